@@ -1,0 +1,185 @@
+#include "CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+std::mutex g_cpMutex;
+std::string g_codePage = "CP936";
+unsigned g_cpGeneration = 1;
+
+// iconv descriptors are not safe for concurrent use; each thread keeps its own
+// pair and reopens them when the code page changes.
+struct ThreadConverters {
+    unsigned generation = 0;
+    iconv_t toWide = reinterpret_cast<iconv_t>(-1);
+    iconv_t fromWide = reinterpret_cast<iconv_t>(-1);
+    ~ThreadConverters() { Close(); }
+    void Close() {
+        if (toWide != reinterpret_cast<iconv_t>(-1)) iconv_close(toWide);
+        if (fromWide != reinterpret_cast<iconv_t>(-1)) iconv_close(fromWide);
+        toWide = fromWide = reinterpret_cast<iconv_t>(-1);
+    }
+    void Refresh() {
+        std::string cp;
+        unsigned gen;
+        {
+            std::lock_guard lock(g_cpMutex);
+            cp = g_codePage;
+            gen = g_cpGeneration;
+        }
+        if (gen == generation) return;
+        Close();
+        toWide = iconv_open("WCHAR_T", cp.c_str());
+        fromWide = iconv_open(cp.c_str(), "WCHAR_T");
+        generation = gen;
+    }
+};
+
+ThreadConverters& Converters() {
+    thread_local ThreadConverters conv;
+    conv.Refresh();
+    return conv;
+}
+
+}  // namespace
+
+bool SetLegacyCodePage(const std::string& name) {
+    iconv_t probe = iconv_open("WCHAR_T", name.c_str());
+    if (probe == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(probe);
+    std::lock_guard lock(g_cpMutex);
+    g_codePage = name;
+    ++g_cpGeneration;
+    return true;
+}
+
+std::string GetLegacyCodePage() {
+    std::lock_guard lock(g_cpMutex);
+    return g_codePage;
+}
+
+std::wstring LegacyToWide(std::string_view bytes, bool* lossless) {
+    if (lossless) *lossless = true;
+    std::wstring out;
+    if (bytes.empty()) return out;
+    iconv_t cd = Converters().toWide;
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (lossless) *lossless = false;
+        return out;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.reserve(bytes.size());
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    wchar_t buf[512];
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buf);
+        size_t outLeft = sizeof(buf);
+        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf, (sizeof(buf) - outLeft) / sizeof(wchar_t));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or a truncated sequence at the end: replace one byte and go on.
+            out.push_back(L'\xFFFD');
+            if (lossless) *lossless = false;
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+std::string WideToLegacy(std::wstring_view text, bool* lossless, char substitute) {
+    if (lossless) *lossless = true;
+    std::string out;
+    if (text.empty()) return out;
+    iconv_t cd = Converters().fromWide;
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (lossless) *lossless = false;
+        return out;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.reserve(text.size() * 2);
+    char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
+    size_t inLeft = text.size() * sizeof(wchar_t);
+    char buf[1024];
+    while (inLeft > 0) {
+        char* outPtr = buf;
+        size_t outLeft = sizeof(buf);
+        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf, sizeof(buf) - outLeft);
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            out.push_back(substitute);
+            if (lossless) *lossless = false;
+            in += sizeof(wchar_t);
+            inLeft -= sizeof(wchar_t);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(std::string_view s) {
+    std::wstring out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        unsigned need = 0;
+        char32_t cp = 0;
+        if (c < 0x80) { out.push_back(c); ++i; continue; }
+        if ((c & 0xE0) == 0xC0) { need = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { need = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { need = 3; cp = c & 0x07; }
+        else { out.push_back(L'\xFFFD'); ++i; continue; }
+        if (i + need >= s.size()) { out.push_back(L'\xFFFD'); ++i; continue; }
+        bool ok = true;
+        for (unsigned k = 1; k <= need; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static const char32_t minFor[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < minFor[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(L'\xFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(cp));
+        i += need + 1;
+    }
+    return out;
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        char32_t cp = static_cast<char32_t>(wc);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        if (cp < 0x80) out.push_back(static_cast<char>(cp));
+        else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace plat

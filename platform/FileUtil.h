@@ -1,0 +1,15 @@
+#pragma once
+// Whole-file reads and safe whole-file writes.
+#include <string>
+
+namespace plat {
+
+// Reads the whole file; false when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& out);
+
+// Writes the bytes to a temporary file beside the target, flushes it to disk and
+// renames it over the target, so that the target is either the old file or the
+// whole new one. False (target untouched) on any failure, with errno kept.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+}  // namespace plat

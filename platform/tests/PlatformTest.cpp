@@ -1,0 +1,281 @@
+#include "platform/CodePage.h"
+#include "platform/CrashHandler.h"
+#include "platform/FileUtil.h"
+#include "platform/NumText.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramDir.h"
+#include "platform/SystemTime.h"
+#include "platform/Utf16.h"
+#include "testkit/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <clocale>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+TEST(CodePage, Cp936RoundTripAndSubstitution) {
+    const std::string gbk = "\xD6\xD0\xCE\xC4";  // 中文
+    bool lossless = false;
+    EXPECT_EQ(plat::LegacyToWide(gbk, &lossless), L"中文");
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(plat::WideToLegacy(L"a中文b", &lossless), "a" + gbk + "b");
+    EXPECT_TRUE(lossless);
+
+    // One character the code page lacks costs that character only.
+    EXPECT_EQ(plat::WideToLegacy(L"x\U0001F600y", &lossless), "x?y");
+    EXPECT_FALSE(lossless);
+    // An undecodable byte costs that byte only.
+    EXPECT_EQ(plat::LegacyToWide(std::string("a\xFF" "b"), &lossless), L"a\xFFFD" L"b");
+    EXPECT_FALSE(lossless);
+    // A lead byte cut off at the end.
+    EXPECT_EQ(plat::LegacyToWide(std::string("ab\xD6"), &lossless), L"ab\xFFFD");
+}
+
+TEST(CodePage, SwitchingCodePageAndThreads) {
+    ASSERT_FALSE(plat::SetLegacyCodePage("NO-SUCH-CODEPAGE"));
+    EXPECT_EQ(plat::GetLegacyCodePage(), "CP936");
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+                if (plat::WideToLegacy(plat::LegacyToWide("\xD6\xD0")) != "\xD6\xD0") ++bad;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad, 0);
+    ASSERT_TRUE(plat::SetLegacyCodePage("CP1252"));
+    EXPECT_EQ(plat::LegacyToWide("\x80"), L"\x20AC");
+    ASSERT_TRUE(plat::SetLegacyCodePage("CP936"));
+}
+
+TEST(CodePage, Utf8) {
+    EXPECT_EQ(plat::Utf8ToWide("a\xE4\xB8\xAD\xF0\x9F\x98\x80"), L"a中\U0001F600");
+    EXPECT_EQ(plat::WideToUtf8(L"a中\U0001F600"), "a\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ(plat::Utf8ToWide("a\xC3"), L"a\xFFFD");
+    EXPECT_EQ(plat::Utf8ToWide("\xC0\xAF"), L"\xFFFD\xFFFD");  // overlong form refused
+}
+
+TEST(Utf16, OrdinalOrderByCodeUnits) {
+    struct Case { const wchar_t* a; const wchar_t* b; int expected; };
+    const Case cases[] = {
+        {L"CAN10", L"CAN2", -1},
+        {L"NET1", L"NetFlt", -1},
+        {L"A", L"a", -1},
+        {L"ab", L"abc", -1},
+        {L"abc", L"abc", 0},
+        // A supplementary character (surrogates D83D..) sorts before U+E000..U+FFFF.
+        {L"\U0001F600", L"\xFF01", -1},
+        {L"\xD7FF", L"\U0001F600", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::CompareUtf16(c.a, c.b), c.expected) << plat::WideToUtf8(c.a);
+        EXPECT_EQ(plat::CompareUtf16(c.b, c.a), -c.expected);
+    }
+    EXPECT_EQ(plat::ToUtf16(L"a\U0001F600"), u"a\xD83D\xDE00");
+    EXPECT_EQ(plat::FromUtf16(u"a\xD83D\xDE00"), L"a\U0001F600");
+    EXPECT_EQ(plat::Utf16Length(L"a\U0001F600"), 3u);
+}
+
+TEST(NumText, DecimalPrefixReading) {
+    struct Case { const char* text; int expected; };
+    const Case cases[] = {
+        {"42", 42},       {"  -17x", -17}, {"+8", 8},         {"abc", 0},
+        {"", 0},          {"12.9", 12},    {" \t7", 7},       {"- 3", 0},
+        {"99999999999", INT_MAX},          {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},           {"-2147483648", INT_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::ParseIntPrefix(std::string_view(c.text)), c.expected) << c.text;
+        std::wstring w(c.text, c.text + strlen(c.text));
+        EXPECT_EQ(plat::ParseIntPrefix(std::wstring_view(w)), c.expected) << c.text;
+    }
+    EXPECT_EQ(plat::ParseInt64Prefix(std::string_view("-9223372036854775808")), INT64_MIN);
+}
+
+TEST(NumText, UnsignedScan) {
+    std::uint32_t u = 5;
+    EXPECT_FALSE(plat::ScanUnsigned(L"x1", &u));
+    EXPECT_EQ(u, 5u);
+    EXPECT_TRUE(plat::ScanUnsigned(L" 4000000000", &u));
+    EXPECT_EQ(u, 4000000000u);
+    EXPECT_TRUE(plat::ScanUnsigned(L"-1", &u));  // wraps as the C scan does
+    EXPECT_EQ(u, 0xFFFFFFFFu);
+    std::uint64_t v = 0;
+    EXPECT_TRUE(plat::ScanUnsigned64(L"18446744073709551615", &v));
+    EXPECT_EQ(v, ~0ull);
+}
+
+TEST(NumText, IndependentOfTheProcessLocale) {
+    // A locale with a decimal comma, when the machine has one.
+    const char* old = setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    bool comma = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    EXPECT_DOUBLE_EQ(plat::ParseDoublePrefix(std::string_view("2.5km")), 2.5);
+    EXPECT_DOUBLE_EQ(plat::ParseDoublePrefix(std::wstring_view(L" -0.125")), -0.125);
+    EXPECT_DOUBLE_EQ(plat::ParseDoublePrefix(std::string_view("x")), 0.0);
+    EXPECT_EQ(plat::Format("%.3f|%d", 1.5, -3), "1.500|-3");
+    EXPECT_EQ(plat::WFormat(L"%.1f %ls", 0.5, L"中"), L"0.5 中");
+    setlocale(LC_ALL, saved.c_str());
+    if (!comma) GTEST_LOG_(INFO) << "no decimal-comma locale here; checked in the C locale only";
+}
+
+TEST(NumText, LongFormats) {
+    std::string big(1000, 'x');
+    EXPECT_EQ(plat::Format("%s!", big.c_str()), big + "!");
+    std::wstring wbig(1000, L'y');
+    EXPECT_EQ(plat::WFormat(L"%ls!", wbig.c_str()), wbig + L"!");
+}
+
+TEST(SystemTime, UtcLocalAndSeconds) {
+    setenv("TZ", "CST-8", 1);
+    tzset();
+    SYSTEMTIME utc{};
+    utc.wYear = 2020; utc.wMonth = 1; utc.wDay = 2; utc.wHour = 3; utc.wMinute = 4; utc.wSecond = 5;
+    utc.wMilliseconds = 123;
+    EXPECT_EQ(plat::UtcToSeconds(utc), 1577934245);
+    SYSTEMTIME local{};
+    ASSERT_TRUE(plat::UtcToLocal(utc, &local));
+    EXPECT_EQ(local.wHour, 11);
+    EXPECT_EQ(local.wDay, 2);
+    EXPECT_EQ(local.wMilliseconds, 123);
+    EXPECT_EQ(plat::LocalToSeconds(local), 1577934245);
+    SYSTEMTIME back{};
+    ASSERT_TRUE(plat::SecondsToUtc(1577934245, &back));
+    EXPECT_EQ(back.wHour, 3);
+    EXPECT_EQ(back.wDayOfWeek, 4);  // a Thursday
+
+    SYSTEMTIME bad = utc;
+    bad.wMonth = 2; bad.wDay = 30;
+    EXPECT_EQ(plat::UtcToSeconds(bad), -1);
+    bad = SYSTEMTIME{};
+    EXPECT_FALSE(plat::UtcToLocal(bad, &local));
+    EXPECT_FALSE(plat::SecondsToLocal(-5, &local));
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(FileUtil, AtomicWriteReplacesWholeOrNothing) {
+    TempDir dir;
+    std::string path = dir.file("a.ini");
+    ASSERT_TRUE(WriteFile(path, "old"));
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(plat::WriteFileAtomic(path, "new content"));
+    EXPECT_EQ(ReadFile(path), "new content");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A target that cannot be replaced leaves it as it was and reports it.
+    std::string asDir = dir.file("sub");
+    std::filesystem::create_directories(asDir + "/inner");
+    EXPECT_FALSE(plat::WriteFileAtomic(asDir, "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(asDir));
+    EXPECT_FALSE(plat::WriteFileAtomic(dir.file("missing/a.ini"), "x"));
+    // No temporary files are left behind.
+    int count = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
+    EXPECT_EQ(count, 2);
+
+    std::string bytes;
+    EXPECT_FALSE(plat::ReadFileBytes(dir.file("none"), bytes));
+    EXPECT_TRUE(plat::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "new content");
+}
+
+TEST(ProfileIni, ReadsLikeThePrivateProfileFunctions) {
+    TempDir dir;
+    std::string path = dir.file("config.ini");
+    ASSERT_TRUE(WriteFile(path,
+        "; comment\r\n[LANGUAGES]\r\nCount = 2 \r\n0=4|2|chs|zh_cn.xml|\xD6\xD0\xCE\xC4\r\n"
+        "quoted=\"a b\"\r\n[Last]\r\nSel=1\r\n"));
+    EXPECT_EQ(plat::ReadProfileString(path, L"languages", L"COUNT").value_or(L"-"), L"2");
+    EXPECT_EQ(plat::ReadProfileString(path, L"LANGUAGES", L"0").value_or(L"-"), L"4|2|chs|zh_cn.xml|中文");
+    EXPECT_EQ(plat::ReadProfileString(path, L"LANGUAGES", L"quoted").value_or(L"-"), L"a b");
+    EXPECT_EQ(plat::ReadProfileString(path, L"LAST", L"Sel").value_or(L"-"), L"1");
+    EXPECT_FALSE(plat::ReadProfileString(path, L"LAST", L"Missing"));
+    EXPECT_FALSE(plat::ReadProfileString(dir.file("none.ini"), L"LAST", L"Sel"));
+    EXPECT_EQ(plat::ReadProfileString(path, L"LANGUAGES", L"0", 6).value_or(L"-"), L"4|2|c");
+}
+
+TEST(ProfileIni, WritesInPlaceKeepingTheRest) {
+    TempDir dir;
+    std::string path = dir.file("config.ini");
+    ASSERT_TRUE(WriteFile(path, "; keep me\r\n[LANGUAGES]\r\nCount=1\r\n\r\n[LAST]\r\nSel=0\r\n"));
+    ASSERT_TRUE(plat::WriteProfileString(path, L"last", L"SEL", L"3"));
+    ASSERT_TRUE(plat::WriteProfileString(path, L"LANGUAGES", L"0", L"中"));
+    ASSERT_TRUE(plat::WriteProfileString(path, L"NEW", L"k", L"v"));
+    EXPECT_EQ(ReadFile(path),
+              "; keep me\r\n[LANGUAGES]\r\nCount=1\r\n0=\xD6\xD0\r\n\r\n[LAST]\r\nSEL=3\r\n[NEW]\r\nk=v\r\n");
+    // A file that does not exist yet is created.
+    ASSERT_TRUE(plat::WriteProfileString(dir.file("fresh.ini"), L"LAST", L"Sel", L"1"));
+    EXPECT_EQ(ReadFile(dir.file("fresh.ini")), "[LAST]\r\nSel=1\r\n");
+}
+
+TEST(ProgramDir, OverrideAndLocate) {
+    TempDir dir;
+    plat::SetProgramDirForTesting(dir.path());
+    EXPECT_EQ(plat::GetProgramDir(), dir.path() + "/");
+    EXPECT_EQ(plat::GetDataDir(), dir.path() + "/");
+    EXPECT_EQ(plat::LocateProgramFile("language/config.ini"), dir.path() + "/language/config.ini");
+    plat::SetProgramDirForTesting("");
+    EXPECT_NE(plat::GetProgramDir(), dir.path() + "/");
+    EXPECT_EQ(plat::GetProgramDir().back(), '/');
+}
+
+TEST(ProgramDir, ReadOnlyProgramFolderFallsBackToXdgData) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    TempDir dir, data;
+    std::filesystem::create_directories(dir.path() + "/language");
+    WriteFile(dir.path() + "/language/config.ini", "[LAST]\r\nSel=0\r\n");
+    chmod(dir.path().c_str(), 0555);
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    plat::SetProgramDirForTesting(dir.path());
+    EXPECT_EQ(plat::GetDataDir(), data.path() + "/logstudio/");
+    EXPECT_EQ(plat::LocateProgramFile("language/config.ini"), dir.path() + "/language/config.ini");
+    WriteFile(data.path() + "/logstudio/x.ini", "");
+    EXPECT_EQ(plat::LocateProgramFile("x.ini"), data.path() + "/logstudio/x.ini");
+    plat::SetProgramDirForTesting("");
+    chmod(dir.path().c_str(), 0755);
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST(CrashHandler, WritesSignalAndBacktracePrivately) {
+    TempDir dir;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat::InstallCrashHandler(dir.path(), "logstudio_V2.66.11_");
+        raise(SIGSEGV);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string name = std::filesystem::path(files[0]).filename().string();
+    EXPECT_EQ(name.rfind("logstudio_V2.66.11_", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("logstudio_V2.66.11_20261212130505.dmp").size());
+    struct stat st {};
+    ASSERT_EQ(stat(files[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string content = ReadFile(files[0]);
+    EXPECT_EQ(content.rfind("signal 11\n", 0), 0u);
+    EXPECT_GT(content.size(), 12u);  // backtrace lines follow
+    EXPECT_EQ(plat::CrashFileName("/c", "p_", 2026, 1, 2, 3, 4, 5), "/c/p_20260102030405.dmp");
+}

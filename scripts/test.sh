@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+jobs=$(nproc 2>/dev/null || echo 2)
+cd "$root/build"
+ctest --output-on-failure -j "$jobs" "$@"
