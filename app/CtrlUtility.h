@@ -18,6 +18,8 @@ void MoveCtrlY(QWidget* parent, const QString& controlId, const POINT* base, int
 void ClampEditInt64(QLineEdit* edit, std::int64_t min, std::int64_t max);
 void ClampEditInt64KeepZero(QLineEdit* edit, BOOL keepZero, std::int64_t min, std::int64_t max);
 void TruncateEditText(QLineEdit* edit, int maxChars);
+// Combo item data is an unsigned 32-bit value in Qt::UserRole.
 int SelectComboByData(QComboBox* combo, DWORD data);
-DWORD GetComboSelData(QComboBox* combo);
+DWORD GetComboSelData(QComboBox* combo);  // DWORD(CB_ERR) when nothing is selected
+// Appends, or inserts in text order when the combo's "sorted" property is true.
 void AddComboItem(QComboBox* combo, DWORD data, const QString& text);

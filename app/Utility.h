@@ -19,7 +19,7 @@ struct cJSON;
 std::wstring GetExeDirectory();
 std::wstring GetExeDir();
 bool GetExeDirW(std::wstring& out);
-// The same folder as 8-bit text, without the trailing '/'.
+// The same folder as a file-system path (UTF-8 bytes), without the trailing '/'.
 std::string GetExeDirA();
 
 // Numbers and their texts ----------------------------------------------------

@@ -1,3 +1,4 @@
+cmake_policy(SET CMP0057 NEW)
 # Copies the files that live beside the program into the program folder.
 # Files the program rewrites while it runs are only seeded: a rebuild must not undo
 # a user's choice (the language in use, for example).

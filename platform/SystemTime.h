@@ -17,6 +17,19 @@ struct SYSTEMTIME {
 
 namespace plat {
 
+// A calendar record from its fields (day of week left 0).
+inline SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+    SYSTEMTIME st;
+    st.wYear = static_cast<std::uint16_t>(year);
+    st.wMonth = static_cast<std::uint16_t>(month);
+    st.wDay = static_cast<std::uint16_t>(day);
+    st.wHour = static_cast<std::uint16_t>(hour);
+    st.wMinute = static_cast<std::uint16_t>(minute);
+    st.wSecond = static_cast<std::uint16_t>(second);
+    st.wMilliseconds = static_cast<std::uint16_t>(ms);
+    return st;
+}
+
 void GetLocalTime(SYSTEMTIME* out);
 void GetSystemTime(SYSTEMTIME* out);  // UTC
 

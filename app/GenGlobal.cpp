@@ -1,0 +1,282 @@
+#include "app/GenGlobal.h"
+
+#include "app/BuiltinStrings.h"
+#include "app/LangResource.h"
+#include "app/MessageBoxHost.h"
+#include "app/SecretStore.h"
+#include "app/Utility.h"
+#include "app/config/IniDocument.h"
+#include "platform/FileUtil.h"
+#include "platform/NumText.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramDir.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+std::atomic<CGenGlobal*> g_instance{nullptr};
+
+const std::wstring kMain = L"Main";
+const std::wstring kNimbra = L"Nimbra";
+const std::wstring kLanguages = L"LANGUAGES";
+const std::wstring kLast = L"LAST";
+
+// Secret-store key of the cloud password.
+const std::wstring kPassSecretKey = L"Nimbra/Pass";
+
+// Buffer sizes of the language list reads: longer values are cut to one less.
+constexpr size_t kCountChars = 255;
+constexpr size_t kEntryChars = 100;
+// Entries beyond the language command range could never be chosen.
+constexpr size_t kMaxLanguages = kLanguageCommandLast - kLanguageCommandFirst + 1;
+
+const char kLanguageListFile[] = "language/config.ini";
+const char kCalculatorLanguageFile[] = "bittimer/language/language.json";
+
+}  // namespace
+
+// LangEntry ------------------------------------------------------------------------
+
+LANGID LangEntry::GetLangId() const {
+    return static_cast<LANGID>(static_cast<unsigned>(primaryLangId) | (static_cast<unsigned>(subLangId) << 10));
+}
+
+std::wstring LanguageFileBaseName(const std::wstring& name) {
+    const size_t slash = name.find_last_of(L"/\\");
+    std::wstring base = slash == std::wstring::npos ? name : name.substr(slash + 1);
+    if (base == L"." || base == L"..") base.clear();
+    return base;
+}
+
+// CControlIni ------------------------------------------------------------------------
+
+CControlIni::CControlIni(std::string readPath, std::string writePath)
+    : m_readPath(std::move(readPath)), m_writePath(std::move(writePath)) {}
+
+CControlIni::~CControlIni() = default;
+
+std::optional<std::wstring> CControlIni::ReadString(const std::wstring& section, const std::wstring& key,
+                                                    size_t maxChars) const {
+    return plat::ReadProfileString(m_readPath, section, key, maxChars);
+}
+
+bool CControlIni::WriteString(const std::wstring& section, const std::wstring& key,
+                              const std::wstring& value) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(m_writePath).parent_path(), ec);
+    if (m_writePath != m_readPath && !fs::exists(m_writePath, ec)) {
+        std::string shipped;
+        if (plat::ReadFileBytes(m_readPath, shipped) && !plat::WriteFileAtomic(m_writePath, shipped)) return false;
+    }
+    return plat::WriteProfileString(m_writePath, section, key, value);
+}
+
+// CGenGlobal -------------------------------------------------------------------------
+
+CGenGlobal::CGenGlobal(ISecretStore* secrets) : m_secrets(secrets) {
+    HTTPServer = kCloudHost;
+    AUTHServer = kCloudHost;
+    g_instance.store(this);
+    LoadSettings();
+    RecallPass();
+}
+
+CGenGlobal::~CGenGlobal() {
+    SaveSettings();
+    CGenGlobal* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+CGenGlobal* CGenGlobal::Instance() { return g_instance.load(); }
+
+CGenGlobal& GetGenGlobal() {
+    CGenGlobal* g = CGenGlobal::Instance();
+    if (!g) throw std::logic_error("CGenGlobal used before it was created");
+    return *g;
+}
+
+std::string CGenGlobal::SettingsPath() { return PathToNative(GetExeDirectory() + L"logstudio.ini"); }
+
+bool CGenGlobal::SecretsUsable() const { return m_secrets && m_secrets->Available(); }
+
+bool CGenGlobal::LoadSettings() {
+    std::string bytes;
+    if (!plat::ReadFileBytes(SettingsPath(), bytes)) return false;
+    IniDocument doc;
+    doc.Parse(AnsiToWide(bytes));
+    ReadSettings(doc);
+    // A password an older version left in the file moves to the secret store; the
+    // next save writes the key empty. Without a store it is kept for this run only.
+    if (!Pass.empty() && SecretsUsable()) m_secrets->Write(kPassSecretKey, Pass);
+    return true;
+}
+
+void CGenGlobal::RecallPass() {
+    if (!Pass.empty() || !SecretsUsable()) return;
+    std::wstring stored;
+    if (m_secrets->Read(kPassSecretKey, stored)) Pass = stored;
+}
+
+void CGenGlobal::ReadSettings(const IniDocument& doc) {
+    Server = doc.GetValue(kMain, L"Server", kCloudHost);
+    Port = doc.GetValue(kMain, L"Port", L"8143");
+    Firmware = doc.GetValue(kMain, L"Firmware", L"");
+    UsbDataFolder = doc.GetValue(kMain, L"UsbDataFolder", L"");
+    UpdateAutoCheck = doc.GetDecimal(kMain, L"UpdateAutoCheck", 1);
+    HTTPServer = doc.GetValue(kNimbra, L"HTTPServer", kCloudHost);
+    HTTPPort = doc.GetDecimal(kNimbra, L"HTTPPort", 443);
+    AUTHServer = doc.GetValue(kNimbra, L"AUTHServer", kCloudHost);
+    AUTHPort = doc.GetDecimal(kNimbra, L"AUTHPort", 8143);
+    User = doc.GetValue(kNimbra, L"User", L"");
+    Pass = doc.GetEncodedText(kNimbra, L"Pass", L"");
+    DstFolder = doc.GetValue(kNimbra, L"DstFolder", L"");
+    SearchType = doc.GetDecimal(kMain, L"SearchType", 3);
+    BindAdapter = doc.GetDecimal(kMain, L"BindAdapter", 0) > 0 ? 1 : 0;
+    BindAdapterDesc = doc.GetValue(kMain, L"BindAdapterDesc", L"");
+}
+
+void CGenGlobal::WriteSettings(IniDocument& doc) const {
+    doc.SetValue(kMain, L"Server", Server);
+    doc.SetValue(kMain, L"Port", Port);
+    doc.SetValue(kMain, L"Firmware", Firmware);
+    doc.SetValue(kMain, L"UsbDataFolder", UsbDataFolder);
+    doc.SetDecimal(kMain, L"UpdateAutoCheck", UpdateAutoCheck);
+    doc.SetValue(kNimbra, L"HTTPServer", HTTPServer);
+    doc.SetDecimal(kNimbra, L"HTTPPort", HTTPPort);
+    doc.SetValue(kNimbra, L"AUTHServer", AUTHServer);
+    doc.SetDecimal(kNimbra, L"AUTHPort", AUTHPort);
+    doc.SetValue(kNimbra, L"User", User);
+    // The password never goes into the file; the key stays so the file keeps its shape.
+    doc.SetValue(kNimbra, L"Pass", L"");
+    doc.SetValue(kNimbra, L"DstFolder", DstFolder);
+    doc.SetDecimal(kMain, L"SearchType", SearchType);
+    doc.SetDecimal(kMain, L"BindAdapter", BindAdapter);
+    doc.SetValue(kMain, L"BindAdapterDesc", BindAdapterDesc);
+}
+
+bool CGenGlobal::SaveSettings() {
+    IniDocument doc;
+    WriteSettings(doc);
+    bool ok = plat::WriteFileAtomic(SettingsPath(), WideToAnsi(doc.Serialize()));
+    if (SecretsUsable()) {
+        const bool stored = Pass.empty() ? m_secrets->Remove(kPassSecretKey) : m_secrets->Write(kPassSecretKey, Pass);
+        ok = ok && stored;
+    }
+    return ok;
+}
+
+// Language list ---------------------------------------------------------------------
+
+void CGenGlobal::LoadLanguageList() {
+    CControlIni ini(plat::LocateProgramFile(kLanguageListFile), plat::GetDataDir() + kLanguageListFile);
+    int count = 0;
+    if (auto text = ini.ReadString(kLanguages, L"Count", kCountChars)) count = plat::ParseIntPrefix(*text);
+    for (int i = 0; i < count && m_languages.size() < kMaxLanguages; ++i) {
+        const std::wstring entry = ini.ReadString(kLanguages, std::to_wstring(i), kEntryChars).value_or(L"");
+        std::vector<std::wstring> fields = SplitWString(entry, L'|');
+        fields.resize(std::max<size_t>(fields.size(), 5));
+        LangEntry e;
+        e.primaryLangId = plat::ParseIntPrefix(fields[0]);
+        e.subLangId = plat::ParseIntPrefix(fields[1]);
+        e.locale = fields[2];
+        e.file = LanguageFileBaseName(fields[3]);
+        e.displayName = fields[4];
+        m_languages.push_back(std::move(e));
+    }
+    int sel = 0;
+    if (auto text = ini.ReadString(kLast, L"Sel", kCountChars)) sel = plat::ParseIntPrefix(*text);
+    SetCurLangIndex(sel);
+}
+
+BOOL CGenGlobal::GetLanguageEntry(int index, LangEntry* out) const {
+    if (!out || index < 0 || static_cast<size_t>(index) >= m_languages.size()) return FALSE;
+    *out = m_languages[static_cast<size_t>(index)];
+    return TRUE;
+}
+
+BOOL CGenGlobal::SetCurLangIndex(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= m_languages.size()) return FALSE;
+    m_curLangIndex = index;
+    return TRUE;
+}
+
+bool CGenGlobal::SaveLanguageChoice() {
+    CControlIni ini(plat::LocateProgramFile(kLanguageListFile), plat::GetDataDir() + kLanguageListFile);
+    const bool stored = ini.WriteString(kLast, L"Sel", std::to_wstring(m_curLangIndex));
+
+    LangEntry entry;
+    if (GetLanguageEntry(m_curLangIndex, &entry)) {
+        // Locales are named "english" as often as "English"; either means the
+        // calculator should follow in English.
+        std::wstring locale = entry.locale;
+        for (wchar_t& c : locale) c = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+        const std::string text = locale.find(L"english") != std::wstring::npos ? R"({"file":"en_US"})"
+                                                                               : R"({"file":"zh_CN"})";
+        // The calculator's file is only ever rewritten, never created: without it
+        // the calculator is not installed. It is replaced whole, so no tail of a
+        // longer old content survives.
+        const std::string path = plat::LocateProgramFile(kCalculatorLanguageFile);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) plat::WriteFileAtomic(path, text);
+    }
+    return stored;
+}
+
+QMenu* CGenGlobal::BuildLanguageMenu(QMenuBar* menuBar) {
+    // One holder for the whole process; the menu it points to is rebuilt each time.
+    static QPointer<QMenu> popup;
+    delete popup.data();
+    auto* menu = new QMenu(QStringLiteral("Language"), menuBar);
+    for (size_t i = 0; i < m_languages.size(); ++i) {
+        QAction* action = menu->addAction(QString::fromStdWString(m_languages[i].displayName));
+        action->setData(static_cast<int>(kLanguageCommandFirst + i));
+        action->setCheckable(true);
+        action->setChecked(static_cast<int>(i) == m_curLangIndex);
+    }
+    if (menuBar) menuBar->addMenu(menu);
+    popup = menu;
+    return menu;
+}
+
+// Texts and message boxes ---------------------------------------------------------------
+
+LANGID GetCurLangId() {
+    CGenGlobal* g = CGenGlobal::Instance();
+    LangEntry entry;
+    if (!g || !g->GetLanguageEntry(g->GetCurLangIndex(), &entry)) return 0;
+    return entry.GetLangId();
+}
+
+std::wstring LoadLangString(UINT id) {
+    std::wstring text;
+    if (auto res = CLangResource::Current(); res && res->LoadString(id, text)) return text;
+    if (LoadBuiltinString(id, text)) return text;
+    return std::wstring();
+}
+
+int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style) {
+    const wchar_t* caption = nullptr;
+    UINT defaultStyle = 0;
+    switch (kind) {
+    case MSG_KIND_INFORMATION: caption = L"Information"; defaultStyle = MB_ICONINFORMATION; break;
+    case MSG_KIND_WARNING: caption = L"Warning"; defaultStyle = MB_ICONQUESTION; break;
+    case MSG_KIND_ERROR: caption = L"Error"; defaultStyle = MB_ICONERROR; break;
+    default: return 0;
+    }
+    return GetMessageBoxHost().Show(parent, caption, text, style != 0 ? style : defaultStyle);
+}
+
+int ShowErrorMessageById(QWidget* parent, UINT id) {
+    return ShowMessageBox(parent, LoadLangString(id), MSG_KIND_ERROR, 0);
+}

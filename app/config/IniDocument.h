@@ -1,0 +1,73 @@
+#pragma once
+// In-memory INI text: the configuration files and device form of the TERVIX
+// family, the settings file and the TERVIX network payloads. Sections and keys
+// are kept in ordinal UTF-16 order, so the text written never depends on the
+// order in which values were set. The document sees only wide text; callers
+// convert to and from the legacy code page.
+#include "platform/Utf16.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class IniDocument {
+public:
+    using KeyMap = std::map<std::wstring, std::wstring, plat::Utf16Less>;
+    using SectionMap = std::map<std::wstring, KeyMap, plat::Utf16Less>;
+
+    IniDocument();
+
+    // Creates the section and the key when missing and replaces the value.
+    void SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    // The stored value (also when it is empty), or the default when the section
+    // or the key is missing.
+    std::wstring GetValue(const std::wstring& section, const std::wstring& key,
+                          const std::wstring& defaultValue) const;
+
+    // One "[name]" line per non-empty section, then "key=value" lines, every line
+    // ended by CR LF.
+    std::wstring Serialize() const;
+    // Replaces the whole content by what the text holds; never fails.
+    void Parse(std::wstring text);
+
+    const SectionMap& Sections() const { return m_sections; }
+
+    // Typed values of the section readers and writers -------------------------
+    // decimal: "%d"; read by the decimal-prefix rule (no digits gives 0).
+    void SetDecimal(const std::wstring& section, const std::wstring& key, int value);
+    int GetDecimal(const std::wstring& section, const std::wstring& key, int defaultValue) const;
+    // unsigned: "%u"; a value that does not start with a number reads as 0.
+    void SetUnsigned(const std::wstring& section, const std::wstring& key, std::uint32_t value);
+    std::uint32_t GetUnsigned(const std::wstring& section, const std::wstring& key,
+                              std::uint32_t defaultValue) const;
+    // unsigned 64: decimal digits; a value that does not start with a number reads as 0.
+    void SetUnsigned64(const std::wstring& section, const std::wstring& key, std::uint64_t value);
+    std::uint64_t GetUnsigned64(const std::wstring& section, const std::wstring& key,
+                                std::uint64_t defaultValue) const;
+    // encoded text: the settings form of Base64 ('=' written as '-'), for values
+    // that may hold '='. The default is the plain text returned when the key is missing.
+    void SetEncodedText(const std::wstring& section, const std::wstring& key, const std::wstring& text);
+    std::wstring GetEncodedText(const std::wstring& section, const std::wstring& key,
+                                const std::wstring& defaultText) const;
+
+private:
+    const std::wstring* Find(const std::wstring& section, const std::wstring& key) const;
+
+    SectionMap m_sections;
+};
+
+// prefix followed by the decimal digits of index ("TRG" and 0 give TRG0).
+std::wstring MakeIndexedSection(const std::wstring& prefix, int index);
+
+// Appends CR LF to line and returns a copy of the result.
+std::wstring AppendCrLf(std::wstring& line);
+// Without leading and trailing U+0020 (tabs stay); a text of spaces only, or the
+// empty text, comes back unchanged.
+std::wstring TrimSpaces(const std::wstring& text);
+// Pieces cut at every separator; LFs at the very start of a piece are dropped; n
+// separators give n + 1 pieces (the empty text gives one empty piece).
+std::vector<std::wstring> SplitWString(const std::wstring& text, wchar_t separator);
+// Plain substring; a position past the end gives the empty text.
+std::wstring WStringSubstr(const std::wstring& text, size_t pos, size_t count);

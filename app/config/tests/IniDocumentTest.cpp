@@ -1,0 +1,244 @@
+#include "app/config/IniDocument.h"
+
+#include "app/Base64.h"
+#include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Entry = std::tuple<std::wstring, std::wstring, std::wstring>;  // section, key, value
+
+// Sections (also empty ones, as a key-less entry) and keys in document order.
+std::vector<Entry> Flatten(const IniDocument& doc) {
+    std::vector<Entry> out;
+    for (const auto& [section, keys] : doc.Sections()) {
+        if (keys.empty()) out.emplace_back(section, L"<no keys>", L"");
+        for (const auto& [key, value] : keys) out.emplace_back(section, key, value);
+    }
+    return out;
+}
+
+struct ParseCase {
+    const char* what;
+    std::wstring text;
+    std::vector<Entry> expected;
+};
+
+TEST(IniDocumentTest, ParseRules) {
+    const ParseCase cases[] = {
+        {"a value ends at its first '='", L"[S]\r\nk=v=w", {{L"S", L"k", L"v"}}},
+        {"spaces around the key go, those of the value stay", L"[S]\r\n k = v ", {{L"S", L"k", L" v "}}},
+        {"LF-only lines are one single line", L"[S]\nk=v\nx=1\n", {}},
+        {"empty lines skipped, last line needs no end", L"[S]\r\n\r\n\r\nk=v", {{L"S", L"k", L"v"}}},
+        {"key lines before the first section are ignored", L"k=v\r\nx\r\n[S]\r\nx=1\r\n", {{L"S", L"x", L"1"}}},
+        {"a repeated section keeps its last occurrence",
+         L"[S]\r\na=1\r\n[T]\r\nb=2\r\n[S]\r\nc=3\r\n",
+         {{L"S", L"c", L"3"}, {L"T", L"b", L"2"}}},
+        {"a repeated key keeps its last value", L"[S]\r\nk=1\r\nk=2\r\n", {{L"S", L"k", L"2"}}},
+        {"a section line with spaces around it before the first section", L"  [S]  \r\nk=v\r\n", {{L"S", L"k", L"v"}}},
+        {"an indented bracketed line inside a section is a key",
+         L"[S]\r\n [T]\r\nk=v\r\n",
+         {{L"S", L"[T]", L""}, {L"S", L"k", L"v"}}},
+        {"';' and '#' lines are keys, '=' at the start gives the empty key",
+         L"[S]\r\n;c\r\n#x=1\r\n=v\r\n",
+         {{L"S", L"", L"v"}, {L"S", L"#x", L"1"}, {L"S", L";c", L""}}},
+        {"a line of spaces only is a key of those spaces", L"[S]\r\n   \r\n", {{L"S", L"   ", L""}}},
+        {"tabs are not trimmed", L"[S]\r\n\t k\t=v\r\n", {{L"S", L"\t k\t", L"v"}}},
+        {"the section name stays untrimmed", L"[ S ]\r\nk=v\r\n", {{L" S ", L"k", L"v"}}},
+        {"two brackets open the empty name", L"[]\r\nk=v\r\n", {{L"", L"k", L"v"}}},
+        {"a lone '[' is no section line", L"[\r\nk=v\r\n", {}},
+        {"a section without key lines is stored empty", L"[S]\r\n[T]\r\nk=v\r\n",
+         {{L"S", L"<no keys>", L""}, {L"T", L"k", L"v"}}},
+        {"a key line without '=' has the empty value", L"[S]\r\nk\r\nm=\r\n", {{L"S", L"k", L""}, {L"S", L"m", L""}}},
+        {"the empty text", L"", {}},
+    };
+    for (const ParseCase& c : cases) {
+        IniDocument doc;
+        doc.SetValue(L"Old", L"k", L"v");  // parsing replaces everything
+        doc.Parse(c.text);
+        EXPECT_EQ(Flatten(doc), c.expected) << c.what;
+    }
+}
+
+TEST(IniDocumentTest, SerializeOrdersByUtf16Units) {
+    IniDocument doc;
+    doc.SetValue(L"S", L"b", L"3");
+    doc.SetValue(L"S", L"A", L"1");
+    doc.SetValue(L"S", L"a", L"2");
+    doc.SetValue(L"NetFlt", L"x", L"");
+    doc.SetValue(L"NET1", L"CAN2", L"y");
+    doc.SetValue(L"NET1", L"CAN10", L"z");
+    // Above U+FFFF sorts as a surrogate pair, below U+E000..U+FFFF.
+    doc.SetValue(L"U", L"\U0001F600", L"p");
+    doc.SetValue(L"U", L"\uFF01", L"q");
+    EXPECT_EQ(doc.Serialize(),
+              L"[NET1]\r\nCAN10=z\r\nCAN2=y\r\n"
+              L"[NetFlt]\r\nx=\r\n"
+              L"[S]\r\nA=1\r\na=2\r\nb=3\r\n"
+              L"[U]\r\n\U0001F600=p\r\n\uFF01=q\r\n");
+}
+
+TEST(IniDocumentTest, EmptySectionsAreNotWritten) {
+    IniDocument doc;
+    EXPECT_EQ(doc.Serialize(), L"");
+    doc.Parse(L"[Only]\r\n");
+    ASSERT_EQ(doc.Sections().size(), 1u);
+    EXPECT_EQ(doc.Serialize(), L"");
+}
+
+TEST(IniDocumentTest, GetValueDefaults) {
+    IniDocument doc;
+    doc.Parse(L"[S]\r\nempty=\r\nk=v\r\n");
+    EXPECT_EQ(doc.GetValue(L"S", L"empty", L"0"), L"");
+    EXPECT_EQ(doc.GetValue(L"S", L"k", L"0"), L"v");
+    EXPECT_EQ(doc.GetValue(L"S", L"missing", L"0"), L"0");
+    EXPECT_EQ(doc.GetValue(L"T", L"k", L"dflt"), L"dflt");
+    EXPECT_EQ(doc.GetValue(L"s", L"k", L"case"), L"case");
+    EXPECT_EQ(doc.Sections().size(), 1u);  // reading changes nothing
+}
+
+TEST(IniDocumentTest, SerializedTextParsesBack) {
+    IniDocument doc;
+    doc.SetValue(L"GEN", L"DevType", L"7");
+    doc.SetValue(L"GEN", L"Name", L" spaced value ");
+    doc.SetValue(L"CAN0", L"Desc", L"通道 一");
+    doc.SetValue(L"CAN0", L"Empty", L"");
+    doc.SetValue(L"CAN10", L"[x]", L"bracket key");
+    doc.SetValue(L"网络", L";k", L"#v");
+    IniDocument back;
+    back.Parse(doc.Serialize());
+    EXPECT_EQ(Flatten(back), Flatten(doc));
+    EXPECT_EQ(back.Serialize(), doc.Serialize());
+}
+
+TEST(IniDocumentTest, IndexedNames) {
+    const std::tuple<std::wstring, int, std::wstring> cases[] = {
+        {L"TRG", 0, L"TRG0"}, {L"PSend", 12, L"PSend12"}, {L"DST", 15, L"DST15"}, {L"Can", 1, L"Can1"},
+        {L"REn", 100, L"REn100"},
+    };
+    for (const auto& [prefix, index, expected] : cases) EXPECT_EQ(MakeIndexedSection(prefix, index), expected);
+}
+
+TEST(IniDocumentTest, SplitWString) {
+    const std::tuple<std::wstring, wchar_t, std::vector<std::wstring>> cases[] = {
+        {L"a,b", L',', {L"a", L"b"}},
+        {L"", L',', {L""}},
+        {L"a,", L',', {L"a", L""}},
+        {L",", L',', {L"", L""}},
+        {L"\n\na,\nb\n,c", L',', {L"a", L"b\n", L"c"}},
+        {L"a\nb", L',', {L"a\nb"}},
+        {L"\n", L',', {L""}},
+    };
+    for (const auto& [text, sep, expected] : cases) EXPECT_EQ(SplitWString(text, sep), expected) << text.size();
+}
+
+TEST(IniDocumentTest, LineHelpers) {
+    const std::pair<std::wstring, std::wstring> trims[] = {
+        {L"  a  ", L"a"}, {L"\ta\t", L"\ta\t"}, {L"   ", L"   "}, {L"", L""}, {L" a b ", L"a b"}, {L" \t", L"\t"},
+    };
+    for (const auto& [in, out] : trims) EXPECT_EQ(TrimSpaces(in), out);
+
+    std::wstring line = L"k=v";
+    EXPECT_EQ(AppendCrLf(line), L"k=v\r\n");
+    EXPECT_EQ(line, L"k=v\r\n");
+
+    EXPECT_EQ(WStringSubstr(L"abcdef", 2, 3), L"cde");
+    EXPECT_EQ(WStringSubstr(L"abcdef", 4, std::wstring::npos), L"ef");
+    EXPECT_EQ(WStringSubstr(L"abcdef", 10, 2), L"");
+}
+
+TEST(IniDocumentTest, TypedValues) {
+    IniDocument doc;
+    doc.Parse(L"[S]\r\n"
+              L"d1=12ab\r\nd2= -5\r\nd3=abc\r\nd4=\r\nd5=99999999999\r\n"
+              L"u1=4294967295\r\nu2=abc\r\nu3=-1\r\nu4=\r\n"
+              L"q1=18446744073709551615\r\nq2=x1\r\nq3= 42z\r\n");
+    const std::pair<const wchar_t*, int> decimals[] = {
+        {L"d1", 12}, {L"d2", -5}, {L"d3", 0}, {L"d4", 0}, {L"d5", INT_MAX}, {L"missing", 77},
+    };
+    for (const auto& [key, expected] : decimals) EXPECT_EQ(doc.GetDecimal(L"S", key, 77), expected) << key;
+    const std::pair<const wchar_t*, std::uint32_t> unsigneds[] = {
+        {L"u1", 4294967295u}, {L"u2", 0}, {L"u3", 4294967295u}, {L"u4", 0}, {L"missing", 9},
+    };
+    for (const auto& [key, expected] : unsigneds) EXPECT_EQ(doc.GetUnsigned(L"S", key, 9), expected) << key;
+    const std::pair<const wchar_t*, std::uint64_t> longs[] = {
+        {L"q1", 18446744073709551615ull}, {L"q2", 0}, {L"q3", 42}, {L"missing", 5},
+    };
+    for (const auto& [key, expected] : longs) EXPECT_EQ(doc.GetUnsigned64(L"S", key, 5), expected) << key;
+
+    IniDocument out;
+    out.SetDecimal(L"S", L"d", -2147483647 - 1);
+    out.SetUnsigned(L"S", L"u", 4294967295u);
+    out.SetUnsigned64(L"S", L"q", 18446744073709551615ull);
+    EXPECT_EQ(out.Serialize(), L"[S]\r\nd=-2147483648\r\nq=18446744073709551615\r\nu=4294967295\r\n");
+}
+
+TEST(IniDocumentTest, EncodedTextValues) {
+    // The settings form of Base64: '=' is written as '-' so that the value survives a parse.
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"a=b", L"YT1i"}, {L"ab", L"YWI-"}, {L"a", L"YQ--"}, {L"中文", L"1tDOxA--"}, {L"", L""},
+    };
+    for (const auto& [plain, stored] : cases) {
+        IniDocument doc;
+        doc.SetEncodedText(L"Wlan", L"Key", plain);
+        EXPECT_EQ(doc.GetValue(L"Wlan", L"Key", L"?"), stored);
+        IniDocument back;
+        back.Parse(doc.Serialize());
+        EXPECT_EQ(back.GetEncodedText(L"Wlan", L"Key", L"?"), plain);
+    }
+    IniDocument doc;
+    doc.Parse(L"[Wlan]\r\nBad=*!*\r\n");
+    EXPECT_EQ(doc.GetEncodedText(L"Wlan", L"Bad", L"dflt"), L"");
+    EXPECT_EQ(doc.GetEncodedText(L"Wlan", L"Missing", L"dflt"), L"dflt");
+}
+
+// The legacy-code-page bytes of a serialized document read back in Python's
+// configparser with the same sections, keys and values.
+TEST(IniDocumentTest, LegacyBytesReadByConfigParser) {
+    IniDocument doc;
+    doc.SetValue(L"CAN0", L"Name", L"通道一");
+    doc.SetValue(L"CAN0", L"Bitrate", L"500000");
+    doc.SetValue(L"CAN10", L"Desc", L"数据 记录");
+    doc.SetValue(L"CAN2", L"Empty", L"");
+    doc.SetValue(L"网络", L"服务器", L"云端服务");
+    doc.SetValue(L"网络", L"Port", L"8143");
+    doc.SetValue(L"Main", L"Pass", EncodeBase64Text(L"密码=1"));
+
+    bool lossless = false;
+    const std::string bytes = plat::WideToLegacy(doc.Serialize(), &lossless);
+    ASSERT_TRUE(lossless);
+    testkit::TempDir dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.file("doc.ini"), bytes));
+
+    const std::string script =
+        "import configparser, sys\n"
+        "c = configparser.ConfigParser(interpolation=None)\n"
+        "c.optionxform = str\n"
+        "c.read(sys.argv[1], encoding='utf-8')\n"
+        "out = ''\n"
+        "for s in c.sections():\n"
+        "    for k, v in c.items(s, raw=True):\n"
+        "        out += s + '\\t' + k + '\\t' + v + '\\n'\n"
+        "sys.stdout.buffer.write(out.encode('utf-8'))\n";
+    ASSERT_TRUE(testkit::WriteFile(dir.file("read.py"), script));
+    const testkit::CommandResult r = testkit::RunCommand(
+        "iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(dir.file("doc.ini")) + " > " +
+        testkit::ShellQuote(dir.file("doc.utf8.ini")) + " && " + testkit::SystemPython() + " " +
+        testkit::ShellQuote(dir.file("read.py")) + " " + testkit::ShellQuote(dir.file("doc.utf8.ini")));
+    ASSERT_EQ(r.exitCode, 0);
+
+    std::string expected;
+    for (const auto& [section, keys] : doc.Sections())
+        for (const auto& [key, value] : keys)
+            expected += plat::WideToUtf8(section) + "\t" + plat::WideToUtf8(key) + "\t" + plat::WideToUtf8(value) + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+}  // namespace
