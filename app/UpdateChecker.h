@@ -5,6 +5,7 @@
 // folder of the checker (mode 0700) that goes away with it unless an installer
 // was started from it.
 #include "app/CloudFetch.h"
+#include "app/Version.h"
 #include "platform/WinTypes.h"
 
 #include <sys/types.h>
@@ -15,8 +16,6 @@
 
 // The web host of the maker's cloud service that serves the version text and the installer.
 inline constexpr const char* kUpdateServerHost = "update.tervix.example";
-// The program's own version 2.66.11 in the form the comparison reads: a*10000 + b*100 + c.
-inline constexpr int kOwnVersionNumber = 26611;
 // Longest version text that is read.
 inline constexpr long kMaxVersionTextBytes = 64 * 1024;
 

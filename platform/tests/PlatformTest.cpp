@@ -4,6 +4,7 @@
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
+#include "platform/Sync.h"
 #include "platform/SystemTime.h"
 #include "platform/Utf16.h"
 #include "testkit/TestUtil.h"
@@ -278,4 +279,36 @@ TEST(CrashHandler, WritesSignalAndBacktracePrivately) {
     EXPECT_EQ(content.rfind("signal 11\n", 0), 0u);
     EXPECT_GT(content.size(), 12u);  // backtrace lines follow
     EXPECT_EQ(plat::CrashFileName("/c", "p_", 2026, 1, 2, 3, 4, 5), "/c/p_20260102030405.dmp");
+}
+
+TEST(Sync, ManualAndAutoResetEvents) {
+    using namespace std::chrono_literals;
+    plat::Event manual(true, false);
+    EXPECT_FALSE(manual.Wait(1ms));
+    std::thread setter([&] { manual.Set(); });
+    EXPECT_TRUE(manual.Wait(5s));
+    setter.join();
+    EXPECT_TRUE(manual.Wait(1ms));  // stays set for every waiter
+    manual.Reset();
+    EXPECT_FALSE(manual.IsSet());
+
+    plat::Event autoReset(false, true);
+    EXPECT_TRUE(autoReset.Wait(1ms));
+    EXPECT_FALSE(autoReset.Wait(1ms));  // released one waiter and cleared itself
+
+    // Two waiters on an auto-reset event: each Set releases exactly one (a Set on
+    // an event that is already set is not counted twice).
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back([&] {
+            if (autoReset.Wait(5s)) ++released;
+        });
+    autoReset.Set();
+    for (int i = 0; i < 500 && released == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(released, 1);
+    autoReset.Set();
+    for (auto& w : waiters) w.join();
+    EXPECT_EQ(released, 2);
+    EXPECT_FALSE(autoReset.IsSet());
 }
