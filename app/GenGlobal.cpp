@@ -51,13 +51,6 @@ LANGID LangEntry::GetLangId() const {
     return static_cast<LANGID>(static_cast<unsigned>(primaryLangId) | (static_cast<unsigned>(subLangId) << 10));
 }
 
-std::wstring LanguageFileBaseName(const std::wstring& name) {
-    const size_t slash = name.find_last_of(L"/\\");
-    std::wstring base = slash == std::wstring::npos ? name : name.substr(slash + 1);
-    if (base == L"." || base == L"..") base.clear();
-    return base;
-}
-
 // CControlIni ------------------------------------------------------------------------
 
 CControlIni::CControlIni(std::string readPath, std::string writePath)
@@ -190,7 +183,7 @@ void CGenGlobal::LoadLanguageList() {
         e.primaryLangId = plat::ParseIntPrefix(fields[0]);
         e.subLangId = plat::ParseIntPrefix(fields[1]);
         e.locale = fields[2];
-        e.file = LanguageFileBaseName(fields[3]);
+        e.file = SafeBaseName(fields[3]);
         e.displayName = fields[4];
         m_languages.push_back(std::move(e));
     }
@@ -219,9 +212,7 @@ bool CGenGlobal::SaveLanguageChoice() {
     if (GetLanguageEntry(m_curLangIndex, &entry)) {
         // Locales are named "english" as often as "English"; either means the
         // calculator should follow in English.
-        std::wstring locale = entry.locale;
-        for (wchar_t& c : locale) c = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-        const std::string text = locale.find(L"english") != std::wstring::npos ? R"({"file":"en_US"})"
+        const std::string text = AsciiLower(entry.locale).find(L"english") != std::wstring::npos ? R"({"file":"en_US"})"
                                                                                : R"({"file":"zh_CN"})";
         // The calculator's file is only ever rewritten, never created: without it
         // the calculator is not installed. It is replaced whole, so no tail of a

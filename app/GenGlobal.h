@@ -154,6 +154,4 @@ int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT sty
 // An error box with the text of string id.
 int ShowErrorMessageById(QWidget* parent, UINT id);
 
-// The name of a language resource file reduced to its base name, so that a list
-// entry cannot point outside the language folder ("." and ".." give "").
-std::wstring LanguageFileBaseName(const std::wstring& name);
+

@@ -2,6 +2,7 @@
 
 #include "app/IniText.h"
 #include "app/Sha1.h"
+#include "app/Utility.h"
 #include "app/config/IniParse.h"
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
@@ -30,22 +31,9 @@ int Tick() { return static_cast<int>(plat::TickCount()); }
 // the server named, so that it cannot leave the private folder.
 std::string InstallerFileName(const std::string& appName) {
     // The file system would end the name at a zero byte anyway.
-    std::wstring name = plat::LegacyToWide(appName.substr(0, appName.find('\0')));
-    size_t cut = name.find_last_of(L"/\\");
-    if (cut != std::wstring::npos) name.erase(0, cut + 1);
-    if (name.empty() || name == L"." || name == L"..") return plat::Format("logstudio_%d", Tick());
+    const std::wstring name = SafeBaseName(plat::LegacyToWide(appName.substr(0, appName.find('\0'))));
+    if (name.empty()) return plat::Format("logstudio_%d", Tick());
     return plat::WideToUtf8(name);
-}
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 bool IsRunningState(int state) { return state == kCloudDownloadRunning || state == kCloudDownloadProgress; }
@@ -203,7 +191,7 @@ BOOL CUpdateChecker::VerifyInstaller() const {
     if (installerPath_.empty() || versionInfo_.SHA1.empty()) return FALSE;
     const std::string digest = CSha1::FromFile(installerPath_);
     if (digest.empty()) return FALSE;
-    return EqualsIgnoringAsciiCase(digest, versionInfo_.SHA1) ? TRUE : FALSE;
+    return AsciiLower(digest) == AsciiLower(versionInfo_.SHA1) ? TRUE : FALSE;
 }
 
 BOOL CUpdateChecker::RunInstaller() {

@@ -315,3 +315,22 @@ BOOL CreateDirTree(const std::wstring& path) {
     }
     return TRUE;
 }
+
+namespace {
+template <class Str>
+Str AsciiLowerT(Str text) {
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<typename Str::value_type>(c - 'A' + 'a');
+    return text;
+}
+}  // namespace
+
+std::string AsciiLower(std::string text) { return AsciiLowerT(std::move(text)); }
+std::wstring AsciiLower(std::wstring text) { return AsciiLowerT(std::move(text)); }
+
+std::wstring SafeBaseName(const std::wstring& name) {
+    const size_t slash = name.find_last_of(L"/\\");
+    std::wstring base = slash == std::wstring::npos ? name : name.substr(slash + 1);
+    if (base == L"." || base == L"..") base.clear();
+    return base;
+}

@@ -41,6 +41,9 @@ std::wstring AcpToWideString(const std::string& text);
 std::string WideToAcpString(const std::wstring& text);
 std::string Utf8ToAnsi(const std::string& text);
 void NormalizeNewlines(std::string& text);
+// Only 'A'-'Z' change: names and digests, not language text.
+std::string AsciiLower(std::string text);
+std::wstring AsciiLower(std::wstring text);
 
 // JSON values ---------------------------------------------------------------
 std::string JsonGetString(const cJSON* item);
@@ -72,6 +75,11 @@ BOOL Time64ToSystemTime(std::int64_t value, SYSTEMTIME* out);
 BOOL ListFilesByExt(std::vector<std::wstring>& out, const std::wstring& folder, const std::wstring& ext);
 void FindFilesByExtRecursive(const std::wstring& ext, const std::wstring& folder, std::set<std::wstring>& out);
 BOOL CreateDirTree(const std::wstring& path);
+
+// The last element of a file name that came from outside (a file, a server):
+// everything up to the last '/' or '\' is dropped, and "." or ".." give the
+// empty text, so the name can never leave the folder it is put in.
+std::wstring SafeBaseName(const std::wstring& name);
 
 // Wide path <-> the file system's 8-bit path (UTF-8 on Linux).
 std::string PathToNative(const std::wstring& path);

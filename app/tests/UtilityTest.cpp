@@ -451,3 +451,14 @@ TEST(UtilityFiles, ProgramFolder) {
 }
 
 }  // namespace
+
+TEST(UtilityNames, SafeBaseNameAndAsciiLower) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"en_us.xml", L"en_us.xml"}, {L"../../evil.sh", L"evil.sh"}, {L"a\\b\\c.xml", L"c.xml"},
+        {L"..", L""},                 {L"dir/.", L""},                {L"", L""},
+        {L"dir/", L""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(SafeBaseName(in), out) << plat::WideToUtf8(in);
+    EXPECT_EQ(AsciiLower(std::string("AbC-9F")), "abc-9f");
+    EXPECT_EQ(AsciiLower(std::wstring(L"English_Ä")), L"english_Ä");
+}
