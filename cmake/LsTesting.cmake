@@ -1,11 +1,14 @@
 # Every file tests/<Name>Test.cpp of a component becomes its own test program
 # <component>_<Name>Test, linked with the given libraries and gtest_main, and one ctest entry.
+# DIR names the test folder when it is not ./tests.
 # Tests run from their own scratch folder, with Qt offscreen and the outside data reachable.
 set(LS_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Outside test data")
 
 function(ls_add_tests component)
-  cmake_parse_arguments(T "" "" "LIBS;EXCLUDE" ${ARGN})
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  cmake_parse_arguments(T "" "DIR" "LIBS;EXCLUDE" ${ARGN})
+  if(T_DIR)
+    set(test_dir ${T_DIR})
+  elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   else()
     set(test_dir ${CMAKE_CURRENT_SOURCE_DIR})
