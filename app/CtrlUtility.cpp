@@ -1,5 +1,8 @@
 #include "app/CtrlUtility.h"
 
+#include <QFontMetrics>
+#include <QRect>
+
 #include "platform/NumText.h"
 
 #include <QComboBox>
@@ -27,6 +30,23 @@ std::int64_t ReadEditInt64(const QLineEdit* edit) {
 QString Int64Text(std::int64_t value) { return QString::number(static_cast<qlonglong>(value)); }
 
 }  // namespace
+
+QRect DialogUnitsToPixels(const QWidget* dialog, int x, int y, int width, int height) {
+    QFontMetrics fm(dialog->font());
+    // The average width of the Latin letters, as dialog templates measure it.
+    const int baseX = std::max(1, (fm.horizontalAdvance(QStringLiteral(
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+    const int baseY = std::max(1, fm.height());
+    auto mx = [&](int v) { return (v * baseX + 2) / 4; };
+    auto my = [&](int v) { return (v * baseY + 4) / 8; };
+    return QRect(mx(x), my(y), mx(width), my(height));
+}
+
+void PlaceCtrl(QWidget* ctrl, int x, int y, int width, int height) {
+    if (!ctrl) return;
+    const QWidget* dialog = ctrl->window() ? ctrl->window() : ctrl;
+    ctrl->setGeometry(DialogUnitsToPixels(dialog, x, y, width, height));
+}
 
 POINT GetCtrlTopLeft(QWidget* parent, const QString& controlId) {
     POINT pt;

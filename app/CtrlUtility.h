@@ -9,9 +9,16 @@
 class QWidget;
 class QLineEdit;
 class QComboBox;
+class QRect;
 
 // Result of the combo helpers when nothing can be selected.
 constexpr int CB_ERR = -1;
+
+// Dialog templates give positions in dialog units: a quarter of the average
+// character width and an eighth of the line height of the dialog's font.
+QRect DialogUnitsToPixels(const QWidget* dialog, int x, int y, int width, int height);
+// Places a control at a template position (dialog units) inside its parent.
+void PlaceCtrl(QWidget* ctrl, int x, int y, int width, int height);
 
 POINT GetCtrlTopLeft(QWidget* parent, const QString& controlId);
 void MoveCtrlY(QWidget* parent, const QString& controlId, const POINT* base, int dy);

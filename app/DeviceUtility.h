@@ -1,0 +1,42 @@
+#pragma once
+// Texts of values and device models, the DI count of the current model, and
+// the password gate of the TERVIXFD network devices. They keep no state
+// between calls; all but VerifyDevicePassword may run on any thread.
+#include "platform/WinTypes.h"
+
+#include <string>
+
+// Text of a circular GPS area: "<inside|outside>, <centre>(<lat>°,<long>°),<radius>(<r>m)".
+std::wstring FormatGpsAreaText(int innerOutter, const std::wstring& circleCLat,
+                               const std::wstring& circleCLong, const std::wstring& circleRadius);
+// The same for an area record (InnerOutter, CircleCLat, CircleCLong, CircleRadius).
+template <class Area>
+std::wstring FormatGpsAreaText(const Area& area) {
+    return FormatGpsAreaText(area.InnerOutter, area.CircleCLat, area.CircleCLong, area.CircleRadius);
+}
+
+std::wstring GetFrameFormatText(BOOL extended);  // extended or standard frame
+std::wstring GetFrameTypeText(BOOL remote);      // remote or data frame
+// The name text of a device-type index 0..24; empty for any other index.
+std::wstring GetDeviceTypeName(int type);
+// DI count of the registry's current model; 0 when the index has no row.
+int GetCurDeviceDiCount();
+
+// Asks the user for the device password. The password dialog installs one;
+// tests install their own.
+class IDevicePasswordPrompt {
+public:
+    virtual ~IDevicePasswordPrompt() = default;
+    // True when the user confirmed; password then holds what was typed.
+    virtual bool AskPassword(std::wstring& password) = 0;
+};
+// Installs the prompt (null: none) and returns the previous one. Without a
+// prompt the question counts as cancelled.
+IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt);
+
+// Lets a command go ahead on a device that may be password protected. Only a
+// device on the TERVIXFD network protocol is asked: first with the empty
+// password, then with what the user types. A refused password sets *failed
+// and message to the failure text; a cancel sets message to the request text
+// and leaves *failed FALSE. User-interface thread only.
+BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed);

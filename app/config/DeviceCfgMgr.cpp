@@ -1,0 +1,171 @@
+#include "app/config/DeviceCfgMgr.h"
+
+#include "app/Utility.h"
+#include "app/config/DeviceCfgNull.h"
+#include "app/config/JsonParseLock.h"
+#include "platform/FileUtil.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramDir.h"
+
+#include <cjson/cJSON.h>
+#include <sys/stat.h>
+
+#include <cwctype>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr int kClassKinds = 5;
+
+struct FactoryTable {
+    std::mutex lock;
+    DeviceCfgFactory factories[kClassKinds] = {};
+};
+
+FactoryTable& Factories() {
+    static FactoryTable table;
+    return table;
+}
+
+// A larger file is no configuration; it is not read whole to find out.
+constexpr size_t kMaxJsonConfigBytes = 64u * 1024 * 1024;
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The decimal-prefix rule needs a digit after blanks and an optional sign;
+// without one the text is no number at all (not model 0).
+bool StartsWithNumber(const std::wstring& text) {
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+    return i < text.size() && text[i] >= L'0' && text[i] <= L'9';
+}
+
+}  // namespace
+
+DeviceCfgClass GetDeviceCfgClass(int index) {
+    switch (index) {
+        case 0: case 2: case 3: case 4: case 6: case 7: case 9:
+            return DeviceCfgClass::DTU;
+        case 1: case 5:
+            return DeviceCfgClass::DTUMini;
+        case 8: case 10: case 11: case 12:
+            return DeviceCfgClass::DTUNet;
+        default:
+            return index >= 15 && index <= 24 ? DeviceCfgClass::FDJson : DeviceCfgClass::Null;
+    }
+}
+
+bool RegisterDeviceCfgFactory(DeviceCfgClass cls, DeviceCfgFactory factory) {
+    if (cls == DeviceCfgClass::Null) return false;
+    FactoryTable& table = Factories();
+    std::lock_guard guard(table.lock);
+    table.factories[static_cast<int>(cls)] = factory;
+    return true;
+}
+
+std::unique_ptr<IDeviceCfg> CreateDeviceCfg(int index) {
+    DeviceCfgFactory factory = nullptr;
+    {
+        FactoryTable& table = Factories();
+        std::lock_guard guard(table.lock);
+        factory = table.factories[static_cast<int>(GetDeviceCfgClass(index))];
+    }
+    if (factory) return factory(index);
+    return std::unique_ptr<IDeviceCfg>(new (std::nothrow) CDeviceCfgNull());
+}
+
+// Configuration folder and default files ---------------------------------------------
+
+bool GetConfigDirectory(std::wstring& out) {
+    std::wstring dir;
+    if (!GetExeDirW(dir)) return false;
+    out = dir + L"config/";
+    return true;
+}
+
+void CreateConfigDirectory() {
+    std::wstring dir;
+    if (!GetConfigDirectory(dir)) return;
+    if (!IsDirectory(PathToNative(dir))) CreateDirTree(dir);
+}
+
+std::wstring GetDefaultConfigPath(int index) {
+    std::wstring dir;
+    GetConfigDirectory(dir);  // stays empty when the program folder is unknown
+    return dir + GetModelDefaultConfigFile(index);
+}
+
+std::wstring GetDefaultConfigReadPath(int index) {
+    const std::wstring written = GetDefaultConfigPath(index);
+    struct stat st {};
+    if (::stat(PathToNative(written).c_str(), &st) == 0) return written;
+    const std::string shipped = plat::LocateProgramFile("config/" + PathToNative(GetModelDefaultConfigFile(index)));
+    return shipped.empty() ? written : PathFromNative(shipped);
+}
+
+// Model of a configuration file ----------------------------------------------------------
+
+int DetectConfigFileType(const std::wstring& path) {
+    const std::optional<std::wstring> value =
+        plat::ReadProfileString(PathToNative(path), L"GEN", L"DevType", 260);
+    if (!value || value->empty()) return DetectJsonConfigFileType(path);
+    if (!StartsWithNumber(*value)) return -1;
+    const int index = CStrToInt(*value);
+    return static_cast<unsigned>(index) < static_cast<unsigned>(kDeviceModelCount) ? index : -1;
+}
+
+int DetectJsonConfigFileType(const std::wstring& path) {
+    std::string bytes;
+    if (!plat::ReadFileBytes(PathToNative(path), bytes)) return -1;
+    if (bytes.size() > kMaxJsonConfigBytes) return -1;
+    const JsonDocPtr doc = ParseJsonLocked(bytes);
+    if (!doc) return -1;
+    if (const cJSON* type = cJSON_GetObjectItemCaseSensitive(doc.get(), "DevType")) {
+        // A device-type code, not an index; a text is no code at all.
+        const int code = cJSON_IsNumber(type) ? type->valueint : 0;
+        int model = -1;
+        return GetModelByCloudTypeCode(code, &model) ? model : -1;
+    }
+    if (cJSON_GetObjectItemCaseSensitive(doc.get(), "DevName")) return 15;
+    return -1;
+}
+
+// Registry ---------------------------------------------------------------------------------
+
+CDeviceCfgMgr::CDeviceCfgMgr() { Init(); }
+
+CDeviceCfgMgr::~CDeviceCfgMgr() = default;
+
+CDeviceCfgMgr* CDeviceCfgMgr::GetInstance() {
+    static CDeviceCfgMgr registry;
+    return &registry;
+}
+
+void CDeviceCfgMgr::Init() {
+    m_family = 0;
+    m_current = 0;
+    CreateConfigDirectory();
+    for (int i = 0; i < kDeviceModelCount; ++i) m_cfgs[i] = CreateDeviceCfg(i);
+}
+
+IDeviceCfg* CDeviceCfgMgr::GetCfg(int index) const {
+    if (index < 0 || index >= kDeviceModelCount) return nullptr;
+    return m_cfgs[index].get();
+}
+
+IDeviceCfg* CDeviceCfgMgr::GetCurCfg() const {
+    static CDeviceCfgNull none;
+    IDeviceCfg* cfg = GetCfg(GetCurrent());
+    return cfg ? cfg : &none;
+}
+
+std::wstring CDeviceCfgMgr::GetCurDevName() const { return GetCurCfg()->GetDevName(); }
+std::wstring CDeviceCfgMgr::GetCurTmNDAUD() const { return GetCurCfg()->GetTmNDAUD(); }
+std::wstring CDeviceCfgMgr::GetCurNetRAddr(unsigned n) const { return GetCurCfg()->GetNetRAddr(n); }
+std::wstring CDeviceCfgMgr::GetCurSmsNum(unsigned n) const { return GetCurCfg()->GetSmsNum(n); }
+std::vector<int> CDeviceCfgMgr::GetCurSmsFun(unsigned n) const { return GetCurCfg()->GetSmsFun(n); }

@@ -1,0 +1,143 @@
+#pragma once
+// The device models the program knows: one constant row per device-type index
+// 0..24 with its configuration family, default file, menu entry, name text,
+// channel counts and optional functions, plus its configuration pages in
+// navigation-tree order. Beside it: the per-model flag row, the per-family USB
+// row and the device-type codes used in JSON documents, searches and the cloud.
+// Indexes 13 and 14 are the menu entries "network device" and "cloud device":
+// no default file, no pages, no configuration of their own.
+#include "platform/WinTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kDeviceModelCount = 25;
+
+// Configuration families (column 1).
+enum ModelFamily : int {
+    FamilyUsbIni = 0,      // USB data logger, INI configuration
+    FamilyMiniUsbIni = 1,  // mini USB data logger, INI configuration
+    FamilyNetIni = 2,      // network data logger, INI configuration (and entry 13)
+    FamilyFdNetJson = 3,   // CAN FD network data logger, JSON (and entry 14)
+    FamilyFdUsbJson = 4,   // CAN FD USB data logger, JSON
+    FamilyUnknown = 5,     // what the lookups answer for an index without a row
+};
+
+// Satellite-positioning mask bits (column 9).
+constexpr int kGnssBeiDou = 0x01;
+constexpr int kGnssGps = 0x02;
+
+// The 19 columns of one model row, in column order.
+struct DeviceModelRow {
+    int Index;              // 0: equals the row number
+    int Family;             // 1: ModelFamily
+    const wchar_t* DefaultFile;  // 2: default configuration file name (empty for 13, 14)
+    int MenuCommandId;      // 3: command of the device-model menu entry; 0 = none
+    int NameStringId;       // 4: string id of the model name
+    int CanCount;           // 5
+    int LinCount;           // 6
+    int DoCount;            // 7
+    int DiCount;            // 8
+    int GnssMask;           // 9: kGnssBeiDou | kGnssGps (bit 4 marks rows 11, 12)
+    int HasMobile;          // 10: 4G network
+    int UsbModel;           // 11: USB model of families 0 and 4 (informational)
+    int Extra12;            // 12: informational, read by nothing
+    int HasStorage;         // 13: records to a storage card
+    int HasKey;             // 14: push button
+    int HasCloud;           // 15: cloud service
+    int HasP32960;          // 16: GB/T 32960 reporting
+    int HasWifi;            // 17
+    int HasEthernet;        // 18
+};
+
+class DeviceModelInfo {
+public:
+    // Stores the columns and fills the page list of row.Index.
+    explicit DeviceModelInfo(const DeviceModelRow& row);
+
+    const DeviceModelRow& Row() const { return m_row; }
+    const std::vector<int>& PageIds() const { return m_pageIds; }
+
+    // Appends the page list of a device-type index; nothing for 13, 14 or an
+    // index outside 0..24.
+    void FillPageIds(int index);
+    // The first id of the list that is a page (10 or more); 10 when none is.
+    int GetFirstPageId() const;
+
+private:
+    DeviceModelRow m_row;
+    std::vector<int> m_pageIds;
+};
+
+// The 25 objects, indexed by device-type index, built on the first call (safe
+// against concurrent first calls) and read-only afterwards.
+const std::array<const DeviceModelInfo*, kDeviceModelCount>& GetDeviceModelTable();
+
+// The row object of an index: the slot of the index when its column 0 matches,
+// else the first slot whose column 0 does; null when none does.
+const DeviceModelInfo* FindDeviceModel(int index);
+
+int GetModelMenuCommandId(int index);                 // 0 without a row
+int GetModelNameStringId(int index);                  // 0 without a row
+int GetModelFamily(int index);                        // FamilyUnknown without a row
+std::wstring GetModelDefaultConfigFile(int index);    // "defconfig.dtu" without a row
+
+// Channel counts the configuration classes copy from their row.
+struct ModelChannelCounts {
+    std::int32_t NChan = 0;        // CAN channels (column 5)
+    std::int32_t NLin = 0;         // LIN channels (column 6)
+    std::int32_t NDi = 0;          // digital inputs (column 8)
+    std::int32_t Positioning = 0;  // 1 when column 9 is above 0
+};
+// The counts of index's row; false (out untouched) when the index is not
+// 0..24 or its row is missing.
+bool GetModelChannelCounts(int index, ModelChannelCounts* out);
+
+// Per-model flags -----------------------------------------------------------
+struct ModelFlagRow {
+    std::int32_t Index;
+    BYTE Flag[5];  // 0..2 unused; 3: status poll and pause/resume; 4: clear storage
+};
+constexpr int kModelFlagStatusPoll = 3;
+constexpr int kModelFlagClearStorage = 4;
+// The flag row of an index 0..24; null otherwise.
+const ModelFlagRow* GetModelFlagRow(int index);
+// The flag of an index, 0 for an index without a row or a flag outside 0..4.
+int GetModelFlag(int index, int flag);
+
+// Per-family USB row ----------------------------------------------------------
+struct DeviceInterfaceGuid {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+    bool IsNull() const;
+};
+struct ModelFamilyUsbRow {
+    std::int32_t Family;
+    std::int32_t UsbDevType;  // device type handed to the USB device library
+    DeviceInterfaceGuid InterfaceGuid;
+};
+constexpr int kModelFamilyUsbRows = 5;
+const std::array<ModelFamilyUsbRow, kModelFamilyUsbRows>& GetModelFamilyUsbTable();
+// The first family row of index's family; null for families without one (2, 3)
+// and for an index without a row.
+const ModelFamilyUsbRow* FindModelUsbRow(int index);
+
+// Device-type codes -------------------------------------------------------------
+struct DevTypeCodeRow {
+    std::int32_t Index;
+    std::int32_t Code;
+    const char* ModelName;   // 8-bit text
+    const char* CloudGroup;  // cloud group sent when a device is added
+};
+constexpr int kDevTypeCodeRows = 13;
+// The 13 rows, in table order, followed by the end row {128, 0, "", ""}.
+const std::array<DevTypeCodeRow, kDevTypeCodeRows + 1>& GetDevTypeCodeTable();
+// Code -> index: on the first row whose code matches, *model = its index and
+// 1; otherwise 0 with *model untouched.
+int GetModelByCloudTypeCode(int code, int* model);
+// Index -> row; null when the index has no code.
+const DevTypeCodeRow* FindDevTypeCodeRow(int index);

@@ -1,0 +1,17 @@
+#include "app/config/JsonParseLock.h"
+
+#include <cjson/cJSON.h>
+
+#include <mutex>
+
+plat::CriticalSection& GetJsonParseLock() {
+    static plat::CriticalSection lock;
+    return lock;
+}
+
+void JsonDocDeleter::operator()(cJSON* item) const { cJSON_Delete(item); }
+
+JsonDocPtr ParseJsonLocked(std::string_view text) {
+    std::lock_guard guard(GetJsonParseLock());
+    return JsonDocPtr(cJSON_ParseWithLength(text.data(), text.size()));
+}

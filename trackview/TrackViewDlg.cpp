@@ -1,0 +1,228 @@
+#include "trackview/TrackViewDlg.h"
+
+#include "app/CtrlUtility.h"
+#include "app/MessageBoxHost.h"
+#include "platform/NumText.h"
+#include "trackview/TrackFigures.h"
+#include "trackview/WebBrowser2.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace trackview {
+
+namespace {
+const wchar_t* const kAppName = L"TrackView";
+
+QString Id(int id) { return QString::number(id); }
+}  // namespace
+
+CTrackViewDlg::CTrackViewDlg(ITrackPage* page, QWidget* parent) : QDialog(parent), page_(page) {
+    setObjectName(Id(IDD_TRACKVIEW_DIALOG));
+    setWindowTitle(QStringLiteral("GPS轨迹"));
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+    if (!page_) {
+        browser_ = new CWebBrowser2(this);
+        page_ = &webPage_;
+    }
+    BuildControls();
+    resize(DialogUnitsToPixels(this, 0, 0, 346, 269).size());
+
+    qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_WIDTH))->setText(QStringLiteral("4"));
+    Ctrl(IDC_BUTTON_BROWSE)->setEnabled(false);
+    Ctrl(IDC_BUTTON_STROKE)->setEnabled(false);
+
+    // Stands in for the system-menu entry of the About box.
+    auto* about = new QAction(QStringLiteral("关于 TrackView(&A)..."), this);
+    connect(about, &QAction::triggered, this, &CTrackViewDlg::ShowAbout);
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    if (browser_) {
+        connect(browser_, &QWebEngineView::loadFinished, this, &CTrackViewDlg::OnDocumentComplete);
+        browser_->Navigate(MapPageUrl());
+    }
+}
+
+CTrackViewDlg::~CTrackViewDlg() = default;
+
+QWidget* CTrackViewDlg::Ctrl(int id) const { return findChild<QWidget*>(Id(id)); }
+
+void CTrackViewDlg::SetText(int id, const std::string& utf8) {
+    if (auto* e = qobject_cast<QLineEdit*>(Ctrl(id))) e->setText(QString::fromStdString(utf8));
+}
+
+void CTrackViewDlg::BuildControls() {
+    auto place = [this](QWidget* w, int id, int x, int y, int cx, int cy) {
+        if (id) w->setObjectName(Id(id));
+        PlaceCtrl(w, x, y, cx, cy);
+        return w;
+    };
+    auto label = [&](const char* text, int x, int y, int cx, int cy) {
+        place(new QLabel(QString::fromUtf8(text), this), 0, x, y, cx, cy);
+    };
+    auto readOnly = [&](int id, int x, int y, int cx, int cy) {
+        auto* e = new QLineEdit(this);
+        e->setReadOnly(true);
+        place(e, id, x, y, cx, cy);
+    };
+
+    QWidget* map = browser_ ? static_cast<QWidget*>(browser_) : new QWidget(this);
+    place(map, IDC_EXPLORER, 7, 7, 332, 176);
+
+    label("记录文件路径：", 7, 193, 50, 8);
+    readOnly(IDC_EDIT_PATH, 63, 191, 208, 12);
+    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
+    place(browse, IDC_BUTTON_BROWSE, 282, 189, 50, 14);
+    connect(browse, &QPushButton::clicked, this, &CTrackViewDlg::OnBrowse);
+
+    label("开始时间：", 7, 209, 35, 8);
+    readOnly(IDC_EDIT_START, 42, 208, 92, 12);
+    label("结束时间：", 7, 226, 35, 8);
+    readOnly(IDC_EDIT_END, 42, 225, 92, 12);
+    label("持续时间：", 7, 243, 34, 8);
+    readOnly(IDC_EDIT_DURATION, 42, 243, 60, 12);
+    label("总路程：", 146, 209, 35, 8);
+    readOnly(IDC_EDIT_DISTANCE, 182, 208, 48, 14);
+    label("平均速度：", 146, 226, 35, 8);
+    readOnly(IDC_EDIT_SPEED, 182, 225, 48, 14);
+
+    place(new QGroupBox(QStringLiteral("轨迹"), this), 0, 241, 207, 96, 51);
+    label("宽度：", 246, 223, 22, 8);
+    auto* width = new QLineEdit(this);
+    width->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), width));
+    place(width, IDC_EDIT_WIDTH, 274, 222, 22, 12);
+    label("颜色：", 246, 237, 22, 8);
+    auto* swatch = new QLabel(this);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setAutoFillBackground(true);
+    swatch->installEventFilter(this);
+    place(swatch, IDC_STATIC_COLOR, 274, 236, 24, 12);
+    PaintSwatch();
+    auto* stroke = new QPushButton(QStringLiteral("设置"), this);
+    place(stroke, IDC_BUTTON_STROKE, 305, 227, 25, 14);
+    connect(stroke, &QPushButton::clicked, this, &CTrackViewDlg::OnApplyStroke);
+
+    // Created hidden and disabled, and nothing shows it: the page always
+    // hears "hideNodes" after a load.
+    auto* nodes = new QCheckBox(QStringLiteral("显示轨迹点"), this);
+    place(nodes, IDC_CHECK_NODES, 176, 111, 53, 10);
+    nodes->setVisible(false);
+    nodes->setEnabled(false);
+    connect(nodes, &QCheckBox::clicked, this, &CTrackViewDlg::ApplyNodes);
+}
+
+void CTrackViewDlg::OnDocumentComplete(bool ok) {
+    if (!ok) return;
+    Ctrl(IDC_BUTTON_BROWSE)->setEnabled(true);
+    Ctrl(IDC_BUTTON_STROKE)->setEnabled(true);
+    if (browser_) webPage_.SetDocument(browser_->GetDocument());
+    if (!tileUrl_.isEmpty()) page_->CallScript("setTiles", {tileUrl_.toStdString()});
+}
+
+void CTrackViewDlg::OnBrowse() {
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("轨迹文件 (*.gpx)"));
+    if (path.isEmpty()) return;
+    LoadTrack(path.toStdWString());
+}
+
+bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
+    CGPXFileReader next;
+    // A file without a single timed point has nothing to show: same as a
+    // file that is no track, the old figures stay.
+    if (!next.Load(path) || next.GetPoints()->empty() || next.GetTimes()->empty()) {
+        GetMessageBoxHost().Show(this, kAppName, L"加载失败", MB_OK);
+        return false;
+    }
+    reader_ = std::move(next);
+
+    qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_PATH))->setText(QString::fromStdWString(path));
+    const std::vector<SYSTEMTIME>& times = *reader_.GetTimes();
+    const std::time_t first = ToCalendarTime(times.front());
+    const std::time_t last = ToCalendarTime(times.back());
+    SetText(IDC_EDIT_START, FormatCalendarTime(first));
+    SetText(IDC_EDIT_END, FormatCalendarTime(last));
+    const std::int64_t seconds = static_cast<std::int64_t>(last) - static_cast<std::int64_t>(first);
+    SetText(IDC_EDIT_DURATION, FormatDuration(seconds));
+
+    const std::vector<GpsTrackPoint>& points = *reader_.GetPoints();
+    const double km = TrackLengthKm(points);
+    SetText(IDC_EDIT_DISTANCE, plat::Format("%.3lfkm", km));
+    SetText(IDC_EDIT_SPEED, FormatAverageSpeed(km, seconds));
+
+    const std::vector<double>& speeds = *reader_.GetSpeeds();
+    page_->CallScript("clear");
+    for (size_t i = 0; i < points.size(); ++i)
+        page_->CallScript("add", PointArguments(points[i], times[i], i < speeds.size() ? speeds[i] : 0.0));
+    page_->CallScript("center");
+    ApplyNodes();
+    return true;
+}
+
+void CTrackViewDlg::ApplyNodes() {
+    auto* nodes = qobject_cast<QCheckBox*>(Ctrl(IDC_CHECK_NODES));
+    page_->CallScript(nodes && nodes->isChecked() ? "showNodes" : "hideNodes");
+}
+
+void CTrackViewDlg::OnChooseColour() {
+    const QColor c = QColorDialog::getColor(stroke_, this);
+    if (c.isValid()) SetStrokeColour(c);
+}
+
+void CTrackViewDlg::SetStrokeColour(const QColor& colour) {
+    stroke_ = colour;
+    PaintSwatch();
+}
+
+void CTrackViewDlg::PaintSwatch() {
+    QWidget* swatch = Ctrl(IDC_STATIC_COLOR);
+    if (!swatch) return;
+    QPalette pal = swatch->palette();
+    pal.setColor(QPalette::Window, stroke_);
+    swatch->setPalette(pal);
+    swatch->update();
+}
+
+void CTrackViewDlg::OnApplyStroke() {
+    const std::string colour = StrokeColourText(stroke_.red(), stroke_.green(), stroke_.blue());
+    const QString width = qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_WIDTH))->text();
+    page_->CallScript("setStroke", colour, width.toStdString());
+}
+
+bool CTrackViewDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Ctrl(IDC_STATIC_COLOR) && event->type() == QEvent::MouseButtonRelease) {
+        OnChooseColour();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTrackViewDlg::accept() {
+    // Enter first checks the width, as the dialog's data exchange always did.
+    auto* width = qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_WIDTH));
+    bool ok = false;
+    const int value = width->text().toInt(&ok);
+    if (!ok || value < 1 || value > 100) {
+        GetMessageBoxHost().Show(this, kAppName, L"请输入一个介于 1 和 100 之间的整数。", MB_OK | MB_ICONWARNING);
+        width->setFocus();
+        width->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
+void CTrackViewDlg::ShowAbout() {
+    GetMessageBoxHost().Show(this, L"关于 TrackView", L"TrackView，1.0 版", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace trackview

@@ -1,0 +1,185 @@
+#include "trackview/TrackViewDlg.h"
+
+#include "app/MessageBoxHost.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
+#include "platform/NumText.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace trackview;
+
+namespace {
+
+struct Call {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+class RecordingPage : public ITrackPage {
+public:
+    using ITrackPage::CallScript;
+    bool CallScript(const std::string& function, const std::vector<std::string>& args) override {
+        calls.push_back({function, args});
+        return true;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> n;
+        for (const Call& c : calls) n.push_back(c.name);
+        return n;
+    }
+    std::vector<Call> calls;
+};
+
+class RecordingBoxes : public IMessageBoxHost {
+public:
+    int Show(QWidget*, const std::wstring&, const std::wstring& text, UINT) override {
+        texts.push_back(text);
+        return IDOK;
+    }
+    std::vector<std::wstring> texts;
+};
+
+std::string Gpx(const std::string& points) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1"
+     xmlns:gpxtpx="http://www.garmin.com/xmlschemas/TrackPointExtension/v1">
+<trk><name>t</name><trkseg>)" + points + "</trkseg></trk></gpx>";
+}
+
+std::string Point(double lat, double lon, const char* time, const char* speed = nullptr) {
+    std::string p = plat::Format(R"(<trkpt lat="%.6f" lon="%.6f"><time>%s</time>)", lat, lon, time);
+    if (speed)
+        p += std::string("<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>") + speed +
+             "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions>";
+    return p + "</trkpt>";
+}
+
+class TrackViewDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testkit::EnsureQtApp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        previous_ = SetMessageBoxHost(&boxes_);
+    }
+    void TearDown() override {
+        SetMessageBoxHost(previous_);
+        unsetenv("TZ");
+        tzset();
+    }
+    QString Text(CTrackViewDlg& dlg, int id) {
+        return dlg.findChild<QLineEdit*>(QString::number(id))->text();
+    }
+    std::string Write(const std::string& name, const std::string& content) {
+        const std::string path = dir_.file(name);
+        testkit::WriteFile(path, content);
+        return path;
+    }
+
+    testkit::TempDir dir_;
+    RecordingBoxes boxes_;
+    IMessageBoxHost* previous_ = nullptr;
+    RecordingPage page_;
+};
+
+TEST_F(TrackViewDlgTest, LoadShowsFiguresAndDrivesThePageInOrder) {
+    CTrackViewDlg dlg(&page_);
+    const std::string path = Write("hour.gpx", Gpx(Point(30.0, 114.0, "2021-05-01T08:00:00Z", "2.5") +
+                                                  Point(30.009, 114.0, "2021-05-01T09:00:00Z")));
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
+    EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), path);
+    EXPECT_EQ(Text(dlg, IDC_EDIT_START), "2021-05-01 08:00:00");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_END), "2021-05-01 09:00:00");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "01:00:00");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "1.002km/h");
+
+    EXPECT_EQ(page_.Names(), (std::vector<std::string>{"clear", "add", "add", "center", "hideNodes"}));
+    EXPECT_EQ(page_.calls[1].args,
+              (std::vector<std::string>{"114.000000", "30.000000", "2021-05-01 08:00:00", "9.000km/h"}));
+    EXPECT_EQ(page_.calls[2].args[3], "0.000km/h");
+    EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(TrackViewDlgTest, MultiDayTrack) {
+    CTrackViewDlg dlg(&page_);
+    const std::string path = Write("days.gpx", Gpx(Point(0, 0, "2021-05-01T00:00:00Z") +
+                                                  Point(0, 0.01, "2021-05-02T02:03:04Z")));
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
+    EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "1天 02:03:04");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.113km");
+}
+
+TEST_F(TrackViewDlgTest, FailedLoadsKeepTheOldFigures) {
+    CTrackViewDlg dlg(&page_);
+    const std::string good = Write("good.gpx", Gpx(Point(30.0, 114.0, "2021-05-01T08:00:00Z") +
+                                                  Point(30.009, 114.0, "2021-05-01T09:00:00Z")));
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(good).toStdWString()));
+    page_.calls.clear();
+
+    const std::string notGpx = Write("note.gpx", "<kml><Document/></kml>");
+    const std::string noPoints = Write("empty.gpx", Gpx(""));
+    const std::string untimed = Write("untimed.gpx", Gpx(R"(<trkpt lat="1" lon="2"/>)"));
+    const std::string missing = dir_.file("missing.gpx");
+    for (const std::string& bad : {notGpx, noPoints, untimed, missing}) {
+        boxes_.texts.clear();
+        EXPECT_FALSE(dlg.LoadTrack(QString::fromStdString(bad).toStdWString())) << bad;
+        EXPECT_EQ(boxes_.texts, std::vector<std::wstring>{L"加载失败"}) << bad;
+        EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), good);
+        EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
+    }
+    EXPECT_TRUE(page_.calls.empty());
+}
+
+TEST_F(TrackViewDlgTest, OnePointTrackHasNoSpeed) {
+    CTrackViewDlg dlg(&page_);
+    const std::string path = Write("one.gpx", Gpx(Point(1, 2, "2021-05-01T00:00:00Z")));
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
+    EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "00:00:00");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "0.000km");
+    EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "-");
+}
+
+TEST_F(TrackViewDlgTest, StrokeAndButtons) {
+    CTrackViewDlg dlg(&page_);
+    auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
+    auto* stroke = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_STROKE));
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_FALSE(stroke->isEnabled());
+    dlg.OnDocumentComplete(true);
+    EXPECT_TRUE(browse->isEnabled());
+    EXPECT_TRUE(stroke->isEnabled());
+
+    stroke->click();
+    ASSERT_EQ(page_.calls.size(), 1u);
+    EXPECT_EQ(page_.calls[0].name, "setStroke");
+    EXPECT_EQ(page_.calls[0].args, (std::vector<std::string>{"#00ff00", "4"}));
+
+    dlg.SetStrokeColour(QColor(0x12, 0xAB, 0xEF));
+    EXPECT_EQ(page_.calls.size(), 1u);  // the page hears of it on the button only
+    dlg.findChild<QLineEdit*>(QString::number(IDC_EDIT_WIDTH))->setText("12");
+    stroke->click();
+    EXPECT_EQ(page_.calls.back().args, (std::vector<std::string>{"#12abef", "12"}));
+}
+
+TEST_F(TrackViewDlgTest, EnterChecksTheWidth) {
+    CTrackViewDlg dlg(&page_);
+    auto* width = dlg.findChild<QLineEdit*>(QString::number(IDC_EDIT_WIDTH));
+    for (const char* bad : {"0", "101", ""}) {
+        boxes_.texts.clear();
+        width->setText(bad);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Rejected) << bad;
+        EXPECT_EQ(boxes_.texts.size(), 1u) << bad;
+    }
+    width->setText("100");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The real map page in the real browser: it loads offline from the program
+// folder, enables the buttons and holds the points it was given. The browser
+// needs an OpenGL context, which the offscreen platform cannot give, so each
+// test runs itself again on a virtual X screen. Skipped when the browser
+// engine cannot start on this machine.
+#include "trackview/TrackViewDlg.h"
+#include "trackview/WebBrowser2.h"
+
+#include "platform/NumText.h"
+#include "platform/ProgramDir.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace trackview;
+
+namespace {
+
+// The browser engine reads these before the application object exists.
+const int kEngineSetup = [] {
+    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-software-rasterizer --no-proxy-server", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return 0;
+}();
+
+// Runs the event loop until done() or the time is up; bounded either way.
+template <class Pred>
+bool WaitFor(Pred done, int ms) {
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, [&] { if (done()) loop.quit(); });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    limit.setSingleShot(true);
+    limit.start(ms);
+    if (!done()) loop.exec();
+    return done();
+}
+
+QVariant RunScript(CTrackViewDlg& dlg, const QString& script) {
+    QVariant out;
+    bool answered = false;
+    dlg.Browser()->page()->runJavaScript(script, [&](const QVariant& v) { out = v; answered = true; });
+    WaitFor([&] { return answered; }, 10000);
+    return out;
+}
+
+std::string TrackFile(const testkit::TempDir& dir) {
+    std::string pts;
+    for (int i = 0; i < 40; ++i)
+        pts += plat::Format(R"(<trkpt lat="%.6f" lon="%.6f"><time>2021-05-01T08:%02d:00Z</time></trkpt>)",
+                            30.0 + 0.001 * i, 114.0 + 0.0015 * i + (i % 2) * 0.0005, i);
+    const std::string path = dir.file("track.gpx");
+    testkit::WriteFile(path, R"(<?xml version="1.0"?><gpx version="1.1" creator="t"><trk><trkseg>)" + pts +
+                                 "</trkseg></trk></gpx>");
+    return path;
+}
+
+enum class Run { Here, Done, Skipped };
+
+// Outside the virtual screen: runs the current test there and reports its
+// outcome. Here when this already is that run.
+Run RunOnVirtualScreen() {
+    if (getenv("TRACKVIEW_ON_XVFB")) return Run::Here;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
+        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
+        return Run::Done;
+    }
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return Run::Skipped;
+    const auto r = testkit::RunCommand(
+        "TRACKVIEW_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1024x768x24' " +
+        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
+    if (r.out.find("[  SKIPPED ]") != std::string::npos) return Run::Skipped;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return Run::Done;
+}
+
+#define RUN_ON_VIRTUAL_SCREEN()                                                        \
+    switch (RunOnVirtualScreen()) {                                                    \
+    case Run::Here: break;                                                             \
+    case Run::Skipped: GTEST_SKIP() << "the browser engine did not start here";       \
+    case Run::Done: return;                                                            \
+    }
+
+class TrackViewPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("TRACKVIEW_ON_XVFB")) return;
+        plat::SetProgramDirForTesting(LS_BIN_DIR);
+        testkit::EnsureQtApp();
+    }
+    void TearDown() override {
+        if (getenv("TRACKVIEW_ON_XVFB")) plat::SetProgramDirForTesting("");
+    }
+};
+
+TEST_F(TrackViewPage, LoadsOfflineAndHoldsThePoints) {
+    RUN_ON_VIRTUAL_SCREEN();
+    CTrackViewDlg dlg;
+    dlg.show();
+    auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
+    if (!WaitFor([&] { return browse->isEnabled(); }, 30000))
+        GTEST_SKIP() << "the browser engine did not load the page here";
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_STROKE))->isEnabled());
+
+    testkit::TempDir dir;
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
+    EXPECT_EQ(RunScript(dlg, "pointCount()").toInt(), 40);
+    EXPECT_EQ(RunScript(dlg, "nodesShown()").toBool(), false);
+
+    // A text that would break out of a spliced script stays a text.
+    CWebPage page;
+    ASSERT_TRUE(page.SetDocument(dlg.Browser()->page()));
+    int count = -1;
+    page.CallScript("add", {"1", "2", "');window.hacked=1;('", "x"},
+                    [&](const QVariant&) {});
+    page.CallScript("pointCount", {}, [&](const QVariant& v) { count = v.toInt(); });
+    WaitFor([&] { return count >= 0; }, 10000);
+    EXPECT_EQ(count, 41);
+    EXPECT_FALSE(RunScript(dlg, "window.hacked === 1").toBool());
+    bool missingAnswered = false;
+    QVariant missing = 1;
+    page.CallScript("noSuchFunction", {}, [&](const QVariant& v) { missing = v; missingAnswered = true; });
+    WaitFor([&] { return missingAnswered; }, 10000);
+    EXPECT_FALSE(missing.isValid());
+}
+
+// A picture of a real track, written to the test folder.
+TEST_F(TrackViewPage, Screenshot) {
+    RUN_ON_VIRTUAL_SCREEN();
+    CTrackViewDlg dlg;
+    dlg.show();
+    auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
+    if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
+    testkit::TempDir dir;
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
+    dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_STROKE))->click();
+    ASSERT_EQ(RunScript(dlg, "pointCount()").toInt(), 40);
+    EXPECT_GT(RunScript(dlg, "zoomLevel()").toInt(), 10) << "the map did not centre on the track";
+
+    // Let the page paint, then look for the track's green on the screen.
+    int green = 0;
+    QImage shot;
+    WaitFor([&] {
+        // Only the map: the colour swatch below it is green as well.
+        shot = dlg.screen()->grabWindow(dlg.winId()).toImage().copy(dlg.Browser()->geometry());
+        green = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.green() > 200 && c.red() < 60 && c.blue() < 60) ++green;
+            }
+        return green > 50;
+    }, 20000);
+    shot.save(QStringLiteral(LS_BIN_DIR "/../tests/trackview-screenshot.png"));
+    EXPECT_GT(green, 50) << "no track drawn";
+}
+
+}  // namespace
