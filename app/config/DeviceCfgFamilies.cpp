@@ -1,0 +1,7 @@
+#include "app/config/DeviceCfgFamilies.h"
+
+#include "app/config/DeviceCfgMgr.h"
+
+void RegisterDeviceCfgFamilies() {
+    // Each configuration family adds its registration here.
+}

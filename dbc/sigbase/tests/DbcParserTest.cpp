@@ -1,0 +1,368 @@
+// The DBC reader: its error reports and the way it reads each kind of line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbc/sigbase/SigBase.h"
+#include "dbc/sigbase/tests/DbcFixture.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+std::vector<std::string> Names(const SIGBASE_Signal* s) {
+    std::vector<std::string> out;
+    for (const SIGBASE_NetworkNode* const* n = s->receivers; *n; ++n) out.push_back((*n)->name);
+    return out;
+}
+
+std::vector<std::pair<uint64_t, std::string>> ValDescs(const SIGBASE_Signal* s) {
+    std::vector<std::pair<uint64_t, std::string>> out;
+    for (const SIGBASE_ValDesc* const* d = s->valueDescriptions; *d; ++d) out.emplace_back((*d)->value, (*d)->text);
+    return out;
+}
+
+}  // namespace
+
+// Every kind of report, each on its own line, with the line the reader stands on.
+TEST(DbcParser, MalformedFileReports) {
+    const std::string text =
+        "VERSION \"\"\n"                                           // 1
+        "BU_: A B A C\n"                                           // 2 A twice
+        "BU_ X\n"                                                  // 3 no colon
+        "BO_ 100 M1: 8 A\n"                                        // 4
+        " SG_ S1 : 0|8@1+ (1,0) [0|255] \"\" A\n"                  // 5
+        " SG_ S1 : 8|8@1+ (1,0) [0|255] \"\" A\n"                  // 6 signal twice
+        "BO_ 4294967296 Big: 8 A\n"                                // 7 identifier too large
+        "BO_ 200 M2: 8 A\n"                                        // 8
+        " SG_ Bad : 0|8@1+ (1,0 [0|255] \"\" A\n"                  // 9 layout short of eight fields
+        "BO_ 300 M3: 8 A\n"                                        // 10
+        " SG_ NoColon 0|8@1+ (1,0) [0|255] \"\" A\n"               // 11
+        "BO_ 400 M4: 8 A\n"                                        // 12
+        " SG_ NoReceiver : 0|8@1+ (1,0) [0|255] \"\"\n"            // 13
+        "BO_ 100 Dup: 8 A\n"                                       // 14 identifier used before
+        " SG_ D1 : 0|8@1+ (1,0) [0|255] \"\" A\n"                  // 15
+        "\n"                                                       // 16
+        "CM_ XX_ 5 \"c\";\n"                                       // 17
+        "BA_DEF_ XX_ \"K\" INT 0 1;\n"                             // 18
+        "BA_DEF_ \"\" INT 0 1;\n"                                  // 19
+        "BA_DEF_ BO_ \"T1\" BOGUS 0 1;\n"                          // 20
+        "BA_DEF_ BO_ \"T2\" INT 0;\n"                              // 21
+        "BA_DEF_ BO_ \"T3\" ENUM ;\n"                              // 22
+        "BA_DEF_ BO_ \"T4\" INT 0 10;\n"                           // 23
+        "BA_DEF_ BO_ \"T4\" INT 0 10;\n"                           // 24
+        "BA_ \"T4\" XX_ 1 2;\n"                                    // 25
+        "VAL_ 100 S1 0 \"\";\n"                                    // 26
+        "VAL_ 100 S1 ;\n"                                          // 27
+        "VAL_ ;\n"                                                 // 28
+        "BA_DEF_ BO_ \"T5\" ;\n"                                   // 29 no type
+        "BO_ 500 M5: 8 A\n"                                        // 30
+        " SG_ NoBracket : 0|8@1+ (1,0) [0|255 \"\" A\n";           // 31
+    testing::internal::CaptureStdout();
+    DbcFixture db(text);
+    const std::string diagnostics = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(db.loadStatus, SIGBASE_OK);  // errors never change the result
+
+    const std::vector<LoadReport> expected = {
+        {2, 3, 1, "A"},
+        {3, 2, 1, "<null>"},
+        {6, 3, 3, "S1"},
+        {7, 4, 2, "Big"},
+        {9, 2, 3, "Bad"},
+        {11, 2, 3, "NoColon"},
+        {13, 2, 3, "NoReceiver"},
+        {17, 3, 2, "Dup"},  // known once its signal block has been read
+        {17, 1, 5, "<null>"},
+        {18, 1, 6, "<null>"},
+        {19, 2, 6, ""},
+        {20, 2, 6, "T1"},
+        {21, 2, 6, "T2"},
+        {22, 2, 6, "T3"},
+        {24, 3, 6, "T4"},
+        {25, 1, 6, "T4"},
+        {26, 2, 7, "<null>"},
+        {27, 2, 7, "<null>"},
+        {28, 2, 7, "<null>"},
+        {29, 2, 6, "T5"},
+        {31, 2, 3, "NoBracket"},
+    };
+    EXPECT_EQ(db.reports, expected);
+    for (const std::string& p : db.reportPaths) EXPECT_EQ(p, db.path());
+    EXPECT_NE(diagnostics.find("[3] Unknown typeBOGUS\n"), std::string::npos) << diagnostics;
+
+    // What parsed stays: M1 with its first S1, the nodes A and B.
+    uint32_t count = 0;
+    SIGBASE_GetMessageCount(db.handle, &count);
+    EXPECT_EQ(count, 1u);
+    ASSERT_NE(db.Message(100), nullptr);
+    EXPECT_STREQ(db.Message(100)->name, "M1");
+    EXPECT_EQ(DbcFixture::SignalNames(db.Message(100)), std::vector<std::string>{"S1"});
+    EXPECT_EQ(db.Signal(100, "S1")->startBit, 0u);
+    SIGBASE_GetNetworkNodeCount(db.handle, &count);
+    EXPECT_EQ(count, 2u);
+    const SIGBASE_NetworkNode* node = nullptr;
+    EXPECT_EQ(SIGBASE_GetNetworkNodeByName(db.handle, "C", &node), SIGBASE_NOT_FOUND);
+}
+
+TEST(DbcParser, LineNumbersCountLineEndsInsideTexts) {
+    const std::string text =
+        "BO_ 1 M: 8 Vector__XXX\r\n"
+        " SG_ S : 0|8@1+ (1,0) [0|255] \"\" Vector__XXX\r\n"
+        "\r\n"
+        "CM_ SG_ 1 S \"two\r\nlines\";\r\n"
+        "CM_ XX_ \"x\";\r"
+        "CM_ YY_ \"y\";\n";
+    DbcFixture db(text);
+    EXPECT_STREQ(db.Signal(1, "S")->comment, "two\r\nlines");
+    EXPECT_EQ(db.reports, (std::vector<LoadReport>{{6, 1, 5, "<null>"}, {7, 1, 5, "<null>"}}));
+}
+
+TEST(DbcParser, SignalBlocks) {
+    const std::string text =
+        "BU_: A B\n"
+        "BO_ 1 BlankAfterHeader: 8 A\n"
+        "\n"
+        " SG_ Lost : 0|8@1+ (1,0) [0|255] \"\" A\n"
+        "BO_ 2 EmptyLinesBetween: 8 A\n"
+        " SG_ First : 0|8@1+ (1,0) [0|255] \"\" A\n"
+        "\n"
+        "\n"
+        "\tsg_ Second : 8|8@1+ (1,0) [0|255] \"\" A\n"
+        "SG_ Third : 16|8@1+ (1,0) [0|255] \"\" A\n"
+        "BO_ 3 BlankOnlyLine: 8 A\n"
+        " SG_ Kept : 0|8@1+ (1,0) [0|255] \"\" A\n"
+        "  \n"
+        " SG_ Dropped : 8|8@1+ (1,0) [0|255] \"\" A\n"
+        "BO_ 4 TrailingBlanks: 8 A\n"
+        " SG_ Kept : 0|8@1+ (1,0) [0|255] \"\" A   \n"
+        " SG_ Dropped : 8|8@1+ (1,0) [0|255] \"\" A\n";
+    DbcFixture db(text, false);
+    EXPECT_TRUE(db.reports.empty());
+    EXPECT_TRUE(DbcFixture::SignalNames(db.Message(1)).empty());
+    EXPECT_EQ(DbcFixture::SignalNames(db.Message(2)), (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(DbcFixture::SignalNames(db.Message(3)), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(DbcFixture::SignalNames(db.Message(4)), std::vector<std::string>{"Kept"});
+}
+
+TEST(DbcParser, MessageLines) {
+    const std::string text =
+        "BU_: Tx\n"
+        "BO_ 1 Tight: 8 Tx\n"
+        "BO_ 2 Loose : 8 Tx\n"
+        "BO_ 3 Octal: 010 Tx\n"
+        "BO_ 4 Hex: 0x10 Tx\n"
+        "BO_ 2566914048 Extended: 8 Undeclared\n"
+        "BO_ 0x10 HexId: 8 Tx\n"
+        "bo_ 6 LowerCase: 8 Tx\n";
+    DbcFixture db(text);
+    struct Row { uint32_t id; const char* name; uint32_t size; const char* transmitter; };
+    const Row rows[] = {
+        {1, "Tight", 8, "Tx"},
+        {2, "Loose", 0, nullptr},  // a blank before the colon swallows size and transmitter
+        {3, "Octal", 8, "Tx"},
+        {4, "Hex", 16, "Tx"},
+        {0x99000000u, "Extended", 8, nullptr},
+        {0, "HexId", 8, "Tx"},     // identifiers are decimal only
+    };
+    for (const Row& r : rows) {
+        const SIGBASE_Message* m = db.Message(r.id);
+        ASSERT_NE(m, nullptr) << r.name;
+        EXPECT_STREQ(m->name, r.name);
+        EXPECT_EQ(m->size, r.size) << r.name;
+        if (r.transmitter) {
+            ASSERT_NE(m->transmitter, nullptr) << r.name;
+            EXPECT_STREQ(m->transmitter->name, r.transmitter);
+        } else {
+            EXPECT_EQ(m->transmitter, nullptr) << r.name;
+        }
+    }
+    uint32_t count = 0;
+    SIGBASE_GetMessageCount(db.handle, &count);
+    EXPECT_EQ(count, 6u);  // keywords are case-sensitive
+}
+
+TEST(DbcParser, SignalLines) {
+    const std::string text =
+        "BU_: A B\n"
+        "BO_ 1 M: 8 A\n"
+        " SG_ IntelUnsigned : 3|5@1+ (0.5,-2) [-2|13.5] \"V\" A,B\n"
+        " SG_ MotorolaSigned : 15|12@0- ( 2 , 1 ) [ -10 | 10 ] \"\" A,Unknown,B\n"
+        " SG_ Mux M : 32|4@1+ (1,0) [0|15] \"\" B\n"
+        " SG_ Muxed m12 : 36|4@1+ (1,0) [0|15] \"\" B\n";
+    DbcFixture db(text, false);
+    EXPECT_TRUE(db.reports.empty());
+    const SIGBASE_Signal* a = db.Signal(1, "IntelUnsigned");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->startBit, 3u);
+    EXPECT_EQ(a->length, 5u);
+    EXPECT_EQ(a->byteOrder, SIGBASE_INTEL);
+    EXPECT_EQ(a->isSigned, 0);
+    EXPECT_DOUBLE_EQ(a->factor, 0.5);
+    EXPECT_DOUBLE_EQ(a->offset, -2);
+    EXPECT_DOUBLE_EQ(a->minimum, -2);
+    EXPECT_DOUBLE_EQ(a->maximum, 13.5);
+    EXPECT_STREQ(a->unit, "V");
+    EXPECT_STREQ(a->comment, "");
+    EXPECT_EQ(a->multiplexKind, SIGBASE_PLAIN);
+    EXPECT_EQ(Names(a), (std::vector<std::string>{"A", "B"}));
+
+    const SIGBASE_Signal* b = db.Signal(1, "MotorolaSigned");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->byteOrder, SIGBASE_MOTOROLA);
+    EXPECT_EQ(b->isSigned, 1);
+    EXPECT_DOUBLE_EQ(b->factor, 2);
+    EXPECT_DOUBLE_EQ(b->minimum, -10);
+    EXPECT_EQ(Names(b), (std::vector<std::string>{"A", "B"}));
+
+    EXPECT_EQ(db.Signal(1, "Mux")->multiplexKind, SIGBASE_MULTIPLEXOR);
+    EXPECT_EQ(db.Message(1)->multiplexor, db.Signal(1, "Mux"));
+    EXPECT_EQ(db.Signal(1, "Muxed")->multiplexKind, SIGBASE_MULTIPLEXED);
+    EXPECT_EQ(db.Signal(1, "Muxed")->multiplexerValue, 12u);
+}
+
+TEST(DbcParser, CommentsValueDescriptionsAndValueTypes) {
+    const std::string text =
+        "BO_ 1 M: 8 Vector__XXX\n"
+        " SG_ S : 0|8@1+ (1,0) [0|255] \"\" Vector__XXX\n"
+        " SG_ F : 8|32@1+ (1,0) [0|0] \"\" Vector__XXX\n"
+        " SG_ T : 40|8@1+ (1,0) [0|0] \"\" Vector__XXX\n"
+        "SIG_VALTYPE_ 2 X : 1;\n"
+        "BO_ 2 Late: 8 Vector__XXX\n"
+        " SG_ X : 0|32@1+ (1,0) [0|0] \"\" Vector__XXX\n"
+        "CM_ \"network\";\n"
+        "CM_ BO_ 1 \"message \\\"one\\\" \\\\ done\";\n"
+        "CM_ SG_ 1 S \"first\";\n"
+        "CM_ SG_ 1 S \"second\";\n"
+        "CM_ SG_ 9 S \"nowhere\";\n"
+        "VAL_ 1 S 0 \"Off\" 1 \"On\" -1 \"Minus\" ;\n"
+        "VAL_ 1 T 0 \"A\";\n"
+        "VAL_ 1 T 2 \"B\" 3 \"C\";\n"
+        "VAL_ EnvVar 0 \"x\";\n"
+        "SIG_VALTYPE_ 1 F : 1;\n"
+        "SIG_VALTYPE_ 1 F : 0;\n";
+    DbcFixture db(text);
+    EXPECT_TRUE(db.reports.empty());
+    EXPECT_STREQ(db.Message(1)->comment, "message \"one\" \\ done");
+    EXPECT_STREQ(db.Signal(1, "S")->comment, "second");
+    EXPECT_EQ(ValDescs(db.Signal(1, "S")), (std::vector<std::pair<uint64_t, std::string>>{{0, "Off"}, {1, "On"}}));
+    EXPECT_EQ(ValDescs(db.Signal(1, "T")), (std::vector<std::pair<uint64_t, std::string>>{{2, "B"}, {3, "C"}}));
+    EXPECT_EQ(db.Signal(1, "F")->valueType, static_cast<uint32_t>(SIGBASE_VALUE_FLOAT));  // type 0 changes nothing
+    EXPECT_EQ(db.Signal(1, "S")->valueType, static_cast<uint32_t>(SIGBASE_VALUE_INTEGER));
+    EXPECT_EQ(db.Signal(2, "X")->valueType, static_cast<uint32_t>(SIGBASE_VALUE_INTEGER));  // written before its message
+}
+
+TEST(DbcParser, AttributeDefinitionsDefaultsAndValues) {
+    const std::string text =
+        "BU_: N\n"
+        "BO_ 1 M: 8 N\n"
+        " SG_ S : 0|8@1+ (1,0) [0|255] \"\" N\n"
+        "BA_DEF_ \"NetInt\" INT -5 50;\n"
+        "BA_DEF_ \"NetEnum\" ENUM \"Zero\",\"\",\"One\",\"Two\";\n"
+        "BA_DEF_ \"NetEnumFar\" ENUM \"Zero\",\"One\";\n"
+        "BA_DEF_ \"NetFloat\" FLOAT 0.5 9.5;\n"
+        "BA_DEF_ BU_ \"NodeHex\" HEX 0 255;\n"
+        "BA_DEF_ BO_ \"MsgString\" STRING ;\n"
+        "BA_DEF_ SG_ \"SigInt\" INT 0 100;\n"
+        "BA_DEF_DEF_ \"NetInt\" 7;\n"
+        "BA_DEF_DEF_ \"NetEnum\" 2;\n"
+        "BA_DEF_DEF_ \"NetEnumFar\" 2;\n"
+        "BA_DEF_DEF_ \"NetFloat\" 1.25;\n"
+        "BA_DEF_DEF_ \"MsgString\" \"dflt\";\n"
+        "BA_DEF_DEF_ \"Undefined\" 3;\n"
+        "BA_ \"NetInt\" 42;\n"
+        "BA_ \"NodeHex\" BU_ N 17;\n"
+        "BA_ \"MsgString\" BO_ 1 \"first\";\n"
+        "BA_ \"MsgString\" BO_ 1 \"second\";\n"
+        "BA_ \"SigInt\" SG_ 1 S 9;\n"
+        "BA_ \"SigInt\" SG_ 1 Missing 9;\n"
+        "BA_ \"Undefined\" 5;\n";
+    DbcFixture db(text);
+    EXPECT_TRUE(db.reports.empty());
+    const SIGBASE_Attribute* a = nullptr;
+
+    ASSERT_EQ(SIGBASE_GetNetworkAttribute(db.handle, "NetInt", &a), SIGBASE_OK);
+    EXPECT_EQ(a->objectKind, static_cast<uint32_t>(SIGBASE_OBJ_NETWORK));
+    EXPECT_EQ(a->owner, nullptr);
+    EXPECT_EQ(a->valueType, static_cast<uint32_t>(SIGBASE_ATTR_INT));
+    EXPECT_EQ(a->range.intRange.min, -5);
+    EXPECT_EQ(a->range.intRange.max, 50);
+    EXPECT_EQ(a->defaultValue.intValue, 7);
+    EXPECT_EQ(a->value.intValue, 42);
+
+    ASSERT_EQ(SIGBASE_GetNetworkAttribute(db.handle, "NetEnum", &a), SIGBASE_OK);
+    std::vector<std::string> texts;
+    for (const char* const* t = a->range.enumTexts; *t; ++t) texts.push_back(*t);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Zero", "One", "Two"}));  // empty texts left out
+    EXPECT_STREQ(a->defaultValue.text, "Two");
+    EXPECT_STREQ(a->value.text, "Two");  // no value given: the default
+
+    ASSERT_EQ(SIGBASE_GetNetworkAttribute(db.handle, "NetEnumFar", &a), SIGBASE_OK);
+    EXPECT_STREQ(a->defaultValue.text, "");
+
+    ASSERT_EQ(SIGBASE_GetNetworkAttribute(db.handle, "NetFloat", &a), SIGBASE_OK);
+    EXPECT_DOUBLE_EQ(a->range.floatMin, 0.5);
+    EXPECT_DOUBLE_EQ(a->floatMax, 9.5);
+    EXPECT_DOUBLE_EQ(a->value.floatValue, 1.25);
+
+    uint32_t count = 0;
+    SIGBASE_GetNetworkAttributeCount(db.handle, &count);
+    EXPECT_EQ(count, 4u);
+
+    ASSERT_EQ(SIGBASE_GetNodeAttribute(db.handle, "N", "NodeHex", &a), SIGBASE_OK);
+    EXPECT_EQ(a->objectKind, static_cast<uint32_t>(SIGBASE_OBJ_NODE));
+    EXPECT_EQ(a->range.hexRange.max, 255u);
+    EXPECT_EQ(a->value.hexValue, 17u);
+    const SIGBASE_NetworkNode* node = nullptr;
+    SIGBASE_GetNetworkNodeByName(db.handle, "N", &node);
+    EXPECT_EQ(a->owner, node);
+
+    // A message given the same attribute twice keeps both values; the lookup finds the first.
+    const SIGBASE_Message* m = db.Message(1);
+    ASSERT_NE(m->attributes[0], nullptr);
+    ASSERT_NE(m->attributes[1], nullptr);
+    EXPECT_EQ(m->attributes[2], nullptr);
+    EXPECT_STREQ(m->attributes[1]->value.text, "second");
+    ASSERT_EQ(SIGBASE_GetMessageAttribute(db.handle, 1, "MsgString", &a), SIGBASE_OK);
+    EXPECT_STREQ(a->value.text, "first");
+    EXPECT_STREQ(a->defaultValue.text, "dflt");
+    EXPECT_EQ(a->owner, m);
+
+    ASSERT_EQ(SIGBASE_GetSignalAttribute(db.handle, 1, "S", "SigInt", &a), SIGBASE_OK);
+    EXPECT_EQ(a->value.intValue, 9);
+    EXPECT_EQ(a->objectKind, static_cast<uint32_t>(SIGBASE_OBJ_SIGNAL));
+    EXPECT_EQ(a->owner, db.Signal(1, "S"));
+}
+
+// Comments, units and value descriptions come out as UTF-8 whatever the file's encoding;
+// attribute texts stay as the file holds them.
+TEST(DbcParser, LegacyCodePageTextsBecomeUtf8) {
+    const std::string gbkTemp = plat::WideToLegacy(L"温度");
+    const std::string gbkUnit = plat::WideToLegacy(L"摄氏度");
+    const std::string gbkOn = plat::WideToLegacy(L"开");
+    const std::string utf8Temp = "\xE6\xB8\xA9\xE5\xBA\xA6";
+    ASSERT_EQ(gbkTemp, "\xCE\xC2\xB6\xC8");
+    const std::string text =
+        "BO_ 1 M: 8 Vector__XXX\n"
+        " SG_ S : 0|8@1+ (1,0) [0|255] \"" + gbkUnit + "\" Vector__XXX\n"
+        "CM_ SG_ 1 S \"" + gbkTemp + "\";\n"
+        "VAL_ 1 S 1 \"" + gbkOn + "\";\n"
+        "BA_DEF_ \"Label\" STRING ;\n"
+        "BA_ \"Label\" \"" + gbkTemp + "\";\n";
+    DbcFixture db(text);
+    const SIGBASE_Signal* s = db.Signal(1, "S");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s->comment), utf8Temp);
+    EXPECT_EQ(std::string(s->unit), plat::WideToUtf8(L"摄氏度"));
+    EXPECT_EQ(std::string(s->valueDescriptions[0]->text), plat::WideToUtf8(L"开"));
+    const SIGBASE_Attribute* a = nullptr;
+    ASSERT_EQ(SIGBASE_GetNetworkAttribute(db.handle, "Label", &a), SIGBASE_OK);
+    EXPECT_EQ(std::string(a->value.text), gbkTemp);
+
+    // A UTF-8 file is taken as it is, four-byte sequences included.
+    const std::string utf8Text = "\xF0\x9F\x9A\x97 " + utf8Temp;
+    DbcFixture utf8(
+        "BO_ 1 M: 8 Vector__XXX\n"
+        " SG_ S : 0|8@1+ (1,0) [0|255] \"\" Vector__XXX\n"
+        "CM_ SG_ 1 S \"" + utf8Text + "\";\n");
+    EXPECT_EQ(std::string(utf8.Signal(1, "S")->comment), utf8Text);
+}
