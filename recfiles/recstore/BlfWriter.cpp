@@ -1,0 +1,174 @@
+#include "recfiles/recstore/BlfWriter.h"
+
+#include "recfiles/recstore/LeBytes.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace recstore {
+
+namespace {
+
+void PutSystemTime(std::uint8_t* p, const SYSTEMTIME& st) {
+    const std::uint16_t fields[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay,
+                                     st.wHour, st.wMinute, st.wSecond,   st.wMilliseconds};
+    for (int i = 0; i < 8; ++i) PutLe16(p + 2 * i, fields[i]);
+}
+
+// start + offset, for the header's stop time; all zero when start is no date.
+SYSTEMTIME AddNanoseconds(const SYSTEMTIME& start, std::uint64_t ns) {
+    SYSTEMTIME result;
+    std::int64_t seconds = plat::UtcToSeconds(start);
+    if (seconds < 0) return result;
+    std::uint64_t ms = static_cast<std::uint64_t>(seconds) * 1000 + start.wMilliseconds + ns / 1000000;
+    if (!plat::SecondsToUtc(static_cast<std::int64_t>(ms / 1000), &result)) return SYSTEMTIME{};
+    result.wMilliseconds = static_cast<std::uint16_t>(ms % 1000);
+    return result;
+}
+
+}  // namespace
+
+BlfWriter::~BlfWriter() { Close(); }
+
+bool BlfWriter::Create(const std::string& nativePath) {
+    Close();
+    file_ = std::fopen(nativePath.c_str(), "wb");
+    if (!file_) return false;
+    failed_ = false;
+    pending_.clear();
+    compressionLevel_ = 0;
+    std::memset(application_, 0, sizeof(application_));
+    start_ = SYSTEMTIME{};
+    haveStart_ = false;
+    fileSize_ = 0;
+    uncompressedSize_ = blf::kFileHeaderSize;
+    objectCount_ = 0;
+    lastTimeNs_ = 0;
+    if (!WriteFileHeader()) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool BlfWriter::SetApplication(std::uint8_t id, std::uint8_t major, std::uint8_t minor, std::uint8_t build) {
+    if (!file_) return false;
+    application_[0] = id;
+    application_[1] = major;
+    application_[2] = minor;
+    application_[3] = build;
+    return true;
+}
+
+bool BlfWriter::SetWriteOptions(int compressionLevel) {
+    if (!file_ || compressionLevel < 0 || compressionLevel > 9) return false;
+    compressionLevel_ = compressionLevel;
+    return true;
+}
+
+bool BlfWriter::SetMeasurementStartTime(const SYSTEMTIME& start) {
+    if (!file_) return false;
+    start_ = start;
+    haveStart_ = true;
+    return true;
+}
+
+bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
+    if (!file_ || failed_ || !object || available < blf::kBaseHeaderSize) return false;
+    if (std::memcmp(object, blf::kObjectSignature, 4) != 0) return false;
+    std::uint16_t headerSize = GetLe16(object + 4);
+    std::uint16_t headerVersion = GetLe16(object + 6);
+    std::uint32_t size = GetLe32(object + 8);
+    if (size > available || headerSize < blf::kBaseHeaderSize || headerSize > size) return false;
+    // Both header versions keep the flags at 16 and the time stamp at 24.
+    if ((headerVersion == 1 || headerVersion == 2) && headerSize >= blf::kObjectHeaderV1Size) {
+        std::uint32_t flags = GetLe32(object + 16);
+        std::uint64_t stamp = GetLe64(object + 24);
+        std::uint64_t ns = flags == blf::kTimeTenMicros ? stamp * 10000 : stamp;
+        if (ns > lastTimeNs_) lastTimeNs_ = ns;
+    }
+    std::size_t padding = size % 4;
+    if (pending_.size() + size + padding > blf::kMaxContainerData && !FlushContainer()) return false;
+    pending_.insert(pending_.end(), object, object + size);
+    pending_.insert(pending_.end(), padding, 0);
+    ++objectCount_;
+    return true;
+}
+
+bool BlfWriter::WriteBytes(const void* data, std::size_t size) {
+    if (failed_) return false;
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+        failed_ = true;
+        return false;
+    }
+    fileSize_ += size;
+    return true;
+}
+
+bool BlfWriter::FlushContainer() {
+    if (pending_.empty()) return !failed_;
+    std::uint16_t method = blf::kCompressionNone;
+    const std::uint8_t* data = pending_.data();
+    std::size_t dataSize = pending_.size();
+    if (compressionLevel_ > 0) {
+        uLongf bound = compressBound(pending_.size());
+        packed_.resize(bound);
+        if (compress2(packed_.data(), &bound, pending_.data(), pending_.size(), compressionLevel_) != Z_OK) {
+            failed_ = true;
+            return false;
+        }
+        method = blf::kCompressionZlib;
+        data = packed_.data();
+        dataSize = bound;
+    }
+    std::uint32_t objectSize = static_cast<std::uint32_t>(blf::kContainerHeaderSize + dataSize);
+    std::uint8_t head[blf::kContainerHeaderSize] = {};
+    std::memcpy(head, blf::kObjectSignature, 4);
+    PutLe16(head + 4, blf::kBaseHeaderSize);
+    PutLe16(head + 6, 1);
+    PutLe32(head + 8, objectSize);
+    PutLe32(head + 12, blf::kObjLogContainer);
+    PutLe16(head + 16, method);
+    PutLe32(head + 24, static_cast<std::uint32_t>(pending_.size()));
+    static const std::uint8_t kPadding[4] = {};
+    bool ok = WriteBytes(head, sizeof(head)) && WriteBytes(data, dataSize) && WriteBytes(kPadding, objectSize % 4);
+    uncompressedSize_ += blf::kContainerHeaderSize + pending_.size();
+    pending_.clear();
+    return ok;
+}
+
+bool BlfWriter::WriteFileHeader() {
+    std::uint8_t head[blf::kFileHeaderSize] = {};
+    std::memcpy(head, blf::kFileSignature, 4);
+    PutLe32(head + 4, blf::kFileHeaderSize);
+    std::memcpy(head + 8, application_, 4);
+    std::memcpy(head + 12, blf::kWriterVersion, 4);
+    PutLe64(head + 16, fileSize_);
+    PutLe64(head + 24, uncompressedSize_);
+    PutLe32(head + 32, objectCount_);
+    PutLe32(head + 36, 0);
+    if (haveStart_) {
+        PutSystemTime(head + 40, start_);
+        PutSystemTime(head + 56, AddNanoseconds(start_, lastTimeNs_));
+    }
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof(head), file_) != sizeof(head)) {
+        failed_ = true;
+        return false;
+    }
+    if (fileSize_ < sizeof(head)) fileSize_ = sizeof(head);
+    return true;
+}
+
+bool BlfWriter::Close() {
+    if (!file_) return false;
+    bool ok = FlushContainer();
+    ok = WriteFileHeader() && ok && !failed_;
+    if (std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    pending_.clear();
+    return ok;
+}
+
+}  // namespace recstore

@@ -1,0 +1,83 @@
+#pragma once
+// Writer of BLF bus-log files: a 144-byte "LOGG" file header, rewritten with the
+// sizes, counts and times at close, followed by LOG_CONTAINER objects, each one
+// zlib stream (or stored bytes) of whole "LOBJ" objects. The objects themselves
+// (CAN, CAN FD, LIN ...) arrive ready-made; the writer checks their headers,
+// packs them into containers and keeps the file header's bookkeeping.
+#include "platform/SystemTime.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace recstore {
+
+namespace blf {
+constexpr char kFileSignature[4] = {'L', 'O', 'G', 'G'};
+constexpr char kObjectSignature[4] = {'L', 'O', 'B', 'J'};
+constexpr std::uint32_t kFileHeaderSize = 144;
+constexpr std::uint16_t kBaseHeaderSize = 16;    // signature, header size, header version, object size, type
+constexpr std::uint16_t kObjectHeaderV1Size = 32;  // + flags, client index, object version, time stamp
+constexpr std::uint32_t kContainerHeaderSize = 32;  // base header + method, reserved, inflated size, reserved
+constexpr std::uint32_t kMaxContainerData = 128 * 1024;
+
+constexpr std::uint32_t kObjCanMessage = 1;
+constexpr std::uint32_t kObjLogContainer = 10;
+constexpr std::uint32_t kObjLinMessage2 = 57;
+constexpr std::uint32_t kObjCanFdMessage64 = 101;
+
+constexpr std::uint16_t kCompressionNone = 0;
+constexpr std::uint16_t kCompressionZlib = 2;
+
+constexpr std::uint32_t kTimeTenMicros = 1;  // object flag: time stamp in 10 us units
+constexpr std::uint32_t kTimeOneNanos = 2;   // object flag: time stamp in ns
+
+// The writing library's own version in the file header.
+constexpr std::uint8_t kWriterVersion[4] = {4, 5, 2, 0};
+}  // namespace blf
+
+class BlfWriter {
+public:
+    BlfWriter() = default;
+    ~BlfWriter();
+    BlfWriter(const BlfWriter&) = delete;
+    BlfWriter& operator=(const BlfWriter&) = delete;
+
+    // Creates (truncates) the file and writes a provisional header.
+    bool Create(const std::string& nativePath);
+    bool IsOpen() const { return file_ != nullptr; }
+
+    bool SetApplication(std::uint8_t id, std::uint8_t major, std::uint8_t minor, std::uint8_t build);
+    // 0 stores containers uncompressed, 1..9 deflate them at that level.
+    bool SetWriteOptions(int compressionLevel);
+    bool SetMeasurementStartTime(const SYSTEMTIME& start);
+
+    // One object from its "LOBJ" header; `available` bytes may be read. False
+    // (and nothing written) when the header is not a sound object header.
+    bool WriteObject(const std::uint8_t* object, std::size_t available);
+
+    // Writes the last container and the final header, closes the file. False
+    // when any write of the file failed.
+    bool Close();
+
+private:
+    bool FlushContainer();
+    bool WriteBytes(const void* data, std::size_t size);
+    bool WriteFileHeader();
+
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+    std::vector<std::uint8_t> pending_;  // objects of the next container
+    std::vector<std::uint8_t> packed_;
+    int compressionLevel_ = 0;
+    std::uint8_t application_[4] = {0, 0, 0, 0};
+    SYSTEMTIME start_{};
+    bool haveStart_ = false;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t uncompressedSize_ = blf::kFileHeaderSize;
+    std::uint32_t objectCount_ = 0;
+    std::uint64_t lastTimeNs_ = 0;
+};
+
+}  // namespace recstore

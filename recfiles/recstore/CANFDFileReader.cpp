@@ -1,0 +1,257 @@
+#include "recfiles/recstore/CANFDFileReader.h"
+
+#include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RecLog.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <new>
+
+namespace recstore {
+
+CANFDFileReader::CANFDFileReader() { dataType_ = 1; }
+
+CANFDFileReader::~CANFDFileReader() { CANFDFileReader::Close(); }
+
+void CANFDFileReader::Close() {
+    fileBuffer_.clear();
+    fileBuffer_.shrink_to_fit();
+    inflateBuffer_.reset();
+    inflateCapacity_ = 0;
+    headerLoaded_ = false;
+    readOffset_ = 0;
+    leftover_ = 0;
+    payloadLength_ = 0;
+    CWinFile::Close();
+}
+
+const void* CANFDFileReader::GetUnCompressData() { return inflateBuffer_.get(); }
+
+bool CANFDFileReader::GetVer3HeaderInfo(DTU_Ver3Header* out) {
+    if (!headerLoaded_ && !LoadHeader()) return false;
+    *out = header_;
+    return true;
+}
+
+bool CANFDFileReader::LoadHeader() {
+    static const char* const kFn = "CANFDFileReader::GetFileHeaderInfo";
+    std::uint8_t raw[kHeaderSize];
+    if (!ReadAt(0, raw, sizeof(raw))) return false;
+    header_.type = GetLe16(raw);
+    header_.ver = GetLe16(raw + 2);
+    std::memcpy(header_.reserved, raw + 4, sizeof(header_.reserved));
+    header_.tm_first = GetLe32(raw + 40);
+    header_.tm_end = GetLe32(raw + 44);
+    header_.tm_start = GetLe32(raw + 48);
+    header_.tm_offs = GetLe32(raw + 52);
+    header_.items = GetLe32(raw + 56);
+    header_.len = GetLe32(raw + 60);
+    RS_TRACE(kFn, "File: %s[size:%u]\n", path_.c_str(), fileSize_);
+    RS_TRACE(kFn, "File header: type:0x%X, ver:0x%X, tm_first:%u, tm_end:%u, tm_start:%u, tm_offs:%u, items:%u, len:%u\n",
+             header_.type, header_.ver, header_.tm_first, header_.tm_end, header_.tm_start, header_.tm_offs,
+             header_.items, header_.len);
+    std::uint64_t stored = realSize_ - kHeaderSize;
+    if (header_.len == 0 || header_.len == 0xFFFFFFFFu || header_.len > stored)
+        header_.len = static_cast<std::uint32_t>(stored);
+    payloadLength_ = header_.len;
+    readOffset_ = 0;
+    leftover_ = 0;
+    headerLoaded_ = true;
+    return true;
+}
+
+bool CANFDFileReader::ReadBlockHeader(std::uint64_t offset, BlockHeader* out) {
+    std::uint8_t raw[kBlockHeaderSize];
+    if (!ReadAt(kHeaderSize + offset, raw, sizeof(raw))) return false;
+    out->flags = GetLe32(raw);
+    out->rawLen = GetLe32(raw + 4);
+    out->len = GetLe32(raw + 8);
+    return true;
+}
+
+bool CANFDFileReader::IsValid(const BlockHeader& block) const {
+    std::uint32_t compress = block.flags & 0xF;
+    std::uint32_t encrypt = (block.flags >> 4) & 0xF;
+    std::uint32_t reserved = block.flags >> 8;
+    if (compress > 1 || encrypt != 0 || reserved != 0) return false;
+    if (block.len == 0 || block.rawLen == 0 || block.rawLen < block.len) return false;
+    if (compress == 0 && block.rawLen != block.len) return false;
+    return block.rawLen <= kMaxBlockRawLength;
+}
+
+void CANFDFileReader::TraceInvalid(const char* function, std::uint64_t offset, const BlockHeader& block) {
+    std::uint64_t fileOffset = offset + kHeaderSize;
+    RS_TRACE(function,
+             "Invalid Block! fileoffset:%" PRIu64 "(0x%" PRIX64 "), Header.compress:0x%X, encrypt:0x%X, res:0x%X, "
+             "raw_Len:%u(0x%08X), len:%u(0x%08X)\n",
+             fileOffset, fileOffset, block.flags & 0xF, (block.flags >> 4) & 0xF, block.flags >> 8, block.rawLen,
+             block.rawLen, block.len, block.len);
+}
+
+void CANFDFileReader::CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes) {
+    payloadLength_ = std::min(payloadLength_, blockOffset + kBlockHeaderSize + recordBytes);
+}
+
+CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
+    static const char* const kFn = "CANFDFileReader::GetItemInfo";
+    Survey survey;
+    if (readOffset_ >= payloadLength_) return survey;
+    // Sums in 64 bits: the lengths come from the file.
+    survey.dataLength = leftover_;
+    std::uint64_t stored = leftover_;
+    std::uint64_t offset = readOffset_ + leftover_;
+    while (stored < request) {
+        if (offset + kBlockHeaderSize > payloadLength_) {
+            RS_TRACE(kFn, "offset(%" PRIu64 ") >= buffer_valid_size(%" PRIu64 ")\n", offset, payloadLength_);
+            break;
+        }
+        BlockHeader block;
+        if (!ReadBlockHeader(offset, &block)) break;
+        if (!IsValid(block)) {
+            TraceInvalid(kFn, offset, block);
+            break;
+        }
+        std::uint64_t end = offset + kBlockHeaderSize + block.len;
+        if (end > payloadLength_) {
+            if (!block.compressed()) {
+                std::uint64_t present = (payloadLength_ - offset - kBlockHeaderSize) / kRecordSize * kRecordSize;
+                CutAt(offset, present);
+                survey.dataLength += present;
+                if (present != 0) ++survey.blocks;
+            } else {
+                RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", offset,
+                         block.len);
+            }
+            break;
+        }
+        std::uint64_t adds = block.compressed() ? block.rawLen : block.len;
+        if (survey.blocks != 0 && survey.dataLength + adds > kMaxReadDataLength) break;
+        ++survey.blocks;
+        if (block.compressed()) survey.compressed = true;
+        survey.dataLength += adds;
+        stored += block.len + kBlockHeaderSize;
+        offset = end;
+    }
+    RS_TRACE(kFn, "Requestlen:%" PRIu64 ", validbufsize:%" PRIu64 " result: compress:%d, validlen:%" PRIu64
+             ", block:%u\n", request, payloadLength_, survey.compressed ? 1 : 0, survey.dataLength, survey.blocks);
+    return survey;
+}
+
+bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::uint64_t wanted,
+                               std::uint64_t* delivered) {
+    static const char* const kFn = "CANFDFileReader::ReadData";
+    std::uint64_t used = 0;
+    *delivered = 0;
+    if (leftover_ != 0) {
+        RS_TRACE(kFn, "blocksize:%" PRIu64 "\n", leftover_);
+        std::uint64_t take = std::min({leftover_, wanted, capacity});
+        if (!ReadAt(kHeaderSize + readOffset_, dest, take)) return false;
+        readOffset_ += take;
+        leftover_ -= take;
+        used = take;
+        wanted -= take;
+        if (leftover_ != 0) {
+            *delivered = used;
+            return true;
+        }
+    }
+    while (wanted > 0 && readOffset_ + kBlockHeaderSize <= payloadLength_) {
+        BlockHeader block;
+        if (!ReadBlockHeader(readOffset_, &block)) return false;
+        if (!IsValid(block)) {
+            TraceInvalid(kFn, readOffset_, block);
+            break;
+        }
+        std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
+        std::uint64_t room = capacity - used;
+        if (block.compressed()) {
+            if (dataAt + block.len > payloadLength_) {
+                RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", readOffset_,
+                         block.len);
+                break;
+            }
+            // The destination must hold the whole block; else it waits for the next read.
+            if (block.rawLen > room) break;
+            if (fileBuffer_.size() < block.len) fileBuffer_.resize(block.len);
+            if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
+            uLongf outLen = block.rawLen;
+            int rc = uncompress(dest + used, &outLen, fileBuffer_.data(), block.len);
+            readOffset_ = dataAt + block.len;
+            if (rc != Z_OK || outLen != block.rawLen) {
+                RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%u len:%u uncompress failed, err:%d\n",
+                         dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len,
+                         rc != Z_OK ? rc : Z_DATA_ERROR);
+                continue;
+            }
+            used += block.rawLen;
+            if (block.rawLen >= wanted) break;
+            wanted -= block.rawLen;
+            continue;
+        }
+        std::uint64_t present = block.len;
+        if (dataAt + present > payloadLength_) {
+            present = (payloadLength_ - dataAt) / kRecordSize * kRecordSize;
+            CutAt(readOffset_, present);
+        }
+        std::uint64_t take = std::min({present, wanted, room});
+        if (take != 0 && !ReadAt(kHeaderSize + dataAt, dest + used, take)) return false;
+        used += take;
+        readOffset_ = dataAt + take;
+        leftover_ = present - take;
+        if (take >= wanted || leftover_ != 0) break;
+        wanted -= take;
+    }
+    *delivered = used;
+    return true;
+}
+
+bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
+                                std::uint32_t* dataLength, std::uint8_t* compressed) {
+    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
+    *compressed = 0;
+    *bytesConsumed = 0;
+    *dataLength = 0;
+    if (!opened_ || !buffer || bufferSize == 0) return false;
+    if (!headerLoaded_ && !LoadHeader()) return false;
+    if (readOffset_ >= payloadLength_) return false;
+
+    if (leftover_ >= bufferSize) {
+        if (!ReadAt(kHeaderSize + readOffset_, buffer, bufferSize)) return false;
+        readOffset_ += bufferSize;
+        leftover_ -= bufferSize;
+        *bytesConsumed = *dataLength = bufferSize;
+        return true;
+    }
+
+    Survey survey = GetItemInfo(bufferSize);
+    if (survey.dataLength == 0) return false;
+    std::uint64_t delivered = 0;
+    if (!survey.compressed) {
+        bool ok = ReadData(static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered);
+        *bytesConsumed = *dataLength = static_cast<std::uint32_t>(delivered);
+        return ok;
+    }
+
+    if (inflateCapacity_ < survey.dataLength) {
+        inflateBuffer_.reset();
+        inflateCapacity_ = 0;
+        inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
+        if (!inflateBuffer_) {
+            RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
+            return false;
+        }
+        inflateCapacity_ = survey.dataLength;
+    }
+    bool ok = ReadData(inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered);
+    *compressed = 1;
+    // Only the bytes really inflated are reported: a block that failed to
+    // inflate leaves no stale bytes in the delivered data.
+    *dataLength = static_cast<std::uint32_t>(delivered);
+    *bytesConsumed = static_cast<std::uint32_t>(delivered + kBlockHeaderSize * survey.blocks);
+    return ok;
+}
+
+}  // namespace recstore

@@ -1,0 +1,68 @@
+#pragma once
+// CANFDFileReader: reader of version-3 record files. A 64-byte header, then
+// blocks of a 12-byte header (flags, inflated length, stored length) and either
+// plain 80-byte records or one zlib stream of them. Reads go block by block
+// straight from the file; compressed blocks are inflated into a buffer the
+// reader owns.
+#include "recfiles/recstore/WinFile.h"
+
+#include <memory>
+#include <vector>
+
+namespace recstore {
+
+class CANFDFileReader : public CWinFile {
+public:
+    static constexpr std::uint32_t kHeaderSize = 64;
+    static constexpr std::uint32_t kBlockHeaderSize = 12;
+    static constexpr std::uint32_t kRecordSize = 80;
+    // No logger writes a block anywhere near this big; a larger declared length
+    // is damage, and trusting it would size the inflate buffer from the file.
+    static constexpr std::uint32_t kMaxBlockRawLength = 64u << 20;
+    // One read inflates at most this much beyond its first block.
+    static constexpr std::uint64_t kMaxReadDataLength = 256ull << 20;
+
+    CANFDFileReader();
+    ~CANFDFileReader() override;
+
+    bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
+                   std::uint8_t* compressed) override;
+    const void* GetUnCompressData() override;
+    void Close() override;
+    bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
+
+private:
+    struct BlockHeader {
+        std::uint32_t flags = 0;
+        std::uint32_t rawLen = 0;
+        std::uint32_t len = 0;
+        bool compressed() const { return (flags & 0xF) == 1; }
+    };
+    struct Survey {
+        bool compressed = false;
+        std::uint64_t dataLength = 0;
+        std::uint32_t blocks = 0;
+    };
+
+    bool LoadHeader();
+    bool ReadBlockHeader(std::uint64_t offset, BlockHeader* out);
+    bool IsValid(const BlockHeader& block) const;
+    void TraceInvalid(const char* function, std::uint64_t offset, const BlockHeader& block);
+    Survey GetItemInfo(std::uint64_t request);
+    // Copies up to `wanted` record bytes into `dest` (room for `capacity`);
+    // `delivered` tells how many. False only on a read error.
+    bool ReadData(std::uint8_t* dest, std::uint64_t capacity, std::uint64_t wanted, std::uint64_t* delivered);
+    // A plain block cut by the end of the data ends the data after its whole records.
+    void CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes);
+
+    DTU_Ver3Header header_{};
+    bool headerLoaded_ = false;
+    std::uint64_t payloadLength_ = 0;  // repaired `len`, later shortened by a cut last block
+    std::uint64_t readOffset_ = 0;
+    std::uint64_t leftover_ = 0;
+    std::vector<std::uint8_t> fileBuffer_;
+    std::unique_ptr<std::uint8_t[]> inflateBuffer_;
+    std::uint64_t inflateCapacity_ = 0;
+};
+
+}  // namespace recstore

@@ -1,0 +1,44 @@
+#pragma once
+// The file object behind a handle: a record reader, a plain file or a writer.
+// Every operation has a "not supported" default so that each class overrides
+// only what it does.
+#include "recfiles/recstore/RecStore.h"
+
+#include <cstdint>
+#include <string>
+
+namespace recstore {
+
+class IFile {
+public:
+    virtual ~IFile() = default;
+
+    virtual bool Open(const DTU_OpenParams* params) = 0;
+    virtual std::uint32_t GetFileSize() { return fileSize_; }
+    virtual bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
+                           std::uint32_t* dataLength, std::uint8_t* compressed) = 0;
+    virtual bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) = 0;
+    virtual int Write(const void* data, std::uint32_t length) = 0;
+    virtual const void* GetUnCompressData() { return nullptr; }
+    virtual void Close() = 0;
+    virtual bool GetVer3HeaderInfo(DTU_Ver3Header*) { return false; }
+    virtual bool GetVer2HeaderInfo(DTU_Ver2Header*) { return false; }
+    virtual bool GetParam(std::uint32_t, std::uint32_t*) { return false; }
+    virtual bool SetParam(std::uint32_t, const void*) { return false; }
+    virtual bool SetCustomTime(std::int32_t, std::uint64_t, std::uint64_t) { return false; }
+
+    const char* GetFilePath() const { return path_.c_str(); }
+    bool IsOpened() const { return opened_; }
+    std::uint8_t GetDataType() const { return dataType_; }
+
+protected:
+    std::string path_;  // as the caller gave it (legacy code page)
+    std::uint32_t fileSize_ = 0;
+    bool opened_ = false;
+    std::uint8_t dataType_ = 0;  // 0 version-2 reader or writer, 1 version-3 reader
+};
+
+// The caller's legacy-code-page path as the file system's (UTF-8) path.
+std::string NativePath(const std::string& legacyPath);
+
+}  // namespace recstore

@@ -1,0 +1,161 @@
+#include "recfiles/recstore/MatFile.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/SystemTime.h"
+#include "recfiles/recstore/RecLog.h"
+
+#include <matio.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <string>
+
+namespace recstore {
+
+MatFile::~MatFile() { MatFile::Close(); }
+
+bool MatFile::Open(const DTU_OpenParams* params) {
+    Close();
+    if (!params || !params->path) return false;
+    path_ = params->path;
+    gridded_ = step_ >= 1;
+    mat_ = Mat_CreateVer(NativePath(path_).c_str(), nullptr, gridded_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
+    opened_ = mat_ != nullptr;
+    return opened_;
+}
+
+void MatFile::Close() {
+    if (mat_) {
+        Mat_Close(mat_);
+        mat_ = nullptr;
+    }
+    opened_ = false;
+}
+
+bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_t end) {
+    step_ = step;
+    if (step < 1) {
+        rows_ = 0;
+        lower_.clear();
+        upper_.clear();
+        return true;
+    }
+    // 64-bit step: any step in seconds the 32-bit argument holds is meaningful.
+    const std::int64_t stepUs = static_cast<std::int64_t>(step) * 1000000;
+    std::uint64_t gridStart = (nextStart_ != 0 && start > nextStart_) ? nextStart_ : start;
+    double span = static_cast<double>(end) - static_cast<double>(gridStart);
+    double cells = span > 0 ? std::ceil(span / static_cast<double>(stepUs)) : 0.0;
+    if (cells > static_cast<double>(kMaxGridRows)) {
+        RS_TRACE("MatFile::SetCustomTime", "Grid of %.0f rows refused, step:%d start:%" PRIu64 " end:%" PRIu64 "\n",
+                 cells, step, start, end);
+        rows_ = 0;
+        lower_.clear();
+        upper_.clear();
+        return false;
+    }
+    rows_ = static_cast<std::int64_t>(cells);
+    gridStart_ = gridStart;
+    lower_.resize(static_cast<std::size_t>(rows_));
+    upper_.resize(static_cast<std::size_t>(rows_));
+    for (std::int64_t i = 0; i < rows_; ++i) {
+        lower_[i] = static_cast<double>(gridStart + static_cast<std::uint64_t>(i * stepUs));
+        upper_[i] = static_cast<double>(gridStart + static_cast<std::uint64_t>((i + 1) * stepUs));
+    }
+    // The next grid continues right after this one's last cell.
+    nextStart_ = gridStart + static_cast<std::uint64_t>(rows_ * stepUs);
+    return true;
+}
+
+int MatFile::Write(const void* data, std::uint32_t length) {
+    if (!data || !mat_) return 0;
+    const auto& set = *static_cast<const MatVariableSet*>(data);
+    int written = gridded_ ? WriteGrid(set) : WritePairs(set);
+    if (written < 0) return 0;
+    return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
+}
+
+int MatFile::WritePairs(const MatVariableSet& set) {
+    static const char* const kFn = "MatFile::Write";
+    RS_TRACE(kFn, "MatBuffer:0x%p varCount:%zu\n", static_cast<const void*>(&set), set.variables.size());
+    for (const auto& [name, series] : set.variables) {
+        std::size_t n = std::min(series.times.size(), series.values.size());
+        if (n == 0) continue;
+        // Column-major: the times fill column 1, the values column 2.
+        scratch_.resize(2 * n);
+        std::copy(series.times.begin(), series.times.begin() + n, scratch_.begin());
+        std::copy(series.values.begin(), series.values.begin() + n, scratch_.begin() + n);
+        size_t dims[2] = {n, 2};
+        matvar_t* var = Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(),
+                                      MAT_F_DONT_COPY_DATA);
+        if (!var) continue;
+        Mat_VarWrite(mat_, var, MAT_COMPRESSION_NONE);
+        Mat_VarFree(var);
+        RS_TRACE(kFn, "Mat var:%s dataCount:%zu\n", name.c_str(), n);
+    }
+    return 0;
+}
+
+void MatFile::FillGrid(const MatSeries& series, std::uint64_t gridStart, std::int64_t stepUs,
+                       const std::vector<double>& lower, const std::vector<double>& upper, std::vector<double>& out) {
+    const std::size_t rows = lower.size();
+    out.assign(rows, 0.0);
+    std::vector<char> filled(rows, 0);
+    const std::size_t n = std::min(series.times.size(), series.values.size());
+    const double origin = static_cast<double>(gridStart);
+    for (std::size_t s = 0; s < n; ++s) {
+        double at = series.times[s] * 1000000.0;
+        double cell = std::floor((at - origin) / static_cast<double>(stepUs));
+        if (!(cell >= -1.0) || cell > static_cast<double>(rows)) continue;  // also drops NaN
+        // A time on a cell boundary belongs to both cells; rounding may put the
+        // estimate one off, so the neighbours are checked against the bounds.
+        std::int64_t guess = static_cast<std::int64_t>(cell);
+        for (std::int64_t i = guess - 1; i <= guess + 1; ++i) {
+            if (i < 0 || i >= static_cast<std::int64_t>(rows)) continue;
+            if (at >= lower[i] && at <= upper[i]) {
+                out[i] = series.values[s];  // later samples overwrite earlier ones
+                filled[i] = 1;
+            }
+        }
+    }
+    double carried = 0.0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (filled[i]) {
+            carried = out[i];
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (filled[i])
+            carried = out[i];
+        else
+            out[i] = carried;
+    }
+}
+
+int MatFile::WriteGrid(const MatVariableSet& set) {
+    if (rows_ <= 0) return 0;
+    std::uint64_t began = plat::TickCount64();
+    const std::size_t rows = static_cast<std::size_t>(rows_);
+    size_t dims[2] = {rows, 1};
+    scratch_.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        scratch_[i] = static_cast<double>(i) * step_ + static_cast<double>(gridStart_) / 1000000.0;
+    auto append = [&](const char* name) {
+        matvar_t* var =
+            Mat_VarCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(), MAT_F_DONT_COPY_DATA);
+        if (!var) return;
+        Mat_VarWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
+        Mat_VarFree(var);
+    };
+    append("Time");
+    const std::int64_t stepUs = static_cast<std::int64_t>(step_) * 1000000;
+    for (const auto& [name, series] : set.variables) {
+        FillGrid(series, gridStart_, stepUs, lower_, upper_, scratch_);
+        append(name.c_str());
+    }
+    std::string elapsed = "send time is:" + std::to_string(plat::TickCount64() - began) + "\n";
+    plat::OutputDebugString(elapsed.c_str());
+    return 0;
+}
+
+}  // namespace recstore

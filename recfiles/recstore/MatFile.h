@@ -1,0 +1,50 @@
+#pragma once
+// MatFile: the MAT writer behind a kind-1 handle. Without a time grid each
+// variable becomes an n x 2 matrix [time, value] in a MAT 5 file; with a grid
+// (DTU_SetCustomTime before the first open) a MAT 7.3 file gets a "Time" column
+// and one column per variable, resampled onto the grid and appended per write.
+#include "recfiles/recstore/IFile.h"
+
+#include <vector>
+
+struct _mat_t;
+
+namespace recstore {
+
+class MatFile : public IFile {
+public:
+    // A grid this long (rows per write) is refused rather than allocated.
+    static constexpr std::int64_t kMaxGridRows = 50000000;
+
+    ~MatFile() override;
+
+    bool Open(const DTU_OpenParams* params) override;
+    bool ReadAsFrm(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint8_t*) override { return false; }
+    bool Read(void*, std::uint32_t, std::uint32_t*) override { return false; }
+    int Write(const void* data, std::uint32_t length) override;
+    void Close() override;
+    bool SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_t end) override;
+
+    // The grid cells of one variable: cell i holds the last sample (in sample
+    // order) whose time lies in [lower[i], upper[i]] (microseconds); cells
+    // without a sample take the value of the filled cell before them (the
+    // first filled cell for leading ones, 0 when none is filled). One pass.
+    static void FillGrid(const MatSeries& series, std::uint64_t gridStart, std::int64_t stepUs,
+                         const std::vector<double>& lower, const std::vector<double>& upper, std::vector<double>& out);
+
+private:
+    int WritePairs(const MatVariableSet& set);
+    int WriteGrid(const MatVariableSet& set);
+
+    _mat_t* mat_ = nullptr;
+    bool gridded_ = false;
+    std::vector<double> scratch_;
+    std::int32_t step_ = 0;
+    std::int64_t rows_ = 0;
+    std::uint64_t gridStart_ = 0;
+    std::uint64_t nextStart_ = 0;
+    std::vector<double> lower_;
+    std::vector<double> upper_;
+};
+
+}  // namespace recstore

@@ -1,0 +1,130 @@
+#pragma once
+// recstore: reading the loggers' record files (versions 2 and 3) and writing the
+// output files of the export engine (plain files, BLF and MAT), all through small
+// integer handles. Paths are legacy-code-page text (CP936 by default).
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(RECSTORE_BUILD)
+#define RECSTORE_API __attribute__((visibility("default")))
+#else
+#define RECSTORE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+// Handle kinds for DTU_Create (the low byte counts).
+enum DTU_Kind {
+    DTU_KIND_RECORD_READER = 0,  // either record-file version, chosen when opened
+    DTU_KIND_MAT = 1,
+    DTU_KIND_BLF = 2,
+    DTU_KIND_PLAIN = 3,  // plain binary file, e.g. text output
+};
+
+enum { DTU_MAX_HANDLES = 50 };
+
+// Open modes.
+enum DTU_OpenMode {
+    DTU_MODE_READ = 1,
+    DTU_MODE_WRITE = 2,       // create or truncate
+    DTU_MODE_READ_WRITE = 3,  // existing file, read and write
+};
+
+typedef struct DTU_OpenParams {
+    const char* path;  // zero-terminated, legacy code page
+    uint8_t mode;      // DTU_OpenMode; any other value reads
+} DTU_OpenParams;
+
+// Version-2 file header as handed out after repair.
+typedef struct DTU_Ver2Header {
+    uint16_t type;
+    uint16_t ver;
+    uint32_t len;   // payload length: sum of the block data lengths
+    uint64_t time;  // recording start, ms since 1970 of the device clock
+    uint32_t fst;   // time word of the first frame (in the file: last block offset)
+    int32_t lst;    // time word of the last frame (in the file: seconds to add to time)
+} DTU_Ver2Header;
+
+// Version-3 file header (len repaired).
+typedef struct DTU_Ver3Header {
+    uint16_t type;
+    uint16_t ver;
+    uint8_t reserved[36];
+    uint32_t tm_first;
+    uint32_t tm_end;
+    uint32_t tm_start;
+    uint32_t tm_offs;
+    uint32_t items;
+    uint32_t len;
+} DTU_Ver3Header;
+
+// Ids of DTU_SetParam on a BLF handle.
+enum DTU_ParamId {
+    DTU_PARAM_APPLICATION = 0,  // value ignored
+    DTU_PARAM_START_TIME = 1,   // value: SYSTEMTIME-shaped record of 8 u16 (year, month, day of week, day, h, m, s, ms)
+    DTU_PARAM_WRITE_OPTIONS = 2,  // zlib level 6; value ignored
+};
+
+// Id of DTU_GetParam on a version-2 reader: the header's stored seconds offset.
+enum { DTU_GETPARAM_V2_SECONDS = 0 };
+
+// One BLF element as DTU_Write takes it: an object beginning with its "LOBJ"
+// header in the first 184 bytes, the element tag at byte 184.
+enum {
+    DTU_BLF_ELEMENT_SIZE = 192,
+    DTU_BLF_OBJECT_MAX = 184,
+    DTU_BLF_TAG_OFFSET = 184,
+    DTU_BLF_TAG_CAN = 0,
+    DTU_BLF_TAG_CANFD = 1,
+    DTU_BLF_TAG_LIN = 2,
+};
+
+RECSTORE_API int DTU_Create(uint32_t kind);
+RECSTORE_API void DTU_Release(int handle);
+RECSTORE_API bool DTU_Open(int handle, const DTU_OpenParams* params);
+RECSTORE_API void DTU_Close(int handle);
+RECSTORE_API uint8_t DTU_IsFileOpened(int handle);
+RECSTORE_API uint8_t DTU_GetDataType(int handle);  // 0 version 2 or writer, 1 version 3
+RECSTORE_API uint32_t DTU_GetFileSize(int handle);
+RECSTORE_API const char* DTU_GetFilePath(int handle);
+RECSTORE_API bool DTU_GetVer2HeaderInfo(int handle, DTU_Ver2Header* out);
+RECSTORE_API bool DTU_GetVer3HeaderInfo(int handle, DTU_Ver3Header* out);
+// The next run of frame records. With *compressed set the records are in
+// DTU_GetUnCompressData (valid until the next read, close or release) and the
+// caller's buffer is untouched.
+RECSTORE_API bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, uint32_t* bytesConsumed,
+                                uint32_t* dataLength, uint8_t* compressed);
+RECSTORE_API const void* DTU_GetUnCompressData(int handle);
+RECSTORE_API bool DTU_Read(int handle, void* buffer, uint32_t size, uint32_t* count);
+// Plain file: bytes. BLF: length / 192 elements. MAT: data is a MatVariableSet*.
+RECSTORE_API int DTU_Write(int handle, const void* data, uint32_t length);
+RECSTORE_API bool DTU_GetParam(int handle, uint32_t id, uint32_t* out);
+RECSTORE_API void DTU_SetParam(int handle, uint32_t id, const void* value);
+// MAT only: a time grid of `step` seconds from `start` to `end` (microseconds
+// since 1970). Before the first open it selects the gridded (MAT 7.3) form.
+RECSTORE_API bool DTU_SetCustomTime(int handle, int32_t step, uint64_t start, uint64_t end);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The decoded signals one DTU_Write hands to a MAT handle: per variable name
+// (ordered by bytes) the sample times in seconds and the values, of equal length.
+struct MatSeries {
+    std::vector<double> times;
+    std::vector<double> values;
+};
+struct MatVariableSet {
+    std::map<std::string, MatSeries> variables;
+};
+
+static_assert(sizeof(DTU_Ver2Header) == 24, "version-2 header layout");
+static_assert(sizeof(DTU_Ver3Header) == 64, "version-3 header layout");
+#endif

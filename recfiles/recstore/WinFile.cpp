@@ -1,0 +1,105 @@
+#include "recfiles/recstore/WinFile.h"
+
+#include "platform/CodePage.h"
+#include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RecLog.h"
+
+#include <sys/types.h>
+
+#include <cinttypes>
+
+namespace recstore {
+
+std::string NativePath(const std::string& legacyPath) { return plat::WideToUtf8(plat::LegacyToWide(legacyPath)); }
+
+CWinFile::~CWinFile() { CloseStream(); }
+
+bool CWinFile::Open(const DTU_OpenParams* params) {
+    CloseStream();
+    opened_ = false;
+    if (!params || !params->path) return false;
+    path_ = params->path;
+    fileSize_ = 0;
+    realSize_ = 0;
+    if (path_.empty()) return false;
+
+    const char* modeText = "rb";
+    if (params->mode == DTU_MODE_WRITE) modeText = "wb";
+    if (params->mode == DTU_MODE_READ_WRITE) modeText = "r+b";  // read and write an existing file
+    stream_ = std::fopen(NativePath(path_).c_str(), modeText);
+    if (!stream_) return false;
+
+    if (fseeko(stream_, 0, SEEK_END) != 0) {
+        CloseStream();
+        return false;
+    }
+    off_t end = ftello(stream_);
+    fseeko(stream_, 0, SEEK_SET);
+    realSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    if (params->mode != DTU_MODE_WRITE && realSize_ > kMaxReadableSize) {
+        RS_TRACE("CWinFile::Open", "File: %s is %" PRIu64 " bytes, larger than 4 GiB: not a record file\n",
+                 path_.c_str(), realSize_);
+        CloseStream();
+        return false;
+    }
+    fileSize_ = static_cast<std::uint32_t>(realSize_);
+    opened_ = true;
+    return true;
+}
+
+bool CWinFile::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
+                         std::uint32_t* dataLength, std::uint8_t* compressed) {
+    *compressed = 0;
+    std::uint32_t count = 0;
+    bool ok = Read(buffer, bufferSize, &count);
+    *bytesConsumed = count;
+    *dataLength = count;
+    return ok;
+}
+
+bool CWinFile::Read(void* buffer, std::uint32_t size, std::uint32_t* count) {
+    *count = 0;
+    if (!stream_ || std::feof(stream_)) return false;
+    std::size_t got = std::fread(buffer, 1, size, stream_);
+    *count = static_cast<std::uint32_t>(got);
+    return got == size;
+}
+
+int CWinFile::Write(const void* data, std::uint32_t length) {
+    if (!stream_ || !data) return 0;
+    std::size_t put = std::fwrite(data, 1, length, stream_);
+    return put > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(put);
+}
+
+void CWinFile::Close() {
+    CloseStream();
+    opened_ = false;
+}
+
+void CWinFile::CloseStream() {
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+}
+
+bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
+    if (!stream_ || offset > realSize_ || size > realSize_ - offset) return false;
+    if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    return std::fread(out, 1, size, stream_) == size;
+}
+
+bool CWinFile::GetVer2HeaderInfo(DTU_Ver2Header* out) {
+    std::uint8_t raw[24];
+    std::uint32_t count = 0;
+    if (!Read(raw, sizeof(raw), &count)) return false;
+    out->type = GetLe16(raw);
+    out->ver = GetLe16(raw + 2);
+    out->len = GetLe32(raw + 4);
+    out->time = GetLe64(raw + 8);
+    out->fst = GetLe32(raw + 16);
+    out->lst = static_cast<std::int32_t>(GetLe32(raw + 20));
+    return true;
+}
+
+}  // namespace recstore

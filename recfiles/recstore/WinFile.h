@@ -1,0 +1,35 @@
+#pragma once
+// CWinFile: a stdio file under a handle. The base of both record readers and the
+// plain output file.
+#include "recfiles/recstore/IFile.h"
+
+#include <cstdio>
+
+namespace recstore {
+
+class CWinFile : public IFile {
+public:
+    // Record files live on FAT cards and every size field of both formats is
+    // 32 bits: larger files are refused when opened for reading.
+    static constexpr std::uint64_t kMaxReadableSize = 0xFFFFFFFFull;
+
+    ~CWinFile() override;
+
+    bool Open(const DTU_OpenParams* params) override;
+    bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
+                   std::uint8_t* compressed) override;
+    bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) override;
+    int Write(const void* data, std::uint32_t length) override;
+    void Close() override;
+    bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
+
+protected:
+    // Reads exactly `size` bytes at `offset`; false on a short read.
+    bool ReadAt(std::uint64_t offset, void* out, std::size_t size);
+    void CloseStream();
+
+    std::FILE* stream_ = nullptr;
+    std::uint64_t realSize_ = 0;  // size measured at open, 64 bits
+};
+
+}  // namespace recstore

@@ -1,0 +1,60 @@
+#pragma once
+// CWinFileEx: reader of version-2 record files. A 24-byte header, then blocks of
+// an 8-byte header (ring write offset, data length) and a ring of 20-byte
+// records. Cards are pulled and headers left unfinished, so the header is
+// repaired and every block position is checked against the data really read.
+#include "recfiles/recstore/WinFile.h"
+
+#include <vector>
+
+namespace recstore {
+
+class CWinFileEx : public CWinFile {
+public:
+    static constexpr std::uint32_t kHeaderSize = 24;
+    static constexpr std::uint32_t kBlockHeaderSize = 8;
+    static constexpr std::uint32_t kRecordSize = 20;
+    // Header times below 8 hours after 1970 are not real recording times.
+    static constexpr std::uint64_t kMinValidTimeMs = 28800000;
+
+    ~CWinFileEx() override;
+
+    bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
+                   std::uint8_t* compressed) override;
+    void Close() override;
+    bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
+    bool GetParam(std::uint32_t id, std::uint32_t* out) override;
+
+    // Recording start (ms since 1970, the name's calendar fields taken as UTC)
+    // from a record file name "YYYYMMDDhhmmss.CRF" or "..YYYY-MM-DD_hh-mm-ss.CRF";
+    // 0 for any other name.
+    static std::uint64_t TimeFromFileName(const std::string& path);
+
+private:
+    bool LoadHeader();
+    void RepairLength();
+    bool GetTimeRange();
+    bool GetExceptionalFileLastTime();
+    void ResetReadState();
+
+    DTU_Ver2Header header_{};
+    bool headerLoaded_ = false;
+    bool payloadLoaded_ = false;
+    std::int32_t storedLst_ = 0;
+    // Everything after the file header; one per reader, so that two readers never
+    // share (and free) each other's data.
+    std::vector<std::uint8_t> payload_;
+
+    // Delivery state, as positions inside payload_.
+    std::uint64_t consumed_ = 0;
+    std::uint64_t remaining_ = 0;
+    std::uint64_t blockPos_ = 0;  // position of the current block's header
+    std::uint64_t dataStart_ = 0;
+    std::uint64_t dataEnd_ = 0;
+    std::uint64_t readPos_ = 0;
+    std::uint64_t blockLeft_ = 0;
+    bool needBlockHeader_ = true;
+    bool lastBlock_ = false;  // the current block runs to the end of the data
+};
+
+}  // namespace recstore

@@ -1,0 +1,235 @@
+#include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/TestUtil.h"
+#include "testkit/recgen/RecordFileGen.h"
+
+#include <gtest/gtest.h>
+
+using namespace rectest;
+namespace gen = testkit::recgen;
+
+namespace {
+
+constexpr std::uint64_t kTime = 1700000000000;  // a valid header time, ms
+
+// Three blocks, the middle one a wrapped ring.
+gen::V2File ThreeBlocks() {
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks.push_back({gen::MakeV2Frames(7, 11, 0)});
+    file.blocks.push_back({gen::MakeV2Frames(5, 12, 1000), 2});
+    file.blocks.push_back({gen::MakeV2Frames(9, 13, 2000), 8});
+    return file;
+}
+
+struct Opened {
+    testkit::TempDir dir;
+    Handle handle{DTU_KIND_RECORD_READER};
+    DTU_Ver2Header header{};
+    bool headerOk = false;
+    Opened(const std::string& bytes, const std::string& name = "record.CRF") {
+        testkit::WriteFile(dir.file(name), bytes);
+        EXPECT_TRUE(OpenFile(handle, dir.file(name)));
+        headerOk = DTU_GetVer2HeaderInfo(handle, &header);
+    }
+};
+
+}  // namespace
+
+TEST(Ver2Reader, ReadsBackExactlyForEveryBufferSize) {
+    gen::V2File file = ThreeBlocks();
+    std::string expected = gen::RecordingOrderV2(file);
+    for (std::uint32_t size : {1u, 7u, 20u, 33u, 100u, 140u, 1000u, 5242880u}) {
+        SCOPED_TRACE(size);
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        ReadResult read = ReadAll(f.handle, size);
+        EXPECT_FALSE(read.anyCompressed);
+        EXPECT_EQ(read.data, expected);
+        for (std::size_t i = 0; i + 1 < read.lengths.size(); ++i) EXPECT_EQ(read.lengths[i], size);
+    }
+}
+
+TEST(Ver2Reader, RingIsReadFromItsWritePositionAtAnySplit) {
+    // offs 40 of 100 bytes: data bytes 40..99, then 0..39.
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks.push_back({gen::MakeV2Frames(5, 4), 2});
+    std::string stored = gen::BuildV2(file).substr(32);
+    std::string expected = stored.substr(40) + stored.substr(0, 40);
+    ASSERT_EQ(expected, gen::RecordingOrderV2(file));
+    for (std::uint32_t size = 1; size <= 101; ++size) {
+        Opened f(gen::BuildV2(file));
+        ASSERT_EQ(ReadAll(f.handle, size).data, expected) << size;
+    }
+}
+
+TEST(Ver2Reader, HeaderTimesComeFromFirstAndLastFrame) {
+    gen::V2File file = ThreeBlocks();
+    file.lst = 3;
+    Opened f(gen::BuildV2(file));
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(f.header.ver, 2);
+    EXPECT_EQ(f.header.len, gen::RecordingOrderV2(file).size());
+    EXPECT_EQ(f.header.time, kTime + 3000);
+    EXPECT_EQ(f.header.fst, file.blocks[0].frames.front().time);
+    EXPECT_EQ(static_cast<std::uint32_t>(f.header.lst), file.blocks[2].frames.back().time);
+    std::uint32_t seconds = 0;
+    EXPECT_TRUE(DTU_GetParam(f.handle, DTU_GETPARAM_V2_SECONDS, &seconds));
+    EXPECT_EQ(seconds, 3u);
+    EXPECT_FALSE(DTU_GetParam(f.handle, 1, &seconds));
+}
+
+TEST(Ver2Reader, LengthRepairCountsBlocks) {
+    // Blocks of 100, 200 and 300 data bytes.
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks = {{gen::MakeV2Frames(5, 1)}, {gen::MakeV2Frames(10, 2, 500)}, {gen::MakeV2Frames(15, 3, 900)}};
+    for (std::uint32_t stored : {0u, 0xFFFFFFFFu, 648u}) {
+        SCOPED_TRACE(stored);
+        file.len = stored;
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(f.header.len, 600u);
+        EXPECT_EQ(ReadAll(f.handle, 64).data, gen::RecordingOrderV2(file));
+    }
+}
+
+TEST(Ver2Reader, TimeFromFileNameIsUtcWhenHeaderTimeIsInvalid) {
+    struct Case {
+        const char* name;
+        std::uint64_t headerTime;
+        std::uint64_t expected;  // before the seconds offset
+    };
+    const std::uint64_t named = 1672628645000;  // 2023-01-02 03:04:05 UTC
+    const Case cases[] = {
+        {"20230102030405.CRF", 0, named},
+        {"20230102030405.crf", 28799999, named},
+        {"LOG_2023-01-02_03-04-05.CRF", 0, named},
+        {"20230102030405.CRX", 0, 0},
+        {"2023010203040X.CRF", 0, 0},
+        {"0230102030405.CRF", 0, 0},
+        {"x2023-01-02_03-04-05.CRF", 0, named},
+        {"AB_2023-01-02.03-04-05.CRF", 0, 0},
+        {"20230102030405.CRF", kTime, kTime},  // a valid header time wins
+    };
+    setenv("TZ", "Asia/Shanghai", 1);  // the name is UTC whatever the zone says
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::V2File file = ThreeBlocks();
+        file.time = c.headerTime;
+        file.lst = -2;
+        Opened f(gen::BuildV2(file), c.name);
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(f.header.time, c.expected - 2000);
+    }
+    unsetenv("TZ");
+}
+
+TEST(Ver2Reader, CutLastBlockDeliversItsWholeRecords) {
+    struct Case {
+        const char* what;
+        std::uint32_t wrapAt;
+        bool fstKnown;
+        std::size_t cut;
+        int lstBlock, lstFrame;  // where the header's last time comes from (-1: not checked)
+    };
+    // The last block holds 5 records; the file loses `cut` bytes of it.
+    const Case cases[] = {
+        {"never wrapped, cut after 2.5 records", 0, true, 50, 1, 1},
+        {"never wrapped, last block unknown", 0, false, 50, -1, -1},
+        {"wrapped, newest records present", 3, true, 30, 1, 4},
+        {"wrapped, write position cut off", 3, true, 50, 0, 3},
+        {"wrapped, last block unknown", 2, false, 30, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gen::V2File file;
+        file.time = kTime;
+        file.blocks = {{gen::MakeV2Frames(4, 5)}, {gen::MakeV2Frames(5, 6, 500), c.wrapAt}};
+        if (!c.fstKnown) file.fst = 0;
+        file.len = 0;
+        file.cutBytes = c.cut;
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        const auto& last = file.blocks[1].frames;
+        // Slot (wrapAt + j) % 5 holds frame j; the whole slots present are
+        // delivered from the write position on, or from the start when the
+        // write position itself was cut off.
+        std::size_t slots = (100 - c.cut) / 20;
+        std::size_t from = c.wrapAt < slots ? c.wrapAt : 0;
+        std::vector<gen::V2Frame> tail;
+        for (std::size_t k = 0; k < slots; ++k) {
+            std::size_t slot = (from + k) % slots;
+            tail.push_back(last[(slot + 5 - c.wrapAt) % 5]);
+        }
+        std::string expected = gen::EncodeV2(file.blocks[0].frames) + gen::EncodeV2(tail);
+        EXPECT_EQ(ReadAll(f.handle, 30).data, expected);
+        if (c.lstBlock >= 0) {
+            EXPECT_EQ(static_cast<std::uint32_t>(f.header.lst), file.blocks[c.lstBlock].frames[c.lstFrame].time);
+        }
+    }
+}
+
+TEST(Ver2Reader, BlockPositionsAreBoundedByTheData) {
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks = {{gen::MakeV2Frames(5, 1)}, {gen::MakeV2Frames(10, 2, 500)}, {gen::MakeV2Frames(15, 3, 900)}};
+    std::string all = gen::RecordingOrderV2(file);
+    {
+        // A header length just below the file size, 40 bytes more than the blocks hold.
+        file.len = 640;
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 1000).data, all);
+        char buffer[100];
+        std::uint32_t consumed = 1, length = 1;
+        std::uint8_t compressed = 1;
+        EXPECT_TRUE(DTU_ReadAsFrm(f.handle, buffer, sizeof(buffer), &consumed, &length, &compressed));
+        EXPECT_EQ(length, 0u);
+    }
+    {
+        // A middle block whose ring offset lies outside its data ends the delivery there.
+        file.len.reset();
+        file.blocks[1].offs = 400;
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 1000).data, all.substr(0, 100));
+    }
+}
+
+TEST(Ver2Reader, TwoReadersDoNotShareTheirData) {
+    gen::V2File a = ThreeBlocks();
+    gen::V2File b;
+    b.time = kTime;
+    b.blocks = {{gen::MakeV2Frames(40, 99)}};
+    Opened fa(gen::BuildV2(a), "a.CRF");
+    auto fb = std::make_unique<Opened>(gen::BuildV2(b), "b.CRF");
+    std::string ra, rb;
+    std::vector<char> buffer(60);
+    for (int i = 0; i < 3; ++i) {
+        for (auto [h, out] : {std::pair{fa.handle.id(), &ra}, std::pair{fb->handle.id(), &rb}}) {
+            std::uint32_t consumed = 0, length = 0;
+            std::uint8_t compressed = 0;
+            ASSERT_TRUE(DTU_ReadAsFrm(h, buffer.data(), 60, &consumed, &length, &compressed));
+            out->append(buffer.data(), length);
+        }
+    }
+    fb.reset();  // releasing one reader leaves the other's data alone
+    ra += ReadAll(fa.handle, 60).data;
+    EXPECT_EQ(ra, gen::RecordingOrderV2(a));
+    EXPECT_EQ(rb, gen::RecordingOrderV2(b).substr(0, 180));
+}
+
+TEST(Ver2Reader, UnreadableFilesFailTheHeader) {
+    gen::V2File file = ThreeBlocks();
+    std::string whole = gen::BuildV2(file);
+    for (std::size_t size : {std::size_t{4}, std::size_t{23}, std::size_t{30}}) {
+        SCOPED_TRACE(size);
+        Opened f(whole.substr(0, size));
+        EXPECT_FALSE(f.headerOk);
+        char buffer[40];
+        std::uint32_t consumed = 0, length = 0;
+        std::uint8_t compressed = 0;
+        EXPECT_FALSE(DTU_ReadAsFrm(f.handle, buffer, sizeof(buffer), &consumed, &length, &compressed));
+    }
+}

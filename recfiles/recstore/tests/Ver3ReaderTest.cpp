@@ -1,0 +1,216 @@
+#include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/TestUtil.h"
+#include "testkit/recgen/RecordFileGen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace rectest;
+namespace gen = testkit::recgen;
+
+namespace {
+
+struct Opened {
+    testkit::TempDir dir;
+    Handle handle{DTU_KIND_RECORD_READER};
+    DTU_Ver3Header header{};
+    bool headerOk = false;
+    explicit Opened(const std::string& bytes) {
+        testkit::WriteFile(dir.file("record.CRF"), bytes);
+        EXPECT_TRUE(OpenFile(handle, dir.file("record.CRF")));
+        EXPECT_EQ(DTU_GetDataType(handle), 1);
+        headerOk = DTU_GetVer3HeaderInfo(handle, &header);
+    }
+};
+
+gen::V3Block Block(std::size_t frames, std::uint32_t seed, bool compressed) {
+    gen::V3Block block;
+    block.frames = gen::MakeV3Frames(frames, seed);
+    block.compressed = compressed;
+    return block;
+}
+
+gen::V3File FileOf(std::initializer_list<gen::V3Block> blocks) {
+    gen::V3File file;
+    file.tmFirst = 1700000000;
+    file.tmEnd = 1700000100;
+    file.tmStart = 1699999990;
+    file.blocks = blocks;
+    return file;
+}
+
+}  // namespace
+
+TEST(Ver3Reader, ReadsBackExactlyForEveryBufferSize) {
+    struct Layout {
+        const char* what;
+        gen::V3File file;
+    };
+    const Layout layouts[] = {
+        {"plain", FileOf({Block(10, 1, false), Block(3, 2, false), Block(25, 3, false)})},
+        {"zlib", FileOf({Block(10, 1, true), Block(3, 2, true), Block(25, 3, true)})},
+        {"mixed", FileOf({Block(10, 1, false), Block(7, 2, true), Block(4, 3, false), Block(30, 4, true)})},
+    };
+    for (const Layout& layout : layouts) {
+        std::string expected = gen::RecordingOrderV3(layout.file);
+        for (std::uint32_t size : {1u, 79u, 80u, 100u, 812u, 1000u, 4096u, 5242880u}) {
+            SCOPED_TRACE(std::string(layout.what) + " " + std::to_string(size));
+            Opened f(gen::BuildV3(layout.file));
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, expected);
+        }
+    }
+}
+
+TEST(Ver3Reader, HeaderIsHandedOutWithLengthRepaired) {
+    gen::V3File file = FileOf({Block(12, 1, false), Block(5, 2, true)});
+    for (std::size_t i = 0; i < file.reserved.size(); ++i) file.reserved[i] = static_cast<std::uint8_t>(i + 1);
+    file.tmOffs = 7;
+    file.items = 17;
+    const std::string body = gen::BuildV3(file).substr(64);
+    struct Case {
+        std::optional<std::uint32_t> stored;
+        std::uint32_t expected;
+    };
+    const std::uint32_t real = static_cast<std::uint32_t>(body.size());
+    for (Case c : {Case{std::nullopt, real}, Case{0u, real}, Case{0xFFFFFFFFu, real}, Case{real + 1, real},
+                   Case{real - 100, real - 100}}) {
+        SCOPED_TRACE(c.expected);
+        file.len = c.stored;
+        Opened f(gen::BuildV3(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(f.header.len, c.expected);
+        EXPECT_EQ(f.header.ver, 3);
+        EXPECT_EQ(f.header.type, file.type);
+        EXPECT_EQ(f.header.tm_first, file.tmFirst);
+        EXPECT_EQ(f.header.tm_end, file.tmEnd);
+        EXPECT_EQ(f.header.tm_start, file.tmStart);
+        EXPECT_EQ(f.header.tm_offs, 7u);
+        EXPECT_EQ(f.header.items, 17u);
+        EXPECT_EQ(std::memcmp(f.header.reserved, file.reserved.data(), 36), 0);
+    }
+    // 1,064 bytes with len 0xFFFFFFFF: 1,000.
+    gen::V3File small;
+    small.len = 0xFFFFFFFFu;
+    Opened f(gen::BuildV3(small) + std::string(1000, '\0'));
+    EXPECT_EQ(f.header.len, 1000u);
+}
+
+TEST(Ver3Reader, PlainBlocksSplitIntoLeftovers) {
+    // Three plain blocks of 800 record bytes, read with 1,000 bytes.
+    gen::V3File file = FileOf({Block(10, 1, false), Block(10, 2, false), Block(10, 3, false)});
+    Opened f(gen::BuildV3(file));
+    ReadResult read = ReadAll(f.handle, 1000);
+    EXPECT_EQ(read.lengths, (std::vector<std::uint32_t>{1000, 1000, 400}));
+    EXPECT_EQ(read.data, gen::RecordingOrderV3(file));
+}
+
+TEST(Ver3Reader, CompressedReadsInflateBeyondTheCallerBuffer) {
+    gen::V3File file = FileOf({Block(200, 1, true), Block(100, 2, true)});
+    Opened f(gen::BuildV3(file));
+    std::vector<char> buffer(500, 'x');
+    std::uint32_t consumed = 0, length = 0;
+    std::uint8_t compressed = 0;
+    ASSERT_TRUE(DTU_ReadAsFrm(f.handle, buffer.data(), 500, &consumed, &length, &compressed));
+    EXPECT_EQ(compressed, 1);
+    std::string expected = gen::RecordingOrderV3(file);
+    ASSERT_GE(length, 16000u);
+    EXPECT_EQ(std::string(static_cast<const char*>(DTU_GetUnCompressData(f.handle)), length),
+              expected.substr(0, length));
+    EXPECT_EQ(consumed, length + 12 * (length == expected.size() ? 2 : 1));
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(500, 'x'));
+}
+
+TEST(Ver3Reader, DamagedBlocks) {
+    gen::V3Block good1 = Block(6, 1, true), good2 = Block(4, 2, false), good3 = Block(9, 3, true);
+    const std::string g1 = gen::EncodeV3(good1.frames), g2 = gen::EncodeV3(good2.frames),
+                      g3 = gen::EncodeV3(good3.frames);
+    auto withFlags = [](gen::V3Block block, std::uint32_t flags) {
+        block.flags = flags;
+        return block;
+    };
+    gen::V3Block corrupt = Block(5, 9, true);
+    corrupt.corruptStream = true;
+    gen::V3Block rawShort = Block(5, 9, true);  // declares fewer inflated bytes than it holds
+    rawShort.rawLen = 160;
+    gen::V3Block rawLong = Block(5, 9, true);  // declares more than it inflates to
+    rawLong.rawLen = 480;
+    gen::V3Block rawBelowLen = Block(5, 9, false);
+    rawBelowLen.rawLen = 320;
+    gen::V3Block huge = Block(5, 9, true);  // a declared length no block has
+    huge.rawLen = 0xFFFFFF00u;
+    gen::V3Block zeroLen = Block(5, 9, false);
+    zeroLen.len = 0;
+    zeroLen.rawLen = 0;
+
+    struct Case {
+        const char* what;
+        gen::V3Block damaged;
+        std::string expected;  // what is delivered around it
+    };
+    const Case cases[] = {
+        // Invalid blocks end the delivery.
+        {"compress 2", withFlags(Block(5, 9, true), 2), g1},
+        {"encrypt 1", withFlags(Block(5, 9, false), 0x10), g1},
+        {"res not 0", withFlags(Block(5, 9, false), 0x100), g1},
+        {"plain raw_len above len", rawBelowLen, g1},
+        {"raw_len beyond any block", huge, g1},
+        {"zero lengths", zeroLen, g1},
+        // Blocks that do not inflate to what they declare are skipped.
+        {"corrupt zlib stream", corrupt, g1 + g2 + g3},
+        {"raw_len too small", rawShort, g1 + g2 + g3},
+        {"raw_len too large", rawLong, g1 + g2 + g3},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t size : {100u, 5242880u}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
+            Opened f(gen::BuildV3(FileOf({good1, c.damaged, good2, good3})));
+            EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+        }
+    }
+}
+
+TEST(Ver3Reader, CutLastBlock) {
+    gen::V3Block first = Block(6, 1, true);
+    const std::string g1 = gen::EncodeV3(first.frames);
+    {
+        // Plain, cut after 3.5 of 8 records: its 3 whole records are delivered.
+        gen::V3Block last = Block(8, 2, false);
+        gen::V3File file = FileOf({first, last});
+        file.len = 0;
+        file.cutBytes = 360;
+        for (std::uint32_t size : {80u, 200u, 5242880u}) {
+            Opened f(gen::BuildV3(file));
+            EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
+        }
+    }
+    {
+        // Compressed and cut: what came before is delivered, then the data end.
+        gen::V3File file = FileOf({first, Block(30, 3, true)});
+        file.len = 0;
+        file.cutBytes = 20;
+        Opened f(gen::BuildV3(file));
+        EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
+    }
+}
+
+TEST(Ver3Reader, PlainReadNeverInflatesPastTheCallerBuffer) {
+    // A plain block that nearly fills the request ends the survey; the
+    // compressed block behind it does not fit in the rest of the caller's
+    // buffer and waits for the next read.
+    gen::V3Block plain = Block(13, 1, false);  // 1,040 bytes
+    gen::V3Block packed = Block(100, 2, true);
+    gen::V3File file = FileOf({plain, packed});
+    Opened f(gen::BuildV3(file));
+    const std::uint32_t size = 1050;
+    std::vector<char> buffer(size + 10000, '\x5A');
+    std::uint32_t consumed = 0, length = 0;
+    std::uint8_t compressed = 0;
+    ASSERT_TRUE(DTU_ReadAsFrm(f.handle, buffer.data(), size, &consumed, &length, &compressed));
+    EXPECT_EQ(compressed, 0);
+    EXPECT_EQ(length, 1040u);
+    EXPECT_EQ(std::string(buffer.data() + size, 10000), std::string(10000, '\x5A'));
+    std::string rest = ReadAll(f.handle, size).data;
+    EXPECT_EQ(std::string(buffer.data(), 1040) + rest, gen::RecordingOrderV3(file));
+}

@@ -1,0 +1,233 @@
+#include "testkit/recgen/RecordFileGen.h"
+
+#include "recfiles/recstore/LeBytes.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace testkit::recgen {
+
+using recstore::AppendLe16;
+using recstore::AppendLe32;
+using recstore::AppendLe64;
+
+namespace {
+
+// Small deterministic generator so that files are the same on every run.
+struct Lcg {
+    std::uint32_t state;
+    std::uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+};
+
+std::string Deflate(const std::string& raw) {
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  raw.size(), 6) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+std::string EncodeV2(const V2Frame& frame) {
+    std::string out;
+    AppendLe32(out, frame.time);
+    AppendLe32(out, frame.id);
+    out.push_back(static_cast<char>(frame.flags));
+    out.push_back('\0');
+    out.push_back(static_cast<char>(frame.channel));
+    out.push_back(static_cast<char>(frame.dlc));
+    out.append(reinterpret_cast<const char*>(frame.data.data()), frame.data.size());
+    return out;
+}
+
+std::string EncodeV2(const std::vector<V2Frame>& frames) {
+    std::string out;
+    for (const V2Frame& frame : frames) out += EncodeV2(frame);
+    return out;
+}
+
+std::string BuildV2(const V2File& file) {
+    std::string body;
+    std::uint32_t dataTotal = 0;
+    std::uint32_t lastBlock = 24;
+    for (const V2Block& block : file.blocks) {
+        const std::size_t n = block.frames.size();
+        std::vector<V2Frame> ring(n);
+        for (std::size_t j = 0; j < n; ++j) ring[(block.wrapAt + j) % n] = block.frames[j];
+        std::string data = EncodeV2(ring);
+        lastBlock = static_cast<std::uint32_t>(24 + body.size());
+        AppendLe32(body, block.offs.value_or(block.wrapAt * 20));
+        AppendLe32(body, block.len.value_or(static_cast<std::uint32_t>(data.size())));
+        body += data;
+        dataTotal += static_cast<std::uint32_t>(data.size());
+    }
+    std::string out;
+    AppendLe16(out, file.type);
+    AppendLe16(out, file.ver);
+    AppendLe32(out, file.len.value_or(dataTotal));
+    AppendLe64(out, file.time);
+    AppendLe32(out, file.fst.value_or(lastBlock));
+    AppendLe32(out, static_cast<std::uint32_t>(file.lst));
+    out += body;
+    out.resize(out.size() > file.cutBytes ? out.size() - file.cutBytes : 0);
+    return out;
+}
+
+std::string RecordingOrderV2(const V2File& file) {
+    std::string out;
+    for (const V2Block& block : file.blocks) out += EncodeV2(block.frames);
+    return out;
+}
+
+std::vector<V2Frame> MakeV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime) {
+    Lcg rng{seed};
+    std::vector<V2Frame> frames(count);
+    std::uint32_t time = firstTime;
+    for (std::size_t i = 0; i < count; ++i) {
+        V2Frame& f = frames[i];
+        time += 1 + rng.Next() % 50;
+        f.time = time;
+        f.channel = static_cast<std::uint8_t>(rng.Next() % 4);
+        switch (i % 6) {
+        case 0: f.id = rng.Next() % 0x800; break;
+        case 1: f.id = rng.Next() % 0x20000000; f.flags = 0x40; break;
+        case 2: f.id = rng.Next() % 0x800; f.flags = 0x20; break;
+        case 3: f.id = kKindLin | (rng.Next() % 0x40); break;
+        case 4: f.id = kKindDigitalInput | (rng.Next() % 4); break;
+        default: f.id = rng.Next() % 0x800; f.flags = 0x10; break;
+        }
+        f.dlc = static_cast<std::uint8_t>(rng.Next() % 9);
+        for (std::uint8_t b = 0; b < f.dlc; ++b) f.data[b] = static_cast<std::uint8_t>(rng.Next());
+    }
+    return frames;
+}
+
+std::string EncodeV3(const V3Frame& frame) {
+    std::string out;
+    AppendLe64(out, frame.time);
+    AppendLe32(out, frame.id);
+    AppendLe16(out, frame.flags);
+    out.push_back(static_cast<char>(frame.channel));
+    out.push_back(static_cast<char>(frame.length));
+    out.append(reinterpret_cast<const char*>(frame.data.data()), frame.data.size());
+    return out;
+}
+
+std::string EncodeV3(const std::vector<V3Frame>& frames) {
+    std::string out;
+    out.reserve(frames.size() * 80);
+    for (const V3Frame& frame : frames) out += EncodeV3(frame);
+    return out;
+}
+
+std::string BuildV3Block(const V3Block& block) {
+    std::string raw = EncodeV3(block.frames);
+    std::string stored = raw;
+    if (block.compressed) {
+        stored = Deflate(raw);
+        if (block.corruptStream && stored.size() >= 4) stored[stored.size() - 1] ^= 0x5A;  // adler32
+    }
+    std::string out;
+    AppendLe32(out, block.flags.value_or(block.compressed ? 1 : 0));
+    AppendLe32(out, block.rawLen.value_or(static_cast<std::uint32_t>(raw.size())));
+    AppendLe32(out, block.len.value_or(static_cast<std::uint32_t>(stored.size())));
+    out += stored;
+    return out;
+}
+
+std::string BuildV3(const V3File& file) {
+    std::string body;
+    for (const V3Block& block : file.blocks) body += BuildV3Block(block);
+    std::string out;
+    AppendLe16(out, file.type);
+    AppendLe16(out, file.ver);
+    out.append(reinterpret_cast<const char*>(file.reserved.data()), file.reserved.size());
+    AppendLe32(out, file.tmFirst);
+    AppendLe32(out, file.tmEnd);
+    AppendLe32(out, file.tmStart);
+    AppendLe32(out, file.tmOffs);
+    AppendLe32(out, file.items);
+    AppendLe32(out, file.len.value_or(static_cast<std::uint32_t>(body.size())));
+    out += body;
+    out.resize(out.size() > file.cutBytes ? out.size() - file.cutBytes : 0);
+    return out;
+}
+
+std::string RecordingOrderV3(const V3File& file) {
+    std::string out;
+    for (const V3Block& block : file.blocks) out += EncodeV3(block.frames);
+    return out;
+}
+
+std::vector<V3Frame> MakeV3Frames(std::size_t count, std::uint32_t seed, std::uint64_t firstTime) {
+    static const std::uint8_t kFdLengths[] = {0, 1, 8, 12, 16, 20, 24, 32, 48, 64};
+    Lcg rng{seed};
+    std::vector<V3Frame> frames(count);
+    std::uint64_t time = firstTime;
+    for (std::size_t i = 0; i < count; ++i) {
+        V3Frame& f = frames[i];
+        time += 1 + rng.Next() % 500;
+        f.time = time;
+        f.channel = static_cast<std::uint8_t>(rng.Next() % 4);
+        std::uint8_t maxLength = 8;
+        switch (i % 7) {
+        case 0: f.id = rng.Next() % 0x800; break;
+        case 1: f.id = rng.Next() % 0x20000000; f.flags = 0x40; break;
+        case 2: f.id = rng.Next() % 0x800; f.flags = 0x20; break;
+        case 3: f.id = rng.Next() % 0x800; f.flags = 0x10 | 0x100; maxLength = 64; break;
+        case 4: f.id = rng.Next() % 0x20000000; f.flags = 0x10 | 0x40 | 0x200; maxLength = 64; break;
+        case 5: f.id = kKindLin | (rng.Next() % 0x40); break;
+        default: f.id = kKindDigitalInput | (rng.Next() % 4); break;
+        }
+        if (maxLength == 64)
+            f.length = kFdLengths[rng.Next() % sizeof(kFdLengths)];
+        else
+            f.length = static_cast<std::uint8_t>(rng.Next() % 9);
+        if (!(f.flags & 0x20))
+            for (std::uint8_t b = 0; b < f.length; ++b) f.data[b] = static_cast<std::uint8_t>(rng.Next());
+    }
+    return frames;
+}
+
+std::uint64_t WriteLargeV3File(const std::string& path, std::uint64_t targetBytes, std::uint32_t framesPerBlock,
+                               bool compressed) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return 0;
+    // Header first with len 0 (the reader then takes the file's own size); the
+    // real length is written at the end.
+    V3File head;
+    head.tmStart = 1700000000;
+    std::string header = BuildV3(head);
+    bool ok = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+    std::uint64_t records = 0;
+    std::uint64_t payload = 0;
+    std::uint32_t seed = 1;
+    std::uint64_t time = 1700000000000000ull;
+    while (ok && records < targetBytes) {
+        V3Block block;
+        block.compressed = compressed;
+        block.frames = MakeV3Frames(framesPerBlock, seed++, time);
+        time = block.frames.back().time;
+        std::string bytes = BuildV3Block(block);
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        records += static_cast<std::uint64_t>(framesPerBlock) * 80;
+        payload += bytes.size();
+    }
+    if (ok && payload <= 0xFFFFFFFFull) {
+        std::string len;
+        AppendLe32(len, static_cast<std::uint32_t>(payload));
+        ok = std::fseek(out, 60, SEEK_SET) == 0 && std::fwrite(len.data(), 1, 4, out) == 4;
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? records : 0;
+}
+
+}  // namespace testkit::recgen
