@@ -70,21 +70,17 @@ class Server(http.server.ThreadingHTTPServer):
         pass
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--root", required=True)
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
-    parser.add_argument("--lifetime", type=float, default=120.0)
-    args = parser.parse_args()
-
+def serve_https(handler, cert, key, lifetime, announce=True):
+    """Serves `handler` over TLS on 127.0.0.1 (a free port, printed first on
+    stdout) until stdin closes or `lifetime` seconds pass."""
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-    server = Server(("127.0.0.1", 0), make_handler(args.root))
+    context.load_cert_chain(cert, key)
+    server = Server(("127.0.0.1", 0), handler)
     # The handshake happens in the request thread, so a stalled client blocks nobody.
     server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
-    print(server.server_address[1], flush=True)
+    if announce:
+        print(server.server_address[1], flush=True)
 
     def wait_stdin():
         try:
@@ -95,11 +91,21 @@ def main():
         server.shutdown()
 
     threading.Thread(target=wait_stdin, daemon=True).start()
-    timer = threading.Timer(args.lifetime, server.shutdown)
+    timer = threading.Timer(lifetime, server.shutdown)
     timer.daemon = True
     timer.start()
     server.serve_forever(poll_interval=0.1)
     server.server_close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--lifetime", type=float, default=120.0)
+    args = parser.parse_args()
+    serve_https(make_handler(args.root), args.cert, args.key, args.lifetime)
 
 
 if __name__ == "__main__":

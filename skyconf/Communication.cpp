@@ -1,0 +1,465 @@
+#include "skyconf/Communication.h"
+
+#include "platform/CodePage.h"
+#include "skyconf/CloudLog.h"
+#include "skyconf/HttpClient.h"
+#include "skyconf/HttpResponseSink.h"
+
+#include <json/json.h>
+
+#include <cstring>
+
+namespace {
+
+// The maker's cloud API endpoint; deployments set their own with SetServerInfo.
+constexpr const char* kDefaultHost = "api.skyconf.example";
+constexpr const char* kJsonType = "application/json";
+constexpr int kHttpOk = 200;
+constexpr int kHttpNotFound = 404;
+
+void CopyField(char* field, std::size_t width, const std::string& text) {
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+#define SET_FIELD(record, member, text) CopyField((record).member, sizeof((record).member), (text))
+
+std::string WriteJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+bool ParseJson(const std::string& text, Json::Value* root) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Members of a reply read with the kind the cloud sends. A member of another kind
+// makes the reply unreadable (false); an absent one reads as empty or 0.
+bool GetText(const Json::Value& obj, const char* key, std::string* out) {
+    out->clear();
+    if (!obj.isObject() || !obj.isMember(key)) return true;
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!v.isString()) return false;
+    *out = Utf8ToAnsi(v.asString());
+    return true;
+}
+
+bool GetInt(const Json::Value& obj, const char* key, std::int64_t* out) {
+    *out = 0;
+    if (!obj.isObject() || !obj.isMember(key)) return true;
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!v.isIntegral() || !v.isInt64()) return false;
+    *out = v.asInt64();
+    return true;
+}
+
+std::string JsonText(const std::string& ansi) { return AnsiToUtf8(ansi); }
+
+}  // namespace
+
+std::string FieldText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
+
+std::string Utf8ToAnsi(const std::string& utf8) {
+    std::string text(utf8.c_str());  // the text ends at its first zero byte
+    return plat::WideToLegacy(plat::Utf8ToWide(text));
+}
+
+std::string AnsiToUtf8(const std::string& ansi) { return plat::WideToUtf8(plat::LegacyToWide(ansi)); }
+
+struct Communication::Request {
+    const char* scheme = "https";
+    std::string host;
+    std::uint16_t port = 0;
+    std::string path;
+    std::string cookie;
+    const std::string* body = nullptr;
+    HttpResponseSink* sink = nullptr;
+    http_body_callback onBody = http_request_on_body_string;
+    std::uint32_t status = 0;
+};
+
+Communication::Request Communication::AccountRequest(const char* path, HttpResponseSink* sink, bool withCookie) const {
+    Request r;
+    r.host = host_;
+    r.port = port_;
+    r.path = path;
+    r.sink = sink;
+    if (withCookie) r.cookie = "jwt=" + token_;
+    return r;
+}
+
+int Communication::Send(Request& r) {
+    http_request req;
+    req.scheme = r.scheme;
+    req.host = r.host.c_str();
+    req.port = r.port;
+    req.path = r.path.c_str();
+    req.cookie = r.cookie.c_str();
+    req.user = r.sink;
+    req.on_body = r.onBody;
+    int ret = r.body ? http_request_send(req, r.body->data(), static_cast<int>(r.body->size()), kJsonType)
+                     : http_request_send(req, nullptr, 0, nullptr);
+    r.status = req.status;
+    if (r.sink) r.sink->status = req.status;
+    if (ret != 0) CLOUD_ERR("%s %s:%u%s failed, ret=%d", r.body ? "POST" : "GET", r.host.c_str(), r.port, r.path.c_str(), ret);
+    return ret;
+}
+
+Communication::Communication()
+    : host_(kDefaultHost), authHost_(kDefaultHost), client_(std::make_unique<MqttClient>()) {}
+
+Communication::~Communication() {
+    StopRecvThread();
+    {
+        std::lock_guard lock(mqttMutex_);
+        if (qvx_iot_mqtt_is_client_connected(client_.get())) qvx_iot_mqtt_disconnect(client_.get());
+    }
+    std::lock_guard lock(registryMutex_);
+    registry_.clear();
+}
+
+Communication& Communication::GetInstance() {
+    static Communication instance;
+    return instance;
+}
+
+void Communication::SetServerInfo(const char* host, std::uint16_t port, const char* authHost, std::uint16_t authPort) {
+    host_ = host ? host : "";
+    port_ = port;
+    authHost_ = authHost ? authHost : "";
+    authPort_ = authPort;
+}
+
+int Communication::Login(const char* user, const char* password) {
+    if (!user || !password) return 2;
+    CLOUD_LOG("%s login...", user);
+    user_ = user;
+    password_ = password;
+    loggedIn_ = 0;
+
+    Json::Value body;
+    body["username"] = JsonText(user_);
+    body["password"] = JsonText(password_);
+    const std::string text = WriteJson(body);
+    HttpResponseSink sink;
+    Request r = AccountRequest("/v1/auth/login", &sink, false);
+    r.body = &text;
+    if (Send(r) != 0) return 2;
+
+    Json::Value root;
+    if (!ParseJson(sink.text, &root)) {
+        CLOUD_ERR("%s: failed to parse json text!", "Communication::Login");
+        return 1;
+    }
+    // The login reply.
+    if (!root.isObject()) {
+        CLOUD_ERR("%s root node null error!", "Communication::ParseLoginResult");
+        return 3;
+    }
+    std::string token;
+    if (!GetText(root, "jwt", &token)) token.clear();
+    token_ = token;
+    loggedIn_ = root.isMember("result") && root["result"].isBool() && root["result"].asBool() ? 1 : 0;
+    if (loggedIn_) {
+        if (root.isMember("data") && root["data"].isObject()) {
+            const Json::Value& data = root["data"];
+            std::string name, mobile, owner;
+            if (GetText(data, "username", &name) && GetText(data, "mobile", &mobile) && GetText(data, "owner", &owner)) {
+                SET_FIELD(userData_, username, name);
+                SET_FIELD(userData_, mobile, mobile);
+                CLOUD_LOG("resPonse username: %s , mobile: %s , owner: %s ", name.c_str(), mobile.c_str(), owner.c_str());
+            }
+        } else {
+            CLOUD_ERR("%s data node null error!", "Communication::ParseLoginResult");
+        }
+    }
+    if (!loggedIn_) return 3;
+    CLOUD_LOG("login success.");
+    QueryDevices(&userData_);
+    return 0;
+}
+
+int Communication::Relogin() {
+    CLOUD_LOG("relogin...");
+    std::string user = user_, password = password_;
+    return Login(user.c_str(), password.c_str());
+}
+
+namespace {
+
+// Fills `entry` from one element of the device list; false when a member has
+// another kind than the cloud sends.
+bool ParseDevice(const Json::Value& dev, NVX_DeviceInfo& entry) {
+    std::string devtype, devid, owner, model, fw, hw, serial, name;
+    std::int64_t status = 0;
+    if (!GetText(dev, "devtype", &devtype) || !GetText(dev, "devid", &devid) || !GetText(dev, "owner", &owner) ||
+        !GetText(dev, "model", &model) || !GetText(dev, "FwVer", &fw) || !GetText(dev, "HwVer", &hw) ||
+        !GetText(dev, "Serial", &serial) || !GetText(dev, "devname", &name) || !GetInt(dev, "status", &status))
+        return false;
+    SET_FIELD(entry, devtype, devtype);
+    SET_FIELD(entry, devid, devid);
+    SET_FIELD(entry, owner, owner);
+    SET_FIELD(entry, model, model);
+    SET_FIELD(entry, FwVer, fw);
+    SET_FIELD(entry, HwVer, hw);
+    SET_FIELD(entry, Serial, serial);
+    SET_FIELD(entry, devname, name);
+    entry.status = static_cast<std::int32_t>(status);
+    CLOUD_LOG("Device %s %s %s", devtype.c_str(), devid.c_str(), status == 0 ? "online" : "offline");
+
+    if (!dev.isMember("CfgInfo")) return true;
+    const Json::Value& cfg = dev["CfgInfo"];
+    if (!cfg.isObject()) return false;
+    if (cfg.isMember("CAN") && (cfg["CAN"].isArray() || cfg["CAN"].isObject()))
+        entry.canCount = static_cast<std::uint8_t>(std::min<Json::ArrayIndex>(cfg["CAN"].size(), 255));
+    else
+        CLOUD_ERR("CfgInfo->CAN node null error!");
+    if (!cfg.isMember("IotEn") || !cfg["IotEn"].isObject()) {
+        CLOUD_ERR("CfgInfo->IotEn node null error!");
+        return true;
+    }
+    const Json::Value& iot = cfg["IotEn"];
+    for (int n = 0; n < 16; ++n) {
+        std::int64_t flag = 0;
+        std::string key = "CAN" + std::to_string(n);
+        if (!GetInt(iot, key.c_str(), &flag)) return false;
+        entry.canIotEn[n] = static_cast<std::uint8_t>(flag & 0xFF);
+    }
+    std::int64_t gps = 0;
+    if (!GetInt(iot, "GPS", &gps)) return false;
+    entry.gpsIotEn = static_cast<std::uint8_t>(gps & 0xFF);
+    return true;
+}
+
+// The device-list reply into `data`; false when it cannot be read.
+bool ParseDevicesQueryResult(const Json::Value& root, NVX_UserData& data) {
+    std::memset(data.devices, 0, sizeof(data.devices));
+    data.deviceCount = 0;
+    if (!root.isObject()) {
+        CLOUD_ERR("%s root node null error!", "ParseDevicesQueryResult");
+        return false;
+    }
+    if (!root.isMember("data") || !root["data"].isArray()) {
+        CLOUD_ERR("%s data node null error!", "ParseDevicesQueryResult");
+        return false;
+    }
+    for (const Json::Value& dev : root["data"]) {
+        if (data.deviceCount == kNvxMaxDevices) {
+            CLOUD_LOG("User device count reach limit!");
+            break;
+        }
+        if (!dev.isObject()) return false;
+        std::int64_t enable = 1;
+        if (dev.isMember("enable") && (!GetInt(dev, "enable", &enable))) return false;
+        if (enable == 0) {
+            std::string devtype, devid;
+            GetText(dev, "devtype", &devtype);
+            GetText(dev, "devid", &devid);
+            CLOUD_LOG("Device %s %s is disabled!", devtype.c_str(), devid.c_str());
+            continue;
+        }
+        NVX_DeviceInfo& entry = data.devices[data.deviceCount];
+        if (!ParseDevice(dev, entry)) {
+            CLOUD_ERR("%s: a device member has an unexpected kind", "ParseDevicesQueryResult");
+            return false;
+        }
+        entry.index = static_cast<std::int32_t>(data.deviceCount);
+        ++data.deviceCount;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Communication::QueryDevices(NVX_UserData* data) {
+    if (!data) return 0;
+    CLOUD_LOG("query devices...");
+    HttpResponseSink sink;
+    Request r = AccountRequest("/v1/devices", &sink, true);
+    if (Send(r) != 0 || r.status != kHttpOk) return 0;
+    Json::Value root;
+    if (!ParseJson(sink.text, &root)) {
+        CLOUD_ERR("%s: failed to parse json text!", "Communication::QueryDevices");
+        return 0;
+    }
+    // Read into a copy, so a reply that fails half-way leaves the record as it was.
+    auto scratch = std::make_unique<NVX_UserData>(*data);
+    if (!ParseDevicesQueryResult(root, *scratch)) return 0;
+    std::memcpy(data->devices, scratch->devices, sizeof(data->devices));
+    data->deviceCount = scratch->deviceCount;
+    return 1;
+}
+
+NVX_UserData* Communication::GetUserData() {
+    auto scratch = std::make_unique<NVX_UserData>();
+    if (!QueryDevices(scratch.get())) return nullptr;
+    std::memcpy(userData_.devices, scratch->devices, sizeof(userData_.devices));
+    userData_.deviceCount = scratch->deviceCount;
+    return &userData_;
+}
+
+bool Communication::IsDeviceIdValid(const char* devid) {
+    if (!devid || std::strlen(devid) != 20) return false;
+    std::uint8_t bytes[10];
+    for (int i = 0; i < 10; ++i) {
+        int value = 0;
+        for (int k = 0; k < 2; ++k) {
+            char c = devid[i * 2 + k];
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
+            if (d < 0) return false;
+            value = value * 16 + d;
+        }
+        bytes[i] = static_cast<std::uint8_t>(value);
+    }
+    unsigned sum = 0;
+    for (int i = 1; i < 10; ++i) sum += bytes[i];
+    return bytes[0] == (sum & 0xFF);
+}
+
+int Communication::AddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup) {
+    if (!devid || !devtype || !devname || !devgroup) return 21;
+    CLOUD_LOG("AddDevice:devid:%s devtype:%s devname:%s devgroup:%s", devid, devtype, devname, devgroup);
+    if (!IsDeviceIdValid(devid)) return 7;
+    if (!loggedIn_) {
+        Relogin();
+        if (!loggedIn_) return 3;
+    }
+    Json::Value body;
+    body["devid"] = JsonText(devid);
+    body["devtype"] = JsonText(devtype);
+    body["devname"] = JsonText(devname);
+    body["devgroup"] = JsonText(devgroup);
+    const std::string text = WriteJson(body);
+    HttpResponseSink sink;
+    Request r = AccountRequest("/v1/devices", &sink, true);
+    r.body = &text;
+    if (Send(r) != 0) return 21;
+    Json::Value root;
+    if (!ParseJson(sink.text, &root)) {
+        CLOUD_ERR("%s: failed to parse json text!", "Communication::AddDevice");
+        return 21;
+    }
+    if (!root.isObject()) {
+        CLOUD_ERR("%s root node null error!", "Communication::AddDevice");
+        return 21;
+    }
+    bool result = root.isMember("result") && root["result"].isBool() && root["result"].asBool();
+    std::string message;
+    if (!GetText(root, "message", &message)) message.clear();
+    CLOUD_LOG("AddDevice:devid:%s ret:%d msg:%s", devid, result ? 1 : 0, message.c_str());
+    if (!result) return message.find("device already exists") != std::string::npos ? 22 : 21;
+    QueryDevices(&userData_);
+    if (!IsMqttConnected()) {
+        CLOUD_LOG("AddDevice: mqtt not connected, connect now...");
+        ConnectMqttIfNeeded();
+    }
+    return 0;
+}
+
+int Communication::Logout() {
+    CLOUD_LOG("%s logout...", NVX_FIELD(userData_, username).c_str());
+    HttpResponseSink sink;
+    Request r = AccountRequest("/v1/auth/logout", &sink, true);
+    return Send(r) == 0 && r.status == kHttpOk ? 0 : 1;
+}
+
+int Communication::QueryDeviceFileResponse(const char* path, HttpResponseSink& sink) {
+    if (!path) return 1;
+    CLOUD_LOG("QueryDeviceFileResponse path:%s", path);
+    Request r = AccountRequest(path, &sink, true);
+    int ret = Send(r);
+    if (ret != 0) return 1;
+    return r.status == kHttpOk ? 0 : r.status == kHttpNotFound ? 24 : 1;
+}
+
+int Communication::DownloadDeviceFile(const char* url, HttpResponseSink& sink) {
+    if (!url) return 1;
+    CLOUD_LOG("DownloadDeviceFile:%s", url);
+    UrlParts parts;
+    if (ParseUrl(url, &parts) != 0) return 1;
+    Request r;
+    r.scheme = parts.scheme;
+    r.host = parts.host;
+    r.port = static_cast<std::uint16_t>(parts.port);
+    r.path = parts.path;
+    // The account token goes only to the account server itself, and only encrypted.
+    if (std::strcmp(parts.scheme, "https") == 0 && r.port == port_ &&
+        AsciiEqualsNoCase(r.host.data(), r.host.size(), host_.data(), host_.size()))
+        r.cookie = "jwt=" + token_;
+    r.sink = &sink;
+    r.onBody = http_request_on_body_file;
+    int ret = Send(r);
+    CLOUD_LOG("DownloadDeviceFile result:%d httpcode:%d totalsize:%d", ret, static_cast<int>(r.status),
+              static_cast<int>(sink.total));
+    if (ret != 0) return 1;
+    return r.status == kHttpOk ? 0 : r.status == kHttpNotFound ? 24 : 1;
+}
+
+// --- device registry
+
+void Communication::SetDeviceSessionFactory(DeviceSessionFactory factory) { factory_ = std::move(factory); }
+
+NVX_DeviceHandle Communication::OpenDevice(std::uint32_t type, std::uint32_t index) {
+    NVX_DeviceHandle handle = MakeHandle(type, index);
+    {
+        std::lock_guard lock(registryMutex_);
+        if (registry_.count(handle)) return handle;
+    }
+    if (!factory_) return 0;
+    std::unique_ptr<IDeviceSession> session = factory_(handle, *this);
+    if (!session || !session->Open()) return 0;
+    std::lock_guard lock(registryMutex_);
+    registry_.emplace(handle, std::move(session));
+    return handle;
+}
+
+int Communication::CloseDevice(NVX_DeviceHandle handle) {
+    IDeviceSession* session = nullptr;
+    if (!FindDevice(handle, &session)) return 1;
+    session->Close();
+    std::unique_ptr<IDeviceSession> gone;
+    {
+        std::lock_guard lock(registryMutex_);
+        auto it = registry_.find(handle);
+        if (it != registry_.end()) {
+            gone = std::move(it->second);
+            registry_.erase(it);
+        }
+    }
+    return 1;
+}
+
+int Communication::FindDevice(NVX_DeviceHandle handle, IDeviceSession** out) {
+    std::lock_guard lock(registryMutex_);
+    auto it = registry_.find(handle);
+    if (it == registry_.end()) return 0;
+    if (out) *out = it->second.get();
+    return 1;
+}
+
+void Communication::CloseAllDevices() {
+    for (;;) {
+        NVX_DeviceHandle first;
+        {
+            std::lock_guard lock(registryMutex_);
+            if (registry_.empty()) break;
+            first = registry_.begin()->first;
+        }
+        CloseDevice(first);
+    }
+    connected_ = 0;
+    DisconnectServer();
+}

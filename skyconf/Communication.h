@@ -1,0 +1,202 @@
+#pragma once
+// The process-wide cloud session: the two servers, the account's token and device
+// list, the MQTT connection with its receive thread, and the registry of open
+// device sessions.
+#include "skyconf/MqttClient.h"
+#include "skyconf/NvxTypes.h"
+#include "skyconf/ParamList.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct HttpResponseSink;
+class Communication;
+
+// One received MQTT message; it points into the client's receive buffer and is
+// valid only during the call.
+struct MqttMessage {
+    const char* topic = nullptr;  // not zero-terminated
+    std::uint16_t topicLength = 0;
+    const std::uint8_t* payload = nullptr;
+    std::uint32_t payloadLength = 0;
+};
+
+class IObserver {
+public:
+    virtual ~IObserver() = default;
+    virtual void OnMessage(const MqttMessage& message) = 0;
+};
+
+// A device session as the registry holds it; the device channel implements it.
+class IDeviceSession : public IObserver {
+public:
+    // Takes the device-list entry, subscribes the device's topics; false on failure.
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+};
+using DeviceSessionFactory = std::function<std::unique_ptr<IDeviceSession>(NVX_DeviceHandle, Communication&)>;
+
+// The auth exchange before each MQTT connection: what is asked and what comes back.
+struct MqttAuthInfo {
+    static constexpr std::uint32_t kMaxDevices = 20;
+    static constexpr std::size_t kHostSize = 32;
+
+    std::string username;
+    std::string password;
+    std::vector<std::string> devids;  // at most kMaxDevices, with devtypes beside them
+    std::vector<std::string> devtypes;
+    char host[kHostSize] = {};  // zero-terminated; a longer host is refused
+    std::int32_t port = 0;
+    std::string token;
+};
+
+// The auth request (its reply is read with a JSON tokeniser).
+// 0 accepted (HTTP 200), 1 HTTP 400, 2 HTTP 404, 3 any other status or failure.
+int mqtt_auth_request(MqttAuthInfo& info, const char* host, std::uint16_t port);
+std::string mqtt_auth_build_body(const MqttAuthInfo& info);
+// Reads the auth reply text into `info`; false when it cannot be read.
+bool mqtt_auth_parse_reply(const char* text, std::size_t length, MqttAuthInfo& info);
+
+// A fixed-width text field as a string (it may lack its terminating zero).
+std::string FieldText(const char* field, std::size_t width);
+#define NVX_FIELD(record, member) FieldText((record).member, sizeof((record).member))
+
+// UTF-8 to the legacy code page and back.
+std::string Utf8ToAnsi(const std::string& utf8);
+std::string AnsiToUtf8(const std::string& ansi);
+
+class Communication {
+public:
+    static constexpr std::uint16_t kDefaultPort = 443;
+
+    Communication();
+    ~Communication();
+    Communication(const Communication&) = delete;
+    Communication& operator=(const Communication&) = delete;
+
+    static Communication& GetInstance();
+
+    // --- servers and account
+    void SetServerInfo(const char* host, std::uint16_t port, const char* authHost, std::uint16_t authPort);
+    // 0 success, 1 reply not JSON, 2 request failed, 3 refused.
+    int Login(const char* user, const char* password);
+    int Relogin();
+    // 1 when the device list was read into `data`, else 0.
+    int QueryDevices(NVX_UserData* data);
+    // The library's user data after a successful device-list read, or null.
+    NVX_UserData* GetUserData();
+    // 0, 3 not logged in, 7 bad id, 21 refused or failed, 22 already exists.
+    int AddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup);
+    int Logout();
+    static bool IsDeviceIdValid(const char* devid);
+    // 0 on HTTP 200, 24 on HTTP 404, 1 otherwise.
+    int QueryDeviceFileResponse(const char* path, HttpResponseSink& sink);
+    int DownloadDeviceFile(const char* url, HttpResponseSink& sink);
+
+    NVX_UserData& UserData() { return userData_; }
+    bool IsLoggedIn() const { return loggedIn_ != 0; }
+    std::uint8_t IsServerConnected() const { return connected_.load(); }
+    void SetServerConnected(bool on) { connected_ = on ? 1 : 0; }
+
+    // --- device registry
+    void SetDeviceSessionFactory(DeviceSessionFactory factory);
+    NVX_DeviceHandle OpenDevice(std::uint32_t type, std::uint32_t index);
+    int CloseDevice(NVX_DeviceHandle handle);
+    int FindDevice(NVX_DeviceHandle handle, IDeviceSession** out);
+    void CloseAllDevices();
+    static NVX_DeviceHandle MakeHandle(std::uint32_t type, std::uint32_t index) {
+        return ((type << 8) | (index & 0xFF)) << 8;
+    }
+
+    // --- MQTT side
+    // 0 connected and receive thread running, 1 thread start failed, 4 connection failed.
+    int ConnectMqttIfNeeded();
+    bool ConnectMqtt();
+    bool DisconnectMqtt();
+    bool IsMqttConnected();
+    int StartRecvThread();
+    int DisconnectServer();
+    bool RequestMqttAuth(MqttAuthInfo& info);
+    // false on success, true on failure.
+    bool SubscribeDeviceTopics(const NVX_DeviceInfo* device);
+    bool UnsubscribeDeviceTopics(const NVX_DeviceInfo* device);
+    bool ResubscribeAll();
+    bool Publish(const char* topic, const void* payload, std::uint32_t length);
+    void AddOpenedIndex(std::int32_t index);
+    int RemoveOpenedIndex(std::int32_t index);
+    void AddObserver(IObserver* observer);
+    void RemoveObserver(IObserver* observer);
+    void Notify(const MqttMessage& message);
+
+    // The MQTT lock: whoever uses the client holds it.
+    std::recursive_mutex& MqttLock() { return mqttMutex_; }
+    MqttClient* Client() { return client_.get(); }
+    std::vector<std::string> Topics();
+    const MqttAuthInfo& AuthInfo() const { return auth_; }
+    bool IsRecvThreadRunning() const { return recvThread_.joinable(); }
+
+private:
+    struct Request;
+    // A request to the account server, with the token cookie when asked.
+    Request AccountRequest(const char* path, HttpResponseSink* sink, bool withCookie) const;
+    int Send(Request& request);
+    void MqttLoop();
+    void StopRecvThread();
+    // Waits up to `ms` or until the receive thread is asked to stop; true when asked.
+    bool WaitForStop(std::uint32_t ms);
+    void LogYieldError(int rc);
+
+    static void OnMqttDisconnected(MqttClient* client, void* context);
+    static void OnMqttReconnecting(MqttClient* client, void* context);
+    static void OnMqttReconnected(MqttClient* client, void* context);
+    static void OnMqttMessage(MqttClient* client, const char* topic, std::uint16_t topicLength,
+                              MqttPublishParams* params, void* context);
+
+    std::mutex observerMutex_;
+    std::vector<IObserver*> observers_;
+
+    std::string host_;
+    std::uint16_t port_ = kDefaultPort;
+    std::string authHost_;
+    std::uint16_t authPort_ = kDefaultPort;
+    std::string token_;
+
+    std::unique_ptr<MqttClient> client_;
+    NVX_UserData userData_{};
+
+    std::mutex openedMutex_;
+    std::set<std::int32_t> opened_;
+    std::mutex topicMutex_;
+    std::list<std::string> topics_;
+
+    std::uint32_t loggedIn_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex stopMutex_;
+    std::condition_variable stopCv_;
+
+    std::recursive_mutex mqttMutex_;
+    std::thread recvThread_;
+
+    std::string user_;
+    std::string password_;
+    MqttAuthInfo auth_;
+
+    std::mutex registryMutex_;
+    std::map<NVX_DeviceHandle, std::unique_ptr<IDeviceSession>> registry_;
+    DeviceSessionFactory factory_;
+
+    std::atomic<std::uint8_t> connected_{0};
+
+    int lastYieldError_ = 0;
+    std::uint64_t lastYieldErrorTick_ = 0;
+};

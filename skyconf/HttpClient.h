@@ -1,0 +1,67 @@
+#pragma once
+// A small HTTP/1.1 client: one request per connection, TLS for "https", plain TCP
+// otherwise; the reply body goes piece by piece to a callback of the caller.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct http_request;
+using http_body_callback = int (*)(http_request*);
+
+// One request, on the caller's stack; zero-initialised.
+struct http_request {
+    // Set by the caller.
+    const char* cookie = nullptr;  // null sends an empty Cookie header
+    std::uint16_t port = 0;
+    const char* path = nullptr;
+    const char* scheme = nullptr;
+    const char* host = nullptr;
+    void* user = nullptr;
+    http_body_callback on_body = nullptr;  // a nonzero return ends the request with it
+    std::uint32_t head_timeout_ms = 5000;  // until the reply head must be complete
+
+    // Set by the client.
+    std::uint32_t status = 0;
+    std::int32_t content_length = 0;  // 0 when absent
+    bool has_content_length = false;
+    char transfer_encoding[16] = {};
+    // For on_body: the piece (the byte after it is 0), its offset in the body, its
+    // size, and 1 on the last piece.
+    const char* piece = nullptr;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint8_t finish = 0;
+};
+
+// Results beside the network codes (IotNetwork.h).
+inline constexpr int kHttpMalformed = -1;  // request not formed, or reply head malformed or too long
+
+// Sends the request: a GET without a body, a POST with one. 0 when the reply was
+// read whole (whatever its status), a negative network code, kHttpMalformed, or
+// the nonzero value the body callback returned. A reply head that does not come
+// within head_timeout_ms gives -11; a body cut short by the peer gives -12.
+int http_request_send(http_request& request, const void* body, int bodyLength, const char* contentType);
+
+// The request head as sent, or false when the request cannot be formed (a field
+// holds control characters or spaces, or the head exceeds 2047 bytes).
+bool http_build_head(const http_request& request, const void* body, int bodyLength, const char* contentType,
+                     std::string* head);
+
+// The value of the first header `name` (compared without regard to ASCII case) in
+// a reply head; false when the head has none.
+bool http_find_header(const char* head, std::size_t length, const char* name, std::string* value);
+
+// Parts of a URL, each zero-terminated.
+struct UrlParts {
+    std::int32_t port = 0;
+    char scheme[8] = {};
+    char host[64] = {};
+    char path[512] = {};
+};
+
+// 0 parsed, -1 malformed (no "://", no path, a part too long for its field, a bad
+// port), -2 null argument.
+int ParseUrl(const char* url, UrlParts* out);
+
+// ASCII-only comparison without regard to case (header names, host names).
+bool AsciiEqualsNoCase(const char* a, std::size_t lengthA, const char* b, std::size_t lengthB);

@@ -1,0 +1,75 @@
+#include "skyconf/HttpResponseSink.h"
+
+#include "skyconf/CloudLog.h"
+#include "skyconf/HttpClient.h"
+
+#include <cstring>
+
+bool HttpResponseSink::ReportProgress(std::uint32_t offset, std::uint32_t size, std::int32_t contentLength) {
+    if (!progress) return true;
+    float fraction = contentLength > 0 ? static_cast<float>(offset + size) / static_cast<float>(contentLength) : 0.0f;
+    float percent = startPercent + (endPercent - startPercent) / 100.0f * (fraction * 100.0f);
+    if (progress(progressContext, percent) == 0) {
+        error = kErrStopped;
+        return false;
+    }
+    return true;
+}
+
+bool HttpResponseSink::Flush(bool forced, const http_request& req) {
+    if (!file) {
+        error = kErrNoFile;
+        return false;
+    }
+    if (!forced && buffer.size() < kFlushThreshold) return true;
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
+        error = kErrWriteFailed;
+        return false;
+    }
+    buffer.clear();
+    return ReportProgress(req.offset, req.size, req.content_length);
+}
+
+int http_request_on_body_string(http_request* req) {
+    auto* sink = static_cast<HttpResponseSink*>(req->user);
+    CLOUD_LOG("%s: offset=%d, size=%d, content=%d, finish=%d encoding=%s", "http_request_on_body_string",
+              static_cast<int>(req->offset), static_cast<int>(req->size), req->content_length, req->finish,
+              req->transfer_encoding);
+    if (!sink) {
+        CLOUD_ERR("%s: clinet ctx null error!", "http_request_on_body_string");
+        return -2;
+    }
+    std::size_t n = strnlen(req->piece, req->size);
+    if (sink->text.size() + n > HttpResponseSink::kMaxTextSize) {
+        CLOUD_ERR("%s: reply larger than %u bytes", "http_request_on_body_string",
+                  static_cast<unsigned>(HttpResponseSink::kMaxTextSize));
+        return -1;
+    }
+    sink->text.append(req->piece, n);
+    // Replies carry tokens: the log tells only how much came.
+    if (req->finish) CLOUD_LOG("%s: %u bytes", "http_request_on_body_string", static_cast<unsigned>(sink->text.size()));
+    return 0;
+}
+
+int http_request_on_body_file(http_request* req) {
+    auto* sink = static_cast<HttpResponseSink*>(req->user);
+    if (!sink || !sink->file) {
+        CLOUD_ERR("%s :clinet ctx null error!", "http_request_on_body_file");
+        return -2;
+    }
+    // An error page is no part of the file: only a 200 reply is written.
+    if (req->status != 200) return 0;
+    sink->total += req->size;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(req->piece);
+    sink->buffer.insert(sink->buffer.end(), bytes, bytes + req->size);
+    if (sink->buffer.size() >= HttpResponseSink::kFlushThreshold && !sink->Flush(false, *req)) return -1;
+    if (req->finish) {
+        CLOUD_LOG("%s: Download file finish!", "http_request_on_body_file");
+        if (!sink->Flush(true, *req)) return -1;
+        if (std::fflush(sink->file) != 0) {
+            sink->error = HttpResponseSink::kErrWriteFailed;
+            return -1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,508 @@
+#include "skyconf/Communication.h"
+
+#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
+#include "platform/ProgramDir.h"
+#include "skyconf/CloudLog.h"
+#include "skyconf/HttpResponseSink.h"
+#include "skyconf/IotNetwork.h"
+#include "testkit/cloud/FakeCloudService.h"
+#include "testkit/cloud/MosquittoBroker.h"
+#include "testkit/cloud/RawPeer.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Test secrets: none of them may ever reach the log.
+const std::string kPasswordUtf8 = "p\"a\\ss 密码";
+const std::string kJwt = "JWT-SECRET-7f3a";
+const std::string kMqttToken = "MQTT-TOKEN-91c2";
+
+// A device id whose first byte is the low byte of the sum of the other nine.
+std::string ValidId(std::uint8_t seed) {
+    std::uint8_t b[10];
+    unsigned sum = 0;
+    for (int i = 1; i < 10; ++i) sum += (b[i] = static_cast<std::uint8_t>(seed + i * 7));
+    b[0] = static_cast<std::uint8_t>(sum & 0xFF);
+    char text[21];
+    for (int i = 0; i < 10; ++i) std::snprintf(text + i * 2, 3, "%02X", b[i]);
+    return text;
+}
+
+Json::Value Device(const std::string& type, const std::string& id, int status, int enable = 1) {
+    Json::Value d;
+    d["devtype"] = type;
+    d["devid"] = id;
+    d["owner"] = "own1";
+    d["model"] = "TVX-4G";
+    d["FwVer"] = "1.2.3";
+    d["status"] = status;
+    d["enable"] = enable;
+    return d;
+}
+
+std::string Write(const Json::Value& v) {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return Json::writeString(b, v);
+}
+
+std::vector<Json::Value> Requests(const testkit::FakeCloudService& service) {
+    std::vector<Json::Value> out;
+    std::istringstream in(service.Requests());
+    Json::CharReaderBuilder b;
+    for (std::string line; std::getline(in, line);) {
+        Json::Value v;
+        std::string errs;
+        std::istringstream one(line);
+        if (Json::parseFromStream(b, one, &v, &errs)) out.push_back(v);
+    }
+    return out;
+}
+
+Json::Value ParseBody(const Json::Value& request) {
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(request["body"].asString());
+    Json::parseFromStream(b, in, &v, &errs);
+    return v;
+}
+
+// Everything the library logs while the suite runs, from the debugger output.
+std::mutex g_logMutex;
+std::string g_logText;
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        plat::SetProgramDirForTesting(dir_.path());
+        plat::SetDebugSink([](const std::string& s) {
+            std::lock_guard lock(g_logMutex);
+            g_logText += s;
+        });
+        ASSERT_TRUE(testkit::MakeTestCa(dir_.path(), "localhost", &ca));
+        SetTlsCaFile(ca.caCert);
+    }
+    void TearDown() override {
+        // No password or token in the debugger output nor in the log file.
+        // (The whole suite logs in, connects MQTT, reconnects and downloads before this runs.)
+        std::string file = testkit::ReadFile(CloudLog::GetInstance().GetPath());
+        ASSERT_FALSE(file.empty());
+        std::lock_guard lock(g_logMutex);
+        for (const std::string& secret : {kPasswordUtf8, plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8)),
+                                          std::string("a\\ss"), kJwt, kMqttToken}) {
+            EXPECT_EQ(g_logText.find(secret), std::string::npos) << secret;
+            EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+        }
+        plat::SetDebugSink({});
+    }
+    static testkit::TestCa ca;
+
+private:
+    testkit::TempDir dir_;
+};
+testkit::TestCa Environment::ca;
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+class CommunicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(broker_.AddUser("alice", kMqttToken));
+        ASSERT_TRUE(broker_.Start());
+        config_["users"]["alice"]["password"] = kPasswordUtf8;
+        config_["users"]["alice"]["jwt"] = kJwt;
+        config_["users"]["alice"]["data"]["username"] = "alice";
+        config_["users"]["alice"]["data"]["mobile"] = "13800000000";
+        config_["users"]["alice"]["data"]["owner"] = "own1";
+        config_["owner"] = "own1";
+        Json::Value a = Device("T1", ValidId(1), 0);
+        a["CfgInfo"]["CAN"] = Json::Value(Json::arrayValue);
+        for (int i = 0; i < 4; ++i) a["CfgInfo"]["CAN"].append(i);
+        a["CfgInfo"]["IotEn"]["CAN0"] = 1;
+        a["CfgInfo"]["IotEn"]["CAN2"] = 257;
+        a["CfgInfo"]["IotEn"]["GPS"] = 1;
+        config_["devices"].append(a);
+        config_["devices"].append(Device("T1", ValidId(2), 0, 0));  // disabled: takes no index
+        config_["devices"].append(Device("T2", ValidId(3), 1));
+        config_["devices"].append(Device("T2", ValidId(4), 0));
+        config_["auth"]["token"] = kMqttToken;
+        config_["auth"]["host"] = "127.0.0.1";
+        config_["auth"]["port"] = broker_.Port();
+        ASSERT_TRUE(service_.SetConfig(Write(config_)));
+        ASSERT_TRUE(service_.Start(Environment::ca));
+        comm_.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
+    }
+    void Reconfigure() { ASSERT_TRUE(service_.SetConfig(Write(config_))); }
+    int Login() {
+        std::string password = plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8));
+        return comm_.Login("alice", password.c_str());
+    }
+
+    testkit::MosquittoBroker broker_;
+    testkit::FakeCloudService service_;
+    Json::Value config_;
+    Communication comm_;
+};
+
+class Recorder : public IObserver {
+public:
+    void OnMessage(const MqttMessage& m) override {
+        std::lock_guard lock(mutex);
+        topics.emplace_back(m.topic, m.topicLength);
+        payloads.emplace_back(reinterpret_cast<const char*>(m.payload), m.payloadLength);
+        count = static_cast<int>(topics.size());
+    }
+    std::mutex mutex;
+    std::vector<std::string> topics, payloads;
+    std::atomic<int> count{0};
+};
+
+}  // namespace
+
+TEST_F(CommunicationTest, LoginReadsTheAccountAndItsDevices) {
+    std::string wrong = "nope";
+    EXPECT_EQ(comm_.Login("alice", wrong.c_str()), 3);
+    EXPECT_FALSE(comm_.IsLoggedIn());
+    EXPECT_EQ(comm_.QueryDevices(&comm_.UserData()), 0);  // the refused login's token is kept and refused
+
+    ASSERT_EQ(Login(), 0);
+    const NVX_UserData& u = comm_.UserData();
+    EXPECT_EQ(NVX_FIELD(u, username), "alice");
+    EXPECT_EQ(NVX_FIELD(u, mobile), "13800000000");
+    ASSERT_EQ(u.deviceCount, 3u);
+    EXPECT_EQ(u.devices[0].index, 0);
+    EXPECT_EQ(NVX_FIELD(u.devices[0], devid), ValidId(1));
+    EXPECT_EQ(u.devices[0].canCount, 4);
+    EXPECT_EQ(u.devices[0].canIotEn[0], 1);
+    EXPECT_EQ(u.devices[0].canIotEn[2], 1);  // low byte of 257
+    EXPECT_EQ(u.devices[0].canIotEn[3], 0);
+    EXPECT_EQ(u.devices[0].gpsIotEn, 1);
+    EXPECT_EQ(u.devices[1].index, 1);
+    EXPECT_EQ(NVX_FIELD(u.devices[1], devid), ValidId(3));
+    EXPECT_EQ(u.devices[1].status, 1);
+    EXPECT_EQ(NVX_FIELD(u.devices[2], FwVer), "1.2.3");
+
+    auto requests = Requests(service_);
+    ASSERT_GE(requests.size(), 4u);
+    // Bodies are real JSON: quotes, backslashes and non-ASCII text arrive intact, as UTF-8.
+    Json::Value login = ParseBody(requests[2]);
+    EXPECT_EQ(requests[2]["path"].asString(), "/v1/auth/login");
+    EXPECT_EQ(login["password"].asString(), kPasswordUtf8);
+    EXPECT_EQ(requests[2]["cookie"].asString(), "");
+    EXPECT_EQ(requests[1]["cookie"].asString(), "jwt=refused");
+    EXPECT_EQ(requests[3]["cookie"].asString(), "jwt=" + kJwt);
+    EXPECT_EQ(requests[3]["host"].asString(), "localhost:" + std::to_string(service_.Port()));
+
+    ASSERT_EQ(comm_.GetUserData(), &comm_.UserData());
+    EXPECT_EQ(comm_.Logout(), 0);
+    EXPECT_EQ(Requests(service_).back()["path"].asString(), "/v1/auth/logout");
+}
+
+TEST_F(CommunicationTest, LoginRepliesOfOtherShapes) {
+    ASSERT_EQ(Login(), 0);
+    config_["raw"]["/v1/auth/login"]["body"] = "<html>not json</html>";
+    Reconfigure();
+    EXPECT_EQ(Login(), 1);
+    config_["raw"]["/v1/auth/login"]["body"] = R"({"result":true,"jwt":")" + kJwt + R"("})";
+    Reconfigure();
+    EXPECT_EQ(Login(), 0);  // no data: the user name stays
+    EXPECT_EQ(NVX_FIELD(comm_.UserData(), username), "alice");
+    config_["raw"]["/v1/auth/login"]["body"] = R"({"result":"yes"})";
+    Reconfigure();
+    EXPECT_EQ(Login(), 3);
+}
+
+TEST_F(CommunicationTest, DeviceListLimitsAndMismatches) {
+    ASSERT_EQ(Login(), 0);
+    config_["devices"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < 115; ++i) config_["devices"].append(Device("T", ValidId(i), 0, i % 10 == 3 ? 0 : 1));
+    Reconfigure();
+    NVX_UserData* data = comm_.GetUserData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->deviceCount, 100u);
+    EXPECT_EQ(NVX_FIELD(data->devices[3], devid), ValidId(4));  // element 3 was disabled
+    EXPECT_EQ(data->devices[99].index, 99);
+
+    // A member of the wrong kind fails the read and leaves the kept list alone.
+    config_["devices"][0]["status"] = "0";
+    Reconfigure();
+    EXPECT_EQ(comm_.GetUserData(), nullptr);
+    EXPECT_EQ(comm_.UserData().deviceCount, 100u);
+    config_["raw"]["/v1/devices"]["status"] = 500;
+    config_["raw"]["/v1/devices"]["body"] = "{}";
+    Reconfigure();
+    EXPECT_EQ(comm_.GetUserData(), nullptr);
+}
+
+TEST_F(CommunicationTest, AddDevice) {
+    const std::string good = ValidId(40);
+    std::string badSum = good;
+    badSum[0] = badSum[0] == '0' ? '1' : '0';
+    service_.ClearRequests();
+    for (const std::string& id : {badSum, good.substr(0, 19), good + "0", std::string("ZZ") + good.substr(2)})
+        EXPECT_EQ(comm_.AddDevice(id.c_str(), "T9", "n", "g"), 7) << id;
+    EXPECT_TRUE(Requests(service_).empty());
+
+    // Not logged in: one login with the kept name and password, which fails here.
+    EXPECT_EQ(comm_.AddDevice(good.c_str(), "T9", "n", "g"), 3);
+
+    ASSERT_EQ(Login(), 0);
+    EXPECT_FALSE(comm_.IsMqttConnected());
+    EXPECT_EQ(comm_.AddDevice(good.c_str(), "T9", "name \"1\"", "g"), 0);
+    EXPECT_EQ(comm_.UserData().deviceCount, 4u);
+    EXPECT_EQ(NVX_FIELD(comm_.UserData().devices[3], devname), "name \"1\"");
+    EXPECT_TRUE(comm_.IsMqttConnected());  // the first device of an account starts MQTT
+    EXPECT_TRUE(comm_.IsRecvThreadRunning());
+    EXPECT_EQ(comm_.AddDevice(good.c_str(), "T9", "n", "g"), 22);
+    config_["add_refuse"] = "quota reached";
+    Reconfigure();
+    EXPECT_EQ(comm_.AddDevice(ValidId(41).c_str(), "T9", "n", "g"), 21);
+    comm_.DisconnectServer();
+}
+
+TEST_F(CommunicationTest, MqttAuthAcceptsThePortAsTextOrNumber) {
+    ASSERT_EQ(Login(), 0);
+    for (bool asText : {false, true}) {
+        config_["auth"]["port_text"] = asText;
+        Reconfigure();
+        service_.ClearRequests();
+        ASSERT_TRUE(comm_.ConnectMqtt()) << asText;
+        EXPECT_EQ(comm_.AuthInfo().port, broker_.Port());
+        EXPECT_TRUE(comm_.IsMqttConnected());
+        // The auth body lists the account's devices in list order.
+        auto requests = Requests(service_);
+        ASSERT_EQ(requests.size(), 1u);
+        Json::Value body = ParseBody(requests[0]);
+        EXPECT_EQ(body["username"].asString(), "alice");
+        EXPECT_EQ(body["password"].asString(), kPasswordUtf8);
+        ASSERT_EQ(body["devices"].size(), 3u);
+        EXPECT_EQ(body["devices"][0]["devid"].asString(), ValidId(1));
+        EXPECT_EQ(body["devices"][1]["devid"].asString(), ValidId(3));
+        EXPECT_EQ(body["devices"][2]["devtype"].asString(), "T2");
+        EXPECT_EQ(requests[0]["cookie"].asString(), "");
+    }
+}
+
+TEST_F(CommunicationTest, MqttAuthFailures) {
+    ASSERT_EQ(Login(), 0);
+    struct {
+        const char* name;
+        int status;
+        std::string host;
+    } cases[] = {
+        {"HTTP 400 with a token", 400, "127.0.0.1"},
+        {"HTTP 404", 404, "127.0.0.1"},
+        {"host of 32 characters", 200, std::string(32, 'h')},
+    };
+    for (const auto& c : cases) {
+        config_["auth"]["status"] = c.status;
+        config_["auth"]["host"] = c.host;
+        Reconfigure();
+        EXPECT_FALSE(comm_.ConnectMqtt()) << c.name;
+        EXPECT_EQ(comm_.ConnectMqttIfNeeded(), 4) << c.name;
+    }
+    MqttAuthInfo info;
+    EXPECT_TRUE(mqtt_auth_parse_reply(R"({"token":"t","host":"h","port":"1883"})", 38, info));
+    EXPECT_EQ(info.port, 1883);
+    EXPECT_FALSE(mqtt_auth_parse_reply(R"({"token":"t","host":"h","port":"99999"})", 39, info));
+    EXPECT_FALSE(mqtt_auth_parse_reply(R"({"token":"t","host":"h"})", 24, info));
+    std::string tooMany = "[";
+    for (int i = 0; i < 70; ++i) tooMany += (i ? ",1" : "1");
+    tooMany += "]";
+    EXPECT_FALSE(mqtt_auth_parse_reply(tooMany.data(), tooMany.size(), info));
+}
+
+TEST_F(CommunicationTest, DeviceTopicsPublishAndDeliveryThroughTheReceiveThread) {
+    ASSERT_EQ(Login(), 0);
+    ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
+    ASSERT_TRUE(comm_.IsRecvThreadRunning());
+    Recorder recorder;
+    comm_.AddObserver(&recorder);
+    const NVX_DeviceInfo& dev = comm_.UserData().devices[0];
+    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&dev));
+    const std::string base = "/d2s/own1/T1/" + ValidId(1) + "/";
+    EXPECT_EQ(comm_.Topics(), (std::vector<std::string>{base + "online", base + "offline", base + "status",
+                                                         base + "raw", base + "result"}));
+    ASSERT_TRUE(comm_.Publish((base + "result").c_str(), "\0cmdid\0007", 9));
+    ASSERT_TRUE(comm_.Publish((base + "online").c_str(), "", 0));
+    for (int i = 0; i < 500 && recorder.count < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        std::lock_guard lock(recorder.mutex);
+        ASSERT_EQ(recorder.topics.size(), 2u);
+        EXPECT_EQ(recorder.topics[0], base + "result");
+        ParamList params(recorder.payloads[0].data(), recorder.payloads[0].size());
+        EXPECT_STREQ(params.Find("cmdid"), "7");
+    }
+    ASSERT_FALSE(comm_.UnsubscribeDeviceTopics(&dev));
+    EXPECT_TRUE(comm_.Topics().empty());
+
+    NVX_DeviceInfo longId = dev;
+    std::memset(longId.devid, 'x', sizeof(longId.devid));  // full width, no terminator
+    std::memset(longId.owner, 'o', sizeof(longId.owner));
+    EXPECT_TRUE(comm_.SubscribeDeviceTopics(&longId));
+    EXPECT_TRUE(comm_.SubscribeDeviceTopics(nullptr));
+
+    EXPECT_EQ(comm_.DisconnectServer(), 0);
+    EXPECT_FALSE(comm_.IsRecvThreadRunning());
+    EXPECT_FALSE(comm_.IsMqttConnected());
+    EXPECT_EQ(Requests(service_).back()["path"].asString(), "/v1/auth/logout");
+}
+
+TEST_F(CommunicationTest, ReceiveThreadReconnectsAndRenewsTheSubscriptions) {
+    ASSERT_EQ(Login(), 0);
+    ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
+    Recorder recorder;
+    comm_.AddObserver(&recorder);
+    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
+    broker_.Stop();
+    for (int i = 0; i < 300 && comm_.IsMqttConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(comm_.IsMqttConnected());
+    ASSERT_TRUE(broker_.Start());
+    for (int i = 0; i < 800 && !comm_.IsMqttConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(comm_.IsMqttConnected());
+    const std::string topic = "/d2s/own1/T2/" + ValidId(3) + "/status";
+    ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
+    for (int i = 0; i < 500 && recorder.count < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(recorder.count.load(), 1);
+    comm_.DisconnectServer();
+}
+
+TEST_F(CommunicationTest, FileServices) {
+    ASSERT_EQ(Login(), 0);
+    const std::string big(3000000, 'd');  // crosses the flush threshold once
+    config_["files"]["/files/a.bin"]["body"] = "record bytes";
+    config_["files"]["/files/chunked.bin"]["body"] = big;
+    config_["files"]["/files/chunked.bin"]["mode"] = "chunked";
+    config_["files"]["/files/close.bin"]["body"] = "until close";
+    config_["files"]["/files/close.bin"]["mode"] = "close";
+    config_["files"]["/status"]["body"] = R"({"state":1})";
+    Reconfigure();
+    testkit::TempDir dir;
+    const std::string origin = "https://localhost:" + std::to_string(service_.Port());
+    struct {
+        const char* path;
+        int result;
+        std::uint32_t status;
+        std::string content;
+    } cases[] = {
+        {"/files/a.bin", 0, 200, "record bytes"},
+        {"/files/chunked.bin", 0, 200, big},
+        {"/files/close.bin", 0, 200, "until close"},
+        {"/files/missing.bin", 24, 404, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpResponseSink sink;
+        sink.file = std::fopen(dir.file("out").c_str(), "wb");
+        ASSERT_NE(sink.file, nullptr);
+        EXPECT_EQ(comm_.DownloadDeviceFile((origin + c.path + "?sig=1").c_str(), sink), c.result);
+        std::fclose(sink.file);
+        EXPECT_EQ(sink.status, c.status);
+        const std::string content = testkit::ReadFile(dir.file("out"));
+        EXPECT_EQ(content.size(), c.content.size());
+        EXPECT_TRUE(content == c.content);
+        EXPECT_EQ(Requests(service_).back()["cookie"].asString(), "jwt=" + kJwt);  // the account server itself
+    }
+
+    HttpResponseSink text;
+    EXPECT_EQ(comm_.QueryDeviceFileResponse("/status", text), 0);
+    EXPECT_EQ(text.text, R"({"state":1})");
+    EXPECT_EQ(comm_.QueryDeviceFileResponse("/nothing", text), 24);
+    EXPECT_EQ(text.status, 404u);
+
+    // A progress callback that says stop ends the download at the next flush.
+    HttpResponseSink stopped;
+    stopped.file = std::fopen(dir.file("stopped").c_str(), "wb");
+    stopped.progress = [](void*, float) { return 0; };
+    EXPECT_EQ(comm_.DownloadDeviceFile((origin + "/files/a.bin").c_str(), stopped), 1);
+    std::fclose(stopped.file);
+    EXPECT_EQ(stopped.error, HttpResponseSink::kErrStopped);
+    HttpResponseSink noFile;
+    EXPECT_EQ(comm_.DownloadDeviceFile((origin + "/files/a.bin").c_str(), noFile), 1);
+    EXPECT_EQ(comm_.DownloadDeviceFile("no url", noFile), 1);
+}
+
+TEST_F(CommunicationTest, TheTokenCookieStaysWithTheAccountServer) {
+    ASSERT_EQ(Login(), 0);
+    std::string request;
+    testkit::RawPeer other([&request](int fd) {
+        request = testkit::RawPeer::RecvHttpRequest(fd, 5000);
+        testkit::RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    testkit::TempDir dir;
+    HttpResponseSink sink;
+    sink.file = std::fopen(dir.file("out").c_str(), "wb");
+    const std::string url = "http://127.0.0.1:" + std::to_string(other.Port()) + "/upload/a.bin";
+    EXPECT_EQ(comm_.DownloadDeviceFile(url.c_str(), sink), 0);
+    std::fclose(sink.file);
+    EXPECT_EQ(testkit::ReadFile(dir.file("out")), "ok");
+    EXPECT_NE(request.find("Cookie: \r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.find(kJwt), std::string::npos);
+}
+
+namespace {
+
+class FakeSession : public IDeviceSession {
+public:
+    FakeSession(bool openOk, std::vector<std::string>* journal, NVX_DeviceHandle h)
+        : openOk_(openOk), journal_(journal), handle_(h) {}
+    bool Open() override {
+        journal_->push_back("open " + std::to_string(handle_));
+        return openOk_;
+    }
+    void Close() override { journal_->push_back("close " + std::to_string(handle_)); }
+    void OnMessage(const MqttMessage&) override {}
+
+private:
+    bool openOk_;
+    std::vector<std::string>* journal_;
+    NVX_DeviceHandle handle_;
+};
+
+}  // namespace
+
+TEST(CommunicationRegistryTest, OpenFindClose) {
+    Communication comm;
+    std::vector<std::string> journal;
+    comm.SetDeviceSessionFactory([&journal](NVX_DeviceHandle h, Communication&) {
+        return std::make_unique<FakeSession>((h >> 8 & 0xFF) != 9, &journal, h);
+    });
+    const NVX_DeviceHandle h = comm.OpenDevice(1, 2);
+    EXPECT_EQ(h, ((1u << 8) | 2u) << 8);
+    EXPECT_EQ(comm.OpenDevice(1, 2), h);
+    EXPECT_EQ(comm.OpenDevice(2, 2), Communication::MakeHandle(2, 2));
+    EXPECT_EQ(comm.OpenDevice(1, 9), 0u);  // open failed: not registered
+    EXPECT_EQ(comm.FindDevice(Communication::MakeHandle(1, 9), nullptr), 0);
+    IDeviceSession* session = nullptr;
+    ASSERT_EQ(comm.FindDevice(h, &session), 1);
+    EXPECT_NE(session, nullptr);
+    EXPECT_EQ(comm.CloseDevice(0x12345600), 1);
+    comm.SetServerConnected(true);
+    comm.CloseAllDevices();
+    EXPECT_EQ(comm.IsServerConnected(), 0);
+    EXPECT_EQ(comm.FindDevice(h, nullptr), 0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"open " + std::to_string(h), "open " + std::to_string(0x20200),
+                                                 "open " + std::to_string(0x10900), "close " + std::to_string(h),
+                                                 "close " + std::to_string(0x20200)}));
+}
+
+TEST(CommunicationRegistryTest, DeviceIdCheck) {
+    EXPECT_TRUE(Communication::IsDeviceIdValid(ValidId(5).c_str()));
+    std::string lower = ValidId(5);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(Communication::IsDeviceIdValid(lower.c_str()));
+    EXPECT_TRUE(Communication::IsDeviceIdValid("3F030405060708090A0B"));  // 3+4+...+11 = 0x3F
+    for (const char* id : std::initializer_list<const char*>{"3E030405060708090A0B", "3F030405060708090A0",
+                                                              "3F030405060708090A0B0", "3F03040506070809 A0B", "", nullptr})
+        EXPECT_FALSE(Communication::IsDeviceIdValid(id)) << (id ? id : "null");
+}
