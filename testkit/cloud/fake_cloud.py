@@ -125,10 +125,10 @@ def make_handler(config_path, log_path):
             else:
                 self.reply(404, {"result": False, "message": "not found"})
 
-        def send_file(self, spec):
-            data = spec.get("body", "").encode("utf-8")
-            mode = spec.get("mode", "length")
-            self.send_response(spec.get("status", 200))
+        def send_file(self, reply_def):
+            data = reply_def.get("body", "").encode("utf-8")
+            mode = reply_def.get("mode", "length")
+            self.send_response(reply_def.get("status", 200))
             self.send_header("Content-Type", "application/octet-stream")
             if mode == "chunked":
                 self.send_header("Transfer-Encoding", "chunked")
