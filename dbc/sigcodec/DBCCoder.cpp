@@ -1,0 +1,272 @@
+#include "dbc/sigcodec/DBCCoder.h"
+
+#include "dbc/sigcodec/J1939.h"
+#include "dbc/sigcodec/KqSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace sigcodec {
+namespace {
+
+inline std::uint64_t LowMask(std::uint32_t bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); }
+
+// The walk shared by reading and writing: n bits of the least significant
+// byte from bit j up, then whole bytes, then the low bits of the last byte,
+// upward through the payload for Intel and downward for Motorola.
+struct BitWalk {
+    std::int64_t byte;
+    std::uint32_t bit;
+    std::uint32_t first;  // bits in the first byte
+    std::uint32_t whole;  // whole bytes after it
+    std::uint32_t rest;   // low bits of the last byte
+    int step;
+};
+
+bool MakeWalk(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola, BitWalk& w) {
+    if (L > 64) {
+        KQ_LOG(3, "not support the signal bit length > 64\n");
+        return false;
+    }
+    std::uint32_t p = 0;
+    if (!SignalByteSpan(s, L, motorola, bufferBytes, &p)) return false;
+    w.byte = p / 8;
+    w.bit = p % 8;
+    w.first = std::min<std::uint32_t>(L, 8 - w.bit);
+    w.whole = (L - w.first) / 8;
+    w.rest = (L - w.first) % 8;
+    w.step = motorola ? -1 : 1;
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t ExtractBits(const std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L,
+                          bool motorola) {
+    BitWalk w;
+    if (L == 0 || !MakeWalk(bufferBytes, s, L, motorola, w)) return 0;
+    std::int64_t k = w.byte;
+    std::uint64_t v = (P[k] >> w.bit) & LowMask(w.first);
+    std::uint32_t got = w.first;
+    for (std::uint32_t i = 0; i < w.whole; ++i) {
+        k += w.step;
+        v |= std::uint64_t(P[k]) << got;
+        got += 8;
+    }
+    if (w.rest) {
+        k += w.step;
+        v |= std::uint64_t(P[k] & LowMask(w.rest)) << got;
+    }
+    return v;
+}
+
+bool InsertBits(std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola,
+                std::uint64_t value) {
+    BitWalk w;
+    if (!MakeWalk(bufferBytes, s, L, motorola, w)) return false;
+    if (L == 0) return true;
+    std::int64_t k = w.byte;
+    const std::uint8_t m0 = static_cast<std::uint8_t>(LowMask(w.first) << w.bit);
+    P[k] = static_cast<std::uint8_t>((P[k] & ~m0) | ((value << w.bit) & m0));
+    std::uint32_t used = w.first;
+    for (std::uint32_t i = 0; i < w.whole; ++i) {
+        k += w.step;
+        P[k] = static_cast<std::uint8_t>(value >> used);
+        used += 8;
+    }
+    if (w.rest) {
+        k += w.step;
+        const std::uint8_t m = static_cast<std::uint8_t>(LowMask(w.rest));
+        P[k] = static_cast<std::uint8_t>((P[k] & ~m) | ((value >> used) & m));
+    }
+    return true;
+}
+
+double CalcActualValue(const SIGCODEC_Signal& sig, std::uint64_t& raw) {
+    double x;
+    if (sig.valueType == SIGCODEC_VALUE_FLOAT) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(raw);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        x = f;
+    } else if (sig.valueType == SIGCODEC_VALUE_DOUBLE) {
+        std::memcpy(&x, &raw, sizeof x);
+    } else {
+        const std::uint32_t L = sig.bitLength;
+        std::uint64_t v = raw;
+        if (L < 64) v &= LowMask(L);
+        const std::uint32_t top = std::min<std::uint32_t>(L, 64);
+        if (sig.isSigned && top > 0 && ((v >> (top - 1)) & 1))
+            x = static_cast<double>(static_cast<std::int64_t>(v | ~LowMask(top - 1)));
+        else
+            x = static_cast<double>(v);
+        raw = v;
+    }
+    return sig.factor == 0 ? sig.offset : sig.factor * x + sig.offset;
+}
+
+std::uint64_t CalcRawValue(const SIGCODEC_Signal& sig, double& physical) {
+    const double f = sig.factor == 0 ? 1.0 : sig.factor;
+    double q = (physical - sig.offset) / f;
+    if (sig.valueType == SIGCODEC_VALUE_FLOAT) {
+        const float fq = static_cast<float>(q);
+        std::uint32_t bits;
+        std::memcpy(&bits, &fq, sizeof bits);
+        return bits;
+    }
+    if (sig.valueType == SIGCODEC_VALUE_DOUBLE) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &q, sizeof bits);
+        return bits;
+    }
+    const std::uint32_t L = sig.bitLength;
+    std::uint64_t result = 0;
+    if (L > 0 && !std::isnan(q)) {
+        double lo, hi;
+        if (!sig.isSigned) {
+            lo = 0;
+            hi = L >= 64 ? 18446744073709551615.0 : std::ldexp(1.0, static_cast<int>(L)) - 1;
+        } else {
+            const int e = static_cast<int>(std::min<std::uint32_t>(L, 64)) - 1;
+            lo = -std::ldexp(1.0, e);
+            hi = std::ldexp(1.0, e) - 1;
+        }
+        q = std::clamp(q, lo, hi);
+        // The small bias makes 2.9999999 a 3 while 2.5 stays 2.
+        if (q > 0)
+            result = sig.isSigned ? static_cast<std::uint64_t>(kq::TruncToInt64(q + 0.0000001))
+                                  : kq::TruncToUInt64(q + 0.0000001);
+        else if (q < 0)
+            result = static_cast<std::uint64_t>(kq::TruncToInt64(q - 0.0000001));
+        if (L < 64) result &= LowMask(L);
+    }
+    std::uint64_t copy = result;
+    physical = CalcActualValue(sig, copy);
+    return result;
+}
+
+void DBCCoder::Rebuild(std::uint32_t protocol) {
+    byId_.clear();
+    byGroup_.clear();
+    for (auto& [id, msg] : db_.Messages()) {
+        byId_[id & 0x1FFFFFFFu] = &msg;
+        byGroup_[GroupKey(id)] = &msg;
+    }
+    protocol_ = protocol;
+}
+
+DbcMessage* DBCCoder::Lookup(std::uint32_t x, bool idOnly) const {
+    if (!idOnly && protocol_ == kProtocolJ1939) {
+        auto it = byGroup_.find(GroupKey(x));
+        return it == byGroup_.end() ? nullptr : it->second;
+    }
+    auto it = byId_.find(x & 0x1FFFFFFFu);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+bool DBCCoder::Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
+    if (!frames || count == 0) return false;
+    DbcMessage* msg = Lookup(frames[0].ID, idOnly);
+    if (!msg) return false;
+    const std::uint32_t needed = msg->size > 8 ? (msg->size + 6) / 7 : 1;
+    if (needed > kMaxPackets || count < needed) return false;
+
+    std::uint8_t payload[kDecodeBufferBytes] = {};
+    if (count == 1) {
+        std::memcpy(payload, frames[0].Data, 8);
+    } else {
+        const std::uint32_t key = GroupKey(frames[0].ID);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            // Packets are numbered 1..255; more frames than that cannot match.
+            if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return false;
+            std::memcpy(payload + 7 * i, frames[i].Data + 1, 7);
+        }
+    }
+
+    list.Reset();
+    list.SetName(msg->name);
+    for (DbcSignal& sig : msg->signals) {
+        const std::uint64_t raw = ExtractBits(payload, kDecodeBufferBytes, sig.startBit, sig.bitLength, sig.motorola);
+        sig.raw = raw;
+        if (sig.valueType == SIGCODEC_VALUE_FLOAT) {
+            const std::uint32_t bits = static_cast<std::uint32_t>(raw);
+            float fv;
+            std::memcpy(&fv, &bits, sizeof fv);
+            list.AppendNumber(sig.name, sig.offset + sig.factor * fv);
+        } else if (sig.valueType == SIGCODEC_VALUE_DOUBLE) {
+            double dv;
+            std::memcpy(&dv, &raw, sizeof dv);
+            list.AppendNumber(sig.name, sig.offset + sig.factor * dv);
+        } else {
+            const std::uint32_t L = sig.bitLength;
+            bool negative = false;
+            double e = static_cast<double>(raw);
+            if (sig.isSigned && L > 1 && L <= 64 && ((raw >> (L - 1)) & 1)) {
+                negative = true;
+                e = -static_cast<double>((~raw + 1) & LowMask(L));
+            }
+            if (sig.factor != 1 || sig.offset != 0 || negative) {
+                const double f = sig.factor == 0 ? 1.0 : sig.factor;
+                list.AppendNumber(sig.name, sig.offset + f * e);
+            } else {
+                list.AppendUnsigned(sig.name, raw);
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<VCI_CanFrame> DBCCoder::Encode(std::string_view messageName, const kq::CommandInfo& list) {
+    std::vector<VCI_CanFrame> frames;
+    DbcMessage* msg = db_.MessageByName(messageName);
+    if (!msg) return frames;
+    const std::uint32_t z = msg->size;
+    // Packet numbers are one byte: longer messages cannot be carried.
+    if (z > kPayloadBytes) return frames;
+
+    std::uint8_t payload[kPayloadBytes] = {};
+    bool ok = true;
+    list.ForEach([&](std::uint32_t, std::string_view key, std::string_view value) {
+        if (!ok) return;
+        const DbcSignal* sig = msg->FindSignal(key);
+        std::uint64_t raw = 0;
+        if (!sig) {
+            ok = false;
+            return;
+        }
+        kq::ScanU64(value, &raw);
+        ok = InsertBits(payload, kPayloadBytes, sig->startBit, sig->bitLength, sig->motorola, raw);
+    });
+    if (!ok) return frames;
+
+    VCI_CanFrame base{};
+    base.ID = msg->id;
+    base.ExternFlag = msg->id >= 0x800 ? 1 : 0;
+    if (z <= 8) {
+        VCI_CanFrame f = base;
+        f.DataLen = static_cast<std::uint8_t>(z);
+        std::memcpy(f.Data, payload, 8);
+        frames.push_back(f);
+        return frames;
+    }
+    const std::uint32_t m = (z + 6) / 7;
+    const std::uint32_t free = (7 - z % 7) % 7;
+    frames.reserve(m);
+    for (std::uint32_t i = 0; i < m; ++i) {
+        VCI_CanFrame f = base;
+        f.DataLen = 8;
+        f.Data[0] = static_cast<std::uint8_t>(i + 1);
+        if (i == m - 1 && free != 0) {
+            std::memset(f.Data + 1, 0xFF, 7);
+            std::memcpy(f.Data + 1, payload + 7 * i, 7 - free);
+            f.DataLen = static_cast<std::uint8_t>(8 - free);
+        } else {
+            std::memcpy(f.Data + 1, payload + 7 * i, 7);
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+}  // namespace sigcodec

@@ -1,0 +1,56 @@
+#pragma once
+// Payload <-> raw signal values: the two lookup indexes that match frames to
+// messages, the numbered 7-byte packets of long payloads, Intel and Motorola
+// bit walks, and the raw/physical conversions.
+#include "dbc/sigcodec/CommandInfo.h"
+#include "dbc/sigcodec/DBCImpl.h"
+#include "dbc/sigcodec/SigCodec.h"
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sigcodec {
+
+constexpr std::uint32_t kDecodeBufferBytes = 1793;
+constexpr std::uint32_t kMaxPackets = 255;
+
+// Raw value of the bits of a signal (start bit as written, Motorola start bit
+// is the most significant one). Lengths above 64 log and give 0; bits outside
+// the buffer are never read (the loader refuses such signals).
+std::uint64_t ExtractBits(const std::uint8_t* payload, std::uint32_t bufferBytes, std::uint32_t startBit,
+                          std::uint32_t bitLength, bool motorola);
+// Replaces the signal's bits with the low bits of `value`; false for lengths
+// above 64 or bits outside the buffer.
+bool InsertBits(std::uint8_t* payload, std::uint32_t bufferBytes, std::uint32_t startBit, std::uint32_t bitLength,
+                bool motorola, std::uint64_t value);
+
+double CalcActualValue(const SIGCODEC_Signal& signal, std::uint64_t& raw);
+std::uint64_t CalcRawValue(const SIGCODEC_Signal& signal, double& physical);
+
+class DBCCoder {
+public:
+    explicit DBCCoder(DBCImpl& db) : db_(db) {}
+
+    void Rebuild(std::uint32_t protocol);
+    std::uint32_t Protocol() const { return protocol_; }
+
+    // x carries bit 31 for extended frames.
+    DbcMessage* Lookup(std::uint32_t x, bool idOnly) const;
+
+    // Frames of one message (identifiers with bit 31 for extended frames) into
+    // {signal name, value text} pairs, one per signal of the message in its
+    // signal order; stores each raw value in the database.
+    bool Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly);
+    // {signal name, raw text} pairs into frames; empty on failure.
+    std::vector<VCI_CanFrame> Encode(std::string_view messageName, const kq::CommandInfo& list);
+
+private:
+    DBCImpl& db_;
+    std::uint32_t protocol_ = kProtocolUnset;
+    std::unordered_map<std::uint32_t, DbcMessage*> byId_;
+    std::unordered_map<std::uint32_t, DbcMessage*> byGroup_;
+};
+
+}  // namespace sigcodec
