@@ -1,0 +1,524 @@
+#include "app/config/DeviceCfgFDJson.h"
+
+#include "app/Md5.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/CANFDJson.h"
+#include "app/config/CANFDJsonValue.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/JsonParseLock.h"
+#include "platform/FileUtil.h"
+
+#include <cjson/cJSON.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// The devices' built-in password; USB devices get its digest in the document.
+constexpr const char* kDefaultDevicePassword = "64029";
+
+// A larger file or device image is no configuration; it is not read whole.
+constexpr size_t kMaxDocumentBytes = 64u * 1024 * 1024;
+
+struct CJsonDeleter {
+    void operator()(cJSON* item) const { cJSON_Delete(item); }
+};
+using CJsonPtr = std::unique_ptr<cJSON, CJsonDeleter>;
+
+template <class T>
+bool CopyOut(const T& from, T* to) {
+    if (!to) return false;
+    *to = from;
+    return true;
+}
+
+template <class T>
+bool CopyIn(const T* from, T& to) {
+    if (!from) return false;
+    to = *from;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<IDeviceCfg> CreateDeviceCfgFDJson(int index) {
+    return std::unique_ptr<IDeviceCfg>(new (std::nothrow) CDeviceCfgFDJson(index));
+}
+
+CDeviceCfgFDJson::CDeviceCfgFDJson(int typeIndex) {
+    m_lowPower.CanIdleTimeout = 1000;
+    SetDeviceType(typeIndex);
+    ResetToDefaults();
+}
+
+CDeviceCfgFDJson::~CDeviceCfgFDJson() = default;
+
+// Reset and model ---------------------------------------------------------------------------
+
+int CDeviceCfgFDJson::ResetToDefaults() {
+    m_head.DevType = -1;
+    m_head.DevName.clear();
+    m_buzzer = 0;
+    for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults();
+    m_filter.Enable = 0;
+    m_filter.Whitelist = 1;
+    m_filter.Rules.clear();
+    m_genNic.SetDefaults(false);
+    m_carNic.SetDefaults(true);
+    m_wifiNic.SetDefaults(false);
+    m_dns.SetDefaults();
+    m_wifiModule.SetDefaults();
+    m_mobileEnable = 0;
+    m_forwarders.clear();
+    m_cloud.SetDefaults();
+    m_recorder.SetDefaults(m_counts.NChan);
+    m_recordMode.SetDefaults();
+    m_gps.SetDefaults();
+    m_statUpload.SetDefaults();
+    m_triggers.clear();
+    m_dbc.assign(static_cast<size_t>(std::clamp(m_counts.NChan, 0, kCanFdMaxChannels)), CANFDDbcChannelCfg{});
+    CANFDLinChannelCfg lin;
+    lin.SetDefaults();
+    m_lin.assign(static_cast<size_t>(std::max(m_counts.NLin, 0)), lin);
+    SetFileTransferDefaults(m_fileTransfer);
+    m_cascade = CANFDCascadeCfg{};
+    m_obs = ObsStorageCfg{};
+    // MQTT, low power, the recorder's UART and signal storage, the GPS extras,
+    // diagnostics, folder naming and FTP options keep their values.
+    return 1;
+}
+
+int CDeviceCfgFDJson::SetDeviceType(int index) {
+    m_typeIndex = index;
+    if (index < kDeviceModelCount) GetModelChannelCounts(index, &m_counts);
+    return 1;
+}
+
+void CDeviceCfgFDJson::MarkDbcChannels() {
+    m_dbc.assign(static_cast<size_t>(std::clamp(m_counts.NChan, 0, kCanFdMaxChannels)), CANFDDbcChannelCfg{});
+    for (const CANFDTriggerCfg& t : m_triggers) {
+        if (!t.Enable || t.Event.Type != TrgEventDbcSignal) continue;
+        for (const CANFDSignalCondition& s : t.Event.Signals)
+            if (s.Chn < m_dbc.size()) m_dbc[s.Chn].Enable = 1;
+    }
+}
+
+// The document ---------------------------------------------------------------------------------
+
+cJSON* CDeviceCfgFDJson::BuildNic(CANFDDocForm form) const {
+    cJSON* nic = cJSON_CreateObject();
+    if (!nic) return nullptr;
+    const bool withMac = form == CANFDDocForm::Device;
+    const int t = m_typeIndex;
+    const bool usb = IsUsbModel();
+    if (!usb) {
+        JsonAddChild(nic, "GenNIC", JsonWriteNic(m_genNic, false, withMac));
+        JsonAddChild(nic, "CarNIC", JsonWriteNic(m_carNic, true, withMac));
+    }
+    if (t != 22 && t != 23) JsonAddChild(nic, "DNS", JsonWriteDns(m_dns));
+    if (t == 15 || (t >= 17 && t <= 21) || t == 24) {
+        JsonAddChild(nic, "WiFiNIC", JsonWriteNic(m_wifiNic, false, withMac));
+        JsonAddChild(nic, "WiFiModule", JsonWriteWifiModule(m_wifiModule));
+    }
+    if (t == 15 || (t >= 17 && t <= 21) || t == 22 || t == 23) JsonAddChild(nic, "Mobile", JsonWriteMobile(m_mobileEnable));
+    return nic;
+}
+
+int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
+    CJsonPtr root(cJSON_CreateObject());
+    if (!root) return 0;
+    cJSON* doc = root.get();
+    if (GetDeviceMgr()->GetConnKind() == DevConnUsb) JsonAddText(doc, "Password", Md5StringHex(kDefaultDevicePassword));
+    JsonAddText(doc, "DevName", m_head.DevName);
+    if (m_head.DevType < 1) {
+        const DevTypeCodeRow* row = FindDevTypeCodeRow(m_typeIndex);
+        m_head.DevType = row ? row->Code : m_typeIndex;
+    }
+    JsonAddI32(doc, "DevType", m_head.DevType);
+
+    const bool usb = IsUsbModel();
+    cJSON* can = cJSON_CreateObject();
+    const int channels = std::clamp(m_counts.NChan, 0, kCanFdMaxChannels);
+    for (int i = 0; i < channels; ++i)
+        JsonAddChild(can, StrAppendInt("CAN", i).c_str(), JsonWriteChannel(m_channels[i], !usb));
+    JsonAddChild(can, "LowPower", JsonWriteLowPower(m_lowPower));
+    JsonAddChild(doc, "CAN", can);
+
+    JsonAddChild(doc, "Filter", JsonWriteFilter(m_filter));
+    JsonAddChild(doc, "NIC", BuildNic(form));
+    JsonAddChild(doc, "Forwarder", JsonWriteForwarderList(m_forwarders));
+    JsonAddChild(doc, "Cloud", JsonWriteCloud(m_cloud, !usb));
+    JsonAddChild(doc, "Mqtt", JsonWriteMqtt(m_mqtt));
+    JsonAddChild(doc, "Recorder", JsonWriteRecorder(m_recorder, m_typeIndex, !usb));
+    JsonAddChild(doc, "RecordMode", JsonWriteRecordMode(m_recordMode));
+    JsonAddChild(doc, "GPS", JsonWriteGps(m_gps));
+    cJSON* buzzer = cJSON_CreateObject();
+    JsonAddI32(buzzer, "Enable", m_buzzer ? 1 : 0);
+    JsonAddChild(doc, "Buzzer", buzzer);
+    if (!usb) {
+        JsonAddChild(doc, "Trigger", JsonWriteTriggerList(m_triggers));
+        MarkDbcChannels();
+        JsonAddChild(doc, "DBC", JsonWriteDbc(m_dbc));
+    }
+    JsonAddChild(doc, "LIN", JsonWriteLinList(m_lin));
+
+    cJSON* transfer = JsonWriteFileTransfer(m_fileTransfer);
+    JsonWriteObs(transfer, m_obs);
+    JsonWriteDirNaming(transfer, m_dirNaming);
+    JsonWriteFtpOptions(transfer, m_ftpOptions);
+    JsonAddChild(doc, "FileTransfer", transfer);
+
+    JsonAddChild(doc, "UDS", JsonWriteUds(m_uds));
+    if (!usb) JsonAddChild(doc, "Cascade", JsonWriteCascade(m_cascade));
+
+    char* printed = cJSON_Print(doc);
+    if (!printed) return 0;
+    out.assign(printed);
+    cJSON_free(printed);
+    return 1;
+}
+
+void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
+    m_head.DevName = JsonReadText(doc, "DevName");
+    m_head.DevType = JsonReadI32(doc, "DevType");
+    if (const cJSON* can = JsonSection(doc, "CAN")) {
+        for (int i = 0; i < kCanFdMaxChannels; ++i)
+            JsonReadChannel(JsonSection(can, StrAppendInt("CAN", i).c_str()), m_channels[i]);
+        JsonReadLowPower(JsonSection(can, "LowPower"), m_lowPower);
+    }
+    JsonReadFilter(JsonSection(doc, "Filter"), m_filter);
+    if (const cJSON* nic = JsonSection(doc, "NIC")) {
+        JsonReadNic(JsonSection(nic, "GenNIC"), m_genNic, false);
+        JsonReadNic(JsonSection(nic, "CarNIC"), m_carNic, true);
+        JsonReadWifiModule(JsonSection(nic, "WiFiModule"), m_wifiModule);
+        JsonReadNic(JsonSection(nic, "WiFiNIC"), m_wifiNic, false);
+        if (const cJSON* mobile = JsonSection(nic, "Mobile")) m_mobileEnable = JsonReadI32(mobile, "Enable");
+        JsonReadDns(JsonSection(nic, "DNS"), m_dns);
+    }
+    JsonReadForwarderList(JsonSection(doc, "Forwarder"), m_forwarders);
+    JsonReadCloud(JsonSection(doc, "Cloud"), m_cloud);
+    JsonReadMqtt(JsonSection(doc, "Mqtt"), m_mqtt);
+    JsonReadRecorder(JsonSection(doc, "Recorder"), m_recorder, m_typeIndex);
+    JsonReadRecordMode(JsonSection(doc, "RecordMode"), m_recordMode);
+    JsonReadGps(JsonSection(doc, "GPS"), m_gps);
+    if (const cJSON* buzzer = JsonSection(doc, "Buzzer")) m_buzzer = JsonReadI32(buzzer, "Enable") != 0 ? 1 : 0;
+    JsonReadStatUpload(JsonSection(doc, "StatUpload"), m_statUpload);
+    JsonReadTriggerList(JsonSection(doc, "Trigger"), m_triggers);
+    JsonReadDbc(JsonSection(doc, "DBC"), m_counts.NChan, m_dbc);
+    JsonReadLinList(JsonSection(doc, "LIN"), m_lin);
+    if (const cJSON* transfer = JsonSection(doc, "FileTransfer")) {
+        JsonReadFileTransfer(transfer, m_fileTransfer);
+        JsonReadDirNaming(transfer, m_dirNaming);
+        JsonReadFtpOptions(transfer, m_ftpOptions);
+        JsonReadObs(transfer, m_obs);
+    }
+    JsonReadUds(JsonSection(doc, "UDS"), m_uds);
+    JsonReadCascade(JsonSection(doc, "Cascade"), m_cascade);
+}
+
+int CDeviceCfgFDJson::FromJson(std::string_view text) {
+    // Parse before touching anything: a damaged file or reply must not wipe
+    // the configuration.
+    const JsonDocPtr doc = ParseJsonLocked(text);
+    if (!cJSON_IsObject(doc.get())) return 0;
+    ResetToDefaults();
+    FillFrom(doc.get());
+    return 1;
+}
+
+// Files and devices ------------------------------------------------------------------------------------
+
+bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form) {
+    std::string text;
+    if (!ToJson(text, form)) return false;
+    return plat::WriteFileAtomic(PathToNative(path), text);
+}
+
+int CDeviceCfgFDJson::SaveDefault() { return SaveToFile(GetDefaultConfigPath(m_typeIndex)) ? 1 : 0; }
+
+int CDeviceCfgFDJson::LoadDefault() { return LoadFromFile(GetDefaultConfigReadPath(m_typeIndex)) ? 1 : 0; }
+
+bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
+
+bool CDeviceCfgFDJson::ExportDeviceFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
+
+bool CDeviceCfgFDJson::LoadFromFile(const std::wstring& path) {
+    const std::string native = PathToNative(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) return false;
+    std::string bytes;
+    if (!plat::ReadFileBytes(native, bytes)) return false;
+    return FromJson(bytes) == 1;
+}
+
+int CDeviceCfgFDJson::DownloadToDevice(int) {
+    std::string text;
+    if (!ToJson(text, CANFDDocForm::Device)) return 0;
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return 0;
+    return GetDeviceMgr()->SetDeviceConfig(text.data(), static_cast<int>(text.size()));
+}
+
+int CDeviceCfgFDJson::UploadFromDevice(int) {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    ByteBuffer bytes;
+    switch (mgr->GetConnKind()) {
+        case DevConnUsb:
+        case DevConnTervixFdNet:
+            if (!mgr->ReadDeviceConfig(bytes)) return 0;
+            break;
+        case DevConnCloud: {
+            const int size = mgr->GetDeviceConfigSize();
+            if (size <= 0 || static_cast<size_t>(size) > kMaxDocumentBytes) return 0;
+            bytes.resize(static_cast<size_t>(size));
+            if (!mgr->GetDeviceConfig(bytes.data(), size)) return 0;
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (bytes.empty() || bytes.size() > kMaxDocumentBytes) return 0;
+    return FromJson(std::string_view(bytes.data(), bytes.size()));
+}
+
+// Items ----------------------------------------------------------------------------------------------------
+
+bool CDeviceCfgFDJson::ChannelOk(unsigned ch) const {
+    return ch < static_cast<unsigned>(std::clamp(m_counts.NChan, 0, kCanFdMaxChannels));
+}
+
+CANFDNicCfg* CDeviceCfgFDJson::NicBySelector(int nic) {
+    switch (nic) {
+        case 1: return &m_genNic;
+        case 10: return &m_carNic;
+        case 3: return &m_wifiNic;
+        default: return nullptr;
+    }
+}
+
+int CDeviceCfgFDJson::SetBuzzer(int on) {
+    m_buzzer = on ? 1 : 0;
+    return 1;
+}
+int CDeviceCfgFDJson::GetBuzzer() { return m_buzzer; }
+
+int CDeviceCfgFDJson::GetGpsEnable() { return m_gps.Enable; }
+int CDeviceCfgFDJson::SetGpsEnable(int v) {
+    m_gps.Enable = v;
+    return 1;
+}
+int CDeviceCfgFDJson::GetGpsType() { return m_gps.Type; }
+int CDeviceCfgFDJson::SetGpsType(int v) {
+    m_gps.Type = v;
+    return 1;
+}
+int CDeviceCfgFDJson::SetGpsPeriod(int v) {
+    m_gps.Period = static_cast<std::uint32_t>(v);
+    return 1;
+}
+int CDeviceCfgFDJson::GetGpsPeriod() { return static_cast<int>(m_gps.Period); }
+int CDeviceCfgFDJson::GetGpsExtra1() { return m_gpsExtra1; }
+int CDeviceCfgFDJson::SetGpsExtra1(int v) {
+    m_gpsExtra1 = v;
+    return 1;
+}
+int CDeviceCfgFDJson::GetGpsExtra2() { return m_gpsExtra2; }
+int CDeviceCfgFDJson::SetGpsExtra2(int v) {
+    m_gpsExtra2 = v;
+    return 1;
+}
+
+int CDeviceCfgFDJson::SetStateReport(const CANFDStatUploadCfg* cfg) { return CopyIn(cfg, m_statUpload); }
+int CDeviceCfgFDJson::GetStateReport(CANFDStatUploadCfg* out) { return CopyOut(m_statUpload, out); }
+
+int CDeviceCfgFDJson::SetDevInfo(const CANFDDeviceCfg* head, BYTE buzzer) {
+    if (!head) return 0;
+    m_head = *head;
+    m_buzzer = buzzer;
+    return 1;
+}
+
+int CDeviceCfgFDJson::GetDevInfo(CANFDDeviceCfg* head, BYTE* buzzer) {
+    if (!head) return 0;
+    *head = m_head;
+    if (buzzer) *buzzer = m_buzzer;
+    return 1;
+}
+
+int CDeviceCfgFDJson::SetCanChn(unsigned ch, const CANFDChannelCfg* cfg) {
+    if (!cfg || !ChannelOk(ch)) return 0;
+    m_channels[ch].CopyHeadFrom(*cfg);
+    return 1;
+}
+int CDeviceCfgFDJson::GetCanChn(unsigned ch, CANFDChannelCfg* out) {
+    if (!out || !ChannelOk(ch)) return 0;
+    out->CopyHeadFrom(m_channels[ch]);
+    return 1;
+}
+int CDeviceCfgFDJson::SetCanPSend(unsigned ch, const CANFDPeriodSendCfg* cfg) {
+    return ChannelOk(ch) && CopyIn(cfg, m_channels[ch].PSend);
+}
+int CDeviceCfgFDJson::GetCanPSend(unsigned ch, CANFDPeriodSendCfg* out) {
+    return ChannelOk(ch) && CopyOut(m_channels[ch].PSend, out);
+}
+int CDeviceCfgFDJson::SetCanSndCfg(unsigned ch, const CANFDSndCfg* cfg) {
+    return ChannelOk(ch) && CopyIn(cfg, m_channels[ch].SndCfg);
+}
+int CDeviceCfgFDJson::GetCanSndCfg(unsigned ch, CANFDSndCfg* out) {
+    return ChannelOk(ch) && CopyOut(m_channels[ch].SndCfg, out);
+}
+int CDeviceCfgFDJson::SetCanBusRatio(unsigned ch, const CANFDBusRatioCfg* cfg) {
+    return ChannelOk(ch) && CopyIn(cfg, m_channels[ch].BusRatio);
+}
+int CDeviceCfgFDJson::GetCanBusRatio(unsigned ch, CANFDBusRatioCfg* out) {
+    return ChannelOk(ch) && CopyOut(m_channels[ch].BusRatio, out);
+}
+int CDeviceCfgFDJson::SetCanTxCfg(unsigned ch, const CANFDTxOptions* cfg) {
+    return ChannelOk(ch) && CopyIn(cfg, m_channels[ch].TxOptions);
+}
+int CDeviceCfgFDJson::GetCanTxCfg(unsigned ch, CANFDTxOptions* out) {
+    return ChannelOk(ch) && CopyOut(m_channels[ch].TxOptions, out);
+}
+
+int CDeviceCfgFDJson::SetFilter(const CANFDFilterCfg* cfg) { return CopyIn(cfg, m_filter); }
+int CDeviceCfgFDJson::GetFilter(CANFDFilterCfg* out) { return CopyOut(m_filter, out); }
+
+int CDeviceCfgFDJson::SetNic(int nic, const CANFDNicCfg* cfg) {
+    CANFDNicCfg* target = NicBySelector(nic);
+    return target && CopyIn(cfg, *target);
+}
+int CDeviceCfgFDJson::GetNic(int nic, CANFDNicCfg* out) {
+    CANFDNicCfg* source = NicBySelector(nic);
+    return source && CopyOut(*source, out);
+}
+
+int CDeviceCfgFDJson::SetDns(const CANFDDnsCfg* cfg) { return CopyIn(cfg, m_dns); }
+int CDeviceCfgFDJson::GetDns(CANFDDnsCfg* out) { return CopyOut(m_dns, out); }
+
+int CDeviceCfgFDJson::SetForwarder(const std::vector<CANFDForwarderCfg>& rules) {
+    m_forwarders = rules;
+    return 1;
+}
+int CDeviceCfgFDJson::GetForwarder(std::vector<CANFDForwarderCfg>& out) {
+    out = m_forwarders;
+    return 1;
+}
+
+int CDeviceCfgFDJson::SetCloud(const CANFDCloudCfg* cfg) { return CopyIn(cfg, m_cloud); }
+int CDeviceCfgFDJson::GetCloud(CANFDCloudCfg* out) { return CopyOut(m_cloud, out); }
+int CDeviceCfgFDJson::SetMqtt(const CANFDMqttCfg* cfg) { return CopyIn(cfg, m_mqtt); }
+int CDeviceCfgFDJson::GetMqtt(CANFDMqttCfg* out) { return CopyOut(m_mqtt, out); }
+int CDeviceCfgFDJson::SetLowPower(const CANFDLowPowerCfg* cfg) { return CopyIn(cfg, m_lowPower); }
+int CDeviceCfgFDJson::GetLowPower(CANFDLowPowerCfg* out) { return CopyOut(m_lowPower, out); }
+int CDeviceCfgFDJson::SetFtpAccount(const FtpAccountCfg* cfg) { return CopyIn(cfg, m_recorder.Ftp); }
+int CDeviceCfgFDJson::GetFtpAccount(FtpAccountCfg* out) { return CopyOut(m_recorder.Ftp, out); }
+int CDeviceCfgFDJson::SetRecorder(const CANFDRecorderCfg* cfg) { return CopyIn(cfg, m_recorder); }
+int CDeviceCfgFDJson::GetRecorder(CANFDRecorderCfg* out) { return CopyOut(m_recorder, out); }
+int CDeviceCfgFDJson::SetRecordMode(const CANFDRecordModeCfg* cfg) { return CopyIn(cfg, m_recordMode); }
+int CDeviceCfgFDJson::GetRecordMode(CANFDRecordModeCfg* out) { return CopyOut(m_recordMode, out); }
+
+int CDeviceCfgFDJson::SetTrigger(const std::vector<CANFDTriggerCfg>& triggers) {
+    m_triggers = triggers;
+    return 1;
+}
+int CDeviceCfgFDJson::GetTrigger(std::vector<CANFDTriggerCfg>& out) {
+    out = m_triggers;
+    return 1;
+}
+
+int CDeviceCfgFDJson::GetUds(CANFDUdsCfg* out) { return CopyOut(m_uds, out); }
+int CDeviceCfgFDJson::SetUds(const CANFDUdsCfg& cfg) {
+    m_uds = cfg;
+    return 1;
+}
+int CDeviceCfgFDJson::GetCascade(CANFDCascadeCfg* out) { return CopyOut(m_cascade, out); }
+int CDeviceCfgFDJson::SetCascade(const CANFDCascadeCfg& cfg) {
+    m_cascade = cfg;
+    return 1;
+}
+
+// Keyed items -----------------------------------------------------------------------------------------------
+
+namespace {
+
+bool Guarded(const void* data, int size) { return data && size >= 1; }
+bool IntGuarded(const void* data, int size) { return data && size >= static_cast<int>(sizeof(int)); }
+
+}  // namespace
+
+int CDeviceCfgFDJson::SetParam(int id, const void* data, int size) {
+    switch (id) {
+        case ParamStatEthName: {
+            if (!Guarded(data, size)) return 0;
+            const char* text = static_cast<const char*>(data);
+            m_statUpload.EthName.assign(text, strnlen(text, static_cast<size_t>(size)));
+            return 1;
+        }
+        case ParamDbcRebuild:
+            MarkDbcChannels();
+            return 1;
+        case ParamLinList:
+            return Guarded(data, size) && CopyIn(static_cast<const std::vector<CANFDLinChannelCfg>*>(data), m_lin);
+        case ParamWiFiModule:
+            return Guarded(data, size) && CopyIn(static_cast<const CANFDWifiModuleCfg*>(data), m_wifiModule);
+        case ParamMobileEnable:
+            return IntGuarded(data, size) && CopyIn(static_cast<const int*>(data), m_mobileEnable);
+        case ParamGpsIsRtc:
+            if (!IntGuarded(data, size)) return 0;
+            m_gps.IsRtc = *static_cast<const int*>(data) > 0 ? 1 : 0;
+            return 1;
+        case ParamFileTransfer:
+            return Guarded(data, size) && CopyIn(static_cast<const FileTransferCfg*>(data), m_fileTransfer);
+        case ParamObs:
+            return Guarded(data, size) && CopyIn(static_cast<const ObsStorageCfg*>(data), m_obs);
+        case ParamDirInfo:
+            return Guarded(data, size) && CopyIn(static_cast<const CANFDDirNamingCfg*>(data), m_dirNaming);
+        case ParamFtpMode:
+            return Guarded(data, size) && CopyIn(static_cast<const CANFDFtpOptions*>(data), m_ftpOptions);
+        default:
+            return 0;
+    }
+}
+
+int CDeviceCfgFDJson::GetParam(int id, void* data, int size) {
+    switch (id) {
+        case ParamStatEthName: {
+            if (!Guarded(data, size)) return 0;
+            // As many bytes as fit, without a terminator.
+            const size_t n = std::min(static_cast<size_t>(size), m_statUpload.EthName.size());
+            std::memcpy(data, m_statUpload.EthName.data(), n);
+            return 1;
+        }
+        case ParamDbcList:
+            return CopyOut(m_dbc, static_cast<std::vector<CANFDDbcChannelCfg>*>(data));
+        case ParamLinList:
+            return Guarded(data, size) && CopyOut(m_lin, static_cast<std::vector<CANFDLinChannelCfg>*>(data));
+        case ParamWiFiModule:
+            return Guarded(data, size) && CopyOut(m_wifiModule, static_cast<CANFDWifiModuleCfg*>(data));
+        case ParamMobileEnable:
+            return IntGuarded(data, size) && CopyOut(m_mobileEnable, static_cast<int*>(data));
+        case ParamLinInUse: {
+            if (!IntGuarded(data, size)) return 0;
+            const bool inUse = std::any_of(m_lin.begin(), m_lin.end(), [](const CANFDLinChannelCfg& l) { return l.Enable != 0; });
+            *static_cast<int*>(data) = inUse ? 1 : 0;
+            return 1;
+        }
+        case ParamGpsIsRtc:
+            return IntGuarded(data, size) && CopyOut(m_gps.IsRtc, static_cast<int*>(data));
+        case ParamFileTransfer:
+            return Guarded(data, size) && CopyOut(m_fileTransfer, static_cast<FileTransferCfg*>(data));
+        case ParamObs:
+            return Guarded(data, size) && CopyOut(m_obs, static_cast<ObsStorageCfg*>(data));
+        case ParamDirInfo:
+            return Guarded(data, size) && CopyOut(m_dirNaming, static_cast<CANFDDirNamingCfg*>(data));
+        case ParamFtpMode:
+            return Guarded(data, size) && CopyOut(m_ftpOptions, static_cast<CANFDFtpOptions*>(data));
+        default:
+            return 0;
+    }
+}
