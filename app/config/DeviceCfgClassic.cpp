@@ -1,0 +1,445 @@
+#include "app/config/DeviceCfgClassic.h"
+
+#include <algorithm>
+
+CDeviceCfgClassic::CDeviceCfgClassic(int typeIndex, unsigned canSlots, bool gpsOldKind)
+    : CDeviceCfgIni(typeIndex), m_canSlots(std::min(canSlots, kClassicMaxCanChannels)), m_gpsOldKind(gpsOldKind) {
+    GetModelChannelCounts(typeIndex, &m_counts);
+}
+
+int CDeviceCfgClassic::SetDeviceType(int index) {
+    m_type = index;
+    GetModelChannelCounts(index, &m_counts);
+    return 1;
+}
+
+void CDeviceCfgClassic::ResetClassic() {
+    m_rcMode = 1;
+    m_rcErr = 1;
+    m_fSize = 50;
+    m_canMer = 0;
+    m_enCrypt = 0;
+    m_idSend = 0;
+    m_log = 0;
+    for (int i = 0; i < 2; ++i) {
+        m_di[i] = DiInputCfg{0, 0, 1};
+        m_relay[i] = RelayOutputCfg{0, 1, 0};
+        m_relayArea[i].SetDefaults();
+    }
+    m_lin = LinChannelCfg{0, 9600, 8};
+    m_trg.TrgMode = TrgModeContinuous;
+    m_preVal = 10;
+    m_postVal = 1;
+    m_timed.TmNDA = 1;
+    m_timed.TmNDAUD = L"0001020304050607";
+    for (NetTransChannelCfg& n : m_net) n.SetDefaults();
+    m_gps.Enable = 0;
+    m_gps.Type = 0;
+    m_gps.Period = 1;
+    m_gps.DataVer = 0;
+    m_gps.IsRtc = 0;
+    m_gps.SyncTime = 0;
+    for (SmsAlarmCfg& s : m_sms) {
+        s.Enable = 0;
+        s.Fun.clear();
+        s.Num = kFactorySmsNumber;
+        s.Area.SetDefaults();
+    }
+    m_quota = StorageQuotaCfg();
+    m_quota.Flag = 1;
+    m_quota.Lin = 10;
+    m_quota.Di[0] = m_quota.Di[1] = 10;
+    m_quota.GPS = 10;
+    m_firmwarePath.clear();
+    m_devName.clear();
+    m_recCFname = 0;
+    m_resume = ResumeCfg{0, 1, 1};
+    m_netFlt = 0;
+    m_netFltList.clear();
+    m_compress = CompressCfg{0, 1000};
+    m_iot.Enable = 0;
+    m_iot.Url = DefaultIotServer();
+    m_iot.Port = DefaultIotPort();
+    std::fill(std::begin(m_iot.CAN), std::end(m_iot.CAN), 0);
+    m_iot.LIN = 0;
+    m_iot.DI[0] = m_iot.DI[1] = 0;
+    m_iot.GPS = 0;
+    m_iot.Iface = 0;
+}
+
+// Sections both classes write alike ------------------------------------------------------------
+
+namespace {
+const wchar_t kGen[] = L"GEN";
+}  // namespace
+
+void CDeviceCfgClassic::WriteGenCommon(IniDocument& doc, bool fileForm) {
+    doc.SetDecimal(kGen, L"RcMode", m_rcMode);
+    doc.SetDecimal(kGen, L"RcErr", m_rcErr);
+    doc.SetDecimal(kGen, L"CanMer", m_canMer);
+    doc.SetDecimal(kGen, L"FSize", m_fSize);
+    doc.SetDecimal(kGen, L"CfgType", fileForm ? 0 : 1);
+    doc.SetDecimal(kGen, L"DevType", m_type);
+    doc.SetDecimal(kGen, L"PreVal", m_preVal);
+    doc.SetDecimal(kGen, L"PostVal", m_postVal);
+    doc.SetDecimal(kGen, L"TmPd", m_timed.TmPd);
+    doc.SetDecimal(kGen, L"TmNDA", m_timed.TmNDA);
+    doc.SetValue(kGen, L"TmNDAUD", m_timed.TmNDAUD);
+    doc.SetValue(kGen, L"DevName", m_devName);
+    doc.SetDecimal(kGen, L"RecCFname", m_recCFname);
+    doc.SetDecimal(kGen, L"EnCrypt", m_enCrypt);
+    doc.SetDecimal(kGen, L"IDSend", m_idSend);
+    doc.SetDecimal(kGen, L"Log", m_log);
+    doc.SetDecimal(kGen, L"NetFlt", m_netFlt);
+}
+
+void CDeviceCfgClassic::ReadGenCommon(const IniDocument& doc, bool flagsAsBool) {
+    m_rcMode = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcMode", 1));
+    m_rcErr = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcErr", 1));
+    m_canMer = doc.GetDecimal(kGen, L"CanMer", 0);
+    m_fSize = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FSize", 50));
+    m_preVal = doc.GetDecimal(kGen, L"PreVal", 10);
+    m_postVal = doc.GetDecimal(kGen, L"PostVal", 1);
+    m_timed.TmPd = doc.GetDecimal(kGen, L"TmPd", 10);
+    m_timed.TmNDA = doc.GetDecimal(kGen, L"TmNDA", 0);
+    m_timed.TmNDAUD = doc.GetValue(kGen, L"TmNDAUD", L"0000000000000000");
+    m_devName = doc.GetValue(kGen, L"DevName", L"");
+    m_recCFname = doc.GetDecimal(kGen, L"RecCFname", 0);
+    m_enCrypt = doc.GetDecimal(kGen, L"EnCrypt", 0);
+    m_idSend = doc.GetDecimal(kGen, L"IDSend", 0);
+    m_log = doc.GetDecimal(kGen, L"Log", 0);
+    m_netFlt = doc.GetDecimal(kGen, L"NetFlt", 0);
+    if (flagsAsBool) {
+        m_recCFname = m_recCFname > 0 ? 1 : 0;
+        m_netFlt = m_netFlt > 0 ? 1 : 0;
+    }
+}
+
+void CDeviceCfgClassic::WriteIoSections(IniDocument& doc) {
+    for (int i = 0; i < 2; ++i) IniWriteDiCfg(doc, m_di[i], MakeIndexedSection(L"DI", i));
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring sec = MakeIndexedSection(L"DO", i);
+        IniWriteDoCfg(doc, m_relay[i], sec, i);
+        IniWriteGpsArea(doc, m_relayArea[i], sec);
+    }
+    IniWriteLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
+    for (int i = 0; i < 3; ++i) IniWriteNetChannel(doc, m_net[i], NetChannelSection(i));
+}
+
+void CDeviceCfgClassic::ReadIoSections(const IniDocument& doc) {
+    for (int i = 0; i < 2; ++i) IniReadDiCfg(doc, m_di[i], MakeIndexedSection(L"DI", i));
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring sec = MakeIndexedSection(L"DO", i);
+        IniReadDoCfg(doc, m_relay[i], sec);
+        IniReadGpsArea(doc, m_relayArea[i], sec);
+    }
+    IniReadLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
+    for (int i = 0; i < 3; ++i) IniReadNetChannel(doc, m_net[i], NetChannelSection(i));
+}
+
+void CDeviceCfgClassic::WriteSmsSections(IniDocument& doc) {
+    for (int i = 0; i < 6; ++i) {
+        // Receivers 0..5 live in the output sections DO2..DO7.
+        const std::wstring sec = MakeIndexedSection(L"DO", i + 2);
+        IniWriteSmsAlarm(doc, m_sms[i], sec, i);
+        IniWriteGpsArea(doc, m_sms[i].Area, sec);
+    }
+}
+
+void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
+    for (int i = 0; i < 6; ++i) {
+        const std::wstring sec = MakeIndexedSection(L"DO", i + 2);
+        IniReadSmsAlarm(doc, m_sms[i], sec);
+        IniReadGpsArea(doc, m_sms[i].Area, sec);
+    }
+}
+
+void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
+    doc.SetDecimal(kGen, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
+    for (size_t i = 0; i < m_netFltList.size(); ++i)
+        IniWriteNetFltRule(doc, m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
+    IniWriteTimerData(doc, m_netFltTimed, L"NetFlt");
+}
+
+void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
+    m_netFltList.clear();
+    const int rules = ClampCount(doc.GetDecimal(kGen, L"NetFltCnt", 0), kNetFltListMax);
+    for (int i = 0; i < rules; ++i) {
+        CanIdCondition rule;
+        IniReadNetFltRule(doc, rule, MakeIndexedSection(L"NetFlt", i));
+        m_netFltList.push_back(rule);
+    }
+    IniReadTimerData(doc, m_netFltTimed, L"NetFlt");
+}
+
+// Items ---------------------------------------------------------------------------------------
+
+int CDeviceCfgClassic::SetRcMode(BYTE mode) { m_rcMode = mode; return 1; }
+BYTE CDeviceCfgClassic::GetRcMode() { return m_rcMode; }
+void CDeviceCfgClassic::SetRcErr(BYTE v) { m_rcErr = v; }
+BYTE CDeviceCfgClassic::GetRcErr() { return m_rcErr; }
+int CDeviceCfgClassic::SetFSize(WORD v) { m_fSize = v; return 1; }
+WORD CDeviceCfgClassic::GetFSize() { return m_fSize; }
+int CDeviceCfgClassic::SetDevName(const std::wstring& name) { m_devName = name; return 1; }
+std::wstring CDeviceCfgClassic::GetDevName() { return m_devName; }
+int CDeviceCfgClassic::SetEnCrypt(int v) { m_enCrypt = v; return 1; }
+int CDeviceCfgClassic::GetEnCrypt() { return m_enCrypt; }
+int CDeviceCfgClassic::SetIDSend(int v) { m_idSend = v; return 1; }
+int CDeviceCfgClassic::GetIDSend() { return m_idSend; }
+int CDeviceCfgClassic::SetLog(int v) { m_log = v; return 1; }
+int CDeviceCfgClassic::GetLog() { return m_log; }
+int CDeviceCfgClassic::SetRecCFname(int v) { m_recCFname = v; return 1; }
+int CDeviceCfgClassic::GetRecCFname() { return m_recCFname; }
+int CDeviceCfgClassic::SetFDuration(WORD v) { m_fDuration = v; return 1; }
+WORD CDeviceCfgClassic::GetFDuration() { return m_fDuration; }
+int CDeviceCfgClassic::SetCanEnable(unsigned ch, BYTE v) {
+    if (ch >= m_canSlots) return 0;
+    m_can[ch].Enable = v;
+    return 1;
+}
+BYTE CDeviceCfgClassic::GetCanEnable(unsigned ch) { return ch < m_canSlots ? m_can[ch].Enable : 0; }
+int CDeviceCfgClassic::SetCanUseRes(unsigned ch, BYTE v) {
+    if (ch >= m_canSlots) return 0;
+    m_can[ch].UseRes = v;
+    return 1;
+}
+BYTE CDeviceCfgClassic::GetCanUseRes(unsigned ch) { return ch < m_canSlots ? m_can[ch].UseRes : 0; }
+int CDeviceCfgClassic::SetCanMode(unsigned ch, unsigned op) {
+    if (ch >= m_canSlots) return 0;
+    return ApplyCanModeOp(m_can[ch].Mode, op);
+}
+int CDeviceCfgClassic::GetCanMode(unsigned ch) { return ch < m_canSlots && !(m_can[ch].Mode & 0x80) ? 1 : 0; }
+int CDeviceCfgClassic::SetCanMer(int v) { m_canMer = v; return 1; }
+int CDeviceCfgClassic::GetCanMer() { return m_canMer; }
+int CDeviceCfgClassic::SetCanTiming(unsigned ch, const CanBitTiming* timing) {
+    if (ch >= m_canSlots || !timing) return 0;
+    m_can[ch].Timing = *timing;
+    return 1;
+}
+int CDeviceCfgClassic::GetCanTiming(unsigned ch, CanBitTiming* out) {
+    if (ch >= m_canSlots || !out) return 0;
+    *out = m_can[ch].Timing;
+    return 1;
+}
+int CDeviceCfgClassic::SetNetFltTimer(const TimerDataCfg* timer) {
+    if (!timer) return 0;
+    m_netFltTimed = *timer;
+    return 1;
+}
+int CDeviceCfgClassic::GetNetFltTimer(TimerDataCfg* out) {
+    if (!out) return 0;
+    *out = m_netFltTimed;
+    return 1;
+}
+int CDeviceCfgClassic::SetLinEnable(int, int v) { m_lin.Enable = v; return 1; }
+int CDeviceCfgClassic::GetLinEnable(int) { return m_lin.Enable; }
+int CDeviceCfgClassic::SetLinBaud(int, int v) { m_lin.Baud = v; return 1; }
+int CDeviceCfgClassic::GetLinBaud(int) { return m_lin.Baud; }
+int CDeviceCfgClassic::SetLinDataLen(int, int v) { m_lin.DataLen = v; return 1; }
+int CDeviceCfgClassic::GetLinDataLen(int) { return m_lin.DataLen; }
+int CDeviceCfgClassic::SetDiEnable(unsigned di, int v) {
+    if (di >= 2) return 0;
+    m_di[di].Enable = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetDiEnable(unsigned di) { return di < 2 ? m_di[di].Enable : 0; }
+int CDeviceCfgClassic::SetDiFun(unsigned di, int v) {
+    if (di >= 2) return 0;
+    m_di[di].Fun = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetDiFun(unsigned di) { return di < 2 ? m_di[di].Fun : 0; }
+int CDeviceCfgClassic::SetDiTmpd(unsigned di, int v) {
+    if (di >= 2) return 0;
+    m_di[di].Tmpd = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetDiTmpd(unsigned di) { return di < 2 ? m_di[di].Tmpd : 100; }
+int CDeviceCfgClassic::SetDoEnable(unsigned out, int v) {
+    if (out >= 2) return 0;
+    m_relay[out].Enable = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetDoEnable(unsigned out) { return out < 2 ? m_relay[out].Enable : 0; }
+int CDeviceCfgClassic::SetDoFun(unsigned out, int v) {
+    if (out >= 2) return 0;
+    m_relay[out].Fun = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetDoFun(unsigned out) { return out < 2 ? m_relay[out].Fun : 0; }
+int CDeviceCfgClassic::SetDoOutCls(unsigned out, int v) {
+    if (out >= 2) return 0;
+    m_relay[out].OutCls = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetDoOutCls(unsigned out) { return out < 2 ? m_relay[out].OutCls : 0; }
+int CDeviceCfgClassic::SetTrgMode(int v) { m_trg.TrgMode = v; return 1; }
+int CDeviceCfgClassic::GetTrgMode() { return m_trg.TrgMode; }
+int CDeviceCfgClassic::SetTrgOnOff(unsigned which, const CanIdCondition* rule) {
+    if (which >= 2 || !rule) return 0;
+    (which == 0 ? m_trg.On : m_trg.Off) = *rule;
+    return 1;
+}
+int CDeviceCfgClassic::GetTrgOnOff(unsigned which, CanIdCondition* out) {
+    if (which >= 2 || !out) return 0;
+    *out = which == 0 ? m_trg.On : m_trg.Off;
+    return 1;
+}
+int CDeviceCfgClassic::SetTrgList(const std::vector<CanIdCondition>& list) { m_trg.TrgList = list; return 1; }
+int CDeviceCfgClassic::GetTrgList(std::vector<CanIdCondition>& out) { out = m_trg.TrgList; return 1; }
+int CDeviceCfgClassic::SetPreVal(int v) { m_preVal = v; return 1; }
+int CDeviceCfgClassic::SetPostVal(int v) { m_postVal = v; return 1; }
+int CDeviceCfgClassic::GetPreVal() { return m_preVal; }
+int CDeviceCfgClassic::GetPostVal() { return m_postVal; }
+int CDeviceCfgClassic::SetTimerTrgList(const std::vector<CanIdCondition>& list) { m_trg.TimerList = list; return 1; }
+int CDeviceCfgClassic::GetTimerTrgList(std::vector<CanIdCondition>& out) { out = m_trg.TimerList; return 1; }
+int CDeviceCfgClassic::SetTmPd(int v) { m_timed.TmPd = v; return 1; }
+int CDeviceCfgClassic::GetTmPd() { return m_timed.TmPd; }
+int CDeviceCfgClassic::SetTmNDA(int v) { m_timed.TmNDA = v; return 1; }
+int CDeviceCfgClassic::GetTmNDA() { return m_timed.TmNDA; }
+int CDeviceCfgClassic::SetTmNDAUD(const std::wstring& hex) { m_timed.TmNDAUD = hex; return 1; }
+std::wstring CDeviceCfgClassic::GetTmNDAUD() { return m_timed.TmNDAUD; }
+std::wstring CDeviceCfgClassic::GetFirmwarePath() { return m_firmwarePath; }
+int CDeviceCfgClassic::SetFirmwarePath(const std::wstring& path) { m_firmwarePath = path; return 1; }
+int CDeviceCfgClassic::GetNetEnable(unsigned i) { return i < 3 ? m_net[i].Enable : 0; }
+int CDeviceCfgClassic::SetNetEnable(unsigned i, int v) {
+    if (i >= 3) return 0;
+    m_net[i].Enable = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetNetType(unsigned i) { return i < 3 ? m_net[i].Type : 1; }
+int CDeviceCfgClassic::SetNetType(unsigned i, int v) {
+    if (i >= 3) return 0;
+    m_net[i].Type = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetNetLPort(unsigned i) { return i < 3 ? m_net[i].LPort : 1080; }
+int CDeviceCfgClassic::SetNetLPort(unsigned i, int v) {
+    if (i >= 3) return 0;
+    m_net[i].LPort = v;
+    return 1;
+}
+std::wstring CDeviceCfgClassic::GetNetRAddr(unsigned i) { return i < 3 ? m_net[i].RAddr : std::wstring(); }
+int CDeviceCfgClassic::SetNetRAddr(unsigned i, const std::wstring& addr) {
+    if (i >= 3) return 0;
+    m_net[i].RAddr = addr;
+    return 1;
+}
+int CDeviceCfgClassic::GetNetRPort(unsigned i) { return i < 3 ? m_net[i].RPort : 8080; }
+int CDeviceCfgClassic::SetNetRPort(unsigned i, int v) {
+    if (i >= 3) return 0;
+    m_net[i].RPort = v;
+    return 1;
+}
+int CDeviceCfgClassic::GetGpsEnable() { return m_gps.Enable; }
+int CDeviceCfgClassic::SetGpsEnable(int v) { m_gps.Enable = v; return 1; }
+int CDeviceCfgClassic::GetGpsType() { return m_gps.Type; }
+int CDeviceCfgClassic::SetGpsType(int v) { m_gps.Type = v; return 1; }
+int CDeviceCfgClassic::SetGpsPeriod(int v) { m_gps.Period = v; return 1; }
+int CDeviceCfgClassic::GetGpsPeriod() { return m_gps.Period; }
+int CDeviceCfgClassic::SetGeoFence(int idx, const GpsAreaCfg* area) {
+    if (idx < 0 || idx > 7 || !area) return 0;
+    (idx < 2 ? m_relayArea[idx] : m_sms[idx - 2].Area) = *area;
+    return 1;
+}
+int CDeviceCfgClassic::GetGeoFence(int idx, GpsAreaCfg* out) {
+    if (idx < 0 || idx > 7 || !out) return 0;
+    *out = idx < 2 ? m_relayArea[idx] : m_sms[idx - 2].Area;
+    return 1;
+}
+std::wstring CDeviceCfgClassic::GetSmsNum(unsigned i) { return i < 6 ? m_sms[i].Num : std::wstring(); }
+int CDeviceCfgClassic::SetSmsNum(unsigned i, const std::wstring& num) {
+    if (i >= 6) return 0;
+    m_sms[i].Num = num;
+    return 1;
+}
+int CDeviceCfgClassic::GetSmsEnable(unsigned i) { return i < 6 ? m_sms[i].Enable : 0; }
+int CDeviceCfgClassic::SetSmsEnable(unsigned i, int v) {
+    if (i >= 6) return 0;
+    m_sms[i].Enable = v;
+    return 1;
+}
+int CDeviceCfgClassic::SetSmsFun(unsigned i, const std::vector<int>& funs) {
+    if (i >= 6) return 0;
+    m_sms[i].Fun = funs;
+    return 1;
+}
+std::vector<int> CDeviceCfgClassic::GetSmsFun(unsigned i) { return i < 6 ? m_sms[i].Fun : std::vector<int>(); }
+int CDeviceCfgClassic::GetQuotaFlag() { return m_quota.Flag; }
+int CDeviceCfgClassic::SetQuotaFlag(int v) { m_quota.Flag = v; return 1; }
+int CDeviceCfgClassic::SetQuota(int kind, int idx, int percent) {
+    switch (kind) {
+        case SrcCan:
+            if (idx >= 0 && idx < static_cast<int>(m_canSlots)) m_quota.Can[idx] = percent;
+            return 1;
+        case SrcLin: m_quota.Lin = percent; return 1;
+        case SrcDi:
+            if (idx >= 0 && idx < 2) m_quota.Di[idx] = percent;
+            return 1;
+        case SrcGps: m_quota.GPS = percent; return 1;
+        default: return 0;
+    }
+}
+int CDeviceCfgClassic::GetQuota(int kind, int idx) {
+    switch (kind) {
+        case SrcCan: return idx >= 0 && idx < static_cast<int>(m_canSlots) ? m_quota.Can[idx] : 0;
+        case SrcLin: return m_quota.Lin;
+        case SrcDi: return idx >= 0 && idx < 2 ? m_quota.Di[idx] : 0;
+        case SrcGps: return m_quota.GPS;
+        default: return 0;
+    }
+}
+int CDeviceCfgClassic::GetCtnEnable() { return m_resume.Enable; }
+int CDeviceCfgClassic::SetCtnEnable(int v) { m_resume.Enable = v; return 1; }
+int CDeviceCfgClassic::SetCtnTimes(int v) { m_resume.Times = v; return 1; }
+int CDeviceCfgClassic::GetCtnTimes() { return m_resume.Times; }
+int CDeviceCfgClassic::SetCtnSize(int v) { m_resume.Size = v; return 1; }
+int CDeviceCfgClassic::GetCtnSize() { return m_resume.Size; }
+int CDeviceCfgClassic::GetNetFlt() { return m_netFlt; }
+int CDeviceCfgClassic::SetNetFlt(int v) { m_netFlt = v; return 1; }
+int CDeviceCfgClassic::SetNetFltList(const std::vector<CanIdCondition>& list) { m_netFltList = list; return 1; }
+int CDeviceCfgClassic::GetNetFltList(std::vector<CanIdCondition>& out) { out = m_netFltList; return 1; }
+int CDeviceCfgClassic::SetCmpEn(int v) { m_compress.CmpEn = v; return 1; }
+int CDeviceCfgClassic::GetCmpEn() { return m_compress.CmpEn; }
+int CDeviceCfgClassic::SetCmpTime(int v) { m_compress.CmpTime = v; return 1; }
+int CDeviceCfgClassic::GetCmpTime() { return m_compress.CmpTime; }
+int CDeviceCfgClassic::SetIotEnable(int v) { m_iot.Enable = v; return 1; }
+int CDeviceCfgClassic::GetIotEnable() { return m_iot.Enable; }
+int CDeviceCfgClassic::SetIotSource(int kind, int idx, int v) {
+    switch (kind) {
+        case SrcCan:
+            if (idx >= 0 && idx < kIotMaxCanSources) m_iot.CAN[idx] = v;
+            return 1;
+        case SrcLin: m_iot.LIN = v; return 1;
+        case SrcDi:
+            if (idx >= 0 && idx < 2) m_iot.DI[idx] = v;
+            return 1;
+        case SrcGps: m_iot.GPS = v; return 1;
+        case kIotGpsOldKind:
+            if (!m_gpsOldKind) return 0;
+            m_iot.GPS = v;
+            return 1;
+        default: return 0;
+    }
+}
+int CDeviceCfgClassic::GetIotSource(int kind, int idx) {
+    switch (kind) {
+        case SrcCan: return idx >= 0 && idx < kIotMaxCanSources ? m_iot.CAN[idx] : 0;
+        case SrcLin: return m_iot.LIN;
+        case SrcDi: return idx >= 0 && idx < 2 ? m_iot.DI[idx] : 0;
+        case SrcGps: return m_iot.GPS;
+        default: return 0;
+    }
+}
+int CDeviceCfgClassic::SetIotServer(const std::wstring& url, int port) {
+    m_iot.Url = url;
+    m_iot.Port = port;
+    return 1;
+}
+int CDeviceCfgClassic::GetIotServer(std::wstring* url, int* port) {
+    if (url) *url = m_iot.Url;
+    if (port) *port = m_iot.Port;
+    return 1;
+}
+int CDeviceCfgClassic::SetIotIface(int v) { m_iot.Iface = v; return 1; }
+int CDeviceCfgClassic::GetIotIface() { return m_iot.Iface; }

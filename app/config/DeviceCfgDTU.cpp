@@ -1,0 +1,255 @@
+#include "app/config/DeviceCfgDTU.h"
+
+#include "app/config/IniChannelSections.h"
+
+#include <new>
+
+namespace {
+
+const wchar_t kGen[] = L"GEN";
+
+// The start rule of the factory trigger set; the stop rule and the single
+// entry of each list differ only in IdS.
+CanIdCondition FactoryCondition(int idS) {
+    CanIdCondition c;
+    c.Type = CondFrameId;
+    c.Op = 0;
+    c.IdS = idS;
+    c.IdL = 3;
+    c.DataLen = 8;
+    return c;
+}
+
+std::wstring CanSection(int ch) { return MakeIndexedSection(L"CAN", ch); }
+
+}  // namespace
+
+CDeviceCfgDTU::CDeviceCfgDTU(int typeIndex) : CDeviceCfgClassic(typeIndex, 2, true) {
+    m_fDuration = 1000;  // kept in memory only; neither form carries it
+    ResetToDefaults();
+}
+
+std::unique_ptr<IDeviceCfg> CDeviceCfgDTU::Create(int index) {
+    return std::unique_ptr<IDeviceCfg>(new (std::nothrow) CDeviceCfgDTU(index));
+}
+
+int CDeviceCfgDTU::ResetToDefaults() {
+    ResetClassic();
+    m_nChan = 2;
+    for (int ch = 0; ch < 2; ++ch) {
+        m_can[ch].Enable = 1;
+        m_can[ch].Mode = 0x80;
+        m_can[ch].Timing = CanBitTiming{3, 1, 0, 0, 11};
+        m_can[ch].UseRes = 1;
+        m_filter[ch] = AccFilterCfg();
+        m_fltCnt[ch] = kAccFilterEntries;
+    }
+    m_trg.On = FactoryCondition(0);
+    m_trg.Off = FactoryCondition(1);
+    m_trg.TrgList.assign(1, FactoryCondition(1));
+    m_trg.TimerList.assign(1, FactoryCondition(1));
+    m_timed.TmPd = 40;
+    m_quota.Can[0] = m_quota.Can[1] = 30;
+    m_netFltTimed = TimerDataCfg{0, 0, L"0000000000000000"};
+    m_iot.AutoSyncTime = 0;
+    m_iot.AutoSyncInterval = 30;
+    m_iot.AutoSyncTolerance = 0;
+    m_upload = UploadCompressCfg{0, 8192, 1000};
+    m_pSend.SetDefaults();
+    m_dataDetect.SetDefaults();
+    m_timeoutDetect = TimeoutDetectCfg();
+    m_timeoutDetect.StopCon = 3;
+    m_timeoutDetect.TrgEdge = 1;
+    m_timeoutDetect.Delay = 300;
+    for (TimeoutDetectRule& r : m_timeoutDetect.Rules) r = TimeoutDetectRule{0, 0, 0, 1000};
+    m_wifi.SetDefaults();
+    m_p32960.SetDefaults();
+    m_apn = ApnCfg{0, L"cmnet"};
+    return 1;
+}
+
+TriggerLimits CDeviceCfgDTU::Limits() const {
+    TriggerLimits limits;
+    limits.TimerListMax = 2 * kTimerIdsPerChannel;  // both channels, whatever the model has
+    return limits;
+}
+
+// Forms -------------------------------------------------------------------------------------
+
+void CDeviceCfgDTU::WriteGeneral(IniDocument& doc, bool fileForm) {
+    WriteGenCommon(doc, fileForm);
+    doc.SetDecimal(kGen, L"NChan", m_nChan);
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::wstring sec = CanSection(ch);
+        IniWriteCanTiming(doc, m_can[ch], sec);
+        doc.SetDecimal(sec, L"FltFmat", m_filter[ch].FltFmat);
+        // The device always takes the whole table (padded before writing).
+        doc.SetDecimal(sec, L"FltCNT", fileForm ? m_fltCnt[ch] : kAccFilterEntries);
+        for (int i = 0; i < kAccFilterEntries; ++i) {
+            // 32-bit codes and masks go out as signed numbers.
+            doc.SetDecimal(sec, MakeIndexedSection(L"FltT", i), static_cast<std::int32_t>(m_filter[ch].FltT[i]));
+            doc.SetDecimal(sec, MakeIndexedSection(L"FltM", i), static_cast<std::int32_t>(m_filter[ch].FltM[i]));
+        }
+    }
+}
+
+void CDeviceCfgDTU::ReadGeneral(const IniDocument& doc, bool fileForm) {
+    ReadGenCommon(doc, false);
+    m_nChan = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"NChan", 2));
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::wstring sec = CanSection(ch);
+        IniReadCanTiming(doc, m_can[ch], sec);
+        m_filter[ch].FltFmat = doc.GetDecimal(sec, L"FltFmat", 0);
+        m_fltCnt[ch] = ClampCount(doc.GetDecimal(sec, L"FltCNT", fileForm ? 0 : kAccFilterEntries), kAccFilterEntries);
+        for (int i = 0; i < kAccFilterEntries; ++i) {
+            m_filter[ch].FltT[i] = static_cast<std::uint32_t>(doc.GetDecimal(sec, MakeIndexedSection(L"FltT", i), 0));
+            m_filter[ch].FltM[i] = static_cast<std::uint32_t>(doc.GetDecimal(sec, MakeIndexedSection(L"FltM", i), 0));
+        }
+    }
+}
+
+void CDeviceCfgDTU::WriteSections(IniDocument& doc, bool fileForm) {
+    WriteIoSections(doc);
+    IniWriteGpsCfg(doc, m_gps, L"GPS", true);
+    WriteSmsSections(doc);
+    IniWriteQuotaDtu(doc, m_quota, L"Quota");
+    if (fileForm) IniWritePath(doc, m_firmwarePath, L"Firmware");
+    IniWriteResumeCfg(doc, m_resume, L"CTN");
+    WriteNetFilter(doc);
+    IniWriteCompress(doc, m_compress);
+    IniWriteIot(doc, m_iot, m_counts, L"Iot");
+    IniWriteUploadCfg(doc, m_upload, L"Iot");
+    IniWriteAutoSend(doc, m_pSend);
+    IniWriteDataDetect(doc, m_dataDetect);
+    IniWriteTimeoutDetect(doc, m_timeoutDetect);
+    IniWriteWifi(doc, m_wifi, HasWifi());
+    IniWriteP32960(doc, m_p32960, HasGb32960(), fileForm);
+    IniWriteApn(doc, m_apn, HasMobileApn());
+}
+
+void CDeviceCfgDTU::ReadSections(const IniDocument& doc, bool fileForm) {
+    ReadIoSections(doc);
+    IniReadGpsCfg(doc, m_gps, L"GPS", true);
+    ReadSmsSections(doc);
+    IniReadQuotaDtu(doc, m_quota, L"Quota");
+    if (fileForm) IniReadPath(doc, m_firmwarePath, L"Firmware");
+    IniReadResumeCfg(doc, m_resume, L"CTN");
+    ReadNetFilter(doc);
+    IniReadCompress(doc, m_compress);
+    IniReadIot(doc, m_iot, m_counts, L"Iot");
+    IniReadUploadCfg(doc, m_upload, L"Iot");
+    IniReadAutoSend(doc, m_pSend);
+    IniReadDataDetect(doc, m_dataDetect);
+    IniReadTimeoutDetect(doc, m_timeoutDetect);
+    IniReadWifi(doc, m_wifi, HasWifi());
+    IniReadP32960(doc, m_p32960, HasGb32960(), fileForm);
+    IniReadApn(doc, m_apn, HasMobileApn());
+}
+
+void CDeviceCfgDTU::WriteFileIni(IniDocument& doc) {
+    WriteGeneral(doc, true);
+    IniWriteTriggersFile(doc, m_trg);
+    WriteSections(doc, true);
+}
+
+void CDeviceCfgDTU::ReadFileIni(const IniDocument& doc) {
+    ReadGeneral(doc, true);
+    IniReadTriggersFile(doc, m_trg, Limits());
+    ReadSections(doc, true);
+}
+
+void CDeviceCfgDTU::WriteDeviceIni(IniDocument& doc) {
+    WriteGeneral(doc, false);
+    IniWriteTriggersDevice(doc, m_trg, DeviceTriggerStyle::Classic);
+    WriteSections(doc, false);
+}
+
+void CDeviceCfgDTU::ReadDeviceIni(const IniDocument& doc) {
+    ReadGeneral(doc, false);
+    IniReadTriggersDevice(doc, m_trg, Limits(), DeviceTriggerStyle::Classic);
+    ReadSections(doc, false);
+}
+
+void CDeviceCfgDTU::PadChannelFilters(int channel, int count) {
+    if (channel != 0 && channel != 1) return;
+    m_nChan = 2;
+    AccFilterCfg& f = m_filter[channel];
+    if (count <= 0) {
+        for (int i = 0; i < kAccFilterEntries; ++i) f.FltT[i] = f.FltM[i] = 0;
+        return;
+    }
+    for (int i = count; i < kAccFilterEntries; ++i) {
+        f.FltT[i] = f.FltT[count - 1];
+        f.FltM[i] = f.FltM[count - 1];
+    }
+}
+
+void CDeviceCfgDTU::PrepareDeviceForm() {
+    PadChannelFilters(0, m_fltCnt[0]);
+    PadChannelFilters(1, m_fltCnt[1]);
+}
+
+int CDeviceCfgDTU::DownloadToDevice(int) { return DownloadImage(); }
+
+int CDeviceCfgDTU::UploadFromDevice(int) { return UploadBySize(); }
+
+// Items ---------------------------------------------------------------------------------------
+
+int CDeviceCfgDTU::SetAccFilter(unsigned ch, const AccFilterCfg* filter, int count) {
+    if (ch >= 2 || !filter) return 0;
+    m_filter[ch] = *filter;
+    m_fltCnt[ch] = count;
+    return 1;
+}
+int CDeviceCfgDTU::GetAccFilter(unsigned ch, AccFilterCfg* out, int* count) {
+    if (ch >= 2 || !out) return 0;
+    *out = m_filter[ch];
+    if (count) *count = m_fltCnt[ch];
+    return 1;
+}
+int CDeviceCfgDTU::SetGpsDataVer(int v) { m_gps.DataVer = v; return 1; }
+int CDeviceCfgDTU::GetGpsDataVer() { return m_gps.DataVer; }
+int CDeviceCfgDTU::SetIotAutoSyncTime(int v) { m_iot.AutoSyncTime = v; return 1; }
+int CDeviceCfgDTU::GetIotAutoSyncTime() { return m_iot.AutoSyncTime; }
+int CDeviceCfgDTU::SetIotAutoSyncParam(int interval, int tolerance) {
+    m_iot.AutoSyncInterval = interval;
+    m_iot.AutoSyncTolerance = tolerance;
+    return 1;
+}
+int CDeviceCfgDTU::GetIotAutoSyncParam(int* interval, int* tolerance) {
+    if (interval) *interval = m_iot.AutoSyncInterval;
+    if (tolerance) *tolerance = m_iot.AutoSyncTolerance;
+    return 1;
+}
+int CDeviceCfgDTU::SetIotUpload(const UploadCompressCfg* cfg) {
+    if (!cfg) return 0;
+    m_upload = *cfg;
+    return 1;
+}
+int CDeviceCfgDTU::GetIotUpload(UploadCompressCfg* out) {
+    if (!out) return 0;
+    *out = m_upload;
+    return 1;
+}
+int CDeviceCfgDTU::SetPSend(const AutoSendCfg* cfg) { return CopyRecordIn(m_pSend, cfg); }
+int CDeviceCfgDTU::GetPSend(AutoSendCfg* out) { return CopyRecordOut(m_pSend, out); }
+int CDeviceCfgDTU::SetDataDetect(const DataDetectCfg* cfg) { return CopyRecordIn(m_dataDetect, cfg); }
+int CDeviceCfgDTU::GetDataDetect(DataDetectCfg* out) { return CopyRecordOut(m_dataDetect, out); }
+int CDeviceCfgDTU::SetTimeoutDetect(const TimeoutDetectCfg* cfg) { return CopyRecordIn(m_timeoutDetect, cfg); }
+int CDeviceCfgDTU::GetTimeoutDetect(TimeoutDetectCfg* out) { return CopyRecordOut(m_timeoutDetect, out); }
+int CDeviceCfgDTU::SetWifi(const WifiCfg* cfg) { return CopyRecordIn(m_wifi, cfg); }
+int CDeviceCfgDTU::GetWifi(WifiCfg* out) { return CopyRecordOut(m_wifi, out); }
+int CDeviceCfgDTU::SetP32960(const P32960Cfg* cfg) { return CopyRecordIn(m_p32960, cfg); }
+int CDeviceCfgDTU::GetP32960(P32960Cfg* out) { return CopyRecordOut(m_p32960, out); }
+int CDeviceCfgDTU::SetApn(const ApnCfg* cfg) { return CopyRecordIn(m_apn, cfg); }
+int CDeviceCfgDTU::GetApn(ApnCfg* out) { return CopyRecordOut(m_apn, out); }
+int CDeviceCfgDTU::SetParam(int id, const void* data, int size) {
+    if (id != ParamGpsIsRtc || !data || size < static_cast<int>(sizeof(int))) return 0;
+    m_gps.IsRtc = *static_cast<const int*>(data) > 0 ? 1 : 0;
+    return 1;
+}
+int CDeviceCfgDTU::GetParam(int id, void* data, int size) {
+    if (id != ParamGpsIsRtc || !data || size < static_cast<int>(sizeof(int))) return 0;
+    *static_cast<int*>(data) = m_gps.IsRtc;
+    return 1;
+}

@@ -1,0 +1,316 @@
+#include "app/config/DeviceCfgDTUNet.h"
+
+#include "app/comm/IDeviceMgr.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+const wchar_t kGen[] = L"GEN";
+const wchar_t kFTrans[] = L"FTrans";
+
+// The factory rule of the start, stop, trigger-list and timer-list places.
+CanIdCondition FactoryCondition() {
+    CanIdCondition c;
+    c.Type = CondFrameId;
+    c.IdS = 1;
+    c.IdL = 3;
+    c.DataLen = 8;
+    return c;
+}
+
+// The keyed items copy whole records; the caller's buffer must hold one.
+template <class T>
+const T* ParamIn(const void* data, int size) {
+    return data && size >= static_cast<int>(sizeof(T)) ? static_cast<const T*>(data) : nullptr;
+}
+template <class T>
+T* ParamOut(void* data, int size) {
+    return data && size >= static_cast<int>(sizeof(T)) ? static_cast<T*>(data) : nullptr;
+}
+
+// A configuration text from the device is a few kilobytes.
+constexpr size_t kMaxDeviceImageBytes = 16u * 1024 * 1024;
+
+}  // namespace
+
+CDeviceCfgDTUNet::CDeviceCfgDTUNet(int typeIndex) : CDeviceCfgClassic(typeIndex, kClassicMaxCanChannels, false) {
+    for (CanChannelCfg& ch : m_can) ch = CanChannelCfg();
+    ResetToDefaults();
+}
+
+std::unique_ptr<IDeviceCfg> CDeviceCfgDTUNet::Create(int index) {
+    return std::unique_ptr<IDeviceCfg>(new (std::nothrow) CDeviceCfgDTUNet(index));
+}
+
+int CDeviceCfgDTUNet::CanChannels() const {
+    return std::clamp(m_counts.NChan, 0, static_cast<int>(kClassicMaxCanChannels));
+}
+
+TriggerLimits CDeviceCfgDTUNet::Limits() const {
+    TriggerLimits limits;
+    limits.TimerListMax = kTimerIdsPerChannel * std::max(CanChannels(), 1);
+    return limits;
+}
+
+int CDeviceCfgDTUNet::ResetToDefaults() {
+    ResetClassic();
+    m_fDuration = 10;
+    m_buzzer = 0;
+    for (int ch = 0; ch < CanChannels(); ++ch) {
+        m_can[ch].Timing = CanBitTiming{9, 3, 0, 0, 0};
+        m_can[ch].Enable = 1;
+        m_can[ch].UseRes = 1;
+        m_can[ch].Mode = 0x80;
+    }
+    for (int ch = 0; ch < kNetFilterSlots; ++ch) {
+        m_fltEn[ch] = 0;
+        m_fltList[ch].clear();
+        m_fltMode[ch] = 1;
+    }
+    m_trg.On = FactoryCondition();
+    m_trg.Off = FactoryCondition();
+    m_trg.TrgList.assign(1, FactoryCondition());
+    m_trg.TimerList.assign(1, FactoryCondition());
+    m_timed.TmPd = 50;
+    for (int ch = 0; ch < 4; ++ch) m_quota.Can[ch] = 15;
+    m_flipOver = FlipOverCfg();
+    m_stateReport = StateReportCfg{0, L"", 8000, 30, 0};
+    m_fileTransfer = FileTransferCfg();
+    m_fileTransfer.NicSel = 1;
+    m_fileTransfer.Port = 23;
+    m_canRcType = 0;
+    m_recFileName = RecFileNameCfg();
+    m_obs = ObsStorageCfg{"0", "0", "0", "0"};
+    return 1;
+}
+
+// Forms -------------------------------------------------------------------------------------
+
+void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
+    doc.SetDecimal(kFTrans, L"Enable", m_fileTransfer.Enable);
+    doc.SetDecimal(kFTrans, L"Protocol", m_fileTransfer.Protocol);
+    doc.SetDecimal(kFTrans, L"NicSel", m_fileTransfer.NicSel);
+    doc.SetValue(kFTrans, L"RAddr", AnsiToWideText(m_fileTransfer.Host));
+    doc.SetDecimal(kFTrans, L"RPort", m_fileTransfer.Port);
+    doc.SetValue(kFTrans, L"RPath", AnsiToWideText(m_fileTransfer.Path));
+    doc.SetValue(kFTrans, L"UName", AnsiToWideText(m_fileTransfer.User));
+    doc.SetValue(kFTrans, L"UPasswd", AnsiToWideText(m_fileTransfer.Pwd));
+    doc.SetValue(kFTrans, L"OBSAk", AnsiToWideText(m_obs.AccessKey));
+    doc.SetValue(kFTrans, L"OBSSk", AnsiToWideText(m_obs.SecretKey));
+    doc.SetValue(kFTrans, L"OBSEPoint", AnsiToWideText(m_obs.EndPoint));
+    doc.SetValue(kFTrans, L"OBSBucket", AnsiToWideText(m_obs.Bucket));
+
+    doc.SetDecimal(kGen, L"CanRcType", m_canRcType);
+    doc.SetDecimal(kGen, L"RecCFnameSN", m_recFileName.UseSn);
+    doc.SetDecimal(kGen, L"RecCFnameCSN", m_recFileName.UseCsn);
+    doc.SetValue(kGen, L"RecCFnameKW", AnsiToWideText(m_recFileName.Keyword));
+    WriteGenCommon(doc, fileForm);
+    doc.SetDecimal(kGen, L"FDuration", m_fDuration);
+    doc.SetDecimal(kGen, L"NChan", m_counts.NChan);
+    doc.SetDecimal(kGen, L"Buzzer", m_buzzer);
+
+    // One filter list for the device: the channels' lists in channel order,
+    // each entry keeping its own channel number.
+    int entries = 0;
+    for (int ch = 0; ch < CanChannels(); ++ch) {
+        const std::wstring sec = MakeIndexedSection(L"CAN", ch);
+        IniWriteCanTiming(doc, m_can[ch], sec);
+        doc.SetDecimal(sec, L"FltMode", m_fltMode[ch]);
+        doc.SetDecimal(sec, L"FltEn", m_fltEn[ch]);
+    }
+    for (int ch = 0; ch < CanChannels(); ++ch)
+        for (const CanIdRange& range : m_fltList[ch]) IniWriteCanIdRange(doc, range, MakeIndexedSection(L"Flt", entries++));
+    doc.SetDecimal(kGen, L"FltCNT", entries);
+}
+
+void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
+    m_fileTransfer.Enable = doc.GetDecimal(kFTrans, L"Enable", 0);
+    m_fileTransfer.Protocol = doc.GetDecimal(kFTrans, L"Protocol", 0);
+    m_fileTransfer.NicSel = doc.GetDecimal(kFTrans, L"NicSel", 0);
+    m_fileTransfer.Host = WideToAnsiText(doc.GetValue(kFTrans, L"RAddr", kDefaultFileServer));
+    m_fileTransfer.Port = doc.GetDecimal(kFTrans, L"RPort", 22);
+    m_fileTransfer.Path = WideToAnsiText(doc.GetValue(kFTrans, L"RPath", L"/shared/"));
+    m_fileTransfer.User = WideToAnsiText(doc.GetValue(kFTrans, L"UName", L"tervix"));
+    m_fileTransfer.Pwd = WideToAnsiText(doc.GetValue(kFTrans, L"UPasswd", L"570294"));
+    m_obs.AccessKey = WideToAnsiText(doc.GetValue(kFTrans, L"OBSAk", L""));
+    m_obs.SecretKey = WideToAnsiText(doc.GetValue(kFTrans, L"OBSSk", L""));
+    m_obs.EndPoint = WideToAnsiText(doc.GetValue(kFTrans, L"OBSEPoint", L""));
+    m_obs.Bucket = WideToAnsiText(doc.GetValue(kFTrans, L"OBSBucket", L""));
+
+    m_canRcType = doc.GetDecimal(kGen, L"CanRcType", 0);
+    m_recFileName.UseSn = doc.GetDecimal(kGen, L"RecCFnameSN", 0);
+    m_recFileName.UseCsn = doc.GetDecimal(kGen, L"RecCFnameCSN", 0);
+    m_recFileName.Keyword = WideToAnsiText(doc.GetValue(kGen, L"RecCFnameKW", L""));
+    ReadGenCommon(doc, true);
+    m_fDuration = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FDuration", 10));
+    m_buzzer = doc.GetDecimal(kGen, L"Buzzer", 0);
+
+    for (int ch = 0; ch < CanChannels(); ++ch) {
+        const std::wstring sec = MakeIndexedSection(L"CAN", ch);
+        IniReadCanTiming(doc, m_can[ch], sec);
+        m_fltMode[ch] = doc.GetDecimal(sec, L"FltMode", 1);
+        m_fltEn[ch] = doc.GetDecimal(sec, L"FltEn", 0);
+    }
+    for (std::vector<CanIdRange>& list : m_fltList) list.clear();
+    const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), kNetFilterRangeLimit);
+    for (int i = 0; i < entries; ++i) {
+        CanIdRange range;
+        IniReadCanIdRange(doc, range, MakeIndexedSection(L"Flt", i));
+        // Each entry goes back to the list of its own channel; a channel
+        // number no list has drops it.
+        if (range.Chnl >= 0 && range.Chnl < kNetFilterSlots) m_fltList[range.Chnl].push_back(range);
+    }
+}
+
+void CDeviceCfgDTUNet::WriteSections(IniDocument& doc, bool fileForm) {
+    WriteIoSections(doc);
+    IniWriteSyncTime(doc, m_gps, L"GPS");
+    WriteSmsSections(doc);
+    IniWriteQuotaNet(doc, m_quota, L"Quota");
+    if (fileForm) IniWritePath(doc, m_firmwarePath, L"Firmware");
+    IniWriteResumeCfg(doc, m_resume, L"CTN");
+    WriteNetFilter(doc);
+    IniWriteCompress(doc, m_compress);
+    IniWriteIot(doc, m_iot, m_counts, L"Iot");
+    IniWriteFlipOver(doc, m_flipOver);
+    IniWriteStateReport(doc, m_stateReport);
+    IniWriteFtpAccount(doc, m_ftp);
+    if (fileForm) IniWriteNetInfo(doc, m_netInfo);
+}
+
+void CDeviceCfgDTUNet::ReadSections(const IniDocument& doc, bool fileForm) {
+    ReadIoSections(doc);
+    IniReadSyncTime(doc, m_gps, L"GPS");
+    ReadSmsSections(doc);
+    IniReadQuotaNet(doc, m_quota, L"Quota");
+    if (fileForm) IniReadPath(doc, m_firmwarePath, L"Firmware");
+    IniReadResumeCfg(doc, m_resume, L"CTN");
+    ReadNetFilter(doc);
+    IniReadCompress(doc, m_compress);
+    IniReadIot(doc, m_iot, m_counts, L"Iot");
+    IniReadFlipOver(doc, m_flipOver, kRangesPerChannel * std::max(CanChannels(), 1));
+    IniReadStateReport(doc, m_stateReport);
+    IniReadFtpAccount(doc, m_ftp);
+    if (fileForm) IniReadNetInfo(doc, m_netInfo);
+}
+
+void CDeviceCfgDTUNet::WriteFileIni(IniDocument& doc) {
+    WriteGeneral(doc, true);
+    IniWriteTriggersFile(doc, m_trg);
+    WriteSections(doc, true);
+}
+
+void CDeviceCfgDTUNet::ReadFileIni(const IniDocument& doc) {
+    ReadGeneral(doc);
+    IniReadTriggersFile(doc, m_trg, Limits());
+    ReadSections(doc, true);
+}
+
+void CDeviceCfgDTUNet::WriteDeviceIni(IniDocument& doc) {
+    WriteGeneral(doc, false);
+    IniWriteTriggersDevice(doc, m_trg, DeviceTriggerStyle::Classic);
+    WriteSections(doc, false);
+}
+
+void CDeviceCfgDTUNet::ReadDeviceIni(const IniDocument& doc) {
+    ReadGeneral(doc);
+    IniReadTriggersDevice(doc, m_trg, Limits(), DeviceTriggerStyle::Classic);
+    ReadSections(doc, false);
+}
+
+// Transfers -----------------------------------------------------------------------------------
+
+int CDeviceCfgDTUNet::DownloadToDevice(int) {
+    const int result = DownloadImage();
+    // The interface settings go their own way and are written whatever the
+    // configuration write gave; their answer is not part of the result.
+    GetDeviceMgr()->SetNetInfo(&m_netInfo);
+    return result;
+}
+
+int CDeviceCfgDTUNet::UploadFromDevice(int) {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    ByteBuffer image;
+    if (!mgr->ReadDeviceConfig(image) || image.size() > kMaxDeviceImageBytes) return 0;
+    ReadDeviceImage(std::string(image.begin(), image.end()));
+    NetInfoRecord info;
+    if (mgr->GetNetInfo(&info)) SetNetInfo(&info);
+    return 1;
+}
+
+int CDeviceCfgDTUNet::DownloadViaCloud(int device) {
+    const std::string image = BuildDeviceImage();
+    return GetDeviceMgr()->SetBatchDeviceConfig(device, image.data(), static_cast<int>(image.size()));
+}
+
+// Items ---------------------------------------------------------------------------------------
+
+int CDeviceCfgDTUNet::SetBuzzer(int on) { m_buzzer = on; return 1; }
+int CDeviceCfgDTUNet::GetBuzzer() { return m_buzzer; }
+
+int CDeviceCfgDTUNet::SetFltList(unsigned ch, const std::vector<CanIdRange>& list, int fltEn, int fltMode) {
+    if (ch >= static_cast<unsigned>(CanChannels())) return 0;
+    m_fltList[ch] = list;
+    m_fltEn[ch] = fltEn;
+    m_fltMode[ch] = fltMode;
+    return 1;
+}
+
+int CDeviceCfgDTUNet::GetFltList(unsigned ch, std::vector<CanIdRange>& out, int* fltEn, int* fltMode) {
+    if (ch >= static_cast<unsigned>(CanChannels())) return 0;
+    out = m_fltList[ch];
+    if (fltEn) *fltEn = m_fltEn[ch];
+    if (fltMode) *fltMode = m_fltMode[ch];
+    return 1;
+}
+
+int CDeviceCfgDTUNet::SetSyncTime(int v) { m_gps.SyncTime = v; return 1; }
+int CDeviceCfgDTUNet::GetSyncTime() { return m_gps.SyncTime; }
+
+int CDeviceCfgDTUNet::SetFlipOverEnable(int v) { m_flipOver.Enable = v; return 1; }
+int CDeviceCfgDTUNet::GetFlipOverEnable() { return m_flipOver.Enable; }
+int CDeviceCfgDTUNet::SetFlipOverList(const std::vector<CanIdRange>& list) { m_flipOver.Ranges = list; return 1; }
+int CDeviceCfgDTUNet::GetFlipOverList(std::vector<CanIdRange>& out) { out = m_flipOver.Ranges; return 1; }
+int CDeviceCfgDTUNet::SetStateReport(const StateReportCfg* cfg) { return CopyRecordIn(m_stateReport, cfg); }
+int CDeviceCfgDTUNet::GetStateReport(StateReportCfg* out) { return CopyRecordOut(m_stateReport, out); }
+int CDeviceCfgDTUNet::SetFtpAccount(const FtpAccountCfg* cfg) { return CopyRecordIn(m_ftp, cfg); }
+int CDeviceCfgDTUNet::GetFtpAccount(FtpAccountCfg* out) { return CopyRecordOut(m_ftp, out); }
+
+int CDeviceCfgDTUNet::SetParam(int id, const void* data, int size) {
+    switch (id) {
+        case ParamGpsIsRtc:
+            if (const int* v = ParamIn<int>(data, size)) {
+                m_gps.IsRtc = *v > 0 ? 1 : 0;
+                return 1;
+            }
+            return 0;
+        case ParamFileTransfer: return CopyRecordIn(m_fileTransfer, ParamIn<FileTransferCfg>(data, size));
+        case ParamCanRcType: return CopyRecordIn(m_canRcType, ParamIn<std::int32_t>(data, size));
+        case ParamRecCFname: return CopyRecordIn(m_recFileName, ParamIn<RecFileNameCfg>(data, size));
+        case ParamObs: return CopyRecordIn(m_obs, ParamIn<ObsStorageCfg>(data, size));
+        default: return 0;
+    }
+}
+
+int CDeviceCfgDTUNet::GetParam(int id, void* data, int size) {
+    switch (id) {
+        case ParamGpsIsRtc: return CopyRecordOut(m_gps.IsRtc, ParamOut<std::int32_t>(data, size));
+        case ParamFileTransfer: return CopyRecordOut(m_fileTransfer, ParamOut<FileTransferCfg>(data, size));
+        case ParamCanRcType: return CopyRecordOut(m_canRcType, ParamOut<std::int32_t>(data, size));
+        case ParamRecCFname: return CopyRecordOut(m_recFileName, ParamOut<RecFileNameCfg>(data, size));
+        case ParamObs: return CopyRecordOut(m_obs, ParamOut<ObsStorageCfg>(data, size));
+        default: return 0;
+    }
+}
+
+int CDeviceCfgDTUNet::GetNetInfo(NetInfoRecord* out) {
+    if (out) *out = m_netInfo;
+    return 1;
+}
+
+int CDeviceCfgDTUNet::SetNetInfo(const NetInfoRecord* cfg) {
+    if (cfg) m_netInfo = *cfg;
+    return 1;
+}

@@ -1,0 +1,98 @@
+#include "app/config/DeviceCfgIni.h"
+
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "platform/FileUtil.h"
+
+#include <vector>
+
+namespace {
+
+// A configuration text is a few kilobytes; anything far larger is not one and
+// is not taken into memory whole.
+constexpr size_t kMaxIniConfigBytes = 16u * 1024 * 1024;
+
+}  // namespace
+
+std::string IniToLegacyBytes(const IniDocument& doc) { return WideToAnsi(doc.Serialize()); }
+
+void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc) { doc.Parse(AnsiToWide(bytes)); }
+
+bool WriteIniFile(const std::wstring& path, const IniDocument& doc) {
+    return plat::WriteFileAtomic(PathToNative(path), IniToLegacyBytes(doc));
+}
+
+bool ReadIniFile(const std::wstring& path, IniDocument& doc) {
+    std::string bytes;
+    if (!plat::ReadFileBytes(PathToNative(path), bytes) || bytes.size() > kMaxIniConfigBytes) return false;
+    IniFromLegacyBytes(bytes, doc);
+    return true;
+}
+
+int ApplyCanModeOp(std::uint8_t& mode, unsigned op) {
+    switch (op) {
+        case 0: mode |= 0x80; return 1;
+        case 1: mode &= 0x7F; return 1;
+        case 2: mode |= 0x40; return 1;
+        case 3: mode &= 0xBF; return 1;
+        default: return 0;
+    }
+}
+
+std::string WideToAnsiText(const std::wstring& text) { return WideToAnsi(text); }
+
+std::wstring AnsiToWideText(const std::string& text) {
+    std::wstring wide = AnsiToWide(text);
+    if (!wide.empty() && wide.front() == 0xFEFF) wide.erase(0, 1);
+    return wide;
+}
+
+int CDeviceCfgIni::SaveDefault() { return SaveToFile(GetDefaultConfigPath(m_type)) ? 1 : 0; }
+
+int CDeviceCfgIni::LoadDefault() { return LoadFromFile(GetDefaultConfigReadPath(m_type)) ? 1 : 0; }
+
+bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
+    IniDocument doc;
+    WriteFileIni(doc);
+    return WriteIniFile(path, doc);
+}
+
+bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
+    IniDocument doc;
+    if (!ReadIniFile(path, doc)) return false;
+    ReadFileIni(doc);
+    return true;
+}
+
+std::string CDeviceCfgIni::BuildDeviceImage() {
+    PrepareDeviceForm();
+    IniDocument doc;
+    WriteDeviceIni(doc);
+    return IniToLegacyBytes(doc);
+}
+
+bool CDeviceCfgIni::ExportDeviceFile(const std::wstring& path) {
+    return plat::WriteFileAtomic(PathToNative(path), BuildDeviceImage());
+}
+
+int CDeviceCfgIni::DownloadImage() {
+    const std::string image = BuildDeviceImage();
+    return GetDeviceMgr()->SetDeviceConfig(image.data(), static_cast<int>(image.size()));
+}
+
+int CDeviceCfgIni::UploadBySize() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    const int size = mgr->GetDeviceConfigSize();
+    if (size <= 0 || static_cast<size_t>(size) > kMaxIniConfigBytes) return 0;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    if (!mgr->GetDeviceConfig(buffer.data(), size)) return 0;
+    ReadDeviceImage(std::string(buffer.begin(), buffer.end()));
+    return 1;
+}
+
+void CDeviceCfgIni::ReadDeviceImage(const std::string& bytes) {
+    IniDocument doc;
+    IniFromLegacyBytes(bytes, doc);
+    ReadDeviceIni(doc);
+}

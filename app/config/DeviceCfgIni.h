@@ -1,0 +1,79 @@
+#pragma once
+// What the three INI configurations of the TERVIX family share: the model
+// index, the default file, and moving the file form and the device form
+// between the object, files and the device manager. Texts leave and enter as
+// INI in the legacy code page; files are replaced whole through a temporary
+// file, so a save reports success only once the new file is complete.
+#include "app/config/IDeviceCfg.h"
+#include "app/config/IniDocument.h"
+
+#include <cstdint>
+#include <string>
+
+class CDeviceCfgIni : public IDeviceCfg {
+public:
+    explicit CDeviceCfgIni(int typeIndex) : m_type(typeIndex) {}
+
+    int TypeIndex() const { return m_type; }
+
+    int SaveDefault() override;
+    int LoadDefault() override;
+    bool SaveToFile(const std::wstring& path) override;
+    bool LoadFromFile(const std::wstring& path) override;
+    bool ExportDeviceFile(const std::wstring& path) override;
+
+    // The four form converters.
+    virtual void WriteFileIni(IniDocument& doc) = 0;
+    virtual void ReadFileIni(const IniDocument& doc) = 0;
+    virtual void WriteDeviceIni(IniDocument& doc) = 0;
+    virtual void ReadDeviceIni(const IniDocument& doc) = 0;
+
+    // The device form as it goes to the device (legacy code page, CR LF);
+    // prepares the object for it first (PrepareDeviceForm).
+    std::string BuildDeviceImage();
+
+protected:
+    // Adjustments the device form needs in the object itself (none by default).
+    virtual void PrepareDeviceForm() {}
+    // Writes the device form through the device manager; its result.
+    int DownloadImage();
+    // Reads the image by size query and read, then the device form; 1 on
+    // success, 0 (object unchanged) when the device gives none.
+    int UploadBySize();
+    // Parses an image from the device and reads the device form.
+    void ReadDeviceImage(const std::string& bytes);
+
+    int m_type;
+};
+
+// Edits the flag bits of a CAN channel's Mode byte: op 0 sets bit 7, 1
+// clears it, 2 sets bit 6, 3 clears it; 1, or 0 for another op.
+int ApplyCanModeOp(std::uint8_t& mode, unsigned op);
+
+// Whole-record copies of the item operations: 0 for a null record.
+template <class T>
+int CopyRecordIn(T& member, const T* in) {
+    if (!in) return 0;
+    member = *in;
+    return 1;
+}
+template <class T>
+int CopyRecordOut(const T& member, T* out) {
+    if (!out) return 0;
+    *out = member;
+    return 1;
+}
+
+// The INI text of a document in the legacy code page.
+std::string IniToLegacyBytes(const IniDocument& doc);
+// Parses legacy-code-page bytes into the document.
+void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc);
+// Replaces the file with the document's text; false (file untouched) on failure.
+bool WriteIniFile(const std::wstring& path, const IniDocument& doc);
+// False when the file cannot be read or is larger than any configuration.
+bool ReadIniFile(const std::wstring& path, IniDocument& doc);
+
+// Legacy code page <-> wide for the 8-bit texts of the network model; one
+// leading byte-order mark is dropped from the wide text.
+std::string WideToAnsiText(const std::wstring& text);
+std::wstring AnsiToWideText(const std::string& text);

@@ -1,0 +1,97 @@
+#pragma once
+// Bus side of a TERVIX configuration in INI form: a classic CAN channel with
+// its bit timing, the LIN channel, CAN-ID ranges (filter and record-on-change
+// lists) and the periodic send list. Each section has one writer and one
+// reader over an IniDocument; the caller names the section where it is not
+// fixed. Readers never fail: a missing key takes the reader default.
+#include "app/config/CanIdRange.h"
+#include "app/config/IniDocument.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CanBitTiming {
+    std::uint8_t BpsSeg1 = 0;
+    std::uint8_t BpsSeg2 = 0;
+    std::uint8_t BpsSWJ = 0;
+    std::uint8_t BpsSmp = 0;
+    std::uint16_t BpsBRP = 0;
+};
+
+struct CanChannelCfg {
+    CanBitTiming Timing;
+    std::uint8_t Enable = 0;
+    std::uint8_t UseRes = 0;  // termination resistor on
+    std::uint8_t Mode = 0;    // flag bits; the configurations edit bits 7 and 6
+};
+
+struct LinChannelCfg {
+    std::int32_t Enable = 0;
+    std::int32_t Baud = 0;
+    std::int32_t DataLen = 0;
+};
+
+// Record on change.
+struct FlipOverCfg {
+    std::int32_t Enable = 0;
+    std::vector<CanIdRange> Ranges;
+};
+
+constexpr int kAutoSendMaxMsgs = 64;
+
+struct AutoSendMsg {
+    std::uint32_t ID = 0;
+    std::uint8_t Chn = 0;
+    std::uint8_t Flag = 0;
+    std::uint8_t DataLen = 0;  // 0..8
+    std::uint8_t Data[8] = {};
+    std::int32_t Period = 0;
+    std::int32_t Cnt = 0;
+    std::int32_t UseDataWithVar = 0;
+    std::wstring DataWithVar;
+    std::int32_t Timeout = 0;
+};
+
+struct AutoSendCfg {
+    std::int32_t Enable = 0;
+    std::int32_t Num = 0;  // entries in use, 0..64
+    std::int32_t Time = 0;
+    std::array<AutoSendMsg, kAutoSendMaxMsgs> Msgs;
+
+    // Factory values; the variable-data fields of the entries keep theirs.
+    void SetDefaults();
+};
+
+// CAN channel: Enable, UseRes, Mode and the five timing keys; 8- and 16-bit
+// fields keep the low bits of the number read.
+void IniWriteCanTiming(IniDocument& doc, const CanChannelCfg& cfg, const std::wstring& section);
+void IniReadCanTiming(const IniDocument& doc, CanChannelCfg& cfg, const std::wstring& section);
+
+void IniWriteLinCfg(IniDocument& doc, const LinChannelCfg& cfg, const std::wstring& section);
+void IniReadLinCfg(const IniDocument& doc, LinChannelCfg& cfg, const std::wstring& section);
+
+void IniWriteCanIdRange(IniDocument& doc, const CanIdRange& range, const std::wstring& section);
+void IniReadCanIdRange(const IniDocument& doc, CanIdRange& range, const std::wstring& section);
+
+// "FlipOver" with Enable and Count, then one "FlipOver<i>" per range. The
+// reader takes at most maxRanges ranges (a negative Count reads none).
+void IniWriteFlipOver(IniDocument& doc, const FlipOverCfg& cfg);
+void IniReadFlipOver(const IniDocument& doc, FlipOverCfg& cfg, int maxRanges);
+
+// "PSend" with Enable, Num and Time, then one "PSend<i>" per entry in use.
+// Num outside 0..64 counts as the nearest bound on both sides; entries beyond
+// Num are neither written nor read.
+void IniWriteAutoSend(IniDocument& doc, const AutoSendCfg& cfg);
+void IniReadAutoSend(const IniDocument& doc, AutoSendCfg& cfg);
+
+// Send data as two upper-case hex digits per byte ("%02X"), the first
+// DataLen (at most 8) bytes.
+std::wstring FormatDataHex(const std::uint8_t* data, int dataLen);
+// DataLen = the number of two-character groups (a trailing single character
+// counts), at most 8; a group that is not hex reads 0.
+void ParseDataHex(const std::wstring& text, std::uint8_t data[8], std::uint8_t& dataLen);
+
+// A count read from a file, bounded to 0..max.
+int ClampCount(int count, int max);

@@ -1,0 +1,666 @@
+// The three INI configurations of the TERVIX family: golden bytes of the
+// factory configuration in both forms, round trips, the device-form folding
+// of triggers and filters, transfers through the device manager and the
+// default files that ship beside the program.
+//
+// LS_UPDATE_GOLDEN=1 rewrites the golden files and the shipped default files
+// from the code (review the diff before keeping it).
+#include "app/Utility.h"
+#include "app/config/DeviceCfgDTU.h"
+#include "app/config/DeviceCfgDTUMini.h"
+#include "app/config/DeviceCfgDTUNet.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "testkit/TestUtil.h"
+#include "testkit/fakes/FakeDeviceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
+const std::string kShippedDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
+
+bool UpdateGolden() {
+    const char* v = std::getenv("LS_UPDATE_GOLDEN");
+    return v && std::string(v) == "1";
+}
+
+std::unique_ptr<CDeviceCfgIni> MakeIni(int index) {
+    switch (GetDeviceCfgClass(index)) {
+        case DeviceCfgClass::DTU: return std::make_unique<CDeviceCfgDTU>(index);
+        case DeviceCfgClass::DTUMini: return std::make_unique<CDeviceCfgDTUMini>(index);
+        case DeviceCfgClass::DTUNet: return std::make_unique<CDeviceCfgDTUNet>(index);
+        default: return nullptr;
+    }
+}
+
+std::string FileForm(CDeviceCfgIni& cfg) {
+    IniDocument doc;
+    cfg.WriteFileIni(doc);
+    return IniToLegacyBytes(doc);
+}
+
+IniDocument Parsed(const std::string& bytes) {
+    IniDocument doc;
+    IniFromLegacyBytes(bytes, doc);
+    return doc;
+}
+
+// The first line where two texts differ, for short failure messages.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const size_t start = a.rfind('\n', i == 0 ? 0 : i - 1);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return "at byte " + std::to_string(i) + ": '" + a.substr(from, a.find('\r', from) - from) + "' vs '" +
+           b.substr(from, b.find('\r', from) - from) + "'";
+}
+
+// Compares bytes with a checked-in file (or rewrites it on request).
+void ExpectFileBytes(const std::string& path, const std::string& bytes) {
+    if (UpdateGolden()) {
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_TRUE(testkit::WriteFile(path, bytes)) << path;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(path)) << path << " is missing; run with LS_UPDATE_GOLDEN=1";
+    const std::string expected = testkit::ReadFile(path);
+    EXPECT_TRUE(expected == bytes) << path << " " << FirstDifference(expected, bytes);
+}
+
+// Golden bytes ------------------------------------------------------------------------------
+
+struct GoldenCase {
+    int index;
+    const char* name;
+};
+
+class GoldenForms : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenForms, FactoryFileAndDeviceFormsAreTheGoldenBytes) {
+    const GoldenCase& c = GetParam();
+    auto cfg = MakeIni(c.index);
+    ExpectFileBytes(kGoldenDir + c.name + "_file.dtu", FileForm(*cfg));
+    ExpectFileBytes(kGoldenDir + c.name + "_device.dtu", cfg->BuildDeviceImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(OneModelPerClass, GoldenForms,
+                         ::testing::Values(GoldenCase{7, "dtu_kd3"}, GoldenCase{1, "mini_kb2"},
+                                           GoldenCase{11, "net_ke3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceCfgIniFamily, GoldenTextIsLegacyCodePageWithCrLfInDocumentOrder) {
+    const std::string bytes = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(bytes.find("\n\n"), std::string::npos);
+    // Sections in ordinal order: the network channels before the network filter.
+    const size_t net1 = bytes.find("[NET1]\r\n");
+    const size_t netFlt = bytes.find("[NetFlt]\r\n");
+    ASSERT_NE(net1, std::string::npos);
+    ASSERT_NE(netFlt, std::string::npos);
+    EXPECT_LT(net1, netFlt);
+    EXPECT_LT(bytes.find("[CAN0]"), bytes.find("[CTN]"));
+    // A non-ASCII device name leaves as legacy code-page bytes.
+    CDeviceCfgDTU cfg(7);
+    cfg.SetDevName(L"\u6d4b\u8bd5");
+    EXPECT_NE(FileForm(cfg).find("DevName=\xB2\xE2\xCA\xD4\r\n"), std::string::npos);
+}
+
+// Sections per model ----------------------------------------------------------------------------
+
+TEST(DeviceCfgIniFamily, OptionalSectionsFollowTheModel) {
+    struct Row {
+        int index;
+        bool wifi, p32960, apn;
+    } rows[] = {{2, false, false, false}, {4, false, false, true}, {7, true, true, true}, {3, false, true, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index);
+        CDeviceCfgDTU cfg(r.index);
+        const IniDocument doc = Parsed(FileForm(cfg));
+        EXPECT_EQ(doc.Sections().count(L"WIFI") == 1, r.wifi);
+        EXPECT_EQ(doc.GetValue(L"GEN", L"Iface", L"-") != L"-", r.wifi);
+        EXPECT_EQ(doc.Sections().count(L"P32960") == 1, r.p32960);
+        EXPECT_EQ(doc.GetValue(L"GEN", L"APN", L"-") != L"-", r.apn);
+        EXPECT_EQ(doc.GetValue(L"GEN", L"bAPN", L"-") != L"-", r.apn);
+    }
+}
+
+TEST(DeviceCfgIniFamily, FormsDifferInTheirOwnKeys) {
+    CDeviceCfgDTU dtu(7);
+    const IniDocument file = Parsed(FileForm(dtu));
+    const IniDocument device = Parsed(dtu.BuildDeviceImage());
+    EXPECT_EQ(file.GetValue(L"GEN", L"CfgType", L""), L"0");
+    EXPECT_EQ(device.GetValue(L"GEN", L"CfgType", L""), L"1");
+    EXPECT_EQ(file.GetValue(L"P32960", L"ToDev", L"-"), L"");
+    EXPECT_EQ(device.GetValue(L"P32960", L"ToDev", L"-"), L"-");
+    for (const wchar_t* sec : {L"TRGON", L"TRGOFF", L"TimerTrg0", L"Firmware"}) {
+        EXPECT_EQ(file.Sections().count(sec), 1u) << sec;
+        EXPECT_EQ(device.Sections().count(sec), 0u) << sec;
+    }
+    EXPECT_EQ(device.GetValue(L"GEN", L"TimerTrgCnt", L"-"), L"-");
+    // Receivers 0..5 in DO2..DO7, numbered by receiver; the first network channel has no index.
+    EXPECT_EQ(file.GetValue(L"DO2", L"Chn", L""), L"0");
+    EXPECT_EQ(file.GetValue(L"DO7", L"Type", L""), L"SMS");
+    EXPECT_EQ(file.Sections().count(L"NET"), 1u);
+    EXPECT_EQ(file.Sections().count(L"NET0"), 0u);
+
+    CDeviceCfgDTUNet net(11);
+    const IniDocument netFile = Parsed(FileForm(net));
+    const IniDocument netDevice = Parsed(net.BuildDeviceImage());
+    EXPECT_EQ(netFile.Sections().count(L"NetInfo"), 1u);
+    EXPECT_EQ(netDevice.Sections().count(L"NetInfo"), 0u);
+    EXPECT_EQ(netDevice.Sections().count(L"Firmware"), 0u);
+}
+
+// Round trips --------------------------------------------------------------------------------------
+
+// A configuration with something set in every section it has.
+void Populate(CDeviceCfgIni& cfg) {
+    cfg.SetRcMode(3);
+    cfg.SetFSize(500);
+    cfg.SetDevName(L"\u524d\u8f66 A1");
+    cfg.SetCanEnable(1, 0);
+    cfg.SetCanMode(0, 2);
+    cfg.SetTrgMode(3);
+    CanIdCondition frame;
+    frame.Op = 6;
+    frame.IdS = 0x100;
+    frame.IdL = 0x1FF;
+    frame.Ext = 1;
+    frame.DataLen = 8;
+    frame.DataMask = ~std::uint64_t{0};
+    frame.DataFilter = 0x8000000000000001ull;
+    CanIdCondition di;
+    di.Type = CondDigitalInput;
+    di.Op = 1;
+    di.IdS = 1;
+    cfg.SetTrgList({frame, di});
+    cfg.SetTimerTrgList({di, frame, frame});
+    cfg.SetTrgOnOff(0, &frame);
+    cfg.SetTmNDAUD(L"A1B2C3D4E5F60718");
+    cfg.SetDoFun(1, 9);
+    cfg.SetDiTmpd(0, 250);
+    cfg.SetFirmwarePath(L"/opt/fw/\u56fa\u4ef6.bin");
+    cfg.SetNetRAddr(2, L"10.0.0.9");
+    cfg.SetSmsFun(5, {1, 10, 11, 2});
+    cfg.SetQuota(IDeviceCfg::SrcCan, 1, 44);
+    cfg.SetNetFltList({frame});
+    cfg.SetIotSource(IDeviceCfg::SrcCan, 0, 1);
+    GpsAreaCfg area;
+    area.InnerOutter = 1;
+    area.CircleCLat = L"31.230416";
+    area.CircleCLong = L"121.473701";
+    area.CircleRadius = L"1200.500000";
+    cfg.SetGeoFence(7, &area);
+    if (auto* dtu = dynamic_cast<CDeviceCfgDTU*>(&cfg)) {
+        AccFilterCfg f;
+        f.FltT[0] = 0x80000000u;
+        f.FltM[7] = 0xFFFFFFFFu;
+        dtu->SetAccFilter(0, &f, 3);
+        AutoSendCfg send;
+        dtu->GetPSend(&send);
+        send.Num = 2;
+        send.Msgs[1].DataLen = 3;
+        send.Msgs[1].Data[2] = 0xAB;
+        dtu->SetPSend(&send);
+        WifiCfg wifi;
+        dtu->GetWifi(&wifi);
+        wifi.Ssid = L"shop=net";
+        wifi.Key = L"k==ey";
+        dtu->SetWifi(&wifi);
+    }
+    if (auto* net = dynamic_cast<CDeviceCfgDTUNet*>(&cfg)) {
+        net->SetFltList(1, {{1, 0, 5, 9}, {1, 1, 0x100, 0x200}}, 1, 0);
+        net->SetFlipOverList({{0, 0, 1, 2}});
+        FtpAccountCfg ftp{1, "user", 1, "pass"};
+        net->SetFtpAccount(&ftp);
+        NetInfoRecord info;
+        info.WifiSsid = L"a=b";
+        info.WifiPasswd = L"secret";
+        info.NtpServer = L"ntp.example";
+        net->SetNetInfo(&info);
+        FileTransferCfg ft;
+        ft.Host = "files.example";
+        ft.Port = 2222;
+        net->SetParam(IDeviceCfg::ParamFileTransfer, &ft, sizeof ft);
+    }
+    if (auto* mini = dynamic_cast<CDeviceCfgDTUMini*>(&cfg)) {
+        mini->SetFltList(0, {{0, 1, 7, 8}}, 1, 1);
+        LowPowerCfg lpw{1, 2, 30, 1, 0x18FF0000};
+        mini->SetLpw(&lpw);
+    }
+}
+
+class RoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(RoundTrip, SaveLoadSaveGivesIdenticalBytes) {
+    testkit::TempDir dir;
+    const std::wstring first = PathFromNative(dir.file("first.dtu"));
+    const std::wstring second = PathFromNative(dir.file("second.dtu"));
+    auto cfg = MakeIni(GetParam());
+    Populate(*cfg);
+    ASSERT_TRUE(cfg->SaveToFile(first));
+    auto again = MakeIni(GetParam());
+    ASSERT_TRUE(again->LoadFromFile(first));
+    ASSERT_TRUE(again->SaveToFile(second));
+    const std::string a = testkit::ReadFile(dir.file("first.dtu"));
+    const std::string b = testkit::ReadFile(dir.file("second.dtu"));
+    EXPECT_TRUE(a == b) << FirstDifference(a, b);
+    EXPECT_EQ(again->GetDevName(), cfg->GetDevName());
+    EXPECT_EQ(again->GetFirmwarePath(), L"/opt/fw/\u56fa\u4ef6.bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryIniModel, RoundTrip, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12));
+
+TEST(DeviceCfgIniFamily, LoadedFileKeepsEverythingTheClassHolds) {
+    testkit::TempDir dir;
+    const std::wstring path = PathFromNative(dir.file("kd3.dtu"));
+    CDeviceCfgDTU cfg(7);
+    Populate(cfg);
+    ASSERT_TRUE(cfg.SaveToFile(path));
+    CDeviceCfgDTU back(7);
+    ASSERT_TRUE(back.LoadFromFile(path));
+    AccFilterCfg f;
+    int count = 0;
+    back.GetAccFilter(0, &f, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(f.FltT[0], 0x80000000u);
+    EXPECT_EQ(f.FltM[7], 0xFFFFFFFFu);
+    std::vector<CanIdCondition> timer;
+    back.GetTimerTrgList(timer);
+    ASSERT_EQ(timer.size(), 3u);
+    EXPECT_EQ(timer[0].Type, CondDigitalInput);
+    EXPECT_EQ(timer[1].DataMask, ~std::uint64_t{0});
+    EXPECT_EQ(timer[1].DataFilter, 0x8000000000000001ull);
+    WifiCfg wifi;
+    back.GetWifi(&wifi);
+    EXPECT_EQ(wifi.Ssid, L"shop=net");
+    EXPECT_EQ(wifi.Key, L"k==ey");
+    AutoSendCfg send;
+    back.GetPSend(&send);
+    EXPECT_EQ(send.Num, 2);
+    EXPECT_EQ(send.Msgs[1].DataLen, 3);
+    EXPECT_EQ(send.Msgs[1].Data[2], 0xAB);
+    EXPECT_EQ(back.GetSmsFun(5), (std::vector<int>{1, 10, 11, 2}));
+    GpsAreaCfg area;
+    back.GetGeoFence(7, &area);
+    EXPECT_EQ(area.CircleCLong, L"121.473701");
+    EXPECT_EQ(back.GetQuota(IDeviceCfg::SrcCan, 1), 44);
+
+    CDeviceCfgDTUNet net(11);
+    Populate(net);
+    ASSERT_TRUE(net.SaveToFile(path));
+    CDeviceCfgDTUNet netBack(11);
+    ASSERT_TRUE(netBack.LoadFromFile(path));
+    std::vector<CanIdRange> ranges;
+    int en = 0, mode = 5;
+    netBack.GetFltList(1, ranges, &en, &mode);
+    EXPECT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(en, 1);
+    EXPECT_EQ(mode, 0);
+    FtpAccountCfg ftp;
+    netBack.GetFtpAccount(&ftp);
+    EXPECT_EQ(ftp.Pw, "pass");
+    NetInfoRecord info;
+    netBack.GetNetInfo(&info);
+    EXPECT_EQ(info.WifiSsid, L"a=b");
+    EXPECT_EQ(info.WifiPasswd, L"secret");
+    FileTransferCfg ft;
+    netBack.GetParam(IDeviceCfg::ParamFileTransfer, &ft, sizeof ft);
+    EXPECT_EQ(ft.Host, "files.example");
+    EXPECT_EQ(ft.Port, 2222);
+}
+
+// Device-form folding --------------------------------------------------------------------------------
+
+TEST(DeviceCfgIniFamily, TriggerFoldingPerMode) {
+    struct Row {
+        int mode;
+        const wchar_t* trgCnt;  // "-": no key
+        const wchar_t* trg0Type;
+        bool trg2;
+    } rows[] = {
+        {0, L"0", L"-", false}, {1, L"2", L"0", false}, {2, L"1", L"0", false},
+        {3, L"3", L"3", true},   {4, L"0", L"-", false}, {7, L"-", L"-", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        for (int index : {7, 11}) {
+            auto cfg = MakeIni(index);
+            CanIdCondition di;
+            di.Type = CondDigitalInput;
+            cfg->SetTrgList({CanIdCondition()});
+            cfg->SetTimerTrgList({di, di, di});
+            cfg->SetTrgMode(r.mode);
+            const IniDocument device = Parsed(cfg->BuildDeviceImage());
+            EXPECT_EQ(device.GetValue(L"GEN", L"TrgCnt", L"-"), r.trgCnt);
+            EXPECT_EQ(device.GetValue(L"TRG0", L"Type", L"-"), r.trg0Type);
+            EXPECT_EQ(device.Sections().count(L"TRG2") == 1, r.trg2);
+            // The file form keeps every list whatever the mode.
+            const IniDocument file = Parsed(FileForm(*cfg));
+            EXPECT_EQ(file.GetValue(L"GEN", L"TrgCnt", L""), L"1");
+            EXPECT_EQ(file.GetValue(L"GEN", L"TimerTrgCnt", L""), L"3");
+        }
+    }
+    // The mini model writes TrgCnt 0 for every mode without rules.
+    CDeviceCfgDTUMini mini(1);
+    mini.SetTrgMode(7);
+    EXPECT_EQ(Parsed(mini.BuildDeviceImage()).GetValue(L"GEN", L"TrgCnt", L"-"), L"0");
+}
+
+TEST(DeviceCfgIniFamily, ReadingDeviceFormTakesTheRulesOfTheMode) {
+    const std::string text =
+        "[GEN]\r\nTrgMode=1\r\nTrgCnt=5\r\n[TRG0]\r\nType=1\r\nChnl=1\r\n[TRG1]\r\nType=2\r\n"
+        "[TRG2]\r\nType=3\r\n";
+    CDeviceCfgDTU dtu(7);
+    dtu.ReadDeviceIni(Parsed(text));
+    CanIdCondition on, off;
+    dtu.GetTrgOnOff(0, &on);
+    dtu.GetTrgOnOff(1, &off);
+    EXPECT_EQ(on.Type, CondErrorFrame);
+    EXPECT_EQ(on.Op, 1);
+    EXPECT_EQ(on.IdL, 0);  // cleared before reading
+    EXPECT_EQ(off.Type, CondKey);
+    std::vector<CanIdCondition> list;
+    dtu.GetTrgList(list);
+    EXPECT_TRUE(list.empty());
+    dtu.GetTimerTrgList(list);
+    EXPECT_TRUE(list.empty());
+
+    // The mini model leaves everything alone while TrgCnt is 0.
+    CDeviceCfgDTUMini mini(1);
+    mini.ReadDeviceIni(Parsed("[GEN]\r\nTrgMode=2\r\nTrgCnt=0\r\n"));
+    mini.GetTrgList(list);
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(DeviceCfgIniFamily, FilterPaddingForTheDevice) {
+    struct Row {
+        int count;
+        std::uint32_t t3, t7;  // FltT3 and FltT7 as the device receives them
+    } rows[] = {{0, 0, 0}, {3, 0x12, 0x12}, {8, 0x13, 0x17}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.count);
+        CDeviceCfgDTU cfg(0);
+        AccFilterCfg f;
+        for (int i = 0; i < 8; ++i) {
+            f.FltT[i] = 0x10 + i;
+            f.FltM[i] = 0x20 + i;
+        }
+        cfg.SetAccFilter(0, &f, r.count);
+        const IniDocument file = Parsed(FileForm(cfg));
+        EXPECT_EQ(file.GetValue(L"CAN0", L"FltCNT", L""), std::to_wstring(r.count));
+        EXPECT_EQ(file.GetValue(L"CAN0", L"FltT7", L""), L"23");  // as stored
+        const IniDocument device = Parsed(cfg.BuildDeviceImage());
+        EXPECT_EQ(device.GetValue(L"CAN0", L"FltCNT", L""), L"8");
+        EXPECT_EQ(device.GetValue(L"CAN0", L"FltT3", L""), std::to_wstring(r.t3));
+        EXPECT_EQ(device.GetValue(L"CAN0", L"FltT7", L""), std::to_wstring(r.t7));
+        EXPECT_EQ(device.GetValue(L"CAN0", L"FltM7", L""), std::to_wstring(r.t7 ? r.t7 + 0x10 : 0));
+    }
+}
+
+TEST(DeviceCfgIniFamily, AcceptanceCodeAboveInt32MaxIsWrittenNegative) {
+    CDeviceCfgDTU cfg(0);
+    AccFilterCfg f;
+    f.FltT[0] = 0x80000000u;
+    cfg.SetAccFilter(1, &f, 8);
+    const IniDocument file = Parsed(FileForm(cfg));
+    EXPECT_EQ(file.GetValue(L"CAN1", L"FltT0", L""), L"-2147483648");
+    CDeviceCfgDTU back(0);
+    back.ReadFileIni(file);
+    AccFilterCfg out;
+    back.GetAccFilter(1, &out, nullptr);
+    EXPECT_EQ(out.FltT[0], 0x80000000u);
+}
+
+TEST(DeviceCfgIniFamily, NetworkFilterListsByChannel) {
+    CDeviceCfgDTUNet cfg(8);  // four channels
+    cfg.SetFltList(0, {{0, 0, 1, 1}, {0, 0, 2, 2}}, 1, 1);
+    cfg.SetFltList(1, {{1, 0, 3, 3}, {1, 1, 4, 4}, {1, 0, 5, 5}}, 0, 0);
+    EXPECT_EQ(cfg.SetFltList(4, {}, 0, 0), 0);
+    const IniDocument file = Parsed(FileForm(cfg));
+    EXPECT_EQ(file.GetValue(L"GEN", L"FltCNT", L""), L"5");
+    EXPECT_EQ(file.GetValue(L"Flt0", L"IdS", L""), L"1");
+    EXPECT_EQ(file.GetValue(L"Flt4", L"IdS", L""), L"5");
+
+    // Entries go back to their own channel; a channel no list has drops them;
+    // FltCNT 0 empties every list.
+    IniDocument doc = file;
+    doc.SetValue(L"GEN", L"FltCNT", L"6");
+    doc.SetValue(L"Flt5", L"Chnl", L"30");
+    CDeviceCfgDTUNet back(8);
+    back.ReadFileIni(doc);
+    std::vector<CanIdRange> ch0, ch1;
+    back.GetFltList(0, ch0, nullptr, nullptr);
+    back.GetFltList(1, ch1, nullptr, nullptr);
+    EXPECT_EQ(ch0.size(), 2u);
+    ASSERT_EQ(ch1.size(), 3u);
+    EXPECT_EQ(ch1[1].Ext, 1);
+    doc.SetValue(L"GEN", L"FltCNT", L"0");
+    back.ReadFileIni(doc);
+    back.GetFltList(1, ch1, nullptr, nullptr);
+    EXPECT_TRUE(ch1.empty());
+
+    // A two-channel model writes only its own channels.
+    CDeviceCfgDTUNet kw(10);
+    kw.SetFltList(1, {{1, 0, 3, 3}}, 1, 1);
+    const IniDocument kwFile = Parsed(FileForm(kw));
+    EXPECT_EQ(kwFile.Sections().count(L"CAN2"), 0u);
+    EXPECT_EQ(kwFile.GetValue(L"GEN", L"NChan", L""), L"2");
+    EXPECT_EQ(kwFile.GetValue(L"GEN", L"FltCNT", L""), L"1");
+}
+
+TEST(DeviceCfgIniFamily, NetworkReaderDefaultsAreNotTheFactoryValues) {
+    CDeviceCfgDTUNet cfg(12);
+    cfg.ReadFileIni(Parsed("[GEN]\r\nDevType=12\r\n"));
+    FileTransferCfg ft;
+    cfg.GetParam(IDeviceCfg::ParamFileTransfer, &ft, sizeof ft);
+    EXPECT_EQ(ft.Port, 22);
+    EXPECT_EQ(ft.Path, "/shared/");
+    EXPECT_EQ(ft.User, "tervix");
+    EXPECT_EQ(cfg.GetFDuration(), 10);
+    EXPECT_EQ(cfg.GetTmPd(), 10);
+    cfg.ResetToDefaults();
+    cfg.GetParam(IDeviceCfg::ParamFileTransfer, &ft, sizeof ft);
+    EXPECT_EQ(ft.Port, 23);
+    EXPECT_EQ(ft.Path, "");
+    EXPECT_EQ(cfg.GetTmPd(), 50);
+    // A buffer too small for the record is refused.
+    EXPECT_EQ(cfg.GetParam(IDeviceCfg::ParamFileTransfer, &ft, 4), 0);
+}
+
+TEST(DeviceCfgIniFamily, MiniModel) {
+    CDeviceCfgDTUMini cfg(5);  // one CAN channel, still both sections
+    cfg.SetFltList(9, {{0, 0, 1, 1}, {0, 0, 2, 2}, {0, 0, 3, 3}}, 0, 7);
+    const IniDocument file = Parsed(FileForm(cfg));
+    const IniDocument device = Parsed(cfg.BuildDeviceImage());
+    EXPECT_EQ(file.GetValue(L"GEN", L"NChan", L""), L"2");
+    EXPECT_EQ(file.Sections().count(L"CAN1"), 1u);
+    EXPECT_EQ(file.Sections().count(L"Flt2"), 1u);
+    EXPECT_EQ(device.GetValue(L"GEN", L"FltCNT", L""), L"3");
+    EXPECT_EQ(device.Sections().count(L"Flt0"), 0u);
+    EXPECT_EQ(cfg.SetCanMode(0, 4), 0);
+    EXPECT_EQ(cfg.SetCanMode(0, 1), 1);
+    EXPECT_EQ(cfg.GetCanMode(0), 1);
+    EXPECT_EQ(cfg.GetDiTmpd(1), 100);
+    // Without [CAN1] the reader defaults apply.
+    CDeviceCfgDTUMini back(5);
+    back.ReadFileIni(Parsed("[GEN]\r\nFltCNT=1\r\n"));
+    int baud = 0;
+    back.GetCanBaud(1, &baud);
+    EXPECT_EQ(baud, kMiniReaderBaud);
+    EXPECT_EQ(back.GetCanMode(1), 0);
+    EXPECT_EQ(back.GetCanEnable(1), 0);
+    EXPECT_EQ(back.GetTmPd(), 10);
+}
+
+TEST(DeviceCfgIniFamily, CountsFromFilesAreBoundedAndNegativeReadsNone) {
+    // Counts far beyond what a model holds read at its maximum; negatives read none.
+    struct Row {
+        int index;
+        const wchar_t* key;
+        const wchar_t* value;
+        size_t expected;
+    } rows[] = {
+        {7, L"TrgCnt", L"100000", kTriggerListMax},
+        {7, L"TrgCnt", L"-3", 0},
+        {7, L"TimerTrgCnt", L"2000000000", 2 * kTimerIdsPerChannel},
+        {11, L"TimerTrgCnt", L"5000", 4 * kTimerIdsPerChannel},
+        {7, L"NetFltCnt", L"99999", kNetFltListMax},
+        {11, L"NetFltCnt", L"-1", 0},
+        {11, L"FltCNT", L"1000000", kNetFilterRangeLimit},
+        {1, L"FltCNT", L"1000", 128},
+        {5, L"FltCNT", L"1000", 64},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.index << " " << PathToNative(r.key) << "=" << PathToNative(r.value));
+        auto cfg = MakeIni(r.index);
+        IniDocument doc;
+        doc.SetValue(L"GEN", r.key, r.value);
+        cfg->ReadFileIni(doc);
+        std::vector<CanIdCondition> list;
+        std::vector<CanIdRange> ranges;
+        size_t got = 0;
+        if (std::wstring(r.key) == L"TrgCnt") cfg->GetTrgList(list), got = list.size();
+        if (std::wstring(r.key) == L"TimerTrgCnt") cfg->GetTimerTrgList(list), got = list.size();
+        if (std::wstring(r.key) == L"NetFltCnt") cfg->GetNetFltList(list), got = list.size();
+        if (std::wstring(r.key) == L"FltCNT") {
+            cfg->GetFltList(0, ranges, nullptr, nullptr);  // every range is channel 0
+            got = ranges.size();
+        }
+        EXPECT_EQ(got, r.expected);
+    }
+    CDeviceCfgDTU dtu(0);
+    dtu.ReadFileIni(Parsed("[CAN0]\r\nFltCNT=-4\r\n[CAN1]\r\nFltCNT=40\r\n"));
+    AccFilterCfg f;
+    int count = -1;
+    dtu.GetAccFilter(0, &f, &count);
+    EXPECT_EQ(count, 0);
+    dtu.GetAccFilter(1, &f, &count);
+    EXPECT_EQ(count, 8);
+    CDeviceCfgDTUNet net(10);  // two channels: 128 ranges
+    net.ReadFileIni(Parsed("[FlipOver]\r\nCount=100000\r\n"));
+    std::vector<CanIdRange> flip;
+    net.GetFlipOverList(flip);
+    EXPECT_EQ(flip.size(), 2u * kRangesPerChannel);
+}
+
+TEST(DeviceCfgIniFamily, NetworkFieldsNoResetSetsStartAtZero) {
+    CDeviceCfgDTUNet cfg(11);
+    const IniDocument file = Parsed(FileForm(cfg));
+    EXPECT_EQ(file.GetValue(L"NetFlt", L"TmPd", L""), L"0");
+    EXPECT_EQ(file.GetValue(L"NetFlt", L"TmNDA", L""), L"0");
+    EXPECT_EQ(file.GetValue(L"Iot", L"AutoSyncInterval", L""), L"0");
+    EXPECT_EQ(file.GetValue(L"Iot", L"AutoSyncTolerance", L""), L"0");
+    EXPECT_EQ(file.Sections().count(L"Ftp"), 0u);  // both set flags off
+    EXPECT_EQ(file.GetValue(L"NetInfo", L"DHCP", L""), L"1");
+    EXPECT_EQ(file.GetValue(L"CAN3", L"BpsSeg1", L""), L"9");
+}
+
+// Files and transfers -----------------------------------------------------------------------------------
+
+TEST(DeviceCfgIniFamily, SaveIsCheckedAndLeavesNoHalfFile) {
+    testkit::TempDir dir;
+    CDeviceCfgDTU cfg(0);
+    EXPECT_FALSE(cfg.SaveToFile(PathFromNative(dir.file("missing/dir/x.dtu"))));
+    EXPECT_FALSE(cfg.ExportDeviceFile(PathFromNative(dir.file("missing/dir/x.dtu"))));
+    EXPECT_FALSE(cfg.LoadFromFile(PathFromNative(dir.file("none.dtu"))));
+    // An existing file is replaced whole.
+    const std::string path = dir.file("x.dtu");
+    ASSERT_TRUE(testkit::WriteFile(path, std::string(100000, 'z')));
+    ASSERT_TRUE(cfg.SaveToFile(PathFromNative(path)));
+    EXPECT_EQ(testkit::ReadFile(path), FileForm(cfg));
+    ASSERT_TRUE(cfg.ExportDeviceFile(PathFromNative(path)));
+    EXPECT_EQ(testkit::ReadFile(path), cfg.BuildDeviceImage());
+}
+
+TEST(DeviceCfgIniFamily, DownloadHandsTheGoldenDeviceFormToTheDeviceManager) {
+    const struct {
+        int index;
+        const char* golden;
+    } rows[] = {{7, "dtu_kd3"}, {1, "mini_kb2"}, {11, "net_ke3"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.golden);
+        testkit::FakeDeviceManager fake;
+        fake.device.ConnKind = r.index == 11 ? DevConnTervixNet : DevConnUsb;
+        testkit::ScopedDeviceMgr install(&fake);
+        auto cfg = MakeIni(r.index);
+        EXPECT_EQ(cfg->DownloadToDevice(1), 1);
+        ASSERT_EQ(fake.writtenImages.size(), 1u);
+        const std::string golden = testkit::ReadFile(kGoldenDir + r.golden + "_device.dtu");
+        EXPECT_TRUE(fake.writtenImages[0] == golden) << FirstDifference(fake.writtenImages[0], golden);
+        EXPECT_EQ(fake.writtenNetInfo.size(), r.index == 11 ? 1u : 0u);
+    }
+}
+
+TEST(DeviceCfgIniFamily, UploadReadsTheDeviceForm) {
+    testkit::FakeDeviceManager fake;
+    testkit::ScopedDeviceMgr install(&fake);
+    CDeviceCfgDTU cfg(3);
+    EXPECT_EQ(cfg.UploadFromDevice(1), 0);  // no configuration on the device
+    EXPECT_EQ(cfg.GetTmPd(), 40);
+    CDeviceCfgDTU device(3);
+    device.SetTmPd(777);
+    device.SetTrgMode(1);
+    fake.deviceImage = device.BuildDeviceImage();
+    EXPECT_EQ(cfg.UploadFromDevice(1), 1);
+    EXPECT_EQ(cfg.GetTmPd(), 777);
+    std::vector<CanIdCondition> list;
+    cfg.GetTrgList(list);
+    EXPECT_TRUE(list.empty());
+
+    // The network model also reads the interface settings; their failure
+    // leaves the stored record and the upload still succeeds.
+    fake.device.ConnKind = DevConnTervixNet;
+    CDeviceCfgDTUNet net(11);
+    CDeviceCfgDTUNet source(11);
+    source.SetDevName(L"ke3");
+    fake.deviceImage = source.BuildDeviceImage();
+    EXPECT_EQ(net.UploadFromDevice(1), 1);
+    EXPECT_EQ(net.GetDevName(), L"ke3");
+    NetInfoRecord info;
+    info.Ip = L"192.168.1.7";
+    fake.netInfo = info;
+    EXPECT_EQ(net.UploadFromDevice(1), 1);
+    net.GetNetInfo(&info);
+    EXPECT_EQ(info.Ip, L"192.168.1.7");
+    // The cloud push hands the same device form to the batch.
+    fake.batchResult = 7;
+    EXPECT_EQ(net.DownloadViaCloud(2), 7);
+    ASSERT_EQ(fake.batchImages.size(), 1u);
+    EXPECT_EQ(fake.batchImages[0].first, 2);
+    EXPECT_EQ(fake.batchImages[0].second, net.BuildDeviceImage());
+}
+
+// Default files --------------------------------------------------------------------------------------------
+
+TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
+    for (int index = 0; index < kDeviceModelCount; ++index) {
+        auto cfg = MakeIni(index);
+        if (!cfg) continue;
+        const std::string name = PathToNative(GetModelDefaultConfigFile(index));
+        SCOPED_TRACE(name);
+        const std::string bytes = FileForm(*cfg);
+        ExpectFileBytes(kShippedDir + name, bytes);
+        if (UpdateGolden()) continue;
+        // The build copies them beside the program.
+        const std::string shipped = std::string(LS_BIN_DIR) + "/config/" + name;
+        ASSERT_TRUE(fs::exists(shipped)) << shipped;
+        const std::string copy = testkit::ReadFile(shipped);
+        EXPECT_TRUE(copy == bytes) << FirstDifference(copy, bytes);
+        // And a model loads its own file back unchanged.
+        auto loaded = MakeIni(index);
+        ASSERT_TRUE(loaded->LoadFromFile(PathFromNative(shipped)));
+        EXPECT_EQ(FileForm(*loaded), bytes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The INI section readers and writers of the TERVIX family: number edges,
+// reader defaults, encoded keys and the bounds of counts read from files.
+#include "app/config/IniChannelSections.h"
+#include "app/config/IniIoSections.h"
+#include "app/config/IniNetSections.h"
+#include "app/config/IniTriggerSections.h"
+#include "app/config/IniUploadSections.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+IniDocument Doc(const wchar_t* text) {
+    IniDocument doc;
+    doc.Parse(text);
+    return doc;
+}
+
+TEST(IniSections, NumberEdges) {
+    IniDocument doc;
+    CanIdCondition cond;
+    cond.DataMask = std::numeric_limits<std::uint64_t>::max();
+    cond.DataFilter = 0xFF;
+    IniWriteCanIdCondition(doc, cond, L"TRG0");
+    EXPECT_EQ(doc.GetValue(L"TRG0", L"DataMask", L""), L"18446744073709551615");
+    EXPECT_EQ(doc.GetValue(L"TRG0", L"DataFilter", L""), L"255");
+    CanIdCondition back;
+    IniReadCanIdCondition(doc, back, L"TRG0");
+    EXPECT_EQ(back.DataMask, cond.DataMask);
+
+    TimeoutDetectCfg dst;
+    dst.Num = 1;
+    dst.Rules[0].Period = 0xFFFFFFFFu;
+    dst.Rules[0].ID = 0x80000000u;
+    IniWriteTimeoutDetect(doc, dst);
+    EXPECT_EQ(doc.GetValue(L"DST0", L"Period", L""), L"4294967295");
+    EXPECT_EQ(doc.GetValue(L"DST0", L"ID", L""), L"2147483648");  // unsigned keys stay unsigned
+    TimeoutDetectCfg dstBack;
+    IniReadTimeoutDetect(doc, dstBack);
+    EXPECT_EQ(dstBack.Rules[0].Period, 0xFFFFFFFFu);
+
+    // 8- and 16-bit fields keep the low bits of the number read.
+    CanChannelCfg ch;
+    IniReadCanTiming(Doc(L"[CAN0]\r\nBpsBRP=70000\r\nMode=384\r\n"), ch, L"CAN0");
+    EXPECT_EQ(ch.Timing.BpsBRP, 4464);
+    EXPECT_EQ(ch.Mode, 128);
+    EXPECT_EQ(ch.Timing.BpsSeg1, 3);  // reader default
+}
+
+TEST(IniSections, ConditionKindsCarryTheirOwnKeys) {
+    struct Row {
+        int type;
+        const wchar_t* present;
+        const wchar_t* absent;
+    } rows[] = {{0, L"DataLen", L"DiType"}, {1, L"Chnl", L"Op"}, {2, L"Type", L"Chnl"}, {3, L"DiType", L"IdS"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        IniDocument doc;
+        CanIdCondition c;
+        c.Type = r.type;
+        c.Op = 1;
+        c.IdS = 1;
+        IniWriteCanIdCondition(doc, c, L"T");
+        EXPECT_NE(doc.GetValue(L"T", r.present, L"-"), L"-");
+        EXPECT_EQ(doc.GetValue(L"T", r.absent, L"-"), L"-");
+    }
+    // Reading keeps the fields the kind does not carry.
+    CanIdCondition keep;
+    keep.IdL = 77;
+    IniReadCanIdCondition(Doc(L"[T]\r\nType=2\r\n"), keep, L"T");
+    EXPECT_EQ(keep.Type, 2);
+    EXPECT_EQ(keep.IdL, 77);
+    CanIdCondition rule;
+    IniReadNetFltRule(Doc(L"[N]\r\nType=0\r\nExt=5\r\n"), rule, L"N");
+    EXPECT_EQ(rule.Ext, 1);
+}
+
+TEST(IniSections, CountsAreBounded) {
+    struct Row {
+        const wchar_t* text;
+        int expected;
+    } send[] = {{L"[PSend]\r\nNum=3\r\n", 3}, {L"[PSend]\r\nNum=100\r\n", 64}, {L"[PSend]\r\nNum=-5\r\n", 0}};
+    for (const Row& r : send) {
+        AutoSendCfg cfg;
+        IniReadAutoSend(Doc(r.text), cfg);
+        EXPECT_EQ(cfg.Num, r.expected);
+    }
+    DataDetectCfg ds;
+    IniReadDataDetect(Doc(L"[DS]\r\nNum=20\r\n[DS15]\r\nChn=3\r\n"), ds);
+    EXPECT_EQ(ds.Num, 16);
+    EXPECT_EQ(ds.Rules[15].Chn, 3);
+    IniReadDataDetect(Doc(L"[DS]\r\nNum=-2\r\n"), ds);
+    EXPECT_EQ(ds.Num, 0);
+    FlipOverCfg flip;
+    IniReadFlipOver(Doc(L"[FlipOver]\r\nCount=2\r\n[FlipOver0]\r\nIdS=9\r\n"), flip, 64);
+    ASSERT_EQ(flip.Ranges.size(), 2u);
+    EXPECT_EQ(flip.Ranges[1].IdS, 0u);
+    IniReadFlipOver(Doc(L"[FlipOver]\r\nCount=2147483647\r\n"), flip, 64);
+    EXPECT_EQ(flip.Ranges.size(), 64u);
+    // A negative Num writes no entry sections.
+    IniDocument doc;
+    AutoSendCfg bad;
+    bad.Num = -1;
+    IniWriteAutoSend(doc, bad);
+    EXPECT_EQ(doc.GetValue(L"PSend", L"Num", L""), L"0");
+}
+
+TEST(IniSections, SendDataHex) {
+    struct Row {
+        const wchar_t* text;
+        int len;
+        std::uint8_t b0, b1;
+    } rows[] = {{L"01AB05", 3, 0x01, 0xAB}, {L"1ab", 2, 0x1A, 0x0B}, {L"", 0, 0, 0},
+                {L"0", 1, 0, 0},         {L"zz12", 2, 0, 0x12}, {L"00112233445566778899AA", 8, 0x00, 0x11}};
+    for (const Row& r : rows) {
+        std::uint8_t data[8] = {};
+        std::uint8_t len = 99;
+        ParseDataHex(r.text, data, len);
+        EXPECT_EQ(len, r.len);
+        EXPECT_EQ(data[0], r.b0);
+        EXPECT_EQ(data[1], r.b1);
+    }
+    const std::uint8_t bytes[] = {0x01, 0xAB, 0x05};
+    EXPECT_EQ(FormatDataHex(bytes, 3), L"01AB05");
+    EXPECT_EQ(FormatDataHex(bytes, 0), L"");
+}
+
+TEST(IniSections, IoReaders) {
+    SmsAlarmCfg sms;
+    IniReadSmsAlarm(Doc(L"[DO2]\r\nEnable=1\r\n"), sms, L"DO2");
+    EXPECT_EQ(sms.Fun, std::vector<int>{0});
+    IniReadSmsAlarm(Doc(L"[DO2]\r\nFun=\r\n"), sms, L"DO2");
+    EXPECT_TRUE(sms.Fun.empty());
+    std::vector<int> list;
+    SplitIntList(L"3,,5", list);
+    EXPECT_EQ(list, (std::vector<int>{3, 0, 5}));
+    SplitIntList(L"3,12,", list);
+    EXPECT_EQ(list, (std::vector<int>{3, 12}));
+
+    GpsCfg gps;
+    gps.DataVer = 4;
+    IniReadGpsCfg(Doc(L"[GPS]\r\nDataVer=9\r\n"), gps, L"GPS", false);
+    EXPECT_EQ(gps.DataVer, 4);
+    ResumeCfg ctn;
+    IniReadResumeCfg(Doc(L"[CTN]\r\nEnable=7\r\n"), ctn, L"CTN");
+    EXPECT_EQ(ctn.Enable, 1);
+    IniReadResumeCfg(Doc(L"[CTN]\r\nEnable=-1\r\n"), ctn, L"CTN");
+    EXPECT_EQ(ctn.Enable, 0);
+    std::wstring path;
+    IniReadPath(Doc(L""), path, L"Firmware");
+    EXPECT_EQ(path, L"0");
+    StorageQuotaCfg quota;
+    IniReadQuotaDtu(Doc(L"[Quota]\r\nCan2=9\r\n"), quota, L"Quota");
+    EXPECT_EQ(quota.Can[2], 0);
+}
+
+TEST(IniSections, NetworkSections) {
+    NetTransChannelCfg net;
+    IniReadNetChannel(Doc(L"[NET]\r\nLPort=0\r\n"), net, L"NET");
+    EXPECT_EQ(net.LPort, 1080);
+    EXPECT_EQ(net.RPort, 8080);
+    EXPECT_EQ(NetChannelSection(0), L"NET");
+    EXPECT_EQ(NetChannelSection(2), L"NET2");
+
+    WifiCfg wifi;
+    wifi.SetDefaults();
+    wifi.Ssid = L"a=b==";
+    IniDocument doc;
+    IniWriteWifi(doc, wifi, true);
+    EXPECT_EQ(doc.GetValue(L"WIFI", L"Ssid", L"").find(L'='), std::wstring::npos);
+    EXPECT_EQ(doc.GetValue(L"WIFI", L"Freq", L"-"), L"-");
+    WifiCfg back;
+    IniReadWifi(Doc(doc.Serialize().c_str()), back, true);
+    EXPECT_EQ(back.Ssid, L"a=b==");
+    IniReadWifi(Doc(L"[WIFI]\r\nFreq=5\r\n"), back, true);
+    EXPECT_EQ(back.StaticIp, 1);
+    EXPECT_EQ(back.Ssid, kDefaultWifiSsid);
+    EXPECT_EQ(back.Key, kDefaultWifiKey);
+    EXPECT_EQ(back.Freq, 0);
+    IniDocument none;
+    IniWriteWifi(none, wifi, false);
+    IniWriteApn(none, ApnCfg{1, L"x"}, false);
+    EXPECT_TRUE(none.Serialize().empty());
+
+    // The FTP account is plain text; without set flags nothing is written.
+    IniDocument ftpDoc;
+    IniWriteFtpAccount(ftpDoc, FtpAccountCfg{});
+    EXPECT_TRUE(ftpDoc.Serialize().empty());
+    FtpAccountCfg ftp;
+    IniReadFtpAccount(ftpDoc, ftp);
+    EXPECT_EQ(ftp.User, "vorpa");
+    EXPECT_EQ(ftp.UserSet, 0);
+    IniWriteFtpAccount(ftpDoc, FtpAccountCfg{0, "u", 1, "pw"});
+    EXPECT_EQ(ftpDoc.GetValue(L"Ftp", L"FtpPw", L""), L"pw");
+
+    NetInfoRecord info;
+    IniDocument infoDoc;
+    IniWriteNetInfo(infoDoc, info);
+    EXPECT_EQ(infoDoc.GetValue(L"NetInfo", L"DHCP", L""), L"1");
+    EXPECT_EQ(infoDoc.GetValue(L"NetInfo", L"WIFIDHCP", L""), L"1");
+    EXPECT_EQ(infoDoc.Sections().at(L"NetInfo").size(), 21u);
+    IniReadNetInfo(Doc(L"[NetInfo]\r\nWIFIMode=2\r\nWIFIEnable=2\r\n"), info);
+    EXPECT_EQ(info.DhcpOff, 1);
+    EXPECT_EQ(info.WifiMode, 2);
+    EXPECT_EQ(info.WifiEnable, 1);
+}
+
+TEST(IniSections, IotKeysFollowTheChannelCounts) {
+    struct Row {
+        ModelChannelCounts counts;
+        const wchar_t* present[3];
+        const wchar_t* absent[2];
+    } rows[] = {
+        {{4, 1, 2, 1}, {L"CAN3", L"LIN0", L"GPS"}, {L"CAN4", L"DI2"}},
+        {{2, 0, 0, 0}, {L"CAN1", L"AutoSyncTime", L"Url"}, {L"GPS", L"LIN0"}},
+        {{1, 0, 1, 0}, {L"CAN0", L"DI0", L"Port"}, {L"CAN1", L"DI1"}},
+    };
+    for (const Row& r : rows) {
+        IniDocument doc;
+        IotCfg iot;
+        IniWriteIot(doc, iot, r.counts, L"Iot");
+        for (const wchar_t* key : r.present) EXPECT_NE(doc.GetValue(L"Iot", key, L"-"), L"-") << key;
+        for (const wchar_t* key : r.absent) EXPECT_EQ(doc.GetValue(L"Iot", key, L"-"), L"-") << key;
+    }
+    IotCfg iot;
+    iot.LIN = 5;
+    iot.DI[0] = 5;
+    IniReadIot(Doc(L"[Iot]\r\nLIN0=1\r\nDI0=1\r\n"), iot, ModelChannelCounts{2, 1, 1, 0}, L"Iot");
+    EXPECT_EQ(iot.LIN, 0);
+    EXPECT_EQ(iot.DI[0], 0);
+    EXPECT_EQ(iot.Url, DefaultIotServer());
+    EXPECT_EQ(iot.AutoSyncInterval, 30);
+
+    P32960Cfg p;
+    IniReadP32960(Doc(L"[P32960]\r\nREncrypt0=1\r\n"), p, true, false);
+    EXPECT_EQ(p.Server[1].RPort, 8000);
+    EXPECT_EQ(p.Server[0].Encrypt, 0);
+}
+
+TEST(IniSections, FactoryRecords) {
+    AutoSendCfg send;
+    send.Msgs[3].UseDataWithVar = 1;
+    send.Msgs[3].DataWithVar = L"v";
+    send.SetDefaults();
+    EXPECT_EQ(send.Msgs[3].UseDataWithVar, 1);
+    EXPECT_EQ(send.Msgs[3].DataWithVar, L"v");
+    EXPECT_EQ(send.Msgs[3].Period, 1000);
+    EXPECT_EQ(send.Msgs[3].Cnt, -1);
+    DataDetectCfg ds;
+    ds.SetDefaults();
+    EXPECT_EQ(ds.Rules[15].IDMask, 0xFFFFFFFFu);
+    EXPECT_EQ(ds.Rules[15].DataMask, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(ds.Rules[15].DataLen, 8);
+    EXPECT_EQ(ds.StopCon, 3);
+}
+
+}  // namespace
