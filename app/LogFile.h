@@ -9,8 +9,8 @@
 // The message format must be a string literal (the macro refuses anything else),
 // so text that comes from outside always travels as an argument: a '%' in a
 // device name is written as '%'. Nothing adds a line end.
-#include <cstdio>
-#include <mutex>
+#include "platform/LogSink.h"
+
 #include <string>
 
 class CLogFile {
@@ -37,20 +37,12 @@ public:
     // adds "[ERR] " in the file.
     void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    bool IsOpen();
-    const std::string& GetPath() const { return path_; }
+    bool IsOpen() { return file_.IsOpen(); }
+    const std::string& GetPath() const { return file_.path(); }
 
 private:
-    // Caller holds mutex_. Empties the file when it grew past the limit; false
-    // when the file is (then) not open.
-    bool CheckSizeLocked();
-
-    // Writers on many threads share one stream that the size check may close and
-    // reopen: the check and the write happen under this lock, so lines never mix.
-    std::mutex mutex_;
-    std::FILE* file_ = nullptr;
-    std::string path_;
-    long long sizeLimit_;
+    // Writers on many threads share it; each line goes in whole.
+    plat::CappedLogFile file_;
 };
 
 // Builds one log line ("[ERR] " + time stamp + origin + "<line> : " + message),

@@ -2,8 +2,8 @@
 // The cloud library's diagnostic log: every line goes to the debugger output and
 // is appended to "skyconf.log" beside the program. Lines never carry passwords or
 // tokens: callers log names, hosts, sizes and codes only.
-#include <cstdio>
-#include <mutex>
+#include "platform/LogSink.h"
+
 #include <string>
 
 class CloudLog {
@@ -26,17 +26,11 @@ public:
     // file. Returns the result of flushing the file, 0 without a file.
     int Write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    bool IsOpen();
-    const std::string& GetPath() const { return path_; }
+    bool IsOpen() { return file_.IsOpen(); }
+    const std::string& GetPath() const { return file_.path(); }
 
 private:
-    // Caller holds mutex_: empties the file once it grew past the limit.
-    bool CheckSizeLocked();
-
-    std::mutex mutex_;  // the size check and one line's parts happen together
-    std::FILE* file_ = nullptr;
-    std::string path_;
-    long long sizeLimit_;
+    plat::CappedLogFile file_;
 };
 
 // The folder the library's files go to (ends with '/').

@@ -2,7 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"
-#include "platform/SystemTime.h"
+#include "platform/LogSink.h"
 
 #include <sys/types.h>
 
@@ -19,45 +19,20 @@ constexpr std::size_t kEntrySize = 512;
 
 class ModuleLog {
 public:
-    ModuleLog() : path_(plat::GetDataDir() + "recstore.log") {
-        file_ = std::fopen(path_.c_str(), "a+");
-        if (!file_) {
-            plat::OutputDebugString(("Log file:" + path_ + " open failed!\n").c_str());
+    ModuleLog() : file_(plat::GetDataDir() + "recstore.log", "a+", kLogSizeLimit) {
+        if (!file_.IsOpen()) {
+            plat::OutputDebugString(("Log file:" + file_.path() + " open failed!\n").c_str());
             return;
         }
-        plat::OutputDebugString(("Log file:" + path_ + " open success!\n").c_str());
+        plat::OutputDebugString(("Log file:" + file_.path() + " open success!\n").c_str());
         Write("================= Logging =================\n");
     }
-    ~ModuleLog() {
-        if (file_) std::fclose(file_);
-    }
 
-    void Write(const char* text) {
-        std::lock_guard lock(mutex_);
-        if (!file_) return;
-        std::fseek(file_, 0, SEEK_END);
-        if (ftello(file_) > kLogSizeLimit) {
-            std::fclose(file_);
-            file_ = std::fopen(path_.c_str(), "w");
-            if (!file_) {
-                plat::OutputDebugString("[Err] Clear log file failed! \n");
-                return;
-            }
-        }
-        SYSTEMTIME st;
-        plat::GetLocalTime(&st);
-        std::fprintf(file_, "[%04d-%02d-%02d %02d:%02d:%02d.%03d] ", st.wYear, st.wMonth, st.wDay, st.wHour,
-                     st.wMinute, st.wSecond, st.wMilliseconds);
-        std::fputs(text, file_);
-        std::fflush(file_);
-    }
-
-    const std::string& path() const { return path_; }
+    void Write(const char* text) { file_.Append({plat::LogTimeStamp(), text}); }
+    const std::string& path() const { return file_.path(); }
 
 private:
-    std::mutex mutex_;
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    plat::CappedLogFile file_;
 };
 
 ModuleLog& Log() {

@@ -1,0 +1,56 @@
+#include "platform/LogSink.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/SystemTime.h"
+
+#include <sys/types.h>
+
+namespace plat {
+
+std::string LogTimeStamp() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    char stamp[64];
+    int n = std::snprintf(stamp, sizeof(stamp), "[%04d-%02d-%02d %02d:%02d:%02d.%03d] ", st.wYear, st.wMonth,
+                          st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    return std::string(stamp, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+CappedLogFile::CappedLogFile(std::string path, const char* mode, long long sizeLimit)
+    : path_(std::move(path)), sizeLimit_(sizeLimit) {
+    file_ = std::fopen(path_.c_str(), mode);
+}
+
+CappedLogFile::~CappedLogFile() {
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool CappedLogFile::IsOpen() {
+    std::lock_guard lock(mutex_);
+    return file_ != nullptr;
+}
+
+bool CappedLogFile::CheckSizeLocked() {
+    if (!file_) return false;
+    std::fseek(file_, 0, SEEK_END);
+    if (ftello(file_) > sizeLimit_) {
+        std::fclose(file_);
+        file_ = std::fopen(path_.c_str(), "w");
+        if (!file_) {
+            OutputDebugString("[Err] Clear log file failed! \n");
+            return false;
+        }
+    }
+    return true;
+}
+
+int CappedLogFile::Append(std::initializer_list<std::string_view> pieces) {
+    std::lock_guard lock(mutex_);
+    if (!CheckSizeLocked()) return 0;
+    for (std::string_view p : pieces) std::fwrite(p.data(), 1, p.size(), file_);
+    return std::fflush(file_);
+}
+
+}  // namespace plat

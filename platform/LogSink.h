@@ -1,0 +1,41 @@
+#pragma once
+// The file side of the diagnostic logs: one file shared by many threads, each
+// line written whole under a lock, and the file emptied once it grew past its
+// size limit (so a log left on for weeks cannot fill the disk).
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// "[YYYY-MM-DD hh:mm:ss.mmm] " of the local time.
+std::string LogTimeStamp();
+
+class CappedLogFile {
+public:
+    // Opens path with the fopen mode given ("r+" keeps logging off when the
+    // file is missing, "a+" creates it). Tells the debugger output on failure.
+    CappedLogFile(std::string path, const char* mode, long long sizeLimit);
+    ~CappedLogFile();
+    CappedLogFile(const CappedLogFile&) = delete;
+    CappedLogFile& operator=(const CappedLogFile&) = delete;
+
+    // Writes the pieces one after the other as data (never as a format) and
+    // flushes. 0 when no file is open, else the result of the flush.
+    int Append(std::initializer_list<std::string_view> pieces);
+    bool IsOpen();
+    const std::string& path() const { return path_; }
+
+private:
+    // Caller holds mutex_.
+    bool CheckSizeLocked();
+
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    long long sizeLimit_;
+};
+
+}  // namespace plat
