@@ -1,0 +1,190 @@
+#include "recfiles/framexport/AscExport.h"
+
+#include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/XportLog.h"
+
+#include "platform/NumText.h"
+#include "platform/SystemTime.h"
+
+#include <cinttypes>
+
+namespace framexport {
+
+std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1) {
+    if (byte0 == 0x00) return 0x00;
+    if (byte0 != 0xE1) return 0xFF;
+    switch (byte1) {
+    case 0x00: return 0x00;
+    case 0x01: return 0xC0;
+    case 0x02: return 0xD9;
+    case 0x04: return 0x84;
+    case 0x08: return 0x81;
+    case 0x10: return 0x82;
+    case 0x40:
+    case 0x80: return 0xDC;
+    default: return 0xFF;
+    }
+}
+
+std::uint8_t CanFdDlcCode(std::uint8_t length) {
+    if (length <= 8) return length;
+    switch (length) {
+    case 12: return 9;
+    case 16: return 10;
+    case 20: return 11;
+    case 24: return 12;
+    case 32: return 13;
+    case 48: return 14;
+    case 64: return 15;
+    default: return 0;
+    }
+}
+
+namespace {
+
+void PutEcc(TextOut& out, std::uint8_t code) {
+    out.Put("ErrorFrame ECC : ");
+    for (int bit = 7; bit >= 0; --bit) out.Char(code >> bit & 1 ? '1' : '0');
+    out.Char(' ');
+}
+
+void PutData(TextOut& out, const ExportFrame& frame, int count) {
+    for (int b = 0; b < count; ++b) {
+        out.HexByte(frame.data[b], false);
+        out.Char(' ');
+    }
+}
+
+void PutId(TextOut& out, const ExportFrame& frame) {
+    out.Hex(frame.Ident(), 1, false);
+    if (frame.flags & kFrmExtended) out.Char('x');
+}
+
+}  // namespace
+
+const char* CASCBuffer::Render() {
+    if (channelKind_ == kKindDigitalInput) return nullptr;  // the digital-input renderer writes those lines
+    return CTxtBuffer::Render();
+}
+
+void CASCBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
+    if (frame.kind == kFrmTriggerKind) frame.id = triggerId_;
+    const double seconds = static_cast<double>(frame.base + frame.offset) / 1000000.0;
+    out.Fixed(seconds, 6);
+    out.Char(' ');
+    const bool remote = frame.flags & kFrmRemote;
+    if (channelKind_ == kKindLin) {
+        if (frame.Channel() != 0) {
+            out.Char('L');
+            out.Dec(static_cast<std::uint64_t>(frame.Channel() + 1));
+            out.Char(' ');
+        } else {
+            out.Put("Li ");
+        }
+        out.Hex(frame.Ident(), 2, false);
+        out.Put(" Rx ");
+        if (!remote) {
+            out.Dec(frame.length);
+            out.Char(' ');
+            PutData(out, frame, frame.length < 8 ? frame.length : 8);
+            out.Put("checksum = 00");
+        }
+        out.Put("\r\n");
+        return;
+    }
+    if (!(frame.flags & kFrmFd)) {
+        out.Dec(static_cast<std::uint64_t>(frame.Channel() + 1));
+        out.Char(' ');
+        if (frame.flags & kFrmError) {
+            PutEcc(out, frame.errorCode);
+        } else {
+            PutId(out, frame);
+            out.Put(" Rx ");
+            out.Char(remote ? 'r' : 'd');
+            out.Char(' ');
+            if (!remote) {
+                out.Dec(frame.length);
+                out.Char(' ');
+                PutData(out, frame, frame.length < 8 ? frame.length : 8);
+            }
+        }
+        out.Put("\r\n");
+        return;
+    }
+    // CAN FD in the public line layout: channel, direction, identifier, BRS,
+    // ESI, DLC code (hex), data length, data, then message duration, message
+    // length, flags, CRC and the four bit-timing fields.
+    out.Put("CANFD ");
+    out.Dec(static_cast<std::uint64_t>(frame.Channel() + 1));
+    out.Put(" Rx ");
+    if (frame.flags & kFrmError) {
+        PutEcc(out, frame.errorCode);
+        out.Put("\r\n");
+        return;
+    }
+    PutId(out, frame);
+    out.Char(' ');
+    out.Char(frame.flags & kFrmBrs ? '1' : '0');
+    out.Char(' ');
+    out.Char(frame.flags & kFrmEsi ? '1' : '0');
+    out.Char(' ');
+    out.Hex(CanFdDlcCode(frame.length), 1, false);
+    out.Char(' ');
+    const int length = remote ? 0 : frame.length;
+    out.Dec(static_cast<std::uint64_t>(length));
+    out.Char(' ');
+    PutData(out, frame, length);
+    std::uint32_t flags = 0x1000;
+    if (frame.flags & kFrmBrs) flags |= 0x2000;
+    if (frame.flags & kFrmEsi) flags |= 0x4000;
+    if (remote) flags |= 0x10;
+    out.Put("0 0 ");
+    out.Hex(flags, 1, false);
+    out.Put(" 0 0 0 0 0\r\n");
+}
+
+bool CExportForAsc::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    FillFromVer3(record, frm_);
+    frm_.kind = 0;
+    frm_.base = 0;  // the line time is the offset alone: seconds since the first base time
+    frm_.offset = Ver3Offset(record);
+    if (frm_.flags & kFrmError) frm_.errorCode = AscErrorCode(record.data[0], record.data[1]);
+    *out = &frm_;
+    return true;
+}
+
+bool CExportForAsc::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    const bool trigger = record.flags & kV2Trigger;
+    if (trigger && Params().triggerMode != 0) return false;
+    FillFromVer2(record, frm_);
+    frm_.kind = trigger ? kFrmTriggerKind : 0;
+    frm_.offset = record.time * 100;
+    frm_.base = BaseTime() - FirstBaseTime();
+    if (frm_.flags & kFrmError) frm_.errorCode = AscErrorCode(record.data[0], record.data[1]);
+    *out = &frm_;
+    return true;
+}
+
+std::unique_ptr<IBuffer> CExportForAsc::MakeRenderer(int kind) {
+    if (kind == kKindDigitalInput)
+        return std::make_unique<CDIBuffer>(std::make_unique<CASCBuffer>(kKindDigitalInput), RecordSize(), kExportAsc);
+    return std::make_unique<CASCBuffer>(kind);
+}
+
+bool CExportForAsc::InsertHeader(int handle) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    SYSTEMTIME st;
+    const std::int64_t seconds = static_cast<std::int64_t>(FirstBaseTime() / 1000000) - kUtc8Seconds;
+    if (!plat::SecondsToLocal(seconds, &st) || st.wDayOfWeek > 6 || st.wMonth < 1 || st.wMonth > 12) {
+        FX_TRACE("CExportForAsc::InsertHeader", "ASC Invalid Basetime:%" PRIu64 " FirstBaseTime:%" PRIu64 "\n",
+                 BaseTime(), FirstBaseTime());
+        return true;  // the frame lines are written all the same
+    }
+    std::string date = plat::Format("%s %s %02d %02d:%02d:%02d %04d", kDays[st.wDayOfWeek], kMonths[st.wMonth - 1],
+                                    st.wDay, st.wHour, st.wMinute, st.wSecond, st.wYear);
+    return WriteText(handle, "date " + date + "\r\nbase hex timestamps absolute\r\n// version 7.0.0\r\n");
+}
+
+}  // namespace framexport

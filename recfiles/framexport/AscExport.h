@@ -1,0 +1,37 @@
+#pragma once
+// Type 5: ASCII logs ".asc": a three-line header and one line per frame, time
+// stamps in seconds from the start of the export.
+#include "recfiles/framexport/TextExport.h"
+
+namespace framexport {
+
+// Error capture code of an error frame from its first two data bytes.
+std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1);
+// DLC code of a CAN FD data length (0 for a length no code stands for).
+std::uint8_t CanFdDlcCode(std::uint8_t length);
+
+class CASCBuffer : public CTxtBuffer {
+public:
+    explicit CASCBuffer(int channelKind) : channelKind_(channelKind) {}
+    const char* Render() override;
+
+protected:
+    void RenderLine(ExportFrame& frame, TextOut& out) override;
+
+private:
+    int channelKind_;  // 0 CAN, 1 digital input, 2 LIN
+};
+
+class CExportForAsc : public CTextExport {
+public:
+    CExportForAsc() : CTextExport(kExportAsc) {}
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".asc"); }
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool InsertHeader(int handle) override;
+
+protected:
+    std::unique_ptr<IBuffer> MakeRenderer(int kind) override;
+};
+
+}  // namespace framexport

@@ -1,0 +1,56 @@
+#include "recfiles/framexport/CsvExport.h"
+
+#include <string>
+
+namespace framexport {
+
+void CCsvBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
+    if (!PutLineStart(frame, out, ',')) return;
+    out.Put("0x");
+    out.Hex(frame.Ident(), 1, true);
+    out.Char(',');
+    const bool fd = frame.flags & kFrmFd;
+    out.Put(fd ? "CANFD," : "CAN,");
+    out.Char(fd && (frame.flags & kFrmBrs) ? '1' : '0');
+    out.Char(',');
+    PutLineEnd(frame, out, ',');
+}
+
+void CCsvBufferForDI::RenderLine(ExportFrame& frame, TextOut& out) {
+    if (relativeTime_) PutRelativeMillis(out, frame.offset);
+    else PutAbsoluteTime(out, frame.base + frame.offset);
+    if (frame.id & 0x20000000) {
+        out.Char(',');
+        out.Dec(frame.id & 1);
+        out.Put("\r\n");
+    }
+}
+
+bool CExportForCsv::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    ConvertTxtVer3(record);
+    *out = &frm_;
+    return true;
+}
+
+bool CExportForCsv::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    ConvertTxtVer2(record);
+    *out = &frm_;
+    return true;
+}
+
+std::unique_ptr<IBuffer> CExportForCsv::MakeRenderer(int kind) {
+    if (kind == kKindDigitalInput) return std::make_unique<CCsvBufferForDI>();
+    return std::make_unique<CCsvBuffer>();
+}
+
+bool CExportForCsv::InsertHeader(int handle) {
+    const bool relative = Params().relativeTime != 0;
+    if (CurrentIsDigitalInput()) return WriteText(handle, relative ? "Time(ms),DI\r\n" : "Time,DI\r\n");
+    std::string header = relative ? "Time(ms),CAN_CHNL,ID,CAN(FD),BRS,Type,DLC," : "Time,CAN_CHNL,ID,CAN(FD),BRS,Type,DLC,";
+    const int columns = wideData_ ? 64 : 8;
+    for (int i = 0; i < columns; ++i) header += "Data" + std::to_string(i) + ",";
+    header += "\r\n";
+    return WriteText(handle, header);
+}
+
+}  // namespace framexport

@@ -1,0 +1,30 @@
+#pragma once
+// Type 7: every frame as one comma-separated line, ".csv".
+#include "recfiles/framexport/TextExport.h"
+
+namespace framexport {
+
+class CCsvBuffer : public CTxtBuffer {
+protected:
+    void RenderLine(ExportFrame& frame, TextOut& out) override;
+};
+
+// Digital-input channels: time and input level.
+class CCsvBufferForDI : public CCsvBuffer {
+protected:
+    void RenderLine(ExportFrame& frame, TextOut& out) override;
+};
+
+class CExportForCsv : public CTextExport {
+public:
+    CExportForCsv() : CTextExport(kExportCsv) {}
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".csv"); }
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool InsertHeader(int handle) override;
+
+protected:
+    std::unique_ptr<IBuffer> MakeRenderer(int kind) override;
+};
+
+}  // namespace framexport

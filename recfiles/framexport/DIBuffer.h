@@ -1,0 +1,53 @@
+#pragma once
+// Digital-input renderer: the exporter's own renderer keeps the converted
+// records, this one renders them as "time<TAB>level" lines.
+#include "recfiles/framexport/IBuffer.h"
+
+#include <memory>
+#include <vector>
+
+namespace framexport {
+
+// One digital-input sample read from an exporter's output record.
+struct DiSample {
+    std::uint32_t word = 0;  // identifier word: bit 29 marks a sample, bit 0 the level
+    std::uint64_t time = 0;  // microseconds after the base
+    std::uint64_t base = 0;  // microseconds (TXT and TRC records only)
+};
+
+// Reads the sample out of a record of the given export type; false for a
+// type whose records carry none.
+bool ReadDiSample(int exportType, const std::uint8_t* record, std::uint32_t size, DiSample* out);
+
+class CDIBuffer : public IBuffer {
+public:
+    static constexpr std::uint32_t kTextArea = 4194304;
+
+    CDIBuffer(std::unique_ptr<IBuffer> inner, std::uint32_t recordSize, int exportType);
+
+    void SetCapacity(std::uint32_t records) override { inner_->SetCapacity(records); }
+    std::uint32_t GetTextLength() const override { return textLength_; }
+    bool AddRecord(const void* record, std::uint32_t length) override;
+    bool IsFull() const override { return inner_->IsFull(); }
+    bool IsEmpty() const override { return inner_->IsEmpty(); }
+    bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override {
+        return inner_->PeekRecords(out, length, index);
+    }
+    const char* Render() override;
+    void Reset() override;
+    void ResetTail() override { inner_->ResetTail(); }
+    const char* RenderTail() override;
+    // The length of the RenderTail text, once RenderTail has run.
+    std::uint32_t GetTailLength() const override { return textLength_; }
+
+private:
+    void RenderSample(const std::uint8_t* record);
+
+    std::unique_ptr<IBuffer> inner_;
+    std::uint32_t recordSize_;
+    int exportType_;
+    std::vector<char> text_;
+    std::uint32_t textLength_ = 0;
+};
+
+}  // namespace framexport

@@ -1,0 +1,433 @@
+#include "recfiles/framexport/Export.h"
+
+#include "recfiles/framexport/OutputWriter.h"
+#include "recfiles/framexport/XportLog.h"
+#include "recfiles/recstore/RecStore.h"
+
+#include "platform/CodePage.h"
+#include "platform/NumText.h"
+#include "platform/SystemTime.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace framexport {
+
+CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportType), recordSize_(recordSize) {
+    handles_.fill(-1);
+    writer_ = &RecstoreWriter();
+    // Slot kinds are fixed by position: a record of another kind never claims a slot.
+    for (int slot = 0; slot < kFrameXportSlots; ++slot)
+        channels_[slot].SetSlot(slot, slot < 8 ? kKindCan : slot < 10 ? kKindDigitalInput : kKindLin);
+}
+
+CExport::~CExport() {
+    for (int handle : handles_)
+        if (handle >= 0) DTU_Release(handle);
+}
+
+void CExport::SetWriter(IOutputWriter* writer) { writer_ = writer ? writer : &RecstoreWriter(); }
+
+bool CExport::SetFailure(int error) {
+    lastError_ = error != 0 ? error : EIO;
+    return false;
+}
+
+int CExport::Init(const FrameXportParams& params) {
+    if (initialised_) return 0;
+    params_ = params;
+    targetFolder_ = params.dstDir;
+    lastError_ = 0;
+    std::error_code ec;
+    std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
+    if (targetFolder_.empty() || ec) {
+        SetFailure(ec ? ec.value() : ENOENT);
+        return kXportOpenFailed;
+    }
+    firstFile_ = true;
+    initialised_ = true;
+    stopped_.store(false);
+    baseTime_ = 0;
+    firstBaseTime_ = 0;
+    timeFilter_ = false;
+    current_ = nullptr;
+    currentHandle_ = -1;
+    folderMade_.fill(false);
+    for (CChannelBuffer& channel : channels_) {
+        if (IBuffer* buffer = channel.Buffer()) {
+            buffer->Reset();
+            buffer->ResetTail();
+        }
+        channel.collected = 0;
+        channel.sequence = 0;
+        channel.rotate = false;
+    }
+    return 0;
+}
+
+void CExport::SetHandle(int handle, int slot) {
+    if (slot < 0 || slot >= kFrameXportSlots) return;
+    if (handles_[slot] >= 0 && handles_[slot] != handle) DTU_Release(handles_[slot]);
+    handles_[slot] = handle;
+}
+
+void CExport::SetLimit(std::uint64_t bytes) {
+    for (CChannelBuffer& channel : channels_) channel.limit = bytes;
+}
+
+void CExport::SetDataType(std::uint8_t type) {
+    dataType_ = type;
+    sourceRecordSize_ = type == 1 ? kV3RecordSize : kV2RecordSize;
+}
+
+bool CExport::SetBaseTime(std::uint64_t micros) {
+    bool ok = true;
+    if (micros < baseTime_) {
+        if (micros == 0) return true;
+        ok = Flush(true);  // an earlier recording starts new output files
+    }
+    baseTime_ = micros;
+    if (firstFile_) {
+        timeFilter_ = params_.startTimeMs != 0 && params_.endTimeMs != 0;
+        filterLow_ = params_.startTimeMs + kUtc8Millis;
+        filterHigh_ = params_.endTimeMs + kUtc8Millis;
+        firstFile_ = false;
+        firstBaseTime_ = micros;
+    }
+    return ok;
+}
+
+void CExport::SetSourceName(const std::wstring& baseName) {
+    sourceName_ = baseName;
+    sourceChannel_ = -1;
+    std::size_t at = baseName.find(L"CAN");
+    if (at == std::wstring::npos) return;
+    std::size_t digits = at + 3;
+    int channel = 0;
+    std::size_t i = digits;
+    for (; i < baseName.size() && i < digits + 3 && baseName[i] >= L'0' && baseName[i] <= L'9'; ++i)
+        channel = channel * 10 + (baseName[i] - L'0');
+    if (i > digits) sourceChannel_ = channel;
+}
+
+bool CExport::SourceFileEnded() {
+    if (params_.splitMode != 2 || !current_) return true;
+    firstFile_ = true;
+    current_->rotate = true;
+    return Flush(true);
+}
+
+SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
+    return dataType_ == 1 ? DecodeV3Record(data + static_cast<std::size_t>(i) * kV3RecordSize)
+                          : DecodeV2Record(data + static_cast<std::size_t>(i) * kV2RecordSize);
+}
+
+std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
+    if (record.v3) return static_cast<std::int64_t>((record.time + kUtc8Micros) / 1000);
+    return static_cast<std::int64_t>((record.time * 100 + baseTime_) / 1000);
+}
+
+bool CExport::InTimeFilter(std::int64_t ms) const { return !timeFilter_ || (ms >= filterLow_ && ms < filterHigh_); }
+
+bool CExport::Convert(const SourceRecord& record, const void** out) {
+    if (!record.v3) {
+        if (sourceChannel_ >= 0 && record.channel != sourceChannel_) return false;
+        if (record.length > 8) return false;
+    } else if (record.length > 64) {
+        return false;  // a damaged length would read past the record's data
+    }
+    const std::uint64_t micros = record.v3 ? record.time : record.time * 100 + baseTime_;
+    if (haveLastAccepted_ && micros < lastAccepted_) return false;
+    if (record.v3 && firstBaseTime_ == 0) {
+        firstBaseTime_ = record.time + kUtc8Micros;
+        if (baseTime_ == 0) baseTime_ = firstBaseTime_;
+        for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+    }
+    bool ok = record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
+    if (ok) {
+        lastAccepted_ = micros;
+        haveLastAccepted_ = true;
+    }
+    return ok;
+}
+
+CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
+    const int kind = record.Kind();
+    int slot = 10;
+    if (kind == kKindCan) slot = params_.channelMerge ? 0 : record.channel;
+    else if (kind == kKindDigitalInput) slot = params_.channelMerge ? 8 : 8 + record.channel % 2;
+    if (slot >= kFrameXportSlots) {
+        FX_TRACE("CExport::SetCurBuffer", "Invalid Chnl:%d Type:%d\n", slot, kind);
+        return nullptr;
+    }
+    CChannelBuffer& channel = channels_[slot];
+    if (channel.Kind() != kind) {
+        FX_TRACE("CExport::SetCurBuffer", "ChnlBuf:%d Type:%d Set RawChnl:%d, Type:%d\n", slot, channel.Kind(),
+                 record.channel, kind);
+        return nullptr;
+    }
+    if (!used_[slot]) {
+        CreateChannelBuffer(slot, kind, params_);
+        used_[slot] = true;
+    }
+    if (!channel.HasBuffer()) return nullptr;
+    current_ = &channel;
+    currentHandle_ = handles_[slot];
+    return current_;
+}
+
+void CExport::Report(std::uint32_t i, std::uint32_t n) {
+    if (progress_ && i % progressStep_ == 0) progress_->OnProgress(static_cast<double>(i) / n);
+}
+
+bool CExport::Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t* processed) {
+    *processed = 0;
+    if (!initialised_ || !data || length < sourceRecordSize_) return false;
+    haveLastAccepted_ = false;
+    const std::uint32_t n = length / sourceRecordSize_;
+    progressStep_ = n / 10 > 0 ? n / 10 : 1;
+    for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+    return params_.extractAroundTrigger == 1 ? TriggerPass(data, n, processed) : PlainPass(data, n, processed);
+}
+
+bool CExport::Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed) {
+    IBuffer* buffer = channel->Buffer();
+    if (buffer->IsFull() || channel->collected >= channel->limit || channel->rotate) {
+        if (!NextFile()) return false;
+    }
+    if (channel->Append(out, recordSize_)) {
+        if (params_.matStep != 0) {
+            gridEnd_ = recordMicros;
+            if (buffer->GetCount() == 1) gridStart_ = recordMicros;
+        }
+        *processed += sourceRecordSize_;
+    }
+    return true;
+}
+
+bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (stopped_.load(std::memory_order_relaxed)) {
+            Finish();
+            return false;
+        }
+        const SourceRecord record = Decode(data, i);
+        if (!InTimeFilter(RecordMillis(record))) continue;
+        if (!AcceptRecord(record, i)) continue;
+        const void* out = nullptr;
+        if (!Convert(record, &out)) {
+            if (abortOnError_ == 1) return true;
+            continue;
+        }
+        CChannelBuffer* channel = SetCurBuffer(record);
+        if (!channel) continue;
+        if (!Place(channel, out, record.v3 ? record.time : record.time * 100 + baseTime_, processed)) return false;
+        Report(i, n);
+    }
+    return true;
+}
+
+bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed) {
+    std::vector<std::int64_t> triggers;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const SourceRecord record = Decode(data, i);
+        if (record.IsTriggerPoint()) triggers.push_back(RecordMillis(record));
+    }
+    if (triggers.empty()) return true;
+    const std::int64_t window = static_cast<std::int64_t>(params_.extractMinutes) * 60000;
+    std::size_t k = 0;
+    auto low = [&] { return triggers[k] <= window ? 0 : triggers[k] - window; };
+    auto high = [&] { return triggers[k] + window; };
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (stopped_.load(std::memory_order_relaxed)) {
+            Finish();
+            return false;
+        }
+        const SourceRecord record = Decode(data, i);
+        CChannelBuffer* channel = SetCurBuffer(record);
+        if (!channel) continue;
+        const std::int64_t ms = RecordMillis(record);
+        if (!InTimeFilter(ms)) continue;
+        if (ms < low()) continue;
+        while (ms > high()) {
+            if (++k == triggers.size()) return true;
+        }
+        if (ms < low()) continue;
+        const void* out = nullptr;
+        if (!Convert(record, &out)) {
+            if (abortOnError_ == 1) return true;
+            continue;
+        }
+        if (!Place(channel, out, record.v3 ? record.time : record.time * 100 + baseTime_, processed)) return false;
+        Report(i, n);
+    }
+    return true;
+}
+
+bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
+    IBuffer* buffer = channel.Buffer();
+    const char* text = buffer->Render();
+    const std::uint32_t length = buffer->GetTextLength();
+    bool ok = length == 0 || WriteFileEx(handle, text, length);
+    buffer->Reset();
+    return ok;
+}
+
+void CExport::CloseHandle(int handle) {
+    BeforeClose(handle);
+    DTU_Close(handle);
+}
+
+bool CExport::NextFile() {
+    if (!current_) return false;
+    const int handle = handles_[current_->Slot()];
+    if (handle < 0) return SetFailure(EBADF);
+    currentHandle_ = handle;
+    if (params_.matStep != 0) DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
+    if (!DTU_IsFileOpened(handle)) {
+        lastError_ = 0;
+        if (!OpenOutputFile(targetFolder_)) return SetFailure(lastError_);
+    }
+    if (!WriteRendered(*current_, handle)) return false;
+    if (current_->collected < current_->limit && !current_->rotate) return true;
+    IBuffer* buffer = current_->Buffer();
+    const char* tail = buffer->RenderTail();
+    const std::uint32_t tailLength = buffer->GetTailLength();
+    if (tailLength != 0 && !WriteFileEx(handle, tail, tailLength)) return false;
+    buffer->ResetTail();
+    ++current_->sequence;
+    current_->collected = 0;
+    BeforeClose(handle);
+    if (params_.matStep == 0) DTU_Close(handle);  // a gridded MAT file grows over rotations
+    current_->rotate = false;
+    return true;
+}
+
+bool CExport::Flush(bool close) {
+    bool ok = true;
+    for (int slot = 0; slot < kFrameXportSlots && ok; ++slot) {
+        if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
+        CChannelBuffer& channel = channels_[slot];
+        current_ = &channel;
+        const int handle = currentHandle_ = handles_[slot];
+        IBuffer* buffer = channel.Buffer();
+        if (!buffer->IsEmpty()) {
+            if (handle < 0) {
+                ok = SetFailure(EBADF);
+            } else {
+                if (params_.matStep != 0)
+                    DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
+                // Opened before rendering: a new file may restart the renderer's numbering.
+                if (!DTU_IsFileOpened(handle)) {
+                    lastError_ = 0;
+                    if (!OpenOutputFile(targetFolder_)) ok = SetFailure(lastError_);
+                }
+                if (ok) {
+                    const char* text = buffer->Render();
+                    const std::uint32_t length = buffer->GetTextLength();
+                    if (length != 0) ok = WriteFileEx(handle, text, length);
+                }
+            }
+        }
+        if (ok && handle >= 0 && DTU_IsFileOpened(handle)) {
+            const char* tail = buffer->RenderTail();
+            const std::uint32_t tailLength = buffer->GetTailLength();
+            if (tailLength != 0) ok = WriteFileEx(handle, tail, tailLength);
+        }
+        buffer->Reset();
+        buffer->ResetTail();
+        ++channel.sequence;
+        channel.collected = 0;
+        channel.rotate = false;
+    }
+    if (close) {
+        for (int handle : handles_)
+            if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
+    }
+    return ok;
+}
+
+bool CExport::Finish() {
+    initialised_ = false;
+    stopped_.store(true);
+    bool ok = true;
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
+        IBuffer* buffer = channels_[slot].Buffer();
+        const int handle = handles_[slot];
+        if (handle >= 0 && DTU_IsFileOpened(handle)) {
+            current_ = &channels_[slot];
+            currentHandle_ = handle;
+            ok = WriteRendered(channels_[slot], handle) && ok;
+            const char* tail = buffer->RenderTail();
+            const std::uint32_t tailLength = buffer->GetTailLength();
+            if (tailLength != 0) ok = WriteFileEx(handle, tail, tailLength) && ok;
+        }
+        buffer->Reset();
+        buffer->ResetTail();
+    }
+    for (int handle : handles_)
+        if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
+    return ok;
+}
+
+bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
+    if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
+    if (length == 0) return true;
+    const char* path = DTU_GetFilePath(handle);
+    std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
+    XportNotifier::Instance().Notify(message);
+    FX_TRACE("CExport::WriteFileEx", "%s\n", plat::WideToUtf8(message).c_str());
+    int error = 0;
+    if (writer_->Write(handle, data, length, &error) != length) return SetFailure(error);
+    return true;
+}
+
+bool CExport::OpenChannelFile(const std::wstring& folder, const std::wstring& extension) {
+    if (folder.empty() || !current_) return SetFailure(ENOENT);
+    const int slot = current_->Slot();
+    const std::wstring dir = folder + L"/" + current_->FolderName() + L"/";
+    if (!folderMade_[slot]) {
+        std::error_code ec;
+        std::filesystem::create_directories(plat::WideToUtf8(dir), ec);
+        if (ec) return SetFailure(ec.value());
+        folderMade_[slot] = true;
+    }
+    const int handle = handles_[slot];
+    if (handle < 0) return SetFailure(EBADF);
+    const std::string path = plat::WideToLegacy(dir + OutputName() + extension);
+    DTU_Close(handle);
+    errno = 0;
+    DTU_OpenParams open{path.c_str(), DTU_MODE_WRITE};
+    if (!DTU_Open(handle, &open)) return SetFailure(errno);
+    return InsertHeader(handle);
+}
+
+std::wstring CExport::OutputName() {
+    std::wstring name;
+    const std::uint32_t sequence = current_ ? current_->sequence : 0;
+    if (params_.splitMode == 2) {
+        name = sourceName_;
+    } else if (params_.nameMode == 0) {
+        name = params_.fileName + params_.folderName + std::to_wstring(sequence);
+    } else if (params_.nameMode == 1) {
+        name = params_.fileName + std::to_wstring(sequence);
+    } else {
+        name = params_.fileName;
+        if (current_ && current_->HasBuffer()) {
+            std::uint64_t offset = 0;
+            GetFirstRecordOffset(&offset, 0);
+            const std::uint64_t micros = offset + current_->Buffer()->FirstRecordBaseTime();
+            SYSTEMTIME st;
+            if (plat::SecondsToLocal(static_cast<std::int64_t>(micros / 1000000) - kUtc8Seconds, &st))
+                name += plat::WFormat(L"%04d-%02d-%02d_%02d-%02d-%02d", st.wYear, st.wMonth, st.wDay, st.wHour,
+                                      st.wMinute, st.wSecond);
+        }
+    }
+    if (current_) name = plat::WFormat(L"CH%d_", current_->ChannelNumber()) + name;
+    return name;
+}
+
+}  // namespace framexport

@@ -1,0 +1,147 @@
+#pragma once
+// Base of every exporter: filters the source records by time, trigger window
+// and channel, has the concrete exporter convert each one into its output
+// record, sorts them into eleven slots with one renderer each, and writes the
+// rendered bytes into per-slot output files that it names, rotates and closes.
+#include "recfiles/framexport/ChannelBuffer.h"
+#include "recfiles/framexport/ExportFrame.h"
+#include "recfiles/framexport/FrameXport.h"
+#include "recfiles/framexport/SourceRecord.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace framexport {
+
+class IOutputWriter;
+
+class CExport {
+public:
+    class IOnTransListener {
+    public:
+        virtual void OnProgress(double fraction) = 0;  // of the current chunk, 0..1
+
+    protected:
+        ~IOnTransListener() = default;
+    };
+
+    CExport(int exportType, std::uint32_t recordSize);
+    virtual ~CExport();
+    CExport(const CExport&) = delete;
+    CExport& operator=(const CExport&) = delete;
+
+    // 0, or 2 when the target folder cannot be created.
+    virtual int Init(const FrameXportParams& params);
+    // Writes what every used slot holds, closes all outputs, marks stopped.
+    // False when a write failed.
+    virtual bool Finish();
+    // One chunk of source records. False when stopped or when an output failed.
+    virtual bool Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t* processed);
+    // Microseconds of the record at `index` of the current slot's renderer.
+    virtual void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) = 0;
+    virtual void Stop() { stopped_.store(true); }
+    virtual bool OpenOutputFile(const std::wstring& folder) { return true; }
+    virtual bool WriteFileEx(int handle, const void* data, std::uint32_t length);
+    virtual bool AcceptRecord(const SourceRecord& record, std::uint32_t index) { return true; }
+    virtual bool ConvertVer3Record(const SourceRecord& record, const void** out) = 0;
+    virtual bool ConvertVer2Record(const SourceRecord& record, const void** out) = 0;
+    virtual void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {}
+    virtual void BeforeClose(int handle) {}
+    // The header of a new output file; false when it could not be written.
+    virtual bool InsertHeader(int handle) { return true; }
+
+    // Driven by the manager.
+    void SetHandle(int handle, int slot);
+    void SetLimit(std::uint64_t bytes);
+    void SetAbortOnError(std::int32_t abort) { abortOnError_ = abort; }
+    void SetDataType(std::uint8_t type);
+    // False when closing the earlier outputs failed.
+    bool SetBaseTime(std::uint64_t micros);
+    void SetSourceName(const std::wstring& baseName);
+    // False when closing the outputs failed.
+    bool SourceFileEnded();
+    bool Flush(bool close);
+    void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
+    void SetWriter(IOutputWriter* writer);
+
+    bool IsStopped() const { return stopped_.load(); }
+    // errno of the last failed output operation (0 when none).
+    int LastError() const { return lastError_; }
+    int ExportType() const { return exportType_; }
+    std::uint32_t RecordSize() const { return recordSize_; }
+    std::uint64_t BaseTime() const { return baseTime_; }
+    std::uint64_t FirstBaseTime() const { return firstBaseTime_; }
+
+protected:
+    const FrameXportParams& Params() const { return params_; }
+    CChannelBuffer* CurrentChannel() { return current_; }
+    CChannelBuffer& Channel(int slot) { return channels_[slot]; }
+    int CurrentHandle() const { return currentHandle_; }
+    std::uint8_t DataType() const { return dataType_; }
+    // The time the offsets of version-3 records count from: the export's first
+    // base time. Version-2 offsets count from the current file's base time.
+    std::uint64_t TimeOrigin() const { return dataType_ == 1 ? firstBaseTime_ : baseTime_; }
+    // Offset of a version-3 record after the export's first base time.
+    std::uint64_t Ver3Offset(const SourceRecord& record) const { return record.time + kUtc8Micros - firstBaseTime_; }
+
+    // The usual open of a text output: the slot's folder (made once per run),
+    // the output name plus `extension`, the slot's handle reopened for writing,
+    // then InsertHeader.
+    bool OpenChannelFile(const std::wstring& folder, const std::wstring& extension);
+    // The output name of the current slot (no folder, no extension).
+    std::wstring OutputName();
+    bool SetFailure(int error);
+
+private:
+    bool PlainPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
+    bool TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
+    SourceRecord Decode(const std::uint8_t* data, std::uint32_t i) const;
+    std::int64_t RecordMillis(const SourceRecord& record) const;
+    bool InTimeFilter(std::int64_t ms) const;
+    // Drops and converts; false for a refused record.
+    bool Convert(const SourceRecord& record, const void** out);
+    // Slot selection; null for a rejected record.
+    CChannelBuffer* SetCurBuffer(const SourceRecord& record);
+    // Rotation check, then append. False when an output failed.
+    bool Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed);
+    bool NextFile();
+    bool WriteRendered(CChannelBuffer& channel, int handle);
+    void CloseHandle(int handle);
+    void Report(std::uint32_t i, std::uint32_t n);
+
+    const int exportType_;
+    const std::uint32_t recordSize_;
+    FrameXportParams params_;
+    std::wstring targetFolder_;
+    std::wstring sourceName_;
+    int sourceChannel_ = -1;  // from "CAN<digits>" in the source name
+    bool initialised_ = false;
+    std::atomic<bool> stopped_{false};
+    IOnTransListener* progress_ = nullptr;
+    std::uint32_t progressStep_ = 1;
+    std::array<CChannelBuffer, kFrameXportSlots> channels_;
+    std::array<bool, kFrameXportSlots> used_{};
+    std::array<bool, kFrameXportSlots> folderMade_{};
+    std::array<int, kFrameXportSlots> handles_;
+    int currentHandle_ = -1;
+    CChannelBuffer* current_ = nullptr;
+    std::uint8_t dataType_ = 0;
+    std::uint32_t sourceRecordSize_ = kV2RecordSize;
+    std::int32_t abortOnError_ = 0;
+    std::uint64_t lastAccepted_ = 0;
+    bool haveLastAccepted_ = false;
+    std::uint64_t baseTime_ = 0;
+    std::uint64_t firstBaseTime_ = 0;
+    bool timeFilter_ = false;
+    std::int64_t filterLow_ = 0;
+    std::int64_t filterHigh_ = 0;
+    bool firstFile_ = true;
+    std::uint64_t gridStart_ = 0;
+    std::uint64_t gridEnd_ = 0;
+    IOutputWriter* writer_;
+    int lastError_ = 0;
+};
+
+}  // namespace framexport

@@ -1,0 +1,261 @@
+#include "recfiles/framexport/FrameXportMgr.h"
+
+#include "recfiles/framexport/XportLog.h"
+#include "recfiles/recstore/RecStore.h"
+
+#include "platform/CodePage.h"
+
+#include <cerrno>
+#include <new>
+
+namespace framexport {
+
+namespace {
+
+std::wstring WithoutTrailingSlash(std::wstring path) {
+    if (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+    return path;
+}
+
+// The file name without folder and extension.
+std::wstring BaseName(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L'/');
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+}  // namespace
+
+CFrameXportMgr::CFrameXportMgr(IOutputWriter* writer) : writer_(writer) {
+    reader_ = factory_.CreateHandle(CTransFactory::kHandleReader);
+}
+
+CFrameXportMgr::~CFrameXportMgr() {
+    {
+        std::lock_guard lock(exporterMutex_);
+        if (exporter_) exporter_->Finish();
+        exporter_.reset();
+    }
+    if (reader_ >= 0) DTU_Release(reader_);
+    XportNotifier::Instance().ClearListener(listener_);
+}
+
+void CFrameXportMgr::ReloadSettings(std::int32_t) { XportSettings::Instance().Reload(); }
+
+void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t) {
+    found_.clear();
+    if (!out) return;
+    try {
+        CollectFiles(folder, L".crf", found_);
+        sources_.assign(found_.begin(), found_.end());
+        infos_.assign(sources_.size(), SourceFileInfo{});
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            infos_[i].path = sources_[i];
+            GetFileTimes(reader_, sources_[i], infos_[i].firstTime, infos_[i].lastTime);
+        }
+    } catch (...) {  // nothing leaves the library as an exception
+        infos_.clear();
+    }
+    *out = &infos_;
+}
+
+bool CFrameXportMgr::Init(const FrameXportParams* params) {
+    XportNotifier::Instance().SetListener(listener_);
+    {
+        std::lock_guard lock(exporterMutex_);
+        if (exporter_) exporter_->Finish();
+        exporter_.reset();
+    }
+    if (!params) return false;
+    try {
+        std::unique_ptr<CExport> exporter = factory_.CreateExport(params->type);
+        if (!exporter) return false;
+
+        selection_.assign(params->fileSelected.begin(), params->fileSelected.end());
+        selection_.resize(params->fileCount > 0 ? static_cast<std::size_t>(params->fileCount) : 0, 0);
+        srcDir_ = WithoutTrailingSlash(params->srcDir);
+        dstDir_ = WithoutTrailingSlash(params->dstDir);
+
+        sources_.clear();
+        if (!srcDir_.empty()) {
+            found_.clear();
+            CollectFiles(srcDir_, L".crf", found_);
+            if (found_.size() == selection_.size()) {
+                std::size_t i = 0;
+                for (const std::wstring& path : found_)
+                    if (selection_[i++] != 0) sources_.push_back(path);
+            } else {
+                selection_.clear();
+            }
+        }
+
+        idle_.store(true);
+        params_ = *params;
+        params_.srcDir = srcDir_;
+        params_.dstDir = dstDir_;
+        // The timed-record lists are filled from this folder's configuration only.
+        for (auto& ids : params_.timedIds) ids.clear();
+
+        std::uint64_t limit = CChannelBuffer::kNoLimit;
+        if (params_.splitMode == 0) limit = static_cast<std::uint64_t>(params_.splitValue) * exporter->RecordSize();
+        else if (params_.splitMode == 1) limit = params_.splitValue;
+        exporter->SetLimit(limit);
+        exporter->SetAbortOnError(params_.abortOnError);
+        exporter->SetProgressListener(this);
+        exporter->SetWriter(writer_);
+
+        const int kind = params_.type == kExportMat   ? CTransFactory::kHandleMat
+                         : params_.type == kExportBlf ? CTransFactory::kHandleBlf
+                                                      : CTransFactory::kHandlePlain;
+        for (int slot = 0; slot < kFrameXportSlots; ++slot) exporter->SetHandle(factory_.CreateHandle(kind), slot);
+
+        std::lock_guard lock(exporterMutex_);
+        exporter_ = std::move(exporter);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CFrameXportMgr::Stop() {
+    idle_.store(true);
+    std::lock_guard lock(exporterMutex_);
+    if (exporter_) exporter_->Stop();
+}
+
+void CFrameXportMgr::OnProgress(double fraction) {
+    if (!listener_ || fileCount_ == 0) return;
+    const double k = static_cast<double>(chunkIndex_);
+    const double kk = static_cast<double>(chunkCount_);
+    const double i = static_cast<double>(fileIndex_);
+    const double n = static_cast<double>(fileCount_);
+    double percent = ((k / kk + fraction / kk) * ((i + 1) / n - i / n) + i / n) * 100.0;
+    listener_->OnProgress(percent > 100.0 ? 100.0 : percent);
+}
+
+std::int32_t CFrameXportMgr::WriteFailure() const {
+    switch (exporter_->LastError()) {
+    case ENOSPC:
+    case EDQUOT: return kXportDiskFull;
+    case EBADF: return kXportBadHandle;
+    default: return kXportWriteFailed;
+    }
+}
+
+std::int32_t CFrameXportMgr::Start() {
+    try {
+        return Run();
+    } catch (...) {
+        FX_TRACE("CFrameXportMgr::Start", "conversion ended by an exception\n");
+        if (exporter_) exporter_->Finish();
+        if (reader_ >= 0) DTU_Close(reader_);
+        idle_.store(true);
+        return kXportReadFailed;
+    }
+}
+
+std::int32_t CFrameXportMgr::Run() {
+    if (sources_.empty()) return kXportNoSource;
+    if (!exporter_) return kXportNoExporter;
+    if (params_.type == kExportCsvDbc) {
+        if (int rc = ReadDeviceConfig(srcDir_, params_); rc != 0) return rc;
+    }
+    exporter_->Finish();
+    if (int rc = exporter_->Init(params_); rc != 0) return rc;
+    idle_.store(false);
+
+    std::int32_t result = kXportOk;
+    fileCount_ = sources_.size();
+    for (fileIndex_ = 0; fileIndex_ < fileCount_; ++fileIndex_) {
+        bool ended = false;
+        result = ConvertFile(fileIndex_, &ended);
+        DTU_Close(reader_);  // the reader starts afresh with the next file
+        if (ended) break;
+    }
+
+    if (listener_) listener_->OnProgress(100.0);
+    DTU_Close(reader_);
+    const bool stopped = exporter_->IsStopped();
+    // Whatever the renderers still hold goes out now; a failure here is a
+    // failed write like any other.
+    bool flushed = exporter_->Flush(false);
+    flushed = exporter_->Finish() && flushed;
+    if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    idle_.store(true);
+    return result;
+}
+
+std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
+    const std::wstring& path = sources_[index];
+    const std::string legacy = plat::WideToLegacy(path);
+    DTU_OpenParams open{legacy.c_str(), DTU_MODE_READ};
+    if (!DTU_Open(reader_, &open)) {
+        *ended = true;
+        return kXportOpenFailed;
+    }
+    exporter_->SetSourceName(BaseName(path));
+    const std::uint8_t dataType = DTU_GetDataType(reader_);
+    exporter_->SetDataType(dataType);
+    chunkCount_ = (static_cast<std::uint64_t>(DTU_GetFileSize(reader_)) + kReadSize - 1) / kReadSize;
+    if (chunkCount_ == 0) chunkCount_ = 1;
+    chunkIndex_ = 0;
+
+    std::uint64_t base = 0;
+    if (dataType == 1) {
+        DTU_Ver3Header header;
+        if (!DTU_GetVer3HeaderInfo(reader_, &header)) return kXportOk;  // skipped
+        base = static_cast<std::uint64_t>(header.tm_start) * 1000000u;
+    } else {
+        DTU_Ver2Header header;
+        if (!DTU_GetVer2HeaderInfo(reader_, &header)) return kXportOk;  // skipped
+        base = header.time * 1000u;
+    }
+    if (!exporter_->SetBaseTime(base)) {
+        *ended = true;
+        idle_.store(true);
+        return WriteFailure();
+    }
+
+    if (readBuffer_.empty()) readBuffer_.resize(kReadSize);
+    const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
+    for (std::uint64_t k = 0; k < chunkCount_; ++k) {
+        if (idle_.load() && exporter_->IsStopped()) {
+            *ended = true;
+            return kXportOk;
+        }
+        XportNotifier::Instance().Notify(reading);
+        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
+        std::uint32_t consumed = 0, length = 0;
+        std::uint8_t compressed = 0;
+        if (!DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed)) {
+            // A version-3 reader fails once its data are used up; only a file
+            // that gives nothing at all failed to read.
+            if (k == 0) {
+                *ended = true;
+                return kXportReadFailed;
+            }
+            break;
+        }
+        ++chunkIndex_;
+        const std::uint8_t* data =
+            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader_)) : readBuffer_.data();
+        if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
+        std::uint32_t processed = 0;
+        if (!exporter_->Write(data, length, &processed)) {
+            *ended = true;
+            if (exporter_->IsStopped()) return kXportOk;
+            idle_.store(true);
+            return WriteFailure();
+        }
+    }
+    if (!exporter_->SourceFileEnded()) {
+        *ended = true;
+        idle_.store(true);
+        return WriteFailure();
+    }
+    return kXportOk;
+}
+
+}  // namespace framexport

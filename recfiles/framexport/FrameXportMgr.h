@@ -1,0 +1,69 @@
+#pragma once
+// The conversion manager behind IFrameXport: scans the source folder, creates
+// the exporter of the chosen format and feeds it the source files chunk by chunk.
+#include "recfiles/framexport/Export.h"
+#include "recfiles/framexport/FrameXport.h"
+#include "recfiles/framexport/SourceScan.h"
+#include "recfiles/framexport/TransFactory.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace framexport {
+
+class IOutputWriter;
+
+class CFrameXportMgr final : public IFrameXport, public CExport::IOnTransListener {
+public:
+    static constexpr std::uint32_t kReadSize = 5242880;
+
+    // `writer` replaces the recstore writer of every output (tests make writes fail through it).
+    explicit CFrameXportMgr(IOutputWriter* writer = nullptr);
+    ~CFrameXportMgr() override;
+
+    bool Init(const FrameXportParams* params) override;
+    std::int32_t Start() override;
+    void Stop() override;
+    void Release() override { delete this; }
+    bool IsRunning() override { return !idle_.load(); }
+    void Reserved(void*) override {}
+    void SetListener(IOnTransDataListener* listener) override { listener_ = listener; }
+    void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override;
+    void ReloadSettings(std::int32_t) override;
+
+    void OnProgress(double fraction) override;
+
+    // The files the next Start converts, in order.
+    const std::vector<std::wstring>& Sources() const { return sources_; }
+    // The manager's copy of the parameter block.
+    const FrameXportParams& CurrentParams() const { return params_; }
+
+private:
+    std::int32_t Run();
+    std::int32_t ConvertFile(std::size_t index, bool* ended);
+    std::int32_t WriteFailure() const;
+
+    IOnTransDataListener* listener_ = nullptr;
+    IOutputWriter* writer_;
+    std::wstring srcDir_;
+    std::wstring dstDir_;
+    std::vector<std::wstring> sources_;
+    PathSet found_;
+    std::vector<std::uint8_t> selection_;
+    std::vector<SourceFileInfo> infos_;
+    FrameXportParams params_;
+    std::mutex exporterMutex_;  // only Stop reads the exporter from another thread
+    std::unique_ptr<CExport> exporter_;
+    CTransFactory factory_;
+    int reader_ = -1;
+    std::vector<std::uint8_t> readBuffer_;
+    std::atomic<bool> idle_{true};
+    std::size_t fileIndex_ = 0;
+    std::size_t fileCount_ = 0;
+    std::uint64_t chunkIndex_ = 0;
+    std::uint64_t chunkCount_ = 1;
+};
+
+}  // namespace framexport

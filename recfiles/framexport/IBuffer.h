@@ -1,0 +1,62 @@
+#pragma once
+// The renderer of one output slot: it holds the exporter's output records and
+// turns them into the bytes of the output file in one pass per flush.
+#include <cstdint>
+#include <string>
+
+namespace framexport {
+
+class IBuffer {
+public:
+    virtual ~IBuffer() = default;
+
+    virtual void SetCapacity(std::uint32_t records) { capacity_ = records; }
+    // Bytes produced by the last Render and not yet written.
+    virtual std::uint32_t GetTextLength() const = 0;
+    // Records held (or bytes, for renderers that CountsBytes).
+    virtual std::uint32_t GetCount() const { return count_; }
+    // False when full. The first record of a batch fixes the base time at the first record.
+    virtual bool AddRecord(const void* record, std::uint32_t length) = 0;
+    virtual bool IsFull() const = 0;
+    virtual bool IsEmpty() const = 0;
+    virtual bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const = 0;
+    // The bytes to write, GetTextLength long; null when there is nothing.
+    virtual const char* Render() = 0;
+    virtual void Reset() = 0;
+    virtual void ResetTail() {}
+    // Bytes to write just before an output file is closed.
+    virtual const char* RenderTail() { return nullptr; }
+    virtual std::uint32_t GetTailLength() const { return 0; }
+    virtual void SetBaseTime(std::uint64_t micros) { baseTime_ = micros; }
+    // Rows completed by the last AddRecord.
+    virtual std::uint32_t GetCompletedRows() const { return 1; }
+    virtual void SetRelativeTime(bool on) { relativeTime_ = on; }
+    virtual void AllocateText(std::uint32_t rows) {}
+    // Copies held record `index`; false (out untouched) when there is none.
+    virtual bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) { return false; }
+    virtual bool GetTailRecord(std::uint32_t index, void* out, std::uint32_t length) const { return false; }
+    // True for renderers whose count is in bytes rather than records.
+    virtual bool CountsBytes() const { return false; }
+
+    void SetTrigger(std::int32_t mode, std::uint32_t id, const std::string& text) {
+        triggerMode_ = mode;
+        triggerId_ = id;
+        triggerText_ = text;
+    }
+    std::uint64_t BaseTime() const { return baseTime_; }
+    std::uint64_t FirstRecordBaseTime() const { return firstRecordBaseTime_; }
+    std::uint32_t Capacity() const { return capacity_; }
+    bool RelativeTime() const { return relativeTime_; }
+
+protected:
+    std::uint32_t capacity_ = 0;
+    std::uint32_t count_ = 0;
+    bool relativeTime_ = false;
+    std::int32_t triggerMode_ = 0;
+    std::uint32_t triggerId_ = 0;
+    std::string triggerText_;
+    std::uint64_t baseTime_ = 0;
+    std::uint64_t firstRecordBaseTime_ = 0;
+};
+
+}  // namespace framexport

@@ -1,0 +1,194 @@
+#include "recfiles/framexport/SourceScan.h"
+
+#include "recfiles/framexport/ExportFrame.h"
+#include "recfiles/recstore/RecStore.h"
+
+#include "platform/CodePage.h"
+#include "platform/FileUtil.h"
+#include "platform/NumText.h"
+#include "platform/ProfileIni.h"
+#include "platform/SystemTime.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <unordered_set>
+
+namespace framexport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring Lower(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
+    return text;
+}
+
+std::string TimeText(std::int64_t seconds) {
+    SYSTEMTIME st;
+    if (!plat::SecondsToLocal(seconds, &st)) return {};
+    return plat::Format("%04d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                        st.wSecond);
+}
+
+}  // namespace
+
+void CollectFiles(const std::wstring& folder, const std::wstring& extension, PathSet& out) {
+    std::error_code ec;
+    const std::wstring wanted = Lower(extension);
+    fs::recursive_directory_iterator it(plat::WideToUtf8(folder), fs::directory_options::skip_permission_denied, ec);
+    if (ec) return;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] == '.') {  // hidden
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink(ec) && it->is_directory(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(ec)) continue;
+        const std::wstring path = plat::Utf8ToWide(it->path().string());
+        if (path.size() >= wanted.size() && Lower(path.substr(path.size() - wanted.size())) == wanted)
+            out.insert(path);
+    }
+}
+
+bool GetFileTimes(int readerHandle, const std::wstring& path, std::string& first, std::string& last) {
+    first.clear();
+    last.clear();
+    const std::string legacy = plat::WideToLegacy(path);
+    DTU_OpenParams open{legacy.c_str(), DTU_MODE_READ};
+    if (!DTU_Open(readerHandle, &open)) return false;
+    if (DTU_GetDataType(readerHandle) == 1) {
+        DTU_Ver3Header header;
+        if (DTU_GetVer3HeaderInfo(readerHandle, &header)) {
+            first = TimeText(header.tm_first);
+            last = TimeText(header.tm_end);
+        }
+    } else {
+        DTU_Ver2Header header;
+        if (DTU_GetVer2HeaderInfo(readerHandle, &header)) {
+            const std::uint64_t t = header.time;
+            first = TimeText(static_cast<std::int64_t>((t + header.fst / 10) / 1000) - kUtc8Seconds);
+            last = TimeText(static_cast<std::int64_t>((t + static_cast<std::uint32_t>(header.lst) / 10) / 1000) -
+                            kUtc8Seconds);
+        }
+    }
+    DTU_Close(readerHandle);
+    if (first.empty() || last.empty()) {
+        first.clear();
+        last.clear();
+    } else if (first > last) {
+        last = first;
+    }
+    return !first.empty();
+}
+
+namespace {
+
+constexpr int kJsonFailed = 16;
+
+// A range condition never adds more identifiers than this: the lists are
+// built from a file and must stay small.
+constexpr std::uint32_t kMaxRange = 0x10000;
+
+// Adds the identifiers of one condition to its channel's list, each once;
+// channels without a list (above 10) add nothing.
+void AddIds(FrameXportParams& params, long channel, std::uint32_t idS, std::uint32_t idL, bool extended, long op) {
+    if (channel < 0 || channel >= kFrameXportSlots) return;
+    auto& list = params.timedIds[static_cast<std::size_t>(channel)];
+    std::unordered_set<std::uint32_t> held(list.begin(), list.end());
+    auto add = [&](std::uint32_t id) {
+        if (extended) id |= 0x80000000u;
+        if (held.insert(id).second) list.push_back(id);
+    };
+    if (op == 0) {
+        add(idS);
+    } else if (op == 6 && idL >= idS) {
+        const std::uint64_t last = std::min<std::uint64_t>(idL, static_cast<std::uint64_t>(idS) + kMaxRange - 1);
+        for (std::uint64_t id = idS; id <= last; ++id) add(static_cast<std::uint32_t>(id));
+    }
+}
+
+const cJSON* Item(const cJSON* object, const char* name) {
+    return object ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
+}
+
+bool Integer(const cJSON* item, long* out) {
+    if (!cJSON_IsNumber(item)) return false;
+    *out = static_cast<long>(item->valuedouble);
+    return true;
+}
+
+int ReadJsonConfig(const std::wstring& folder, FrameXportParams& params) {
+    PathSet found;
+    CollectFiles(folder, L".json", found);
+    if (found.size() != 1) return 15;
+    std::string text;
+    if (!plat::ReadFileBytes(plat::WideToUtf8(*found.begin()), text)) return 4;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_ParseWithLength(text.data(), text.size()),
+                                                        cJSON_Delete);
+    if (!root) return kJsonFailed;
+    const cJSON* trg = Item(Item(root.get(), "CfgInfo"), "TrgMode");
+    long recMode = 0, tmNda = 0, period = 0;
+    if (!Integer(Item(trg, "RecMode"), &recMode) || recMode != 3) return kJsonFailed;
+    const cJSON* timRec = Item(trg, "TimRec");
+    if (!Integer(Item(timRec, "TmNDA"), &tmNda) || tmNda == 0) return kJsonFailed;
+    if (!Integer(Item(timRec, "Period"), &period)) return kJsonFailed;
+    params.timedPeriod = static_cast<std::uint32_t>(period);
+    const cJSON* conditions = Item(timRec, "Fltcon");
+    if (!conditions) return 0;
+    if (!cJSON_IsArray(conditions)) return kJsonFailed;
+    const cJSON* condition = nullptr;
+    cJSON_ArrayForEach(condition, conditions) {
+        long chn, ext, idL, idS, op;
+        if (!Integer(Item(condition, "Chn"), &chn) || !Integer(Item(condition, "Ext"), &ext) ||
+            !Integer(Item(condition, "IdL"), &idL) || !Integer(Item(condition, "IdS"), &idS) ||
+            !Integer(Item(condition, "Op"), &op))
+            return kJsonFailed;
+        AddIds(params, chn, static_cast<std::uint32_t>(idS), static_cast<std::uint32_t>(idL), ext != 0, op);
+    }
+    return 0;
+}
+
+long IniInt(const std::string& path, const std::wstring& section, const wchar_t* key, long fallback) {
+    auto value = plat::ReadProfileString(path, section, key);
+    return value ? plat::ParseIntPrefix(*value) : fallback;
+}
+
+int ReadIniConfig(const std::wstring& folder, FrameXportParams& params) {
+    PathSet found;
+    CollectFiles(folder, L".ini", found);
+    if (found.size() != 1) return kXportConfigCount;
+    const std::string path = plat::WideToUtf8(*found.begin());
+    if (IniInt(path, L"GEN", L"TrgMode", 0) != 3) return kXportNotTimed;
+    if (IniInt(path, L"GEN", L"TmNDA", 0) == 0) return kXportNoTimedData;
+    params.timedPeriod = static_cast<std::uint32_t>(IniInt(path, L"GEN", L"TmPd", 100));
+    const long count = IniInt(path, L"GEN", L"TrgCnt", 0);
+    for (long n = 0; n < count && n < 4096; ++n) {
+        const std::wstring section = L"TRG" + std::to_wstring(n);
+        AddIds(params, IniInt(path, section, L"Chnl", 0), static_cast<std::uint32_t>(IniInt(path, section, L"IdS", 0)),
+               static_cast<std::uint32_t>(IniInt(path, section, L"IdL", 0)), IniInt(path, section, L"Ext", 0) != 0,
+               IniInt(path, section, L"Op", 0));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReadDeviceConfig(const std::wstring& folder, FrameXportParams& params) {
+    if (folder.empty()) return kXportNotTimed;
+    if (ReadJsonConfig(folder, params) == 0) return 0;
+    return ReadIniConfig(folder, params);
+}
+
+}  // namespace framexport

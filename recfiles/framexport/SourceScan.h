@@ -1,0 +1,29 @@
+#pragma once
+// What the manager learns from the source folder: the record files below it,
+// their first and last frame times, and the device configuration beside them.
+#include "recfiles/framexport/FrameXport.h"
+
+#include "platform/Utf16.h"
+
+#include <set>
+#include <string>
+
+namespace framexport {
+
+using PathSet = std::set<std::wstring, plat::Utf16Less>;
+
+// Adds every file below the folder, at any depth, whose name ends with the
+// extension (letter case ignored). Hidden entries are skipped; folder links
+// are not followed.
+void CollectFiles(const std::wstring& folder, const std::wstring& extension, PathSet& out);
+
+// First and last frame time of a record file as "%Y-%m-%d %H:%M:%S" local
+// time, opened on the given reader handle; both empty when unreadable.
+bool GetFileTimes(int readerHandle, const std::wstring& path, std::string& first, std::string& last);
+
+// Reads the timed-record configuration beside the records into the block:
+// 0, or 6 (no folder, not a timed recording), 7 (no timed data), 14 (not
+// exactly one ".ini"). The JSON form is tried first.
+int ReadDeviceConfig(const std::wstring& folder, FrameXportParams& params);
+
+}  // namespace framexport

@@ -1,0 +1,211 @@
+#include "recfiles/framexport/TextExport.h"
+
+#include "recfiles/framexport/DIBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace framexport {
+namespace {
+
+// Longest line any text renderer writes, with room to spare.
+constexpr std::size_t kMaxLine = 1000;
+
+}  // namespace
+
+void FillFromVer3(const SourceRecord& record, ExportFrame& frame) {
+    std::uint16_t flags = record.channel & kFrmChannelMask;
+    if (record.flags & kV3Extended) flags |= kFrmExtended;
+    if (record.flags & kV3Error) flags |= kFrmError;
+    if (record.flags & kV3Remote) flags |= kFrmRemote;
+    if (record.flags & kV3Fd) flags |= kFrmFd;
+    if (record.flags & kV3Brs) flags |= kFrmBrs;
+    if (record.flags & kV3Esi) flags |= kFrmEsi;
+    frame.flags = flags;
+    frame.errorCode = 0;
+    frame.id = record.id;
+    frame.length = record.length;
+    std::memcpy(frame.data, record.data, 64);
+}
+
+void FillFromVer2(const SourceRecord& record, ExportFrame& frame) {
+    std::uint16_t flags = record.channel & kFrmChannelMask;
+    if (record.flags & kV2Extended) flags |= kFrmExtended;
+    if (record.flags & kV2Error) flags |= kFrmError;
+    if (record.flags & kV2Remote) flags |= kFrmRemote;
+    frame.flags = flags;
+    frame.errorCode = 0;
+    frame.id = record.id;
+    frame.length = record.length;
+    std::memcpy(frame.data, record.data, 8);
+    std::memset(frame.data + 8, 0, sizeof(frame.data) - 8);
+}
+
+// ---- CTxtBuffer ------------------------------------------------------------
+
+CTxtBuffer::CTxtBuffer() { CTxtBuffer::SetCapacity(kDefaultCapacity); }
+
+void CTxtBuffer::SetCapacity(std::uint32_t records) {
+    capacity_ = records;
+    store_.resize(records);
+    text_.resize(static_cast<std::size_t>(records) * kTextPerRecord + kMaxLine);
+    if (count_ > records) count_ = records;
+}
+
+bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
+    if (count_ >= capacity_) return false;
+    if (count_ == 0) firstRecordBaseTime_ = baseTime_;
+    std::memcpy(&store_[count_], record, std::min<std::size_t>(length, sizeof(ExportFrame)));
+    ++count_;
+    return true;
+}
+
+bool CTxtBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const {
+    const std::uint64_t records = (static_cast<std::uint64_t>(length) + sizeof(ExportFrame) - 1) / sizeof(ExportFrame);
+    if (count_ < index + records) return false;
+    std::memcpy(out, &store_[index], length);
+    return true;
+}
+
+bool CTxtBuffer::GetRecord(std::uint32_t index, void* out, std::uint32_t length) {
+    if (index >= count_) return false;
+    std::memcpy(out, &store_[index], std::min<std::size_t>(length, sizeof(ExportFrame)));
+    return true;
+}
+
+const char* CTxtBuffer::Render() {
+    textLength_ = 0;
+    if (count_ == 0) return nullptr;
+    std::size_t used = 0;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        if (text_.size() - used < kMaxLine) text_.resize(text_.size() + text_.size() / 2 + kMaxLine);
+        TextOut out(text_.data() + used, text_.size() - used);
+        RenderLine(store_[i], out);
+        used += out.Size();
+    }
+    textLength_ = static_cast<std::uint32_t>(used);
+    return text_.data();
+}
+
+void CTxtBuffer::ApplyTriggerId(ExportFrame& frame) const {
+    if (frame.kind == kFrmTriggerKind && triggerMode_ == 0) frame.id = triggerId_;
+}
+
+void CTxtBuffer::PutTime(const ExportFrame& frame, TextOut& out, char separator) const {
+    if (relativeTime_) PutRelativeMillis(out, frame.offset);
+    else PutAbsoluteTime(out, frame.base + frame.offset);
+    out.Char(separator);
+}
+
+bool CTxtBuffer::PutLineStart(ExportFrame& frame, TextOut& out, char separator) const {
+    ApplyTriggerId(frame);
+    PutTime(frame, out, separator);
+    out.Dec(static_cast<std::uint64_t>(frame.Channel()));
+    out.Char(separator);
+    if (frame.kind == kFrmTriggerKind && triggerMode_ != 0) {
+        out.Put(triggerText_);
+        out.Put("\r\n");
+        return false;
+    }
+    return true;
+}
+
+void CTxtBuffer::PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const {
+    if (frame.flags & kFrmError) {
+        out.Put("Err");
+    } else {
+        out.Put("Rx");
+        out.Char(frame.flags & kFrmRemote ? 'r' : 'd');
+        if (frame.flags & kFrmExtended) out.Char('X');
+    }
+    out.Char(separator);
+    out.Dec(frame.length);
+    out.Char(separator);
+    if (frame.flags & kFrmRemote) {
+        out.Char(separator);
+    } else {
+        for (int b = 0; b < frame.length; ++b) {
+            out.HexByte(frame.data[b], false);
+            out.Char(separator);
+        }
+    }
+    out.Put("\r\n");
+}
+
+void CTxtBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
+    if (!PutLineStart(frame, out, '\t')) return;
+    out.Put("0x");
+    out.Hex(frame.Ident(), 2, true);
+    out.Char('\t');
+    PutLineEnd(frame, out, '\t');
+}
+
+// ---- CTextExport -----------------------------------------------------------
+
+void CTextExport::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
+    CChannelBuffer* channel = CurrentChannel();
+    ExportFrame frame;
+    if (channel && channel->HasBuffer() && channel->Buffer()->PeekRecords(&frame, sizeof(frame), index))
+        *out = frame.offset;
+}
+
+void CTextExport::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
+    std::unique_ptr<IBuffer> buffer = MakeRenderer(kind);
+    if (!buffer) return;
+    buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
+    buffer->SetRelativeTime(params.relativeTime != 0);
+    Channel(slot).SetBuffer(slot, kind, std::move(buffer));
+}
+
+bool CTextExport::CurrentIsDigitalInput() {
+    CChannelBuffer* channel = CurrentChannel();
+    return channel && channel->Kind() == kKindDigitalInput;
+}
+
+void CTextExport::ConvertTxtVer3(const SourceRecord& record) {
+    FillFromVer3(record, frm_);
+    frm_.kind = record.flags & kV3Trigger ? kFrmTriggerKind : 0;
+    frm_.base = TimeOrigin();
+    frm_.offset = Ver3Offset(record);
+    if (record.length > 8) wideData_ = true;
+}
+
+void CTextExport::ConvertTxtVer2(const SourceRecord& record) {
+    FillFromVer2(record, frm_);
+    frm_.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
+    frm_.base = TimeOrigin();
+    frm_.offset = record.time * 100;
+}
+
+// ---- CExportForTxt ---------------------------------------------------------
+
+bool CExportForTxt::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    ConvertTxtVer3(record);
+    *out = &frm_;
+    return true;
+}
+
+bool CExportForTxt::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    ConvertTxtVer2(record);
+    *out = &frm_;
+    return true;
+}
+
+std::unique_ptr<IBuffer> CExportForTxt::MakeRenderer(int kind) {
+    if (kind == kKindDigitalInput)
+        return std::make_unique<CDIBuffer>(std::make_unique<CTxtBuffer>(), RecordSize(), kExportTxt);
+    return std::make_unique<CTxtBuffer>();
+}
+
+bool CExportForTxt::InsertHeader(int handle) {
+    const bool relative = Params().relativeTime != 0;
+    if (CurrentIsDigitalInput()) return WriteText(handle, relative ? "Time(ms)\tDI\r\n" : "Time\tDI\r\n");
+    std::string header = relative ? "Time(ms)\tCAN\tID\tType\tDLC\t" : "Time\tCAN\tID\tType\tDLC\t";
+    const int columns = wideData_ ? 64 : 8;
+    for (int i = 0; i < columns; ++i) header += "Data" + std::to_string(i) + " ";
+    header += "\r\n";
+    return WriteText(handle, header);
+}
+
+}  // namespace framexport

@@ -1,0 +1,89 @@
+#pragma once
+// What the text exporters share: the ExportFrame conversions of both record
+// versions, the text renderer base CTxtBuffer and the exporter base CTextExport.
+#include "recfiles/framexport/Export.h"
+#include "recfiles/framexport/ExportFrame.h"
+#include "recfiles/framexport/IBuffer.h"
+#include "recfiles/framexport/TextOut.h"
+
+#include <memory>
+#include <vector>
+
+namespace framexport {
+
+// Flags, identifier, length and data of a source record (all 64 bytes for
+// version 3, 8 for version 2). Base, offset and kind are the exporter's.
+void FillFromVer3(const SourceRecord& record, ExportFrame& frame);
+void FillFromVer2(const SourceRecord& record, ExportFrame& frame);
+
+// Keeps up to 50,000 ExportFrames and renders one text line per frame.
+class CTxtBuffer : public IBuffer {
+public:
+    static constexpr std::uint32_t kDefaultCapacity = 50000;
+    static constexpr std::uint32_t kTextPerRecord = 250;
+
+    CTxtBuffer();
+    void SetCapacity(std::uint32_t records) override;
+    std::uint32_t GetTextLength() const override { return textLength_; }
+    bool AddRecord(const void* record, std::uint32_t length) override;
+    bool IsFull() const override { return count_ >= capacity_; }
+    bool IsEmpty() const override { return count_ == 0; }
+    bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
+    const char* Render() override;
+    void Reset() override { count_ = 0; }
+    bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
+
+protected:
+    // One line per frame; the tab-separated TXT line by default.
+    virtual void RenderLine(ExportFrame& frame, TextOut& out);
+    void PutTime(const ExportFrame& frame, TextOut& out, char separator) const;
+    // A trigger point under a trigger by CAN identifier shows that identifier.
+    void ApplyTriggerId(ExportFrame& frame) const;
+    // Time and channel; false when the frame became a trigger-text line (written whole).
+    bool PutLineStart(ExportFrame& frame, TextOut& out, char separator) const;
+    // Type, length and data of the TXT and CSV lines, then the line end.
+    void PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const;
+
+private:
+    std::vector<ExportFrame> store_;
+    std::vector<char> text_;
+    std::uint32_t textLength_ = 0;
+};
+
+class CTextExport : public CExport {
+public:
+    explicit CTextExport(int exportType) : CExport(exportType, sizeof(ExportFrame)) {}
+
+    void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
+    void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
+    // Set by the first version-3 frame with more than 8 data bytes, never cleared.
+    bool WideData() const { return wideData_; }
+
+protected:
+    virtual std::unique_ptr<IBuffer> MakeRenderer(int kind) = 0;
+    bool CurrentIsDigitalInput();
+    bool WriteText(int handle, std::string_view text) {
+        return WriteFileEx(handle, text.data(), static_cast<std::uint32_t>(text.size()));
+    }
+    // The TXT conversions: base is the exporter's time origin.
+    void ConvertTxtVer3(const SourceRecord& record);
+    void ConvertTxtVer2(const SourceRecord& record);
+
+    ExportFrame frm_;
+    bool wideData_ = false;
+};
+
+// Type 4: tab-separated ".txt".
+class CExportForTxt : public CTextExport {
+public:
+    CExportForTxt() : CTextExport(kExportTxt) {}
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".txt"); }
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool InsertHeader(int handle) override;
+
+protected:
+    std::unique_ptr<IBuffer> MakeRenderer(int kind) override;
+};
+
+}  // namespace framexport

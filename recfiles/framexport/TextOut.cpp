@@ -1,0 +1,108 @@
+#include "recfiles/framexport/TextOut.h"
+
+#include "recfiles/framexport/ExportFrame.h"
+
+#include "platform/SystemTime.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace framexport {
+
+void TextOut::Put(std::string_view text) {
+    std::size_t n = text.size() < Room() ? text.size() : Room();
+    std::memcpy(cur_, text.data(), n);
+    cur_ += n;
+}
+
+void TextOut::Dec(std::uint64_t value) {
+    char digits[24];
+    auto res = std::to_chars(digits, digits + sizeof(digits), value);
+    Put(std::string_view(digits, static_cast<std::size_t>(res.ptr - digits)));
+}
+
+void TextOut::SignedDec(std::int64_t value) {
+    char digits[24];
+    auto res = std::to_chars(digits, digits + sizeof(digits), value);
+    Put(std::string_view(digits, static_cast<std::size_t>(res.ptr - digits)));
+}
+
+void TextOut::Hex(std::uint64_t value, int minDigits, bool upper) {
+    static const char kLower[] = "0123456789abcdef";
+    static const char kUpper[] = "0123456789ABCDEF";
+    const char* set = upper ? kUpper : kLower;
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = set[value & 0xF];
+        value >>= 4;
+    } while (value != 0 && n < 16);
+    while (n < minDigits && n < 16) digits[n++] = '0';
+    while (n > 0) Char(digits[--n]);
+}
+
+void TextOut::Fixed(double value, int precision, int width) {
+    char text[352];
+    char* p = text;
+    if (width > 0 && value >= 0) *p++ = ' ';  // the blank of the sign
+    auto res = std::to_chars(p, text + sizeof(text), value, std::chars_format::fixed, precision);
+    if (res.ec != std::errc()) return;
+    std::size_t n = static_cast<std::size_t>(res.ptr - text);
+    for (std::size_t i = n; static_cast<int>(i) < width; ++i) Char(' ');
+    Put(std::string_view(text, n));
+}
+
+void TextOut::BlankSignedWidth(std::int64_t value, int width) {
+    char text[32];
+    char* p = text;
+    if (value >= 0) *p++ = ' ';
+    auto res = std::to_chars(p, text + sizeof(text), value);
+    std::size_t n = static_cast<std::size_t>(res.ptr - text);
+    for (std::size_t i = n; static_cast<int>(i) < width; ++i) Char(' ');
+    Put(std::string_view(text, n));
+}
+
+namespace {
+
+void Put2(TextOut& out, unsigned v) {
+    out.Char(static_cast<char>('0' + v / 10 % 10));
+    out.Char(static_cast<char>('0' + v % 10));
+}
+
+}  // namespace
+
+void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros) {
+    // One local-time conversion per second of data: the date part is cached.
+    thread_local std::int64_t cachedSecond = -1;
+    thread_local char cached[20];
+    const std::uint64_t t = deviceMicros - kUtc8Micros;  // unsigned, as the device time demands
+    const std::uint64_t u = t / 100;
+    const std::uint64_t s = u / 10000;
+    const std::uint64_t ms = (u - s * 10000) / 10;
+    if (static_cast<std::int64_t>(s) != cachedSecond) {
+        SYSTEMTIME st;
+        if (s > static_cast<std::uint64_t>(INT64_MAX) || !plat::SecondsToLocal(static_cast<std::int64_t>(s), &st))
+            return;
+        TextOut date(cached, sizeof(cached));
+        date.Dec(st.wYear);
+        date.Char('-');
+        Put2(date, st.wMonth);
+        date.Char('-');
+        Put2(date, st.wDay);
+        date.Char('_');
+        Put2(date, st.wHour);
+        date.Char(':');
+        Put2(date, st.wMinute);
+        date.Char(':');
+        Put2(date, st.wSecond);
+        if (date.Size() != 19) return;
+        cachedSecond = static_cast<std::int64_t>(s);
+    }
+    out.Put(std::string_view(cached, 19));
+    out.Char('.');
+    out.Char(static_cast<char>('0' + ms / 100));
+    out.Char(static_cast<char>('0' + ms / 10 % 10));
+    out.Char(static_cast<char>('0' + ms % 10));
+}
+
+}  // namespace framexport

@@ -1,0 +1,50 @@
+#pragma once
+// Fast, locale-free text building for the renderers: appends to a fixed area
+// and never writes past it. Also the shared time texts of the text exports.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace framexport {
+
+class TextOut {
+public:
+    TextOut(char* area, std::size_t capacity) : begin_(area), cur_(area), end_(area + capacity) {}
+
+    void Put(std::string_view text);
+    void Char(char c) {
+        if (cur_ < end_) *cur_++ = c;
+    }
+    void Dec(std::uint64_t value);
+    void SignedDec(std::int64_t value);
+    // Hexadecimal with at least minDigits digits.
+    void Hex(std::uint64_t value, int minDigits, bool upper);
+    void HexByte(std::uint8_t value, bool upper) { Hex(value, 2, upper); }
+    // printf "%.Nf"; with width > 0 right-aligned in that many places, a
+    // leading blank for the sign (the "% W.Nf" form).
+    void Fixed(double value, int precision, int width = 0);
+    // printf "% Wd".
+    void BlankSignedWidth(std::int64_t value, int width);
+
+    std::size_t Size() const { return static_cast<std::size_t>(cur_ - begin_); }
+    std::size_t Room() const { return static_cast<std::size_t>(end_ - cur_); }
+    char* Cursor() { return cur_; }
+    void Rewind(std::size_t size) { cur_ = begin_ + size; }
+
+private:
+    char* begin_;
+    char* cur_;
+    char* end_;
+};
+
+// "%Y-%m-%d_%H:%M:%S.mmm" of the local time of a UTC+8 device time in
+// microseconds (eight hours are taken off first). Nothing is written when the
+// time has no calendar date.
+void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros);
+
+// Milliseconds with one decimal ("%.1f" of micros / 1000).
+inline void PutRelativeMillis(TextOut& out, std::uint64_t micros) {
+    out.Fixed(static_cast<double>(micros) / 1000.0, 1);
+}
+
+}  // namespace framexport

@@ -1,0 +1,35 @@
+#pragma once
+// Type 9: trace files ".trc" of file version 1.3: a commented header, then one
+// numbered line per frame with its offset in milliseconds.
+#include "recfiles/framexport/TextExport.h"
+
+namespace framexport {
+
+// Days since 1899-12-30 of a local calendar time (the $STARTTIME value).
+double TrcStartTimeDays(int year, int month, int day, int hour, int minute, int second);
+
+class CTRCBuffer : public CTxtBuffer {
+public:
+    // Each new output file numbers its lines from 1.
+    void ResetCounter() { counter_ = 1; }
+
+protected:
+    void RenderLine(ExportFrame& frame, TextOut& out) override;
+
+private:
+    std::int32_t counter_ = 1;
+};
+
+class CExportForTRC : public CTextExport {
+public:
+    CExportForTRC() : CTextExport(kExportTrc) {}
+    bool OpenOutputFile(const std::wstring& folder) override;
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool InsertHeader(int handle) override;
+
+protected:
+    std::unique_ptr<IBuffer> MakeRenderer(int kind) override;
+};
+
+}  // namespace framexport

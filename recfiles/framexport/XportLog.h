@@ -1,0 +1,44 @@
+#pragma once
+// Process-wide services of the export engine: the language selection and its
+// message texts, the notifier that passes messages to the caller's listener,
+// and the module's trace log ("framexport.log" beside the program).
+#include "recfiles/framexport/FrameXport.h"
+
+#include <string>
+
+namespace framexport {
+
+enum MessageKey : int { kMsgReading = 0x2000, kMsgWriting = 0x2001 };
+
+class XportSettings {
+public:
+    static XportSettings& Instance();
+    void Reload();  // Sel of [LAST] in language/config.ini beside the program
+    int Selection() const;
+    std::wstring GetString(int key) const;
+
+private:
+    XportSettings();
+    int selection_ = 0;
+};
+
+class XportNotifier {
+public:
+    static XportNotifier& Instance();
+    void SetListener(IFrameXport::IOnTransDataListener* listener);
+    // Clears the listener only when it is still the given one.
+    void ClearListener(IFrameXport::IOnTransDataListener* listener);
+    void Notify(const std::wstring& text);
+
+private:
+    XportNotifier() = default;
+};
+
+void TraceLine(const char* function, unsigned line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Where the log file lives; empty until the first trace.
+std::string TraceLogPath();
+
+}  // namespace framexport
+
+#define FX_TRACE(function, format, ...) \
+    ::framexport::TraceLine((function), __LINE__, "" format __VA_OPT__(, ) __VA_ARGS__)

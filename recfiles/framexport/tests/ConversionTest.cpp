@@ -1,0 +1,365 @@
+// End-to-end conversions of generated record folders, read back with outside readers.
+#include "recfiles/framexport/TrcExport.h"
+
+#include "FxTestUtil.h"
+
+#include "platform/NumText.h"
+
+using namespace fxtest;
+
+namespace {
+
+std::string Python(const std::string& script, const std::vector<std::string>& args) {
+    std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(script);
+    for (const std::string& a : args) command += " " + testkit::ShellQuote(a);
+    testkit::CommandResult r = testkit::RunCommand(command + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+// The mixed folder: a version-3 file (CAN, CAN FD, error, LIN, digital input,
+// remote, trigger point), a version-2 file with a Chinese name ten seconds
+// later (CAN, digital input, LIN, trigger point) and the device configuration.
+struct MixedFolder {
+    testkit::TempDir dir;
+    std::string src = dir.file("rec");
+    std::string dst = dir.file("out");
+    std::string v2Name = "记录";
+
+    MixedFolder() {
+        fs::create_directories(src + "/sub");
+        WriteV3(src + "/a.CRF",
+                {V3(0, 0x123, 0, 0, {1, 2, 3}),
+                 V3(1500, 0x7FF, 0x10 | 0x40 | 0x100, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}),
+                 V3(2000, 0, 0x80, 0, {0xE1, 0x02}), V3(2500, 0x4000003C, 0, 0, {0xFF, 0x01}),
+                 V3(3000, 0x20000001, 0, 0, {}), V3(3500, 0x1ABCDEF, 0x60, 0, {0, 0, 0, 0}),
+                 V3(4000, 0x55, 0x8000, 0, {9})},
+                true);
+        WriteV2(src + "/sub/" + v2Name + ".crf",
+                {V2(0, 0x05, 0, 0, {0xAA}), V2(15, 0x20000000, 0, 1, {}), V2(20, 0x40000010, 0, 1, {1, 2}),
+                 V2(30, 0x66, 0x10, 0, {7})},
+                10);
+        testkit::WriteFile(src + "/config.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\n");
+    }
+
+    FrameXportParams Params(int type) const {
+        FrameXportParams p = fxtest::Params(src, dst, type);
+        p.triggerId = 0x7AB;
+        return p;
+    }
+    std::vector<std::string> Read(const std::string& relative) const {
+        return Lines(testkit::ReadFile(dst + "/" + relative));
+    }
+};
+
+TEST(Conversion, MixedFolderToTxt) {
+    MixedFolder f;
+    Listener listener;
+    testing::internal::CaptureStdout();
+    const int result = Convert(f.Params(kExportTxt), &listener);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing per frame on standard output
+    ASSERT_EQ(result, kXportOk);
+    const std::string b = f.v2Name;
+    EXPECT_EQ(ListFiles(f.dst), (std::vector<std::string>{"CAN0_CHANNEL/CH0_a.txt", "CAN0_CHANNEL/CH0_" + b + ".txt",
+                                                          "CAN1_CHANNEL/CH1_a.txt", "DIN0_CHANNEL/CH0_a.txt",
+                                                          "DIN1_CHANNEL/CH1_" + b + ".txt", "LIN_CHANNEL/CH0_a.txt",
+                                                          "LIN_CHANNEL/CH0_" + b + ".txt"}));
+    std::string wide = "Time(ms)\tCAN\tID\tType\tDLC\t";
+    for (int i = 0; i < 64; ++i) wide += "Data" + std::to_string(i) + " ";
+    EXPECT_EQ(f.Read("CAN0_CHANNEL/CH0_a.txt"),
+              (std::vector<std::string>{wide, "0.0\t0\t0x123\tRxd\t3\t01\t02\t03\t", "2.0\t0\t0x00\tErr\t2\te1\t02\t",
+                                        "3.5\t0\t0x1ABCDEF\tRxrX\t4\t\t", "4.0\t0\t0x7AB\tRxd\t1\t09\t"}));
+    EXPECT_EQ(f.Read("CAN0_CHANNEL/CH0_" + b + ".txt"),
+              (std::vector<std::string>{wide, "0.0\t0\t0x05\tRxd\t1\taa\t", "3.0\t0\t0x7AB\tRxd\t1\t07\t"}));
+    EXPECT_EQ(f.Read("DIN0_CHANNEL/CH0_a.txt"), (std::vector<std::string>{"Time(ms)\tDI", "3.0\t1"}));
+    EXPECT_EQ(f.Read("DIN1_CHANNEL/CH1_" + b + ".txt"), (std::vector<std::string>{"Time(ms)\tDI", "1.5\t0"}));
+    EXPECT_EQ(f.Read("LIN_CHANNEL/CH0_a.txt")[1], "2.5\t0\t0x3C\tRxd\t2\tff\t01\t");
+
+    ASSERT_FALSE(listener.progress.empty());
+    EXPECT_EQ(listener.progress.back(), 100.0);
+    for (double p : listener.progress) EXPECT_LE(p, 100.0);
+    ASSERT_FALSE(listener.messages.empty());
+    EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(f.src) + L"/a.CRF"),
+              listener.messages.end());
+}
+
+TEST(Conversion, AbsoluteTimesOfLaterVersion3FilesAreTheirOwn) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    WriteV3(src + "/1.CRF", {V3(0, 0x1, 0, 0, {})});
+    WriteV3(src + "/2.CRF", {V3(60000000, 0x2, 0, 0, {})}, false, kDeviceStart + 60);
+    FrameXportParams p = Params(src, dir.file("out"), kExportTxt);
+    p.relativeTime = 0;
+    p.splitMode = 1;
+    p.splitValue = 1u << 30;
+    ASSERT_EQ(Convert(p), kXportOk);
+    std::vector<std::string> lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_outdst0.txt")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 24), "2023-01-02_03:04:05.000\t");
+    EXPECT_EQ(lines[2].substr(0, 24), "2023-01-02_03:05:05.000\t");
+}
+
+TEST(Conversion, MixedFolderToAscReadByPythonCan) {
+    MixedFolder f;
+    ASSERT_EQ(Convert(f.Params(kExportAsc)), kXportOk);
+    const std::string b = f.v2Name;
+    std::vector<std::string> can0 = f.Read("CAN0_CHANNEL/CH0_a.asc");
+    EXPECT_EQ(can0, (std::vector<std::string>{"date Mon Jan 02 03:04:05 2023", "base hex timestamps absolute",
+                                              "// version 7.0.0", "0.000000 1 123 Rx d 3 01 02 03 ",
+                                              "0.002000 1 ErrorFrame ECC : 11011001 ", "0.003500 1 1abcdefx Rx r ",
+                                              "0.004000 1 55 Rx d 1 09 "}));
+    // Each source file starts its own outputs and its own time count.
+    EXPECT_EQ(f.Read("CAN0_CHANNEL/CH0_" + b + ".asc"),
+              (std::vector<std::string>{"date Mon Jan 02 03:04:15 2023", "base hex timestamps absolute",
+                                        "// version 7.0.0", "0.000000 1 5 Rx d 1 aa ", "0.003000 1 7ab Rx d 1 07 "}));
+    EXPECT_EQ(f.Read("DIN0_CHANNEL/CH0_a.asc").back(), "3.0\t1");
+    EXPECT_EQ(f.Read("LIN_CHANNEL/CH0_" + b + ".asc").back(), "0.002000 L2 10 Rx 2 01 02 checksum = 00");
+
+    // python-can's reader takes the line after the header for its own, as a
+    // logger's "internal events" line; it gets one.
+    const char* script = R"(
+import can, io, sys
+for path in sys.argv[1:]:
+    text = open(path, encoding='gbk').read()
+    text = text.replace('// version 7.0.0\n', '// version 7.0.0\nno internal events logged\n', 1)
+    for m in can.ASCReader(io.StringIO(text)):
+        print('%.6f ch%s %x ext%d fd%d brs%d err%d rtr%d dlc%d %s' % (m.timestamp, m.channel, m.arbitration_id,
+              m.is_extended_id, m.is_fd, m.bitrate_switch, m.is_error_frame, m.is_remote_frame, m.dlc, m.data.hex()))
+)";
+    std::string out = Python(script, {f.dst + "/CAN0_CHANNEL/CH0_a.asc", f.dst + "/CAN1_CHANNEL/CH1_a.asc"});
+    EXPECT_EQ(out,
+              "0.000000 ch0 123 ext0 fd0 brs0 err0 rtr0 dlc3 010203\n"
+              "0.002000 ch0 0 ext1 fd0 brs0 err1 rtr0 dlc0 \n"  // python-can leaves error frames extended
+              "0.003500 ch0 1abcdef ext1 fd0 brs0 err0 rtr1 dlc0 \n"
+              "0.004000 ch0 55 ext0 fd0 brs0 err0 rtr0 dlc1 09\n"
+              "0.001500 ch1 7ff ext1 fd1 brs1 err0 rtr0 dlc12 000102030405060708090a0b\n");
+}
+
+TEST(Conversion, MixedFolderToTrc) {
+    MixedFolder f;
+    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportOk);
+    const std::string b = f.v2Name;
+    const std::string path = f.dst + "/CAN0_CHANNEL/CH0_" + b + ".trc";
+    std::vector<std::string> lines = f.Read("CAN0_CHANNEL/CH0_" + b + ".trc");
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[0], ";$FILEVERSION=1.3");
+    EXPECT_EQ(lines[1], plat::Format(";$STARTTIME=%.10f", framexport::TrcStartTimeDays(2023, 1, 2, 3, 4, 15)));
+    EXPECT_EQ(lines[3], ";   " + plat::WideToLegacy(plat::Utf8ToWide(path)));  // the path in the legacy code page
+    EXPECT_EQ(lines[4], ";   Start time: 2023/01/02 03:04:15.000.0");
+    EXPECT_EQ(lines[lines.size() - 2], "     1)         0.000 1  Rx    0005 00 1    AA ");
+    EXPECT_EQ(lines.back(), "     2)         3.000 1  Rx    0066 00 1    07 ");
+    EXPECT_EQ(f.Read("DIN1_CHANNEL/CH1_" + b + ".txt"), (std::vector<std::string>{"Time(ms)\tDI", "1.5\t0"}));
+
+    // python-can 4.1 reads trace files of versions 1.1 and 2.1 only; this
+    // parser reads the 1.3 columns.
+    const char* script = R"(
+import re, sys
+for path in sys.argv[1:]:
+    for line in open(path, encoding='gbk'):
+        if line.startswith(';'):
+            continue
+        m = re.match(r'^\s*(\d+)\)\s+(\d+\.\d{3})\s+(\d+)\s+Rx\s+([0-9A-F]{4}|[0-9A-F]{8})\s+00\s+(\d+)\s+(RTR|(?:[0-9A-F]{2} )*)$', line.rstrip('\n'))
+        print(m.group(1), float(m.group(2)), m.group(3), int(m.group(4), 16), len(m.group(4)) == 8, m.group(5), m.group(6).split())
+)";
+    std::string out = Python(script, {f.dst + "/CAN0_CHANNEL/CH0_a.trc", f.dst + "/CAN1_CHANNEL/CH1_a.trc"});
+    EXPECT_EQ(out,
+              "1 0.0 1 291 False 3 ['01', '02', '03']\n"
+              "2 2.0 1 0 False 2 ['E1', '02']\n"
+              "3 3.5 1 28036591 True 4 ['RTR']\n"
+              "4 4.0 1 85 False 1 ['09']\n"
+              "1 1.5 2 2047 True 12 ['00', '01', '02', '03', '04', '05', '06', '07', '08', '09', '0A', '0B']\n");
+}
+
+TEST(Conversion, MixedFolderToCsvReadByPythonCsv) {
+    MixedFolder f;
+    ASSERT_EQ(Convert(f.Params(kExportCsv)), kXportOk);
+    const char* script = R"(
+import csv, sys
+for path in sys.argv[1:]:
+    with open(path, encoding='gbk', newline='') as fh:
+        rows = list(csv.reader(fh))
+    print(len(rows), rows[0][:8], rows[0][-2:])
+    for row in rows[1:]:
+        print(row)
+)";
+    std::string out = Python(script, {f.dst + "/CAN1_CHANNEL/CH1_a.csv", f.dst + "/DIN0_CHANNEL/CH0_a.csv",
+                                      f.dst + "/CAN0_CHANNEL/CH0_" + f.v2Name + ".csv"});
+    EXPECT_EQ(out,
+              "2 ['Time(ms)', 'CAN_CHNL', 'ID', 'CAN(FD)', 'BRS', 'Type', 'DLC', 'Data0'] ['Data63', '']\n"
+              "['1.5', '1', '0x7FF', 'CANFD', '1', 'RxdX', '12', '00', '01', '02', '03', '04', '05', '06', '07', "
+              "'08', '09', '0a', '0b', '']\n"
+              "2 ['Time(ms)', 'DI'] ['Time(ms)', 'DI']\n"
+              "['3.0', '1']\n"
+              "3 ['Time(ms)', 'CAN_CHNL', 'ID', 'CAN(FD)', 'BRS', 'Type', 'DLC', 'Data0'] ['Data63', '']\n"
+              "['0.0', '0', '0x5', 'CAN', '0', 'Rxd', '1', 'aa', '']\n"
+              "['3.0', '0', '0x7AB', 'CAN', '0', 'Rxd', '1', '07', '']\n");
+}
+
+// ---- tables of the conversion settings ------------------------------------------
+
+// Ten classic frames on channel 0, one a millisecond.
+void TenFrames(const std::string& src) {
+    std::vector<rg::V3Frame> frames;
+    for (int i = 0; i < 10; ++i) frames.push_back(V3(i * 1000ull, 0x100 + i, 0, 0, {static_cast<std::uint8_t>(i)}));
+    WriteV3(src + "/rec.CRF", frames);
+}
+
+struct SplitCase {
+    const char* name;
+    std::int32_t splitMode;
+    std::uint32_t splitValue;
+    std::vector<std::size_t> framesPerFile;  // in file name order
+};
+
+class SplitModes : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitModes, RotateOutputFiles) {
+    const SplitCase& c = GetParam();
+    testkit::TempDir dir;
+    TenFrames(dir.path());
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+    p.splitMode = c.splitMode;
+    p.splitValue = c.splitValue;
+    p.nameMode = 1;
+    ASSERT_EQ(Convert(p), kXportOk);
+    std::vector<std::string> files = ListFiles(dir.file("out"));
+    ASSERT_EQ(files.size(), c.framesPerFile.size());
+    std::uint32_t next = 0x100;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (c.splitMode != 2) {
+            EXPECT_EQ(files[i], "CAN0_CHANNEL/CH0_out" + std::to_string(i) + ".txt");
+        }
+        std::vector<std::string> lines = Lines(testkit::ReadFile(dir.file("out/" + files[i])));
+        ASSERT_EQ(lines.size(), c.framesPerFile[i] + 1) << files[i];
+        for (std::size_t l = 1; l < lines.size(); ++l)
+            EXPECT_NE(lines[l].find(plat::Format("\t0x%X\t", next++)), std::string::npos) << lines[l];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SplitModes,
+    ::testing::Values(SplitCase{"ByFrames", 0, 3, {3, 3, 3, 1}},
+                      SplitCase{"ByRecordBytes", 1, 4 * sizeof(framexport::ExportFrame), {4, 4, 2}},
+                      SplitCase{"PerSourceFile", 2, 3, {10}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(NameModes, NameTextFolderSequenceAndDate) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "CAN0_CHANNEL/CH0_outdst0.txt"},
+        {1, "CAN0_CHANNEL/CH0_out0.txt"},
+        {2, "CAN0_CHANNEL/CH0_out2023-01-02_03-04-05.txt"}};
+    for (const auto& [mode, name] : cases) {
+        testkit::TempDir dir;
+        TenFrames(dir.path());
+        FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+        p.splitMode = 0;
+        p.splitValue = 100;
+        p.nameMode = mode;
+        ASSERT_EQ(Convert(p), kXportOk);
+        EXPECT_EQ(ListFiles(dir.file("out")), std::vector<std::string>{name}) << mode;
+    }
+}
+
+TEST(ChannelMerge, AllCanChannelsAndBothInputsShareOneOutput) {
+    for (std::uint8_t merge : {0, 1}) {
+        testkit::TempDir dir;
+        WriteV3(dir.file("m.CRF"), {V3(0, 0x1, 0, 0, {}), V3(1000, 0x2, 0, 3, {}), V3(2000, 0x20000001, 0, 0, {}),
+                                    V3(3000, 0x20000000, 0, 5, {})});
+        FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+        p.channelMerge = merge;
+        ASSERT_EQ(Convert(p), kXportOk);
+        if (merge) {
+            EXPECT_EQ(ListFiles(dir.file("out")),
+                      (std::vector<std::string>{"CAN0_CHANNEL/CH0_m.txt", "DIN0_CHANNEL/CH0_m.txt"}));
+            std::vector<std::string> can = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_m.txt")));
+            ASSERT_EQ(can.size(), 3u);
+            EXPECT_EQ(can[2], "1.0\t3\t0x02\tRxd\t0\t");  // the line keeps the frame's own channel
+        } else {
+            // Input 5 is input 1.
+            EXPECT_EQ(ListFiles(dir.file("out")),
+                      (std::vector<std::string>{"CAN0_CHANNEL/CH0_m.txt", "CAN3_CHANNEL/CH3_m.txt",
+                                                "DIN0_CHANNEL/CH0_m.txt", "DIN1_CHANNEL/CH1_m.txt"}));
+        }
+    }
+}
+
+TEST(TimeFilter, LowerBoundIncludedUpperBoundExcluded) {
+    testkit::TempDir dir;
+    TenFrames(dir.path());
+    const std::int64_t t0 = static_cast<std::int64_t>(kT0 / 1000);
+    const std::vector<std::tuple<std::int64_t, std::int64_t, std::vector<std::string>>> cases = {
+        {t0 + 2, t0 + 5, {"0x102", "0x103", "0x104"}},
+        {t0, t0 + 1, {"0x100"}},
+        {t0 + 9, t0 + 100, {"0x109"}},
+        {0, t0 + 1, {"0x100", "0x101", "0x102", "0x103", "0x104", "0x105", "0x106", "0x107", "0x108", "0x109"}}};
+    for (const auto& [start, end, ids] : cases) {
+        testkit::TempDir out;
+        FrameXportParams p = Params(dir.path(), out.path(), kExportTxt);
+        p.startTimeMs = start;
+        p.endTimeMs = end;
+        ASSERT_EQ(Convert(p), kXportOk);
+        std::vector<std::string> lines = Lines(testkit::ReadFile(out.file("CAN0_CHANNEL/CH0_rec.txt")));
+        std::vector<std::string> got;
+        for (std::size_t i = 1; i < lines.size(); ++i) got.push_back(lines[i].substr(lines[i].find("0x"), 5));
+        EXPECT_EQ(got, ids) << start - t0 << ".." << end - t0;
+    }
+}
+
+TEST(TriggerWindows, OnlyRecordsAroundTriggerPoints) {
+    // One frame a minute for 20 minutes, identifier = minute; trigger points at minutes 5 and 15.
+    testkit::TempDir dir;
+    std::vector<rg::V3Frame> frames;
+    for (int m = 0; m < 20; ++m)
+        frames.push_back(V3(m * 60000000ull, static_cast<std::uint32_t>(m), m == 5 || m == 15 ? 0x8000 : 0, 0, {}));
+    WriteV3(dir.file("t.CRF"), frames);
+    const std::vector<std::pair<int, std::vector<int>>> cases = {
+        {1, {4, 0xAB, 6, 14, 0xAB, 16}}, {2, {3, 4, 0xAB, 6, 7, 13, 14, 0xAB, 16, 17}}, {0, {0xAB, 0xAB}}};
+    for (const auto& [minutes, expected] : cases) {
+        testkit::TempDir out;
+        FrameXportParams p = Params(dir.path(), out.path(), kExportCsv);
+        p.extractAroundTrigger = 1;
+        p.extractMinutes = minutes;
+        p.triggerId = 0xAB;  // trigger points show the trigger identifier
+        ASSERT_EQ(Convert(p), kXportOk);
+        std::vector<std::string> lines = Lines(testkit::ReadFile(out.file("CAN0_CHANNEL/CH0_t.csv")));
+        std::vector<int> got;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            got.push_back(std::stoi(lines[i].substr(lines[i].find("0x") + 2), nullptr, 16));
+        EXPECT_EQ(got, expected) << minutes;
+    }
+    // Without trigger points nothing is exported.
+    testkit::TempDir none, out;
+    TenFrames(none.path());
+    FrameXportParams p = Params(none.path(), out.path(), kExportCsv);
+    p.extractAroundTrigger = 1;
+    p.extractMinutes = 10;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_TRUE(ListFiles(out.path()).empty());
+}
+
+TEST(SourceOrder, AnEarlierFileStartsNewOutputs) {
+    testkit::TempDir dir;
+    WriteV2(dir.file("1.CRF"), {V2(0, 0x1, 0, 0, {})}, 100);
+    WriteV2(dir.file("2.CRF"), {V2(0, 0x2, 0, 0, {})}, 50);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+    p.splitMode = 0;
+    p.splitValue = 1000;
+    p.nameMode = 1;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_EQ(ListFiles(dir.file("out")),
+              (std::vector<std::string>{"CAN0_CHANNEL/CH0_out0.txt", "CAN0_CHANNEL/CH0_out1.txt"}));
+}
+
+TEST(Version3, AFileEndingOnTheReadSizeIsReadWhole) {
+    // Exactly one read size of records: the reader has nothing left for a second read.
+    testkit::TempDir dir;
+    std::vector<rg::V3Frame> frames(framexport::CFrameXportMgr::kReadSize / 80);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = V3(i, 0x1, 0, 0, {});
+    WriteV3(dir.file("big.CRF"), frames);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportCsv);
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_big.csv"))).size(), frames.size() + 1);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The library as logstudio binds it: dlopen, GetTransInstance, a conversion, Release.
+#include "FxTestUtil.h"
+
+#include <dlfcn.h>
+
+using namespace fxtest;
+
+namespace {
+
+TEST(Entry, LoadedAtRunTimeConvertsAndReleases) {
+    const std::string library = std::string(LS_BIN_DIR) + "/libframexport.so";
+    void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto entry = reinterpret_cast<GetTransInstanceFn>(dlsym(module, "GetTransInstance"));
+    ASSERT_NE(entry, nullptr);
+    // Nothing of the engine's inside is visible.
+    EXPECT_EQ(dlsym(module, "_ZN10framexport7CExport5WriteEPKhjPj"), nullptr);
+
+    testkit::TempDir dir;
+    WriteV3(dir.file("rec.CRF"), {V3(0, 0x321, 0x10, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})});
+    IFrameXport* manager = entry();
+    ASSERT_NE(manager, nullptr);
+    Listener listener;
+    manager->SetListener(&listener);
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager->ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
+    ASSERT_NE(infos, nullptr);
+    ASSERT_EQ(infos->size(), 1u);
+    EXPECT_EQ((*infos)[0].firstTime, "2023-01-02 03:04:05");
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportAsc);
+    ASSERT_TRUE(manager->Init(&p));
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_EQ(manager->Start(), kXportOk);
+    manager->Release();
+    EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.asc"))).back(),
+              "0.000000 CANFD 1 Rx 321 0 0 9 12 01 02 03 04 05 06 07 08 09 0a 0b 0c 0 0 1000 0 0 0 0 0");
+    EXPECT_FALSE(listener.messages.empty());
+    dlclose(module);
+}
+
+}  // namespace

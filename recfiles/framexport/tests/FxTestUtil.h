@@ -1,0 +1,166 @@
+#pragma once
+// Helpers of the export tests: a pinned time zone, record files built
+// from a few frames, a parameter block and a conversion run.
+#include "recfiles/framexport/FrameXportMgr.h"
+#include "recfiles/framexport/OutputWriter.h"
+#include "testkit/TestUtil.h"
+#include "testkit/recgen/RecordFileGen.h"
+
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fxtest {
+
+namespace rg = testkit::recgen;
+namespace fs = std::filesystem;
+
+// Calendar texts in the tests are UTC.
+inline const bool kZonePinned = [] {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    return true;
+}();
+
+// 2023-01-02 03:04:05 UTC in microseconds, and the logger's clock (UTC+8) at that moment in seconds.
+constexpr std::uint64_t kT0 = 1672628645ull * 1000000;
+constexpr std::uint32_t kDeviceStart = 1672628645u + 28800u;
+
+inline rg::V3Frame V3(std::uint64_t micros, std::uint32_t id, std::uint16_t flags, std::uint8_t channel,
+                      std::vector<std::uint8_t> data) {
+    rg::V3Frame f;
+    f.time = kT0 + micros;
+    f.id = id;
+    f.flags = flags;
+    f.channel = channel;
+    f.length = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), f.data.begin());
+    return f;
+}
+
+inline rg::V2Frame V2(std::uint32_t units100us, std::uint32_t id, std::uint8_t flags, std::uint8_t channel,
+                      std::vector<std::uint8_t> data) {
+    rg::V2Frame f;
+    f.time = units100us;
+    f.id = id;
+    f.flags = flags;
+    f.channel = channel;
+    f.dlc = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), f.data.begin());
+    return f;
+}
+
+inline void WriteV3(const std::string& path, const std::vector<rg::V3Frame>& frames, bool compressed = false,
+                    std::uint32_t tmStart = kDeviceStart) {
+    rg::V3File file;
+    file.tmStart = tmStart;
+    file.tmFirst = static_cast<std::uint32_t>(frames.front().time / 1000000);
+    file.tmEnd = static_cast<std::uint32_t>(frames.back().time / 1000000);
+    rg::V3Block block;
+    block.frames = frames;
+    block.compressed = compressed;
+    file.blocks = {block};
+    ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV3(file)));
+}
+
+// Header time: the logger's clock in milliseconds, `secondsAfterT0` after kT0.
+inline void WriteV2(const std::string& path, const std::vector<rg::V2Frame>& frames, std::uint64_t secondsAfterT0 = 0) {
+    rg::V2File file;
+    file.time = (static_cast<std::uint64_t>(kDeviceStart) + secondsAfterT0) * 1000;
+    rg::V2Block block;
+    block.frames = frames;
+    file.blocks = {block};
+    ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV2(file)));
+}
+
+inline std::size_t CountRecordFiles(const std::string& dir) {
+    std::size_t n = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (ext == ".crf") ++n;
+    }
+    return n;
+}
+
+inline FrameXportParams Params(const std::string& src, const std::string& dst, int type) {
+    FrameXportParams p;
+    p.type = type;
+    p.srcDir = plat::Utf8ToWide(src);
+    p.dstDir = plat::Utf8ToWide(dst);
+    p.fileName = L"out";
+    p.folderName = L"dst";
+    p.splitMode = 2;
+    p.relativeTime = 1;
+    p.fileCount = static_cast<std::int32_t>(CountRecordFiles(src));
+    p.fileSelected.assign(static_cast<std::size_t>(p.fileCount), 1);
+    return p;
+}
+
+struct Listener : IFrameXport::IOnTransDataListener {
+    std::vector<double> progress;
+    std::vector<std::wstring> messages;
+    void OnProgress(double percent) override { progress.push_back(percent); }
+    void OnMessage(const wchar_t* text) override { messages.emplace_back(text); }
+};
+
+inline int Convert(const FrameXportParams& params, Listener* listener = nullptr,
+                   framexport::IOutputWriter* writer = nullptr) {
+    framexport::CFrameXportMgr manager(writer);
+    manager.SetListener(listener);
+    if (!manager.Init(&params)) return -1;
+    return manager.Start();
+}
+
+// Files below the folder, as paths relative to it, sorted.
+inline std::vector<std::string> ListFiles(const std::string& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lines of a text file; every line must end with CR LF.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "line without CR LF: " << text.substr(at);
+        if (end == std::string::npos) break;
+        EXPECT_EQ(text.substr(at, end - at).find('\n'), std::string::npos);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// An output writer that fails from the n-th write on with the given errno.
+class FailingWriter : public framexport::IOutputWriter {
+public:
+    FailingWriter(int failAt, int error) : failAt_(failAt), error_(error) {}
+    std::uint32_t Write(int handle, const void* data, std::uint32_t length, int* error) override {
+        if (++writes_ >= failAt_) {
+            *error = error_;
+            return length / 2;
+        }
+        return framexport::RecstoreWriter().Write(handle, data, length, error);
+    }
+    int writes() const { return writes_; }
+
+private:
+    int failAt_;
+    int error_;
+    int writes_ = 0;
+};
+
+}  // namespace fxtest

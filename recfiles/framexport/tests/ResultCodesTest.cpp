@@ -1,0 +1,171 @@
+// Result codes of a conversion: missing inputs, unreadable sources, and every
+// way an output write can fail.
+#include "FxTestUtil.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace fxtest;
+
+namespace {
+
+void Frames(const std::string& path, int count) {
+    std::vector<rg::V3Frame> frames;
+    for (int i = 0; i < count; ++i) frames.push_back(V3(i * 1000ull, 0x100, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}));
+    WriteV3(path, frames);
+}
+
+struct WriteCase {
+    const char* name;
+    int failAt;  // the n-th write fails: 1 is the first header, later ones are frame text
+    int error;
+    bool rotate;  // one frame per file: the failing write happens inside the chunk
+    int expected;
+};
+
+class WriteFailures : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteFailures, MapToTheirResult) {
+    const WriteCase& c = GetParam();
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 10);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportAsc);
+    if (c.rotate) {
+        p.splitMode = 0;
+        p.splitValue = 1;
+    }
+    FailingWriter writer(c.failAt, c.error);
+    Listener listener;
+    EXPECT_EQ(Convert(p, &listener, &writer), c.expected);
+    EXPECT_GE(writer.writes(), c.failAt);
+    EXPECT_EQ(listener.progress.back(), 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, WriteFailures,
+    ::testing::Values(WriteCase{"DiskFullAtHeader", 1, ENOSPC, false, kXportDiskFull},
+                      WriteCase{"DiskFullAtFinalFlush", 2, ENOSPC, false, kXportDiskFull},
+                      WriteCase{"QuotaInChunk", 4, EDQUOT, true, kXportDiskFull},
+                      WriteCase{"BadHandleInChunk", 3, EBADF, true, kXportBadHandle},
+                      WriteCase{"BadHandleAtFinalFlush", 2, EBADF, false, kXportBadHandle},
+                      WriteCase{"IoErrorInChunk", 5, EIO, true, kXportWriteFailed},
+                      WriteCase{"IoErrorAtFinalFlush", 2, EIO, false, kXportWriteFailed},
+                      WriteCase{"NoErrnoGiven", 2, 0, false, kXportWriteFailed}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+TEST(WriteFailures, ARealFullDiskIsReported) {
+    // The output file is a link to /dev/full; the frame text is larger than
+    // the stream's buffer, so the write itself meets the full disk.
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 200);
+    fs::create_directories(dir.file("out/CAN0_CHANNEL"));
+    ASSERT_EQ(symlink("/dev/full", dir.file("out/CAN0_CHANNEL/CH0_rec.asc").c_str()), 0);
+    EXPECT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportAsc)), kXportDiskFull);
+}
+
+TEST(WriteFailures, AnUncreatableChannelFolderIsAWriteFailure) {
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 3);
+    fs::create_directories(dir.file("out"));
+    testkit::WriteFile(dir.file("out/CAN0_CHANNEL"), "a file in the way");
+    EXPECT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportTxt)), kXportWriteFailed);
+}
+
+TEST(ResultCodes, MissingInputs) {
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 3);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTrc);
+    {
+        framexport::CFrameXportMgr manager;
+        EXPECT_EQ(manager.Start(), kXportNoSource);  // nothing scanned, no Init
+        std::vector<SourceFileInfo>* infos = nullptr;
+        manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
+        EXPECT_EQ(manager.Start(), kXportNoExporter);  // sources, but no Init
+    }
+    {
+        FrameXportParams unknown = p;
+        unknown.type = kExportBlf;  // not in this build
+        framexport::CFrameXportMgr manager;
+        EXPECT_FALSE(manager.Init(&unknown));
+        EXPECT_EQ(manager.Start(), kXportNoSource);
+    }
+    FrameXportParams miscounted = p;
+    miscounted.fileCount = 2;
+    miscounted.fileSelected.assign(2, 1);
+    EXPECT_EQ(Convert(miscounted), kXportNoSource);
+    FrameXportParams unselected = p;
+    unselected.fileSelected.assign(1, 0);
+    EXPECT_EQ(Convert(unselected), kXportNoSource);
+    testkit::TempDir empty;
+    EXPECT_EQ(Convert(Params(empty.path(), dir.file("out"), kExportTrc)), kXportNoSource);
+
+    FrameXportParams blocked = p;
+    testkit::WriteFile(dir.file("plainfile"), "x");
+    blocked.dstDir = plat::Utf8ToWide(dir.file("plainfile/out"));
+    EXPECT_EQ(Convert(blocked), kXportOpenFailed);
+}
+
+TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 3);
+    framexport::CFrameXportMgr manager;
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportCsv);
+    ASSERT_TRUE(manager.Init(&p));
+    fs::remove(dir.file("rec.CRF"));
+    EXPECT_EQ(manager.Start(), kXportOpenFailed);
+
+    // A version-3 file whose only block is invalid gives nothing to read.
+    rg::V3File file;
+    file.tmStart = kDeviceStart;
+    rg::V3Block block;
+    block.frames = {V3(0, 1, 0, 0, {})};
+    block.flags = 2;
+    file.blocks = {block};
+    testkit::WriteFile(dir.file("rec.CRF"), rg::BuildV3(file));
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportReadFailed);
+}
+
+TEST(ResultCodes, AnUnreadableHeaderSkipsTheFile) {
+    testkit::TempDir dir;
+    // A version-2 header followed by a cut block header: no time range.
+    rg::V2File broken;
+    broken.time = 0;
+    testkit::WriteFile(dir.file("a.CRF"), rg::BuildV2(broken) + std::string("\x01\x02", 2));
+    WriteV2(dir.file("b.CRF"), {V2(0, 0x7, 0, 0, {})});
+    ASSERT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportTxt)), kXportOk);
+    EXPECT_EQ(ListFiles(dir.file("out")), std::vector<std::string>{"CAN0_CHANNEL/CH0_b.txt"});
+}
+
+// Stops the conversion from inside its third progress report.
+struct StoppingListener : Listener {
+    IFrameXport* manager = nullptr;
+    void OnProgress(double percent) override {
+        if (progress.size() == 2) manager->Stop();
+        Listener::OnProgress(percent);
+    }
+};
+
+TEST(ResultCodes, StopEndsWithSuccessAndClosedOutputs) {
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 1000);
+    framexport::CFrameXportMgr manager;
+    StoppingListener listener;
+    listener.manager = &manager;
+    manager.SetListener(&listener);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+    p.splitMode = 0;
+    p.splitValue = 10;
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_EQ(listener.progress.back(), 100.0);
+    // Stopped at about record 200 of 1000: the files written so far are whole.
+    std::vector<std::string> files = ListFiles(dir.file("out"));
+    EXPECT_GE(files.size(), 10u);
+    EXPECT_LT(files.size(), 100u);
+    for (const std::string& file : files) EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/" + file))).size(), 11u);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Golden lines of the text renderers, one table per format.
+#include "recfiles/framexport/AscExport.h"
+#include "recfiles/framexport/CsvExport.h"
+#include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/TrcExport.h"
+
+#include "FxTestUtil.h"
+
+#include <functional>
+#include <memory>
+
+using namespace framexport;
+
+namespace {
+
+// 2023-01-02 03:04:05.678 on the logger's clock (UTC+8), in microseconds.
+constexpr std::uint64_t kDevice030405678 = (1672628645ull + 28800) * 1000000 + 678000;
+
+ExportFrame Frame(std::uint32_t id, std::uint16_t flags, std::vector<std::uint8_t> data, std::uint64_t offset,
+                  std::uint64_t base = 0) {
+    ExportFrame f;
+    f.id = id;
+    f.flags = flags;
+    f.length = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), f.data);
+    f.offset = offset;
+    f.base = base;
+    return f;
+}
+
+std::vector<std::uint8_t> Bytes(int n, int first = 0) {
+    std::vector<std::uint8_t> v;
+    for (int i = 0; i < n; ++i) v.push_back(static_cast<std::uint8_t>(first + i));
+    return v;
+}
+
+std::string Render(IBuffer& buffer, const std::vector<ExportFrame>& frames) {
+    for (const ExportFrame& f : frames) EXPECT_TRUE(buffer.AddRecord(&f, sizeof(f)));
+    const char* text = buffer.Render();
+    return text ? std::string(text, buffer.GetTextLength()) : std::string();
+}
+
+struct LineCase {
+    const char* name;
+    std::function<std::unique_ptr<IBuffer>()> make;
+    bool relative;
+    std::int32_t triggerMode;
+    ExportFrame frame;
+    std::string expected;
+};
+
+class TextLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(TextLines, RendersTheGoldenLine) {
+    const LineCase& c = GetParam();
+    std::unique_ptr<IBuffer> buffer = c.make();
+    buffer->SetRelativeTime(c.relative);
+    buffer->SetTrigger(c.triggerMode, 0x7AB, "TRIGGER");
+    EXPECT_EQ(Render(*buffer, {c.frame}), c.expected);
+}
+
+auto Txt = [] { return std::make_unique<CTxtBuffer>(); };
+auto Csv = [] { return std::make_unique<CCsvBuffer>(); };
+auto AscCan = [] { return std::make_unique<CASCBuffer>(kKindCan); };
+auto AscLin = [] { return std::make_unique<CASCBuffer>(kKindLin); };
+auto Trc = [] { return std::make_unique<CTRCBuffer>(); };
+
+ExportFrame Trigger(ExportFrame f) {
+    f.kind = kFrmTriggerKind;
+    return f;
+}
+ExportFrame WithError(ExportFrame f, std::uint8_t code) {
+    f.errorCode = code;
+    return f;
+}
+
+const std::string kFdData12 = "00 01 02 03 04 05 06 07 08 09 0a 0b ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TextLines,
+    ::testing::Values(
+        LineCase{"TxtClassic", Txt, true, 0, Frame(0x123, 0, {1, 2, 3}, 1500),
+                 "1.5\t0\t0x123\tRxd\t3\t01\t02\t03\t\r\n"},
+        LineCase{"TxtExtendedRemote", Txt, true, 0, Frame(0x1ABCDEF, kFrmExtended | kFrmRemote | 2, Bytes(4), 0),
+                 "0.0\t2\t0x1ABCDEF\tRxrX\t4\t\t\r\n"},
+        LineCase{"TxtErrorFrame", Txt, true, 0, Frame(0, kFrmError, {0xE1, 0x02}, 0), "0.0\t0\t0x00\tErr\t2\te1\t02\t\r\n"},
+        LineCase{"TxtShortId", Txt, true, 0, Frame(0x05, 0, {}, 0), "0.0\t0\t0x05\tRxd\t0\t\r\n"},
+        LineCase{"TxtTriggerById", Txt, true, 0, Trigger(Frame(0x55, 0, {9}, 2000)), "2.0\t0\t0x7AB\tRxd\t1\t09\t\r\n"},
+        LineCase{"TxtTriggerByText", Txt, true, 1, Trigger(Frame(0x55, 1, {9}, 2000)), "2.0\t1\tTRIGGER\r\n"},
+        LineCase{"TxtAbsolute", Txt, false, 0, Frame(0x123, 0, {1}, 678000, kDevice030405678 - 678000),
+                 "2023-01-02_03:04:05.678\t0\t0x123\tRxd\t1\t01\t\r\n"},
+        LineCase{"CsvFdBrs", Csv, true, 0, Frame(0x7FF, kFrmFd | kFrmBrs | kFrmExtended | 1, Bytes(12), 250000),
+                 "250.0,1,0x7FF,CANFD,1,RxdX,12,00,01,02,03,04,05,06,07,08,09,0a,0b,\r\n"},
+        LineCase{"CsvClassicShowsNoBrs", Csv, true, 0, Frame(0x1, kFrmBrs, {0xAB}, 0), "0.0,0,0x1,CAN,0,Rxd,1,ab,\r\n"},
+        LineCase{"CsvRemote", Csv, true, 0, Frame(0x10, kFrmRemote, Bytes(4), 0), "0.0,0,0x10,CAN,0,Rxr,4,,\r\n"},
+        LineCase{"CsvAbsolute", Csv, false, 0, Frame(0x10, 0, {}, 0, kDevice030405678),
+                 "2023-01-02_03:04:05.678,0,0x10,CAN,0,Rxd,0,\r\n"},
+        LineCase{"CsvTriggerByText", Csv, true, 1, Trigger(Frame(0x10, 0, {}, 0)), "0.0,0,TRIGGER\r\n"},
+        LineCase{"AscClassic", AscCan, true, 0, Frame(0x123, 0, {1, 2, 3}, 1500000), "1.500000 1 123 Rx d 3 01 02 03 \r\n"},
+        LineCase{"AscExtendedRemote", AscCan, true, 0, Frame(0x1ABCDEF, kFrmExtended | kFrmRemote, Bytes(4), 0),
+                 "0.000000 1 1abcdefx Rx r \r\n"},
+        LineCase{"AscFdDlcCode", AscCan, true, 0, Frame(0x7FF, kFrmFd | kFrmBrs | kFrmExtended | 1, Bytes(12), 250000),
+                 "0.250000 CANFD 2 Rx 7ffx 1 0 9 12 " + kFdData12 + "0 0 3000 0 0 0 0 0\r\n"},
+        LineCase{"AscFdRemoteHasNoData", AscCan, true, 0, Frame(0x12, kFrmFd | kFrmEsi | kFrmRemote, Bytes(8), 0),
+                 "0.000000 CANFD 1 Rx 12 0 1 8 0 0 0 5010 0 0 0 0 0\r\n"},
+        LineCase{"AscErrorFrame", AscCan, true, 0, WithError(Frame(0, kFrmError, {0xE1, 0x02}, 1500000), 0xD9),
+                 "1.500000 1 ErrorFrame ECC : 11011001 \r\n"},
+        LineCase{"AscFdErrorFrame", AscCan, true, 0, WithError(Frame(0, kFrmError | kFrmFd, {0xE1, 0x01}, 0), 0xC0),
+                 "0.000000 CANFD 1 Rx ErrorFrame ECC : 11000000 \r\n"},
+        LineCase{"AscTriggerAlwaysById", AscCan, true, 1, Trigger(Frame(0x55, 0, {9}, 0)), "0.000000 1 7ab Rx d 1 09 \r\n"},
+        LineCase{"AscLinChannel0", AscLin, true, 0, Frame(0x4000003C, 0, {0xFF, 0x01}, 0),
+                 "0.000000 Li 3c Rx 2 ff 01 checksum = 00\r\n"},
+        LineCase{"AscLinChannel1", AscLin, true, 0, Frame(0x40000005, 1, {0x10}, 2000000),
+                 "2.000000 L2 05 Rx 1 10 checksum = 00\r\n"},
+        LineCase{"AscTimeAddsBase", AscCan, true, 0, Frame(0x1, 0, {}, 500000, 10000000), "10.500000 1 1 Rx d 0 \r\n"},
+        LineCase{"TrcStandard", Trc, true, 0, Frame(0x123, 0, {0xAA, 0x55}, 12500),
+                 "     1)        12.500 1  Rx    0123 00 2    AA 55 \r\n"},
+        LineCase{"TrcExtended", Trc, false, 0, Frame(0x1ABCDEF, kFrmExtended | 1, {0x01}, 1000),
+                 "     1)         1.000 2  Rx    01ABCDEF 00 1    01 \r\n"},
+        LineCase{"TrcRemote", Trc, true, 0, Frame(0x10, kFrmRemote, Bytes(4), 0),
+                 "     1)         0.000 1  Rx    0010 00 4    RTR\r\n"},
+        LineCase{"TrcFdAllBytes", Trc, true, 0, Frame(0x10, kFrmFd, Bytes(12), 0),
+                 "     1)         0.000 1  Rx    0010 00 12    00 01 02 03 04 05 06 07 08 09 0A 0B \r\n"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(TrcRenderer, CountsAcrossFlushesAndRestartsPerFile) {
+    CTRCBuffer trc;
+    EXPECT_EQ(Render(trc, {Frame(1, 0, {}, 0), Frame(2, 0, {}, 0)}).substr(0, 22), "     1)         0.000 ");
+    trc.Reset();
+    EXPECT_EQ(Render(trc, {Frame(3, 0, {}, 0)}).substr(0, 7), "     3)");
+    trc.Reset();
+    trc.ResetCounter();
+    EXPECT_EQ(Render(trc, {Frame(4, 0, {}, 0)}).substr(0, 7), "     1)");
+}
+
+TEST(TrcHeader, StartTimeIsDaysSince18991230) {
+    EXPECT_DOUBLE_EQ(TrcStartTimeDays(2023, 1, 2, 12, 0, 0), 44928.5);
+    EXPECT_DOUBLE_EQ(TrcStartTimeDays(1900, 1, 1, 0, 0, 0), 2.0);
+    EXPECT_DOUBLE_EQ(TrcStartTimeDays(2024, 3, 1, 6, 0, 0), 45352.25);  // after a leap day
+}
+
+TEST(AscCodes, ErrorCaptureAndDlcTables) {
+    const std::vector<std::tuple<int, int, int>> errors = {
+        {0x00, 0x55, 0x00}, {0xE1, 0x00, 0x00}, {0xE1, 0x01, 0xC0}, {0xE1, 0x02, 0xD9}, {0xE1, 0x04, 0x84},
+        {0xE1, 0x08, 0x81}, {0xE1, 0x10, 0x82}, {0xE1, 0x40, 0xDC}, {0xE1, 0x80, 0xDC}, {0xE1, 0x20, 0xFF},
+        {0x12, 0x01, 0xFF}};
+    for (auto [b0, b1, code] : errors)
+        EXPECT_EQ(AscErrorCode(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)), code) << b0 << " " << b1;
+    const std::vector<std::pair<int, int>> dlcs = {{0, 0}, {8, 8}, {12, 9}, {16, 10}, {20, 11}, {24, 12},
+                                                   {32, 13}, {48, 14}, {64, 15}, {9, 0}, {63, 0}};
+    for (auto [length, code] : dlcs) EXPECT_EQ(CanFdDlcCode(static_cast<std::uint8_t>(length)), code) << length;
+}
+
+// ---- digital inputs ----------------------------------------------------------
+
+ExportFrame Sample(int level, std::uint64_t micros, std::uint64_t base = 0) {
+    return Frame(0x20000000u | static_cast<std::uint32_t>(level), 0, {}, micros, base);
+}
+
+struct DiCase {
+    const char* name;
+    int exportType;
+    bool relative;
+    ExportFrame sample;
+    std::string expected;
+};
+
+class DiLines : public ::testing::TestWithParam<DiCase> {};
+
+TEST_P(DiLines, RendersTimeAndLevel) {
+    const DiCase& c = GetParam();
+    std::unique_ptr<IBuffer> inner;
+    if (c.exportType == kExportAsc) inner = std::make_unique<CASCBuffer>(kKindDigitalInput);
+    else if (c.exportType == kExportTrc) inner = std::make_unique<CTRCBuffer>();
+    else inner = std::make_unique<CTxtBuffer>();
+    CDIBuffer di(std::move(inner), sizeof(ExportFrame), c.exportType);
+    di.SetRelativeTime(c.relative);
+    EXPECT_EQ(Render(di, {c.sample}), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DiLines,
+    ::testing::Values(DiCase{"TxtRelative", kExportTxt, true, Sample(1, 2000000), "2000.0\t1\r\n"},
+                      DiCase{"TxtAbsolute", kExportTxt, false, Sample(0, 678000, kDevice030405678 - 678000),
+                             "2023-01-02_03:04:05.678\t0\r\n"},
+                      DiCase{"AscAlwaysRelative", kExportAsc, false, Sample(1, 1500, kDevice030405678), "1.5\t1\r\n"},
+                      DiCase{"TrcAlwaysRelative", kExportTrc, false, Sample(0, 1500, kDevice030405678), "1.5\t0\r\n"},
+                      // 72 minutes after the base: no wrap at 2^32 microseconds.
+                      DiCase{"TimeBeyond32Bits", kExportTxt, true, Sample(1, 4320000000ull), "4320000.0\t1\r\n"}),
+    [](const ::testing::TestParamInfo<DiCase>& info) { return std::string(info.param.name); });
+
+TEST(DiRenderer, FullFlushRendersEveryLine) {
+    CDIBuffer di(std::make_unique<CTxtBuffer>(), sizeof(ExportFrame), kExportTxt);
+    di.SetRelativeTime(true);
+    std::uint32_t added = 0;
+    for (; !di.IsFull(); ++added) {
+        ExportFrame f = Sample(added % 2, added * 1000ull);
+        ASSERT_TRUE(di.AddRecord(&f, sizeof(f)));
+    }
+    EXPECT_EQ(added, CTxtBuffer::kDefaultCapacity);
+    const char* text = di.Render();
+    std::vector<std::string> lines = fxtest::Lines(std::string(text, di.GetTextLength()));
+    ASSERT_EQ(lines.size(), added);
+    EXPECT_EQ(lines.back(), "49999.0\t1");
+}
+
+TEST(CsvDigitalInput, LevelZero) {
+    CCsvBufferForDI csv;
+    csv.SetRelativeTime(true);
+    EXPECT_EQ(Render(csv, {Sample(0, 12000)}), "12.0,0\r\n");
+}
+
+TEST(TextRenderer, LongestLinesFitAndNothingIsLost) {
+    // Absolute time, extended id, 64 data bytes on every record of a full renderer.
+    CCsvBuffer csv;
+    ExportFrame f = Frame(0x1FFFFFFF, kFrmFd | kFrmBrs | kFrmExtended | 15, Bytes(64, 0xC0), 999, kDevice030405678);
+    for (std::uint32_t i = 0; i < CTxtBuffer::kDefaultCapacity; ++i) ASSERT_TRUE(csv.AddRecord(&f, sizeof(f)));
+    EXPECT_FALSE(csv.AddRecord(&f, sizeof(f)));
+    const char* text = csv.Render();
+    std::vector<std::string> lines = fxtest::Lines(std::string(text, csv.GetTextLength()));
+    ASSERT_EQ(lines.size(), CTxtBuffer::kDefaultCapacity);
+    EXPECT_EQ(lines.back().substr(0, 54), "2023-01-02_03:04:05.678,15,0x1FFFFFFF,CANFD,1,RxdX,64,");
+}
+
+}  // namespace
