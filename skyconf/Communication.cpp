@@ -29,18 +29,6 @@ std::string WriteJson(const Json::Value& value) {
     return Json::writeString(builder, value);
 }
 
-bool ParseJson(const std::string& text, Json::Value* root) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), root, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // Members of a reply read with the kind the cloud sends. A member of another kind
 // makes the reply unreadable (false); an absent one reads as empty or 0.
 bool GetText(const Json::Value& obj, const char* key, std::string* out) {
@@ -66,6 +54,18 @@ bool GetInt(const Json::Value& obj, const char* key, std::int64_t* out) {
 std::string JsonText(const std::string& ansi) { return AnsiToUtf8(ansi); }
 
 }  // namespace
+
+bool ParseJsonText(const std::string& text, Json::Value* root) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 std::string FieldText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
 
@@ -157,7 +157,7 @@ int Communication::Login(const char* user, const char* password) {
     if (Send(r) != 0) return 2;
 
     Json::Value root;
-    if (!ParseJson(sink.text, &root)) {
+    if (!ParseJsonText(sink.text, &root)) {
         CLOUD_ERR("%s: failed to parse json text!", "Communication::Login");
         return 1;
     }
@@ -288,7 +288,7 @@ int Communication::QueryDevices(NVX_UserData* data) {
     Request r = AccountRequest("/v1/devices", &sink, true);
     if (Send(r) != 0 || r.status != kHttpOk) return 0;
     Json::Value root;
-    if (!ParseJson(sink.text, &root)) {
+    if (!ParseJsonText(sink.text, &root)) {
         CLOUD_ERR("%s: failed to parse json text!", "Communication::QueryDevices");
         return 0;
     }
@@ -348,7 +348,7 @@ int Communication::AddDevice(const char* devid, const char* devtype, const char*
     r.body = &text;
     if (Send(r) != 0) return 21;
     Json::Value root;
-    if (!ParseJson(sink.text, &root)) {
+    if (!ParseJsonText(sink.text, &root)) {
         CLOUD_ERR("%s: failed to parse json text!", "Communication::AddDevice");
         return 21;
     }

@@ -21,6 +21,9 @@
 
 struct HttpResponseSink;
 class Communication;
+namespace Json {
+class Value;
+}
 
 // One received MQTT message; it points into the client's receive buffer and is
 // valid only during the call.
@@ -71,6 +74,9 @@ bool mqtt_auth_parse_reply(const char* text, std::size_t length, MqttAuthInfo& i
 std::string FieldText(const char* field, std::size_t width);
 #define NVX_FIELD(record, member) FieldText((record).member, sizeof((record).member))
 
+// Reads a JSON document (comments not kept); false when it is not one.
+bool ParseJsonText(const std::string& text, Json::Value* root);
+
 // UTF-8 to the legacy code page and back.
 std::string Utf8ToAnsi(const std::string& utf8);
 std::string AnsiToUtf8(const std::string& ansi);
@@ -104,6 +110,10 @@ public:
     int DownloadDeviceFile(const char* url, HttpResponseSink& sink);
 
     NVX_UserData& UserData() { return userData_; }
+    const std::string& ServerHost() const { return host_; }
+    std::uint16_t ServerPort() const { return port_; }
+    const std::string& AuthHost() const { return authHost_; }
+    std::uint16_t AuthPort() const { return authPort_; }
     bool IsLoggedIn() const { return loggedIn_ != 0; }
     std::uint8_t IsServerConnected() const { return connected_.load(); }
     void SetServerConnected(bool on) { connected_ = on ? 1 : 0; }

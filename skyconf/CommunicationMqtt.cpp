@@ -117,6 +117,9 @@ int Communication::ConnectMqttIfNeeded() {
         return 0;
     }
     if (!ConnectMqtt()) return 4;
+    // A fresh connection starts without subscriptions: renew those of the devices
+    // already open (with more than 20 devices every open makes a new connection).
+    ResubscribeAll();
     return StartRecvThread();
 }
 

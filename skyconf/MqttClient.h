@@ -98,7 +98,8 @@ struct MqttConnectParams {
     std::string password;
 };
 
-inline constexpr int kMqttSubscriptionSlots = 50;
+// Five topics for each of the up to 100 devices of an account, and room beside them.
+inline constexpr int kMqttSubscriptionSlots = 512;
 inline constexpr std::size_t kMqttBufferSize = 524288;
 
 struct MqttSubscription {

@@ -43,3 +43,98 @@ static_assert(sizeof(NVX_UserData) == 44332);
 
 // Progress of a transfer in percent; returning 0 asks the transfer to stop.
 using NVX_ProgressCallback = int (*)(void* context, float percent);
+
+// Control requests of NVX_DeviceCtrl.
+enum NVX_CtrlType : std::int32_t {
+    NVX_CTRL_START_REC = 1,
+    NVX_CTRL_STOP_REC = 2,
+    NVX_CTRL_CLR_DEV = 3,
+    NVX_CTRL_RESET_DEV = 4,
+};
+
+// Commands of NVX_ExecCmd.
+enum NVX_CmdId : std::int32_t {
+    NVX_CMD_GET_CFG = 1,
+    NVX_CMD_READ_CFG = 2,
+    NVX_CMD_GET_CFG_TO_FILE = 3,
+    NVX_CMD_SET_CFG = 4,
+    NVX_CMD_SET_CFG_FROM_FILE = 5,
+    NVX_CMD_GET_DEVICE_INFO = 6,
+    NVX_CMD_GET_LOG = 7,
+    NVX_CMD_READ_LOG = 8,
+    NVX_CMD_GET_LOG_TO_FILE = 9,
+    NVX_CMD_GET_REC_FILE_INFO = 10,
+    NVX_CMD_GET_REC_FILE = 11,
+    NVX_CMD_CANCEL_FILE_TRANSFER = 12,
+    NVX_CMD_UPGRADE_FROM_FILE = 13,
+    NVX_CMD_UPGRADE_FROM_FILE_CB = 14,
+    NVX_CMD_RESPONSE_TIMEOUT = 15,
+    NVX_CMD_TRANSFER_TIMEOUT = 16,
+    NVX_CMD_GET_DEV_INFO_TEXT = 17,
+    NVX_CMD_READ_DEV_INFO_TEXT = 18,
+    NVX_CMD_SYNC_TIME = 19,
+    NVX_CMD_GET_TIME = 20,
+    NVX_CMD_GET_STATUS = 21,
+    NVX_CMD_READ_STATUS = 22,
+    NVX_CMD_UPGRADE = 23,
+    NVX_CMD_CANCEL_LOG = 24,
+    NVX_CMD_IS_ONLINE = 25,
+};
+
+// The in and out records of NVX_ExecCmd: packed like the records above.
+#pragma pack(push, 1)
+// As input the data length; as output the capacity on entry and the bytes copied
+// on return (not terminated).
+struct NVX_Buffer {
+    std::uint32_t size;
+    char* data;
+};
+
+// Times in the device's unit (seconds since 1970), passed on unchanged.
+struct NVX_RecFileQuery {
+    std::uint64_t startTime;
+    std::uint64_t stopTime;
+};
+
+struct NVX_RecFileEntry {
+    std::uint32_t size;
+    std::uint64_t time;
+    char name[260];  // zero-padded; a name of the full width has no terminator
+};
+
+inline constexpr int kNvxMaxRecFiles = 100;
+
+// `count` is the number of files the device listed and may exceed the entries.
+struct NVX_RecFileList {
+    std::uint32_t count;
+    std::uint64_t stopTime;
+    NVX_RecFileEntry entries[kNvxMaxRecFiles];
+};
+
+struct NVX_RecFileRequest {
+    char* name;       // the device's file name
+    std::uint32_t offset;
+    std::uint32_t tag;
+    char* localPath;  // null: checked only, not written (not allowed through the file store)
+    NVX_ProgressCallback callback;
+    void* context;
+};
+
+struct NVX_UpgradeFileRequest {
+    char* path;
+    NVX_ProgressCallback callback;
+    void* context;
+};
+
+struct NVX_UpgradeRequest {
+    std::uint8_t* image;
+    std::uint32_t length;
+    NVX_ProgressCallback callback;
+    void* context;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(NVX_RecFileEntry) == 272);
+static_assert(offsetof(NVX_RecFileEntry, name) == 12);
+static_assert(sizeof(NVX_RecFileList) == 27212);
+static_assert(offsetof(NVX_RecFileList, entries) == 12);

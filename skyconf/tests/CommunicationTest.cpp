@@ -6,6 +6,7 @@
 #include "skyconf/CloudLog.h"
 #include "skyconf/HttpResponseSink.h"
 #include "skyconf/IotNetwork.h"
+#include "skyconf/tests/CloudTestUtil.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
@@ -22,21 +23,14 @@
 
 namespace {
 
+using cloudtest::Requests;
+using cloudtest::ValidId;
+using cloudtest::Write;
+
 // Test secrets: none of them may ever reach the log.
 const std::string kPasswordUtf8 = "p\"a\\ss 密码";
 const std::string kJwt = "JWT-SECRET-7f3a";
 const std::string kMqttToken = "MQTT-TOKEN-91c2";
-
-// A device id whose first byte is the low byte of the sum of the other nine.
-std::string ValidId(std::uint8_t seed) {
-    std::uint8_t b[10];
-    unsigned sum = 0;
-    for (int i = 1; i < 10; ++i) sum += (b[i] = static_cast<std::uint8_t>(seed + i * 7));
-    b[0] = static_cast<std::uint8_t>(sum & 0xFF);
-    char text[21];
-    for (int i = 0; i < 10; ++i) std::snprintf(text + i * 2, 3, "%02X", b[i]);
-    return text;
-}
 
 Json::Value Device(const std::string& type, const std::string& id, int status, int enable = 1) {
     Json::Value d;
@@ -48,25 +42,6 @@ Json::Value Device(const std::string& type, const std::string& id, int status, i
     d["status"] = status;
     d["enable"] = enable;
     return d;
-}
-
-std::string Write(const Json::Value& v) {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
-std::vector<Json::Value> Requests(const testkit::FakeCloudService& service) {
-    std::vector<Json::Value> out;
-    std::istringstream in(service.Requests());
-    Json::CharReaderBuilder b;
-    for (std::string line; std::getline(in, line);) {
-        Json::Value v;
-        std::string errs;
-        std::istringstream one(line);
-        if (Json::parseFromStream(b, one, &v, &errs)) out.push_back(v);
-    }
-    return out;
 }
 
 Json::Value ParseBody(const Json::Value& request) {

@@ -133,20 +133,22 @@ TEST_F(MosquittoFixture, SubscribeAndPublishBothQos) {
     EXPECT_EQ(inbox.payloads.size(), 2u);
 }
 
-TEST_F(MosquittoFixture, FiftyFirstSubscriptionHasNoSlot) {
+TEST_F(MosquittoFixture, SubscriptionBeyondTheLastSlotIsRefused) {
     MqttInitParams init = Init(broker_.Port(), &events_, false);
     ASSERT_EQ(qvx_iot_mqtt_init(&client_, &init), 0);
     auto cred = Credentials("alice", "token-1");
     ASSERT_EQ(qvx_iot_mqtt_connect(&client_, &cred), 0);
     Inbox inbox;
     for (int i = 0; i < kMqttSubscriptionSlots; ++i) ASSERT_EQ(Subscribe(&client_, "t/" + std::to_string(i), &inbox), 0);
-    EXPECT_EQ(Subscribe(&client_, "t/50", &inbox), kMqttNoFreeSlot);
-    // The broker has the 51st subscription, the client has no slot to deliver it.
-    ASSERT_EQ(Publish(&client_, "t/50", "x", 1), 0);
-    ASSERT_EQ(Publish(&client_, "t/49", "y", 1), 0);
+    const std::string extra = "t/" + std::to_string(kMqttSubscriptionSlots);
+    const std::string last = "t/" + std::to_string(kMqttSubscriptionSlots - 1);
+    EXPECT_EQ(Subscribe(&client_, extra, &inbox), kMqttNoFreeSlot);
+    // The broker has the extra subscription, the client has no slot to deliver it.
+    ASSERT_EQ(Publish(&client_, extra, "x", 1), 0);
+    ASSERT_EQ(Publish(&client_, last, "y", 1), 0);
     YieldUntil(&client_, [&] { return !inbox.payloads.empty(); });
     ASSERT_EQ(inbox.payloads.size(), 1u);
-    EXPECT_EQ(inbox.topics[0], "t/49");
+    EXPECT_EQ(inbox.topics[0], last);
 }
 
 TEST_F(MosquittoFixture, ReconnectsWithBackOffAfterTheBrokerComesBack) {

@@ -1,0 +1,29 @@
+#pragma once
+// The exported interface of libskyconf.so: twelve plain C functions over one
+// process-wide cloud session. Texts are zero-terminated 8-bit strings in the
+// legacy code page; nothing is thrown across the boundary.
+#include "skyconf/NvxTypes.h"
+
+#include <cstdint>
+
+#define NVX_API extern "C" __attribute__((visibility("default")))
+
+NVX_API void NVX_SetServerInfo(const char* host, std::uint16_t port, const char* authHost, std::uint16_t authPort);
+// 0 success, 1 reply not JSON or receive thread failed, 2 request failed, 3 refused, 4 MQTT failed.
+NVX_API int NVX_ConnectServer(const char* user, const char* password);
+NVX_API int NVX_DisconnectServer();
+NVX_API std::uint8_t NVX_IsServerConnected();
+// The library's record (valid until it is unloaded) after a fresh device list, or null.
+NVX_API const NVX_UserData* NVX_GetUserData();
+// 0, 3 not logged in, 7 bad id, 21 refused or failed, 22 already exists.
+NVX_API int NVX_CloudAddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup);
+NVX_API NVX_DeviceHandle NVX_OpenDevice(std::uint32_t deviceType, std::uint32_t deviceIndex, std::uint32_t reserved);
+NVX_API int NVX_CloseDevice(NVX_DeviceHandle handle);
+NVX_API int NVX_IsDeviceOpened(NVX_DeviceHandle handle);
+NVX_API int NVX_IsDeviceOnLine(NVX_DeviceHandle handle);
+NVX_API int NVX_DeviceCtrl(NVX_DeviceHandle handle, int type, int wait);
+NVX_API int NVX_ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out);
+
+// Tests only: when this environment variable names a PEM file at the first call,
+// the library trusts that root for its HTTPS requests instead of the system store.
+inline constexpr const char* kNvxTestCaFileVariable = "SKYCONF_TEST_CA_FILE";

@@ -1,0 +1,144 @@
+// Every NVX_ function once, through the C interface of libskyconf.so loaded by path.
+#include "skyconf/NvxApi.h"
+
+#include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/cloud/FakeCloudService.h"
+#include "testkit/cloud/FakeDevice.h"
+#include "testkit/cloud/MosquittoBroker.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using cloudtest::ValidId;
+
+// The library's functions, looked up by name.
+struct Nvx {
+    void* handle = nullptr;
+    decltype(&NVX_SetServerInfo) SetServerInfo = nullptr;
+    decltype(&NVX_ConnectServer) ConnectServer = nullptr;
+    decltype(&NVX_DisconnectServer) DisconnectServer = nullptr;
+    decltype(&NVX_IsServerConnected) IsServerConnected = nullptr;
+    decltype(&NVX_GetUserData) GetUserData = nullptr;
+    decltype(&NVX_CloudAddDevice) CloudAddDevice = nullptr;
+    decltype(&NVX_OpenDevice) OpenDevice = nullptr;
+    decltype(&NVX_CloseDevice) CloseDevice = nullptr;
+    decltype(&NVX_IsDeviceOpened) IsDeviceOpened = nullptr;
+    decltype(&NVX_IsDeviceOnLine) IsDeviceOnLine = nullptr;
+    decltype(&NVX_DeviceCtrl) DeviceCtrl = nullptr;
+    decltype(&NVX_ExecCmd) ExecCmd = nullptr;
+
+    template <typename F>
+    bool Get(F* out, const char* name) {
+        *out = reinterpret_cast<F>(dlsym(handle, name));
+        return *out != nullptr;
+    }
+    bool Load() {
+        handle = dlopen(SKYCONF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        return handle && Get(&SetServerInfo, "NVX_SetServerInfo") && Get(&ConnectServer, "NVX_ConnectServer") &&
+               Get(&DisconnectServer, "NVX_DisconnectServer") && Get(&IsServerConnected, "NVX_IsServerConnected") &&
+               Get(&GetUserData, "NVX_GetUserData") && Get(&CloudAddDevice, "NVX_CloudAddDevice") &&
+               Get(&OpenDevice, "NVX_OpenDevice") && Get(&CloseDevice, "NVX_CloseDevice") &&
+               Get(&IsDeviceOpened, "NVX_IsDeviceOpened") && Get(&IsDeviceOnLine, "NVX_IsDeviceOnLine") &&
+               Get(&DeviceCtrl, "NVX_DeviceCtrl") && Get(&ExecCmd, "NVX_ExecCmd");
+    }
+};
+
+}  // namespace
+
+TEST(NvxApiTest, EveryFunctionThroughTheCInterface) {
+    testkit::TempDir dir;
+    testkit::TestCa ca;
+    ASSERT_TRUE(testkit::MakeTestCa(dir.path(), "localhost", &ca));
+    ASSERT_EQ(setenv(kNvxTestCaFileVariable, ca.caCert.c_str(), 1), 0);
+
+    testkit::MosquittoBroker broker;
+    ASSERT_TRUE(broker.AddUser("alice", "mqtt-token"));
+    ASSERT_TRUE(broker.AddUser("dev", "devpw"));
+    ASSERT_TRUE(broker.Start());
+    Json::Value config;
+    config["users"]["alice"]["password"] = "pw";
+    config["users"]["alice"]["jwt"] = "jwt-1";
+    config["users"]["alice"]["data"]["username"] = "alice";
+    config["owner"] = "own1";
+    Json::Value device;
+    device["devtype"] = "T1";
+    device["devid"] = ValidId(1);
+    device["owner"] = "own1";
+    device["status"] = 0;
+    config["devices"].append(device);
+    config["auth"]["token"] = "mqtt-token";
+    config["auth"]["host"] = "127.0.0.1";
+    config["auth"]["port"] = broker.Port();
+    testkit::FakeCloudService service;
+    ASSERT_TRUE(service.SetConfig(Json::writeString(Json::StreamWriterBuilder(), config)));
+    ASSERT_TRUE(service.Start(ca));
+    testkit::FakeDevice fake("own1", "T1", ValidId(1));
+    ASSERT_TRUE(fake.Connect(broker.Port(), "dev", "devpw"));
+    fake.On("StartRec", [](testkit::FakeDevice& f, const testkit::FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "ok"); });
+    fake.On("GetStatus", [](testkit::FakeDevice& f, const testkit::FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "S=1"); });
+
+    Nvx nvx;
+    ASSERT_TRUE(nvx.Load()) << dlerror();
+
+    // Before any connection.
+    std::int32_t online = -1;
+    EXPECT_EQ(nvx.ExecCmd(0, NVX_CMD_IS_ONLINE, nullptr, nullptr), 9);
+    EXPECT_EQ(nvx.ExecCmd(0, NVX_CMD_GET_CFG, nullptr, &online), 6);
+    EXPECT_EQ(nvx.ExecCmd(0, NVX_CMD_IS_ONLINE, nullptr, &online), 0);
+    EXPECT_EQ(online, 0);
+    EXPECT_EQ(nvx.IsServerConnected(), 0);
+    EXPECT_EQ(nvx.DisconnectServer(), 0);
+
+    nvx.SetServerInfo("localhost", service.Port(), "localhost", service.Port());
+    EXPECT_EQ(nvx.ConnectServer("alice", "wrong"), 3);
+    EXPECT_EQ(nvx.IsServerConnected(), 0);
+    ASSERT_EQ(nvx.ConnectServer("alice", "pw"), 0);
+    EXPECT_EQ(nvx.IsServerConnected(), 1);
+    EXPECT_EQ(nvx.ExecCmd(0, NVX_CMD_IS_ONLINE, nullptr, &online), 0);
+    EXPECT_EQ(online, 1);
+
+    const NVX_UserData* users = nvx.GetUserData();
+    ASSERT_NE(users, nullptr);
+    EXPECT_STREQ(users->username, "alice");
+    ASSERT_EQ(users->deviceCount, 1u);
+    EXPECT_EQ(nvx.CloudAddDevice("0011", "T2", "n", "g"), 7);
+    EXPECT_EQ(nvx.CloudAddDevice(ValidId(2).c_str(), "T2", "second", "g"), 0);
+    EXPECT_EQ(users->deviceCount, 2u);
+
+    const NVX_DeviceHandle h = nvx.OpenDevice(1, 0, 0);
+    EXPECT_EQ(h, ((1u << 8) | 0u) << 8);
+    EXPECT_EQ(nvx.OpenDevice(1, 0, 0), h);
+    EXPECT_EQ(nvx.OpenDevice(1, 7, 0), 0u);
+    EXPECT_EQ(nvx.IsDeviceOpened(h), 1);
+    EXPECT_EQ(nvx.IsDeviceOnLine(h), 1);
+    EXPECT_EQ(nvx.IsDeviceOnLine(0x10700), 0);
+    EXPECT_EQ(nvx.DeviceCtrl(h, NVX_CTRL_START_REC, 1), 0);
+    EXPECT_EQ(nvx.DeviceCtrl(0x10700, NVX_CTRL_START_REC, 1), 6);
+    EXPECT_EQ(nvx.ExecCmd(0x10700, NVX_CMD_GET_STATUS, nullptr, &online), 6);
+    std::uint32_t length = 0;
+    ASSERT_EQ(nvx.ExecCmd(h, NVX_CMD_GET_STATUS, nullptr, &length), 0);
+    char text[8] = {};
+    NVX_Buffer buffer{sizeof(text), text};
+    ASSERT_EQ(nvx.ExecCmd(h, NVX_CMD_READ_STATUS, nullptr, &buffer), 0);
+    EXPECT_EQ(std::string(text, buffer.size), "S=1");
+    NVX_DeviceInfo info{};
+    ASSERT_EQ(nvx.ExecCmd(h, NVX_CMD_GET_DEVICE_INFO, nullptr, &info), 0);
+    EXPECT_EQ(std::string(info.devid), ValidId(1));
+
+    EXPECT_EQ(nvx.CloseDevice(h), 1);
+    EXPECT_EQ(nvx.IsDeviceOpened(h), 0);
+    EXPECT_EQ(nvx.CloseDevice(h), 1);
+
+    // Disconnecting closes the sessions that are still open.
+    ASSERT_EQ(nvx.OpenDevice(1, 0, 0), h);
+    EXPECT_EQ(nvx.DisconnectServer(), 0);
+    EXPECT_EQ(nvx.IsDeviceOpened(h), 0);
+    EXPECT_EQ(nvx.IsServerConnected(), 0);
+    fake.Disconnect();
+}
