@@ -1,0 +1,475 @@
+#include "app/a2l/A2LParser.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/a2l/A2lKeywords.h"
+#include "app/a2l/A2lLog.h"
+#include "app/a2l/A2lNameIndex.h"
+#include "platform/NumText.h"
+
+namespace {
+
+bool IEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsBegin(std::string_view t) { return IEquals(t, "/begin"); }
+bool IsEnd(std::string_view t) { return IEquals(t, "/end"); }
+bool IsInclude(std::string_view t) { return IEquals(t, "/include"); }
+
+int Len(std::string_view s) { return static_cast<int>(s.size()); }
+
+constexpr const char* kBlockReader = "ParseBlock";
+
+}  // namespace
+
+A2LParser::A2LParser() = default;
+A2LParser::~A2LParser() = default;
+
+void A2LParser::logError(const char* function, int sourceLine, const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    if (heldLines_) {
+        heldLines_->push_back({function, sourceLine, message});
+        return;
+    }
+    LogA2lError(function, sourceLine, "%s", message);
+}
+
+// ---- reader -------------------------------------------------------------------------
+
+bool A2LParser::nextToken(std::size_t pos, A2lToken& token, std::size_t& next, std::int32_t& line) {
+    return tokenizer_.next(pos, token, next, line);
+}
+
+bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line) {
+    const std::int32_t at = line;
+    std::size_t next = pos;
+    A2lToken file;
+    if (!nextToken(pos, file, next, line)) {
+        LogA2lError(kBlockReader, __LINE__, "[Line %d] /include is not supported, skipped!", at);
+        return false;
+    }
+    pos = next;
+    if (IsBegin(file.text) || IsEnd(file.text)) {
+        LogA2lError(kBlockReader, __LINE__, "[Line %d] /include is not supported, skipped!", at);
+        token = file;
+        return true;
+    }
+    LogA2lError(kBlockReader, __LINE__, "[Line %d] /include %.*s is not supported, skipped!", at,
+                Len(file.text), file.text.data());
+    if (!nextToken(pos, token, next, line)) return false;
+    pos = next;
+    return true;
+}
+
+bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree) {
+    tokenizer_ = A2lTokenizer(text);
+    std::int32_t line = 1;
+    std::size_t pos = 0, next = 0;
+    A2lToken tok;
+    bool have = nextToken(pos, tok, next, line);
+    pos = next;
+    while (have) {
+        if (IsInclude(tok.text)) {
+            have = skipInclude(pos, tok, line);
+            continue;
+        }
+        if (IsBegin(tok.text)) {
+            A2lBlock block;
+            block.line = line;
+            if (!parseBlock(pos, block, line, 1, Role::Plain, 0, false)) return false;
+            tree.blocks.push_back(std::move(block));
+        } else {
+            tree.params.push_back(lasting(tok.text));
+        }
+        have = nextToken(pos, tok, next, line);
+        pos = next;
+    }
+    return true;
+}
+
+bool A2LParser::ParseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line) {
+    return parseBlock(pos, block, line, 1, Role::Plain, 0, false);
+}
+
+bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line, int depth, Role parentRole,
+                           int parentIfDepth, bool transient) {
+    A2lToken tok;
+    std::size_t next = pos;
+    if (!nextToken(pos, tok, next, line)) {
+        LogA2lError(kBlockReader, 419, "[Line %d] get block begin id failed!", line);
+        return false;
+    }
+    pos = next;
+    block.name = transient ? tok.text : lasting(tok.text);
+    const std::string_view name = block.name;
+
+    if (name == "A2ML") {
+        std::string_view raw;
+        if (!parseA2ml(pos, raw, line)) {
+            LogA2lError(kBlockReader, 431, "[Line %d] parse A2ML failed!", line);
+            return false;
+        }
+        block.params.push_back(transient ? raw : lasting(raw));
+        return true;
+    }
+
+    const int ifDepth = parentIfDepth > 0 ? parentIfDepth + 1 : (name == "IF_DATA" ? 1 : 0);
+    if (depth > kMaxBlockDepth || ifDepth > kMaxIfDataDepth + 1) {
+        LogA2lError(kBlockReader, __LINE__, "[Line %d] parse block failed, nesting too deep! block id = %.*s", line,
+                    Len(name), name.data());
+        return false;
+    }
+
+    Role role = Role::Plain;
+    if (depth == 1 && name == "PROJECT") role = Role::Project;
+    if (parentRole == Role::Project && name == "MODULE") role = Role::Module;
+    if (role == Role::Module) {
+        block.prepared = static_cast<std::int32_t>(prepared_.size());
+        prepared_.emplace_back();
+    }
+
+    bool have = nextToken(pos, tok, next, line);
+    pos = next;
+    while (have) {
+        if (IsEnd(tok.text)) {
+            A2lToken id;
+            if (!nextToken(pos, id, next, line)) {
+                LogA2lError(kBlockReader, 450, "[Line %d] parse block failed, no end id! block id = %.*s", line,
+                            Len(name), name.data());
+                return false;
+            }
+            pos = next;
+            if (id.text == name) return true;
+            LogA2lError(kBlockReader, 446, "[Line %d] parse block failed, end id not eq begin id! block id = %.*s",
+                        line, Len(name), name.data());
+            return false;
+        }
+        if (IsInclude(tok.text)) {
+            have = skipInclude(pos, tok, line);
+            continue;
+        }
+        if (IsBegin(tok.text)) {
+            A2lBlock sub;
+            sub.line = line;
+            if (!parseBlock(pos, sub, line, depth + 1, role, ifDepth, transient || role == Role::Module)) {
+                LogA2lError(kBlockReader, 463, "[Line %d] parse failed! block id = %.*s, sub block id = %.*s",
+                            sub.line, Len(name), name.data(), Len(sub.name), sub.name.data());
+                return false;
+            }
+            if (role == Role::Module) {
+                PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
+                heldLines_ = &prepared.lines;
+                generateModuleItem(sub, prepared.module);
+                heldLines_ = nullptr;
+                if (consumed_) consumed_(pos);
+            } else {
+                block.subBlocks.push_back(std::move(sub));
+            }
+        } else {
+            block.params.push_back(transient ? tok.text : lasting(tok.text));
+        }
+        have = nextToken(pos, tok, next, line);
+        pos = next;
+    }
+    return false;  // the text ended inside the block
+}
+
+bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t& line) {
+    const std::size_t start = pos;
+    std::size_t contentEnd = start;
+    std::size_t next = pos;
+    A2lToken tok;
+    while (nextToken(pos, tok, next, line)) {
+        pos = next;
+        if (IsEnd(tok.text)) {
+            A2lToken id;
+            if (!nextToken(pos, id, next, line)) return false;
+            pos = next;
+            if (id.text == "A2ML") {
+                raw = tokenizer_.text().substr(start, contentEnd - start);
+                return true;
+            }
+            contentEnd = id.end;
+            continue;
+        }
+        contentEnd = tok.end;
+    }
+    return false;
+}
+
+// ---- driver -------------------------------------------------------------------------
+
+A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed) {
+    model_ = A2lAsap2{};
+    prepared_.clear();
+    consumed_ = std::move(consumed);
+    A2lResultCode result = A2lResultCode::OK;
+    {
+        A2lBlockTree tree;
+        if (!parseTopLevel(text, tree)) {
+            result = A2lResultCode::A2L_SYNTAX;
+        } else if (!GenerateAsap2(tree, model_)) {
+            result = A2lResultCode::GENERATE_BLOCK;
+        } else {
+            completeModel(model_);
+        }
+    }
+    prepared_.clear();
+    prepared_.shrink_to_fit();
+    tokenizer_ = A2lTokenizer();
+    consumed_ = nullptr;
+    return result;
+}
+
+A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model) {
+    A2LParser parser;
+    A2lResultCode result = parser.parse(text);
+    model = std::move(parser.model());
+    return result;
+}
+
+// ---- model root ---------------------------------------------------------------------
+
+bool A2LParser::GenerateAsap2(const A2lBlockTree& tree, A2lAsap2& model) {
+    const auto& p = tree.params;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        std::string* target = nullptr;
+        if (p[i] == "ASAP2_VERSION") target = &model.asap2Version;
+        else if (p[i] == "A2ML_VERSION") target = &model.a2mlVersion;
+        if (!target || i + 2 >= p.size()) continue;
+        const std::int32_t a = ParseA2lInt(p[i + 1]);
+        const std::int32_t b = ParseA2lInt(p[i + 2]);
+        *target = plat::Format("%d.%d.%d", a, b / 10, b % 10);
+    }
+    for (const A2lBlock& block : tree.blocks) {
+        if (block.name != "PROJECT") continue;
+        if (!GenerateProject(block, model.project)) return false;
+    }
+    return model.project.valid;
+}
+
+bool A2LParser::GenerateProject(const A2lBlock& block, A2lProject& project) {
+    const auto& p = block.params;
+    if (p.size() < 2) {
+        if (p.size() == 1)
+            logError("A2LParser::GenerateProject", 630, "[Line %d] Parse %.*s error, loss params!", block.line,
+                     Len(p[0]), p[0].data());
+        return false;
+    }
+    project.valid = true;
+    project.name = p[0];
+    project.longIdentifier = p[1];
+    for (const A2lBlock& sub : block.subBlocks) {
+        if (sub.name == "HEADER") {
+            A2lHeader& h = project.header;
+            h.valid = true;
+            const auto& hp = sub.params;
+            if (!hp.empty()) h.comment = hp[0];
+            for (std::size_t i = 1; i + 1 < hp.size(); ++i) {
+                if (hp[i] == "PROJECT_NO") h.projectNo = hp[i + 1];
+                else if (hp[i] == "VERSION") h.version = hp[i + 1];
+            }
+        } else if (sub.name == "MODULE") {
+            A2lModule module;
+            if (!GenerateModule(sub, module)) return false;
+            project.modules.push_back(std::move(module));
+        }
+    }
+    return true;
+}
+
+bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
+    const auto& p = block.params;
+    if (p.size() < 2) {
+        if (p.size() == 1)
+            logError("A2LParser::GenerateModule", 670, "[Line %d] Parse %.*s error, loss params!", block.line,
+                     Len(p[0]), p[0].data());
+        return false;
+    }
+    if (block.prepared >= 0 && static_cast<std::size_t>(block.prepared) < prepared_.size()) {
+        PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
+        module = std::move(prepared.module);
+        for (const HeldLine& held : prepared.lines)
+            logError(held.function, held.sourceLine, "%s", held.message.c_str());
+        prepared.lines = {};
+    }
+    module.name = p[0];
+    module.longIdentifier = p[1];
+    for (const A2lBlock& sub : block.subBlocks) generateModuleItem(sub, module);
+    return true;
+}
+
+void A2LParser::generateModuleItem(const A2lBlock& sub, A2lModule& m) {
+    const std::string_view n = sub.name;
+    if (n == "A2ML") {
+        // the raw A2ML text is not part of the model
+    } else if (n == "AXIS_PTS") {
+        A2lAxisPts r;
+        if (GenerateAxisPts(sub, r)) m.axisPtses.push_back(std::move(r));
+    } else if (n == "CHARACTERISTIC") {
+        A2lCharacteristic r;
+        if (GenerateCharacteristic(sub, r)) m.characteristics.push_back(std::move(r));
+    } else if (n == "MEASUREMENT") {
+        A2lMeasurement r;
+        if (GenerateMeasurement(sub, r)) m.measurements.push_back(std::move(r));
+    } else if (n == "COMPU_METHOD") {
+        A2lCompuMethod r;
+        if (GenerateCompuMethod(sub, r)) m.compuMethods.push_back(std::move(r));
+    } else if (n == "GROUP") {
+        A2lGroup r;
+        if (GenerateGroup(sub, r)) m.groups.push_back(std::move(r));
+    } else if (n == "MOD_PAR") {
+        GenerateModPar(sub, m.modPar);
+    } else if (n == "MOD_COMMON") {
+        GenerateModCommon(sub, m.modCommon);
+    } else if (n == "RECORD_LAYOUT") {
+        A2lRecordLayout r;
+        if (GenerateRecordLayout(sub, r)) m.recordLayouts.push_back(std::move(r));
+    } else if (n == "IF_DATA") {
+        A2lIfData r;
+        if (GenerateIfData(sub, r)) m.ifDatas.push_back(std::move(r));
+        GenerateAsap1bCcp(sub, m.asap1bCCP);
+        GenerateAsap1bXcp(sub, m.asap1bXCP);
+    } else if (n == "COMPU_TAB") {
+        A2lCompuTab r;
+        if (GenerateCompuTab(sub, r)) m.compuTables.push_back(std::move(r));
+    } else if (n == "COMPU_VTAB") {
+        A2lCompuVTab r;
+        if (GenerateCompuVTab(sub, r)) m.compuVTables.push_back(std::move(r));
+    } else if (n == "COMPU_VTAB_RANGE") {
+        A2lCompuVTabRange r;
+        if (GenerateCompuVTabRange(sub, r)) m.compuVTabRanges.push_back(std::move(r));
+    }
+}
+
+bool A2LParser::completeModel(A2lAsap2& model) {
+    for (A2lModule& module : model.project.modules) {
+        const A2lNameIndex<A2lCompuMethod> methods(module.compuMethods);
+        auto complete = [&](std::string& physUnit, const std::string& conversion) {
+            if (!physUnit.empty() || conversion == "NO_COMPU_METHOD") return;
+            if (const A2lCompuMethod* method = methods.find(conversion)) physUnit = method->unit;
+        };
+        for (A2lAxisPts& a : module.axisPtses) complete(a.physUnit, a.conversion);
+        for (A2lCharacteristic& c : module.characteristics) {
+            for (A2lAxisDescr& d : c.axisDescrs) complete(d.physUnit, d.conversion);
+            complete(c.physUnit, c.conversion);
+        }
+        for (A2lMeasurement& m : module.measurements) complete(m.physUnit, m.conversion);
+    }
+    return true;
+}
+
+const A2lCompuMethod* FindCompuMethod(const A2lModule& module, std::string_view name) {
+    if (name == "NO_COMPU_METHOD") return nullptr;
+    for (const A2lCompuMethod& method : module.compuMethods)
+        if (method.name == name) return &method;
+    return nullptr;
+}
+
+// ---- file ---------------------------------------------------------------------------
+
+namespace {
+
+// An anonymous mapping that holds the file's bytes: its pages can be handed back to the
+// system once read, and no change of the file on disk can fault the reader.
+class FileBuffer {
+public:
+    ~FileBuffer() {
+        if (data_) ::munmap(data_, capacity_);
+    }
+    bool load(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+        if (ok) {
+            capacity_ = static_cast<std::size_t>(st.st_size);
+            void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ok = p != MAP_FAILED;
+            if (ok) data_ = static_cast<char*>(p);
+        }
+        while (ok && size_ < capacity_) {  // a file that shrank meanwhile gives what is left
+            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            size_ += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return ok && size_ > 0;
+    }
+    // Hands back the whole pages below `offset`.
+    void release(std::size_t offset) {
+        static const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t upTo = offset / kPage * kPage;
+        if (upTo <= released_ + (8u << 20)) return;  // in steps of at least 8 MiB
+        ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+        released_ = upTo;
+    }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::size_t released_ = 0;
+};
+
+}  // namespace
+
+A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model) {
+    FileBuffer file;
+    if (!file.load(path)) return A2lResultCode::FILE_ACCESS;
+    std::size_t skip = 0;
+    if (file.size() > 2 && std::string_view(file.data(), 3) == "\xEF\xBB\xBF") skip = 3;
+    A2LParser parser;
+    const A2lResultCode result = parser.parse(std::string_view(file.data() + skip, file.size() - skip),
+                                              [&file, skip](std::size_t pos) { file.release(pos + skip); });
+    model = std::move(parser.model());
+    return result;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    text.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = false;
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            text.resize(static_cast<std::size_t>(size));
+            std::size_t got = std::fread(text.data(), 1, text.size(), f);
+            text.resize(got);
+            ok = got > 0;
+        }
+    }
+    std::fclose(f);
+    if (!ok) {
+        text.clear();
+        return false;
+    }
+    if (text.size() > 2 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return true;
+}

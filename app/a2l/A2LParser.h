@@ -1,0 +1,128 @@
+#pragma once
+// The A2L reader: builds the block tree of an A2L text and generates the model from it.
+//
+// Sub-blocks of a MODULE (inside a PROJECT) are turned into records as soon as each is
+// read and then dropped, so the reader never holds the tree of a whole large file; the
+// messages their generation writes are held back and written when the module itself is
+// generated, so the log reads as if the whole tree had been built first.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/a2l/A2lBlock.h"
+#include "app/a2l/A2lModel.h"
+#include "app/a2l/A2lResultCode.h"
+#include "app/a2l/A2lTokenizer.h"
+
+class A2LParser {
+public:
+    // Nesting limits: deeper input is answered with a syntax error instead of
+    // unbounded recursion. Blocks inside an IF_DATA block have the tighter limit.
+    static constexpr int kMaxBlockDepth = 256;
+    static constexpr int kMaxIfDataDepth = 64;
+
+    A2LParser();
+    ~A2LParser();
+    A2LParser(const A2LParser&) = delete;
+    A2LParser& operator=(const A2LParser&) = delete;
+
+    // Both phases: 0 OK, 5 A2L_SYNTAX (no block tree) or 6 GENERATE_BLOCK (no model).
+    // `consumed`, when set, is told now and then how far the text has been turned into
+    // records; the text before that offset is only looked at again through the few
+    // tokens the reader keeps (project and module names, top-level tokens).
+    A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {});
+    A2lAsap2& model() { return model_; }
+
+    // ---- reader ----
+    bool parseTopLevel(std::string_view text, A2lBlockTree& tree);
+    // On the text given to parseTopLevel (or parse).
+    bool nextToken(std::size_t pos, A2lToken& token, std::size_t& next, std::int32_t& line);
+    // Called just after a "/begin" token, with block.line already set.
+    bool ParseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line);
+    bool parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t& line);
+
+    // ---- model root ----
+    bool GenerateAsap2(const A2lBlockTree& tree, A2lAsap2& model);
+    bool GenerateProject(const A2lBlock& block, A2lProject& project);
+    bool GenerateModule(const A2lBlock& block, A2lModule& module);
+    bool completeModel(A2lAsap2& model);
+
+    // ---- element generators: false drops the record ----
+    bool GenerateCharacteristic(const A2lBlock& block, A2lCharacteristic& out);
+    bool GenerateMeasurement(const A2lBlock& block, A2lMeasurement& out);
+    bool GenerateBitOperation(const A2lBlock& block, A2lBitOperation& out);
+    bool GenerateAxisDescr(const A2lBlock& block, A2lAxisDescr& out);
+    bool GenerateAxisPts(const A2lBlock& block, A2lAxisPts& out);
+    bool GenerateCompuMethod(const A2lBlock& block, A2lCompuMethod& out);
+    bool GenerateFormula(const A2lBlock& block, A2lFormula& out);
+    bool GenerateCompuTab(const A2lBlock& block, A2lCompuTab& out);
+    bool GenerateCompuVTab(const A2lBlock& block, A2lCompuVTab& out);
+    bool GenerateCompuVTabRange(const A2lBlock& block, A2lCompuVTabRange& out);
+    bool GenerateAnnotation(const A2lBlock& block, A2lAnnotation& out);
+    bool GenerateGroup(const A2lBlock& block, A2lGroup& out);
+    bool GenerateIfData(const A2lBlock& block, A2lIfData& out);
+    void GenerateIfBlock(const A2lBlock& block, A2lIfBlock& out);
+    // Fill the module's record in place (a second block adds to the same record).
+    bool GenerateModPar(const A2lBlock& block, A2lModPar& inOut);
+    bool GenerateModCommon(const A2lBlock& block, A2lModCommon& inOut);
+    bool GenerateCalibrationMethod(const A2lBlock& block, A2lCalibrationMethod& out);
+    bool GenerateMemoryLayout(const A2lBlock& block, A2lMemoryLayout& out);
+    bool GenerateMemorySegment(const A2lBlock& block, A2lMemorySegment& out);
+    bool GenerateMemorySegmentIfCfg(const A2lBlock& block, A2lXcpSegmentCfg& inOut);
+    bool GenerateRecordLayout(const A2lBlock& block, A2lRecordLayout& out);
+    // Every IF_DATA block of a module is offered to both interface readers.
+    bool GenerateAsap1bCcp(const A2lBlock& block, A2lAsap1bCCP& inOut);
+    bool GenerateAsap1bXcp(const A2lBlock& block, A2lAsap1bXCP& inOut);
+
+    // An error line of a generator (held back while a module is being read).
+    void logError(const char* function, int sourceLine, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+private:
+    enum class Role { Plain, Project, Module };
+    struct HeldLine {
+        const char* function;
+        int sourceLine;
+        std::string message;
+    };
+    struct PreparedModule {
+        A2lModule module;
+        std::vector<HeldLine> lines;
+    };
+
+    // `transient`: the block lies inside a sub-block of a module, whose tokens are used up
+    // as soon as that sub-block is read.
+    bool parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line, int depth, Role parentRole,
+                    int parentIfDepth, bool transient);
+    // A token that outlives the reading of its module's sub-blocks: copied when the text
+    // is let go while reading.
+    std::string_view lasting(std::string_view token) { return consumed_ ? tokenizer_.keep(token) : token; }
+    // "/include" is not followed: it is logged and the file name after it skipped. Leaves
+    // in `token` the token to go on with; false when the text ends.
+    bool skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line);
+    void generateModuleItem(const A2lBlock& sub, A2lModule& module);
+
+    A2lTokenizer tokenizer_;
+    A2lAsap2 model_;
+    std::vector<PreparedModule> prepared_;
+    std::vector<HeldLine>* heldLines_ = nullptr;
+    std::function<void(std::size_t)> consumed_;
+};
+
+// Parses an A2L text into `model`, which afterwards holds whatever the parse built
+// (the whole model on OK).
+A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model);
+
+// Reads and parses a file, as ReadWholeFile and ParseA2lText do, without holding the whole
+// file in memory: it is mapped and the parts already turned into records are let go.
+// 4 FILE_ACCESS when the file cannot be read or is empty.
+A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model);
+
+// The module's first COMPU_METHOD of that exact name; none for "NO_COMPU_METHOD".
+const A2lCompuMethod* FindCompuMethod(const A2lModule& module, std::string_view name);
+
+// The whole file as one text, without a leading UTF-8 byte-order mark. False when the
+// file cannot be read or is empty.
+bool ReadWholeFile(const std::string& path, std::string& text);

@@ -1,0 +1,25 @@
+#pragma once
+// Lookup of model records by their exact name (letter case and length), answering the
+// first record of a name as a search in file order would. The records must not move or
+// change while the index is in use.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+template <class Record>
+class A2lNameIndex {
+public:
+    template <class List>  // a vector or deque of records
+    explicit A2lNameIndex(const List& records, std::string Record::*name = &Record::name) {
+        index_.reserve(records.size());
+        for (const Record& r : records) index_.emplace(std::string_view(r.*name), &r);  // keeps the first
+    }
+
+    const Record* find(std::string_view name) const {
+        auto it = index_.find(name);
+        return it == index_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const Record*> index_;
+};

@@ -1,0 +1,447 @@
+// The text reader: tokens, block tree, nesting limits, error lines, versions, file reading,
+// number helpers and keyword tables.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "A2lTestSupport.h"
+#include "app/a2l/A2LParser.h"
+#include "app/a2l/A2lKeywords.h"
+#include "testkit/TestUtil.h"
+
+using a2ltest::LogCapture;
+using a2ltest::LoggedLine;
+
+namespace {
+
+struct Tokens {
+    std::vector<std::string> tokens;
+    std::int32_t line = 1;
+};
+
+Tokens Tokenize(const std::string& text) {
+    A2lTokenizer tokenizer(text);
+    Tokens out;
+    std::size_t pos = 0, next = 0;
+    A2lToken tok;
+    while (tokenizer.next(pos, tok, next, out.line)) {
+        out.tokens.emplace_back(tok.text);
+        EXPECT_GT(next, pos);
+        pos = next;
+    }
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& v) {
+    std::string s;
+    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "|" : "") + v[i];
+    return s;
+}
+
+}  // namespace
+
+TEST(A2lTokenizer, Table) {
+    struct Case {
+        std::string text;
+        std::string tokens;  // joined with '|'
+        int lines;           // line counter at the end
+    };
+    const Case cases[] = {
+        {"a b\tc\r\nd", "a|b|c|d", 2},
+        {"a // comment /begin\nb", "a|b", 2},
+        {"x // last line without line feed", "x", 1},
+        {"a /* one\n two\n */ b", "a|b", 3},
+        {"/*/ still a comment */x", "x", 1},
+        {"a /* open to the end\n", "a", 2},
+        {"a//b c/*d", "a//b|c/*d", 1},                 // comments begin only where a token could
+        {"\"quoted /begin\" x", "quoted /begin|x", 1},
+        {"\"a\\\"b\" c", "a\"b|c", 1},                 // \" inside a string
+        {"\"a\\\\\" c", "a\\|c", 1},                   // \\ inside a string
+        {"\"a\\nb\"", "a\\nb", 1},                     // any other backslash stays
+        {"\"\"\"\"", "|", 1},                          // two empty strings
+        {"\"ab\"\"cd\"", "ab|cd", 1},
+        {"\"multi\nline\" z", "multi\nline|z", 2},
+        {"\"open to the end\nx", "open to the end\nx", 2},
+        {std::string("a\0b c", 5), "a", 1},            // the text ends at a NUL
+        {"end\n", "end", 2},
+        {"", "", 1},
+    };
+    for (const Case& c : cases) {
+        Tokens t = Tokenize(c.text);
+        EXPECT_EQ(Join(t.tokens), c.tokens) << c.text;
+        EXPECT_EQ(t.line, c.lines) << c.text;
+    }
+}
+
+TEST(A2lReader, BlockTreeShape) {
+    A2LParser parser;
+    A2lBlockTree tree;
+    const std::string text =
+        "ASAP2_VERSION 1 61\n"
+        "/BEGIN OUTER first \"second value\"\n"
+        "  /Begin INNER 1 2 /END INNER\n"
+        "  \"/begin\" QUOTED /end QUOTED\n"
+        "  after\n"
+        "/end OUTER\n"
+        "stray /end";
+    ASSERT_TRUE(parser.parseTopLevel(text, tree));
+    EXPECT_EQ(Join({tree.params.begin(), tree.params.end()}), "ASAP2_VERSION|1|61|stray|/end");
+    ASSERT_EQ(tree.blocks.size(), 1u);
+    const A2lBlock& outer = tree.blocks[0];
+    EXPECT_EQ(outer.name, "OUTER");
+    EXPECT_EQ(outer.line, 2);
+    EXPECT_EQ(Join({outer.params.begin(), outer.params.end()}), "first|second value|after");
+    ASSERT_EQ(outer.subBlocks.size(), 2u);
+    EXPECT_EQ(outer.subBlocks[0].name, "INNER");
+    EXPECT_EQ(outer.subBlocks[0].line, 3);
+    EXPECT_EQ(outer.subBlocks[1].name, "QUOTED");
+}
+
+TEST(A2lReader, BlockLineIsTheLineAfterABeginThatEndsItsLine) {
+    A2LParser parser;
+    A2lBlockTree tree;
+    ASSERT_TRUE(parser.parseTopLevel("\n/begin\nX a /end X", tree));
+    ASSERT_EQ(tree.blocks.size(), 1u);
+    EXPECT_EQ(tree.blocks[0].line, 3);
+}
+
+TEST(A2lReader, A2mlIsKeptRaw) {
+    struct Case {
+        std::string content;  // between "/begin A2ML" and "/end A2ML"
+        std::string raw;
+    };
+    const Case cases[] = {
+        {" block \"IF_DATA\" /begin X /end Y struct { uint; };\n  ", "block \"IF_DATA\" /begin X /end Y struct { uint; };"},
+        {" a \"quoted\" /* c */ ", "a \"quoted"},  // the closing quote of a last string is not part of it
+        {" /end A2ml more ", "/end A2ml more"},  // /end with another name is content
+        {" ", ""},
+    };
+    for (const Case& c : cases) {
+        A2LParser parser;
+        A2lBlockTree tree;
+        const std::string text = "/begin A2ML" + c.content + "/end A2ML";  // the tree views into it
+        ASSERT_TRUE(parser.parseTopLevel(text, tree)) << c.content;
+        ASSERT_EQ(tree.blocks.size(), 1u);
+        ASSERT_EQ(tree.blocks[0].params.size(), 1u);
+        EXPECT_EQ(tree.blocks[0].params[0], c.raw);
+        EXPECT_TRUE(tree.blocks[0].subBlocks.empty());
+    }
+}
+
+TEST(A2lReader, SyntaxFailuresWriteTheirLines) {
+    struct Case {
+        std::string text;
+        int sourceLine;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/begin", 419, "[Line 1] get block begin id failed!"},
+        {"/begin A2ML x\n", 431, "[Line 2] parse A2ML failed!"},
+        {"/begin MODULE x /end module", 446, "[Line 1] parse block failed, end id not eq begin id! block id = MODULE"},
+        {"/begin B x\n/end", 450, "[Line 2] parse block failed, no end id! block id = B"},
+    };
+    for (const Case& c : cases) {
+        LogCapture capture;
+        A2lAsap2 model;
+        EXPECT_EQ(ParseA2lText(c.text, model), A2lResultCode::A2L_SYNTAX) << c.text;
+        std::vector<LoggedLine> lines = capture.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.text;
+        EXPECT_EQ(lines[0].origin, "ParseBlock");
+        EXPECT_EQ(lines[0].sourceLine, c.sourceLine);
+        EXPECT_EQ(lines[0].message, c.message);
+    }
+    // The text ending inside a block fails without a line.
+    LogCapture capture;
+    A2lAsap2 model;
+    EXPECT_EQ(ParseA2lText("/begin B x y", model), A2lResultCode::A2L_SYNTAX);
+    EXPECT_TRUE(capture.raw.empty());
+}
+
+TEST(A2lReader, FailureAtDepthDWritesOneLinePerEnclosingBlock) {
+    for (int depth = 1; depth <= 4; ++depth) {
+        std::string text;
+        for (int k = 1; k <= depth; ++k) text += "/begin B" + std::to_string(k) + "\n";
+        text += "x /end WRONG";
+        LogCapture capture;
+        A2lAsap2 model;
+        EXPECT_EQ(ParseA2lText(text, model), A2lResultCode::A2L_SYNTAX);
+        std::vector<LoggedLine> lines = capture.lines();
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(depth)) << depth;
+        EXPECT_EQ(lines[0].sourceLine, 446);
+        EXPECT_EQ(lines[0].message, "[Line " + std::to_string(depth + 1) +
+                                        "] parse block failed, end id not eq begin id! block id = B" +
+                                        std::to_string(depth));
+        for (int k = 1; k < depth; ++k) {
+            const int parent = depth - k;  // innermost enclosing block first
+            EXPECT_EQ(lines[k].sourceLine, 463);
+            EXPECT_EQ(lines[k].message, "[Line " + std::to_string(parent + 1) + "] parse failed! block id = B" +
+                                            std::to_string(parent) + ", sub block id = B" +
+                                            std::to_string(parent + 1));
+        }
+    }
+}
+
+TEST(A2lReader, NestingIsLimited) {
+    auto nested = [](const std::string& outer, const std::string& name, int levels) {
+        std::string text = outer.empty() ? "" : "/begin " + outer + " x\n";
+        for (int k = 0; k < levels; ++k) text += "/begin " + name + " ";
+        for (int k = 0; k < levels; ++k) text += "/end " + name + " ";
+        if (!outer.empty()) text += "/end " + outer;
+        return text;
+    };
+    struct Case {
+        std::string text;
+        A2lResultCode result;
+    };
+    const Case cases[] = {
+        // A2L_SYNTAX only when nesting is too deep; otherwise no PROJECT gives GENERATE_BLOCK.
+        {nested("", "B", A2LParser::kMaxBlockDepth), A2lResultCode::GENERATE_BLOCK},
+        {nested("", "B", A2LParser::kMaxBlockDepth + 1), A2lResultCode::A2L_SYNTAX},
+        {nested("IF_DATA", "N", A2LParser::kMaxIfDataDepth), A2lResultCode::GENERATE_BLOCK},
+        {nested("IF_DATA", "N", A2LParser::kMaxIfDataDepth + 1), A2lResultCode::A2L_SYNTAX},
+    };
+    for (const Case& c : cases) {
+        LogCapture capture;
+        A2lAsap2 model;
+        EXPECT_EQ(ParseA2lText(c.text, model), c.result);
+        if (c.result == A2lResultCode::A2L_SYNTAX) {
+            std::vector<std::string> m = capture.messages();
+            ASSERT_FALSE(m.empty());
+            EXPECT_NE(m[0].find("nesting too deep!"), std::string::npos) << m[0];
+        }
+    }
+}
+
+TEST(A2lReader, IncludeIsLoggedAndSkipped) {
+    LogCapture capture;
+    A2lAsap2 model;
+    const std::string text = a2ltest::WrapModule("/include \"supp1_if.aml\"\n/INCLUDE /begin GROUP G \"\" /end GROUP");
+    ASSERT_EQ(ParseA2lText("/include top.aml\n" + text, model), A2lResultCode::OK);
+    std::vector<std::string> m = capture.messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0], "[Line 1] /include top.aml is not supported, skipped!");
+    EXPECT_EQ(m[1], "[Line 5] /include supp1_if.aml is not supported, skipped!");
+    EXPECT_EQ(m[2], "[Line 6] /include is not supported, skipped!");
+    ASSERT_EQ(model.project.modules.size(), 1u);
+    EXPECT_EQ(model.project.modules[0].groups.size(), 1u);
+    EXPECT_EQ(model.asap2Version, "1.6.1");  // the skipped name is not a top-level token
+}
+
+TEST(A2lReader, Versions) {
+    struct Case {
+        std::string top;
+        std::string asap2;
+        std::string a2ml;
+    };
+    const Case cases[] = {
+        {"ASAP2_VERSION 1 61", "1.6.1", ""},
+        {"ASAP2_VERSION 1 070", "1.5.6", ""},  // octal
+        {"ASAP2_VERSION 1 5 A2ML_VERSION 1 31", "1.0.5", "1.3.1"},
+        {"ASAP2_VERSION 1 60 ASAP2_VERSION 1 71", "1.7.1", ""},  // the later one wins
+        {"A2ML_VERSION 1", "", ""},
+        {"asap2_version 1 61", "", ""},
+    };
+    for (const Case& c : cases) {
+        A2lAsap2 model;
+        // A2ML_VERSION with one number is last, so the project's tokens are not counted as values.
+        const std::string text = "/begin PROJECT P \"\" /end PROJECT\n" + c.top;
+        EXPECT_EQ(ParseA2lText(text, model), A2lResultCode::OK) << c.top;
+        EXPECT_EQ(model.asap2Version, c.asap2) << c.top;
+        EXPECT_EQ(model.a2mlVersion, c.a2ml) << c.top;
+    }
+}
+
+TEST(A2lReader, ResultCodes) {
+    struct Case {
+        std::string text;
+        A2lResultCode result;
+    };
+    const Case cases[] = {
+        {"", A2lResultCode::GENERATE_BLOCK},
+        {"  // only a comment\n/* and another */", A2lResultCode::GENERATE_BLOCK},
+        {"/begin OTHER x /end OTHER", A2lResultCode::GENERATE_BLOCK},
+        {"/begin PROJECT P /end PROJECT", A2lResultCode::GENERATE_BLOCK},
+        {"/begin PROJECT P \"\" /end PROJECT", A2lResultCode::OK},
+        {"/begin PROJECT P \"\" /end PROJECT /begin", A2lResultCode::A2L_SYNTAX},
+    };
+    for (const Case& c : cases) {
+        A2lAsap2 model;
+        EXPECT_EQ(ParseA2lText(c.text, model), c.result) << c.text;
+    }
+    EXPECT_STREQ(A2lResultCodeText(A2lResultCode::A2L_SYNTAX), "A2L_SYNTAX");
+    EXPECT_STREQ(A2lResultCodeText(static_cast<A2lResultCode>(42)), "UNKNOWN");
+}
+
+TEST(A2lReader, ReadWholeFile) {
+    testkit::TempDir dir;
+    struct Case {
+        std::string bytes;
+        bool ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"\xEF\xBB\xBF", true, ""},
+        {"\xEF\xBB\xBF/begin", true, "/begin"},
+        {"\xEF\xBB", true, "\xEF\xBB"},
+        {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("f.a2l");
+        ASSERT_TRUE(testkit::WriteFile(path, c.bytes));
+        std::string text = "stale";
+        EXPECT_EQ(ReadWholeFile(path, text), c.ok);
+        EXPECT_EQ(text, c.text);
+    }
+    std::string text;
+    EXPECT_FALSE(ReadWholeFile(dir.file("missing.a2l"), text));
+    EXPECT_FALSE(ReadWholeFile(dir.path(), text));
+
+    // A file holding only the byte-order mark reads, and then has no project.
+    ASSERT_TRUE(testkit::WriteFile(dir.file("bom.a2l"), "\xEF\xBB\xBF"));
+    ASSERT_TRUE(ReadWholeFile(dir.file("bom.a2l"), text));
+    A2lAsap2 model;
+    EXPECT_EQ(ParseA2lText(text, model), A2lResultCode::GENERATE_BLOCK);
+}
+
+TEST(A2lNumbers, IsA2lNumber) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},     {"-", true},     {"+", true},     {".5", true},  {"12", true},  {"-3.25", true},
+        {"1.", false},  {"1e3", false},  {"0x10", false}, {" 1", false}, {"1 ", false}, {"1.2.3", false},
+        {"abc", false}, {"+.5", true},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(IsA2lNumber(text), expected) << text;
+}
+
+TEST(A2lNumbers, IntegerConversions) {
+    struct Case {
+        const char* text;
+        std::uint32_t u32;
+        std::int32_t i32;
+        std::uint64_t u64;
+    };
+    constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::int32_t kI32Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kI32Min = std::numeric_limits<std::int32_t>::min();
+    const Case cases[] = {
+        {"0x10", 16, 16, 16},
+        {"010", 8, 8, 8},
+        {"10abc", 10, 10, 10},
+        {"abc", 0, 0, 0},
+        {"", 0, 0, 0},
+        {"  +7", 7, 7, 7},
+        {"-1", kU32Max, -1, std::numeric_limits<std::uint64_t>::max()},
+        {"0x", 0, 0, 0},                                   // "0" then a stray x
+        {"4294967295", kU32Max, kI32Max, 4294967295u},
+        {"4294967296", kU32Max, kI32Max, 4294967296u},     // saturates to 32 bits
+        {"0xFFFFFFFF", kU32Max, kI32Max, 0xFFFFFFFFu},
+        {"-2147483648", 2147483648u, kI32Min, 0ull - 2147483648ull},
+        {"-2147483649", 2147483647u, kI32Min, 0ull - 2147483649ull},
+        {"-4294967296", kU32Max, kI32Min, 0ull - 4294967296ull},
+        {"0xFFFFFFFFFFFFFFFF", kU32Max, kI32Max, 0xFFFFFFFFFFFFFFFFu},
+        {"0x1FFFFFFFFFFFFFFFF", kU32Max, kI32Max, std::numeric_limits<std::uint64_t>::max()},
+        {"09", 0, 0, 0},                                   // octal stops at 9
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseA2lUInt(c.text), c.u32) << c.text;
+        EXPECT_EQ(ParseA2lInt(c.text), c.i32) << c.text;
+        EXPECT_EQ(ParseA2lUInt64(c.text), c.u64) << c.text;
+    }
+}
+
+TEST(A2lNumbers, DoublesIgnoreTheProcessLocale) {
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = saved ? saved : "C";
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const std::pair<const char*, double> cases[] = {
+        {"1.5", 1.5}, {"-2.25e2", -225.0}, {"+3", 3.0}, {"0x10", 16.0}, {"7abc", 7.0}, {"abc", 0.0}, {"", 0.0},
+        {" 4.5", 4.5},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(ParseA2lDouble(text), expected) << text;
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    if (!german) GTEST_LOG_(INFO) << "de_DE.UTF-8 not installed; checked in the C locale only";
+}
+
+TEST(A2lKeywords, Mappers) {
+    EXPECT_EQ(ParseA2lByteOrder("LITTLE_ENDIAN"), SerializeA2l::BO_LITTLE_ENDIAN);
+    EXPECT_EQ(ParseA2lByteOrder("little_endian"), SerializeA2l::BO_UNKNOWN);
+    EXPECT_EQ(ParseA2lByteOrder("MSB_LAST_MSW_FIRST"), SerializeA2l::BO_MSB_LAST_MSW_FIRST);
+    EXPECT_EQ(ParseA2lCharaType("CUBE_5"), SerializeA2l::CT_CUBE_5);
+    EXPECT_EQ(ParseA2lAxisAttribute("STD_AXIS"), SerializeA2l::STD_AXIS);
+    EXPECT_EQ(ParseA2lMonotony("NOT_MON"), SerializeA2l::MT_NOT_MON);
+    EXPECT_EQ(ParseA2lCalibAccess("OFFLINE_CALIBRATION"), SerializeA2l::CAT_OFFLINE_CALIBRATION);
+    EXPECT_EQ(ParseA2lAddressType("DIRECT"), SerializeA2l::AT_DIRECT);
+    EXPECT_EQ(ParseA2lDataType("FLOAT64_IEEE"), SerializeA2l::DT_FLOAT64);
+    EXPECT_EQ(ParseA2lDataType("FLOAT64"), SerializeA2l::DT_UNKNOWN);
+    EXPECT_EQ(ParseA2lConversionType("TAB_VERB"), SerializeA2l::CVT_TAB_VERB);
+    EXPECT_EQ(ParseA2lSegmentPrgType("VARIABLES"), SerializeA2l::MSPT_VARIABLES);
+    EXPECT_EQ(ParseA2lMemoryType("NOT_IN_ECU"), SerializeA2l::MEMT_NOT_IN_ECU);
+    EXPECT_EQ(ParseA2lIndexMode("ROW_DIR"), SerializeA2l::RLIM_ROW_DIR);
+    EXPECT_EQ(ParseA2lIndexMode(""), SerializeA2l::RLIM_UNKNOWN);
+}
+
+TEST(A2lReader, ParseFileMatchesReadingTheWholeText) {
+    testkit::TempDir dir;
+    const std::string demo = std::string(LS_TESTDATA_DIR) + "/a2l/ASAP2_Demo_V161.a2l";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(demo, text));
+    A2lAsap2 fromText, fromFile;
+    ASSERT_EQ(ParseA2lText(text, fromText), A2lResultCode::OK);
+    ASSERT_EQ(ParseA2lFile(demo, fromFile), A2lResultCode::OK);
+    ASSERT_EQ(fromFile.project.modules.size(), 1u);
+    EXPECT_EQ(fromFile.project.name, fromText.project.name);
+    EXPECT_EQ(fromFile.project.modules[0].measurements.size(), fromText.project.modules[0].measurements.size());
+    EXPECT_EQ(fromFile.project.modules[0].characteristics.size(),
+              fromText.project.modules[0].characteristics.size());
+
+    struct Case {
+        std::string bytes;
+        A2lResultCode result;
+    };
+    const Case cases[] = {
+        {"", A2lResultCode::FILE_ACCESS},
+        {"\xEF\xBB\xBF", A2lResultCode::GENERATE_BLOCK},
+        {"\xEF\xBB\xBF/begin PROJECT P \"\" /end PROJECT", A2lResultCode::OK},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testkit::WriteFile(dir.file("f.a2l"), c.bytes));
+        A2lAsap2 model;
+        EXPECT_EQ(ParseA2lFile(dir.file("f.a2l"), model), c.result);
+    }
+    A2lAsap2 model;
+    EXPECT_EQ(ParseA2lFile(dir.file("missing.a2l"), model), A2lResultCode::FILE_ACCESS);
+    EXPECT_EQ(ParseA2lFile(dir.path(), model), A2lResultCode::FILE_ACCESS);
+}
+
+TEST(A2lReader, ParseFileKeepsWhatItNeedsAfterLettingTheTextGo) {
+    // The names and header near the start are used after megabytes of text behind them
+    // were handed back.
+    testkit::TempDir dir;
+    std::string text =
+        "ASAP2_VERSION 1 71\n/begin PROJECT Proj \"project text\"\n"
+        "/begin HEADER \"head\" PROJECT_NO No1 /end HEADER\n"
+        "/begin MODULE First \"first module\"\n"
+        "/begin MEASUREMENT A \"\" UBYTE NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n/*";
+    text.append(12u << 20, 'x');
+    text += "*/\n/begin MEASUREMENT B \"\" UBYTE NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n/*";
+    text.append(12u << 20, 'y');
+    text += "*/\n/begin MEASUREMENT C \"\" UBYTE NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n"
+            "/end MODULE\n/begin MODULE Second \"\" /end MODULE\n/end PROJECT\n";
+    ASSERT_TRUE(testkit::WriteFile(dir.file("big.a2l"), text));
+    A2lAsap2 model;
+    ASSERT_EQ(ParseA2lFile(dir.file("big.a2l"), model), A2lResultCode::OK);
+    EXPECT_EQ(model.asap2Version, "1.7.1");
+    EXPECT_EQ(model.project.name, "Proj");
+    EXPECT_EQ(model.project.longIdentifier, "project text");
+    EXPECT_EQ(model.project.header.comment, "head");
+    EXPECT_EQ(model.project.header.projectNo, "No1");
+    ASSERT_EQ(model.project.modules.size(), 2u);
+    EXPECT_EQ(model.project.modules[0].name, "First");
+    EXPECT_EQ(model.project.modules[0].longIdentifier, "first module");
+    ASSERT_EQ(model.project.modules[0].measurements.size(), 3u);
+    EXPECT_EQ(model.project.modules[0].measurements[2].name, "C");
+    EXPECT_EQ(model.project.modules[1].name, "Second");
+}
