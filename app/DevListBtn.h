@@ -1,0 +1,43 @@
+#pragma once
+// The tool-bar button that shows the device-model menu and hands the chosen
+// model to its owner.
+#include "platform/WinTypes.h"
+
+#include <QToolButton>
+
+#include <functional>
+
+class QMenu;
+
+// Menu commands of the device menu, in menu order; 0 is the separator.
+extern const UINT kDeviceMenuCommands[15];
+
+// The model-table index whose menu command is cmd (rows 0..24); 25 when none.
+int ChosenModelFromCommand(UINT cmd);
+// The menu command that stands for the current device: the model's own entry
+// over USB, the cloud entry for a cloud device, the network entry otherwise.
+UINT CurrentDeviceMenuCommand(int model, int connKind);
+// Checks that entry and unchecks all others.
+void CheckCurrentDeviceMenuItem(QMenu* popup, int model, int connKind);
+// The device menu in the current language (actions carry their command as data).
+QMenu* BuildDeviceMenu(QWidget* parent);
+// Empties the menu and fills it with the device entries.
+void FillDeviceMenu(QMenu* menu);
+
+class CDevListBtn : public QToolButton {
+    Q_OBJECT
+public:
+    using ChosenHandler = std::function<void(int currentModel, int currentKind, int chosenModel)>;
+
+    explicit CDevListBtn(QWidget* parent = nullptr);
+    // Caption and tooltip, id 32800, drop-down style, bold font.
+    BOOL CreateButton(const QString& caption);
+    void SetChosenHandler(ChosenHandler handler) { m_onChosen = std::move(handler); }
+    // Shows the menu below the button and hands on the choice.
+    void ShowDeviceMenu();
+    // What a chosen command leads to (ShowDeviceMenu after the menu closed).
+    void OnCommandChosen(UINT cmd);
+
+private:
+    ChosenHandler m_onChosen;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// USB device arrival and removal, delivered to the windows that registered for
+// them. The device manager reports from any thread; receivers hear about it
+// on the UI thread.
+#include "platform/WinTypes.h"
+
+#include <string>
+
+constexpr UINT DBT_DEVICEARRIVAL = 0x8000;
+constexpr UINT DBT_DEVICEREMOVECOMPLETE = 0x8004;
+constexpr int DBT_DEVTYP_DEVICEINTERFACE = 5;
+
+class IDeviceNotifyReceiver {
+public:
+    virtual ~IDeviceNotifyReceiver() = default;
+    virtual void OnDeviceChange(UINT event, int deviceType, const std::wstring& name) = 0;
+};
+
+void RegisterDeviceNotify(IDeviceNotifyReceiver* receiver);
+void UnregisterDeviceNotify(IDeviceNotifyReceiver* receiver);
+// Queues the event to the UI thread, where every registered receiver gets it.
+void PostDeviceChange(UINT event, int deviceType, const std::wstring& name);

@@ -1,0 +1,720 @@
+#include "app/MainFrame.h"
+
+#include "app/AboutDlg.h"
+#include "app/BaseDlg.h"
+#include "app/ConfigTree.h"
+#include "app/DevListBtn.h"
+#include "app/DeviceUtility.h"
+#include "app/DialogCheckUpdate.h"
+#include "app/GenGlobal.h"
+#include "app/LogFile.h"
+#include "app/MainFrameAutoUpdateThread.h"
+#include "app/MessageBoxHost.h"
+#include "app/ModuleTable.h"
+#include "app/ResourceText.h"
+#include "app/ShellDialogs.h"
+#include "app/ShellIds.h"
+#include "app/UiSeams.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
+#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
+#include "platform/NumText.h"
+#include "platform/ProgramDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+struct ToolbarRow {
+    UINT command;
+    const char* iconFile;
+    UINT captionId;
+    UINT tooltipId;
+    QStyle::StandardPixmap stock;  // shown when the icon file is missing
+};
+
+constexpr ToolbarRow kToolbar[] = {
+    {ID_LOAD_PROJECT_CONFIG, "toolbar_load.ico", 414, 415, QStyle::SP_DialogOpenButton},
+    {ID_SAVE_PROJECT_CONFIG, "toolbar_save.ico", 416, 417, QStyle::SP_DialogSaveButton},
+    {ID_SET_REALTIME_CLOCK, "toolbar_time.ico", 420, 421, QStyle::SP_BrowserReload},
+    {ID_GET_DEVICE_CONFIG, "toolbar_getcfg.ico", 422, 423, QStyle::SP_ArrowUp},
+    {ID_DOWNLOAD_CONFIG, "toolbar_setcfg.ico", 424, 425, QStyle::SP_ArrowDown},
+    {ID_BATCH_CONFIG, "toolbar_setcfg.ico", 134, 135, QStyle::SP_FileDialogListView},
+    {ID_PAUSE_RECORD, "toolbar_pause.ico", 426, 426, QStyle::SP_MediaPause},
+    {ID_RESUME_RECORD, "toolbar_continue.ico", 427, 428, QStyle::SP_MediaPlay},
+    {ID_CLEAR_STORAGE, "toolbar_clrstore.ico", 429, 430, QStyle::SP_TrashIcon},
+    {ID_DEVICE_INFO, "toolbar_devinfo.ico", 431, 432, QStyle::SP_MessageBoxInformation},
+    {ID_APP_ABOUT, "toolbar_about.ico", 433, 434, QStyle::SP_DialogHelpButton},
+};
+// Separators stand after these buttons.
+bool SeparatorAfter(UINT command) {
+    return command == ID_SAVE_PROJECT_CONFIG || command == ID_BATCH_CONFIG || command == ID_DEVICE_INFO;
+}
+
+struct MenuRow {
+    int popup;
+    UINT command;  // 0: separator
+};
+constexpr MenuRow kMenu[] = {
+    {IDM_POPUP_FILE, ID_LOAD_PROJECT_CONFIG}, {IDM_POPUP_FILE, ID_SAVE_DEFAULT_CONFIG},
+    {IDM_POPUP_FILE, ID_SAVE_PROJECT_CONFIG}, {IDM_POPUP_FILE, ID_EXPORT_CONFIG},
+    {IDM_POPUP_FILE, ID_RESTORE_FACTORY_CONFIG}, {IDM_POPUP_FILE, 0},
+    {IDM_POPUP_FILE, ID_APP_EXIT},           {IDM_POPUP_VIEW, ID_VIEW_TOOLBAR},
+    {IDM_POPUP_VIEW, ID_VIEW_STATUS_BAR},    {IDM_POPUP_DEVICE, ID_SET_REALTIME_CLOCK},
+    {IDM_POPUP_DEVICE, ID_GET_DEVICE_CONFIG}, {IDM_POPUP_DEVICE, ID_DOWNLOAD_CONFIG},
+    {IDM_POPUP_DEVICE, ID_CLEAR_STORAGE},    {IDM_POPUP_DEVICE, ID_PAUSE_RECORD},
+    {IDM_POPUP_DEVICE, ID_RESUME_RECORD},    {IDM_POPUP_DEVICE, ID_DEVICE_INFO},
+    {IDM_POPUP_DEVICE, ID_DEVICE_LOG},       {IDM_POPUP_DEVICE, ID_RESTART_DEVICE},
+    {IDM_POPUP_DEVICE, ID_PASSWORD_MANAGER}, {IDM_POPUP_DEVICE, ID_DBC_FILE_MANAGER},
+    {IDM_POPUP_HELP, ID_CHECK_UPDATE},       {IDM_POPUP_HELP, ID_APP_ABOUT},
+};
+
+// Every command the frame handles (menus, tool bars and those without either).
+constexpr UINT kCommands[] = {
+    ID_LOAD_PROJECT_CONFIG, ID_SAVE_DEFAULT_CONFIG, ID_SAVE_PROJECT_CONFIG, ID_EXPORT_CONFIG,
+    ID_RESTORE_FACTORY_CONFIG, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+    ID_SET_REALTIME_CLOCK, ID_DOWNLOAD_CONFIG, ID_GET_DEVICE_CONFIG, ID_OPEN_DEVICE,
+    ID_CLOSE_DEVICE, ID_START_REALTIME, ID_STOP_REALTIME, ID_DEVICE_INFO,
+    ID_PAUSE_RECORD, ID_RESUME_RECORD, ID_CLEAR_STORAGE, ID_DEVICE_LOG,
+    ID_PASSWORD_MANAGER, ID_CHECK_UPDATE, ID_DBC_FILE_MANAGER, ID_RESTART_DEVICE,
+    ID_BATCH_CONFIG, ID_APP_ABOUT,
+};
+
+const wchar_t kConfigFilter[] = L"TERVIX Config Files(*.dtu)|*.dtu|All Files(*.*)|*.*||";
+const wchar_t kExportFilter[] = L"TERVIX Pre Config Files(*.ccfg)|*.ccfg|Ini Files(*.ini)|*.ini|All Files(*.*)|*.*||";
+
+QString Text(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
+
+QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent), m_cfgMgr(CDeviceCfgMgr::GetInstance()) {
+    setObjectName(QStringLiteral("MainFrame"));
+    m_selectedDevice.Model = 0;
+    m_selectedDevice.ConnKind = DevConnUsb;
+    m_poller = std::make_unique<CMainFrameAutoUpdateThread>(this);
+    m_autoUpdate = std::make_unique<CUpdateCheckJob>();
+
+    for (int i = 0; i < kDeviceModelCount; ++i)
+        if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i)) cfg->LoadDefault();
+
+    ReadDeviceState();
+    UpdateTitle(0, FALSE);
+    CEventBus::GetInstance().Subscribe(EVT_DEVICE_BUSY, this);
+}
+
+CMainFrame::~CMainFrame() {
+    CEventBus::GetInstance().Unsubscribe(EVT_DEVICE_BUSY, this);
+    UnregisterDeviceNotify(this);
+    if (m_poller) m_poller->Stop();
+    if (m_autoUpdate) m_autoUpdate->Stop(kUpdateStopWaitMs);
+    // The pages die with the tabs; the registry must not keep them.
+    CPageManager::GetInstance().Clear();
+}
+
+IDeviceMgr* CMainFrame::DeviceMgr() const { return GetDeviceMgr(); }
+
+void CMainFrame::ReadDeviceState() {
+    IDeviceMgr* mgr = DeviceMgr();
+    m_nConnectDeviceCnt = mgr->GetDeviceCount();
+    m_curConnectedDevType = mgr->DetectUsbDeviceModel();
+    m_detectedModel = m_curConnectedDevType.Model;
+}
+
+// Window ---------------------------------------------------------------------------------------
+
+bool CMainFrame::Create() {
+    if (m_created) return true;
+    m_created = true;
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    resize(960, 680);
+    setWindowIcon(GetAppIcon());
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
+    m_statusText = new QLabel(status);
+    m_statusText->setObjectName(QStringLiteral("StatusPane0"));
+    status->addWidget(m_statusText, 1);
+    setStatusBar(status);
+
+    for (UINT cmd : kCommands) MakeAction(cmd);
+    BuildMenus();
+    BuildToolbars();
+
+    m_pane = new QDockWidget(this);
+    m_pane->setObjectName(QString::number(IDP_NAVIGATION_PANE));
+    m_pane->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_pane->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    m_tree = new CConfigTree(m_pane);
+    m_tree->InitImageList();
+    m_tree->Workspace().SetDeviceType(0);
+    m_tree->setMinimumWidth(200);
+    m_pane->setWidget(m_tree);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pane);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PageTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->setUsesScrollButtons(true);
+    setCentralWidget(m_tabs);
+
+    RetextCommands();
+    RestoreLayout();
+    RegisterDeviceNotify(this);
+    UpdateTitle(m_selectedModel, TRUE);
+
+    // The idle update of the command states.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    idle->start(250);
+    UpdateCommandUI();
+
+    PollDeviceStatus();
+    if (m_poller->GetState() == CSafeThread::STATE_IDLE) m_poller->Start();
+    CGenGlobal* global = CGenGlobal::Instance();
+    if (global && global->UpdateAutoCheck && !m_autoUpdate->IsRunning())
+        m_autoUpdate->Start(this, 30, [this](int result) { OnUpdateCheckResult(1, result); });
+    return true;
+}
+
+QAction* CMainFrame::MakeAction(UINT command) {
+    auto* a = new QAction(this);
+    a->setObjectName(QString::number(command));
+    connect(a, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
+    m_actions[command] = a;
+    return a;
+}
+
+QAction* CMainFrame::Action(UINT command) const {
+    auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QString::number(IDR_MAINFRAME));
+    for (int p = 0; p < 4; ++p) {
+        m_popups[p] = bar->addMenu(QString());
+        m_popups[p]->setObjectName(QStringLiteral("Popup%1").arg(p + 1));
+    }
+    for (const MenuRow& row : kMenu) {
+        QMenu* m = m_popups[row.popup - 1];
+        if (row.command == 0) m->addSeparator();
+        else m->addAction(Action(row.command));
+    }
+    Action(ID_VIEW_TOOLBAR)->setCheckable(true);
+    Action(ID_VIEW_STATUS_BAR)->setCheckable(true);
+}
+
+void CMainFrame::BuildToolbars() {
+    m_devListBar = addToolBar(QStringLiteral("DevList"));
+    m_devListBar->setObjectName(QStringLiteral("DevList"));
+    m_devListBtn = new CDevListBtn(m_devListBar);
+    m_devListBtn->CreateButton(Text(static_cast<UINT>(GetModelNameStringId(0))));
+    m_devListBtn->SetChosenHandler(
+        [this](int model, int kind, int chosen) { OnDeviceModelChosen(model, kind, chosen); });
+    m_devListBar->addWidget(m_devListBtn);
+
+    m_standardBar = addToolBar(QStringLiteral("Standard"));
+    m_standardBar->setObjectName(QStringLiteral("Standard"));
+    m_standardBar->setIconSize(QSize(32, 32));
+    m_standardBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QString folder = QString::fromStdString(plat::GetProgramDir() + "ico/");
+    for (const ToolbarRow& row : kToolbar) {
+        QAction* a = Action(row.command);
+        QIcon icon;
+        const QString file = folder + QString::fromLatin1(row.iconFile);
+        if (QFileInfo(file).isFile()) icon = QIcon(file);
+        if (icon.isNull() || icon.availableSizes().isEmpty()) icon = style()->standardIcon(row.stock);
+        a->setIcon(icon);
+        m_standardBar->addAction(a);
+        if (SeparatorAfter(row.command)) m_standardBar->addSeparator();
+    }
+}
+
+void CMainFrame::RetextCommands() {
+    static const UINT popupIds[4] = {IDM_POPUP_FILE, IDM_POPUP_VIEW, IDM_POPUP_DEVICE, IDM_POPUP_HELP};
+    for (int p = 0; p < 4; ++p)
+        if (m_popups[p]) m_popups[p]->setTitle(QString::fromStdWString(LoadResText(IDR_MAINFRAME, popupIds[p])));
+    for (auto& [cmd, action] : m_actions) {
+        const std::wstring text = LoadResText(IDR_MAINFRAME, static_cast<int>(cmd));
+        action->setText(QString::fromStdWString(text));
+    }
+    for (const ToolbarRow& row : kToolbar) {
+        QAction* a = Action(row.command);
+        a->setIconText(Text(row.captionId));
+        a->setToolTip(Text(row.tooltipId));
+        // A command only the tool bar carries takes its caption as menu text too.
+        if (a->text().isEmpty()) a->setText(Text(row.captionId));
+    }
+    if (m_pane) m_pane->setWindowTitle(Text(IDP_NAVIGATION_PANE));
+    if (m_devListBtn) {
+        const QString name = Text(static_cast<UINT>(GetModelNameStringId(m_selectedModel)));
+        m_devListBtn->setText(name);
+        m_devListBtn->setToolTip(name);
+    }
+}
+
+void CMainFrame::SaveLayout() {
+    QSettings s(LayoutFile(), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("NormalLayout"));
+    s.setValue(QStringLiteral("State"), saveState());
+    s.setValue(QStringLiteral("Geometry"), saveGeometry());
+    s.endGroup();
+}
+
+void CMainFrame::RestoreLayout() {
+    QSettings s(LayoutFile(), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("NormalLayout"));
+    const QByteArray geometry = s.value(QStringLiteral("Geometry")).toByteArray();
+    const QByteArray state = s.value(QStringLiteral("State")).toByteArray();
+    s.endGroup();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    if (!state.isEmpty()) restoreState(state);
+}
+
+QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
+
+// Commands -----------------------------------------------------------------------------------
+
+DeviceCommandState CMainFrame::CommandState() const {
+    DeviceCommandState s;
+    s.selectedModel = m_selectedModel;
+    s.selectedConnKind = m_selectedDevice.ConnKind;
+    s.deviceCount = m_nConnectDeviceCnt;
+    s.detectedModel = m_detectedModel;
+    s.detectedConnKind = m_curConnectedDevType.ConnKind;
+    s.recording = m_recording;
+    s.busy = m_busyFlag;
+    return s;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    const DeviceCommandState s = CommandState();
+    for (auto& [cmd, action] : m_actions) action->setEnabled(IsCommandEnabled(cmd, s));
+    if (m_devListBtn) m_devListBtn->setEnabled(true);
+    if (QAction* a = Action(ID_VIEW_TOOLBAR); a && m_standardBar) a->setChecked(m_standardBar->isVisible() || !isVisible());
+    if (QAction* a = Action(ID_VIEW_STATUS_BAR); a && statusBar()) a->setChecked(statusBar()->isVisible() || !isVisible());
+}
+
+void CMainFrame::ExecuteCommand(UINT command) {
+    if (!IsCommandEnabled(command, CommandState())) return;
+    Dispatch(command);
+    UpdateCommandUI();
+}
+
+void CMainFrame::Dispatch(UINT command) {
+    switch (command) {
+    case ID_LOAD_PROJECT_CONFIG: OnLoadProjectConfig(); break;
+    case ID_SAVE_DEFAULT_CONFIG: OnSaveDefaultConfig(); break;
+    case ID_SAVE_PROJECT_CONFIG: OnSaveProjectConfig(); break;
+    case ID_EXPORT_CONFIG: OnExportConfig(); break;
+    case ID_RESTORE_FACTORY_CONFIG: OnRestoreFactoryConfig(); break;
+    case ID_APP_EXIT: close(); break;
+    case ID_VIEW_TOOLBAR: {
+        const bool show = !m_standardBar->isVisible();
+        m_standardBar->setVisible(show);
+        m_devListBar->setVisible(show);
+        break;
+    }
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
+    case ID_SET_REALTIME_CLOCK: OnSetRealTimeClock(); break;
+    case ID_DOWNLOAD_CONFIG: OnDownloadConfig(); break;
+    case ID_GET_DEVICE_CONFIG: OnGetDeviceConfig(); break;
+    case ID_OPEN_DEVICE: OnOpenDevice(); break;
+    case ID_CLOSE_DEVICE: OnCloseDevice(); break;
+    case ID_START_REALTIME: OnStartRealtime(); break;
+    case ID_STOP_REALTIME: OnStopRealtime(); break;
+    case ID_DEVICE_INFO: OnDeviceInfo(); break;
+    case ID_PAUSE_RECORD: OnPauseRecord(); break;
+    case ID_RESUME_RECORD: OnResumeRecord(); break;
+    case ID_CLEAR_STORAGE: OnClearStorage(); break;
+    case ID_DEVICE_LOG: OnDeviceLog(); break;
+    case ID_PASSWORD_MANAGER: OnPasswordManager(); break;
+    case ID_CHECK_UPDATE: OnCheckUpdate(); break;
+    case ID_DBC_FILE_MANAGER: OnDbcFileManager(); break;
+    case ID_RESTART_DEVICE: OnRestartDevice(); break;
+    case ID_BATCH_CONFIG: OnBatchConfig(); break;
+    case ID_APP_ABOUT: OnAppAbout(); break;
+    default: break;
+    }
+}
+
+// Pages ----------------------------------------------------------------------------------------
+
+void CMainFrame::AddPageFrame(int pageId, QWidget* page, const QString& title) {
+    if (!m_tabs) return;
+    const int index = m_tabs->addTab(page, title);
+    m_tabs->setTabVisible(index, false);
+    m_pageIds[page] = pageId;
+}
+
+void CMainFrame::SetPageTitle(QWidget* page, const QString& title) {
+    if (!m_tabs) return;
+    const int index = m_tabs->indexOf(page);
+    if (index >= 0) m_tabs->setTabText(index, title);
+}
+
+BOOL CMainFrame::ShowPageFrame(QWidget* page) {
+    if (!m_tabs) return FALSE;
+    const CPageManager& pages = CPageManager::GetInstance();
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        QWidget* w = m_tabs->widget(i);
+        if (!pages.IsSamePageGroup(w, page)) continue;
+        m_tabs->setTabVisible(i, w == page);
+    }
+    const int index = m_tabs->indexOf(page);
+    if (index >= 0) m_tabs->setCurrentIndex(index);
+    auto it = m_pageIds.find(page);
+    if (it != m_pageIds.end() && m_tree) m_tree->SelectModule(it->second);
+    return TRUE;
+}
+
+QWidget* CMainFrame::CurrentPage() const { return m_tabs ? m_tabs->currentWidget() : nullptr; }
+
+void CMainFrame::OpenStartPage() {
+    CPageManager& pages = CPageManager::GetInstance();
+    const bool fresh = !pages.HasPages();
+    pages.RegisterAllPages(this);
+    if (m_detectedModel != -1) {
+        SwitchDeviceType(m_curConnectedDevType, FALSE);
+    } else if (fresh) {
+        // Nothing switched: the pages still show the selected model's configuration.
+        pages.LoadPages(m_cfgMgr->GetCurrent());
+    }
+    if (m_tree) {
+        const int model = m_cfgMgr->GetCurrent();
+        pages.ShowPage(model < kDeviceModelCount ? m_tree->Workspace().GetLastModule(model) : kFirstPageId);
+    }
+}
+
+// Device selection -----------------------------------------------------------------------------
+
+void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
+    m_selectedModel = dev.Model;
+    m_selectedDevice = dev;
+    const QString name = Text(static_cast<UINT>(GetModelNameStringId(dev.Model)));
+    if (m_devListBtn) {
+        m_devListBtn->setText(name);
+        m_devListBtn->setToolTip(name);
+    }
+    CPageManager& pages = CPageManager::GetInstance();
+    if (m_tree) {
+        m_tree->Workspace().SetDeviceType(dev.Model);
+        pages.ShowPage(dev.Model < kDeviceModelCount ? m_tree->Workspace().GetLastModule(dev.Model) : kFirstPageId);
+    }
+    IDeviceMgr* mgr = DeviceMgr();
+    if (dev.Model != mgr->GetCurDevice().Model) mgr->CloseDevice(0);
+    mgr->SetCurDevice(dev);
+    ReadDeviceState();
+    UpdateTitle(dev.Model, TRUE);
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, m_selectedModel, m_nConnectDeviceCnt);
+    if (dev.Model >= 0 && dev.Model < kDeviceModelCount) {
+        m_cfgMgr->SetCurrent(dev.Model);
+        m_cfgMgr->SetFamily(GetModelFamily(dev.Model));
+        pages.LoadPages(dev.Model);
+    }
+    if (uploadAfter && (dev.ConnKind == DevConnTervixNet || dev.ConnKind == DevConnTervixFdNet ||
+                        dev.ConnKind == DevConnCloud)) {
+        QMetaObject::invokeMethod(this, [this] { OnUpdateCheckResult(2, 1); }, Qt::QueuedConnection);
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chosenModel) {
+    CMainFrameBusyGuard busy(this);
+    if (currentModel >= 0 && currentModel < kDeviceModelCount) {
+        m_cfgMgr->SetCurrent(currentModel);
+        CPageManager::GetInstance().SavePages(currentModel);
+    }
+    DevConnectInfo copy = m_selectedDevice;
+    CShellDialogs& dialogs = GetShellDialogs();
+    if (chosenModel == 13) {
+        if (!dialogs.searchNetDevices || !dialogs.searchNetDevices(this, copy)) return;
+    } else if (chosenModel == 14) {
+        if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
+            if (currentKind != DevConnCloud) DeviceMgr()->CloseCloudDevice();
+            return;
+        }
+    } else {
+        if (chosenModel == currentModel && currentKind == DevConnUsb) return;
+        copy = DevConnectInfo();
+        copy.Model = chosenModel;
+        copy.ConnKind = DevConnUsb;
+    }
+    IDeviceMgr* mgr = DeviceMgr();
+    mgr->SetTervixReceive(copy.ConnKind == DevConnTervixNet);
+    mgr->SetTervixFdReceive(copy.ConnKind == DevConnTervixFdNet);
+    if (copy.ConnKind != DevConnCloud && mgr->GetCloudHandle() != 0) {
+        mgr->CloseCloudDevice();
+        mgr->SetCloudHandle(0);
+    }
+    SwitchDeviceType(copy, TRUE);
+}
+
+void CMainFrame::UpdateTitle(int model, BOOL refresh) {
+    QString title = Text(static_cast<UINT>(GetModelNameStringId(model)));
+    const int kind = DeviceMgr()->GetConnKind();
+    if (kind == DevConnTervixNet || kind == DevConnTervixFdNet)
+        title += QStringLiteral("(IP: ") + QString::fromStdWString(m_selectedDevice.Ip) + QStringLiteral(")");
+    else if (kind == DevConnCloud)
+        title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
+    m_title = title;
+    if (refresh || m_created) setWindowTitle(Text(IDS_APP_TITLE) + QStringLiteral(" [") + m_title + QStringLiteral("]"));
+}
+
+int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
+    ConfigTransferJob job;
+    job.direction = direction;
+    job.closeWhenDone = closeWhenDone != FALSE;
+    const DeviceModelInfo* info = FindDeviceModel(m_cfgMgr->GetCurrent());
+    job.canCount = info ? info->Row().CanCount : 0;
+    CShellDialogs& dialogs = GetShellDialogs();
+    if (dialogs.configTransfer) return dialogs.configTransfer(this, job);
+    return RunPlainConfigTransfer(this, job);
+}
+
+// Device changes and events ----------------------------------------------------------------------
+
+void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& name) {
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
+    const bool arrival = event == DBT_DEVICEARRIVAL;
+    plat::OutputDebugString(plat::Format("%cDevice type : %d\r\n", arrival ? '+' : '-', deviceType).c_str());
+    if (deviceType == DBT_DEVTYP_DEVICEINTERFACE)
+        plat::OutputDebugString(
+            plat::Format("%cDevice Name : %s\r\n", arrival ? '+' : '-', plat::WideToUtf8(name).c_str()).c_str());
+    ReadDeviceState();
+    IDeviceMgr* mgr = DeviceMgr();
+    if (!arrival) {
+        const int found = mgr->GetFoundInterfaceCount();
+        for (int i = 0; i < found; ++i) mgr->CloseDevice(i);
+    }
+    if (m_statusText) m_statusText->setText(Text(arrival ? IDS_DEVICE_ARRIVED : IDS_DEVICE_REMOVED));
+    m_passwordVerified = 0;
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, m_selectedModel, m_nConnectDeviceCnt);
+    if (arrival)
+        LOG_LINE("CMainFrame::OnDeviceChange",
+                 "%s (DBT_DEVICEARRIVAL)nEventType = %d, m_nConnectDeviceCnt = %d, m_stCurConnectedDevType = %d\n",
+                 "CMainFrame::OnDeviceChange", static_cast<int>(event), m_nConnectDeviceCnt.load(),
+                 m_curConnectedDevType.Model);
+    else
+        LOG_LINE("CMainFrame::OnDeviceChange",
+                 "%s (DBT_DEVICEREMOVECOMPLETE)nEventType = %d, m_nConnectDeviceCnt = %d, "
+                 "m_stCurConnectedDevType = %d\n",
+                 "CMainFrame::OnDeviceChange", static_cast<int>(event), m_nConnectDeviceCnt.load(),
+                 m_curConnectedDevType.Model);
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnEvent(int topic, int a, int b) {
+    if (topic != EVT_DEVICE_BUSY) return;
+    m_busyFlag = a;
+    m_commandFlag = a;
+    UpdateCommandUI();
+}
+
+// Status poll and update check ---------------------------------------------------------------------
+
+void CMainFrame::PollDeviceStatus() {
+    const int model = m_selectedModel;
+    if (!GetModelFlag(model, kModelFlagStatusPoll) || m_commandFlag != 0 || m_nConnectDeviceCnt <= 0) return;
+    DevStatusBytes status;
+    if (DeviceMgr()->GetDeviceStatus(&status)) m_recording = static_cast<signed char>(status.Bytes[0]);
+}
+
+int CMainFrame::StatusPollLoop(CMainFrameAutoUpdateThread& thread) {
+    while (!thread.WaitForStop(kStatusPollMs)) PollDeviceStatus();
+    return 1;
+}
+
+bool CMainFrame::IsStatusPollerRunning() const { return m_poller && m_poller->GetState() != CSafeThread::STATE_IDLE; }
+
+bool CMainFrame::IsUpdateCheckRunning() const { return m_autoUpdate && m_autoUpdate->IsRunning(); }
+
+void CMainFrame::OnUpdateCheckResult(int wParam, int lParam) {
+    if (wParam == 1) {
+        m_autoUpdate->Reap();
+        if (lParam && !m_updateDialogOpen) {
+            const int answer = GetMessageBoxHost().Show(this, LoadLangString(IDS_NEW_VERSION_FOUND),
+                                                        LoadLangString(IDS_ASK_DOWNLOAD_UPDATE), MB_YESNO | MB_ICONQUESTION);
+            if (answer == IDYES) RunUpdateDialog(true, false, nullptr);
+        }
+    } else if (wParam == 2 && lParam == 1) {
+        RunConfigTransfer(kTransferUpload, TRUE);
+    }
+}
+
+void CMainFrame::RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent) {
+    CDialogCheckUpdate dlg(autoStart, askBeforeDownload, parent);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnCheckUpdate() {
+    m_updateDialogOpen = 1;
+    RunUpdateDialog(false, true, this);
+    m_updateDialogOpen = 0;
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg dlg(this);
+    dlg.DoModal();
+}
+
+// Language -------------------------------------------------------------------------------------------
+
+void CMainFrame::OnLanguageChanged(LANGID) {
+    if (CGenGlobal* global = CGenGlobal::Instance()) {
+        QMenu* languages = global->BuildLanguageMenu(menuBar());
+        languages->setObjectName(QStringLiteral("LanguageMenu"));
+        for (QAction* a : languages->actions())
+            connect(a, &QAction::triggered, this, [this, a] { emit languageCommand(a->data().toInt()); });
+    }
+    RetextCommands();
+    CPageManager::GetInstance().UpdatePagesLanguage();
+    if (m_tree) m_tree->Workspace().RefreshItemTexts();
+    UpdateTitle(m_selectedModel, TRUE);
+    UpdateCommandUI();
+    update();
+}
+
+// Close ---------------------------------------------------------------------------------------------
+
+bool CMainFrame::CloseSequence() {
+    if (m_closed) return true;
+    CPageManager& pages = CPageManager::GetInstance();
+    if (!pages.CanCloseAllPages()) return false;
+    SaveLayout();
+    if (m_poller->GetState() != CSafeThread::STATE_IDLE) m_poller->Stop();
+    // The check cannot hold the close for long: it is cut short and waited
+    // for a bounded time.
+    m_autoUpdate->Stop(kUpdateStopWaitMs);
+    OnSaveDefaultConfig();
+    if (m_removeInstanceMark) m_removeInstanceMark();
+    UnregisterDeviceNotify(this);
+    IDeviceMgr* mgr = DeviceMgr();
+    const int found = mgr->GetFoundInterfaceCount();
+    for (int i = 0; i < found; ++i) mgr->CloseDevice(i);
+    pages.ReleasePages();
+    if (m_tree) m_tree->Workspace().DeleteAllNodes();
+    m_closed = true;
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!CloseSequence()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// File commands ----------------------------------------------------------------------------------------
+
+void CMainFrame::OnLoadProjectConfig() {
+    std::wstring path;
+    if (!GetFilePicker().OpenFile(this, L"dtu", kConfigFilter, path)) return;
+    const int model = DetectConfigFileType(path);
+    bool ok = false;
+    if (model >= 0 && model < kDeviceModelCount) {
+        m_cfgMgr->SetCurrent(model);
+        m_cfgMgr->SetFamily(GetModelFamily(model));
+        IDeviceCfg* cfg = m_cfgMgr->GetCfg(model);
+        ok = cfg && cfg->LoadFromFile(path);
+        if (ok) {
+            const int family = GetModelFamily(model);
+            if (family == FamilyUsbIni || family == FamilyMiniUsbIni || family == FamilyFdUsbJson) {
+                DevConnectInfo dev;
+                dev.Model = model;
+                dev.ConnKind = DevConnUsb;
+                SwitchDeviceType(dev, FALSE);
+            } else {
+                CPageManager::GetInstance().LoadPages(model);
+            }
+        }
+    }
+    if (!ok) ShowErrorMessageById(this, IDS_LOAD_FAILED);
+}
+
+void CMainFrame::OnSaveDefaultConfig() {
+    CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
+    for (int i = 0; i < kDeviceModelCount; ++i)
+        if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i)) cfg->SaveDefault();
+}
+
+void CMainFrame::OnSaveProjectConfig() {
+    std::wstring path;
+    if (!GetFilePicker().SaveFile(this, L"dtu", kConfigFilter, path)) return;
+    CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
+    if (!m_cfgMgr->GetCurCfg()->SaveToFile(path)) ShowErrorMessageById(this, IDS_SAVE_FAILED);
+}
+
+void CMainFrame::OnExportConfig() {
+    std::wstring path;
+    if (!GetFilePicker().SaveFile(this, L"ccfg", kExportFilter, path)) return;
+    CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
+    if (!m_cfgMgr->GetCurCfg()->ExportDeviceFile(path)) ShowErrorMessageById(this, IDS_EXPORT_FAILED);
+}
+
+bool CMainFrame::AskDevicePassword(std::wstring& password) const {
+    // The prompt in use is read by putting it straight back.
+    IDevicePasswordPrompt* prompt = SetDevicePasswordPrompt(nullptr);
+    SetDevicePasswordPrompt(prompt);
+    return prompt && prompt->AskPassword(password);
+}
+
+void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed) {
+    if (failed && !message.empty()) ShowMessageBox(this, message, MSG_KIND_ERROR, 0);
+}
+
+void CMainFrame::OnDownloadConfig() {
+    CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
+    CMainFrameBusyGuard busy(this);
+    IDeviceMgr* mgr = DeviceMgr();
+    if (mgr->GetConnKind() == DevConnTervixFdNet) {
+        std::wstring message;
+        BOOL failed = FALSE;
+        if (!VerifyDevicePassword(message, &failed)) {
+            ShowPasswordGateMessage(message, failed);
+            return;
+        }
+    } else {
+        int state = 0;
+        const bool asks = mgr->GetPasswordState(&state) && (state & 0xFF) != 0 && ((state >> 8) & 0xFF) != 0;
+        const bool remembered = ((state >> 16) & 0xFF) != 0 && m_passwordVerified;
+        if (asks && !remembered) {
+            std::wstring password;
+            if (!AskDevicePassword(password)) {
+                m_passwordVerified = 0;
+                ShowErrorMessageById(this, IDS_PASSWORD_REQUIRED);
+                return;
+            }
+            if (!mgr->VerifyPassword(password.empty() ? nullptr : password.c_str())) {
+                m_passwordVerified = 0;
+                ShowErrorMessageById(this, IDS_PASSWORD_REFUSED);
+                return;
+            }
+            m_passwordVerified = 1;
+        }
+    }
+    RunConfigTransfer(kTransferDownload, FALSE);
+}
+
+void CMainFrame::OnGetDeviceConfig() { RunConfigTransfer(kTransferUpload, FALSE); }

@@ -1,0 +1,207 @@
+#pragma once
+// logstudio's main window: menus, the device-list and standard tool bars, the
+// status bar, the navigation tree in a dock and the configuration pages as
+// tabs. It holds the selected device model and the connected device, switches
+// models, follows USB arrivals and removals, and carries the commands that
+// load, save, export, download and upload configurations and act on the device.
+#include "app/DeviceCommandRules.h"
+#include "app/DeviceNotify.h"
+#include "app/EventBus.h"
+#include "app/PageManager.h"
+#include "app/UpdateCheckJob.h"
+#include "app/config/DevConnectInfo.h"
+#include "platform/WinTypes.h"
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CConfigTree;
+class CDeviceCfgMgr;
+class CDevListBtn;
+class CMainFrameAutoUpdateThread;
+class IDeviceMgr;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+
+class CMainFrame : public QMainWindow, public IEventListener, public IPageHost, public IDeviceNotifyReceiver {
+    Q_OBJECT
+public:
+    // Poll interval of the status poller.
+    static constexpr int kStatusPollMs = 10000;
+    // How long the close waits for the automatic update check to end.
+    static constexpr int kUpdateStopWaitMs = 3000;
+
+    // Loads every model's default configuration, counts and detects the
+    // device and subscribes to the busy event. The window comes with Create.
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds the window: status bar, menus, tool bars, navigation pane, page
+    // tabs; registers for device changes, polls once and starts the poller
+    // and (when the setting asks for it) the automatic update check.
+    bool Create();
+    // Creates the pages (first use of the page registry) and shows the start
+    // page of the detected or selected model.
+    void OpenStartPage();
+
+    // Commands -----------------------------------------------------------------------------
+    QAction* Action(UINT command) const;
+    // Runs the command's handler when the command is enabled.
+    void ExecuteCommand(UINT command);
+    // Sets every command's enabled and checked state (the idle update).
+    void UpdateCommandUI();
+    DeviceCommandState CommandState() const;
+
+    // Device selection ----------------------------------------------------------------------
+    void SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter);
+    void OnDeviceModelChosen(int currentModel, int currentKind, int chosenModel);
+    // The transfer dialog for the current configuration; its result.
+    int RunConfigTransfer(int direction, BOOL closeWhenDone);
+    void UpdateTitle(int model, BOOL refresh);
+    QString TitleText() const { return m_title; }
+
+    // Status poll and update check ------------------------------------------------------------
+    void PollDeviceStatus();
+    int StatusPollLoop(CMainFrameAutoUpdateThread& thread);
+    void OnUpdateCheckResult(int wParam, int lParam);
+
+    // Language ------------------------------------------------------------------------------
+    void OnLanguageChanged(LANGID langId);
+
+    // Close: may be refused by a page; false then.
+    bool CloseSequence();
+    // Called by the close sequence when the single-instance mark goes away.
+    void SetRemoveInstanceMark(std::function<void()> remove) { m_removeInstanceMark = std::move(remove); }
+
+    // IEventListener: topic 2 sets the busy flag and the command flag.
+    void OnEvent(int topic, int a, int b) override;
+    // IPageHost
+    void AddPageFrame(int pageId, QWidget* page, const QString& title) override;
+    void SetPageTitle(QWidget* page, const QString& title) override;
+    BOOL ShowPageFrame(QWidget* page) override;
+    // IDeviceNotifyReceiver
+    void OnDeviceChange(UINT event, int deviceType, const std::wstring& name) override;
+
+    // State ---------------------------------------------------------------------------------------
+    int GetSelectedModel() const { return m_selectedModel.load(); }
+    DevConnectInfo GetSelectedDevice() const { return m_selectedDevice; }
+    int GetDetectedModel() const { return m_detectedModel; }
+    int GetConnectDeviceCount() const { return m_nConnectDeviceCnt.load(); }
+    int GetRecordingState() const { return m_recording.load(); }
+    void SetRecordingState(int state) { m_recording = state; }
+    int GetCommandFlag() const { return m_commandFlag.load(); }
+    void SetCommandFlag(int flag) { m_commandFlag = flag; }
+    int GetBusyFlag() const { return m_busyFlag.load(); }
+    int GetPasswordVerified() const { return m_passwordVerified; }
+    bool IsStatusPollerRunning() const;
+    bool IsUpdateCheckRunning() const;
+    CConfigTree* Tree() const { return m_tree; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    CDevListBtn* DeviceButton() const { return m_devListBtn; }
+    QWidget* CurrentPage() const;
+    QString StatusText() const;
+
+    // File commands.
+    void OnLoadProjectConfig();
+    void OnSaveDefaultConfig();
+    void OnSaveProjectConfig();
+    void OnExportConfig();
+    void OnDownloadConfig();
+    void OnGetDeviceConfig();
+    // Device commands.
+    void OnSetRealTimeClock();
+    void OnOpenDevice();
+    void OnCloseDevice();
+    void OnStartRealtime();
+    void OnStopRealtime();
+    void OnDeviceInfo();
+    void OnPauseRecord();
+    void OnResumeRecord();
+    void OnClearStorage();
+    void OnRestoreFactoryConfig();
+    void OnDeviceLog();
+    void OnPasswordManager();
+    void OnDbcFileManager();
+    void OnRestartDevice();
+    void OnBatchConfig();
+    void OnCheckUpdate();
+    void OnAppAbout();
+
+signals:
+    // A language entry was chosen from the menu (40000 + index).
+    void languageCommand(int command);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolbars();
+    void RetextCommands();
+    QAction* MakeAction(UINT command);
+    void Dispatch(UINT command);
+    void ReadDeviceState();
+    bool AskDevicePassword(std::wstring& password) const;
+    void RecordingCommand(int start);
+    void ShowPasswordGateMessage(const std::wstring& message, BOOL failed);
+    void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);
+    void SaveLayout();
+    void RestoreLayout();
+
+    CDeviceCfgMgr* m_cfgMgr;
+    IDeviceMgr* DeviceMgr() const;
+
+    QLabel* m_statusText = nullptr;
+    QDockWidget* m_pane = nullptr;
+    CConfigTree* m_tree = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QToolBar* m_devListBar = nullptr;
+    QToolBar* m_standardBar = nullptr;
+    CDevListBtn* m_devListBtn = nullptr;
+    QMenu* m_popups[4] = {};
+    std::map<UINT, QAction*> m_actions;
+    std::map<QWidget*, int> m_pageIds;
+
+    // Read by the worker threads without the UI thread's help.
+    std::atomic<int> m_nConnectDeviceCnt{1};
+    std::atomic<int> m_selectedModel{0};
+    std::atomic<int> m_recording{0};
+    std::atomic<int> m_busyFlag{0};
+    std::atomic<int> m_commandFlag{0};
+    std::atomic<int> m_updateDialogOpen{0};
+    int m_detectedModel = -1;
+    DevConnectInfo m_curConnectedDevType;
+    DevConnectInfo m_selectedDevice;
+    int m_passwordVerified = 0;
+    QString m_title;
+
+    std::unique_ptr<CMainFrameAutoUpdateThread> m_poller;
+    std::unique_ptr<CUpdateCheckJob> m_autoUpdate;
+    std::function<void()> m_removeInstanceMark;
+    bool m_created = false;
+    bool m_closed = false;
+
+    friend class CMainFrameBusyGuard;
+};
+
+// Holds the frame's command flag for the length of a device command, also
+// when the command ends by an exception; puts back what was there before.
+class CMainFrameBusyGuard {
+public:
+    explicit CMainFrameBusyGuard(CMainFrame* frame) : m_frame(frame), m_previous(frame->m_commandFlag.exchange(1)) {}
+    ~CMainFrameBusyGuard() { m_frame->m_commandFlag = m_previous; }
+    CMainFrameBusyGuard(const CMainFrameBusyGuard&) = delete;
+    CMainFrameBusyGuard& operator=(const CMainFrameBusyGuard&) = delete;
+
+private:
+    CMainFrame* m_frame;
+    int m_previous;
+};

@@ -1,0 +1,198 @@
+// The main frame's commands that act on the connected device.
+#include "app/MainFrame.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/MessageBoxHost.h"
+#include "app/ShellDialogs.h"
+#include "app/ShellIds.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
+#include "platform/NumText.h"
+
+namespace {
+
+std::wstring FormatBcdVersion(std::uint16_t v) {
+    const int d3 = (v >> 12) & 0xF, d2 = (v >> 8) & 0xF, d1 = (v >> 4) & 0xF, d0 = v & 0xF;
+    if (d3 != 0) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
+    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
+}
+
+std::wstring FormatBcdByte(std::uint8_t v) { return plat::WFormat(L"%1d%1d", (v >> 4) & 0xF, v & 0xF); }
+
+std::wstring FormatVersionWord(std::uint16_t v) {
+    if (v & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", (v >> 12) & 0x7, (v >> 8) & 0xF, v & 0xFF);
+    return plat::WFormat(L"%1d.%1d", (v >> 8) & 0xFF, v & 0xFF);
+}
+
+}  // namespace
+
+void CMainFrame::OnSetRealTimeClock() {
+    CMainFrameBusyGuard busy(this);
+    if (auto& d = GetShellDialogs().setRealTimeClock) d(this);
+}
+
+void CMainFrame::OnOpenDevice() { DeviceMgr()->OpenDevice(0); }
+
+void CMainFrame::OnCloseDevice() { DeviceMgr()->CloseDevice(0); }
+
+void CMainFrame::OnStartRealtime() {
+    if (!DeviceMgr()->SetRealTimeTransfer(TRUE)) ShowErrorMessageById(this, IDS_REALTIME_ON_FAILED);
+}
+
+void CMainFrame::OnStopRealtime() {
+    if (!DeviceMgr()->SetRealTimeTransfer(FALSE)) ShowErrorMessageById(this, IDS_REALTIME_OFF_FAILED);
+}
+
+void CMainFrame::OnDeviceInfo() {
+    std::wstring fw = L"0.0", hw = L"0.0", sn;
+    IDeviceMgr* mgr = DeviceMgr();
+    const DevConnectInfo cur = mgr->GetCurDevice();
+    const int family = GetModelFamily(cur.Model);
+    auto showDialog = [&] {
+        CMainFrameBusyGuard busy(this);
+        if (auto& d = GetShellDialogs().deviceInfo) d(this, fw, hw, sn);
+    };
+    if (family == FamilyFdNetJson) CPageManager::GetInstance().ShowPage(43);
+    if (family == FamilyFdUsbJson && cur.ConnKind == DevConnUsb) {
+        MiniDevInfo info;
+        if (!mgr->GetDevInfo(&info)) {
+            ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
+            return;
+        }
+        fw = info.FwVersion;
+        hw = info.HwVersion;
+        sn = info.SerialNo;
+        showDialog();
+        return;
+    }
+    BoardInfoRecord board;
+    if (!mgr->ReadBoardInfo(&board)) {
+        ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
+        return;
+    }
+    fw = FormatBcdVersion(board.FwVersion);
+    hw = FormatBcdVersion(board.HwVersion);
+    sn = board.SerialNo.substr(0, 20);
+    switch (mgr->GetConnKind()) {
+    case DevConnTervixNet: fw += L"." + FormatBcdByte(static_cast<std::uint8_t>(board.Extra0 & 0xFF)); break;
+    case DevConnTervixFdNet:
+        hw += plat::WFormat(L".%d", board.Extra0);
+        fw += plat::WFormat(L".%d", board.Extra1);
+        break;
+    case DevConnCloud:
+        fw = FormatVersionWord(board.FwVersion);
+        hw = FormatVersionWord(board.HwVersion);
+        break;
+    default: break;
+    }
+    showDialog();
+}
+
+void CMainFrame::OnClearStorage() {
+    if (ShowMessageBox(this, LoadLangString(IDS_CONFIRM_CLEAR_STORAGE), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONQUESTION) !=
+        IDOK)
+        return;
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        ShowPasswordGateMessage(message, failed);
+        return;
+    }
+    if (!DeviceMgr()->ClearDeviceStorage()) {
+        ShowErrorMessageById(this, IDS_CLEAR_STORAGE_FAILED);
+        return;
+    }
+    if (auto& d = GetShellDialogs().clearStorage) d(this);
+}
+
+void CMainFrame::RecordingCommand(int start) {
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        ShowPasswordGateMessage(message, failed);
+        return;
+    }
+    IDeviceMgr* mgr = DeviceMgr();
+    if (mgr->GetConnKind() == DevConnCloud &&
+        ShowMessageBox(this, LoadLangString(start ? IDS_CLOUD_RESUME_CONFIRM : IDS_CLOUD_PAUSE_CONFIRM), MSG_KIND_WARNING,
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The state follows the device only once it has taken the command.
+    if (!mgr->SetRecording(start)) {
+        ShowErrorMessageById(this, IDS_OPERATION_FAILED);
+        return;
+    }
+    m_recording = start;
+    PollDeviceStatus();
+}
+
+void CMainFrame::OnPauseRecord() { RecordingCommand(0); }
+
+void CMainFrame::OnResumeRecord() { RecordingCommand(1); }
+
+void CMainFrame::OnRestartDevice() {
+    std::wstring message;
+    BOOL failed = FALSE;
+    IMessageBoxHost& boxes = GetMessageBoxHost();
+    if (!VerifyDevicePassword(message, &failed)) {
+        if (failed) boxes.Show(this, LoadLangString(IDS_NOTICE), message, MB_OK);
+        return;
+    }
+    const bool ok = DeviceMgr()->RestartDevice();
+    boxes.Show(this, LoadLangString(IDS_NOTICE), LoadLangString(ok ? IDS_RESTART_DONE : IDS_RESTART_FAILED), MB_OK);
+}
+
+void CMainFrame::OnDeviceLog() {
+    CMainFrameBusyGuard busy(this);
+    if (auto& d = GetShellDialogs().deviceLog) d(this);
+}
+
+void CMainFrame::OnPasswordManager() {
+    if (auto& d = GetShellDialogs().passwordManager) d(this);
+}
+
+void CMainFrame::OnDbcFileManager() {
+    if (auto& d = GetShellDialogs().dbcFileManager) d(this);
+}
+
+void CMainFrame::OnBatchConfig() {
+    if (auto& d = GetShellDialogs().batchConfig) d(this);
+}
+
+void CMainFrame::OnRestoreFactoryConfig() {
+    m_cfgMgr->GetCurCfg()->ResetToDefaults();
+    CPageManager::GetInstance().LoadPages(m_cfgMgr->GetCurrent());
+    IDeviceMgr* mgr = DeviceMgr();
+    const bool devicePresent = mgr->GetDeviceCount() > 0 && m_detectedModel == m_selectedModel;
+    auto offerFetch = [this] {
+        const std::wstring text = LoadLangString(IDS_FACTORY_DONE) + L"\r\n" + LoadLangString(IDS_FACTORY_FETCH_HINT);
+        if (ShowMessageBox(this, text, MSG_KIND_INFORMATION, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+            RunConfigTransfer(kTransferUpload, FALSE);
+    };
+    switch (mgr->GetConnKind()) {
+    case DevConnTervixFdNet: {
+        std::wstring message;
+        BOOL failed = FALSE;
+        if (!VerifyDevicePassword(message, &failed)) {
+            ShowPasswordGateMessage(message, failed);
+            return;
+        }
+        if (mgr->RestoreFactory()) offerFetch();
+        else ShowErrorMessageById(this, IDS_FACTORY_FAILED);
+        break;
+    }
+    case DevConnTervixNet:
+        if (mgr->RestoreFactory()) offerFetch();
+        else if (devicePresent) OnDownloadConfig();
+        break;
+    case DevConnUsb:
+        if (mgr->RestoreFactory()) ShowMessageBox(this, LoadLangString(IDS_FACTORY_DONE), MSG_KIND_INFORMATION, 0);
+        else ShowErrorMessageById(this, IDS_FACTORY_FAILED);
+        break;
+    default:
+        if (devicePresent) OnDownloadConfig();
+        break;
+    }
+}

@@ -1,0 +1,7 @@
+#include "app/PageModules.h"
+
+#include "app/PageManager.h"
+
+void RegisterPageModules() {
+    // Each page module adds its registration here.
+}

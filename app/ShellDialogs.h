@@ -1,0 +1,49 @@
+#pragma once
+// The dialogs of the device, transfer and cloud parts that the main frame
+// opens. Their modules install them at start-up; until a module is there the
+// frame's command finds an empty slot and does nothing (a dialog that returns
+// a choice counts as cancelled). Every slot runs modally on the UI thread.
+// The device password is asked through IDevicePasswordPrompt (DeviceUtility.h).
+#include "app/config/DevConnectInfo.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// Directions of a configuration transfer.
+constexpr int kTransferUpload = 0;
+constexpr int kTransferDownload = 1;
+
+struct ConfigTransferJob {
+    int direction = kTransferDownload;  // kTransferDownload or kTransferUpload
+    bool closeWhenDone = false;
+    int canCount = 0;                   // CAN channels of the current model
+    int jobWord0 = 1;
+    int jobWord1 = 0;
+};
+
+struct CShellDialogs {
+    // The transfer dialog; the result of the dialog (IDOK, IDCANCEL).
+    std::function<int(QWidget* parent, const ConfigTransferJob& job)> configTransfer;
+    std::function<void(QWidget* parent)> setRealTimeClock;
+    std::function<void(QWidget* parent, const std::wstring& fw, const std::wstring& hw, const std::wstring& sn)>
+        deviceInfo;
+    std::function<void(QWidget* parent)> clearStorage;
+    std::function<void(QWidget* parent)> deviceLog;
+    std::function<void(QWidget* parent)> passwordManager;
+    std::function<void(QWidget* parent)> dbcFileManager;
+    std::function<void(QWidget* parent)> batchConfig;
+    // Network device search and cloud device list: preset with `device`, on OK
+    // `device` holds the choice and the result is true.
+    std::function<bool(QWidget* parent, DevConnectInfo& device)> searchNetDevices;
+    std::function<bool(QWidget* parent, DevConnectInfo& device)> cloudDevices;
+};
+
+// The process-wide slots (UI thread only).
+CShellDialogs& GetShellDialogs();
+
+// The transfer as it runs until the transfer dialog is installed: the current
+// configuration's download or upload on a worker thread behind a modal wait
+// box; 1 when the configuration operation reported success.
+int RunPlainConfigTransfer(QWidget* parent, const ConfigTransferJob& job);

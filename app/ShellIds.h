@@ -1,0 +1,79 @@
+#pragma once
+// Command, control and resource ids of the shell. Every control and action
+// carries its id as its object name so that language files and tests find it.
+#include "platform/WinTypes.h"
+
+// Resources whose item texts come from the language files (see ResTextId).
+constexpr int IDR_MAINFRAME = 128;   // main menu, standard toolbar, application icon
+constexpr int IDR_DEVLIST_MENU = 156;
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_SPLASH = 145;
+constexpr int IDD_CHECK_UPDATE = 182;
+
+// Popups of the main menu (pseudo items of menu 128).
+constexpr int IDM_POPUP_FILE = 1;
+constexpr int IDM_POPUP_VIEW = 2;
+constexpr int IDM_POPUP_DEVICE = 3;
+constexpr int IDM_POPUP_HELP = 4;
+
+// File commands.
+constexpr UINT ID_LOAD_PROJECT_CONFIG = 32771;
+constexpr UINT ID_SAVE_DEFAULT_CONFIG = 32772;
+constexpr UINT ID_SAVE_PROJECT_CONFIG = 32773;
+constexpr UINT ID_EXPORT_CONFIG = 32796;
+constexpr UINT ID_RESTORE_FACTORY_CONFIG = 32797;
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_VIEW_TOOLBAR = 59392;
+constexpr UINT ID_VIEW_STATUS_BAR = 59393;
+
+// Device commands.
+constexpr UINT ID_SET_REALTIME_CLOCK = 32780;
+constexpr UINT ID_DOWNLOAD_CONFIG = 32781;
+constexpr UINT ID_GET_DEVICE_CONFIG = 32782;
+constexpr UINT ID_OPEN_DEVICE = 32783;
+constexpr UINT ID_CLOSE_DEVICE = 32784;
+constexpr UINT ID_START_REALTIME = 32785;
+constexpr UINT ID_STOP_REALTIME = 32786;
+constexpr UINT ID_DEVICE_INFO = 32787;
+constexpr UINT ID_DEVICE_COMMANDS_LAST = 32792;
+constexpr UINT ID_PAUSE_RECORD = 32793;
+constexpr UINT ID_RESUME_RECORD = 32794;
+constexpr UINT ID_CLEAR_STORAGE = 32795;
+constexpr UINT ID_DEVICE_LIST = 32800;
+constexpr UINT ID_DEVICE_LOG = 32820;
+constexpr UINT ID_PASSWORD_MANAGER = 32822;
+constexpr UINT ID_CHECK_UPDATE = 32826;
+constexpr UINT ID_DBC_FILE_MANAGER = 32830;
+constexpr UINT ID_RESTART_DEVICE = 32832;
+constexpr UINT ID_BATCH_CONFIG = 32835;
+
+// Docking pane of the navigation tree and its title text.
+constexpr int IDP_NAVIGATION_PANE = 4000;
+
+// String ids the shell shows.
+constexpr UINT IDS_APP_TITLE = 301;
+constexpr UINT IDS_LOAD_FAILED = 439;
+constexpr UINT IDS_SAVE_FAILED = 440;
+constexpr UINT IDS_DEVICE_ARRIVED = 441;
+constexpr UINT IDS_DEVICE_REMOVED = 442;
+constexpr UINT IDS_EXPORT_FAILED = 443;
+constexpr UINT IDS_DEVICE_INFO_FAILED = 444;
+constexpr UINT IDS_CLEAR_STORAGE_FAILED = 445;
+constexpr UINT IDS_OPERATION_FAILED = 446;
+constexpr UINT IDS_REALTIME_ON_FAILED = 447;
+constexpr UINT IDS_REALTIME_OFF_FAILED = 448;
+constexpr UINT IDS_CONFIRM_CLEAR_STORAGE = 651;
+constexpr UINT IDS_PASSWORD_REFUSED = 817;
+constexpr UINT IDS_PASSWORD_REQUIRED = 818;
+constexpr UINT IDS_NEW_VERSION_FOUND = 840;
+constexpr UINT IDS_ASK_DOWNLOAD_UPDATE = 843;
+constexpr UINT IDS_FACTORY_FAILED = 912;
+constexpr UINT IDS_FACTORY_DONE = 913;
+constexpr UINT IDS_CLOUD_PAUSE_CONFIRM = 1089;
+constexpr UINT IDS_CLOUD_RESUME_CONFIRM = 1090;
+constexpr UINT IDS_NOTICE = 1285;
+constexpr UINT IDS_RESTART_DONE = 1290;
+constexpr UINT IDS_RESTART_FAILED = 1291;
+constexpr UINT IDS_FACTORY_FETCH_HINT = 1312;
+constexpr UINT IDS_FRAME_TITLE = 57344;

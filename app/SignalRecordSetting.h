@@ -1,0 +1,42 @@
+#pragma once
+// The signal-recording page: one tab per CAN channel of the current model,
+// each holding that channel's signal-recording dialog.
+#include "app/FormPage.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QTabWidget;
+
+// What the page asks of a channel dialog.
+class ISignalChannelDialog {
+public:
+    virtual ~ISignalChannelDialog() = default;
+    virtual bool IsDeviceConnected() const = 0;
+    virtual QString DbcDatabaseText() const = 0;
+    virtual QString A2lDatabaseText() const = 0;
+};
+
+class SignalRecordSetting : public CFormPage {
+    Q_OBJECT
+public:
+    static constexpr int kChannels = 24;
+    static constexpr int IDC_PLACEHOLDER = 1689;
+    static constexpr int IDC_SAVE_TO_DEVICE = 1726;
+    static constexpr int IDC_READ_FROM_DEVICE = 1746;
+
+    // Builds the dialog of one channel (0..23); the signal module installs it.
+    using ChannelFactory = std::function<QWidget*(int channel, QWidget* parent)>;
+    static void SetChannelFactory(ChannelFactory factory);
+
+    explicit SignalRecordSetting(QWidget* parent = nullptr);
+    // One tab "CAN<n>" per CAN channel of the device manager's current model.
+    void LoadConfig() override;
+    QTabWidget* Tabs() const { return m_tabs; }
+
+private:
+    QTabWidget* m_tabs;
+    std::vector<QWidget*> m_channels;
+};

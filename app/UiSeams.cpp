@@ -1,0 +1,125 @@
+#include "app/UiSeams.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+#include <utility>
+
+namespace {
+
+class CQtModalRunner : public IModalRunner {
+public:
+    int Run(QDialog& dialog) override { return dialog.exec(); }
+};
+
+std::atomic<IModalRunner*> g_modal{nullptr};
+
+class CQtFilePicker : public IFilePicker {
+public:
+    bool OpenFile(QWidget* parent, const std::wstring& defaultExt, const std::wstring& filter,
+                  std::wstring& path) override {
+        const QString name = QFileDialog::getOpenFileName(parent, QString(), QString::fromStdWString(path),
+                                                          QString::fromStdWString(FileFilterToQt(filter)));
+        if (name.isEmpty()) return false;
+        path = name.toStdWString();
+        return true;
+    }
+    bool SaveFile(QWidget* parent, const std::wstring& defaultExt, const std::wstring& filter,
+                  std::wstring& path) override {
+        QFileDialog dialog(parent, QString(), QString::fromStdWString(path),
+                           QString::fromStdWString(FileFilterToQt(filter)));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QString::fromStdWString(defaultExt));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        path = WithDefaultExt(dialog.selectedFiles().front().toStdWString(), defaultExt);
+        return true;
+    }
+};
+
+std::atomic<IFilePicker*> g_picker{nullptr};
+
+class CQtTimerHost : public ITimerHost {
+public:
+    void SetTimer(QObject* owner, int id, int milliseconds, std::function<void()> tick) override {
+        KillTimer(owner, id);
+        auto* timer = new QTimer(owner);
+        timer->setInterval(milliseconds);
+        QObject::connect(timer, &QTimer::timeout, owner, std::move(tick));
+        timers_[{owner, id}] = timer;
+        timer->start();
+    }
+    void KillTimer(QObject* owner, int id) override {
+        auto it = timers_.find({owner, id});
+        if (it == timers_.end()) return;
+        delete it->second.data();  // gone already when its owner was destroyed
+        timers_.erase(it);
+    }
+
+private:
+    std::map<std::pair<QObject*, int>, QPointer<QTimer>> timers_;
+};
+
+std::atomic<ITimerHost*> g_timers{nullptr};
+
+}  // namespace
+
+IModalRunner& GetModalRunner() {
+    static CQtModalRunner qt;
+    IModalRunner* r = g_modal.load();
+    return r ? *r : qt;
+}
+IModalRunner* SetModalRunner(IModalRunner* runner) { return g_modal.exchange(runner); }
+int RunModal(QDialog& dialog) { return GetModalRunner().Run(dialog); }
+
+IFilePicker& GetFilePicker() {
+    static CQtFilePicker qt;
+    IFilePicker* p = g_picker.load();
+    return p ? *p : qt;
+}
+IFilePicker* SetFilePicker(IFilePicker* picker) { return g_picker.exchange(picker); }
+
+std::wstring FileFilterToQt(const std::wstring& filter) {
+    std::vector<std::wstring> parts;
+    std::wstring cur;
+    for (wchar_t c : filter) {
+        if (c == L'|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    std::wstring out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;
+        std::wstring patterns = parts[i + 1];
+        for (size_t p = 0; (p = patterns.find(L';', p)) != std::wstring::npos;) patterns.replace(p, 1, L" ");
+        // "*.*" means every file here, with or without a dot.
+        for (size_t p = 0; (p = patterns.find(L"*.*", p)) != std::wstring::npos;) patterns.replace(p, 3, L"*");
+        if (!out.empty()) out += L";;";
+        out += parts[i] + L" (" + patterns + L")";
+    }
+    return out;
+}
+
+std::wstring WithDefaultExt(const std::wstring& path, const std::wstring& defaultExt) {
+    if (path.empty() || defaultExt.empty()) return path;
+    const QFileInfo info(QString::fromStdWString(path));
+    if (!info.suffix().isEmpty()) return path;
+    return path + L"." + defaultExt;
+}
+
+ITimerHost& GetTimerHost() {
+    static CQtTimerHost qt;
+    ITimerHost* h = g_timers.load();
+    return h ? *h : qt;
+}
+ITimerHost* SetTimerHost(ITimerHost* host) { return g_timers.exchange(host); }

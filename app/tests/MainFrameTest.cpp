@@ -1,0 +1,457 @@
+#include "app/MainFrame.h"
+
+#include "app/ConfigTree.h"
+#include "app/Utility.h"
+#include "app/DeviceUtility.h"
+#include "app/ModuleTable.h"
+#include "app/ResourceText.h"
+#include "app/ShellDialogs.h"
+#include "app/ShellIds.h"
+#include "app/tests/ShellTestKit.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/fakes/FakeDeviceManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace shelltest;
+
+namespace {
+
+class ScriptedPrompt : public IDevicePasswordPrompt {
+public:
+    ScriptedPrompt() : m_previous(SetDevicePasswordPrompt(this)) {}
+    ~ScriptedPrompt() override { SetDevicePasswordPrompt(m_previous); }
+    bool confirm = true;
+    std::wstring typed = L"pw";
+    bool AskPassword(std::wstring& password) override {
+        Log().push_back("Prompt");
+        password = typed;
+        return confirm;
+    }
+
+private:
+    IDevicePasswordPrompt* m_previous;
+};
+
+std::wstring Str(UINT id) { return LoadLangString(id); }
+
+// Position of the first log entry equal to text; -1 when missing.
+int At(const std::string& text) {
+    auto it = std::find(Log().begin(), Log().end(), text);
+    return it == Log().end() ? -1 : static_cast<int>(it - Log().begin());
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static constexpr std::initializer_list<int> kPages = {10, 12, 13, 30, 36, 43, 44};
+
+    void SetUp() override {
+        testkit::EnsureQtApp();
+        global = std::make_unique<CGenGlobal>();
+        InstallRecordingCfgs();
+        RegisterRecordingPages(kPages);
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+        frame->OpenStartPage();
+        Log().clear();
+    }
+    void TearDown() override {
+        frame.reset();
+        GetShellDialogs() = CShellDialogs();
+        UnregisterPages(kPages);
+        RecordingPage::refuseClose = -1;
+        RecordingCfg::loadResult = RecordingCfg::saveResult = true;
+        for (DeviceCfgClass c : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
+            RegisterDeviceCfgFactory(c, nullptr);
+        CDeviceCfgMgr::GetInstance()->Init();
+        Log().clear();
+    }
+    void Switch(int model, int kind = DevConnUsb) {
+        DevConnectInfo d;
+        d.Model = model;
+        d.ConnKind = kind;
+        frame->SwitchDeviceType(d, FALSE);
+    }
+    QString CurrentPageId() const { return frame->CurrentPage() ? frame->CurrentPage()->objectName() : QString(); }
+    bool BoxShown(UINT id) const {
+        return std::any_of(boxes.shown.begin(), boxes.shown.end(), [&](const auto& b) { return b.text == Str(id); });
+    }
+
+    ProgramFolder folder;
+    testkit::FakeDeviceManager devices;
+    testkit::ScopedDeviceMgr installDevices{&devices};
+    ScriptedBoxes boxes;
+    ScriptedModal modal;
+    ScriptedPicker picker;
+    std::unique_ptr<CGenGlobal> global;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, StartsWithTheFirstPageOfModelZeroAndEveryPageRegistered) {
+    EXPECT_EQ(CurrentPageId(), "10");
+    EXPECT_EQ(CPageManager::GetInstance().GetPageIds().size(), 45u);
+    // A page without its module shows its title only, the tab carries the module name.
+    QWidget* empty = CPageManager::GetInstance().GetPage(22);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(frame->Tabs()->tabText(frame->Tabs()->indexOf(empty)), QString::fromStdWString(GetModuleName(22)));
+    EXPECT_TRUE(frame->windowTitle().contains(QString::fromStdWString(Str(341))));
+    EXPECT_TRUE(frame->IsStatusPollerRunning());
+    EXPECT_FALSE(frame->IsUpdateCheckRunning());  // the setting is off
+}
+
+TEST_F(MainFrameTest, CloseCutsTheAutomaticUpdateCheckShort) {
+    frame.reset();
+    global->UpdateAutoCheck = 1;
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    EXPECT_TRUE(frame->IsUpdateCheckRunning());  // waiting out its first 30 s
+    EXPECT_TRUE(frame->CloseSequence());
+    // Ended and joined within the close, not left behind.
+    EXPECT_FALSE(frame->IsUpdateCheckRunning());
+}
+
+TEST_F(MainFrameTest, ModelSwitchRebuildsTheTreeAndRestoresTheLastPage) {
+    CConfigTree* tree = frame->Tree();
+    ASSERT_NE(tree->FindModuleItem(12), nullptr);
+    tree->setCurrentItem(tree->FindModuleItem(12));
+    EXPECT_EQ(tree->Workspace().OnClick(QPoint(), 0), 12);
+    EXPECT_EQ(CurrentPageId(), "12");
+
+    Switch(8, DevConnTervixNet);
+    EXPECT_EQ(tree->FindModuleItem(12), nullptr);
+    EXPECT_EQ(CurrentPageId(), "30");
+    EXPECT_NE(At("Load:30"), -1);
+    EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), 8);
+
+    Log().clear();
+    Switch(0);
+    EXPECT_EQ(CurrentPageId(), "12");
+    EXPECT_NE(At("Load:10"), -1);
+    EXPECT_EQ(At("Load:30"), -1);  // pages of other models stay as they are
+
+    // A click on a category opens nothing.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(tree->Workspace().OnClick(QPoint(), 0), 0);
+    EXPECT_EQ(CurrentPageId(), "12");
+
+    Switch(25);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(CurrentPageId(), "10");
+}
+
+TEST_F(MainFrameTest, ChoosingTheSelectedUsbModelAgainDoesNothing) {
+    frame->OnDeviceModelChosen(0, DevConnUsb, 0);
+    EXPECT_EQ(At("Load:10"), -1);
+    EXPECT_EQ(frame->GetCommandFlag(), 0);
+}
+
+TEST_F(MainFrameTest, ChoosingANetworkDeviceFetchesItsConfiguration) {
+    std::vector<ConfigTransferJob> jobs;
+    int flagDuringChoice = -1;
+    GetShellDialogs().searchNetDevices = [&](QWidget*, DevConnectInfo& d) {
+        flagDuringChoice = frame->GetCommandFlag();
+        d.Model = 8;
+        d.ConnKind = DevConnTervixNet;
+        d.Ip = L"192.0.2.7";
+        return true;
+    };
+    GetShellDialogs().configTransfer = [&](QWidget*, const ConfigTransferJob& job) {
+        jobs.push_back(job);
+        return IDOK;
+    };
+    frame->OnDeviceModelChosen(0, DevConnUsb, 13);
+    EXPECT_EQ(flagDuringChoice, 1);
+    EXPECT_EQ(frame->GetCommandFlag(), 0);
+    EXPECT_TRUE(devices.tervixReceive);
+    EXPECT_FALSE(devices.tervixFdReceive);
+    EXPECT_TRUE(frame->TitleText().endsWith("(IP: 192.0.2.7)"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].direction, kTransferUpload);
+    EXPECT_TRUE(jobs[0].closeWhenDone);
+    EXPECT_EQ(jobs[0].canCount, 4);
+
+    // A cancelled cloud list closes the cloud device unless one is in use.
+    frame->OnDeviceModelChosen(8, DevConnTervixNet, 14);
+    EXPECT_EQ(devices.cloudCloseCalls, 1);
+}
+
+TEST_F(MainFrameTest, LoadingAConfigurationFileFollowsItsFamily) {
+    struct Case {
+        const char* name;
+        std::string content;
+        int model;         // -1: not a configuration
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"INI of a network model", "[GEN]\nDevType=8\n", 8, 0},
+        {"INI of a USB model", "[GEN]\nDevType=3\n", 3, 3},
+        {"JSON of a CAN FD USB model", R"({"DevType": 50})", 22, 22},
+        {"JSON of a CAN FD network model", R"({"DevName": "x"})", 15, 22},
+        {"no configuration", "hello", -1, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        boxes.shown.clear();
+        const std::string path = folder.file("cfg.dtu");
+        testkit::WriteFile(path, c.content);
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        if (c.model < 0) {
+            EXPECT_TRUE(BoxShown(IDS_LOAD_FAILED));
+        } else {
+            EXPECT_NE(At("LoadFromFile:" + std::to_string(c.model)), -1);
+            EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), c.model);
+            EXPECT_TRUE(boxes.shown.empty());
+        }
+        EXPECT_EQ(frame->GetSelectedModel(), c.selectedAfter);
+    }
+    // A file the configuration refuses.
+    RecordingCfg::loadResult = false;
+    boxes.shown.clear();
+    testkit::WriteFile(folder.file("cfg.dtu"), "[GEN]\nDevType=3\n");
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_TRUE(BoxShown(IDS_LOAD_FAILED));
+}
+
+TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
+    picker.next = PathFromNative(folder.file("project"));
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    ASSERT_NE(At("SaveToFile:0"), -1);
+    EXPECT_LT(At("Save:10"), At("SaveToFile:0"));
+    frame->ExecuteCommand(ID_EXPORT_CONFIG);
+    ASSERT_NE(At("ExportDeviceFile:0"), -1);
+    EXPECT_EQ(picker.filters.back(), L"TERVIX Pre Config Files(*.ccfg)|*.ccfg|Ini Files(*.ini)|*.ini|All Files(*.*)|*.*||");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    RecordingCfg::saveResult = false;
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    frame->ExecuteCommand(ID_EXPORT_CONFIG);
+    EXPECT_TRUE(BoxShown(IDS_SAVE_FAILED));
+    EXPECT_TRUE(BoxShown(IDS_EXPORT_FAILED));
+
+    // A cancelled picker does nothing.
+    Log().clear();
+    picker.next.clear();
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    EXPECT_TRUE(Log().empty());
+
+    frame->ExecuteCommand(ID_SAVE_DEFAULT_CONFIG);
+    EXPECT_LT(At("Save:10"), At("SaveDefault:0"));
+    EXPECT_NE(At("SaveDefault:8"), -1);
+}
+
+TEST_F(MainFrameTest, DownloadSavesPagesThenAsksThePasswordThenTransfers) {
+    ScriptedPrompt prompt;
+    devices.passwordState = 0x010101;  // supported, enabled, remembered once verified
+    devices.acceptedPasswords = {L"pw"};
+
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    ASSERT_NE(At("DownloadToDevice:0"), -1);
+    EXPECT_LT(At("Save:13"), At("Prompt"));
+    EXPECT_LT(At("Prompt"), At("DownloadToDevice:0"));
+    ASSERT_EQ(devices.writtenImages.size(), 1u);
+    EXPECT_EQ(devices.writtenImages[0], "[GEN]\nDevType=0\n");
+    EXPECT_EQ(frame->GetPasswordVerified(), 1);
+    EXPECT_EQ(frame->GetCommandFlag(), 0);
+
+    // Verified once: not asked again until a device arrives or leaves.
+    Log().clear();
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_EQ(At("Prompt"), -1);
+    EXPECT_EQ(devices.writtenImages.size(), 2u);
+    frame->OnDeviceChange(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_NE(At("Prompt"), -1);
+
+    // A refused password and a cancel end the command before anything is sent.
+    prompt.typed = L"wrong";
+    frame->OnDeviceChange(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_TRUE(BoxShown(IDS_PASSWORD_REFUSED));
+    prompt.confirm = false;
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_TRUE(BoxShown(IDS_PASSWORD_REQUIRED));
+    EXPECT_EQ(devices.writtenImages.size(), 3u);
+    EXPECT_EQ(frame->GetPasswordVerified(), 0);
+}
+
+TEST_F(MainFrameTest, DownloadWithoutPasswordAndUploadReloadsThePages) {
+    int flagDuringTransfer = -1;
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);  // no password state: nothing asked
+    EXPECT_EQ(devices.writtenImages.size(), 1u);
+
+    devices.deviceImage = "[GEN]\nDevType=0\n";
+    Log().clear();
+    frame->ExecuteCommand(ID_GET_DEVICE_CONFIG);
+    EXPECT_EQ(At("Save:10"), -1);  // the upload saves nothing first
+    EXPECT_LT(At("UploadFromDevice:0"), At("Load:10"));
+
+    GetShellDialogs().configTransfer = [&](QWidget*, const ConfigTransferJob&) {
+        flagDuringTransfer = frame->GetCommandFlag();
+        return IDOK;
+    };
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_EQ(flagDuringTransfer, 1);
+}
+
+TEST_F(MainFrameTest, ClosingAsksEveryPageAndStopsWhenOneRefuses) {
+    RecordingPage::refuseClose = 12;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(At("SaveDefault:0"), -1);
+    EXPECT_EQ(At("CanClose:13"), -1);  // the rest are not asked
+    EXPECT_TRUE(frame->IsStatusPollerRunning());
+
+    RecordingPage::refuseClose = -1;
+    devices.foundInterfaces = 2;
+    Log().clear();
+    EXPECT_TRUE(frame->CloseSequence());
+    EXPECT_FALSE(frame->IsStatusPollerRunning());
+    const int lastQuestion = At("CanClose:44");
+    ASSERT_NE(lastQuestion, -1);
+    EXPECT_LT(lastQuestion, At("Save:10"));
+    EXPECT_LT(At("Save:10"), At("SaveDefault:0"));
+    EXPECT_LT(At("SaveDefault:0"), At("Release:10"));
+    EXPECT_EQ(devices.closeCalls, 2);
+    EXPECT_EQ(frame->Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(MainFrameTest, StatusPollSkipsWhileACommandRuns) {
+    DevStatusBytes recording;
+    recording.Bytes[0] = 1;
+    devices.status = recording;
+    frame->SetRecordingState(0);
+    frame->SetCommandFlag(1);
+    frame->PollDeviceStatus();
+    EXPECT_EQ(frame->GetRecordingState(), 0);
+    frame->SetCommandFlag(0);
+    frame->PollDeviceStatus();
+    EXPECT_EQ(frame->GetRecordingState(), 1);
+
+    // A model without status polling never asks.
+    Switch(1);
+    devices.status->Bytes[0] = 0;
+    frame->PollDeviceStatus();
+    EXPECT_EQ(frame->GetRecordingState(), 1);
+}
+
+TEST_F(MainFrameTest, RecordingStateChangesOnlyWhenTheDeviceTakesTheCommand) {
+    frame->SetRecordingState(1);
+    devices.commandResult = FALSE;
+    frame->ExecuteCommand(ID_PAUSE_RECORD);
+    EXPECT_TRUE(BoxShown(IDS_OPERATION_FAILED));
+    EXPECT_EQ(frame->GetRecordingState(), 1);
+    devices.commandResult = TRUE;
+    frame->ExecuteCommand(ID_PAUSE_RECORD);
+    EXPECT_EQ(frame->GetRecordingState(), 0);
+    EXPECT_EQ(devices.recordingCalls, (std::vector<int>{0, 0}));
+}
+
+TEST_F(MainFrameTest, CloudPauseAsksFirst) {
+    DevConnectInfo cloud;
+    cloud.Model = 15;
+    cloud.ConnKind = DevConnCloud;
+    frame->SwitchDeviceType(cloud, FALSE);
+    frame->SetRecordingState(1);
+    boxes.answers = {IDNO};
+    frame->ExecuteCommand(ID_PAUSE_RECORD);
+    EXPECT_TRUE(BoxShown(IDS_CLOUD_PAUSE_CONFIRM));
+    EXPECT_TRUE(devices.recordingCalls.empty());
+}
+
+TEST_F(MainFrameTest, ClearStorageCancelledSendsNothing) {
+    boxes.answers = {IDCANCEL};
+    frame->ExecuteCommand(ID_CLEAR_STORAGE);
+    EXPECT_EQ(devices.clearCalls, 0);
+    int dialogs = 0;
+    GetShellDialogs().clearStorage = [&](QWidget*) { ++dialogs; };
+    frame->ExecuteCommand(ID_CLEAR_STORAGE);
+    EXPECT_EQ(devices.clearCalls, 1);
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(MainFrameTest, DeviceArrivalAndRemovalShowTheirOwnTexts) {
+    devices.foundInterfaces = 3;
+    // Reported from any thread, heard on the UI thread.
+    PostDeviceChange(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    EXPECT_TRUE(frame->StatusText().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->StatusText(), QString::fromStdWString(Str(IDS_DEVICE_ARRIVED)));
+    EXPECT_EQ(devices.closeCalls, 0);
+    devices.deviceCount = 0;
+    frame->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    EXPECT_EQ(frame->StatusText(), QString::fromStdWString(Str(IDS_DEVICE_REMOVED)));
+    EXPECT_EQ(devices.closeCalls, 3);
+    EXPECT_FALSE(frame->Action(ID_DEVICE_INFO)->isEnabled());
+
+    // A device of another model greys the device commands out.
+    devices.deviceCount = 1;
+    devices.detectedUsbModel.Model = 3;
+    frame->OnDeviceChange(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    EXPECT_FALSE(frame->Action(ID_SET_REALTIME_CLOCK)->isEnabled());
+    Switch(3);
+    EXPECT_TRUE(frame->Action(ID_SET_REALTIME_CLOCK)->isEnabled());
+}
+
+TEST_F(MainFrameTest, BusyEventHoldsTheDeviceCommands) {
+    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, 0);
+    EXPECT_EQ(frame->GetCommandFlag(), 1);
+    EXPECT_FALSE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_TRUE(devices.writtenImages.empty());
+    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+    EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+}
+
+TEST_F(MainFrameTest, FactoryRestoreOnARefusingNetworkDeviceWritesTheDefaults) {
+    DevConnectInfo net;
+    net.Model = 8;
+    net.ConnKind = DevConnTervixNet;
+    frame->SwitchDeviceType(net, FALSE);
+    Log().clear();
+    devices.commandResult = FALSE;
+    frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+    EXPECT_LT(At("ResetToDefaults:8"), At("Load:30"));
+    EXPECT_LT(At("Load:30"), At("DownloadToDevice:8"));
+    EXPECT_EQ(devices.factoryCalls, 1);
+}
+
+TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
+    DevConnectInfo net;
+    net.Model = 15;
+    net.ConnKind = DevConnTervixFdNet;
+    frame->SwitchDeviceType(net, FALSE);
+    devices.acceptedPasswords = {L""};
+    BoardInfoRecord board;
+    board.FwVersion = 0x0123;
+    board.HwVersion = 0x1234;
+    board.SerialNo = L"SN0001";
+    board.Extra0 = 5;
+    board.Extra1 = 7;
+    devices.boardInfo = board;
+    std::wstring fw, hw, sn;
+    QString pageWhenShown;
+    GetShellDialogs().deviceInfo = [&](QWidget*, const std::wstring& f, const std::wstring& h, const std::wstring& s) {
+        fw = f, hw = h, sn = s;
+        pageWhenShown = CurrentPageId();
+    };
+    frame->ExecuteCommand(ID_DEVICE_INFO);
+    EXPECT_EQ(pageWhenShown, "43");
+    EXPECT_EQ(fw, L"1.23.7");
+    EXPECT_EQ(hw, L"12.34.5");
+    EXPECT_EQ(sn, L"SN0001");
+
+    devices.boardInfo.reset();
+    frame->ExecuteCommand(ID_DEVICE_INFO);
+    EXPECT_TRUE(BoxShown(IDS_DEVICE_INFO_FAILED));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#pragma once
+// Fixtures shared by the shell's tests: a configuration that records what it
+// is asked, pages that record their calls, and hosts for message boxes and
+// modal runs that answer from a script instead of blocking.
+#include "app/FormPage.h"
+#include "app/GenGlobal.h"
+#include "app/LangResource.h"
+#include "app/MessageBoxHost.h"
+#include "app/PageManager.h"
+#include "app/UiSeams.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "platform/ProgramDir.h"
+#include "testkit/TestUtil.h"
+
+#include <QDialog>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+// One log for everything a test watches, in order.
+inline std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// A configuration that writes what it is asked into the log.
+class RecordingCfg : public IDeviceCfg {
+public:
+    explicit RecordingCfg(int index) : m_index(index) {}
+    static inline bool loadResult = true;
+    static inline bool saveResult = true;
+    static inline int downloadResult = 1;
+
+    int SaveDefault() override { return Note("SaveDefault"), 1; }
+    int LoadDefault() override { return Note("LoadDefault"), 1; }
+    bool SaveToFile(const std::wstring& path) override { return Note("SaveToFile"), saveResult; }
+    bool LoadFromFile(const std::wstring& path) override { return Note("LoadFromFile"), loadResult; }
+    bool ExportDeviceFile(const std::wstring& path) override { return Note("ExportDeviceFile"), saveResult; }
+    int ResetToDefaults() override { return Note("ResetToDefaults"), 1; }
+    int DownloadToDevice(int) override {
+        Note("DownloadToDevice");
+        const std::string image = "[GEN]\nDevType=" + std::to_string(m_index) + "\n";
+        return GetDeviceMgr()->SetDeviceConfig(image.data(), static_cast<int>(image.size())) ? downloadResult : 0;
+    }
+    int UploadFromDevice(int) override {
+        Note("UploadFromDevice");
+        ByteBuffer image;
+        return GetDeviceMgr()->ReadDeviceConfig(image);
+    }
+
+private:
+    void Note(const char* what) const {
+        // Loading and saving the defaults of all 25 models would drown the rest.
+        if (std::string(what).find("Default") == std::string::npos || m_index == 0 || m_index == 8)
+            Log().push_back(std::string(what) + ":" + std::to_string(m_index));
+    }
+    int m_index;
+};
+
+inline std::unique_ptr<IDeviceCfg> MakeRecordingCfg(int index) { return std::make_unique<RecordingCfg>(index); }
+
+inline void InstallRecordingCfgs() {
+    for (DeviceCfgClass c : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
+        RegisterDeviceCfgFactory(c, &MakeRecordingCfg);
+    CDeviceCfgMgr::GetInstance()->Init();
+}
+
+// A page that logs its calls; canClose decides its answer to the close question.
+class RecordingPage : public CFormPage {
+public:
+    RecordingPage(int pageId, QWidget* parent) : CFormPage(pageId, 0, parent) {}
+    static inline int refuseClose = -1;  // page id that refuses, -1 none
+    void LoadConfig() override { Log().push_back("Load:" + std::to_string(PageId())); }
+    void SaveConfig() override { Log().push_back("Save:" + std::to_string(PageId())); }
+    void Release() override { Log().push_back("Release:" + std::to_string(PageId())); }
+    void UpdateLanguage() override { Log().push_back("Language:" + std::to_string(PageId())); }
+    BOOL CanClose() override {
+        Log().push_back("CanClose:" + std::to_string(PageId()));
+        return PageId() == refuseClose ? FALSE : TRUE;
+    }
+};
+
+inline void RegisterRecordingPages(std::initializer_list<int> ids) {
+    for (int id : ids) RegisterPageFactory(id, [id](QWidget* parent) { return new RecordingPage(id, parent); });
+}
+inline void UnregisterPages(std::initializer_list<int> ids) {
+    for (int id : ids) RegisterPageFactory(id, nullptr);
+}
+
+// Message boxes: recorded, answered from a queue (IDOK/IDYES when empty: the
+// first button of the box).
+class ScriptedBoxes : public IMessageBoxHost {
+public:
+    ScriptedBoxes() : m_previous(SetMessageBoxHost(this)) {}
+    ~ScriptedBoxes() override { SetMessageBoxHost(m_previous); }
+    struct Box {
+        std::wstring caption, text;
+        UINT style;
+    };
+    std::vector<Box> shown;
+    std::deque<int> answers;
+    int Show(QWidget*, const std::wstring& caption, const std::wstring& text, UINT style) override {
+        shown.push_back({caption, text, style});
+        Log().push_back("Box");
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    }
+
+private:
+    IMessageBoxHost* m_previous;
+};
+
+// Modal runs: the hook sees the dialog, the result comes from it (IDOK default).
+class ScriptedModal : public IModalRunner {
+public:
+    ScriptedModal() : m_previous(SetModalRunner(this)) {}
+    ~ScriptedModal() override { SetModalRunner(m_previous); }
+    std::function<int(QDialog&)> hook;
+    std::vector<QString> runs;
+    int Run(QDialog& d) override {
+        runs.push_back(d.objectName());
+        return hook ? hook(d) : IDOK;
+    }
+
+private:
+    IModalRunner* m_previous;
+};
+
+// File pickers answering with fixed names.
+class ScriptedPicker : public IFilePicker {
+public:
+    ScriptedPicker() : m_previous(SetFilePicker(this)) {}
+    ~ScriptedPicker() override { SetFilePicker(m_previous); }
+    std::wstring next;  // empty: cancelled
+    std::vector<std::wstring> filters;
+    bool OpenFile(QWidget*, const std::wstring&, const std::wstring& filter, std::wstring& path) override {
+        filters.push_back(filter);
+        if (next.empty()) return false;
+        path = next;
+        return true;
+    }
+    bool SaveFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
+        filters.push_back(filter);
+        if (next.empty()) return false;
+        path = WithDefaultExt(next, ext);
+        return true;
+    }
+
+private:
+    IFilePicker* m_previous;
+};
+
+// A program folder of its own with the shipped language files.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        namespace fs = std::filesystem;
+        fs::create_directories(m_dir.path() + "/language");
+        for (const char* f : {"config.ini", "zh_cn.xml", "en_us.xml"})
+            fs::copy_file(std::string(LS_SOURCE_DIR) + "/app/files/language/" + f, m_dir.path() + "/language/" + f);
+        plat::SetProgramDirForTesting(m_dir.path());
+    }
+    ~ProgramFolder() {
+        plat::SetProgramDirForTesting("");
+        CLangResource::SetCurrent(nullptr);
+    }
+    std::string path() const { return m_dir.path(); }
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+
+private:
+    testkit::TempDir m_dir;
+};
+
+}  // namespace shelltest
