@@ -1,0 +1,49 @@
+#pragma once
+// Qt test support: one application per program, a message handler that turns
+// failed string connects and item-model tester complaints into test failures,
+// and a bounded wait for deferred work.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTest>
+#include <functional>
+
+#include "testkit/QtTestApp.h"
+
+namespace binderytest {
+
+inline void FailOnQtMisuse(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool badConnect = message.contains("No such signal") || message.contains("No such slot") ||
+                            message.startsWith("QObject::connect:");
+    const bool modelTester = context.category && QByteArray(context.category) == "qt.modeltest";
+    if (badConnect || modelTester || type == QtFatalMsg)
+        ADD_FAILURE() << "Qt: " << message.toStdString();
+}
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        testkit::EnsureQtApp();
+        qInstallMessageHandler(FailOnQtMisuse);
+    }
+};
+
+// Processes events until cond holds or about two seconds went by.
+inline bool WaitFor(const std::function<bool()>& cond) {
+    for (int i = 0; i < 400; ++i) {
+        if (cond()) return true;
+        QTest::qWait(5);
+    }
+    return cond();
+}
+
+// Lets every timer of up to the given delay fire.
+inline void Settle(int ms = 60) { QTest::qWait(ms); }
+
+}  // namespace binderytest
+
+// Every Qt test program of bindery installs the guard once.
+static ::testing::Environment* const g_qt_environment =
+    ::testing::AddGlobalTestEnvironment(new binderytest::QtEnvironment);

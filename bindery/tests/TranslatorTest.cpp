@@ -1,0 +1,60 @@
+// The run-time language switch over compiled translation files.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QWidget>
+
+#include "bindery/qt/Translator.h"
+#include "QtGuard.h"
+#include "testkit/TestUtil.h"
+
+namespace {
+
+// Compiles a one-message translation file "<dir>/app_<code>.qm".
+void MakeQm(const testkit::TempDir& dir, const std::string& code, const std::string& translation) {
+    std::string ts = dir.file("app_" + code + ".ts");
+    testkit::WriteFile(ts, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\">\n"
+                           "<context><name>Form</name><message><source>Hello</source><translation>" +
+                               translation + "</translation></message></context>\n</TS>\n");
+    auto r = testkit::RunCommand("lrelease -silent " + testkit::ShellQuote(ts) + " -qm " +
+                                 testkit::ShellQuote(dir.file("app_" + code + ".qm")));
+    ASSERT_EQ(r.exitCode, 0);
+}
+
+class LanguageChanges : public QWidget {
+public:
+    int count = 0;
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::LanguageChange) ++count;
+        QWidget::changeEvent(e);
+    }
+};
+
+}  // namespace
+
+TEST(TranslatorTest, SwitchesBetweenFilesAndFallsBackToSourceTexts) {
+    testkit::TempDir dir;
+    MakeQm(dir, "de_DE", "Hallo");
+    MakeQm(dir, "fr_FR", "Bonjour");
+    LanguageChanges widget;
+
+    vm::Translator::Init(dir.path() + "/", "app", "de_DE");
+    EXPECT_EQ(vm::Translator::language, "de_DE");
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Hallo");
+    EXPECT_EQ(vm::Translator::Tr("Untranslated", "Form"), "Untranslated");
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Other"), "Hello");
+
+    vm::Translator::SetLanguage("fr_FR");
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Bonjour");
+
+    vm::Translator::SetLanguage("xx_YY");  // no such file
+    EXPECT_EQ(vm::Translator::language, "xx_YY");
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Hello");
+
+    vm::Translator::SetLanguage("de_DE");
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Hallo");
+    QCoreApplication::processEvents();
+    EXPECT_GT(widget.count, 0);  // forms hear of the switch
+}
