@@ -1,5 +1,14 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceCfgNull.h"
+#include "app/config/CANFDCfg.h"
+#include "app/config/DevConnectInfo.h"
+#include "app/config/DeviceCfgDTU.h"
+#include "app/config/FileTransferCfg.h"
+#include "app/config/IniChannelSections.h"
+#include "app/config/IniIoSections.h"
+#include "app/config/IniNetSections.h"
+#include "app/config/IniTriggerSections.h"
+#include "app/config/IniUploadSections.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +27,16 @@ std::wstring Show(const std::vector<int>& list) {
 }
 std::wstring Void() { return L"void"; }
 
-// The item records belong to the family sections; a base answer never looks
-// at them, so the lists and records passed by reference are bare storage.
-alignas(std::vector<int>) unsigned char g_noList[sizeof(std::vector<int>)] = {};
-alignas(std::max_align_t) unsigned char g_noRecord[256] = {};
+// Empty lists and records of every kind the operations take.
 template <class T>
 std::vector<T>& NoList() {
-    return *reinterpret_cast<std::vector<T>*>(g_noList);
+    static std::vector<T> list;
+    return list;
 }
 template <class T>
 const T& NoRecord() {
-    return *reinterpret_cast<const T*>(g_noRecord);
+    static const T record{};
+    return record;
 }
 
 struct BaseAnswer {
