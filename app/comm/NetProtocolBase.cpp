@@ -1,0 +1,229 @@
+#include "app/comm/NetProtocolBase.h"
+
+#include "app/Utility.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+CNetProtocolBase::CNetProtocolBase(NetFamily family, CUdpEndpoint* endpoint)
+    : m_family(family), m_endpoint(endpoint ? endpoint : &CUdpEndpoint::Shared()), m_sessions(family) {
+    m_listenerId = m_endpoint->AddListener(
+        [this](const std::uint8_t* data, size_t size, const std::string& sender) { OnDatagram(data, size, sender); });
+}
+
+CNetProtocolBase::~CNetProtocolBase() { StopThreads(); }
+
+void CNetProtocolBase::StopThreads() {
+    m_stopping.store(true);
+    if (m_listenerId) m_endpoint->RemoveListener(m_listenerId);
+    m_listenerId = 0;
+    m_fwThread.Stop();
+}
+
+bool CNetProtocolBase::TargetMac(const std::wstring& macText, std::uint8_t mac[6]) {
+    std::uint8_t bytes[6];
+    if (!ParseMacTextStrict(macText, bytes)) return false;
+    // The all-ones address reaches every device on the LAN: never a target.
+    if (std::all_of(bytes, bytes + 6, [](std::uint8_t b) { return b == 0xFF; })) return false;
+    std::copy(bytes, bytes + 6, mac);
+    return true;
+}
+
+// Receive path ----------------------------------------------------------------------------------
+
+void CNetProtocolBase::OnDatagram(const std::uint8_t* data, size_t size, const std::string& sender) {
+    if (!m_receive.load()) return;
+    in_addr addr{};
+    if (inet_pton(AF_INET, sender.c_str(), &addr) != 1) return;
+    const std::uint32_t key = ntohl(addr.s_addr);
+    std::vector<NetPacketRecord> packets;
+    {
+        std::lock_guard lock(m_reassemblyLock);
+        auto it = m_reassembly.find(key);
+        if (it == m_reassembly.end()) {
+            if (m_reassembly.size() >= kMaxSenders) {
+                // Forget a sender that holds nothing, else the first one.
+                auto idle = std::find_if(m_reassembly.begin(), m_reassembly.end(),
+                                         [](const auto& e) { return e.second.empty(); });
+                m_reassembly.erase(idle != m_reassembly.end() ? idle : m_reassembly.begin());
+            }
+            it = m_reassembly.emplace(key, NetBytes{}).first;
+        }
+        NetBytes& buffer = it->second;
+        buffer.insert(buffer.end(), data, data + size);
+        if (buffer.size() > kMaxReassemblyBytes)
+            buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(kMaxReassemblyBytes));
+        CutNetPackets(m_family, buffer, [&packets](const NetPacketRecord& p) { packets.push_back(p); });
+    }
+    for (const auto& p : packets)
+        if (AcceptsAnswer(p)) m_sessions.DispatchResponse(p);
+}
+
+// Send engine -----------------------------------------------------------------------------------
+
+int CNetProtocolBase::SendRequestPacket(CNetSession& session, int i) {
+    if (i < 0 || i >= session.GetRequestCount()) {
+        OnPacketFailure(i, FailIndex, 0);
+        return 0;
+    }
+    NetBytes bytes;
+    if (!session.BuildRequest(i, bytes)) {
+        OnPacketFailure(i, FailNoPacket, 0);
+        return 0;
+    }
+    if (m_endpoint->Send(bytes.data(), static_cast<int>(bytes.size())) <= 0) {
+        OnPacketFailure(i, FailSend, 0);
+        return 0;
+    }
+    const int r = session.WaitResponse(i);
+    if (r != 0) {
+        OnPacketFailure(i, FailAnswer, r);
+        return 0;
+    }
+    return 1;
+}
+
+int CNetProtocolBase::SendSession(CNetSession& session, int* payloadBytes) {
+    return SendSessionImpl(session, [payloadBytes](int bytes) {
+        if (payloadBytes) *payloadBytes += bytes;
+    });
+}
+
+int CNetProtocolBase::SendSessionImpl(CNetSession& session, const std::function<void(int)>& onAcknowledged) {
+    auto addPayload = [&](int i) {
+        if (auto req = session.GetRequest(i)) onAcknowledged(static_cast<int>(req->payload.size()));
+    };
+    auto tryPacket = [&](int i) {
+        for (int t = 0; t < kPacketTries && !m_stopping.load(); ++t)
+            if (SendRequestPacket(session, i)) return true;
+        return false;
+    };
+    const int n = session.GetRequestCount();
+    if (!session.IsSingleRequest()) {
+        for (int i = 0; i < n; ++i) {
+            if (!tryPacket(i)) return 0;
+            addPayload(i);
+        }
+        return 1;
+    }
+    if (!SendRequestPacket(session, 0)) return 0;
+    addPayload(0);
+    const auto first = session.GetResponse(0);
+    if (!first) return 0;
+    const int c = first->count;
+    if (c == 0) return 0;
+    if (c == 1) return 1;
+    // The answer spans several packets: pull the rest one by one.
+    const auto request0 = session.GetRequest(0);
+    NetPacketRecord pull;
+    pull.cmd = first->cmd;
+    pull.sub = first->sub;
+    pull.seq = first->seq;
+    std::copy(first->mac, first->mac + 6, pull.mac);
+    pull.count = static_cast<std::uint16_t>(c);
+    pull.length = m_family == NetFamily::Tervix ? 2 : 0;
+    pull.status = m_family == NetFamily::Tervix ? 0 : 0xFF;
+    for (int i = 1; i <= c; ++i) {
+        NetPacketRecord p = pull;
+        p.index = static_cast<std::uint16_t>(i);
+        p.last = i == c ? 1 : 0;
+        if (m_family == NetFamily::Tervix) p.number = static_cast<std::uint16_t>((request0 ? request0->number : 0) + i);
+        session.AddRequestPacket(p);
+    }
+    for (int i = 1; i <= c; ++i)
+        if (!tryPacket(i)) return 0;
+    return 1;
+}
+
+NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t cmd, std::uint8_t sub,
+                                       const std::uint8_t* payload, int length, std::uint32_t waitMs,
+                                       std::uint32_t expiryMs) {
+    NetExchange out;
+    std::uint8_t mac[6];
+    if (!TargetMac(macText, mac)) return out;
+    NetSessionPtr session = m_sessions.CreateSession(cmd, sub);
+    if (waitMs || expiryMs) session->SetTimeLimits(waitMs, expiryMs);
+    session->SetMac(mac, 6);
+    if (session->SetPayload(payload, length)) {
+        out.result = SendSession(*session, nullptr);
+        out.first = session->GetResponse(0);
+        session->GetResponsePayload(out.joined);
+    }
+    m_sessions.RemoveSession(session);
+    return out;
+}
+
+int CNetProtocolBase::SendSearchRequest(std::uint8_t sub) {
+    NetSessionPtr session = m_sessions.CreateSession(1, sub);
+    const std::uint8_t any[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    session->SetMac(any, 6);
+    session->SetPayload(nullptr, 0);
+    NetBytes bytes;
+    if (!session->BuildRequest(0, bytes)) return 0;
+    // The search session stays in the table and collects answers until it expires.
+    return m_endpoint->Send(bytes.data(), static_cast<int>(bytes.size())) > 0 ? 1 : 0;
+}
+
+// Firmware ------------------------------------------------------------------------------------------
+
+int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, const std::wstring& mac) {
+    std::uint8_t target[6];
+    if (!image || size <= 0 || !TargetMac(mac, target)) return 0;
+    if (m_fwRunning.load()) return 0;
+    if (m_fwThread.GetState() != CSafeThread::STATE_IDLE) return 0;
+    {
+        std::lock_guard lock(m_fwLock);
+        m_fwImage.assign(image, image + size);
+        m_fwMac = mac;
+    }
+    m_fwSize.store(size);
+    m_fwSent.store(0);
+    // Running from the start, so a progress query right after the start does
+    // not read as a failed transfer.
+    m_fwRunning.store(1);
+    if (!m_fwThread.Start()) {
+        m_fwRunning.store(0);
+        return 0;
+    }
+    return 1;
+}
+
+DWORD CNetProtocolBase::FirmwareThread::Run() { return m_owner ? m_owner->RunFirmwareUpdate() : 1; }
+
+DWORD CNetProtocolBase::RunFirmwareUpdate() {
+    m_fwRunning.store(1);
+    NetBytes image;
+    std::wstring macText;
+    {
+        std::lock_guard lock(m_fwLock);
+        image = m_fwImage;
+        macText = m_fwMac;
+    }
+    std::uint8_t mac[6];
+    if (TargetMac(macText, mac)) {
+        NetSessionPtr session = m_sessions.CreateSession(FirmwareCmd(), 0);
+        session->SetMac(mac, 6);
+        session->SetPayload(image.data(), static_cast<int>(image.size()));
+        // Progress follows every acknowledged packet.
+        SendSessionImpl(*session, [this](int bytes) { m_fwSent.fetch_add(bytes); });
+        m_sessions.RemoveSession(session);
+    }
+    m_fwRunning.store(0);
+    return 0;
+}
+
+int CNetProtocolBase::GetFirmwareUpdateProgress(int* out) const {
+    if (!out) return 0;
+    const int size = m_fwSize.load(), sent = m_fwSent.load();
+    if (m_fwRunning.load()) {
+        if (size <= 0 || sent > size) return 0;
+        *out = static_cast<int>(static_cast<double>(sent) * 100.0 / size);
+        return 1;
+    }
+    if (size > 0 && sent == size) {
+        *out = 100;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// What the TERVIX and the TERVIXFD network protocols share: the endpoint they
+// listen and send on, the per-sender reassembly of answer packets, the session
+// table, the send engine with its retries and pulls, the guard that keeps a
+// request without a usable MAC from going to every device, and the firmware
+// transfer on its own thread.
+#include "app/SafeThread.h"
+#include "app/comm/NetSession.h"
+#include "app/comm/UdpSocket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+// What a request exchange brought back.
+struct NetExchange {
+    int result = 0;                     // SendSession result
+    std::optional<NetPacketRecord> first;  // answer 0
+    NetBytes joined;                    // all answers' payloads in order
+};
+
+class CNetProtocolBase {
+public:
+    // Answers kept per sender while they wait for the rest of a packet, and
+    // senders kept at once: a hostile or broken peer cannot grow either.
+    static constexpr size_t kMaxReassemblyBytes = 4 * 1046;
+    static constexpr size_t kMaxSenders = 64;
+    // Tries per packet of a multi-packet request and per pull.
+    static constexpr int kPacketTries = 10;
+
+    CNetProtocolBase(NetFamily family, CUdpEndpoint* endpoint);
+    virtual ~CNetProtocolBase();
+    CNetProtocolBase(const CNetProtocolBase&) = delete;
+    CNetProtocolBase& operator=(const CNetProtocolBase&) = delete;
+
+    // While off (until the first search) answers are not read.
+    void SetReceive(bool on) { m_receive.store(on); }
+    bool IsReceiving() const { return m_receive.load(); }
+    void RefreshAdapters() { m_endpoint->RefreshAdapters(); }
+    // Sends leave through, and answers are read from, the adapter of that IPv4 text.
+    int SetBindAddress(const std::wstring& ip) { return m_endpoint->SelectAdapter(ip) ? 1 : 0; }
+
+    CNetSessionMgr& Sessions() { return m_sessions; }
+    CUdpEndpoint& Endpoint() { return *m_endpoint; }
+
+    // 1 when every packet of the exchange was answered with status 0;
+    // payloadBytes grows by the payload of every answered request packet.
+    int SendSession(CNetSession& session, int* payloadBytes);
+    // Builds, sends and waits for request i once.
+    int SendRequestPacket(CNetSession& session, int i);
+
+    // Firmware transfer on the firmware thread: 0 while one runs, for an empty
+    // image or a MAC text that names no single device.
+    int StartFirmwareUpdate(const std::uint8_t* image, int size, const std::wstring& mac);
+    // Percent while running, 100 after a complete transfer; 0 after an incomplete one.
+    int GetFirmwareUpdateProgress(int* out) const;
+    bool IsFirmwareRunning() const { return m_fwRunning.load() != 0; }
+
+    // The six target bytes of a MAC text; false unless it names exactly one device.
+    static bool TargetMac(const std::wstring& macText, std::uint8_t mac[6]);
+
+protected:
+    // Runs one request exchange: refuses (result 0, nothing sent) a MAC text that
+    // names no single device, else session, payload, send, answers, removal.
+    // waitMs/expiryMs 0 keep the process-wide limits.
+    NetExchange Exchange(const std::wstring& macText, std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload,
+                         int length, std::uint32_t waitMs = 0, std::uint32_t expiryMs = 0);
+    // Sends the family's search request to every device, once, without waiting.
+    int SendSearchRequest(std::uint8_t sub);
+
+    // Whether the receive path hands this answer to the session table.
+    virtual bool AcceptsAnswer(const NetPacketRecord& packet) const = 0;
+    virtual std::uint8_t FirmwareCmd() const = 0;
+    // A try of a request packet failed (the TERVIXFD engine logs it).
+    virtual void OnPacketFailure(int index, int step, int status) { (void)index, (void)step, (void)status; }
+    enum PacketFailStep { FailNoSession, FailIndex, FailNoPacket, FailSend, FailAnswer };
+
+    // Stops the firmware thread; derived destructors call it before their members go.
+    void StopThreads();
+
+private:
+    class FirmwareThread : public CSafeThread {
+    public:
+        explicit FirmwareThread(CNetProtocolBase* owner) : m_owner(owner) {}
+        ~FirmwareThread() override { Stop(); }
+
+    protected:
+        DWORD Run() override;
+        void SignalStop(BOOL) override {}
+
+    private:
+        CNetProtocolBase* m_owner;
+    };
+
+    int SendSessionImpl(CNetSession& session, const std::function<void(int)>& onAcknowledged);
+    void OnDatagram(const std::uint8_t* data, size_t size, const std::string& sender);
+    DWORD RunFirmwareUpdate();
+
+    const NetFamily m_family;
+    CUdpEndpoint* m_endpoint;
+    int m_listenerId = 0;
+    CNetSessionMgr m_sessions;
+    std::atomic<bool> m_receive{false};
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_reassemblyLock;
+    std::map<std::uint32_t, NetBytes> m_reassembly;  // by the sender's IPv4 address
+
+    mutable std::mutex m_fwLock;
+    NetBytes m_fwImage;
+    std::wstring m_fwMac;
+    std::atomic<int> m_fwSize{0};
+    std::atomic<int> m_fwSent{0};
+    std::atomic<int> m_fwRunning{0};
+    FirmwareThread m_fwThread{this};
+};

@@ -1,0 +1,63 @@
+#pragma once
+// A protocol under test on its own endpoint, talking to fake devices on
+// 127.0.0.x; short answer waits so that dropped packets cost little.
+#include "app/comm/NetSession.h"
+#include "app/comm/UdpSocket.h"
+#include "testkit/udpfake/FakeNetDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nettest {
+
+using testkit::FakeFault;
+using testkit::FakeNetDevice;
+
+inline std::unique_ptr<FakeNetDevice> MakeFake(FakeNetDevice::Family family, const std::string& ip, int port,
+                                               std::uint8_t lastMacByte = 0xAB, int devType = -1) {
+    FakeNetDevice::Options o;
+    o.family = family;
+    o.ip = ip;
+    o.port = port;
+    o.mac[5] = lastMacByte;
+    o.devTypeCode = devType >= 0 ? devType : (family == FakeNetDevice::Family::Tervix ? 8 : 108);
+    return std::make_unique<FakeNetDevice>(o);
+}
+
+inline std::unique_ptr<CUdpEndpoint> MakeEndpoint(int remotePort, std::vector<std::string> targets) {
+    CUdpEndpoint::Options o;
+    o.localPort = 0;
+    o.remotePort = remotePort;
+    o.targets = std::move(targets);
+    o.adapters = std::vector<NetAdapterInfo>{};  // the fakes' addresses are never our own
+    return std::make_unique<CUdpEndpoint>(o);
+}
+
+// Keeps the process-wide limits short for one test and restores them.
+struct ShortLimits {
+    explicit ShortLimits(std::uint32_t waitMs = 150, std::uint32_t expiryMs = 5000)
+        : oldWait(NetResponseWaitMs()), oldExpiry(NetSessionExpiryMs()) {
+        SetNetTimeLimits(waitMs, expiryMs);
+    }
+    ~ShortLimits() { SetNetTimeLimits(oldWait, oldExpiry); }
+    std::uint32_t oldWait, oldExpiry;
+};
+
+inline testkit::Bytes Pattern(size_t n) {
+    testkit::Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    return b;
+}
+
+// Requests of one cmd/sub the fake received.
+inline std::vector<testkit::FakeRequest> RequestsOf(const FakeNetDevice& fake, int cmd, int sub) {
+    std::vector<testkit::FakeRequest> out;
+    for (const auto& r : fake.Requests())
+        if (r.cmd == cmd && r.sub == sub) out.push_back(r);
+    return out;
+}
+
+}  // namespace nettest

@@ -1,0 +1,257 @@
+#include "app/comm/TERVIXFDNetProtocol.h"
+#include "app/comm/TervixFdPayload.h"
+#include "app/comm/tests/NetFakeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace nettest;
+
+namespace {
+
+class FdProtocol : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.2", 0);
+        endpoint = MakeEndpoint(fake->Port(), {"127.0.0.2"});
+        proto = std::make_unique<CTERVIXFDNetProtocol>(endpoint.get());
+        proto->SetReceive(true);
+        mac = fake->MacText();
+    }
+    void TearDown() override {
+        proto.reset();
+        endpoint.reset();
+    }
+    std::string Text(const testkit::FakeRequest& r) { return std::string(r.payload.begin(), r.payload.end()); }
+
+    ShortLimits limits;
+    std::unique_ptr<FakeNetDevice> fake;
+    std::unique_ptr<CUdpEndpoint> endpoint;
+    std::unique_ptr<CTERVIXFDNetProtocol> proto;
+    std::wstring mac;
+};
+
+}  // namespace
+
+TEST_F(FdProtocol, SearchKeepsKnownDevicesOnly) {
+    auto unknown = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", fake->Port(), 0x57, 999);
+    auto ep = MakeEndpoint(fake->Port(), {"127.0.0.2", "127.0.0.3"});
+    CTERVIXFDNetProtocol p(ep.get());
+    p.SetReceive(true);
+    p.Sessions().SetSequence(0x10);
+    ASSERT_EQ(p.SendSearch(), 1);
+    for (int i = 0; i < 200 && p.GetSearchResultCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && unknown->Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    DevConnectInfo found[4];
+    ASSERT_EQ(p.PopSearchResults(found, 4), 1);
+    EXPECT_EQ(found[0].Model, 16);
+    EXPECT_EQ(found[0].ConnKind, DevConnTervixFdNet);
+    EXPECT_EQ(found[0].Mac, mac);
+    EXPECT_EQ(found[0].Ip, L"127.0.0.2");
+    // The search as it went on the wire.
+    const testkit::Bytes golden = {0x55, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x10,
+                                   0x01, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x23, 0x79};
+    ASSERT_EQ(fake->Requests().size(), 1u);
+    EXPECT_EQ(fake->Requests()[0].wire, golden);
+}
+
+TEST_F(FdProtocol, DeviceInformationAndBoard) {
+    NetDevInfo info;
+    ASSERT_EQ(proto->GetDeviceInfo(&info, mac), 1);
+    EXPECT_EQ(info.Device.Model, 16);
+    EXPECT_EQ(info.DevTypeCode, 108);
+    EXPECT_EQ(info.CloudSN, L"CLOUD-42");
+    NetBoardInfo board;
+    ASSERT_EQ(proto->ReadBoardInfo(&board, mac), 1);
+    EXPECT_EQ(board.HwVersion, 0x0102);
+    EXPECT_EQ(board.Further[0], 3);
+    EXPECT_EQ(board.FwVersion, 0x0210);
+    EXPECT_EQ(board.Further[1], 7);
+    EXPECT_EQ(board.HwType, "TERVIXFD-PB1");
+    char cloud[33];
+    ASSERT_EQ(proto->GetCloudSN(cloud, mac), 1);
+    EXPECT_STREQ(cloud, "CLOUD-42");
+    fake->SetDevInfoJson(R"({"DevType":999,"SN":"x"})");
+    EXPECT_EQ(proto->GetDeviceInfo(&info, mac), 0);
+}
+
+TEST_F(FdProtocol, ConfigurationWithClosingPacketAndPulls) {
+    const auto image = Pattern(2049);
+    fake->QueueFaults({FakeFault::Drop, FakeFault::Split, FakeFault::JunkFirst, FakeFault::Corrupt});
+    ASSERT_EQ(proto->SendRequest(mac, 2, 2, image.data(), 2049), 1);
+    EXPECT_EQ(fake->Config(), image);
+    // Data packets 0..2, then the empty closing packet with index 3.
+    std::vector<int> indexes;
+    for (const auto& r : RequestsOf(*fake, 2, 2))
+        if (indexes.empty() || indexes.back() != r.index) indexes.push_back(r.index);
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3}));
+    const auto closing = RequestsOf(*fake, 2, 2).back();
+    EXPECT_EQ(closing.count, 3);
+    EXPECT_EQ(closing.length, 0);
+    EXPECT_EQ(closing.last, 1);
+    EXPECT_EQ(closing.status, 0xFF);
+
+    const auto big = Pattern(3000);
+    fake->SetConfig(big);
+    fake->QueueFaults({FakeFault::None, FakeFault::HoldOne, FakeFault::Duplicate});
+    ASSERT_EQ(proto->GetDeviceConfigSize(mac), 3000);
+    std::vector<std::uint8_t> part(100);
+    ASSERT_EQ(proto->GetDeviceConfig(part.data(), 100, mac), 1);  // the buffer's length only
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), big.begin()));
+    EXPECT_EQ(proto->GetDeviceConfig(part.data(), 100, L"00:14:97:12:34:57"), 0);
+}
+
+TEST_F(FdProtocol, StatusClockAndControl) {
+    DevStatusBytes status;
+    ASSERT_EQ(proto->GetDeviceStatus(&status, mac), 1);
+    const BYTE expected[6] = {1, 3, 0, 1, 255, 255};  // no GPS object: -1 stays
+    EXPECT_TRUE(std::equal(status.Bytes, status.Bytes + 6, expected));
+    std::uint8_t mobile[4];
+    ASSERT_EQ(proto->GetMobileNetStatus(mobile, mac), 1);
+    EXPECT_EQ(mobile[0], 3);
+    EXPECT_EQ(mobile[1], 27);
+    SYSTEMTIME st;
+    ASSERT_EQ(proto->GetDeviceTime(&st, mac), 1);
+    EXPECT_EQ(st.wSecond, 9);
+    ASSERT_EQ(proto->SetDeviceTime(plat::MakeSystemTime(2025, 1, 2, 3, 4, 5, 6), mac), 1);
+    EXPECT_EQ(fake->LastControl(), "33.0:2025-01-02T03:04:05.006");
+    for (const auto& [value, byte] : {std::pair{2, 1}, std::pair{1, 1}, std::pair{0, 0}}) {
+        ASSERT_EQ(proto->DeviceControl(value, mac), 1);
+        const auto req = RequestsOf(*fake, 33, 1).back();
+        ASSERT_EQ(req.payload.size(), 1u);
+        EXPECT_EQ(req.payload[0], byte);
+    }
+    // The long limits of device control stay with that exchange.
+    EXPECT_EQ(NetResponseWaitMs(), 150u);
+}
+
+TEST_F(FdProtocol, StatusCodesFailTheExchange) {
+    fake->SetStatusFor(8, 5);
+    DevStatusBytes status;
+    EXPECT_EQ(proto->GetDeviceStatus(&status, mac), 0);
+    fake->SetStatusFor(8, 0);
+    fake->SetForcedCount(0);
+    EXPECT_EQ(proto->GetDeviceStatus(&status, mac), 0);
+}
+
+TEST_F(FdProtocol, PasswordDigestsPerDevice) {
+    auto other = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", fake->Port(), 0x57);
+    auto ep = MakeEndpoint(fake->Port(), {"127.0.0.2", "127.0.0.3"});
+    CTERVIXFDNetProtocol p(ep.get());
+    p.SetReceive(true);
+    const std::wstring macB = other->MacText();
+
+    // Right after start an empty password carries nothing.
+    ASSERT_EQ(p.VerifyPassword(mac, L""), 1);
+    EXPECT_TRUE(RequestsOf(*fake, 7, 0).back().payload.empty());
+
+    const std::string first = PasswordToMd5Hex(L"first");
+    ASSERT_EQ(p.VerifyPassword(mac, L"first"), 1);
+    EXPECT_EQ(Text(RequestsOf(*fake, 7, 0).back()), first);
+    // Device B never got a password: its requests do not carry A's.
+    ASSERT_EQ(p.RestartDevice(macB), 1);
+    EXPECT_TRUE(RequestsOf(*other, 5, 0).back().payload.empty());
+
+    // After a change, the new digest goes with later requests.
+    ASSERT_EQ(p.ChangePassword(mac, L"first", L"second"), 1);
+    const std::string change = Text(RequestsOf(*fake, 2, 2).back());
+    EXPECT_NE(change.find("\"Password\":\t\"" + first + "\""), std::string::npos) << change;
+    EXPECT_NE(change.find(PasswordToMd5Hex(L"second")), std::string::npos);
+    ASSERT_EQ(p.RestartDevice(mac), 1);
+    EXPECT_EQ(Text(RequestsOf(*fake, 5, 0).back()), PasswordToMd5Hex(L"second"));
+    EXPECT_EQ(fake->Restarts(), 1);
+    // The digest belongs to the device whatever the case of its MAC text.
+    std::wstring lower = mac;
+    for (auto& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
+    ASSERT_EQ(p.RestoreFactory(lower), 1);
+    EXPECT_EQ(Text(RequestsOf(*fake, 6, 0).back()), PasswordToMd5Hex(L"second"));
+}
+
+TEST_F(FdProtocol, WrongPasswordIsNotKept) {
+    FakeNetDevice::Options o;
+    o.ip = "127.0.0.3";
+    o.port = fake->Port();
+    o.passwordDigest = PasswordToMd5Hex(L"right");
+    FakeNetDevice locked(o);
+    auto ep = MakeEndpoint(fake->Port(), {"127.0.0.3"});
+    CTERVIXFDNetProtocol p(ep.get());
+    p.SetReceive(true);
+    const std::wstring m = locked.MacText();
+    EXPECT_EQ(p.VerifyPassword(m, L"wrong"), 0);
+    EXPECT_EQ(p.ClearDeviceLog(m), 0);
+    EXPECT_TRUE(RequestsOf(locked, 4, 2).back().payload.empty());
+    EXPECT_EQ(p.ChangePassword(m, L"wrong", L"new"), 0);
+    EXPECT_TRUE(RequestsOf(locked, 2, 2).empty());  // nothing after the failed check
+    ASSERT_EQ(p.VerifyPassword(m, L"right"), 1);
+    ASSERT_EQ(p.ClearDeviceLog(m), 1);
+}
+
+TEST_F(FdProtocol, LogAndNetworkSettings) {
+    fake->SetLog(Pattern(1500));
+    EXPECT_EQ(proto->FetchDeviceLog(mac), 1500);
+    std::vector<std::uint8_t> buf(1500);
+    EXPECT_EQ(proto->GetDeviceLog(buf.data(), 1500, mac), 1);
+    EXPECT_EQ(proto->GetDeviceLog(buf.data(), 1500, L"00:14:97:12:34:57"), 0);
+
+    NetInfoRecord info;
+    info.Device.Model = 15;
+    info.Device.Mac = mac;
+    info.Ip = L"10.0.0.5";
+    info.Dns = L"10.0.0.1";
+    info.WifiSsid = L"lab";
+    info.WifiPasswd = L"pw123456";
+    info.WifiEnable = 1;
+    ASSERT_EQ(proto->SetNetInfo(info, mac), 1);
+    const auto doc = fake->Config();
+    fake->SetConfig(doc);  // the device answers (2, 1) with what it holds
+    NetInfoRecord back;
+    ASSERT_EQ(proto->GetNetInfo(&back, mac), 1);
+    EXPECT_EQ(back.Ip, L"10.0.0.5");
+    EXPECT_EQ(back.Dns, L"10.0.0.1");
+    EXPECT_EQ(back.WifiDns, L"10.0.0.1");
+    EXPECT_EQ(back.WifiSsid, L"lab");
+    EXPECT_EQ(back.WifiPasswd, L"pw123456");
+    EXPECT_EQ(back.WifiEnable, 1);
+}
+
+TEST_F(FdProtocol, FirmwareWithClosingPacket) {
+    const auto image = Pattern(2048);
+    fake->QueueFaults({FakeFault::Drop, FakeFault::None, FakeFault::Drop});
+    ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 2048, mac), 1);
+    int progress = -1;
+    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);  // running from the start
+    for (int i = 0; i < 3000 && proto->IsFirmwareRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);
+    EXPECT_EQ(progress, 100);
+    EXPECT_EQ(fake->Firmware(), image);
+    EXPECT_EQ(RequestsOf(*fake, 3, 0).back().index, 2);  // the closing packet
+}
+
+TEST_F(FdProtocol, BadMacRefusesEverythingButSearch) {
+    const std::wstring bad = L"garbage";
+    const auto data = Pattern(8);
+    NetBytes out;
+    NetDevInfo info;
+    DevStatusBytes status;
+    std::vector<std::uint8_t> buf(8);
+    const int results[] = {
+        proto->SendRequest(bad, 2, 2, data.data(), 8),
+        proto->RequestWithResponse(bad, 9, 1, nullptr, 0, out),
+        proto->GetDeviceInfo(&info, bad),
+        proto->GetDeviceStatus(&status, bad),
+        proto->DeviceControl(1, bad),
+        proto->ClearDeviceLog(bad),
+        proto->RestartDevice(bad),
+        proto->RestoreFactory(bad),
+        proto->VerifyPassword(bad, L"pw"),
+        proto->ChangePassword(bad, L"a", L"b"),
+        proto->StartFirmwareUpdate(data.data(), 8, bad),
+        proto->SetNetInfo(NetInfoRecord{}, bad),
+        proto->GetDeviceConfigSize(bad),
+    };
+    for (int r : results) EXPECT_EQ(r, 0);
+    EXPECT_TRUE(fake->Requests().empty());
+    EXPECT_EQ(proto->SendSearch(), 1);
+}

@@ -1,0 +1,149 @@
+#pragma once
+// Fake TERVIX and TERVIXFD network loggers for tests and benchmarks. A fake
+// listens on its own 127.0.0.x address (or any address inside a network
+// namespace), reads the request packets with its own decoder, answers as a
+// device does, and records what it got. Faults are scripted: drop, reorder,
+// split, duplicate or corrupt answers, or put junk in front of them.
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testkit {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct FakeRequest {
+    std::uint8_t magic = 0, cmd = 0, sub = 0, seq = 0, last = 0, status = 0;
+    std::uint8_t mac[6] = {};
+    std::uint16_t number = 0, count = 0, index = 0, length = 0;
+    Bytes payload;
+    Bytes wire;  // the datagram as it came
+};
+
+// What happens to the next answers the fake sends (consumed in order).
+enum class FakeFault {
+    None,
+    Drop,       // never sent
+    Split,      // sent in two datagrams
+    Corrupt,    // one payload/header byte flipped (the CRC no longer matches)
+    JunkFirst,  // three junk bytes in front, in the same datagram
+    Duplicate,  // sent twice
+    HoldOne,    // held back and sent after the next answer (reorder)
+};
+
+class FakeNetDevice {
+public:
+    enum class Family { Tervix, TervixFd };
+    struct Options {
+        Family family = Family::TervixFd;
+        std::string ip = "127.0.0.2";
+        int port = 0;  // 0: a free port
+        std::uint8_t mac[6] = {0x00, 0x14, 0x97, 0x12, 0x34, 0x56};
+        int devTypeCode = 108;  // TERVIXFD: the code; TERVIX: the model index
+        std::string serial = "SN0001";
+        std::string devName = "bench-1";
+        // 8-bit devices' password; empty: none.
+        std::string passwordDigest;
+        bool bindToIp = true;  // false: bind the any-address (namespaces)
+    };
+
+    explicit FakeNetDevice(Options options);
+    ~FakeNetDevice();
+    FakeNetDevice(const FakeNetDevice&) = delete;
+    FakeNetDevice& operator=(const FakeNetDevice&) = delete;
+
+    int Port() const { return m_port; }
+    const Options& Opts() const { return m_options; }
+    std::wstring MacText() const;
+
+    // Device state (guarded; set before or between requests).
+    void SetConfig(Bytes config);
+    Bytes Config() const;
+    void SetLog(Bytes log);
+    Bytes Log() const;
+    // TERVIX run-time parameters ([DevRTParam]) and the [NetInfo] body.
+    void SetParam(const std::string& key, const std::string& value);
+    std::string Param(const std::string& key) const;
+    void SetNetInfoText(const std::string& text);
+    std::string NetInfoText() const;
+    // TERVIXFD documents.
+    void SetStatusJson(std::string json);
+    void SetDevInfoJson(std::string json);  // empty: built from the options
+    std::string LastControl() const;        // "33.0:<payload text>" etc.
+    Bytes Firmware() const;                 // the firmware image received
+    int FactoryResets() const;
+    int Restarts() const;
+    // Payloads of completed messages by "cmd.sub", last first.
+    Bytes LastMessage(int cmd, int sub) const;
+    // A status other than 0 answers every request of that cmd with it.
+    void SetStatusFor(int cmd, std::uint8_t status);
+    // The count written into answer 0 of a single request (-1: the real one).
+    void SetForcedCount(int count);
+
+    // Faults applied to the next answers, in order.
+    void QueueFaults(std::vector<FakeFault> faults);
+    // Every request that reached the fake (for its MAC or for all).
+    std::vector<FakeRequest> Requests() const;
+    void ClearRequests();
+    // Requests that reached the socket but named another device.
+    int IgnoredRequests() const;
+    // Sends raw bytes to where the last request came from.
+    void SendRaw(const Bytes& bytes);
+
+    // Encoders shared with tests: an answer packet of the family.
+    static Bytes EncodeAnswer(Family family, const FakeRequest& head, const Bytes& payload, std::uint8_t status,
+                              std::uint16_t count, std::uint16_t index, std::uint8_t last, const std::uint8_t mac[6]);
+    static bool DecodeRequest(Family family, const std::uint8_t* data, size_t size, FakeRequest& out);
+
+private:
+    void Loop();
+    void Handle(const FakeRequest& req, const ::sockaddr_in& from);
+    void Answer(const FakeRequest& req, const Bytes& payload, std::uint8_t status, std::uint16_t count,
+                std::uint16_t index, std::uint8_t last, const ::sockaddr_in& to);
+    void SendDatagram(const Bytes& bytes, const ::sockaddr_in& to);
+    Bytes HandleMessage(const FakeRequest& head, const Bytes& payload, std::uint8_t& status);
+    Bytes TervixParams(const std::string& request, std::uint8_t cmd, std::uint8_t sub);
+    std::string DevInfoJson() const;
+
+    Options m_options;
+    int m_fd = -1;
+    int m_wake = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+
+    mutable std::mutex m_lock;
+    Bytes m_config, m_log, m_firmware;
+    std::map<std::string, std::string> m_params;
+    std::string m_netInfo;
+    std::string m_statusJson;
+    std::string m_devInfoJson;
+    std::string m_lastControl;
+    std::map<std::string, Bytes> m_messages;
+    std::map<int, std::uint8_t> m_statusFor;
+    int m_forcedCount = -1;
+    int m_factoryResets = 0, m_restarts = 0;
+    std::deque<FakeFault> m_faults;
+    std::vector<FakeRequest> m_requests;
+    int m_ignored = 0;
+    Bytes m_held;
+    bool m_holding = false;
+    std::uint32_t m_lastAddr = 0;  // network order
+    std::uint16_t m_lastPort = 0;  // network order
+    // Reassembly of multi-packet requests and answers waiting to be pulled, by seq.
+    std::map<int, Bytes> m_incoming;
+    std::set<int> m_done;
+    std::map<int, std::vector<Bytes>> m_outgoing;
+};
+
+}  // namespace testkit
