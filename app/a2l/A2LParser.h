@@ -76,6 +76,12 @@ public:
     // Every IF_DATA block of a module is offered to both interface readers.
     bool GenerateAsap1bCcp(const A2lBlock& block, A2lAsap1bCCP& inOut);
     bool GenerateAsap1bXcp(const A2lBlock& block, A2lAsap1bXCP& inOut);
+    // The parts of the XCP reader: a transport record and the common parameters are filled
+    // in place; a DAQ list or an event is made new and kept by the caller on true.
+    bool GenerateXcpOnCan(const A2lBlock& block, A2lXcpOnCAN& inOut);
+    bool GenerateXcpCommonParameter(const A2lBlock& block, A2lXcpCommonParam& inOut);
+    bool GenerateXcpDaqList(const A2lBlock& block, A2lXcpDaqList& out);
+    bool GenerateXcpDaqEvent(const A2lBlock& block, A2lXcpDaqEvent& out);
 
     // An error line of a generator (held back while a module is being read).
     void logError(const char* function, int sourceLine, const char* format, ...) __attribute__((format(printf, 4, 5)));

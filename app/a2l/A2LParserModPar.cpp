@@ -10,8 +10,6 @@ namespace {
 
 using Values = const std::string_view*;
 
-std::uint8_t Low8(std::string_view text) { return static_cast<std::uint8_t>(ParseA2lUInt(text) & 0xFFu); }
-
 void ReadOffsets(const std::vector<std::string_view>& p, std::size_t first, std::array<std::int32_t, 5>& out) {
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = ParseA2lInt(p[first + k]);
 }
@@ -223,11 +221,11 @@ bool A2LParser::GenerateMemorySegmentIfCfg(const A2lBlock& block, A2lXcpSegmentC
     if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 5)) return false;
     const auto& p = block.params;
     out.valid = true;
-    out.segNumber = Low8(p[0]);
-    out.totalNumberOfPages = Low8(p[1]);
-    out.addressExtension = Low8(p[2]);
-    out.compressionMethod = Low8(p[3]);
-    out.encryptionMethod = Low8(p[4]);
+    out.segNumber = ParseA2lUInt8(p[0]);
+    out.totalNumberOfPages = ParseA2lUInt8(p[1]);
+    out.addressExtension = ParseA2lUInt8(p[2]);
+    out.compressionMethod = ParseA2lUInt8(p[3]);
+    out.encryptionMethod = ParseA2lUInt8(p[4]);
     {
         using R = A2lXcpSegmentCfg;
         static const A2lKeywordRule<R> kRules[] = {
@@ -252,14 +250,14 @@ bool A2LParser::GenerateMemorySegmentIfCfg(const A2lBlock& block, A2lXcpSegmentC
             if (sp.size() < 4) continue;
             A2lXcpPage page;
             page.valid = true;
-            page.pageNumber = Low8(sp[0]);
+            page.pageNumber = ParseA2lUInt8(sp[0]);
             // A word outside the access tables reads as 0 (not allowed).
             page.ecuAccess = ParseA2lEcuAccess(sp[1], 0);
             page.xcpReadAccess = ParseA2lXcpReadAccess(sp[2], 0);
             page.xcpWriteAccess = ParseA2lXcpWriteAccess(sp[3], 0);
             using R = A2lXcpPage;
             static const A2lKeywordRule<R> kRules[] = {
-                A2L_RULE("INIT_SEGMENT", 1, r.initSegmentValid = true; r.initSegment = Low8(v[0])),
+                A2L_RULE("INIT_SEGMENT", 1, r.initSegmentValid = true; r.initSegment = ParseA2lUInt8(v[0])),
             };
             ScanA2lKeywords(*this, kFn, sub, 4, page, kRules, false);
             out.pages.push_back(page);

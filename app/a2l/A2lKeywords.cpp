@@ -8,16 +8,11 @@
 
 namespace {
 
-struct WordValue {
-    std::string_view word;
-    int value;
-};
+using WordValue = A2lWordValue;
 
 template <std::size_t N>
 int Lookup(std::string_view word, const WordValue (&table)[N], int otherwise = 0) {
-    for (const WordValue& e : table)
-        if (e.word == word) return e.value;
-    return otherwise;
+    return LookupA2lWord(word, table, otherwise);
 }
 
 constexpr WordValue kCharaTypes[] = {{"ASCII", 1},  {"CURVE", 2},  {"MAP", 3},     {"CUBOID", 4},

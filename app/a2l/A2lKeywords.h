@@ -2,10 +2,25 @@
 // Keyword tables of the A2L model and the number conversions the generators use.
 // Keywords compare exactly (letter case included); an unlisted word gives the value 0.
 // Numbers never go through the process locale.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "SerializeA2l.pb.h"
+
+// One row of a keyword table.
+struct A2lWordValue {
+    std::string_view word;
+    int value;
+};
+
+// The value of `word` in `table` (exact comparison), `otherwise` when it is not listed.
+template <std::size_t N>
+int LookupA2lWord(std::string_view word, const A2lWordValue (&table)[N], int otherwise) {
+    for (const A2lWordValue& e : table)
+        if (e.word == word) return e.value;
+    return otherwise;
+}
 
 SerializeA2l::CharaType ParseA2lCharaType(std::string_view word);
 SerializeA2l::AxisDescrAttributeType ParseA2lAxisAttribute(std::string_view word);
@@ -43,6 +58,9 @@ bool IsA2lNumber(std::string_view text);
 // does not fit, no digit gives 0. Results saturate to the 32-bit range the files were
 // written for (a minus wraps in the unsigned forms, as C does).
 std::uint32_t ParseA2lUInt(std::string_view text);
+// The unsigned form kept to its low 8 or 16 bits, for the narrower record fields.
+inline std::uint8_t ParseA2lUInt8(std::string_view text) { return static_cast<std::uint8_t>(ParseA2lUInt(text)); }
+inline std::uint16_t ParseA2lUInt16(std::string_view text) { return static_cast<std::uint16_t>(ParseA2lUInt(text)); }
 std::int32_t ParseA2lInt(std::string_view text);
 std::uint64_t ParseA2lUInt64(std::string_view text);
 // Decimal floating-point prefix in the C locale; 0.0 when no number starts the text.

@@ -345,43 +345,7 @@ struct A2lMemoryLayout {
     std::vector<A2lIfData> ifDatas;
 };
 
-struct A2lXcpChecksum {
-    bool valid = false;
-    SerializeA2l::XcpChecksumType type = SerializeA2l::XCT_USER_DEFINED;
-    bool maxBlockSizeValid = false;
-    std::uint32_t maxBlockSize = 0;
-    std::string externalFunction;
-};
-
-struct A2lXcpPage {
-    bool valid = false;
-    std::uint8_t pageNumber = 0;
-    std::uint8_t ecuAccess = 0;       // SerializeA2l::XcpPage::EcuAccess
-    std::uint8_t xcpReadAccess = 0;   // SerializeA2l::XcpPage::XcpReadAccess
-    std::uint8_t xcpWriteAccess = 0;  // SerializeA2l::XcpPage::XcpWriteAccess
-    bool initSegmentValid = false;
-    std::uint8_t initSegment = 0;
-};
-
-struct A2lXcpAddressMapping {
-    std::uint32_t srcAddr = 0;
-    std::uint32_t destAddr = 0;
-    std::uint32_t length = 0;
-};
-
-struct A2lXcpSegmentCfg {
-    bool valid = false;
-    std::uint8_t segNumber = 0;
-    std::uint8_t totalNumberOfPages = 0;
-    std::uint8_t addressExtension = 0;
-    std::uint8_t compressionMethod = 0;
-    std::uint8_t encryptionMethod = 0;
-    A2lXcpChecksum checksum;
-    std::vector<A2lXcpPage> pages;
-    std::vector<A2lXcpAddressMapping> addrMappings;
-    bool pgmVerifyValid = false;
-    std::uint32_t pgmVerify = 0;
-};
+// The XCP SEGMENT records (A2lXcpSegmentCfg) live with the interface data.
 
 struct A2lMemorySegment {
     std::string name;
