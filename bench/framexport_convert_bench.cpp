@@ -1,7 +1,8 @@
-// Converting a large generated version-3 record file to ASC and to CSV through
-// the export engine, in frames per second; python-can's ASCWriter writing the
-// same frames gives the ratio, and dd writing as many bytes as the ASC output
-// gives the limit of the disk. FRAMEXPORT_BENCH_FRAMES sets the frame count
+// Converting a large generated version-3 record file to ASC, CSV, BLF and the
+// CSV of DBC-decoded signals through the export engine, in frames per second;
+// python-can's ASCWriter and BLFWriter writing the same frames give the
+// ratios, and dd writing as many bytes as the ASC output gives the limit of
+// the disk. FRAMEXPORT_BENCH_FRAMES sets the frame count
 // (1,000,000). The record file is written by the Python side script below, so
 // that both sides see the same frames.
 #include "recfiles/framexport/FrameXport.h"
@@ -49,12 +50,25 @@ if mode == 'write':
                 flush()
         if block:
             flush()
+elif mode == 'dbc':
+    ids = range(0x100, 0x800, 2)
+    with open(path, 'w') as f:
+        f.write('VERSION ""\n\nBU_: Ecu\n\n')
+        for ident in ids:
+            f.write('BO_ %d M%x: 8 Ecu\n' % (ident, ident))
+            for k in range(4):
+                f.write(' SG_ S%x_%d : %d|16@1%s (0.5,%d) [0|0] "u" Ecu\n' % (ident, k, 16 * k, '-' if k % 2 else '+', k))
+            f.write('\n')
+    with open(sys.argv[4], 'w') as f:
+        f.write('[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=%d\r\n' % len(ids))
+        for n, ident in enumerate(ids):
+            f.write('[TRG%d]\r\nChnl=0\r\nIdS=%d\r\nOp=0\r\n' % (n, ident))
 else:
     import can
     msgs = [can.Message(timestamp=t / 1e6, arbitration_id=ident, is_extended_id=ext, is_fd=fd,
                         bitrate_switch=fd, channel=ch, data=data) for t, ident, ext, fd, ch, data in frames()]
     began = time.perf_counter()
-    with can.ASCWriter(path) as writer:
+    with (can.ASCWriter(path) if mode == 'asc' else can.BLFWriter(path)) as writer:
         for m in msgs:
             writer.on_message_received(m)
     print(time.perf_counter() - began)
@@ -78,7 +92,11 @@ struct Source {
         std::filesystem::create_directories(src);
         ok = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " write " +
                                  testkit::ShellQuote(src + "/big.CRF") + " " + std::to_string(frames))
-                 .exitCode == 0;
+                     .exitCode == 0 &&
+             testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " dbc " +
+                                 testkit::ShellQuote(dir.file("net.dbc")) + " 0 " +
+                                 testkit::ShellQuote(src + "/dev.ini"))
+                     .exitCode == 0;
     }
 };
 
@@ -99,6 +117,7 @@ std::uint64_t Convert(int type, const std::string& out) {
     p.relativeTime = 1;
     p.fileCount = 1;
     p.fileSelected = {1};
+    p.dbcPath = plat::Utf8ToWide(Big().dir.file("net.dbc"));
     const bool ok = manager->Init(&p) && manager->Start() == 0;
     manager->Release();
     return ok ? FolderBytes(out) : 0;
@@ -128,11 +147,13 @@ void ConvertBench(benchmark::State& state, int type) {
 
 void BM_ConvertToAsc(benchmark::State& state) { ConvertBench(state, kExportAsc); }
 void BM_ConvertToCsv(benchmark::State& state) { ConvertBench(state, kExportCsv); }
+void BM_ConvertToBlf(benchmark::State& state) { ConvertBench(state, kExportBlf); }
+void BM_ConvertToDbcSignalCsv(benchmark::State& state) { ConvertBench(state, kExportCsvDbc); }
 
-void BM_PythonCanAscWriter(benchmark::State& state) {
+void PythonCanWriter(benchmark::State& state, const char* mode) {
     Source& source = Big();
-    const std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " asc " +
-                                testkit::ShellQuote(source.dir.file("python.asc")) + " " +
+    const std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " " + mode + " " +
+                                testkit::ShellQuote(source.dir.file(std::string("python.") + mode)) + " " +
                                 std::to_string(source.frames);
     for (auto _ : state) {
         testkit::CommandResult r = testkit::RunCommand(command);
@@ -146,6 +167,9 @@ void BM_PythonCanAscWriter(benchmark::State& state) {
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(source.frames), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_PythonCanAscWriter(benchmark::State& state) { PythonCanWriter(state, "asc"); }
+void BM_PythonCanBlfWriter(benchmark::State& state) { PythonCanWriter(state, "blf"); }
 
 // The disk's own pace: dd writes as many bytes as the ASC output, synced.
 void BM_DdWrite(benchmark::State& state) {
@@ -168,5 +192,8 @@ void BM_DdWrite(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertToAsc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ConvertToCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ConvertToBlf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ConvertToDbcSignalCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PythonCanAscWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PythonCanBlfWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_DdWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

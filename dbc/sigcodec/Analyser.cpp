@@ -11,15 +11,6 @@
 namespace sigcodec {
 namespace {
 
-std::uint8_t MuxKindOf(const std::string& indicator, std::uint32_t* value) {
-    if (indicator.find('M') != std::string::npos) return SIGCODEC_MUX_MULTIPLEXER;
-    if (indicator.find('m') != std::string::npos) {
-        *value = static_cast<std::uint32_t>(plat::ParseInt64Prefix(std::string_view(indicator).substr(1)));
-        return SIGCODEC_MUX_MULTIPLEXED;
-    }
-    return SIGCODEC_MUX_PLAIN;
-}
-
 bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -32,6 +23,26 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::uint8_t MuxKindOf(const std::string& indicator, std::uint32_t* value) {
+    if (indicator.find('M') != std::string::npos) return SIGCODEC_MUX_MULTIPLEXER;
+    if (indicator.find('m') != std::string::npos) {
+        *value = static_cast<std::uint32_t>(plat::ParseInt64Prefix(std::string_view(indicator).substr(1)));
+        return SIGCODEC_MUX_MULTIPLEXED;
+    }
+    return SIGCODEC_MUX_PLAIN;
+}
+
+const DbcMessage* MatchMessageById(const std::vector<DbcMessage*>& list, std::uint32_t q, bool j1939) {
+    auto groupFields = [](std::uint32_t x) {
+        const std::uint32_t pf = (x >> 16) & 0xFF;
+        const std::uint32_t ps = pf >= 0xF0 ? (x >> 8) & 0xFF : 0;
+        return (x & 0x3FF0000u) | (ps << 8);
+    };
+    for (const DbcMessage* m : list)
+        if ((q & 0x7FFFFFFFu) == (m->id & 0x7FFFFFFFu) || (j1939 && groupFields(q) == groupFields(m->id))) return m;
+    return nullptr;
+}
 
 void ApplyMultiplexFilter(SIGCODEC_Message& r) {
     const std::uint32_t count = std::min<std::uint32_t>(r.signalCount, 256);
@@ -173,20 +184,10 @@ bool CAnalyser::NextMessage(SIGCODEC_Message* out) {
 
 bool CAnalyser::MessageById(std::uint32_t q, SIGCODEC_Message* out) const {
     if (!out) return false;
-    const bool j1939 = coder_.Protocol() == kProtocolJ1939;
-    auto groupFields = [](std::uint32_t x) {
-        const std::uint32_t pf = (x >> 16) & 0xFF;
-        const std::uint32_t ps = pf >= 0xF0 ? (x >> 8) & 0xFF : 0;
-        return (x & 0x3FF0000u) | (ps << 8);
-    };
-    for (const DbcMessage* m : db_.List()) {
-        const bool match = (q & 0x7FFFFFFFu) == (m->id & 0x7FFFFFFFu) || (j1939 && groupFields(q) == groupFields(m->id));
-        if (match) {
-            Translate(*m, *out);
-            return true;
-        }
-    }
-    return false;
+    const DbcMessage* m = MatchMessageById(db_.List(), q, coder_.Protocol() == kProtocolJ1939);
+    if (!m) return false;
+    Translate(*m, *out);
+    return true;
 }
 
 bool CAnalyser::NodeAt(std::uint32_t index, SIGCODEC_NetworkNode* out) const {

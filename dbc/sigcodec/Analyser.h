@@ -16,6 +16,13 @@ namespace sigcodec {
 // multiplexer's value selects, in order, at the front of the record.
 void ApplyMultiplexFilter(SIGCODEC_Message& record);
 
+// Multiplex kind of a signal's indicator ("M", "m<n>" or none); *value gets n.
+std::uint8_t MuxKindOf(const std::string& indicator, std::uint32_t* value);
+
+// The message an identifier names, in list order: same identifier (bits 0-30),
+// or under J1939 the same group fields.
+const DbcMessage* MatchMessageById(const std::vector<DbcMessage*>& list, std::uint32_t id, bool j1939);
+
 class CAnalyser {
 public:
     CAnalyser() : coder_(db_.Impl()) {}

@@ -83,27 +83,32 @@ bool InsertBits(std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std
     return true;
 }
 
-double CalcActualValue(const SIGCODEC_Signal& sig, std::uint64_t& raw) {
+double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSigned, double factor, double offset,
+                     std::uint64_t& raw) {
     double x;
-    if (sig.valueType == SIGCODEC_VALUE_FLOAT) {
+    if (valueType == SIGCODEC_VALUE_FLOAT) {
         const std::uint32_t bits = static_cast<std::uint32_t>(raw);
         float f;
         std::memcpy(&f, &bits, sizeof f);
         x = f;
-    } else if (sig.valueType == SIGCODEC_VALUE_DOUBLE) {
+    } else if (valueType == SIGCODEC_VALUE_DOUBLE) {
         std::memcpy(&x, &raw, sizeof x);
     } else {
-        const std::uint32_t L = sig.bitLength;
+        const std::uint32_t L = bitLength;
         std::uint64_t v = raw;
         if (L < 64) v &= LowMask(L);
         const std::uint32_t top = std::min<std::uint32_t>(L, 64);
-        if (sig.isSigned && top > 0 && ((v >> (top - 1)) & 1))
+        if (isSigned && top > 0 && ((v >> (top - 1)) & 1))
             x = static_cast<double>(static_cast<std::int64_t>(v | ~LowMask(top - 1)));
         else
             x = static_cast<double>(v);
         raw = v;
     }
-    return sig.factor == 0 ? sig.offset : sig.factor * x + sig.offset;
+    return factor == 0 ? offset : factor * x + offset;
+}
+
+double CalcActualValue(const SIGCODEC_Signal& sig, std::uint64_t& raw) {
+    return PhysicalValue(sig.valueType, sig.bitLength, sig.isSigned != 0, sig.factor, sig.offset, raw);
 }
 
 std::uint64_t CalcRawValue(const SIGCODEC_Signal& sig, double& physical) {
@@ -165,24 +170,32 @@ DbcMessage* DBCCoder::Lookup(std::uint32_t x, bool idOnly) const {
     return it == byId_.end() ? nullptr : it->second;
 }
 
-bool DBCCoder::Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
-    if (!frames || count == 0) return false;
+DbcMessage* DBCCoder::Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly,
+                               std::uint8_t* payload) const {
+    if (!frames || count == 0) return nullptr;
     DbcMessage* msg = Lookup(frames[0].ID, idOnly);
-    if (!msg) return false;
+    if (!msg) return nullptr;
     const std::uint32_t needed = msg->size > 8 ? (msg->size + 6) / 7 : 1;
-    if (needed > kMaxPackets || count < needed) return false;
+    if (needed > kMaxPackets || count < needed) return nullptr;
 
-    std::uint8_t payload[kDecodeBufferBytes] = {};
+    std::memset(payload, 0, kDecodeBufferBytes);
     if (count == 1) {
         std::memcpy(payload, frames[0].Data, 8);
     } else {
         const std::uint32_t key = GroupKey(frames[0].ID);
         for (std::uint32_t i = 0; i < count; ++i) {
             // Packets are numbered 1..255; more frames than that cannot match.
-            if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return false;
+            if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return nullptr;
             std::memcpy(payload + 7 * i, frames[i].Data + 1, 7);
         }
     }
+    return msg;
+}
+
+bool DBCCoder::Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
+    std::uint8_t payload[kDecodeBufferBytes];
+    DbcMessage* msg = Assemble(frames, count, idOnly, payload);
+    if (!msg) return false;
 
     list.Reset();
     list.SetName(msg->name);

@@ -27,6 +27,9 @@ bool InsertBits(std::uint8_t* payload, std::uint32_t bufferBytes, std::uint32_t 
                 bool motorola, std::uint64_t value);
 
 double CalcActualValue(const SIGCODEC_Signal& signal, std::uint64_t& raw);
+// The conversion behind CalcActualValue, from the signal's fields.
+double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSigned, double factor, double offset,
+                     std::uint64_t& raw);
 std::uint64_t CalcRawValue(const SIGCODEC_Signal& signal, double& physical);
 
 class DBCCoder {
@@ -39,6 +42,9 @@ public:
     // x carries bit 31 for extended frames.
     DbcMessage* Lookup(std::uint32_t x, bool idOnly) const;
 
+    // The message of the frames and their payload (kDecodeBufferBytes bytes,
+    // zeroed first); null when no message matches or the packets do not fit it.
+    DbcMessage* Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly, std::uint8_t* payload) const;
     // Frames of one message (identifiers with bit 31 for extended frames) into
     // {signal name, value text} pairs, one per signal of the message in its
     // signal order; stores each raw value in the database.

@@ -385,22 +385,46 @@ bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
     return true;
 }
 
-bool CExport::OpenChannelFile(const std::wstring& folder, const std::wstring& extension) {
-    if (folder.empty() || !current_) return SetFailure(ENOENT);
+std::wstring CExport::SlotFolder(const std::wstring& folder) {
+    if (folder.empty() || !current_) {
+        SetFailure(ENOENT);
+        return std::wstring();
+    }
     const int slot = current_->Slot();
     const std::wstring dir = folder + L"/" + current_->FolderName() + L"/";
     if (!folderMade_[slot]) {
         std::error_code ec;
         std::filesystem::create_directories(plat::WideToUtf8(dir), ec);
-        if (ec) return SetFailure(ec.value());
+        if (ec) {
+            SetFailure(ec.value());
+            return std::wstring();
+        }
         folderMade_[slot] = true;
     }
-    const int handle = handles_[slot];
+    return dir;
+}
+
+void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, std::unique_ptr<IBuffer> buffer) {
+    if (!buffer) return;
+    buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
+    buffer->SetRelativeTime(params.relativeTime != 0);
+    channels_[slot].SetBuffer(slot, kind, std::move(buffer));
+}
+
+bool CExport::OpenChannelFile(const std::wstring& folder, const std::wstring& extension) {
+    const std::wstring dir = SlotFolder(folder);
+    if (dir.empty()) return false;
+    return OpenSlotFile(dir + OutputName() + extension);
+}
+
+bool CExport::OpenSlotFile(const std::wstring& path) {
+    if (!current_) return SetFailure(ENOENT);
+    const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
-    const std::string path = plat::WideToLegacy(dir + OutputName() + extension);
+    const std::string legacy = plat::WideToLegacy(path);
     DTU_Close(handle);
     errno = 0;
-    DTU_OpenParams open{path.c_str(), DTU_MODE_WRITE};
+    DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
     if (!DTU_Open(handle, &open)) return SetFailure(errno);
     return InsertHeader(handle);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace framexport {
@@ -67,6 +68,7 @@ public:
     void SetWriter(IOutputWriter* writer);
 
     bool IsStopped() const { return stopped_.load(); }
+    bool IsInitialised() const { return initialised_; }
     // errno of the last failed output operation (0 when none).
     int LastError() const { return lastError_; }
     int ExportType() const { return exportType_; }
@@ -92,6 +94,19 @@ protected:
     bool OpenChannelFile(const std::wstring& folder, const std::wstring& extension);
     // The output name of the current slot (no folder, no extension).
     std::wstring OutputName();
+    // The folder of the current slot below `folder` ("CAN%d_CHANNEL" ...),
+    // created once per run; empty (lastError set) when it cannot be made.
+    std::wstring SlotFolder(const std::wstring& folder);
+    bool CurrentIsDigitalInput() const { return current_ && current_->Kind() == kKindDigitalInput; }
+    // Hands a new renderer the block's trigger settings and relative-time flag
+    // and gives it to the slot.
+    void InstallBuffer(int slot, int kind, const FrameXportParams& params, std::unique_ptr<IBuffer> buffer);
+    // The offset of the first held record on the current slot: an ExportFrame
+    // on a digital-input slot, else the exporter's record R.
+    template <typename R>
+    void PeekOffset(std::uint64_t* out, std::uint32_t index);
+    // Opens the current slot's handle for writing on the path, then InsertHeader.
+    bool OpenSlotFile(const std::wstring& path);
     bool SetFailure(int error);
 
 private:
@@ -143,5 +158,17 @@ private:
     IOutputWriter* writer_;
     int lastError_ = 0;
 };
+
+template <typename R>
+void CExport::PeekOffset(std::uint64_t* out, std::uint32_t index) {
+    if (!current_ || !current_->HasBuffer()) return;
+    if (current_->Kind() == kKindDigitalInput) {
+        ExportFrame frame;
+        if (current_->Buffer()->PeekRecords(&frame, sizeof(frame), index)) *out = frame.offset;
+        return;
+    }
+    R record;
+    if (current_->Buffer()->PeekRecords(&record, sizeof(record), index)) *out = record.offset;
+}
 
 }  // namespace framexport

@@ -95,8 +95,10 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         params_ = *params;
         params_.srcDir = srcDir_;
         params_.dstDir = dstDir_;
-        // The timed-record lists are filled from this folder's configuration only.
-        for (auto& ids : params_.timedIds) ids.clear();
+        // For the DBC-signal export the timed-record lists come from this
+        // folder's configuration only; the other formats take the caller's.
+        if (params_.type == kExportCsvDbc)
+            for (auto& ids : params_.timedIds) ids.clear();
 
         std::uint64_t limit = CChannelBuffer::kNoLimit;
         if (params_.splitMode == 0) limit = static_cast<std::uint64_t>(params_.splitValue) * exporter->RecordSize();

@@ -153,14 +153,7 @@ void CTextExport::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) 
 void CTextExport::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
     std::unique_ptr<IBuffer> buffer = MakeRenderer(kind);
     if (!buffer) return;
-    buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
-    buffer->SetRelativeTime(params.relativeTime != 0);
-    Channel(slot).SetBuffer(slot, kind, std::move(buffer));
-}
-
-bool CTextExport::CurrentIsDigitalInput() {
-    CChannelBuffer* channel = CurrentChannel();
-    return channel && channel->Kind() == kKindDigitalInput;
+    InstallBuffer(slot, kind, params, std::move(buffer));
 }
 
 void CTextExport::ConvertTxtVer3(const SourceRecord& record) {

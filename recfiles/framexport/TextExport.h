@@ -61,7 +61,6 @@ public:
 
 protected:
     virtual std::unique_ptr<IBuffer> MakeRenderer(int kind) = 0;
-    bool CurrentIsDigitalInput();
     bool WriteText(int handle, std::string_view text) {
         return WriteFileEx(handle, text.data(), static_cast<std::uint32_t>(text.size()));
     }

@@ -52,6 +52,13 @@ void TextOut::Fixed(double value, int precision, int width) {
     Put(std::string_view(text, n));
 }
 
+void TextOut::General(double value, int precision) {
+    char text[352];
+    auto res = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, precision);
+    if (res.ec != std::errc()) return;
+    Put(std::string_view(text, static_cast<std::size_t>(res.ptr - text)));
+}
+
 void TextOut::BlankSignedWidth(std::int64_t value, int width) {
     char text[32];
     char* p = text;

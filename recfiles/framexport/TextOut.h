@@ -23,6 +23,8 @@ public:
     // printf "%.Nf"; with width > 0 right-aligned in that many places, a
     // leading blank for the sign (the "% W.Nf" form).
     void Fixed(double value, int precision, int width = 0);
+    // printf "%.Ng" (shortest of fixed and exponent form, N significant digits).
+    void General(double value, int precision);
     // printf "% Wd".
     void BlankSignedWidth(std::int64_t value, int width);
 

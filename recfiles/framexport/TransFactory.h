@@ -10,7 +10,7 @@ class CTransFactory {
 public:
     enum HandleKind { kHandlePlain = 1, kHandleMat = 2, kHandleBlf = 3, kHandleReader = 4 };
 
-    // Null for a format this build has no exporter for.
+    // Null for an unknown format.
     std::unique_ptr<CExport> CreateExport(int type) const;
     // A recstore handle of the kind; -1 when none is free or the kind is unknown.
     int CreateHandle(int kind) const;

@@ -9,14 +9,6 @@ using namespace fxtest;
 
 namespace {
 
-std::string Python(const std::string& script, const std::vector<std::string>& args) {
-    std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(script);
-    for (const std::string& a : args) command += " " + testkit::ShellQuote(a);
-    testkit::CommandResult r = testkit::RunCommand(command + " 2>&1");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return r.out;
-}
-
 // The mixed folder: a version-3 file (CAN, CAN FD, error, LIN, digital input,
 // remote, trigger point), a version-2 file with a Chinese name ten seconds
 // later (CAN, digital input, LIN, trigger point) and the device configuration.
@@ -127,7 +119,7 @@ for path in sys.argv[1:]:
         print('%.6f ch%s %x ext%d fd%d brs%d err%d rtr%d dlc%d %s' % (m.timestamp, m.channel, m.arbitration_id,
               m.is_extended_id, m.is_fd, m.bitrate_switch, m.is_error_frame, m.is_remote_frame, m.dlc, m.data.hex()))
 )";
-    std::string out = Python(script, {f.dst + "/CAN0_CHANNEL/CH0_a.asc", f.dst + "/CAN1_CHANNEL/CH1_a.asc"});
+    std::string out = RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_a.asc", f.dst + "/CAN1_CHANNEL/CH1_a.asc"});
     EXPECT_EQ(out,
               "0.000000 ch0 123 ext0 fd0 brs0 err0 rtr0 dlc3 010203\n"
               "0.002000 ch0 0 ext1 fd0 brs0 err1 rtr0 dlc0 \n"  // python-can leaves error frames extended
@@ -162,7 +154,7 @@ for path in sys.argv[1:]:
         m = re.match(r'^\s*(\d+)\)\s+(\d+\.\d{3})\s+(\d+)\s+Rx\s+([0-9A-F]{4}|[0-9A-F]{8})\s+00\s+(\d+)\s+(RTR|(?:[0-9A-F]{2} )*)$', line.rstrip('\n'))
         print(m.group(1), float(m.group(2)), m.group(3), int(m.group(4), 16), len(m.group(4)) == 8, m.group(5), m.group(6).split())
 )";
-    std::string out = Python(script, {f.dst + "/CAN0_CHANNEL/CH0_a.trc", f.dst + "/CAN1_CHANNEL/CH1_a.trc"});
+    std::string out = RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_a.trc", f.dst + "/CAN1_CHANNEL/CH1_a.trc"});
     EXPECT_EQ(out,
               "1 0.0 1 291 False 3 ['01', '02', '03']\n"
               "2 2.0 1 0 False 2 ['E1', '02']\n"
@@ -183,7 +175,7 @@ for path in sys.argv[1:]:
     for row in rows[1:]:
         print(row)
 )";
-    std::string out = Python(script, {f.dst + "/CAN1_CHANNEL/CH1_a.csv", f.dst + "/DIN0_CHANNEL/CH0_a.csv",
+    std::string out = RunPython(script, {f.dst + "/CAN1_CHANNEL/CH1_a.csv", f.dst + "/DIN0_CHANNEL/CH0_a.csv",
                                       f.dst + "/CAN0_CHANNEL/CH0_" + f.v2Name + ".csv"});
     EXPECT_EQ(out,
               "2 ['Time(ms)', 'CAN_CHNL', 'ID', 'CAN(FD)', 'BRS', 'Type', 'DLC', 'Data0'] ['Data63', '']\n"

@@ -144,6 +144,15 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Runs a python script (outside readers) with arguments; its standard output.
+inline std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
+    std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(script);
+    for (const std::string& a : args) command += " " + testkit::ShellQuote(a);
+    testkit::CommandResult r = testkit::RunCommand(command + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
 // An output writer that fails from the n-th write on with the given errno.
 class FailingWriter : public framexport::IOutputWriter {
 public:

@@ -85,7 +85,7 @@ TEST(ResultCodes, MissingInputs) {
     }
     {
         FrameXportParams unknown = p;
-        unknown.type = kExportBlf;  // not in this build
+        unknown.type = 12;  // no such format
         framexport::CFrameXportMgr manager;
         EXPECT_FALSE(manager.Init(&unknown));
         EXPECT_EQ(manager.Start(), kXportNoSource);

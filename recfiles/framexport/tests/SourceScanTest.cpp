@@ -99,15 +99,20 @@ TEST(DeviceConfig, AHugeRangeStaysBounded) {
     EXPECT_EQ(p.timedIds[0].size(), 0x10000u);
 }
 
-TEST(DeviceConfig, EveryInitStartsWithEmptyTimedLists) {
-    // An earlier folder's identifiers, as a caller's block may still carry them.
+TEST(DeviceConfig, TheSignalExportStartsWithEmptyTimedLists) {
+    // An earlier folder's identifiers, as a caller's block may still carry them:
+    // the DBC-signal export reads its own from the folder, the identifier-column
+    // exports take the caller's.
     testkit::TempDir dir;
     WriteV3(dir.file("rec.CRF"), {V3(0, 1, 0, 0, {})});
-    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
-    p.timedIds[3] = {0x111, 0x222};
-    framexport::CFrameXportMgr manager;
-    ASSERT_TRUE(manager.Init(&p));
-    for (const auto& ids : manager.CurrentParams().timedIds) EXPECT_TRUE(ids.empty());
+    for (int type : {kExportCsvDbc, kExportCsvMulti}) {
+        FrameXportParams p = Params(dir.path(), dir.file("out"), type);
+        p.timedIds[3] = {0x111, 0x222};
+        framexport::CFrameXportMgr manager;
+        ASSERT_TRUE(manager.Init(&p));
+        const auto& lists = manager.CurrentParams().timedIds;
+        EXPECT_EQ(lists[3].size(), type == kExportCsvDbc ? 0u : 2u) << type;
+    }
 }
 
 }  // namespace

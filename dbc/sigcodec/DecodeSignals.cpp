@@ -1,0 +1,91 @@
+#include "dbc/sigcodec/DecodeSignals.h"
+
+#include "dbc/sigcodec/Analyser.h"
+#include "dbc/sigcodec/DBCCoder.h"
+#include "dbc/sigcodec/DBCControl.h"
+#include "dbc/sigcodec/DBCEx.h"
+#include "dbc/sigcodec/KqSupport.h"
+
+
+namespace sigcodec {
+namespace {
+
+// The text a fixed field of `size` bytes keeps of `text`.
+std::string FieldCopy(const std::string& text, std::size_t size) {
+    std::vector<char> field(size, '\0');
+    kq::CopyField(field.data(), size, text);
+    return std::string(kq::FieldText(field.data(), size));
+}
+
+}  // namespace
+
+SignalDecoder::SignalDecoder() : db_(std::make_unique<DBCEx>()), coder_(std::make_unique<DBCCoder>(db_->Impl())) {}
+
+SignalDecoder::~SignalDecoder() = default;
+
+bool SignalDecoder::Load(const std::string& path, bool merge) {
+    const bool ok = db_->Load(path, merge);
+    coder_->Rebuild(db_->Impl().Protocol());
+    Rebuild();
+    return ok;
+}
+
+void SignalDecoder::Rebuild() {
+    infos_.clear();
+    infos_.reserve(db_->List().size());
+    SIGCODEC_Signal field{};
+    for (const DbcMessage* msg : db_->List()) {
+        MessageEntry e;
+        e.message = msg;
+        e.info.id = msg->id;
+        e.info.name = FieldCopy(msg->name, sizeof(SIGCODEC_Message::name));
+        for (std::uint32_t idx : msg->recordOrder) {
+            const DbcSignal& s = msg->signals[idx];
+            e.info.signals.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});
+            SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset};
+            p.muxKind = MuxKindOf(s.muxIndicator, &p.muxValue);
+            if (p.muxKind == SIGCODEC_MUX_MULTIPLEXER && e.multiplexer < 0)
+                e.multiplexer = static_cast<int>(e.plan.size());
+            e.plan.push_back(p);
+        }
+        infos_.push_back(std::move(e));
+    }
+}
+
+int SignalDecoder::FindMessage(std::uint32_t id) const {
+    const DbcMessage* m = MatchMessageById(db_->List(), id, coder_->Protocol() == kProtocolJ1939);
+    if (!m) return -1;
+    for (std::size_t i = 0; i < infos_.size(); ++i)
+        if (infos_[i].message == m) return static_cast<int>(i);
+    return -1;
+}
+
+bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, double* values, bool* active) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return false;
+    std::vector<VCI_CanFrame> frames;
+    bool single = true;
+    if (!ToClassicFrames(frame, kind, false, frames, &single)) return false;
+    for (VCI_CanFrame& f : frames)
+        if (f.ExternFlag) f.ID |= 0x80000000u;
+    std::uint8_t payload[kDecodeBufferBytes];
+    const DbcMessage* msg =
+        coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload);
+    const MessageEntry& e = infos_[static_cast<std::size_t>(index)];
+    if (!msg || msg != e.message) return false;
+    for (std::size_t i = 0; i < e.plan.size(); ++i) {
+        const SignalPlan& p = e.plan[i];
+        std::uint64_t raw = ExtractBits(payload, kDecodeBufferBytes, p.startBit, p.bitLength, p.motorola);
+        values[i] = PhysicalValue(p.valueType, p.bitLength, p.isSigned, p.factor, p.offset, raw);
+        active[i] = true;
+    }
+    if (e.multiplexer >= 0) {
+        // The rule of the message record's multiplex filter.
+        const std::uint32_t selector =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(kq::TruncToInt64(values[e.multiplexer]))) & 0xFFFFu;
+        for (std::size_t i = 0; i < e.plan.size(); ++i)
+            if (e.plan[i].muxKind == SIGCODEC_MUX_MULTIPLEXED) active[i] = e.plan[i].muxValue == selector;
+    }
+    return true;
+}
+
+}  // namespace sigcodec

@@ -1,0 +1,141 @@
+// The exporters' decode path against SIGCODEC_Analyse: the same messages, the
+// same signal order and exactly the same physical values, multiplexing included.
+#include "dbc/sigcodec/DecodeSignals.h"
+
+#include "SigCodecTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace sigtest;
+
+namespace {
+
+const char* kDbc = R"(VERSION ""
+
+BU_: Ecu Dash
+
+BO_ 256 Intel: 8 Ecu
+ SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
+ SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
+ SG_ Counter : 32|32@1- (1,0) [0|0] "" Dash
+
+BO_ 257 Motorola: 8 Ecu
+ SG_ Temp : 7|16@0- (0.1,-40) [0|0] "degC_long_unit" Dash
+ SG_ Wide : 39|24@0+ (0.001,0) [0|0] "" Dash
+
+BO_ 512 Mux: 8 Ecu
+ SG_ Selector M : 0|8@1+ (1,0) [0|255] "" Dash
+ SG_ ValueA m1 : 8|16@1+ (1,0) [0|0] "" Dash
+ SG_ ValueB m2 : 8|16@0- (0.1,0) [0|0] "" Dash
+ SG_ Common : 24|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 2566844416 Floats: 8 Ecu
+ SG_ Single : 0|32@1- (1,0) [0|0] "" Dash
+
+BO_ 1024 Long: 64 Ecu
+ SG_ Head : 0|16@1+ (1,0) [0|0] "" Dash
+ SG_ Tail : 496|16@1+ (0.5,1) [0|0] "" Dash
+
+SIG_VALTYPE_ 2566844416 Single : 1;
+)";
+
+struct Case {
+    std::uint32_t id;  // with bit 31 for extended
+    std::uint8_t kind;
+    std::vector<std::uint8_t> data;
+};
+
+TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
+    testkit::TempDir dir;
+    Handle h;
+    ASSERT_TRUE(LoadText(h, dir, kDbc));
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
+
+    std::vector<std::uint8_t> longData(64);
+    for (int i = 0; i < 64; ++i) longData[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const std::vector<Case> cases = {
+        {256, 0, {0x34, 0x12, 0xFF, 0xFE, 0x01, 0x02, 0x03, 0x84}},
+        {256, 1, {0x00, 0xF8, 0x7F, 0x03, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {257, 0, {0xFF, 0xFF, 0x80, 0x00, 0x80, 0xFF, 0x00, 0x00}},
+        {512, 0, {1, 0x34, 0x12, 9, 0, 0, 0, 0}},
+        {512, 0, {2, 0x34, 0x12, 9, 0, 0, 0, 0}},
+        {512, 0, {7, 0x34, 0x12, 9, 0, 0, 0, 0}},
+        {0x98FEF000u, 0, {0x00, 0x00, 0x4C, 0xC1, 0, 0, 0, 0}},
+        {1024, 1, longData},
+    };
+    auto record = NewMessage();
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const Case& k = cases[c];
+        SIGCODEC_CanFdFrame fd{};
+        fd.id = k.id;
+        fd.length = static_cast<std::uint8_t>(k.data.size());
+        std::copy(k.data.begin(), k.data.end(), fd.data);
+        SIGCODEC_CanFrame classic = Frame(k.id & 0x7FFFFFFFu, (k.id >> 31) != 0, {});
+        classic.length = 8;
+        std::copy(k.data.begin(), k.data.begin() + 8, classic.data);
+        const void* frame = k.kind == 1 ? static_cast<const void*>(&fd) : &classic;
+
+        ASSERT_EQ(SIGCODEC_Analyse(h, frame, k.kind, record.get()), 1) << c;
+        std::map<std::string, double> theirs;
+        for (std::uint32_t s = 0; s < record->signalCount; ++s) theirs[record->signals[s].name] = Physical(record->signals[s]);
+
+        const int index = decoder.FindMessage(k.id);
+        ASSERT_GE(index, 0) << c;
+        const sigcodec::DecodedMessageInfo& info = decoder.Message(index);
+        auto listed = NewMessage();
+        ASSERT_EQ(SIGCODEC_GetMessageById(h, k.id, listed.get()), 1);
+        EXPECT_EQ(info.name, listed->name);
+        ASSERT_EQ(info.signals.size(), listed->signalCount);
+        for (std::size_t s = 0; s < info.signals.size(); ++s) {
+            EXPECT_EQ(info.signals[s].name, listed->signals[s].name);
+            EXPECT_EQ(info.signals[s].unit, std::string(listed->signals[s].unit, strnlen(listed->signals[s].unit, 11)));
+        }
+
+        std::vector<double> values(info.signals.size());
+        std::unique_ptr<bool[]> active(new bool[info.signals.size()]);
+        ASSERT_TRUE(decoder.Decode(frame, k.kind, index, values.data(), active.get())) << c;
+        std::map<std::string, double> ours;
+        for (std::size_t s = 0; s < values.size(); ++s)
+            if (active[s]) ours[info.signals[s].name] = values[s];
+        EXPECT_EQ(ours, theirs) << c;  // exactly equal: the same arithmetic
+    }
+}
+
+TEST(DecodeSignals, FramesOfOtherMessagesAndUnknownIdsDecodeNothing) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("net.dbc"), kDbc);
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
+    EXPECT_EQ(decoder.FindMessage(0x7FF), -1);
+    const int intel = decoder.FindMessage(256);
+    ASSERT_GE(intel, 0);
+    SIGCODEC_CanFrame other = Frame(257, false, {1, 2, 3, 4, 5, 6, 7, 8});
+    double values[3] = {7, 7, 7};
+    bool active[3] = {};
+    EXPECT_FALSE(decoder.Decode(&other, SIGCODEC_KIND_CAN, intel, values, active));
+    EXPECT_EQ(values[0], 7);
+    EXPECT_FALSE(decoder.Decode(&other, SIGCODEC_KIND_CAN, -1, values, active));
+}
+
+TEST(DecodeSignals, MergedFilesAddTheirMessages) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("a.dbc"), "VERSION \"\"\n\nBO_ 100 A: 8 Ecu\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" Ecu\n");
+    testkit::WriteFile(dir.file("b.dbc"), "VERSION \"\"\n\nBO_ 200 B: 8 Ecu\n SG_ Y : 0|8@1+ (2,0) [0|0] \"\" Ecu\n");
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("a.dbc"), false));
+    ASSERT_TRUE(decoder.Load(dir.file("b.dbc"), true));
+    ASSERT_GE(decoder.FindMessage(100), 0);
+    const int b = decoder.FindMessage(200);
+    ASSERT_GE(b, 0);
+    SIGCODEC_CanFrame f = Frame(200, false, {21, 0, 0, 0, 0, 0, 0, 0});
+    double value = 0;
+    bool active = false;
+    ASSERT_TRUE(decoder.Decode(&f, SIGCODEC_KIND_CAN, b, &value, &active));
+    EXPECT_EQ(value, 42.0);
+}
+
+}  // namespace

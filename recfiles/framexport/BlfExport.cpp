@@ -1,0 +1,142 @@
+#include "recfiles/framexport/BlfExport.h"
+
+#include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RecStore.h"
+
+#include "platform/SystemTime.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace framexport {
+
+using namespace blfobj;
+using recstore::PutLe16;
+using recstore::PutLe32;
+using recstore::PutLe64;
+
+CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, kElementSize) { plainDigitalInputs_ = true; }
+
+std::uint8_t CExportForBLF::FdDlc(std::uint8_t length) {
+    if (length <= 8) return length;
+    switch (length) {
+    case 12: return 9;
+    case 16: return 10;
+    case 20: return 11;
+    case 24: return 12;
+    case 32: return 13;
+    case 48: return 14;
+    case 64: return 15;
+    default: return 0;
+    }
+}
+
+std::uint8_t CExportForBLF::LinChecksum(std::uint8_t pid, const std::uint8_t* data, std::uint8_t length) {
+    unsigned sum = pid == 0x3C || pid == 0x7D ? 0 : pid;
+    for (std::uint8_t i = 0; i < length; ++i) {
+        sum += data[i];
+        if (sum > 255) sum -= 255;
+    }
+    return static_cast<std::uint8_t>(~sum);
+}
+
+bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
+    return record.v3 || record.Kind() != kKindDigitalInput;
+}
+
+void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag) {
+    std::uint8_t* p = NewRecord(kElementSize);
+    std::memcpy(p, "LOBJ", 4);
+    PutLe16(p + 4, kHeaderSize);
+    PutLe16(p + 6, kHeaderVersion);
+    PutLe32(p + 8, size);
+    PutLe32(p + 12, type);
+    PutLe32(p + 16, kTimeNanos);
+    PutLe64(p + 24, nanos);
+    p[kTagOffset] = tag;
+}
+
+void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
+    Header(kTypeLin, kSizeLin, nanos, kTagLin);
+    const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
+    const std::uint8_t pid = static_cast<std::uint8_t>(record.id);
+    PutLe16(rec_ + 44, 1);
+    rec_[69] = pid;
+    rec_[70] = length;
+    std::memcpy(rec_ + 144, record.data, length);
+    rec_[152] = LinChecksum(pid, record.data, length);
+}
+
+void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos) {
+    Header(kTypeCan, kSizeCan, nanos, kTagCan);
+    PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
+    rec_[34] = remote ? kCanRemote : 0;
+    rec_[35] = record.length;
+    // The kind bits stay: a digital-input sample keeps its mark for the text renderer.
+    PutLe32(rec_ + 36, (record.id & 0x7FFFFFFFu) | (extended ? kIdExtended : 0));
+    std::memcpy(rec_ + 40, record.data, 8);
+}
+
+bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    const std::uint64_t nanos = Ver3Offset(record) * 1000;
+    if (record.Kind() == kKindLin) {
+        // A LIN record is a LIN object, as from a version-2 file.
+        BuildLin(record, nanos);
+    } else if (record.flags & kV3Fd) {
+        Header(kTypeCanFd64, kSizeCanFd64, nanos, kTagCanFd);
+        const bool remote = record.flags & kV3Remote;
+        rec_[32] = static_cast<std::uint8_t>(record.channel + 1);
+        rec_[33] = FdDlc(record.length);
+        rec_[34] = remote ? 0 : record.length;
+        PutLe32(rec_ + 36, (record.id & 0x1FFFFFFFu) | (record.flags & kV3Extended ? kIdExtended : 0));
+        std::uint32_t flags = kFdEdl;
+        if (record.flags & kV3Brs) flags |= kFdBrs;
+        if (record.flags & kV3Esi) flags |= kFdEsi;
+        if (remote) flags |= kFdRemote;
+        PutLe32(rec_ + 44, flags);
+        if (!remote) std::memcpy(rec_ + kCanFdData, record.data, 64);
+    } else {
+        BuildCan(record, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
+    }
+    *out = rec_;
+    return true;
+}
+
+bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    // LIN records take the time rule of CAN records: same unit, same origin.
+    const std::uint64_t nanos = (record.time * 100 + BaseTime() - FirstBaseTime()) * 1000;
+    if (record.Kind() == kKindLin) {
+        BuildLin(record, nanos);
+    } else {
+        SourceRecord can = record;
+        can.id &= 0x1FFFFFFFu;
+        BuildCan(can, record.flags & kV2Extended, record.flags & kV2Remote, nanos);
+    }
+    *out = rec_;
+    return true;
+}
+
+std::uint64_t CExportForBLF::RecordOffset(const std::uint8_t* record, const IBuffer& buffer) const {
+    return recstore::GetLe64(record + 24) / 1000 + FirstBaseTime() - buffer.FirstRecordBaseTime();
+}
+
+bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {
+    const bool input = CurrentIsDigitalInput();
+    if (!OpenChannelFile(folder, input ? L".txt" : L".blf")) return false;
+    if (!input) {
+        DTU_SetParam(CurrentHandle(), DTU_PARAM_APPLICATION, nullptr);
+        DTU_SetParam(CurrentHandle(), DTU_PARAM_WRITE_OPTIONS, nullptr);
+    }
+    return true;
+}
+
+void CExportForBLF::BeforeClose(int handle) {
+    if (!DTU_IsFileOpened(handle)) return;
+    SYSTEMTIME st;
+    if (!plat::SecondsToLocal(static_cast<std::int64_t>(FirstBaseTime() / 1000000) - kUtc8Seconds, &st)) return;
+    st.wMilliseconds = 0;
+    st.wDayOfWeek = 0;
+    DTU_SetParam(handle, DTU_PARAM_START_TIME, &st);
+}
+
+}  // namespace framexport

@@ -1,0 +1,243 @@
+#include "recfiles/framexport/CsvDbcExport.h"
+
+#include "dbc/sigcodec/DecodeSignals.h"
+
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace framexport {
+
+// ---- CCsvDBCBuffer -----------------------------------------------------------
+
+CCsvDBCBuffer::CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColumns columns,
+                             std::shared_ptr<const sigcodec::SignalDecoder> decoder)
+    : timedIds_(timedIds), columns_(std::move(columns)), decoder_(std::move(decoder)) {
+    capacity_ = kDefaultCapacity;
+    if (!timedIds_.empty()) {
+        firstKey_ = timedIds_.front();
+        lastKey_ = timedIds_.back();
+    }
+    // Value room only for the messages the DBC holds.
+    values_.assign(columns_.columns, 0.0);
+    active_.reset(new bool[columns_.columns + 1]());
+    decoded_.assign(columns_.message.size(), 0);
+}
+
+bool CCsvDBCBuffer::AddRecord(const void* record, std::uint32_t length) {
+    DbcFrameRecord r;
+    std::memcpy(&r, record, std::min<std::size_t>(length, sizeof(r)));
+    if (count_ == 0) firstRecordBaseTime_ = baseTime_;
+    completedNow_ = 0;
+    if (timedIds_.empty()) return true;
+    const std::uint32_t key = r.Key();
+    if (key == firstKey_) current_.clear();
+    current_[key] = r;
+    if (key == lastKey_) {
+        if (current_.size() == timedIds_.size()) {
+            completed_.push_back(std::move(current_));
+            completedNow_ = 1;
+            ++count_;
+        }
+        current_.clear();
+    }
+    return true;
+}
+
+bool CCsvDBCBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) const {
+    if (completed_.empty() || completed_.front().empty()) return false;
+    std::memcpy(out, &completed_.front().begin()->second, std::min<std::size_t>(length, sizeof(DbcFrameRecord)));
+    return true;
+}
+
+void CCsvDBCBuffer::Reset() {
+    count_ = 0;
+    completed_.clear();
+}
+
+void CCsvDBCBuffer::SetBaseTime(std::uint64_t micros) {
+    if (micros != baseTime_ && !current_.empty() && current_.size() != timedIds_.size()) current_.clear();
+    baseTime_ = micros;
+}
+
+void CCsvDBCBuffer::RenderRow(const Row& row, TextOut& out) {
+    // Date and time of the lowest-key frame, from the one absolute time text.
+    const DbcFrameRecord& first = row.begin()->second;
+    char stamp[40];
+    TextOut when(stamp, sizeof(stamp));
+    PutAbsoluteTime(when, first.base + first.offset);
+    const std::string_view text(stamp, when.Size());
+    const std::size_t split = text.find('_');
+    if (split != std::string_view::npos) out.Put(text.substr(0, split));
+    out.Char(',');
+    if (split != std::string_view::npos) out.Put(text.substr(split + 1));
+    out.Char(',');
+
+    std::fill(decoded_.begin(), decoded_.end(), 0);
+    for (std::size_t t = 0; t < timedIds_.size(); ++t) {
+        const int p = columns_.positionOfTimed[t];
+        if (p < 0) continue;
+        auto it = row.find(timedIds_[t]);
+        if (it == row.end()) continue;
+        const DbcFrameRecord& r = it->second;
+        const std::size_t at = columns_.first[static_cast<std::size_t>(p)];
+        bool ok;
+        if (r.fd) {
+            ok = decoder_->Decode(&r.frame, SIGCODEC_KIND_CANFD, columns_.message[p], values_.data() + at,
+                                  active_.get() + at);
+        } else {
+            SIGCODEC_CanFrame classic{};
+            classic.id = r.frame.id;
+            classic.length = std::min<std::uint8_t>(r.frame.length, 8);
+            std::memcpy(classic.data, r.frame.data, 8);
+            ok = decoder_->Decode(&classic, SIGCODEC_KIND_CAN, columns_.message[p], values_.data() + at,
+                                  active_.get() + at);
+        }
+        if (ok) decoded_[static_cast<std::size_t>(p)] = 1;
+    }
+    for (std::size_t p = 0; p < columns_.message.size(); ++p) {
+        const std::size_t end = p + 1 < columns_.first.size() ? columns_.first[p + 1] : columns_.columns;
+        for (std::size_t c = columns_.first[p]; c < end; ++c) {
+            // Signals the multiplexer does not select read 0, like an undecoded message.
+            if (decoded_[p] && active_[c]) out.General(values_[c], 16);
+            else out.Char('0');
+            out.Char(',');
+        }
+    }
+    out.Char('\n');
+}
+
+const char* CCsvDBCBuffer::Render() {
+    textLength_ = 0;
+    if (completed_.empty()) return nullptr;
+    const std::size_t bound = 64 + 26 * columns_.columns;
+    std::size_t used = 0;
+    for (const Row& row : completed_) {
+        if (row.empty()) continue;
+        if (text_.size() - used < bound) text_.resize(std::max(text_.size() * 2, used + bound));
+        TextOut out(text_.data() + used, text_.size() - used);
+        RenderRow(row, out);
+        used += out.Size();
+    }
+    textLength_ = static_cast<std::uint32_t>(used);
+    return text_.data();
+}
+
+// ---- CCsvDBCBufferForDI ------------------------------------------------------
+
+bool CCsvDBCBufferForDI::AddRecord(const void* record, std::uint32_t length) {
+    DbcFrameRecord r;
+    std::memcpy(&r, record, std::min<std::size_t>(length, sizeof(r)));
+    ExportFrame frame;
+    frame.base = r.base;
+    frame.offset = r.offset;
+    frame.id = r.frame.id;
+    return CCsvBufferForDI::AddRecord(&frame, sizeof(frame));
+}
+
+// ---- ExportForCsvDBC ---------------------------------------------------------
+
+ExportForCsvDBC::ExportForCsvDBC() : CExport(kExportCsvDbc, sizeof(DbcFrameRecord)) {}
+
+ExportForCsvDBC::~ExportForCsvDBC() = default;
+
+int ExportForCsvDBC::Init(const FrameXportParams& params) {
+    if (IsInitialised()) return 0;
+    // Several DBC files are joined with '&'; they load into one database.
+    auto decoder = std::make_shared<sigcodec::SignalDecoder>();
+    bool any = false;
+    std::size_t from = 0;
+    while (from <= params.dbcPath.size()) {
+        std::size_t end = params.dbcPath.find(L'&', from);
+        if (end == std::wstring::npos) end = params.dbcPath.size();
+        const std::wstring path = params.dbcPath.substr(from, end - from);
+        if (!path.empty()) {
+            if (!decoder->Load(plat::WideToUtf8(path), any)) return kDbcFailed;
+            any = true;
+        }
+        from = end + 1;
+    }
+    if (!any) return kDbcFailed;
+    decoder_ = std::move(decoder);
+    return CExport::Init(params);
+}
+
+std::string ExportForCsvDBC::BuildHeader(const sigcodec::SignalDecoder& decoder,
+                                         const std::vector<std::uint32_t>& timedIds, DbcColumns* columns) {
+    std::string header = plat::WideToLegacy(L"日期,时间,");
+    *columns = DbcColumns{};
+    for (std::uint32_t id : timedIds) {
+        const int index = decoder.FindMessage(id);
+        if (index < 0) {
+            columns->positionOfTimed.push_back(-1);
+            continue;
+        }
+        columns->positionOfTimed.push_back(static_cast<int>(columns->message.size()));
+        columns->message.push_back(index);
+        columns->first.push_back(columns->columns);
+        for (const sigcodec::DecodedSignalInfo& s : decoder.Message(index).signals) {
+            header += s.name;
+            if (!s.unit.empty()) header += "(" + s.unit + ")";
+            header += ",";
+            ++columns->columns;
+        }
+    }
+    return header;
+}
+
+void ExportForCsvDBC::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
+    std::unique_ptr<IBuffer> buffer;
+    if (kind == kKindDigitalInput) {
+        buffer = std::make_unique<CCsvDBCBufferForDI>();
+    } else {
+        if (!decoder_) return;
+        DbcColumns columns;
+        headers_[slot] = BuildHeader(*decoder_, params.timedIds[slot], &columns);
+        buffer = std::make_unique<CCsvDBCBuffer>(params.timedIds[slot], std::move(columns), decoder_);
+    }
+    InstallBuffer(slot, kind, params, std::move(buffer));
+}
+
+bool ExportForCsvDBC::WriteCsvHeader(int handle) {
+    std::string header = CurrentIsDigitalInput() ? DigitalInputCsvHeader() : headers_[CurrentChannel()->Slot()] + "\r\n";
+    return WriteFileEx(handle, header.data(), static_cast<std::uint32_t>(header.size()));
+}
+
+void ExportForCsvDBC::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
+    PeekOffset<DbcFrameRecord>(out, index);
+}
+
+bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
+    rec_ = DbcFrameRecord{};
+    rec_.frame.id = record.id | (record.flags & kV3Remote ? 0x40000000u : 0u) |
+                    (record.flags & kV3Extended ? 0x80000000u : 0u);
+    rec_.frame.length = record.length;
+    rec_.fd = record.flags & kV3Fd ? 1 : 0;
+    if (rec_.fd) {
+        rec_.frame.reserved[0] = static_cast<std::uint8_t>((record.flags >> 8) & 3);
+        std::memcpy(rec_.frame.data, record.data, 64);
+    } else {
+        std::memcpy(rec_.frame.data, record.data, 8);
+    }
+    rec_.base = TimeOrigin();
+    rec_.offset = Ver3Offset(record);
+    *out = &rec_;
+    return true;
+}
+
+bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
+    rec_ = DbcFrameRecord{};
+    rec_.frame.id = record.id | (record.flags & kV2Remote ? 0x40000000u : 0u) |
+                    (record.flags & kV2Extended ? 0x80000000u : 0u);
+    rec_.frame.length = record.length;
+    std::memcpy(rec_.frame.data, record.data, 8);
+    rec_.base = TimeOrigin();
+    rec_.offset = record.time * 100;
+    *out = &rec_;
+    return true;
+}
+
+}  // namespace framexport

@@ -1,0 +1,113 @@
+#pragma once
+// Type 8: CSV lines of DBC-decoded signals, one per complete cycle of the
+// channel's timed-record identifiers: date, time, then the physical value of
+// every signal of every timed message the DBC holds.
+#include "recfiles/framexport/CsvMultiExport.h"
+
+#include "dbc/sigcodec/SigCodec.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sigcodec {
+class SignalDecoder;
+}
+
+namespace framexport {
+
+struct DbcFrameRecord {
+    // Identifier word (bit 30 remote, bit 31 extended), length, CAN FD flags
+    // (bit 0 BRS, bit 1 ESI, in reserved[0]) and data: the codec's frame record.
+    SIGCODEC_CanFdFrame frame{};
+    std::uint8_t fd = 0;       // 1 for a CAN FD frame
+    std::uint64_t offset = 0;  // us after the base
+    std::uint64_t base = 0;    // us
+
+    // Cycle key: the identifier word without the remote and kind bits 29 and 30.
+    std::uint32_t Key() const { return frame.id & ~0x60000000u; }
+};
+
+// Where the signal values of the timed messages go: per timed identifier the
+// position of its message (-1 when the DBC has none), per position the
+// decoder's message and its first column.
+struct DbcColumns {
+    std::vector<int> positionOfTimed;  // parallel to the timed identifiers
+    std::vector<int> message;          // per position: the decoder's message index
+    std::vector<std::size_t> first;    // per position: index of its first signal column
+    std::size_t columns = 0;           // signal columns in all
+};
+
+class CCsvDBCBuffer : public IBuffer {
+public:
+    static constexpr std::uint32_t kDefaultCapacity = 10000;
+    using Row = std::map<std::uint32_t, DbcFrameRecord>;
+
+    CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColumns columns,
+                  std::shared_ptr<const sigcodec::SignalDecoder> decoder);
+
+    std::uint32_t GetTextLength() const override { return textLength_; }
+    bool AddRecord(const void* record, std::uint32_t length) override;
+    std::uint32_t GetCompletedRows() const override { return completedNow_; }
+    bool IsFull() const override { return count_ >= capacity_; }
+    bool IsEmpty() const override { return count_ == 0; }
+    bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
+    const char* Render() override;
+    // Clears the completed rows only: the cycle open now goes on.
+    void Reset() override;
+    void SetBaseTime(std::uint64_t micros) override;
+
+private:
+    void RenderRow(const Row& row, TextOut& out);
+
+    std::vector<std::uint32_t> timedIds_;
+    std::uint32_t firstKey_ = 0, lastKey_ = 0;
+    DbcColumns columns_;
+    std::shared_ptr<const sigcodec::SignalDecoder> decoder_;
+    std::vector<double> values_;
+    std::unique_ptr<bool[]> active_;
+    std::vector<char> decoded_;  // per position
+    Row current_;
+    std::vector<Row> completed_;
+    std::uint32_t completedNow_ = 0;
+    std::vector<char> text_;
+    std::uint32_t textLength_ = 0;
+};
+
+class CCsvDBCBufferForDI : public CCsvBufferForDI {
+public:
+    bool AddRecord(const void* record, std::uint32_t length) override;
+};
+
+class ExportForCsvDBC : public CExport {
+public:
+    ExportForCsvDBC();
+    ~ExportForCsvDBC() override;
+
+    // Loads the DBC files ('&'-separated, merged into one database): 13 when
+    // one does not load, 2 when the output folder cannot be made.
+    int Init(const FrameXportParams& params) override;
+    void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".csv"); }
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
+    bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
+    bool WriteCsvHeader(int handle);
+
+    static constexpr int kDbcFailed = 13;
+
+    // The header line (without its line end) and the columns of a channel
+    // with these timed identifiers.
+    static std::string BuildHeader(const sigcodec::SignalDecoder& decoder, const std::vector<std::uint32_t>& timedIds,
+                                   DbcColumns* columns);
+
+private:
+    std::shared_ptr<sigcodec::SignalDecoder> decoder_;
+    std::array<std::string, kFrameXportSlots> headers_;
+    DbcFrameRecord rec_;
+};
+
+}  // namespace framexport

@@ -1,0 +1,38 @@
+#pragma once
+// Renderer of the binary exports: collects fixed-size output records as raw
+// bytes and hands them out as they are.
+#include "recfiles/framexport/IBuffer.h"
+
+#include <vector>
+
+namespace framexport {
+
+class CGeneralBuffer : public IBuffer {
+public:
+    static constexpr std::uint32_t kAreaBytes = 4194304;
+
+    // The area holds whole records only (the largest multiple of the record
+    // size within 4 MiB), so a record never straddles two writes: a BLF
+    // element always reaches recstore whole, and a digital-input renderer
+    // reading records back never sees a split one.
+    explicit CGeneralBuffer(std::uint32_t recordSize);
+
+    std::uint32_t GetTextLength() const override { return count_; }
+    bool AddRecord(const void* record, std::uint32_t length) override;
+    bool IsFull() const override { return count_ + recordSize_ > area_.size(); }
+    bool IsEmpty() const override { return count_ == 0; }
+    // Record `index` of `length` bytes.
+    bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
+    const char* Render() override { return count_ == 0 ? nullptr : reinterpret_cast<const char*>(area_.data()); }
+    void Reset() override { count_ = 0; }
+    bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override {
+        return PeekRecords(out, length, index);
+    }
+    bool CountsBytes() const override { return true; }
+
+private:
+    std::uint32_t recordSize_;
+    std::vector<std::uint8_t> area_;
+};
+
+}  // namespace framexport

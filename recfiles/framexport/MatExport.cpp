@@ -1,0 +1,159 @@
+#include "recfiles/framexport/MatExport.h"
+
+#include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/RawExport.h"
+#include "recfiles/framexport/XportLog.h"
+#include "recfiles/recstore/LeBytes.h"
+
+#include "dbc/sigcodec/SigCodec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace framexport {
+
+using namespace matrec;
+
+// ---- CMatBuffer --------------------------------------------------------------
+
+CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
+                       const std::map<std::string, std::set<std::string>>& selectedSignals)
+    : dbcHandle_(dbcHandle),
+      duplicateSignals_(duplicateSignals),
+      selected_(selectedSignals),
+      message_(std::make_unique<SIGCODEC_Message>()) {
+    capacity_ = kDefaultCapacity;
+    std::memset(message_.get(), 0, sizeof(SIGCODEC_Message));
+}
+
+CMatBuffer::~CMatBuffer() = default;
+
+bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
+    if (length < kRecordSize || dbcHandle_ == 0) return false;
+    const auto* r = static_cast<const std::uint8_t*>(record);
+    SIGCODEC_CanFdFrame frame{};
+    frame.id = recstore::GetLe32(r);
+    frame.length = std::min<std::uint8_t>(r[kLength], 64);
+    std::memcpy(frame.data, r + kData, 64);
+    const std::uint8_t kind = r[kFd] ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN;
+    const void* input = &frame;
+    SIGCODEC_CanFrame classic{};
+    if (kind == SIGCODEC_KIND_CAN) {
+        classic.id = frame.id;
+        classic.length = std::min<std::uint8_t>(frame.length, 8);
+        std::memcpy(classic.data, frame.data, 8);
+        input = &classic;
+    }
+    if (SIGCODEC_Analyse(dbcHandle_, input, kind, message_.get()) != 1) return false;
+    const SIGCODEC_Message& m = *message_;
+    const std::string messageName(m.name, strnlen(m.name, sizeof m.name));
+    auto chosen = selected_.find(messageName);
+    if (chosen == selected_.end()) return false;
+
+    const double seconds =
+        static_cast<double>(recstore::GetLe64(r + (relativeTime_ ? kRelative : kAbsolute))) * 0.000001;
+    bool stored = false;
+    const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const SIGCODEC_Signal& s = m.signals[i];
+        const std::string name(s.name, strnlen(s.name, sizeof s.name));
+        if (!chosen->second.count(name)) continue;
+        std::uint64_t raw = s.rawValue;
+        MatSeries& series = set_.variables[duplicateSignals_ ? messageName + "_" + name : name];
+        series.times.push_back(seconds);
+        series.values.push_back(SIGCODEC_CalcActualValue(&s, &raw));
+        stored = true;
+    }
+    if (!stored) return false;
+    if (count_ == 0) {
+        firstRecordBaseTime_ = baseTime_;
+        std::memcpy(first_, r, kRecordSize);
+    }
+    ++count_;
+    return true;
+}
+
+bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) const {
+    if (count_ == 0) return false;
+    std::memcpy(out, first_, std::min<std::uint32_t>(length, kRecordSize));
+    return true;
+}
+
+const char* CMatBuffer::Render() {
+    textLength_ = 0;
+    if (count_ == 0 || dbcHandle_ == 0) return nullptr;
+    FX_TRACE("CMatBuffer::GetData", "MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_),
+             set_.variables.size());
+    for (const auto& [name, series] : set_.variables)
+        FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
+    textLength_ = 4;
+    return reinterpret_cast<const char*>(&set_);
+}
+
+void CMatBuffer::Reset() {
+    count_ = 0;
+    for (auto& [name, series] : set_.variables) {
+        series.times.clear();
+        series.values.clear();
+    }
+}
+
+// ---- CExportForMAT -----------------------------------------------------------
+
+void CExportForMAT::Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
+                          std::uint64_t absolute) {
+    std::memset(rec_, 0, sizeof(rec_));
+    std::uint32_t id = record.id & 0x1FFFFFFFu;
+    if (extended) id |= kExtended;
+    if (remote) id |= kRemote;
+    recstore::PutLe32(rec_, id);
+    rec_[kLength] = record.length;
+    if (fd) {
+        rec_[kFdFlags] = static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
+        std::memcpy(rec_ + kData, record.data, 64);
+        rec_[kFd] = 1;
+    } else {
+        std::memcpy(rec_ + kData, record.data, 8);
+    }
+    recstore::PutLe64(rec_ + kRelative, relative);
+    recstore::PutLe64(rec_ + kAbsolute, absolute);
+}
+
+bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    Build(record, record.flags & kV3Extended, record.flags & kV3Remote, record.flags & kV3Fd, Ver3Offset(record),
+          record.time);
+    *out = rec_;
+    return true;
+}
+
+bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    if (record.flags & (kV2Error | kV2Trigger)) return false;
+    const std::uint64_t inFile = record.time * 100;
+    Build(record, record.flags & kV2Extended, record.flags & kV2Remote, false, inFile + BaseTime() - FirstBaseTime(),
+          BaseTime() + inFile);
+    *out = rec_;
+    return true;
+}
+
+void CExportForMAT::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
+    CChannelBuffer* channel = CurrentChannel();
+    std::uint8_t first[kRecordSize];
+    if (channel && channel->HasBuffer() && channel->Buffer()->PeekRecords(first, kRecordSize, index))
+        *out = recstore::GetLe64(first + kRelative);
+}
+
+bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
+    return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : L".mat");
+}
+
+void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
+    std::unique_ptr<IBuffer> buffer =
+        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals);
+    if (kind == kKindDigitalInput) {
+        buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
+        UsePlainHandle(*this, slot);
+    }
+    InstallBuffer(slot, kind, params, std::move(buffer));
+}
+
+}  // namespace framexport

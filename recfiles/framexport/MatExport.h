@@ -1,0 +1,74 @@
+#pragma once
+// Type 10: MAT files of DBC-decoded signals. Every frame becomes a 96-byte
+// record that CMatBuffer decodes with the caller's sigcodec handle; the
+// selected signals collect as time/value series that recstore's MAT writer
+// stores.
+#include "recfiles/framexport/Export.h"
+#include "recfiles/recstore/RecStore.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+struct SIGCODEC_Message;
+
+namespace framexport {
+
+namespace matrec {
+constexpr std::uint32_t kRecordSize = 96;
+constexpr std::uint32_t kExtended = 0x80000000u, kRemote = 0x40000000u;
+constexpr std::uint32_t kLength = 4, kFdFlags = 5, kData = 8, kFd = 72, kRelative = 80, kAbsolute = 88;
+}  // namespace matrec
+
+class CMatBuffer : public IBuffer {
+public:
+    static constexpr std::uint32_t kDefaultCapacity = 50000;
+
+    CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
+               const std::map<std::string, std::set<std::string>>& selectedSignals);
+    ~CMatBuffer() override;
+
+    std::uint32_t GetTextLength() const override { return textLength_; }
+    // Decodes the record; false when it does not decode or stores no selected signal.
+    bool AddRecord(const void* record, std::uint32_t length) override;
+    // The whole batch is one MAT write: the renderer never asks for a flush.
+    bool IsFull() const override { return false; }
+    bool IsEmpty() const override { return count_ == 0; }
+    // The first record of the batch.
+    bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
+    // The MatVariableSet (as bytes of its address, 4 long) that DTU_Write takes.
+    const char* Render() override;
+    void Reset() override;
+
+    const MatVariableSet& Variables() const { return set_; }
+
+private:
+    std::uint32_t dbcHandle_;
+    bool duplicateSignals_;
+    std::map<std::string, std::set<std::string>> selected_;
+    MatVariableSet set_;
+    std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
+    std::uint8_t first_[matrec::kRecordSize] = {};
+    std::uint32_t textLength_ = 0;
+};
+
+class CExportForMAT : public CExport {
+public:
+    CExportForMAT() : CExport(kExportMat, matrec::kRecordSize) {}
+
+    void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
+    bool OpenOutputFile(const std::wstring& folder) override;
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
+
+private:
+    void Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
+               std::uint64_t absolute);
+
+    std::uint8_t rec_[matrec::kRecordSize] = {};
+};
+
+}  // namespace framexport

@@ -1,0 +1,32 @@
+#pragma once
+// Type 6: PROVIX frame files ".can": a 20-byte title, then one 24-byte record
+// per classic frame.
+#include "recfiles/framexport/RawExport.h"
+
+namespace framexport {
+
+namespace provix {
+constexpr std::uint32_t kRecordSize = 24;
+constexpr char kTitle[20] = {'M', 'o', 'r', 't', 'a', 'n', 'e', ' ', 'C', 'A', 'N', ' ', 'D', 'a', 't', 'a', 0, 0, 0, 0};
+}  // namespace provix
+
+class CExportForPROVIX : public CRawExport {
+public:
+    CExportForPROVIX() : CRawExport(kExportProvix, provix::kRecordSize) {}
+
+    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool OpenOutputFile(const std::wstring& folder) override {
+        return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : L".can");
+    }
+    bool InsertHeader(int handle) override;
+
+protected:
+    std::uint64_t RecordOffset(const std::uint8_t* record, const IBuffer& buffer) const override;
+
+private:
+    // `time` in 100-microsecond units.
+    void Build(const SourceRecord& record, std::uint32_t id, std::uint32_t time, bool remote, bool extended);
+};
+
+}  // namespace framexport

@@ -1,0 +1,39 @@
+#include "recfiles/framexport/RawExport.h"
+
+#include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/GeneralBuffer.h"
+#include "recfiles/recstore/RecStore.h"
+
+#include <cstring>
+#include <memory>
+
+namespace framexport {
+
+void UsePlainHandle(CExport& exporter, int slot) {
+    const int handle = DTU_Create(DTU_KIND_PLAIN);
+    if (handle >= 0) exporter.SetHandle(handle, slot);
+}
+
+void CRawExport::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
+    std::unique_ptr<IBuffer> buffer = std::make_unique<CGeneralBuffer>(RecordSize());
+    if (kind == kKindDigitalInput) {
+        buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
+        if (plainDigitalInputs_) UsePlainHandle(*this, slot);
+    }
+    InstallBuffer(slot, kind, params, std::move(buffer));
+}
+
+void CRawExport::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
+    CChannelBuffer* channel = CurrentChannel();
+    if (!channel || !channel->HasBuffer()) return;
+    std::uint8_t record[sizeof(rec_)];
+    if (RecordSize() > sizeof(record) || !channel->Buffer()->PeekRecords(record, RecordSize(), index)) return;
+    *out = RecordOffset(record, *channel->Buffer());
+}
+
+std::uint8_t* CRawExport::NewRecord(std::uint32_t size) {
+    std::memset(rec_, 0, size < sizeof(rec_) ? size : sizeof(rec_));
+    return rec_;
+}
+
+}  // namespace framexport

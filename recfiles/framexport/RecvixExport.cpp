@@ -1,0 +1,75 @@
+#include "recfiles/framexport/RecvixExport.h"
+
+#include "recfiles/framexport/ProjectFiles.h"
+#include "recfiles/recstore/LeBytes.h"
+
+#include "platform/CodePage.h"
+#include "platform/NumText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace framexport {
+
+using namespace recvix;
+
+void CExportForRECVIX::Build(const SourceRecord& record, std::uint64_t tenNanos, std::uint32_t id, bool remote,
+                             bool extended, bool error) {
+    std::uint8_t* p = NewRecord(kRecordSize);
+    recstore::PutLe64(p, tenNanos);
+    recstore::PutLe32(p + 8, record.channel & 7u);
+    p[26] = static_cast<std::uint8_t>((record.length & 0x0F) | (remote ? kRemote : 0) | (extended ? kExtended : 0));
+    p[27] = error ? ProjectErrorCode(record.data, record.length) : 0;
+    recstore::PutLe32(p + 28, id);
+    std::memcpy(p + 32, record.data, 8);
+}
+
+bool CExportForRECVIX::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    if (record.length > 8 || DroppedTrigger(record)) return false;
+    Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
+          record.flags & kV3Error);
+    *out = rec_;
+    return true;
+}
+
+bool CExportForRECVIX::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    if (DroppedTrigger(record)) return false;
+    // A digital-input sample keeps its kind bit for the text renderer.
+    const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
+    Build(record, record.time * 10000, id, record.flags & kV2Remote, record.flags & kV2Extended,
+          record.flags & kV2Error);
+    *out = rec_;
+    return true;
+}
+
+std::uint64_t CExportForRECVIX::RecordOffset(const std::uint8_t* record, const IBuffer&) const {
+    return recstore::GetLe64(record) / 100;
+}
+
+bool CExportForRECVIX::OpenOutputFile(const std::wstring& folder) {
+    CChannelBuffer* channel = CurrentChannel();
+    if (!channel || folder.empty()) return SetFailure(ENOENT);
+    if (channel->sequence == 0 && !CopyTemplate(kTemplate, folder + L"/" + plat::Utf8ToWide(kTemplate)))
+        return SetFailure(errno);
+    std::wstring path;
+    if (CurrentIsDigitalInput()) {
+        path = plat::WFormat(L"%ls/%ls/%ls%ls", folder.c_str(), channel->FolderName().c_str(), OutputName().c_str(),
+                             L".txt");
+    } else {
+        path = plat::WFormat(L"%ls/can%d.frame", (folder + L"/" + OutputName()).c_str(), channel->Slot());
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(plat::WideToUtf8(path)).parent_path(), ec);
+    if (ec) return SetFailure(ec.value());
+    return OpenSlotFile(path);
+}
+
+bool CExportForRECVIX::InsertHeader(int handle) {
+    if (!CurrentIsDigitalInput()) return true;
+    static const char kHeader[] = "Time(ms)\tDI\r\n";
+    return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
+}
+
+}  // namespace framexport

@@ -1,0 +1,104 @@
+#include "recfiles/framexport/ScopixExport.h"
+
+#include "recfiles/framexport/ProjectFiles.h"
+#include "recfiles/recstore/LeBytes.h"
+
+#include "platform/CodePage.h"
+#include "platform/NumText.h"
+#include "platform/SystemTime.h"
+
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace framexport {
+
+using namespace scopix;
+
+int CExportForSCOPIX::Init(const FrameXportParams& params) {
+    if (!IsInitialised()) sequence_ = 0;  // each run numbers its records from 1
+    return CExport::Init(params);
+}
+
+void CExportForSCOPIX::Build(const SourceRecord& record, std::uint64_t tenNanos, std::uint32_t id, bool remote,
+                             bool extended, bool error) {
+    std::uint8_t* p = NewRecord(kRecordSize);
+    recstore::PutLe32(p, ++sequence_);
+    // 48 bits of time: bits 16..47 at 4, the low 32 bits at 8.
+    recstore::PutLe32(p + 4, static_cast<std::uint32_t>(tenNanos >> 16));
+    recstore::PutLe32(p + 8, static_cast<std::uint32_t>(tenNanos));
+    p[18] = error ? ProjectErrorCode(record.data, record.length) : 0;
+    p[19] = static_cast<std::uint8_t>((record.length & 0x0F) | (remote ? kRemote : 0) | (extended ? kExtended : 0));
+    // A digital-input sample keeps its whole identifier word for the text renderer.
+    if (extended || record.Kind() == kKindDigitalInput) {
+        recstore::PutLe32(p + 20, id);
+        std::memcpy(p + 24, record.data, 8);
+    } else {
+        recstore::PutLe16(p + 20, static_cast<std::uint16_t>(id));
+        std::memcpy(p + 22, record.data, 8);
+    }
+}
+
+bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, const void** out) {
+    if (record.length > 8 || DroppedTrigger(record)) return false;
+    Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
+          record.flags & kV3Error);
+    *out = rec_;
+    return true;
+}
+
+bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, const void** out) {
+    if (DroppedTrigger(record)) return false;
+    // Bit 4 of the flag byte marks a trigger point, not an extended identifier.
+    Build(record, record.time * 10000, record.id, record.flags & kV2Remote, record.flags & kV2Extended,
+          record.flags & kV2Error);
+    *out = rec_;
+    return true;
+}
+
+std::uint64_t CExportForSCOPIX::RecordOffset(const std::uint8_t* record, const IBuffer&) const {
+    const std::uint64_t tenNanos =
+        (static_cast<std::uint64_t>(recstore::GetLe32(record + 4)) << 16) | recstore::GetLe16(record + 8);
+    return tenNanos / 100;
+}
+
+bool CExportForSCOPIX::SetProjectStartTime(const std::string& path, std::uint64_t deviceMicros) {
+    TiXmlDocument doc;
+    if (!doc.LoadFile(path.c_str())) return false;
+    TiXmlElement* list = TiXmlHandle(&doc)
+                             .FirstChildElement("SCOPIX")
+                             .FirstChildElement("Views")
+                             .FirstChildElement("View")
+                             .FirstChildElement("Frame")
+                             .FirstChildElement("ListView")
+                             .ToElement();
+    if (!list) return false;
+    SYSTEMTIME st;
+    if (!plat::SecondsToLocal(static_cast<std::int64_t>(deviceMicros / 1000000) - kUtc8Seconds, &st)) return false;
+    const std::string text =
+        plat::Format("%04d/%02d/%02d %02d:%02d:%02d.%d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                     st.wSecond, static_cast<int>(deviceMicros / 1000 % 1000));
+    list->SetAttribute("StartSystemTime", text);
+    return doc.SaveFile(path.c_str());
+}
+
+bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
+    const std::wstring dir = SlotFolder(folder);
+    if (dir.empty()) return false;
+    const std::wstring name = dir + OutputName();
+    if (CurrentIsDigitalInput()) return OpenSlotFile(name + L".txt");
+    if (!CopyTemplate(kTemplate, name + L".can")) return SetFailure(errno);
+    if (!OpenSlotFile(name + L".frame")) return false;
+    if (CChannelBuffer* channel = CurrentChannel(); channel && channel->HasBuffer())
+        SetProjectStartTime(plat::WideToUtf8(name + L".can"), channel->Buffer()->FirstRecordBaseTime());
+    return true;
+}
+
+bool CExportForSCOPIX::InsertHeader(int handle) {
+    if (!CurrentIsDigitalInput()) return true;
+    static const char kHeader[] = "Time(ms)\tDI\r\n";
+    return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
+}
+
+}  // namespace framexport

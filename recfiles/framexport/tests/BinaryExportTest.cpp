@@ -1,0 +1,347 @@
+// BLF, MAT, PROVIX, RECVIX and SCOPIX exports, read back byte by byte and
+// with outside readers (python-can, scipy, h5py, xml.etree).
+#include "recfiles/framexport/BlfExport.h"
+#include "recfiles/framexport/ProjectFiles.h"
+
+#include "FxTestUtil.h"
+
+#include "dbc/sigcodec/SigCodec.h"
+#include "platform/NumText.h"
+#include "platform/ProgramDir.h"
+
+#include <cstring>
+
+using namespace fxtest;
+
+namespace {
+
+// Every object of a BLF file: type, size, flags and time stamp, and the LIN fields.
+const char* kBlfObjects = R"(
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+pos, objs = struct.unpack_from('<I', data, 4)[0], b''
+print('start', struct.unpack_from('<8H', data, 40))
+while pos + 16 <= len(data):
+    sig, hs, hv, size, typ = struct.unpack_from('<4sHHII', data, pos)
+    if typ == 10:
+        payload = data[pos + 32:pos + size]
+        objs += zlib.decompress(payload) if struct.unpack_from('<H', data, pos + 16)[0] == 2 else payload
+    pos += size + size % 4
+p = 0
+while p + 32 <= len(objs):
+    sig, hs, hv, size, typ = struct.unpack_from('<4sHHII', objs, p)
+    flags, = struct.unpack_from('<I', objs, p + 16)
+    ts, = struct.unpack_from('<Q', objs, p + 24)
+    line = '%s %d %d %d %d' % (sig.decode(), typ, size, flags, ts)
+    if typ == 57:
+        o = objs[p:p + size]
+        line += ' one=%d pid=%02x len=%d data=%s cs=%02x' % (struct.unpack_from('<H', o, 44)[0], o[69], o[70], o[144:152].hex(), o[152])
+    print(line)
+    p += size + size % 4
+)";
+
+const char* kBlfMessages = R"(
+import can, sys
+for m in can.BLFReader(sys.argv[1]):
+    print('ch%d %x ext%d rtr%d fd%d brs%d esi%d dlc%d %s' % (m.channel, m.arbitration_id, m.is_extended_id,
+          m.is_remote_frame, m.is_fd, m.bitrate_switch, m.error_state_indicator, m.dlc, m.data.hex()))
+)";
+
+std::vector<std::uint8_t> Bytes(int n, int from = 0) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(from + i);
+    return v;
+}
+
+TEST(Blf, Version3FramesReadBackInPythonCan) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    WriteV3(src + "/a.CRF", {V3(0, 0x123, 0, 0, {1, 2, 3}), V3(1000, 0x1ABCDEF, 0x40, 0, Bytes(8)),
+                             V3(1500, 0x100, 0, 1, {9}), V3(2000, 0x55, 0x20, 0, {}),
+                             V3(3000, 0x7FF, 0x10 | 0x100, 0, Bytes(12)),
+                             V3(4000, 0x18FF0000, 0x10 | 0x40 | 0x200, 0, Bytes(64, 100)),
+                             V3(5000, 0x4000003C, 0, 0, {0xFF, 0x01}), V3(6000, 0x20000001, 0, 0, {})});
+    ASSERT_EQ(Convert(Params(src, dst, kExportBlf)), kXportOk);
+    EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CAN0_CHANNEL/CH0_a.blf", "CAN1_CHANNEL/CH1_a.blf",
+                                                        "DIN0_CHANNEL/CH0_a.txt", "LIN_CHANNEL/CH0_a.blf"}));
+    EXPECT_EQ(RunPython(kBlfMessages, {dst + "/CAN0_CHANNEL/CH0_a.blf"}),
+              "ch0 123 ext0 rtr0 fd0 brs0 esi0 dlc3 010203\n"
+              "ch0 1abcdef ext1 rtr0 fd0 brs0 esi0 dlc8 0001020304050607\n"
+              "ch0 55 ext0 rtr1 fd0 brs0 esi0 dlc0 \n"
+              "ch0 7ff ext0 rtr0 fd1 brs1 esi0 dlc12 000102030405060708090a0b\n"
+              "ch0 18ff0000 ext1 rtr0 fd1 brs0 esi1 dlc64 " +
+                  RunPython("print(bytes(range(100, 164)).hex())", {}));
+    EXPECT_EQ(RunPython(kBlfMessages, {dst + "/CAN1_CHANNEL/CH1_a.blf"}), "ch1 100 ext0 rtr0 fd0 brs0 esi0 dlc1 09\n");
+    // Exact nanosecond stamps after the first base time; the start is that base.
+    EXPECT_EQ(RunPython(kBlfObjects, {dst + "/CAN0_CHANNEL/CH0_a.blf"}),
+              "start (2023, 1, 0, 2, 3, 4, 5, 0)\n"
+              "LOBJ 1 48 2 0\nLOBJ 1 48 2 1000000\nLOBJ 1 48 2 2000000\nLOBJ 101 144 2 3000000\n"
+              "LOBJ 101 144 2 4000000\n");
+    EXPECT_EQ(RunPython(kBlfObjects, {dst + "/LIN_CHANNEL/CH0_a.blf"}),
+              "start (2023, 1, 0, 2, 3, 4, 5, 0)\n"
+              "LOBJ 57 184 2 5000000 one=1 pid=3c len=2 data=ff01000000000000 cs=fe\n");
+    EXPECT_EQ(Lines(testkit::ReadFile(dst + "/DIN0_CHANNEL/CH0_a.txt")), std::vector<std::string>{"6.0\t1"});
+}
+
+TEST(Blf, Version2LinFramesTakeTheTimeRuleOfCan) {
+    // Two files ten seconds apart into one output: LIN and CAN stamps alike
+    // count from the first file's base; digital inputs are left out.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    WriteV2(src + "/1.CRF", {V2(0, 0x05, 0, 0, {0xAA}), V2(20, 0x40000010, 0, 0, {1, 2}), V2(25, 0x20000001, 0, 0, {})});
+    WriteV2(src + "/2.CRF", {V2(15, 0x06, 0x40, 0, {}), V2(20, 0x40000011, 0, 0, {3})}, 10);
+    FrameXportParams p = Params(src, dst, kExportBlf);
+    p.splitMode = 1;
+    p.splitValue = 1u << 30;
+    p.nameMode = 1;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CAN0_CHANNEL/CH0_out0.blf", "LIN_CHANNEL/CH0_out0.blf"}));
+    EXPECT_EQ(RunPython(kBlfObjects, {dst + "/CAN0_CHANNEL/CH0_out0.blf"}),
+              "start (2023, 1, 0, 2, 3, 4, 5, 0)\nLOBJ 1 48 2 0\nLOBJ 1 48 2 10001500000\n");
+    EXPECT_EQ(RunPython(kBlfObjects, {dst + "/LIN_CHANNEL/CH0_out0.blf"}),
+              "start (2023, 1, 0, 2, 3, 4, 5, 0)\n"
+              "LOBJ 57 184 2 2000000 one=1 pid=10 len=2 data=0102000000000000 cs=ec\n"
+              "LOBJ 57 184 2 10002000000 one=1 pid=11 len=1 data=0300000000000000 cs=eb\n");
+    EXPECT_EQ(RunPython(kBlfMessages, {dst + "/CAN0_CHANNEL/CH0_out0.blf"}),
+              "ch0 5 ext0 rtr0 fd0 brs0 esi0 dlc1 aa\nch0 6 ext1 rtr0 fd0 brs0 esi0 dlc0 \n");
+}
+
+TEST(Blf, ElementsAcrossManyRendererFlushesStayWhole) {
+    // More elements than one renderer area holds: every one arrives, in order.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    std::vector<rg::V3Frame> frames;
+    for (std::uint32_t i = 0; i < 30000; ++i)
+        frames.push_back(V3(i * 10ull, i & 0x7FF, 0, 0, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}));
+    WriteV3(src + "/big.CRF", frames, true);
+    ASSERT_EQ(Convert(Params(src, dst, kExportBlf)), kXportOk);
+    const char* script = R"(
+import can, sys
+ms = list(can.BLFReader(sys.argv[1]))
+bad = [i for i, m in enumerate(ms) if m.arbitration_id != i & 0x7FF or m.data != bytes([i & 0xFF, (i >> 8) & 0xFF])]
+print(len(ms), bad[:3])
+)";
+    EXPECT_EQ(RunPython(script, {dst + "/CAN0_CHANNEL/CH0_big.blf"}), "30000 []\n");
+}
+
+TEST(Blf, LinChecksumAndFdLengthCodes) {
+    struct Lin {
+        std::uint8_t pid;
+        std::vector<std::uint8_t> data;
+        std::uint8_t checksum;
+    };
+    const std::vector<Lin> lin = {{0x3C, {0xFF, 0x01}, 0xFE},   // diagnostic: from 0, end-around carry
+                                  {0x7D, {0x00}, 0xFF},         // diagnostic response
+                                  {0x80, {0x01, 0x02}, 0x7C},   // the identifier counts
+                                  {0xC1, {0xFF, 0xFF}, 0x3E},   // two carries
+                                  {0x10, {}, 0xEF}};
+    for (const Lin& c : lin)
+        EXPECT_EQ(framexport::CExportForBLF::LinChecksum(c.pid, c.data.data(), static_cast<std::uint8_t>(c.data.size())),
+                  c.checksum)
+            << int(c.pid);
+    const std::vector<std::pair<int, int>> dlc = {{0, 0},   {8, 8},   {12, 9},  {16, 10}, {20, 11},
+                                                  {24, 12}, {32, 13}, {48, 14}, {64, 15}, {10, 0}};
+    for (auto [length, code] : dlc)
+        EXPECT_EQ(framexport::CExportForBLF::FdDlc(static_cast<std::uint8_t>(length)), code) << length;
+}
+
+// ---- MAT -----------------------------------------------------------------------
+
+const char* kMatDbc = R"(VERSION ""
+
+BO_ 256 Engine: 8 Ecu
+ SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
+ SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
+
+BO_ 512 Body: 8 Ecu
+ SG_ Speed : 0|8@1+ (2,0) [0|0] "" Dash
+)";
+
+struct MatFolder {
+    testkit::TempDir dir;
+    std::string src = dir.file("rec"), dst = dir.file("out");
+    SIGCODEC_Handle handle = SIGCODEC_Init(1, 0);
+
+    MatFolder() {
+        fs::create_directories(src);
+        testkit::WriteFile(dir.file("net.dbc"), kMatDbc);
+        SIGCODEC_FileInfo info{};
+        std::strncpy(info.path, dir.file("net.dbc").c_str(), sizeof info.path - 1);
+        EXPECT_EQ(SIGCODEC_LoadFile(handle, &info), 1);
+        WriteV3(src + "/m.CRF", {V3(0, 0x100, 0, 0, {0x34, 0x12, 0xFF, 0, 0, 0, 0, 0}),
+                                 V3(1000, 0x200, 0, 0, {21}), V3(2000, 0x300, 0, 0, {1}),
+                                 V3(1500000, 0x100, 0, 0, {0x00, 0x08, 0x00, 0, 0, 0, 0, 0})});
+    }
+    ~MatFolder() { SIGCODEC_Release(handle); }
+    FrameXportParams Params(bool duplicate) const {
+        FrameXportParams p = fxtest::Params(src, dst, kExportMat);
+        p.dbcHandle = handle;
+        p.duplicateSignals = duplicate ? 1 : 0;
+        p.selectedSignals = {{"Engine", {"Speed", "Delta"}}, {"Body", {"Speed"}}};
+        return p;
+    }
+};
+
+const char* kLoadMat = R"(
+import sys, scipy.io
+m = scipy.io.loadmat(sys.argv[1])
+for k in sorted(k for k in m if not k.startswith('__')):
+    print(k, m[k].shape, [[float(x) for x in row] for row in m[k]])
+)";
+
+TEST(Mat, DecodedSignalsLoadInScipy) {
+    MatFolder f;
+    ASSERT_EQ(Convert(f.Params(true)), kXportOk);
+    EXPECT_EQ(ListFiles(f.dst), std::vector<std::string>{"CAN0_CHANNEL/CH0_m.mat"});
+    EXPECT_EQ(RunPython(kLoadMat, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}),
+              "Body_Speed (1, 2) [[0.001, 42.0]]\n"
+              "Engine_Delta (2, 2) [[0.0, -3.75], [1.5, 0.0]]\n"
+              "Engine_Speed (2, 2) [[0.0, 272.0], [1.5, 1014.0]]\n");
+    // Without the duplicate flag the signal name alone names the variable.
+    MatFolder g;
+    ASSERT_EQ(Convert(g.Params(false)), kXportOk);
+    EXPECT_EQ(RunPython(kLoadMat, {g.dst + "/CAN0_CHANNEL/CH0_m.mat"}),
+              "Delta (2, 2) [[0.0, -3.75], [1.5, 0.0]]\n"
+              "Speed (3, 2) [[0.0, 272.0], [0.001, 42.0], [1.5, 1014.0]]\n");
+}
+
+TEST(Mat, GriddedFileLoadsInH5py) {
+    MatFolder f;
+    FrameXportParams p = f.Params(false);
+    p.matStep = 1;
+    ASSERT_EQ(Convert(p), kXportOk);
+    const char* script = R"(
+import sys, h5py
+with h5py.File(sys.argv[1], 'r') as h:
+    print(sorted(h.keys()), [h[k].shape[-1] for k in sorted(h.keys())])
+)";
+    EXPECT_EQ(RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}), "['Delta', 'Speed', 'Time'] [2, 2, 2]\n");
+}
+
+TEST(Mat, NoCodecHandleWritesNothing) {
+    MatFolder f;
+    FrameXportParams p = f.Params(false);
+    p.dbcHandle = 0;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_TRUE(ListFiles(f.dst).empty());
+}
+
+// ---- PROVIX, RECVIX, SCOPIX ------------------------------------------------------
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) out += plat::Format("%02x", c);
+    return out;
+}
+
+TEST(Provix, TitleAndRecords) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    WriteV3(src + "/p.CRF", {V3(1234000, 0x123, 0x20, 0, {0xAA, 0xBB}), V3(1500000, 0x1ABCDEF, 0x10 | 0x40, 0, Bytes(8)),
+                             V3(1600000, 0x7FF, 0x10, 0, Bytes(12)), V3(1700000, 0x20000001, 0, 0, {})});
+    ASSERT_EQ(Convert(Params(src, dst, kExportProvix)), kXportOk);
+    const std::string file = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_p.can");
+    ASSERT_EQ(file.size(), 20u + 2 * 24u);  // the 12-byte CAN FD frame is left out
+    EXPECT_EQ(file.substr(0, 20), std::string("Mortane CAN Data\0\0\0\0", 20));
+    // 1.234 s: time 12,340; milliseconds 1234 most significant first, the first byte with bit 7.
+    EXPECT_EQ(Hex(file.substr(20, 24)), "23010000" "34300000" "80" "ff" "01" "00" "02" "aabb000000000000" "0004d2");
+    EXPECT_EQ(Hex(file.substr(44, 24)), "efcdab01" "983a0000" "80" "ff" "00" "01" "08" "0001020304050607" "0005dc");
+    EXPECT_EQ(Lines(testkit::ReadFile(dst + "/DIN0_CHANNEL/CH0_p.txt")),
+              (std::vector<std::string>{"Time(ms)\tDI", "1700.0\t1"}));
+}
+
+// The program folder with the installation's project templates.
+struct ProgramFolder {
+    testkit::TempDir dir;
+    explicit ProgramFolder(bool withTemplates = true) {
+        if (withTemplates) {
+            fs::create_directories(dir.file("DataTemplte"));
+            for (const char* name : {"can.rec", "temple.can"})
+                fs::copy_file(std::string(LS_SOURCE_DIR) + "/recfiles/framexport/DataTemplte/" + name,
+                              dir.file(std::string("DataTemplte/") + name));
+        }
+        plat::SetProgramDirForTesting(dir.path());
+    }
+    ~ProgramFolder() { plat::SetProgramDirForTesting(""); }
+};
+
+TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
+    ProgramFolder program;
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    WriteV3(src + "/r.CRF", {V3(1500, 0x123, 0x20, 2, {0x11}), V3(2500, 0x1ABCDEF, 0x40, 2, Bytes(8)),
+                             V3(3000, 0, 0x80, 2, {0xE1, 0x02}), V3(3500, 0x7FF, 0x10, 2, Bytes(12))});
+    ASSERT_EQ(Convert(Params(src, dst, kExportRecvix)), kXportOk);
+    EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CH2_r/can2.frame", "can.rec"}));
+    EXPECT_EQ(testkit::ReadFile(dst + "/can.rec"), testkit::ReadFile(program.dir.file("DataTemplte/can.rec")));
+    const std::string file = testkit::ReadFile(dst + "/CH2_r/can2.frame");
+    ASSERT_EQ(file.size(), 3 * 40u);
+    const std::string zeros(28, '0');  // bytes 12..25
+    EXPECT_EQ(Hex(file.substr(0, 40)), "f049020000000000" "02000000" + zeros + "4100" "23010000" "1100000000000000");
+    EXPECT_EQ(Hex(file.substr(40, 40)), "90d0030000000000" "02000000" + zeros + "8800" "efcdab01" "0001020304050607");
+    EXPECT_EQ(Hex(file.substr(80, 40)), "e093040000000000" "02000000" + zeros + "0259" "00000000" "e102000000000000");
+}
+
+TEST(ProjectFiles, ErrorCodesOfErrorFrames) {
+    const std::vector<std::tuple<std::uint8_t, std::uint8_t, int>> cases = {
+        {0, 5, 0},     {0xE1, 0, 0},    {0xE1, 1, 132}, {0xE1, 2, 89},  {0xE1, 4, 136}, {0xE1, 8, 91},
+        {0xE1, 16, 138}, {0xE1, 64, 220}, {0xE1, 128, 220}, {0xE1, 32, 255}, {0xE2, 1, 255}};
+    for (auto [first, second, code] : cases) {
+        const std::uint8_t data[2] = {first, second};
+        EXPECT_EQ(framexport::ProjectErrorCode(data, 2), code) << int(first) << " " << int(second);
+    }
+}
+
+TEST(Recvix, AMissingTemplateFailsTheConversion) {
+    ProgramFolder program(false);
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    WriteV3(src + "/r.CRF", {V3(0, 0x123, 0, 0, {1})});
+    for (int type : {kExportRecvix, kExportScopix}) {
+        EXPECT_NE(Convert(Params(src, dst, type)), kXportOk) << type;
+        for (const std::string& f : ListFiles(dst)) EXPECT_EQ(f.find(".frame"), std::string::npos) << f;
+    }
+}
+
+TEST(Scopix, RecordsNumberedAndTimedAndTheProjectStamped) {
+    ProgramFolder program;
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    // 1.5 ms = 150,000 units of 10 ns; 50,000 s takes more than 32 bits.
+    WriteV3(src + "/s.CRF", {V3(1500, 0x123, 0, 0, {0x11, 0x22}), V3(50000000000ull, 0x1ABCDEF, 0x40, 0, {0x33})});
+    ASSERT_EQ(Convert(Params(src, dst, kExportScopix)), kXportOk);
+    EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CAN0_CHANNEL/CH0_s.can", "CAN0_CHANNEL/CH0_s.frame"}));
+    const std::string file = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_s.frame");
+    ASSERT_EQ(file.size(), 2 * 48u);
+    // Standard: u16 identifier at 20, data from 22; extended: u32 at 20, data from 24.
+    EXPECT_EQ(Hex(file.substr(0, 32)), "01000000" "02000000" "f0490200" "000000000000" "00" "02" "2301" "1122000000000000" "0000");
+    // 5,000,000,000,000 = 0x48C27395000: high part 0x048C2739 at 4, low 32 bits 0x27395000 at 8.
+    EXPECT_EQ(Hex(file.substr(48, 32)), "02000000" "39278c04" "00503927" "000000000000" "00" "81" "efcdab01" "3300000000000000");
+    const char* script = R"(
+import sys, xml.etree.ElementTree as ET
+print(ET.parse(sys.argv[1]).getroot().find('Views/View/Frame/ListView').get('StartSystemTime'))
+)";
+    EXPECT_EQ(RunPython(script, {dst + "/CAN0_CHANNEL/CH0_s.can"}), "2023/01/02 03:04:05.0\n");
+}
+
+TEST(Scopix, Version2TriggerPointsAreNotExtended) {
+    ProgramFolder program;
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    WriteV2(src + "/t.CRF", {V2(10, 0x123, 0x10, 0, {0x44}), V2(20, 0x1ABCDEF, 0x40, 0, {0x55})});
+    ASSERT_EQ(Convert(Params(src, dst, kExportScopix)), kXportOk);
+    const std::string file = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_t.frame");
+    ASSERT_EQ(file.size(), 2 * 48u);
+    EXPECT_EQ(Hex(file.substr(18, 12)), "0001" "2301" "4400000000000000");
+    EXPECT_EQ(Hex(file.substr(48 + 18, 14)), "0081" "efcdab01" "5500000000000000");
+}
+
+}  // namespace

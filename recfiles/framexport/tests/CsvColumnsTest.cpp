@@ -1,0 +1,198 @@
+// Identifier-column CSV exports (one row per timed cycle) and the CSV of
+// DBC-decoded signals, whose values python3-canmatrix decodes alike.
+#include "recfiles/framexport/CsvDbcExport.h"
+
+#include "FxTestUtil.h"
+
+#include "dbc/sigcodec/DecodeSignals.h"
+#include "platform/NumText.h"
+
+using namespace fxtest;
+
+namespace {
+
+std::string Gbk(const wchar_t* text) { return plat::WideToLegacy(text); }
+
+std::vector<std::uint8_t> Bytes(int n, int from = 0) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(from + i);
+    return v;
+}
+
+std::vector<std::uint8_t> Bytes20() { return Bytes(20); }
+
+// Lines ending with a line feed only.
+std::vector<std::string> LfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+struct IdFolder {
+    testkit::TempDir dir;
+    std::string src = dir.file("rec"), dst = dir.file("out");
+    explicit IdFolder(const std::vector<rg::V3Frame>& frames) {
+        fs::create_directories(src);
+        WriteV3(src + "/c.CRF", frames);
+    }
+    std::vector<std::string> Run(int type, std::vector<std::uint32_t> timed, std::vector<std::uint32_t> exported,
+                                 std::uint8_t relative = 1) {
+        FrameXportParams p = Params(src, dst, type);
+        p.timedIds[0] = std::move(timed);
+        p.exportIds[0] = std::move(exported);
+        p.timedPeriod = 100;
+        p.relativeTime = relative;
+        EXPECT_EQ(Convert(p), kXportOk);
+        return LfLines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_c.csv"));
+    }
+};
+
+// Cycle 1 complete; cycle 2 lost the frame of the first timed key.
+std::vector<rg::V3Frame> TwoCycles() {
+    return {V3(0, 0x100, 0, 0, {1, 2}), V3(10000, 0x200, 0, 0, {9}), V3(40000, 0x300, 0, 0, {3}),
+            V3(50000, 0x200, 0, 0, {9}), V3(90000, 0x300, 0, 0, {4})};
+}
+
+TEST(CsvMulti, ColumnPairsPerExportIdentifier) {
+    IdFolder f(TwoCycles());
+    EXPECT_EQ(f.Run(kExportCsvMulti, {0x100, 0x200, 0x300}, {0x100, 0x300}),
+              (std::vector<std::string>{Gbk(L"时间(ms),") + "ID1(0x),data1(0x),ID2(0x),data2(0x),",
+                                        "100,100,01 02 ,300,03 ,", "200,,,300,04 ,"}));
+}
+
+TEST(CsvSingle, AllIdentifiersInOneColumn) {
+    IdFolder f(TwoCycles());
+    std::vector<std::string> lines = f.Run(kExportCsvSingle, {0x100, 0x200, 0x300}, {0x100, 0x300});
+    EXPECT_EQ(lines, (std::vector<std::string>{Gbk(L"时间(ms),CAN ID和数据(Hex)") + "\r",
+                                               "100,02 00 00 01 00 01 02 01 00 00 03 00 03 ", "200,01 00 00 03 00 04 "}));
+}
+
+TEST(CsvMulti, RowsOnTheTimeGridAndWideFrames) {
+    // One timed identifier: every frame is a row; 0, 40 and 90 ms land on 100, 200, 300.
+    IdFolder f({V3(0, 0x100, 0, 0, {1}), V3(40000, 0x100, 0, 0, {2}), V3(90000, 0x100, 0x10, 0, Bytes20())});
+    std::vector<std::string> multi = f.Run(kExportCsvMulti, {0x100}, {0x100});
+    ASSERT_EQ(multi.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(multi.begin() + 1, multi.end()),
+              (std::vector<std::string>{"100,100,01 ,", "200,100,02 ,", "300,100,00 01 02 03 04 05 06 07 ,"}));
+    std::vector<std::string> single = f.Run(kExportCsvSingle, {0x100}, {0x100});
+    EXPECT_EQ(single.back(), "300,14 00 00 01 00 00 01 02 03 04 05 06 07 ");  // the length stays 0x14
+    std::vector<std::string> absolute = f.Run(kExportCsvMulti, {0x100}, {0x100}, 0);
+    EXPECT_EQ(absolute[1], "2023-01-02_03:04:05.000,100,01 ,");
+}
+
+TEST(CsvMulti, MoreThan255TimedIdentifiersStillCloseRows) {
+    std::vector<rg::V3Frame> frames;
+    std::vector<std::uint32_t> timed;
+    for (std::uint32_t id = 1; id <= 300; ++id) {
+        frames.push_back(V3(id * 10ull, id, 0, 0, {static_cast<std::uint8_t>(id)}));
+        timed.push_back(id);
+    }
+    IdFolder f(frames);
+    EXPECT_EQ(f.Run(kExportCsvMulti, timed, {1, 300}).back(), "100,1,01 ,12c,2c ,");
+}
+
+// ---- DBC-decoded signals ----------------------------------------------------------
+
+const char* kEngineDbc = R"(VERSION ""
+
+BO_ 256 Engine: 8 Ecu
+ SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
+ SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
+)";
+
+const char* kBodyDbc = R"(VERSION ""
+
+BO_ 512 Body: 64 Ecu
+ SG_ Temp : 7|16@0- (0.1,-40) [0|0] "C" Dash
+ SG_ Tail : 496|16@1+ (0.5,1) [0|0] "" Dash
+)";
+
+struct DbcFolder {
+    testkit::TempDir dir;
+    std::string src = dir.file("rec"), dst = dir.file("out");
+    std::vector<std::uint8_t> body = Bytes(64, 7);
+
+    DbcFolder() {
+        fs::create_directories(src);
+        testkit::WriteFile(dir.file("engine.dbc"), kEngineDbc);
+        testkit::WriteFile(dir.file("body.dbc"), kBodyDbc);
+        // Timed 0x100, 0x200 and 0x300 (no message in the DBC files).
+        testkit::WriteFile(src + "/dev.ini",
+                           "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=3\r\n"
+                           "[TRG0]\r\nIdS=256\r\n[TRG1]\r\nIdS=512\r\n[TRG2]\r\nIdS=768\r\n");
+        std::vector<std::uint8_t> body2 = body;
+        body2[0] = 0xFF;
+        body2[62] = 0x40;
+        WriteV3(src + "/d.CRF",
+                {V3(0, 0x100, 0, 0, {0x34, 0x12, 0xFF, 0, 0, 0, 0, 0}), V3(10000, 0x200, 0x10, 0, body),
+                 V3(20000, 0x300, 0, 0, {}),
+                 // 0x100 lost: not written
+                 V3(110000, 0x200, 0x10, 0, body), V3(120000, 0x300, 0, 0, {}),
+                 V3(1500000, 0x100, 0, 0, {0x00, 0xF8, 0x7F, 0, 0, 0, 0, 0}), V3(1510000, 0x200, 0x10 | 0x100, 0, body2),
+                 V3(1520000, 0x300, 0, 0, {})});
+    }
+    FrameXportParams Params() const {
+        FrameXportParams p = fxtest::Params(src, dst, kExportCsvDbc);
+        p.dbcPath = plat::Utf8ToWide(dir.file("engine.dbc") + "&" + dir.file("body.dbc"));
+        return p;
+    }
+};
+
+TEST(CsvDbc, RowsMatchCanmatrix) {
+    DbcFolder f;
+    ASSERT_EQ(Convert(f.Params()), kXportOk);
+    EXPECT_EQ(ListFiles(f.dst), std::vector<std::string>{"CAN0_CHANNEL/CH0_d.csv"});
+    std::vector<std::string> lines = LfLines(testkit::ReadFile(f.dst + "/CAN0_CHANNEL/CH0_d.csv"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Gbk(L"日期,时间,") + "Speed(km/h),Delta,Temp(C),Tail,\r");
+
+    // The same frames through canmatrix, each file loaded by itself.
+    const char* script = R"(
+import sys, canmatrix.formats
+dbs = [canmatrix.formats.loadp_flat(p) for p in sys.argv[1:3]]
+def values(ident, data):
+    for db in dbs:
+        fr = db.frame_by_id(canmatrix.ArbitrationId(ident))
+        if fr is not None:
+            d = fr.decode(bytes(data))
+            return [float(d[s.name].phys_value) for s in fr.signals]
+for row in (((0x100, [0x34, 0x12, 0xFF, 0, 0, 0, 0, 0]), (0x200, list(range(7, 71)))),
+            ((0x100, [0x00, 0xF8, 0x7F, 0, 0, 0, 0, 0]), (0x200, [0xFF] + list(range(8, 69)) + [0x40, 70]))):
+    print('row ' + ','.join('%.16g' % v for ident, data in row for v in values(ident, data)) + ',')
+)";
+    std::string expected;  // the rows, without the library's notes
+    for (const std::string& line : LfLines(RunPython(script, {f.dir.file("engine.dbc"), f.dir.file("body.dbc")})))
+        if (line.rfind("row ", 0) == 0) expected += line.substr(4) + "\n";
+    EXPECT_EQ(lines[1].substr(0, 24), "2023-01-02,03:04:05.000,");
+    EXPECT_EQ(lines[2].substr(0, 24), "2023-01-02,03:04:06.500,");
+    EXPECT_EQ(lines[1].substr(24) + "\n" + lines[2].substr(24) + "\n", expected);
+}
+
+TEST(CsvDbc, AMissingDbcFileFailsTheStart) {
+    DbcFolder f;
+    FrameXportParams p = f.Params();
+    p.dbcPath += L"&" + plat::Utf8ToWide(f.dir.file("missing.dbc"));
+    EXPECT_EQ(Convert(p), framexport::ExportForCsvDBC::kDbcFailed);
+    p.dbcPath.clear();
+    EXPECT_EQ(Convert(p), framexport::ExportForCsvDBC::kDbcFailed);
+}
+
+TEST(CsvDbc, HeaderColumnsOnlyForMessagesTheDbcHolds) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("e.dbc"), kEngineDbc);
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("e.dbc"), false));
+    framexport::DbcColumns columns;
+    EXPECT_EQ(framexport::ExportForCsvDBC::BuildHeader(decoder, {0x300, 0x100, 0x80000100u}, &columns),
+              Gbk(L"日期,时间,") + "Speed(km/h),Delta,Speed(km/h),Delta,");
+    EXPECT_EQ(columns.positionOfTimed, (std::vector<int>{-1, 0, 1}));
+    EXPECT_EQ(columns.columns, 4u);
+}
+
+}  // namespace
