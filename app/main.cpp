@@ -3,6 +3,7 @@
 #include "app/GenGlobal.h"
 #include "app/PageModules.h"
 #include "app/SecretStore.h"
+#include "app/comm/DeviceMgr.h"
 
 #include <QApplication>
 
@@ -17,12 +18,17 @@ int main(int argc, char** argv) {
     CGenGlobal global(&secrets);
     global.LoadLanguageList();
     RegisterPageModules();
+    // The real device manager (USB, network and cloud libraries of the program
+    // folder) replaces the empty one before the shell asks for devices.
+    CDeviceMgr* devices = CDeviceMgr::GetInstance();
 
     int exitCode = 0;
     {
         CConfigToolApp shell;
         if (!shell.InitInstance()) return 0;
+        devices->StartUsbWatch();
         exitCode = shell.ExitInstance(app.exec());
+        devices->StopUsbWatch();
     }
     return exitCode;
 }

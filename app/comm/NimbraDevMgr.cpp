@@ -1,0 +1,280 @@
+#include "app/comm/NimbraDevMgr.h"
+
+#include "app/LogFile.h"
+#include "app/Utility.h"
+#include "app/comm/NetAddressHelpers.h"
+#include "app/comm/TervixFdPayload.h"
+#include "app/comm/TervixNetPayload.h"
+#include "app/config/CANFDDeviceStatus.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A fixed-width text field of a library record: up to its width, without the padding.
+std::string FieldText(const char* field, std::size_t width) {
+    return std::string(field, strnlen(field, width));
+}
+
+bool SameEntry(const NVX_RecFileEntry& a, const NVX_RecFileEntry& b) {
+    return a.size == b.size && a.time == b.time && std::memcmp(a.name, b.name, sizeof(a.name)) == 0;
+}
+
+}  // namespace
+
+CNimbraDevMgr* CNimbraDevMgr::GetInstance() {
+    static CNimbraDevMgr instance(CNvxModule::LoadDefault());
+    return &instance;
+}
+
+CNimbraDevMgr::CNimbraDevMgr(std::shared_ptr<INvxApi> api)
+    : m_api(std::move(api)), m_tick([] { return plat::TickCount64(); }) {}
+
+CNimbraDevMgr::~CNimbraDevMgr() {
+    WaitUpgradeEnd();
+    if (const NVX_DeviceHandle h = m_handle.load()) m_api->CloseDevice(h);
+}
+
+void CNimbraDevMgr::SetDevice(NVX_DeviceHandle handle, int model) {
+    m_handle = handle;
+    m_model = model;
+}
+
+void CNimbraDevMgr::SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
+                                  std::uint16_t authPort) {
+    m_api->SetServerInfo(WideToAnsi(host).c_str(), port, WideToAnsi(authHost).c_str(), authPort);
+}
+
+int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& password) {
+    return m_api->ConnectServer(WideToAnsi(user).c_str(), WideToAnsi(password).c_str()) == 0 ? 1 : 0;
+}
+
+int CNimbraDevMgr::AddDevice(const std::wstring& devId, const std::wstring& devType) {
+    return m_api->CloudAddDevice(WideToAnsi(devId).c_str(), WideToAnsi(devType).c_str(), "", "");
+}
+
+int CNimbraDevMgr::SetDeviceTime(const SYSTEMTIME& st) {
+    const std::int64_t seconds = SystemTimeToTime64(&st, FALSE);
+    if (seconds < 0) return 0;
+    double value = static_cast<double>(seconds) + st.wMilliseconds / 1000.0;
+    return m_api->ExecCmd(m_handle, NVX_CMD_SYNC_TIME, &value, nullptr) == 0 ? 1 : 0;
+}
+
+int CNimbraDevMgr::GetDeviceTime(SYSTEMTIME* st) {
+    if (!st) return 0;
+    double value = 0;
+    if (m_api->ExecCmd(m_handle, NVX_CMD_GET_TIME, nullptr, &value) != 0) return 0;
+    if (!std::isfinite(value) || value < 0) return 0;
+    const double whole = std::trunc(value);
+    SYSTEMTIME local;
+    if (!Time64ToSystemTime(static_cast<std::int64_t>(whole), &local)) return 0;
+    local.wMilliseconds = static_cast<std::uint16_t>(std::min(999.0, (value - whole) * 1000.0));
+    *st = local;
+    return 1;
+}
+
+int CNimbraDevMgr::GetDeviceConfig(char* buffer, int length) {
+    if (!buffer || length < 0) return 0;
+    NVX_Buffer out{static_cast<std::uint32_t>(length), buffer};
+    return m_api->ExecCmd(m_handle, NVX_CMD_READ_CFG, nullptr, &out) == 0 ? 1 : 0;
+}
+
+int CNimbraDevMgr::ReadBoardInfo(NetBoardInfo* out) {
+    if (!out) return 0;
+    NVX_DeviceInfo info{};
+    if (m_api->ExecCmd(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
+    NetBoardInfo board;
+    board.CanCount = info.canCount;
+    const std::string fw = FieldText(info.FwVer, sizeof(info.FwVer));
+    const std::string hw = FieldText(info.HwVer, sizeof(info.HwVer));
+    const bool bcd = FieldText(info.devtype, sizeof(info.devtype)) == "tervix-kgx";
+    board.FwVersion = bcd ? VersionTextToBcd(fw) : VersionTextToWord(fw);
+    board.HwVersion = bcd ? VersionTextToBcd(hw) : VersionTextToWord(hw);
+    board.HwType = FieldText(info.model, 40);
+    board.SerialNo = FieldText(info.Serial, 20);
+    *out = board;
+    return 1;
+}
+
+int CNimbraDevMgr::ReadBoardInfo(BoardInfoRecord* out) {
+    NetBoardInfo board;
+    if (!out || !ReadBoardInfo(&board)) return 0;
+    *out = ToBoardInfoRecord(board);
+    return 1;
+}
+
+int CNimbraDevMgr::GetDeviceInfo(NetDevInfo* out) {
+    if (!out) return 0;
+    const std::string text = GetDevInfoText();
+    TervixFdDevInfoDoc doc;
+    if (!doc.Parse(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return 0;
+    return doc.FillNetDevInfo(*out);
+}
+
+int CNimbraDevMgr::GetDeviceStatus(DevStatusBytes* out) {
+    if (!out) return 0;
+    CANFDDeviceStatus status;
+    if (!ParseDeviceStatus(GetDevStatusString(), status)) return 0;
+    StatusInfoToBytes(status, out);
+    return 1;
+}
+
+int CNimbraDevMgr::GetDeviceStatusIni(BYTE out[4]) {
+    if (!out) return 0;
+    const std::string text = GetDevStatusString();
+    TervixNetPayload payload;
+    if (!payload.ParseDevRTParam(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return 0;
+    const wchar_t* keys[4] = {L"RecordState", L"StorageState", L"StorageCleanState", L"CloudConnectState"};
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(payload.GetInt(L"DevRTParam", keys[i], L"0"));
+    return 1;
+}
+
+int CNimbraDevMgr::GetCloudSN(char out[33]) {
+    if (!out) return 0;
+    NVX_DeviceInfo info{};
+    if (m_api->ExecCmd(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
+    std::memcpy(out, info.devid, 32);
+    out[32] = 0;
+    return 1;
+}
+
+int CNimbraDevMgr::GetMobileNetStatus(BYTE out[4]) {
+    if (!out) return 0;
+    CANFDDeviceStatus status;
+    if (!ParseDeviceStatus(GetDevStatusString(), status)) return 0;
+    std::memset(out, 0, 4);
+    out[0] = static_cast<BYTE>(status.MobileState);
+    out[1] = static_cast<BYTE>(status.MobileSignal);
+    return 1;
+}
+
+int CNimbraDevMgr::Progress(void* context, float percent) {
+    auto* self = static_cast<CNimbraDevMgr*>(context);
+    if (!self) return 1;
+    if (self->m_running.load() == 1) self->m_progress = percent;
+    return self->m_continue.load();
+}
+
+int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
+    if (!image || length <= 0) return 0;
+    int idle = 0;
+    if (!m_running.compare_exchange_strong(idle, 1)) return 0;
+    if (m_worker.joinable()) m_worker.join();  // the previous worker has ended
+    m_continue = 1;
+    m_image.assign(image, image + length);
+    m_progress = 0;
+    const NVX_DeviceHandle handle = m_handle.load();
+    m_worker = std::thread([this, handle] {
+        NVX_UpgradeRequest request{m_image.data(), static_cast<std::uint32_t>(m_image.size()), &CNimbraDevMgr::Progress,
+                                   this};
+        m_api->ExecCmd(handle, NVX_CMD_UPGRADE, &request, nullptr);
+        m_running = 0;
+    });
+    return 1;
+}
+
+void CNimbraDevMgr::WaitUpgradeEnd() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void CNimbraDevMgr::AddBatchDevice(int deviceIndex, NVX_DeviceHandle handle) {
+    std::lock_guard lock(m_lock);
+    m_batch[deviceIndex] = handle;
+}
+
+int CNimbraDevMgr::ReleaseBatchDevice(int deviceIndex) {
+    NVX_DeviceHandle handle = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_batch.find(deviceIndex);
+        if (it == m_batch.end() || it->second == 0) return 0;
+        handle = it->second;
+    }
+    // The current device uses the handle: it stays open and listed.
+    if (handle == m_handle.load()) return 1;
+    if (m_api->CloseDevice(handle) == 0) return 0;
+    std::lock_guard lock(m_lock);
+    m_batch.erase(deviceIndex);
+    return 1;
+}
+
+int CNimbraDevMgr::SetBatchDeviceConfig(int deviceIndex, const char* data, int length) {
+    NVX_DeviceHandle handle = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_batch.find(deviceIndex);
+        if (it != m_batch.end()) handle = it->second;
+    }
+    if (handle == 0 || !data || length < 0) return kNoBatchDevice;
+    NVX_Buffer in{static_cast<std::uint32_t>(length), const_cast<char*>(data)};
+    return m_api->ExecCmd(handle, NVX_CMD_SET_CFG, &in, nullptr);
+}
+
+std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd,
+                                       bool log) {
+    const NVX_DeviceHandle handle = m_handle.load();
+    {
+        std::lock_guard lock(m_lock);
+        const CachedText& entry = cache[handle];
+        if (!entry.text.empty() && entry.stamp != 0 && m_tick() - entry.stamp <= kCacheMs) return entry.text;
+    }
+    std::uint32_t length = 0;
+    const int sized = m_api->ExecCmd(handle, sizeCmd, nullptr, &length);
+    if (log) LOG_LINE("CNimbraDevMgr::GetDevStatusString", "getStatusSize response: %d \n", sized);
+    if (sized == 0 && length > 0) {
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        NVX_Buffer out{length + 1, text.data()};
+        const int read = m_api->ExecCmd(handle, readCmd, nullptr, &out);
+        if (log) LOG_LINE("CNimbraDevMgr::GetDevStatusString", "getStatus response: %d \n", read);
+        if (read == 0) {
+            text.resize(std::min<std::size_t>(out.size, length));
+            if (log) LOG_LINE("CNimbraDevMgr::GetDevStatusString", "devStr: %s \n", text.c_str());
+            std::lock_guard lock(m_lock);
+            CachedText& entry = cache[handle];
+            entry.text = std::move(text);
+            entry.stamp = m_tick();
+            if (entry.stamp == 0) entry.stamp = 1;
+        }
+    }
+    std::lock_guard lock(m_lock);
+    return cache[handle].text;
+}
+
+std::string CNimbraDevMgr::GetDevStatusString() {
+    return CachedFetch(m_status, NVX_CMD_GET_STATUS, NVX_CMD_READ_STATUS, true);
+}
+
+std::string CNimbraDevMgr::GetDevInfoText() {
+    return CachedFetch(m_info, NVX_CMD_GET_DEV_INFO_TEXT, NVX_CMD_READ_DEV_INFO_TEXT, false);
+}
+
+int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) {
+    out.clear();
+    const NVX_DeviceHandle handle = m_handle.load();
+    if (handle == 0) return 1;
+    auto list = std::make_unique<NVX_RecFileList>();
+    // A full page whose last time does not move the start on would be asked
+    // for again and again: the listing ends there.
+    for (int page = 0; page < kMaxRecordFilePages; ++page) {
+        std::memset(list.get(), 0, sizeof(NVX_RecFileList));
+        NVX_RecFileQuery query{start, stop};
+        const int result = m_api->ExecCmd(handle, NVX_CMD_GET_REC_FILE_INFO, &query, list.get());
+        if (result != 0) return result;
+        const std::uint32_t present = std::min<std::uint32_t>(list->count, kNvxMaxRecFiles);
+        for (std::uint32_t i = 0; i < present; ++i) {
+            const NVX_RecFileEntry& e = list->entries[i];
+            if (std::none_of(out.begin(), out.end(), [&](const NVX_RecFileEntry& o) { return SameEntry(o, e); }))
+                out.push_back(e);
+        }
+        if (list->count < kNvxMaxRecFiles) return 0;
+        const std::uint64_t last = list->entries[kNvxMaxRecFiles - 1].time;
+        if (list->stopTime != last) return 0;
+        const std::uint64_t next = last == 0 ? 0 : last - 1;
+        if (next == start) return 0;
+        start = next;
+    }
+    return 0;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The program's side of the cloud: the one object through which the device
+// manager, the cloud dialogs and the network configuration's cloud download
+// reach the cloud library. It converts texts to the library's 8-bit form,
+// turns the library's answers into the program's records, caches each
+// device's status and information texts for five seconds, runs the firmware
+// upgrade on a worker thread and keeps the handles of batch devices.
+#include "app/comm/IDeviceMgr.h"
+#include "app/comm/NetDevInfo.h"
+#include "app/comm/NvxModule.h"
+#include "platform/SystemTime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CNimbraDevMgr {
+public:
+    // Age after which a cached text is fetched again.
+    static constexpr std::uint64_t kCacheMs = 5000;
+    // Pages of a record-file list asked for at most in one listing.
+    static constexpr int kMaxRecordFilePages = 1000;
+    // Result of SetBatchDeviceConfig for a device the batch does not hold.
+    static constexpr int kNoBatchDevice = -1;
+
+    // The process's instance over libskyconf.so of the program folder.
+    static CNimbraDevMgr* GetInstance();
+    // Tests run their own instance over their own library or script.
+    explicit CNimbraDevMgr(std::shared_ptr<INvxApi> api);
+    ~CNimbraDevMgr();
+    CNimbraDevMgr(const CNimbraDevMgr&) = delete;
+    CNimbraDevMgr& operator=(const CNimbraDevMgr&) = delete;
+
+    INvxApi& Api() { return *m_api; }
+    // Milliseconds of a monotonic clock; tests step it.
+    void SetTickSource(std::function<std::uint64_t()> tick) { m_tick = std::move(tick); }
+
+    // The current cloud device, set and cleared by the device manager.
+    NVX_DeviceHandle GetHandle() const { return m_handle.load(); }
+    int GetModel() const { return m_model.load(); }
+    void SetDevice(NVX_DeviceHandle handle, int model);
+
+    // Account -------------------------------------------------------------------------------
+    void SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
+                       std::uint16_t authPort);
+    // 1 when logged in.
+    int ConnectServer(const std::wstring& user, const std::wstring& password);
+    // The library's result unchanged (0 done).
+    int AddDevice(const std::wstring& devId, const std::wstring& devType);
+
+    // Device operations on the current handle (1 success, 0 failure) ---------------------------
+    // The clock travels as seconds since 1970; the program's SYSTEMTIME is
+    // local time both ways, whatever the model.
+    int SetDeviceTime(const SYSTEMTIME& st);
+    int GetDeviceTime(SYSTEMTIME* st);
+    // Copies the configuration the size query fetched before.
+    int GetDeviceConfig(char* buffer, int length);
+    int ReadBoardInfo(BoardInfoRecord* out);
+    int ReadBoardInfo(NetBoardInfo* out);
+    int GetDeviceInfo(NetDevInfo* out);
+    int GetDeviceStatus(DevStatusBytes* out);
+    int GetDeviceStatusIni(BYTE out[4]);
+    int GetCloudSN(char out[33]);
+    int GetMobileNetStatus(BYTE out[4]);
+    // 1 started, 0 one already runs (or no image).
+    int StartFirmwareUpdate(const BYTE* image, int length);
+    bool IsUpgradeRunning() const { return m_running.load() != 0; }
+    float GetUpgradeProgress() const { return m_progress.load(); }
+    // Waits for a running upgrade worker to end (tests and exit).
+    void WaitUpgradeEnd();
+
+    // Batch devices --------------------------------------------------------------------------
+    void AddBatchDevice(int deviceIndex, NVX_DeviceHandle handle);
+    int ReleaseBatchDevice(int deviceIndex);
+    // The library's result (0 done); kNoBatchDevice, nothing sent, when the
+    // batch holds no device under that index.
+    int SetBatchDeviceConfig(int deviceIndex, const char* data, int length);
+
+    // Cached texts of the current device.
+    std::string GetDevStatusString();
+    std::string GetDevInfoText();
+
+    // 0 done, 1 no current device, else the library's result.
+    int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out);
+
+private:
+    struct CachedText {
+        std::string text;
+        std::uint64_t stamp = 0;
+    };
+    std::string CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd, bool log);
+    static int Progress(void* context, float percent);
+
+    std::shared_ptr<INvxApi> m_api;
+    std::function<std::uint64_t()> m_tick;
+    std::atomic<NVX_DeviceHandle> m_handle{0};
+    std::atomic<int> m_model{0};
+
+    std::vector<BYTE> m_image;
+    std::atomic<float> m_progress{0};
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_continue{0};
+    std::thread m_worker;
+
+    std::mutex m_lock;  // batch map and caches
+    std::map<int, NVX_DeviceHandle> m_batch;
+    // Keyed by device: another device's text is never handed out.
+    std::map<NVX_DeviceHandle, CachedText> m_status;
+    std::map<NVX_DeviceHandle, CachedText> m_info;
+};

@@ -1,0 +1,129 @@
+// The device manager's network routes: the TERVIX and the TERVIXFD protocol
+// with the current device's MAC text, against fake devices on loopback.
+#include "app/comm/DeviceMgr.h"
+
+#include "app/comm/TERVIXFDNetProtocol.h"
+#include "app/comm/TERVIXNetProtocol.h"
+#include "app/comm/tests/NetFakeFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace nettest;
+
+namespace {
+
+class NetRouteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tervixFake = MakeFake(FakeNetDevice::Family::Tervix, "127.0.0.2", 0, 0x11);
+        fdFake = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", 0, 0x22);
+        tervixEp = MakeEndpoint(tervixFake->Port(), {"127.0.0.2"});
+        fdEp = MakeEndpoint(fdFake->Port(), {"127.0.0.3"});
+        tervix = std::make_unique<CTERVIXNetProtocol>(tervixEp.get());
+        fd = std::make_unique<CTERVIXFDNetProtocol>(fdEp.get());
+        DeviceMgrTransports t;
+        t.tervix = tervix.get();
+        t.tervixFd = fd.get();
+        mgr = std::make_unique<CDeviceMgr>(std::move(t));
+        mgr->SetTervixReceive(true);
+        mgr->SetTervixFdReceive(true);
+    }
+    void TearDown() override {
+        mgr.reset();
+        fd.reset();
+        tervix.reset();
+    }
+    void Select(int model, int kind, const std::wstring& mac) {
+        DevConnectInfo d;
+        d.Model = model;
+        d.ConnKind = kind;
+        d.Mac = mac;
+        mgr->SetCurrentDevice(&d);
+    }
+
+    ShortLimits limits;
+    std::unique_ptr<FakeNetDevice> tervixFake, fdFake;
+    std::unique_ptr<CUdpEndpoint> tervixEp, fdEp;
+    std::unique_ptr<CTERVIXNetProtocol> tervix;
+    std::unique_ptr<CTERVIXFDNetProtocol> fd;
+    std::unique_ptr<CDeviceMgr> mgr;
+};
+
+}  // namespace
+
+TEST_F(NetRouteTest, TervixRoutes) {
+    Select(8, DevConnTervixNet, tervixFake->MacText());
+    const std::string image = "[GEN]\r\nDevType=8\r\n";
+    ASSERT_EQ(mgr->SetDeviceConfig(image.data(), static_cast<int>(image.size())), 1);
+    EXPECT_EQ(tervixFake->Config(), testkit::Bytes(image.begin(), image.end()));
+    ByteBuffer back;
+    ASSERT_EQ(mgr->ReadDeviceConfig(back), 1);
+    EXPECT_EQ(std::string(back.begin(), back.end()), image);
+    tervixFake->SetLog({'a', 'b', 'c'});
+    const int size = mgr->GetDeviceLogSize();
+    ASSERT_EQ(size, 3);
+    char log[3];
+    ASSERT_EQ(mgr->GetDeviceLog(log, 3), 1);
+    EXPECT_EQ(std::string(log, 3), "abc");
+    EXPECT_EQ(mgr->SetRealTimeTransfer(TRUE), TRUE);
+    EXPECT_EQ(mgr->RestartDevice(), FALSE);
+    EXPECT_EQ(mgr->RestoreFactory(), TRUE);
+    EXPECT_EQ(tervixFake->FactoryResets(), 1);
+    int state = 0;
+    EXPECT_EQ(mgr->GetPasswordState(&state), FALSE);
+    // A network device is "open" by its flag only.
+    EXPECT_EQ(mgr->OpenDevice(0), TRUE);
+    EXPECT_EQ(mgr->GetDeviceCount(), 1);
+}
+
+TEST_F(NetRouteTest, TervixFdRoutes) {
+    Select(16, DevConnTervixFdNet, fdFake->MacText());
+    const std::string json = R"({"CAN":[]})";
+    ASSERT_EQ(mgr->SetDeviceConfig(json.data(), static_cast<int>(json.size())), 1);
+    EXPECT_EQ(fdFake->Config(), testkit::Bytes(json.begin(), json.end()));
+    ByteBuffer back;
+    ASSERT_EQ(mgr->ReadDeviceConfig(back), 1);
+    EXPECT_EQ(std::string(back.begin(), back.end()), json);
+    fdFake->SetStatusJson(R"({"Recorder":{"RecordState":1,"StorageState":0},"Cloud":{"Connected":1},"GPS":{"State":1,"NumSat":9}})");
+    DevStatusBytes status;
+    ASSERT_EQ(mgr->GetDeviceStatus(&status), TRUE);
+    EXPECT_EQ(status.Bytes[0], 1);
+    EXPECT_EQ(status.Bytes[5], 9);
+    ASSERT_EQ(mgr->ClearDeviceStorage(), TRUE);
+    EXPECT_EQ(fdFake->LastControl().substr(0, 5), "33.1:");
+    EXPECT_EQ(mgr->RestartDevice(), TRUE);
+    EXPECT_EQ(fdFake->Restarts(), 1);
+    int state = 0;
+    ASSERT_EQ(mgr->GetPasswordState(&state), TRUE);
+    EXPECT_EQ(state, 0x101);
+    int fwState = -1;
+    ASSERT_EQ(mgr->GetFirmwareUpdateState(&fwState), 1);
+    EXPECT_EQ(fwState, 0);
+    NetInfoRecord info;
+    mgr->GetNetInfo(&info);
+    EXPECT_EQ(info.Device.Mac, fdFake->MacText());
+}
+
+TEST_F(NetRouteTest, AddressTextKeepsTheMacAfterADownload) {
+    Select(16, DevConnTervixFdNet, fdFake->MacText());
+    // The download worker copies the address into the device before selecting it again.
+    DevConnectInfo device = mgr->GetCurDevice();
+    device.Mac = mgr->GetAddressText();
+    mgr->SetCurrentDevice(&device);
+    EXPECT_EQ(mgr->GetCurDevice().Mac, fdFake->MacText());
+    const std::string json = "{}";
+    EXPECT_EQ(mgr->SetDeviceConfig(json.data(), 2), 1);
+}
+
+TEST_F(NetRouteTest, SearchResultsTervixFirst) {
+    ASSERT_EQ(mgr->StartNetSearch(3), 1);
+    for (int i = 0; i < 400 && mgr->GetNetSearchResultCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(mgr->GetNetSearchResultCount(), 2);
+    DevConnectInfo found[1];
+    ASSERT_EQ(mgr->GetNetSearchResults(found, 1), 1);
+    EXPECT_EQ(found[0].ConnKind, DevConnTervixNet);
+    EXPECT_EQ(mgr->GetNetSearchResultCount(), 1);
+    ASSERT_EQ(mgr->GetNetSearchResults(found, 1), 1);
+    EXPECT_EQ(found[0].ConnKind, DevConnTervixFdNet);
+}

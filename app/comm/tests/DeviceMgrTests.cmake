@@ -1,0 +1,13 @@
+# The device manager's tests and their peers: the USB simulator (through the
+# library core), the qvxcan stub plug-in, and the cloud library with its fake
+# device on a mosquitto broker.
+foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMgrTest DeviceMgrNetTest)
+  if(NOT TARGET comm_${name})
+    continue()
+  endif()
+  target_link_libraries(comm_${name} PRIVATE testkit_devmgr testkit_skyconf ${CMAKE_DL_LIBS})
+  add_dependencies(comm_${name} qvxstub skyconf)
+  target_compile_definitions(comm_${name} PRIVATE
+    QVXSTUB_LIBRARY="$<TARGET_FILE:qvxstub>"
+    SKYCONF_LIBRARY="$<TARGET_FILE:skyconf>")
+endforeach()

@@ -1,0 +1,226 @@
+// The cloud device manager over a scripted cloud library: the per-device text
+// caches, the clock rule, board information, record-file paging and the batch
+// devices.
+#include "app/comm/NimbraDevMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace {
+
+class ScriptedNvx : public INvxApi {
+public:
+    std::map<NVX_DeviceHandle, std::string> status;  // status text per device
+    std::vector<std::pair<NVX_DeviceHandle, int>> commands;
+    std::vector<double> syncTimes;
+    double deviceTime = 0;
+    NVX_DeviceInfo info{};
+    std::deque<NVX_RecFileList> pages;
+    std::vector<NVX_RecFileQuery> queries;
+    int closeResult = 1;
+    std::vector<NVX_DeviceHandle> closed;
+
+    void SetServerInfo(const char*, std::uint16_t, const char*, std::uint16_t) override {}
+    int ConnectServer(const char*, const char*) override { return 0; }
+    int DisconnectServer() override { return 0; }
+    int IsServerConnected() override { return 1; }
+    const NVX_UserData* GetUserData() override { return nullptr; }
+    int CloudAddDevice(const char*, const char*, const char*, const char*) override { return 0; }
+    NVX_DeviceHandle OpenDevice(std::uint32_t, std::uint32_t index, std::uint32_t) override { return (index + 1) << 8; }
+    int CloseDevice(NVX_DeviceHandle h) override {
+        closed.push_back(h);
+        return closeResult;
+    }
+    int DeviceCtrl(NVX_DeviceHandle, int, int) override { return 0; }
+    int ExecCmd(NVX_DeviceHandle h, int command, void* in, void* out) override {
+        commands.emplace_back(h, command);
+        switch (command) {
+        case NVX_CMD_GET_STATUS: {
+            const auto it = status.find(h);
+            if (it == status.end()) return 6;
+            *static_cast<std::uint32_t*>(out) = static_cast<std::uint32_t>(it->second.size());
+            return 0;
+        }
+        case NVX_CMD_READ_STATUS: {
+            auto* b = static_cast<NVX_Buffer*>(out);
+            const std::string& text = status[h];
+            if (b->size < text.size()) return 12;
+            std::memcpy(b->data, text.data(), text.size());
+            b->size = static_cast<std::uint32_t>(text.size());
+            return 0;
+        }
+        case NVX_CMD_SYNC_TIME: syncTimes.push_back(*static_cast<double*>(in)); return 0;
+        case NVX_CMD_GET_TIME: *static_cast<double*>(out) = deviceTime; return 0;
+        case NVX_CMD_GET_DEVICE_INFO: std::memcpy(out, &info, sizeof(info)); return 0;
+        case NVX_CMD_GET_REC_FILE_INFO: {
+            queries.push_back(*static_cast<NVX_RecFileQuery*>(in));
+            if (pages.empty()) return 0;
+            std::memcpy(out, &pages.front(), sizeof(NVX_RecFileList));
+            pages.pop_front();
+            return 0;
+        }
+        case NVX_CMD_SET_CFG: return 0;
+        default: return 9;
+        }
+    }
+};
+
+int CountOf(const ScriptedNvx& nvx, int command) {
+    int n = 0;
+    for (const auto& c : nvx.commands) n += c.second == command;
+    return n;
+}
+
+class NimbraTest : public ::testing::Test {
+protected:
+    void SetUp() override { mgr_.SetTickSource([this] { return now_; }); }
+    std::shared_ptr<ScriptedNvx> nvx_ = std::make_shared<ScriptedNvx>();
+    CNimbraDevMgr mgr_{nvx_};
+    std::uint64_t now_ = 1000;
+};
+
+const char* kStatusA = R"({"Recorder":{"RecordState":1,"StorageState":0},"Cloud":{"Connected":1},"NIC":{"MobileState":3,"MobileSignal":20}})";
+const char* kStatusB = R"({"Recorder":{"RecordState":0,"StorageState":1},"Cloud":{"Connected":0}})";
+
+}  // namespace
+
+TEST_F(NimbraTest, StatusIsCachedForFiveSecondsPerDevice) {
+    nvx_->status[0x100] = kStatusA;
+    nvx_->status[0x200] = kStatusB;
+    mgr_.SetDevice(0x100, 15);
+    DevStatusBytes s;
+    ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
+    now_ += 4000;
+    ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
+    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_GET_STATUS), 1);
+    EXPECT_EQ(s.Bytes[0], 1);
+    BYTE mobile[4];
+    ASSERT_EQ(mgr_.GetMobileNetStatus(mobile), 1);
+    EXPECT_EQ(mobile[1], 20);
+    // Another device never gets the first one's text.
+    mgr_.SetDevice(0x200, 15);
+    ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
+    EXPECT_EQ(s.Bytes[0], 0);
+    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_GET_STATUS), 2);
+    mgr_.SetDevice(0x100, 15);
+    now_ += 2000;  // six seconds after the first fetch
+    ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
+    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_GET_STATUS), 3);
+    // A fetch that brings no text keeps the old one.
+    nvx_->status[0x100] = "";
+    now_ += 6000;
+    EXPECT_EQ(mgr_.GetDevStatusString(), kStatusA);
+}
+
+TEST_F(NimbraTest, StatusOfTheIniModel) {
+    nvx_->status[0x100] = "[DevRTParam]\r\nRecordState=1\r\nStorageState=2\r\nCloudConnectState=1\r\n";
+    mgr_.SetDevice(0x100, 12);
+    BYTE four[4];
+    ASSERT_EQ(mgr_.GetDeviceStatusIni(four), 1);
+    EXPECT_EQ(std::vector<BYTE>(four, four + 4), (std::vector<BYTE>{1, 2, 0, 1}));
+}
+
+TEST_F(NimbraTest, ClockIsLocalTimeBothWaysForEveryFamily) {
+    setenv("TZ", "CST-8", 1);
+    tzset();
+    for (int model : {0, 15}) {
+        nvx_->syncTimes.clear();
+        mgr_.SetDevice(0x100, model);
+        ASSERT_EQ(mgr_.SetDeviceTime(plat::MakeSystemTime(1970, 1, 2, 8, 0, 0, 500)), 1);
+        ASSERT_EQ(nvx_->syncTimes.size(), 1u);
+        EXPECT_DOUBLE_EQ(nvx_->syncTimes[0], 86400.5) << model;
+        nvx_->deviceTime = nvx_->syncTimes[0];
+        SYSTEMTIME back;
+        ASSERT_EQ(mgr_.GetDeviceTime(&back), 1);
+        back.wDayOfWeek = 0;
+        EXPECT_EQ(back, plat::MakeSystemTime(1970, 1, 2, 8, 0, 0, 500)) << model;
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(NimbraTest, BoardInformation) {
+    mgr_.SetDevice(0x100, 3);
+    std::strcpy(nvx_->info.devtype, "tervix-kgx");
+    std::strcpy(nvx_->info.FwVer, "V1.23");
+    std::strcpy(nvx_->info.HwVer, "V2.01");
+    std::memcpy(nvx_->info.Serial, "ABCDEFGHIJKLMNOPQRSTUVWX", 24);
+    std::strcpy(nvx_->info.model, "TERVIX-KD2");
+    std::memcpy(nvx_->info.devid, "0123456789ABCDEF0123456789ABCDEF0123", 36);
+    nvx_->info.canCount = 2;
+    NetBoardInfo board;
+    ASSERT_EQ(mgr_.ReadBoardInfo(&board), 1);
+    EXPECT_EQ(board.FwVersion, 0x0123);
+    EXPECT_EQ(board.HwVersion, 0x0201);
+    EXPECT_EQ(board.SerialNo, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(board.HwType, "TERVIX-KD2");
+    EXPECT_EQ(board.CanCount, 2);
+    std::strcpy(nvx_->info.devtype, "can-common");
+    std::strcpy(nvx_->info.FwVer, "V2.1.18");
+    ASSERT_EQ(mgr_.ReadBoardInfo(&board), 1);
+    EXPECT_EQ(board.FwVersion, 0x8000 | 2 << 12 | 1 << 8 | 18);
+    char sn[33];
+    ASSERT_EQ(mgr_.GetCloudSN(sn), 1);
+    EXPECT_EQ(std::string(sn), "0123456789ABCDEF0123456789ABCDEF");
+}
+
+namespace {
+NVX_RecFileList Page(std::uint32_t count, std::uint64_t firstTime, std::uint64_t stopTime) {
+    NVX_RecFileList list{};
+    list.count = count;
+    list.stopTime = stopTime;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, kNvxMaxRecFiles); ++i) {
+        list.entries[i].size = static_cast<std::uint32_t>(10 + firstTime + i);
+        list.entries[i].time = firstTime + i;
+        std::snprintf(list.entries[i].name, sizeof(list.entries[i].name), "f%llu.bin",
+                      static_cast<unsigned long long>(firstTime + i));
+    }
+    return list;
+}
+}  // namespace
+
+TEST_F(NimbraTest, RecordFileListPages) {
+    std::vector<NVX_RecFileEntry> files;
+    EXPECT_EQ(mgr_.GetRecordFileList(0, 500, files), 1);  // no device
+    mgr_.SetDevice(0x100, 15);
+    // A full page whose stop time is its last entry's: the next page starts one before it.
+    nvx_->pages = {Page(100, 1, 100), Page(3, 99, 500)};
+    ASSERT_EQ(mgr_.GetRecordFileList(0, 500, files), 0);
+    ASSERT_EQ(nvx_->queries.size(), 2u);
+    EXPECT_EQ(nvx_->queries[1].startTime, 99u);
+    EXPECT_EQ(nvx_->queries[1].stopTime, 500u);
+    EXPECT_EQ(files.size(), 100u + 1u);  // entries 99 and 100 are listed once
+    // A count beyond the entries present adds only those.
+    nvx_->queries.clear();
+    nvx_->pages = {Page(150, 1, 7)};
+    ASSERT_EQ(mgr_.GetRecordFileList(0, 500, files), 0);
+    EXPECT_EQ(files.size(), 100u);
+    // A full page at time 0 would ask for itself without end: the listing stops.
+    nvx_->queries.clear();
+    NVX_RecFileList zero = Page(100, 0, 0);
+    for (auto& e : zero.entries) e.time = 0;
+    nvx_->pages = {zero, zero, zero};
+    ASSERT_EQ(mgr_.GetRecordFileList(0, 0, files), 0);
+    EXPECT_EQ(nvx_->queries.size(), 1u);
+}
+
+TEST_F(NimbraTest, BatchDevices) {
+    EXPECT_EQ(mgr_.SetBatchDeviceConfig(4, "x", 1), CNimbraDevMgr::kNoBatchDevice);
+    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_SET_CFG), 0);
+    EXPECT_EQ(mgr_.ReleaseBatchDevice(4), 0);
+    mgr_.AddBatchDevice(4, 0x500);
+    mgr_.AddBatchDevice(5, 0x600);
+    mgr_.SetDevice(0x600, 15);
+    EXPECT_EQ(mgr_.SetBatchDeviceConfig(4, "x", 1), 0);
+    EXPECT_EQ(nvx_->commands.back(), (std::pair<NVX_DeviceHandle, int>(0x500, NVX_CMD_SET_CFG)));
+    EXPECT_EQ(mgr_.ReleaseBatchDevice(5), 1);  // the current device keeps its handle
+    EXPECT_TRUE(nvx_->closed.empty());
+    EXPECT_EQ(mgr_.ReleaseBatchDevice(4), 1);
+    EXPECT_EQ(nvx_->closed, std::vector<NVX_DeviceHandle>{0x500});
+    EXPECT_EQ(mgr_.ReleaseBatchDevice(4), 0);
+    mgr_.SetDevice(0, 0);
+}
