@@ -1,6 +1,12 @@
 #include "bindery/qt/WidgetBinder.h"
 
 #include <QAbstractSlider>
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +24,16 @@
 
 #include "bindery/base/Log.h"
 #include "bindery/qt/BindingContext.h"
+#include "bindery/qt/CMenuContainer.h"
+#include "bindery/qt/CommandBindingItemQt.h"
+#include "bindery/qt/ListModelOverViewModel.h"
+#include "bindery/qt/TreeModelOverViewModel.h"
 #include "bindery/qt/DataBindingItemQt.h"
 #include "bindery/qt/HighTableModelOverViewModel.h"
 #include "bindery/qt/TableModelOverViewModel.h"
 #include "bindery/vm/ViewModelArray.h"
 #include "bindery/vm/ViewModelHTable.h"
+#include "bindery/vm/ViewModelTree.h"
 
 namespace vm {
 
@@ -154,6 +165,69 @@ bool TableViewWidgetBinder::Bind(BindingContext*, QWidget* widget, ViewModel* vm
     return true;
 }
 
+bool ListViewWidgetBinder::Bind(BindingContext*, QWidget* widget, ViewModel* vm) {
+    BINDERY_CHECK_TEXT(vm != NULL && vm->GetType() == ViewModel::VIEW_MODEL_ARRAY,
+                       "vm->GetType() == ViewModel::VIEW_MODEL_ARRAY", false);
+    ViewModelArray* array = dynamic_cast<ViewModelArray*>(vm);
+    QListView* view = qobject_cast<QListView*>(widget);
+    // A model that cannot be made logs its own check; the binding counts as made.
+    if (array && view) ListModelOverViewModel::Create(array, view);
+    return true;
+}
+
+bool TreeViewWidgetBinder::Bind(BindingContext*, QWidget* widget, ViewModel* vm) {
+    BINDERY_CHECK_TEXT(vm != NULL && vm->GetType() == ViewModel::VIEW_MODEL_TREE,
+                       "vm->GetType() == ViewModel::VIEW_MODEL_TREE", false);
+    ViewModelTree* tree = dynamic_cast<ViewModelTree*>(vm);
+    QTreeView* view = qobject_cast<QTreeView*>(widget);
+    if (tree && view) TreeModelOverViewModel::Create(tree, view);
+    return true;
+}
+
+bool MenuWidgetBinder::Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) {
+    if (!ctx || !widget) return false;
+    for (QAction* action : widget->actions()) {
+        QVariant p = action->property("binding.command");
+        if (!p.isValid()) continue;
+        CommandBinding* rule = CommandBindingParser::FromString(Utf8(p.toString()));
+        auto* item = new CommandBindingItemQt(action, vm, rule, new PopMenuSupport(action, vm, true));
+        // The first container to bind a shared action connects it; the others
+        // only add their item.
+        if (!action->property("cmd-binding").isValid())
+            QObject::connect(action, SIGNAL(triggered(bool)), ctx, SLOT(OnCommand()));
+        ctx->AddCommandBinding(item);
+    }
+    return true;
+}
+
+bool StatusBarWidgetBinder::Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) {
+    QStatusBar* bar = qobject_cast<QStatusBar*>(widget);
+    if (!ctx || !bar) return false;
+    std::string text = Utf8(bar->property("binding.value").toString()) + "\n";
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+        std::string line = text.substr(start, end - start);
+        if (line.size() <= 3) continue;
+        DataBinding* rule = DataBindingParser::FromString(line);
+        if (!rule) continue;
+        QLabel* label = new QLabel(bar);
+        label->setMinimumSize(label->sizeHint());
+        label->setAlignment(Qt::AlignHCenter);
+        bar->addWidget(label, 0);
+        rule->AsOneWay();
+        ctx->AddDataBinding(new DataBindingItemQt(label, "text", vm, rule));
+    }
+    return true;
+}
+
+bool MenuContainerBinder::Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) {
+    BINDERY_CHECK_TEXT(ctx != NULL && widget != NULL && vm != NULL, "ctx != NULL && widget != NULL && vm != NULL",
+                       false);
+    CMenuContainer* container = qobject_cast<CMenuContainer*>(widget);
+    if (!container) return false;
+    return container->bindToVm(vm);
+}
+
 WidgetBinderRegister::WidgetBinderRegister() {
     const struct {
         const char* name;
@@ -175,6 +249,12 @@ WidgetBinderRegister::WidgetBinderRegister() {
     }
     BindingContext::RegisterWidgetBinder("QComboBox", new ComboBoxWidgetBinder());
     BindingContext::RegisterWidgetBinder("QTableView", new TableViewWidgetBinder());
+    BindingContext::RegisterWidgetBinder("QListView", new ListViewWidgetBinder());
+    BindingContext::RegisterWidgetBinder("QTreeView", new TreeViewWidgetBinder());
+    BindingContext::RegisterWidgetBinder("QMenu", new MenuWidgetBinder());
+    BindingContext::RegisterWidgetBinder("QToolBar", new MenuWidgetBinder());
+    BindingContext::RegisterWidgetBinder("QStatusBar", new StatusBarWidgetBinder());
+    BindingContext::RegisterWidgetBinder("CMenuContainer", new MenuContainerBinder());
 }
 
 void widget_binder_init() {

@@ -53,6 +53,37 @@ public:
     bool Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) override;
 };
 
+// List views over a collection: the list model of "binding.value".
+class BINDERY_API ListViewWidgetBinder : public WidgetBinder {
+public:
+    bool Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) override;
+};
+
+// Tree views over a tree view model: the tree model of the column rules.
+class BINDERY_API TreeViewWidgetBinder : public WidgetBinder {
+public:
+    bool Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) override;
+};
+
+// Menus and tool bars: every action with "binding.command" runs its command.
+// An action shared by several containers is connected once.
+class BINDERY_API MenuWidgetBinder : public WidgetBinder {
+public:
+    bool Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) override;
+};
+
+// Status bars: one centred label per rule line of "binding.value".
+class BINDERY_API StatusBarWidgetBinder : public WidgetBinder {
+public:
+    bool Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) override;
+};
+
+// Menu containers bind themselves to the view model.
+class BINDERY_API MenuContainerBinder : public WidgetBinder {
+public:
+    bool Bind(BindingContext* ctx, QWidget* widget, ViewModel* vm) override;
+};
+
 // Registers the built-in binders when constructed.
 class BINDERY_API WidgetBinderRegister {
 public:

@@ -30,7 +30,8 @@ struct Answering : vm::NavigatorHandler {
 
 TEST(NavigatorTest, Registry) {
     binderytest::LogCapture log;
-    EXPECT_FALSE(Navigator::HasHandler("pick_dir"));
+    // The library's own handler serves the name until another takes it.
+    EXPECT_TRUE(Navigator::HasHandler("pick_dir"));
     {
         Answering first("pick_dir", Value("/a"), true);
         EXPECT_TRUE(Navigator::HasHandler("pick_dir"));
@@ -52,6 +53,7 @@ TEST(NavigatorTest, Registry) {
     std::string lines = log.Take();
     EXPECT_NE(lines.find(" target.size() && handler != NULL\n"), std::string::npos);
     EXPECT_NE(lines.find(" target.size()\n"), std::string::npos);
+    Navigator::UnRegisterHandler("input_int");  // no handler at all from here on
     int n = 5;
     EXPECT_FALSE(Navigator::InputInt("t", "l", n, 0, 10));
     EXPECT_EQ(n, 5);

@@ -1,5 +1,7 @@
 #include "bindery/vm/Navigator.h"
 
+#include <set>
+
 #include "bindery/base/Log.h"
 
 namespace vm {
@@ -212,7 +214,74 @@ bool Navigator::PickFiles(const std::string& title, const std::string& filter, s
                   {"default", base::Value(paths.c_str())},
                   {"for_save", base::Value(false)},
                   {"pick_files", base::Value(true)}},
-                 [&](const base::Value& r) { paths = TextOf(r); });
+                 [&](const base::Value& r) {
+                     std::vector<std::string> list;
+                     if (!PathListOf(r, list)) {
+                         paths = TextOf(r);
+                         return;
+                     }
+                     paths.clear();
+                     for (size_t i = 0; i < list.size(); ++i) paths += (i ? "\n" : "") + list[i];
+                 });
+}
+
+bool Navigator::PickFiles(const std::string& title, const std::string& filter, std::vector<std::string>& paths) {
+    std::string start = paths.empty() ? std::string() : paths.front();
+    return Raise("pick_file",
+                 {{"title", base::Value(title.c_str())},
+                  {"mime_types", base::Value(filter.c_str())},
+                  {"default", base::Value(start.c_str())},
+                  {"for_save", base::Value(false)},
+                  {"pick_files", base::Value(true)}},
+                 [&](const base::Value& r) {
+                     if (PathListOf(r, paths)) return;
+                     // A handler that answers one path as text.
+                     std::string one = TextOf(r);
+                     if (!one.empty()) paths.push_back(one);
+                 });
+}
+
+// ---- path lists ------------------------------------------------------------------
+
+namespace {
+
+typedef std::vector<std::string> PathList;
+
+// The lists alive in values of this process: only these are read as lists,
+// whatever other object a value may own.
+std::set<const void*>& LiveLists() {
+    static std::set<const void*>* lists = new std::set<const void*>();
+    return *lists;
+}
+
+void* ManagePathList(void* object, int op) {
+    PathList* list = static_cast<PathList*>(object);
+    if (op == 1) {
+        PathList* copy = new PathList(*list);
+        LiveLists().insert(copy);
+        return copy;
+    }
+    LiveLists().erase(list);
+    delete list;
+    return nullptr;
+}
+
+}  // namespace
+
+base::Value MakePathList(const std::vector<std::string>& paths) {
+    PathList* list = new PathList(paths);
+    LiveLists().insert(list);
+    base::Value v;
+    v.Object(list, ManagePathList);
+    return v;
+}
+
+bool PathListOf(const base::Value& value, std::vector<std::string>& out) {
+    out.clear();
+    const void* object = value.Object();
+    if (!object || !LiveLists().count(object)) return false;
+    out = *static_cast<const PathList*>(object);
+    return true;
 }
 
 }  // namespace vm

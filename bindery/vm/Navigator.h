@@ -3,6 +3,7 @@
 // requests (message boxes, pickers, input dialogs, pages) synchronously.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bindery/base/Export.h"
 #include "bindery/base/RefObj.h"
@@ -70,7 +71,10 @@ public:
     static bool PickDir(const std::string& title, std::string& folder);
     static bool PickColor(const std::string& title, std::string& colour);
     static bool PickFile(const std::string& title, const std::string& filter, std::string& path, bool forSave);
+    // An answer that is a list of paths (see PathListOf) reaches this form
+    // joined by newlines; the list form below keeps every path apart.
     static bool PickFiles(const std::string& title, const std::string& filter, std::string& paths);
+    static bool PickFiles(const std::string& title, const std::string& filter, std::vector<std::string>& paths);
 
     std::map<std::string, NavigatorHandler*> handlers;  // not owned
 
@@ -78,5 +82,10 @@ private:
     Navigator() = default;
     static Navigator* instance;
 };
+
+// The answer of a pick of several files: every path, in order, owned by the value.
+BINDERY_API base::Value MakePathList(const std::vector<std::string>& paths);
+// The paths of such an answer; false (out emptied) for any other value.
+BINDERY_API bool PathListOf(const base::Value& value, std::vector<std::string>& out);
 
 }  // namespace vm
