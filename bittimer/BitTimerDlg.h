@@ -1,0 +1,43 @@
+#pragma once
+// The calculator window: its form, a frameless title bar of its own that drags
+// the window and keeps Escape from closing it, and the binding to the
+// calculator view model.
+#include <QDialog>
+#include <QObject>
+
+namespace Ui {
+class BitTimerDlg;
+}
+
+class QEvent;
+
+// Event filter on the dialog and its title bar.
+class CustomDlgTitle : public QObject {
+    Q_OBJECT
+public:
+    CustomDlgTitle() = default;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    int offsetX = 0;
+    int offsetY = 0;
+    bool dragging = false;
+    QWidget* dialog = nullptr;
+    QWidget* titleWidget = nullptr;
+    QWidget* maximizeButton = nullptr;
+};
+
+class BitTimerDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit BitTimerDlg(QWidget* parent = nullptr);
+    ~BitTimerDlg() override;
+
+    Ui::BitTimerDlg* Form() const { return ui; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    Ui::BitTimerDlg* ui;
+    CustomDlgTitle title;
+};

@@ -1,0 +1,194 @@
+// Start-up of the calculator program: the language file, the translations in
+// the resources, the style sheet, the program folder, the program itself, and
+// a look at the window on a real (virtual) X screen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bindery/qt/Translator.h"
+#include "bittimer/BitTimerApp.h"
+#include "bittimer/BitTimerDlg.h"
+#include "bittimer/BitTimerForm.h"
+#include "bittimer/common/CommandLine.h"
+#include "platform/ProgramDir.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString Dlg(const char* text) { return QCoreApplication::translate("BitTimerDlg", text); }
+QString Obj(const char* text) { return QCoreApplication::translate("QObject", text); }
+
+class BitTimerAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { testkit::EnsureQtApp(); }
+    void TearDown() override {
+        plat::SetProgramDirForTesting("");
+        bittimer::InstallTranslation("zh_CN");
+    }
+    testkit::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(BitTimerAppTest, LanguageFileChoosesTheTranslation) {
+    const struct {
+        const char* content;  // null: no file
+        const char* name;
+        const char* device;
+        const char* prompt;
+    } cases[] = {
+        {R"({"file":"en_US"})", "en_US", "Device type:", "Click [Calculate] for new results."},
+        {R"({"file":"zh_CN"})", "zh_CN", "设备类型：", "请点击[计算]按钮计算波特率!"},
+        {R"({"file":"portuguese"})", "portuguese", "Tipo de equipamento:",
+         "Por favor, clique no botão [Calcular] para calcular a taxa de transmissão!"},
+        {R"({"file":"klingon"})", "klingon", "设备类型：", "请点击[计算]按钮计算波特率!"},
+        {"{}", "", "设备类型：", "请点击[计算]按钮计算波特率!"},
+        {R"({"file":7})", "", "设备类型：", "请点击[计算]按钮计算波特率!"},
+        {R"(["en_US"])", "", "设备类型：", "请点击[计算]按钮计算波特率!"},
+        {"{\"file\":\"en_", "", "设备类型：", "请点击[计算]按钮计算波特率!"},
+        {nullptr, "", "设备类型：", "请点击[计算]按钮计算波特率!"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.content ? k.content : "no file");
+        testkit::TempDir folder;
+        if (k.content) {
+            ASSERT_EQ(mkdir(folder.file("language").c_str(), 0755), 0);
+            ASSERT_TRUE(testkit::WriteFile(folder.file("language/language.json"), k.content));
+        }
+        const std::string name = bittimer::ReadLanguageName(Q(folder.path()));
+        EXPECT_EQ(name, k.name);
+        bittimer::InstallTranslation(name);
+        EXPECT_EQ(vm::Translator::language, k.name);
+        EXPECT_EQ(Dlg("设备类型："), QString::fromUtf8(k.device));
+        EXPECT_EQ(Obj("请点击[计算]按钮计算波特率!"), QString::fromUtf8(k.prompt));
+        // Binding rules stay as they are in every language.
+        EXPECT_EQ(Dlg("{bauddesired_, Trigger = Changed}"), "{bauddesired_, Trigger = Changed}");
+    }
+}
+
+TEST_F(BitTimerAppTest, TranslationsLiveInTheResources) {
+    for (const char* name : {"en_US", "zh_CN", "portuguese"})
+        EXPECT_TRUE(QFile::exists(QString(":/translations/bittimer_%1.qm").arg(name))) << name;
+    // English leaves the language's own name alone; Portuguese translates it.
+    bittimer::InstallTranslation("en_US");
+    EXPECT_EQ(Dlg("中文"), QString::fromUtf8("中文"));
+    bittimer::InstallTranslation("portuguese");
+    EXPECT_EQ(Dlg("中文"), QString::fromUtf8("Chinês"));
+}
+
+TEST_F(BitTimerAppTest, StyleSheetNamesTheStylesFolder) {
+    ASSERT_EQ(mkdir(dir.file("styles").c_str(), 0755), 0);
+    const std::string sheet = "A{image:url(%IMAGE_DIR%/a.png)} B{image:url(%IMAGE_DIR%/b.png)} %image_dir%";
+    ASSERT_TRUE(testkit::WriteFile(dir.file("styles/styles.qss"), sheet + std::string("\0C{color:red}", 13)));
+    const QString styles = Q(dir.path()) + "/styles";
+    EXPECT_EQ(bittimer::LoadStyleSheet(Q(dir.path())),
+              "A{image:url(" + styles + "/a.png)} B{image:url(" + styles + "/b.png)} %image_dir%");
+
+    testkit::TempDir empty;
+    EXPECT_EQ(bittimer::LoadStyleSheet(Q(empty.path())), "");
+}
+
+TEST_F(BitTimerAppTest, ProgramFolderIsInjectable) {
+    plat::SetProgramDirForTesting(dir.path() + "/");
+    EXPECT_EQ(bittimer::ProgramFolder(), Q(dir.path()));
+}
+
+TEST_F(BitTimerAppTest, ProgramStartsFromItsFolderAndKeepsRunning) {
+    // Ended by timeout after two seconds (124) when it runs: no library or
+    // resource problem stops it before its window opens.
+    const auto r = testkit::RunCommand("cd / && QT_QPA_PLATFORM=offscreen timeout 2 " +
+                                       testkit::ShellQuote(LS_BIN_DIR "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
+    EXPECT_NE(r.out.find("rc=124"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("error while loading"), std::string::npos) << r.out;
+    for (const char* file : {"styles/styles.qss", "styles/light_btn_close.png", "styles/light_btn_close_hover.png",
+                             "styles/light_btn_close_pressed.png", "language/language.json"})
+        EXPECT_TRUE(QFile::exists(QString(LS_BIN_DIR "/bittimer/") + file)) << file;
+}
+
+namespace {
+
+// Outside the virtual screen: runs the current test there; true when this
+// already is that run.
+bool OnVirtualScreen() {
+    if (getenv("BITTIMER_ON_XVFB")) return true;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
+        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
+        return false;
+    }
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+    const auto r = testkit::RunCommand(
+        "BITTIMER_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return false;
+}
+
+// Texts that do not fit their widget.
+std::vector<std::string> ClippedTexts(QWidget* root) {
+    std::vector<std::string> clipped;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        else continue;
+        if (text.isEmpty()) continue;
+        if (w->width() < w->sizeHint().width() || w->height() < w->minimumSizeHint().height())
+            clipped.push_back(w->objectName().toStdString() + ": " + text.toStdString());
+    }
+    return clipped;
+}
+
+}  // namespace
+
+// The window as logstudio opens it, in each language, saved to the test folder.
+TEST_F(BitTimerAppTest, Screenshot) {
+    if (!OnVirtualScreen()) return;
+    plat::SetProgramDirForTesting(LS_BIN_DIR "/bittimer/");
+    qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
+    QCoreApplication::setApplicationVersion(bittimer::kVersion);
+    std::vector<std::string> args = {"bittimer", "909"};
+    std::vector<char*> argv = {args[0].data(), args[1].data()};
+    CommandLine::Instance().Set(2, argv.data());
+    for (const char* language : {"zh_CN", "en_US", "portuguese"}) {
+        SCOPED_TRACE(language);
+        bittimer::InstallTranslation(language);
+        BitTimerDlg dlg;
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::qWait(300);
+        EXPECT_TRUE(dlg.Form()->groupBoxCANFDDATA->isVisible());
+        EXPECT_EQ(ClippedTexts(&dlg), std::vector<std::string>());
+        EXPECT_TRUE(dlg.grab().toImage().save(QString(LS_BIN_DIR "/../tests/bittimer-%1.png").arg(language)));
+    }
+    // A classic device: one group, with the "+1" and triple-sampling controls.
+    BitTimerDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Form()->comboBox->setCurrentIndex(0);
+    QTest::qWait(300);
+    EXPECT_FALSE(dlg.Form()->groupBoxCANFDDATA->isVisible());
+    EXPECT_TRUE(dlg.Form()->checkBox->isVisible());
+    EXPECT_EQ(ClippedTexts(&dlg), std::vector<std::string>());
+    EXPECT_TRUE(dlg.grab().toImage().save(LS_BIN_DIR "/../tests/bittimer-classic.png"));
+    qApp->setStyleSheet(QString());
+}

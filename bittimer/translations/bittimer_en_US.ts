@@ -1,0 +1,229 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>BitTimerDlg</name>
+    <message>
+        <source>波特率计算器</source>
+        <translation>BitTimer</translation>
+    </message>
+    <message>
+        <source>设备类型：</source>
+        <translation>Device type:</translation>
+    </message>
+    <message>
+        <source>计算</source>
+        <translation>Calculate</translation>
+    </message>
+    <message>
+        <source>输出结果：</source>
+        <translation>Result:</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>时钟：</source>
+        <translation>Clock:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Bit rate:</translation>
+    </message>
+    <message>
+        <source>允许误差：</source>
+        <translation>Tolerance:</translation>
+    </message>
+    <message>
+        <source>同步跳转宽度：</source>
+        <translation>SJW:</translation>
+    </message>
+    <message>
+        <source>三次采样</source>
+        <translation>Triple sampling</translation>
+    </message>
+    <message>
+        <source>CAN(FD)波特率推荐设置:</source>
+        <translation>Recommended CAN (FD) settings:</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CAN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANFD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>kbps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tseg2 &gt;= sjw</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>table_bit_timer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>table_bit_timer_fd_data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{SetLanguage, Args=zh_CN}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{SetLanguage, Args=en_US}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{devtypeindex_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{devtypes_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{btncalc_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{copy_bit_timer_output_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{group_title_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{$devisfd_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{canclockvalue_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{canclockoptions_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{bauddesired_, Trigger = Changed}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{bauddesiredoptions_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{sjw_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{sjwoptions_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{$devshowsjwplus1_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{match_tseg2gtsjw_rule_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{triplesmp_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{$devsupporttriplesmp_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{Path=outputstring, Title=Value, Mode=OneWay, Width=0.18, align=middle }
+{Path=brp,   Title=BRP,   Mode=OneWay, Width=0.1, TitleWidget=Edit, TitleFilter=brp_filter }
+{Path=tseg1, Title=TSEG1, Mode=OneWay, Width=0.1, TitleWidget=Edit, TitleFilter=tseg1_filter}
+{Path=tseg2, Title=TSEG2, Mode=OneWay, Width=0.1, TitleWidget=Edit, TitleFilter=tseg2_filter }
+{Path=smp_point,  Title=SMP, Mode=OneWay, Width=0.14, Converter = converter_smp }
+{Path=actual_value, Title=Baud, Mode=OneWay, Width=0.18, Converter = converter_baud }
+{Path=diff_percent, Title=Diff, Mode=OneWay, Width=0.15, Converter = converter_diffpercent }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{bit_timer_prompt_}</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>CANFD 仲裁域</source>
+        <translation>CAN FD arbitration phase</translation>
+    </message>
+    <message>
+        <source>CANFD 数据域</source>
+        <translation>CAN FD data phase</translation>
+    </message>
+    <message>
+        <source>请点击[计算]按钮计算波特率!</source>
+        <translation>Click [Calculate] for new results.</translation>
+    </message>
+    <message>
+        <source>CANFD数据域和仲裁域波特率[分频值(BRP)]不一致!</source>
+        <translation>The CAN FD arbitration and data phases must use the same BRP.</translation>
+    </message>
+    <message>
+        <source>CANFD数据域和仲裁域波特率[时钟]不一致!</source>
+        <translation>The CAN FD arbitration and data phases must use the same clock.</translation>
+    </message>
+    <message>
+        <source>1.BRP应尽量小,以保证Tq尽可能小,减少误差;
+2.CANFD推荐仲裁域BRP&lt;=数据域BRP;
+3.SJW应尽量大,尽量保持与TSEG2一致,以提高位宽容忍度;
+4.采样点推荐范围:75~87.5%;
+   波特率&gt;800kbps时,推荐采样点75%;
+   波特率&gt;500kbps时,推荐采样点80%;
+   波特率&lt;=500kbps时,推荐采样点87.5%;
+5.应尽量保证总线上所有节点采样点一致,CANFD仲裁域和数据域采样点不要求一致;
+6.CANFD仲裁域与数据域波特率之比应大于1/8;</source>
+        <translation>1. Keep BRP as small as possible, so that Tq is short and the rate error small;
+2. For CAN FD, the arbitration BRP should not be greater than the data BRP;
+3. Make SJW as large as possible, ideally equal to TSEG2, to tolerate more bit-time deviation;
+4. Recommended sample point: 75% to 87.5%;
+   above 800 kbit/s: 75%;
+   above 500 kbit/s: 80%;
+   500 kbit/s and below: 87.5%;
+5. All nodes on a bus should sample at the same point; the CAN FD arbitration
+   and data phases may use different sample points;
+6. The CAN FD data bit rate should be less than 8 times the arbitration bit rate;</translation>
+    </message>
+</context>
+</TS>
