@@ -1,5 +1,6 @@
 // logstudio start-up: settings and texts, the page modules, then the shell.
 #include "app/ConfigToolApp.h"
+#include "app/DialogDataSetGetProgress.h"
 #include "app/GenGlobal.h"
 #include "app/PageModules.h"
 #include "app/SecretStore.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     CGenGlobal global(&secrets);
     global.LoadLanguageList();
     RegisterPageModules();
+    // Every configuration download and upload runs through the transfer dialog.
+    InstallConfigTransferDialog();
     // The real device manager (USB, network and cloud libraries of the program
     // folder) replaces the empty one before the shell asks for devices.
     CDeviceMgr* devices = CDeviceMgr::GetInstance();

@@ -1,7 +1,7 @@
 # The device manager's tests and their peers: the USB simulator (through the
 # library core), the qvxcan stub plug-in, and the cloud library with its fake
 # device on a mosquitto broker.
-foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMgrTest DeviceMgrNetTest)
+foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMgrTest DeviceMgrNetTest ConfigTransferRoadTest)
   if(NOT TARGET comm_${name})
     continue()
   endif()
@@ -10,4 +10,12 @@ foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMg
   target_compile_definitions(comm_${name} PRIVATE
     QVXSTUB_LIBRARY="$<TARGET_FILE:qvxstub>"
     SKYCONF_LIBRARY="$<TARGET_FILE:skyconf>")
+endforeach()
+# The DBC files and the configuration transfer load the codec library built beside
+# the program (its folder is added after this one; the target is resolved later).
+foreach(name DeviceDbcMgrTest ConfigTransferRoadTest)
+  if(TARGET comm_${name} AND EXISTS ${CMAKE_SOURCE_DIR}/dbc/sigcodec/CMakeLists.txt
+     AND (NOT DEFINED LS_COMPONENTS OR "dbc" IN_LIST LS_COMPONENTS))
+    add_dependencies(comm_${name} sigcodec)
+  endif()
 endforeach()

@@ -1,0 +1,144 @@
+#pragma once
+// The DBC file of each CAN channel of a TERVIXFD device, on the program's side:
+// the file chosen on the PC or fetched from the device, parsed by the DBC codec
+// with its list of messages. Files travel to and from the device over the
+// TERVIXFD network protocol (command 9: 0 file information, 1 fetch the bytes,
+// 2 store the bytes); fetched files are kept as local copies in the data
+// folder. The trigger dialogs look DBC signals up here.
+//
+// One lock guards the channel map; transfers hold it only while they read or
+// replace an entry, so the window may look at the files while a worker moves
+// them. Callers get copies; a copy's codec handle stays valid only until the
+// manager releases or replaces that channel's codec.
+#include "app/comm/SigCodecModule.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum DbcFileSource : std::int32_t {
+    DbcSourceNone = 0,    // text 1220
+    DbcSourcePc = 1,      // text 1221
+    DbcSourceDevice = 2,  // text 1222
+};
+
+struct DbcFileDesc {
+    std::int32_t Channel = 0;
+    std::int32_t Size = 0;              // bytes; filled when read for sending or from the device's answer
+    std::int32_t Source = DbcSourceNone;
+    std::string Md5;                    // 32 hexadecimal digits
+    std::string Path;                   // full path, legacy code page
+};
+
+struct DbcChannelEntry {
+    std::int32_t Handle = -1;           // SIGCODEC_Handle; -1 without a loaded file
+    std::uint8_t Protocol = 0;          // SIGCODEC_Protocol
+    std::vector<SIGCODEC_Message> Messages;
+    DbcFileDesc Desc;
+};
+
+struct DbcSelectedSignal {
+    std::int32_t Channel = 0;
+    std::uint32_t MessageId = 0;
+    std::uint8_t Extended = 0;
+    SIGCODEC_Signal Signal{};
+    std::vector<DbcValDescPair> ValueDescs;
+};
+
+// The two exchanges of the TERVIXFD network protocol that the transfers use,
+// addressed by the device's MAC text.
+class IDbcFileLink {
+public:
+    virtual ~IDbcFileLink() = default;
+    // A session that expects no answer payload; true when it succeeded.
+    virtual bool SendRequest(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
+                             const std::vector<std::uint8_t>& payload) = 0;
+    // True when the request was taken and the joined answer is not empty.
+    virtual bool RequestWithResponse(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
+                                     const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer) = 0;
+};
+
+class CTERVIXFDNetProtocol;
+
+// The link over a TERVIXFD network protocol object.
+class CTervixFdDbcLink final : public IDbcFileLink {
+public:
+    explicit CTervixFdDbcLink(CTERVIXFDNetProtocol& protocol) : m_protocol(protocol) {}
+    bool SendRequest(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
+                     const std::vector<std::uint8_t>& payload) override;
+    bool RequestWithResponse(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
+                             const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer) override;
+
+private:
+    CTERVIXFDNetProtocol& m_protocol;
+};
+
+// File information document of sub-command 0 (formatted JSON): "IsGet" and
+// "Chn", and for an announcement (isGet 0) "MD5" and "Size".
+std::string BuildDbcFileJson(bool isGet, const DbcFileDesc& desc);
+// The device's answer: "Size" and "MD5" must be there; "Chn" is optional. A
+// size below 0 is refused.
+bool ParseDbcFileJson(const std::string& text, DbcFileDesc& desc);
+// Reads the file of desc.Path and fills size and MD5 (lower case); false, bytes
+// empty and desc untouched, for an empty path, a file that cannot be read, an
+// empty file or one too large to announce.
+bool ReadDbcFile(DbcFileDesc& desc, std::vector<std::uint8_t>& bytes);
+
+class CDeviceDbcMgr {
+public:
+    // Largest file the transfers move (the device keeps one file per channel).
+    static constexpr std::int32_t kMaxFileBytes = 32 * 1024 * 1024;
+
+    // The process's manager over the codec library of the program folder and
+    // the TERVIXFD protocol; made on first use.
+    static CDeviceDbcMgr& Instance();
+    // Tests build their own over their own codec and link (neither may be null).
+    CDeviceDbcMgr(std::shared_ptr<ISigCodecApi> codec, IDbcFileLink* link);
+    ~CDeviceDbcMgr();
+    CDeviceDbcMgr(const CDeviceDbcMgr&) = delete;
+    CDeviceDbcMgr& operator=(const CDeviceDbcMgr&) = delete;
+
+    // Assigns a file to a channel and loads it; the same path with its codec
+    // loaded counts as done (a file fetched again is loaded again when its size
+    // or digest changed). The source is stored even when the load fails.
+    bool SetChannelFile(int channel, int source, const std::string& path);
+    bool GetChannelEntry(int channel, DbcChannelEntry& out) const;
+    // Loads the entry's file into a new codec (handle, protocol and messages).
+    bool LoadEntry(DbcChannelEntry& entry) const;
+    bool FindSignal(int channel, std::uint32_t messageId, const std::string& signalName, DbcSelectedSignal& out) const;
+
+    // Transfers; each failure appends one text ("通道 n" and the reason) to log.
+    // present: the channel has a file (download) / the device has one (upload).
+    bool DownloadToDevice(int channel, bool& present, std::vector<std::wstring>& log);
+    bool UploadFromDevice(int channel, bool& present, std::vector<std::wstring>& log);
+    // Every channel of the current model; true when it has none, else the AND
+    // of the channels that had a file.
+    bool DownloadAllToDevice(std::vector<std::wstring>& log);
+    bool UploadAllFromDevice(std::vector<std::wstring>& log);
+
+    // Where a fetched file of the current device is kept: the data folder's
+    // "DeviceDBCFile/<serial>_CAN<n>.dbc" (the model name stands in for the
+    // serial of a device without one). UTF-8.
+    std::string DeviceFilePath(int channel) const;
+    // Writes the bytes there (folder created as needed); false on any failure.
+    bool SaveDeviceFile(int channel, const std::vector<std::uint8_t>& bytes, std::string& path) const;
+
+private:
+    // SetChannelFile with the size and MD5 the file is known by: a file under
+    // the same path is loaded again when they differ from the stored ones.
+    bool AssignFile(int channel, int source, const std::string& path, const DbcFileDesc* known);
+    void ReleaseCodec(DbcChannelEntry& entry) const;
+    static void AppendFailure(std::vector<std::wstring>& log, int channel, unsigned textId);
+    int CurrentCanCount() const;
+    // The transfer for every channel of the current model; see DownloadAllToDevice.
+    bool ForEachChannel(bool (CDeviceDbcMgr::*transfer)(int, bool&, std::vector<std::wstring>&),
+                        std::vector<std::wstring>& log);
+
+    std::shared_ptr<ISigCodecApi> m_codec;
+    IDbcFileLink* m_link;
+    mutable std::recursive_mutex m_lock;
+    std::map<int, DbcChannelEntry> m_channels;
+};
