@@ -10,6 +10,9 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"
+#include "app/Utility.h"
+
+#include <cstring>
 
 namespace {
 
@@ -67,23 +70,23 @@ void CMainFrame::OnDeviceInfo() {
         showDialog();
         return;
     }
-    BoardInfoRecord board;
+    BoardInfoRecord board{};
     if (!mgr->ReadBoardInfo(&board)) {
         ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
         return;
     }
-    fw = FormatBcdVersion(board.FwVersion);
-    hw = FormatBcdVersion(board.HwVersion);
-    sn = board.SerialNo.substr(0, 20);
+    fw = FormatBcdVersion(board.fw_Version);
+    hw = FormatBcdVersion(board.hw_Version);
+    sn = AnsiToWide(std::string(board.str_Serial_Num, strnlen(board.str_Serial_Num, sizeof(board.str_Serial_Num))));
     switch (mgr->GetConnKind()) {
-    case DevConnTervixNet: fw += L"." + FormatBcdByte(static_cast<std::uint8_t>(board.Extra0 & 0xFF)); break;
+    case DevConnTervixNet: fw += L"." + FormatBcdByte(static_cast<std::uint8_t>(board.further[0] & 0xFF)); break;
     case DevConnTervixFdNet:
-        hw += plat::WFormat(L".%d", board.Extra0);
-        fw += plat::WFormat(L".%d", board.Extra1);
+        hw += plat::WFormat(L".%d", board.further[0]);
+        fw += plat::WFormat(L".%d", board.further[1]);
         break;
     case DevConnCloud:
-        fw = FormatVersionWord(board.FwVersion);
-        hw = FormatVersionWord(board.HwVersion);
+        fw = FormatVersionWord(board.fw_Version);
+        hw = FormatVersionWord(board.hw_Version);
         break;
     default: break;
     }

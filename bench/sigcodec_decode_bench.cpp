@@ -94,8 +94,8 @@ void BM_DecodeMillionFrames(benchmark::State& state) {
         for (const SIGCODEC_CanFrame& f : frames) {
             if (!SIGCODEC_Analyse(h, &f, SIGCODEC_KIND_CAN, m.get())) continue;
             for (std::uint32_t s = 0; s < m->signalCount; ++s) {
-                std::uint64_t raw = m->signals[s].rawValue;
-                sum += SIGCODEC_CalcActualValue(&m->signals[s], &raw);
+                std::uint64_t raw = m->signalList[s].rawValue;
+                sum += SIGCODEC_CalcActualValue(&m->signalList[s], &raw);
             }
         }
     }

@@ -233,11 +233,11 @@ bool CDeviceDbcMgr::FindSignal(int channel, std::uint32_t messageId, const std::
     auto message = std::find_if(entry->Messages.begin(), entry->Messages.end(),
                                 [&](const SIGCODEC_Message& m) { return m.id == messageId; });
     if (message == entry->Messages.end()) return false;
-    const std::uint32_t count = std::min<std::uint32_t>(message->signalCount, std::size(message->Signals));
-    const SIGCODEC_Signal* signal = std::find_if(message->Signals, message->Signals + count, [&](const SIGCODEC_Signal& s) {
+    const std::uint32_t count = std::min<std::uint32_t>(message->signalCount, std::size(message->signalList));
+    const SIGCODEC_Signal* signal = std::find_if(message->signalList, message->signalList + count, [&](const SIGCODEC_Signal& s) {
         return std::strncmp(s.name, signalName.c_str(), sizeof s.name) == 0 && signalName.size() <= sizeof s.name;
     });
-    if (signal == message->Signals + count) return false;
+    if (signal == message->signalList + count) return false;
 
     out.Channel = channel;
     out.MessageId = messageId;

@@ -9,19 +9,13 @@
 #include "app/config/ByteBuffer.h"
 #include "app/config/DevConnectInfo.h"
 #include "platform/WinTypes.h"
+// BoardInfoRecord: the 80-byte board record of the USB library; every transport
+// fills it (the words further[0] and further[1] come from network devices only).
+#include "usbvci/Vci.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
-
-// Board information; the two extra words are filled by network devices only.
-struct BoardInfoRecord {
-    std::uint16_t HwVersion = 0;
-    std::uint16_t FwVersion = 0;
-    std::wstring SerialNo;  // up to 20 characters
-    std::uint16_t Extra0 = 0;
-    std::uint16_t Extra1 = 0;
-};
 
 // Information of a CAN FD USB device (device-type code 77).
 struct MiniDevInfo {

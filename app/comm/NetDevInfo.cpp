@@ -1,13 +1,15 @@
 #include "app/comm/NetDevInfo.h"
 
-#include "app/Utility.h"
+#include <algorithm>
+#include <cstring>
 
 BoardInfoRecord ToBoardInfoRecord(const NetBoardInfo& info) {
-    BoardInfoRecord out;
-    out.HwVersion = info.HwVersion;
-    out.FwVersion = info.FwVersion;
-    out.SerialNo = AnsiToWide(info.SerialNo);
-    out.Extra0 = info.Further[0];
-    out.Extra1 = info.Further[1];
+    BoardInfoRecord out{};
+    out.hw_Version = info.HwVersion;
+    out.fw_Version = info.FwVersion;
+    out.can_Num = info.CanCount;
+    std::memcpy(out.str_Serial_Num, info.SerialNo.data(), std::min(info.SerialNo.size(), sizeof(out.str_Serial_Num)));
+    std::memcpy(out.str_hw_Type, info.HwType.data(), std::min(info.HwType.size(), sizeof(out.str_hw_Type)));
+    for (int i = 0; i < 4; ++i) out.further[i] = info.Further[i];
     return out;
 }

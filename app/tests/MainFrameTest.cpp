@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 
 using namespace shelltest;
@@ -430,12 +432,12 @@ TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
     net.ConnKind = DevConnTervixFdNet;
     frame->SwitchDeviceType(net, FALSE);
     devices.acceptedPasswords = {L""};
-    BoardInfoRecord board;
-    board.FwVersion = 0x0123;
-    board.HwVersion = 0x1234;
-    board.SerialNo = L"SN0001";
-    board.Extra0 = 5;
-    board.Extra1 = 7;
+    BoardInfoRecord board{};
+    board.fw_Version = 0x0123;
+    board.hw_Version = 0x1234;
+    std::memcpy(board.str_Serial_Num, "SN0001", 6);
+    board.further[0] = 5;
+    board.further[1] = 7;
     devices.boardInfo = board;
     std::wstring fw, hw, sn;
     QString pageWhenShown;

@@ -48,7 +48,7 @@ void ApplyMultiplexFilter(SIGCODEC_Message& r) {
     const std::uint32_t count = std::min<std::uint32_t>(r.signalCount, 256);
     const SIGCODEC_Signal* mux = nullptr;
     for (std::uint32_t i = 0; i < count && !mux; ++i)
-        if (r.signals[i].muxKind == SIGCODEC_MUX_MULTIPLEXER) mux = &r.signals[i];
+        if (r.signalList[i].muxKind == SIGCODEC_MUX_MULTIPLEXER) mux = &r.signalList[i];
     if (!mux) return;
     std::uint64_t raw = mux->rawValue;
     const double phys = CalcActualValue(*mux, raw);
@@ -56,10 +56,10 @@ void ApplyMultiplexFilter(SIGCODEC_Message& r) {
         static_cast<std::uint32_t>(static_cast<std::int32_t>(kq::TruncToInt64(phys))) & 0xFFFFu;
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const SIGCODEC_Signal& s = r.signals[i];
+        const SIGCODEC_Signal& s = r.signalList[i];
         const bool keep = s.muxKind != SIGCODEC_MUX_MULTIPLEXED || s.muxValue == selector;
         if (!keep) continue;
-        if (kept != i) std::memcpy(&r.signals[kept], &s, sizeof s);
+        if (kept != i) std::memcpy(&r.signalList[kept], &s, sizeof s);
         ++kept;
     }
     r.signalCount = kept;
@@ -72,7 +72,7 @@ bool CAnalyser::Load(const std::string& path, bool merge) {
 }
 
 void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
-    std::memset(out.signals, 0, sizeof out.signals);
+    std::memset(out.signalList, 0, sizeof out.signalList);
     kq::CopyField(out.name, sizeof out.name, msg.name);
     kq::CopyField(out.comment, sizeof out.comment, msg.comment);
     out.id = msg.id & 0x7FFFFFFFu;
@@ -91,8 +91,8 @@ void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
     }
     std::uint32_t n = 0;
     for (std::uint32_t idx : msg.recordOrder) {
-        const DbcSignal& s = msg.signals[idx];
-        SIGCODEC_Signal& d = out.signals[n++];
+        const DbcSignal& s = msg.signalList[idx];
+        SIGCODEC_Signal& d = out.signalList[n++];
         kq::CopyField(d.name, sizeof d.name, s.name);
         kq::CopyField(d.comment, sizeof d.comment, s.comment);
         kq::CopyField(d.unit, sizeof d.unit, s.unit);
@@ -126,16 +126,16 @@ bool CAnalyser::Decode(SIGCODEC_Message* out, const VCI_CanFrame* frames, std::u
         ApplyMultiplexFilter(*out);
         // Value descriptions: the pairs follow the message's signal order.
         list.ForEach([&](std::uint32_t index, std::string_view key, std::string_view value) {
-            if (index >= msg->signals.size()) return;
-            const DbcSignal& sig = msg->signals[index];
+            if (index >= msg->signalList.size()) return;
+            const DbcSignal& sig = msg->signalList[index];
             if (sig.values.empty()) return;
             double v = 0;
             if (!kq::ScanDouble(value, &v)) return;
             auto hit = std::find_if(sig.values.begin(), sig.values.end(), [&](const ValueDesc& d) { return d.value == v; });
             if (hit == sig.values.end()) return;
             for (std::uint32_t i = 0; i < out->signalCount; ++i) {
-                if (kq::FieldText(out->signals[i].name, sizeof out->signals[i].name) == key) {
-                    kq::CopyField(out->signals[i].valueText, sizeof out->signals[i].valueText, hit->text);
+                if (kq::FieldText(out->signalList[i].name, sizeof out->signalList[i].name) == key) {
+                    kq::CopyField(out->signalList[i].valueText, sizeof out->signalList[i].valueText, hit->text);
                     break;
                 }
             }
@@ -159,7 +159,7 @@ bool CAnalyser::Encode(const SIGCODEC_Message* record, std::vector<VCI_CanFrame>
     kq::CommandInfo list;
     list.SetName(name);
     for (std::uint32_t i = 0; i < copy->signalCount; ++i) {
-        const SIGCODEC_Signal& s = copy->signals[i];
+        const SIGCODEC_Signal& s = copy->signalList[i];
         if (!list.AppendUnsigned(kq::FieldText(s.name, sizeof s.name), s.rawValue)) return false;
     }
     if (list.Used() == 0) return false;

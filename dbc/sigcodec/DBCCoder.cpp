@@ -199,7 +199,7 @@ bool DBCCoder::Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::ui
 
     list.Reset();
     list.SetName(msg->name);
-    for (DbcSignal& sig : msg->signals) {
+    for (DbcSignal& sig : msg->signalList) {
         const std::uint64_t raw = ExtractBits(payload, kDecodeBufferBytes, sig.startBit, sig.bitLength, sig.motorola);
         sig.raw = raw;
         if (sig.valueType == SIGCODEC_VALUE_FLOAT) {

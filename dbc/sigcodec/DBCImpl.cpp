@@ -142,12 +142,12 @@ bool SignalByteSpan(std::uint32_t s, std::uint32_t L, bool motorola, std::uint32
 
 DbcSignal* DbcMessage::FindSignal(std::string_view n) {
     auto it = signalIndex.find(std::string(n));
-    return it == signalIndex.end() ? nullptr : &signals[it->second];
+    return it == signalIndex.end() ? nullptr : &signalList[it->second];
 }
 
 const DbcSignal* DbcMessage::FindSignal(std::string_view n) const {
     auto it = signalIndex.find(std::string(n));
-    return it == signalIndex.end() ? nullptr : &signals[it->second];
+    return it == signalIndex.end() ? nullptr : &signalList[it->second];
 }
 
 DBCImpl::DBCImpl() = default;
@@ -292,11 +292,11 @@ void DBCImpl::Finish() {
     // start bit, then bit length, then file order.
     for (auto& [id, msg] : messages_) {
         msg.recordOrder.clear();
-        for (std::uint32_t i = 0; i < msg.signals.size(); ++i)
-            if (msg.signals[i].order < 256) msg.recordOrder.push_back(i);
+        for (std::uint32_t i = 0; i < msg.signalList.size(); ++i)
+            if (msg.signalList[i].order < 256) msg.recordOrder.push_back(i);
         std::stable_sort(msg.recordOrder.begin(), msg.recordOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const DbcSignal& x = msg.signals[a];
-            const DbcSignal& y = msg.signals[b];
+            const DbcSignal& x = msg.signalList[a];
+            const DbcSignal& y = msg.signalList[b];
             if (x.startBit != y.startBit) return x.startBit < y.startBit;
             if (x.bitLength != y.bitLength) return x.bitLength < y.bitLength;
             return x.order < y.order;
@@ -350,7 +350,7 @@ void DBCImpl::ParseSignals(DbcMessage& msg) {
         sig.muxIndicator = std::string(Token());
         if (!sig.muxIndicator.empty() && sig.muxIndicator[0] == 'm') {
             sig.muxValue = static_cast<std::uint32_t>(plat::ParseInt64Prefix(std::string_view(sig.muxIndicator).substr(1)));
-            for (DbcSignal& other : msg.signals) {
+            for (DbcSignal& other : msg.signalList) {
                 if (other.muxIndicator != "M") continue;
                 const double v = sig.muxValue;
                 bool known = std::any_of(other.values.begin(), other.values.end(),
@@ -406,12 +406,12 @@ void DBCImpl::ParseSignals(DbcMessage& msg) {
             KQ_LOG(3, "(%d) SG_ outside the frame %s\n", line_, sig.name.c_str());
         } else if (auto it = msg.signalIndex.find(sig.name); it != msg.signalIndex.end()) {
             KQ_LOG(3, "(%d) SG_ name not unique %s\n", line_, sig.name.c_str());
-            sig.order = msg.signals[it->second].order;
-            msg.signals[it->second] = std::move(sig);
+            sig.order = msg.signalList[it->second].order;
+            msg.signalList[it->second] = std::move(sig);
         } else {
-            sig.order = static_cast<std::uint32_t>(msg.signals.size());
+            sig.order = static_cast<std::uint32_t>(msg.signalList.size());
             msg.signalIndex.emplace(sig.name, sig.order);
-            msg.signals.push_back(std::move(sig));
+            msg.signalList.push_back(std::move(sig));
         }
         SkipLine();
         while (Ch() == '\r') SkipLine();

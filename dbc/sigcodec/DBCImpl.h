@@ -75,12 +75,12 @@ struct DbcMessage {
     std::string name;
     std::string transmitter;
     std::string comment;
-    std::vector<DbcSignal> signals;  // in order number
+    std::vector<DbcSignal> signalList;  // in order number
     std::vector<AttrValue> attrs;
     // Signal indexes in the order of a message record: by start bit, then bit
     // length, then file order; only the first 256 signals of the file.
     std::vector<std::uint32_t> recordOrder;
-    std::unordered_map<std::string, std::uint32_t> signalIndex;  // name -> index in signals
+    std::unordered_map<std::string, std::uint32_t> signalIndex;  // name -> index in signalList
 
     DbcSignal* FindSignal(std::string_view name);
     const DbcSignal* FindSignal(std::string_view name) const;

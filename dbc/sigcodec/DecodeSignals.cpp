@@ -40,8 +40,8 @@ void SignalDecoder::Rebuild() {
         e.info.id = msg->id;
         e.info.name = FieldCopy(msg->name, sizeof(SIGCODEC_Message::name));
         for (std::uint32_t idx : msg->recordOrder) {
-            const DbcSignal& s = msg->signals[idx];
-            e.info.signals.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});
+            const DbcSignal& s = msg->signalList[idx];
+            e.info.signalList.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});
             SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset};
             p.muxKind = MuxKindOf(s.muxIndicator, &p.muxValue);
             if (p.muxKind == SIGCODEC_MUX_MULTIPLEXER && e.multiplexer < 0)

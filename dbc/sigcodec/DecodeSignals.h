@@ -23,7 +23,7 @@ struct DecodedSignalInfo {
 struct DecodedMessageInfo {
     std::uint32_t id = 0;  // bits 0-28, bit 31 for an extended identifier
     std::string name;
-    std::vector<DecodedSignalInfo> signals;  // in the order of the message record
+    std::vector<DecodedSignalInfo> signalList;  // in the order of the message record
 };
 
 class SignalDecoder {

@@ -79,7 +79,7 @@ struct SIGCODEC_Message {
     std::uint32_t size;  // bytes
     double cycleTime;    // ms; written only when the message has GenMsgCycleTime
     std::uint8_t extended;
-    SIGCODEC_Signal signals[256];
+    SIGCODEC_Signal signalList[256];
     char name[128];
     char comment[201];
 };
@@ -130,7 +130,7 @@ static_assert(offsetof(SIGCODEC_Signal, valueText) == 396);
 static_assert(sizeof(SIGCODEC_Message) == 135536);
 static_assert(offsetof(SIGCODEC_Message, cycleTime) == 16);
 static_assert(offsetof(SIGCODEC_Message, extended) == 24);
-static_assert(offsetof(SIGCODEC_Message, signals) == 32);
+static_assert(offsetof(SIGCODEC_Message, signalList) == 32);
 static_assert(offsetof(SIGCODEC_Message, name) == 135200);
 static_assert(offsetof(SIGCODEC_Message, comment) == 135328);
 static_assert(sizeof(SIGCODEC_NetworkNode) == 132);

@@ -176,7 +176,7 @@ std::string ExportForCsvDBC::BuildHeader(const sigcodec::SignalDecoder& decoder,
         columns->positionOfTimed.push_back(static_cast<int>(columns->message.size()));
         columns->message.push_back(index);
         columns->first.push_back(columns->columns);
-        for (const sigcodec::DecodedSignalInfo& s : decoder.Message(index).signals) {
+        for (const sigcodec::DecodedSignalInfo& s : decoder.Message(index).signalList) {
             header += s.name;
             if (!s.unit.empty()) header += "(" + s.unit + ")";
             header += ",";

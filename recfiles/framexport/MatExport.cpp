@@ -55,7 +55,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     bool stored = false;
     const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const SIGCODEC_Signal& s = m.signals[i];
+        const SIGCODEC_Signal& s = m.signalList[i];
         const std::string name(s.name, strnlen(s.name, sizeof s.name));
         if (!chosen->second.count(name)) continue;
         std::uint64_t raw = s.rawValue;

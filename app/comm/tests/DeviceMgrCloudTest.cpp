@@ -119,9 +119,9 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     EXPECT_EQ(status.Bytes[3], 1);
 
     // Board information from the account's device record.
-    BoardInfoRecord board;
+    BoardInfoRecord board{};
     ASSERT_EQ(mgr.ReadBoardInfo(&board), TRUE);
-    EXPECT_EQ(board.FwVersion, 0x8000 | 2 << 12 | 1 << 8 | 18);
+    EXPECT_EQ(board.fw_Version, 0x8000 | 2 << 12 | 1 << 8 | 18);
     char sn[33];
     ASSERT_EQ(mgr.GetCloudSN(sn), 1);
     EXPECT_EQ(std::string(sn), cloudtest::ValidId(1));

@@ -146,9 +146,9 @@ TEST_F(UsbRouteTest, EveryOperationOverUsbvci) {
     EXPECT_EQ(log, "log line\n");
     EXPECT_EQ(mgr_->ClearDeviceLog(), 1);
 
-    BoardInfoRecord board;
+    BoardInfoRecord board{};
     ASSERT_EQ(mgr_->ReadBoardInfo(&board), TRUE);
-    EXPECT_EQ(board.FwVersion, 800);
+    EXPECT_EQ(board.fw_Version, 800);
     EXPECT_EQ(mgr_->SetMassStorage(1), 1);
     EXPECT_EQ(sim->Access([](SimStore& s) { return s.massStorage; }), 1);
     const std::string gbt = "{\"a\":1}";

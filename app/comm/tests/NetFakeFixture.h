@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,15 @@ inline testkit::Bytes Pattern(size_t n) {
     testkit::Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     return b;
+}
+
+// A fake handles datagrams on its own thread: what it saw of a broadcast that
+// another device answered may lag behind the answer. Waits (bounded) for done().
+template <class Pred>
+bool Eventually(Pred done, int ms = 2000) {
+    for (int waited = 0; !done() && waited < ms; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
 }
 
 // Requests of one cmd/sub the fake received.

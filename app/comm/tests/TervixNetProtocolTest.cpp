@@ -281,5 +281,6 @@ TEST_F(TervixProtocol, BadMacReachesNoDevice) {
     ASSERT_EQ(p.RestoreFactory(mac), 1);
     EXPECT_EQ(fake->FactoryResets(), 1);
     EXPECT_EQ(bystander->FactoryResets(), 0);
+    EXPECT_TRUE(Eventually([&] { return bystander->IgnoredRequests() == 1; }));
     EXPECT_EQ(bystander->IgnoredRequests(), 1);
 }

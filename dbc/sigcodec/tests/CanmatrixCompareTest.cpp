@@ -126,7 +126,7 @@ TEST(CanmatrixCompare, DecodedPhysicalValuesMatch) {
         std::copy(frames[i].data.begin(), frames[i].data.end(), f.data);
         ASSERT_EQ(SIGCODEC_Analyse(h, &f, SIGCODEC_KIND_CAN, m.get()), 1) << i;
         std::map<std::string, double> ours;
-        for (std::uint32_t s = 0; s < m->signalCount; ++s) ours[m->signals[s].name] = Physical(m->signals[s]);
+        for (std::uint32_t s = 0; s < m->signalCount; ++s) ours[m->signalList[s].name] = Physical(m->signalList[s]);
         const auto& theirs = expected.at(static_cast<int>(i));
         ASSERT_EQ(ours.size(), theirs.size()) << "frame " << i;
         for (const auto& [name, value] : theirs) {
@@ -150,8 +150,8 @@ TEST(CanmatrixCompare, EncodeThenDecodeRoundTrips) {
         ASSERT_EQ(SIGCODEC_Analyse(h, &f, SIGCODEC_KIND_CAN, m.get()), 1);
         // Physical values back to raw values, then to a frame and decoded again.
         for (std::uint32_t s = 0; s < m->signalCount; ++s) {
-            double physical = Physical(m->signals[s]);
-            m->signals[s].rawValue = SIGCODEC_CalcRawValue(&m->signals[s], &physical);
+            double physical = Physical(m->signalList[s]);
+            m->signalList[s].rawValue = SIGCODEC_CalcRawValue(&m->signalList[s], &physical);
         }
         SIGCODEC_CanFrame encoded;
         std::uint32_t count = 1;
@@ -161,8 +161,8 @@ TEST(CanmatrixCompare, EncodeThenDecodeRoundTrips) {
         ASSERT_EQ(SIGCODEC_Analyse(h, &encoded, SIGCODEC_KIND_CAN, back.get()), 1);
         ASSERT_EQ(back->signalCount, m->signalCount);
         for (std::uint32_t s = 0; s < m->signalCount; ++s) {
-            EXPECT_STREQ(back->signals[s].name, m->signals[s].name);
-            EXPECT_EQ(Physical(back->signals[s]), Physical(m->signals[s])) << tf.id << " " << m->signals[s].name;
+            EXPECT_STREQ(back->signalList[s].name, m->signalList[s].name);
+            EXPECT_EQ(Physical(back->signalList[s]), Physical(m->signalList[s])) << tf.id << " " << m->signalList[s].name;
         }
     }
 }

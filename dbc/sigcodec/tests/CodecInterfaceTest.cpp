@@ -108,7 +108,7 @@ TEST(CodecInterface, SendResults) {
     auto longMsg = NewMessage();
     ASSERT_EQ(SIGCODEC_GetMessageById(noThread, 256, shortMsg.get()), 1);
     ASSERT_EQ(SIGCODEC_GetMessageById(noThread, 0x18EF0102, longMsg.get()), 1);
-    shortMsg->signals[0].rawValue = 0x5A;
+    shortMsg->signalList[0].rawValue = 0x5A;
 
     EXPECT_EQ(SIGCODEC_Send(noThread, longMsg.get(), SIGCODEC_KIND_CAN), SIGCODEC_SEND_NO_TRANSPORT);
     EXPECT_EQ(SIGCODEC_Send(noThread, shortMsg.get(), SIGCODEC_KIND_CAN), SIGCODEC_SEND_FAILED);  // no sender
@@ -123,7 +123,7 @@ TEST(CodecInterface, SendResults) {
     EXPECT_EQ(SIGCODEC_Send(noThread, shortMsg.get(), SIGCODEC_KIND_CANFD), SIGCODEC_SEND_FAILED);  // no FD sender
     FdWire fdWire;
     SIGCODEC_SetCANFDSender(noThread, &FdWire::Send, &fdWire);
-    longMsg->signals[1].rawValue = 0x77;
+    longMsg->signalList[1].rawValue = 0x77;
     EXPECT_EQ(SIGCODEC_Send(noThread, longMsg.get(), SIGCODEC_KIND_CANFD), SIGCODEC_SEND_OK);
     ASSERT_EQ(fdWire.frames.size(), 1u);
     EXPECT_EQ(fdWire.frames[0].id, 0x18EF0102u | SIGCODEC_ID_EXTENDED);

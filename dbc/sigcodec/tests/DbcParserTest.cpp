@@ -66,10 +66,10 @@ TEST(DbcParser, ReadsMessagesSignalsNodesAndAttributes) {
     EXPECT_EQ(m->cycleTime, 100.0);
     ASSERT_EQ(m->signalCount, 3u);
     // Record order: by start bit, then length.
-    EXPECT_STREQ(m->signals[0].name, "Speed");
-    EXPECT_STREQ(m->signals[1].name, "Temp");
-    EXPECT_STREQ(m->signals[2].name, "Gear");
-    const SIGCODEC_Signal& speed = m->signals[0];
+    EXPECT_STREQ(m->signalList[0].name, "Speed");
+    EXPECT_STREQ(m->signalList[1].name, "Temp");
+    EXPECT_STREQ(m->signalList[2].name, "Gear");
+    const SIGCODEC_Signal& speed = m->signalList[0];
     EXPECT_EQ(speed.bitLength, 12u);
     EXPECT_EQ(speed.factor, 0.5);
     EXPECT_EQ(speed.offset, -10.0);
@@ -78,7 +78,7 @@ TEST(DbcParser, ReadsMessagesSignalsNodesAndAttributes) {
     EXPECT_STREQ(speed.unit, "km/h");
     EXPECT_STREQ(speed.comment, "Vehicle speed");
     EXPECT_EQ(speed.rawValue, 20u);  // the raw value of physical 0
-    const SIGCODEC_Signal& temp = m->signals[1];
+    const SIGCODEC_Signal& temp = m->signalList[1];
     EXPECT_EQ(temp.byteOrder, 1);
     EXPECT_EQ(temp.isSigned, 1);
     EXPECT_EQ(temp.startBit, 7u);
@@ -292,7 +292,7 @@ TEST(DbcParser, RefusesSignalsOutsideThePayloadAndOverlongLayouts) {
     // Only the signal whose bits stay inside the 1785-byte payload is kept; the
     // long layout ends the signal list as a syntax error.
     ASSERT_EQ(m->signalCount, 1u);
-    EXPECT_STREQ(m->signals[0].name, "Edge");
+    EXPECT_STREQ(m->signalList[0].name, "Edge");
     EXPECT_NE(log.Text().find("SG_ outside the frame Far"), std::string::npos);
     EXPECT_NE(log.Text().find("SG_ outside the frame MotoFar"), std::string::npos);
     EXPECT_NE(log.Text().find("n==8"), std::string::npos);
@@ -308,8 +308,8 @@ TEST(DbcParser, AMessageRecordHoldsTheFirst256SignalsInFileOrder) {
     auto m = NewMessage();
     ASSERT_EQ(SIGCODEC_GetMessageById(h, 256, m.get()), 1);
     ASSERT_EQ(m->signalCount, 256u);
-    EXPECT_STREQ(m->signals[0].name, "S255");
-    EXPECT_STREQ(m->signals[255].name, "S0");
+    EXPECT_STREQ(m->signalList[0].name, "S255");
+    EXPECT_STREQ(m->signalList[255].name, "S0");
 }
 
 TEST(DbcParser, FullNameFieldsAreCopiedWithoutTerminator) {

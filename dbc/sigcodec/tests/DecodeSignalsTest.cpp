@@ -81,7 +81,7 @@ TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
 
         ASSERT_EQ(SIGCODEC_Analyse(h, frame, k.kind, record.get()), 1) << c;
         std::map<std::string, double> theirs;
-        for (std::uint32_t s = 0; s < record->signalCount; ++s) theirs[record->signals[s].name] = Physical(record->signals[s]);
+        for (std::uint32_t s = 0; s < record->signalCount; ++s) theirs[record->signalList[s].name] = Physical(record->signalList[s]);
 
         const int index = decoder.FindMessage(k.id);
         ASSERT_GE(index, 0) << c;
@@ -89,18 +89,18 @@ TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
         auto listed = NewMessage();
         ASSERT_EQ(SIGCODEC_GetMessageById(h, k.id, listed.get()), 1);
         EXPECT_EQ(info.name, listed->name);
-        ASSERT_EQ(info.signals.size(), listed->signalCount);
-        for (std::size_t s = 0; s < info.signals.size(); ++s) {
-            EXPECT_EQ(info.signals[s].name, listed->signals[s].name);
-            EXPECT_EQ(info.signals[s].unit, std::string(listed->signals[s].unit, strnlen(listed->signals[s].unit, 11)));
+        ASSERT_EQ(info.signalList.size(), listed->signalCount);
+        for (std::size_t s = 0; s < info.signalList.size(); ++s) {
+            EXPECT_EQ(info.signalList[s].name, listed->signalList[s].name);
+            EXPECT_EQ(info.signalList[s].unit, std::string(listed->signalList[s].unit, strnlen(listed->signalList[s].unit, 11)));
         }
 
-        std::vector<double> values(info.signals.size());
-        std::unique_ptr<bool[]> active(new bool[info.signals.size()]);
+        std::vector<double> values(info.signalList.size());
+        std::unique_ptr<bool[]> active(new bool[info.signalList.size()]);
         ASSERT_TRUE(decoder.Decode(frame, k.kind, index, values.data(), active.get())) << c;
         std::map<std::string, double> ours;
         for (std::size_t s = 0; s < values.size(); ++s)
-            if (active[s]) ours[info.signals[s].name] = values[s];
+            if (active[s]) ours[info.signalList[s].name] = values[s];
         EXPECT_EQ(ours, theirs) << c;  // exactly equal: the same arithmetic
     }
 }

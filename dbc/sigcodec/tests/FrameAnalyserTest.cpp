@@ -84,7 +84,7 @@ TEST_F(Analyser, MultiplexerSelectsByItsTruncatedPhysicalValue) {
         std::copy(c.data.begin(), c.data.end(), f.data);
         ASSERT_EQ(SIGCODEC_Analyse(h_, &f, SIGCODEC_KIND_CAN, m_.get()), 1);
         std::vector<std::string> names;
-        for (std::uint32_t i = 0; i < m_->signalCount; ++i) names.push_back(m_->signals[i].name);
+        for (std::uint32_t i = 0; i < m_->signalCount; ++i) names.push_back(m_->signalList[i].name);
         EXPECT_EQ(names, c.names) << c.id << " " << int(c.data[0]);
     }
 }
@@ -146,8 +146,8 @@ TEST_F(Analyser, EncodeDecodeRoundTripsInEveryForm) {
     ASSERT_EQ(SIGCODEC_GetMessageById(h_, 768, m_.get()), 1);
     ASSERT_EQ(m_->signalCount, 2u);
     double head = 0x12, tail = 0x34;
-    m_->signals[0].rawValue = SIGCODEC_CalcRawValue(&m_->signals[0], &head);
-    m_->signals[1].rawValue = SIGCODEC_CalcRawValue(&m_->signals[1], &tail);
+    m_->signalList[0].rawValue = SIGCODEC_CalcRawValue(&m_->signalList[0], &head);
+    m_->signalList[1].rawValue = SIGCODEC_CalcRawValue(&m_->signalList[1], &tail);
 
     SIGCODEC_CanFrame classic[8];
     std::uint32_t count = 8;
@@ -202,9 +202,9 @@ TEST_F(Analyser, EncodeDecodeRoundTripsInEveryForm) {
 
 TEST_F(Analyser, EncodeKeepsOnlyTheSelectedMultiplexedSignals) {
     ASSERT_EQ(SIGCODEC_GetMessageById(h_, 512, m_.get()), 1);
-    for (std::uint32_t i = 0; i < m_->signalCount; ++i) m_->signals[i].rawValue = 0xEE;
+    for (std::uint32_t i = 0; i < m_->signalCount; ++i) m_->signalList[i].rawValue = 0xEE;
     for (std::uint32_t i = 0; i < m_->signalCount; ++i)
-        if (std::string(m_->signals[i].name) == "Selector") m_->signals[i].rawValue = 40;  // 4.0
+        if (std::string(m_->signalList[i].name) == "Selector") m_->signalList[i].rawValue = 40;  // 4.0
     SIGCODEC_CanFrame f[1];
     std::uint32_t count = 1;
     ASSERT_EQ(SIGCODEC_Encode(h_, f, &count, m_.get(), SIGCODEC_KIND_CAN), 1);

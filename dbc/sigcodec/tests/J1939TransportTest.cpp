@@ -101,8 +101,8 @@ protected:
         ASSERT_TRUE(analyser_.Load(dir_.file("tp.dbc"), false));
         auto m = sigtest::NewMessage();
         ASSERT_TRUE(analyser_.MessageById(0x18EF0102, m.get()));
-        m->signals[0].rawValue = 0x11;
-        m->signals[1].rawValue = 0x99;
+        m->signalList[0].rawValue = 0x11;
+        m->signalList[1].rawValue = 0x99;
         ASSERT_TRUE(analyser_.Encode(m.get(), packets_));
         ASSERT_EQ(packets_.size(), 3u);
         exchange_.SetSender(&Wire::Send, &wire_);

@@ -55,8 +55,8 @@ inline bool LoadText(SIGCODEC_Handle h, const testkit::TempDir& dir, const std::
 
 inline const SIGCODEC_Signal* FindSignal(const SIGCODEC_Message& m, std::string_view name) {
     for (std::uint32_t i = 0; i < m.signalCount && i < 256; ++i)
-        if (std::string_view(m.signals[i].name, strnlen(m.signals[i].name, sizeof m.signals[i].name)) == name)
-            return &m.signals[i];
+        if (std::string_view(m.signalList[i].name, strnlen(m.signalList[i].name, sizeof m.signalList[i].name)) == name)
+            return &m.signalList[i];
     return nullptr;
 }
 
