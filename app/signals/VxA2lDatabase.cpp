@@ -1,0 +1,118 @@
+#include "app/signals/VxA2lDatabase.h"
+
+#include "app/MessageBoxHost.h"
+#include "app/a2l/A2lDatabase.h"
+#include "app/signals/UiThread.h"
+#include "app/signals/VxA2lSignal.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+VxA2lDatabase::VxA2lDatabase()
+    : VxDatabase(QUuid::createUuid().toString(), kTypeA2l), m_a2l(std::make_unique<A2lDatabase>()) {}
+
+VxA2lDatabase::~VxA2lDatabase() {
+    // Signals held elsewhere must be invalid before the records they point to go.
+    unloadTree();
+    m_a2l.reset();
+}
+
+bool VxA2lDatabase::loadFromFile(const QString& path) {
+    qCDebug(VxDatabaseLog).noquote() << QCoreApplication::translate("VxDatabase", "Load") << path;
+    VxDatabase::unload();
+    VxDatabase::loadFromFile(path);
+    const A2lResultCode rc = m_a2l->load(path.toStdString());
+    if (rc == A2lResultCode::OK) {
+        buildSignalTree();
+        return true;
+    }
+    const std::wstring text = A2lResultText(static_cast<unsigned>(rc)).toStdWString();
+    const std::wstring caption = QCoreApplication::applicationName().toStdWString();
+    RunOnUiThread([&] { GetMessageBoxHost().Show(nullptr, caption, text, MB_OK); });
+    return false;
+}
+
+void VxA2lDatabase::unload() {
+    VxDatabase::unload();
+    m_a2l->clear();
+}
+
+IVxSignalPtr VxA2lDatabase::makeSignal(const A2lSignalNode* node) {
+    auto signal = std::make_shared<VxA2lSignal>(*this, node);
+    SerializeA2l::DataType type{};
+    if (m_a2l->getSignalDataType(node, type) != A2lResultCode::OK)
+        signal->setState(0);
+    else
+        signal->setState(type == SerializeA2l::DT_STRING ? 5 : 4);
+    return signal;
+}
+
+void VxA2lDatabase::appendWithComponents(QList<IVxSignalPtr>& list, const A2lSignalNode* node) {
+    list.append(makeSignal(node));
+    for (const auto& child : node->components) {
+        const A2lComponent* component = child->kind == A2lSignalKind::Component ? child->component() : nullptr;
+        if (component && component->kind != A2lComponentKind::FncValues) list.append(makeSignal(child.get()));
+    }
+}
+
+void VxA2lDatabase::buildSignalTree() {
+    NodeSet unplaced;
+    for (const auto& node : m_a2l->signals()) unplaced.insert(node.get());
+
+    for (const A2lModule& module : m_a2l->model().project.modules) {
+        GroupSet visited;
+        for (const A2lGroup& group : module.groups) {
+            if (!group.root) continue;
+            auto target = std::make_shared<VxA2lSignalGroup>(&group);
+            GroupSet path{&group};
+            buildModuleGroups(target, group, module, visited, unplaced, path);
+            m_groups.append(target);
+            visited.insert(&group);
+        }
+        for (const A2lGroup& group : module.groups) {
+            if (visited.count(&group)) continue;
+            auto target = std::make_shared<VxA2lSignalGroup>(&group);
+            GroupSet path{&group};
+            buildModuleGroups(target, group, module, visited, unplaced, path);
+            m_groups.append(target);
+        }
+    }
+
+    for (const auto& node : m_a2l->signals())
+        if (unplaced.count(node.get())) appendWithComponents(m_signals, node.get());
+}
+
+void VxA2lDatabase::buildModuleGroups(const std::shared_ptr<IVxSignalGroup>& target, const A2lGroup& group,
+                                      const A2lModule& module, GroupSet& visited, NodeSet& unplaced,
+                                      GroupSet& path) {
+    QList<IVxSignalGroupPtr> children;
+    for (const std::string& subName : group.subGroups) {
+        const A2lGroup* sub = nullptr;
+        for (const A2lGroup& candidate : module.groups)
+            if (candidate.name == subName) {
+                sub = &candidate;
+                break;
+            }
+        if (!sub || path.count(sub)) continue;
+        auto child = std::make_shared<VxA2lSignalGroup>(sub);
+        path.insert(sub);
+        buildModuleGroups(child, *sub, module, visited, unplaced, path);
+        path.erase(sub);
+        children.append(child);
+        visited.insert(sub);
+    }
+    target->setGroupList(children);
+
+    QList<IVxSignalPtr> list;
+    for (const std::string& name : group.refCharacteristics)
+        if (const A2lSignalNode* node = m_a2l->findSignal(name)) {
+            appendWithComponents(list, node);
+            unplaced.erase(node);
+        }
+    for (const std::string& name : group.refMeasurement)
+        if (const A2lSignalNode* node = m_a2l->findSignal(name)) {
+            list.append(makeSignal(node));
+            unplaced.erase(node);
+        }
+    target->setSignalList(list);
+}
