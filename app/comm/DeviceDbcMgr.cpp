@@ -87,11 +87,7 @@ std::string BuildDbcFileJson(bool isGet, const DbcFileDesc& desc) {
         cJSON_AddStringToObject(doc, "MD5", desc.Md5.c_str());
         cJSON_AddNumberToObject(doc, "Size", desc.Size);
     }
-    std::string text;
-    if (char* printed = cJSON_Print(doc)) {
-        text = printed;
-        cJSON_free(printed);
-    }
+    std::string text = PrintJson(doc);
     cJSON_Delete(doc);
     return text;
 }

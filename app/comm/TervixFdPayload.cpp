@@ -1,5 +1,7 @@
 #include "app/comm/TervixFdPayload.h"
 
+#include "app/config/JsonParseLock.h"
+
 #include "app/Md5.h"
 #include "app/Utility.h"
 #include "app/comm/NetAddressHelpers.h"
@@ -15,15 +17,6 @@
 namespace {
 
 std::wstring Text(const cJSON* obj, const char* key) { return AnsiToWide(JsonReadText(obj, key)); }
-
-struct CharDeleter {
-    void operator()(char* p) const { cJSON_free(p); }
-};
-
-std::string PrintFormatted(cJSON* doc) {
-    std::unique_ptr<char, CharDeleter> text(cJSON_Print(doc));
-    return text ? std::string(text.get()) : std::string();
-}
 
 bool HasWirelessObjects(int model) { return model == 15 || (model >= 17 && model <= 21); }
 
@@ -152,7 +145,7 @@ std::string BuildNicJson(const NetInfoRecord& info) {
         cJSON_AddItemToObject(nic, "NTP", JsonWriteNtp(ntp));
     }
     cJSON_AddItemToObject(nic, "DNS", JsonWriteDns(dns));
-    return PrintFormatted(doc.get());
+    return PrintJson(doc.get());
 }
 
 int DevInfoToBoardInfo(const NetDevInfo& info, NetBoardInfo* out) {
@@ -180,5 +173,5 @@ std::string BuildPasswordChangeJson(const std::string& oldDigest, const std::str
     JsonDocPtr doc(cJSON_CreateObject());
     cJSON_AddStringToObject(doc.get(), "Password", oldDigest.c_str());
     cJSON_AddStringToObject(doc.get(), "NewPassword", newDigest.c_str());
-    return PrintFormatted(doc.get());
+    return PrintJson(doc.get());
 }

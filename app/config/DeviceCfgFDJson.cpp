@@ -176,11 +176,8 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonAddChild(doc, "UDS", JsonWriteUds(m_uds));
     if (!usb) JsonAddChild(doc, "Cascade", JsonWriteCascade(m_cascade));
 
-    char* printed = cJSON_Print(doc);
-    if (!printed) return 0;
-    out.assign(printed);
-    cJSON_free(printed);
-    return 1;
+    out = PrintJson(doc);
+    return out.empty() ? 0 : 1;
 }
 
 void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {

@@ -5,6 +5,7 @@
 #include "platform/Sync.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct cJSON;
@@ -19,3 +20,7 @@ using JsonDocPtr = std::unique_ptr<cJSON, JsonDocDeleter>;
 // Parses the text (no terminating zero needed) under the lock; null when the
 // text is not JSON.
 JsonDocPtr ParseJsonLocked(std::string_view text);
+
+// The formatted text of a document (tabs and line ends, as the devices and the
+// configuration files carry it); empty when it cannot be printed.
+std::string PrintJson(const cJSON* item);
