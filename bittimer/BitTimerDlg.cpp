@@ -2,13 +2,10 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTableView>
 
 #include "bindery/qt/BindingContext.h"
 #include "bittimer/BitTimerApp.h"
@@ -64,14 +61,6 @@ BitTimerDlg::BitTimerDlg(QWidget* parent) : QDialog(parent), ui(new Ui::BitTimer
     }
 
     vm::BindingContext::CreateAndBind(this, BitTimerViewModel::Create());
-
-    // The binding gives the tables headers of their own; until the user picks a
-    // column none is sorted (the rows come in search order), so none shows an arrow.
-    for (QTableView* view : {ui->tableViewBaudList, ui->tableViewBaudListFD}) {
-        QHeaderView* header = view->horizontalHeader();
-        const QSignalBlocker quiet(header);
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-    }
 }
 
 BitTimerDlg::~BitTimerDlg() { delete ui; }

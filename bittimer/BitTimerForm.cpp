@@ -46,6 +46,9 @@ QTableView* ResultView(QWidget* parent, const char* name) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSortingEnabled(true);
+    // Until the user picks a column none is sorted (the rows come in search
+    // order), so none shows an arrow.
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view->verticalHeader()->setMinimumSectionSize(25);
     return view;
 }

@@ -136,6 +136,9 @@ void QHeaderViewExt::CloneProps(QHeaderView* other) {
     setHighlightSections(other->highlightSections());
     setMinimumSectionSize(other->minimumSectionSize());
     setSortIndicatorShown(other->isSortIndicatorShown());
+    // The column and direction too: a fresh header would claim column 0 sorted
+    // descending, whatever the table was (or was not) sorted by.
+    setSortIndicator(other->sortIndicatorSection(), other->sortIndicatorOrder());
     setStretchLastSection(other->stretchLastSection());
     setSectionsClickable(other->sectionsClickable());
 }

@@ -28,7 +28,9 @@ void Translator::Init(const std::string& p, const std::string& n, const std::str
 
 void Translator::SetLanguage(const std::string& lang) {
     QTranslator& t = QtTranslator();
-    if (!language.empty()) QCoreApplication::removeTranslator(&t);
+    // Taken out whatever the previous language was: an empty first language
+    // installed it as well, and Qt would otherwise hold it twice.
+    QCoreApplication::removeTranslator(&t);
     t.load(QString::fromUtf8((path + name + "_" + lang).c_str()));
     QCoreApplication::installTranslator(&t);
     language = lang;

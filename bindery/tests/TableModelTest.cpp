@@ -111,6 +111,46 @@ TEST(TableModelTest, KeepsQtModelContractThroughEveryChange) {
     Settle();
 }
 
+TEST(TableModelTest, AddUnderAFilterAnnouncesOnlyTheVisibleRows) {
+    Table t(kColumns);  // brp 30, 20, 10
+    QAbstractItemModelTester tester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy inserted(t.model, &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(t.rows->Filter("15"));
+    struct Case {
+        std::vector<int> brps;
+        int index;
+        int firstShown;  // -1: nothing shown, nothing announced
+        int lastShown;
+    };
+    const Case cases[] = {
+        {{5}, -1, -1, -1},
+        {{40}, 1, 1, 1},
+        {{1, 50, 2, 60}, 0, 0, 1},
+        {{3, 4}, 2, -1, -1},
+    };
+    int visible = 2;
+    for (const Case& c : cases) {
+        std::vector<vm::ViewModel*> add;
+        for (int brp : c.brps) add.push_back(new Row(brp, "n" + std::to_string(brp)));
+        inserted.clear();
+        ASSERT_TRUE(t.rows->Add(add, c.index)) << c.brps.front();
+        if (c.firstShown < 0) {
+            EXPECT_EQ(inserted.count(), 0) << c.brps.front();
+            continue;
+        }
+        ASSERT_EQ(inserted.count(), 1) << c.brps.front();
+        EXPECT_EQ(inserted[0][1].toInt(), c.firstShown);
+        EXPECT_EQ(inserted[0][2].toInt(), c.lastShown);
+        visible += c.lastShown - c.firstShown + 1;
+        EXPECT_EQ(t.model->rowCount(), visible);
+    }
+    EXPECT_EQ(t.Data(0, 1).toInt(), 50);
+    EXPECT_EQ(t.Data(1, 1).toInt(), 60);
+    EXPECT_EQ(t.rows->GetAllItems().size(), 11u);  // the hidden rows are kept
+    ASSERT_TRUE(t.rows->Filter("0"));
+    EXPECT_EQ(t.model->rowCount(), 11);
+}
+
 TEST(TableModelTest, SortSendsDirectionAndPathAndAlwaysClosesTheLayoutChange) {
     Table t(kColumns);
     QSignalSpy about(t.model, &QAbstractItemModel::layoutAboutToBeChanged);
@@ -243,6 +283,27 @@ TEST(TableModelTest, HeaderWidgetsWriteAndFollowTheirProperty) {
     t.rows->Rebind("", "{name}\n{brp}");
     EXPECT_EQ(header->height(), 30);
     Settle();
+}
+
+TEST(TableModelTest, HeaderWithWidgetsKeepsTheSortStateOfTheHeaderItReplaces) {
+    const std::pair<int, Qt::SortOrder> states[] = {{-1, Qt::AscendingOrder}, {2, Qt::AscendingOrder},
+                                                    {1, Qt::DescendingOrder}};
+    for (const auto& [section, order] : states) {
+        std::unique_ptr<QTableView> view(new QTableView());
+        view->setSortingEnabled(true);
+        view->horizontalHeader()->setSortIndicator(section, order);
+        Rows* rows = new Rows();
+        rows->Add(new Row(1, "a"), -1);
+        view->setProperty("binding.value", "{name, TitleWidget=Edit, TitleFilter=brp_filter}\n{brp}\n{name}");
+        ASSERT_NE(TableModelOverViewModel::Create(rows, view.get()), nullptr);
+        auto* header = qobject_cast<QHeaderViewExt*>(view->horizontalHeader());
+        ASSERT_NE(header, nullptr) << section;
+        EXPECT_EQ(header->sortIndicatorSection(), section);
+        EXPECT_EQ(header->sortIndicatorOrder(), order) << section;
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_TRUE(rows->sortArgs.empty()) << section;  // replacing the header sorts nothing
+        rows->Unref();
+    }
 }
 
 TEST(TableModelTest, DelegateEditors) {

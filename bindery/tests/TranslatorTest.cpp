@@ -21,6 +21,17 @@ void MakeQm(const testkit::TempDir& dir, const std::string& code, const std::str
     ASSERT_EQ(r.exitCode, 0);
 }
 
+// Counts the language-change notices the application receives: one for every
+// translator installed and one for every translator taken out.
+class AppLanguageNotices : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == QCoreApplication::instance() && e->type() == QEvent::LanguageChange) ++count;
+        return false;
+    }
+};
+
 class LanguageChanges : public QWidget {
 public:
     int count = 0;
@@ -57,4 +68,27 @@ TEST(TranslatorTest, SwitchesBetweenFilesAndFallsBackToSourceTexts) {
     EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Hallo");
     QCoreApplication::processEvents();
     EXPECT_GT(widget.count, 0);  // forms hear of the switch
+}
+
+TEST(TranslatorTest, EverySwitchReplacesTheInstallationEvenAfterAnEmptyLanguage) {
+    testkit::TempDir dir;
+    MakeQm(dir, "de_DE", "Hallo");
+    MakeQm(dir, "fr_FR", "Bonjour");
+    AppLanguageNotices notices;
+    QCoreApplication::instance()->installEventFilter(&notices);
+
+    vm::Translator::Init(dir.path() + "/", "app", "");
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Hello");
+    int perSwitch[2];
+    const char* const languages[] = {"de_DE", "fr_FR"};
+    for (int i = 0; i < 2; ++i) {
+        notices.count = 0;
+        vm::Translator::SetLanguage(languages[i]);
+        perSwitch[i] = notices.count;
+    }
+    // The switch after the empty language took the translator out like any other.
+    EXPECT_EQ(perSwitch[0], 2);
+    EXPECT_EQ(perSwitch[1], 2);
+    EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Bonjour");
+    QCoreApplication::instance()->removeEventFilter(&notices);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bindery/vm/DelegateCommand.h"
 #include "bindery/vm/MenuData.h"
 #include "bindery/vm/ViewModel.h"
 #include "Listeners.h"
@@ -176,6 +177,44 @@ TEST(ViewModelTest, CommandsConvertersValidators) {
     EXPECT_FALSE(vm->HasValidator("pos"));
     EXPECT_TRUE(vm->HasProp("own"));
     cmd->Unref();
+    vm->Unref();
+}
+
+namespace {
+
+// A target whose gate opens for one argument only.
+struct Target {
+    std::string ran;
+    bool Run(const std::string& a) {
+        ran += a;
+        return a != "fail";
+    }
+    bool Allowed(const std::string& a) { return a == "ok"; }
+};
+
+}  // namespace
+
+TEST(ViewModelTest, DelegateCommandCallsItsTargetsMembers) {
+    Target t;
+    auto* vm = new Dialog();
+    vm->RegisterCommand("gated", new vm::DelegateCommand<Target>(&t, &Target::Run, &Target::Allowed));
+    vm->RegisterCommand("open", new vm::DelegateCommand<Target>(&t, &Target::Run));
+    vm->RegisterCommand("orphan", new vm::DelegateCommand<Target>(nullptr, &Target::Run, &Target::Allowed));
+    struct Case {
+        const char* command;
+        const char* args;
+        bool can;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"gated", "ok", true, true},  {"gated", "no", false, true}, {"open", "any", true, true},
+        {"open", "fail", true, false}, {"orphan", "ok", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vm->CanExecuteCommand(c.command, c.args), c.can) << c.command << " " << c.args;
+        EXPECT_EQ(vm->ExecuteCommand(c.command, c.args), c.runs) << c.command << " " << c.args;
+    }
+    EXPECT_EQ(t.ran, "oknoanyfail");  // the orphan reached no target
     vm->Unref();
 }
 

@@ -91,14 +91,19 @@ bool ViewModelArray::AddWithoutSetCurrent(ViewModel* item, int index, bool keepC
 }
 
 bool ViewModelArray::Add(const std::vector<ViewModel*>& newItems, int index) {
+    return AddShown(newItems, index, static_cast<int>(newItems.size()));
+}
+
+bool ViewModelArray::AddShown(const std::vector<ViewModel*>& newItems, int index, int shown) {
     if (newItems.empty()) return false;
     int size = Size();
     if (index == -1) index = size;
     if (index < 0 || index > size) return false;
-    int end = index + static_cast<int>(newItems.size()) - 1;
+    int end = index + shown - 1;
     ViewModelArray* root = RootList();
     if (root == this) root = nullptr;
-    bool blocked = IsEventsBlocked();
+    // Nothing becomes visible: the views have no rows to hear of.
+    bool blocked = IsEventsBlocked() || shown <= 0;
     if (!blocked) {
         SendListEvent("before-item-add", this, index, end);
         if (root) root->SendListEvent("before-item-add", this, index, end);

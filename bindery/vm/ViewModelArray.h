@@ -54,6 +54,9 @@ protected:
     void StoreCurrent(int index, ViewModel* vm);
     bool SendListEvent(const std::string& type, ViewModelArray* parent, int start, int end);
     bool SendRemoveAll(const std::string& type);
+    // Add, announcing only the first shown of the rows: those that become
+    // visible at index (the others are kept out of sight by InsertItems).
+    bool AddShown(const std::vector<ViewModel*>& items, int index, int shown);
     ViewModelArray* ParentList() const;
 
     int current_index;

@@ -44,8 +44,19 @@ bool ViewModelArrayExt::AddWithoutSetCurrent(ViewModel* item, int index, bool ke
     return SetCurrent(index);
 }
 
+std::vector<ViewModel*> ViewModelArrayExt::Shown(const std::vector<ViewModel*>& rows) {
+    if (filter_.empty()) return rows;
+    std::vector<ViewModel*> passing;
+    for (ViewModel* vm : rows)
+        if (FilterOne(vm, filter_)) passing.push_back(vm);
+    return passing;
+}
+
 bool ViewModelArrayExt::Add(const std::vector<ViewModel*>& newItems, int index) {
-    if (!ViewModelArray::Add(newItems, index)) return false;
+    // Under a filter only the passing rows join the visible list, so only
+    // they are announced: a view must never count rows it cannot see.
+    int shown = static_cast<int>(Shown(newItems).size());
+    if (!AddShown(newItems, index, shown)) return false;
     if (!sort_.empty()) return Sort(sort_);
     return true;
 }
@@ -53,12 +64,7 @@ bool ViewModelArrayExt::Add(const std::vector<ViewModel*>& newItems, int index) 
 void ViewModelArrayExt::InsertItems(const std::vector<ViewModel*>& newItems, int index) {
     for (ViewModel* vm : newItems)
         if (vm) vm->SetParent(this);
-    if (UsingView()) {
-        std::vector<ViewModel*> passing;
-        for (ViewModel* vm : newItems)
-            if (filter_.empty() || FilterOne(vm, filter_)) passing.push_back(vm);
-        InsertRowsAt(items, index, passing);
-    }
+    if (UsingView()) InsertRowsAt(items, index, Shown(newItems));
     InsertRowsAt(all_, index, newItems);
 }
 

@@ -37,6 +37,8 @@ public:
 
 private:
     bool UsingView() const { return !filter_.empty() || !sort_.empty(); }
+    // The rows that pass the filter text, in their order (all without one).
+    std::vector<ViewModel*> Shown(const std::vector<ViewModel*>& rows);
 
     std::string sort_;
     std::string filter_;

@@ -8,11 +8,11 @@
 #include "bindery/base/Log.h"
 #include "bindery/base/StrUtils.h"
 #include "bindery/qt/Translator.h"
+#include "bindery/vm/DelegateCommand.h"
 #include "bittimer/calc/BitTimerFactory.h"
 #include "bittimer/common/BaudConverter.h"
 #include "bittimer/common/FloatPercentConverter.h"
 #include "bittimer/common/view_model/CANBaud.h"
-#include "bittimer/common/view_model/DelegateCommand.h"
 #include "bittimer/common/view_model/OptionText.h"
 #include "platform/NumText.h"
 
@@ -38,7 +38,7 @@ BaudResultTableViewModel::BaudResultTableViewModel(bool dataPhase) : isDataPhase
 BaudResultTableViewModel* BaudResultTableViewModel::Create(bool dataPhase) {
     using T = BaudResultTableViewModel;
     T* t = new T(dataPhase);
-    t->RegisterCommand("Sort", new DelegateCommand<vm::ViewModelArrayExt>(t, &vm::ViewModelArrayExt::Sort));
+    t->RegisterCommand("Sort", new vm::DelegateCommand<vm::ViewModelArrayExt>(t, &vm::ViewModelArrayExt::Sort));
     t->InstallAccessors<T>("canclockvalue_", &T::GetClock, &T::SetClock);
     t->InstallAccessors<T>("canclockoptions_", &T::GetClockOptions, nullptr);
     t->InstallAccessors<T>("sjw_", &T::GetSjw, &T::SetSjw);

@@ -5,12 +5,12 @@
 #include <QString>
 
 #include "bindery/qt/Translator.h"
+#include "bindery/vm/DelegateCommand.h"
 #include "bittimer/calc/BitTimerFactory.h"
 #include "bittimer/common/CommandLine.h"
 #include "bittimer/common/view_model/BaudResultTableViewModel.h"
 #include "bittimer/common/view_model/CANBaud.h"
 #include "bittimer/common/view_model/ColumnRule.h"
-#include "bittimer/common/view_model/DelegateCommand.h"
 #include "bittimer/common/view_model/OptionText.h"
 #include "platform/NumText.h"
 
@@ -49,9 +49,9 @@ BitTimerViewModel* BitTimerViewModel::Create() {
     v->InstallAccessors<T>("devtypeindex_", &T::GetDevTypeIndex, &T::SetDevTypeIndex);
     v->InstallAccessors<T>("bit_timer_output_", &T::GetOutput, nullptr);
     v->InstallAccessors<T>("bit_timer_prompt_", &T::GetPrompt, nullptr);
-    v->RegisterCommand("SetLanguage", new DelegateCommand<T>(v, &T::SetLanguage, &T::CanSetLanguage));
-    v->RegisterCommand("btncalc_", new DelegateCommand<T>(v, &T::Calc));
-    v->RegisterCommand("copy_bit_timer_output_", new DelegateCommand<T>(v, &T::Copy, &T::CanCopy));
+    v->RegisterCommand("SetLanguage", new vm::DelegateCommand<T>(v, &T::SetLanguage, &T::CanSetLanguage));
+    v->RegisterCommand("btncalc_", new vm::DelegateCommand<T>(v, &T::Calc));
+    v->RegisterCommand("copy_bit_timer_output_", new vm::DelegateCommand<T>(v, &T::Copy, &T::CanCopy));
     v->table = dynamic_cast<BaudResultTableViewModel*>(v->GetSubViewModel("table_bit_timer"));
     v->tableFdData = dynamic_cast<BaudResultTableViewModel*>(v->GetSubViewModel("table_bit_timer_fd_data"));
     return v;

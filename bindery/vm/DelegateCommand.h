@@ -3,10 +3,13 @@
 // and, optionally, the can-execute function (none means always executable).
 #include <string>
 
+#include "bindery/base/Export.h"
 #include "bindery/vm/ViewModel.h"
 
+namespace vm {
+
 template <class T>
-class DelegateCommand : public vm::ICommand {
+class BINDERY_API DelegateCommand : public ICommand {
 public:
     typedef bool (T::*ExecuteFn)(const std::string& args);
     typedef bool (T::*CanExecuteFn)(const std::string& args);
@@ -29,3 +32,5 @@ private:
     ExecuteFn execute_;
     CanExecuteFn canExecute_;
 };
+
+}  // namespace vm
