@@ -16,10 +16,12 @@ std::wstring_view Trim(std::wstring_view s) {
     return s;
 }
 
+wint_t Fold(wchar_t c) { return std::towlower(static_cast<wint_t>(c)); }
+
 bool SameName(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
+        if (Fold(a[i]) != Fold(b[i])) return false;
     return true;
 }
 
@@ -65,26 +67,46 @@ bool KeyOf(std::wstring_view line, std::wstring_view* key, std::wstring_view* va
 
 }  // namespace
 
-std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstring_view section,
-                                              std::wstring_view key, size_t maxChars) {
-    bool exists = false;
-    std::vector<std::wstring> lines = ReadLines(path, &exists);
-    bool inSection = false;
+size_t ProfileIniFile::NameHash::operator()(std::wstring_view name) const {
+    size_t h = 14695981039346656037ull;  // FNV-1a over the folded characters
+    for (wchar_t c : name) h = (h ^ Fold(c)) * 1099511628211ull;
+    return h;
+}
+
+bool ProfileIniFile::NameEqual::operator()(std::wstring_view a, std::wstring_view b) const { return SameName(a, b); }
+
+ProfileIniFile::ProfileIniFile(const std::string& path) {
+    const std::vector<std::wstring> lines = ReadLines(path, &exists_);
+    KeyMap* current = nullptr;  // keys before the first section head are not read
     for (const std::wstring& line : lines) {
         if (auto s = SectionOf(line)) {
-            inSection = SameName(*s, section);
+            auto it = sections_.find(*s);
+            if (it == sections_.end()) it = sections_.emplace(std::wstring(*s), KeyMap()).first;
+            current = &it->second;
             continue;
         }
-        if (!inSection) continue;
         std::wstring_view k, v;
-        if (!KeyOf(line, &k, &v) || !SameName(k, key)) continue;
+        if (!current || !KeyOf(line, &k, &v)) continue;
         if (v.size() >= 2 && ((v.front() == L'"' && v.back() == L'"') || (v.front() == L'\'' && v.back() == L'\'')))
             v = v.substr(1, v.size() - 2);
-        std::wstring out(v);
-        if (maxChars > 0 && out.size() > maxChars - 1) out.resize(maxChars - 1);
-        return out;
+        if (current->find(k) == current->end()) current->emplace(std::wstring(k), std::wstring(v));
     }
-    return std::nullopt;
+}
+
+std::optional<std::wstring> ProfileIniFile::ReadString(std::wstring_view section, std::wstring_view key,
+                                                       size_t maxChars) const {
+    auto s = sections_.find(section);
+    if (s == sections_.end()) return std::nullopt;
+    auto k = s->second.find(key);
+    if (k == s->second.end()) return std::nullopt;
+    std::wstring out = k->second;
+    if (maxChars > 0 && out.size() > maxChars - 1) out.resize(maxChars - 1);
+    return out;
+}
+
+std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstring_view section,
+                                              std::wstring_view key, size_t maxChars) {
+    return ProfileIniFile(path).ReadString(section, key, maxChars);
 }
 
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,

@@ -7,8 +7,43 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace plat {
+
+// An INI file read once and kept in memory, for callers that look up many keys
+// of the same file: every lookup answers exactly as ReadProfileString would on
+// the file as it was when loaded (ReadProfileString itself goes through here).
+class ProfileIniFile {
+public:
+    explicit ProfileIniFile(const std::string& path);
+
+    // False when the file could not be read; every lookup then gives nullopt.
+    bool Exists() const { return exists_; }
+
+    // As ReadProfileString(path, section, key, maxChars).
+    std::optional<std::wstring> ReadString(std::wstring_view section, std::wstring_view key,
+                                           size_t maxChars = 0) const;
+
+private:
+    // Names hashed and compared without regard to case, so that lookups need no
+    // folded copies.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view name) const;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::wstring_view a, std::wstring_view b) const;
+    };
+    using KeyMap = std::unordered_map<std::wstring, std::wstring, NameHash, NameEqual>;
+
+    bool exists_ = false;
+    // Section name -> key name -> value without its quotes. A section that
+    // appears twice shares one map, and the first value of a key is kept, so
+    // the first match in file order wins.
+    std::unordered_map<std::wstring, KeyMap, NameHash, NameEqual> sections_;
+};
 
 // The value of section/key, cut to maxChars - 1 characters when maxChars is not 0
 // (as a caller's buffer of that size would); nullopt when the file, the section

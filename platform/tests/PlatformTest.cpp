@@ -211,6 +211,74 @@ TEST(ProfileIni, ReadsLikeThePrivateProfileFunctions) {
     EXPECT_EQ(plat::ReadProfileString(path, L"LANGUAGES", L"0", 6).value_or(L"-"), L"4|2|c");
 }
 
+TEST(ProfileIni, FileLoadedOnceAnswersLikeReadProfileString) {
+    TempDir dir;
+    const std::string path = dir.file("dev.ini");
+    ASSERT_TRUE(WriteFile(path,
+        "Loose=before any section\r\n"
+        "[GEN]\r\n"
+        "TrgMode = 3 \r\n"
+        "\tTmPd\t=\t100\t\r\n"
+        ";TrgCnt=9\r\n"
+        "  ; Note=commented\r\n"
+        "Dq=\"  a b  \"\r\n"
+        "Sq='x'\r\n"
+        "Lone=\"x\r\n"
+        "Eq=a=b\r\n"
+        "Empty=\r\n"
+        "Dup=first\r\n"
+        "dup=second\n"
+        "[ trg0 ]\n"
+        "IdS=0x100\n"
+        "Name=\xD6\xD0\xCE\xC4\n"
+        "[Gen]\r\n"
+        "TmPd=999\r\n"
+        "Late=from repeated section\r\n"));
+    const std::string missing = dir.file("none.ini");
+    struct Case {
+        const std::string* file;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* want;  // nullptr: not found
+    };
+    const Case cases[] = {
+        {&path, L"gen", L"TRGMODE", L"3"},
+        {&path, L"GEN", L"TmPd", L"100"},  // first match wins over the repeated section
+        {&path, L"GEN", L"Late", L"from repeated section"},
+        {&path, L"GEN", L"TrgCnt", nullptr},
+        {&path, L"GEN", L"Note", nullptr},
+        {&path, L"GEN", L"Dq", L"  a b  "},
+        {&path, L"GEN", L"Sq", L"x"},
+        {&path, L"GEN", L"Lone", L"\"x"},
+        {&path, L"GEN", L"Eq", L"a=b"},
+        {&path, L"GEN", L"Empty", L""},
+        {&path, L"GEN", L"DUP", L"first"},
+        {&path, L"TRG0", L"ids", L"0x100"},
+        {&path, L"TRG0", L"Name", L"中文"},
+        {&path, L"GEN", L"Loose", nullptr},
+        {&path, L"TRG1", L"IdS", nullptr},
+        {&path, L" GEN", L"TmPd", nullptr},  // the caller's names are taken as given
+        {&missing, L"GEN", L"TrgMode", nullptr},
+    };
+    const plat::ProfileIniFile file(path);
+    const plat::ProfileIniFile none(missing);
+    EXPECT_TRUE(file.Exists());
+    EXPECT_FALSE(none.Exists());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(std::wstring(c.section) + L"/" + c.key));
+        const auto direct = plat::ReadProfileString(*c.file, c.section, c.key);
+        const auto loaded = (c.file == &path ? file : none).ReadString(c.section, c.key);
+        EXPECT_EQ(loaded, direct);
+        if (c.want) EXPECT_EQ(loaded.value_or(L"<missing>"), c.want);
+        else EXPECT_FALSE(loaded.has_value());
+    }
+    EXPECT_EQ(file.ReadString(L"GEN", L"Eq", 3).value_or(L"-"), L"a=");
+    // Later changes to the file are not seen: it was read once.
+    ASSERT_TRUE(plat::WriteProfileString(path, L"GEN", L"TrgMode", L"1"));
+    EXPECT_EQ(file.ReadString(L"GEN", L"TrgMode").value_or(L"-"), L"3");
+    EXPECT_EQ(plat::ProfileIniFile(path).ReadString(L"GEN", L"TrgMode").value_or(L"-"), L"1");
+}
+
 TEST(ProfileIni, WritesInPlaceKeepingTheRest) {
     TempDir dir;
     std::string path = dir.file("config.ini");

@@ -160,8 +160,8 @@ int ReadJsonConfig(const std::wstring& folder, FrameXportParams& params) {
     return 0;
 }
 
-long IniInt(const std::string& path, const std::wstring& section, const wchar_t* key, long fallback) {
-    auto value = plat::ReadProfileString(path, section, key);
+long IniInt(const plat::ProfileIniFile& ini, const std::wstring& section, const wchar_t* key, long fallback) {
+    auto value = ini.ReadString(section, key);
     return value ? plat::ParseIntPrefix(*value) : fallback;
 }
 
@@ -169,16 +169,17 @@ int ReadIniConfig(const std::wstring& folder, FrameXportParams& params) {
     PathSet found;
     CollectFiles(folder, L".ini", found);
     if (found.size() != 1) return kXportConfigCount;
-    const std::string path = plat::WideToUtf8(*found.begin());
-    if (IniInt(path, L"GEN", L"TrgMode", 0) != 3) return kXportNotTimed;
-    if (IniInt(path, L"GEN", L"TmNDA", 0) == 0) return kXportNoTimedData;
-    params.timedPeriod = static_cast<std::uint32_t>(IniInt(path, L"GEN", L"TmPd", 100));
-    const long count = IniInt(path, L"GEN", L"TrgCnt", 0);
+    // Read once: a timed recording can list hundreds of ids, five keys each.
+    const plat::ProfileIniFile ini(plat::WideToUtf8(*found.begin()));
+    if (IniInt(ini, L"GEN", L"TrgMode", 0) != 3) return kXportNotTimed;
+    if (IniInt(ini, L"GEN", L"TmNDA", 0) == 0) return kXportNoTimedData;
+    params.timedPeriod = static_cast<std::uint32_t>(IniInt(ini, L"GEN", L"TmPd", 100));
+    const long count = IniInt(ini, L"GEN", L"TrgCnt", 0);
     for (long n = 0; n < count && n < 4096; ++n) {
         const std::wstring section = L"TRG" + std::to_wstring(n);
-        AddIds(params, IniInt(path, section, L"Chnl", 0), static_cast<std::uint32_t>(IniInt(path, section, L"IdS", 0)),
-               static_cast<std::uint32_t>(IniInt(path, section, L"IdL", 0)), IniInt(path, section, L"Ext", 0) != 0,
-               IniInt(path, section, L"Op", 0));
+        AddIds(params, IniInt(ini, section, L"Chnl", 0), static_cast<std::uint32_t>(IniInt(ini, section, L"IdS", 0)),
+               static_cast<std::uint32_t>(IniInt(ini, section, L"IdL", 0)), IniInt(ini, section, L"Ext", 0) != 0,
+               IniInt(ini, section, L"Op", 0));
     }
     return 0;
 }
