@@ -413,13 +413,16 @@ int Communication::DownloadDeviceFile(const char* url, HttpResponseSink& sink) {
 void Communication::SetDeviceSessionFactory(DeviceSessionFactory factory) { factory_ = std::move(factory); }
 
 NVX_DeviceHandle Communication::OpenDevice(std::uint32_t type, std::uint32_t index) {
+    // Opening and closing run one at a time, so a device's topics are never
+    // subscribed by one copy while another copy of it unsubscribes them.
+    std::lock_guard lifecycle(lifecycleMutex_);
     NVX_DeviceHandle handle = MakeHandle(type, index);
     {
         std::lock_guard lock(registryMutex_);
         if (registry_.count(handle)) return handle;
     }
     if (!factory_) return 0;
-    std::unique_ptr<IDeviceSession> session = factory_(handle, *this);
+    std::shared_ptr<IDeviceSession> session = factory_(handle, *this);
     if (!session || !session->Open()) return 0;
     std::lock_guard lock(registryMutex_);
     registry_.emplace(handle, std::move(session));
@@ -427,27 +430,25 @@ NVX_DeviceHandle Communication::OpenDevice(std::uint32_t type, std::uint32_t ind
 }
 
 int Communication::CloseDevice(NVX_DeviceHandle handle) {
-    IDeviceSession* session = nullptr;
-    if (!FindDevice(handle, &session)) return 1;
-    session->Close();
-    std::unique_ptr<IDeviceSession> gone;
+    std::lock_guard lifecycle(lifecycleMutex_);
+    // Out of the registry first, so no caller finds it any more; a command that
+    // holds it already keeps it alive until that command returns.
+    std::shared_ptr<IDeviceSession> gone;
     {
         std::lock_guard lock(registryMutex_);
         auto it = registry_.find(handle);
-        if (it != registry_.end()) {
-            gone = std::move(it->second);
-            registry_.erase(it);
-        }
+        if (it == registry_.end()) return 1;
+        gone = std::move(it->second);
+        registry_.erase(it);
     }
+    gone->Close();
     return 1;
 }
 
-int Communication::FindDevice(NVX_DeviceHandle handle, IDeviceSession** out) {
+std::shared_ptr<IDeviceSession> Communication::FindDevice(NVX_DeviceHandle handle) {
     std::lock_guard lock(registryMutex_);
     auto it = registry_.find(handle);
-    if (it == registry_.end()) return 0;
-    if (out) *out = it->second.get();
-    return 1;
+    return it == registry_.end() ? nullptr : it->second;
 }
 
 void Communication::CloseAllDevices() {

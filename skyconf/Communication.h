@@ -45,6 +45,8 @@ class IDeviceSession : public IObserver {
 public:
     // Takes the device-list entry, subscribes the device's topics; false on failure.
     virtual bool Open() = 0;
+    // Called once, possibly while another thread still runs a command on the
+    // session: it must wake that command's waits, not free anything it uses.
     virtual void Close() = 0;
 };
 using DeviceSessionFactory = std::function<std::unique_ptr<IDeviceSession>(NVX_DeviceHandle, Communication&)>;
@@ -121,8 +123,12 @@ public:
     // --- device registry
     void SetDeviceSessionFactory(DeviceSessionFactory factory);
     NVX_DeviceHandle OpenDevice(std::uint32_t type, std::uint32_t index);
+    // Takes the device out of the registry, then closes it. A command still
+    // running on it keeps it alive through its own reference and ends early.
     int CloseDevice(NVX_DeviceHandle handle);
-    int FindDevice(NVX_DeviceHandle handle, IDeviceSession** out);
+    // A shared reference to the open device, or null: the caller may use it on
+    // any thread, even while another thread closes the device.
+    std::shared_ptr<IDeviceSession> FindDevice(NVX_DeviceHandle handle);
     void CloseAllDevices();
     static NVX_DeviceHandle MakeHandle(std::uint32_t type, std::uint32_t index) {
         return ((type << 8) | (index & 0xFF)) << 8;
@@ -201,8 +207,9 @@ private:
     std::string password_;
     MqttAuthInfo auth_;
 
+    std::mutex lifecycleMutex_;  // held across opening or closing one device
     std::mutex registryMutex_;
-    std::map<NVX_DeviceHandle, std::unique_ptr<IDeviceSession>> registry_;
+    std::map<NVX_DeviceHandle, std::shared_ptr<IDeviceSession>> registry_;
     DeviceSessionFactory factory_;
 
     std::atomic<std::uint8_t> connected_{0};

@@ -139,6 +139,11 @@ void Device::Close() {
     repeatHistory_.clear();
 }
 
+bool Device::PauseUnlessClosed(std::uint32_t ms) {
+    std::unique_lock lock(lock_);
+    return !replied_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return closing_; });
+}
+
 std::int32_t Device::TransferState() {
     std::lock_guard lock(transfer_.lock);
     return transfer_.state;
@@ -345,7 +350,8 @@ bool Device::PublishRaw(const std::vector<std::uint8_t>& package) {
 
 bool Device::RegisterResponse(const std::string& key) {
     std::lock_guard lock(lock_);
-    if (pending_.count(key)) return false;
+    // A closed device takes no new waits: a command still running ends at its next step.
+    if (closing_ || pending_.count(key)) return false;
     pending_.emplace(key, std::make_unique<DevCtrlResponse>(key));
     return true;
 }

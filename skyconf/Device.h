@@ -170,6 +170,8 @@ private:
     int _DeviceCtrlWithResponse(int code, int cmdid, DevCtrlReply* reply);
     int _WaitForDeviceResponse(int cmdid, DevCtrlReply* reply);
     int _WaitForPacketResponse(const std::string& key);
+    // Waits `ms`; false at once when the device is closed.
+    bool PauseUnlessClosed(std::uint32_t ms);
     bool PublishCommand(const ParamList& params);
     bool PublishRaw(const std::vector<std::uint8_t>& package);
 

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #define DEV_LOG(format, ...) CLOUD_LOG("[Device%d] " format, Index() __VA_OPT__(, ) __VA_ARGS__)
 #define DEV_ERR(format, ...) CLOUD_ERR("[Device%d] " format, Index() __VA_OPT__(, ) __VA_ARGS__)
@@ -531,7 +530,10 @@ int Device::_GetDevFileByServer(const NVX_RecFileRequest& r) {
                     static_cast<int>(tries), static_cast<int>(stalled), static_cast<int>(polls));
             return kDevFailed;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(tuning_.storePollMs));
+        if (!PauseUnlessClosed(tuning_.storePollMs)) {
+            DEV_ERR("file store wait ended: the device was closed");
+            return kDevFailed;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "skyconf/NvxApi.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -24,10 +25,10 @@ Communication& Session() {
     return session;
 }
 
-Device* FindDevice(NVX_DeviceHandle handle) {
-    IDeviceSession* session = nullptr;
-    if (!Session().FindDevice(handle, &session)) return nullptr;
-    return dynamic_cast<Device*>(session);
+// The reference keeps the device alive for the whole call, even when another
+// thread closes it meanwhile; the call then ends with its failure code.
+std::shared_ptr<Device> FindDevice(NVX_DeviceHandle handle) {
+    return std::dynamic_pointer_cast<Device>(Session().FindDevice(handle));
 }
 
 // Nothing leaves the library as an exception.
@@ -99,19 +100,19 @@ NVX_API int NVX_CloseDevice(NVX_DeviceHandle handle) {
 }
 
 NVX_API int NVX_IsDeviceOpened(NVX_DeviceHandle handle) {
-    return Guard(0, [&] { return Session().FindDevice(handle, nullptr) ? 1 : 0; });
+    return Guard(0, [&] { return Session().FindDevice(handle) ? 1 : 0; });
 }
 
 NVX_API int NVX_IsDeviceOnLine(NVX_DeviceHandle handle) {
     return Guard(0, [&] {
-        Device* device = FindDevice(handle);
+        const std::shared_ptr<Device> device = FindDevice(handle);
         return device && device->IsOnline() ? 1 : 0;
     });
 }
 
 NVX_API int NVX_DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) {
     return Guard(1, [&] {
-        Device* device = FindDevice(handle);
+        const std::shared_ptr<Device> device = FindDevice(handle);
         return device ? device->DeviceCtrl(type, wait) : kNoSession;
     });
 }
@@ -124,7 +125,7 @@ NVX_API int NVX_ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* ou
             *static_cast<std::int32_t*>(out) = Session().IsMqttConnected() ? 1 : 0;
             return 0;
         }
-        Device* device = FindDevice(handle);
+        const std::shared_ptr<Device> device = FindDevice(handle);
         return device ? device->ExecCmd(command, in, out) : kNoSession;
     });
 }

@@ -457,15 +457,13 @@ TEST(CommunicationRegistryTest, OpenFindClose) {
     EXPECT_EQ(comm.OpenDevice(1, 2), h);
     EXPECT_EQ(comm.OpenDevice(2, 2), Communication::MakeHandle(2, 2));
     EXPECT_EQ(comm.OpenDevice(1, 9), 0u);  // open failed: not registered
-    EXPECT_EQ(comm.FindDevice(Communication::MakeHandle(1, 9), nullptr), 0);
-    IDeviceSession* session = nullptr;
-    ASSERT_EQ(comm.FindDevice(h, &session), 1);
-    EXPECT_NE(session, nullptr);
+    EXPECT_EQ(comm.FindDevice(Communication::MakeHandle(1, 9)), nullptr);
+    EXPECT_NE(comm.FindDevice(h), nullptr);
     EXPECT_EQ(comm.CloseDevice(0x12345600), 1);
     comm.SetServerConnected(true);
     comm.CloseAllDevices();
     EXPECT_EQ(comm.IsServerConnected(), 0);
-    EXPECT_EQ(comm.FindDevice(h, nullptr), 0);
+    EXPECT_EQ(comm.FindDevice(h), nullptr);
     EXPECT_EQ(journal, (std::vector<std::string>{"open " + std::to_string(h), "open " + std::to_string(0x20200),
                                                  "open " + std::to_string(0x10900), "close " + std::to_string(h),
                                                  "close " + std::to_string(0x20200)}));

@@ -50,13 +50,14 @@ public:
     }
     void TearDown() override {
         // Configuration pieces, tokens and passwords never reach the log.
+        // The sink goes first: it takes the log lock inside the output lock.
+        plat::SetDebugSink({});
         const std::string file = testkit::ReadFile(CloudLog::GetInstance().GetPath());
         std::lock_guard lock(g_logMutex);
         for (const std::string& secret : {kJwt, kMqttToken, kConfigSecret}) {
             EXPECT_EQ(g_logText.find(secret), std::string::npos) << secret;
             EXPECT_EQ(file.find(secret), std::string::npos) << secret;
         }
-        plat::SetDebugSink({});
     }
     static testkit::TestCa ca;
 
@@ -120,9 +121,8 @@ protected:
         EXPECT_TRUE(fake.Connect(broker_.Port(), "dev", "devpw"));
         NVX_DeviceHandle h = comm_.OpenDevice(1, static_cast<std::uint32_t>(index));
         EXPECT_NE(h, 0u);
-        IDeviceSession* session = nullptr;
-        if (!comm_.FindDevice(h, &session)) return nullptr;
-        auto* device = dynamic_cast<Device*>(session);
+        auto* device = dynamic_cast<Device*>(comm_.FindDevice(h).get());
+        if (!device) return nullptr;
         std::int32_t shortWait = 1500;
         device->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &shortWait, nullptr);
         return device;
@@ -299,7 +299,8 @@ TEST_F(DeviceTest, ConfigurationFetchAndSend) {
     ASSERT_TRUE(testkit::WriteFile(dir.file("empty.ini"), ""));
     ASSERT_TRUE(testkit::WriteFile(dir.file("big.ini"), std::string(Device::kMaxConfigFile + 1, 'b')));
     ASSERT_EQ(d->ExecCmd(NVX_CMD_SET_CFG_FROM_FILE, const_cast<char*>(dir.file("a.ini").c_str()), nullptr), kDevOk);
-    for (auto it = plain_.Commands().rbegin(); it != plain_.Commands().rend(); ++it) {
+    const auto sent = plain_.Commands();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
         if (it->name != "ReqCfg") continue;
         EXPECT_EQ(it->Value("Cfg"), "[A]\nx=1\n");
         break;
@@ -372,7 +373,7 @@ TEST_F(DeviceTest, ListingOf150RecordFiles) {
     EXPECT_STREQ(list->entries[99].name, "rec99.dat");
     EXPECT_EQ(list->entries[99].size, 1099u);
     EXPECT_EQ(list->entries[99].time, 1600000099ull);
-    const auto& command = plain_.Commands().back();
+    const auto command = plain_.Commands().back();
     EXPECT_EQ(command.Value("StartTime"), "1600000000");
     EXPECT_EQ(command.Value("StopTime"), "1700000000");
 
@@ -744,4 +745,45 @@ TEST_F(DeviceTest, RepeatedSerialsAndRepeatedCanPackagesAreDropped) {
     EXPECT_EQ(logCount("same as last raw pkt serial 49, drop it!"), 1u);
     EXPECT_EQ(logCount("repeat package, serial 50, time 7, abandon!"), 1u);
     EXPECT_EQ(logCount("deal with 2 of 2 can frames"), 2u);
+}
+
+// Closing a device on one thread while another thread's transfer waits between
+// two file-store queries: the wait ends at once with the failure code, no query
+// follows, and the device lives until the transfer has returned.
+TEST_F(DeviceTest, CloseEndsAFileStoreWaitOnAnotherThread) {
+    ASSERT_NE(Open(1, store_), nullptr);
+    const NVX_DeviceHandle h = Communication::MakeHandle(1, 1);
+    std::shared_ptr<IDeviceSession> held = comm_.FindDevice(h);
+    auto* d = dynamic_cast<Device*>(held.get());
+    ASSERT_NE(d, nullptr);
+    Device::Tuning slow;
+    slow.storePollMs = 2000;  // the close comes during this pause
+    slow.maxStalledStorePolls = 3;
+    d->SetTuning(slow);
+    const std::string name = "r.dat";
+    config_["raw"]["/v1/filemanager/upload/commonfile?filename=" + ValidId(2) + "_r.dat"]["body"] =
+        R"({"result":true,"data":{"msg":"uploading","offset":0,"fileSize":1,"size":100}})";
+    Reconfigure();
+
+    Progress progress;
+    std::promise<void> polling;
+    progress.stop = [&](float) {
+        if (progress.seen.size() == 3) polling.set_value();  // 0 %, 5 %, then the first query's report
+        return false;
+    };
+    testkit::TempDir dir;
+    const std::string out = dir.file("r.dat");
+    NVX_RecFileRequest request{const_cast<char*>(name.c_str()), 0, 0, const_cast<char*>(out.c_str()),
+                               Progress::Callback, &progress};
+    int rc = -1;
+    std::thread transfer([&rc, &request, device = std::move(held)]() mutable {
+        rc = dynamic_cast<Device&>(*device).ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr);
+        device.reset();
+    });
+    polling.get_future().wait();
+    EXPECT_EQ(comm_.CloseDevice(h), 1);
+    transfer.join();
+    EXPECT_EQ(rc, kDevFailed);
+    EXPECT_EQ(progress.seen.size(), 3u);
+    EXPECT_EQ(comm_.FindDevice(h), nullptr);
 }

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -49,42 +51,60 @@ struct Nvx {
     }
 };
 
-}  // namespace
-
-TEST(NvxApiTest, EveryFunctionThroughTheCInterface) {
-    testkit::TempDir dir;
-    testkit::TestCa ca;
-    ASSERT_TRUE(testkit::MakeTestCa(dir.path(), "localhost", &ca));
-    ASSERT_EQ(setenv(kNvxTestCaFileVariable, ca.caCert.c_str(), 1), 0);
+// The fake cloud, its broker and one fake device "own1/T1/ValidId(1)".
+class NvxApiTest : public ::testing::Test {
+protected:
+    // The library reads the trusted root once per process: one for all tests.
+    struct Root {
+        testkit::TempDir dir;
+        testkit::TestCa ca;
+        bool made = testkit::MakeTestCa(dir.path(), "localhost", &ca) &&
+                    setenv(kNvxTestCaFileVariable, ca.caCert.c_str(), 1) == 0;
+    };
+    static const Root& TrustedRoot() {
+        static const Root root;
+        return root;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(TrustedRoot().made);
+        ASSERT_TRUE(broker.AddUser("alice", "mqtt-token"));
+        ASSERT_TRUE(broker.AddUser("dev", "devpw"));
+        ASSERT_TRUE(broker.Start());
+        Json::Value config;
+        config["users"]["alice"]["password"] = "pw";
+        config["users"]["alice"]["jwt"] = "jwt-1";
+        config["users"]["alice"]["data"]["username"] = "alice";
+        config["owner"] = "own1";
+        Json::Value device;
+        device["devtype"] = "T1";
+        device["devid"] = ValidId(1);
+        device["owner"] = "own1";
+        device["status"] = 0;
+        config["devices"].append(device);
+        config["auth"]["token"] = "mqtt-token";
+        config["auth"]["host"] = "127.0.0.1";
+        config["auth"]["port"] = broker.Port();
+        ASSERT_TRUE(service.SetConfig(Json::writeString(Json::StreamWriterBuilder(), config)));
+        ASSERT_TRUE(service.Start(TrustedRoot().ca));
+        ASSERT_TRUE(fake.Connect(broker.Port(), "dev", "devpw"));
+        ASSERT_TRUE(nvx.Load()) << dlerror();
+    }
+    void TearDown() override {
+        if (nvx.DisconnectServer) nvx.DisconnectServer();
+        fake.Disconnect();
+    }
 
     testkit::MosquittoBroker broker;
-    ASSERT_TRUE(broker.AddUser("alice", "mqtt-token"));
-    ASSERT_TRUE(broker.AddUser("dev", "devpw"));
-    ASSERT_TRUE(broker.Start());
-    Json::Value config;
-    config["users"]["alice"]["password"] = "pw";
-    config["users"]["alice"]["jwt"] = "jwt-1";
-    config["users"]["alice"]["data"]["username"] = "alice";
-    config["owner"] = "own1";
-    Json::Value device;
-    device["devtype"] = "T1";
-    device["devid"] = ValidId(1);
-    device["owner"] = "own1";
-    device["status"] = 0;
-    config["devices"].append(device);
-    config["auth"]["token"] = "mqtt-token";
-    config["auth"]["host"] = "127.0.0.1";
-    config["auth"]["port"] = broker.Port();
     testkit::FakeCloudService service;
-    ASSERT_TRUE(service.SetConfig(Json::writeString(Json::StreamWriterBuilder(), config)));
-    ASSERT_TRUE(service.Start(ca));
-    testkit::FakeDevice fake("own1", "T1", ValidId(1));
-    ASSERT_TRUE(fake.Connect(broker.Port(), "dev", "devpw"));
+    testkit::FakeDevice fake{"own1", "T1", ValidId(1)};
+    Nvx nvx;
+};
+
+}  // namespace
+
+TEST_F(NvxApiTest, EveryFunctionThroughTheCInterface) {
     fake.On("StartRec", [](testkit::FakeDevice& f, const testkit::FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "ok"); });
     fake.On("GetStatus", [](testkit::FakeDevice& f, const testkit::FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "S=1"); });
-
-    Nvx nvx;
-    ASSERT_TRUE(nvx.Load()) << dlerror();
 
     // Before any connection.
     std::int32_t online = -1;
@@ -140,5 +160,33 @@ TEST(NvxApiTest, EveryFunctionThroughTheCInterface) {
     EXPECT_EQ(nvx.DisconnectServer(), 0);
     EXPECT_EQ(nvx.IsDeviceOpened(h), 0);
     EXPECT_EQ(nvx.IsServerConnected(), 0);
-    fake.Disconnect();
+}
+
+// The device manager's poller may run a command while the user closes the
+// device: the close wakes the waiting command, which ends with its failure code,
+// and the device stays alive until that command has returned.
+TEST_F(NvxApiTest, CloseWhileAnotherThreadWaitsForAReply) {
+    // No handler for GetStatus: the fake device stays silent.
+    nvx.SetServerInfo("localhost", service.Port(), "localhost", service.Port());
+    ASSERT_EQ(nvx.ConnectServer("alice", "pw"), 0);
+    const NVX_DeviceHandle h = nvx.OpenDevice(1, 0, 0);
+    ASSERT_NE(h, 0u);
+    // Long enough that only the close can end the wait within it.
+    std::int32_t wait = 30000;
+    ASSERT_EQ(nvx.ExecCmd(h, NVX_CMD_RESPONSE_TIMEOUT, &wait, nullptr), 0);
+
+    std::atomic<int> rc{-1};
+    std::thread poller([&] {
+        std::uint32_t length = 0;
+        rc = nvx.ExecCmd(h, NVX_CMD_GET_STATUS, nullptr, &length);
+    });
+    // Once the command has reached the device, the poller waits for its reply.
+    const bool sent = fake.WaitForCommands("GetStatus", 1, 10000);
+    EXPECT_EQ(nvx.CloseDevice(h), 1);
+    poller.join();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(rc.load(), 1);
+    EXPECT_EQ(nvx.IsDeviceOpened(h), 0);
+    std::uint32_t length = 0;
+    EXPECT_EQ(nvx.ExecCmd(h, NVX_CMD_GET_STATUS, nullptr, &length), 6);
 }
