@@ -1,6 +1,10 @@
 #pragma once
-// One QApplication per test program, created on first use (offscreen platform).
+// One QApplication per test program, created on first use (offscreen platform), and a bounded wait that keeps
+// the event loop turning (queued signals and timers are delivered while it waits).
+#include "testkit/Wait.h"
+
 #include <QApplication>
+#include <QEventLoop>
 #include <cstdlib>
 
 namespace testkit {
@@ -12,6 +16,17 @@ inline QApplication& EnsureQtApp() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// WaitUntil with Qt events processed between polls.
+inline bool WaitUntilQt(const std::function<bool()>& pred,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return pred();
+        },
+        timeout);
 }
 
 }  // namespace testkit
