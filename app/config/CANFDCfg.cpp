@@ -190,3 +190,11 @@ void SetFileTransferDefaults(FileTransferCfg& cfg) {
     cfg.User.clear();
     cfg.Pwd.clear();
 }
+
+CANFDTriggerCfg NewEditorTrigger() {
+    CANFDTriggerCfg trigger;
+    trigger.Enable = 1;
+    trigger.Repeat = 1;
+    trigger.Event.Type = TrgEventKey;
+    return trigger;
+}

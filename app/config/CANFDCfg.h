@@ -417,7 +417,10 @@ struct CANFDTriggerEventCfg {
     std::uint32_t Latitude = 0;   // millionths of a degree
     std::uint32_t Longitude = 0;
     std::uint32_t Radius = 0;
-    std::uint32_t IsIn = 0;       // 0 inside, 1 outside
+    // Seconds inside the circle before the event fires. The editor keeps it
+    // while it works; the document has no member for it, so it reads back as 0.
+    std::uint32_t DwellTime = 0;
+    std::uint32_t IsIn = 0;       // 1 fire inside the circle, 0 outside
     std::int32_t Insert = 0;
     std::vector<CANFDMsgTimeoutCfg> Msgs;
     std::vector<CANFDSignalCondition> Signals;
@@ -445,7 +448,11 @@ struct CANFDTriggerActionCfg {
     bool operator==(const CANFDTriggerActionCfg&) const = default;
 };
 
-constexpr int kCanFdMaxTriggerActions = 8;
+// What the trigger editor lets a list hold.
+constexpr int kCanFdMaxTriggers = 32;        // triggers of a device
+constexpr int kCanFdMaxTriggerActions = 8;   // actions of one trigger
+constexpr int kCanFdMaxTriggerRules = 32;    // frame rules of a CAN-message event
+constexpr int kCanFdMaxTriggerItems = 16;    // watched frames, signal conditions, frames to send
 
 struct CANFDTriggerCfg {
     std::int32_t Enable = 0;
@@ -454,6 +461,10 @@ struct CANFDTriggerCfg {
     std::vector<CANFDTriggerActionCfg> Actions;
     bool operator==(const CANFDTriggerCfg&) const = default;
 };
+
+// The trigger the editor starts a new one from: active, repeated, fired by
+// the key, no actions yet.
+CANFDTriggerCfg NewEditorTrigger();
 
 // DBC, LIN ---------------------------------------------------------------------------
 

@@ -19,7 +19,6 @@ constexpr int kCanFdMaxChannels = 24;
 constexpr int kCanFdMaxPeriodMsgs = 32;
 constexpr int kCanFdMaxRules = 32;
 constexpr int kCanFdMaxForwarders = 16;
-constexpr int kCanFdMaxTriggers = 32;
 constexpr int kCanFdMaxLinChannels = 4;
 constexpr int kCanFdMaxUdsTargetsRead = 10;
 
