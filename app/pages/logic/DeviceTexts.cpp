@@ -1,0 +1,141 @@
+#include "app/pages/logic/DeviceTexts.h"
+
+#include "app/GenGlobal.h"
+#include "app/ResourceText.h"
+#include "app/pages/logic/PageLogicUtil.h"
+#include "platform/NumText.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT kStrPending = 435;
+constexpr UINT kStrNotRecording = 410;
+constexpr UINT kStrRecording = 411;
+constexpr UINT kStrNotSupported = 677;
+constexpr UINT kStrConnected = 678;
+constexpr UINT kStrNotConnected = 679;
+constexpr UINT kStrStorageUnsupported = 736;
+constexpr UINT kStrNoSignal = 697;
+constexpr UINT kStrSaveFailed = 440;
+constexpr UINT kStrErrorCode = 1193;
+constexpr UINT kStrFirstCloudResult = 1169;
+constexpr int kCloudResultCount = 24;
+constexpr UINT kStrFirstBatchReason = 140;
+constexpr UINT kStrUnknownBatchReason = 154;
+
+// Texts of the device information dialog (template 146) that have no string of their own.
+constexpr int kDeviceInfoDlg = 146;
+constexpr UINT kStrReadFailed = ResTextId(kDeviceInfoDlg, 60001);
+constexpr UINT kStrGpsOff = ResTextId(kDeviceInfoDlg, 60002);
+constexpr UINT kStrGpsInvalid = ResTextId(kDeviceInfoDlg, 60003);
+constexpr UINT kStrGpsValid = ResTextId(kDeviceInfoDlg, 60004);
+constexpr UINT kStrGpsConfigError = ResTextId(kDeviceInfoDlg, 60005);
+
+constexpr int kDbmBase = -113;  // dBm of signal value 0; each step is 2 dB
+constexpr int kNoSignalValue = 32;
+
+DeviceStatusTexts AllRows(const std::wstring& text) { return {text, text, text, text, text, text, text, text, text}; }
+
+}  // namespace
+
+DeviceStatusTexts PendingStatusTexts() { return AllRows(LoadLangString(kStrPending)); }
+
+DeviceStatusTexts BuildDeviceStatusTexts(int model, const DevStatusBytes* status, const BYTE* mobile) {
+    if (!status) return AllRows(LoadLangString(kStrReadFailed));
+    DeviceStatusTexts t = AllRows(LoadLangString(kStrNotSupported));
+    t.record = LoadLangString(status->Bytes[0] == 1 ? kStrRecording : kStrNotRecording);
+    t.storage = StorageStateText(status->Bytes[1]);
+    const DeviceModelRow* row = ModelRowOf(model);
+    if (!row) return t;
+    if (row->GnssMask & kGnssGps) {
+        t.gps = GpsStateText(status->Bytes[4]);
+        if (const auto satellites = static_cast<signed char>(status->Bytes[5]); satellites >= 0)
+            t.satellites = std::to_wstring(satellites);
+    }
+    const BYTE links = status->Bytes[3];
+    if (row->HasCloud) t.cloud = LoadLangString(links & 0x01 ? kStrConnected : kStrNotConnected);
+    if (row->HasP32960) {
+        t.server0 = LoadLangString(links & 0x02 ? kStrConnected : kStrNotConnected);
+        t.server1 = LoadLangString(links & 0x04 ? kStrConnected : kStrNotConnected);
+    }
+    if (row->HasMobile && mobile) {
+        t.mobileState = MobileStateText(mobile[0]);
+        t.signal = SignalText(mobile[1]);
+    }
+    return t;
+}
+
+std::wstring StorageStateText(int state) {
+    switch (state) {
+        case 0: return LoadLangString(413);
+        case 1: return LoadLangString(412);
+        case 2: return LoadLangString(936);
+        case 3: return LoadLangString(937);
+        default: return LoadLangString(kStrStorageUnsupported);
+    }
+}
+
+std::wstring GpsStateText(int state) {
+    switch (state) {
+        case 0: return LoadLangString(kStrGpsOff);
+        case 1: return LoadLangString(kStrGpsInvalid);
+        case 2: return LoadLangString(kStrGpsValid);
+        case 3: return LoadLangString(kStrGpsConfigError);
+        default: return LoadLangString(kStrNotSupported);
+    }
+}
+
+std::wstring MobileStateText(int state) {
+    switch (state) {
+        case 0: return LoadLangString(689);
+        case 1: return LoadLangString(690);
+        case 2: return LoadLangString(691);
+        default: return LoadLangString(692);
+    }
+}
+
+std::wstring SignalText(int value) {
+    if (value >= kNoSignalValue) return LoadLangString(kStrNoSignal) + L"(--dBm)";
+    const int dbm = 2 * value + kDbmBase;
+    UINT cls = kStrNoSignal;
+    if (dbm > -97) cls = 693;
+    else if (dbm > -105) cls = 694;
+    else if (dbm > -110) cls = 695;
+    else if (dbm > -120) cls = 696;
+    return LoadLangString(cls) + plat::WFormat(L"(%ddBm)", dbm);
+}
+
+int QrModuleSize(int w, int h, int width) {
+    if (width <= 0 || w < width || h < width) return 0;
+    return std::max(1, std::min(w, h) / width);
+}
+
+std::wstring GetCloudResultText(int code) {
+    if (code < 0 || code >= kCloudResultCount) return {};
+    return LoadLangString(kStrFirstCloudResult + static_cast<UINT>(code));
+}
+
+std::wstring FormatCloudFailure(int code) {
+    const std::wstring head = LoadLangString(kStrSaveFailed) + LoadLangString(kStrErrorCode);
+    return head + plat::WFormat(L":[%d]", code) + GetCloudResultText(code) + L"!";
+}
+
+bool CStallDetector::Tick(int percent) {
+    if (percent != m_last) {
+        m_last = percent;
+        m_count = 0;
+        return false;
+    }
+    return m_count++ >= kStallTicks;
+}
+
+UINT BatchReasonId(int code) {
+    if (code >= 1 && code <= 14) return kStrFirstBatchReason + static_cast<UINT>(code - 1);
+    return kStrUnknownBatchReason;
+}
+
+std::wstring FormatBatchLogLine(const SYSTEMTIME& time, const std::wstring& text) {
+    return plat::WFormat(L"[%02d:%02d:%02d.%03d]:", time.wHour, time.wMinute, time.wSecond, time.wMilliseconds) +
+           text + L"\r\n";
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Texts of the device and cloud dialogs: the device status rows, the mobile
+// signal, the QR module size, cloud result codes and transfer failures, the
+// stall check of a cloud download, and the batch configuration's reasons and
+// log lines.
+#include "app/comm/IDeviceMgr.h"
+#include "platform/SystemTime.h"
+#include "platform/WinTypes.h"
+
+#include <string>
+
+// Status texts of the device information dialog.
+struct DeviceStatusTexts {
+    std::wstring record;      // 410 "未记录" / 411 "正在记录"
+    std::wstring storage;     // 412, 413, 936, 937, 736
+    std::wstring cloud;       // 678 "已连接" / 679 "未连接"
+    std::wstring mobileState; // 689..692
+    std::wstring signal;      // SignalText
+    std::wstring server0;     // GB/T 32960 servers: 678 / 679
+    std::wstring server1;
+    std::wstring gps;         // GpsStateText
+    std::wstring satellites;  // decimal count
+};
+// Every row "获取中..." (435): what the dialog shows until the status is read.
+DeviceStatusTexts PendingStatusTexts();
+// The rows after the read on model (index into the model table): status null = the read
+// failed (every row "获取失败"); mobile null = the mobile read failed (its rows stay
+// "设备不支持", 677). Rows the model does not report read 677.
+DeviceStatusTexts BuildDeviceStatusTexts(int model, const DevStatusBytes* status, const BYTE* mobile);
+// Storage byte: 0 413 "SD卡异常", 1 412 "SD卡正常", 2 936 "SD卡未插入", 3 937 "SD卡正在格式", other 736 "不支持".
+std::wstring StorageStateText(int state);
+// GPS byte: 0 "未开启", 1 "无效数据", 2 "有效数据", 3 "配置异常"; other 677 "设备不支持".
+std::wstring GpsStateText(int state);
+// Mobile network byte: 0 689 "未初始化", 1 690 "未连接", 2 691 "已连接", other 692 "未知".
+std::wstring MobileStateText(int state);
+// Signal value 0..31 (dBm = 2v - 113) as class and "(%ddBm)": above -97 693, above -105
+// 694, above -110 695, above -120 696, else 697; 32 and above 697 "(--dBm)".
+std::wstring SignalText(int value);
+// Pixels per QR module in a picture of w x h for a symbol of width modules:
+// min(w, h) / width (at least 1); 0 (paint nothing) when the picture is smaller than the symbol.
+int QrModuleSize(int w, int h, int width);
+
+// Cloud --------------------------------------------------------------------------------------
+// Text of a cloud library result code 0..23 (strings 1169..1192); empty for other codes.
+std::wstring GetCloudResultText(int code);
+// A failed cloud download: "%s:[%d]%s!" of 440 + 1193, the code and its text.
+std::wstring FormatCloudFailure(int code);
+// Watches the progress of one download once a second: after 120 unchanged ticks in
+// a row, every further unchanged tick asks to cancel; a change starts over.
+class CStallDetector {
+public:
+    // One tick with the current percent; true when the download is to be cancelled.
+    bool Tick(int percent);
+    // Forgets the count (a new transfer); the last percent stays.
+    void Reset() { m_count = 0; }
+    int Count() const { return m_count; }
+
+    static constexpr int kStallTicks = 120;
+
+private:
+    int m_last = 0;
+    int m_count = 0;
+};
+
+// Batch configuration -------------------------------------------------------------------------
+// Reason string of a failed write: codes 1..14 -> 140..153, any other 154 "未知错误".
+UINT BatchReasonId(int code);
+// A log line: "[%02d:%02d:%02d.%03d]:%s\r\n" of the time and the text.
+std::wstring FormatBatchLogLine(const SYSTEMTIME& time, const std::wstring& text);
