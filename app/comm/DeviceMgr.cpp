@@ -385,7 +385,11 @@ int CDeviceMgr::OpenCloudBatchDevice(int deviceIndex) {
 }
 
 int CDeviceMgr::GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) {
-    return m_t.cloud ? m_t.cloud->GetRecordFileList(start, stop, out) : 1;
+    if (!m_t.cloud) {
+        out.clear();
+        return 1;
+    }
+    return m_t.cloud->GetRecordFileList(start, stop, out);
 }
 
 int CDeviceMgr::SetBatchDeviceConfig(int device, const char* data, int length) {

@@ -95,19 +95,31 @@ public:
     // USB: the model of the connected device (Model -1 when none answers);
     // other kinds: a copy of the current record.
     virtual DevConnectInfo DetectUsbDeviceModel() = 0;
+    // USB: opens that device index of the current model (TRUE when open);
+    // other kinds only mark it open (TRUE).
     virtual BOOL OpenDevice(int index) = 0;
+    // USB: closes that device index; always 1.
     virtual int CloseDevice(int index) = 0;
+    // USB types 32/33: switches the CAN data transfer on or off; TRUE on every other kind.
     virtual BOOL SetRealTimeTransfer(BOOL on) = 0;
 
     // Information and commands ---------------------------------------------------------
+    // The board record (versions, serial, type text); every kind.
     virtual BOOL ReadBoardInfo(BoardInfoRecord* out) = 0;
+    // The device-information record of a USB type-77 device; FALSE otherwise.
     virtual BOOL GetDevInfo(MiniDevInfo* out) = 0;
+    // The status bytes the transport reports (the TERVIX network and the cloud
+    // model 12 fill the first four); every kind.
     virtual BOOL GetDeviceStatus(DevStatusBytes* out) = 0;
-    // 1 resumes, 0 pauses recording.
+    // 1 resumes, 0 pauses recording; every kind.
     virtual BOOL SetRecording(int start) = 0;
+    // TRUE when the device took the request to clear its storage; every kind.
     virtual BOOL ClearDeviceStorage() = 0;
+    // USB type 77 and both network kinds; FALSE otherwise.
     virtual BOOL RestoreFactory() = 0;
+    // USB type 77 and TERVIXFD network; FALSE otherwise.
     virtual BOOL RestartDevice() = 0;
+    // Closes the current cloud device's handle (any kind).
     virtual void CloseCloudDevice() = 0;
     // Sets the device clock to that local time; every kind.
     virtual int SetDeviceTime(const SYSTEMTIME& st) = 0;
@@ -205,6 +217,7 @@ public:
     // Binds both network protocols to the local adapter with that IPv4 text
     // (empty text: every adapter); 1 when both took it.
     virtual int SetNetBindAddress(const std::wstring& ip) = 0;
+    // Writes the record's network settings to the device; network kinds only.
     virtual int SetNetInfo(const NetInfoRecord* info) = 0;
     // Copies the current device into out->Device, then reads the settings;
     // non-zero when the device answered. Network kinds only.
@@ -231,7 +244,7 @@ public:
     virtual int GetCloudHandle() const = 0;
     virtual void SetCloudHandle(int handle) = 0;
 
-    // Receive loops of the two network protocols ---------------------------------------------
+    // Receive loops of the two network protocols (answers are read only while on) ------------
     virtual void SetTervixReceive(bool on) = 0;
     virtual void SetTervixFdReceive(bool on) = 0;
 };

@@ -102,7 +102,7 @@ DevConnectInfo FakeDeviceManager::DetectUsbDeviceModel() {
 BOOL FakeDeviceManager::OpenDevice(int) {
     auto lock = Note("OpenDevice");
     ++openCalls;
-    return openResult;
+    return openResult.Next();
 }
 
 int FakeDeviceManager::CloseDevice(int) {
@@ -113,48 +113,48 @@ int FakeDeviceManager::CloseDevice(int) {
 
 BOOL FakeDeviceManager::SetRealTimeTransfer(BOOL) {
     Note("SetRealTimeTransfer");
-    return commandResult;
+    return commandResult.Next();
 }
 
 // Information and commands ---------------------------------------------------------------------------
 
 BOOL FakeDeviceManager::ReadBoardInfo(BoardInfoRecord* out) {
     Note("ReadBoardInfo");
-    return Deliver(boardInfo, out);
+    return Deliver(boardInfo.Next(), out);
 }
 
 BOOL FakeDeviceManager::GetDevInfo(MiniDevInfo* out) {
     Note("GetDevInfo");
-    return Deliver(miniInfo, out);
+    return Deliver(miniInfo.Next(), out);
 }
 
 BOOL FakeDeviceManager::GetDeviceStatus(DevStatusBytes* out) {
     Note("GetDeviceStatus");
-    return Deliver(status, out);
+    return Deliver(status.Next(), out);
 }
 
 BOOL FakeDeviceManager::SetRecording(int start) {
     auto lock = Note("SetRecording");
     recordingCalls.push_back(start);
-    return commandResult;
+    return commandResult.Next();
 }
 
 BOOL FakeDeviceManager::ClearDeviceStorage() {
     auto lock = Note("ClearDeviceStorage");
     ++clearCalls;
-    return commandResult;
+    return commandResult.Next();
 }
 
 BOOL FakeDeviceManager::RestoreFactory() {
     auto lock = Note("RestoreFactory");
     ++factoryCalls;
-    return commandResult;
+    return commandResult.Next();
 }
 
 BOOL FakeDeviceManager::RestartDevice() {
     auto lock = Note("RestartDevice");
     ++restartCalls;
-    return commandResult;
+    return commandResult.Next();
 }
 
 void FakeDeviceManager::CloseCloudDevice() {
@@ -274,7 +274,7 @@ int FakeDeviceManager::SetDeviceConfig(const char* data, int length) {
     auto lock = Note("SetDeviceConfig");
     if (!IsReachableKind(device.ConnKind)) return 0;
     writtenImages.push_back(Bytes(data, length));
-    return setConfigResult;
+    return setConfigResult.Next();
 }
 
 int FakeDeviceManager::GetDeviceConfigSize() {
@@ -421,18 +421,18 @@ int FakeDeviceManager::SetNetInfo(const NetInfoRecord* info) {
     auto lock = Note("SetNetInfo");
     if (!IsNetworkKind(device.ConnKind)) return 0;
     if (info) writtenNetInfo.push_back(*info);
-    return setNetInfoResult;
+    return setNetInfoResult.Next();
 }
 
 int FakeDeviceManager::GetNetInfo(NetInfoRecord* out) {
     Note("GetNetInfo");
     if (!out) return 0;
     out->Device = device;
-    if (!IsNetworkKind(device.ConnKind) || !netInfo) return 0;
+    if (!IsNetworkKind(device.ConnKind)) return 0;
     const DevConnectInfo head = out->Device;
-    *out = *netInfo;
+    const int answered = Deliver(netInfo.Next(), out);
     out->Device = head;
-    return 1;
+    return answered;
 }
 
 // Cloud -------------------------------------------------------------------------------------------------------
@@ -468,7 +468,7 @@ int FakeDeviceManager::GetCloudRecordFileList(std::uint64_t start, std::uint64_t
 int FakeDeviceManager::SetBatchDeviceConfig(int deviceNo, const char* data, int length) {
     auto lock = Note("SetBatchDeviceConfig");
     batchImages.emplace_back(deviceNo, Bytes(data, length));
-    return batchResult;
+    return batchResult.Next();
 }
 
 }  // namespace testkit

@@ -73,20 +73,11 @@ public:
     int deviceCount = 1;
     int foundInterfaces = 0;
     DevConnectInfo detectedUsbModel;   // answer of DetectUsbDeviceModel on USB
-    BOOL openResult = TRUE;
-    BOOL commandResult = TRUE;         // recording, clear, factory, restart, real-time
-    std::optional<BoardInfoRecord> boardInfo;   // nullopt: the device does not answer
-    std::optional<MiniDevInfo> miniInfo;
-    std::optional<DevStatusBytes> status;
     // Password state word; a successful SetPasswordEnable flips its enabled byte.
     std::optional<int> passwordState;
     std::set<std::wstring> acceptedPasswords;   // L"" stands for the empty password
     bool deviceAnswersPassword = true;          // false: VerifyPassword gets no answer
-    int setConfigResult = 1;
     std::optional<std::string> deviceImage;     // nullopt: no readable configuration
-    std::optional<NetInfoRecord> netInfo;       // nullopt: the device does not answer
-    int setNetInfoResult = 1;
-    int batchResult = 0;
     int cloudHandle = 0;
     // Contents ReadDeviceFile delivers, by device path (missing: zero bytes).
     std::map<std::string, std::string> fileContents;
@@ -96,6 +87,16 @@ public:
     std::vector<NVX_RecFileEntry> recordFiles;
 
     // Scripted answers ------------------------------------------------------------------------------
+    Answer<BOOL> openResult{TRUE};
+    // Shared by recording, storage clearing, factory reset, restart and real-time transfer.
+    Answer<BOOL> commandResult{TRUE};
+    Answer<std::optional<BoardInfoRecord>> boardInfo;
+    Answer<std::optional<MiniDevInfo>> miniInfo;
+    Answer<std::optional<DevStatusBytes>> status;
+    Answer<int> setConfigResult{1};
+    Answer<std::optional<NetInfoRecord>> netInfo;
+    Answer<int> setNetInfoResult{1};
+    Answer<int> batchResult{0};
     Answer<int> connectResult{1};
     Answer<std::optional<SYSTEMTIME>> deviceTime;
     Answer<int> setTimeResult{1};
