@@ -68,7 +68,7 @@ class FakeDeviceManager : public IDeviceMgr {
 public:
     FakeDeviceManager();
 
-    // The device's state and plain answers ------------------------------------------------------
+    // The device's state (read at each call) ---------------------------------------------------
     DevConnectInfo device;             // current device
     int deviceCount = 1;
     int foundInterfaces = 0;
