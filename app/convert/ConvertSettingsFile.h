@@ -1,0 +1,42 @@
+#pragma once
+// The user's last conversion choices between runs: "config.ini" (folders,
+// format, options) and "signals.txt" (the DBC signals chosen for MAT export),
+// both in the settings folder (GetModuleFolder).
+#include "app/convert/AdvancedSettingModel.h"
+#include "app/convert/GeneralSettingModel.h"
+
+#include <string>
+#include <string_view>
+
+class ISigCodecApi;
+
+// What config.ini holds: folders, output type, DBC protocol and the advanced
+// options. A missing file or key gives its default (trigger by text, J1939).
+struct ConvertSettings {
+    GeneralSettingInfo general;
+    AdvancedSettingInfo advanced;
+};
+
+ConvertSettings LoadConvertSettings(const std::string& iniPath);
+// Writes the keys one by one; a folder or text that the legacy code page cannot
+// hold is not written (the file keeps its previous value). False when the file
+// could not be written.
+bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& general,
+                         const AdvancedSettingInfo& advanced);
+
+// signals.txt: "message:signal:signal;message:signal;" in byte order.
+std::string SignalsToText(const SelectedSignals& signals);
+// Replaces the selection with the records of the text; text after the last ';'
+// and a record without ':' are ignored.
+void SignalsFromText(std::string_view text, SelectedSignals& signals);
+// False when the file cannot be read (the selection is then unchanged).
+bool LoadSelectedSignals(const std::string& path, SelectedSignals& signals);
+bool SaveSelectedSignals(const std::string& path, const SelectedSignals& signals);
+
+// Loads each '&'-separated DBC path into the codec, merged with what it holds;
+// a file that cannot be loaded is skipped. The number loaded.
+int LoadDbcPathList(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& dbcPath);
+
+// The two files in the settings folder.
+std::string ConvertSettingsPath();
+std::string SelectedSignalsPath();
