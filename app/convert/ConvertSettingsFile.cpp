@@ -78,9 +78,9 @@ bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& g
     return ok;
 }
 
-std::string SignalsToText(const SelectedSignals& signals) {
+std::string SignalsToText(const SelectedSignals& chosen) {
     std::string text;
-    for (const auto& [message, names] : signals) {
+    for (const auto& [message, names] : chosen) {
         if (names.empty()) continue;  // a message is only stored with a signal
         text += message;
         for (const std::string& name : names) text += ":" + name;
@@ -89,14 +89,14 @@ std::string SignalsToText(const SelectedSignals& signals) {
     return text;
 }
 
-void SignalsFromText(std::string_view text, SelectedSignals& signals) {
-    signals.clear();
+void SignalsFromText(std::string_view text, SelectedSignals& chosen) {
+    chosen.clear();
     std::size_t start = 0;
     for (std::size_t end; (end = text.find(';', start)) != std::string_view::npos; start = end + 1) {
         const std::string_view record = text.substr(start, end - start);
         const std::size_t colon = record.find(':');
         if (colon == std::string_view::npos) continue;  // a message without signal
-        std::set<std::string>& names = signals[std::string(record.substr(0, colon))];
+        std::set<std::string>& names = chosen[std::string(record.substr(0, colon))];
         std::size_t from = colon + 1;
         for (std::size_t next; (next = record.find(':', from)) != std::string_view::npos; from = next + 1)
             names.emplace(record.substr(from, next - from));
@@ -104,16 +104,16 @@ void SignalsFromText(std::string_view text, SelectedSignals& signals) {
     }
 }
 
-bool LoadSelectedSignals(const std::string& path, SelectedSignals& signals) {
+bool LoadSelectedSignals(const std::string& path, SelectedSignals& chosen) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SignalsFromText(text, signals);
+    SignalsFromText(text, chosen);
     return true;
 }
 
-bool SaveSelectedSignals(const std::string& path, const SelectedSignals& signals) {
-    return plat::WriteFileAtomic(path, SignalsToText(signals));
+bool SaveSelectedSignals(const std::string& path, const SelectedSignals& chosen) {
+    return plat::WriteFileAtomic(path, SignalsToText(chosen));
 }
 
 int LoadDbcPathList(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& dbcPath) {
@@ -123,6 +123,27 @@ int LoadDbcPathList(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstrin
     for (const std::wstring& path : paths)
         if (!path.empty() && LoadDbcFile(api, handle, path, true)) ++loaded;
     return loaded;
+}
+
+std::optional<CAdvancedSettingModel::TypeControls> LoadConvertPanels(const std::string& iniPath,
+                                                                     const std::string& signalsPath,
+                                                                     const CDbcHandle& pageCodec,
+                                                                     CGeneralSettingModel& general,
+                                                                     CAdvancedSettingModel& advanced) {
+    ConvertSettings s = LoadConvertSettings(iniPath);
+    LoadSelectedSignals(signalsPath, general.mat.selectedSignals);
+    advanced.ApplySettingInfo(s.advanced);
+    s.general.matSetting.dbcHandle = pageCodec;
+    if (ISigCodecApi* api = pageCodec.Api()) LoadDbcPathList(*api, pageCodec.Get(), s.general.dbcPath);
+    general.ApplySettingInfo(s.general);
+    return advanced.ApplyTypeLimits(general.type);
+}
+
+bool SaveConvertPanels(const std::string& iniPath, const std::string& signalsPath, CGeneralSettingModel& general,
+                       const CAdvancedSettingModel& advanced) {
+    const bool ini = SaveConvertSettings(iniPath, general.GetSettingInfo(), advanced.GetSettingInfo());
+    const bool signalsSaved = SaveSelectedSignals(signalsPath, general.mat.selectedSignals);
+    return ini && signalsSaved;
 }
 
 std::string ConvertSettingsPath() { return PathToNative(GetModuleFolder()) + "config.ini"; }

@@ -5,6 +5,8 @@
 
 #include "ConvertTestUtil.h"
 
+#include <QDir>
+
 using namespace convtest;
 
 namespace {
@@ -139,6 +141,53 @@ TEST(SignalsTxt, LegacyNameBytesRoundTripThroughTheFile) {
     EXPECT_EQ(back, chosen);
     EXPECT_FALSE(LoadSelectedSignals(dir.file("none.txt"), back));
     EXPECT_EQ(back, chosen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Panels, StoredAtCloseComeBackAtStartUp) {
+    testkit::TempDir dir;
+    const std::string ini = dir.file("config.ini"), signalsPath = dir.file("signals.txt");
+    auto codec = std::make_shared<ScriptedCodec>();
+    CGeneralSettingModel general;
+    CAdvancedSettingModel advanced;
+    general.type = 4;  // TXT offers trigger marks
+    general.srcDir = L"/src";
+    general.dbcPath = L"/a.dbc&/b.dbc";
+    general.mat.selectedSignals = {{"A", {"z"}}};
+    advanced.triggerKind = 1;
+    advanced.splitMode = 1;
+    advanced.sizeKB = 4096;
+    ASSERT_TRUE(SaveConvertPanels(ini, signalsPath, general, advanced));
+    EXPECT_EQ(testkit::ReadFile(signalsPath), "A:z;");
+
+    CGeneralSettingModel g2;
+    CAdvancedSettingModel a2;
+    const CDbcHandle page = CDbcHandle::Create(codec);
+    const auto limits = LoadConvertPanels(ini, signalsPath, page, g2, a2);
+    ASSERT_TRUE(limits);
+    EXPECT_TRUE(limits->triggerChoice);
+    EXPECT_EQ(a2.triggerKind, 1);
+    EXPECT_EQ(a2.splitMode, 0);  // TXT cannot split by size
+    EXPECT_EQ(a2.sizeKB, 4096);
+    EXPECT_EQ(g2.srcDir, L"/src");
+    EXPECT_EQ(g2.dstDir, W(QDir::homePath().toStdString()) + L"/CANData");  // the empty target was stored as the default
+    EXPECT_EQ(g2.mat.selectedSignals, general.mat.selectedSignals);
+    EXPECT_TRUE(g2.mat.dbcHandle == page);
+    ASSERT_EQ(codec->loads.size(), 2u);
+    EXPECT_EQ(codec->loads[1].path, "/b.dbc");
+    EXPECT_TRUE(codec->loads[0].merge && codec->loads[1].merge);
+
+    // Stored with a type that has no trigger marks, the trigger kind falls back to the identifier.
+    general.type = 5;
+    ASSERT_TRUE(SaveConvertPanels(ini, signalsPath, general, advanced));
+    CGeneralSettingModel g3;
+    CAdvancedSettingModel a3;
+    LoadConvertPanels(ini, signalsPath, CDbcHandle(), g3, a3);
+    EXPECT_EQ(a3.triggerKind, 0);
+    EXPECT_EQ(a3.timeStampChoice, 0);
 }
 
 }  // namespace
