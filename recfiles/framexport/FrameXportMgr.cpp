@@ -62,6 +62,7 @@ void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFil
 }
 
 bool CFrameXportMgr::Init(const FrameXportParams* params) {
+    stopLatched_.store(false);
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -122,6 +123,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
 }
 
 void CFrameXportMgr::Stop() {
+    stopLatched_.store(true);
     idle_.store(true);
     std::lock_guard lock(exporterMutex_);
     if (exporter_) exporter_->Stop();
@@ -167,6 +169,9 @@ std::int32_t CFrameXportMgr::Run() {
     exporter_->Finish();
     if (int rc = exporter_->Init(params_); rc != 0) return rc;
     idle_.store(false);
+    // The exporter's start cleared its stop flag: a Stop that came earlier is
+    // applied again, so the first record ends the run.
+    if (stopLatched_.load()) Stop();
 
     std::int32_t result = kXportOk;
     fileCount_ = sources_.size();

@@ -60,6 +60,9 @@ private:
     int reader_ = -1;
     std::vector<std::uint8_t> readBuffer_;
     std::atomic<bool> idle_{true};
+    // A Stop between Init and the exporter's start must still end the run:
+    // only Init clears it.
+    std::atomic<bool> stopLatched_{false};
     std::size_t fileIndex_ = 0;
     std::size_t fileCount_ = 0;
     std::uint64_t chunkIndex_ = 0;
