@@ -143,6 +143,11 @@ int DTU_Write(int handle, const void* data, uint32_t length) {
     }
 }
 
+bool DTU_GetDamagedBlock(int handle, uint32_t index, DTU_DamagedBlock* out) {
+    IFile* file = File(handle);
+    return file && out ? file->GetDamagedBlock(index, out) : false;
+}
+
 bool DTU_GetParam(int handle, uint32_t id, uint32_t* out) {
     IFile* file = File(handle);
     return file && out ? file->GetParam(id, out) : false;
