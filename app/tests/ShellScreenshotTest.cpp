@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPixmap>
 #include <QTreeWidget>
 
@@ -57,6 +59,19 @@ void Settle(int ms) {
 
 QString ShotPath(const char* name) { return QStringLiteral(LS_BIN_DIR "/../tests/") + QString::fromLatin1(name); }
 
+// The whole screen with one menu of the menu bar open, as a user opens it.
+void ShootMenu(CMainFrame* frame, int index, const char* name) {
+    QAction* popup = frame->menuBar()->actions().value(index);
+    ASSERT_TRUE(popup && popup->menu());
+    frame->activateWindow();
+    frame->menuBar()->setActiveAction(popup);
+    Settle(300);
+    EXPECT_TRUE(popup->menu()->isVisible());
+    ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name)));
+    popup->menu()->hide();
+    Settle(100);
+}
+
 TEST(ShellScreenshot, MainWindowInBothLanguages) {
     RUN_ON_VIRTUAL_SCREEN();
     testkit::EnsureQtApp();
@@ -78,6 +93,8 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         frame->SwitchDeviceType(kd2, FALSE);
         Settle(300);
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-zh.png")));
+        ShootMenu(frame, 0, "shell-menu-file-zh.png");
+        ShootMenu(frame, 2, "shell-menu-device-zh.png");
 
         QMenu devices(frame);
         FillDeviceMenu(&devices);
@@ -97,6 +114,8 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         app.OnLanguageCommand(40001);
         Settle(500);
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-en.png")));
+        ShootMenu(frame, 0, "shell-menu-file-en.png");
+        ShootMenu(frame, 2, "shell-menu-device-en.png");
 
         CDialogCheckUpdate update(false, true, frame);
         update.EnsureBuilt();
