@@ -156,7 +156,7 @@ std::wstring SystemReason(int error) {
 
 // Why a file cannot be read; empty when it can.
 std::wstring ReadProblem(const std::wstring& path) {
-    const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not hold the window
     if (fd < 0) return SystemReason(errno);
     char byte = 0;
     const ssize_t n = ::read(fd, &byte, 1);
