@@ -6,12 +6,16 @@
 #include "app/MainFrame.h"
 #include "app/AboutDlg.h"
 #include "app/DevListBtn.h"
+#include "app/ShellIds.h"
+#include "app/UiSeams.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -45,6 +49,26 @@ void ShootMenu(CMainFrame* frame, int index, const char* name) {
     Settle(100);
 }
 
+// The open dialog as the load command shows it, with its file types listed.
+void ShootOpenDialog(CMainFrame* frame, const char* name) {
+    ScriptedPicker picker;  // answers "cancelled" and keeps the filter
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(picker.filters.size(), 1u);
+    QFileDialog dialog(frame, QString(), QString::fromStdWString(picker.starts[0]),
+                       QString::fromStdWString(FileFilterToQt(picker.filters[0])));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    Settle(300);
+    QComboBox* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(types);
+    EXPECT_EQ(types->count(), 4);
+    types->showPopup();
+    Settle(300);
+    ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name)));
+    types->hidePopup();
+    dialog.hide();
+}
+
 TEST(ShellScreenshot, MainWindowInBothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB", "1280x900x24");
     testkit::EnsureQtApp();
@@ -68,6 +92,7 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-zh.png")));
         ShootMenu(frame, 0, "shell-menu-file-zh.png");
         ShootMenu(frame, 2, "shell-menu-device-zh.png");
+        ShootOpenDialog(frame, "shell-open-zh.png");
 
         QMenu devices(frame);
         FillDeviceMenu(&devices);
@@ -89,6 +114,7 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-en.png")));
         ShootMenu(frame, 0, "shell-menu-file-en.png");
         ShootMenu(frame, 2, "shell-menu-device-en.png");
+        ShootOpenDialog(frame, "shell-open-en.png");
 
         CDialogCheckUpdate update(false, true, frame);
         update.EnsureBuilt();
