@@ -91,7 +91,7 @@ protected:
         ui = dlg->Form();
         dlg->show();
         ASSERT_TRUE(testkit::WaitUntilQt([&] {
-            return Output().startsWith("500Kbps(") && ui->tableViewBaudList->model()->rowCount() > 0 &&
+            return Output().startsWith("500kbps(") && ui->tableViewBaudList->model()->rowCount() > 0 &&
                    ui->tableViewBaudListFD->model()->rowCount() > 0;
         }));
     }
