@@ -1,6 +1,6 @@
 #include "app/PageManager.h"
 
-#include "app/FormPage.h"
+#include "app/kit/FormPage.h"
 #include "app/ModuleTable.h"
 #include "app/SignalRecordSetting.h"
 #include "app/config/DeviceModelInfo.h"

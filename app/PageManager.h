@@ -5,7 +5,7 @@
 // modules hand their factory to the registry by an explicit call at start-up
 // (RegisterPageFactory); a page without one shows as an empty page with its
 // title.
-#include "app/IFormViewInterface.h"
+#include "app/kit/IFormViewInterface.h"
 #include "platform/WinTypes.h"
 
 #include <QPointer>

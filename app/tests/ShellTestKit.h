@@ -2,12 +2,12 @@
 // Fixtures shared by the shell's tests: a configuration that records what it
 // is asked, pages that record their calls, and hosts for message boxes and
 // modal runs that answer from a script instead of blocking.
-#include "app/FormPage.h"
+#include "app/kit/FormPage.h"
 #include "app/GenGlobal.h"
 #include "app/LangResource.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/ProgramDir.h"

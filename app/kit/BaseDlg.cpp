@@ -1,7 +1,7 @@
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 
 #include "app/ResourceText.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -18,7 +18,7 @@ std::vector<CBaseDlg*>& LiveDialogs() {
 }  // namespace
 
 CBaseDlg::CBaseDlg(int templateId, QWidget* parent, bool suppressHooks)
-    : QDialog(parent), m_templateId(templateId), m_suppressHooks(suppressHooks) {
+    : QDialog(parent), CCtrlHost(this, templateId), m_suppressHooks(suppressHooks) {
     setObjectName(QString::number(templateId));
     LiveDialogs().push_back(this);
 }
@@ -26,15 +26,17 @@ CBaseDlg::CBaseDlg(int templateId, QWidget* parent, bool suppressHooks)
 CBaseDlg::~CBaseDlg() {
     auto& all = LiveDialogs();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    if (m_built && !m_destroyed && !m_suppressHooks) OnDialogDestroy();
+    if (m_initialised && !m_suppressHooks) OnDialogDestroy();
 }
 
 void CBaseDlg::EnsureBuilt() {
-    if (m_built) return;
-    m_built = true;
-    m_destroyed = false;
-    m_texts.Bind(this, ResTextId(m_templateId, 0));
-    BuildDialog();
+    if (!m_built) {
+        m_built = true;
+        BindText(this, ResTextId(TemplateId(), 0));
+        BuildDialog();
+    }
+    if (m_initialised) return;
+    m_initialised = true;
     if (!m_suppressHooks) OnDialogInit();
 }
 
@@ -45,10 +47,9 @@ int CBaseDlg::DoModal() {
 
 void CBaseDlg::done(int result) {
     QDialog::done(result);
-    if (m_built && !m_destroyed) {
-        m_destroyed = true;
-        if (!m_suppressHooks) OnDialogDestroy();
-    }
+    if (!m_initialised) return;
+    m_initialised = false;
+    if (!m_suppressHooks) OnDialogDestroy();
 }
 
 void CBaseDlg::UpdateAllLanguages() {
@@ -58,8 +59,4 @@ void CBaseDlg::UpdateAllLanguages() {
         if (d) d->UpdateLanguage();
 }
 
-void CBaseDlg::UpdateLanguage() { m_texts.Apply(); }
-
-void CBaseDlg::BindTemplateText(int ctrlId) { m_texts.Bind(GetDlgItem(ctrlId), ResTextId(m_templateId, ctrlId)); }
-
-void CBaseDlg::BindText(QObject* object, UINT stringId) { m_texts.Bind(object, stringId); }
+void CBaseDlg::UpdateLanguage() { ApplyTexts(); }

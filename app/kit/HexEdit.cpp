@@ -1,4 +1,4 @@
-#include "app/HexEdit.h"
+#include "app/kit/HexEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

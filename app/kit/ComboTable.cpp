@@ -1,6 +1,6 @@
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 
-#include "app/CtrlUtility.h"
+#include "app/kit/CtrlUtility.h"
 #include "app/GenGlobal.h"
 
 #include <QComboBox>

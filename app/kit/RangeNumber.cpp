@@ -1,4 +1,4 @@
-#include "app/RangeNumber.h"
+#include "app/kit/RangeNumber.h"
 
 #include "platform/NumText.h"
 

@@ -1,4 +1,4 @@
-#include "app/TextFilterEdit.h"
+#include "app/kit/TextFilterEdit.h"
 
 #include <QKeyEvent>
 

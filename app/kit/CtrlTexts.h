@@ -1,12 +1,13 @@
 #pragma once
 // The texts of a window's controls by text id, so that a language change sets
 // them all again: buttons, labels, group boxes, actions and combo tables.
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "platform/WinTypes.h"
 
 #include <QPointer>
 
 #include <span>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -33,6 +34,8 @@ public:
     // Sets every bound text from the current language.
     void Apply();
     size_t Size() const { return m_texts.size() + m_combos.size(); }
+    // The bound objects with their string ids (combos excluded), for tests.
+    std::vector<std::pair<QObject*, UINT>> Bound() const;
 
 private:
     struct Text {

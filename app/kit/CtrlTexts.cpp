@@ -1,4 +1,4 @@
-#include "app/CtrlTexts.h"
+#include "app/kit/CtrlTexts.h"
 
 #include "app/GenGlobal.h"
 
@@ -37,4 +37,11 @@ void CCtrlTexts::Apply() {
         if (t.object) SetObjectText(t.object, QString::fromStdWString(LoadLangString(t.textId)));
     for (const Combo& c : m_combos)
         if (c.combo) RetextComboFromTable(c.combo, c.table);
+}
+
+std::vector<std::pair<QObject*, UINT>> CCtrlTexts::Bound() const {
+    std::vector<std::pair<QObject*, UINT>> out;
+    for (const Text& t : m_texts)
+        if (t.object) out.emplace_back(t.object.data(), t.textId);
+    return out;
 }

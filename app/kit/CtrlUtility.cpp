@@ -1,4 +1,4 @@
-#include "app/CtrlUtility.h"
+#include "app/kit/CtrlUtility.h"
 
 #include <QFontMetrics>
 #include <QRect>
@@ -14,8 +14,8 @@
 
 namespace {
 
-QWidget* FindCtrl(QWidget* parent, const QString& controlId) {
-    return parent ? parent->findChild<QWidget*>(controlId) : nullptr;
+QWidget* FindCtrl(QWidget* parent, int ctrlId) {
+    return parent ? parent->findChild<QWidget*>(QString::number(ctrlId)) : nullptr;
 }
 
 // Offset of `widget`'s client area inside `parent` (controls may sit in group boxes).
@@ -48,9 +48,9 @@ void PlaceCtrl(QWidget* ctrl, int x, int y, int width, int height) {
     ctrl->setGeometry(DialogUnitsToPixels(dialog, x, y, width, height));
 }
 
-POINT GetCtrlTopLeft(QWidget* parent, const QString& controlId) {
+POINT GetCtrlTopLeft(QWidget* parent, int ctrlId) {
     POINT pt;
-    QWidget* ctrl = FindCtrl(parent, controlId);
+    QWidget* ctrl = FindCtrl(parent, ctrlId);
     if (!ctrl) return pt;
     QPoint p = ctrl->mapTo(parent, QPoint(0, 0));
     pt.x = p.x();
@@ -58,8 +58,8 @@ POINT GetCtrlTopLeft(QWidget* parent, const QString& controlId) {
     return pt;
 }
 
-void MoveCtrlY(QWidget* parent, const QString& controlId, const POINT* base, int dy) {
-    QWidget* ctrl = FindCtrl(parent, controlId);
+void MoveCtrlY(QWidget* parent, int ctrlId, const POINT* base, int dy) {
+    QWidget* ctrl = FindCtrl(parent, ctrlId);
     if (!ctrl || !base) return;
     int top = base->y + dy - OffsetIn(ctrl->parentWidget(), parent).y();
     ctrl->move(ctrl->x(), top);

@@ -20,8 +20,8 @@ QRect DialogUnitsToPixels(const QWidget* dialog, int x, int y, int width, int he
 // Places a control at a template position (dialog units) inside its parent.
 void PlaceCtrl(QWidget* ctrl, int x, int y, int width, int height);
 
-POINT GetCtrlTopLeft(QWidget* parent, const QString& controlId);
-void MoveCtrlY(QWidget* parent, const QString& controlId, const POINT* base, int dy);
+POINT GetCtrlTopLeft(QWidget* parent, int ctrlId);
+void MoveCtrlY(QWidget* parent, int ctrlId, const POINT* base, int dy);
 void ClampEditInt64(QLineEdit* edit, std::int64_t min, std::int64_t max);
 void ClampEditInt64KeepZero(QLineEdit* edit, BOOL keepZero, std::int64_t min, std::int64_t max);
 void TruncateEditText(QLineEdit* edit, int maxChars);

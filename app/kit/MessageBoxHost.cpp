@@ -1,4 +1,4 @@
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 
 #include <QString>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 
 #include <QDialog>
 #include <QFileDialog>

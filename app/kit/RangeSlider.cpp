@@ -1,4 +1,4 @@
-#include "app/RangeSlider.h"
+#include "app/kit/RangeSlider.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
