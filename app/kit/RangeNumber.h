@@ -1,6 +1,11 @@
 #pragma once
-// A number edit that keeps its value between a minimum and a maximum; in
-// hexadecimal mode letters are typed as upper-case hex digits only.
+// The number edit of the pages: keeps its value in range by its NumberRule
+// (maximum while typing, minimum when left; see NumberRule.h). The typing
+// correction runs on every text change, also on text a page sets; a page
+// that loads or saves goes through the rule as well (CFieldTable does).
+// In hexadecimal mode only hex digits can be typed, as upper case.
+#include "app/kit/NumberRule.h"
+
 #include <QLineEdit>
 
 class CRangeNumber : public QLineEdit {
@@ -8,14 +13,23 @@ class CRangeNumber : public QLineEdit {
 public:
     explicit CRangeNumber(QWidget* parent = nullptr);
 
-    // Owners set these right after construction.
-    int m_nMax = 2147483647;
-    int m_nMin = 0;
-    int m_bHex = 0;
+    void SetRule(const NumberRule& rule);
+    const NumberRule& Rule() const { return m_rule; }
+    void SetRange(std::int64_t min, std::int64_t max);
 
-    // Puts a limit back when the text reads (as a decimal number) outside the range.
+    // The value of the text limited to the range (what a save stores).
+    std::int64_t Value() const;
+    // Shows a value, limited to the range (what a load shows).
+    void SetValue(std::int64_t value);
+    // The corrections, callable by owners.
     void OnEnChange();
+    void OnEnKillFocus();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    NumberRule m_rule;
+    bool m_correcting = false;
 };

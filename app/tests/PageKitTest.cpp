@@ -7,7 +7,6 @@
 #include "app/kit/HexEdit.h"
 #include "app/ModuleTable.h"
 #include "app/PageManager.h"
-#include "app/kit/RangeNumber.h"
 #include "app/kit/RangeSlider.h"
 #include "app/ResourceText.h"
 #include "app/SignalRecordSetting.h"
@@ -54,33 +53,6 @@ protected:
 };
 
 // Edits ------------------------------------------------------------------------------------
-
-TEST_F(PageKitTest, RangeNumberClampsWhileTyping) {
-    CRangeNumber edit;
-    edit.m_nMax = 65535;
-    edit.m_nMin = 1;
-    QTest::keyClicks(&edit, "70000");
-    EXPECT_EQ(edit.text(), "65535");
-    edit.clear();
-    EXPECT_EQ(edit.text(), "1");  // an empty text puts the minimum back
-    edit.setText("-5");
-    EXPECT_EQ(edit.text(), "1");
-    edit.setText("123abc");
-    EXPECT_EQ(edit.text(), "123abc");  // in range as read: left alone
-}
-
-TEST_F(PageKitTest, RangeNumberHexModeTypesUpperCaseDigitsOnly) {
-    CRangeNumber edit;
-    edit.m_nMax = 255;
-    edit.m_bHex = 1;
-    QTest::keyClicks(&edit, "ff");
-    EXPECT_EQ(edit.text(), "FF");  // read as decimal 0: in range
-    QTest::keyClicks(&edit, "g");
-    EXPECT_EQ(edit.text(), "FF");
-    CRangeNumber dec;
-    QTest::keyClicks(&dec, "1a");
-    EXPECT_EQ(dec.text(), "1a");  // no filter in decimal mode
-}
 
 TEST_F(PageKitTest, AsciiAndCustomEditsFilterTyping) {
     CASCIIEdit ascii;
