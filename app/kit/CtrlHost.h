@@ -73,6 +73,8 @@ public:
     // Fills a combo from a table and keeps it in the current language.
     void BindCombo(QComboBox* combo, std::span<const ComboItem> table, DWORD select);
     void BindCombo(int ctrlId, std::span<const ComboItem> table, DWORD select);
+    // Runs retext now and again on every language change while guard lives.
+    void BindRetext(QObject* guard, std::function<void()> retext) { m_texts.BindRetext(guard, std::move(retext)); }
     // Sets every bound text again (the language changed).
     void ApplyTexts() { m_texts.Apply(); }
     // What is bound, for tests: every object with its string id.

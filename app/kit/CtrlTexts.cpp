@@ -32,11 +32,19 @@ void CCtrlTexts::BindCombo(QComboBox* combo, std::span<const ComboItem> table) {
     m_combos.push_back({combo, table});
 }
 
+void CCtrlTexts::BindRetext(QObject* guard, std::function<void()> retext) {
+    if (!guard || !retext) return;
+    retext();
+    m_retexts.push_back({guard, std::move(retext)});
+}
+
 void CCtrlTexts::Apply() {
     for (const Text& t : m_texts)
         if (t.object) SetObjectText(t.object, QString::fromStdWString(LoadLangString(t.textId)));
     for (const Combo& c : m_combos)
         if (c.combo) RetextComboFromTable(c.combo, c.table);
+    for (const Retext& r : m_retexts)
+        if (r.guard) r.run();
 }
 
 std::vector<std::pair<QObject*, UINT>> CCtrlTexts::Bound() const {

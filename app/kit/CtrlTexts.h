@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // Sets the text now and again on every Apply.
     void Bind(QObject* object, UINT textId);
     void BindCombo(QComboBox* combo, std::span<const ComboItem> table);
+    // Runs retext now and on every Apply while guard lives (column titles,
+    // tab captions, row texts: whatever a single text id does not cover).
+    void BindRetext(QObject* guard, std::function<void()> retext);
     // Sets every bound text from the current language.
     void Apply();
     size_t Size() const { return m_texts.size() + m_combos.size(); }
@@ -48,4 +52,9 @@ private:
     };
     std::vector<Text> m_texts;
     std::vector<Combo> m_combos;
+    struct Retext {
+        QPointer<QObject> guard;
+        std::function<void()> run;
+    };
+    std::vector<Retext> m_retexts;
 };

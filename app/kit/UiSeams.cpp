@@ -1,7 +1,13 @@
 #include "app/kit/UiSeams.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QUrl>
 #include <QFileInfo>
 #include <QObject>
 #include <QPointer>
@@ -41,6 +47,31 @@ public:
         path = WithDefaultExt(dialog.selectedFiles().front().toStdWString(), defaultExt);
         return true;
     }
+    bool OpenFiles(QWidget* parent, const std::wstring& filter, const std::wstring& folder,
+                   std::vector<std::wstring>& paths) override {
+        const QStringList names = QFileDialog::getOpenFileNames(parent, QString(), QString::fromStdWString(folder),
+                                                                QString::fromStdWString(FileFilterToQt(filter)));
+        if (names.isEmpty()) return false;
+        paths.clear();
+        for (const QString& n : names) paths.push_back(n.toStdWString());
+        return true;
+    }
+    std::wstring BrowseForFolder(const std::wstring& title, const std::wstring& initialFolder, QWidget* owner,
+                                 const std::wstring& root) override {
+        QFileDialog dialog(owner, QString::fromStdWString(title), QString::fromStdWString(initialFolder));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (!root.empty()) {
+            // Nothing above the root is offered.
+            const QString top = QDir::cleanPath(QString::fromStdWString(root));
+            dialog.setDirectory(initialFolder.empty() ? top : QString::fromStdWString(initialFolder));
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, top](const QString& dir) {
+                if (!QDir::cleanPath(dir).startsWith(top)) dialog.setDirectory(top);
+            });
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().front().toStdWString();
+    }
 };
 
 std::atomic<IFilePicker*> g_picker{nullptr};
@@ -67,6 +98,55 @@ private:
 };
 
 std::atomic<ITimerHost*> g_timers{nullptr};
+
+class CQtDesktopOpener : public IDesktopOpener {
+public:
+    bool OpenFolder(const std::wstring& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+    }
+    bool OpenUrl(const std::wstring& url) override {
+        const QUrl u(QString::fromStdWString(url), QUrl::StrictMode);
+        return u.isValid() && QDesktopServices::openUrl(u);
+    }
+};
+
+class CQtClipboard : public IClipboard {
+public:
+    void SetText(const std::wstring& text) override {
+        QGuiApplication::clipboard()->setText(QString::fromStdWString(text));
+    }
+    std::wstring Text() override { return QGuiApplication::clipboard()->text().toStdWString(); }
+};
+
+class CQtProgramStarter : public IProgramStarter {
+public:
+    bool StartDetached(const std::wstring& program, const std::vector<std::wstring>& args,
+                       const std::wstring& workingDir) override {
+        const QString exe = QString::fromStdWString(program);
+        if (!QDir::isAbsolutePath(exe)) return false;
+        QStringList list;
+        for (const std::wstring& a : args) list << QString::fromStdWString(a);
+        return QProcess::startDetached(exe, list, QString::fromStdWString(workingDir));
+    }
+};
+
+// One replaceable slot per seam.
+template <class I>
+class SeamSlot {
+public:
+    I& Get(I& fallback) {
+        I* p = m_p.load();
+        return p ? *p : fallback;
+    }
+    I* Set(I* p) { return m_p.exchange(p); }
+
+private:
+    std::atomic<I*> m_p{nullptr};
+};
+
+SeamSlot<IDesktopOpener> g_opener;
+SeamSlot<IClipboard> g_clipboard;
+SeamSlot<IProgramStarter> g_starter;
 
 }  // namespace
 
@@ -123,3 +203,21 @@ ITimerHost& GetTimerHost() {
     return h ? *h : qt;
 }
 ITimerHost* SetTimerHost(ITimerHost* host) { return g_timers.exchange(host); }
+
+IDesktopOpener& GetDesktopOpener() {
+    static CQtDesktopOpener qt;
+    return g_opener.Get(qt);
+}
+IDesktopOpener* SetDesktopOpener(IDesktopOpener* opener) { return g_opener.Set(opener); }
+
+IClipboard& GetClipboard() {
+    static CQtClipboard qt;
+    return g_clipboard.Get(qt);
+}
+IClipboard* SetClipboard(IClipboard* clipboard) { return g_clipboard.Set(clipboard); }
+
+IProgramStarter& GetProgramStarter() {
+    static CQtProgramStarter qt;
+    return g_starter.Get(qt);
+}
+IProgramStarter* SetProgramStarter(IProgramStarter* starter) { return g_starter.Set(starter); }
