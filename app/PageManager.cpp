@@ -86,6 +86,17 @@ bool RegisterPageFactory(int pageId, PageFactory factory) {
     return true;
 }
 
+std::vector<int> RegisteredPageIds() {
+    std::vector<int> ids;
+    for (const auto& [id, factory] : Factories()) ids.push_back(id);
+    return ids;
+}
+
+QWidget* CreateRegisteredPage(int pageId, QWidget* parent) {
+    auto it = Factories().find(pageId);
+    return it == Factories().end() ? nullptr : it->second(parent);
+}
+
 QString PageTitle(int pageId) { return QString::fromStdWString(GetModuleName(pageId)); }
 
 CPageManager& CPageManager::GetInstance() {

@@ -34,6 +34,10 @@ const PageRow* FindPageRow(int pageId);
 using PageFactory = std::function<QWidget*(QWidget* parent)>;
 // Installs (null: removes) the factory of a page id; pages created afterwards use it.
 bool RegisterPageFactory(int pageId, PageFactory factory);
+// The page ids that have a factory, ascending (what the generic page tests walk).
+std::vector<int> RegisteredPageIds();
+// A new page from the registered factory; null without one.
+QWidget* CreateRegisteredPage(int pageId, QWidget* parent);
 
 // Where the pages live: the main frame's tab area.
 class IPageHost {

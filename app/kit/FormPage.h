@@ -4,6 +4,7 @@
 // BindTemplateText, BindText, BindCombo) is the control host's, shared with
 // the dialogs; bound texts are set again on every language change.
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 #include "app/kit/IFormViewInterface.h"
 
 #include <QWidget>
@@ -28,6 +29,10 @@ public:
     // documents and as the JSON path "Object/Member" for JSON documents. The
     // generic page tests accept a difference there on the first load and save.
     virtual std::vector<std::string> KeysChangedOnLoad() const { return {}; }
+
+    // The rows of the page's field tables (CFieldTable::Fields), for the
+    // generic page tests: their controls exist and their numbers clamp.
+    virtual std::vector<FieldInfo> BoundFields() const { return {}; }
 
 private:
     int m_pageId;

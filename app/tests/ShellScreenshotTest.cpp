@@ -8,6 +8,7 @@
 #include "app/DevListBtn.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/Xvfb.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
 #include <QElapsedTimer>
@@ -23,31 +24,7 @@ using namespace shelltest;
 
 namespace {
 
-enum class Run { Here, Done, Skipped };
-
-// Outside the virtual screen: runs the current test there and reports its outcome.
-Run RunOnVirtualScreen() {
-    if (getenv("SHELL_ON_XVFB")) return Run::Here;
-    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
-        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
-        return Run::Done;
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return Run::Skipped;
-    const auto r = testkit::RunCommand(
-        "SHELL_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x900x24' " +
-        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return Run::Done;
-}
-
-#define RUN_ON_VIRTUAL_SCREEN()                              \
-    switch (RunOnVirtualScreen()) {                          \
-    case Run::Here: break;                                   \
-    case Run::Skipped: GTEST_SKIP() << "no virtual screen"; \
-    case Run::Done: return;                                  \
-    }
+#define RUN_ON_VIRTUAL_SCREEN() LS_RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB")
 
 void Settle(int ms) {
     QElapsedTimer t;

@@ -10,6 +10,7 @@
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Xvfb.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -38,15 +39,7 @@ const int kEngineSetup = [] {
 // Runs the event loop until done() or the time is up; bounded either way.
 template <class Pred>
 bool WaitFor(Pred done, int ms) {
-    QEventLoop loop;
-    QTimer poll, limit;
-    QObject::connect(&poll, &QTimer::timeout, [&] { if (done()) loop.quit(); });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(20);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!done()) loop.exec();
-    return done();
+    return testkit::WaitUntilQt(done, std::chrono::milliseconds(ms));
 }
 
 QVariant RunScript(CTrackViewDlg& dlg, const QString& script) {
@@ -68,33 +61,7 @@ std::string TrackFile(const testkit::TempDir& dir) {
     return path;
 }
 
-enum class Run { Here, Done, Skipped };
-
-// Outside the virtual screen: runs the current test there and reports its
-// outcome. Here when this already is that run.
-Run RunOnVirtualScreen() {
-    if (getenv("TRACKVIEW_ON_XVFB")) return Run::Here;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
-        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
-        return Run::Done;
-    }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return Run::Skipped;
-    const auto r = testkit::RunCommand(
-        "TRACKVIEW_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1024x768x24' " +
-        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
-    if (r.out.find("[  SKIPPED ]") != std::string::npos) return Run::Skipped;
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return Run::Done;
-}
-
-#define RUN_ON_VIRTUAL_SCREEN()                                                        \
-    switch (RunOnVirtualScreen()) {                                                    \
-    case Run::Here: break;                                                             \
-    case Run::Skipped: GTEST_SKIP() << "the browser engine did not start here";       \
-    case Run::Done: return;                                                            \
-    }
+#define RUN_ON_VIRTUAL_SCREEN() LS_RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB")
 
 class TrackViewPage : public ::testing::Test {
 protected:
