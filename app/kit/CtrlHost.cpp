@@ -58,6 +58,8 @@ void CCtrlHost::BindText(int ctrlId, UINT stringId) {
 }
 
 void CCtrlHost::BindCombo(QComboBox* combo, std::span<const ComboItem> table, DWORD select) {
+    // The items' widths differ from language to language: the combo follows them.
+    if (combo) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FillComboFromTable(combo, table, select);
     m_texts.BindCombo(combo, table);
 }

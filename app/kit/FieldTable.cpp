@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace fieldkit {
 
 namespace {
@@ -121,7 +124,14 @@ void BuildRow(CCtrlHost& host, QFormLayout* form, QWidget* parent, const FieldIn
     switch (f.kind) {
     case FieldKind::Check: field = host.AddCtrl<QCheckBox>(f.ctrlId, parent); break;
     case FieldKind::Combo: field = host.AddCtrl<QComboBox>(f.ctrlId, parent); break;
-    case FieldKind::Number: field = host.AddCtrl<CRangeNumber>(f.ctrlId, parent); break;
+    case FieldKind::Number: {
+        auto* edit = host.AddCtrl<CRangeNumber>(f.ctrlId, parent);
+        // Wide enough for the longest value, not for a sentence.
+        const QString widest = f.rule.Text(std::max(std::abs(f.rule.max), std::abs(f.rule.min))) + QStringLiteral("00");
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(widest) + 16);
+        field = edit;
+        break;
+    }
     case FieldKind::Text: field = host.AddCtrl<QLineEdit>(f.ctrlId, parent); break;
     case FieldKind::Password: {
         auto* row = new QHBoxLayout;

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -55,6 +57,16 @@ std::vector<std::string> ClippedTexts(const QWidget* root) {
         if (g->width() < need) clipped.push_back(Name(g) + ": \"" + g->title().toStdString() + "\"");
     }
     for (const QWidget* w : controls) {
+        if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(combo);
+            opt.editable = combo->isEditable();
+            const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width();
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
+                    clipped.push_back(Name(w) + ": item \"" + combo->itemText(i).toStdString() + "\"");
+            continue;
+        }
         QString text;
         bool wraps = false;
         if (auto* l = qobject_cast<const QLabel*>(w)) {

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
         CFormPage& page = h.Open(pageId);
         for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
             h.SetLanguage(lang);
-            page.adjustSize();
-            page.resize(page.size().expandedTo(QSize(800, 560)));
+            page.resize(page.sizeHint().expandedTo(QSize(800, 560)));
             QApplication::processEvents();
             const std::string file = out + "/page" + std::to_string(pageId) + "_model" + std::to_string(model) + "_" + tag + ".png";
             if (!page.grab().save(QString::fromStdString(file))) {
