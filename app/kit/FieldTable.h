@@ -20,7 +20,8 @@
 //       return table;
 //   }
 //   ctor:  Fields().BuildForm(*this, group);   // or create the controls yourself
-//          Fields().Prepare(*this);           // limits, ranges, combos, toggles, enable rules
+//          Fields().Prepare(*this);           // once: limits, ranges, combos, toggles, enable rules
+//   BoundFields() (CFormPage): return {Fields().Fields().begin(), Fields().Fields().end()};
 //   load:  CANFDMqttCfg cfg; GetCurCfg()->GetMqtt(&cfg); Fields().Load(*this, cfg);
 //   save:  CANFDMqttCfg cfg; Fields().Save(*this, cfg); GetCurCfg()->SetMqtt(&cfg);
 //
