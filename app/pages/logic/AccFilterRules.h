@@ -74,6 +74,8 @@ public:
     bool IdControlsShown() const { return !m_state.Custom && (m_state.Mode == 1 || m_state.Mode == 2); }
     bool ReportEnabled() const { return !m_state.Custom && (m_state.Mode == 3 || m_state.Mode == 4); }
     const std::vector<AccMaskCell>& Cells() const { return m_cells; }
+    // The mode whose layout the report shows (in custom mode the shown mode).
+    int LayoutMode() const { return m_state.Custom ? ShownMode() : m_state.Mode; }
     const std::wstring& IdText() const { return m_idText; }
     const std::wstring& CodeText() const { return m_codeText; }
     const std::wstring& MaskText() const { return m_maskText; }
@@ -94,7 +96,6 @@ public:
     const AccFilterCalcState& Accept();
 
 private:
-    int LayoutMode() const { return m_state.Custom ? ShownMode() : m_state.Mode; }
     void Rebuild();
     void ShowPair(std::uint32_t code, std::uint32_t mask);
     void ShowStatePairInEdits();
