@@ -1,12 +1,15 @@
 #pragma once
-// The desktop's calculator, started without a shell from an absolute path.
+// The desktop's calculator, started without a shell and never looked up
+// through the search path: the [Main] Calculator setting when it is an
+// absolute path, else the first existing of the usual desktop calculators.
 #include <string>
 #include <vector>
 
-// The setting (an absolute path) when it names an executable file, else the first
-// existing of the usual desktop calculators; empty when there is none.
-std::string FindDesktopCalculator(const std::string& setting, const std::vector<std::string>& candidates);
 // The usual desktop calculators, in the order they are tried.
-const std::vector<std::string>& DesktopCalculatorCandidates();
-// Starts the calculator found as above, detached; false when none was found or it did not start.
+const std::vector<std::wstring>& DesktopCalculatorCandidates();
+// The setting when it is an absolute path of an executable file, else the first
+// executable candidate; empty when there is none.
+std::wstring FindDesktopCalculator(const std::wstring& setting, const std::vector<std::wstring>& candidates);
+// Starts the calculator found from the program settings, detached, through the
+// program starter; false when none was found or it did not start.
 bool StartDesktopCalculator();

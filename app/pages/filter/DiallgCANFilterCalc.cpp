@@ -1,11 +1,12 @@
 #include "app/pages/filter/DiallgCANFilterCalc.h"
 
-#include "app/ComboTable.h"
-#include "app/CtrlUtility.h"
+#include "app/kit/ComboTable.h"
+#include "app/kit/CtrlUtility.h"
 #include "app/GenGlobal.h"
-#include "app/HexEdit.h"
-#include "app/MessageBoxHost.h"
-#include "app/pages/filter/AccFilterIds.h"
+#include "app/kit/HexEdit.h"
+#include "app/kit/MaskEdit.h"
+#include "app/kit/KitMessages.h"
+#include "app/pages/filter/DiallgCANFilterCalcIds.h"
 #include "app/pages/filter/DesktopCalculator.h"
 
 #include <QCheckBox>
@@ -26,12 +27,8 @@ void SetTextIfOther(QLineEdit* edit, const std::wstring& text) {
 
 }  // namespace
 
-CReportCANFilter::CReportCANFilter(QWidget* parent) : CReportByteAccMaskEdit(parent) { ResetRows(1); }
-
-void CReportCANFilter::OnCellClicked(int row, size_t cell) { emit CellClicked(row, static_cast<int>(cell)); }
-
 CDiallgCANFilterCalc::CDiallgCANFilterCalc(const AccFilterCalcState& start, QWidget* parent)
-    : CBaseDlg(kTemplateId, parent), m_calc(start) {}
+    : CBaseDlg(IDD_CANFILTER_CALC, parent), m_calc(start) {}
 
 void CDiallgCANFilterCalc::BuildDialog() {
     auto* top = new QVBoxLayout(this);
@@ -67,18 +64,20 @@ void CDiallgCANFilterCalc::BuildDialog() {
     m_frameType = AddCtrl<QComboBox>(IDC_CALC_FRAMETYPE);
     custom->addWidget(m_frameType, 1, 1);
     custom->addWidget(AddCtrl<QLabel>(IDC_CALC_CODE_LABEL), 1, 2);
-    m_code = AddCtrl<QLineEdit>(IDC_CALC_CODE);
+    m_code = AddCtrl<CMaskEdit>(IDC_CALC_CODE);
+    m_code->SetMask(QStringLiteral("HHHHHHHH"), QLatin1Char('_'));
     custom->addWidget(m_code, 1, 3);
     custom->addWidget(AddCtrl<QLabel>(IDC_CALC_MASK_LABEL), 2, 2);
-    m_mask = AddCtrl<QLineEdit>(IDC_CALC_MASK);
+    m_mask = AddCtrl<CMaskEdit>(IDC_CALC_MASK);
+    m_mask->SetMask(QStringLiteral("HHHHHHHH"), QLatin1Char('_'));
     custom->addWidget(m_mask, 2, 3);
     custom->setColumnStretch(4, 1);
     top->addLayout(custom);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = AddCtrl<QPushButton>(IDOK);
-    auto* cancel = AddCtrl<QPushButton>(IDCANCEL);
+    auto* ok = AddCtrl<QPushButton>(IDC_CALC_OK);
+    auto* cancel = AddCtrl<QPushButton>(IDC_CALC_CANCEL);
     ok->setDefault(true);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -86,8 +85,8 @@ void CDiallgCANFilterCalc::BuildDialog() {
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     for (int id : {IDC_CALC_MODE_LABEL, IDC_CALC_ID_LABEL, IDC_CALC_SUBMIT, IDC_CALC_NOTE, IDC_CALC_CUSTOM,
-                   IDC_CALC_CALCULATOR, IDC_CALC_FRAMETYPE_LABEL, IDC_CALC_CODE_LABEL, IDC_CALC_MASK_LABEL, IDOK,
-                   IDCANCEL})
+                   IDC_CALC_CALCULATOR, IDC_CALC_FRAMETYPE_LABEL, IDC_CALC_CODE_LABEL, IDC_CALC_MASK_LABEL, IDC_CALC_OK,
+                   IDC_CALC_CANCEL})
         BindTemplateText(id);
 
     connect(m_mode, qOverload<int>(&QComboBox::activated), this, &CDiallgCANFilterCalc::OnModeActivated);
@@ -107,7 +106,6 @@ void CDiallgCANFilterCalc::BuildDialog() {
 BOOL CDiallgCANFilterCalc::OnDialogInit() {
     FillComboFromTable(m_mode, AccCalcModeTable(), 0);
     FillComboFromTable(m_frameType, AccCalcFrameTypeTable(), 0);
-    for (QLineEdit* e : {m_code, m_mask}) e->setInputMask(QStringLiteral("HHHHHHHH;_"));
     Refresh();
     return TRUE;
 }
@@ -160,7 +158,7 @@ void CDiallgCANFilterCalc::OnModeActivated(int index) {
 void CDiallgCANFilterCalc::OnSubmit() {
     const UINT error = m_calc.Submit(m_id->displayText().toStdWString());
     Refresh();
-    if (error) GetMessageBoxHost().Show(this, LoadLangString(IDS_NOTICE_CAPTION), LoadLangString(error), MB_OK | MB_ICONWARNING);
+    if (error) ShowNoticeMessageById(this, error);
 }
 
 void CDiallgCANFilterCalc::OnCustomClicked(bool checked) {
@@ -175,7 +173,7 @@ void CDiallgCANFilterCalc::OnFrameTypeActivated(int index) {
 
 void CDiallgCANFilterCalc::OnEditsChanged() {
     if (m_refreshing) return;
-    m_calc.EditsChanged(m_code->displayText().toStdWString(), m_mask->displayText().toStdWString());
+    m_calc.EditsChanged(m_code->MaskedText().toStdWString(), m_mask->MaskedText().toStdWString());
     Refresh();
 }
 
@@ -183,7 +181,7 @@ void CDiallgCANFilterCalc::OnStartCalculator() { StartDesktopCalculator(); }
 
 void CDiallgCANFilterCalc::OnOk() {
     if (m_calc.State().Custom)
-        m_calc.EditsChanged(m_code->displayText().toStdWString(), m_mask->displayText().toStdWString());
+        m_calc.EditsChanged(m_code->MaskedText().toStdWString(), m_mask->MaskedText().toStdWString());
     m_calc.Accept();
     accept();
 }

@@ -3,31 +3,19 @@
 // mask from a mode and the bits of a report, from one identifier, or from
 // code and mask typed directly. The behaviour lives in CAccFilterCalc; the
 // dialog mirrors it. After OK the caller takes State().Code and State().Mask.
-#include "app/BaseDlg.h"
-#include "app/pages/filter/ReportByteAccMaskEdit.h"
+#include "app/kit/BaseDlg.h"
+#include "app/pages/filter/ReportCANFilter.h"
 #include "app/pages/logic/AccFilterRules.h"
 
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
+class CMaskEdit;
 class QPushButton;
 class CHexEdit;
-
-// The calculator's bit report: one row, named by string 481; a click is left to the calculator.
-class CReportCANFilter : public CReportByteAccMaskEdit {
-    Q_OBJECT
-public:
-    explicit CReportCANFilter(QWidget* parent = nullptr);
-
-protected:
-    void OnCellClicked(int row, size_t cell) override;
-};
 
 class CDiallgCANFilterCalc : public CBaseDlg {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 140;
-
     explicit CDiallgCANFilterCalc(const AccFilterCalcState& start, QWidget* parent = nullptr);
 
     // After OK: the result; before, the state as edited.
@@ -55,8 +43,8 @@ private:
     QComboBox* m_mode = nullptr;
     QComboBox* m_frameType = nullptr;
     CHexEdit* m_id = nullptr;
-    QLineEdit* m_code = nullptr;
-    QLineEdit* m_mask = nullptr;
+    CMaskEdit* m_code = nullptr;
+    CMaskEdit* m_mask = nullptr;
     QCheckBox* m_custom = nullptr;
     int m_shownLayout = -1;
     bool m_refreshing = false;

@@ -1,9 +1,10 @@
 #include "app/pages/filter/DialogByteAccMask.h"
 
+#include "app/pages/filter/AccMaskDialogIds.h"
 #include "platform/NumText.h"
 
 CDialogByteAccMask::CDialogByteAccMask(QWidget* parent)
-    : CBaseDlg(kTemplateId, parent), m_report(new CReportByteAccMaskEdit(this)) {}
+    : CBaseDlg(IDD_BYTE_ACC_MASK, parent), m_report(new CReportByteAccMaskEdit(this)) {}
 
 void CDialogByteAccMask::BuildDialog() { LayoutAccMaskDialog(*this, m_report, IDC_ACC_NOTE); }
 

@@ -2,7 +2,7 @@
 // Bit editor of data bytes (one row per byte, bits 7 to 0). The caller sizes
 // the rows with Report().ResetRows(n), writes each byte with SetByteCodeMask,
 // runs the dialog and after OK reads each byte with GetByteCodeMask.
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 #include "app/pages/filter/ReportByteAccMaskEdit.h"
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 class CDialogByteAccMask : public CBaseDlg {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 179;
-
     explicit CDialogByteAccMask(QWidget* parent = nullptr);
 
     CReportByteAccMaskEdit& Report() { return *m_report; }

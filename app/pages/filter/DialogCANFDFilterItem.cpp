@@ -1,12 +1,12 @@
 #include "app/pages/filter/DialogCANFDFilterItem.h"
 
-#include "app/ComboTable.h"
-#include "app/CtrlUtility.h"
+#include "app/kit/ComboTable.h"
+#include "app/kit/CtrlUtility.h"
 #include "app/GenGlobal.h"
-#include "app/HexEdit.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/HexEdit.h"
 #include "app/Utility.h"
-#include "app/pages/filter/CANFDFilterIds.h"
+#include "app/kit/KitMessages.h"
+#include "app/pages/filter/DialogCANFDFilterItemIds.h"
 #include "app/pages/logic/CANFDFilterRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
 
@@ -55,7 +55,7 @@ CDialogCANFDFilterItem::CDialogCANFDFilterItem(int channelCount, QWidget* parent
     : CDialogCANFDFilterItem(channelCount, NewFilterRule(), parent) {}
 
 CDialogCANFDFilterItem::CDialogCANFDFilterItem(int channelCount, const CANFDFilterRule& rule, QWidget* parent)
-    : CBaseDlg(kTemplateId, parent), m_channelCount(channelCount), m_rule(rule) {}
+    : CBaseDlg(IDD_CANFD_FILTER_ITEM, parent), m_channelCount(channelCount), m_rule(rule) {}
 
 void CDialogCANFDFilterItem::BuildDialog() {
     auto* grid = new QGridLayout;
@@ -138,13 +138,13 @@ void CDialogCANFDFilterItem::BuildDialog() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = AddCtrl<QPushButton>(IDOK);
-    auto* cancel = AddCtrl<QPushButton>(IDCANCEL);
+    auto* ok = AddCtrl<QPushButton>(IDC_RULE_OK);
+    auto* cancel = AddCtrl<QPushButton>(IDC_RULE_CANCEL);
     ok->setDefault(true);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    BindTemplateText(IDOK);
-    BindTemplateText(IDCANCEL);
+    BindTemplateText(IDC_RULE_OK);
+    BindTemplateText(IDC_RULE_CANCEL);
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
@@ -284,7 +284,7 @@ CANFDFilterRule CDialogCANFDFilterItem::ReadControls() const {
 void CDialogCANFDFilterItem::OnOk() {
     const CANFDFilterRule r = ReadControls();
     if (const UINT id = CheckFilterRule(r)) {
-        GetMessageBoxHost().Show(this, LoadLangString(IDS_NOTICE), FilterRuleMessage(id, r), MB_OK | MB_ICONWARNING);
+        ShowNoticeMessage(this, FilterRuleMessage(id, r));
         return;
     }
     m_rule = r;

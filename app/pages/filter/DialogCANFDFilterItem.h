@@ -3,7 +3,7 @@
 // frames or both) and, each behind its own box, channel, protocol, frame
 // format, frame type, length, ID range, time-of-day range and data pattern.
 // Works on its own copy; the caller takes Rule() only after OK.
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 #include "app/config/CANFDCfg.h"
 
 #include <string>
@@ -18,8 +18,6 @@ class CHexEdit;
 class CDialogCANFDFilterItem : public CBaseDlg {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 189;
-
     // A new rule (CAN and CAN FD frames, no further criterion).
     explicit CDialogCANFDFilterItem(int channelCount, QWidget* parent = nullptr);
     // An existing rule, copied in.

@@ -1,7 +1,9 @@
 #include "app/pages/filter/DialogCANIDAccMask.h"
 
+#include "app/pages/filter/AccMaskDialogIds.h"
+
 CDialogCANIDAccMask::CDialogCANIDAccMask(QWidget* parent)
-    : CBaseDlg(kTemplateId, parent), m_report(new CReportByteAccMaskEdit(this)) {}
+    : CBaseDlg(IDD_CANID_ACC_MASK, parent), m_report(new CReportByteAccMaskEdit(this)) {}
 
 void CDialogCANIDAccMask::BuildDialog() { LayoutAccMaskDialog(*this, m_report, 0); }
 

@@ -4,7 +4,7 @@
 // or 10-0. The caller sets the frame format, calls Report().ResetRows(1),
 // writes the pair with SetIdCodeMask, runs the dialog and after OK reads it
 // with GetIdCodeMask.
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 #include "app/pages/filter/ReportByteAccMaskEdit.h"
 
 #include <cstdint>
@@ -12,8 +12,6 @@
 class CDialogCANIDAccMask : public CBaseDlg {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 2024;
-
     explicit CDialogCANIDAccMask(QWidget* parent = nullptr);
 
     void SetExtended(bool extended) { m_extended = extended; }

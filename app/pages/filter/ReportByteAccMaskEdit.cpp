@@ -1,6 +1,7 @@
 #include "app/pages/filter/ReportByteAccMaskEdit.h"
 
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
+#include "app/pages/filter/AccMaskDialogIds.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

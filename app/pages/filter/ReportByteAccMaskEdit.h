@@ -58,11 +58,6 @@ private:
 };
 
 class CBaseDlg;
-// Control ids the bit editor dialogs share.
-constexpr int IDC_ACC_REPORT = 1023;
-constexpr int IDC_ACC_NOTE = 1065;
-constexpr int IDC_ACC_OK = 1;
-constexpr int IDC_ACC_CANCEL = 2;
 // Lays out a bit editor dialog: the report, the template's note (noteId 0: none),
 // OK and Cancel, which both just close it.
 void LayoutAccMaskDialog(CBaseDlg& dialog, CReportByteAccMaskEdit* report, int noteId);

@@ -3,7 +3,7 @@
 // tables, the check of a typed range, the limits per channel and per device,
 // the row texts, and the per-channel lists the two pages edit (the mini device
 // stores them as one list sorted by identifier).
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/CanIdRange.h"
 #include "platform/WinTypes.h"
 
