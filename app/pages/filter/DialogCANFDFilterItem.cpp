@@ -196,6 +196,9 @@ BOOL CDialogCANFDFilterItem::OnDialogInit() {
     m_endTime->setTime(TimeOf(r.EndTime));
     m_filterData->setText(HexBytes(r.FilterData, r.FilterDataCount));
     m_maskData->setText(HexBytes(r.MaskData, r.MaskDataCount));
+    // Long patterns show from their first byte.
+    m_filterData->setCursorPosition(0);
+    m_maskData->setCursorPosition(0);
     ApplyEnableRule();
     return TRUE;
 }

@@ -22,7 +22,7 @@ CReportList* CFilterRuleList::Build(CCtrlHost& host, QBoxLayout* layout, int lis
     auto* list = host.AddCtrl<CReportList>(listId);
     const ReportColumn columns[] = {{IDS_RULES_COL_INDEX, 40},
                                     {IDS_RULES_COL_KIND, 110},
-                                    {IDS_RULES_COL_CHANNEL, 60},
+                                    {IDS_RULES_COL_CHANNEL, 90},  // "Channel:23" fits
                                     {IDS_RULES_COL_CONDITION, conditionWidth}};
     list->SetColumns(columns);
     // A column cannot be made narrower than 90 % of its first width.
@@ -31,6 +31,10 @@ CReportList* CFilterRuleList::Build(CCtrlHost& host, QBoxLayout* layout, int lis
         if (col >= 0 && col < static_cast<int>(m_minWidths.size()) && size < m_minWidths[static_cast<size_t>(col)])
             list->header()->resizeSection(col, m_minWidths[static_cast<size_t>(col)]);
     });
+    // Room for a condition of a few criteria beside the other columns.
+    int width = 0;
+    for (const ReportColumn& c : columns) width += c.width;
+    list->setMinimumWidth(width + 140);
     layout->addWidget(list, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -53,7 +55,12 @@ void CReportByteAccMaskEdit::Rebuild() {
     setColumnCount(static_cast<int>(m_cells.size()) + 1);
     setRowCount(m_rows.Count() + 1);
     setColumnWidth(0, kNameWidth);
-    bool tallHeader = false;
+    // Header texts stand one character per line ("R\nE\nM", "ID\n.\n28") in a narrow
+    // column: a smaller font keeps two digits inside it.
+    QFont headerFont = font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 0.8);
+    const QFontMetrics headerMetrics(headerFont);
+    int headerHeight = headerMetrics.lineSpacing();
     setItem(0, 0, FixedItem({}));
     for (size_t i = 0; i < m_cells.size(); ++i) {
         const AccMaskCell& c = m_cells[i];
@@ -61,11 +68,14 @@ void CReportByteAccMaskEdit::Rebuild() {
         setColumnWidth(col, c.header.empty() ? kSeparatorWidth : kCellWidth);
         QTableWidgetItem* head = FixedItem(c.header);
         if (!c.header.empty()) head->setBackground(kHeaderBackground);
-        tallHeader = tallHeader || c.header.find(L'\n') != std::wstring::npos;
+        head->setFont(headerFont);
+        const QRect need = headerMetrics.boundingRect(QRect(0, 0, kCellWidth, 1000), Qt::AlignCenter,
+                                                      QString::fromStdWString(c.header));
+        headerHeight = std::max(headerHeight, need.height());
         setItem(0, col, head);
     }
+    setRowHeight(0, headerHeight + 8);
     const int line = fontMetrics().lineSpacing();
-    setRowHeight(0, (tallHeader ? 3 * line : line) + 6);
 
     for (int r = 0; r < m_rows.Count(); ++r) {
         setItem(r + 1, 0, FixedItem(m_rows.Rows()[static_cast<size_t>(r)].name));

@@ -50,7 +50,7 @@ TEST(IdRangeRulesTest, RowTextsShowEqualEndsAsOneId) {
     EXPECT_EQ(single.first, L"1AB");
     EXPECT_EQ(MakeRangeRowTexts(R(0, 0, 1, 2)).kind, L"标准帧组ID");
     EnglishScope english;
-    EXPECT_EQ(MakeRangeRowTexts(R(0, 0, 5, 5)).kind, L"Std single ID");
+    EXPECT_EQ(MakeRangeRowTexts(R(0, 0, 5, 5)).kind, L"Standard single ID");
 }
 
 TEST(IdRangeRulesTest, LimitsInTheirOrder) {
