@@ -8,6 +8,8 @@
 CASCIIEdit* AddDevicePasswordEdit(CCtrlHost& host, int ctrlId, QWidget* parent) {
     auto* edit = host.AddCtrl<CASCIIEdit>(ctrlId, parent);
     edit->setEchoMode(QLineEdit::Password);
+    // Room for the 16 characters and a little more.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(22, QLatin1Char('0'))));
     AttachTextRule(edit, [](const QString& text) {
         return QString::fromStdWString(KeepPasswordText(text.toStdWString()));
     });

@@ -83,57 +83,72 @@ void CDialogNetDeviceNetConfig::BuildDialog() {
         BindTemplateText(label);
     }
 
-    const auto addRadioPair = [this](int first, int second, QGridLayout* grid, int row, int column) {
+    // Rows of label and control; the address controls keep the width of their four fields.
+    const auto addRow = [](QGridLayout* grid, QWidget* label, QLayout* control) {
+        const int row = grid->rowCount();
+        if (label) grid->addWidget(label, row, 0);
+        grid->addLayout(control, row, 1);
+    };
+    const auto addWidgetRow = [](QGridLayout* grid, QWidget* label, QWidget* control) {
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+    };
+    const auto radioPair = [this](int first, int second) {
         auto* group = new QButtonGroup(this);
+        auto* pair = new QHBoxLayout;
         for (int id : {first, second}) {
             auto* radio = AddCtrl<QRadioButton>(id);
             group->addButton(radio);
-            grid->addWidget(radio, row, column++);
+            pair->addWidget(radio);
             BindTemplateText(id);
         }
+        pair->addStretch(1);
+        return pair;
     };
-    const auto addAddresses = [this](const AddressRows& rows, QGridLayout* grid, int row) {
+    const auto label = [this](int id) {
+        auto* text = AddCtrl<QLabel>(id);
+        BindTemplateText(id);
+        return text;
+    };
+    const auto addAddresses = [&](const AddressRows& rows, QGridLayout* grid) {
         for (const AddressRow& a : rows) {
-            grid->addWidget(AddCtrl<QLabel>(a.labelId), row, 0);
-            grid->addWidget(AddCtrl<CIpAddressEdit>(a.ctrlId), row++, 1, 1, 2);
-            BindTemplateText(a.labelId);
+            auto* ip = AddCtrl<CIpAddressEdit>(a.ctrlId);
+            ip->setMaximumWidth(ip->minimumSizeHint().width() * 3 / 2);
+            auto* box = new QHBoxLayout;
+            box->addWidget(ip, 1);
+            box->addStretch(0);
+            addRow(grid, label(a.labelId), box);
         }
     };
 
     // Wired interface.
     auto* lan = AddCtrl<QGroupBox>(IDC_LAN_GROUP);
     auto* lanGrid = new QGridLayout(lan);
-    addRadioPair(IDC_LAN_DHCP, IDC_LAN_STATIC, lanGrid, 0, 1);
-    addAddresses(kLanAddresses, lanGrid, 1);
-    lanGrid->setRowStretch(5, 1);
+    addRow(lanGrid, nullptr, radioPair(IDC_LAN_DHCP, IDC_LAN_STATIC));
+    addAddresses(kLanAddresses, lanGrid);
     lanGrid->setColumnStretch(1, 1);
-    lanGrid->setColumnStretch(2, 1);
 
     // WiFi.
     auto* wifi = AddCtrl<QGroupBox>(IDC_WIFI_GROUP);
     auto* wifiGrid = new QGridLayout(wifi);
-    wifiGrid->addWidget(AddCtrl<QCheckBox>(IDC_WIFI_ENABLE), 0, 0, 1, 3);
-    wifiGrid->addWidget(AddCtrl<QLabel>(IDC_MODE_LABEL), 1, 0);
-    addRadioPair(IDC_AP, IDC_STATION, wifiGrid, 1, 1);
-    wifiGrid->addWidget(AddCtrl<QLabel>(IDC_SSID_LABEL), 2, 0);
+    wifiGrid->addWidget(AddCtrl<QCheckBox>(IDC_WIFI_ENABLE), 0, 0, 1, 2);
+    addRow(wifiGrid, label(IDC_MODE_LABEL), radioPair(IDC_AP, IDC_STATION));
     auto* ssid = AddCtrl<CASCIIEdit>(IDC_SSID);
     ssid->ExcludeIniChars();
-    wifiGrid->addWidget(ssid, 2, 1, 1, 2);
-    wifiGrid->addWidget(AddCtrl<QLabel>(IDC_ENCRYPT_LABEL), 3, 0);
-    wifiGrid->addWidget(AddCtrl<QComboBox>(IDC_ENCRYPT), 3, 1, 1, 2);
-    wifiGrid->addWidget(AddCtrl<QLabel>(IDC_PASSWORD_LABEL), 4, 0);
+    addWidgetRow(wifiGrid, label(IDC_SSID_LABEL), ssid);
+    addWidgetRow(wifiGrid, label(IDC_ENCRYPT_LABEL), AddCtrl<QComboBox>(IDC_ENCRYPT));
     auto* password = AddCtrl<CASCIIEdit>(IDC_PASSWORD);
     password->setEchoMode(QLineEdit::Password);
-    wifiGrid->addWidget(password, 4, 1);
-    wifiGrid->addWidget(AddCtrl<QCheckBox>(IDC_SHOW), 4, 2);
-    wifiGrid->addWidget(AddCtrl<QLabel>(IDC_BAND_LABEL), 5, 0);
-    addRadioPair(IDC_BAND_24, IDC_BAND_5, wifiGrid, 5, 1);
-    wifiGrid->addWidget(AddCtrl<QLabel>(IDC_CHANNEL_LABEL), 6, 0);
-    wifiGrid->addWidget(AddCtrl<QComboBox>(IDC_CHANNEL), 6, 1, 1, 2);
-    addRadioPair(IDC_WIFI_DHCP, IDC_WIFI_STATIC, wifiGrid, 7, 1);
-    addAddresses(kWifiAddresses, wifiGrid, 8);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(password, 1);
+    passwordRow->addWidget(AddCtrl<QCheckBox>(IDC_SHOW));
+    addRow(wifiGrid, label(IDC_PASSWORD_LABEL), passwordRow);
+    addRow(wifiGrid, label(IDC_BAND_LABEL), radioPair(IDC_BAND_24, IDC_BAND_5));
+    addWidgetRow(wifiGrid, label(IDC_CHANNEL_LABEL), AddCtrl<QComboBox>(IDC_CHANNEL));
+    addRow(wifiGrid, nullptr, radioPair(IDC_WIFI_DHCP, IDC_WIFI_STATIC));
+    addAddresses(kWifiAddresses, wifiGrid);
     wifiGrid->setColumnStretch(1, 1);
-    wifiGrid->setColumnStretch(2, 1);
 
     // Mobile, time and default interface.
     auto* more = new QGridLayout;
@@ -142,21 +157,24 @@ void CDialogNetDeviceNetConfig::BuildDialog() {
     auto* ntp = AddCtrl<CCustomEdit>(IDC_NTP_SERVER);
     ntp->AddAllowedChars(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.");
     more->addWidget(ntp, 1, 1);
-    more->addWidget(AddCtrl<QLabel>(IDC_IFACE_LABEL), 2, 0);
+    more->addWidget(label(IDC_IFACE_LABEL), 2, 0);
     more->addWidget(AddCtrl<QComboBox>(IDC_IFACE), 2, 1);
     more->setColumnStretch(1, 1);
 
+    // The wired group with the other settings below it beside the taller WiFi group.
+    auto* left = new QVBoxLayout;
+    left->addWidget(lan);
+    left->addLayout(more);
+    left->addStretch(1);
     auto* columns = new QHBoxLayout;
-    columns->addWidget(lan, 1);
+    columns->addLayout(left, 1);
     columns->addWidget(wifi, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(identity);
     layout->addLayout(columns, 1);
-    layout->addLayout(more);
     layout->addLayout(AddButtonRow(*this, {IDC_WRITE, IDC_READ}, {IDCANCEL}));
 
-    for (int id : {IDC_LAN_GROUP, IDC_WIFI_GROUP, IDC_WIFI_ENABLE, IDC_MODE_LABEL, IDC_SSID_LABEL, IDC_ENCRYPT_LABEL,
-                   IDC_PASSWORD_LABEL, IDC_SHOW, IDC_BAND_LABEL, IDC_CHANNEL_LABEL, IDC_LTE, IDC_NTP, IDC_IFACE_LABEL})
+    for (int id : {IDC_LAN_GROUP, IDC_WIFI_GROUP, IDC_WIFI_ENABLE, IDC_SHOW, IDC_LTE, IDC_NTP})
         BindTemplateText(id);
     BindCombo(IDC_ENCRYPT, WifiEncryptOptions(), 0);
     auto* iface = Ctrl<QComboBox>(IDC_IFACE);

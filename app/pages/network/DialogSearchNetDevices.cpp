@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace search_net;
 
 namespace {
@@ -47,8 +49,14 @@ void CDialogSearchNetDevices::BuildDialog() {
     list->SetColumns(kColumns);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     BindRetext(list, [list] { list->RetextColumns(); });
+    // Room for the longest address texts at the dialog's font.
+    const int padding = list->fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+    list->setColumnWidth(2, std::max(list->columnWidth(2),
+                                     list->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + padding));
+    list->setColumnWidth(3, std::max(list->columnWidth(3),
+                                     list->fontMetrics().horizontalAdvance(QStringLiteral("FF:FF:FF:FF:FF:FF")) + padding));
     int listWidth = 0;
-    for (const ReportColumn& c : kColumns) listWidth += c.width;
+    for (int column = 0; column < list->columnCount(); ++column) listWidth += list->columnWidth(column);
     list->setMinimumSize(listWidth + 24, 220);
 
     auto* options = new QGridLayout;
@@ -182,6 +190,12 @@ void CDialogSearchNetDevices::AddRows() {
         list->AddRow(texts, static_cast<qulonglong>(row));
         // A check by code runs the one-checked-row rule like the user's.
         if (IsSameFoundDevice(found, m_chosen)) list->SetChecked(row, true);
+    }
+    // The columns keep their widths unless an address or serial number needs more.
+    for (int column = 0; column < list->columnCount(); ++column) {
+        const int width = list->columnWidth(column);
+        list->resizeColumnToContents(column);
+        list->setColumnWidth(column, std::max(width, list->columnWidth(column)));
     }
 }
 
