@@ -101,6 +101,13 @@ TEST(PasswordDialogsTest, ManagerSwitchesOnAndOff) {
     CDialogPasswdMgr dlg;
     dlg.EnsureBuilt();
 
+    // Cancelling the prompt asks the device nothing and shows nothing.
+    dev.ClearCalls();
+    h.modal.hook = [](QDialog&) { return IDCANCEL; };
+    dlg.Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_ON)->click();
+    EXPECT_TRUE(dev.Calls().empty());
+    EXPECT_TRUE(h.boxes.shown.empty());
+
     // A confirmation that differs keeps the prompt open (816); cancelling then changes nothing.
     h.modal.hook = [](QDialog& d) { return AnswerPrompt(d, "secret", "Secret"); };
     dlg.Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_ON)->click();
@@ -114,7 +121,7 @@ TEST(PasswordDialogsTest, ManagerSwitchesOnAndOff) {
     EXPECT_EQ(dev.passwordEnableCalls[0].enable, 1);
     EXPECT_EQ(dev.passwordEnableCalls[0].password, L"secret");
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"密码设置成功，请牢记密码!"}));
-    EXPECT_EQ(h.modal.runs, (std::vector<QString>{"181", "181"}));
+    EXPECT_EQ(h.modal.runs, (std::vector<QString>{"181", "181", "181"}));
     ExpectView(dlg, {L"支持", L"已开启", false, true, true, true}, "after switching on");
 
     // Cancelling the switch-off prompt asks nothing and shows nothing.

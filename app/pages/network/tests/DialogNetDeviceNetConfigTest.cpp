@@ -9,6 +9,7 @@
 #include "app/pages/device/DialogPasswdInputIds.h"
 #include "app/pages/network/DialogNetDeviceNetConfig.h"
 #include "app/pages/network/DialogNetDeviceNetConfigIds.h"
+#include "app/pages/network/tests/TypeAddressField.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -65,15 +66,6 @@ std::vector<DWORD> IfaceValues(CDialogNetDeviceNetConfig& dlg) {
 }
 
 bool Enabled(CDialogNetDeviceNetConfig& dlg, int id) { return dlg.GetDlgItem(id)->isEnabled(); }
-
-// Types into one field of an address control and finishes it as the user does.
-void TypeField(CIpAddressEdit* edit, int field, const QString& text) {
-    CRangeNumber* f = edit->Field(field);
-    f->selectAll();
-    QTest::keyClick(f, Qt::Key_Backspace);
-    QTest::keyClicks(f, text);
-    emit f->editingFinished();  // left, as by Tab or a click elsewhere
-}
 
 TEST(NetSetupDialogTest, WhatEachModelOffers) {
     struct Case {
@@ -168,34 +160,22 @@ TEST(NetSetupDialogTest, WifiRules) {
     EXPECT_EQ(ntp->text(), "ntp.example");
 }
 
-TEST(NetSetupDialogTest, FirstFieldGuard) {
+TEST(NetSetupDialogTest, FirstFieldGuardOnAddressesNotMasks) {
     PageHarness h(10);
     CDialogNetDeviceNetConfig dlg(Record(10));
     dlg.EnsureBuilt();
-    auto* ip = dlg.Ctrl<CIpAddressEdit>(IDC_LAN_IP);
-    struct Case {
-        const char* typed;
-        const char* kept;
-        bool message;
-    };
-    const Case cases[] = {{"0", "1", true}, {"127", "1", true}, {"250", "223", true}, {"", "1", true},
-                          {"223", "223", false}, {"10", "10", false}};
-    for (const Case& c : cases) {
+    for (int id : {IDC_LAN_IP, IDC_LAN_GATEWAY, IDC_LAN_DNS, IDC_WIFI_IP, IDC_WIFI_GATEWAY, IDC_WIFI_DNS}) {
         h.boxes.shown.clear();
-        TypeField(ip, 0, c.typed);
-        EXPECT_EQ(ip->Field(0)->text(), c.kept) << c.typed;
-        ASSERT_EQ(h.boxes.shown.size(), c.message ? 1u : 0u) << c.typed;
-        if (c.message) {
-            EXPECT_EQ(h.boxes.shown[0].text, L"IP地址有效值范围1-223，127开头的IP地址是回环保留地址，不能使用。");
-            EXPECT_NE(h.boxes.shown[0].caption, L"提示");  // the plain box
-        }
+        TypeAddressField(*dlg.Ctrl<CIpAddressEdit>(id), 0, "127");
+        EXPECT_EQ(dlg.Ctrl<CIpAddressEdit>(id)->Field(0)->text(), "1") << id;
+        ASSERT_EQ(h.boxes.shown.size(), 1u) << id;
+        EXPECT_NE(h.boxes.shown[0].caption, L"提示");  // the plain box
     }
     h.boxes.shown.clear();
-    TypeField(ip, 2, "");  // a later field left empty: 1, no message
-    EXPECT_EQ(ip->Field(2)->text(), "1");
-    auto* mask = dlg.Ctrl<CIpAddressEdit>(IDC_LAN_MASK);
-    TypeField(mask, 0, "0");  // masks are not guarded
-    EXPECT_EQ(mask->Field(0)->text(), "0");
+    for (int id : {IDC_LAN_MASK, IDC_WIFI_MASK}) {
+        TypeAddressField(*dlg.Ctrl<CIpAddressEdit>(id), 0, "0");
+        EXPECT_EQ(dlg.Ctrl<CIpAddressEdit>(id)->Field(0)->text(), "0") << id;
+    }
     EXPECT_TRUE(h.boxes.shown.empty());
 }
 

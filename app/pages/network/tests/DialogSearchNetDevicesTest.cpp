@@ -139,6 +139,8 @@ TEST_F(SearchDialogTest, ResultRowsAndTheOneCheckedRow) {
 
     list->SetChecked(0, true);  // a second check unchecks the first
     EXPECT_FALSE(list->IsChecked(2));
+    dlg.Ctrl<QPushButton>(IDCANCEL)->click();
+    EXPECT_EQ(dlg.GetSelectedDevice().Ip, fd.Ip);  // cancel keeps the preset
     dlg.Ctrl<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.GetSelectedDevice().Ip, L"192.168.0.5");
