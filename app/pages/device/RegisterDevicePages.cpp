@@ -1,6 +1,12 @@
 #include "app/pages/PageGroups.h"
 
 #include "app/PageManager.h"
+#include "app/pages/device/FirmwareUpdate.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/pages/device/UsbDataTransfer.h"
+#include "app/pages/device/UsbDataTransferIds.h"
 
 void RegisterDevicePages() {
+    RegisterPageFactory(IDD_FIRMWARE_PAGE, [](QWidget* parent) { return new CFirmwareUpdate(parent); });
+    RegisterPageFactory(IDD_USB_TRANSFER_PAGE, [](QWidget* parent) { return new CUsbDataTransfer(parent); });
 }
