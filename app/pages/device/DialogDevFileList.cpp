@@ -23,6 +23,7 @@ CDialogDevFileList::CDialogDevFileList(QWidget* parent) : QWidget(parent), m_lis
     m_list->SetColumns(kColumns);
     m_list->header()->setDefaultAlignment(Qt::AlignCenter);
     m_list->header()->setSectionsMovable(true);
+    m_list->header()->setSectionsClickable(true);
     // Only the header's own clicks tick or clear the rows.
     m_list->SetHeaderCheck(CReportList::HeaderCheck::ClicksOnly);
     connect(m_list, &CReportList::HeaderCheckClicked, this, [this](bool on) { SetAllChecked(on); });

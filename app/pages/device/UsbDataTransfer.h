@@ -30,6 +30,7 @@ public:
     CDialogDevListTransferInfo* TransferLog() const { return m_log; }
     // True from Start until the worker has ended.
     bool IsTransferring() const;
+    const CTERVIXUsbDataTransferThread& Worker() const { return *m_worker; }
 
 private:
     void OnBrowse();

@@ -72,8 +72,8 @@ double TransferSpeedKBps(std::uint64_t bytes, std::int64_t elapsedMs) {
 
 int TransferPercent(std::uint64_t done, std::uint64_t total) {
     if (total == 0) return 0;
-    // Split so that done * 100 cannot overflow for any 64-bit total.
-    return static_cast<int>(done / total * 100 + done % total * 100 / total);
+    // 128 bits: done * 100 cannot overflow.
+    return static_cast<int>(static_cast<unsigned __int128>(done) * 100 / total);
 }
 
 std::wstring FormatTransferLogLine(const SYSTEMTIME& time, const std::wstring& text) {
