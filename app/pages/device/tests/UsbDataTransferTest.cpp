@@ -209,6 +209,23 @@ TEST(UsbDataTransfer, DevicePathsLandInsideTheFolder) {
     }
 }
 
+TEST(UsbDataTransfer, FileOfTwoGiBEndsAsOutOfMemory) {
+    // The device read takes an int length: such a file is never asked for.
+    Transfer t;
+    t.dev.fileList = std::vector<DevFileRecord>{{"/small", 1}, {"/big", 0x80000000u}};
+    t.dev.fileContents["/small"] = "s";
+    t.h.Click(IDC_USB_REFRESH);
+    EXPECT_EQ(t.page.FileList()->List()->Text(1, 1), "2.000 GB");
+    t.Tick({0, 1});
+    t.Start();
+    ASSERT_TRUE(t.Ended());
+    const std::vector<std::wstring> log = t.Log();
+    const std::vector<std::wstring> tail(log.begin() + 4, log.end());
+    EXPECT_EQ(tail, (std::vector<std::wstring>{T(IDS_USB_NO_MEMORY), T(IDS_USB_ENDED)}));
+    EXPECT_EQ(t.dev.readFileCalls.size(), 1u);
+    EXPECT_EQ(t.SavedFiles(), 1);
+}
+
 TEST(UsbDataTransfer, StopDuringTheThirdOfFiveLetsItFinish) {
     Transfer t;
     t.List({{"/1", "a"}, {"/2", "b"}, {"/3", "c"}, {"/4", "d"}, {"/5", "e"}});
