@@ -134,14 +134,16 @@ std::wstring SecondsToHms(int seconds) {
     return plat::WFormat(L"%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
 }
 
-std::wstring FormatByteSize(int bytes) {
-    constexpr int kKB = 1024;
-    constexpr int kMB = 1024 * 1024;
-    constexpr int kGB = 1024 * 1024 * 1024;
-    if (bytes < kKB) return plat::WFormat(L"%d Bytes", bytes);
-    if (bytes < kMB) return plat::WFormat(L"%.3f KB", bytes / static_cast<double>(kKB));
-    if (bytes < kGB) return plat::WFormat(L"%.3f MB", bytes / static_cast<double>(kMB));
-    return plat::WFormat(L"%.3f GB", bytes / static_cast<double>(kGB));
+std::wstring FormatByteSize(int bytes) { return FormatByteSize(static_cast<std::int64_t>(bytes)); }
+
+std::wstring FormatByteSize(std::int64_t bytes) {
+    constexpr std::int64_t kKB = 1024;
+    constexpr std::int64_t kMB = kKB * 1024;
+    constexpr std::int64_t kGB = kMB * 1024;
+    if (bytes < kKB) return plat::WFormat(L"%lld Bytes", static_cast<long long>(bytes));
+    if (bytes < kMB) return plat::WFormat(L"%.3f KB", static_cast<double>(bytes) / kKB);
+    if (bytes < kGB) return plat::WFormat(L"%.3f MB", static_cast<double>(bytes) / kMB);
+    return plat::WFormat(L"%.3f GB", static_cast<double>(bytes) / kGB);
 }
 
 std::wstring BytesToHexText(const BYTE* data, int length) {

@@ -55,6 +55,8 @@ std::wstring SystemTimeToText(const SYSTEMTIME& st);
 std::wstring Time64ToText(std::int64_t value);
 std::wstring SecondsToHms(int seconds);
 std::wstring FormatByteSize(int bytes);
+// The same for sizes of 2 GiB and more.
+std::wstring FormatByteSize(std::int64_t bytes);
 std::wstring BytesToHexText(const BYTE* data, int length);
 std::wstring ChannelMaskToText(int count, UINT mask);
 std::wstring SanitizeHostName(const std::wstring& text);

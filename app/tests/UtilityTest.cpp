@@ -69,6 +69,9 @@ TEST(UtilityTexts, FormatByteSize) {
         {-5, L"-5 Bytes"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatByteSize(c.bytes), c.want) << c.bytes;
+    // Record files of 2 GiB and more.
+    EXPECT_EQ(FormatByteSize(std::int64_t{3} << 30), L"3.000 GB");
+    EXPECT_EQ(FormatByteSize(std::int64_t{0xFFFFFFFF}), L"4.000 GB");
 }
 
 TEST(UtilityTexts, SecondsToHms) {

@@ -4,8 +4,15 @@
 #include "app/ShellDialogs.h"
 #include "app/pages/device/DialogPasswdInput.h"
 #include "app/pages/device/DialogPasswdMgr.h"
+#include "app/pages/device/FirmwareUpdate.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/pages/device/UsbDataTransfer.h"
+#include "app/pages/device/UsbDataTransferIds.h"
 
 void RegisterDevicePages() {
+    RegisterPageFactory(IDD_FIRMWARE_PAGE, [](QWidget* parent) { return new CFirmwareUpdate(parent); });
+    RegisterPageFactory(IDD_USB_TRANSFER_PAGE, [](QWidget* parent) { return new CUsbDataTransfer(parent); });
+
     // The device dialogs the main frame opens, and the password prompt of guarded commands.
     InstallDevicePasswordPrompt();
     GetShellDialogs().passwordManager = [](QWidget* parent) {

@@ -1,0 +1,236 @@
+#include "app/pages/device/FirmwareUpdate.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The image file: nullopt (status id set) when it cannot be sent.
+std::optional<std::vector<BYTE>> ReadImage(const std::wstring& path, UINT& refused) {
+    namespace fs = std::filesystem;
+    const fs::path native(PathToNative(path));
+    std::error_code ec;
+    if (path.empty() || !fs::exists(native, ec) || fs::is_directory(native, ec)) {
+        refused = IDS_FW_NO_FILE;
+        return std::nullopt;
+    }
+    std::ifstream in(native, std::ios::binary);
+    if (!in) {
+        refused = IDS_FW_OPEN_FAILED;
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::int64_t size = static_cast<std::int64_t>(in.tellg());
+    if (!FirmwareSizeValid(size)) {
+        refused = IDS_FW_INVALID;
+        return std::nullopt;
+    }
+    std::vector<BYTE> image(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(image.data()), size)) {
+        refused = IDS_FW_OPEN_FAILED;
+        return std::nullopt;
+    }
+    return image;
+}
+
+}  // namespace
+
+CFirmwareUpdate::CFirmwareUpdate(QWidget* parent)
+    : CFormPage(IDD_FIRMWARE_PAGE, IDD_FIRMWARE_TEMPLATE, parent), m_statusId(IDS_FW_IDLE) {
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(AddCtrl<QLabel>(IDC_FW_PATH_LABEL), 0, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_FW_PATH), 0, 1);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_BROWSE), 0, 2);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_UPDATE), 0, 3);
+    auto* progress = AddCtrl<QProgressBar>(IDC_FW_PROGRESS);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    grid->addWidget(progress, 1, 0, 1, 4);
+    auto* status = AddCtrl<QLabel>(IDC_FW_STATUS);
+    status->setWordWrap(true);
+    grid->addWidget(status, 2, 0, 1, 3);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_CANCEL), 2, 3, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+
+    const std::pair<int, UINT> texts[] = {
+        {IDC_FW_PATH_LABEL, IDS_FW_PATH_LABEL}, {IDC_FW_BROWSE, IDS_FW_BROWSE},
+        {IDC_FW_UPDATE, IDS_FW_UPDATE},         {IDC_FW_CANCEL, IDS_FW_CANCEL},
+    };
+    for (const auto& [id, text] : texts) BindText(id, text);
+    BindRetext(status, [this] { ShowStatus(); });
+    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(false);
+
+    connect(Ctrl<QPushButton>(IDC_FW_BROWSE), &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(Ctrl<QPushButton>(IDC_FW_UPDATE), &QPushButton::clicked, this, [this] { OnUpdate(); });
+    connect(Ctrl<QPushButton>(IDC_FW_CANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+    CEventBus::GetInstance().Subscribe(EVT_DEVICE_SELECTED, this);
+}
+
+CFirmwareUpdate::~CFirmwareUpdate() {
+    CEventBus::GetInstance().Unsubscribe(EVT_DEVICE_SELECTED, this);
+    GetTimerHost().KillTimer(this, kFwProgressTimer);
+    GetTimerHost().KillTimer(this, kFwVerifyTimer);
+}
+
+void CFirmwareUpdate::LoadConfig() {
+    Ctrl<QLineEdit>(IDC_FW_PATH)->setText(QString::fromStdWString(RememberedSetting(&CGenGlobal::Firmware)));
+    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(GetDeviceMgr()->GetConnKind() == DevConnCloud);
+    RefreshUpdateButton();
+}
+
+void CFirmwareUpdate::SaveConfig() {
+    RememberedSetting(&CGenGlobal::Firmware) = Ctrl<QLineEdit>(IDC_FW_PATH)->text().toStdWString();
+}
+
+BOOL CFirmwareUpdate::CanClose() {
+    if (!m_updating) return TRUE;
+    ShowNoticeMessageById(this, IDS_FW_BUSY_CLOSE);
+    return FALSE;
+}
+
+void CFirmwareUpdate::OnEvent(int topic, int, int) {
+    if (topic != EVT_DEVICE_SELECTED) return;
+    if (GetDeviceMgr()->GetDeviceCount() > 0) {
+        SetProgress(0);
+        SetStatus(IDS_FW_IDLE);
+    }
+    RefreshUpdateButton();
+}
+
+void CFirmwareUpdate::RefreshUpdateButton() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    bool present = mgr->GetDeviceCount() > 0;
+    if (present) {
+        const DevConnectInfo device = mgr->GetCurDevice();
+        present = mgr->ConnectDevice(&device) != 0;
+    }
+    Ctrl<QPushButton>(IDC_FW_UPDATE)->setEnabled(present);
+}
+
+void CFirmwareUpdate::SetStatus(UINT id, std::optional<int> percent) {
+    m_statusId = id;
+    m_statusPercent = percent;
+    ShowStatus();
+}
+
+void CFirmwareUpdate::ShowStatus() {
+    std::wstring text = LoadLangString(m_statusId);
+    if (m_statusPercent) text = FillSpecs(text, {{L"%d", std::to_wstring(*m_statusPercent)}});
+    Ctrl<QLabel>(IDC_FW_STATUS)->setText(QString::fromStdWString(text));
+}
+
+void CFirmwareUpdate::SetProgress(int value) { Ctrl<QProgressBar>(IDC_FW_PROGRESS)->setValue(std::clamp(value, 0, 100)); }
+
+void CFirmwareUpdate::SetBusy(bool busy) {
+    m_updating = busy;
+    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, busy ? 1 : 0, 0);
+}
+
+void CFirmwareUpdate::OnBrowse() {
+    auto* edit = Ctrl<QLineEdit>(IDC_FW_PATH);
+    std::wstring path = edit->text().toStdWString();
+    if (GetFilePicker().OpenFile(this, kFirmwareExt, kFirmwareFilter, path)) edit->setText(QString::fromStdWString(path));
+}
+
+void CFirmwareUpdate::OnUpdate() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    if (mgr->GetDeviceCount() == 0) return SetStatus(IDS_FW_NO_DEVICE);
+    if (m_updating) return SetStatus(IDS_FW_BUSY);
+    const std::wstring path = Ctrl<QLineEdit>(IDC_FW_PATH)->text().toStdWString();
+    UINT refused = 0;
+    std::optional<std::vector<BYTE>> image = ReadImage(path, refused);
+    if (!image) return SetStatus(refused);
+    std::wstring message;
+    BOOL wrongPassword = FALSE;
+    if (!VerifyDevicePassword(message, &wrongPassword)) {
+        if (wrongPassword) ShowNoticeMessage(this, message);
+        return;
+    }
+    const int sent = mgr->UpdateFirmware(image->data(), static_cast<int>(image->size()), path);
+    image.reset();  // the transports keep their own copy
+    if (!sent) {
+        SetStatus(IDS_FW_SEND_FAILED);
+        ShowNoticeMessageById(this, IDS_FW_SEND_FAILED);
+        return;
+    }
+    SetBusy(true);
+    SetProgress(0);
+    m_poll.StartTransfer();
+    SetStatus(IDS_FW_STARTING);
+    GetTimerHost().SetTimer(this, kFwProgressTimer, kFwTimerMs, [this] { OnProgressTick(); });
+}
+
+void CFirmwareUpdate::OnCancel() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    if (mgr->GetConnKind() == DevConnCloud) mgr->CancelFirmwareUpdate();
+    GetTimerHost().KillTimer(this, kFwProgressTimer);
+    GetTimerHost().KillTimer(this, kFwVerifyTimer);
+    SetStatus(IDS_FW_CANCELLED);
+    SetProgress(0);
+    SetBusy(false);
+}
+
+void CFirmwareUpdate::End(UINT statusId, bool box) {
+    GetTimerHost().KillTimer(this, kFwProgressTimer);
+    GetTimerHost().KillTimer(this, kFwVerifyTimer);
+    SetStatus(statusId);
+    if (box) ShowNoticeMessageById(this, statusId);
+    SetBusy(false);
+}
+
+void CFirmwareUpdate::OnProgressTick() {
+    int value = 0;
+    const bool read = GetDeviceMgr()->GetFirmwareUpdateProgress(&value) != 0;
+    const CFirmwarePoll::Step step = m_poll.OnProgress(read ? std::optional<int>(value) : std::nullopt);
+    if (read) {
+        SetProgress(value);
+        SetStatus(IDS_FW_PROGRESS, value);
+    }
+    switch (step) {
+    case CFirmwarePoll::Step::Failed: End(IDS_FW_SEND_FAILED, true); break;
+    case CFirmwarePoll::Step::Sent:
+        GetTimerHost().KillTimer(this, kFwProgressTimer);
+        SetStatus(IDS_FW_SENT);
+        m_poll.StartVerify();
+        GetTimerHost().SetTimer(this, kFwVerifyTimer, kFwTimerMs, [this] { OnVerifyTick(); });
+        break;
+    case CFirmwarePoll::Step::Going: break;
+    }
+}
+
+void CFirmwareUpdate::OnVerifyTick() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    int state = 0;
+    if (!mgr->GetFirmwareUpdateState(&state)) {
+        if (m_poll.OnStateReadFailed()) End(IDS_FW_IDLE, false);
+        return;
+    }
+    switch (ClassifyFirmwareState(GetModelDeviceType(mgr->GetCurDevice().Model), state)) {
+    case FirmwareCheck::Verified: End(IDS_FW_VERIFIED, false); break;
+    case FirmwareCheck::Checking: SetStatus(IDS_FW_CHECKING); break;
+    case FirmwareCheck::Failed: End(IDS_FW_CHECK_FAILED, true); break;
+    case FirmwareCheck::Other: break;
+    }
+}

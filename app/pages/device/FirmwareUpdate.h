@@ -1,0 +1,48 @@
+#pragma once
+// Page 22: sends a firmware image to the current device over whatever
+// connects it (USB, either network protocol, the cloud), then follows the
+// transfer and the device's check of the image with two 500 ms timers. While
+// an update runs the device is busy on the event bus and the program may not
+// close. The page follows device changes (event-bus topic 1).
+#include "app/EventBus.h"
+#include "app/kit/FormPage.h"
+#include "app/pages/logic/DeviceJobRules.h"
+
+#include <optional>
+
+class CFirmwareUpdate : public CFormPage, public IEventListener {
+    Q_OBJECT
+public:
+    explicit CFirmwareUpdate(QWidget* parent = nullptr);
+    ~CFirmwareUpdate() override;
+
+    // The remembered firmware path into the edit (and back); the cancel button
+    // for cloud devices; the update button by the device's presence.
+    void LoadConfig() override;
+    void SaveConfig() override;
+    // Refused (with a message) while an update runs.
+    BOOL CanClose() override;
+    void OnEvent(int topic, int a, int b) override;
+
+    bool IsUpdating() const { return m_updating; }
+
+private:
+    void RefreshUpdateButton();
+    void OnBrowse();
+    void OnUpdate();
+    void OnCancel();
+    void OnProgressTick();
+    void OnVerifyTick();
+    // The status line: a string id, with the percent for the progress text.
+    void SetStatus(UINT id, std::optional<int> percent = std::nullopt);
+    void ShowStatus();
+    void SetProgress(int value);
+    void SetBusy(bool busy);
+    // The update ends: both timers stop, the status shows id, optionally in a box too.
+    void End(UINT statusId, bool box);
+
+    CFirmwarePoll m_poll;
+    bool m_updating = false;
+    UINT m_statusId;
+    std::optional<int> m_statusPercent;
+};

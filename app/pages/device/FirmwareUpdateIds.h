@@ -1,0 +1,43 @@
+#pragma once
+// Page 22, the firmware update: its ids, shared with its tests.
+#include "platform/WinTypes.h"
+
+constexpr int IDD_FIRMWARE_PAGE = 22;
+constexpr int IDD_FIRMWARE_TEMPLATE = 164;
+
+constexpr int IDC_FW_PATH_LABEL = 1132;
+constexpr int IDC_FW_PATH = 21002;
+constexpr int IDC_FW_BROWSE = 1077;
+constexpr int IDC_FW_UPDATE = 1133;
+constexpr int IDC_FW_PROGRESS = 1158;
+constexpr int IDC_FW_STATUS = 1159;
+constexpr int IDC_FW_CANCEL = 1134;   // cloud devices only
+
+// Timers of the page (ITimerHost ids), 500 ms each.
+constexpr int kFwProgressTimer = 1;
+constexpr int kFwVerifyTimer = 2;
+constexpr int kFwTimerMs = 500;
+
+constexpr UINT IDS_FW_PATH_LABEL = 580;
+constexpr UINT IDS_FW_BROWSE = 581;
+constexpr UINT IDS_FW_UPDATE = 582;
+constexpr UINT IDS_FW_OPEN_FAILED = 597;
+constexpr UINT IDS_FW_INVALID = 598;
+constexpr UINT IDS_FW_SEND_FAILED = 599;
+constexpr UINT IDS_FW_SENT = 600;
+constexpr UINT IDS_FW_VERIFIED = 601;
+constexpr UINT IDS_FW_CHECKING = 602;
+constexpr UINT IDS_FW_CHECK_FAILED = 603;
+constexpr UINT IDS_FW_NO_FILE = 604;
+constexpr UINT IDS_FW_PROGRESS = 605;      // "%d%%"
+constexpr UINT IDS_FW_STARTING = 607;
+constexpr UINT IDS_FW_BUSY = 608;
+constexpr UINT IDS_FW_BUSY_CLOSE = 609;
+constexpr UINT IDS_FW_IDLE = 610;
+constexpr UINT IDS_FW_NO_DEVICE = 611;
+constexpr UINT IDS_FW_CANCEL = 1068;
+constexpr UINT IDS_FW_CANCELLED = 1072;
+
+// The file picker's filter and default extension.
+inline constexpr const wchar_t* kFirmwareFilter = L"TERVIX Firmware Files(*.bin)|*.bin|All Files(*.*)|*.*||";
+inline constexpr const wchar_t* kFirmwareExt = L"bin";

@@ -1,0 +1,48 @@
+#pragma once
+// Page 35: copies record files from a mini USB logger into a folder of the
+// computer. The page lists the device's files, the user ticks some and picks
+// a folder, and a worker copies them one by one while the page shows its
+// progress and a time-stamped log. The page also switches the logger's mass
+// storage, which must be off for the file list to be read.
+#include "app/kit/FormPage.h"
+
+#include <memory>
+#include <string>
+
+class CDialogDevFileList;
+class CDialogDevListTransferInfo;
+class CTabHost;
+class CTERVIXUsbDataTransferThread;
+
+class CUsbDataTransfer : public CFormPage {
+    Q_OBJECT
+public:
+    explicit CUsbDataTransfer(QWidget* parent = nullptr);
+    ~CUsbDataTransfer() override;
+
+    // The remembered folder into the edit, and back.
+    void LoadConfig() override;
+    void SaveConfig() override;
+    // Refused (with a message) while files are being copied.
+    BOOL CanClose() override;
+
+    CDialogDevFileList* FileList() const { return m_files; }
+    CDialogDevListTransferInfo* TransferLog() const { return m_log; }
+    // True from Start until the worker has ended.
+    bool IsTransferring() const;
+    const CTERVIXUsbDataTransferThread& Worker() const { return *m_worker; }
+
+private:
+    void OnBrowse();
+    void OnRefresh();
+    void OnMassStorage(DWORD on);
+    void OnStart();
+    void OnStop();
+    void OnReport(int kind, qlonglong value, const QString& text);
+    void OnState(int state);
+
+    CTabHost* m_tabs = nullptr;
+    CDialogDevFileList* m_files = nullptr;
+    CDialogDevListTransferInfo* m_log = nullptr;
+    std::unique_ptr<CTERVIXUsbDataTransferThread> m_worker;
+};

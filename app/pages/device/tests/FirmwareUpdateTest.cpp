@@ -1,0 +1,302 @@
+// The firmware update page: the checks before an image is sent, the password
+// gate, the two timers (progress with its stall and failure counts, the
+// verification states of each device type), cancelling a cloud upgrade,
+// closing while busy, and device changes.
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/pages/device/FirmwareUpdate.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/pages/device/tests/BusyTopic.h"
+#include "app/pages/logic/DeviceJobRules.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLogger = 0;     // USB logger, device type 32
+constexpr int kFdUsb = 22;     // CAN FD USB logger, device type 77
+constexpr int kFdNet = 15;     // TERVIXFD network logger
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+class Prompt : public IDevicePasswordPrompt {
+public:
+    Prompt() : m_previous(SetDevicePasswordPrompt(this)) {}
+    ~Prompt() override { SetDevicePasswordPrompt(m_previous); }
+    std::optional<std::wstring> answer;  // nullopt: the user cancels
+    int asked = 0;
+    bool AskPassword(std::wstring& password) override {
+        ++asked;
+        if (answer) password = *answer;
+        return answer.has_value();
+    }
+
+private:
+    IDevicePasswordPrompt* m_previous;
+};
+
+std::wstring T(UINT id) { return LoadLangString(id); }
+
+struct Fw {
+    explicit Fw(int model = kLogger) : h(model), page(h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE)) {}
+    // A file of that size (sparse when large); its first bytes count up.
+    std::string Image(std::int64_t size) {
+        const std::string path = dir.file("fw" + std::to_string(size) + ".bin");
+        std::string head(static_cast<size_t>(std::min<std::int64_t>(size, 16)), '\0');
+        for (size_t i = 0; i < head.size(); ++i) head[i] = static_cast<char>(i + 1);
+        testkit::WriteFile(path, head);
+        fs::resize_file(path, static_cast<std::uintmax_t>(size));
+        return path;
+    }
+    void Update(const std::string& path) {
+        h.Type(IDC_FW_PATH, QString::fromStdString(path));
+        h.Click(IDC_FW_UPDATE);
+    }
+    // An update under way, its progress timer running.
+    void Started() {
+        Update(Image(8));
+        ASSERT_TRUE(page.IsUpdating());
+    }
+    bool Fire(int timer) { return h.timers.Fire(&page, timer); }
+    bool Running(int timer) const { return h.timers.IsRunning(const_cast<CFirmwareUpdate*>(&page), timer); }
+    std::wstring Status() const { return h.Text(IDC_FW_STATUS).toStdWString(); }
+    int Progress() const { return h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(); }
+    testkit::FakeDeviceManager& Dev() { return h.Devices(); }
+
+    testkit::TempDir dir;
+    BusyTopic busy;
+    testkit::PageHarness h;
+    CFirmwareUpdate& page;
+};
+
+TEST(FirmwareUpdate, ImageChecksBeforeSending) {
+    struct Case {
+        const char* name;
+        std::int64_t size;  // -1: no such file, -2: a folder
+        int devices;
+        UINT status;        // IDS_FW_STARTING: sent
+    };
+    const Case cases[] = {
+        {"7 bytes", 7, 1, IDS_FW_INVALID},
+        {"8 bytes", 8, 1, IDS_FW_STARTING},
+        {"80 MiB", 80 * kMiB, 1, IDS_FW_STARTING},
+        {"80 MiB and one byte", 80 * kMiB + 1, 1, IDS_FW_INVALID},
+        {"missing file", -1, 1, IDS_FW_NO_FILE},
+        {"a folder", -2, 1, IDS_FW_NO_FILE},
+        {"no device", 8, 0, IDS_FW_NO_DEVICE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fw f;
+        f.Dev().deviceCount = c.devices;
+        const std::string path = c.size >= 0 ? f.Image(c.size) : c.size == -1 ? f.dir.file("none.bin") : f.dir.path();
+        f.Update(path);
+        EXPECT_EQ(f.Status(), T(c.status));
+        EXPECT_TRUE(f.h.boxes.shown.empty());
+        const bool sent = c.status == IDS_FW_STARTING;
+        ASSERT_EQ(f.Dev().firmwareCalls.size(), sent ? 1u : 0u);
+        EXPECT_EQ(f.page.IsUpdating(), sent);
+        EXPECT_EQ(f.Running(kFwProgressTimer), sent);
+        EXPECT_EQ(f.busy.values, sent ? std::vector<int>{1} : std::vector<int>{});
+        if (!sent) continue;
+        const auto& call = f.Dev().firmwareCalls[0];
+        EXPECT_EQ(static_cast<std::int64_t>(call.image.size()), c.size);
+        EXPECT_EQ(call.image[0], 1);
+        EXPECT_EQ(call.image[7], 8);
+        EXPECT_EQ(call.path, QString::fromStdString(path).toStdWString());
+    }
+}
+
+TEST(FirmwareUpdate, PasswordGateOfNetworkDevices) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> typed;
+        bool sent;
+        std::vector<std::wstring> boxes;
+    };
+    const Case cases[] = {
+        {"refused", L"wrong", false, {T(817)}},
+        {"cancelled", std::nullopt, false, {}},
+        {"accepted", L"pw", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fw f(kFdNet);
+        Prompt prompt;
+        prompt.answer = c.typed;
+        f.Dev().acceptedPasswords = {L"pw"};
+        f.Update(f.Image(64));
+        EXPECT_EQ(prompt.asked, 1);
+        EXPECT_EQ(f.h.boxes.Texts(), c.boxes);
+        EXPECT_EQ(f.Dev().firmwareCalls.size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(f.page.IsUpdating(), c.sent);
+    }
+}
+
+TEST(FirmwareUpdate, FailedSendSecondPressAndClosing) {
+    Fw f;
+    f.Dev().updateFirmwareResult = 0;
+    f.Update(f.Image(8));
+    EXPECT_EQ(f.Status(), T(IDS_FW_SEND_FAILED));
+    ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.h.boxes.shown[0].text, T(IDS_FW_SEND_FAILED));
+    EXPECT_EQ(f.h.boxes.shown[0].caption, T(1285));
+    EXPECT_FALSE(f.page.IsUpdating());
+    EXPECT_EQ(f.page.CanClose(), TRUE);
+
+    f.Dev().updateFirmwareResult = 1;
+    f.h.Click(IDC_FW_UPDATE);
+    EXPECT_EQ(f.Status(), T(IDS_FW_STARTING));
+    f.h.Click(IDC_FW_UPDATE);
+    EXPECT_EQ(f.Status(), T(IDS_FW_BUSY));
+    EXPECT_EQ(f.Dev().firmwareCalls.size(), 2u);  // the refused send and the one that started
+    EXPECT_EQ(f.page.CanClose(), FALSE);
+    EXPECT_EQ(f.h.boxes.Texts().back(), T(IDS_FW_BUSY_CLOSE));
+    EXPECT_EQ(f.busy.values, (std::vector<int>{1}));
+}
+
+TEST(FirmwareUpdate, ProgressThatStallsFails) {
+    Fw f;
+    f.Started();
+    // Another value first: the last value seen is kept across updates.
+    f.Dev().firmwareProgress.Queue({5});
+    f.Dev().firmwareProgress = 37;
+    for (int i = 0; i < 1 + 1 + 120; ++i) ASSERT_TRUE(f.Fire(kFwProgressTimer)) << i;
+    EXPECT_TRUE(f.Running(kFwProgressTimer));
+    EXPECT_EQ(f.Progress(), 37);
+    EXPECT_EQ(f.Status(), FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"37"}}));
+    EXPECT_TRUE(f.h.boxes.shown.empty());
+    f.Fire(kFwProgressTimer);  // the 121st repeat
+    EXPECT_FALSE(f.Running(kFwProgressTimer));
+    EXPECT_EQ(f.Status(), T(IDS_FW_SEND_FAILED));
+    EXPECT_EQ(f.h.boxes.Texts(), (std::vector<std::wstring>{T(IDS_FW_SEND_FAILED)}));
+    EXPECT_FALSE(f.page.IsUpdating());
+    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+}
+
+TEST(FirmwareUpdate, FailedProgressReadsCountSinceTheStart) {
+    Fw f;
+    f.Started();
+    std::vector<std::optional<int>> reads(10, std::nullopt);
+    reads.push_back(3);  // a success in between does not start the count again
+    reads.insert(reads.end(), 10, std::nullopt);
+    f.Dev().firmwareProgress.Queue(reads);
+    for (size_t i = 0; i < reads.size(); ++i) f.Fire(kFwProgressTimer);
+    EXPECT_TRUE(f.Running(kFwProgressTimer));
+    EXPECT_EQ(f.Progress(), 3);
+    f.Fire(kFwProgressTimer);  // the 21st failure
+    EXPECT_FALSE(f.Running(kFwProgressTimer));
+    EXPECT_EQ(f.Status(), T(IDS_FW_SEND_FAILED));
+    EXPECT_EQ(f.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+}
+
+TEST(FirmwareUpdate, VerificationStatesByDeviceType) {
+    struct Case {
+        int model;
+        int state;
+        UINT status;   // 0: unchanged
+        bool ends;
+        bool box;
+    };
+    const Case cases[] = {
+        {kFdUsb, 4, IDS_FW_VERIFIED, true, false},   {kFdUsb, 2, IDS_FW_CHECKING, false, false},
+        {kFdUsb, 3, IDS_FW_CHECK_FAILED, true, true}, {kFdUsb, 0, 0, false, false},
+        {kLogger, 0, IDS_FW_VERIFIED, true, false},   {kLogger, 1, IDS_FW_CHECKING, false, false},
+        {kLogger, 2, IDS_FW_CHECK_FAILED, true, true}, {kLogger, 4, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + " state " + std::to_string(c.state));
+        Fw f(c.model);
+        f.Started();
+        f.Dev().firmwareProgress = 100;
+        f.Fire(kFwProgressTimer);
+        EXPECT_FALSE(f.Running(kFwProgressTimer));
+        ASSERT_TRUE(f.Running(kFwVerifyTimer));
+        EXPECT_EQ(f.Status(), T(IDS_FW_SENT));
+        EXPECT_EQ(f.Progress(), 100);
+        f.Dev().firmwareState = c.state;
+        f.Fire(kFwVerifyTimer);
+        EXPECT_EQ(f.Status(), T(c.status ? c.status : IDS_FW_SENT));
+        EXPECT_EQ(f.Running(kFwVerifyTimer), !c.ends);
+        EXPECT_EQ(f.page.IsUpdating(), !c.ends);
+        EXPECT_EQ(f.busy.values, (c.ends ? std::vector<int>{1, 0} : std::vector<int>{1}));
+        EXPECT_EQ(f.h.boxes.Texts(), c.box ? std::vector<std::wstring>{T(c.status)} : std::vector<std::wstring>{});
+    }
+}
+
+TEST(FirmwareUpdate, FailedStateReadsReturnToIdleQuietly) {
+    Fw f;
+    f.Started();
+    f.Dev().firmwareProgress.Queue({std::nullopt, std::nullopt, 100});  // failures of the transfer do not carry over
+    for (int i = 0; i < 3; ++i) f.Fire(kFwProgressTimer);
+    ASSERT_TRUE(f.Running(kFwVerifyTimer));
+    f.Dev().firmwareState = std::nullopt;
+    for (int i = 0; i < 20; ++i) f.Fire(kFwVerifyTimer);
+    EXPECT_TRUE(f.Running(kFwVerifyTimer));
+    f.Fire(kFwVerifyTimer);
+    EXPECT_FALSE(f.Running(kFwVerifyTimer));
+    EXPECT_EQ(f.Status(), T(IDS_FW_IDLE));
+    EXPECT_TRUE(f.h.boxes.shown.empty());
+    EXPECT_FALSE(f.page.IsUpdating());
+    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+}
+
+TEST(FirmwareUpdate, CloudUpgradeCanBeCancelled) {
+    Fw f;
+    EXPECT_FALSE(f.h.Ctrl<QPushButton>(IDC_FW_CANCEL)->isVisible());
+    f.Dev().device.ConnKind = DevConnCloud;
+    f.h.Load();
+    EXPECT_TRUE(f.h.Ctrl<QPushButton>(IDC_FW_CANCEL)->isVisible());
+    f.Started();
+    f.Dev().firmwareProgress = 40;
+    f.Fire(kFwProgressTimer);
+    EXPECT_EQ(f.Progress(), 40);
+    f.h.Click(IDC_FW_CANCEL);
+    EXPECT_EQ(f.Dev().CallCount("CancelFirmwareUpdate"), 1);
+    EXPECT_EQ(f.Status(), T(IDS_FW_CANCELLED));
+    EXPECT_EQ(f.Progress(), 0);
+    EXPECT_FALSE(f.Running(kFwProgressTimer));
+    EXPECT_FALSE(f.page.IsUpdating());
+    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+}
+
+TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
+    Fw f;
+    f.h.files.next = L"/images/new.bin";
+    f.h.Click(IDC_FW_BROWSE);
+    EXPECT_EQ(f.h.Text(IDC_FW_PATH), "/images/new.bin");
+    EXPECT_EQ(f.h.files.filters, (std::vector<std::wstring>{kFirmwareFilter}));
+    EXPECT_EQ(f.h.files.exts, (std::vector<std::wstring>{kFirmwareExt}));
+    f.h.Save();
+    f.h.Type(IDC_FW_PATH, "/elsewhere");
+    f.h.Load();
+    EXPECT_EQ(f.h.Text(IDC_FW_PATH), "/images/new.bin");
+
+    f.Started();
+    f.h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(f.Status(), T(IDS_FW_STARTING));
+    EXPECT_NE(f.Status().find(L"update"), std::wstring::npos);
+
+    // The device goes: the update button follows.
+    f.Dev().deviceCount = 0;
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 0, 0);
+    EXPECT_FALSE(f.h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
+    EXPECT_EQ(f.Status(), T(IDS_FW_STARTING));  // nothing else changes without a device
+    f.Dev().deviceCount = 1;
+    f.Dev().firmwareProgress = 20;
+    f.Fire(kFwProgressTimer);
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 0, 1);
+    EXPECT_TRUE(f.h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
+    EXPECT_EQ(f.Progress(), 0);
+    EXPECT_EQ(f.Status(), T(IDS_FW_IDLE));
+}
+
+}  // namespace

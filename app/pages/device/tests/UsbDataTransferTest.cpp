@@ -1,0 +1,383 @@
+// The record-file transfer page: the worker's sequences as the log shows
+// them, files on disk byte for byte, where device paths land, stopping,
+// closing and destroying while a file is read, the page's messages, and the
+// two embedded lists (header ticks, sizes, log lines, clearing).
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/kit/ReportList.h"
+#include "app/kit/TabHost.h"
+#include "app/pages/device/DialogDevFileList.h"
+#include "app/pages/device/DialogDevListTransferInfo.h"
+#include "app/pages/device/ListCtrlWithRBtn.h"
+#include "app/pages/device/TERVIXUsbDataTransferThread.h"
+#include "app/pages/device/UsbDataTransfer.h"
+#include "app/pages/device/UsbDataTransferIds.h"
+#include "app/pages/device/tests/BusyTopic.h"
+#include "app/pages/logic/DeviceJobRules.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The harness's device, with the read of one chosen file held at a gate.
+class HoldingDevice : public testkit::FakeDeviceManager {
+public:
+    std::string heldPath;
+    testkit::CallGate gate;
+    int ReadDeviceFile(const DevFileRecord& file, BYTE* dest, int length) override {
+        if (file.Path == heldPath) gate.Pass();
+        return FakeDeviceManager::ReadDeviceFile(file, dest, length);
+    }
+};
+
+std::wstring T(UINT id) { return LoadLangString(id); }
+// A file's line of the log; speeds read "*".
+std::wstring F(UINT id, const std::wstring& path) { return FillSpecs(T(id), {{L"%s", path}, {L"%.3f", L"*"}}); }
+// The three lines of one file copied.
+std::vector<std::wstring> Copied(const std::wstring& path) {
+    return {F(IDS_USB_FILE_READING, path), F(IDS_USB_FILE_READ, path), F(IDS_USB_FILE_SAVED, path)};
+}
+
+std::string ReadAll(const fs::path& p) { return testkit::ReadFile(p.string()); }
+
+struct Transfer {
+    explicit Transfer(int model = 1) : h(model), page(h.OpenAs<CUsbDataTransfer>(IDD_USB_TRANSFER_PAGE)) {
+        dev.device = h.Devices().device;
+        page.TransferLog()->clock = [] { return plat::MakeSystemTime(2024, 1, 2, 9, 5, 3, 7); };
+        h.Type(IDC_USB_FOLDER, QString::fromStdString(out.path()));
+        QObject::connect(h.Ctrl<QProgressBar>(IDC_USB_PROGRESS), &QProgressBar::valueChanged, &page,
+                         [this](int v) {
+                             progress.push_back(v);
+                             if (v == 100) savedAt100 = SavedFiles();
+                         });
+    }
+    // The device lists the files (with these contents), the page refreshes.
+    void List(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<DevFileRecord> records;
+        for (const auto& [path, bytes] : files) {
+            records.push_back({path, static_cast<std::uint32_t>(bytes.size())});
+            dev.fileContents[path] = bytes;
+        }
+        dev.fileList = records;
+        h.Click(IDC_USB_REFRESH);
+    }
+    void Tick(const std::vector<int>& rows) {
+        for (int r : rows) page.FileList()->List()->SetChecked(r, true);
+    }
+    void Start() {
+        progress.clear();
+        h.Click(IDC_USB_START);
+    }
+    // Waits for the end of the transfer.
+    bool Ended() {
+        return testkit::WaitUntilQt([&] {
+            const auto lines = Log();
+            return !page.IsTransferring() && !lines.empty() && lines.back() == T(IDS_USB_ENDED);
+        });
+    }
+    // The log's texts, time prefix cut, speeds as "*".
+    std::vector<std::wstring> Log() const {
+        static const std::wregex speed(L"[0-9]+\\.[0-9]{3}( KB/s)");
+        std::vector<std::wstring> lines;
+        auto* list = page.TransferLog()->List();
+        for (int r = 0; r < list->RowCount(); ++r) {
+            const std::wstring row = list->Text(r, 0).toStdWString();
+            EXPECT_EQ(row.rfind(L">09:05:03.007  ", 0), 0u) << "row " << r;
+            lines.push_back(std::regex_replace(row.substr(15), speed, L"*$1"));
+        }
+        return lines;
+    }
+    int SavedFiles() const {
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(out.path())) n += e.is_regular_file();
+        return n;
+    }
+
+    testkit::TempDir out;
+    HoldingDevice dev;
+    testkit::PageHarness h;
+    CUsbDataTransfer& page;
+    testkit::ScopedDeviceMgr use{&dev};
+    BusyTopic busy;
+    std::vector<int> progress;
+    int savedAt100 = -1;  // files on disk when the bar reached 100
+};
+
+TEST(UsbDataTransfer, TransferSequences) {
+    using Lines = std::vector<std::wstring>;
+    auto cat = [](std::initializer_list<Lines> parts) {
+        Lines all;
+        for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<int> ticked;
+        bool noFolder;
+        std::vector<int> reads;  // answers of the device reads, in order (empty: all succeed)
+        Lines log;
+        std::vector<std::string> onDisk;
+        std::vector<int> progress;
+    };
+    const Case cases[] = {
+        {"nothing ticked", {{"/a.dat", "abc"}}, {}, false, {},
+         {T(IDS_USB_STARTED), T(IDS_USB_LIST_EMPTY), T(IDS_USB_ENDED)}, {}, {1}},
+        {"no folder", {{"/a.dat", "abc"}}, {0}, true, {},
+         {T(IDS_USB_STARTED), T(IDS_USB_FOLDER_EMPTY), T(IDS_USB_ENDED)}, {}, {1}},
+        {"three files", {{"/a.dat", "abc"}, {"/b.dat", std::string("\0\x01\xFFxy", 5)}, {"/c.dat", "z"}}, {0, 1, 2}, false, {},
+         cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"), Copied(L"/b.dat"), Copied(L"/c.dat"), {T(IDS_USB_ENDED)}}),
+         {"a.dat", "b.dat", "c.dat"}, {1, 33, 88, 100}},
+        {"an empty file", {{"/z.dat", ""}, {"/a.dat", "abcd"}}, {0, 1}, false, {},
+         cat({{T(IDS_USB_STARTED), F(IDS_USB_FILE_SAVED, L"/z.dat")}, Copied(L"/a.dat"), {T(IDS_USB_ENDED)}}),
+         {"z.dat", "a.dat"}, {1, 100}},
+        {"a failed read", {{"/a.dat", "abc"}, {"/b.dat", "de"}, {"/c.dat", "f"}}, {0, 1, 2}, false, {1, 0},
+         cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"),
+              {F(IDS_USB_FILE_READING, L"/b.dat"), T(IDS_USB_COMM_FAILED), T(IDS_USB_ENDED)}}),
+         {"a.dat"}, {1, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transfer t;
+        if (c.noFolder) t.h.Type(IDC_USB_FOLDER, "");
+        t.List(c.files);
+        t.Tick(c.ticked);
+        t.dev.readFileResult.Queue(c.reads);
+        t.page.TransferLog()->AppendLog(L"from before");  // the start empties the log
+        t.Start();
+        ASSERT_TRUE(t.Ended());
+        EXPECT_EQ(t.Log(), c.log);
+        EXPECT_EQ(t.progress, c.progress);
+        if (c.progress.back() == 100) EXPECT_EQ(t.savedAt100, static_cast<int>(c.onDisk.size()));
+        EXPECT_EQ(t.busy.values, (std::vector<int>{1, 0}));
+        EXPECT_TRUE(t.h.Ctrl<QPushButton>(IDC_USB_START)->isEnabled());
+        EXPECT_FALSE(t.h.Ctrl<QPushButton>(IDC_USB_STOP)->isEnabled());
+        EXPECT_EQ(t.SavedFiles(), static_cast<int>(c.onDisk.size()));
+        for (const std::string& name : c.onDisk) {
+            const auto it = std::find_if(c.files.begin(), c.files.end(), [&](auto& f) { return f.first == "/" + name; });
+            EXPECT_EQ(ReadAll(fs::path(t.out.path()) / name), it->second) << name;
+        }
+        // Empty files are created without a device read.
+        for (const auto& call : t.dev.readFileCalls) EXPECT_NE(call.file.Size, 0u);
+    }
+}
+
+TEST(UsbDataTransfer, DevicePathsLandInsideTheFolder) {
+    const std::string gbk = "\xCE\xC4\xBC\xFE.dat";  // "文件.dat" in the legacy code page
+    struct Case {
+        std::string device;
+        const char* saved;  // below the folder; nullptr: refused
+    };
+    const Case cases[] = {
+        {"/data/2024/01.dat", "data/2024/01.dat"},
+        {"a\\b.dat", "a/b.dat"},
+        {"/rec/" + gbk, "rec/\xE6\x96\x87\xE4\xBB\xB6.dat"},
+        {"/data/../../x.dat", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Transfer t;
+        t.List({{c.device, "bytes"}});
+        t.Tick({0});
+        t.Start();
+        ASSERT_TRUE(t.Ended());
+        const std::wstring shown = AnsiToWide(c.device);
+        if (c.saved) {
+            EXPECT_EQ(ReadAll(fs::path(t.out.path()) / c.saved), "bytes");
+            EXPECT_EQ(t.Log()[3], F(IDS_USB_FILE_SAVED, shown));
+            continue;
+        }
+        EXPECT_EQ(t.SavedFiles(), 0);
+        EXPECT_FALSE(fs::exists(fs::path(t.out.path()).parent_path() / "x.dat"));
+        const auto log = t.Log();
+        ASSERT_EQ(log.size(), 5u);
+        EXPECT_EQ(log[3], F(IDS_USB_FILE_NOT_SAVED, shown) + L"Invalid argument");
+    }
+}
+
+TEST(UsbDataTransfer, FileOfTwoGiBEndsAsOutOfMemory) {
+    // The device read takes an int length: such a file is never asked for.
+    Transfer t;
+    t.dev.fileList = std::vector<DevFileRecord>{{"/small", 1}, {"/big", 0x80000000u}};
+    t.dev.fileContents["/small"] = "s";
+    t.h.Click(IDC_USB_REFRESH);
+    EXPECT_EQ(t.page.FileList()->List()->Text(1, 1), "2.000 GB");
+    t.Tick({0, 1});
+    t.Start();
+    ASSERT_TRUE(t.Ended());
+    const std::vector<std::wstring> log = t.Log();
+    const std::vector<std::wstring> tail(log.begin() + 4, log.end());
+    EXPECT_EQ(tail, (std::vector<std::wstring>{T(IDS_USB_NO_MEMORY), T(IDS_USB_ENDED)}));
+    EXPECT_EQ(t.dev.readFileCalls.size(), 1u);
+    EXPECT_EQ(t.SavedFiles(), 1);
+}
+
+TEST(UsbDataTransfer, StopDuringTheThirdOfFiveLetsItFinish) {
+    Transfer t;
+    t.List({{"/1", "a"}, {"/2", "b"}, {"/3", "c"}, {"/4", "d"}, {"/5", "e"}});
+    t.Tick({0, 1, 2, 3, 4});
+    t.dev.heldPath = "/3";
+    t.dev.gate.Close();
+    t.Start();
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return t.Log().size() == 8; }));  // "/3" is being read
+    ASSERT_TRUE(t.dev.gate.WaitHeld());
+    t.h.Click(IDC_USB_STOP);
+    EXPECT_FALSE(t.h.Ctrl<QPushButton>(IDC_USB_STOP)->isEnabled());
+    t.dev.gate.Open();
+    ASSERT_TRUE(t.Ended());
+    const std::vector<std::wstring> log = t.Log();
+    const std::vector<std::wstring> tail(log.begin() + 7, log.end());
+    EXPECT_EQ(tail, (std::vector<std::wstring>{F(IDS_USB_FILE_READING, L"/3"), T(IDS_USB_STOPPING),
+                                               F(IDS_USB_FILE_READ, L"/3"), F(IDS_USB_FILE_SAVED, L"/3"),
+                                               T(IDS_USB_USER_STOP), T(IDS_USB_ENDED)}));
+    EXPECT_EQ(t.SavedFiles(), 3);
+    EXPECT_EQ(t.dev.readFileCalls.size(), 3u);
+}
+
+TEST(UsbDataTransfer, ClosingWhileCopyingIsRefused) {
+    Transfer t;
+    t.List({{"/1", "a"}});
+    t.Tick({0});
+    t.dev.heldPath = "/1";
+    t.dev.gate.Close();
+    t.Start();
+    ASSERT_TRUE(t.dev.gate.WaitHeld());
+    t.h.boxes.answers = {IDOK};
+    EXPECT_EQ(t.page.CanClose(), FALSE);
+    ASSERT_EQ(t.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.h.boxes.shown[0].caption, T(IDS_USB_CLOSE_CAPTION));
+    EXPECT_EQ(t.h.boxes.shown[0].text, T(IDS_USB_BUSY_CLOSE));
+    EXPECT_EQ(t.h.boxes.shown[0].style & 0xF0, MB_ICONINFORMATION);
+    t.dev.gate.Open();
+    ASSERT_TRUE(t.Ended());
+    EXPECT_EQ(t.page.CanClose(), TRUE);
+    EXPECT_EQ(t.h.boxes.shown.size(), 1u);
+}
+
+TEST(UsbDataTransfer, DestroyingThePageStopsAfterTheFileBeingRead) {
+    auto t = std::make_unique<Transfer>();
+    t->List({{"/1", "a"}, {"/2", "b"}, {"/3", "c"}});
+    t->Tick({0, 1, 2});
+    t->dev.heldPath = "/2";
+    t->dev.gate.Close();
+    t->Start();
+    ASSERT_TRUE(t->dev.gate.WaitHeld());
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return t->Log().size() == 5; }));  // "/2" is being read
+    // The held read goes on once the page has asked its worker to stop.
+    const CTERVIXUsbDataTransferThread& worker = t->page.Worker();
+    std::thread opener([&] {
+        testkit::WaitUntil([&] { return worker.IsStopRequested(); });
+        t->dev.gate.Open();
+    });
+    t->h.Open(IDD_USB_TRANSFER_PAGE);  // the old page goes
+    opener.join();
+    EXPECT_EQ(t->SavedFiles(), 2);
+    EXPECT_EQ(t->dev.readFileCalls.size(), 2u);
+}
+
+TEST(UsbDataTransfer, DeviceCommandMessages) {
+    Transfer t;
+    t.List({{"/a", "x"}, {"/b", "y"}});
+    auto* rows = t.page.FileList()->List();
+    ASSERT_EQ(rows->RowCount(), 2);
+    t.page.findChild<CTabHost*>(QString::number(IDC_USB_TABS))->setCurrentIndex(1);
+    t.dev.fileList = std::nullopt;
+    t.h.Click(IDC_USB_REFRESH);
+    EXPECT_EQ(rows->RowCount(), 0);
+    EXPECT_EQ(t.page.findChild<CTabHost*>(QString::number(IDC_USB_TABS))->currentIndex(), 0);
+
+    t.dev.massStorageResult = 0;
+    t.h.Click(IDC_USB_STORAGE_OFF);
+    t.h.Click(IDC_USB_STORAGE_ON);
+    EXPECT_EQ(t.dev.massStorageCalls, (std::vector<DWORD>{0, 1}));
+    EXPECT_EQ(t.h.boxes.Texts(),
+              (std::vector<std::wstring>{T(IDS_USB_LIST_FAILED), T(IDS_USB_STORAGE_OFF_FAILED), T(IDS_USB_STORAGE_ON_FAILED)}));
+    t.dev.massStorageResult = 1;
+    t.h.Click(IDC_USB_STORAGE_OFF);
+    EXPECT_EQ(t.h.boxes.shown.size(), 3u);
+}
+
+TEST(UsbDataTransfer, FolderIsPickedAndRememberedForTheRun) {
+    Transfer t;
+    t.h.files.nextFolder = L"/picked/folder";
+    t.h.Click(IDC_USB_BROWSE);
+    EXPECT_EQ(t.h.files.folderTitles, (std::vector<std::wstring>{T(IDS_USB_PICK_FOLDER)}));
+    EXPECT_EQ(t.h.Text(IDC_USB_FOLDER), "/picked/folder");
+    t.h.files.nextFolder.clear();  // cancelled: the folder stays
+    t.h.Click(IDC_USB_BROWSE);
+    EXPECT_EQ(t.h.Text(IDC_USB_FOLDER), "/picked/folder");
+    t.h.Save();
+    t.h.Type(IDC_USB_FOLDER, "/other");
+    t.h.Load();
+    EXPECT_EQ(t.h.Text(IDC_USB_FOLDER), "/picked/folder");
+}
+
+TEST(DialogDevFileList, HeaderClicksTickAllThenNone) {
+    Transfer t;
+    t.List({{"/a", "1"}, {"/b", "22"}, {"/c", "333"}});
+    CDialogDevFileList* files = t.page.FileList();
+    CReportList* list = files->List();
+    std::vector<DevFileRecord> checked{{"/stale", 1}};
+    files->GetCheckedFiles(checked);
+    EXPECT_TRUE(checked.empty());
+
+    auto clickHeader = [&](int column) {
+        QHeaderView* header = list->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(0);
+    EXPECT_TRUE(list->HeaderChecked());
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(list->IsChecked(r));
+    list->SetChecked(1, false);  // a row of its own: the header stays
+    EXPECT_TRUE(list->HeaderChecked());
+    files->GetCheckedFiles(checked);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0].Path, "/a");
+    EXPECT_EQ(checked[1].Path, "/c");
+    clickHeader(1);  // the size column does nothing
+    EXPECT_TRUE(list->HeaderChecked());
+    clickHeader(0);
+    EXPECT_FALSE(list->HeaderChecked());
+    for (int r = 0; r < 3; ++r) EXPECT_FALSE(list->IsChecked(r));
+}
+
+TEST(DialogDevFileList, SizesAndLogLines) {
+    Transfer t;
+    CDialogDevFileList* files = t.page.FileList();
+    files->SetFiles({{"/a", 1023}, {"/b", 1024}, {"/c", 1u << 20}, {"/d", 3u << 30}});
+    files->RefillList();
+    const char* sizes[] = {"1023 Bytes", "1.000 KB", "1.000 MB", "3.000 GB"};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(files->List()->Text(r, 1), sizes[r]);
+
+    CDialogDevListTransferInfo* log = t.page.TransferLog();
+    log->AppendLog(L"abc");
+    EXPECT_EQ(log->List()->Text(0, 0), ">09:05:03.007  abc");
+    QAction* clear = log->List()->findChild<QAction*>(QString::number(ID_DEV_LOG_CLEAR));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->text(), "清空");
+    clear->trigger();
+    EXPECT_EQ(log->List()->RowCount(), 0);
+
+    auto* tabs = t.page.findChild<CTabHost*>(QString::number(IDC_USB_TABS));
+    t.h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(tabs->tabText(1).toStdWString(), T(IDS_USB_TAB_LOG));
+    EXPECT_EQ(clear->text().toStdWString(), T(IDS_DEV_LOG_CLEAR));
+    EXPECT_EQ(files->List()->headerItem()->text(1).toStdWString(), T(IDS_DEV_FILE_COL_SIZE));
+}
+
+}  // namespace
