@@ -2,19 +2,21 @@
 // Fixtures shared by the shell's tests: a configuration that records what it
 // is asked, pages that record their calls, and hosts for message boxes and
 // modal runs that answer from a script instead of blocking.
-#include "app/FormPage.h"
+#include "app/kit/FormPage.h"
 #include "app/GenGlobal.h"
 #include "app/LangResource.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/ProgramDir.h"
 #include "testkit/TestUtil.h"
+#include "testkit/pages/SeamFakes.h"
 
 #include <QDialog>
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -36,13 +38,14 @@ public:
     explicit RecordingCfg(int index) : m_index(index) {}
     static inline bool loadResult = true;
     static inline bool saveResult = true;
+    static inline int saveErrno = ENOSPC;  // what a failed save leaves in errno, as the file writer does
     static inline int downloadResult = 1;
 
     int SaveDefault() override { return Note("SaveDefault"), 1; }
     int LoadDefault() override { return Note("LoadDefault"), 1; }
-    bool SaveToFile(const std::wstring& path) override { return Note("SaveToFile"), saveResult; }
+    bool SaveToFile(const std::wstring& path) override { return Note("SaveToFile"), Saved(); }
     bool LoadFromFile(const std::wstring& path) override { return Note("LoadFromFile"), loadResult; }
-    bool ExportDeviceFile(const std::wstring& path) override { return Note("ExportDeviceFile"), saveResult; }
+    bool ExportDeviceFile(const std::wstring& path) override { return Note("ExportDeviceFile"), Saved(); }
     int ResetToDefaults() override { return Note("ResetToDefaults"), 1; }
     int DownloadToDevice(int) override {
         Note("DownloadToDevice");
@@ -56,6 +59,10 @@ public:
     }
 
 private:
+    static bool Saved() {
+        if (!saveResult) errno = saveErrno;
+        return saveResult;
+    }
     void Note(const char* what) const {
         // Loading and saving the defaults of all 25 models would drown the rest.
         if (std::string(what).find("Default") == std::string::npos || m_index == 0 || m_index == 8)
@@ -94,72 +101,16 @@ inline void UnregisterPages(std::initializer_list<int> ids) {
     for (int id : ids) RegisterPageFactory(id, nullptr);
 }
 
-// Message boxes: recorded, answered from a queue (IDOK/IDYES when empty: the
-// first button of the box).
-class ScriptedBoxes : public IMessageBoxHost {
+// Message boxes (also noted in the log as "Box"), modal runs and file
+// pickers: the recording fakes every page test uses.
+class ScriptedBoxes : public testkit::ScriptedMessages {
 public:
-    ScriptedBoxes() : m_previous(SetMessageBoxHost(this)) {}
-    ~ScriptedBoxes() override { SetMessageBoxHost(m_previous); }
-    struct Box {
-        std::wstring caption, text;
-        UINT style;
-    };
-    std::vector<Box> shown;
-    std::deque<int> answers;
-    int Show(QWidget*, const std::wstring& caption, const std::wstring& text, UINT style) override {
-        shown.push_back({caption, text, style});
-        Log().push_back("Box");
-        if (!answers.empty()) {
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    ScriptedBoxes() {
+        onShow = [](const Box&) { Log().push_back("Box"); };
     }
-
-private:
-    IMessageBoxHost* m_previous;
 };
-
-// Modal runs: the hook sees the dialog, the result comes from it (IDOK default).
-class ScriptedModal : public IModalRunner {
-public:
-    ScriptedModal() : m_previous(SetModalRunner(this)) {}
-    ~ScriptedModal() override { SetModalRunner(m_previous); }
-    std::function<int(QDialog&)> hook;
-    std::vector<QString> runs;
-    int Run(QDialog& d) override {
-        runs.push_back(d.objectName());
-        return hook ? hook(d) : IDOK;
-    }
-
-private:
-    IModalRunner* m_previous;
-};
-
-// File pickers answering with fixed names.
-class ScriptedPicker : public IFilePicker {
-public:
-    ScriptedPicker() : m_previous(SetFilePicker(this)) {}
-    ~ScriptedPicker() override { SetFilePicker(m_previous); }
-    std::wstring next;  // empty: cancelled
-    std::vector<std::wstring> filters;
-    bool OpenFile(QWidget*, const std::wstring&, const std::wstring& filter, std::wstring& path) override {
-        filters.push_back(filter);
-        if (next.empty()) return false;
-        path = next;
-        return true;
-    }
-    bool SaveFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
-        filters.push_back(filter);
-        if (next.empty()) return false;
-        path = WithDefaultExt(next, ext);
-        return true;
-    }
-
-private:
-    IFilePicker* m_previous;
-};
+using ScriptedModal = testkit::ScriptedModalRuns;
+using ScriptedPicker = testkit::ScriptedFiles;
 
 // A program folder of its own with the shipped language files.
 class ProgramFolder {
