@@ -123,7 +123,9 @@ CGeneralSettingEx::CGeneralSettingEx(std::shared_ptr<ISigCodecApi> codec, QWidge
     connect(Ctrl<QLineEdit>(IDC_GEN_DST), &QLineEdit::editingFinished, this, [this] {
         m_model.OnTargetFolderLeft();
         auto* edit = Ctrl<QLineEdit>(IDC_GEN_DST);
-        if (edit->text() != Q(m_model.dstDir)) edit->setText(Q(m_model.dstDir));
+        if (edit->text() == Q(m_model.dstDir)) return;
+        edit->setText(Q(m_model.dstDir));
+        UpdatePreview();
     });
     connect(Ctrl<QLineEdit>(IDC_GEN_NAME), &QLineEdit::textEdited, this, &CGeneralSettingEx::OnNameEdited);
     connect(Ctrl<QLineEdit>(IDC_GEN_DST), &QLineEdit::textEdited, this, &CGeneralSettingEx::OnNameEdited);
@@ -175,7 +177,10 @@ void CGeneralSettingEx::UpdateData(bool save) {
 GeneralSettingInfo CGeneralSettingEx::GetSettingInfo() {
     GeneralSettingInfo info = m_model.GetSettingInfo();
     auto* dst = Ctrl<QLineEdit>(IDC_GEN_DST);
-    if (dst->text() != Q(m_model.dstDir)) dst->setText(Q(m_model.dstDir));
+    if (dst->text() != Q(m_model.dstDir)) {
+        dst->setText(Q(m_model.dstDir));
+        UpdatePreview();  // the folder's name is part of it
+    }
     return info;
 }
 

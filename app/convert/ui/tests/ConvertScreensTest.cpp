@@ -10,6 +10,8 @@
 #include "app/convert/ui/InfoDisplayDlg.h"
 #include "app/convert/ui/ListCtrlEx.h"
 #include "app/convert/ui/MatFileSettingDialog.h"
+#include "app/convert/ui/MatFileSettingDialogIds.h"
+#include "platform/CodePage.h"
 #include "app/kit/TabHost.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/PageChecks.h"
@@ -133,8 +135,13 @@ TEST(ConvertScreens, PicturesForALook) {
             c.h.timers.Fire(&ids, kTimerIdFillTimer);
             ids.show();
             Shoot(ids, std::string(folder) + "/timer_ids_" + tag + ".png");
-            CMatFileSettingDialog mat(nullptr, &page);
+            const auto codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+            MatSettingInfo chosen;
+            LoadMatDbcFiles(codec, {plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/toyota_2017_ref_pt.dbc")}, chosen);
+            CMatFileSettingDialog mat(codec, &page);
+            mat.SetInfo(chosen);
             mat.EnsureBuilt();
+            c.h.timers.Fire(&mat, kMatFillTimer);
             mat.show();
             Shoot(mat, std::string(folder) + "/mat_" + tag + ".png");
         }
