@@ -1,9 +1,12 @@
 #include "app/PageModules.h"
 
 #include "app/PageManager.h"
+#include "app/convert/ui/DataConverter.h"
+#include "app/convert/ui/DataConverterIds.h"
 #include "app/pages/PageGroups.h"
 
 void RegisterPageModules() {
     // Each page module adds its registration here.
     RegisterAllPages();
+    RegisterPageFactory(IDD_DATACONVERTER_PAGE, [](QWidget* parent) { return new CDataConverter(parent); });
 }

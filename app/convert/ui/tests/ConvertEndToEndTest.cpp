@@ -1,0 +1,74 @@
+// The page with the real export library: a folder of generated record files
+// scanned, one file unchecked, the rest converted to ASC, and the output read
+// back: its frame lines counted.
+#include "ConvertUiTestUtil.h"
+
+#include "app/GenGlobal.h"
+#include "app/convert/ui/AdvancedSetting.h"
+#include "app/convert/tests/ConvertTestUtil.h"
+#include "app/kit/ReportList.h"
+#include "app/kit/TabHost.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+using namespace convui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Frame lines of an ASC file ("<time> <channel> <id> Rx d <len> <bytes>").
+int AscFrames(const std::string& path) {
+    std::istringstream in(testkit::ReadFile(path));
+    int frames = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && line.find(" Rx ") != std::string::npos)
+            ++frames;
+    return frames;
+}
+
+TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    using convtest::Frame;
+    convtest::WriteV3(src + "/a.CRF", {Frame(t0, 0x100, {1, 2}), Frame(t0 + 1000000, 0x101, {3})});
+    convtest::WriteV3(src + "/b.CRF", {Frame(t0 + 2000000, 0x200, {4})});
+    convtest::WriteV3(src + "/c.CRF", {Frame(t0 + 3000000, 0x300, {5}), Frame(t0 + 3500000, 0x301, {6}),
+                                       Frame(t0 + 4000000, 0x302, {7})});
+
+    const auto module = CFrameXportModule::Load(LS_BIN_DIR "/libframexport.so");
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    ConvPage c({}, CFrameXportModule::Factory(module));
+    CDataConverter& page = c.Open();
+    ASSERT_TRUE(page.State().IsBound());
+    c.Scan(convtest::W(src));
+    CReportList* list = page.FileList()->List();
+    ASSERT_EQ(list->RowCount(), 3);
+    for (int row = 0; row < list->RowCount(); ++row)
+        if (list->Text(row, 0).endsWith(QStringLiteral("b.CRF"))) list->SetChecked(row, false);
+
+    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+    type->setCurrentIndex(type->findData(kExportAsc));
+    emit type->activated(type->currentIndex());
+    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+    page.UpperTabs()->setCurrentIndex(1);
+    page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_PER_SOURCE)->click();
+    page.UpperTabs()->setCurrentIndex(0);
+
+    c.h.boxes.answers = {IDNO};
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
+
+    EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
+    EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_c.asc"), 3);
+    EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.asc")) << "the unchecked file is not converted";
+}
+
+}  // namespace

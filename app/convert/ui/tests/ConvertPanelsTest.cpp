@@ -1,0 +1,188 @@
+// The two setting panels on the page: the naming preview and its checks,
+// the target folder's default, the DBC controls, the time range after a scan
+// and a thumb move; the advanced tab's limits, and leaving it with a frame
+// count it corrected.
+#include "ConvertUiTestUtil.h"
+
+#include "app/GenGlobal.h"
+#include "app/convert/ConvertText.h"
+#include "app/convert/ui/AdvancedSetting.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/RangeSlider.h"
+#include "app/kit/ReportList.h"
+#include "app/kit/TabHost.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
+using namespace convui;
+
+namespace {
+
+void Choose(CCtrlHost& host, int id, int value) {
+    auto* combo = host.Ctrl<QComboBox>(id);
+    combo->setCurrentIndex(combo->findData(value));
+    emit combo->activated(combo->currentIndex());
+}
+
+std::wstring Label(CCtrlHost& host, int id) { return host.Ctrl<QLabel>(id)->text().toStdWString(); }
+
+TEST(GeneralSetting, PreviewNameCheckAndTargetDefault) {
+    ConvPage c;
+    CGeneralSettingEx& g = *c.Open().General();
+    TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_DST), "/data/out/run1");
+    TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_NAME), "ab");
+    const std::pair<int, const wchar_t*> previews[] = {{0, L"abrun1001"}, {1, L"ab001"}, {2, L"ab2015-11-02_17-17-30"}};
+    for (const auto& [mode, preview] : previews) {
+        Choose(g, IDC_GEN_NAME_MODE, mode);
+        EXPECT_EQ(Label(g, IDC_GEN_PREVIEW), preview) << mode;
+    }
+
+    TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_NAME), "a:b");
+    EXPECT_EQ(g.Ctrl<QLineEdit>(IDC_GEN_NAME)->text(), QStringLiteral("ab"));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].text, LoadLangString(IDS_GEN_BAD_NAME));
+    EXPECT_EQ(c.h.boxes.shown[0].caption, LoadLangString(IDS_APP_CAPTION));
+
+    TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_DST), "");
+    EXPECT_EQ(g.Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdWString(), DefaultTargetFolder());
+    EXPECT_EQ(g.GetSettingInfo().dstDir, DefaultTargetFolder());
+}
+
+TEST(GeneralSetting, DbcControlsOnlyForDecodedCsv) {
+    ConvPage c;
+    CGeneralSettingEx& g = *c.Open().General();
+    c.h.modal.hook = [](QDialog&) { return IDCANCEL; };  // the MAT dialog of type 10
+    for (int type = 0; type <= 11; ++type) {
+        Choose(g, IDC_GEN_TYPE, type);
+        for (int id : {IDC_GEN_DBC, IDC_GEN_DBC_BROWSE, IDC_GEN_PROTOCOL_LABEL, IDC_GEN_PROTOCOL})
+            EXPECT_EQ(g.Ctrl<QWidget>(id)->isVisibleTo(&g), type == kOutputCsvDbc) << type << " " << id;
+    }
+    EXPECT_EQ(c.h.modal.runs, std::vector<QString>{QString::number(186)}) << "choosing MAT opens its dialog";
+}
+
+TEST(GeneralSetting, ScanShowsTheRangeAndAThumbNarrowsIt) {
+    ConvPage c;
+    c.fake.files = {{L"/d/b.CRF", "2016-02-19 17:40:02", "2016-02-19 17:50:00"},
+                    {L"/d/a.CRF", "2016-02-19 17:30:01", "2016-02-19 17:40:01"},
+                    {L"/d/c.CRF", "", ""}};
+    CDataConverter& page = c.Open();
+    CGeneralSettingEx& g = *page.General();
+    c.Scan(L"/d");
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_START), L"2016-02-19 17:30:01");
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_END), L"2016-02-19 17:50:00");
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT),
+              LoadLangString(IDS_GEN_SELECTED) + L"[2016-02-19 17:30:01,2016-02-19 17:50:00]");
+    EXPECT_EQ(g.GetSettingInfo().timeFilter, 0);
+
+    auto* slider = g.Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
+    slider->SetSelection(0.5, 1.0);
+    emit slider->rangeChanged(0);  // as a drag of the left thumb reports it
+    const GeneralSettingInfo narrowed = g.GetSettingInfo();
+    EXPECT_EQ(narrowed.timeFilter, 1);
+    const std::int64_t start = *ParseDateTimeText(L"2016-02-19 17:30:01");
+    const std::int64_t end = *ParseDateTimeText(L"2016-02-19 17:50:00");
+    EXPECT_EQ(narrowed.startTimeMs, (start + (end - start) / 2) * 1000);
+    EXPECT_EQ(narrowed.endTimeMs, (end + 1) * 1000) << "the last second is included";
+
+    // Coming back to the general tab takes the whole range again: no filter the slider does not show.
+    page.UpperTabs()->setCurrentIndex(1);
+    page.UpperTabs()->setCurrentIndex(0);
+    EXPECT_EQ(g.GetSettingInfo().timeFilter, 0);
+    EXPECT_EQ(slider->Left(), 0.0);
+}
+
+TEST(AdvancedSetting, FrameCountIsCorrectedOnLeaving) {
+    ConvPage c;
+    CDataConverter& page = c.Open();
+    CAdvancedSetting& a = *page.Advanced();
+    page.UpperTabs()->setCurrentIndex(1);
+    auto* frames = a.Ctrl<QLineEdit>(IDC_ADV_FRAMES);
+
+    struct Case {
+        const char* typed;
+        std::wstring message;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"9999", FormatCountText(LoadLangString(530), 10000), "10000"},
+        {"3000000", LoadLangString(529), "2000000"},
+        {"15000", L"", "15000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        c.h.boxes.shown.clear();
+        TypeInto(frames, k.typed);
+        EXPECT_EQ(frames->text(), QString::fromLatin1(k.after));
+        if (k.message.empty()) {
+            EXPECT_TRUE(c.h.boxes.shown.empty());
+        } else {
+            ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+            EXPECT_EQ(c.h.boxes.shown[0].text, k.message);
+            EXPECT_EQ(c.h.boxes.shown[0].caption, LoadLangString(IDS_CONV_CAPTION));
+        }
+    }
+
+    // Leaving the tab with 9999 typed: the message, and the tab stays.
+    c.h.boxes.shown.clear();
+    frames->setText(QStringLiteral("9999"));
+    page.UpperTabs()->setCurrentIndex(0);
+    EXPECT_EQ(page.UpperTabs()->currentIndex(), 1);
+    EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{FormatCountText(LoadLangString(530), 10000)});
+    page.UpperTabs()->setCurrentIndex(0);  // now the count is right
+    EXPECT_EQ(page.UpperTabs()->currentIndex(), 0);
+}
+
+TEST(AdvancedSetting, OutputTypeSetsTheLimits) {
+    ConvPage c;
+    CDataConverter& page = c.Open();
+    CAdvancedSetting& a = *page.Advanced();
+    c.h.modal.hook = [](QDialog&) { return IDCANCEL; };
+
+    page.UpperTabs()->setCurrentIndex(1);
+    a.Ctrl<QRadioButton>(IDC_ADV_BY_SIZE)->click();
+    page.UpperTabs()->setCurrentIndex(0);
+    Choose(*page.General(), IDC_GEN_TYPE, kOutputMat);
+    page.UpperTabs()->setCurrentIndex(1);
+    EXPECT_EQ(Label(a, IDC_ADV_FRAMES_LABEL), FormatCountText(LoadLangString(112), 20000000));
+    EXPECT_TRUE(a.Ctrl<QRadioButton>(IDC_ADV_BY_FRAMES)->isChecked()) << "no split by size for MAT";
+    EXPECT_FALSE(a.Ctrl<QRadioButton>(IDC_ADV_BY_SIZE)->isEnabled());
+
+    page.UpperTabs()->setCurrentIndex(0);
+    Choose(*page.General(), IDC_GEN_TYPE, kExportAsc);
+    page.UpperTabs()->setCurrentIndex(1);
+    EXPECT_TRUE(a.Ctrl<QRadioButton>(IDC_ADV_RELATIVE)->isChecked());
+    EXPECT_FALSE(a.Ctrl<QRadioButton>(IDC_ADV_RELATIVE)->isEnabled());
+    EXPECT_FALSE(a.Ctrl<QRadioButton>(IDC_ADV_ABSOLUTE)->isEnabled());
+    EXPECT_EQ(a.GetSettingInfo().relativeTime, 1);
+
+    // The identifier edit undoes what is no identifier.
+    page.UpperTabs()->setCurrentIndex(0);
+    Choose(*page.General(), IDC_GEN_TYPE, kExportTxt);
+    page.UpperTabs()->setCurrentIndex(1);
+    auto* id = a.Ctrl<QLineEdit>(IDC_ADV_TRIGGER_ID);
+    ASSERT_TRUE(id->isEnabled());
+    TypeInto(id, "1FG");
+    EXPECT_EQ(id->text(), QStringLiteral("1F"));
+}
+
+TEST(ConvertSettings, StoredAtReleaseAndTakenAtStart) {
+    ConvPage c;
+    testkit::WriteFile(c.h.Folder() + "/config.ini",
+                       "[PATH]\r\nsrcpath=/data/run1\r\n[SEL]\r\nnto=5\r\nbfrmcount=0\r\n[TRIGGER]\r\nmode=1\r\n");
+    c.fake.files = {{L"/data/run1/a.CRF", "2016-02-19 17:30:01", "2016-02-19 17:40:01"}};
+    CDataConverter& page = c.Open();
+    // The stored folder is scanned at once; the stored type's limits apply (ASC: no trigger text).
+    EXPECT_EQ(page.FileList()->List()->RowCount(), 1);
+    EXPECT_EQ(page.Advanced()->GetSettingInfo().triggerMode, 0);
+    EXPECT_EQ(page.Advanced()->GetSettingInfo().relativeTime, 1);
+
+    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), "/data/out");
+    page.Release();
+    const std::string ini = testkit::ReadFile(c.h.Folder() + "/config.ini");
+    EXPECT_NE(ini.find("dstpath=/data/out"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("nto=5"), std::string::npos) << ini;
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The conversion page and its dialogs in both languages: every bound text is
+// there, no text is cut, no two controls overlap, with each tab shown. With
+// CONVERT_SHOTS=<folder> the same views are saved as pictures from a virtual
+// screen (after a scan and during a run), for people to look at.
+#include "ConvertUiTestUtil.h"
+
+#include "app/convert/ui/AdvancedSetting.h"
+#include "app/convert/ui/DialogTimerIDSelect.h"
+#include "app/convert/ui/DialogTimerIDSelectIds.h"
+#include "app/convert/ui/InfoDisplayDlg.h"
+#include "app/convert/ui/ListCtrlEx.h"
+#include "app/convert/ui/MatFileSettingDialog.h"
+#include "app/convert/ui/MatFileSettingDialogIds.h"
+#include "platform/CodePage.h"
+#include "app/kit/TabHost.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/pages/PageChecks.h"
+
+#include <QPixmap>
+
+#include <cstdlib>
+
+using namespace convui;
+
+namespace {
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += "\n  " + l;
+    return s;
+}
+
+struct View {
+    int upper, lower;
+    const char* name;
+};
+constexpr View kViews[] = {{0, 0, "general_files"}, {1, 1, "advanced_log"}};
+
+void CheckHost(const CCtrlHost& host, const char* what) {
+    const auto empty = testkit::EmptyBoundTexts(host);
+    EXPECT_TRUE(empty.empty()) << what << Join(empty);
+}
+
+void CheckShown(QWidget& w, const std::string& what) {
+    const auto clipped = testkit::ClippedTexts(&w);
+    EXPECT_TRUE(clipped.empty()) << what << Join(clipped);
+    const auto overlaps = testkit::OverlappingControls(&w);
+    EXPECT_TRUE(overlaps.empty()) << what << Join(overlaps);
+}
+
+// The page after a scan of two files, with a run going on when `running`.
+void ShowPage(ConvPage& c, bool running) {
+    c.fake.files = {{L"/data/run1/0001.CRF", "2016-02-19 17:30:01", "2016-02-19 17:40:01"},
+                    {L"/data/run1/0002.CRF", "2016-02-19 17:40:02", "2016-02-19 17:50:00"}};
+    c.Open();
+    c.Scan(L"/data/run1");
+    if (running) {
+        c.fake.work = [](IFrameXport::IOnTransDataListener* l) {
+            l->OnMessage(L"Reading: /data/run1/0001.CRF");
+            l->OnProgress(42.0);
+        };
+        c.StartHeld();
+        testkit::WaitUntilQt([&] { return c.page->InfoPanel()->List()->RowCount() > 0; });
+    }
+}
+
+void Shoot(QWidget& w, const std::string& file) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(file))) << file;
+}
+
+void Finish(ConvPage& c) {
+    c.fake.startGate.Open();
+    c.WaitIdle();
+}
+
+TEST(ConvertScreens, TextsFitInBothLanguages) {
+    ConvPage c;
+    ShowPage(c, false);
+    CDataConverter& page = *c.page;
+    for (auto lang : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        c.h.SetLanguage(lang);
+        const std::string tag = lang == testkit::UiLanguage::Chinese ? "zh " : "en ";
+        CheckHost(page, "page");
+        CheckHost(*page.General(), "general");
+        CheckHost(*page.Advanced(), "advanced");
+        CheckHost(*page.FileList(), "file list");
+        CheckHost(*page.InfoPanel(), "log");
+        for (const View& v : kViews) {
+            page.UpperTabs()->setCurrentIndex(v.upper);
+            page.LowerTabs()->setCurrentIndex(v.lower);
+            page.resize(page.sizeHint().expandedTo(QSize(800, 560)));
+            QApplication::processEvents();
+            CheckShown(page, tag + v.name);
+        }
+        page.UpperTabs()->setCurrentIndex(0);
+
+        CMatFileSettingDialog mat(nullptr, &page);
+        mat.EnsureBuilt();
+        mat.show();
+        CheckHost(mat, "MAT dialog");
+        CheckShown(mat, tag + "MAT dialog");
+        CDialogTimerIDSelect ids(&page);
+        ids.EnsureBuilt();
+        ids.show();
+        CheckHost(ids, "identifier dialog");
+        CheckShown(ids, tag + "identifier dialog");
+    }
+}
+
+TEST(ConvertScreens, PicturesForALook) {
+    const char* folder = std::getenv("CONVERT_SHOTS");
+    if (!folder) GTEST_SKIP() << "set CONVERT_SHOTS to a folder for the pictures";
+    RUN_ON_VIRTUAL_SCREEN("CONVERT_SHOTS_ON_XVFB", "1600x1200x24");
+    for (bool running : {false, true}) {
+        ConvPage c;
+        ShowPage(c, running);
+        CDataConverter& page = *c.page;
+        for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+            c.h.SetLanguage(lang);
+            for (const View& v : kViews) {
+                page.UpperTabs()->setCurrentIndex(v.upper);
+                if (!running) page.LowerTabs()->setCurrentIndex(v.lower);
+                page.resize(page.sizeHint().expandedTo(QSize(800, 560)));
+                Shoot(page, std::string(folder) + "/page_" + v.name + (running ? "_running_" : "_") + tag + ".png");
+            }
+            page.UpperTabs()->setCurrentIndex(0);
+            if (running) continue;
+            TimerIdInfo info;
+            info.timedIdsAll[0] = {0x100, 0x101, 0x80000200u};
+            info.timedIdsAll[2] = {0x7FF};
+            CDialogTimerIDSelect ids(&page);
+            ids.SetInfo(info);
+            ids.EnsureBuilt();
+            c.h.timers.Fire(&ids, kTimerIdFillTimer);
+            ids.show();
+            Shoot(ids, std::string(folder) + "/timer_ids_" + tag + ".png");
+            const auto codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+            MatSettingInfo chosen;
+            LoadMatDbcFiles(codec, {plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/toyota_2017_ref_pt.dbc")}, chosen);
+            CMatFileSettingDialog mat(codec, &page);
+            mat.SetInfo(chosen);
+            mat.EnsureBuilt();
+            c.h.timers.Fire(&mat, kMatFillTimer);
+            mat.show();
+            Shoot(mat, std::string(folder) + "/mat_" + tag + ".png");
+        }
+        if (running) Finish(c);
+    }
+}
+
+}  // namespace
