@@ -1,6 +1,7 @@
 #include "app/pages/logic/PageLogicUtil.h"
 
 #include "app/GenGlobal.h"
+#include "platform/NumText.h"
 
 #include <cwctype>
 #include <limits>
@@ -45,4 +46,25 @@ std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& v
     std::wstring text = LoadLangString(id);
     if (size_t at = text.find(spec); at != std::wstring::npos) text.replace(at, spec.size(), value);
     return text;
+}
+
+std::uint32_t ReadUnsigned32Sat(std::wstring_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    std::uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+        if (magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    }
+    const auto value = static_cast<std::uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
+
+std::wstring RangeFieldText(const std::wstring& text, std::int64_t min, std::int64_t max, bool leaving) {
+    if (!leaving && text.empty()) return text;
+    std::int64_t value = std::min(plat::ParseInt64Prefix(text), max);
+    if (leaving) value = std::max(value, min);
+    return plat::WFormat(L"%lld", static_cast<long long>(value));
 }
