@@ -31,6 +31,8 @@ public:
     // The device form as it goes to the device (legacy code page, CR LF);
     // prepares the object for it first (PrepareDeviceForm).
     std::string BuildDeviceImage();
+    // The file form as it goes to a file (legacy code page).
+    std::string BuildFileImage();
 
 protected:
     // Adjustments the device form needs in the object itself (none by default).
@@ -40,8 +42,12 @@ protected:
     // Reads the image by size query and read, then the device form; 1 on
     // success, 0 (object unchanged) when the device gives none.
     int UploadBySize();
-    // Parses an image from the device and reads the device form.
-    void ReadDeviceImage(const std::string& bytes);
+    // Parses an image from the device and reads the device form; false (object
+    // unchanged) when the image holds no section of this configuration.
+    bool ReadDeviceImage(const std::string& bytes);
+    // True when the document holds keys in at least one section that this model
+    // writes in either form; anything else is not a configuration of the family.
+    bool HoldsOwnSection(const IniDocument& doc);
 
     int m_type;
 };

@@ -194,6 +194,16 @@ std::int32_t CFrameXportMgr::Run() {
     return result;
 }
 
+void CFrameXportMgr::ReportDamage(const std::wstring& path) {
+    DTU_DamagedBlock block{};
+    while (DTU_GetDamagedBlock(reader_, damageReported_, &block)) {
+        ++damageReported_;
+        const std::wstring message = DamagedBlockMessage(path, block);
+        XportNotifier::Instance().Notify(message);
+        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+    }
+}
+
 std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     const std::wstring& path = sources_[index];
     const std::string legacy = plat::WideToLegacy(path);
@@ -208,6 +218,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     chunkCount_ = (static_cast<std::uint64_t>(DTU_GetFileSize(reader_)) + kReadSize - 1) / kReadSize;
     if (chunkCount_ == 0) chunkCount_ = 1;
     chunkIndex_ = 0;
+    damageReported_ = 0;
 
     std::uint64_t base = 0;
     if (dataType == 1) {
@@ -236,7 +247,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
         std::uint32_t consumed = 0, length = 0;
         std::uint8_t compressed = 0;
-        if (!DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed)) {
+        const bool read = DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed);
+        ReportDamage(path);
+        if (!read) {
             // A version-3 reader fails once its data are used up; only a file
             // that gives nothing at all failed to read.
             if (k == 0) {

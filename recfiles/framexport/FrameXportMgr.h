@@ -43,6 +43,9 @@ public:
 private:
     std::int32_t Run();
     std::int32_t ConvertFile(std::size_t index, bool* ended);
+    // Tells the listener and the log of the damaged blocks the reader found
+    // since the last call for this file.
+    void ReportDamage(const std::wstring& path);
     std::int32_t WriteFailure() const;
 
     IOnTransDataListener* listener_ = nullptr;
@@ -66,6 +69,7 @@ private:
     std::size_t fileIndex_ = 0;
     std::size_t fileCount_ = 0;
     std::uint64_t chunkIndex_ = 0;
+    std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
     std::uint64_t chunkCount_ = 1;
 };
 
