@@ -38,8 +38,8 @@ int FindSameAutoSendMsg(const AutoSendCfg& cfg, const AutoSendMsg& msg, int skip
     return -1;
 }
 
-const std::array<ListColumn, 9>& AutoSendColumns() {
-    static const std::array<ListColumn, 9> kColumns = {{
+const std::array<ReportColumn, 9>& AutoSendColumns() {
+    static const std::array<ReportColumn, 9> kColumns = {{
         {759, 40}, {760, 40}, {761, 75}, {762, 50}, {763, 50}, {764, 55}, {765, 55}, {127, 55}, {766, 140},
     }};
     return kColumns;
@@ -49,10 +49,9 @@ std::wstring SendCountText(std::int32_t cnt) {
     return cnt == -1 ? std::wstring(L"-1") : plat::WFormat(L"%u", static_cast<unsigned>(cnt));
 }
 
-std::array<std::wstring, 9> AutoSendRowTexts(int row, const AutoSendMsg& msg) {
+std::array<std::wstring, 8> AutoSendRowTexts(const AutoSendMsg& msg) {
     const bool variables = msg.UseDataWithVar != 0 && !msg.DataWithVar.empty();
     return {
-        plat::WFormat(L"%d", row),
         plat::WFormat(L"%d", msg.Chn),
         plat::WFormat(L"0x%X", msg.ID),
         GetFrameFormatText((msg.Flag & kAutoSendFlagExt) != 0),

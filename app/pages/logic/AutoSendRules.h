@@ -3,6 +3,7 @@
 // entries are the same, the list's row texts, and the clamps of the send
 // time-out and of the item dialog's fields (identifier, period, count).
 #include "app/config/IniChannelSections.h"
+#include "app/kit/ReportList.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -26,14 +27,12 @@ bool SameAutoSendMsg(const AutoSendMsg& a, const AutoSendMsg& b);
 // Index of the first entry in use (other than skip) equal to msg; -1 when none.
 int FindSameAutoSendMsg(const AutoSendCfg& cfg, const AutoSendMsg& msg, int skip = -1);
 
-// List columns: header string id and width in pixels.
-struct ListColumn {
-    UINT headerId;
-    int width;
-};
-const std::array<ListColumn, 9>& AutoSendColumns();
-// The nine cells of entry row (numbered from 0).
-std::array<std::wstring, 9> AutoSendRowTexts(int row, const AutoSendMsg& msg);
+// List columns: header string id and width in pixels; the first one numbers
+// the rows from 0.
+const std::array<ReportColumn, 9>& AutoSendColumns();
+// The cells after the row number: channel, ID, format, type, period, count,
+// collision check time, data.
+std::array<std::wstring, 8> AutoSendRowTexts(const AutoSendMsg& msg);
 // A count as the list and the dialog show it: "-1" for ever, else unsigned.
 std::wstring SendCountText(std::int32_t cnt);
 

@@ -51,6 +51,7 @@ int LowPowerShownBoxes(int model) {
     return row ? std::clamp(row->CanCount, 0, kCanChannelBoxes) : -1;
 }
 
-std::wstring IdleTimeoutFieldText(const std::wstring& text, bool leaving) {
-    return RangeFieldText(text, kIdleTimeoutMin, kIdleTimeoutMax, leaving);
+const NumberRule& IdleTimeoutRule() {
+    static const NumberRule kRule{.min = kIdleTimeoutMin, .max = kIdleTimeoutMax};
+    return kRule;
 }

@@ -3,6 +3,7 @@
 // dialog show them, the boxes each model shows, and the low-power record's
 // defaults and idle time-out clamps.
 #include "app/config/CANFDCfg.h"
+#include "app/kit/NumberRule.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -29,6 +30,5 @@ CANFDLowPowerCfg LowPowerDefaults();
 // Boxes the low-power page shows: the model's CAN channels (at most 24); -1
 // for an index without a model-table row (the boxes stay as they are).
 int LowPowerShownBoxes(int model);
-// Idle time-out field: while typing at most 65535 (an empty field stays);
-// leaving, loading and saving also raise it to at least 10.
-std::wstring IdleTimeoutFieldText(const std::wstring& text, bool leaving);
+// Idle time-out field, 10..65535 seconds.
+const NumberRule& IdleTimeoutRule();

@@ -70,8 +70,8 @@ DataVariableField NewDataVariable(const std::vector<DataVariableField>& vars) {
 
 bool IsSystemVariableName(const std::wstring& name) { return !name.empty() && name[0] == L'$'; }
 
-const std::array<DataVarColumn, 5>& DataVarColumns() {
-    static const std::array<DataVarColumn, 5> kColumns = {{
+const std::array<ReportColumn, 5>& DataVarColumns() {
+    static const std::array<ReportColumn, 5> kColumns = {{
         {kIdsIndex, 40}, {1154, 150}, {kIdsStartBit, 50}, {kIdsLength, 60}, {1161, 100},
     }};
     return kColumns;
@@ -81,9 +81,8 @@ std::wstring DataVarKindText(const std::wstring& name) {
     return LoadLangString(IsSystemVariableName(name) ? kIdsSystemVar : kIdsConstant) + L":" + name;
 }
 
-std::array<std::wstring, 5> DataVarRowTexts(int row, const DataVariableField& var) {
+std::array<std::wstring, 4> DataVarRowTexts(const DataVariableField& var) {
     return {
-        plat::WFormat(L"%d", row),
         DataVarKindText(var.Name),
         plat::WFormat(L"%d", var.StartBit),
         plat::WFormat(L"%d", var.Length),

@@ -1,7 +1,6 @@
 #include "app/pages/logic/LinChannelRules.h"
 
 #include "app/ResourceText.h"
-#include "app/pages/logic/PageLogicUtil.h"
 #include "app/Utility.h"
 #include "platform/NumText.h"
 
@@ -63,8 +62,9 @@ LinVersion LinVersionOfFeature(std::int32_t feature) {
     return LinVersionCustom;
 }
 
-std::wstring LinTimeoutFieldText(const std::wstring& text, bool leaving) {
-    return RangeFieldText(text, kLinTimeoutMin, kLinTimeoutMax, leaving);
+const NumberRule& LinTimeoutRule() {
+    static const NumberRule kRule{.min = kLinTimeoutMin, .max = kLinTimeoutMax};
+    return kRule;
 }
 
 void CLinChannelForm::InitCombos() {
@@ -97,7 +97,7 @@ void CLinChannelForm::LoadChannel(const CANFDLinChannelCfg& cfg) {
     const double stop = cfg.UartStopBit;
     stopBits = Offered(kStopBits, stop >= 0 && stop < 3 ? static_cast<DWORD>(stop) : 0xFFFFFFFFu);
     parity = Offered(kParities, static_cast<DWORD>(cfg.UartParity));
-    timeoutText = LinTimeoutFieldText(plat::WFormat(L"%d", cfg.UartPacketTimeout), true);
+    timeoutText = LinTimeoutRule().Text(LinTimeoutRule().Clamped(cfg.UartPacketTimeout)).toStdWString();
     ApplySwitch();
 }
 
@@ -114,7 +114,8 @@ void CLinChannelForm::SaveChannel(CANFDLinChannelCfg& cfg) const {
     cfg.UartDataBit = static_cast<std::int32_t>(dataBits);
     cfg.UartParity = static_cast<std::int32_t>(parity);
     cfg.UartStopBit = static_cast<double>(stopBits);
-    cfg.UartPacketTimeout = CStrToInt(LinTimeoutFieldText(timeoutText, true));
+    const NumberRule& rule = LinTimeoutRule();
+    cfg.UartPacketTimeout = static_cast<std::int32_t>(rule.Clamped(rule.Read(QString::fromStdWString(timeoutText))));
 }
 
 void CLinChannelForm::OnEnableClicked(bool ticked) {

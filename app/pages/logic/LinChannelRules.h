@@ -5,8 +5,9 @@
 // form into its widgets; the owner page hears of every switch through the
 // notices (channel index | 0x100 on in LIN mode, | 0x200 on in UART mode,
 // the bare index when off).
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
+#include "app/kit/NumberRule.h"
 #include "platform/WinTypes.h"
 
 #include <span>
@@ -35,9 +36,8 @@ bool LinFeaturesShown(int model);
 // Version for a stored Feature: 3 "V2.0+", 0 "V1.2", any other the custom entry.
 LinVersion LinVersionOfFeature(std::int32_t feature);
 
-// The packet time-out field: while typing at most 5000 (an empty field
-// stays); leaving, loading and saving also raise it to at least 1.
-std::wstring LinTimeoutFieldText(const std::wstring& text, bool leaving);
+// The packet time-out field, 1..5000.
+const NumberRule& LinTimeoutRule();
 
 class CLinChannelForm {
 public:

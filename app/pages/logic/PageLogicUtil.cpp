@@ -1,7 +1,6 @@
 #include "app/pages/logic/PageLogicUtil.h"
 
 #include "app/GenGlobal.h"
-#include "platform/NumText.h"
 
 #include <cwctype>
 #include <limits>
@@ -60,11 +59,4 @@ std::uint32_t ReadUnsigned32Sat(std::wstring_view text) {
     }
     const auto value = static_cast<std::uint32_t>(magnitude);
     return negative ? 0u - value : value;
-}
-
-std::wstring RangeFieldText(const std::wstring& text, std::int64_t min, std::int64_t max, bool leaving) {
-    if (!leaving && text.empty()) return text;
-    std::int64_t value = std::min(plat::ParseInt64Prefix(text), max);
-    if (leaving) value = std::max(value, min);
-    return plat::WFormat(L"%lld", static_cast<long long>(value));
 }

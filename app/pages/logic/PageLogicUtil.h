@@ -26,8 +26,3 @@ std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& v
 // negates in 32 bits), decimal digits; a magnitude above 4294967295
 // saturates there. 0 when no digit follows.
 std::uint32_t ReadUnsigned32Sat(std::wstring_view text);
-
-// A decimal field kept in min..max: while typing only the maximum applies (so
-// that the first digits of a larger number may be typed) and an empty field
-// stays empty; leaving the field, loading and saving apply both.
-std::wstring RangeFieldText(const std::wstring& text, std::int64_t min, std::int64_t max, bool leaving);

@@ -55,25 +55,19 @@ TEST(AutoSendRulesTest, RowTexts) {
     m.Data[2] = 0xFF;
     m.Cnt = -2;
     m.Timeout = 20;
-    auto cells = AutoSendRowTexts(0, m);
-    EXPECT_EQ(cells[0], L"0");
-    EXPECT_EQ(cells[1], L"1");
-    EXPECT_EQ(cells[2], L"0x1AB");
-    EXPECT_EQ(cells[3], L"扩展帧");
-    EXPECT_EQ(cells[4], L"远程帧");
-    EXPECT_EQ(cells[5], L"1000");
-    EXPECT_EQ(cells[6], L"4294967294");
-    EXPECT_EQ(cells[7], L"20");
-    EXPECT_EQ(cells[8], L"01 AB FF");
+    const auto cells = AutoSendRowTexts(m);
+    const std::array<std::wstring, 8> expected = {L"1",    L"0x1AB",      L"扩展帧", L"远程帧",
+                                                  L"1000", L"4294967294", L"20",     L"01 AB FF"};
+    EXPECT_EQ(cells, expected);
 
     // Variables ticked but empty: the bytes; ticked with text: the text.
     m.UseDataWithVar = 1;
-    EXPECT_EQ(AutoSendRowTexts(4, m)[8], L"01 AB FF");
+    EXPECT_EQ(AutoSendRowTexts(m)[7], L"01 AB FF");
     m.DataWithVar = L"$year(0|16@1-[1.000|0.000])";
-    EXPECT_EQ(AutoSendRowTexts(4, m)[8], m.DataWithVar);
+    EXPECT_EQ(AutoSendRowTexts(m)[7], m.DataWithVar);
     m.Cnt = -1;
-    EXPECT_EQ(AutoSendRowTexts(4, m)[6], L"-1");
-    EXPECT_EQ(AutoSendColumns()[7].headerId, 127u);
+    EXPECT_EQ(AutoSendRowTexts(m)[5], L"-1");
+    EXPECT_EQ(AutoSendColumns()[7].stringId, 127u);
 }
 
 TEST(AutoSendRulesTest, FieldRules) {

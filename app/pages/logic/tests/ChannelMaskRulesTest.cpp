@@ -38,20 +38,6 @@ TEST(ChannelMaskRulesTest, BoxesByModelAndMasks) {
     EXPECT_EQ(LowPowerDefaults(), (CANFDLowPowerCfg{0, 1000, 0}));
 }
 
-TEST(ChannelMaskRulesTest, IdleTimeoutField) {
-    struct Case {
-        const wchar_t* text;
-        bool leaving;
-        const wchar_t* out;
-    };
-    const Case cases[] = {
-        {L"1", false, L"1"},          {L"100", false, L"100"},   {L"1000", false, L"1000"},
-        {L"70000", false, L"65535"},  {L"1", true, L"10"},       {L"", true, L"10"},
-        {L"", false, L""},            {L"-5", true, L"10"},      {L"65535", true, L"65535"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IdleTimeoutFieldText(c.text, c.leaving), c.out) << c.text << c.leaving;
-}
-
 TEST(ChannelMaskRulesTest, TimePeriods) {
     EXPECT_EQ(FormatTimePeriod({1, 3600, 7200, 0}), L"范围外 01:00-02:00");
     EXPECT_EQ(FormatTimePeriod({0, 8 * 3600 + 30 * 60, 23 * 3600 + 59 * 60, 3}), L"范围内 08:30-23:59");

@@ -41,7 +41,7 @@ TEST(DataVarRulesTest, TextForm) {
     EXPECT_DOUBLE_EQ(vars[0].Factor, 2.0);
     EXPECT_DOUBLE_EQ(vars[0].Offset, 1.5);
     EXPECT_EQ(FormatDataVarText(vars), upper);
-    EXPECT_EQ(DataVarRowTexts(0, vars[0])[1], L"系统变量:$YEAR");
+    EXPECT_EQ(DataVarRowTexts(vars[0])[0], L"系统变量:$YEAR");
     DataVarEditFields f = DataVarToFields(vars[0]);
     EXPECT_TRUE(f.system);
     EXPECT_EQ(f.systemIndex, 0) << "$YEAR selects $year";
@@ -55,12 +55,8 @@ TEST(DataVarRulesTest, EditorTexts) {
     c.Name = L"5";
     c.StartBit = 16;
     c.Factor = 0.5;
-    const auto cells = DataVarRowTexts(3, c);
-    EXPECT_EQ(cells[0], L"3");
-    EXPECT_EQ(cells[1], L"常量值:5");
-    EXPECT_EQ(cells[2], L"16");
-    EXPECT_EQ(cells[3], L"8");
-    EXPECT_EQ(cells[4], L"[0.500|0.000]");
+    const std::array<std::wstring, 4> cells = {L"常量值:5", L"16", L"8", L"[0.500|0.000]"};
+    EXPECT_EQ(DataVarRowTexts(c), cells);
     EXPECT_EQ(DataVarTooltip(c), L"常量值:5 起始位:16 长度(位):8");
     EXPECT_EQ(DataVarOutsideText(2), L"索引2数据的起始位或长度超出数据长度限制");
 

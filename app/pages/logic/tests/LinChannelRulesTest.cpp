@@ -151,11 +151,10 @@ TEST(LinChannelRulesTest, UartFieldsRoundTrip) {
     EXPECT_EQ(LinBaudRates().size(), 8u);
     EXPECT_EQ(UartBaudRates().size(), 9u);
 
-    // Typing clamps only the maximum, so "1000" can be typed digit by digit.
-    EXPECT_EQ(LinTimeoutFieldText(L"1", false), L"1");
-    EXPECT_EQ(LinTimeoutFieldText(L"0", false), L"0");
-    EXPECT_EQ(LinTimeoutFieldText(L"0", true), L"1");
-    EXPECT_EQ(LinTimeoutFieldText(L"9000", false), L"5000");
+    // A save keeps the time-out within 1..5000.
+    form.timeoutText = L"9000";
+    form.SaveChannel(saved);
+    EXPECT_EQ(saved.UartPacketTimeout, 5000);
     form.timeoutText = L"";
     form.SaveChannel(saved);
     EXPECT_EQ(saved.UartPacketTimeout, 1);
