@@ -16,8 +16,8 @@ bool EmptyWhileTyping(const std::wstring& text, bool leaving) { return !leaving 
 
 }  // namespace
 
-AutoSendMsg NewAutoSendMsg(const AutoSendCfg& cfg) {
-    if (cfg.Num > 0 && cfg.Num <= kAutoSendMaxMsgs) return cfg.Msgs[static_cast<size_t>(cfg.Num - 1)];
+AutoSendMsg NewAutoSendMsg(const std::vector<AutoSendMsg>& list) {
+    if (!list.empty()) return list.back();
     AutoSendMsg msg;
     msg.DataLen = 8;
     msg.Period = 1000;
@@ -29,13 +29,6 @@ bool SameAutoSendMsg(const AutoSendMsg& a, const AutoSendMsg& b) {
     return a.ID == b.ID && a.Chn == b.Chn && a.Flag == b.Flag && a.DataLen == b.DataLen &&
            std::memcmp(a.Data, b.Data, sizeof(a.Data)) == 0 && a.Period == b.Period && a.Cnt == b.Cnt &&
            a.UseDataWithVar == b.UseDataWithVar && a.Timeout == b.Timeout && a.DataWithVar == b.DataWithVar;
-}
-
-int FindSameAutoSendMsg(const AutoSendCfg& cfg, const AutoSendMsg& msg, int skip) {
-    const int num = std::clamp(cfg.Num, 0, kAutoSendMaxMsgs);
-    for (int i = 0; i < num; ++i)
-        if (i != skip && SameAutoSendMsg(cfg.Msgs[static_cast<size_t>(i)], msg)) return i;
-    return -1;
 }
 
 const std::array<ReportColumn, 9>& AutoSendColumns() {

@@ -21,11 +21,9 @@ constexpr std::uint8_t kAutoSendFlagRemote = 0x20;
 
 // The entry "添加" offers: ID 0, eight zero bytes, period 1000, count -1 on an
 // empty list; a copy of the last entry otherwise.
-AutoSendMsg NewAutoSendMsg(const AutoSendCfg& cfg);
+AutoSendMsg NewAutoSendMsg(const std::vector<AutoSendMsg>& list);
 // Every field counts, the variable text included.
 bool SameAutoSendMsg(const AutoSendMsg& a, const AutoSendMsg& b);
-// Index of the first entry in use (other than skip) equal to msg; -1 when none.
-int FindSameAutoSendMsg(const AutoSendCfg& cfg, const AutoSendMsg& msg, int skip = -1);
 
 // List columns: header string id and width in pixels; the first one numbers
 // the rows from 0.

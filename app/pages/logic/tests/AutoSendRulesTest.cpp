@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 AutoSendMsg Entry(std::uint32_t id, const wchar_t* vars = L"") {
@@ -18,8 +20,8 @@ AutoSendMsg Entry(std::uint32_t id, const wchar_t* vars = L"") {
 }
 
 TEST(AutoSendRulesTest, NewEntryAndSameness) {
-    AutoSendCfg cfg;
-    const AutoSendMsg first = NewAutoSendMsg(cfg);
+    std::vector<AutoSendMsg> list;
+    const AutoSendMsg first = NewAutoSendMsg(list);
     EXPECT_EQ(first.ID, 0u);
     EXPECT_EQ(first.DataLen, 8);
     for (BYTE b : first.Data) EXPECT_EQ(b, 0);
@@ -28,21 +30,25 @@ TEST(AutoSendRulesTest, NewEntryAndSameness) {
     EXPECT_EQ(first.UseDataWithVar, 0);
     EXPECT_TRUE(first.DataWithVar.empty());
 
-    cfg.Num = 2;
-    cfg.Msgs[0] = Entry(1);
-    cfg.Msgs[1] = Entry(2, L"$day(0|16@1-[1.000|0.000])");
-    const AutoSendMsg copy = NewAutoSendMsg(cfg);
-    EXPECT_TRUE(SameAutoSendMsg(copy, cfg.Msgs[1]));
-    EXPECT_EQ(FindSameAutoSendMsg(cfg, copy), 1);
-    EXPECT_EQ(FindSameAutoSendMsg(cfg, copy, 1), -1) << "an entry is not compared with itself";
+    list = {Entry(1), Entry(2, L"$day(0|16@1-[1.000|0.000])")};
+    const AutoSendMsg copy = NewAutoSendMsg(list);
+    EXPECT_TRUE(SameAutoSendMsg(copy, list[1]));
+    EXPECT_FALSE(SameAutoSendMsg(copy, list[0]));
 
-    // Only the variable text differs: still another entry.
-    AutoSendMsg other = cfg.Msgs[1];
-    other.DataWithVar = L"$day(0|8@1-[1.000|0.000])";
-    EXPECT_EQ(FindSameAutoSendMsg(cfg, other), -1);
-    // Entries past Num do not count.
-    cfg.Msgs[2] = Entry(3);
-    EXPECT_EQ(FindSameAutoSendMsg(cfg, Entry(3)), -1);
+    // Any one field apart makes another entry, the variable text included.
+    const std::function<void(AutoSendMsg&)> changes[] = {
+        [](AutoSendMsg& m) { m.DataWithVar = L"$day(0|8@1-[1.000|0.000])"; },
+        [](AutoSendMsg& m) { m.Data[7] = 1; },
+        [](AutoSendMsg& m) { m.Timeout = 1; },
+        [](AutoSendMsg& m) { m.UseDataWithVar = 1; },
+        [](AutoSendMsg& m) { m.Flag = kAutoSendFlagRemote; },
+        [](AutoSendMsg& m) { m.Cnt = 0; },
+    };
+    for (const auto& change : changes) {
+        AutoSendMsg other = copy;
+        change(other);
+        EXPECT_FALSE(SameAutoSendMsg(copy, other));
+    }
 }
 
 TEST(AutoSendRulesTest, RowTexts) {

@@ -1,0 +1,7 @@
+#pragma once
+// Column widths of the lists here are given for the Chinese texts; English
+// titles and cells ("Extended frame") may need more room.
+class CReportList;
+
+// Widens every column whose title or cells do not fit; wider columns stay.
+void FitColumnsToTexts(CReportList* list);
