@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstdlib>
+#include <string>
+
 namespace testkit {
 
 void LeaveEdit(QLineEdit* edit) {
@@ -73,6 +76,15 @@ QString TextIn(const QObject* root, int ctrlId) {
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
     ADD_FAILURE() << "control " << ctrlId << " has no text";
     return {};
+}
+
+void ShotIfAsked(QWidget* window, const std::string& name) {
+    const char* dir = std::getenv("LS_SHOTS_DIR");
+    if (!dir || !*dir) return;
+    window->show();
+    QApplication::processEvents();
+    const std::string file = std::string(dir) + "/" + name + ".png";
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(file))) << file;
 }
 
 }  // namespace testkit

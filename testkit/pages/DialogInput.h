@@ -36,4 +36,9 @@ void TickIn(const QObject* root, int ctrlId, bool on);
 // The text of an edit, label, button or combo.
 QString TextIn(const QObject* root, int ctrlId);
 
+// For people to look at: when LS_SHOTS_DIR names a folder, the window is
+// shown, grabbed and written there as <name>.png (run the test under Xvfb
+// with QT_QPA_PLATFORM=xcb for the real fonts). Nothing otherwise.
+void ShotIfAsked(QWidget* window, const std::string& name);
+
 }  // namespace testkit

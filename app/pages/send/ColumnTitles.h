@@ -3,5 +3,6 @@
 // titles and cells ("Extended frame") may need more room.
 class CReportList;
 
-// Widens every column whose title or cells do not fit; wider columns stay.
+// Widens every column whose title or cells do not fit (wider columns stay),
+// and keeps the list wide enough to show every column.
 void FitColumnsToTexts(CReportList* list);

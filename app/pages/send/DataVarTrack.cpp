@@ -230,6 +230,8 @@ QWidget* CDataVarTrack::Canvas() const { return m_canvas; }
 
 QRect CDataVarTrack::BlockRect(int row) const { return m_canvas->BlockRect(row); }
 
+int CDataVarTrack::XOfBit(double bit) const { return m_canvas->BitToX(bit); }
+
 void CDataVarTrack::SetBlocks(const std::vector<TrackBlock>& blocks) {
     m_blocks = blocks;
     if (m_selected >= static_cast<int>(m_blocks.size())) m_selected = -1;

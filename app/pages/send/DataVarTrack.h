@@ -46,6 +46,8 @@ public:
     QWidget* Canvas() const;
     // Where a block is drawn, in canvas coordinates (empty when out of view).
     QRect BlockRect(int row) const;
+    // The canvas x of a bit boundary in the current view.
+    int XOfBit(double bit) const;
 
 signals:
     // A drag moved or resized the block of row.

@@ -83,8 +83,8 @@ void CDialogCANDataWithVar::BuildDialog() {
     };
     BindRetext(list, [this, list] {
         list->RetextColumns();
-        FitColumnsToTexts(list);
         m_editor.Rebuild(list->SelectedRow());
+        FitColumnsToTexts(list);
         RebuildTrack();
     });
     connect(m_track, &CDataVarTrack::BlockChanged, this, &CDialogCANDataWithVar::OnBlockChanged);
