@@ -3,6 +3,7 @@
 #include "app/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
+#include "app/kit/DialogButtons.h"
 #include "app/kit/HexEdit.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/TextFilterEdit.h"
@@ -94,19 +95,12 @@ void CDialogAutoSendItem::BuildDialog() {
                          count, vars})
         e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 26);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (int b : {IDOK, IDCANCEL}) {
-        buttons->addWidget(AddCtrl<QPushButton>(b));
-        BindTemplateText(b);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(AddOkCancelRow(*this, [this] { OnOK(); }));
 
     BindCombo(IDC_ASITEM_FORMAT, kFormats, 0);
     BindCombo(IDC_ASITEM_TYPE, kTypes, 0);
-    Ctrl<QPushButton>(IDOK)->setDefault(true);
 
     m_idRule = CFieldRule::Attach(id, [this](const std::wstring& text, bool leaving) {
         return SendIdFieldText(text, Extended(), leaving);
@@ -118,8 +112,6 @@ void CDialogAutoSendItem::BuildDialog() {
     connect(Ctrl<QCheckBox>(IDC_ASITEM_USE_VARS), &QCheckBox::clicked, this, [this] { ApplyDataSource(); });
     connect(Ctrl<QCheckBox>(IDC_ASITEM_COLLISION), &QCheckBox::clicked, this, [this] { ApplyCollisionCheck(); });
     connect(edit, &QPushButton::clicked, this, [this] { OnEditVariables(); });
-    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 BOOL CDialogAutoSendItem::OnDialogInit() {

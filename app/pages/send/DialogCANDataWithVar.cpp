@@ -1,6 +1,7 @@
 #include "app/pages/send/ColumnTitles.h"
 #include "app/pages/send/DialogCANDataWithVar.h"
 
+#include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/logic/DataVarRules.h"
@@ -53,17 +54,10 @@ void CDialogCANDataWithVar::BuildDialog() {
     top->addLayout(side);
 
     m_track = AddCtrl<CDataVarTrack>(IDC_DWV_TRACK);
-    auto* ok = new QHBoxLayout;
-    ok->addStretch(1);
-    for (int b : {IDOK, IDCANCEL}) {
-        ok->addWidget(AddCtrl<QPushButton>(b));
-        BindTemplateText(b);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(m_track, 1);
-    layout->addLayout(ok);
-    Ctrl<QPushButton>(IDOK)->setDefault(true);
+    layout->addLayout(AddOkCancelRow(*this, [this] { OnOK(); }));
     resize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 34);
 
     ListEditorOptions options;
@@ -88,8 +82,6 @@ void CDialogCANDataWithVar::BuildDialog() {
         RebuildTrack();
     });
     connect(m_track, &CDataVarTrack::BlockChanged, this, &CDialogCANDataWithVar::OnBlockChanged);
-    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 BOOL CDialogCANDataWithVar::OnDialogInit() {

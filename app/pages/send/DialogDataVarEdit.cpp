@@ -1,6 +1,7 @@
 #include "app/pages/send/DialogDataVarEdit.h"
 
 #include "app/kit/CtrlUtility.h"
+#include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/TextFilterEdit.h"
@@ -81,14 +82,7 @@ void CDialogDataVarEdit::BuildDialog() {
         BindTemplateText(id);
         layout->addWidget(note);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (int b : {IDOK, IDCANCEL}) {
-        buttons->addWidget(AddCtrl<QPushButton>(b));
-        BindTemplateText(b);
-    }
-    layout->addLayout(buttons);
-    Ctrl<QPushButton>(IDOK)->setDefault(true);
+    layout->addLayout(AddOkCancelRow(*this, [this] { OnOK(); }));
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 
     BindRetext(Ctrl<QComboBox>(IDC_DVE_VARIABLE), [this] { FillVariables(); });
@@ -100,8 +94,6 @@ void CDialogDataVarEdit::BuildDialog() {
     connect(Ctrl<QComboBox>(IDC_DVE_VARIABLE), qOverload<int>(&QComboBox::activated), this,
             [this] { TakeDefaultLength(); });
     connect(Ctrl<QCheckBox>(IDC_DVE_HEX), &QCheckBox::clicked, this, [this] { OnHexClicked(); });
-    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // "年 ($year-16Bit)" ... in the current language, the selection kept.
