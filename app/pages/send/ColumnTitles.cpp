@@ -13,7 +13,8 @@ void FitColumnsToTexts(CReportList* list) {
         const int title = header->fontMetrics().horizontalAdvance(list->headerItem()->text(i)) + margins;
         const int needed = std::max(title, view->sizeHintForColumn(i));
         if (list->columnWidth(i) < needed) list->setColumnWidth(i, needed);
-        total += list->columnWidth(i);
+        // The last column (data, a long variable text) may scroll; its title must show.
+        total += i + 1 < list->columnCount() ? list->columnWidth(i) : title;
     }
     list->setMinimumWidth(total);
 }

@@ -4,5 +4,5 @@
 class CReportList;
 
 // Widens every column whose title or cells do not fit (wider columns stay),
-// and keeps the list wide enough to show every column.
+// and keeps the list wide enough to show every column but the last one's cells.
 void FitColumnsToTexts(CReportList* list);

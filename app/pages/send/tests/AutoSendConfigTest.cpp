@@ -211,6 +211,9 @@ TEST(AutoSendConfig, VariableEntriesSurviveTheFile) {
         a.h.Cfg().SetPSend(&cfg);
         a.h.Load();
         EXPECT_EQ(a.List()->Text(0, 8).toStdWString(), vars);
+        a.h.SetLanguage(testkit::UiLanguage::English);
+        EXPECT_EQ(a.List()->Text(1, 3), "Extended frame");
+        testkit::ShotIfAsked(&a.page, "page37_entries_en");
         saved = a.h.SavedDocument();
         path = a.h.Folder() + "/send.dtu";
         ASSERT_TRUE(testkit::WriteFile(path, saved));
