@@ -482,7 +482,7 @@ struct CANFDLinChannelCfg {
     std::int32_t Mode = 0;
     std::int32_t UartBaudrate = 0;
     std::int32_t UartDataBit = 0;
-    double UartStopBit = 0;  // 1, 1.5 or 2
+    double UartStopBit = 0;  // index of the stop-bit choice: 0 = 1, 1 = 1.5, 2 = 2 stop bits
     std::int32_t UartParity = 0;
     std::int32_t UartPacketTimeout = 0;
     void SetDefaults();

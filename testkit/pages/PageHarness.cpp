@@ -1,5 +1,7 @@
 #include "testkit/pages/PageHarness.h"
 
+#include "testkit/pages/DialogInput.h"
+
 #include "app/LangResource.h"
 #include "app/PageManager.h"
 #include "app/config/DeviceCfgFamilies.h"
@@ -127,65 +129,12 @@ CFormPage& PageHarness::Open(int pageId) {
 void PageHarness::Load() { m_page->LoadConfig(); }
 void PageHarness::Save() { m_page->SaveConfig(); }
 
-void PageHarness::Type(int ctrlId, const QString& text) {
-    auto* edit = Ctrl<QLineEdit>(ctrlId);
-    if (!edit) return;
-    edit->setFocus();
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &in);
-    edit->selectAll();
-    if (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
-    for (QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(edit, c.toLatin1());
-            continue;
-        }
-        // A character no key of the test keyboard has: a key event that carries it.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &release);
-    }
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &out);
-}
-
-void PageHarness::Choose(int ctrlId, DWORD value) {
-    auto* combo = Ctrl<QComboBox>(ctrlId);
-    if (!combo) return;
-    const int index = combo->findData(static_cast<uint>(value));
-    if (index < 0) {
-        ADD_FAILURE() << "combo " << ctrlId << " has no item of value " << value;
-        return;
-    }
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
-void PageHarness::Tick(int ctrlId, bool on) {
-    auto* box = Ctrl<QAbstractButton>(ctrlId);
-    if (box && box->isChecked() != on) Click(ctrlId);
-}
-
-void PageHarness::Click(int ctrlId) {
-    auto* button = Ctrl<QAbstractButton>(ctrlId);
-    if (!button) return;
-    if (!button->isEnabled()) {
-        ADD_FAILURE() << "button " << ctrlId << " is disabled";
-        return;
-    }
-    button->click();
-}
-
-QString PageHarness::Text(int ctrlId) const {
-    QWidget* w = m_page->GetDlgItem(ctrlId);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-    ADD_FAILURE() << "control " << ctrlId << " has no text";
-    return {};
-}
+// The user's input goes through the same helpers as a test's input on a dialog.
+void PageHarness::Type(int ctrlId, const QString& text) { TypeInto(m_page.get(), ctrlId, text); }
+void PageHarness::Choose(int ctrlId, DWORD value) { ChooseIn(m_page.get(), ctrlId, value); }
+void PageHarness::Tick(int ctrlId, bool on) { TickIn(m_page.get(), ctrlId, on); }
+void PageHarness::Click(int ctrlId) { ClickIn(m_page.get(), ctrlId); }
+QString PageHarness::Text(int ctrlId) const { return TextIn(m_page.get(), ctrlId); }
 
 std::string PageHarness::WrittenDocument() {
     const std::string path = m_folder.file("written" + std::to_string(++m_writes) + (IsJsonModel(m_model) ? ".json" : ".dtu"));

@@ -46,3 +46,17 @@ std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& v
     if (size_t at = text.find(spec); at != std::wstring::npos) text.replace(at, spec.size(), value);
     return text;
 }
+
+std::uint32_t ReadUnsigned32Sat(std::wstring_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    std::uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+        if (magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    }
+    const auto value = static_cast<std::uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}

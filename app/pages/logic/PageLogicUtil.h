@@ -21,3 +21,8 @@ std::uint32_t ReadHex32(std::wstring_view text);
 // The text of string id with its first occurrence of spec (a printf conversion
 // such as "%d" or "%x") replaced by value; the text itself is never used as a format.
 std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& value);
+
+// The "%u" reading of a 32-bit reader: blanks, an optional sign (a minus
+// negates in 32 bits), decimal digits; a magnitude above 4294967295
+// saturates there. 0 when no digit follows.
+std::uint32_t ReadUnsigned32Sat(std::wstring_view text);

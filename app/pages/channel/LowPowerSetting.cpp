@@ -1,0 +1,79 @@
+#include "app/pages/channel/LowPowerSetting.h"
+
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/RangeNumber.h"
+#include "app/pages/channel/LowPowerSettingIds.h"
+#include "app/pages/logic/ChannelMaskRules.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+const CFieldTable<CANFDLowPowerCfg>& LowPowerSetting::Fields() {
+    static const auto table = CFieldTable<CANFDLowPowerCfg>()
+                                  .Check(IDC_LOWPOWER_ENABLE, &CANFDLowPowerCfg::Enable)
+                                  .Number(IDC_LOWPOWER_TIMEOUT, &CANFDLowPowerCfg::CanIdleTimeout, IdleTimeoutRule())
+                                  .Label(IDC_LOWPOWER_TIMEOUT_LABEL);
+    return table;
+}
+
+std::vector<FieldInfo> LowPowerSetting::BoundFields() const {
+    return {Fields().Fields().begin(), Fields().Fields().end()};
+}
+
+LowPowerSetting::LowPowerSetting(QWidget* parent) : CFormPage(IDD_LOWPOWER_PAGE, IDD_LOWPOWER_TEMPLATE, parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* group = AddCtrl<QGroupBox>(IDC_LOWPOWER_GROUP);
+    auto* inner = new QVBoxLayout(group);
+    inner->addWidget(AddCtrl<QCheckBox>(IDC_LOWPOWER_ENABLE, group));
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(AddCtrl<QLabel>(IDC_LOWPOWER_TIMEOUT_LABEL, group));
+    auto* timeout = AddCtrl<CRangeNumber>(IDC_LOWPOWER_TIMEOUT, group);
+    timeout->setMaximumWidth(timeout->fontMetrics().averageCharWidth() * 12);
+    timeoutRow->addWidget(timeout);
+    timeoutRow->addWidget(AddCtrl<QLabel>(IDC_LOWPOWER_RANGE, group));
+    timeoutRow->addStretch(1);
+    inner->addLayout(timeoutRow);
+    inner->addWidget(AddCtrl<QLabel>(IDC_LOWPOWER_CHANNELS_LABEL, group));
+    auto* boxes = new QGridLayout;
+    const auto& ids = CanChannelBoxIds();
+    for (int i = 0; i < kCanChannelBoxes; ++i) {
+        auto* box = AddCtrl<QCheckBox>(ids[static_cast<size_t>(i)], group);
+        box->setText(QString::fromStdWString(CanChannelBoxText(i)));
+        boxes->addWidget(box, i / 8, i % 8);
+    }
+    inner->addLayout(boxes);
+    // Only as tall as the boxes the model shows.
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    for (int id : {IDC_LOWPOWER_GROUP, IDC_LOWPOWER_RANGE, IDC_LOWPOWER_CHANNELS_LABEL}) BindTemplateText(id);
+    Fields().Prepare(*this);
+    timeout->SetValue(1000);
+}
+
+void LowPowerSetting::LoadConfig() {
+    CDeviceCfgMgr* registry = CDeviceCfgMgr::GetInstance();
+    const auto& ids = CanChannelBoxIds();
+    if (const int shown = LowPowerShownBoxes(registry->GetCurrent()); shown >= 0) {
+        m_shown = shown;
+        for (int i = 0; i < kCanChannelBoxes; ++i) Ctrl<QWidget>(ids[static_cast<size_t>(i)])->setVisible(i < shown);
+    }
+    CANFDLowPowerCfg cfg = LowPowerDefaults();
+    registry->GetCurCfg()->GetLowPower(&cfg);
+    Fields().Load(*this, cfg);
+    for (int i = 0; i < m_shown; ++i) Ctrl<QCheckBox>(ids[static_cast<size_t>(i)])->setChecked(cfg.CanIdleChnsWatched >> i & 1u);
+}
+
+void LowPowerSetting::SaveConfig() {
+    CANFDLowPowerCfg cfg = LowPowerDefaults();
+    Fields().Save(*this, cfg);
+    std::array<bool, kCanChannelBoxes> ticked{};
+    const auto& ids = CanChannelBoxIds();
+    for (int i = 0; i < kCanChannelBoxes; ++i) ticked[static_cast<size_t>(i)] = Ctrl<QCheckBox>(ids[static_cast<size_t>(i)])->isChecked();
+    cfg.CanIdleChnsWatched = ChannelMaskFromBoxes(0, m_shown, ticked);
+    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetLowPower(&cfg);
+}

@@ -1,0 +1,216 @@
+#include "app/pages/io/DialogCanfdLINSettings.h"
+
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/RangeNumber.h"
+#include "app/pages/io/DialogCanfdLINSettingsIds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+void FillValues(QComboBox* combo, std::span<const DWORD> values, const char* format) {
+    combo->clear();
+    for (DWORD v : values) AddComboItem(combo, v, QString::asprintf(format, static_cast<unsigned>(v)));
+}
+
+DWORD Selected(QComboBox* combo) { return GetComboSelData(combo); }
+
+}  // namespace
+
+CDialogCanfdLINSettings::CDialogCanfdLINSettings(QWidget* parent) : CBaseDlg(IDD_CANFD_LIN, parent) {
+    // A child window inside the owner's tab, not a window of its own.
+    setWindowFlags(Qt::Widget);
+}
+
+void CDialogCanfdLINSettings::SetChannel(int index) { m_form = CLinChannelForm(index, Model()); }
+
+int CDialogCanfdLINSettings::Model() const {
+    return (m_mgr ? m_mgr : CDeviceCfgMgr::GetInstance())->GetCurrent();
+}
+
+void CDialogCanfdLINSettings::Create() { EnsureBuilt(); }
+
+void CDialogCanfdLINSettings::BuildDialog() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_LIN_ENABLE));
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(AddCtrl<QLabel>(IDC_LIN_MODE_LABEL));
+    for (int id : {IDC_LIN_MODE_LIN, IDC_LIN_MODE_UART}) {
+        auto* radio = AddCtrl<QRadioButton>(id);
+        // The controls follow the channel's state, which may have neither mode ticked.
+        radio->setAutoExclusive(false);
+        modes->addWidget(radio);
+    }
+    modes->addStretch(1);
+    layout->addLayout(modes);
+
+    auto* lin = AddCtrl<QGroupBox>(IDC_LIN_GROUP);
+    auto* linGrid = new QGridLayout(lin);
+    linGrid->addWidget(AddCtrl<QLabel>(IDC_LIN_BAUD_LABEL, lin), 0, 0);
+    linGrid->addWidget(AddCtrl<QComboBox>(IDC_LIN_BAUD, lin), 0, 1);
+    linGrid->addWidget(AddCtrl<QLabel>(IDC_LIN_VERSION_LABEL, lin), 0, 2);
+    linGrid->addWidget(AddCtrl<QComboBox>(IDC_LIN_VERSION, lin), 0, 3);
+    auto* features = AddCtrl<QGroupBox>(IDC_LIN_FEATURES, lin);
+    auto* featureRow = new QHBoxLayout(features);
+    featureRow->addWidget(AddCtrl<QCheckBox>(IDC_LIN_ENHANCED, features));
+    featureRow->addWidget(AddCtrl<QCheckBox>(IDC_LIN_FIXED_LENGTH, features));
+    featureRow->addStretch(1);
+    linGrid->addWidget(features, 1, 0, 1, 4);
+    linGrid->setColumnStretch(1, 1);
+    linGrid->setColumnStretch(3, 1);
+    layout->addWidget(lin);
+
+    auto* uart = AddCtrl<QGroupBox>(IDC_UART_GROUP);
+    auto* uartGrid = new QGridLayout(uart);
+    const std::pair<int, int> rows[] = {{IDC_UART_BAUD_LABEL, IDC_UART_BAUD},
+                                        {IDC_UART_DATA_LABEL, IDC_UART_DATA_BITS},
+                                        {IDC_UART_STOP_LABEL, IDC_UART_STOP_BITS},
+                                        {IDC_UART_PARITY_LABEL, IDC_UART_PARITY}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const int r = static_cast<int>(i) / 2;
+        const int c = static_cast<int>(i) % 2 * 2;
+        uartGrid->addWidget(AddCtrl<QLabel>(rows[i].first, uart), r, c);
+        BindTemplateText(rows[i].first);
+        uartGrid->addWidget(AddCtrl<QComboBox>(rows[i].second, uart), r, c + 1);
+    }
+    uartGrid->addWidget(AddCtrl<QLabel>(IDC_UART_TIMEOUT_LABEL, uart), 2, 0);
+    auto* timeout = AddCtrl<CRangeNumber>(IDC_UART_TIMEOUT, uart);
+    timeout->SetRule(LinTimeoutRule());
+    uartGrid->addWidget(timeout, 2, 1);
+    uartGrid->setColumnStretch(1, 1);
+    uartGrid->setColumnStretch(3, 1);
+    layout->addWidget(uart);
+    layout->addStretch(1);
+
+    const std::pair<int, UINT> texts[] = {
+        {IDC_LIN_ENABLE, IDS_LIN_ENABLE},
+        {IDC_LIN_FEATURES, IDS_LIN_FEATURES}, {IDC_LIN_ENHANCED, IDS_LIN_ENHANCED},
+        {IDC_LIN_FIXED_LENGTH, IDS_LIN_FIXED_LENGTH}, {IDC_LIN_VERSION_LABEL, IDS_LIN_VERSION},
+    };
+    for (const auto& [id, text] : texts) BindText(id, text);
+    // The LIN bit-rate label keeps the colon of its UART twin in every language.
+    for (int id : {IDC_LIN_MODE_LABEL, IDC_LIN_MODE_LIN, IDC_LIN_MODE_UART, IDC_LIN_GROUP, IDC_UART_GROUP,
+                   IDC_UART_TIMEOUT_LABEL, IDC_LIN_BAUD_LABEL})
+        BindTemplateText(id);
+    for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    BindCombo(IDC_UART_STOP_BITS, UartStopBitOptions(), 0);
+    BindCombo(IDC_UART_PARITY, UartParityOptions(), 0);
+    FillValues(Ctrl<QComboBox>(IDC_LIN_BAUD), LinBaudRates(), "%u bps");
+    FillValues(Ctrl<QComboBox>(IDC_UART_BAUD), UartBaudRates(), "%u bps");
+    FillValues(Ctrl<QComboBox>(IDC_UART_DATA_BITS), UartDataBits(), "%u");
+    BindRetext(Ctrl<QComboBox>(IDC_LIN_VERSION), [this] { FillVersions(); });
+
+    // Each user action: the controls into the form, the form's rule, the form back.
+    auto act = [this](auto rule) {
+        return [this, rule] {
+            ReadControls();
+            m_form.SetModel(Model());
+            rule();
+            ShowForm();
+            PostNotices();
+        };
+    };
+    connect(Ctrl<QCheckBox>(IDC_LIN_ENABLE), &QCheckBox::clicked, this,
+            act([this] { m_form.OnEnableClicked(m_form.enable); }));
+    connect(Ctrl<QRadioButton>(IDC_LIN_MODE_LIN), &QRadioButton::clicked, this, act([this] { m_form.OnLinClicked(); }));
+    connect(Ctrl<QRadioButton>(IDC_LIN_MODE_UART), &QRadioButton::clicked, this,
+            act([this] { m_form.OnUartClicked(); }));
+    connect(Ctrl<QComboBox>(IDC_LIN_VERSION), qOverload<int>(&QComboBox::activated), this,
+            act([this] { m_form.OnVersionChanged(m_form.version); }));
+    InitCombos();
+}
+
+// The versions the current model offers, in the current language; the choice stays when offered.
+void CDialogCanfdLINSettings::FillVersions() {
+    auto* combo = Ctrl<QComboBox>(IDC_LIN_VERSION);
+    const DWORD selected = combo->count() ? Selected(combo) : m_form.version;
+    m_versions = LinVersionOptions(Model());
+    const QSignalBlocker quiet(combo);
+    FillComboFromTable(combo, m_versions, selected);
+}
+
+void CDialogCanfdLINSettings::InitCombos() {
+    EnsureBuilt();
+    m_form.SetModel(Model());
+    m_form.InitCombos();
+    Ctrl<QComboBox>(IDC_LIN_VERSION)->clear();
+    FillVersions();
+    const bool features = LinFeaturesShown(Model());
+    for (int id : {IDC_LIN_FEATURES, IDC_LIN_ENHANCED, IDC_LIN_FIXED_LENGTH}) Ctrl<QWidget>(id)->setVisible(features);
+    ShowForm();
+}
+
+void CDialogCanfdLINSettings::LoadChannel(const CANFDLinChannelCfg& cfg) {
+    EnsureBuilt();
+    ReadControls();
+    m_form.SetModel(Model());
+    m_form.LoadChannel(cfg);
+    ShowForm();
+    PostNotices();
+}
+
+void CDialogCanfdLINSettings::SaveChannel(CANFDLinChannelCfg& cfg) {
+    EnsureBuilt();
+    ReadControls();
+    m_form.SaveChannel(cfg);
+}
+
+void CDialogCanfdLINSettings::ReadControls() {
+    m_form.enable = Ctrl<QCheckBox>(IDC_LIN_ENABLE)->isChecked();
+    m_form.linTicked = Ctrl<QRadioButton>(IDC_LIN_MODE_LIN)->isChecked();
+    m_form.uartTicked = Ctrl<QRadioButton>(IDC_LIN_MODE_UART)->isChecked();
+    m_form.linBaud = Selected(Ctrl<QComboBox>(IDC_LIN_BAUD));
+    m_form.version = Selected(Ctrl<QComboBox>(IDC_LIN_VERSION));
+    m_form.enhancedChecksum = Ctrl<QCheckBox>(IDC_LIN_ENHANCED)->isChecked();
+    m_form.fixedLength = Ctrl<QCheckBox>(IDC_LIN_FIXED_LENGTH)->isChecked();
+    m_form.uartBaud = Selected(Ctrl<QComboBox>(IDC_UART_BAUD));
+    m_form.dataBits = Selected(Ctrl<QComboBox>(IDC_UART_DATA_BITS));
+    m_form.stopBits = Selected(Ctrl<QComboBox>(IDC_UART_STOP_BITS));
+    m_form.parity = Selected(Ctrl<QComboBox>(IDC_UART_PARITY));
+    m_form.timeoutText = Ctrl<QLineEdit>(IDC_UART_TIMEOUT)->text().toStdWString();
+}
+
+void CDialogCanfdLINSettings::ShowForm() {
+    auto check = [this](int id, bool on, bool enabled) {
+        auto* b = Ctrl<QAbstractButton>(id);
+        const QSignalBlocker quiet(b);
+        b->setChecked(on);
+        b->setEnabled(enabled);
+    };
+    auto choose = [this](int id, DWORD value, bool enabled) {
+        auto* c = Ctrl<QComboBox>(id);
+        const QSignalBlocker quiet(c);
+        SelectComboByData(c, value);
+        c->setEnabled(enabled);
+    };
+    check(IDC_LIN_ENABLE, m_form.enable, true);
+    check(IDC_LIN_MODE_LIN, m_form.linTicked, m_form.linRadioEnabled);
+    check(IDC_LIN_MODE_UART, m_form.uartTicked, m_form.uartRadioEnabled);
+    choose(IDC_LIN_BAUD, m_form.linBaud, m_form.linCtrlsEnabled);
+    choose(IDC_LIN_VERSION, m_form.version, m_form.linCtrlsEnabled);
+    check(IDC_LIN_ENHANCED, m_form.enhancedChecksum, m_form.featureBoxesEnabled);
+    check(IDC_LIN_FIXED_LENGTH, m_form.fixedLength, m_form.featureBoxesEnabled);
+    choose(IDC_UART_BAUD, m_form.uartBaud, m_form.uartCtrlsEnabled);
+    choose(IDC_UART_DATA_BITS, m_form.dataBits, m_form.uartCtrlsEnabled);
+    choose(IDC_UART_STOP_BITS, m_form.stopBits, m_form.uartCtrlsEnabled);
+    choose(IDC_UART_PARITY, m_form.parity, m_form.uartCtrlsEnabled);
+    auto* timeout = Ctrl<QLineEdit>(IDC_UART_TIMEOUT);
+    timeout->setText(QString::fromStdWString(m_form.timeoutText));
+    timeout->setEnabled(m_form.uartCtrlsEnabled);
+}
+
+// Queued, as the owner would get a posted message: after the current action.
+void CDialogCanfdLINSettings::PostNotices() {
+    for (int notice : m_form.TakeNotices())
+        QMetaObject::invokeMethod(this, [this, notice] { emit ChannelSwitched(notice); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,189 @@
+#include "app/pages/logic/LinChannelRules.h"
+
+#include "app/ResourceText.h"
+#include "app/Utility.h"
+#include "platform/NumText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kLinDialogTemplate = 2066;
+
+constexpr DWORD kLinBauds[] = {1000, 1200, 2400, 4800, 9600, 10417, 19200, 20000};
+constexpr DWORD kUartBauds[] = {1000, 1200, 2400, 4800, 9600, 10417, 14400, 19200, 20000};
+constexpr DWORD kDataBits[] = {5, 6, 7, 8};
+// The fixed texts of the template's lists are its items 90001 and up.
+constexpr ComboItem kStopBits[] = {
+    {0, ResTextId(kLinDialogTemplate, 90001)},
+    {1, ResTextId(kLinDialogTemplate, 90002)},
+    {2, ResTextId(kLinDialogTemplate, 90003)},
+};
+constexpr ComboItem kParities[] = {
+    {0, ResTextId(kLinDialogTemplate, 90004)},
+    {1, ResTextId(kLinDialogTemplate, 90005)},
+    {2, ResTextId(kLinDialogTemplate, 90006)},
+};
+constexpr ComboItem kVersions[] = {{LinVersion12, 1306}, {LinVersion20, 1307}, {LinVersionCustom, 1308}};
+
+bool NoFeatureModel(int model) { return model >= 22 && model <= 24; }
+
+// The value when the list has it, else the list's first value.
+DWORD Offered(std::span<const DWORD> list, DWORD value) {
+    return std::find(list.begin(), list.end(), value) != list.end() ? value : list.front();
+}
+DWORD Offered(std::span<const ComboItem> list, DWORD value) {
+    for (const ComboItem& item : list)
+        if (item.value == value) return value;
+    return list.front().value;
+}
+
+}  // namespace
+
+std::span<const DWORD> LinBaudRates() { return kLinBauds; }
+std::span<const DWORD> UartBaudRates() { return kUartBauds; }
+std::span<const DWORD> UartDataBits() { return kDataBits; }
+std::span<const ComboItem> UartStopBitOptions() { return kStopBits; }
+std::span<const ComboItem> UartParityOptions() { return kParities; }
+
+std::vector<ComboItem> LinVersionOptions(int model) {
+    std::vector<ComboItem> items(std::begin(kVersions), std::end(kVersions));
+    if (NoFeatureModel(model)) items.pop_back();
+    return items;
+}
+
+bool LinFeaturesShown(int model) { return !NoFeatureModel(model); }
+
+LinVersion LinVersionOfFeature(std::int32_t feature) {
+    if (feature == 3) return LinVersion20;
+    if (feature == 0) return LinVersion12;
+    return LinVersionCustom;
+}
+
+const NumberRule& LinTimeoutRule() {
+    static const NumberRule kRule{.min = kLinTimeoutMin, .max = kLinTimeoutMax};
+    return kRule;
+}
+
+void CLinChannelForm::InitCombos() {
+    linBaud = 20000;
+    uartBaud = 19200;
+    dataBits = kDataBits[0];
+    stopBits = kStopBits[0].value;
+    parity = kParities[0].value;
+    version = LinVersion20;
+    timeoutText = L"1000";
+}
+
+void CLinChannelForm::LoadChannel(const CANFDLinChannelCfg& cfg) {
+    if (cfg.Mode == 0) {
+        linTicked = true;
+        uartTicked = false;
+    } else if (cfg.Mode == 1) {
+        linTicked = false;
+        uartTicked = true;
+    }
+    enable = cfg.Enable != 0;
+    linBaud = Offered(kLinBauds, static_cast<DWORD>(cfg.Baudrate));
+    enhancedChecksum = (cfg.Feature & 1) != 0;
+    fixedLength = (cfg.Feature & 2) != 0;
+    const std::vector<ComboItem> versions = LinVersionOptions(m_model);
+    version = Offered(versions, LinVersionOfFeature(cfg.Feature));
+    uartBaud = Offered(kUartBauds, static_cast<DWORD>(cfg.UartBaudrate));
+    dataBits = Offered(kDataBits, static_cast<DWORD>(cfg.UartDataBit));
+    // A stop-bit value that is no list index (negative, not a number) selects the first entry.
+    const double stop = cfg.UartStopBit;
+    stopBits = Offered(kStopBits, stop >= 0 && stop < 3 ? static_cast<DWORD>(stop) : 0xFFFFFFFFu);
+    parity = Offered(kParities, static_cast<DWORD>(cfg.UartParity));
+    timeoutText = LinTimeoutRule().Text(LinTimeoutRule().Clamped(cfg.UartPacketTimeout)).toStdWString();
+    ApplySwitch();
+}
+
+void CLinChannelForm::SaveChannel(CANFDLinChannelCfg& cfg) const {
+    if (linTicked) cfg.Mode = 0;
+    else if (uartTicked) cfg.Mode = 1;
+    cfg.Enable = enable ? 1 : 0;
+    cfg.Baudrate = static_cast<std::int32_t>(linBaud);
+    cfg.IsMaster = 0;
+    if (version == LinVersion12) cfg.Feature = 0;
+    else if (version == LinVersion20) cfg.Feature = 3;
+    else cfg.Feature = (enhancedChecksum ? 1 : 0) | (fixedLength ? 2 : 0);
+    cfg.UartBaudrate = static_cast<std::int32_t>(uartBaud);
+    cfg.UartDataBit = static_cast<std::int32_t>(dataBits);
+    cfg.UartParity = static_cast<std::int32_t>(parity);
+    cfg.UartStopBit = static_cast<double>(stopBits);
+    const NumberRule& rule = LinTimeoutRule();
+    cfg.UartPacketTimeout = static_cast<std::int32_t>(rule.Clamped(rule.Read(QString::fromStdWString(timeoutText))));
+}
+
+void CLinChannelForm::OnEnableClicked(bool ticked) {
+    enable = ticked;
+    ApplySwitch();
+}
+
+void CLinChannelForm::OnLinClicked() {
+    linTicked = true;
+    ApplyLinMode();
+}
+
+void CLinChannelForm::OnUartClicked() {
+    uartTicked = true;
+    ApplyUartMode();
+}
+
+void CLinChannelForm::OnVersionChanged(DWORD value) {
+    version = value;
+    ApplyVersion();
+}
+
+std::vector<int> CLinChannelForm::TakeNotices() {
+    std::vector<int> notices;
+    notices.swap(m_notices);
+    return notices;
+}
+
+void CLinChannelForm::ApplySwitch() {
+    const bool uartModel = m_model == kUartModel;
+    linRadioEnabled = enable;
+    uartRadioEnabled = enable && uartModel;
+    if (enable) {
+        if (!linTicked && uartTicked && uartModel) {
+            ApplyUartMode();
+        } else {
+            linTicked = true;
+            ApplyLinMode();
+        }
+        return;
+    }
+    Notify(0);
+    linCtrlsEnabled = false;
+    featureBoxesEnabled = false;
+    uartCtrlsEnabled = false;
+}
+
+void CLinChannelForm::ApplyLinMode() {
+    Notify(kLinNoticeLin);
+    // The two choices exclude each other; on a model without UART a stored
+    // UART mode gives way to LIN here.
+    uartTicked = false;
+    linCtrlsEnabled = true;
+    featureBoxesEnabled = true;
+    uartCtrlsEnabled = false;
+    ApplyVersion();
+}
+
+void CLinChannelForm::ApplyUartMode() {
+    Notify(kLinNoticeUart);
+    linTicked = false;
+    linCtrlsEnabled = false;
+    featureBoxesEnabled = false;
+    uartCtrlsEnabled = true;
+}
+
+void CLinChannelForm::ApplyVersion() {
+    featureBoxesEnabled = enable && version == LinVersionCustom;
+    if (version == LinVersion12) enhancedChecksum = fixedLength = false;
+    else if (version == LinVersion20) enhancedChecksum = fixedLength = true;
+}
