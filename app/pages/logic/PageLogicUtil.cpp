@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <limits>
 
@@ -45,4 +46,13 @@ std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& v
     std::wstring text = LoadLangString(id);
     if (size_t at = text.find(spec); at != std::wstring::npos) text.replace(at, spec.size(), value);
     return text;
+}
+
+std::int64_t ClampWhileTyping(std::int64_t value, const FieldRange& range) {
+    return std::clamp<std::int64_t>(value, 0, range.max);
+}
+
+std::int64_t ClampFinal(std::int64_t value, const FieldRange& range) {
+    if (range.keepZero && value == 0) return 0;
+    return std::clamp(value, range.min, range.max);
 }
