@@ -33,3 +33,25 @@ function(ls_add_tests component)
       TIMEOUT 120)
   endforeach()
 endfunction()
+
+# A test program <name> built from its test file and the sources of the code under test,
+# all compiled with the given sanitizers (for example address,undefined), so that the
+# code itself is instrumented; LIBS are linked as they are. One ctest entry that halts
+# at the first report.
+function(ls_add_sanitized_test name)
+  cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    LS_TESTDATA_DIR="${LS_TESTDATA_DIR}"
+    LS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LS_BIN_DIR="${LS_BIN_DIR}")
+  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
+  target_link_options(${name} PRIVATE -fsanitize=${T_SANITIZE})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LS_TEST_BIN_DIR})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    TIMEOUT 120)
+endfunction()

@@ -31,7 +31,40 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
+namespace {
+
+// The file a path names once its symbolic links are followed (also when the
+// last one dangles); false for a loop or an unreadable link.
+bool FollowLinks(const std::string& path, std::string& out) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = at;
+            return true;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<size_t>(n));
+        if (link.empty()) return false;
+        if (link.front() != '/') {
+            const size_t slash = at.rfind('/');
+            if (slash != std::string::npos) link = at.substr(0, slash + 1) + link;
+        }
+        at = link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& linkedPath, const std::string& bytes) {
+    // The new file replaces what a link points to, not the link itself: the
+    // temporary file goes beside the real file and the rename lands on it.
+    std::string path;
+    if (!FollowLinks(linkedPath, path)) return false;
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;

@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +23,9 @@ void CopyField(char* field, std::size_t width, const std::string& text) {
     std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 #define SET_FIELD(record, member, text) CopyField((record).member, sizeof((record).member), (text))
+
+// A request path for the log: a query may carry a signature or a token.
+std::string PathWithoutQuery(std::string_view path) { return std::string(path.substr(0, path.find('?'))); }
 
 std::string WriteJson(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
@@ -111,7 +115,9 @@ int Communication::Send(Request& r) {
                      : http_request_send(req, nullptr, 0, nullptr);
     r.status = req.status;
     if (r.sink) r.sink->status = req.status;
-    if (ret != 0) CLOUD_ERR("%s %s:%u%s failed, ret=%d", r.body ? "POST" : "GET", r.host.c_str(), r.port, r.path.c_str(), ret);
+    if (ret != 0)
+        CLOUD_ERR("%s %s:%u%s failed, ret=%d", r.body ? "POST" : "GET", r.host.c_str(), r.port,
+                  PathWithoutQuery(r.path).c_str(), ret);
     return ret;
 }
 
@@ -177,7 +183,7 @@ int Communication::Login(const char* user, const char* password) {
             if (GetText(data, "username", &name) && GetText(data, "mobile", &mobile) && GetText(data, "owner", &owner)) {
                 SET_FIELD(userData_, username, name);
                 SET_FIELD(userData_, mobile, mobile);
-                CLOUD_LOG("resPonse username: %s , mobile: %s , owner: %s ", name.c_str(), mobile.c_str(), owner.c_str());
+                CLOUD_LOG("resPonse username: %s , owner: %s ", name.c_str(), owner.c_str());
             }
         } else {
             CLOUD_ERR("%s data node null error!", "Communication::ParseLoginResult");
@@ -378,7 +384,7 @@ int Communication::Logout() {
 
 int Communication::QueryDeviceFileResponse(const char* path, HttpResponseSink& sink) {
     if (!path) return 1;
-    CLOUD_LOG("QueryDeviceFileResponse path:%s", path);
+    CLOUD_LOG("QueryDeviceFileResponse path:%s", PathWithoutQuery(path).c_str());
     Request r = AccountRequest(path, &sink, true);
     int ret = Send(r);
     if (ret != 0) return 1;
@@ -387,9 +393,14 @@ int Communication::QueryDeviceFileResponse(const char* path, HttpResponseSink& s
 
 int Communication::DownloadDeviceFile(const char* url, HttpResponseSink& sink) {
     if (!url) return 1;
-    CLOUD_LOG("DownloadDeviceFile:%s", url);
     UrlParts parts;
-    if (ParseUrl(url, &parts) != 0) return 1;
+    if (ParseUrl(url, &parts) != 0) {
+        CLOUD_ERR("DownloadDeviceFile: not a URL");
+        return 1;
+    }
+    // A download URL may carry its signature in the query: host and path only.
+    CLOUD_LOG("DownloadDeviceFile:%s://%s:%d%s", parts.scheme, parts.host, static_cast<int>(parts.port),
+              PathWithoutQuery(parts.path).c_str());
     Request r;
     r.scheme = parts.scheme;
     r.host = parts.host;

@@ -52,14 +52,23 @@ bool A2lTokenizer::next(std::size_t pos, A2lToken& token, std::size_t& nextPos, 
         std::size_t start = pos + 1;
         std::size_t i = start;
         bool escaped = false;
-        while (i < size && base[i] != '"') {
+        for (; i < size; ++i) {
+            if (base[i] == '"') {
+                // Two quotes in a row stand for one quote character (the form real
+                // files write); a lone quote closes the string.
+                if (i + 1 < size && base[i + 1] == '"') {
+                    escaped = true;
+                    ++i;
+                    continue;
+                }
+                break;
+            }
             if (base[i] == '\\' && i + 1 < size && (base[i + 1] == '"' || base[i + 1] == '\\')) {
                 escaped = true;
-                i += 2;
+                ++i;
                 continue;
             }
             if (base[i] == '\n') ++line;
-            ++i;
         }
         token.end = i;
         nextPos = i < size ? i + 1 : size;  // an unterminated string runs to the end
@@ -71,6 +80,7 @@ bool A2lTokenizer::next(std::size_t pos, A2lToken& token, std::size_t& nextPos, 
         out.reserve(i - start);
         for (std::size_t k = start; k < i; ++k) {
             if (base[k] == '\\' && k + 1 < i && (base[k + 1] == '"' || base[k + 1] == '\\')) ++k;
+            else if (base[k] == '"') ++k;  // the first of two quotes
             out.push_back(base[k]);
         }
         token.text = out;

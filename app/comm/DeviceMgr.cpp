@@ -3,6 +3,7 @@
 #include "app/comm/DeviceMgr.h"
 
 #include "app/DeviceNotify.h"
+#include "app/comm/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
@@ -79,9 +80,18 @@ std::wstring CDeviceMgr::Mac() const {
     return m_device.Mac;
 }
 
-// The address of the current device: the download worker copies it into the
-// device's MAC before it selects the device again, so it must be that MAC.
-std::wstring CDeviceMgr::GetAddressText() const { return Mac(); }
+// A download may change the device's address: the network page sets the one
+// it will have, and only a MAC text can address a network device. Without
+// one the device keeps being reached by its own MAC.
+std::wstring CDeviceMgr::GetAddressText() const {
+    std::lock_guard lock(m_deviceLock);
+    return AddressTextOr(m_address, m_device.Mac);
+}
+
+void CDeviceMgr::SetAddressText(const std::wstring& text) {
+    std::lock_guard lock(m_deviceLock);
+    m_address = text;
+}
 
 void CDeviceMgr::SetCurrentDevice(const DevConnectInfo* device) {
     if (!device) return;
@@ -90,6 +100,8 @@ void CDeviceMgr::SetCurrentDevice(const DevConnectInfo* device) {
     m_curModel = copy.Model;
     {
         std::lock_guard lock(m_deviceLock);
+        // The address set for one device never reaches another.
+        if (IsOtherDevice(m_device, copy)) m_address.clear();
         m_device = copy;
     }
     m_connKind = copy.ConnKind;
@@ -137,7 +149,7 @@ void CDeviceMgr::StopUsbWatch() {
 IVciApi* CDeviceMgr::VciFor(DWORD type) const {
     // The mini loggers only through their own library: usbvci does not look at
     // the device type and would open whichever logger sits at that index.
-    return type == 33 ? m_t.mini.get() : m_t.usbvci.get();
+    return type == kUsbDevTypeMini ? m_t.mini.get() : m_t.usbvci.get();
 }
 
 int CDeviceMgr::IsDeviceOpen(int index) const {
@@ -162,7 +174,7 @@ BOOL CDeviceMgr::OpenDevice(int index) {
     }
     const DWORD type = GetModelDeviceType(model);
     if (type == 0) return FALSE;
-    if (type != 77) {
+    if (type != kUsbDevTypeCanFd) {
         IVciApi* api = VciFor(type);
         const int opened = api && api->OpenDevice(type, idx, 0) ? 1 : 0;
         open[idx] = opened;
@@ -172,7 +184,7 @@ BOOL CDeviceMgr::OpenDevice(int index) {
     // CAN FD USB logger: the device must say it is this model before it counts as open.
     if (!m_t.qvxcan) return FALSE;
     IQvxcanApi& q = *m_t.qvxcan;
-    const QvxcanHandle probe = q.OpenDevice(77, idx, 0);
+    const QvxcanHandle probe = q.OpenDevice(kUsbDevTypeCanFd, idx, 0);
     if (!probe) return FALSE;
     std::vector<char> json(kQvxJsonSize, 0);
     QvxcanBlock block{static_cast<std::uint32_t>(json.size()), json.data()};
@@ -183,7 +195,7 @@ BOOL CDeviceMgr::OpenDevice(int index) {
     ParseDevJsonInfo(std::string(json.data(), strnlen(json.data(), json.size())), &info);
     const int expected = ExpectedQvxDevType(model);
     if (expected < 0 || static_cast<int>(info.Word) != expected) return FALSE;
-    const QvxcanHandle handle = q.OpenDevice(77, idx, 0);
+    const QvxcanHandle handle = q.OpenDevice(kUsbDevTypeCanFd, idx, 0);
     m_qvxHandles[model][idx] = handle;
     if (!handle) {
         open[idx] = 0;
@@ -200,7 +212,7 @@ int CDeviceMgr::CloseDevice(int index) {
     if (m_connKind.load() != DevConnUsb || !ModelInRange(model) || index < 0) return 1;
     const DWORD idx = static_cast<DWORD>(index);
     const DWORD type = GetModelDeviceType(model);
-    if (type == 77) {
+    if (type == kUsbDevTypeCanFd) {
         const auto it = m_qvxHandles[model].find(idx);
         if (m_t.qvxcan && it != m_qvxHandles[model].end() && it->second) m_t.qvxcan->CloseDevice(it->second);
     } else if (IVciApi* api = type ? VciFor(type) : nullptr) {
@@ -292,6 +304,14 @@ int CDeviceMgr::StartNetSearch(int flags) {
     return 1;
 }
 
+// Both protocols, whatever the current kind: the search dialog binds them
+// together. Empty text: every adapter.
+int CDeviceMgr::SetNetBindAddress(const std::wstring& ip) {
+    const int tervix = m_t.tervix ? m_t.tervix->SetBindAddress(ip) : 0;
+    const int tervixFd = m_t.tervixFd ? m_t.tervixFd->SetBindAddress(ip) : 0;
+    return tervix && tervixFd ? 1 : 0;
+}
+
 int CDeviceMgr::GetNetSearchResultCount() {
     int count = 0;
     if (m_t.tervix) count += m_t.tervix->GetSearchResultCount();
@@ -365,7 +385,11 @@ int CDeviceMgr::OpenCloudBatchDevice(int deviceIndex) {
 }
 
 int CDeviceMgr::GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) {
-    return m_t.cloud ? m_t.cloud->GetRecordFileList(start, stop, out) : 1;
+    if (!m_t.cloud) {
+        out.clear();
+        return 1;
+    }
+    return m_t.cloud->GetRecordFileList(start, stop, out);
 }
 
 int CDeviceMgr::SetBatchDeviceConfig(int device, const char* data, int length) {

@@ -36,21 +36,6 @@ class CTERVIXNetProtocol;
 class CTERVIXFDNetProtocol;
 class CNimbraDevMgr;
 
-// One record file of a USB logger: 80 bytes on the wire (path of 76 bytes in
-// the legacy code page, zero-padded; u32 size little-endian).
-struct DevFileRecord {
-    static constexpr std::size_t kSize = 80;
-    static constexpr std::size_t kPathSize = 76;
-    std::string Path;
-    std::uint32_t Size = 0;
-
-    void EncodeTo(BYTE* out) const;
-    static DevFileRecord Decode(const BYTE* in);
-    bool operator==(const DevFileRecord&) const = default;
-};
-
-// Device-type code of a model's family (32, 33 or 77); 0 without one.
-DWORD GetModelDeviceType(int model);
 // The interface identifier of a model's family; 0 without one.
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out);
 
@@ -94,11 +79,13 @@ public:
     DevConnectInfo GetCurDevice() const override;
     void SetCurDevice(const DevConnectInfo& device) override { SetCurrentDevice(&device); }
     int GetConnKind() const override { return m_connKind.load(); }
+    // Selecting another device (model, kind or MAC text) forgets the address text.
     void SetCurrentDevice(const DevConnectInfo* device);
-    int ConnectDevice(const DevConnectInfo* device);
+    int ConnectDevice(const DevConnectInfo* device) override;
     int GetCurModel() const { return m_curModel.load(); }
     int GetCurIndex() const { return m_curIndex.load(); }
-    std::wstring GetAddressText() const;
+    std::wstring GetAddressText() const override;
+    void SetAddressText(const std::wstring& text) override;
 
     // Enumeration, open and close -------------------------------------------------------------------
     int GetDeviceCount() override;
@@ -114,62 +101,65 @@ public:
     void StopUsbWatch();
 
     // Device operations ---------------------------------------------------------------------------------
-    int SetDeviceTime(const SYSTEMTIME& st);
-    int GetDeviceTime(SYSTEMTIME* st);
+    int SetDeviceTime(const SYSTEMTIME& st) override;
+    int GetDeviceTime(SYSTEMTIME* st) override;
     BOOL SetRealTimeTransfer(BOOL on) override;
     int SetDeviceConfig(const char* data, int length) override;
     int GetDeviceConfigSize() override;
     int GetDeviceConfig(char* buffer, int length) override;
     int ReadDeviceConfig(ByteBuffer& out) override;
-    int GetDeviceLogSize();
-    int GetDeviceLog(char* buffer, int length);
-    int ClearDeviceLog();
+    int GetDeviceLogSize() override;
+    int GetDeviceLog(char* buffer, int length) override;
+    int ClearDeviceLog() override;
     BOOL ReadBoardInfo(BoardInfoRecord* out) override;
     BOOL GetDevInfo(MiniDevInfo* out) override;
     BOOL SetRecording(int start) override;
     BOOL GetDeviceStatus(DevStatusBytes* out) override;
     BOOL ClearDeviceStorage() override;
-    int GetCloudSN(char out[33]);
-    int GetMobileNetStatus(BYTE out[4]);
-    int UpdateFirmware(const BYTE* image, int size, const std::wstring& path);
-    int GetFirmwareUpdateState(int* out);
-    int GetFirmwareUpdateProgress(int* out);
-    int GetDeviceFileList(std::vector<DevFileRecord>& out);
-    int ReadDeviceFile(const DevFileRecord& file, BYTE* dest, int length);
-    int SetMassStorage(DWORD on);
-    int GetGbt32960ConfigSize();
-    int GetGbt32960Config(char* buffer, int size);
-    int SetGbt32960Config(const char* buffer, int size);
+    int GetCloudSN(char out[33]) override;
+    int GetMobileNetStatus(BYTE out[4]) override;
+    int GetNetDevInfo(NetDevInfo* out) override;
+    int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) override;
+    int GetFirmwareUpdateState(int* out) override;
+    int GetFirmwareUpdateProgress(int* out) override;
+    int CancelFirmwareUpdate() override;
+    int GetDeviceFileList(std::vector<DevFileRecord>& out) override;
+    int ReadDeviceFile(const DevFileRecord& file, BYTE* dest, int length) override;
+    int SetMassStorage(DWORD on) override;
+    int GetGbt32960ConfigSize() override;
+    int GetGbt32960Config(char* buffer, int size) override;
+    int SetGbt32960Config(const char* buffer, int size) override;
     BOOL RestoreFactory() override;
     BOOL RestartDevice() override;
 
     // Network search and settings --------------------------------------------------------------------
     // bit 0 TERVIX, bit 1 TERVIXFD.
-    int StartNetSearch(int flags);
-    int GetNetSearchResultCount();
-    int GetNetSearchResults(DevConnectInfo* out, int capacity);
+    int StartNetSearch(int flags) override;
+    int GetNetSearchResultCount() override;
+    int GetNetSearchResults(DevConnectInfo* out, int capacity) override;
+    int SetNetBindAddress(const std::wstring& ip) override;
     int GetNetInfo(NetInfoRecord* out) override;
     int SetNetInfo(const NetInfoRecord* info) override;
     void SetTervixReceive(bool on) override;
     void SetTervixFdReceive(bool on) override;
 
     // Cloud ---------------------------------------------------------------------------------------------
-    int OpenCloudDevice(int deviceIndex, int model);
+    int OpenCloudDevice(int deviceIndex, int model) override;
     void CloseCloudDevice() override { CloseCloudDeviceResult(); }
     int CloseCloudDeviceResult();
-    int OpenCloudBatchDevice(int deviceIndex);
-    int GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out);
+    int OpenCloudBatchDevice(int deviceIndex) override;
+    int GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) override;
     int SetBatchDeviceConfig(int device, const char* data, int length) override;
     int GetCloudHandle() const override;
     void SetCloudHandle(int handle) override;
 
     // Passwords -------------------------------------------------------------------------------------------
     BOOL GetPasswordState(int* state) override;
-    int SetPasswordEnable(int enable, const std::wstring& password);
+    int SetPasswordEnable(int enable, const std::wstring& password) override;
     int VerifyPassword(const wchar_t* password) override;
-    int ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword);
-    int GetPasswordResetData(std::wstring* out);
-    int SetPasswordResetCode(const std::wstring& code);
+    int ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) override;
+    int GetPasswordResetData(std::wstring* out) override;
+    int SetPasswordResetCode(const std::wstring& code) override;
 
 private:
     using VciCall = std::function<DWORD(IVciApi&, DWORD type, DWORD index)>;
@@ -200,7 +190,7 @@ private:
     mutable std::mutex m_deviceLock;  // the texts of the current device
     DevConnectInfo m_device;
     std::atomic<int> m_connKind{DevConnUsb};
-    std::wstring m_address;
+    std::wstring m_address;  // set by SetAddressText; guarded by m_deviceLock
     std::array<std::map<DWORD, QvxcanHandle>, kDeviceModelCount> m_qvxHandles;
     // Size of the log qvxcan fetched last: its copy has no length of its own.
     std::map<QvxcanHandle, DWORD> m_qvxLogSize;

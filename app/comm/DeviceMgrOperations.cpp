@@ -139,7 +139,7 @@ int CDeviceMgr::QvxGetJson(DWORD ref, std::string* text) {
 int CDeviceMgr::SetDeviceTime(const SYSTEMTIME& st) {
     switch (m_connKind.load()) {
     case DevConnUsb:
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             const std::int64_t seconds = SystemTimeToTime64(&st, FALSE);
             if (seconds < 0) return 0;
             BYTE us[8];
@@ -151,7 +151,7 @@ int CDeviceMgr::SetDeviceTime(const SYSTEMTIME& st) {
             const std::uint16_t words[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay,
                                             st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
             for (int i = 0; i < 8; ++i) PutLe16(fields + 2 * i, words[i]);
-            return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 1, fields); })
+            return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_TIME, fields); })
                        ? 1 : 0;
         }
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->SetDeviceTime(st, Mac()) : 0;
@@ -165,7 +165,7 @@ int CDeviceMgr::GetDeviceTime(SYSTEMTIME* st) {
     if (!st) return 0;
     switch (m_connKind.load()) {
     case DevConnUsb:
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             BYTE us[8] = {};
             if (!RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.GetReference(h, QVXREF_GET_TIME, us); }))
                 return 0;
@@ -176,7 +176,7 @@ int CDeviceMgr::GetDeviceTime(SYSTEMTIME* st) {
             return 1;
         } else {
             BYTE fields[16] = {};
-            if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 1, fields); }))
+            if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_TIME, fields); }))
                 return 0;
             std::uint16_t* words[8] = {&st->wYear, &st->wMonth, &st->wDayOfWeek, &st->wDay,
                                        &st->wHour, &st->wMinute, &st->wSecond, &st->wMilliseconds};
@@ -193,9 +193,9 @@ int CDeviceMgr::GetDeviceTime(SYSTEMTIME* st) {
 BOOL CDeviceMgr::SetRealTimeTransfer(BOOL on) {
     if (m_connKind.load() != DevConnUsb) return TRUE;
     const DWORD type = CurrentUsbType();
-    if (type != 32 && type != 33) return TRUE;
+    if (type != kUsbDevTypeLogger && type != kUsbDevTypeMini) return TRUE;
     DWORD value = on ? 1 : 0;
-    return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 2, &value); }) ? 1 : 0;
+    return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_CAN_TRANSFER, &value); }) ? 1 : 0;
 }
 
 // Configuration ------------------------------------------------------------------------------------------
@@ -204,13 +204,13 @@ int CDeviceMgr::SetDeviceConfig(const char* data, int length) {
     if (!data || length < 0) return 0;
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        const bool qvx = CurrentUsbType() == 77;
+        const bool qvx = CurrentUsbType() == kUsbDevTypeCanFd;
         QvxcanBlock qblock{static_cast<std::uint32_t>(length), const_cast<char*>(data)};
         VciDataBlock vblock{static_cast<std::uint32_t>(length), const_cast<char*>(data)};
         if (qvx)
             return RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_SET_CONFIG, &qblock); })
                        ? 1 : 0;
-        return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 3, &vblock); }) ? 1 : 0;
+        return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_CONFIG, &vblock); }) ? 1 : 0;
     }
     case DevConnTervixNet:
         return m_t.tervix ? m_t.tervix->SetDeviceConfig(reinterpret_cast<const std::uint8_t*>(data), length, Mac()) : 0;
@@ -230,9 +230,9 @@ int CDeviceMgr::SetDeviceConfig(const char* data, int length) {
 int CDeviceMgr::GetDeviceConfigSize() {
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) return 0;
+        if (CurrentUsbType() == kUsbDevTypeCanFd) return 0;
         DWORD size = 0;
-        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 4, &size); }))
+        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_CONFIG_SIZE, &size); }))
             return 0;
         return static_cast<int>(std::min<DWORD>(size, 0x7FFFFFFF));
     }
@@ -252,13 +252,13 @@ int CDeviceMgr::GetDeviceConfig(char* buffer, int length) {
     if (!buffer || length < 0) return 0;
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             QvxcanBlock block{static_cast<std::uint32_t>(length), buffer};
             return RunQvx(false, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.GetReference(h, QVXREF_GET_CONFIG, &block); })
                        ? 1 : 0;
         }
         VciDataBlock block{static_cast<std::uint32_t>(length), buffer};
-        return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 3, &block); }) ? 1 : 0;
+        return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_CONFIG, &block); }) ? 1 : 0;
     }
     case DevConnTervixNet:
         return m_t.tervix ? m_t.tervix->GetDeviceConfig(reinterpret_cast<std::uint8_t*>(buffer), length, Mac()) : 0;
@@ -272,7 +272,7 @@ int CDeviceMgr::GetDeviceConfig(char* buffer, int length) {
 int CDeviceMgr::ReadDeviceConfig(ByteBuffer& out) {
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() != 77) return 0;
+        if (CurrentUsbType() != kUsbDevTypeCanFd) return 0;
         std::vector<char> buffer(kQvxConfigSize, 0);
         QvxcanBlock block{static_cast<std::uint32_t>(buffer.size()), buffer.data()};
         const DWORD ok = RunQvx(false, true, [&](IQvxcanApi& q, QvxcanHandle h) {
@@ -317,7 +317,7 @@ int CDeviceMgr::GetDeviceLogSize() {
     switch (m_connKind.load()) {
     case DevConnUsb: {
         DWORD size = 0;
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             QvxcanHandle used = 0;
             if (!RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) {
                     used = h;
@@ -326,7 +326,7 @@ int CDeviceMgr::GetDeviceLogSize() {
                 return 0;
             std::lock_guard lock(m_usbLock);
             m_qvxLogSize[used] = size;
-        } else if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 15, &size); })) {
+        } else if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_LOG_SIZE, &size); })) {
             return 0;
         }
         return static_cast<int>(std::min<DWORD>(size, 0x7FFFFFFF));
@@ -351,7 +351,7 @@ int CDeviceMgr::GetDeviceLog(char* buffer, int length) {
     if (!buffer || length < 0) return 0;
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             // The library copies the whole fetched log and takes no length:
             // a buffer smaller than that log is refused here.
             return RunQvx(false, true, [&](IQvxcanApi& q, QvxcanHandle h) -> DWORD {
@@ -362,7 +362,7 @@ int CDeviceMgr::GetDeviceLog(char* buffer, int length) {
                        ? 1 : 0;
         }
         VciDataBlock block{static_cast<std::uint32_t>(length), buffer};
-        return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 16, &block); }) ? 1 : 0;
+        return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_LOG, &block); }) ? 1 : 0;
     }
     case DevConnTervixNet:
         return m_t.tervix ? m_t.tervix->GetDeviceLog(reinterpret_cast<std::uint8_t*>(buffer), length, Mac()) : 0;
@@ -380,12 +380,12 @@ int CDeviceMgr::GetDeviceLog(char* buffer, int length) {
 int CDeviceMgr::ClearDeviceLog() {
     switch (m_connKind.load()) {
     case DevConnUsb:
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             DWORD one = 1;
             return RunQvx(false, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_CLEAR_LOG, &one); })
                        ? 1 : 0;
         }
-        return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 21, nullptr); }) ? 1 : 0;
+        return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_CLEAR_LOG, nullptr); }) ? 1 : 0;
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->ClearDeviceLog(Mac()) : 0;
     case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->ClearDeviceLog(Mac()) : 0;
     default: return 0;
@@ -417,7 +417,7 @@ BOOL CDeviceMgr::ReadBoardInfo(BoardInfoRecord* out) {
 BOOL CDeviceMgr::GetDevInfo(MiniDevInfo* out) {
     if (!out || m_connKind.load() != DevConnUsb) return FALSE;
     LOG_LINE("CDeviceMgr::GetDevInfo", "IsUSBDevice : %d", 1);
-    if (CurrentUsbType() != 77) return FALSE;
+    if (CurrentUsbType() != kUsbDevTypeCanFd) return FALSE;
     std::string text;
     if (!QvxGetJson(QVXREF_DEV_INFO, &text)) return FALSE;
     return ParseDevJsonInfo(text, out) ? TRUE : FALSE;
@@ -426,13 +426,13 @@ BOOL CDeviceMgr::GetDevInfo(MiniDevInfo* out) {
 BOOL CDeviceMgr::SetRecording(int start) {
     switch (m_connKind.load()) {
     case DevConnUsb:
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             DWORD code = start ? DEVCTRL_START_RECORDING : DEVCTRL_STOP_RECORDING;
             return RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_DEV_CTRL, &code); })
                        ? 1 : 0;
         } else {
             DWORD value = start ? 1 : 0;
-            return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 5, &value); }) ? 1 : 0;
+            return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_RECORD, &value); }) ? 1 : 0;
         }
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->SetRecording(start, Mac()) : 0;
     case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->DeviceControl(start, Mac()) : 0;
@@ -448,7 +448,7 @@ BOOL CDeviceMgr::GetDeviceStatus(DevStatusBytes* out) {
     if (!out) return FALSE;
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             std::string text;
             if (!QvxGetJson(QVXREF_STATUS, &text)) return FALSE;
             return ParseDevStatusJson(text, out) ? TRUE : FALSE;
@@ -456,7 +456,7 @@ BOOL CDeviceMgr::GetDeviceStatus(DevStatusBytes* out) {
         // The library hands out as many status bytes as its devices have.
         BYTE bytes[16] = {};
         std::memcpy(bytes, out->Bytes, sizeof(out->Bytes));
-        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 5, bytes); }))
+        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_STATUS, bytes); }))
             return FALSE;
         std::memcpy(out->Bytes, bytes, sizeof(out->Bytes));
         return TRUE;
@@ -483,12 +483,12 @@ BOOL CDeviceMgr::GetDeviceStatus(DevStatusBytes* out) {
 BOOL CDeviceMgr::ClearDeviceStorage() {
     switch (m_connKind.load()) {
     case DevConnUsb:
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             DWORD code = DEVCTRL_CLEAR_STORAGE;
             return RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_DEV_CTRL, &code); })
                        ? 1 : 0;
         }
-        return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 6, nullptr); }) ? 1 : 0;
+        return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_CLEAR_STORAGE, nullptr); }) ? 1 : 0;
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->ClearDeviceStorage(Mac()) : 0;
     case DevConnTervixFdNet: {
         if (!m_t.tervixFd) return 0;
@@ -505,7 +505,7 @@ int CDeviceMgr::GetCloudSN(char out[33]) {
     if (!out) return 0;
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             // Held across the information query, which takes it again.
             std::lock_guard lock(m_usbLock);
             MiniDevInfo info;
@@ -516,7 +516,7 @@ int CDeviceMgr::GetCloudSN(char out[33]) {
             return 1;
         }
         char buffer[33] = {};
-        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 13, buffer); }))
+        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_CLOUD_SN, buffer); }))
             return 0;
         buffer[32] = 0;
         std::memcpy(out, buffer, 33);
@@ -533,13 +533,13 @@ int CDeviceMgr::GetMobileNetStatus(BYTE out[4]) {
     if (!out) return 0;
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             std::string text;
             if (!QvxGetJson(QVXREF_STATUS, &text)) return 0;
             return ParseMobileStatusJson(text, out) ? 1 : 0;
         }
         BYTE bytes[4] = {};
-        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 14, bytes); }))
+        if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_MOBILE, bytes); }))
             return 0;
         std::memcpy(out, bytes, 4);
         return 1;
@@ -551,12 +551,21 @@ int CDeviceMgr::GetMobileNetStatus(BYTE out[4]) {
     }
 }
 
+int CDeviceMgr::GetNetDevInfo(NetDevInfo* out) {
+    if (!out) return 0;
+    switch (m_connKind.load()) {
+    case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->GetDeviceInfo(out, Mac()) : 0;
+    case DevConnCloud: return m_t.cloud ? m_t.cloud->GetDeviceInfo(out) : 0;
+    default: return 0;
+    }
+}
+
 // Firmware --------------------------------------------------------------------------------------------------
 
 int CDeviceMgr::UpdateFirmware(const BYTE* image, int size, const std::wstring& path) {
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() == 77) {
+        if (CurrentUsbType() == kUsbDevTypeCanFd) {
             // 260 UTF-16 units, zero-filled; a longer path cannot be named.
             const std::u16string units(path.begin(), path.end());
             if (units.size() >= 260) return 0;
@@ -567,7 +576,7 @@ int CDeviceMgr::UpdateFirmware(const BYTE* image, int size, const std::wstring& 
         }
         if (!image || size <= 0) return 0;
         VciDataBlock block{static_cast<std::uint32_t>(size), const_cast<BYTE*>(image)};
-        return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 7, &block); }) ? 1 : 0;
+        return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_FIRMWARE, &block); }) ? 1 : 0;
     }
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->StartFirmwareUpdate(image, size, Mac()) : 0;
     case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->StartFirmwareUpdate(image, size, Mac()) : 0;
@@ -579,7 +588,7 @@ int CDeviceMgr::UpdateFirmware(const BYTE* image, int size, const std::wstring& 
 // The firmware state and progress of a USB device: a VCI reference code, or
 // one of the two words qvxcan answers code 6 with.
 int CDeviceMgr::UsbFirmwareWord(DWORD vciRef, int qvxWord, int* out) {
-    if (CurrentUsbType() == 77) {
+    if (CurrentUsbType() == kUsbDevTypeCanFd) {
         BYTE two[8] = {};
         if (!RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.GetReference(h, QVXREF_FW_STATE, two); }))
             return 0;
@@ -596,7 +605,7 @@ int CDeviceMgr::UsbFirmwareWord(DWORD vciRef, int qvxWord, int* out) {
 int CDeviceMgr::GetFirmwareUpdateState(int* out) {
     if (!out) return 0;
     switch (m_connKind.load()) {
-    case DevConnUsb: return UsbFirmwareWord(8, 0, out);
+    case DevConnUsb: return UsbFirmwareWord(VCI_GETREF_FW_STATE, 0, out);
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->GetFirmwareUpdateState(out, Mac()) : 0;
     case DevConnTervixFdNet:
     case DevConnCloud: *out = 0; return 1;
@@ -607,7 +616,7 @@ int CDeviceMgr::GetFirmwareUpdateState(int* out) {
 int CDeviceMgr::GetFirmwareUpdateProgress(int* out) {
     if (!out) return 0;
     switch (m_connKind.load()) {
-    case DevConnUsb: return UsbFirmwareWord(9, 1, out);
+    case DevConnUsb: return UsbFirmwareWord(VCI_GETREF_FW_PROGRESS, 1, out);
     case DevConnTervixNet: return m_t.tervix ? m_t.tervix->GetFirmwareUpdateProgress(out) : 0;
     case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->GetFirmwareUpdateProgress(out) : 0;
     case DevConnCloud:
@@ -618,12 +627,19 @@ int CDeviceMgr::GetFirmwareUpdateProgress(int* out) {
     }
 }
 
+// Only the cloud upgrade asks between its steps whether to go on; the other
+// transports run to their end once started.
+int CDeviceMgr::CancelFirmwareUpdate() {
+    if (m_connKind.load() != DevConnCloud || !m_t.cloud) return 0;
+    return m_t.cloud->CancelUpgrade();
+}
+
 // Files, mass storage, GB/T 32960 --------------------------------------------------------------------------
 
 int CDeviceMgr::GetDeviceFileList(std::vector<DevFileRecord>& out) {
     if (m_connKind.load() != DevConnUsb) return 0;
     DWORD count = 0;
-    if (!RunVci(true, false, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 17, &count); }))
+    if (!RunVci(true, false, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_FILE_COUNT, &count); }))
         return 0;
     if (static_cast<std::int32_t>(count) <= 0) {
         out.clear();
@@ -634,7 +650,7 @@ int CDeviceMgr::GetDeviceFileList(std::vector<DevFileRecord>& out) {
     if (count > kMaxFiles) return 0;
     std::vector<BYTE> bytes(static_cast<std::size_t>(count) * DevFileRecord::kSize, 0);
     VciDataBlock block{static_cast<std::uint32_t>(bytes.size()), bytes.data()};
-    if (!RunVci(false, false, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 18, &block); }))
+    if (!RunVci(false, false, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_FILE_LIST, &block); }))
         return 0;
     out.clear();
     for (DWORD i = 0; i < count; ++i) out.push_back(DevFileRecord::Decode(bytes.data() + i * DevFileRecord::kSize));
@@ -644,23 +660,23 @@ int CDeviceMgr::GetDeviceFileList(std::vector<DevFileRecord>& out) {
 int CDeviceMgr::ReadDeviceFile(const DevFileRecord& file, BYTE* dest, int length) {
     if (!dest || length < static_cast<int>(DevFileRecord::kSize) || static_cast<std::int64_t>(length) < file.Size)
         return 0;
-    if (m_connKind.load() != DevConnUsb || CurrentUsbType() == 77) return 0;
+    if (m_connKind.load() != DevConnUsb || CurrentUsbType() == kUsbDevTypeCanFd) return 0;
     OpenDevice(m_curIndex.load());
     file.EncodeTo(dest);
     VciDataBlock block{static_cast<std::uint32_t>(length), dest};
-    return RunVci(false, false, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 19, &block); }) ? 1 : 0;
+    return RunVci(false, false, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_FILE_READ, &block); }) ? 1 : 0;
 }
 
 int CDeviceMgr::SetMassStorage(DWORD on) {
     if (m_connKind.load() != DevConnUsb) return 0;
     DWORD value = on;
-    return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 20, &value); }) ? 1 : 0;
+    return RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_MASS_STORAGE, &value); }) ? 1 : 0;
 }
 
 int CDeviceMgr::GetGbt32960ConfigSize() {
     if (m_connKind.load() != DevConnUsb) return 0;
     VciDataBlock block{0, nullptr};
-    if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 28, &block); }))
+    if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_GBT32960, &block); }))
         return 0;
     return static_cast<int>(std::min<std::uint32_t>(block.Length, 0x7FFFFFFF));
 }
@@ -668,13 +684,13 @@ int CDeviceMgr::GetGbt32960ConfigSize() {
 int CDeviceMgr::GetGbt32960Config(char* buffer, int size) {
     if (!buffer || size < 0 || m_connKind.load() != DevConnUsb) return 0;
     VciDataBlock block{static_cast<std::uint32_t>(size), buffer};
-    return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, 28, &block); }) ? 1 : 0;
+    return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_GBT32960, &block); }) ? 1 : 0;
 }
 
 int CDeviceMgr::SetGbt32960Config(const char* buffer, int size) {
     if (!buffer || size < 0 || m_connKind.load() != DevConnUsb) return 0;
     VciDataBlock block{static_cast<std::uint32_t>(size), const_cast<char*>(buffer)};
-    return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, 28, &block); }) ? 1 : 0;
+    return RunVci(false, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_GBT32960, &block); }) ? 1 : 0;
 }
 
 // Device control -------------------------------------------------------------------------------------------
@@ -682,7 +698,7 @@ int CDeviceMgr::SetGbt32960Config(const char* buffer, int size) {
 BOOL CDeviceMgr::RestoreFactory() {
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() != 77) return FALSE;
+        if (CurrentUsbType() != kUsbDevTypeCanFd) return FALSE;
         DWORD code = DEVCTRL_RESTORE_FACTORY;
         return RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_DEV_CTRL, &code); })
                    ? 1 : 0;
@@ -696,7 +712,7 @@ BOOL CDeviceMgr::RestoreFactory() {
 BOOL CDeviceMgr::RestartDevice() {
     switch (m_connKind.load()) {
     case DevConnUsb: {
-        if (CurrentUsbType() != 77) return FALSE;
+        if (CurrentUsbType() != kUsbDevTypeCanFd) return FALSE;
         DWORD code = DEVCTRL_RESTART;
         return RunQvx(true, true, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_DEV_CTRL, &code); })
                    ? 1 : 0;

@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr DWORD kRefPasswordState = 22;
-constexpr DWORD kRefPasswordEnable = 23;
-constexpr DWORD kRefPasswordVerify = 24;
-constexpr DWORD kRefResetCode = 25;
-constexpr DWORD kRefPasswordChange = 26;
 constexpr std::size_t kResetBufferSize = 129;
 
 constexpr int kStateSupported = 0x0001;
@@ -35,9 +30,9 @@ bool PutFlaggedPassword(BYTE* record, BYTE flag, const std::wstring& password) {
 std::optional<int> CDeviceMgr::UsbPasswordState() {
     if (m_connKind.load() != DevConnUsb) return std::nullopt;
     const DWORD type = CurrentUsbType();
-    if (type != 32 && type != 33) return std::nullopt;
+    if (type != kUsbDevTypeLogger && type != kUsbDevTypeMini) return std::nullopt;
     DWORD state = 0;
-    if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, kRefPasswordState, &state); }))
+    if (!RunVci(true, true, [&](IVciApi& v, DWORD t, DWORD i) { return v.GetReference(t, i, 0, VCI_GETREF_PASSWORD_STATE, &state); }))
         return std::nullopt;
     return static_cast<int>(state);
 }
@@ -65,7 +60,7 @@ int CDeviceMgr::SetPasswordEnable(int enable, const std::wstring& password) {
     if (enabled == (enable != 0)) return 0;
     BYTE record[34] = {};
     if (!PutFlaggedPassword(record, enable ? 1 : 0, password)) return 0;
-    return UsbPasswordCommand(kRefPasswordEnable, record);
+    return UsbPasswordCommand(VCI_SETREF_PASSWORD_ENABLE, record);
 }
 
 int CDeviceMgr::VerifyPassword(const wchar_t* password) {
@@ -75,7 +70,7 @@ int CDeviceMgr::VerifyPassword(const wchar_t* password) {
     if (!state || !(*state & 0xFF) || !(*state & 0xFF00)) return 0;
     BYTE record[34] = {};
     if (!PutFlaggedPassword(record, 1, text)) return 0;
-    return UsbPasswordCommand(kRefPasswordVerify, record);
+    return UsbPasswordCommand(VCI_SETREF_PASSWORD_VERIFY, record);
 }
 
 int CDeviceMgr::ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) {
@@ -85,7 +80,7 @@ int CDeviceMgr::ChangePassword(const std::wstring& oldPassword, const std::wstri
     if (!state || !(*state & 0xFF) || !(*state & 0xFF00)) return 0;
     BYTE record[68] = {};
     if (!PutFlaggedPassword(record, 1, oldPassword) || !PutFlaggedPassword(record + 34, 1, newPassword)) return 0;
-    return UsbPasswordCommand(kRefPasswordChange, record);
+    return UsbPasswordCommand(VCI_SETREF_PASSWORD_CHANGE, record);
 }
 
 int CDeviceMgr::GetPasswordResetData(std::wstring* out) {
@@ -94,7 +89,7 @@ int CDeviceMgr::GetPasswordResetData(std::wstring* out) {
     if (!state || !(*state & 0xFF) || !(*state & 0xFF00)) return 0;
     char buffer[kResetBufferSize] = {};
     const int ok = RunVci(false, false, [&](IVciApi& v, DWORD t, DWORD i) {
-        return v.GetReference(t, i, 0, kRefResetCode, buffer);
+        return v.GetReference(t, i, 0, VCI_GETREF_RESET_DATA, buffer);
     }) ? 1 : 0;
     if (!ok) return 0;
     *out = AnsiToWide(std::string(buffer, strnlen(buffer, sizeof(buffer))));
@@ -108,5 +103,5 @@ int CDeviceMgr::SetPasswordResetCode(const std::wstring& code) {
     if (text.size() >= kResetBufferSize) return 0;
     char buffer[kResetBufferSize] = {};
     std::memcpy(buffer, text.data(), text.size());
-    return UsbPasswordCommand(kRefResetCode, buffer);
+    return UsbPasswordCommand(VCI_SETREF_RESET_CODE, buffer);
 }

@@ -1,21 +1,38 @@
 #pragma once
-// What the shell and the configuration model use of the device manager: the
-// current device's connection and the device operations routed to its
-// transport (USB, the two network protocols or the cloud). The manager itself
+// What the shell, the configuration model, the pages and the dialogs use of the
+// device manager: the current device's connection and the device operations
+// routed to its transport (USB, the two network protocols or the cloud). Pages
+// and dialogs reach devices through this interface only. The manager itself
 // implements this interface and installs itself with InstallDeviceMgr; tests
 // install a fake. Until one is installed, GetDeviceMgr answers with a manager
 // that has model 0 over USB current and no device present, so every device
 // operation fails cleanly.
+#include "app/comm/NetDevInfo.h"
 #include "app/config/ByteBuffer.h"
 #include "app/config/DevConnectInfo.h"
+#include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
+#include "skyconf/NvxTypes.h"
 // BoardInfoRecord: the 80-byte board record of the USB library; every transport
 // fills it (the words further[0] and further[1] come from network devices only).
 #include "usbvci/Vci.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// Device-type codes the USB libraries take, one per USB family of the model table.
+enum UsbDevTypeCode : DWORD {
+    kUsbDevTypeLogger = 32,  // USB loggers, through usbvci
+    kUsbDevTypeMini = 33,    // mini loggers, through TERVIX-KB0
+    kUsbDevTypeCanFd = 77,   // CAN FD USB loggers, through the qvxcan plug-in
+};
+
+// Device-type code of a model's USB family (one of the above); 0 for a model
+// without one (network models, indexes outside the table).
+DWORD GetModelDeviceType(int model);
 
 // Information of a CAN FD USB device (device-type code 77).
 struct MiniDevInfo {
@@ -33,6 +50,24 @@ struct DevStatusBytes {
     BYTE Bytes[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 };
 
+// One record file of a USB logger: 80 bytes on the wire (path of 76 bytes in
+// the legacy code page, zero-padded; u32 size little-endian).
+struct DevFileRecord {
+    static constexpr std::size_t kSize = 80;
+    static constexpr std::size_t kPathSize = 76;
+    std::string Path;
+    std::uint32_t Size = 0;
+
+    void EncodeTo(BYTE* out) const;
+    static DevFileRecord Decode(const BYTE* in);
+    bool operator==(const DevFileRecord&) const = default;
+};
+
+// Connection kinds below: USB (1), TERVIX network (2), TERVIXFD network (3),
+// cloud (4). "USB" covers device types 32 and 33 (usbvci, TERVIX-KB0) and 77
+// (qvxcan) unless a line names one. Results are 1 (or a size or count) for
+// success and 0 for failure unless a line says otherwise; a failed call leaves
+// its out-parameters as they were.
 class IDeviceMgr {
 public:
     virtual ~IDeviceMgr() = default;
@@ -42,6 +77,15 @@ public:
     virtual void SetCurDevice(const DevConnectInfo& device) = 0;
     // DevConnKind of the current device; read without a lock by any thread.
     virtual int GetConnKind() const = 0;
+    // USB: selects the given device (when not null) and opens it, 1 when open.
+    // Other kinds: nothing changes; 1 when the given device's model is the
+    // current one.
+    virtual int ConnectDevice(const DevConnectInfo* device) = 0;
+    // The address a download reaches the current device by afterwards: the text
+    // set last when it is a strict MAC text (normalised to upper case), else the
+    // current device's MAC text. Selecting another device forgets the set text.
+    virtual std::wstring GetAddressText() const = 0;
+    virtual void SetAddressText(const std::wstring& text) = 0;
 
     // Enumeration, open and close ---------------------------------------------------
     // USB: present interfaces of the current model's class (0..8); 1 otherwise.
@@ -51,25 +95,74 @@ public:
     // USB: the model of the connected device (Model -1 when none answers);
     // other kinds: a copy of the current record.
     virtual DevConnectInfo DetectUsbDeviceModel() = 0;
+    // USB: opens that device index of the current model (TRUE when open);
+    // other kinds only mark it open (TRUE).
     virtual BOOL OpenDevice(int index) = 0;
+    // USB: closes that device index; always 1.
     virtual int CloseDevice(int index) = 0;
+    // USB types 32/33: switches the CAN data transfer on or off; TRUE on every other kind.
     virtual BOOL SetRealTimeTransfer(BOOL on) = 0;
 
     // Information and commands ---------------------------------------------------------
+    // The board record (versions, serial, type text); every kind.
     virtual BOOL ReadBoardInfo(BoardInfoRecord* out) = 0;
+    // The device-information record of a USB type-77 device; FALSE otherwise.
     virtual BOOL GetDevInfo(MiniDevInfo* out) = 0;
+    // The status bytes the transport reports (the TERVIX network and the cloud
+    // model 12 fill the first four); every kind.
     virtual BOOL GetDeviceStatus(DevStatusBytes* out) = 0;
-    // 1 resumes, 0 pauses recording.
+    // 1 resumes, 0 pauses recording; every kind.
     virtual BOOL SetRecording(int start) = 0;
+    // TRUE when the device took the request to clear its storage; every kind.
     virtual BOOL ClearDeviceStorage() = 0;
+    // USB type 77 and both network kinds; FALSE otherwise.
     virtual BOOL RestoreFactory() = 0;
+    // USB type 77 and TERVIXFD network; FALSE otherwise.
     virtual BOOL RestartDevice() = 0;
+    // Closes the current cloud device's handle (any kind).
+    virtual void CloseCloudDevice() = 0;
+    // Sets the device clock to that local time; every kind.
+    virtual int SetDeviceTime(const SYSTEMTIME& st) = 0;
+    // Reads the device clock as local time; every kind (type 77 answers whole
+    // seconds, milliseconds 0).
+    virtual int GetDeviceTime(SYSTEMTIME* st) = 0;
+    // Byte 0 the mobile network state, byte 1 its signal (0..31; the USB
+    // loggers of types 32/33 fill all four bytes); every kind.
+    virtual int GetMobileNetStatus(BYTE out[4]) = 0;
+    // The cloud serial number, at most 32 characters and a zero byte; every kind.
+    virtual int GetCloudSN(char out[33]) = 0;
+    // The device information record of a TERVIXFD network device (kind 3) or a
+    // cloud device (kind 4); 0 on the other kinds.
+    virtual int GetNetDevInfo(NetDevInfo* out) = 0;
+
+    // Device log ---------------------------------------------------------------------------------
+    // Fetches the whole log from the device and returns its size in bytes (0 on
+    // failure or an empty log); every kind. May take long: call it off the UI thread.
+    virtual int GetDeviceLogSize() = 0;
+    // Copies the log the last GetDeviceLogSize fetched into buffer; 0 when it
+    // does not fit; every kind.
+    virtual int GetDeviceLog(char* buffer, int length) = 0;
+    // Clears the device's log; USB and both network kinds, 0 on the cloud.
+    virtual int ClearDeviceLog() = 0;
+
+    // Passwords (never logged; USB types 32/33 send them encrypted, TERVIXFD as digests) ------------
     // USB: the device's four state bytes (byte 0 password supported, byte 1
     // enabled); TERVIXFD network: 0x101.
     virtual BOOL GetPasswordState(int* state) = 0;
-    // Null for the empty password; non-zero when the device accepts it.
+    // Null for the empty password; non-zero when the device accepts it. USB
+    // types 32/33 and TERVIXFD network.
     virtual int VerifyPassword(const wchar_t* password) = 0;
-    virtual void CloseCloudDevice() = 0;
+    // Switches the password on (enable 1) or off; USB types 32/33 only, and only
+    // when supported and the enabled bit differs from the request.
+    virtual int SetPasswordEnable(int enable, const std::wstring& password) = 0;
+    // USB types 32/33 (supported and enabled) and TERVIXFD network.
+    virtual int ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) = 0;
+    // The forgotten-password data the user passes to support; USB types 32/33
+    // with the password enabled only.
+    virtual int GetPasswordResetData(std::wstring* out) = 0;
+    // Sends support's unlock text (at most 128 8-bit characters); USB types
+    // 32/33 with the password enabled only.
+    virtual int SetPasswordResetCode(const std::wstring& code) = 0;
 
     // Configuration images ---------------------------------------------------------------
     // Non-zero when the device took the whole image.
@@ -81,13 +174,68 @@ public:
     // The whole image in one call, replacing out; non-zero on success.
     virtual int ReadDeviceConfig(ByteBuffer& out) = 0;
 
-    // Network interface settings of network devices ------------------------------------
+    // GB/T 32960 reporting document (USB only, 0 on the other kinds) --------------------------
+    // Size in bytes of the device's document; 0 when it cannot be had.
+    virtual int GetGbt32960ConfigSize() = 0;
+    // Reads the document into buffer (size bytes).
+    virtual int GetGbt32960Config(char* buffer, int size) = 0;
+    // Writes size bytes of buffer as the device's document.
+    virtual int SetGbt32960Config(const char* buffer, int size) = 0;
+
+    // Record files and mass storage (USB only) -------------------------------------------------
+    // Replaces out with the device's record files (emptied for none); USB types
+    // 32, 33 and 77.
+    virtual int GetDeviceFileList(std::vector<DevFileRecord>& out) = 0;
+    // Reads one whole file into dest; refused (0, nothing sent) when length is
+    // below 80 bytes or below the file's size. USB types 32/33 only. Blocks for
+    // the whole transfer: call it off the UI thread.
+    virtual int ReadDeviceFile(const DevFileRecord& file, BYTE* dest, int length) = 0;
+    // Switches the USB mass-storage mode on (1) or off (0); USB only.
+    virtual int SetMassStorage(DWORD on) = 0;
+
+    // Firmware ----------------------------------------------------------------------------------
+    // Starts an update with the image (USB types 32/33, network, cloud) or the
+    // file at path (type 77); 1 when it started; every kind.
+    virtual int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) = 0;
+    // Percent done; every kind (the cloud always answers).
+    virtual int GetFirmwareUpdateProgress(int* out) = 0;
+    // The device's update state code (its meaning follows GetModelDeviceType):
+    // USB and TERVIX network; TERVIXFD network and cloud answer 0 with result 1.
+    virtual int GetFirmwareUpdateState(int* out) = 0;
+    // Cloud only: asks the running upgrade to stop at its next progress report;
+    // 1 when one was running, 0 otherwise and on every other kind.
+    virtual int CancelFirmwareUpdate() = 0;
+
+    // Network search and settings ------------------------------------------------------------------
+    // bit 0 searches TERVIX, bit 1 TERVIXFD network devices (one broadcast
+    // each); 1. Not routed by the connection kind.
+    virtual int StartNetSearch(int flags) = 0;
+    // Answers both protocols hold now.
+    virtual int GetNetSearchResultCount() = 0;
+    // Moves up to capacity answers into out, TERVIX first; the number moved.
+    virtual int GetNetSearchResults(DevConnectInfo* out, int capacity) = 0;
+    // Binds both network protocols to the local adapter with that IPv4 text
+    // (empty text: every adapter); 1 when both took it.
+    virtual int SetNetBindAddress(const std::wstring& ip) = 0;
+    // Writes the record's network settings to the device; network kinds only.
     virtual int SetNetInfo(const NetInfoRecord* info) = 0;
     // Copies the current device into out->Device, then reads the settings;
-    // non-zero when the device answered.
+    // non-zero when the device answered. Network kinds only.
     virtual int GetNetInfo(NetInfoRecord* out) = 0;
 
     // Cloud part -------------------------------------------------------------------------------
+    // Closes the cloud device held before, then opens the device at that
+    // position of the account's list as the current cloud device of that
+    // model; 1 when the library gave a handle. Any kind.
+    virtual int OpenCloudDevice(int deviceIndex, int model) = 0;
+    // Opens the device at that position for the batch configuration and keeps
+    // its handle under that index; 1 when the library gave a handle.
+    virtual int OpenCloudBatchDevice(int deviceIndex) = 0;
+    // Replaces out with the current cloud device's record files between the two
+    // times (seconds since 1970): 0 done, 1 no cloud device open, else the
+    // cloud library's code; entries listed before a failure stay in out.
+    virtual int GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop,
+                                       std::vector<NVX_RecFileEntry>& out) = 0;
     // Sends an image to the cloud device the current batch holds under that
     // number: 0 when the device accepted it, else a non-zero error code (also
     // when the batch holds no such device).
@@ -96,13 +244,16 @@ public:
     virtual int GetCloudHandle() const = 0;
     virtual void SetCloudHandle(int handle) = 0;
 
-    // Receive loops of the two network protocols ---------------------------------------------
+    // Receive loops of the two network protocols (answers are read only while on) ------------
     virtual void SetTervixReceive(bool on) = 0;
     virtual void SetTervixFdReceive(bool on) = 0;
 };
 
 // The manager used until the real one (or a test's fake) is installed: model 0
-// over USB, no device present.
+// over USB, no device present. Every device operation fails without effect:
+// 0 or FALSE, out-parameters untouched, an empty address text, no search
+// answers; GetCloudRecordFileList empties its list and answers 1 (no cloud
+// device open), SetBatchDeviceConfig -1 (no such batch device).
 class CNoDeviceMgr final : public IDeviceMgr {
 public:
     CNoDeviceMgr() {
@@ -112,6 +263,9 @@ public:
     DevConnectInfo GetCurDevice() const override { return m_device; }
     void SetCurDevice(const DevConnectInfo& device) override { m_device = device; }
     int GetConnKind() const override { return m_device.ConnKind; }
+    int ConnectDevice(const DevConnectInfo*) override { return 0; }
+    std::wstring GetAddressText() const override { return {}; }
+    void SetAddressText(const std::wstring&) override {}
     int GetDeviceCount() override { return m_device.ConnKind == DevConnUsb ? 0 : 1; }
     int GetFoundInterfaceCount() const override { return 0; }
     DevConnectInfo DetectUsbDeviceModel() override {
@@ -130,17 +284,49 @@ public:
     BOOL ClearDeviceStorage() override { return FALSE; }
     BOOL RestoreFactory() override { return FALSE; }
     BOOL RestartDevice() override { return FALSE; }
+    void CloseCloudDevice() override {}
+    int SetDeviceTime(const SYSTEMTIME&) override { return 0; }
+    int GetDeviceTime(SYSTEMTIME*) override { return 0; }
+    int GetMobileNetStatus(BYTE*) override { return 0; }
+    int GetCloudSN(char*) override { return 0; }
+    int GetNetDevInfo(NetDevInfo*) override { return 0; }
+    int GetDeviceLogSize() override { return 0; }
+    int GetDeviceLog(char*, int) override { return 0; }
+    int ClearDeviceLog() override { return 0; }
     BOOL GetPasswordState(int*) override { return FALSE; }
     int VerifyPassword(const wchar_t*) override { return 0; }
-    void CloseCloudDevice() override {}
+    int SetPasswordEnable(int, const std::wstring&) override { return 0; }
+    int ChangePassword(const std::wstring&, const std::wstring&) override { return 0; }
+    int GetPasswordResetData(std::wstring*) override { return 0; }
+    int SetPasswordResetCode(const std::wstring&) override { return 0; }
     int SetDeviceConfig(const char*, int) override { return 0; }
     int GetDeviceConfigSize() override { return 0; }
     int GetDeviceConfig(char*, int) override { return 0; }
     int ReadDeviceConfig(ByteBuffer&) override { return 0; }
+    int GetGbt32960ConfigSize() override { return 0; }
+    int GetGbt32960Config(char*, int) override { return 0; }
+    int SetGbt32960Config(const char*, int) override { return 0; }
+    int GetDeviceFileList(std::vector<DevFileRecord>&) override { return 0; }
+    int ReadDeviceFile(const DevFileRecord&, BYTE*, int) override { return 0; }
+    int SetMassStorage(DWORD) override { return 0; }
+    int UpdateFirmware(const BYTE*, int, const std::wstring&) override { return 0; }
+    int GetFirmwareUpdateProgress(int*) override { return 0; }
+    int GetFirmwareUpdateState(int*) override { return 0; }
+    int CancelFirmwareUpdate() override { return 0; }
+    int StartNetSearch(int) override { return 0; }
+    int GetNetSearchResultCount() override { return 0; }
+    int GetNetSearchResults(DevConnectInfo*, int) override { return 0; }
+    int SetNetBindAddress(const std::wstring&) override { return 0; }
     int SetNetInfo(const NetInfoRecord*) override { return 0; }
     int GetNetInfo(NetInfoRecord* out) override {
         if (out) out->Device = m_device;
         return 0;
+    }
+    int OpenCloudDevice(int, int) override { return 0; }
+    int OpenCloudBatchDevice(int) override { return 0; }
+    int GetCloudRecordFileList(std::uint64_t, std::uint64_t, std::vector<NVX_RecFileEntry>& out) override {
+        out.clear();
+        return 1;
     }
     int SetBatchDeviceConfig(int, const char*, int) override { return -1; }
     int GetCloudHandle() const override { return 0; }

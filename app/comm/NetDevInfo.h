@@ -2,8 +2,9 @@
 // Records the network protocols fill: the device information of a network
 // device (search answers and the TERVIXFD device-information document) and
 // the board information they report (the fields of the USB board record).
-#include "app/comm/IDeviceMgr.h"
 #include "app/config/DevConnectInfo.h"
+// BoardInfoRecord
+#include "usbvci/Vci.h"
 
 #include <cstdint>
 #include <string>

@@ -176,6 +176,12 @@ int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
     return 1;
 }
 
+int CNimbraDevMgr::CancelUpgrade() {
+    if (m_running.load() != 1) return 0;
+    m_continue = 0;
+    return 1;
+}
+
 void CNimbraDevMgr::WaitUpgradeEnd() {
     if (m_worker.joinable()) m_worker.join();
 }

@@ -71,6 +71,9 @@ public:
     // 1 started, 0 one already runs (or no image).
     int StartFirmwareUpdate(const BYTE* image, int length);
     bool IsUpgradeRunning() const { return m_running.load() != 0; }
+    // Clears the continue flag of a running upgrade, which then stops at its
+    // next progress report; 1 when one was running, 0 otherwise.
+    int CancelUpgrade();
     float GetUpgradeProgress() const { return m_progress.load(); }
     // Waits for a running upgrade worker to end (tests and exit).
     void WaitUpgradeEnd();

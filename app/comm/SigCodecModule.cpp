@@ -19,6 +19,7 @@ std::shared_ptr<CSigCodecModule> CSigCodecModule::Load(const std::string& path) 
     Bind(h, "SIGCODEC_Init", m->m_init);
     Bind(h, "SIGCODEC_Release", m->m_release);
     Bind(h, "SIGCODEC_LoadFile", m->m_load);
+    Bind(h, "SIGCODEC_SetProtocol", m->m_setProtocol);
     Bind(h, "SIGCODEC_GetProtocol", m->m_protocol);
     Bind(h, "SIGCODEC_GetFirstMessage", m->m_first);
     Bind(h, "SIGCODEC_GetNextMessage", m->m_next);
@@ -45,6 +46,10 @@ void CSigCodecModule::Release(SIGCODEC_Handle handle) {
 
 bool CSigCodecModule::LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo& info) {
     return m_load && m_load(handle, &info) != 0;
+}
+
+void CSigCodecModule::SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) {
+    if (m_setProtocol) m_setProtocol(handle, protocol);
 }
 
 SIGCODEC_Protocol CSigCodecModule::GetProtocol(SIGCODEC_Handle handle) { return m_protocol ? m_protocol(handle) : 1; }

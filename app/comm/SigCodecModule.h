@@ -17,6 +17,7 @@ public:
     virtual SIGCODEC_Handle Init(std::uint8_t noSendThread, std::uint8_t async) = 0;
     virtual void Release(SIGCODEC_Handle handle) = 0;
     virtual bool LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo& info) = 0;
+    virtual void SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) = 0;
     virtual SIGCODEC_Protocol GetProtocol(SIGCODEC_Handle handle) = 0;
     virtual bool GetFirstMessage(SIGCODEC_Handle handle, SIGCODEC_Message* out) = 0;
     virtual bool GetNextMessage(SIGCODEC_Handle handle, SIGCODEC_Message* out) = 0;
@@ -41,6 +42,7 @@ public:
     SIGCODEC_Handle Init(std::uint8_t noSendThread, std::uint8_t async) override;
     void Release(SIGCODEC_Handle handle) override;
     bool LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo& info) override;
+    void SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) override;
     SIGCODEC_Protocol GetProtocol(SIGCODEC_Handle handle) override;
     bool GetFirstMessage(SIGCODEC_Handle handle, SIGCODEC_Message* out) override;
     bool GetNextMessage(SIGCODEC_Handle handle, SIGCODEC_Message* out) override;
@@ -55,6 +57,7 @@ private:
     SIGCODEC_Handle (*m_init)(std::uint8_t, std::uint8_t) = nullptr;
     void (*m_release)(SIGCODEC_Handle) = nullptr;
     std::uint8_t (*m_load)(SIGCODEC_Handle, const SIGCODEC_FileInfo*) = nullptr;
+    void (*m_setProtocol)(SIGCODEC_Handle, SIGCODEC_Protocol) = nullptr;
     std::uint8_t (*m_protocol)(SIGCODEC_Handle) = nullptr;
     std::uint8_t (*m_first)(SIGCODEC_Handle, SIGCODEC_Message*) = nullptr;
     std::uint8_t (*m_next)(SIGCODEC_Handle, SIGCODEC_Message*) = nullptr;

@@ -234,7 +234,7 @@ int CDeviceCfgDTUNet::UploadFromDevice(int) {
     IDeviceMgr* mgr = GetDeviceMgr();
     ByteBuffer image;
     if (!mgr->ReadDeviceConfig(image) || image.size() > kMaxDeviceImageBytes) return 0;
-    ReadDeviceImage(std::string(image.begin(), image.end()));
+    if (!ReadDeviceImage(std::string(image.begin(), image.end()))) return 0;
     NetInfoRecord info;
     if (mgr->GetNetInfo(&info)) SetNetInfo(&info);
     return 1;

@@ -218,11 +218,28 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
     JsonReadCascade(JsonSection(doc, "Cascade"), m_cascade);
 }
 
+namespace {
+
+// The top-level members FillFrom reads; a document without any of them is
+// not a configuration of the family.
+constexpr const char* kFamilyMembers[] = {
+    "DevName", "DevType", "CAN", "Filter", "NIC", "Forwarder", "Cloud", "Mqtt", "Recorder", "RecordMode",
+    "GPS", "Buzzer", "StatUpload", "Trigger", "DBC", "LIN", "FileTransfer", "UDS", "Cascade",
+};
+
+bool HoldsFamilyMember(const cJSON* doc) {
+    for (const char* name : kFamilyMembers)
+        if (cJSON_GetObjectItemCaseSensitive(doc, name)) return true;
+    return false;
+}
+
+}  // namespace
+
 int CDeviceCfgFDJson::FromJson(std::string_view text) {
-    // Parse before touching anything: a damaged file or reply must not wipe
-    // the configuration.
+    // Parse and check before touching anything: a damaged or foreign file or
+    // reply must not wipe the configuration.
     const JsonDocPtr doc = ParseJsonLocked(text);
-    if (!cJSON_IsObject(doc.get())) return 0;
+    if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
     FillFrom(doc.get());
     return 1;

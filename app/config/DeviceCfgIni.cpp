@@ -60,9 +60,18 @@ bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
 
 bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     IniDocument doc;
-    if (!ReadIniFile(path, doc)) return false;
+    if (!ReadIniFile(path, doc) || !HoldsOwnSection(doc)) return false;
     ReadFileIni(doc);
     return true;
+}
+
+bool CDeviceCfgIni::HoldsOwnSection(const IniDocument& doc) {
+    IniDocument own;
+    WriteFileIni(own);
+    WriteDeviceIni(own);
+    for (const auto& [name, keys] : doc.Sections())
+        if (!keys.empty() && own.Sections().count(name) != 0) return true;
+    return false;
 }
 
 std::string CDeviceCfgIni::BuildDeviceImage() {
@@ -87,12 +96,13 @@ int CDeviceCfgIni::UploadBySize() {
     if (size <= 0 || static_cast<size_t>(size) > kMaxIniConfigBytes) return 0;
     std::vector<char> buffer(static_cast<size_t>(size));
     if (!mgr->GetDeviceConfig(buffer.data(), size)) return 0;
-    ReadDeviceImage(std::string(buffer.begin(), buffer.end()));
-    return 1;
+    return ReadDeviceImage(std::string(buffer.begin(), buffer.end())) ? 1 : 0;
 }
 
-void CDeviceCfgIni::ReadDeviceImage(const std::string& bytes) {
+bool CDeviceCfgIni::ReadDeviceImage(const std::string& bytes) {
     IniDocument doc;
     IniFromLegacyBytes(bytes, doc);
+    if (!HoldsOwnSection(doc)) return false;
     ReadDeviceIni(doc);
+    return true;
 }

@@ -40,8 +40,12 @@ protected:
     // Reads the image by size query and read, then the device form; 1 on
     // success, 0 (object unchanged) when the device gives none.
     int UploadBySize();
-    // Parses an image from the device and reads the device form.
-    void ReadDeviceImage(const std::string& bytes);
+    // Parses an image from the device and reads the device form; false (object
+    // unchanged) when the image holds no section of this configuration.
+    bool ReadDeviceImage(const std::string& bytes);
+    // True when the document holds keys in at least one section that this model
+    // writes in either form; anything else is not a configuration of the family.
+    bool HoldsOwnSection(const IniDocument& doc);
 
     int m_type;
 };

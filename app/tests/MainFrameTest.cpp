@@ -340,7 +340,8 @@ TEST_F(MainFrameTest, StatusPollSkipsWhileACommandRuns) {
 
     // A model without status polling never asks.
     Switch(1);
-    devices.status->Bytes[0] = 0;
+    recording.Bytes[0] = 0;
+    devices.status = recording;
     frame->PollDeviceStatus();
     EXPECT_EQ(frame->GetRecordingState(), 1);
 }
@@ -451,7 +452,7 @@ TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
     EXPECT_EQ(hw, L"12.34.5");
     EXPECT_EQ(sn, L"SN0001");
 
-    devices.boardInfo.reset();
+    devices.boardInfo = std::nullopt;
     frame->ExecuteCommand(ID_DEVICE_INFO);
     EXPECT_TRUE(BoxShown(IDS_DEVICE_INFO_FAILED));
 }

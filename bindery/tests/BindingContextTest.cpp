@@ -163,8 +163,12 @@ TEST(BindingContextTest, TenChangesInOneTurnGiveOneUpdate) {
     w.Bind();
     int before = w.vm->reads;
     for (int i = 0; i < 10; ++i) w.vm->SetPropW("count", base::Value(100 + i));
-    Settle(150);
-    EXPECT_EQ(w.vm->reads - before, 1);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return w.vm->reads - before >= 1; }));
+    // One more change, later: its update comes after anything the ten could
+    // still have had pending, so the count then tells how many they made.
+    w.vm->SetPropW("count", base::Value(200));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return w.vm->reads - before >= 2; }));
+    EXPECT_EQ(w.vm->reads - before, 2);
 }
 
 TEST(BindingContextTest, DestroyedWidgetTakesItsItemsAlong) {

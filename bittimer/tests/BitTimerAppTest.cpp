@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +136,10 @@ bool OnVirtualScreen() {
         return false;
     }
     char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        ADD_FAILURE() << "the test program cannot find itself: " << std::strerror(errno);
+        return false;
+    }
     const auto r = testkit::RunCommand(
         "BITTIMER_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x1024x24' " +
         testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
@@ -175,7 +180,11 @@ TEST_F(BitTimerAppTest, Screenshot) {
         BitTimerDlg dlg;
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QTest::qWait(300);
+        // Bound, calculated and laid out for the CAN FD device of the command line.
+        testkit::WaitUntilQt([&] {
+            return dlg.Form()->groupBoxCANFDDATA->isVisible() && !dlg.Form()->lineEdit->text().isEmpty() &&
+                   ClippedTexts(&dlg).empty();
+        });
         EXPECT_TRUE(dlg.Form()->groupBoxCANFDDATA->isVisible());
         EXPECT_EQ(ClippedTexts(&dlg), std::vector<std::string>());
         EXPECT_TRUE(dlg.grab().toImage().save(QString(LS_BIN_DIR "/../tests/bittimer-%1.png").arg(language)));
@@ -185,7 +194,10 @@ TEST_F(BitTimerAppTest, Screenshot) {
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     dlg.Form()->comboBox->setCurrentIndex(0);
-    QTest::qWait(300);
+    testkit::WaitUntilQt([&] {
+        return !dlg.Form()->groupBoxCANFDDATA->isVisible() && dlg.Form()->checkBox->isVisible() &&
+               ClippedTexts(&dlg).empty();
+    });
     EXPECT_FALSE(dlg.Form()->groupBoxCANFDDATA->isVisible());
     EXPECT_TRUE(dlg.Form()->checkBox->isVisible());
     EXPECT_EQ(ClippedTexts(&dlg), std::vector<std::string>());

@@ -32,9 +32,6 @@ bool WaitFor(const std::function<bool()>& cond) {
     return cond();
 }
 
-// Lets the deferred view updates run.
-void Settle() { QTest::qWait(80); }
-
 void StartWith(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -87,13 +84,16 @@ protected:
         bittimer::InstallTranslation("zh_CN");
         StartWith({"bittimer", "909"});
     }
-    // The window, bound and settled.
+    // The window, bound and showing the results of its first calculation.
     void Open(const std::string& language = "zh_CN") {
         bittimer::InstallTranslation(language);
         dlg = std::make_unique<BitTimerDlg>();
         ui = dlg->Form();
         dlg->show();
-        Settle();
+        ASSERT_TRUE(testkit::WaitUntilQt([&] {
+            return Output().startsWith("500Kbps(") && ui->tableViewBaudList->model()->rowCount() > 0 &&
+                   ui->tableViewBaudListFD->model()->rowCount() > 0;
+        }));
     }
     QString Output() const { return ui->lineEdit->text(); }
 
@@ -171,8 +171,14 @@ TEST_F(BitTimerDlgTest, DeviceChangeShowsTheControlsOfItsKind) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.row);
         ui->comboBox->setCurrentIndex(k.row);
-        ASSERT_TRUE(WaitFor([&] { return ui->groupBoxCAN->title() == k.title; }));
-        Settle();
+        // The controls of the kind, and a result of its own calculation.
+        testkit::WaitUntilQt([&] {
+            return ui->groupBoxCAN->title() == k.title && ui->groupBoxCANFDDATA->isVisible() == k.fd &&
+                   ui->label_5->isVisible() == k.plusOne && ui->checkBox->isVisible() == k.triple &&
+                   ui->tableViewBaudList->model()->rowCount() > 0 && !Output().isEmpty() &&
+                   !Output().startsWith(QString::fromUtf8("请点击"));
+        });
+        EXPECT_EQ(ui->groupBoxCAN->title(), k.title);
         EXPECT_EQ(ui->groupBoxCANFDDATA->isVisible(), k.fd);
         EXPECT_EQ(ui->label_5->isVisible(), k.plusOne);
         EXPECT_EQ(ui->checkBox->isVisible(), k.triple);
@@ -188,10 +194,15 @@ TEST_F(BitTimerDlgTest, HeaderFilterFiltersAndHeaderClickSortsStably) {
     ui->lineEdit_4->setText("1");
     QTest::keyClick(ui->lineEdit_4, Qt::Key_Return);
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    Settle();
-    QAbstractItemModel* model = ui->tableViewBaudList->model();
-    const auto all = ViewRows(model);
+    // The table shows the rows of the looser tolerance.
+    BitTimingParams params;
+    params.clockMHz = 40;
+    params.sjw = 1;
+    params.allowedErrorPercent = 1;
+    const auto all = EngineRows(5, false, params);
     ASSERT_GT(all.size(), 10u);
+    QAbstractItemModel* model = ui->tableViewBaudList->model();
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return ViewRows(model) == all; }));
 
     auto* header = qobject_cast<QHeaderViewExt*>(ui->tableViewBaudList->horizontalHeader());
     ASSERT_TRUE(header);
@@ -208,15 +219,15 @@ TEST_F(BitTimerDlgTest, HeaderFilterFiltersAndHeaderClickSortsStably) {
     const int column = 4;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 4));
-    Settle();
+    ASSERT_EQ(header->sortIndicatorSection(), column);
     const Qt::SortOrder order = header->sortIndicatorOrder();
     auto expected = all;
     std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
         const double x = std::stod(a[column]), y = std::stod(b[column]);
         return order == Qt::AscendingOrder ? x < y : x > y;
     });
-    EXPECT_EQ(header->sortIndicatorSection(), column);
     EXPECT_NE(Lines(expected), Lines(all));
+    testkit::WaitUntilQt([&] { return ViewRows(model) == expected; });
     EXPECT_EQ(Lines(ViewRows(model)), Lines(expected));
 }
 

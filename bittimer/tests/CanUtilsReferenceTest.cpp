@@ -44,7 +44,7 @@ Reference Ask(int clockMHz, int rate) {
 }  // namespace
 
 TEST(CanUtilsReferenceTest, Sja1000PairsAreAmongOurs) {
-    if (!HaveCanCalc()) GTEST_SKIP() << "can-utils is not installed";
+    ASSERT_TRUE(HaveCanCalc()) << "can-utils is missing: scripts/setup.sh installs it";
     const int rates[] = {1000000, 800000, 500000, 250000, 125000, 100000, 50000, 40000, 25000, 20000, 10000, 5000};
     int compared = 0;
     for (int clock : {16, 24}) {

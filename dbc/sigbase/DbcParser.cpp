@@ -14,6 +14,8 @@ namespace {
 // A signal's layout text (colon to closing bracket, blanks removed) longer than this is
 // treated as a syntax error of the signal.
 constexpr size_t kMaxLayoutText = 9999;
+// A decoded frame counts its signals in 16 bits (SIGBASE_MessageData::count).
+constexpr size_t kMaxSignalsPerMessage = 0xFFFF;
 
 bool IsIdentChar(char c) {
     return c == '$' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -403,6 +405,10 @@ bool DbcParser::ParseSignalBlock(ParsedMessage& message) {
         if (upper != "SG_") {
             Restore(before);
             return true;
+        }
+        if (message.signals.size() >= kMaxSignalsPerMessage) {
+            Report(SIGBASE_ERR_SYNTAX, SIGBASE_ELEM_MESSAGE, message.name);
+            return false;
         }
         const char* name = ReadIdentifier();
         if (message.FindSignal(name)) {

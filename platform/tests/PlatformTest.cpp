@@ -196,6 +196,42 @@ TEST(FileUtil, AtomicWriteReplacesWholeOrNothing) {
     EXPECT_EQ(bytes, "new content");
 }
 
+TEST(FileUtil, AtomicSaveThroughASymbolicLinkReplacesTheTarget) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directories(dir.file("real"));
+    fs::create_directories(dir.file("links"));
+    const std::string target = dir.file("real/config.ini");
+    ASSERT_TRUE(WriteFile(target, "old"));
+    chmod(target.c_str(), 0600);
+    // A relative link, and a link to that link.
+    fs::create_symlink("../real/config.ini", dir.file("links/config.ini"));
+    fs::create_symlink(dir.file("links/config.ini"), dir.file("chain.ini"));
+
+    ASSERT_TRUE(plat::WriteFileAtomic(dir.file("links/config.ini"), "through the link"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("links/config.ini")));
+    EXPECT_EQ(ReadFile(target), "through the link");
+    ASSERT_TRUE(plat::WriteFileAtomic(dir.file("chain.ini"), "through two links"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("chain.ini")));
+    EXPECT_EQ(ReadFile(target), "through two links");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The temporary file lived beside the target, and is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("links")), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator()), 1);
+
+    // A dangling link gets its target created; a loop of links is a failure.
+    fs::create_symlink("made.ini", dir.file("real/dangling.ini"));
+    ASSERT_TRUE(plat::WriteFileAtomic(dir.file("real/dangling.ini"), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("real/dangling.ini")));
+    EXPECT_EQ(ReadFile(dir.file("real/made.ini")), "new");
+    fs::create_symlink("loop_b", dir.file("loop_a"));
+    fs::create_symlink("loop_a", dir.file("loop_b"));
+    EXPECT_FALSE(plat::WriteFileAtomic(dir.file("loop_a"), "x"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop_a")));
+}
+
 TEST(ProfileIni, ReadsLikeThePrivateProfileFunctions) {
     TempDir dir;
     std::string path = dir.file("config.ini");

@@ -62,6 +62,7 @@ void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFil
 }
 
 bool CFrameXportMgr::Init(const FrameXportParams* params) {
+    stopLatched_.store(false);
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -122,6 +123,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
 }
 
 void CFrameXportMgr::Stop() {
+    stopLatched_.store(true);
     idle_.store(true);
     std::lock_guard lock(exporterMutex_);
     if (exporter_) exporter_->Stop();
@@ -167,6 +169,9 @@ std::int32_t CFrameXportMgr::Run() {
     exporter_->Finish();
     if (int rc = exporter_->Init(params_); rc != 0) return rc;
     idle_.store(false);
+    // The exporter's start cleared its stop flag: a Stop that came earlier is
+    // applied again, so the first record ends the run.
+    if (stopLatched_.load()) Stop();
 
     std::int32_t result = kXportOk;
     fileCount_ = sources_.size();
@@ -189,6 +194,16 @@ std::int32_t CFrameXportMgr::Run() {
     return result;
 }
 
+void CFrameXportMgr::ReportDamage(const std::wstring& path) {
+    DTU_DamagedBlock block{};
+    while (DTU_GetDamagedBlock(reader_, damageReported_, &block)) {
+        ++damageReported_;
+        const std::wstring message = DamagedBlockMessage(path, block);
+        XportNotifier::Instance().Notify(message);
+        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+    }
+}
+
 std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     const std::wstring& path = sources_[index];
     const std::string legacy = plat::WideToLegacy(path);
@@ -203,6 +218,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     chunkCount_ = (static_cast<std::uint64_t>(DTU_GetFileSize(reader_)) + kReadSize - 1) / kReadSize;
     if (chunkCount_ == 0) chunkCount_ = 1;
     chunkIndex_ = 0;
+    damageReported_ = 0;
 
     std::uint64_t base = 0;
     if (dataType == 1) {
@@ -231,7 +247,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
         std::uint32_t consumed = 0, length = 0;
         std::uint8_t compressed = 0;
-        if (!DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed)) {
+        const bool read = DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed);
+        ReportDamage(path);
+        if (!read) {
             // A version-3 reader fails once its data are used up; only a file
             // that gives nothing at all failed to read.
             if (k == 0) {

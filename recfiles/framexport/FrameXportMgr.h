@@ -43,6 +43,9 @@ public:
 private:
     std::int32_t Run();
     std::int32_t ConvertFile(std::size_t index, bool* ended);
+    // Tells the listener and the log of the damaged blocks the reader found
+    // since the last call for this file.
+    void ReportDamage(const std::wstring& path);
     std::int32_t WriteFailure() const;
 
     IOnTransDataListener* listener_ = nullptr;
@@ -60,9 +63,13 @@ private:
     int reader_ = -1;
     std::vector<std::uint8_t> readBuffer_;
     std::atomic<bool> idle_{true};
+    // A Stop between Init and the exporter's start must still end the run:
+    // only Init clears it.
+    std::atomic<bool> stopLatched_{false};
     std::size_t fileIndex_ = 0;
     std::size_t fileCount_ = 0;
     std::uint64_t chunkIndex_ = 0;
+    std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
     std::uint64_t chunkCount_ = 1;
 };
 

@@ -61,8 +61,32 @@ std::wstring XportSettings::GetString(int key) const {
     switch (key) {
     case kMsgReading: return chinese ? L"正在读: " : L"Reading: ";
     case kMsgWriting: return chinese ? L"正在写: " : L"Writing: ";
+    case kMsgDamagedBlock:
+        return chinese ? L"数据块损坏: %1$ls 第%2$u块 (偏移 %3$llu): %4$ls, 丢失帧数: %5$ls"
+                       : L"Damaged block: %1$ls block %2$u (offset %3$llu): %4$ls, frames lost: %5$ls";
+    case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
+    case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
+    case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
+    case kMsgDamageUnreadable:
+        return chinese ? L"块头无效, 文件其余部分无法读取" : L"invalid block header, the rest of the file is lost";
+    case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
     default: return L"NULL";
     }
+}
+
+std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block) {
+    const XportSettings& texts = XportSettings::Instance();
+    int what = kMsgDamageUnreadable;
+    switch (block.kind) {
+    case DTU_DAMAGE_HEADER: what = kMsgDamageHeader; break;
+    case DTU_DAMAGE_INFLATE: what = kMsgDamageInflate; break;
+    case DTU_DAMAGE_CUT: what = kMsgDamageCut; break;
+    default: break;
+    }
+    const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)
+                                                                     : std::to_wstring(block.framesLost);
+    return plat::WFormat(texts.GetString(kMsgDamagedBlock).c_str(), path.c_str(), block.block,
+                         static_cast<unsigned long long>(block.offset), texts.GetString(what).c_str(), lost.c_str());
 }
 
 XportNotifier& XportNotifier::Instance() {

@@ -3,12 +3,22 @@
 // message texts, the notifier that passes messages to the caller's listener,
 // and the module's trace log ("framexport.log" beside the program).
 #include "recfiles/framexport/FrameXport.h"
+#include "recfiles/recstore/RecStore.h"
 
 #include <string>
 
 namespace framexport {
 
-enum MessageKey : int { kMsgReading = 0x2000, kMsgWriting = 0x2001 };
+enum MessageKey : int {
+    kMsgReading = 0x2000,
+    kMsgWriting = 0x2001,
+    kMsgDamagedBlock = 0x2002,  // format: file, block number, offset, what happened, frames lost
+    kMsgDamageHeader = 0x2003,
+    kMsgDamageInflate = 0x2004,
+    kMsgDamageCut = 0x2005,
+    kMsgDamageUnreadable = 0x2006,
+    kMsgFramesUnknown = 0x2007,
+};
 
 class XportSettings {
 public:
@@ -21,6 +31,9 @@ private:
     XportSettings();
     int selection_ = 0;
 };
+
+// The conversion message that tells of one damaged block of a source file.
+std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block);
 
 class XportNotifier {
 public:

@@ -7,14 +7,38 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace recstore {
 
+namespace {
+
+// Frame records that a number of record bytes held, a cut record counted.
+std::uint32_t RecordsIn(std::uint64_t bytes) {
+    return static_cast<std::uint32_t>((bytes + CANFDFileReader::kRecordSize - 1) / CANFDFileReader::kRecordSize);
+}
+
+}  // namespace
+
 CANFDFileReader::CANFDFileReader() { dataType_ = 1; }
 
 CANFDFileReader::~CANFDFileReader() { CANFDFileReader::Close(); }
+
+bool CANFDFileReader::Open(const DTU_OpenParams* params) {
+    // A reopen starts from nothing, also without a Close in between.
+    Close();
+    damage_.clear();
+    return CWinFile::Open(params);
+}
+
+bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) {
+    if (index >= damage_.size()) return false;
+    *out = damage_[index];
+    return true;
+}
 
 void CANFDFileReader::Close() {
     fileBuffer_.clear();
@@ -24,6 +48,7 @@ void CANFDFileReader::Close() {
     headerLoaded_ = false;
     readOffset_ = 0;
     leftover_ = 0;
+    nextBlock_ = 1;
     payloadLength_ = 0;
     CWinFile::Close();
 }
@@ -59,6 +84,7 @@ bool CANFDFileReader::LoadHeader() {
     payloadLength_ = header_.len;
     readOffset_ = 0;
     leftover_ = 0;
+    nextBlock_ = 1;
     headerLoaded_ = true;
     return true;
 }
@@ -91,6 +117,42 @@ void CANFDFileReader::TraceInvalid(const char* function, std::uint64_t offset, c
              block.rawLen, block.len, block.len);
 }
 
+bool CANFDFileReader::LengthTrusted(std::uint64_t offset, const BlockHeader& block) {
+    BlockHeader at = block;
+    for (int hop = 0; hop < kMaxSkipChain; ++hop) {
+        if (at.len == 0) return false;
+        offset += kBlockHeaderSize + at.len;
+        if (offset == payloadLength_) return true;
+        if (offset + kBlockHeaderSize > payloadLength_) return false;
+        if (!ReadBlockHeader(offset, &at)) return false;
+        if (IsValid(at)) return true;
+    }
+    return false;
+}
+
+DTU_DamagedBlock CANFDFileReader::Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
+                                          std::uint32_t framesLost) {
+    DTU_DamagedBlock d{};
+    d.block = number;
+    d.kind = kind;
+    d.offset = offset + kHeaderSize;
+    d.framesLost = framesLost;
+    return d;
+}
+
+void CANFDFileReader::NoteDamage(const DTU_DamagedBlock& d) {
+    for (const DTU_DamagedBlock& seen : damage_)
+        if (seen.offset == d.offset) return;
+    damage_.push_back(d);
+    static const char* const kWhat[] = {"", "invalid block header, skipped", "data do not inflate, skipped",
+                                        "cut by the end of the file", "invalid block header, rest of the file lost"};
+    char lost[32] = "unknown";
+    if (d.framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", d.framesLost);
+    RS_TRACE("CANFDFileReader::NoteDamage", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64
+             "(0x%" PRIX64 "), %s, frames lost:%s\n", path_.c_str(), d.block, d.offset, d.offset,
+             d.kind < std::size(kWhat) ? kWhat[d.kind] : "", lost);
+}
+
 void CANFDFileReader::CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes) {
     payloadLength_ = std::min(payloadLength_, blockOffset + kBlockHeaderSize + recordBytes);
 }
@@ -103,6 +165,9 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
     survey.dataLength = leftover_;
     std::uint64_t stored = leftover_;
     std::uint64_t offset = readOffset_ + leftover_;
+    std::uint32_t number = nextBlock_;
+    survey.skipTo = offset;
+    survey.skipToBlock = number;
     while (stored < request) {
         if (offset + kBlockHeaderSize > payloadLength_) {
             RS_TRACE(kFn, "offset(%" PRIu64 ") >= buffer_valid_size(%" PRIu64 ")\n", offset, payloadLength_);
@@ -112,7 +177,19 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         if (!ReadBlockHeader(offset, &block)) break;
         if (!IsValid(block)) {
             TraceInvalid(kFn, offset, block);
-            break;
+            if (!LengthTrusted(offset, block)) {
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN));
+                break;
+            }
+            survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN));
+            stored += block.len + kBlockHeaderSize;
+            offset += kBlockHeaderSize + block.len;
+            ++number;
+            if (survey.dataLength == 0) {
+                survey.skipTo = offset;
+                survey.skipToBlock = number;
+            }
+            continue;
         }
         std::uint64_t end = offset + kBlockHeaderSize + block.len;
         if (end > payloadLength_) {
@@ -121,9 +198,11 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
                 CutAt(offset, present);
                 survey.dataLength += present;
                 if (present != 0) ++survey.blocks;
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, RecordsIn(block.len - present)));
             } else {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", offset,
                          block.len);
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, RecordsIn(block.rawLen)));
             }
             break;
         }
@@ -134,6 +213,7 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         survey.dataLength += adds;
         stored += block.len + kBlockHeaderSize;
         offset = end;
+        ++number;
     }
     RS_TRACE(kFn, "Requestlen:%" PRIu64 ", validbufsize:%" PRIu64 " result: compress:%d, validlen:%" PRIu64
              ", block:%u\n", request, payloadLength_, survey.compressed ? 1 : 0, survey.dataLength, survey.blocks);
@@ -163,7 +243,14 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         if (!ReadBlockHeader(readOffset_, &block)) return false;
         if (!IsValid(block)) {
             TraceInvalid(kFn, readOffset_, block);
-            break;
+            if (!LengthTrusted(readOffset_, block)) {
+                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN);
+                break;
+            }
+            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN);
+            readOffset_ += kBlockHeaderSize + block.len;
+            ++nextBlock_;
+            continue;
         }
         std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
         std::uint64_t room = capacity - used;
@@ -171,6 +258,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (dataAt + block.len > payloadLength_) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", readOffset_,
                          block.len);
+                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, RecordsIn(block.rawLen));
                 break;
             }
             // The destination must hold the whole block; else it waits for the next read.
@@ -179,11 +267,14 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
             uLongf outLen = block.rawLen;
             int rc = uncompress(dest + used, &outLen, fileBuffer_.data(), block.len);
+            const std::uint64_t blockOffset = readOffset_;
             readOffset_ = dataAt + block.len;
+            ++nextBlock_;
             if (rc != Z_OK || outLen != block.rawLen) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%u len:%u uncompress failed, err:%d\n",
                          dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len,
                          rc != Z_OK ? rc : Z_DATA_ERROR);
+                NoteDamage(blockOffset, nextBlock_ - 1, DTU_DAMAGE_INFLATE, RecordsIn(block.rawLen));
                 continue;
             }
             used += block.rawLen;
@@ -194,6 +285,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         std::uint64_t present = block.len;
         if (dataAt + present > payloadLength_) {
             present = (payloadLength_ - dataAt) / kRecordSize * kRecordSize;
+            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, RecordsIn(block.len - present));
             CutAt(readOffset_, present);
         }
         std::uint64_t take = std::min({present, wanted, room});
@@ -201,6 +293,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         used += take;
         readOffset_ = dataAt + take;
         leftover_ = present - take;
+        ++nextBlock_;
         if (take >= wanted || leftover_ != 0) break;
         wanted -= take;
     }
@@ -216,42 +309,60 @@ bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uin
     *dataLength = 0;
     if (!opened_ || !buffer || bufferSize == 0) return false;
     if (!headerLoaded_ && !LoadHeader()) return false;
-    if (readOffset_ >= payloadLength_) return false;
 
-    if (leftover_ >= bufferSize) {
-        if (!ReadAt(kHeaderSize + readOffset_, buffer, bufferSize)) return false;
-        readOffset_ += bufferSize;
-        leftover_ -= bufferSize;
-        *bytesConsumed = *dataLength = bufferSize;
-        return true;
-    }
+    // Damaged blocks are stepped over, so a read goes on until it delivers
+    // records or the data end; every round moves the read offset forward.
+    for (;;) {
+        if (readOffset_ >= payloadLength_) return false;
 
-    Survey survey = GetItemInfo(bufferSize);
-    if (survey.dataLength == 0) return false;
-    std::uint64_t delivered = 0;
-    if (!survey.compressed) {
-        bool ok = ReadData(static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered);
-        *bytesConsumed = *dataLength = static_cast<std::uint32_t>(delivered);
+        if (leftover_ >= bufferSize) {
+            if (!ReadAt(kHeaderSize + readOffset_, buffer, bufferSize)) return false;
+            readOffset_ += bufferSize;
+            leftover_ -= bufferSize;
+            *bytesConsumed = *dataLength = bufferSize;
+            return true;
+        }
+
+        const std::uint64_t startOffset = readOffset_;
+        Survey survey = GetItemInfo(bufferSize);
+        if (survey.dataLength == 0) {
+            for (const DTU_DamagedBlock& d : survey.damaged) NoteDamage(d);
+            if (leftover_ != 0 || survey.skipTo <= readOffset_) return false;
+            readOffset_ = survey.skipTo;
+            nextBlock_ = survey.skipToBlock;
+            continue;
+        }
+        std::uint64_t delivered = 0;
+        if (!survey.compressed) {
+            bool ok = ReadData(static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered);
+            *bytesConsumed = *dataLength = static_cast<std::uint32_t>(delivered);
+            if (ok && delivered == 0 && readOffset_ > startOffset) continue;
+            return ok;
+        }
+
+        if (inflateCapacity_ < survey.dataLength) {
+            inflateBuffer_.reset();
+            inflateCapacity_ = 0;
+            inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
+            if (!inflateBuffer_) {
+                RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
+                return false;
+            }
+            inflateCapacity_ = survey.dataLength;
+        }
+        bool ok = ReadData(inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered);
+        *compressed = 1;
+        // Only the bytes really inflated are reported: a block that failed to
+        // inflate leaves no stale bytes in the delivered data.
+        *dataLength = static_cast<std::uint32_t>(delivered);
+        *bytesConsumed = static_cast<std::uint32_t>(delivered + kBlockHeaderSize * survey.blocks);
+        if (ok && delivered == 0 && readOffset_ > startOffset) {
+            *compressed = 0;
+            *bytesConsumed = 0;
+            continue;
+        }
         return ok;
     }
-
-    if (inflateCapacity_ < survey.dataLength) {
-        inflateBuffer_.reset();
-        inflateCapacity_ = 0;
-        inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
-        if (!inflateBuffer_) {
-            RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
-            return false;
-        }
-        inflateCapacity_ = survey.dataLength;
-    }
-    bool ok = ReadData(inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered);
-    *compressed = 1;
-    // Only the bytes really inflated are reported: a block that failed to
-    // inflate leaves no stale bytes in the delivered data.
-    *dataLength = static_cast<std::uint32_t>(delivered);
-    *bytesConsumed = static_cast<std::uint32_t>(delivered + kBlockHeaderSize * survey.blocks);
-    return ok;
 }
 
 }  // namespace recstore

@@ -22,9 +22,15 @@ public:
     // One read inflates at most this much beyond its first block.
     static constexpr std::uint64_t kMaxReadDataLength = 256ull << 20;
 
+    // How many damaged headers in a row a skip may cross before their lengths
+    // are no longer believed.
+    static constexpr int kMaxSkipChain = 16;
+
     CANFDFileReader();
     ~CANFDFileReader() override;
 
+    bool Open(const DTU_OpenParams* params) override;
+    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     const void* GetUnCompressData() override;
@@ -42,6 +48,12 @@ private:
         bool compressed = false;
         std::uint64_t dataLength = 0;
         std::uint32_t blocks = 0;
+        // Damaged blocks the survey came across, in file order. When it found no
+        // data, the reader notes them itself and steps over those it may skip
+        // (to skipTo); otherwise the copy notes each one as it gets there.
+        std::vector<DTU_DamagedBlock> damaged;
+        std::uint64_t skipTo = 0;
+        std::uint32_t skipToBlock = 0;
     };
 
     bool LoadHeader();
@@ -54,12 +66,24 @@ private:
     bool ReadData(std::uint8_t* dest, std::uint64_t capacity, std::uint64_t wanted, std::uint64_t* delivered);
     // A plain block cut by the end of the data ends the data after its whole records.
     void CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes);
+    // An invalid block whose stored length still leads, inside the data, to the
+    // end of the data or to a valid block (possibly across a few more such blocks).
+    bool LengthTrusted(std::uint64_t offset, const BlockHeader& block);
+    static DTU_DamagedBlock Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
+                                    std::uint32_t framesLost);
+    // Notes a damaged block once and traces it.
+    void NoteDamage(const DTU_DamagedBlock& block);
+    void NoteDamage(std::uint64_t offset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost) {
+        NoteDamage(Damaged(offset, number, kind, framesLost));
+    }
 
     DTU_Ver3Header header_{};
     bool headerLoaded_ = false;
     std::uint64_t payloadLength_ = 0;  // repaired `len`, later shortened by a cut last block
     std::uint64_t readOffset_ = 0;
     std::uint64_t leftover_ = 0;
+    std::uint32_t nextBlock_ = 1;  // number of the block whose header lies at readOffset_ + leftover_
+    std::vector<DTU_DamagedBlock> damage_;
     std::vector<std::uint8_t> fileBuffer_;
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;
     std::uint64_t inflateCapacity_ = 0;

@@ -26,6 +26,7 @@ public:
     virtual bool GetParam(std::uint32_t, std::uint32_t*) { return false; }
     virtual bool SetParam(std::uint32_t, const void*) { return false; }
     virtual bool SetCustomTime(std::int32_t, std::uint64_t, std::uint64_t) { return false; }
+    virtual bool GetDamagedBlock(std::uint32_t, DTU_DamagedBlock*) { return false; }
 
     const char* GetFilePath() const { return path_.c_str(); }
     bool IsOpened() const { return opened_; }

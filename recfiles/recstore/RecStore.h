@@ -72,6 +72,25 @@ enum DTU_ParamId {
 // Id of DTU_GetParam on a version-2 reader: the header's stored seconds offset.
 enum { DTU_GETPARAM_V2_SECONDS = 0 };
 
+// Why a block of a version-3 record file was not delivered.
+enum DTU_DamageKind {
+    DTU_DAMAGE_HEADER = 1,      // invalid block header; skipped by its length
+    DTU_DAMAGE_INFLATE = 2,     // the data do not inflate to the declared length; skipped
+    DTU_DAMAGE_CUT = 3,         // the block runs past the end of the file
+    DTU_DAMAGE_UNREADABLE = 4,  // invalid block header whose length cannot be trusted: the file ends there
+};
+
+enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };
+
+// One damaged block, as DTU_GetDamagedBlock hands it out.
+typedef struct DTU_DamagedBlock {
+    uint32_t block;       // position of the block in the file, counted from 1
+    uint32_t kind;        // DTU_DamageKind
+    uint64_t offset;      // file offset of its block header
+    uint32_t framesLost;  // frame records it held, DTU_FRAMES_UNKNOWN when its header cannot tell
+    uint32_t reserved;
+} DTU_DamagedBlock;
+
 // One BLF element as DTU_Write takes it: an object beginning with its "LOBJ"
 // header in the first 184 bytes, the element tag at byte 184.
 enum {
@@ -102,6 +121,10 @@ RECSTORE_API const void* DTU_GetUnCompressData(int handle);
 RECSTORE_API bool DTU_Read(int handle, void* buffer, uint32_t size, uint32_t* count);
 // Plain file: bytes. BLF: length / 192 elements. MAT: data is a MatVariableSet*.
 RECSTORE_API int DTU_Write(int handle, const void* data, uint32_t length);
+// The damaged blocks that the reads since the last open came across, in the
+// order they were found: index 0, 1, ... until false. Only version-3 readers
+// find any.
+RECSTORE_API bool DTU_GetDamagedBlock(int handle, uint32_t index, DTU_DamagedBlock* out);
 RECSTORE_API bool DTU_GetParam(int handle, uint32_t id, uint32_t* out);
 RECSTORE_API void DTU_SetParam(int handle, uint32_t id, const void* value);
 // MAT only: a time grid of `step` seconds from `start` to `end` (microseconds

@@ -10,23 +10,31 @@ namespace recstore {
 namespace {
 
 std::mutex g_tableMutex;
-std::array<std::unique_ptr<FileManager>, DTU_MAX_HANDLES> g_table;
+// Shared: each call holds its manager for as long as it runs, so that a
+// release on another thread cannot free a file object in use.
+std::array<std::shared_ptr<FileManager>, DTU_MAX_HANDLES> g_table;
 
-FileManager* Manager(int handle) {
+std::shared_ptr<FileManager> Manager(int handle) {
     if (handle < 0 || handle >= DTU_MAX_HANDLES) return nullptr;
     std::lock_guard lock(g_tableMutex);
-    return g_table[static_cast<std::size_t>(handle)].get();
+    return g_table[static_cast<std::size_t>(handle)];
 }
 
-IFile* File(int handle) {
-    FileManager* manager = Manager(handle);
-    return manager ? manager->file() : nullptr;
-}
+// The handle's file object, held for the length of one call.
+class Held {
+public:
+    explicit Held(int handle) : manager_(Manager(handle)) {}
+    FileManager* manager() const { return manager_.get(); }
+    IFile* file() const { return manager_ ? manager_->file() : nullptr; }
+
+private:
+    std::shared_ptr<FileManager> manager_;
+};
 
 }  // namespace
 }  // namespace recstore
 
-using recstore::File;
+using recstore::Held;
 using recstore::IFile;
 
 extern "C" {
@@ -36,7 +44,7 @@ int DTU_Create(uint32_t kind) {
         std::lock_guard lock(recstore::g_tableMutex);
         for (std::size_t i = 0; i < recstore::g_table.size(); ++i) {
             if (!recstore::g_table[i]) {
-                recstore::g_table[i] = std::make_unique<recstore::FileManager>(static_cast<std::uint8_t>(kind & 0xFF));
+                recstore::g_table[i] = std::make_shared<recstore::FileManager>(static_cast<std::uint8_t>(kind & 0xFF));
                 return static_cast<int>(i);
             }
         }
@@ -48,50 +56,57 @@ int DTU_Create(uint32_t kind) {
 
 void DTU_Release(int handle) {
     if (handle < 0 || handle >= DTU_MAX_HANDLES) return;
-    std::unique_ptr<recstore::FileManager> gone;
+    std::shared_ptr<recstore::FileManager> gone;
     {
         std::lock_guard lock(recstore::g_tableMutex);
         gone = std::move(recstore::g_table[static_cast<std::size_t>(handle)]);
     }
-    // Destroying the file object closes it (and writes a BLF header) outside the lock.
+    // Destroying the file object closes it (and writes a BLF header) outside the
+    // lock, here or at the end of a call that still holds it.
 }
 
 bool DTU_Open(int handle, const DTU_OpenParams* params) {
-    recstore::FileManager* manager = recstore::Manager(handle);
-    if (!manager) return false;
+    Held held(handle);
+    if (!held.manager()) return false;
     try {
-        return manager->Open(params);
+        return held.manager()->Open(params);
     } catch (...) {
         return false;
     }
 }
 
 void DTU_Close(int handle) {
-    if (IFile* file = File(handle)) file->Close();
+    Held held(handle);
+    if (IFile* file = held.file()) file->Close();
 }
 
 uint8_t DTU_IsFileOpened(int handle) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     return file && file->IsOpened() ? 1 : 0;
 }
 
 uint8_t DTU_GetDataType(int handle) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     return file ? file->GetDataType() : 0;
 }
 
 uint32_t DTU_GetFileSize(int handle) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     return file ? file->GetFileSize() : 0;
 }
 
 const char* DTU_GetFilePath(int handle) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     return file ? file->GetFilePath() : nullptr;
 }
 
 bool DTU_GetVer2HeaderInfo(int handle, DTU_Ver2Header* out) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     if (!file || !out) return false;
     try {
         return file->GetVer2HeaderInfo(out);
@@ -101,7 +116,8 @@ bool DTU_GetVer2HeaderInfo(int handle, DTU_Ver2Header* out) {
 }
 
 bool DTU_GetVer3HeaderInfo(int handle, DTU_Ver3Header* out) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     if (!file || !out) return false;
     try {
         return file->GetVer3HeaderInfo(out);
@@ -112,7 +128,8 @@ bool DTU_GetVer3HeaderInfo(int handle, DTU_Ver3Header* out) {
 
 bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, uint32_t* bytesConsumed, uint32_t* dataLength,
                    uint8_t* compressed) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     if (!file || !bytesConsumed || !dataLength || !compressed) return false;
     try {
         return file->ReadAsFrm(buffer, bufferSize, bytesConsumed, dataLength, compressed);
@@ -123,18 +140,21 @@ bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, uint32_t* byte
 }
 
 const void* DTU_GetUnCompressData(int handle) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     return file ? file->GetUnCompressData() : nullptr;
 }
 
 bool DTU_Read(int handle, void* buffer, uint32_t size, uint32_t* count) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     if (!file || !buffer || !count) return false;
     return file->Read(buffer, size, count);
 }
 
 int DTU_Write(int handle, const void* data, uint32_t length) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     if (!file) return 0;
     try {
         return file->Write(data, length);
@@ -143,17 +163,26 @@ int DTU_Write(int handle, const void* data, uint32_t length) {
     }
 }
 
+bool DTU_GetDamagedBlock(int handle, uint32_t index, DTU_DamagedBlock* out) {
+    Held held(handle);
+    IFile* file = held.file();
+    return file && out ? file->GetDamagedBlock(index, out) : false;
+}
+
 bool DTU_GetParam(int handle, uint32_t id, uint32_t* out) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     return file && out ? file->GetParam(id, out) : false;
 }
 
 void DTU_SetParam(int handle, uint32_t id, const void* value) {
-    if (IFile* file = File(handle)) file->SetParam(id, value);
+    Held held(handle);
+    if (IFile* file = held.file()) file->SetParam(id, value);
 }
 
 bool DTU_SetCustomTime(int handle, int32_t step, uint64_t start, uint64_t end) {
-    IFile* file = File(handle);
+    Held held(handle);
+    IFile* file = held.file();
     if (!file) return false;
     try {
         return file->SetCustomTime(step, start, end);

@@ -31,6 +31,8 @@ using cloudtest::Write;
 const std::string kPasswordUtf8 = "p\"a\\ss 密码";
 const std::string kJwt = "JWT-SECRET-7f3a";
 const std::string kMqttToken = "MQTT-TOKEN-91c2";
+const std::string kMobile = "13800000000";
+const std::string kUrlSignature = "SIGNATURE-5d0e";  // the query of a signed download URL
 
 Json::Value Device(const std::string& type, const std::string& id, int status, int enable = 1) {
     Json::Value d;
@@ -75,7 +77,7 @@ public:
         ASSERT_FALSE(file.empty());
         std::lock_guard lock(g_logMutex);
         for (const std::string& secret : {kPasswordUtf8, plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8)),
-                                          std::string("a\\ss"), kJwt, kMqttToken}) {
+                                          std::string("a\\ss"), kJwt, kMqttToken, kMobile, kUrlSignature}) {
             EXPECT_EQ(g_logText.find(secret), std::string::npos) << secret;
             EXPECT_EQ(file.find(secret), std::string::npos) << secret;
         }
@@ -97,7 +99,7 @@ protected:
         config_["users"]["alice"]["password"] = kPasswordUtf8;
         config_["users"]["alice"]["jwt"] = kJwt;
         config_["users"]["alice"]["data"]["username"] = "alice";
-        config_["users"]["alice"]["data"]["mobile"] = "13800000000";
+        config_["users"]["alice"]["data"]["mobile"] = kMobile;
         config_["users"]["alice"]["data"]["owner"] = "own1";
         config_["owner"] = "own1";
         Json::Value a = Device("T1", ValidId(1), 0);
@@ -153,7 +155,7 @@ TEST_F(CommunicationTest, LoginReadsTheAccountAndItsDevices) {
     ASSERT_EQ(Login(), 0);
     const NVX_UserData& u = comm_.UserData();
     EXPECT_EQ(NVX_FIELD(u, username), "alice");
-    EXPECT_EQ(NVX_FIELD(u, mobile), "13800000000");
+    EXPECT_EQ(NVX_FIELD(u, mobile), kMobile);
     ASSERT_EQ(u.deviceCount, 3u);
     EXPECT_EQ(u.devices[0].index, 0);
     EXPECT_EQ(NVX_FIELD(u.devices[0], devid), ValidId(1));
@@ -405,6 +407,40 @@ TEST_F(CommunicationTest, FileServices) {
     HttpResponseSink noFile;
     EXPECT_EQ(comm_.DownloadDeviceFile((origin + "/files/a.bin").c_str(), noFile), 1);
     EXPECT_EQ(comm_.DownloadDeviceFile("no url", noFile), 1);
+}
+
+TEST_F(CommunicationTest, DownloadsAreLoggedByHostAndPathOnly) {
+    ASSERT_EQ(Login(), 0);
+    config_["files"]["/files/a.bin"]["body"] = "record bytes";
+    Reconfigure();
+    auto logSize = [] {
+        std::lock_guard lock(g_logMutex);
+        return g_logText.size();
+    };
+    auto logSince = [](std::size_t from) {
+        std::lock_guard lock(g_logMutex);
+        return g_logText.substr(from);
+    };
+    const std::string query = "?Signature=" + kUrlSignature + "&Expires=1700000000";
+    const std::size_t from = logSize();
+    HttpResponseSink sink;
+    testkit::TempDir dir;
+    sink.file = std::fopen(dir.file("out").c_str(), "wb");
+    ASSERT_NE(sink.file, nullptr);
+    const std::string origin = "https://localhost:" + std::to_string(service_.Port());
+    EXPECT_EQ(comm_.DownloadDeviceFile((origin + "/files/a.bin" + query).c_str(), sink), 0);
+    std::fclose(sink.file);
+    // Nobody listens on a free port: the failed request is logged too.
+    const std::uint16_t closed = testkit::FreeLoopbackPort();
+    HttpResponseSink failed;
+    EXPECT_EQ(comm_.DownloadDeviceFile(("https://127.0.0.1:" + std::to_string(closed) + "/x/b.bin" + query).c_str(),
+                                       failed),
+              1);
+    const std::string log = logSince(from);
+    EXPECT_NE(log.find("localhost:" + std::to_string(service_.Port()) + "/files/a.bin"), std::string::npos) << log;
+    EXPECT_NE(log.find("/x/b.bin"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Signature"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Expires"), std::string::npos) << log;
 }
 
 TEST_F(CommunicationTest, TheTokenCookieStaysWithTheAccountServer) {

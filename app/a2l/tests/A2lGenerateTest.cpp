@@ -272,6 +272,23 @@ TEST(A2lGenerate, MatrixDimStopsAtTheFirstNonNumber) {
     }
 }
 
+TEST(A2lGenerate, DoubledQuotesInsideAStringKeepTheParametersInPlace) {
+    Messages log;
+    A2lModule m = ParseModule(
+        "/begin MEASUREMENT Cyl \"the \"\"v_cyl_tot\"\" counters\" UWORD CM 1 0 -5 250 /end MEASUREMENT\n"
+        "/begin MEASUREMENT Empty \"\" UBYTE CM 1 0 0 7 /end MEASUREMENT",
+        &log);
+    ASSERT_EQ(m.measurements.size(), 2u);
+    EXPECT_EQ(m.measurements[0].longIdentifier, "the \"v_cyl_tot\" counters");
+    EXPECT_EQ(m.measurements[0].dataType, SerializeA2l::DT_UWORD);
+    EXPECT_EQ(m.measurements[0].conversion, "CM");
+    EXPECT_DOUBLE_EQ(m.measurements[0].lowerLimit, -5.0);
+    EXPECT_DOUBLE_EQ(m.measurements[0].upperLimit, 250.0);
+    EXPECT_EQ(m.measurements[1].longIdentifier, "");
+    EXPECT_DOUBLE_EQ(m.measurements[1].upperLimit, 7.0);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST(A2lGenerate, Measurement) {
     Messages log;
     A2lModule m = ParseModule(

@@ -61,8 +61,13 @@ TEST(A2lTokenizer, Table) {
         {"\"a\\\"b\" c", "a\"b|c", 1},                 // \" inside a string
         {"\"a\\\\\" c", "a\\|c", 1},                   // \\ inside a string
         {"\"a\\nb\"", "a\\nb", 1},                     // any other backslash stays
-        {"\"\"\"\"", "|", 1},                          // two empty strings
-        {"\"ab\"\"cd\"", "ab|cd", 1},
+        {"\"\" \"\"", "|", 1},                         // two empty strings
+        {"\"\" x", "|x", 1},
+        {"\"the \"\"v_cyl_tot\"\" counters\" x", "the \"v_cyl_tot\" counters|x", 1},  // "" is a quote
+        {"\"\"\"\"", "\"", 1},
+        {"\"ab\"\"cd\"", "ab\"cd", 1},
+        {"\"a\"\"\" x", "a\"|x", 1},
+        {"\"a\\\"\"\"b\"", "a\"\"b", 1},              // both ways side by side
         {"\"multi\nline\" z", "multi\nline|z", 2},
         {"\"open to the end\nx", "open to the end\nx", 2},
         {std::string("a\0b c", 5), "a", 1},            // the text ends at a NUL

@@ -73,6 +73,7 @@ public:
     SIGCODEC_Handle Init(std::uint8_t, std::uint8_t) override { return kSigCodecNoHandle; }
     void Release(SIGCODEC_Handle) override {}
     bool LoadFile(SIGCODEC_Handle, const SIGCODEC_FileInfo&) override { return false; }
+    void SetProtocol(SIGCODEC_Handle, SIGCODEC_Protocol) override {}
     SIGCODEC_Protocol GetProtocol(SIGCODEC_Handle) override { return 1; }
     bool GetFirstMessage(SIGCODEC_Handle, SIGCODEC_Message*) override { return false; }
     bool GetNextMessage(SIGCODEC_Handle, SIGCODEC_Message*) override { return false; }

@@ -1,7 +1,8 @@
 # The device manager's tests and their peers: the USB simulator (through the
 # library core), the qvxcan stub plug-in, and the cloud library with its fake
 # device on a mosquitto broker.
-foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMgrTest DeviceMgrNetTest ConfigTransferRoadTest)
+foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMgrTest DeviceMgrNetTest DeviceMgrSeamTest
+             ConfigTransferRoadTest)
   if(NOT TARGET comm_${name})
     continue()
   endif()

@@ -14,13 +14,24 @@
 
 #include <QCoreApplication>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// True while the thread sleeps in the kernel's wait for a lock (a futex).
+bool WaitsOnALock(pid_t thread) {
+    const std::string text = testkit::ReadFile("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    return !text.empty() && std::strtol(text.c_str(), nullptr, 10) == SYS_futex;
+}
 
 using usbsim::CUsbDeviceSim;
 using usbsim::SimStore;
@@ -245,12 +256,14 @@ TEST_F(UsbRouteTest, SecondThreadWaitsForTheUsbLock) {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return firstInside; });
     }
+    std::atomic<pid_t> secondThread{0};
     auto second = std::async(std::launch::async, [&] {
+        secondThread = static_cast<pid_t>(::syscall(SYS_gettid));
         char sn[33];
         return mgr_->GetCloudSN(sn);
     });
-    // Give the second caller time to reach the lock before the first lets go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The first lets go only once the second caller sleeps on the lock.
+    ASSERT_TRUE(testkit::WaitUntil([&] { return secondThread != 0 && WaitsOnALock(secondThread); }));
     {
         std::lock_guard lock(m);
         release = true;

@@ -70,7 +70,7 @@ TEST(NetPacket, CrcAgreesWithOutsideReader) {
                                                            "f=crcmod.predefined.mkCrcFun('modbus');"
                                                            "print('%04X'%f(bytes.fromhex(sys.argv[1])))") +
                                        " " + hex);
-    if (r.exitCode != 0) GTEST_SKIP() << "python3-crcmod not available";
+    ASSERT_EQ(r.exitCode, 0) << "python3-crcmod (scripts/setup.sh installs it): " << r.out;
     char expected[8];
     std::snprintf(expected, sizeof expected, "%02X%02X", packet[packet.size() - 2], packet[packet.size() - 1]);
     EXPECT_EQ(r.out.substr(0, 4), expected);

@@ -3,77 +3,16 @@
 // devices.
 #include "app/comm/NimbraDevMgr.h"
 
+#include "testkit/fakes/ScriptedNvx.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 
 namespace {
 
-class ScriptedNvx : public INvxApi {
-public:
-    std::map<NVX_DeviceHandle, std::string> status;  // status text per device
-    std::vector<std::pair<NVX_DeviceHandle, int>> commands;
-    std::vector<double> syncTimes;
-    double deviceTime = 0;
-    NVX_DeviceInfo info{};
-    std::deque<NVX_RecFileList> pages;
-    std::vector<NVX_RecFileQuery> queries;
-    int closeResult = 1;
-    std::vector<NVX_DeviceHandle> closed;
-
-    void SetServerInfo(const char*, std::uint16_t, const char*, std::uint16_t) override {}
-    int ConnectServer(const char*, const char*) override { return 0; }
-    int DisconnectServer() override { return 0; }
-    int IsServerConnected() override { return 1; }
-    const NVX_UserData* GetUserData() override { return nullptr; }
-    int CloudAddDevice(const char*, const char*, const char*, const char*) override { return 0; }
-    NVX_DeviceHandle OpenDevice(std::uint32_t, std::uint32_t index, std::uint32_t) override { return (index + 1) << 8; }
-    int CloseDevice(NVX_DeviceHandle h) override {
-        closed.push_back(h);
-        return closeResult;
-    }
-    int DeviceCtrl(NVX_DeviceHandle, int, int) override { return 0; }
-    int ExecCmd(NVX_DeviceHandle h, int command, void* in, void* out) override {
-        commands.emplace_back(h, command);
-        switch (command) {
-        case NVX_CMD_GET_STATUS: {
-            const auto it = status.find(h);
-            if (it == status.end()) return 6;
-            *static_cast<std::uint32_t*>(out) = static_cast<std::uint32_t>(it->second.size());
-            return 0;
-        }
-        case NVX_CMD_READ_STATUS: {
-            auto* b = static_cast<NVX_Buffer*>(out);
-            const std::string& text = status[h];
-            if (b->size < text.size()) return 12;
-            std::memcpy(b->data, text.data(), text.size());
-            b->size = static_cast<std::uint32_t>(text.size());
-            return 0;
-        }
-        case NVX_CMD_SYNC_TIME: syncTimes.push_back(*static_cast<double*>(in)); return 0;
-        case NVX_CMD_GET_TIME: *static_cast<double*>(out) = deviceTime; return 0;
-        case NVX_CMD_GET_DEVICE_INFO: std::memcpy(out, &info, sizeof(info)); return 0;
-        case NVX_CMD_GET_REC_FILE_INFO: {
-            queries.push_back(*static_cast<NVX_RecFileQuery*>(in));
-            if (pages.empty()) return 0;
-            std::memcpy(out, &pages.front(), sizeof(NVX_RecFileList));
-            pages.pop_front();
-            return 0;
-        }
-        case NVX_CMD_SET_CFG: return 0;
-        default: return 9;
-        }
-    }
-};
-
-int CountOf(const ScriptedNvx& nvx, int command) {
-    int n = 0;
-    for (const auto& c : nvx.commands) n += c.second == command;
-    return n;
-}
+using testkit::ScriptedNvx;
 
 class NimbraTest : public ::testing::Test {
 protected:
@@ -96,7 +35,7 @@ TEST_F(NimbraTest, StatusIsCachedForFiveSecondsPerDevice) {
     ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
     now_ += 4000;
     ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
-    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_GET_STATUS), 1);
+    EXPECT_EQ(nvx_->CountOf(NVX_CMD_GET_STATUS), 1);
     EXPECT_EQ(s.Bytes[0], 1);
     BYTE mobile[4];
     ASSERT_EQ(mgr_.GetMobileNetStatus(mobile), 1);
@@ -105,11 +44,11 @@ TEST_F(NimbraTest, StatusIsCachedForFiveSecondsPerDevice) {
     mgr_.SetDevice(0x200, 15);
     ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
     EXPECT_EQ(s.Bytes[0], 0);
-    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_GET_STATUS), 2);
+    EXPECT_EQ(nvx_->CountOf(NVX_CMD_GET_STATUS), 2);
     mgr_.SetDevice(0x100, 15);
     now_ += 2000;  // six seconds after the first fetch
     ASSERT_EQ(mgr_.GetDeviceStatus(&s), 1);
-    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_GET_STATUS), 3);
+    EXPECT_EQ(nvx_->CountOf(NVX_CMD_GET_STATUS), 3);
     // A fetch that brings no text keeps the old one.
     nvx_->status[0x100] = "";
     now_ += 6000;
@@ -210,13 +149,14 @@ TEST_F(NimbraTest, RecordFileListPages) {
 
 TEST_F(NimbraTest, BatchDevices) {
     EXPECT_EQ(mgr_.SetBatchDeviceConfig(4, "x", 1), CNimbraDevMgr::kNoBatchDevice);
-    EXPECT_EQ(CountOf(*nvx_, NVX_CMD_SET_CFG), 0);
+    EXPECT_EQ(nvx_->CountOf(NVX_CMD_SET_CFG), 0);
     EXPECT_EQ(mgr_.ReleaseBatchDevice(4), 0);
     mgr_.AddBatchDevice(4, 0x500);
     mgr_.AddBatchDevice(5, 0x600);
     mgr_.SetDevice(0x600, 15);
     EXPECT_EQ(mgr_.SetBatchDeviceConfig(4, "x", 1), 0);
-    EXPECT_EQ(nvx_->commands.back(), (std::pair<NVX_DeviceHandle, int>(0x500, NVX_CMD_SET_CFG)));
+    EXPECT_EQ(nvx_->Commands().back().handle, 0x500u);
+    EXPECT_EQ(nvx_->Commands().back().command, NVX_CMD_SET_CFG);
     EXPECT_EQ(mgr_.ReleaseBatchDevice(5), 1);  // the current device keeps its handle
     EXPECT_TRUE(nvx_->closed.empty());
     EXPECT_EQ(mgr_.ReleaseBatchDevice(4), 1);

@@ -1,6 +1,7 @@
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TervixFdPayload.h"
 #include "app/comm/tests/NetFakeFixture.h"
+#include "testkit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,8 @@ TEST_F(FdProtocol, SearchKeepsKnownDevicesOnly) {
     p.SetReceive(true);
     p.Sessions().SetSequence(0x10);
     ASSERT_EQ(p.SendSearch(), 1);
-    for (int i = 0; i < 200 && p.GetSearchResultCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (int i = 0; i < 200 && unknown->Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Both answers, the unknown device's too, have been handled.
+    ASSERT_TRUE(testkit::WaitUntil([&] { return ep->DeliveredCount() >= 2; }));
     DevConnectInfo found[4];
     ASSERT_EQ(p.PopSearchResults(found, 4), 1);
     EXPECT_EQ(found[0].Model, 16);

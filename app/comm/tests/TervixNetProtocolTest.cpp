@@ -2,6 +2,7 @@
 #include "app/Utility.h"
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/comm/tests/NetFakeFixture.h"
+#include "testkit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,8 @@ TEST_F(TervixProtocol, SearchListsEachDeviceOnce) {
     CTERVIXNetProtocol p(ep.get());
     p.SetReceive(true);
     ASSERT_EQ(p.SendSearch(), 1);
-    for (int i = 0; i < 200 && p.GetSearchResultCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the duplicate answer has come too
+    // Three answers: 127.0.0.2 is asked twice and answers twice.
+    ASSERT_TRUE(testkit::WaitUntil([&] { return ep->DeliveredCount() >= 3; }));
     DevConnectInfo found[4];
     ASSERT_EQ(p.PopSearchResults(found, 4), 2);
     std::sort(found, found + 2, [](const auto& a, const auto& b) { return a.Ip < b.Ip; });

@@ -316,7 +316,7 @@ TEST_F(CANFDJsonReaderTest, ReaderTolerance) {
              EXPECT_EQ(w.Freq, 1);
              EXPECT_EQ(w.WlanMode, 1);
          }},
-        {"the radio mode is written inverted", 15, R"({})",
+        {"the radio mode is written inverted", 15, R"({"DevName": ""})",
          [](CDeviceCfgFDJson& c) {
              CANFDWifiModuleCfg w;
              w.SetDefaults();

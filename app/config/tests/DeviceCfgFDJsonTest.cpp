@@ -103,7 +103,7 @@ TEST_F(DeviceCfgFDJsonTest, FactoryDocumentsMatchTheGoldenDocuments) {
 }
 
 TEST_F(DeviceCfgFDJsonTest, GoldenDocumentsReadTheSameInPythonAndJq) {
-    const bool haveJq = testkit::RunCommand("command -v jq").exitCode == 0;
+    ASSERT_EQ(testkit::RunCommand("command -v jq").exitCode, 0) << "jq is missing: scripts/setup.sh installs it";
     const std::string py =
         "import json,sys\n"
         "def walk(o,p):\n"
@@ -124,13 +124,11 @@ TEST_F(DeviceCfgFDJsonTest, GoldenDocumentsReadTheSameInPythonAndJq) {
                                                 testkit::ShellQuote(path));
         EXPECT_EQ(python.exitCode, 0);
         EXPECT_EQ(python.out, ours);
-        if (!haveJq) continue;
         const auto jq = testkit::RunCommand("jq -r 'paths | map(tostring) | \"/\" + join(\"/\")' " +
                                             testkit::ShellQuote(path));
         EXPECT_EQ(jq.exitCode, 0);
         EXPECT_EQ(jq.out, ours);
     }
-    if (!haveJq) GTEST_SKIP() << "jq is not installed; only python checked";
 }
 
 TEST_F(DeviceCfgFDJsonTest, PasswordIsTheUpperCaseDigestOfTheDefaultPasswordOverUsbOnly) {
@@ -206,8 +204,8 @@ TEST_F(DeviceCfgFDJsonTest, DeviceTypeCodeComesFromTheModelTableAndStays) {
     cfg.GetDevInfo(&head, nullptr);
     EXPECT_EQ(head.DevType, 114);
 
-    // "{}" leaves DevType 0 (the member is missing) and the next write puts the code back.
-    ASSERT_EQ(cfg.FromJson("{}"), 1);
+    // A document without DevType leaves it 0 and the next write puts the code back.
+    ASSERT_EQ(cfg.FromJson(R"({"DevName": ""})"), 1);
     cfg.GetDevInfo(&head, nullptr);
     EXPECT_EQ(head.DevType, 0);
     EXPECT_EQ(head.DevName, "");
@@ -321,27 +319,36 @@ TEST_F(DeviceCfgFDJsonTest, LargestDocumentWritesAndReadsBack) {
 
 // Mended faults ------------------------------------------------------------------------------------
 
-TEST_F(DeviceCfgFDJsonTest, TextThatIsNotJsonKeepsTheConfiguration) {
+TEST_F(DeviceCfgFDJsonTest, TextThatIsNotAConfigurationKeepsTheConfiguration) {
     CDeviceCfgFDJson cfg(15);
     CANFDDeviceCfg head{107, "keep"};
     cfg.SetDevInfo(&head, 1);
     const std::string before = Doc(cfg);
     const std::string path = dir.file("broken.json");
-    for (const std::string& bad : {std::string("{\"DevName\": \"x\""), std::string("not json"), std::string("[1,2]"),
-                                  std::string()}) {
-        SCOPED_TRACE(bad);
-        ASSERT_TRUE(testkit::WriteFile(path, bad));
+    const std::string notConfigurations[] = {
+        // Not JSON, or not an object.
+        "{\"DevName\": \"x\"", "not json", "[1,2]", "", "{\"DevName\": \"dev\", \"CAN\": {",
+        // Objects without one member of the family.
+        "{}", R"({"hello": 1})", R"({"devname": "case matters", "can": {}})", R"({"GEN": {"DevName": "ini"}})",
+    };
+    for (const std::string& text : notConfigurations) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(testkit::WriteFile(path, text));
         EXPECT_FALSE(cfg.LoadFromFile(PathFromNative(path)));
-        EXPECT_EQ(cfg.FromJson(bad), 0);
+        EXPECT_EQ(cfg.FromJson(text), 0);
+        EXPECT_EQ(Doc(cfg), before);
+        // A device that answers with such an image leaves the model alone too.
+        fake.deviceImage = text;
+        EXPECT_EQ(cfg.UploadFromDevice(0), 0);
         EXPECT_EQ(Doc(cfg), before);
     }
     EXPECT_FALSE(cfg.LoadFromFile(PathFromNative(dir.file("missing.json"))));
     EXPECT_EQ(Doc(cfg), before);
 
-    // A device that answers with a damaged image leaves the model alone too.
-    fake.deviceImage = std::string("{\"DevName\": \"dev\", \"CAN\": {");
-    EXPECT_EQ(cfg.UploadFromDevice(0), 0);
-    EXPECT_EQ(Doc(cfg), before);
+    // One member of the family is enough.
+    ASSERT_TRUE(testkit::WriteFile(path, R"({"Buzzer": {"Enable": 1}})"));
+    EXPECT_TRUE(cfg.LoadFromFile(PathFromNative(path)));
+    EXPECT_EQ(cfg.GetBuzzer(), 1);
 }
 
 TEST_F(DeviceCfgFDJsonTest, SaveReportsAFailedWrite) {
@@ -470,7 +477,7 @@ TEST_F(DeviceCfgFDJsonTest, ResetAndReadLeaveTheSurvivingRecordsAlone) {
     check("reset");
     cloud.Enable = 1;
     cfg.SetCloud(&cloud);
-    ASSERT_EQ(cfg.FromJson("{}"), 1);
+    ASSERT_EQ(cfg.FromJson(R"({"DevName": "only this"})"), 1);
     check("read");
 }
 

@@ -582,6 +582,39 @@ TEST(DeviceCfgIniFamily, SaveIsCheckedAndLeavesNoHalfFile) {
     EXPECT_EQ(testkit::ReadFile(path), cfg.BuildDeviceImage());
 }
 
+TEST(DeviceCfgIniFamily, TextsWithoutAnySectionOfTheFamilyAreRefused) {
+    testkit::TempDir dir;
+    testkit::FakeDeviceManager fake;
+    testkit::ScopedDeviceMgr install(&fake);
+    const std::string fdJson = "{\"DevName\": \"fd\", \"DevType\": 114, \"CAN\": {}}";
+    const std::string notConfigurations[] = {
+        "", "{}", fdJson, std::string("\x00\xFF\x13[GEN\x01\r\n\x7F", 10), "[Other]\r\nDevName=x\r\n",
+        "[GEN]\r\n",  // the section, but not one key of it
+        "[GEN]\nDevName=lf only\n",
+    };
+    for (int index : {0, 1, 11}) {
+        auto cfg = MakeIni(index);
+        cfg->SetDevName(L"keep me");
+        cfg->SetTmPd(123);
+        const std::string before = FileForm(*cfg);
+        for (const std::string& text : notConfigurations) {
+            SCOPED_TRACE(std::to_string(index) + ": " + text);
+            const std::string path = dir.file("x.dtu");
+            ASSERT_TRUE(testkit::WriteFile(path, text));
+            EXPECT_FALSE(cfg->LoadFromFile(PathFromNative(path)));
+            EXPECT_EQ(FileForm(*cfg), before);
+            fake.deviceImage = text;
+            EXPECT_EQ(cfg->UploadFromDevice(1), 0);
+            EXPECT_EQ(FileForm(*cfg), before);
+        }
+        // One section of the family is enough; what it lacks takes the defaults.
+        const std::string path = dir.file("gen.dtu");
+        ASSERT_TRUE(testkit::WriteFile(path, "[GEN]\r\nTmPd=9\r\n"));
+        EXPECT_TRUE(cfg->LoadFromFile(PathFromNative(path)));
+        EXPECT_EQ(cfg->GetTmPd(), 9);
+    }
+}
+
 TEST(DeviceCfgIniFamily, DownloadHandsTheGoldenDeviceFormToTheDeviceManager) {
     const struct {
         int index;

@@ -104,6 +104,35 @@ TEST(DbcParser, MalformedFileReports) {
     EXPECT_EQ(SIGBASE_GetNetworkNodeByName(db.handle, "C", &node), SIGBASE_NOT_FOUND);
 }
 
+TEST(DbcParser, AMessageWithMoreSignalsThanAFrameRecordCountsIsRefused) {
+    // A decoded frame counts its signals in 16 bits: 65,535 is the most a message may have.
+    auto message = [](std::uint32_t id, const std::string& name, std::uint32_t signals) {
+        std::string text = "BO_ " + std::to_string(id) + " " + name + ": 8 A\n";
+        for (std::uint32_t i = 0; i < signals; ++i) text += " SG_ S" + std::to_string(i) + " : 0|1@1+ (1,0) [0|1] \"\" A\n";
+        return text;
+    };
+    const std::string text = "BU_: A\n" + message(1, "Most", 65535) + message(2, "TooMany", 65536) +
+                             message(3, "After", 2);
+    DbcFixture db(text);
+    ASSERT_EQ(db.loadStatus, SIGBASE_OK);
+    const int tooManyLine = 1 + 1 + 65535 + 1 + 65536;  // the line of its 65,536th signal
+    EXPECT_EQ(db.reports, (std::vector<LoadReport>{{tooManyLine, 2, 2, "TooMany"}}));
+    EXPECT_EQ(db.Message(2), nullptr);
+    ASSERT_NE(db.Message(1), nullptr);
+    ASSERT_NE(db.Message(3), nullptr);
+    EXPECT_EQ(DbcFixture::SignalNames(db.Message(3)).size(), 2u);
+
+    TestFrame most(1, {0xFF, 0, 0, 0, 0, 0, 0, 0});
+    SIGBASE_MessageData data{};
+    ASSERT_EQ(SIGBASE_GetMessageByData(db.handle, &most.frame, &data), SIGBASE_OK);
+    EXPECT_EQ(data.count, 65535u);
+    std::vector<SIGBASE_SignalValue> values(data.count);
+    data.values = values.data();
+    ASSERT_EQ(SIGBASE_Decode(db.handle, &most.frame, &data, 0), SIGBASE_OK);
+    EXPECT_EQ(data.count, 65535u);
+    EXPECT_EQ(values[65534].raw, 1u);
+}
+
 TEST(DbcParser, LineNumbersCountLineEndsInsideTexts) {
     const std::string text =
         "BO_ 1 M: 8 Vector__XXX\r\n"

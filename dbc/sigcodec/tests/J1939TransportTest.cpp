@@ -285,6 +285,117 @@ TEST_F(ListenerCase, BroadcastTransferIsReassembled) {
     EXPECT_FALSE(listener.Feed(Cm(0x18FEF100, {0x20})));
 }
 
+// Broadcasts of several senders on one bus, with the losses a real bus has.
+struct BroadcastCase : ListenerCase {
+    // TP.CM BAM and TP.DT of sender `src` for group `pgn`; data bytes tell the
+    // sender and the packet apart so that a spliced transfer shows.
+    static VCI_CanFrame Bam(std::uint8_t src, std::uint32_t pgn, std::uint16_t size, std::uint8_t packets) {
+        return Cm(0x1CECFF00u | src, {0x20, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                                      packets, 0xFF, static_cast<std::uint8_t>(pgn),
+                                      static_cast<std::uint8_t>(pgn >> 8), static_cast<std::uint8_t>(pgn >> 16)});
+    }
+    static VCI_CanFrame Data(std::uint8_t src, std::uint8_t n) {
+        VCI_CanFrame f = Cm(0x1CEBFF00u | src, {n});
+        for (int i = 1; i < 8; ++i) f.Data[i] = static_cast<std::uint8_t>(src + n * 10 + i);
+        return f;
+    }
+    static std::vector<std::uint8_t> Payload(std::uint8_t src, std::uint16_t size) {
+        std::vector<std::uint8_t> p;
+        for (std::uint8_t n = 1; p.size() < size; ++n)
+            for (int i = 1; i < 8 && p.size() < size; ++i) p.push_back(static_cast<std::uint8_t>(src + n * 10 + i));
+        return p;
+    }
+    void Send(std::uint8_t src, std::uint32_t pgn, std::uint16_t size) {
+        const auto packets = static_cast<std::uint8_t>((size + 6) / 7);
+        listener.Feed(Bam(src, pgn, size, packets));
+        for (std::uint8_t n = 1; n <= packets; ++n) listener.Feed(Data(src, n));
+    }
+};
+
+TEST_F(BroadcastCase, ALostPacketDoesNotStopLaterBroadcasts) {
+    listener.Feed(Bam(0x00, 0xFEF1, 20, 3));
+    listener.Feed(Data(0x00, 1));
+    listener.Feed(Data(0x00, 3));  // packet 2 was lost
+    EXPECT_EQ(reports.Count(), 0u);
+    // The next announcements of the sender replace the stalled broadcast; their
+    // data are reported under their own group, every one of them.
+    for (std::uint32_t k = 0; k < 20; ++k) {
+        clock.Advance(100);
+        Send(0x00, 0xFE00 + k, 15);
+    }
+    ASSERT_EQ(reports.Count(), 20u);
+    for (std::uint32_t k = 0; k < 20; ++k) {
+        EXPECT_EQ(reports.done[k].id, 0x1C000000u | ((0xFE00 + k) << 8)) << k;
+        EXPECT_EQ(reports.done[k].payload, Payload(0x00, 15)) << k;
+    }
+}
+
+TEST_F(BroadcastCase, InterleavedSendersAreReassembledApart) {
+    listener.Feed(Bam(0x00, 0xFEF1, 20, 3));
+    listener.Feed(Bam(0x17, 0xFEE5, 10, 2));
+    listener.Feed(Data(0x00, 1));
+    listener.Feed(Data(0x17, 1));
+    listener.Feed(Data(0x00, 2));
+    listener.Feed(Data(0x17, 2));
+    listener.Feed(Data(0x00, 3));
+    ASSERT_EQ(reports.Count(), 2u);
+    EXPECT_EQ(reports.done[0].id, 0x1CFEE517u);
+    EXPECT_EQ(reports.done[0].payload, Payload(0x17, 10));
+    EXPECT_EQ(reports.done[1].id, 0x1CFEF100u);
+    EXPECT_EQ(reports.done[1].payload, Payload(0x00, 20));
+    EXPECT_EQ(listener.Broadcasts(), 0u);
+}
+
+TEST_F(BroadcastCase, DataOfOtherSourcesAreNotSplicedIn) {
+    listener.Feed(Bam(0x00, 0xFEF1, 20, 3));
+    listener.Feed(Data(0x00, 1));
+    listener.Feed(Data(0x42, 2));  // a sender without an announcement
+    listener.Feed(Data(0x42, 3));
+    EXPECT_EQ(reports.Count(), 0u);
+    listener.Feed(Data(0x00, 2));
+    listener.Feed(Data(0x00, 3));
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.done[0].payload, Payload(0x00, 20));
+}
+
+TEST_F(BroadcastCase, AnnouncementsThatCannotBeTrueAreIgnored) {
+    // 0 packets, and sizes that 3 packets cannot carry (or carry with one to spare).
+    for (auto [size, packets] : {std::pair<std::uint16_t, std::uint8_t>{20, 0}, {22, 3}, {14, 3}, {0, 3}}) {
+        listener.Feed(Bam(0x00, 0xFEF1, size, packets));
+        EXPECT_EQ(listener.Broadcasts(), 0u) << size << "/" << int(packets);
+    }
+    listener.Feed(Data(0x00, 1));
+    EXPECT_EQ(reports.Count(), 0u);
+    Send(0x00, 0xFEF1, 20);
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.done[0].payload, Payload(0x00, 20));
+}
+
+TEST_F(BroadcastCase, ASilentBroadcastIsDroppedAfter750ms) {
+    listener.Feed(Bam(0x00, 0xFEF1, 20, 3));
+    listener.Feed(Data(0x00, 1));
+    clock.Advance(CMultiFrmListener::kBroadcastTimeoutMs - 1);
+    listener.Feed(Data(0x00, 2));  // still in time: the silence starts again
+    clock.Advance(CMultiFrmListener::kBroadcastTimeoutMs);
+    listener.Feed(Data(0x00, 3));
+    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(listener.Broadcasts(), 0u);
+}
+
+TEST_F(BroadcastCase, BroadcastsRunBesideAPointToPointTransfer) {
+    listener.Feed(Cm(0x1CEC0102, {0x10, 0x0A, 0x00, 0x02, 0xFF, 0x00, 0xEF, 0x00}));
+    listener.Feed(Cm(0x1CEC0201, {0x11, 0x02, 0x01, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));
+    Send(0x02, 0xFEF1, 10);  // the same sender broadcasts meanwhile
+    listener.Feed(Dt(0x1CEB0102, 1));
+    listener.Feed(Dt(0x1CEB0102, 2));
+    listener.Feed(Cm(0x1CEC0201, {0x13, 0x0A, 0x00, 0x02, 0xFF, 0x00, 0xEF, 0x00}));
+    ASSERT_EQ(reports.Count(), 2u);
+    EXPECT_EQ(reports.done[0].id, 0x1CFEF102u);
+    EXPECT_EQ(reports.done[0].payload, Payload(0x02, 10));
+    EXPECT_EQ(reports.done[1].id, 0x1CEF0102u);
+    EXPECT_EQ(reports.done[1].payload[0], 11);
+}
+
 TEST_F(ListenerCase, PointToPointTransferAndTheStalledConnectionRule) {
     listener.Feed(Cm(0x1CEC0102, {0x10, 0x0A, 0x00, 0x02, 0xFF, 0x00, 0xEF, 0x00}));
     clock.Advance(4999);

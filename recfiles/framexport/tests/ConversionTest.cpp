@@ -4,6 +4,7 @@
 #include "FxTestUtil.h"
 
 #include "platform/NumText.h"
+#include "recfiles/framexport/XportLog.h"
 
 using namespace fxtest;
 
@@ -352,6 +353,40 @@ TEST(Version3, AFileEndingOnTheReadSizeIsReadWhole) {
     FrameXportParams p = Params(dir.path(), dir.file("out"), kExportCsv);
     ASSERT_EQ(Convert(p), kXportOk);
     EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_big.csv"))).size(), frames.size() + 1);
+}
+
+TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
+    // Three blocks; the middle one does not inflate, the one after it comes through.
+    testkit::TempDir dir;
+    rg::V3File file;
+    file.tmStart = kDeviceStart;
+    rg::V3Block first, damaged, last;
+    first.frames = {V3(0, 0x1, 0, 0, {1})};
+    damaged.frames = {V3(1000, 0x2, 0, 0, {2}), V3(2000, 0x2, 0, 0, {2})};
+    last.frames = {V3(3000, 0x3, 0, 0, {3})};
+    first.compressed = damaged.compressed = last.compressed = true;
+    damaged.corruptStream = true;
+    file.blocks = {first, damaged, last};
+    const std::string path = dir.file("rec/broken.CRF");
+    fs::create_directories(dir.file("rec"));
+    ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV3(file)));
+    const std::uint64_t offset = 64 + rg::BuildV3Block(first).size();
+
+    Listener listener;
+    ASSERT_EQ(Convert(Params(dir.file("rec"), dir.file("out"), kExportCsv), &listener), kXportOk);
+    const auto lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_broken.csv")));
+    ASSERT_EQ(lines.size(), 3u);  // title and the frames of the first and the last block
+    EXPECT_EQ(lines[2].rfind("3.0,0,0x3,", 0), 0u) << lines[2];
+
+    const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第2块 (偏移 " +
+                                  std::to_wstring(offset) + L"): 无法解压, 已跳过, 丢失帧数: 2";
+    EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), expected), 1)
+        << plat::WideToUtf8(expected) << "\n" << [&] {
+               std::string all;
+               for (const std::wstring& m : listener.messages) all += plat::WideToUtf8(m) + "\n";
+               return all;
+           }();
+    EXPECT_NE(testkit::ReadFile(framexport::TraceLogPath()).find(plat::WideToUtf8(expected)), std::string::npos);
 }
 
 }  // namespace

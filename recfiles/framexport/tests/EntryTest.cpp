@@ -7,14 +7,19 @@ using namespace fxtest;
 
 namespace {
 
+TEST(Entry, LibraryExportsOnlyItsEntry) {
+    // Nothing of the engine's inside is visible, whatever its static parts carry.
+    const auto result = testkit::RunCommand("nm -D --defined-only " LS_BIN_DIR "/libframexport.so | awk '{print $3}'");
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "GetTransInstance\n");
+}
+
 TEST(Entry, LoadedAtRunTimeConvertsAndReleases) {
     const std::string library = std::string(LS_BIN_DIR) + "/libframexport.so";
     void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto entry = reinterpret_cast<GetTransInstanceFn>(dlsym(module, "GetTransInstance"));
     ASSERT_NE(entry, nullptr);
-    // Nothing of the engine's inside is visible.
-    EXPECT_EQ(dlsym(module, "_ZN10framexport7CExport5WriteEPKhjPj"), nullptr);
 
     testkit::TempDir dir;
     WriteV3(dir.file("rec.CRF"), {V3(0, 0x321, 0x10, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})});

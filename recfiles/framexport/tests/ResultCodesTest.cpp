@@ -168,4 +168,27 @@ TEST(ResultCodes, StopEndsWithSuccessAndClosedOutputs) {
     for (const std::string& file : files) EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/" + file))).size(), 11u);
 }
 
+TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 1000);
+    framexport::CFrameXportMgr manager;
+    Listener listener;
+    manager.SetListener(&listener);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+
+    // Stopped after Init, before Start began: the run ends at its first record.
+    ASSERT_TRUE(manager.Init(&p));
+    manager.Stop();
+    EXPECT_EQ(manager.Start(), kXportOk);
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_EQ(listener.progress.back(), 100.0);
+    EXPECT_TRUE(listener.messages.empty());  // not one chunk was read
+
+    // A Stop before Init does not carry over into the run Init prepares.
+    manager.Stop();
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.txt"))).size(), 1001u);
+}
+
 }  // namespace

@@ -233,7 +233,7 @@ TEST(BlfWriter, RefusedObjectsAndClosedFiles) {
 }
 
 TEST(BlfWriter, TsharkOpensTheFileWhereItCan) {
-    if (testkit::RunCommand("command -v tshark").exitCode != 0) GTEST_SKIP() << "tshark not installed";
+    ASSERT_EQ(testkit::RunCommand("command -v tshark").exitCode, 0) << "tshark is missing: scripts/setup.sh installs it";
     testkit::TempDir dir;
     std::string path = dir.file("shark.blf");
     {
@@ -250,8 +250,6 @@ TEST(BlfWriter, TsharkOpensTheFileWhereItCan) {
     auto shark = testkit::RunCommand("HOME=" + testkit::ShellQuote(dir.path()) + " tshark -r " +
                                      testkit::ShellQuote(path) + " -T fields -e can.id -e can.len 2>" +
                                      testkit::ShellQuote(errors));
-    if (shark.exitCode != 0 && testkit::ReadFile(errors).find("format") != std::string::npos)
-        GTEST_SKIP() << "this tshark does not read BLF: " << testkit::ReadFile(errors);
     ASSERT_EQ(shark.exitCode, 0) << testkit::ReadFile(errors);
     EXPECT_EQ(Lines(shark.out), (std::vector<std::string>{"291\t8", "19088743\t16"}));
 }

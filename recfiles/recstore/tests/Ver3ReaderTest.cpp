@@ -40,6 +40,14 @@ gen::V3File FileOf(std::initializer_list<gen::V3Block> blocks) {
     return file;
 }
 
+// The damaged blocks a handle reports after its reads.
+std::vector<DTU_DamagedBlock> DamageOf(int handle) {
+    std::vector<DTU_DamagedBlock> out;
+    DTU_DamagedBlock block{};
+    for (std::uint32_t i = 0; i < 100 && DTU_GetDamagedBlock(handle, i, &block); ++i) out.push_back(block);
+    return out;
+}
+
 }  // namespace
 
 TEST(Ver3Reader, ReadsBackExactlyForEveryBufferSize) {
@@ -59,6 +67,7 @@ TEST(Ver3Reader, ReadsBackExactlyForEveryBufferSize) {
             Opened f(gen::BuildV3(layout.file));
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(ReadAll(f.handle, size).data, expected);
+            EXPECT_TRUE(DamageOf(f.handle).empty());
         }
     }
 }
@@ -122,10 +131,11 @@ TEST(Ver3Reader, CompressedReadsInflateBeyondTheCallerBuffer) {
     EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(500, 'x'));
 }
 
-TEST(Ver3Reader, DamagedBlocks) {
+TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
     gen::V3Block good1 = Block(6, 1, true), good2 = Block(4, 2, false), good3 = Block(9, 3, true);
     const std::string g1 = gen::EncodeV3(good1.frames), g2 = gen::EncodeV3(good2.frames),
                       g3 = gen::EncodeV3(good3.frames);
+    const std::uint64_t damagedAt = 64 + gen::BuildV3Block(good1).size();
     auto withFlags = [](gen::V3Block block, std::uint32_t flags) {
         block.flags = flags;
         return block;
@@ -143,32 +153,79 @@ TEST(Ver3Reader, DamagedBlocks) {
     gen::V3Block zeroLen = Block(5, 9, false);
     zeroLen.len = 0;
     zeroLen.rawLen = 0;
+    gen::V3Block lenIntoData = withFlags(Block(5, 9, false), 7);  // its length leads into the middle of a block
+    lenIntoData.len = 100;
+    gen::V3Block lenPastEnd = withFlags(Block(5, 9, false), 7);
+    lenPastEnd.len = 1u << 30;
+    constexpr std::uint32_t kUnknown = DTU_FRAMES_UNKNOWN;
 
     struct Case {
         const char* what;
         gen::V3Block damaged;
         std::string expected;  // what is delivered around it
+        std::uint32_t kind;
+        std::uint32_t framesLost;
     };
     const Case cases[] = {
-        // Invalid blocks end the delivery.
-        {"compress 2", withFlags(Block(5, 9, true), 2), g1},
-        {"encrypt 1", withFlags(Block(5, 9, false), 0x10), g1},
-        {"res not 0", withFlags(Block(5, 9, false), 0x100), g1},
-        {"plain raw_len above len", rawBelowLen, g1},
-        {"raw_len beyond any block", huge, g1},
-        {"zero lengths", zeroLen, g1},
+        // An invalid header whose length still leads to the next block is stepped over.
+        {"compress 2", withFlags(Block(5, 9, true), 2), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"encrypt 1", withFlags(Block(5, 9, false), 0x10), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"res not 0", withFlags(Block(5, 9, false), 0x100), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"plain raw_len above len", rawBelowLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"raw_len beyond any block", huge, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        // One whose length cannot be trusted ends the data there.
+        {"zero lengths", zeroLen, g1, DTU_DAMAGE_UNREADABLE, kUnknown},
+        {"length into a block", lenIntoData, g1, DTU_DAMAGE_UNREADABLE, kUnknown},
+        {"length past the end", lenPastEnd, g1, DTU_DAMAGE_UNREADABLE, kUnknown},
         // Blocks that do not inflate to what they declare are skipped.
-        {"corrupt zlib stream", corrupt, g1 + g2 + g3},
-        {"raw_len too small", rawShort, g1 + g2 + g3},
-        {"raw_len too large", rawLong, g1 + g2 + g3},
+        {"corrupt zlib stream", corrupt, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
+        {"raw_len too small", rawShort, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 2},
+        {"raw_len too large", rawLong, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 6},
     };
     for (const Case& c : cases) {
         for (std::uint32_t size : {100u, 5242880u}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
             Opened f(gen::BuildV3(FileOf({good1, c.damaged, good2, good3})));
             EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+            const auto damage = DamageOf(f.handle);
+            ASSERT_EQ(damage.size(), 1u);
+            EXPECT_EQ(damage[0].block, 2u);
+            EXPECT_EQ(damage[0].offset, damagedAt);
+            EXPECT_EQ(damage[0].kind, c.kind);
+            EXPECT_EQ(damage[0].framesLost, c.framesLost);
         }
     }
+}
+
+TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
+    // Only damaged blocks within the reach of one read, then good ones: the read
+    // goes on to them instead of reporting the end of the data.
+    gen::V3Block bad1 = Block(5, 7, true), bad2 = Block(3, 8, true), bad3 = Block(4, 9, false);
+    bad1.corruptStream = true;
+    bad2.flags = 0x20;
+    bad3.flags = 0x300;
+    gen::V3Block good = Block(6, 1, true), tail = Block(2, 2, false);
+    for (std::uint32_t size : {80u, 5242880u}) {
+        SCOPED_TRACE(size);
+        Opened f(gen::BuildV3(FileOf({bad1, bad2, bad3, good, tail})));
+        EXPECT_EQ(ReadAll(f.handle, size).data, gen::EncodeV3(good.frames) + gen::EncodeV3(tail.frames));
+        const auto damage = DamageOf(f.handle);
+        ASSERT_EQ(damage.size(), 3u);
+        EXPECT_EQ(damage[0].block, 1u);
+        EXPECT_EQ(damage[0].offset, 64u);
+        EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_INFLATE});
+        EXPECT_EQ(damage[1].block, 2u);
+        EXPECT_EQ(damage[2].block, 3u);
+        EXPECT_EQ(damage[2].offset, 64 + gen::BuildV3Block(bad1).size() + gen::BuildV3Block(bad2).size());
+    }
+    // A file without damage reports none; a reopen forgets what the last file had.
+    Opened f(gen::BuildV3(FileOf({bad1, good})));
+    ReadAll(f.handle, 5242880);
+    EXPECT_EQ(DamageOf(f.handle).size(), 1u);
+    testkit::WriteFile(f.dir.file("clean.CRF"), gen::BuildV3(FileOf({good, tail})));
+    ASSERT_TRUE(OpenFile(f.handle, f.dir.file("clean.CRF")));
+    EXPECT_EQ(ReadAll(f.handle, 5242880).data, gen::EncodeV3(good.frames) + gen::EncodeV3(tail.frames));
+    EXPECT_TRUE(DamageOf(f.handle).empty());
 }
 
 TEST(Ver3Reader, CutLastBlock) {
@@ -183,6 +240,11 @@ TEST(Ver3Reader, CutLastBlock) {
         for (std::uint32_t size : {80u, 200u, 5242880u}) {
             Opened f(gen::BuildV3(file));
             EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
+            const auto damage = DamageOf(f.handle);
+            ASSERT_EQ(damage.size(), 1u);
+            EXPECT_EQ(damage[0].block, 2u);
+            EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
+            EXPECT_EQ(damage[0].framesLost, 5u);  // 4.5 records missing
         }
     }
     {
@@ -192,6 +254,10 @@ TEST(Ver3Reader, CutLastBlock) {
         file.cutBytes = 20;
         Opened f(gen::BuildV3(file));
         EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
+        const auto damage = DamageOf(f.handle);
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
+        EXPECT_EQ(damage[0].framesLost, 30u);
     }
 }
 

@@ -1,0 +1,98 @@
+#include "app/convert/ConvertJob.h"
+
+#include "app/GenGlobal.h"
+#include "app/convert/ConvertText.h"
+
+#include <algorithm>
+#include <limits>
+
+void FillFrameXportParams(const GeneralSettingInfo& g, const AdvancedSettingInfo& a, FrameXportParams& block) {
+    block.type = g.type;
+    block.sourceKind = g.sourceKind;
+    block.nameMode = g.nameMode;
+    block.srcDir = g.srcDir;
+    block.dstDir = g.dstDir;
+    block.fileName = g.fileName;
+    block.folderName = g.folderName;
+    block.splitMode = a.splitMode;
+    block.abortOnError = a.failAbort;
+    block.timeFilter = g.timeFilter;
+    block.channelMerge = g.channelMerge;
+    block.relativeTime = a.relativeTime;
+    block.noSplit = a.splitMode != 0 && a.splitMode != 1 ? 1 : 0;
+    if (a.splitMode == 0) {
+        block.splitValue = static_cast<std::uint32_t>(std::max(a.frameCount, 0));
+    } else if (a.splitMode == 1) {
+        // Bytes in 32 bits: a size beyond 4 GiB means as large as it goes, not a wrapped tiny value.
+        const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(a.sizeKB, 0)) * 1024;
+        block.splitValue = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, UINT32_MAX));
+    }
+    block.startTimeMs = g.startTimeMs;
+    block.endTimeMs = g.endTimeMs;
+    block.startTimeText = g.startTimeText;
+    block.endTimeText = g.endTimeText;
+    block.timedPeriod = g.timerIds.period;
+    block.triggerMode = a.triggerMode;
+    block.triggerId = a.triggerId;
+    // The library's field holds 100 bytes with the terminator.
+    block.triggerText = ToAnsiCut(a.triggerText, 99);
+    block.dbcPath = g.dbcPath;
+    block.dbcProtocol = g.dbcProtocol;
+    block.extractAroundTrigger = a.extractAroundTrigger;
+    block.extractMinutes = a.extractMinutes;
+    block.dbcHandle = g.matSetting.dbcHandle.Get();
+    block.duplicateSignals = g.matSetting.duplicateSignals;
+    block.selectedSignals = g.matSetting.selectedSignals;
+    block.matStep = g.matSetting.matStep;
+    block.timedPeriod2 = g.timerIds.period;
+    for (int c = 0; c < kFrameXportSlots; ++c) {
+        block.timedIds[c] = g.timerIds.timedIdsAll[c];
+        block.exportIds[c] = g.timerIds.exportIds[c];
+    }
+}
+
+void ComputeScanRange(SourceScanResult& result) {
+    result.earliest = SourceScanResult::kNoEarliest;
+    result.latest.clear();
+    for (const SourceFileInfo& file : result.files) {
+        if (!file.firstTime.empty() && file.firstTime < result.earliest) result.earliest = file.firstTime;
+        if (!file.lastTime.empty() && file.lastTime > result.latest) result.latest = file.lastTime;
+    }
+}
+
+void ApplyScanToParams(const SourceScanResult& result, FrameXportParams& block) {
+    if (!result.listed) return;
+    block.fileCount = static_cast<std::int32_t>(result.files.size());
+    block.fileSelected.assign(result.files.size(), 1);
+}
+
+void SetFileSelected(FrameXportParams& block, int row, bool checked) {
+    if (row < 0 || row >= block.fileCount) return;
+    if (block.fileSelected.size() < static_cast<std::size_t>(block.fileCount))
+        block.fileSelected.resize(static_cast<std::size_t>(block.fileCount), 0);
+    block.fileSelected[static_cast<std::size_t>(row)] = checked ? 1 : 0;
+}
+
+std::wstring ConvertResultText(int code) {
+    static constexpr unsigned kIds[] = {0, 544, 545, 546, 547, 548, 549, 1250, 550, 551, 552, 553, 554, 641, 643, 113, 114};
+    if (code < 1 || code > 16) return {};
+    return LoadLangString(kIds[code]);
+}
+
+ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser) {
+    ConvertReport report;
+    const long long seconds = std::max<std::int64_t>(elapsedMs, 0) / 1000;
+    if (code == kConvertInitFailed) {
+        report.logText = report.boxText = LoadLangString(555);
+    } else if (code == 0 && stoppedByUser) {
+        // A stopped run is no success to open: the log says it stopped and after how long.
+        report.logText = LoadLangString(540) + L" " + std::to_wstring(seconds) + L" s\n";
+    } else if (code == 0) {
+        report.logText = FormatCountText(LoadLangString(542), seconds) + L"\n";
+        report.boxText = LoadLangString(543);
+        report.askOpenFolder = true;
+    } else {
+        report.logText = report.boxText = ConvertResultText(code);
+    }
+    return report;
+}

@@ -1,0 +1,175 @@
+// The parameter block of a run, filled from the two panels' snapshots; the
+// file selection of a scan; how each result is reported.
+#include "app/convert/ConvertJob.h"
+
+#include "ConvertTestUtil.h"
+
+using namespace convtest;
+
+namespace {
+
+struct SplitCase {
+    std::int32_t splitMode;
+    std::uint32_t splitValue;
+    std::uint8_t noSplit;
+};
+
+class SplitFill : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitFill, SplitValueOfEachMode) {
+    AdvancedSettingInfo a;
+    a.splitMode = GetParam().splitMode;
+    a.frameCount = 50000;
+    a.sizeKB = 300;
+    FrameXportParams block;
+    block.splitValue = 777;  // from an earlier run
+    FillFrameXportParams(GeneralSettingInfo{}, a, block);
+    EXPECT_EQ(block.splitMode, GetParam().splitMode);
+    EXPECT_EQ(block.splitValue, GetParam().splitValue);
+    EXPECT_EQ(block.noSplit, GetParam().noSplit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SplitFill,
+                         ::testing::Values(SplitCase{0, 50000, 0}, SplitCase{1, 300 * 1024, 0},
+                                           SplitCase{2, 777, 1}));  // one file per source keeps the old value
+
+TEST(Fill, EveryFieldFromItsSnapshot) {
+    auto codec = std::make_shared<ScriptedCodec>();
+    GeneralSettingInfo g;
+    g.type = 10;
+    g.nameMode = 2;
+    g.srcDir = L"/src";
+    g.dstDir = L"/dst/run";
+    g.fileName = L"n";
+    g.folderName = L"run";
+    g.timeFilter = 1;
+    g.channelMerge = 1;
+    g.startTimeMs = 1000;
+    g.endTimeMs = 2000;
+    g.startTimeText = L"20160219173001";
+    g.endTimeText = L"20160219174001";
+    g.dbcPath = L"/a.dbc&/b.dbc";
+    g.dbcProtocol = 1;
+    g.matSetting.dbcHandle = CDbcHandle::Create(codec);
+    g.matSetting.duplicateSignals = 1;
+    g.matSetting.selectedSignals = {{"M", {"S"}}};
+    g.matSetting.matStep = 3;
+    g.timerIds.period = 100;
+    g.timerIds.timedIdsAll[2] = {0x100, 0x101};
+    g.timerIds.exportIds[2] = {0x101};
+    AdvancedSettingInfo a;
+    a.failAbort = 0;
+    a.relativeTime = 1;
+    a.triggerMode = 1;
+    a.triggerId = 0x123;
+    a.triggerText = std::wstring(60, L'触');  // 120 bytes in the legacy code page
+    a.extractAroundTrigger = 1;
+    a.extractMinutes = 4;
+
+    FrameXportParams block;
+    block.fileCount = 3;
+    block.fileSelected = {1, 0, 1};
+    FillFrameXportParams(g, a, block);
+    EXPECT_EQ(block.type, 10);
+    EXPECT_EQ(block.nameMode, 2);
+    EXPECT_EQ(block.srcDir, L"/src");
+    EXPECT_EQ(block.dstDir, L"/dst/run");
+    EXPECT_EQ(block.fileName, L"n");
+    EXPECT_EQ(block.folderName, L"run");
+    EXPECT_EQ(block.abortOnError, 0);
+    EXPECT_EQ(block.timeFilter, 1);
+    EXPECT_EQ(block.channelMerge, 1);
+    EXPECT_EQ(block.relativeTime, 1);
+    EXPECT_EQ(block.startTimeMs, 1000);
+    EXPECT_EQ(block.endTimeText, L"20160219174001");
+    EXPECT_EQ(block.triggerMode, 1);
+    EXPECT_EQ(block.triggerId, 0x123u);
+    // At most 99 bytes: 49 whole characters, no half of the fiftieth.
+    EXPECT_EQ(block.triggerText.size(), 98u);
+    EXPECT_EQ(block.triggerText.substr(0, 2), "\xB4\xA5");
+    EXPECT_EQ(block.dbcPath, L"/a.dbc&/b.dbc");
+    EXPECT_EQ(block.dbcProtocol, 1);
+    EXPECT_EQ(block.extractAroundTrigger, 1);
+    EXPECT_EQ(block.extractMinutes, 4);
+    EXPECT_EQ(block.dbcHandle, g.matSetting.dbcHandle.Get());
+    EXPECT_EQ(block.duplicateSignals, 1u);
+    EXPECT_EQ(block.selectedSignals, g.matSetting.selectedSignals);
+    EXPECT_EQ(block.matStep, 3u);
+    EXPECT_EQ(block.timedPeriod, 100u);
+    EXPECT_EQ(block.timedPeriod2, 100u);
+    EXPECT_EQ(block.timedIds[2], (std::vector<std::uint32_t>{0x100, 0x101}));
+    EXPECT_EQ(block.exportIds[2], std::vector<std::uint32_t>{0x101});
+    // The scan and the file list own the selection.
+    EXPECT_EQ(block.fileCount, 3);
+    EXPECT_EQ(block.fileSelected, (std::vector<std::uint8_t>{1, 0, 1}));
+}
+
+TEST(Fill, AHugeSizeSaturatesInsteadOfWrapping) {
+    AdvancedSettingInfo a;
+    a.splitMode = 1;
+    a.sizeKB = 5000000;  // about 4.8 GiB
+    FrameXportParams block;
+    FillFrameXportParams(GeneralSettingInfo{}, a, block);
+    EXPECT_EQ(block.splitValue, 0xFFFFFFFFu);
+}
+
+TEST(Scan, RangeOverTheFilesAndTheirSelection) {
+    SourceScanResult r;
+    r.listed = true;
+    r.files = {{L"/a.CRF", "2016-02-19 17:30:01", "2016-02-19 17:40:00"},
+               {L"/b.CRF", "", ""},
+               {L"/c.CRF", "2016-02-19 09:00:00", "2016-02-19 10:00:00"}};
+    ComputeScanRange(r);
+    EXPECT_EQ(r.earliest, "2016-02-19 09:00:00");
+    EXPECT_EQ(r.latest, "2016-02-19 17:40:00");
+    EXPECT_TRUE(r.HasTimeRange());
+
+    FrameXportParams block;
+    ApplyScanToParams(r, block);
+    EXPECT_EQ(block.fileCount, 3);
+    EXPECT_EQ(block.fileSelected, (std::vector<std::uint8_t>{1, 1, 1}));
+    SetFileSelected(block, 1, false);
+    SetFileSelected(block, 3, false);  // no such row
+    SetFileSelected(block, -1, false);
+    EXPECT_EQ(block.fileSelected, (std::vector<std::uint8_t>{1, 0, 1}));
+
+    SourceScanResult timeless;
+    timeless.listed = true;
+    timeless.files = {{L"/b.CRF", "", ""}};
+    ComputeScanRange(timeless);
+    EXPECT_FALSE(timeless.HasTimeRange());
+    SourceScanResult none;  // nothing listed: the selection stays
+    ApplyScanToParams(none, block);
+    EXPECT_EQ(block.fileCount, 3);
+}
+
+TEST(Report, EachResultHasItsText) {
+    const std::pair<int, const wchar_t*> table[] = {
+        {1, L"未初始化"}, {2, L"创建文件夹或文件失败"}, {3, L"写文件失败"}, {4, L"读文件失败"},
+        {5, L"文件夹无数据"}, {6, L"数据不是定时存储模式下录取，不能转化为选定的格式"},
+        {7, L"定时间隔内无数据时选择的是【不记录】, 不能转换"}, {8, L"磁盘已满"}, {9, L"路径或者文件名无效"},
+        {10, L"读取文件头出错"}, {11, L"选取的时间段无数据"}, {12, L"没有检测到任何移动磁盘"},
+        {13, L"DBC文件缺失或打开失败"}, {14, L"请确保目录下只有一份INI配置文件"},
+        {15, L"请确保目录下只有一份json配置文件"}, {16, L"json文件内容不正确"}};
+    for (const auto& [code, text] : table) {
+        const ConvertReport r = MakeConvertReport(code, 5000, false);
+        EXPECT_EQ(r.logText, text) << code;
+        EXPECT_EQ(r.boxText, text) << code;
+        EXPECT_FALSE(r.askOpenFolder);
+    }
+    const ConvertReport ok = MakeConvertReport(0, 65999, false);
+    EXPECT_EQ(ok.logText, L"转换完成 消耗时间:65 s\n");
+    EXPECT_EQ(ok.boxText, L"转换成功, 打开文件夹？");
+    EXPECT_TRUE(ok.askOpenFolder);
+    const ConvertReport stopped = MakeConvertReport(0, 3000, true);
+    EXPECT_EQ(stopped.logText, L"停止转换 3 s\n");
+    EXPECT_EQ(stopped.boxText, L"");
+    EXPECT_FALSE(stopped.askOpenFolder);
+    const ConvertReport init = MakeConvertReport(kConvertInitFailed, 0, false);
+    EXPECT_EQ(init.logText, L"初始化失败！");
+    EXPECT_EQ(init.boxText, L"初始化失败！");
+    const ConvertReport other = MakeConvertReport(17, 0, false);
+    EXPECT_TRUE(other.logText.empty() && other.boxText.empty());
+}
+
+}  // namespace
