@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -56,6 +57,7 @@ struct CCloudFetch::Job {
     int state = kCloudDownloadRunning;
     int received = 0;
     int total = 0;
+    std::string error;  // why it failed
 
     std::mutex joinMutex;  // one joiner at a time
     std::thread thread;
@@ -67,6 +69,11 @@ struct CCloudFetch::Job {
     void SetState(int s) {
         std::lock_guard lock(progressMutex);
         state = s;
+    }
+    void Fail(std::string why) {
+        std::lock_guard lock(progressMutex);
+        error = std::move(why);
+        state = kCloudDownloadFailed;
     }
 };
 
@@ -158,7 +165,7 @@ void CCloudFetch::RunJob(Job& job) {
     std::string partial = job.path + ".part.XXXXXX";
     job.fd = ::mkostemp(partial.data(), O_CLOEXEC);
     if (job.fd < 0) {
-        job.SetState(kCloudDownloadFailed);
+        job.Fail(std::string("cannot create ") + partial + ": " + std::strerror(errno));
         return;
     }
 
@@ -219,16 +226,31 @@ void CCloudFetch::RunJob(Job& job) {
         curl_easy_cleanup(curl);
     }
 
-    bool ok = rc == CURLE_OK && httpStatus < 400 && !job.cancel.load();
-    if (ok) ok = ::fsync(job.fd) == 0;
-    if (::close(job.fd) != 0) ok = false;
+    std::string why;
+    if (httpStatus >= 400) why = "HTTP status " + std::to_string(httpStatus) + " (" + job.url + ")";
+    else if (rc != CURLE_OK) why = std::string(curl_easy_strerror(rc)) + " (" + job.url + ")";
+    bool ok = why.empty() && !job.cancel.load();
+    if (ok && ::fsync(job.fd) != 0) why = std::string("cannot write ") + partial + ": " + std::strerror(errno);
+    if (::close(job.fd) != 0 && why.empty()) why = std::string("cannot write ") + partial + ": " + std::strerror(errno);
     job.fd = -1;
-    if (ok) ok = ::rename(partial.c_str(), job.path.c_str()) == 0;
+    ok = ok && why.empty();
+    if (ok && ::rename(partial.c_str(), job.path.c_str()) != 0) {
+        why = std::string("cannot store ") + job.path + ": " + std::strerror(errno);
+        ok = false;
+    }
     if (!ok) ::unlink(partial.c_str());
 
     if (ok) job.SetState(kCloudDownloadFinished);
     else if (job.cancel.load()) job.SetState(kCloudDownloadCancelled);
-    else job.SetState(kCloudDownloadFailed);
+    else job.Fail(why);
+}
+
+std::string CCloudFetch::CloudGetDownloadError(int handle) {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(handle);
+    if (it == jobs_.end()) return {};
+    std::lock_guard progressLock(it->second->progressMutex);
+    return it->second->error;
 }
 
 ICloudFetch& DefaultCloudFetch() {

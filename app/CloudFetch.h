@@ -40,6 +40,9 @@ public:
     virtual int CloudGetDownloadStatus(int handle, CloudDownloadProgress* progress) = 0;
     // Stops a running download and waits until it has let go of its files.
     virtual int CloudCancelDownload(int handle) = 0;
+    // Why a download failed, in the downloader's words (for the log); empty
+    // when it did not fail or the downloader cannot tell.
+    virtual std::string CloudGetDownloadError(int handle) { return {}; }
 };
 
 // The libcurl downloader. HTTPS only, with the server's certificate and host
@@ -57,6 +60,7 @@ public:
     int CloudDownload(int kind, const std::string& path, int* handle) override;
     int CloudGetDownloadStatus(int handle, CloudDownloadProgress* progress) override;
     int CloudCancelDownload(int handle) override;
+    std::string CloudGetDownloadError(int handle) override;
 
 private:
     struct Job;

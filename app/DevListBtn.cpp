@@ -1,5 +1,6 @@
 #include "app/DevListBtn.h"
 
+#include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -56,6 +57,7 @@ void FillDeviceMenu(QMenu* menu) {
         QAction* a = menu->addAction(QString::fromStdWString(LoadLangString(GetModelNameStringId(model))));
         a->setObjectName(QString::number(cmd));
         a->setData(cmd);
+        a->setEnabled(IsDeviceChoiceDialogInstalled(model));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/UiSeams.h"
 #include "app/Utility.h"
 #include "app/Version.h"
+#include "platform/CodePage.h"
 #include "platform/NumText.h"
 
 #include <QCheckBox>
@@ -30,6 +31,8 @@ constexpr UINT kStrNoNewVersion = 841;
 constexpr UINT kStrAskDownload = 843;
 constexpr UINT kStrCheckStarted = 844;
 constexpr UINT kStrCheckNotStarted = 845;
+// The same words serve a check that ran and reached no answer.
+constexpr UINT kStrCheckFailed = 845;
 constexpr UINT kStrCheckRunning = 846;
 constexpr UINT kStrVerifying = 847;
 constexpr UINT kStrVerifyFailed = 848;
@@ -142,7 +145,15 @@ void CDialogCheckUpdate::OnCheckMessage(int wParam, int lParam) {
         m_checking = false;
         if (m_check) m_check->setEnabled(true);
         if (lParam == 0) {
-            AppendLog(LoadLangString(kStrNoNewVersion));
+            // "No new version" only for a real answer; a check that reached
+            // nothing says so, with the reason.
+            const std::string& failure = m_job->Checker().GetLastFailure();
+            if (failure.empty()) {
+                AppendLog(LoadLangString(kStrNoNewVersion));
+            } else {
+                AppendLog(LoadLangString(kStrCheckFailed));
+                AppendLog(plat::Utf8ToWide(failure));
+            }
             return;
         }
         AppendLog(LoadLangString(kStrNewVersion));

@@ -4,6 +4,7 @@
 #include "app/LangResource.h"
 #include "app/MessageBoxHost.h"
 #include "app/SecretStore.h"
+#include "app/ShellIds.h"
 #include "app/Utility.h"
 #include "app/config/IniDocument.h"
 #include "platform/FileUtil.h"
@@ -228,7 +229,8 @@ QMenu* CGenGlobal::BuildLanguageMenu(QMenuBar* menuBar) {
     // One holder for the whole process; the menu it points to is rebuilt each time.
     static QPointer<QMenu> popup;
     delete popup.data();
-    auto* menu = new QMenu(QStringLiteral("Language"), menuBar);
+    // The same English word in every language, reachable with Alt+L.
+    auto* menu = new QMenu(QStringLiteral("&Language"), menuBar);
     for (size_t i = 0; i < m_languages.size(); ++i) {
         QAction* action = menu->addAction(QString::fromStdWString(m_languages[i].displayName));
         action->setData(static_cast<int>(kLanguageCommandFirst + i));
@@ -257,15 +259,16 @@ std::wstring LoadLangString(UINT id) {
 }
 
 int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style) {
-    const wchar_t* caption = nullptr;
+    // The captions follow the language like every other text.
+    UINT caption = 0;
     UINT defaultStyle = 0;
     switch (kind) {
-    case MSG_KIND_INFORMATION: caption = L"Information"; defaultStyle = MB_ICONINFORMATION; break;
-    case MSG_KIND_WARNING: caption = L"Warning"; defaultStyle = MB_ICONQUESTION; break;
-    case MSG_KIND_ERROR: caption = L"Error"; defaultStyle = MB_ICONERROR; break;
+    case MSG_KIND_INFORMATION: caption = IDS_CAPTION_INFORMATION; defaultStyle = MB_ICONINFORMATION; break;
+    case MSG_KIND_WARNING: caption = IDS_CAPTION_WARNING; defaultStyle = MB_ICONQUESTION; break;
+    case MSG_KIND_ERROR: caption = IDS_CAPTION_ERROR; defaultStyle = MB_ICONERROR; break;
     default: return 0;
     }
-    return GetMessageBoxHost().Show(parent, caption, text, style != 0 ? style : defaultStyle);
+    return GetMessageBoxHost().Show(parent, LoadLangString(caption), text, style != 0 ? style : defaultStyle);
 }
 
 int ShowErrorMessageById(QWidget* parent, UINT id) {

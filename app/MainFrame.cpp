@@ -15,6 +15,7 @@
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
 #include "app/UiSeams.h"
+#include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
@@ -26,18 +27,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 namespace {
 
@@ -96,12 +106,67 @@ constexpr UINT kCommands[] = {
     ID_BATCH_CONFIG, ID_APP_ABOUT,
 };
 
-const wchar_t kConfigFilter[] = L"TERVIX Config Files(*.dtu)|*.dtu|All Files(*.*)|*.*||";
-const wchar_t kExportFilter[] = L"TERVIX Pre Config Files(*.ccfg)|*.ccfg|Ini Files(*.ini)|*.ini|All Files(*.*)|*.*||";
+// The accelerator table: reached from anywhere in the frame and shown in the menus.
+struct AcceleratorRow {
+    UINT command;
+    QKeySequence::StandardKey key;
+};
+constexpr AcceleratorRow kAccelerators[] = {
+    {ID_LOAD_PROJECT_CONFIG, QKeySequence::Open},
+    {ID_SAVE_PROJECT_CONFIG, QKeySequence::Save},
+};
 
 QString Text(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
 
+// One entry of a picker filter: the text in the current language and its patterns.
+std::wstring FilterEntry(UINT textId, const wchar_t* patterns) { return LoadLangString(textId) + L"|" + patterns + L"|"; }
+
+const wchar_t kIniConfigPatterns[] = L"*.dtu";
+const wchar_t kJsonConfigPatterns[] = L"*.json";
+
+// The TERVIX family keeps INI text (.dtu), the TERVIXFD family JSON documents.
+bool IsJsonModel(int model) {
+    const int family = GetModelFamily(model);
+    return family == FamilyFdNetJson || family == FamilyFdUsbJson;
+}
+
+// Every configuration a model reads first, then each kind, then every file.
+std::wstring OpenConfigFilter() {
+    return FilterEntry(IDS_FILTER_ALL_CONFIGS, L"*.dtu;*.json") + FilterEntry(IDS_FILTER_INI_CONFIGS, kIniConfigPatterns) +
+           FilterEntry(IDS_FILTER_JSON_CONFIGS, kJsonConfigPatterns) + FilterEntry(IDS_FILTER_ALL_FILES, L"*.*") + L"|";
+}
+
+// The current model's own kind first, so that a new name gets its extension.
+std::wstring SaveConfigFilter(bool json) {
+    const std::wstring ini = FilterEntry(IDS_FILTER_INI_CONFIGS, kIniConfigPatterns);
+    const std::wstring js = FilterEntry(IDS_FILTER_JSON_CONFIGS, kJsonConfigPatterns);
+    return (json ? js + ini : ini + js) + FilterEntry(IDS_FILTER_ALL_FILES, L"*.*") + L"|";
+}
+
+std::wstring ExportFilter() {
+    return FilterEntry(IDS_FILTER_PRECONFIG, L"*.ccfg") + FilterEntry(IDS_FILTER_INI, L"*.ini") +
+           FilterEntry(IDS_FILTER_ALL_FILES, L"*.*") + L"|";
+}
+
+// The system's words for an error number; empty for none.
+std::wstring SystemReason(int error) {
+    if (error == 0) return std::wstring();
+    return plat::Utf8ToWide(std::error_code(error, std::generic_category()).message());
+}
+
+// Why a file cannot be read; empty when it can.
+std::wstring ReadProblem(const std::wstring& path) {
+    const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not hold the window
+    if (fd < 0) return SystemReason(errno);
+    char byte = 0;
+    const ssize_t n = ::read(fd, &byte, 1);
+    const int error = errno;
+    ::close(fd);
+    return n < 0 ? SystemReason(error) : std::wstring();
+}
+
 QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
+const QString kLastFolderKey = QStringLiteral("Files/LastFolder");
 
 }  // namespace
 
@@ -156,6 +221,7 @@ bool CMainFrame::Create() {
     setStatusBar(status);
 
     for (UINT cmd : kCommands) MakeAction(cmd);
+    for (const AcceleratorRow& row : kAccelerators) Action(row.command)->setShortcut(QKeySequence(row.key));
     BuildMenus();
     BuildToolbars();
 
@@ -232,6 +298,9 @@ void CMainFrame::BuildToolbars() {
     m_devListBtn->SetChosenHandler(
         [this](int model, int kind, int chosen) { OnDeviceModelChosen(model, kind, chosen); });
     m_devListBar->addWidget(m_devListBtn);
+    // The model picker is the only way to choose a model: it stays on its own
+    // bar, which neither View > Toolbar nor the bars' context menu hides.
+    m_devListBar->toggleViewAction()->setVisible(false);
 
     m_standardBar = addToolBar(QStringLiteral("Standard"));
     m_standardBar->setObjectName(QStringLiteral("Standard"));
@@ -266,6 +335,8 @@ void CMainFrame::RetextCommands() {
         if (a->text().isEmpty()) a->setText(Text(row.captionId));
     }
     if (m_pane) m_pane->setWindowTitle(Text(IDP_NAVIGATION_PANE));
+    if (m_devListBar) m_devListBar->setWindowTitle(Text(IDS_TOOLBAR_DEVLIST));
+    if (m_standardBar) m_standardBar->setWindowTitle(Text(IDS_TOOLBAR_STANDARD));
     if (m_devListBtn) {
         const QString name = Text(static_cast<UINT>(GetModelNameStringId(m_selectedModel)));
         m_devListBtn->setText(name);
@@ -307,16 +378,20 @@ DeviceCommandState CMainFrame::CommandState() const {
     return s;
 }
 
+bool CMainFrame::IsCommandOffered(UINT command, const DeviceCommandState& s) {
+    return IsCommandEnabled(command, s) && IsCommandDialogInstalled(command);
+}
+
 void CMainFrame::UpdateCommandUI() {
     const DeviceCommandState s = CommandState();
-    for (auto& [cmd, action] : m_actions) action->setEnabled(IsCommandEnabled(cmd, s));
+    for (auto& [cmd, action] : m_actions) action->setEnabled(IsCommandOffered(cmd, s));
     if (m_devListBtn) m_devListBtn->setEnabled(true);
     if (QAction* a = Action(ID_VIEW_TOOLBAR); a && m_standardBar) a->setChecked(m_standardBar->isVisible() || !isVisible());
     if (QAction* a = Action(ID_VIEW_STATUS_BAR); a && statusBar()) a->setChecked(statusBar()->isVisible() || !isVisible());
 }
 
 void CMainFrame::ExecuteCommand(UINT command) {
-    if (!IsCommandEnabled(command, CommandState())) return;
+    if (!IsCommandOffered(command, CommandState())) return;
     Dispatch(command);
     UpdateCommandUI();
 }
@@ -329,12 +404,7 @@ void CMainFrame::Dispatch(UINT command) {
     case ID_EXPORT_CONFIG: OnExportConfig(); break;
     case ID_RESTORE_FACTORY_CONFIG: OnRestoreFactoryConfig(); break;
     case ID_APP_EXIT: close(); break;
-    case ID_VIEW_TOOLBAR: {
-        const bool show = !m_standardBar->isVisible();
-        m_standardBar->setVisible(show);
-        m_devListBar->setVisible(show);
-        break;
-    }
+    case ID_VIEW_TOOLBAR: m_standardBar->setVisible(!m_standardBar->isVisible()); break;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
     case ID_SET_REALTIME_CLOCK: OnSetRealTimeClock(); break;
     case ID_DOWNLOAD_CONFIG: OnDownloadConfig(); break;
@@ -447,9 +517,9 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
     }
     DevConnectInfo copy = m_selectedDevice;
     CShellDialogs& dialogs = GetShellDialogs();
-    if (chosenModel == 13) {
+    if (chosenModel == kChoiceNetworkDevice) {
         if (!dialogs.searchNetDevices || !dialogs.searchNetDevices(this, copy)) return;
-    } else if (chosenModel == 14) {
+    } else if (chosenModel == kChoiceCloudDevice) {
         if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
             if (currentKind != DevConnCloud) DeviceMgr()->CloseCloudDevice();
             return;
@@ -628,9 +698,39 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 // File commands ----------------------------------------------------------------------------------------
 
+QString CMainFrame::FileStartFolder() const {
+    QSettings s(LayoutFile(), QSettings::IniFormat);
+    const QString last = s.value(kLastFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    // Never the program's own folder, where the shipped defaults live.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void CMainFrame::RememberFileFolder(const std::wstring& path) {
+    QSettings s(LayoutFile(), QSettings::IniFormat);
+    s.setValue(kLastFolderKey, QFileInfo(QString::fromStdWString(path)).absolutePath());
+}
+
+void CMainFrame::ShowFileError(UINT textId, const std::wstring& path, const std::wstring& reason) {
+    std::wstring text = LoadLangString(textId) + L"\n" + path;
+    if (!reason.empty()) text += L"\n" + reason;
+    ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
+}
+
+bool CMainFrame::PickFile(bool save, const std::wstring& defaultExt, const std::wstring& filter, std::wstring& path) {
+    path = FileStartFolder().toStdWString();
+    IFilePicker& picker = GetFilePicker();
+    if (!(save ? picker.SaveFile(this, defaultExt, filter, path) : picker.OpenFile(this, defaultExt, filter, path)))
+        return false;
+    RememberFileFolder(path);
+    return true;
+}
+
 void CMainFrame::OnLoadProjectConfig() {
     std::wstring path;
-    if (!GetFilePicker().OpenFile(this, L"dtu", kConfigFilter, path)) return;
+    if (!PickFile(false, L"dtu", OpenConfigFilter(), path)) return;
     const int model = DetectConfigFileType(path);
     bool ok = false;
     if (model >= 0 && model < kDeviceModelCount) {
@@ -650,7 +750,11 @@ void CMainFrame::OnLoadProjectConfig() {
             }
         }
     }
-    if (!ok) ShowErrorMessageById(this, IDS_LOAD_FAILED);
+    if (!ok) {
+        std::wstring reason = ReadProblem(path);
+        if (reason.empty()) reason = LoadLangString(IDS_NOT_A_CONFIGURATION);
+        ShowFileError(IDS_LOAD_FAILED, path, reason);
+    }
 }
 
 void CMainFrame::OnSaveDefaultConfig() {
@@ -660,17 +764,26 @@ void CMainFrame::OnSaveDefaultConfig() {
 }
 
 void CMainFrame::OnSaveProjectConfig() {
+    const bool json = IsJsonModel(m_cfgMgr->GetCurrent());
     std::wstring path;
-    if (!GetFilePicker().SaveFile(this, L"dtu", kConfigFilter, path)) return;
+    if (!PickFile(true, json ? L"json" : L"dtu", SaveConfigFilter(json), path)) return;
     CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
-    if (!m_cfgMgr->GetCurCfg()->SaveToFile(path)) ShowErrorMessageById(this, IDS_SAVE_FAILED);
+    errno = 0;
+    if (!m_cfgMgr->GetCurCfg()->SaveToFile(path)) {
+        const int error = errno;
+        ShowFileError(IDS_SAVE_FAILED, path, SystemReason(error));
+    }
 }
 
 void CMainFrame::OnExportConfig() {
     std::wstring path;
-    if (!GetFilePicker().SaveFile(this, L"ccfg", kExportFilter, path)) return;
+    if (!PickFile(true, L"ccfg", ExportFilter(), path)) return;
     CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
-    if (!m_cfgMgr->GetCurCfg()->ExportDeviceFile(path)) ShowErrorMessageById(this, IDS_EXPORT_FAILED);
+    errno = 0;
+    if (!m_cfgMgr->GetCurCfg()->ExportDeviceFile(path)) {
+        const int error = errno;
+        ShowFileError(IDS_EXPORT_FAILED, path, SystemReason(error));
+    }
 }
 
 bool CMainFrame::AskDevicePassword(std::wstring& password) const {

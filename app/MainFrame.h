@@ -59,6 +59,8 @@ public:
     // Sets every command's enabled and checked state (the idle update).
     void UpdateCommandUI();
     DeviceCommandState CommandState() const;
+    // Enabled by the rules and, for a command that only opens a dialog, with that dialog installed.
+    static bool IsCommandOffered(UINT command, const DeviceCommandState& s);
 
     // Device selection ----------------------------------------------------------------------
     void SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter);
@@ -155,6 +157,12 @@ private:
     void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);
     void SaveLayout();
     void RestoreLayout();
+    // File pickers start in the folder last used, else the user's documents.
+    QString FileStartFolder() const;
+    void RememberFileFolder(const std::wstring& path);
+    bool PickFile(bool save, const std::wstring& defaultExt, const std::wstring& filter, std::wstring& path);
+    // The failure text, then the file and the system's reason, each on a line of its own.
+    void ShowFileError(UINT textId, const std::wstring& path, const std::wstring& reason);
 
     CDeviceCfgMgr* m_cfgMgr;
     IDeviceMgr* DeviceMgr() const;

@@ -3,6 +3,7 @@
 #include "app/GenGlobal.h"
 #include "app/MessageBoxHost.h"
 #include "app/PageManager.h"
+#include "app/ShellIds.h"
 #include "app/UiSeams.h"
 #include "app/config/DeviceCfgMgr.h"
 
@@ -20,6 +21,25 @@
 CShellDialogs& GetShellDialogs() {
     static CShellDialogs dialogs;
     return dialogs;
+}
+
+bool IsCommandDialogInstalled(UINT command) {
+    const CShellDialogs& d = GetShellDialogs();
+    switch (command) {
+    case ID_SET_REALTIME_CLOCK: return static_cast<bool>(d.setRealTimeClock);
+    case ID_DEVICE_LOG: return static_cast<bool>(d.deviceLog);
+    case ID_PASSWORD_MANAGER: return static_cast<bool>(d.passwordManager);
+    case ID_DBC_FILE_MANAGER: return static_cast<bool>(d.dbcFileManager);
+    case ID_BATCH_CONFIG: return static_cast<bool>(d.batchConfig);
+    default: return true;
+    }
+}
+
+bool IsDeviceChoiceDialogInstalled(int chosenModel) {
+    const CShellDialogs& d = GetShellDialogs();
+    if (chosenModel == kChoiceNetworkDevice) return static_cast<bool>(d.searchNetDevices);
+    if (chosenModel == kChoiceCloudDevice) return static_cast<bool>(d.cloudDevices);
+    return true;
 }
 
 int RunPlainConfigTransfer(QWidget* parent, const ConfigTransferJob& job) {

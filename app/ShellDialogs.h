@@ -5,11 +5,16 @@
 // a choice counts as cancelled). Every slot runs modally on the UI thread.
 // The device password is asked through IDevicePasswordPrompt (DeviceUtility.h).
 #include "app/config/DevConnectInfo.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
 #include <string>
 
 class QWidget;
+
+// Entries of the device menu that stand for a device found by a dialog rather than a model.
+constexpr int kChoiceNetworkDevice = 13;
+constexpr int kChoiceCloudDevice = 14;
 
 // Directions of a configuration transfer.
 constexpr int kTransferUpload = 0;
@@ -42,6 +47,14 @@ struct CShellDialogs {
 
 // The process-wide slots (UI thread only).
 CShellDialogs& GetShellDialogs();
+
+// A command or device-menu entry whose only work is to open a dialog is
+// offered only while that dialog's slot is filled, so a dialog enables its
+// menu item simply by being installed. True for every other command.
+bool IsCommandDialogInstalled(UINT command);
+// The same for the device menu's entries, by the model they stand for (13 the
+// network device search, 14 the cloud device list); true for the models.
+bool IsDeviceChoiceDialogInstalled(int chosenModel);
 
 // The transfer as it runs until the transfer dialog is installed: the current
 // configuration's download or upload on a worker thread behind a modal wait

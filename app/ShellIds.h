@@ -77,3 +77,17 @@ constexpr UINT IDS_RESTART_DONE = 1290;
 constexpr UINT IDS_RESTART_FAILED = 1291;
 constexpr UINT IDS_FACTORY_FETCH_HINT = 1312;
 constexpr UINT IDS_FRAME_TITLE = 57344;
+// Captions of the message-box kinds, the tool-bar names, the file-type texts of
+// the file pickers and the reason for a file that no model reads.
+constexpr UINT IDS_CAPTION_INFORMATION = 3901;
+constexpr UINT IDS_CAPTION_WARNING = 3902;
+constexpr UINT IDS_CAPTION_ERROR = 3903;
+constexpr UINT IDS_TOOLBAR_DEVLIST = 3904;
+constexpr UINT IDS_TOOLBAR_STANDARD = 3905;
+constexpr UINT IDS_FILTER_ALL_CONFIGS = 3910;
+constexpr UINT IDS_FILTER_INI_CONFIGS = 3911;
+constexpr UINT IDS_FILTER_JSON_CONFIGS = 3912;
+constexpr UINT IDS_FILTER_ALL_FILES = 3913;
+constexpr UINT IDS_FILTER_PRECONFIG = 3914;
+constexpr UINT IDS_FILTER_INI = 3915;
+constexpr UINT IDS_NOT_A_CONFIGURATION = 3920;

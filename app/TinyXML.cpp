@@ -2,10 +2,17 @@
 
 #include "app/Utility.h"
 
+#include <sys/stat.h>
+
 CTinyXML::CTinyXML(const std::wstring& path) {
     if (path.empty()) return;
     // File names on Linux are UTF-8 bytes; the content stays in the legacy code page.
-    if (!doc_.LoadFile(PathToNative(path), TIXML_ENCODING_LEGACY)) {
+    const std::string native = PathToNative(path);
+    // Only a regular file: the parser takes a folder's size for its length and
+    // asks for more memory than there is.
+    struct stat st {};
+    const bool regular = ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || !doc_.LoadFile(native, TIXML_ENCODING_LEGACY)) {
         // A failed parse may leave half a tree behind: start from nothing.
         doc_.Clear();
         doc_.InsertEndChild(TiXmlDeclaration("1.0", "GB2312", ""));

@@ -100,12 +100,20 @@ std::wstring FileFilterToQt(const std::wstring& filter) {
     std::wstring out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty()) break;
+        std::wstring name = parts[i];
+        // Qt shows the patterns after the name itself: a name that already ends
+        // in them would show them twice.
+        const std::wstring shown = L"(" + parts[i + 1] + L")";
+        if (name.size() > shown.size() && name.compare(name.size() - shown.size(), shown.size(), shown) == 0) {
+            name.erase(name.size() - shown.size());
+            while (!name.empty() && name.back() == L' ') name.pop_back();
+        }
         std::wstring patterns = parts[i + 1];
         for (size_t p = 0; (p = patterns.find(L';', p)) != std::wstring::npos;) patterns.replace(p, 1, L" ");
         // "*.*" means every file here, with or without a dot.
         for (size_t p = 0; (p = patterns.find(L"*.*", p)) != std::wstring::npos;) patterns.replace(p, 3, L"*");
         if (!out.empty()) out += L";;";
-        out += parts[i] + L" (" + patterns + L")";
+        out += name + L" (" + patterns + L")";
     }
     return out;
 }

@@ -38,7 +38,7 @@ public:
 };
 IFilePicker& GetFilePicker();
 IFilePicker* SetFilePicker(IFilePicker* picker);
-// "A(*.a)|*.a|B|*.*||" -> "A(*.a) (*.a);;B (*)".
+// "A(*.a)|*.a|B|*.*||" -> "A (*.a);;B (*)": each pattern list shown once.
 std::wstring FileFilterToQt(const std::wstring& filter);
 // Appends ".ext" when the name has no extension.
 std::wstring WithDefaultExt(const std::wstring& path, const std::wstring& defaultExt);

@@ -27,6 +27,7 @@ public:
     int CloudDownload(int kind, const std::string& path, int* handle) override;
     int CloudGetDownloadStatus(int handle, CloudDownloadProgress* progress) override;
     int CloudCancelDownload(int handle) override;
+    std::string CloudGetDownloadError(int handle) override { return m_inner.CloudGetDownloadError(handle); }
 
     void Cancel();
     bool IsCancelled() const { return m_cancelled.load(); }

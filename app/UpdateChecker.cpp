@@ -1,6 +1,7 @@
 #include "app/UpdateChecker.h"
 
 #include "app/IniText.h"
+#include "app/LogFile.h"
 #include "app/Sha1.h"
 #include "app/Utility.h"
 #include "app/config/IniParse.h"
@@ -147,30 +148,42 @@ std::string CUpdateChecker::MakeInstallerPath() const {
     return folder_ + InstallerFileName(versionInfo_.appName);
 }
 
+int CUpdateChecker::Fail(std::string why) {
+    lastFailure_ = std::move(why);
+    LOG_LINE("CUpdateChecker::CheckForUpdate", "update check failed: %s\n", lastFailure_.c_str());
+    return 0;
+}
+
 int CUpdateChecker::CheckForUpdate(UpdateVersionInfo* info) {
-    if (folder_.empty()) return 0;
+    lastFailure_.clear();
+    if (folder_.empty()) return Fail("no private temporary folder under " + GetTempFolder());
     const std::string path = MakeVersionFilePath(folder_);
     int handle = 0;
-    if (fetch_.CloudDownload(kCloudKindVersionText, path, &handle) != 1) return 0;
+    if (fetch_.CloudDownload(kCloudKindVersionText, path, &handle) != 1) return Fail("the download did not start");
 
     int runningPolls = 0;
     for (;;) {
         if (sleep_) sleep_(kPollIntervalMs);
         CloudDownloadProgress progress;
-        if (fetch_.CloudGetDownloadStatus(handle, &progress) != 1) return 0;
+        if (fetch_.CloudGetDownloadStatus(handle, &progress) != 1) return Fail("the download was stopped");
         if (progress.state == kCloudDownloadFinished) break;
-        if (!IsRunningState(progress.state)) return 0;
+        if (!IsRunningState(progress.state)) {
+            std::string why = fetch_.CloudGetDownloadError(handle);
+            if (why.empty()) why = progress.state == kCloudDownloadCancelled ? "the download was cancelled"
+                                                                             : "the download failed";
+            return Fail(why);
+        }
         if (++runningPolls >= kMaxRunningPolls) {
             // Given up: the download must not go on writing in the background.
             fetch_.CloudCancelDownload(handle);
-            return 0;
+            return Fail("no answer within a minute");
         }
     }
 
     UpdateVersionInfo parsed;
     const bool ok = ParseVersionFile(path, parsed);
     ::unlink(path.c_str());
-    if (!ok) return 0;
+    if (!ok) return Fail("the version text holds no [Version] latestVersion");
 
     versionInfo_ = parsed;
     if (info) *info = versionInfo_;

@@ -61,10 +61,15 @@ public:
     CUpdateChecker(const CUpdateChecker&) = delete;
     CUpdateChecker& operator=(const CUpdateChecker&) = delete;
 
-    // 1 when a version text was fetched, parsed and names a newer version, else 0
-    // (also for every failure). When the text parsed, *info (if given) receives
-    // it. Blocks for up to about a minute: call it on a worker thread.
+    // 1 when a version text was fetched, parsed and names a newer version, else 0.
+    // A 0 is a real answer ("not newer") only when GetLastFailure is empty
+    // afterwards; otherwise the check failed and the reason went to the log.
+    // When the text parsed, *info (if given) receives it. Blocks for up to
+    // about a minute: call it on a worker thread.
     int CheckForUpdate(UpdateVersionInfo* info);
+    // Why the last check got no answer; empty when it got one. Read it after
+    // the check has ended (the worker's result message orders the two).
+    const std::string& GetLastFailure() const { return lastFailure_; }
 
     // Starts the installer download into the installer path (kind 2); the
     // downloader's result, 1 when started.
@@ -110,4 +115,7 @@ private:
     SleepFunction sleep_;
     CloseFunction closeMainWindow_;
     pid_t installerPid_ = 0;
+    std::string lastFailure_;
+
+    int Fail(std::string why);
 };

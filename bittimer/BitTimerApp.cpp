@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QTranslator>
 
 #include "bindery/qt/Translator.h"
 #include "bittimer/BitTimerDlg.h"
@@ -54,6 +55,13 @@ void InstallTranslation(const std::string& language) {
     static const bool registered = (InitTranslationResources(), true);
     (void)registered;
     vm::Translator::Init(":/translations/", "bittimer", language);
+    // A name without a translation of its own shows the Chinese texts; the few
+    // whose source is English (the table headers) then come from the Chinese file.
+    static QTranslator* const chinese = new QTranslator();
+    QCoreApplication::removeTranslator(chinese);
+    const QString own = QStringLiteral(":/translations/bittimer_%1.qm").arg(QString::fromStdString(language));
+    if (!QFile::exists(own) && chinese->load(QStringLiteral(":/translations/bittimer_zh_CN.qm")))
+        QCoreApplication::installTranslator(chinese);
 }
 
 int Run(int argc, char** argv) {

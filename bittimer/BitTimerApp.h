@@ -22,8 +22,8 @@ std::string ReadLanguageName(const QString& folder);
 QString LoadStyleSheet(const QString& folder);
 
 // Installs the translation of the language from the program's resources
-// (":/translations/bittimer_<language>.qm"); an unknown name leaves the
-// Chinese source texts.
+// (":/translations/bittimer_<language>.qm"); an unknown name shows the
+// Chinese texts.
 void InstallTranslation(const std::string& language);
 
 // The program: arguments, language, style sheet, window, event loop.

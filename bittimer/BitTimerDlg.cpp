@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include "bindery/qt/BindingContext.h"
 #include "bittimer/BitTimerApp.h"
@@ -64,6 +65,32 @@ BitTimerDlg::BitTimerDlg(QWidget* parent) : QDialog(parent), ui(new Ui::BitTimer
 }
 
 BitTimerDlg::~BitTimerDlg() { delete ui; }
+
+QRect BitTimerDlg::FitToArea(const QSize& wanted, const QSize& minimum, const QRect& current, const QRect& area) {
+    const QSize size = wanted.boundedTo(area.size()).expandedTo(minimum);
+    QRect fit(current.topLeft(), size);
+    if (fit.right() > area.right()) fit.moveRight(area.right());
+    if (fit.bottom() > area.bottom()) fit.moveBottom(area.bottom());
+    if (fit.left() < area.left()) fit.moveLeft(area.left());
+    if (fit.top() < area.top()) fit.moveTop(area.top());
+    return fit;
+}
+
+void BitTimerDlg::FitToScreen() {
+    QLayout* top = layout();
+    QScreen* where = screen();
+    if (!top || !where) return;
+    const QRect fit = FitToArea(top->totalSizeHint(), top->totalMinimumSize(), frameGeometry(), where->availableGeometry());
+    if (fit.size() != size()) setFixedSize(fit.size());
+    // Before it shows, the window manager places it.
+    if (isVisible() && fit.topLeft() != pos()) move(fit.topLeft());
+}
+
+bool BitTimerDlg::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) FitToScreen();
+    return handled;
+}
 
 void BitTimerDlg::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {

@@ -3,6 +3,7 @@
 // the window and keeps Escape from closing it, and the binding to the
 // calculator view model.
 #include <QDialog>
+#include <QRect>
 #include <QObject>
 
 namespace Ui {
@@ -34,8 +35,17 @@ public:
 
     Ui::BitTimerDlg* Form() const { return ui; }
 
+    // Where a window goes that wants `wanted` and needs at least `minimum`:
+    // never larger than the free area of its screen (what it loses comes out
+    // of the scrolling tables), and moved as little as needed to lie inside it.
+    static QRect FitToArea(const QSize& wanted, const QSize& minimum, const QRect& current, const QRect& area);
+    // Sizes and places the window by FitToArea on its screen.
+    void FitToScreen();
+
 protected:
     void changeEvent(QEvent* event) override;
+    // Every change of the contents' size (a group shown or hidden) refits the window.
+    bool event(QEvent* event) override;
 
 private:
     Ui::BitTimerDlg* ui;

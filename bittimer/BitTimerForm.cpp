@@ -40,7 +40,8 @@ QTableView* ResultView(QWidget* parent, const char* name) {
     QTableView* view = new QTableView(parent);
     view->setObjectName(QString::fromLatin1(name));
     // Wide enough for the bit rate column ("4000000 bps") at its share.
-    view->setMinimumSize(QSize(600, 150));
+    // Below its natural height a table scrolls, so that the window fits small screens.
+    view->setMinimumSize(QSize(600, 96));
     view->setStyleSheet(QString::fromLatin1("QHeaderView {\nmin-height:40px;\n}"));
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -77,8 +78,9 @@ void Ui_BitTimerDlg::setupUi(QDialog* dlg) {
     verticalLayout_4 = new QVBoxLayout(dlg);
     verticalLayout_4->setSpacing(0);
     verticalLayout_4->setObjectName(QString::fromUtf8("verticalLayout_4"));
-    // The window takes the size its contents need and cannot be resized.
-    verticalLayout_4->setSizeConstraint(QLayout::SetFixedSize);
+    // The window sizes itself to its contents within its screen (BitTimerDlg)
+    // and cannot be resized by the user.
+    verticalLayout_4->setSizeConstraint(QLayout::SetNoConstraint);
     verticalLayout_4->setContentsMargins(0, 0, 0, 0);
 
     titlewidget = new QWidget(dlg);

@@ -25,12 +25,30 @@ for p in "${PACKAGES[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "setup: installing ${missing[*]}"
+echo "setup: ${#missing[@]} Debian packages to install: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "setup: need root or sudo to install packages" >&2; exit 1; }
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+# The whole apt output goes to a log that stays; the terminal gets one line
+# per package (and its dependencies) as apt unpacks it.
+log=$(mktemp "${TMPDIR:-/tmp}/logstudio-setup.XXXXXX.log")
+echo "setup: updating the package lists (full log: $log)"
+if ! $SUDO apt-get update >>"$log" 2>&1; then
+  echo "setup: apt-get update failed; the end of $log:" >&2
+  tail -n 30 "$log" >&2
+  exit 1
+fi
+set +e
+$SUDO apt-get install -y "${missing[@]}" 2>&1 | tee -a "$log" |
+  awk '/^Unpacking / { printf "setup: installing %s\n", $2; fflush() }'
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" -ne 0 ]; then
+  echo "setup: installing failed; the end of $log:" >&2
+  tail -n 30 "$log" >&2
+  exit 1
+fi
+echo "setup: done"

@@ -4,6 +4,7 @@
 #include "app/MessageBoxHost.h"
 #include "platform/NumText.h"
 #include "trackview/TrackFigures.h"
+#include "trackview/TrackFileProblem.h"
 #include "trackview/WebBrowser2.h"
 
 #include <QAction>
@@ -102,6 +103,8 @@ void CTrackViewDlg::BuildControls() {
     auto* width = new QLineEdit(this);
     width->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), width));
     place(width, IDC_EDIT_WIDTH, 274, 222, 22, 12);
+    // Enter in the width applies it, as the button beside it does.
+    connect(width, &QLineEdit::returnPressed, this, &CTrackViewDlg::OnApplyStroke);
     label("颜色：", 246, 237, 22, 8);
     auto* swatch = new QLabel(this);
     swatch->setFrameShape(QFrame::Box);
@@ -112,6 +115,10 @@ void CTrackViewDlg::BuildControls() {
     auto* stroke = new QPushButton(QStringLiteral("设置"), this);
     place(stroke, IDC_BUTTON_STROKE, 305, 227, 25, 14);
     connect(stroke, &QPushButton::clicked, this, &CTrackViewDlg::OnApplyStroke);
+
+    // No button answers Enter for the whole dialog: Enter in the width box
+    // must not open the file dialog.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
     // Created hidden and disabled, and nothing shows it: the page always
     // hears "hideNodes" after a load.
@@ -127,7 +134,8 @@ void CTrackViewDlg::OnDocumentComplete(bool ok) {
     Ctrl(IDC_BUTTON_BROWSE)->setEnabled(true);
     Ctrl(IDC_BUTTON_STROKE)->setEnabled(true);
     if (browser_) webPage_.SetDocument(browser_->GetDocument());
-    if (!tileUrl_.isEmpty()) page_->CallScript("setTiles", {tileUrl_.toStdString()});
+    // Also without a tile source: the page then says that it has no tiles.
+    page_->CallScript("setTiles", {tileUrl_.toStdString()});
 }
 
 void CTrackViewDlg::OnBrowse() {
@@ -141,7 +149,10 @@ bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     // A file without a single timed point has nothing to show: same as a
     // file that is no track, the old figures stay.
     if (!next.Load(path) || next.GetPoints()->empty() || next.GetTimes()->empty()) {
-        GetMessageBoxHost().Show(this, kAppName, L"加载失败", MB_OK);
+        // Which file, and why.
+        std::wstring text = L"加载失败\n" + path;
+        if (const std::wstring why = DescribeTrackFileProblem(path); !why.empty()) text += L"\n" + why;
+        GetMessageBoxHost().Show(this, kAppName, text, MB_OK | MB_ICONWARNING);
         return false;
     }
     reader_ = std::move(next);
@@ -194,9 +205,22 @@ void CTrackViewDlg::PaintSwatch() {
 }
 
 void CTrackViewDlg::OnApplyStroke() {
+    // A width the page would not draw is refused here, with a word, not dropped.
+    if (!CheckWidth()) return;
     const std::string colour = StrokeColourText(stroke_.red(), stroke_.green(), stroke_.blue());
     const QString width = qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_WIDTH))->text();
     page_->CallScript("setStroke", colour, width.toStdString());
+}
+
+bool CTrackViewDlg::CheckWidth() {
+    auto* width = qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_WIDTH));
+    bool ok = false;
+    const int value = width->text().toInt(&ok);
+    if (ok && value >= 1 && value <= 100) return true;
+    GetMessageBoxHost().Show(this, kAppName, L"请输入一个介于 1 和 100 之间的整数。", MB_OK | MB_ICONWARNING);
+    width->setFocus();
+    width->selectAll();
+    return false;
 }
 
 bool CTrackViewDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -208,16 +232,8 @@ bool CTrackViewDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTrackViewDlg::accept() {
-    // Enter first checks the width, as the dialog's data exchange always did.
-    auto* width = qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_WIDTH));
-    bool ok = false;
-    const int value = width->text().toInt(&ok);
-    if (!ok || value < 1 || value > 100) {
-        GetMessageBoxHost().Show(this, kAppName, L"请输入一个介于 1 和 100 之间的整数。", MB_OK | MB_ICONWARNING);
-        width->setFocus();
-        width->selectAll();
-        return;
-    }
+    // The dialog's data exchange always checked the width first.
+    if (!CheckWidth()) return;
     QDialog::accept();
 }
 

@@ -52,7 +52,7 @@ public:
     // The colour chosen in the colour dialog; the page learns it on "设置".
     void SetStrokeColour(const QColor& colour);
     QColor StrokeColour() const { return stroke_; }
-    // Sends colour and width to the page.
+    // Sends colour and width to the page; a width outside 1 to 100 is refused with a message.
     void OnApplyStroke();
     // Map tiles the page shows under the track; empty for none.
     void SetTileUrl(const QString& url) { tileUrl_ = url; }
@@ -68,6 +68,8 @@ private:
     void OnBrowse();
     void OnChooseColour();
     void ApplyNodes();
+    // True for a whole width from 1 to 100; otherwise says so and selects the field.
+    bool CheckWidth();
     void PaintSwatch();
     bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* Ctrl(int id) const;

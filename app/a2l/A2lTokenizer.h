@@ -1,7 +1,7 @@
 #pragma once
 // Splits an A2L text into tokens: white space and "//" and "/*" comments separate them,
-// a quoted string is one token without its quotes ("" and \" stand for " inside it, \\
-// for \), anything else runs to the next white space. The text ends at its first NUL byte.
+// a quoted string is one token without its quotes ("" and \" stand for " inside it, a
+// doubled backslash for one), anything else runs to the next white space. The text ends at its first NUL byte.
 // No scan reads past the end of the text.
 #include <cstddef>
 #include <cstdint>

@@ -253,7 +253,11 @@ bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form
     return plat::WriteFileAtomic(PathToNative(path), text);
 }
 
-int CDeviceCfgFDJson::SaveDefault() { return SaveToFile(GetDefaultConfigPath(m_typeIndex)) ? 1 : 0; }
+int CDeviceCfgFDJson::SaveDefault() {
+    std::string text;
+    if (!ToJson(text, CANFDDocForm::File)) return 0;
+    return SaveDefaultConfigBytes(m_typeIndex, text) ? 1 : 0;
+}
 
 int CDeviceCfgFDJson::LoadDefault() { return LoadFromFile(GetDefaultConfigReadPath(m_typeIndex)) ? 1 : 0; }
 

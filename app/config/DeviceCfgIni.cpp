@@ -48,14 +48,18 @@ std::wstring AnsiToWideText(const std::string& text) {
     return wide;
 }
 
-int CDeviceCfgIni::SaveDefault() { return SaveToFile(GetDefaultConfigPath(m_type)) ? 1 : 0; }
+int CDeviceCfgIni::SaveDefault() { return SaveDefaultConfigBytes(m_type, BuildFileImage()) ? 1 : 0; }
 
 int CDeviceCfgIni::LoadDefault() { return LoadFromFile(GetDefaultConfigReadPath(m_type)) ? 1 : 0; }
 
-bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
+std::string CDeviceCfgIni::BuildFileImage() {
     IniDocument doc;
     WriteFileIni(doc);
-    return WriteIniFile(path, doc);
+    return IniToLegacyBytes(doc);
+}
+
+bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
+    return plat::WriteFileAtomic(PathToNative(path), BuildFileImage());
 }
 
 bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {

@@ -31,6 +31,8 @@ public:
     // The device form as it goes to the device (legacy code page, CR LF);
     // prepares the object for it first (PrepareDeviceForm).
     std::string BuildDeviceImage();
+    // The file form as it goes to a file (legacy code page).
+    std::string BuildFileImage();
 
 protected:
     // Adjustments the device form needs in the object itself (none by default).

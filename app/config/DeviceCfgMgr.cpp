@@ -108,6 +108,12 @@ std::wstring GetDefaultConfigReadPath(int index) {
     return shipped.empty() ? written : PathFromNative(shipped);
 }
 
+bool SaveDefaultConfigBytes(int index, const std::string& bytes) {
+    std::string current;
+    if (plat::ReadFileBytes(PathToNative(GetDefaultConfigReadPath(index)), current) && current == bytes) return true;
+    return plat::WriteFileAtomic(PathToNative(GetDefaultConfigPath(index)), bytes);
+}
+
 // Model of a configuration file ----------------------------------------------------------
 
 int DetectConfigFileType(const std::wstring& path) {

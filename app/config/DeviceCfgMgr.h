@@ -51,6 +51,10 @@ std::wstring GetDefaultConfigPath(int index);
 // Where it is read: the written copy when there is one, else the copy shipped
 // beside the program.
 std::wstring GetDefaultConfigReadPath(int index);
+// Stores a model's default file unless the file it would be read from already
+// holds exactly these bytes: closing the program then rewrites nothing it did
+// not change. True when the file holds the bytes afterwards.
+bool SaveDefaultConfigBytes(int index, const std::string& bytes);
 
 // Model of a configuration file ----------------------------------------------------------
 // A file with a [GEN] DevType value (profile-INI rules) gives that index when

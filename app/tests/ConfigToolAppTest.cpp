@@ -167,12 +167,12 @@ TEST_F(ShellStartTest, StartsAndSwitchesLanguageBetweenTheResourceFiles) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(MenuTitles(frame->menuBar()),
-              (QStringList{"&文件", "&视图", "设备", "帮助", "Language"}));
+              (QStringList{"文件(&F)", "视图(&V)", "设备(&D)", "帮助(&H)", "&Language"}));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("TERVIX配置工具 [TERVIX-KC1]"));
 
     app->OnLanguageCommand(40001);
     QCoreApplication::processEvents();
-    EXPECT_EQ(MenuTitles(frame->menuBar()), (QStringList{"&File", "&View", "&Device", "&Help", "Language"}));
+    EXPECT_EQ(MenuTitles(frame->menuBar()), (QStringList{"&File", "&View", "&Device", "&Help", "&Language"}));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("TERVIX Configuration Tool [TERVIX-KC1]"));
     QTabWidget* tabs = frame->Tabs();
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("CAN"));
@@ -192,7 +192,7 @@ TEST_F(ShellStartTest, StartsAndSwitchesLanguageBetweenTheResourceFiles) {
 
     app->OnLanguageCommand(40000);
     QCoreApplication::processEvents();
-    EXPECT_EQ(MenuTitles(frame->menuBar()).front(), QStringLiteral("&文件"));
+    EXPECT_EQ(MenuTitles(frame->menuBar()).front(), QStringLiteral("文件(&F)"));
 }
 
 TEST_F(ShellStartTest, AMissingLanguageFileLeavesTheLanguageAsItWas) {

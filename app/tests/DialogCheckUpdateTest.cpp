@@ -24,6 +24,7 @@ class FakeFetch : public ICloudFetch {
 public:
     std::string version = "V2.66.12";
     std::atomic<bool> versionHangs{false};  // the version download never ends
+    std::atomic<bool> versionFails{false};  // the server cannot be reached
     std::atomic<int> installerState{kCloudDownloadRunning};
     std::atomic<int> received{0}, total{0};
     std::atomic<int> installerStarts{0}, versionStarts{0}, cancels{0};
@@ -45,7 +46,9 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_kinds.count(handle)) return 0;
         if (m_kinds[handle] == kCloudKindVersionText) {
-            p->state = versionHangs ? kCloudDownloadRunning : kCloudDownloadFinished;
+            p->state = versionFails  ? kCloudDownloadFailed
+                       : versionHangs ? kCloudDownloadRunning
+                                      : kCloudDownloadFinished;
             return 1;
         }
         p->state = installerState;
@@ -54,6 +57,7 @@ public:
         return 1;
     }
     int CloudCancelDownload(int) override { return ++cancels, 1; }
+    std::string CloudGetDownloadError(int) override { return versionFails ? "Could not resolve host" : ""; }
 
 private:
     std::mutex m_mutex;
@@ -156,6 +160,17 @@ TEST_F(DialogCheckUpdateTest, NoNewerVersionAndASecondClick) {
     EXPECT_EQ(dlg.LogText(), Line(844) + Line(846));
     ASSERT_TRUE(WaitFor([&] { return !dlg.IsChecking(); }));
     EXPECT_TRUE(dlg.LogText().ends_with(Line(841)));
+}
+
+TEST_F(DialogCheckUpdateTest, ACheckThatReachesNothingSaysItFailedAndWhy) {
+    fetch.versionFails = true;
+    CDialogCheckUpdate dlg(false, true, nullptr, fetch, "127.0.0.1:1");
+    dlg.EnsureBuilt();
+    dlg.OnBnClickedCheck();
+    ASSERT_TRUE(WaitFor([&] { return !dlg.IsChecking(); }));
+    EXPECT_EQ(dlg.LogText(), Line(844) + Line(845) + L"Could not resolve host\r\n");
+    EXPECT_EQ(dlg.LogText().find(LoadLangString(841)), std::wstring::npos);
+    EXPECT_TRUE(dlg.Ctrl<QPushButton>(CDialogCheckUpdate::IDC_CHECK)->isEnabled());
 }
 
 TEST_F(DialogCheckUpdateTest, ClosingDuringTheCheckCancelsAndWaitsForTheWorker) {

@@ -190,6 +190,9 @@ TEST_F(GpxTest, FilesThatAreNotGpxAreRefusedAndKeepTheEarlierTrack) {
         EXPECT_EQ(reader.GetPointCount(), count) << c.name;
         EXPECT_EQ(reader.GetTimes()->size(), static_cast<size_t>(count)) << c.name;
     }
+    // A folder is refused too; the parser once asked for its size in memory.
+    EXPECT_FALSE(reader.Load(W(dir.path())));
+    EXPECT_EQ(reader.GetPointCount(), count);
 
     // A GPX document without points loads and empties the reader.
     ASSERT_TRUE(testkit::WriteFile(dir.file("empty.gpx"), Gpx("gpx", "<trk><trkseg/></trk>")));

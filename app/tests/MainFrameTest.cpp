@@ -11,16 +11,28 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
+#include "app/DevListBtn.h"
+#include "platform/CodePage.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <algorithm>
+#include <set>
 
 using namespace shelltest;
 
@@ -84,6 +96,12 @@ protected:
     QString CurrentPageId() const { return frame->CurrentPage() ? frame->CurrentPage()->objectName() : QString(); }
     bool BoxShown(UINT id) const {
         return std::any_of(boxes.shown.begin(), boxes.shown.end(), [&](const auto& b) { return b.text == Str(id); });
+    }
+    // The text of the last box that begins with the text of id; empty when none.
+    std::wstring BoxStartingWith(UINT id) const {
+        for (auto it = boxes.shown.rbegin(); it != boxes.shown.rend(); ++it)
+            if (it->text.starts_with(Str(id))) return it->text;
+        return std::wstring();
     }
 
     ProgramFolder folder;
@@ -208,7 +226,9 @@ TEST_F(MainFrameTest, LoadingAConfigurationFileFollowsItsFamily) {
         picker.next = PathFromNative(path);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
         if (c.model < 0) {
-            EXPECT_TRUE(BoxShown(IDS_LOAD_FAILED));
+            // The failure names the file and says why it was refused.
+            EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED),
+                      Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" + Str(IDS_NOT_A_CONFIGURATION));
         } else {
             EXPECT_NE(At("LoadFromFile:" + std::to_string(c.model)), -1);
             EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), c.model);
@@ -221,7 +241,14 @@ TEST_F(MainFrameTest, LoadingAConfigurationFileFollowsItsFamily) {
     boxes.shown.clear();
     testkit::WriteFile(folder.file("cfg.dtu"), "[GEN]\nDevType=3\n");
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
-    EXPECT_TRUE(BoxShown(IDS_LOAD_FAILED));
+    EXPECT_FALSE(BoxStartingWith(IDS_LOAD_FAILED).empty());
+
+    // A file that cannot be read gives the system's reason.
+    boxes.shown.clear();
+    picker.next = PathFromNative(folder.file("gone.dtu"));
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED), Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" +
+                                                    plat::Utf8ToWide(std::generic_category().message(ENOENT)));
 }
 
 TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
@@ -231,14 +258,18 @@ TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
     EXPECT_LT(At("Save:10"), At("SaveToFile:0"));
     frame->ExecuteCommand(ID_EXPORT_CONFIG);
     ASSERT_NE(At("ExportDeviceFile:0"), -1);
-    EXPECT_EQ(picker.filters.back(), L"TERVIX Pre Config Files(*.ccfg)|*.ccfg|Ini Files(*.ini)|*.ini|All Files(*.*)|*.*||");
+    EXPECT_EQ(picker.filters.back(), Str(IDS_FILTER_PRECONFIG) + L"|*.ccfg|" + Str(IDS_FILTER_INI) + L"|*.ini|" +
+                                         Str(IDS_FILTER_ALL_FILES) + L"|*.*||");
     EXPECT_TRUE(boxes.shown.empty());
 
+    // Failures name the file and give the system's reason.
     RecordingCfg::saveResult = false;
     frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
     frame->ExecuteCommand(ID_EXPORT_CONFIG);
-    EXPECT_TRUE(BoxShown(IDS_SAVE_FAILED));
-    EXPECT_TRUE(BoxShown(IDS_EXPORT_FAILED));
+    const std::wstring reason = plat::Utf8ToWide(std::generic_category().message(ENOSPC));
+    EXPECT_EQ(BoxStartingWith(IDS_SAVE_FAILED), Str(IDS_SAVE_FAILED) + L"\n" + picker.next + L".dtu\n" + reason);
+    EXPECT_EQ(BoxStartingWith(IDS_EXPORT_FAILED), Str(IDS_EXPORT_FAILED) + L"\n" + picker.next + L".ccfg\n" + reason);
+    EXPECT_EQ(boxes.shown.back().caption, Str(IDS_CAPTION_ERROR));
 
     // A cancelled picker does nothing.
     Log().clear();
@@ -399,9 +430,9 @@ TEST_F(MainFrameTest, DeviceArrivalAndRemovalShowTheirOwnTexts) {
     devices.deviceCount = 1;
     devices.detectedUsbModel.Model = 3;
     frame->OnDeviceChange(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
-    EXPECT_FALSE(frame->Action(ID_SET_REALTIME_CLOCK)->isEnabled());
+    EXPECT_FALSE(frame->Action(ID_GET_DEVICE_CONFIG)->isEnabled());
     Switch(3);
-    EXPECT_TRUE(frame->Action(ID_SET_REALTIME_CLOCK)->isEnabled());
+    EXPECT_TRUE(frame->Action(ID_GET_DEVICE_CONFIG)->isEnabled());
 }
 
 TEST_F(MainFrameTest, BusyEventHoldsTheDeviceCommands) {
@@ -455,6 +486,150 @@ TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
     devices.boardInfo = std::nullopt;
     frame->ExecuteCommand(ID_DEVICE_INFO);
     EXPECT_TRUE(BoxShown(IDS_DEVICE_INFO_FAILED));
+}
+
+
+// The mnemonic letter of a menu text ("文件(&F)" and "&File" both give F); null without one.
+QChar Mnemonic(const QString& text) {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return QChar();
+}
+
+// Every menu and item has a Latin mnemonic of its own within its menu; texts
+// with Chinese in them write it after the text, as "文件(&F)".
+void ExpectLatinMnemonics(const QList<QAction*>& actions, const QString& where) {
+    static const QRegularExpression trailing(QStringLiteral("\\(&[A-Z]\\)(\\.\\.\\.)?$"));
+    std::set<QChar> used;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        const QString text = a->text();
+        const QChar m = Mnemonic(text);
+        EXPECT_TRUE(m >= 'A' && m <= 'Z') << where.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(used.insert(m).second) << where.toStdString() << ": " << text.toStdString() << " repeats its letter";
+        const bool latinOnly = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!latinOnly) EXPECT_TRUE(trailing.match(text).hasMatch()) << text.toStdString();
+        if (QMenu* sub = a->menu()) ExpectLatinMnemonics(sub->actions(), text);
+    }
+}
+
+TEST_F(MainFrameTest, EveryMenuHasALatinMnemonicAndTheAcceleratorsShow) {
+    for (const char* file : {"zh_cn.xml", "en_us.xml"}) {
+        SCOPED_TRACE(file);
+        auto language = std::make_shared<CLangResource>();
+        ASSERT_TRUE(language->Load(folder.file(std::string("language/") + file)));
+        CLangResource::SetCurrent(language);
+        frame->OnLanguageChanged(0);
+        ExpectLatinMnemonics(frame->menuBar()->actions(), QStringLiteral("menu bar"));
+    }
+    // The accelerators sit on the menu items, so the menus show them.
+    EXPECT_EQ(frame->Action(ID_LOAD_PROJECT_CONFIG)->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(frame->Action(ID_SAVE_PROJECT_CONFIG)->shortcut(), QKeySequence(QKeySequence::Save));
+}
+
+TEST_F(MainFrameTest, AcceleratorsReachTheFileCommands) {
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
+    QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+    // Both pickers opened (and were cancelled: nothing was loaded or saved).
+    ASSERT_EQ(picker.filters.size(), 2u);
+    EXPECT_NE(picker.filters[0].find(L"*.json"), std::wstring::npos);
+    EXPECT_EQ(At("SaveToFile:0"), -1);
+}
+
+TEST_F(MainFrameTest, PickersOfferEveryConfigurationKindAndStartWhereTheUserWas) {
+    // First time: the user's documents (or home), never the program's own folder.
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(picker.starts.size(), 1u);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(QString::fromStdWString(picker.starts[0]), QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    EXPECT_EQ(picker.filters[0], Str(IDS_FILTER_ALL_CONFIGS) + L"|*.dtu;*.json|" + Str(IDS_FILTER_INI_CONFIGS) + L"|*.dtu|" +
+                                     Str(IDS_FILTER_JSON_CONFIGS) + L"|*.json|" + Str(IDS_FILTER_ALL_FILES) + L"|*.*||");
+
+    // A CAN FD model saves JSON: its kind comes first and gives the extension.
+    testkit::TempDir projects;
+    picker.next = PathFromNative(projects.file("project"));
+    Switch(22);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    EXPECT_EQ(picker.exts.back(), L"json");
+    EXPECT_TRUE(picker.filters.back().starts_with(Str(IDS_FILTER_JSON_CONFIGS) + L"|*.json|"));
+    Switch(0);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    EXPECT_EQ(picker.exts.back(), L"dtu");
+
+    // The next picker starts in the folder used last, also after a restart.
+    frame->ExecuteCommand(ID_EXPORT_CONFIG);
+    EXPECT_EQ(picker.starts.back(), PathFromNative(projects.path()));
+    frame.reset();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    picker.next.clear();
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_EQ(picker.starts.back(), PathFromNative(projects.path()));
+}
+
+TEST_F(MainFrameTest, ViewToolbarLeavesTheModelPickerAndBarsHaveNames) {
+    frame->show();
+    QToolBar* devList = frame->findChild<QToolBar*>(QStringLiteral("DevList"));
+    QToolBar* standard = frame->findChild<QToolBar*>(QStringLiteral("Standard"));
+    ASSERT_TRUE(devList && standard);
+    frame->ExecuteCommand(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(standard->isVisible());
+    EXPECT_TRUE(devList->isVisible());
+    EXPECT_TRUE(frame->DeviceButton()->isVisible());
+    frame->ExecuteCommand(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(standard->isVisible());
+
+    // The bars' context menu names them in the language, and cannot hide the picker.
+    EXPECT_EQ(standard->windowTitle(), QString::fromStdWString(Str(IDS_TOOLBAR_STANDARD)));
+    EXPECT_EQ(devList->windowTitle(), QString::fromStdWString(Str(IDS_TOOLBAR_DEVLIST)));
+    std::unique_ptr<QMenu> context(frame->createPopupMenu());
+    ASSERT_TRUE(context);
+    QStringList shown;
+    for (QAction* a : context->actions())
+        if (a->isVisible()) shown << a->text();
+    EXPECT_TRUE(shown.contains(standard->windowTitle()));
+    EXPECT_FALSE(shown.contains(devList->windowTitle()));
+    EXPECT_FALSE(shown.contains(QStringLiteral("DevList")));
+}
+
+TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
+    frame->UpdateCommandUI();
+    for (UINT cmd : {ID_PASSWORD_MANAGER, ID_DEVICE_LOG, ID_DBC_FILE_MANAGER, ID_SET_REALTIME_CLOCK}) {
+        SCOPED_TRACE(cmd);
+        EXPECT_FALSE(frame->Action(cmd)->isEnabled());
+    }
+    QMenu models;
+    FillDeviceMenu(&models);
+    auto entry = [&](int model) {
+        for (QAction* a : models.actions())
+            if (a->data().toUInt() == static_cast<UINT>(GetModelMenuCommandId(model))) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(entry(kChoiceNetworkDevice) && entry(kChoiceCloudDevice) && entry(0));
+    EXPECT_FALSE(entry(kChoiceNetworkDevice)->isEnabled());
+    EXPECT_FALSE(entry(kChoiceCloudDevice)->isEnabled());
+    EXPECT_TRUE(entry(0)->isEnabled());
+
+    // Filling a slot is all a dialog needs to do.
+    int opened = 0;
+    GetShellDialogs().passwordManager = [&](QWidget*) { ++opened; };
+    GetShellDialogs().searchNetDevices = [](QWidget*, DevConnectInfo&) { return false; };
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->Action(ID_PASSWORD_MANAGER)->isEnabled());
+    frame->ExecuteCommand(ID_PASSWORD_MANAGER);
+    EXPECT_EQ(opened, 1);
+    FillDeviceMenu(&models);
+    EXPECT_TRUE(entry(kChoiceNetworkDevice)->isEnabled());
+    EXPECT_FALSE(entry(kChoiceCloudDevice)->isEnabled());
 }
 
 }  // namespace

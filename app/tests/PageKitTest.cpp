@@ -276,7 +276,9 @@ TEST_F(PageKitTest, BaseDialogRunsThroughTheModalRunnerAndFollowsTheLanguage) {
 
 TEST_F(PageKitTest, FileFiltersBecomeQtFilters) {
     EXPECT_EQ(FileFilterToQt(L"TERVIX Config Files(*.dtu)|*.dtu|All Files(*.*)|*.*||"),
-              L"TERVIX Config Files(*.dtu) (*.dtu);;All Files(*.*) (*)");
+              L"TERVIX Config Files (*.dtu);;All Files (*)");
+    // Names without their patterns get them once; several patterns stay together.
+    EXPECT_EQ(FileFilterToQt(L"配置文件|*.dtu;*.json|所有文件|*.*||"), L"配置文件 (*.dtu *.json);;所有文件 (*)");
     EXPECT_EQ(WithDefaultExt(L"/tmp/a", L"dtu"), L"/tmp/a.dtu");
     EXPECT_EQ(WithDefaultExt(L"/tmp/a.json", L"dtu"), L"/tmp/a.json");
 }

@@ -6,48 +6,27 @@
 #include "app/MainFrame.h"
 #include "app/AboutDlg.h"
 #include "app/DevListBtn.h"
+#include "app/ShellIds.h"
+#include "app/UiSeams.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/VirtualScreen.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPixmap>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace shelltest;
 
 namespace {
-
-enum class Run { Here, Done, Skipped };
-
-// Outside the virtual screen: runs the current test there and reports its outcome.
-Run RunOnVirtualScreen() {
-    if (getenv("SHELL_ON_XVFB")) return Run::Here;
-    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
-        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
-        return Run::Done;
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return Run::Skipped;
-    const auto r = testkit::RunCommand(
-        "SHELL_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x900x24' " +
-        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return Run::Done;
-}
-
-#define RUN_ON_VIRTUAL_SCREEN()                              \
-    switch (RunOnVirtualScreen()) {                          \
-    case Run::Here: break;                                   \
-    case Run::Skipped: GTEST_SKIP() << "no virtual screen"; \
-    case Run::Done: return;                                  \
-    }
 
 void Settle(int ms) {
     QElapsedTimer t;
@@ -57,8 +36,41 @@ void Settle(int ms) {
 
 QString ShotPath(const char* name) { return QStringLiteral(LS_BIN_DIR "/../tests/") + QString::fromLatin1(name); }
 
+// The whole screen with one menu of the menu bar open, as a user opens it.
+void ShootMenu(CMainFrame* frame, int index, const char* name) {
+    QAction* popup = frame->menuBar()->actions().value(index);
+    ASSERT_TRUE(popup && popup->menu());
+    frame->activateWindow();
+    frame->menuBar()->setActiveAction(popup);
+    Settle(300);
+    EXPECT_TRUE(popup->menu()->isVisible());
+    ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name)));
+    popup->menu()->hide();
+    Settle(100);
+}
+
+// The open dialog as the load command shows it, with its file types listed.
+void ShootOpenDialog(CMainFrame* frame, const char* name) {
+    ScriptedPicker picker;  // answers "cancelled" and keeps the filter
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(picker.filters.size(), 1u);
+    QFileDialog dialog(frame, QString(), QString::fromStdWString(picker.starts[0]),
+                       QString::fromStdWString(FileFilterToQt(picker.filters[0])));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    Settle(300);
+    QComboBox* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(types);
+    EXPECT_EQ(types->count(), 4);
+    types->showPopup();
+    Settle(300);
+    ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name)));
+    types->hidePopup();
+    dialog.hide();
+}
+
 TEST(ShellScreenshot, MainWindowInBothLanguages) {
-    RUN_ON_VIRTUAL_SCREEN();
+    RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB", "1280x900x24");
     testkit::EnsureQtApp();
     ProgramFolder folder;
     testkit::TempDir lockDir;
@@ -78,6 +90,9 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         frame->SwitchDeviceType(kd2, FALSE);
         Settle(300);
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-zh.png")));
+        ShootMenu(frame, 0, "shell-menu-file-zh.png");
+        ShootMenu(frame, 2, "shell-menu-device-zh.png");
+        ShootOpenDialog(frame, "shell-open-zh.png");
 
         QMenu devices(frame);
         FillDeviceMenu(&devices);
@@ -97,6 +112,9 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         app.OnLanguageCommand(40001);
         Settle(500);
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-en.png")));
+        ShootMenu(frame, 0, "shell-menu-file-en.png");
+        ShootMenu(frame, 2, "shell-menu-device-en.png");
+        ShootOpenDialog(frame, "shell-open-en.png");
 
         CDialogCheckUpdate update(false, true, frame);
         update.EnsureBuilt();

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -36,13 +37,14 @@ public:
     explicit RecordingCfg(int index) : m_index(index) {}
     static inline bool loadResult = true;
     static inline bool saveResult = true;
+    static inline int saveErrno = ENOSPC;  // what a failed save leaves in errno, as the file writer does
     static inline int downloadResult = 1;
 
     int SaveDefault() override { return Note("SaveDefault"), 1; }
     int LoadDefault() override { return Note("LoadDefault"), 1; }
-    bool SaveToFile(const std::wstring& path) override { return Note("SaveToFile"), saveResult; }
+    bool SaveToFile(const std::wstring& path) override { return Note("SaveToFile"), Saved(); }
     bool LoadFromFile(const std::wstring& path) override { return Note("LoadFromFile"), loadResult; }
-    bool ExportDeviceFile(const std::wstring& path) override { return Note("ExportDeviceFile"), saveResult; }
+    bool ExportDeviceFile(const std::wstring& path) override { return Note("ExportDeviceFile"), Saved(); }
     int ResetToDefaults() override { return Note("ResetToDefaults"), 1; }
     int DownloadToDevice(int) override {
         Note("DownloadToDevice");
@@ -56,6 +58,10 @@ public:
     }
 
 private:
+    static bool Saved() {
+        if (!saveResult) errno = saveErrno;
+        return saveResult;
+    }
     void Note(const char* what) const {
         // Loading and saving the defaults of all 25 models would drown the rest.
         if (std::string(what).find("Default") == std::string::npos || m_index == 0 || m_index == 8)
@@ -144,14 +150,20 @@ public:
     ~ScriptedPicker() override { SetFilePicker(m_previous); }
     std::wstring next;  // empty: cancelled
     std::vector<std::wstring> filters;
-    bool OpenFile(QWidget*, const std::wstring&, const std::wstring& filter, std::wstring& path) override {
+    std::vector<std::wstring> starts;  // where each picker opened
+    std::vector<std::wstring> exts;    // the default extension each was given
+    bool OpenFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
         filters.push_back(filter);
+        starts.push_back(path);
+        exts.push_back(ext);
         if (next.empty()) return false;
         path = next;
         return true;
     }
     bool SaveFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
         filters.push_back(filter);
+        starts.push_back(path);
+        exts.push_back(ext);
         if (next.empty()) return false;
         path = WithDefaultExt(next, ext);
         return true;

@@ -209,6 +209,8 @@ TEST(UpdateCheckerTest, VersionTextCases) {
         EXPECT_EQ(out.appName, expected.appName);
         EXPECT_EQ(out.latestVersion, expected.latestVersion);
         EXPECT_EQ(out.SHA1, expected.SHA1);
+        // A text that parsed is an answer; one that did not is a failed check.
+        EXPECT_EQ(rig.checker->GetLastFailure().empty(), c.parsed);
         // The version file is deleted once read, whether it parsed or not.
         ASSERT_EQ(rig.fetch.downloads.size(), 1u);
         EXPECT_FALSE(Exists(rig.fetch.downloads[0].second));
@@ -334,6 +336,7 @@ TEST(UpdateCheckerTest, RunningDownloadTimesOutAfter601Polls) {
         rig.fetch.state = state;
         EXPECT_EQ(rig.checker->CheckForUpdate(nullptr), 0);
         EXPECT_EQ(rig.fetch.runningPolls, 601);
+        EXPECT_EQ(rig.checker->GetLastFailure(), "no answer within a minute");
         EXPECT_EQ(rig.fetch.statusCalls, 601);
         EXPECT_EQ(rig.sleeps, std::vector<int>(601, 100));
         // The abandoned download is stopped, not left running.
@@ -364,6 +367,8 @@ TEST(UpdateCheckerTest, FailedDownloadsGiveZero) {
         EXPECT_EQ(rig.checker->CheckForUpdate(&out), 0);
         EXPECT_EQ(rig.fetch.statusCalls, c.statusCalls);
         EXPECT_EQ(out.latestVersion, "keep");
+        // Not the same as "not newer": the reason is kept for the log.
+        EXPECT_FALSE(rig.checker->GetLastFailure().empty());
     }
 }
 
@@ -707,13 +712,20 @@ TEST_F(HttpsDownloadTest, FailedDownloadsLeaveNoFile) {
         EXPECT_GT(handle, 0);
         EXPECT_EQ(WaitForDownload(fetch, handle), kCloudDownloadFailed);
         EXPECT_TRUE(ListFolder(dir.path()).empty());
+        // The downloader says why, naming the address.
+        const std::string why = fetch.CloudGetDownloadError(handle);
+        EXPECT_NE(why.find(c.url), std::string::npos) << why;
+        if (c.url.find("MISSING") != std::string::npos) {
+            EXPECT_NE(why.find("404"), std::string::npos) << why;
+        }
     }
 
-    // Through the checker: a server it cannot trust is a failed check.
+    // Through the checker: a server it cannot trust is a failed check, not "no new version".
     CCloudFetch untrusting(OtherCa());
     CUpdateChecker checker(untrusting, Host());
     Serve(VersionText("a", "9", "ab"));
     EXPECT_EQ(checker.CheckForUpdate(nullptr), 0);
+    EXPECT_NE(checker.GetLastFailure().find(Host()), std::string::npos) << checker.GetLastFailure();
 }
 
 TEST_F(HttpsDownloadTest, CancelStopsTransferAndRemovesPartialFile) {

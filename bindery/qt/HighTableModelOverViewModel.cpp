@@ -159,8 +159,7 @@ QVariant HighTableModelOverViewModel::headerData(int section, Qt::Orientation or
         return QAbstractTableModel::headerData(section, orientation, role);
     if (base::StrUtils::ToLower(vm::RuleExtra(rule, "widget")) == "button" || !vm::RuleExtra(rule, "titlewidget").empty())
         return QVariant();
-    std::string title = vm::RuleExtra(rule, "title");
-    return QString::fromUtf8((title.empty() ? rule->path : title).c_str());
+    return vm::ColumnTitle(rule, rule->path);
 }
 
 Qt::ItemFlags HighTableModelOverViewModel::flags(const QModelIndex& index) const {

@@ -11,6 +11,7 @@
 #include "bindery/base/StrUtils.h"
 #include "bindery/qt/CCheckComboBox.h"
 #include "bindery/qt/QtValue.h"
+#include "bindery/qt/TableRules.h"
 #include "bindery/qt/WidgetHelpers.h"
 #include "bindery/vm/Binding.h"
 #include "bindery/vm/ViewModel.h"
@@ -237,7 +238,7 @@ void QHeaderViewExt::paintSection(QPainter* painter, const QRect& rect, int sect
     QRect area(QPoint(rect.left() + 1, rect.top() + 25), QPoint(rect.right() - 2, rect.bottom() - 2));
     painter->save();
     painter->drawText(QRect(rect.left() + 1, rect.top(), rect.right() - rect.left(), 25), Qt::AlignLeft | Qt::AlignVCenter,
-                      QString::fromUtf8(vm::RuleExtra(rule, "title").c_str()));
+                      vm::ColumnTitle(rule));
     painter->restore();
     QCheckBox* check = qobject_cast<QCheckBox*>(w);
     if (!check) w->setGeometry(area);

@@ -213,7 +213,7 @@ QVariant TableModelOverViewModel::headerData(int section, Qt::Orientation orient
         return QAbstractTableModel::headerData(section, orientation, role);
     if (base::StrUtils::ToLower(vm::RuleExtra(rule, "widget")) == "button" || !vm::RuleExtra(rule, "titlewidget").empty())
         return QVariant();
-    return QString::fromUtf8(vm::RuleExtra(rule, "title").c_str());
+    return vm::ColumnTitle(rule);
 }
 
 Qt::ItemFlags TableModelOverViewModel::flags(const QModelIndex& index) const {

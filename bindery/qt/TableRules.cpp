@@ -1,6 +1,7 @@
 #include "bindery/qt/TableRules.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -97,6 +98,13 @@ void RepaintRowExcept(QTableView* view, const QAbstractItemModel* model, const Q
     if (!view) return;
     for (int c = 0; c < model->columnCount(); ++c)
         if (c != index.column()) view->update(model->index(index.row(), c));
+}
+
+QString ColumnTitle(const DataBinding* rule, const std::string& fallback) {
+    std::string title = RuleExtra(rule, "title");
+    if (title.empty()) title = fallback;
+    if (title.empty()) return QString();
+    return QCoreApplication::translate("QObject", title.c_str());
 }
 
 }  // namespace vm

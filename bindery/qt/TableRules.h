@@ -1,6 +1,7 @@
 #pragma once
 // Column-rule chores shared by the two table models over view models.
 #include <QModelIndex>
+#include <QString>
 #include <QVariant>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ void FollowCurrentRow(QTableView* view, QAbstractItemModel* model, int row, int 
 // First rule whose widget is exactly "table": rows at least 50 pixels high.
 void RaiseRowsForTables(QTableView* view, const std::vector<DataBinding*>& rules);
 bool AnyRuleHas(const std::vector<DataBinding*>& rules, const char* key);
+// A column's header text: the rule's "title" (else `fallback`) through the
+// installed translators in the context "QObject", where the view models'
+// texts are, so that headers follow the language like every other text.
+QString ColumnTitle(const DataBinding* rule, const std::string& fallback = std::string());
 // Sorts through the view model's "Sort" command inside one layout change,
 // which ends when the view model reports "sorted" or, at the latest, when the
 // command returns (also when it fails).

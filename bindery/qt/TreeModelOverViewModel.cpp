@@ -273,7 +273,7 @@ QVariant TreeModelOverViewModel::headerData(int section, Qt::Orientation orienta
     vm::DataBinding* rule = RuleAt(section);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !rule) return QVariant();
     if (base::StrUtils::ToLower(vm::RuleExtra(rule, "widget")) == "button") return QVariant();
-    return QString::fromUtf8(vm::RuleExtra(rule, "title").c_str());
+    return vm::ColumnTitle(rule);
 }
 
 Qt::ItemFlags TreeModelOverViewModel::flags(const QModelIndex& index) const {

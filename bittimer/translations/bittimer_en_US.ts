@@ -185,6 +185,22 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>SMP</source>
+        <translation>SMP</translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>Diff</source>
+        <translation>Diff</translation>
+    </message>
+    <message>
         <source>CANFD 仲裁域</source>
         <translation>CAN FD arbitration phase</translation>
     </message>
@@ -224,6 +240,18 @@
 5. All nodes on a bus should sample at the same point; the CAN FD arbitration
    and data phases may use different sample points;
 6. The CAN FD data bit rate should be less than 8 times the arbitration bit rate;</translation>
+    </message>
+    <message>
+        <source>波特率必须大于0，没有可列出的设置。</source>
+        <translation>The baud rate must be above 0: there is nothing to list.</translation>
+    </message>
+    <message>
+        <source>时钟必须大于0，没有可列出的设置。</source>
+        <translation>The clock must be above 0: there is nothing to list.</translation>
+    </message>
+    <message>
+        <source>没有在允许误差内的设置，请放宽允许误差或换一个时钟。</source>
+        <translation>No setting within the allowed error: allow a larger error or choose another clock.</translation>
     </message>
 </context>
 </TS>

@@ -95,5 +95,33 @@
     e os pontos de amostragem do domínio de arbitragem CANFD e domínio de dados não precisam ser consistentes;
 6. A proporção do domínio de arbitragem CANFD para a taxa de transmissão do domínio de dados deve ser maior que 1/8;</translation>
     </message>
+    <message>
+        <source>Value</source>
+        <translation>Valor</translation>
+    </message>
+    <message>
+        <source>SMP</source>
+        <translation>Amostra</translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation>Taxa</translation>
+    </message>
+    <message>
+        <source>Diff</source>
+        <translation>Erro</translation>
+    </message>
+    <message>
+        <source>波特率必须大于0，没有可列出的设置。</source>
+        <translation>A taxa de transmissão deve ser maior que 0: não há nada a listar.</translation>
+    </message>
+    <message>
+        <source>时钟必须大于0，没有可列出的设置。</source>
+        <translation>O relógio deve ser maior que 0: não há nada a listar.</translation>
+    </message>
+    <message>
+        <source>没有在允许误差内的设置，请放宽允许误差或换一个时钟。</source>
+        <translation>Nenhuma configuração dentro do erro permitido: aumente o erro permitido ou escolha outro relógio.</translation>
+    </message>
 </context>
 </TS>

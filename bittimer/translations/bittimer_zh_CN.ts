@@ -6,5 +6,21 @@
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>Value</source>
+        <translation>寄存器值</translation>
+    </message>
+    <message>
+        <source>SMP</source>
+        <translation>采样点</translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <source>Diff</source>
+        <translation>误差</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,6 @@
 // The map page of trackview. The viewer calls the global functions below with
 // string arguments: clear, add, center, showNodes, hideNodes, setStroke, and
-// setTiles for the tile source from its settings.
+// setTiles for the tile source from its settings (an empty one: no tiles).
 (function () {
   'use strict';
   var map = L.map('map', { zoomControl: true, attributionControl: true }).setView([30, 114], 3);
@@ -51,15 +51,40 @@
     line.setStyle(stroke);
   };
 
+  // A short notice on the map while it has no tiles to show: none configured,
+  // or the server does not answer. The track and its scale draw all the same.
+  var notice = L.control({ position: 'topright' });
+  notice.onAdd = function () {
+    var box = L.DomUtil.create('div', 'tiles-notice');
+    box.textContent = '地图图块不可用';
+    return box;
+  };
+  var noticeShown = false;
+  function showNotice(show) {
+    if (show === noticeShown) return;
+    if (show) notice.addTo(map); else notice.remove();
+    noticeShown = show;
+  }
+  var tileWait = null;
+
   window.setTiles = function (url) {
     if (tiles) { map.removeLayer(tiles); tiles = null; }
+    if (tileWait) { clearTimeout(tileWait); tileWait = null; }
     url = String(url);
-    if (!/^https:\/\//.test(url)) return;
-    tiles = L.tileLayer(url, { maxZoom: 19, attribution: '&copy; OpenStreetMap' }).addTo(map);
+    if (!/^https:\/\//.test(url)) { showNotice(true); return; }
+    showNotice(false);
+    var loaded = false;
+    tiles = L.tileLayer(url, { maxZoom: 19, attribution: '&copy; OpenStreetMap' });
+    tiles.on('tileload', function () { loaded = true; showNotice(false); });
+    tiles.on('tileerror', function () { if (!loaded) showNotice(true); });
+    tiles.addTo(map);
+    // A server that takes no call at all never reports an error.
+    tileWait = setTimeout(function () { if (!loaded) showNotice(true); }, 10000);
   };
 
   // For checks from the viewer's side.
   window.pointCount = function () { return points.length; };
   window.nodesShown = function () { return map.hasLayer(nodes); };
   window.zoomLevel = function () { return map.getZoom(); };
+  window.tilesNoticeShown = function () { return noticeShown; };
 })();

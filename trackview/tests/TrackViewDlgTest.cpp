@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,14 +123,26 @@ TEST_F(TrackViewDlgTest, FailedLoadsKeepTheOldFigures) {
     ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(good).toStdWString()));
     page_.calls.clear();
 
-    const std::string notGpx = Write("note.gpx", "<kml><Document/></kml>");
-    const std::string noPoints = Write("empty.gpx", Gpx(""));
-    const std::string untimed = Write("untimed.gpx", Gpx(R"(<trkpt lat="1" lon="2"/>)"));
-    const std::string missing = dir_.file("missing.gpx");
-    for (const std::string& bad : {notGpx, noPoints, untimed, missing}) {
+    // Each failure names the file and says why.
+    const struct {
+        std::string path;
+        std::wstring reason;
+    } cases[] = {
+        {Write("note.gpx", "<kml><Document/></kml>"), L"不是 GPX 轨迹文件（根元素为 <kml>）"},
+        {Write("empty.gpx", Gpx("")), L"文件中没有带时间的轨迹点"},
+        {Write("untimed.gpx", Gpx(R"(<trkpt lat="1" lon="2"/>)")), L"文件中没有带时间的轨迹点"},
+        {Write("cut.gpx", "<gpx><trk>"), L"不是有效的 XML 文件（"},
+        {dir_.file("missing.gpx"), L"无法读取文件：No such file or directory"},
+        {dir_.path(), L"无法读取文件：Is a directory"},  // once took the parser down
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         boxes_.texts.clear();
-        EXPECT_FALSE(dlg.LoadTrack(QString::fromStdString(bad).toStdWString())) << bad;
-        EXPECT_EQ(boxes_.texts, std::vector<std::wstring>{L"加载失败"}) << bad;
+        const std::wstring path = QString::fromStdString(c.path).toStdWString();
+        EXPECT_FALSE(dlg.LoadTrack(path));
+        ASSERT_EQ(boxes_.texts.size(), 1u);
+        EXPECT_TRUE(boxes_.texts[0].starts_with(L"加载失败\n" + path + L"\n" + c.reason))
+            << QString::fromStdWString(boxes_.texts[0]).toStdString();
         EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), good);
         EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
     }
@@ -154,6 +167,11 @@ TEST_F(TrackViewDlgTest, StrokeAndButtons) {
     dlg.OnDocumentComplete(true);
     EXPECT_TRUE(browse->isEnabled());
     EXPECT_TRUE(stroke->isEnabled());
+    // Without a tile source the page hears so, and says it on the map.
+    ASSERT_EQ(page_.calls.size(), 1u);
+    EXPECT_EQ(page_.calls[0].name, "setTiles");
+    EXPECT_EQ(page_.calls[0].args, std::vector<std::string>{""});
+    page_.calls.clear();
 
     stroke->click();
     ASSERT_EQ(page_.calls.size(), 1u);
@@ -180,6 +198,38 @@ TEST_F(TrackViewDlgTest, EnterChecksTheWidth) {
     width->setText("100");
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(TrackViewDlgTest, EnterInTheWidthAppliesItAndBadWidthsAreRefused) {
+    CTrackViewDlg dlg(&page_);
+    dlg.show();
+    dlg.OnDocumentComplete(true);
+    page_.calls.clear();
+    // No button answers Enter for the dialog (the browse button would open the file dialog).
+    for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+        ASSERT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        ASSERT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    }
+    auto* width = dlg.findChild<QLineEdit*>(QString::number(IDC_EDIT_WIDTH));
+    width->setFocus();
+    width->setText("7");
+    QTest::keyClick(width, Qt::Key_Return);
+    ASSERT_EQ(page_.calls.size(), 1u);
+    EXPECT_EQ(page_.calls[0].name, "setStroke");
+    EXPECT_EQ(page_.calls[0].args, (std::vector<std::string>{"#00ff00", "7"}));
+    EXPECT_TRUE(dlg.isVisible());
+
+    // Out of range: a message, and the page keeps its line.
+    auto* stroke = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_STROKE));
+    for (const char* bad : {"0", "101", ""}) {
+        SCOPED_TRACE(bad);
+        boxes_.texts.clear();
+        width->setText(bad);
+        QTest::keyClick(width, Qt::Key_Return);
+        stroke->click();
+        EXPECT_EQ(boxes_.texts, (std::vector<std::wstring>(2, L"请输入一个介于 1 和 100 之间的整数。")));
+    }
+    EXPECT_EQ(page_.calls.size(), 1u);
 }
 
 }  // namespace

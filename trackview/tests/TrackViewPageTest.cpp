@@ -10,6 +10,7 @@
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
+#include "testkit/VirtualScreen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
+#include <unistd.h>  // geteuid
 
 using namespace trackview;
 
@@ -68,34 +69,6 @@ std::string TrackFile(const testkit::TempDir& dir) {
     return path;
 }
 
-enum class Run { Here, Done, Skipped };
-
-// Outside the virtual screen: runs the current test there and reports its
-// outcome. Here when this already is that run.
-Run RunOnVirtualScreen() {
-    if (getenv("TRACKVIEW_ON_XVFB")) return Run::Here;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
-        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
-        return Run::Done;
-    }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return Run::Skipped;
-    const auto r = testkit::RunCommand(
-        "TRACKVIEW_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1024x768x24' " +
-        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
-    if (r.out.find("[  SKIPPED ]") != std::string::npos) return Run::Skipped;
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return Run::Done;
-}
-
-#define RUN_ON_VIRTUAL_SCREEN()                                                        \
-    switch (RunOnVirtualScreen()) {                                                    \
-    case Run::Here: break;                                                             \
-    case Run::Skipped: GTEST_SKIP() << "the browser engine did not start here";       \
-    case Run::Done: return;                                                            \
-    }
-
 class TrackViewPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,7 +82,7 @@ protected:
 };
 
 TEST_F(TrackViewPage, LoadsOfflineAndHoldsThePoints) {
-    RUN_ON_VIRTUAL_SCREEN();
+    RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB", "1024x768x24");
     CTrackViewDlg dlg;
     dlg.show();
     auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
@@ -141,7 +114,7 @@ TEST_F(TrackViewPage, LoadsOfflineAndHoldsThePoints) {
 
 // A picture of a real track, written to the test folder.
 TEST_F(TrackViewPage, Screenshot) {
-    RUN_ON_VIRTUAL_SCREEN();
+    RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB", "1024x768x24");
     CTrackViewDlg dlg;
     dlg.show();
     auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
@@ -168,6 +141,47 @@ TEST_F(TrackViewPage, Screenshot) {
     }, 20000);
     shot.save(QStringLiteral(LS_BIN_DIR "/../tests/trackview-screenshot.png"));
     EXPECT_GT(green, 50) << "no track drawn";
+}
+
+// The pixels of the track's green in the map area of the dialog.
+int GreenPixels(CTrackViewDlg& dlg, QImage* shot = nullptr) {
+    const QImage map = dlg.screen()->grabWindow(dlg.winId()).toImage().copy(dlg.Browser()->geometry());
+    int green = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x) {
+            const QColor c = map.pixelColor(x, y);
+            if (c.green() > 200 && c.red() < 60 && c.blue() < 60) ++green;
+        }
+    if (shot) *shot = dlg.screen()->grabWindow(dlg.winId()).toImage();
+    return green;
+}
+
+// No tile source, or one that does not answer: the map says that it has no
+// tiles, and the track and its scale draw all the same.
+TEST_F(TrackViewPage, WithoutTilesTheMapSaysSo) {
+    RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB", "1024x768x24");
+    testkit::TempDir dir;
+    const struct {
+        const char* name;
+        QString tiles;
+    } cases[] = {
+        {"none configured", QString()},
+        {"server does not answer", QStringLiteral("https://127.0.0.1:1/{z}/{x}/{y}.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrackViewDlg dlg;
+        dlg.SetTileUrl(c.tiles);
+        dlg.show();
+        auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
+        if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
+        ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
+        EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }, 15000));
+        EXPECT_TRUE(RunScript(dlg, "document.querySelector('.leaflet-control-scale') !== null").toBool());
+        QImage shot;
+        EXPECT_TRUE(WaitFor([&] { return GreenPixels(dlg, &shot) > 50; }, 20000)) << "no track drawn";
+        if (c.tiles.isEmpty()) shot.save(QStringLiteral(LS_BIN_DIR "/../tests/trackview-no-tiles.png"));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/config/DeviceCfgMgr.h"
 
 #include "app/Utility.h"
+#include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgNull.h"
 #include "platform/ProgramDir.h"
 #include "testkit/TestUtil.h"
@@ -151,6 +152,33 @@ TEST_F(DeviceCfgMgrTest, ConfigurationFolderAndDefaultFiles) {
     // A second registry finds the folder in place.
     CDeviceCfgMgr again;
     EXPECT_EQ(::stat(folder.c_str(), &st), 0);
+}
+
+// Closing the program saves every model's default: files it did not change stay untouched.
+TEST_F(DeviceCfgMgrTest, DefaultFilesAreWrittenOnlyWhenTheirBytesChange) {
+    CreateConfigDirectory();
+    const std::string path = PathToNative(GetDefaultConfigPath(0));
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\n"));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    // The same bytes again: the file is not replaced (a replacement is a new inode).
+    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\n"));
+    EXPECT_EQ(inode(), first);
+    // Other bytes replace it.
+    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\nName=x\r\n"));
+    EXPECT_EQ(testkit::ReadFile(path), "[GEN]\r\nDevType=0\r\nName=x\r\n");
+
+    // A real configuration saved twice writes once.
+    CDeviceCfgDTU cfg(0);
+    ASSERT_EQ(cfg.SaveDefault(), 1);
+    const ino_t saved = inode();
+    ASSERT_EQ(cfg.SaveDefault(), 1);
+    EXPECT_EQ(inode(), saved);
+    EXPECT_EQ(testkit::ReadFile(path), cfg.BuildFileImage());
 }
 
 }  // namespace

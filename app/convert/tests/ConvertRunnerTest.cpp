@@ -96,20 +96,20 @@ struct Receiver {
 
     explicit Receiver(CConvertRunner& r) {
         auto onThread = [this] { offThread |= QThread::currentThread() != qApp->thread(); };
-        QObject::connect(&r, &CConvertRunner::progress, &context, [=](int p) { onThread(); progress.push_back(p); });
-        QObject::connect(&r, &CConvertRunner::messages, &context, [=](const QStringList& m) {
+        QObject::connect(&r, &CConvertRunner::progress, &context, [=, this](int p) { onThread(); progress.push_back(p); });
+        QObject::connect(&r, &CConvertRunner::messages, &context, [=, this](const QStringList& m) {
             onThread();
             messages += m;
             ++batches;
         });
-        QObject::connect(&r, &CConvertRunner::finished, &context, [=](int c, qint64 ms, bool s) {
+        QObject::connect(&r, &CConvertRunner::finished, &context, [=, this](int c, qint64 ms, bool s) {
             onThread();
             finished = true;
             code = c;
             elapsedMs = ms;
             stopped = s;
         });
-        QObject::connect(&r, &CConvertRunner::scanFinished, &context, [=](const SourceScanResult& s) {
+        QObject::connect(&r, &CConvertRunner::scanFinished, &context, [=, this](const SourceScanResult& s) {
             onThread();
             scans.push_back(s);
         });

@@ -108,6 +108,19 @@ CANBaud* BaudResultTableViewModel::GetCurrentItemModel() const {
     return dynamic_cast<CANBaud*>(row->GetModel());
 }
 
+CANBaud* BaudResultTableViewModel::CurrentRowOrNull() const {
+    vm::ViewModel* row = Get(GetCurrent());
+    return row ? dynamic_cast<CANBaud*>(row->GetModel()) : nullptr;
+}
+
+std::string BaudResultTableViewModel::EmptyReason() const {
+    if (!GetAllItems().empty()) return std::string();
+    const char* reason = QT_TRANSLATE_NOOP("QObject", "没有在允许误差内的设置，请放宽允许误差或换一个时钟。");
+    if (params.desiredRate <= 0) reason = QT_TRANSLATE_NOOP("QObject", "波特率必须大于0，没有可列出的设置。");
+    else if (params.clockMHz <= 0) reason = QT_TRANSLATE_NOOP("QObject", "时钟必须大于0，没有可列出的设置。");
+    return vm::Translator::Tr(reason, "QObject");
+}
+
 bool BaudResultTableViewModel::FilterOne(vm::ViewModel* row, const std::string&) {
     if (!row) return false;
     CANBaud* baud = dynamic_cast<CANBaud*>(row->GetModel());

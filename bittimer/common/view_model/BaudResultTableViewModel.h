@@ -21,6 +21,12 @@ public:
     bool Calculate(const std::string& args);
     // Model of the current row; null (and logged) when there is none.
     CANBaud* GetCurrentItemModel() const;
+    // The same without the log line: a table without rows is an answer, not a fault.
+    CANBaud* CurrentRowOrNull() const;
+    // Why the last calculation listed no row, in the current language: the
+    // desired rate or the clock is 0, or no setting is within the allowed
+    // error. Empty when it listed rows.
+    std::string EmptyReason() const;
 
     // Rows pass when their BRP, TSEG1 and TSEG2 texts contain the filter texts.
     bool FilterOne(vm::ViewModel* row, const std::string& filter) override;

@@ -94,7 +94,8 @@ std::string BitTimerViewModel::RateText(const CANBaud& row) {
     const unsigned r = row.actual_value;
     const int s = static_cast<int>(row.smp_point);  // truncated toward zero
     if (r >= 1000000) return plat::Format("%.1fMbps(%d%%)", r / 1000000.0, s);
-    if (r >= 1000) return plat::Format("%uKbps(%d%%)", r / 1000, s);
+    // The same spelling as the rate labels of the window.
+    if (r >= 1000) return plat::Format("%ukbps(%d%%)", r / 1000, s);
     return plat::Format("%ubps(%d%%)", r, s);
 }
 
@@ -115,16 +116,29 @@ bool BitTimerViewModel::GetOutput(base::Value& out) const {
         return true;
     }
     if (!isFd) {
-        if (const CANBaud* row = table->GetCurrentItemModel()) {
+        if (const CANBaud* row = table->CurrentRowOrNull()) {
             text = RateText(*row) + ",(" + row->outputstring + ")";
             canCopy = true;
+        } else {
+            // An empty table says why nothing is listed.
+            text = table->EmptyReason();
         }
         out.Str(text.c_str());
         return true;
     }
-    const CANBaud* a = table->GetCurrentItemModel();
-    const CANBaud* d = tableFdData->GetCurrentItemModel();
-    if (a && d) {
+    const CANBaud* a = table->CurrentRowOrNull();
+    const CANBaud* d = tableFdData->CurrentRowOrNull();
+    if (!a || !d) {
+        // The phase that listed nothing, and why.
+        for (const BaudResultTableViewModel* t : {table, tableFdData}) {
+            const std::string reason = t->EmptyReason();
+            if (reason.empty()) continue;
+            base::Value title;
+            t->GetPropW("group_title_", title);
+            text = OptionText(title) + ": " + reason;
+            break;
+        }
+    } else {
         const std::string rates = RateText(*a) + "," + RateText(*d) + ",(";
         const std::string registers = a->outputstring + "," + d->outputstring + ")";
         if (Factory().IsTypeIdIn38To40(devIndex)) {
