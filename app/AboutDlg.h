@@ -1,6 +1,6 @@
 #pragma once
 // The about box: program title and version.
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 
 class CAboutDlg : public CBaseDlg {
     Q_OBJECT

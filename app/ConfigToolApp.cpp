@@ -1,6 +1,6 @@
 #include "app/ConfigToolApp.h"
 
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 #include "app/GenGlobal.h"
 #include "app/LangResource.h"
 #include "app/MainFrame.h"

@@ -1,10 +1,10 @@
 #include "app/DialogCheckUpdate.h"
 
 #include "app/GenGlobal.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/ResourceText.h"
 #include "app/ShellIds.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 #include "app/Utility.h"
 #include "app/Version.h"
 #include "platform/CodePage.h"

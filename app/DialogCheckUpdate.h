@@ -2,7 +2,7 @@
 // The dialog in which the user checks for a newer logstudio, follows the
 // installer download and starts the verified installer. The check runs on a
 // worker of its own; the download is watched by a 900 ms timer.
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 #include "app/UpdateCheckJob.h"
 
 #include <memory>

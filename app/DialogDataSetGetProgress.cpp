@@ -1,7 +1,7 @@
 #include "app/DialogDataSetGetProgress.h"
 
 #include "app/GenGlobal.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
 #include "app/comm/DeviceDbcMgr.h"
 #include "app/comm/IDeviceMgr.h"

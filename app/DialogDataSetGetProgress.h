@@ -6,7 +6,7 @@
 // state code, 2 result flags, 3 log lines), so only the UI thread touches the
 // controls. After a download the worker asks the device once a second, for at
 // most 30 s, whether it took the configuration.
-#include "app/BaseDlg.h"
+#include "app/kit/BaseDlg.h"
 #include "app/SafeThread.h"
 #include "app/ShellDialogs.h"
 #include "app/config/CANFDCfg.h"

@@ -2,7 +2,7 @@
 
 #include "app/BuiltinStrings.h"
 #include "app/LangResource.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/SecretStore.h"
 #include "app/ShellIds.h"
 #include "app/Utility.h"

@@ -3,7 +3,7 @@
 
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
 #include "app/comm/IDeviceMgr.h"

@@ -1,6 +1,6 @@
 #include "app/PageManager.h"
 
-#include "app/FormPage.h"
+#include "app/kit/FormPage.h"
 #include "app/ModuleTable.h"
 #include "app/SignalRecordSetting.h"
 #include "app/config/DeviceModelInfo.h"
@@ -84,6 +84,17 @@ bool RegisterPageFactory(int pageId, PageFactory factory) {
     if (factory) Factories()[pageId] = std::move(factory);
     else Factories().erase(pageId);
     return true;
+}
+
+std::vector<int> RegisteredPageIds() {
+    std::vector<int> ids;
+    for (const auto& [id, factory] : Factories()) ids.push_back(id);
+    return ids;
+}
+
+QWidget* CreateRegisteredPage(int pageId, QWidget* parent) {
+    auto it = Factories().find(pageId);
+    return it == Factories().end() ? nullptr : it->second(parent);
 }
 
 QString PageTitle(int pageId) { return QString::fromStdWString(GetModuleName(pageId)); }

@@ -5,7 +5,7 @@
 // modules hand their factory to the registry by an explicit call at start-up
 // (RegisterPageFactory); a page without one shows as an empty page with its
 // title.
-#include "app/IFormViewInterface.h"
+#include "app/kit/IFormViewInterface.h"
 #include "platform/WinTypes.h"
 
 #include <QPointer>
@@ -34,6 +34,10 @@ const PageRow* FindPageRow(int pageId);
 using PageFactory = std::function<QWidget*(QWidget* parent)>;
 // Installs (null: removes) the factory of a page id; pages created afterwards use it.
 bool RegisterPageFactory(int pageId, PageFactory factory);
+// The page ids that have a factory, ascending (what the generic page tests walk).
+std::vector<int> RegisteredPageIds();
+// A new page from the registered factory; null without one.
+QWidget* CreateRegisteredPage(int pageId, QWidget* parent);
 
 // Where the pages live: the main frame's tab area.
 class IPageHost {

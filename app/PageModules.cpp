@@ -1,7 +1,9 @@
 #include "app/PageModules.h"
 
 #include "app/PageManager.h"
+#include "app/pages/PageGroups.h"
 
 void RegisterPageModules() {
     // Each page module adds its registration here.
+    RegisterAllPages();
 }

@@ -1,10 +1,10 @@
 #include "app/ShellDialogs.h"
 
 #include "app/GenGlobal.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
 #include "app/ShellIds.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 #include "app/config/DeviceCfgMgr.h"
 
 #include <QApplication>

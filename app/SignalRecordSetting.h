@@ -1,7 +1,7 @@
 #pragma once
 // The signal-recording page: one tab per CAN channel of the current model,
 // each holding that channel's signal-recording dialog.
-#include "app/FormPage.h"
+#include "app/kit/FormPage.h"
 
 #include <QString>
 

@@ -18,12 +18,14 @@ inline QApplication& EnsureQtApp() {
     return *app;
 }
 
-// WaitUntil with Qt events processed between polls.
+// WaitUntil with Qt events processed between polls, deferred deletions
+// (deleteLater) included, as a turning event loop would run them.
 inline bool WaitUntilQt(const std::function<bool()>& pred,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return WaitUntil(
         [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return pred();
         },
         timeout);

@@ -1,7 +1,7 @@
 #include "trackview/TrackViewDlg.h"
 
-#include "app/CtrlUtility.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/MessageBoxHost.h"
 #include "platform/NumText.h"
 #include "trackview/TrackFigures.h"
 #include "trackview/TrackFileProblem.h"

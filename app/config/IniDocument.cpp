@@ -6,8 +6,15 @@
 
 IniDocument::IniDocument() { Parse(std::wstring()); }
 
-void IniDocument::SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+namespace {
+bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n") != std::wstring::npos; }
+}  // namespace
+
+bool IniDocument::SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+    // A line break would end the line early and let the rest be read as a line of its own.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
     m_sections[section][key] = value;
+    return true;
 }
 
 const std::wstring* IniDocument::Find(const std::wstring& section, const std::wstring& key) const {

@@ -20,7 +20,9 @@ public:
     IniDocument();
 
     // Creates the section and the key when missing and replaces the value.
-    void SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    // Refused (false, nothing stored) when a name or the value holds CR or LF:
+    // the text written is line-based, and a line break would inject a line.
+    bool SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value);
     // The stored value (also when it is empty), or the default when the section
     // or the key is missing.
     std::wstring GetValue(const std::wstring& section, const std::wstring& key,

@@ -1,6 +1,6 @@
 #include "app/signals/SelectSignalsManger.h"
 
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/signals/UiThread.h"
 
 SelectSignalsManger& SelectSignalsManger::instance() {

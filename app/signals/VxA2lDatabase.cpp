@@ -1,6 +1,6 @@
 #include "app/signals/VxA2lDatabase.h"
 
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/UiThread.h"
 #include "app/signals/VxA2lSignal.h"

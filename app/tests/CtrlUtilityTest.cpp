@@ -1,4 +1,4 @@
-#include "app/CtrlUtility.h"
+#include "app/kit/CtrlUtility.h"
 
 #include "testkit/QtTestApp.h"
 
@@ -162,32 +162,32 @@ TEST_F(CtrlUtility, CtrlPositions) {
     inner->setObjectName("1358");
     inner->setGeometry(3, 4, 40, 12);
 
-    POINT p = GetCtrlTopLeft(&dialog, "1356");
+    POINT p = GetCtrlTopLeft(&dialog, 1356);
     EXPECT_EQ(p.x, 10);
     EXPECT_EQ(p.y, 20);
-    p = GetCtrlTopLeft(&dialog, "1358");  // in the dialog's coordinates, not the group box's
+    p = GetCtrlTopLeft(&dialog, 1358);  // in the dialog's coordinates, not the group box's
     EXPECT_EQ(p.x, 8);
     EXPECT_EQ(p.y, 104);
-    p = GetCtrlTopLeft(nullptr, "1356");
+    p = GetCtrlTopLeft(nullptr, 1356);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, 0);
-    p = GetCtrlTopLeft(&dialog, "9999");
+    p = GetCtrlTopLeft(&dialog, 9999);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, 0);
 
-    const POINT base = GetCtrlTopLeft(&dialog, "1356");
-    MoveCtrlY(&dialog, "1356", &base, 30);
+    const POINT base = GetCtrlTopLeft(&dialog, 1356);
+    MoveCtrlY(&dialog, 1356, &base, 30);
     EXPECT_EQ(edit->geometry(), QRect(10, 50, 50, 15));  // left edge and size stay
 
-    const POINT innerBase = GetCtrlTopLeft(&dialog, "1358");
-    MoveCtrlY(&dialog, "1358", &innerBase, 46);
-    p = GetCtrlTopLeft(&dialog, "1358");
+    const POINT innerBase = GetCtrlTopLeft(&dialog, 1358);
+    MoveCtrlY(&dialog, 1358, &innerBase, 46);
+    p = GetCtrlTopLeft(&dialog, 1358);
     EXPECT_EQ(p.x, 8);
     EXPECT_EQ(p.y, 150);
     EXPECT_EQ(inner->size(), QSize(40, 12));
 
-    MoveCtrlY(nullptr, "1356", &base, 5);
-    MoveCtrlY(&dialog, "1356", nullptr, 5);
+    MoveCtrlY(nullptr, 1356, &base, 5);
+    MoveCtrlY(&dialog, 1356, nullptr, 5);
     EXPECT_EQ(edit->geometry(), QRect(10, 50, 50, 15));
 }
 

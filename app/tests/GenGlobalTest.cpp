@@ -3,7 +3,7 @@
 #include "app/Base64.h"
 #include "app/BuiltinStrings.h"
 #include "app/LangResource.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/SecretStore.h"
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"

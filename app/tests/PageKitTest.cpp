@@ -1,18 +1,17 @@
-#include "app/BaseDlg.h"
-#include "app/ComboTable.h"
+#include "app/kit/BaseDlg.h"
+#include "app/kit/ComboTable.h"
 #include "app/ConfigTree.h"
-#include "app/CtrlUtility.h"
+#include "app/kit/CtrlUtility.h"
 #include "app/DevListBtn.h"
-#include "app/FormPage.h"
-#include "app/HexEdit.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/HexEdit.h"
 #include "app/ModuleTable.h"
 #include "app/PageManager.h"
-#include "app/RangeNumber.h"
-#include "app/RangeSlider.h"
+#include "app/kit/RangeSlider.h"
 #include "app/ResourceText.h"
 #include "app/SignalRecordSetting.h"
-#include "app/TextFilterEdit.h"
-#include "app/UiSeams.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/UiSeams.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
@@ -54,33 +53,6 @@ protected:
 };
 
 // Edits ------------------------------------------------------------------------------------
-
-TEST_F(PageKitTest, RangeNumberClampsWhileTyping) {
-    CRangeNumber edit;
-    edit.m_nMax = 65535;
-    edit.m_nMin = 1;
-    QTest::keyClicks(&edit, "70000");
-    EXPECT_EQ(edit.text(), "65535");
-    edit.clear();
-    EXPECT_EQ(edit.text(), "1");  // an empty text puts the minimum back
-    edit.setText("-5");
-    EXPECT_EQ(edit.text(), "1");
-    edit.setText("123abc");
-    EXPECT_EQ(edit.text(), "123abc");  // in range as read: left alone
-}
-
-TEST_F(PageKitTest, RangeNumberHexModeTypesUpperCaseDigitsOnly) {
-    CRangeNumber edit;
-    edit.m_nMax = 255;
-    edit.m_bHex = 1;
-    QTest::keyClicks(&edit, "ff");
-    EXPECT_EQ(edit.text(), "FF");  // read as decimal 0: in range
-    QTest::keyClicks(&edit, "g");
-    EXPECT_EQ(edit.text(), "FF");
-    CRangeNumber dec;
-    QTest::keyClicks(&dec, "1a");
-    EXPECT_EQ(dec.text(), "1a");  // no filter in decimal mode
-}
 
 TEST_F(PageKitTest, AsciiAndCustomEditsFilterTyping) {
     CASCIIEdit ascii;

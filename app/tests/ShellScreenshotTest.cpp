@@ -7,7 +7,7 @@
 #include "app/AboutDlg.h"
 #include "app/DevListBtn.h"
 #include "app/ShellIds.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/VirtualScreen.h"

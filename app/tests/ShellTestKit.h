@@ -2,16 +2,17 @@
 // Fixtures shared by the shell's tests: a configuration that records what it
 // is asked, pages that record their calls, and hosts for message boxes and
 // modal runs that answer from a script instead of blocking.
-#include "app/FormPage.h"
+#include "app/kit/FormPage.h"
 #include "app/GenGlobal.h"
 #include "app/LangResource.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
-#include "app/UiSeams.h"
+#include "app/kit/UiSeams.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/ProgramDir.h"
 #include "testkit/TestUtil.h"
+#include "testkit/pages/SeamFakes.h"
 
 #include <QDialog>
 
@@ -100,78 +101,16 @@ inline void UnregisterPages(std::initializer_list<int> ids) {
     for (int id : ids) RegisterPageFactory(id, nullptr);
 }
 
-// Message boxes: recorded, answered from a queue (IDOK/IDYES when empty: the
-// first button of the box).
-class ScriptedBoxes : public IMessageBoxHost {
+// Message boxes (also noted in the log as "Box"), modal runs and file
+// pickers: the recording fakes every page test uses.
+class ScriptedBoxes : public testkit::ScriptedMessages {
 public:
-    ScriptedBoxes() : m_previous(SetMessageBoxHost(this)) {}
-    ~ScriptedBoxes() override { SetMessageBoxHost(m_previous); }
-    struct Box {
-        std::wstring caption, text;
-        UINT style;
-    };
-    std::vector<Box> shown;
-    std::deque<int> answers;
-    int Show(QWidget*, const std::wstring& caption, const std::wstring& text, UINT style) override {
-        shown.push_back({caption, text, style});
-        Log().push_back("Box");
-        if (!answers.empty()) {
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    ScriptedBoxes() {
+        onShow = [](const Box&) { Log().push_back("Box"); };
     }
-
-private:
-    IMessageBoxHost* m_previous;
 };
-
-// Modal runs: the hook sees the dialog, the result comes from it (IDOK default).
-class ScriptedModal : public IModalRunner {
-public:
-    ScriptedModal() : m_previous(SetModalRunner(this)) {}
-    ~ScriptedModal() override { SetModalRunner(m_previous); }
-    std::function<int(QDialog&)> hook;
-    std::vector<QString> runs;
-    int Run(QDialog& d) override {
-        runs.push_back(d.objectName());
-        return hook ? hook(d) : IDOK;
-    }
-
-private:
-    IModalRunner* m_previous;
-};
-
-// File pickers answering with fixed names.
-class ScriptedPicker : public IFilePicker {
-public:
-    ScriptedPicker() : m_previous(SetFilePicker(this)) {}
-    ~ScriptedPicker() override { SetFilePicker(m_previous); }
-    std::wstring next;  // empty: cancelled
-    std::vector<std::wstring> filters;
-    std::vector<std::wstring> starts;  // where each picker opened
-    std::vector<std::wstring> exts;    // the default extension each was given
-    bool OpenFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
-        filters.push_back(filter);
-        starts.push_back(path);
-        exts.push_back(ext);
-        if (next.empty()) return false;
-        path = next;
-        return true;
-    }
-    bool SaveFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
-        filters.push_back(filter);
-        starts.push_back(path);
-        exts.push_back(ext);
-        if (next.empty()) return false;
-        path = WithDefaultExt(next, ext);
-        return true;
-    }
-
-private:
-    IFilePicker* m_previous;
-};
+using ScriptedModal = testkit::ScriptedModalRuns;
+using ScriptedPicker = testkit::ScriptedFiles;
 
 // A program folder of its own with the shipped language files.
 class ProgramFolder {

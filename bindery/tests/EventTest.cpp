@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "bindery/events/Event.h"
 #include "bindery/events/Timer.h"
 #include "Listeners.h"
+#include "testkit/Wait.h"
 
 using binderytest::Recorder;
 using events::Event;
@@ -187,9 +187,10 @@ TEST(EventTest, TimerStopsWhenHandlerAnswersFalse) {
         vm::Timer timer("tick", &handler);
         timer.Start(1);
         EXPECT_TRUE(timer.IsActive());
-        QElapsedTimer guard;
-        guard.start();
-        while (timer.IsActive() && guard.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        testkit::WaitUntil([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return !timer.IsActive();
+        });
         EXPECT_FALSE(timer.IsActive());
     }
     EXPECT_EQ(handler.calls, 3);

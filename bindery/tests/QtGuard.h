@@ -32,11 +32,7 @@ public:
 
 // Processes events until cond holds or about two seconds went by.
 inline bool WaitFor(const std::function<bool()>& cond) {
-    for (int i = 0; i < 400; ++i) {
-        if (cond()) return true;
-        QTest::qWait(5);
-    }
-    return cond();
+    return testkit::WaitUntilQt(cond, std::chrono::seconds(2));
 }
 
 // Lets every timer of up to the given delay fire.

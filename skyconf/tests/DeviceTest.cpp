@@ -7,6 +7,7 @@
 #include "skyconf/CloudLog.h"
 #include "skyconf/IotNetwork.h"
 #include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -129,11 +130,7 @@ protected:
     }
     void Reconfigure() { ASSERT_TRUE(service_.SetConfig(Write(config_))); }
     bool WaitFor(const std::function<bool()>& condition) {
-        for (int i = 0; i < 500; ++i) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return condition();
+        return testkit::WaitUntil(condition, std::chrono::seconds(5), std::chrono::milliseconds(10));
     }
 
     testkit::MosquittoBroker broker_;

@@ -1,6 +1,6 @@
 #include "trackview/TrackViewDlg.h"
 
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "platform/NumText.h"

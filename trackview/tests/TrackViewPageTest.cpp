@@ -39,15 +39,7 @@ const int kEngineSetup = [] {
 // Runs the event loop until done() or the time is up; bounded either way.
 template <class Pred>
 bool WaitFor(Pred done, int ms) {
-    QEventLoop loop;
-    QTimer poll, limit;
-    QObject::connect(&poll, &QTimer::timeout, [&] { if (done()) loop.quit(); });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(20);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!done()) loop.exec();
-    return done();
+    return testkit::WaitUntilQt(done, std::chrono::milliseconds(ms));
 }
 
 QVariant RunScript(CTrackViewDlg& dlg, const QString& script) {

@@ -1,6 +1,7 @@
 #pragma once
 // A protocol under test on its own endpoint, talking to fake devices on
 // 127.0.0.x; short answer waits so that dropped packets cost little.
+#include "testkit/Wait.h"
 #include "app/comm/NetSession.h"
 #include "app/comm/UdpSocket.h"
 #include "testkit/udpfake/FakeNetDevice.h"
@@ -58,9 +59,7 @@ inline testkit::Bytes Pattern(size_t n) {
 // another device answered may lag behind the answer. Waits (bounded) for done().
 template <class Pred>
 bool Eventually(Pred done, int ms = 2000) {
-    for (int waited = 0; !done() && waited < ms; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+    return testkit::WaitUntil(done, std::chrono::milliseconds(ms), std::chrono::milliseconds(5));
 }
 
 // Requests of one cmd/sub the fake received.

@@ -4,7 +4,7 @@
 // dialog and of identifier ranges, the timed-recording overlap and ID count,
 // the trigger kinds a model offers, and the texts of masked ID, data and
 // custom-data edits.
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/IniTriggerSections.h"
 #include "platform/WinTypes.h"
 

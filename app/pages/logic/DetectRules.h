@@ -3,7 +3,7 @@
 // option tables, the stop-alarm choices a model offers and their note, the
 // rule the add button proposes, list cells and list editing, the period text
 // and the clamps of the item dialogs.
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/IniTriggerSections.h"
 #include "platform/WinTypes.h"
 

@@ -2,7 +2,7 @@
 // Helpers of the signal tests: a device that keeps files (behind the file link), message
 // boxes that are recorded instead of shown, fresh registries, and small DBC and A2L texts.
 #include "app/Md5.h"
-#include "app/MessageBoxHost.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/IDeviceFileLink.h"
 #include "app/signals/SelectSignalsManger.h"

@@ -3,6 +3,7 @@
 // release themselves, message records on the heap, and the log file.
 #include "dbc/sigcodec/SigCodec.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 
 #include <chrono>
 #include <cstring>
@@ -16,8 +17,7 @@ namespace sigtest {
 // Bounded wait for something another thread of the library does.
 template <typename Pred>
 bool Eventually(Pred pred) {
-    for (int i = 0; i < 5000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return pred();
+    return testkit::WaitUntil(pred, std::chrono::seconds(5));
 }
 
 inline std::unique_ptr<SIGCODEC_Message> NewMessage() {

@@ -1,0 +1,55 @@
+#include "app/kit/CtrlTexts.h"
+
+#include "app/GenGlobal.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+QWidget* FindCtrlById(const QObject* parent, int ctrlId) {
+    return parent ? parent->findChild<QWidget*>(QString::number(ctrlId)) : nullptr;
+}
+
+void SetObjectText(QObject* object, const QString& text) {
+    if (auto* b = qobject_cast<QAbstractButton*>(object)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(object)) l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(object)) g->setTitle(text);
+    else if (auto* a = qobject_cast<QAction*>(object)) a->setText(text);
+    else if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow()) w->setWindowTitle(text);
+}
+
+void CCtrlTexts::Bind(QObject* object, UINT textId) {
+    if (!object) return;
+    m_texts.push_back({object, textId});
+    SetObjectText(object, QString::fromStdWString(LoadLangString(textId)));
+}
+
+void CCtrlTexts::BindCombo(QComboBox* combo, std::span<const ComboItem> table) {
+    if (!combo) return;
+    m_combos.push_back({combo, table});
+}
+
+void CCtrlTexts::BindRetext(QObject* guard, std::function<void()> retext) {
+    if (!guard || !retext) return;
+    retext();
+    m_retexts.push_back({guard, std::move(retext)});
+}
+
+void CCtrlTexts::Apply() {
+    for (const Text& t : m_texts)
+        if (t.object) SetObjectText(t.object, QString::fromStdWString(LoadLangString(t.textId)));
+    for (const Combo& c : m_combos)
+        if (c.combo) RetextComboFromTable(c.combo, c.table);
+    for (const Retext& r : m_retexts)
+        if (r.guard) r.run();
+}
+
+std::vector<std::pair<QObject*, UINT>> CCtrlTexts::Bound() const {
+    std::vector<std::pair<QObject*, UINT>> out;
+    for (const Text& t : m_texts)
+        if (t.object) out.emplace_back(t.object.data(), t.textId);
+    return out;
+}

@@ -1,0 +1,175 @@
+#include "app/kit/FieldTable.h"
+
+#include "app/Utility.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/RangeNumber.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace fieldkit {
+
+namespace {
+
+QLineEdit* EditOf(CCtrlHost& host, const FieldInfo& f) { return host.Ctrl<QLineEdit>(f.ctrlId); }
+
+void SetEchoFromToggle(CCtrlHost& host, const FieldInfo& f) {
+    auto* edit = host.GetDlgItem(f.ctrlId) ? EditOf(host, f) : nullptr;
+    auto* show = f.toggleId ? host.Ctrl<QCheckBox>(f.toggleId) : nullptr;
+    if (edit) edit->setEchoMode(show && show->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+}  // namespace
+
+void PrepareField(CCtrlHost& host, const FieldInfo& f) {
+    switch (f.kind) {
+    case FieldKind::Check: host.BindTemplateText(f.ctrlId); break;
+    case FieldKind::Combo:
+        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId))
+            host.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
+        break;
+    case FieldKind::Number:
+        if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetRule(f.rule);
+        break;
+    case FieldKind::Password:
+        if (f.toggleId) {
+            host.BindTemplateText(f.toggleId);
+            if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) {
+                // What the user ticks, and what a page sets: the edit follows the box.
+                QObject::connect(show, &QCheckBox::toggled, show, [&host, f] { SetEchoFromToggle(host, f); });
+            }
+        }
+        SetEchoFromToggle(host, f);
+        [[fallthrough]];
+    case FieldKind::Text:
+        if (auto* edit = EditOf(host, f)) {
+            if (f.maxChars > 0) {
+                edit->setMaxLength(f.maxChars);
+            }
+        }
+        break;
+    }
+    if (f.labelId) host.BindTemplateText(f.labelId);
+}
+
+void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value) {
+    switch (f.kind) {
+    case FieldKind::Check:
+        if (auto* box = host.Ctrl<QCheckBox>(f.ctrlId)) box->setChecked(value != 0);
+        break;
+    case FieldKind::Combo:
+        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) SelectComboByData(combo, static_cast<DWORD>(value));
+        break;
+    case FieldKind::Number:
+        if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetValue(value);
+        break;
+    default: break;
+    }
+}
+
+std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f) {
+    switch (f.kind) {
+    case FieldKind::Check: {
+        auto* box = host.Ctrl<QCheckBox>(f.ctrlId);
+        return box && box->isChecked() ? 1 : 0;
+    }
+    case FieldKind::Combo: {
+        auto* combo = host.Ctrl<QComboBox>(f.ctrlId);
+        return combo ? static_cast<std::int64_t>(GetComboSelData(combo)) : 0;
+    }
+    case FieldKind::Number: {
+        auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId);
+        return edit ? edit->Value() : 0;
+    }
+    default: return 0;
+    }
+}
+
+void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
+    auto* edit = EditOf(host, f);
+    if (!edit) return;
+    QString t = QString::fromStdWString(text);
+    if (f.maxChars > 0 && t.size() > f.maxChars) t.truncate(f.maxChars);
+    edit->setText(t);
+}
+
+std::wstring ReadText(CCtrlHost& host, const FieldInfo& f) {
+    auto* edit = EditOf(host, f);
+    if (!edit) return {};
+    QString t = edit->text();
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t.toStdWString();
+}
+
+std::string TextToRecord(const std::wstring& text) { return WideToAnsi(text); }
+std::wstring TextFromRecord(const std::string& text) { return AnsiToWide(text); }
+
+QFormLayout* NewForm(QWidget* parent) {
+    auto* form = new QFormLayout(parent);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return form;
+}
+
+void BuildRow(CCtrlHost& host, QFormLayout* form, QWidget* parent, const FieldInfo& f) {
+    QWidget* field = nullptr;
+    switch (f.kind) {
+    case FieldKind::Check: field = host.AddCtrl<QCheckBox>(f.ctrlId, parent); break;
+    case FieldKind::Combo: field = host.AddCtrl<QComboBox>(f.ctrlId, parent); break;
+    case FieldKind::Number: {
+        auto* edit = host.AddCtrl<CRangeNumber>(f.ctrlId, parent);
+        // Wide enough for the longest value, not for a sentence.
+        const QString widest = f.rule.Text(std::max(std::abs(f.rule.max), std::abs(f.rule.min))) + QStringLiteral("00");
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(widest) + 16);
+        field = edit;
+        break;
+    }
+    case FieldKind::Text: field = host.AddCtrl<QLineEdit>(f.ctrlId, parent); break;
+    case FieldKind::Password: {
+        auto* row = new QHBoxLayout;
+        row->addWidget(host.AddCtrl<QLineEdit>(f.ctrlId, parent), 1);
+        if (f.toggleId) row->addWidget(host.AddCtrl<QCheckBox>(f.toggleId, parent));
+        QWidget* label = f.labelId ? host.AddCtrl<QLabel>(f.labelId, parent) : nullptr;
+        if (label) form->addRow(label, row);
+        else form->addRow(row);
+        return;
+    }
+    }
+    if (f.labelId) form->addRow(host.AddCtrl<QLabel>(f.labelId, parent), field);
+    else form->addRow(field);
+}
+
+bool IsChecked(const CCtrlHost& host, int checkId) {
+    auto* box = host.Ctrl<QCheckBox>(checkId);
+    return box && box->isChecked();
+}
+
+void ConnectEnableRules(CCtrlHost& host, std::span<const FieldInfo> fields, const std::vector<EnableRule>& rules) {
+    std::vector<int> all;
+    for (const FieldInfo& f : fields) all.push_back(f.ctrlId);
+    for (const EnableRule& rule : rules) {
+        host.AddEnableRule(rule);
+        for (int id : rule.sources.empty() ? all : rule.sources) {
+            QWidget* w = host.GetDlgItem(id);
+            if (auto* box = qobject_cast<QCheckBox*>(w))
+                QObject::connect(box, &QCheckBox::toggled, box, [&host] { host.ApplyEnableRules(); });
+            else if (auto* combo = qobject_cast<QComboBox*>(w))
+                QObject::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), combo, [&host] { host.ApplyEnableRules(); });
+            else if (auto* edit = qobject_cast<QLineEdit*>(w))
+                QObject::connect(edit, &QLineEdit::textChanged, edit, [&host] { host.ApplyEnableRules(); });
+        }
+    }
+    host.ApplyEnableRules();
+}
+
+void ApplyEnableRules(CCtrlHost& host) { host.ApplyEnableRules(); }
+
+}  // namespace fieldkit

@@ -1,0 +1,196 @@
+#include "app/kit/ReportList.h"
+
+#include "app/GenGlobal.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyleOptionButton>
+
+CCheckHeader::CCheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void CCheckHeader::SetChecked(bool on) {
+    if (m_checked == on) return;
+    m_checked = on;
+    viewport()->update();
+}
+
+void CCheckHeader::SetEnabled(bool on) {
+    m_enabled = on;
+    viewport()->update();
+}
+
+QRect CCheckHeader::IndicatorRect(const QRect& section) const {
+    QStyleOptionButton opt;
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+    return QRect(section.left() + 4, section.center().y() - box.height() / 2, box.width(), box.height());
+}
+
+void CCheckHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!m_enabled || logicalIndex != 0) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    // The check box sits left of the title.
+    const QRect box = IndicatorRect(rect);
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    painter->fillRect(QRect(rect.left() + 1, rect.top() + 1, box.width() + 6, rect.height() - 2),
+                      palette().button());
+    QStyleOptionButton opt;
+    opt.rect = box;
+    opt.state = QStyle::State_Enabled | (m_checked ? QStyle::State_On : QStyle::State_Off);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, painter, this);
+}
+
+QSize CCheckHeader::sectionSizeFromContents(int logicalIndex) const {
+    QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (m_enabled && logicalIndex == 0) s.rwidth() += IndicatorRect(QRect(0, 0, 10, 10)).width() + 8;
+    return s;
+}
+
+void CCheckHeader::mousePressEvent(QMouseEvent* event) {
+    if (m_enabled && logicalIndexAt(event->pos()) == 0) {
+        const QRect section(sectionViewportPosition(0), 0, sectionSize(0), height());
+        if (IndicatorRect(section).adjusted(-2, -2, 2, 2).contains(event->pos())) {
+            SetChecked(!m_checked);
+            emit Clicked(m_checked);
+            return;
+        }
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+CReportList::CReportList(QWidget* parent) : QTreeWidget(parent), m_header(new CCheckHeader(this)) {
+    setHeader(m_header);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);  // full-row selection
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_header->setStretchLastSection(true);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column != 0 || !m_checkBoxes) return;
+        emit RowCheckChanged(indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
+        SyncHeaderWithRows();
+    });
+    connect(this, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { emit RowDoubleClicked(indexOfTopLevelItem(item)); });
+    connect(m_header, &CCheckHeader::Clicked, this, [this](bool on) {
+        if (m_headerMode == HeaderCheck::FollowsRows)
+            for (int r = 0; r < RowCount(); ++r) SetChecked(r, on);
+        emit HeaderCheckClicked(on);
+    });
+}
+
+void CReportList::SetColumns(std::span<const ReportColumn> columns) {
+    m_columns.assign(columns.begin(), columns.end());
+    setColumnCount(static_cast<int>(m_columns.size()));
+    for (size_t i = 0; i < m_columns.size(); ++i) setColumnWidth(static_cast<int>(i), m_columns[i].width);
+    RetextColumns();
+}
+
+void CReportList::RetextColumns() {
+    QStringList titles;
+    for (const ReportColumn& c : m_columns) titles << QString::fromStdWString(LoadLangString(c.stringId));
+    setHeaderLabels(titles);
+}
+
+void CReportList::SetMinColumnWidth(int pixels) { m_header->setMinimumSectionSize(pixels); }
+
+void CReportList::SetCheckBoxes(bool on) { m_checkBoxes = on; }
+
+void CReportList::SetHeaderCheck(HeaderCheck mode) {
+    m_headerMode = mode;
+    m_header->SetEnabled(mode != HeaderCheck::None);
+    SyncHeaderWithRows();
+}
+
+bool CReportList::HeaderChecked() const { return m_header->IsChecked(); }
+void CReportList::SetHeaderChecked(bool on) { m_header->SetChecked(on); }
+
+void CReportList::SyncHeaderWithRows() {
+    if (m_headerMode != HeaderCheck::FollowsRows) return;
+    bool all = RowCount() > 0;
+    for (int r = 0; r < RowCount() && all; ++r) all = IsChecked(r);
+    m_header->SetChecked(all);
+}
+
+int CReportList::AddRow(const QStringList& texts, qulonglong data) {
+    auto* item = new QTreeWidgetItem(texts);
+    item->setData(0, Qt::UserRole, data);
+    if (m_checkBoxes) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    addTopLevelItem(item);
+    SyncHeaderWithRows();
+    return RowCount() - 1;
+}
+
+void CReportList::SetRowTexts(int row, const QStringList& texts) {
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
+}
+
+QString CReportList::Text(int row, int column) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+qulonglong CReportList::RowData(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toULongLong() : 0;
+}
+
+void CReportList::SetRowData(int row, qulonglong data) {
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(0, Qt::UserRole, data);
+}
+
+bool CReportList::IsChecked(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void CReportList::SetChecked(int row, bool on) {
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+void CReportList::RemoveRow(int row) {
+    delete takeTopLevelItem(row);
+    SyncHeaderWithRows();
+}
+
+void CReportList::ClearRows() {
+    clear();
+    SyncHeaderWithRows();
+}
+
+int CReportList::SelectedRow() const {
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    int first = -1;
+    for (QTreeWidgetItem* item : items) {
+        const int r = indexOfTopLevelItem(item);
+        if (first < 0 || r < first) first = r;
+    }
+    return first;
+}
+
+void CReportList::SelectRow(int row) {
+    if (RowCount() == 0) return;
+    if (row >= RowCount() || row < 0) row = RowCount() - 1;
+    QTreeWidgetItem* item = topLevelItem(row);
+    setCurrentItem(item);
+    clearSelection();
+    item->setSelected(true);
+    scrollToItem(item);
+    setFocus();
+}
+
+void CReportList::ScrollRowToTop(int row) {
+    if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item, QAbstractItemView::PositionAtTop);
+}

@@ -1,0 +1,227 @@
+// Number rules, the number edit and the field table: what every page's plain
+// rows rely on.
+#include "app/config/IniDocument.h"
+#include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/UiSeams.h"
+#include "testkit/QtTestApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FieldKit : public ::testing::Test {
+protected:
+    void SetUp() override { testkit::EnsureQtApp(); }
+};
+
+struct RuleCase {
+    const char* name;
+    NumberRule rule;
+    const char* typed;        // keys typed into an empty edit
+    const char* afterTyping;  // text while the edit has the focus
+    const char* afterLeaving; // text once the focus left
+};
+
+// The first fault: a minimum enforced on every keystroke made values untypable.
+const RuleCase kRuleCases[] = {
+    {"big minimum types freely", {.min = 10000, .max = 60000}, "1", "1", "10000"},
+    {"big minimum, value typed whole", {.min = 10000, .max = 60000}, "12345", "12345", "12345"},
+    {"period 10..99 takes 15", {.min = 10, .max = 99}, "15", "15", "15"},
+    {"maximum while typing", {.min = 1, .max = 65535}, "70000", "65535", "65535"},
+    {"cleared edit gets the minimum on leaving", {.min = 1, .max = 65535}, "", "", "1"},
+    {"cleared edit stays empty when 0 is in range", {.min = 0, .max = 65535}, "", "", ""},
+    {"keep zero leaves 0", {.min = 5, .max = 50, .keepZero = true}, "0", "0", "0"},
+    {"keep zero clamps the rest", {.min = 5, .max = 50, .keepZero = true}, "3", "3", "5"},
+    {"clamp on leaving only", {.min = 1, .max = 100, .clamp = NumberRule::Clamp::OnLeaving}, "500", "500", "100"},
+    {"hex reads hex (not 100 decimal)", {.min = 0, .max = 0xFF, .hex = true}, "100", "FF", "FF"},
+    {"hex digits upper case", {.min = 0, .max = 0x7FF, .hex = true}, "7fz", "7F", "7F"},
+    {"hex minimum on leaving", {.min = 0x10, .max = 0x7FF, .hex = true}, "a", "A", "10"},
+    {"decimal refuses letters", {.min = 0, .max = 1000}, "1a2", "12", "12"},
+};
+
+TEST_F(FieldKit, NumberEditFollowsItsRule) {
+    for (const RuleCase& c : kRuleCases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* edit = new CRangeNumber(&window);
+        new QLineEdit(&window);  // somewhere for the focus to go
+        edit->SetRule(c.rule);
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.afterTyping));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.afterLeaving));
+    }
+}
+
+TEST_F(FieldKit, NumberEditValueAndLoadClampToTheWholeRange) {
+    CRangeNumber edit;
+    edit.SetRule({.min = 1, .max = 65535});
+    edit.SetValue(0);  // a port 0 shows as 1
+    EXPECT_EQ(edit.text(), "1");
+    edit.SetValue(99999);
+    EXPECT_EQ(edit.text(), "65535");
+    edit.setText("");
+    EXPECT_EQ(edit.Value(), 1);  // a save clamps too
+    edit.setText("-5");
+    EXPECT_EQ(edit.Value(), 1);
+
+    CRangeNumber keep;
+    keep.SetRule({.min = 5, .max = 50, .keepZero = true});
+    keep.setText("");
+    EXPECT_EQ(keep.Value(), 0);
+}
+
+// A record with every kind of row.
+struct Rec {
+    std::int32_t on = 0;
+    std::uint8_t kind = 0;
+    std::uint16_t port = 0;
+    std::uint32_t mask = 0;
+    std::string name;
+    std::string secret;
+};
+
+enum : int { IDC_ON = 1001, IDC_KIND, IDC_PORT, IDC_MASK, IDC_NAME, IDC_SECRET, IDC_SHOW, IDC_PORT_LABEL };
+constexpr ComboItem kKinds[] = {{0, 449}, {1, 450}, {7, 767}};
+
+const CFieldTable<Rec>& Table() {
+    static const auto table = CFieldTable<Rec>()
+                                  .Check(IDC_ON, &Rec::on)
+                                  .Combo(IDC_KIND, &Rec::kind, kKinds)
+                                  .Number(IDC_PORT, &Rec::port, {.min = 1, .max = 65535})
+                                  .Label(IDC_PORT_LABEL)
+                                  .Number(IDC_MASK, &Rec::mask, {.min = 0, .max = 0xFFFFFFFF, .hex = true})
+                                  .Text(IDC_NAME, &Rec::name, 8)
+                                  .Password(IDC_SECRET, &Rec::secret, IDC_SHOW)
+                                  .EnableWith(IDC_ON, {IDC_PORT, IDC_NAME});
+    return table;
+}
+
+class Page : public CFormPage {
+public:
+    Page() : CFormPage(49, 209) {
+        Table().BuildForm(*this, this);
+        Table().Prepare(*this);
+    }
+};
+
+TEST_F(FieldKit, TableLoadsSavesAndDescribesItsRows) {
+    Page page;
+    Rec in;
+    in.on = 1;
+    in.kind = 7;
+    in.port = 0;  // below the minimum: shown and saved as 1
+    in.mask = 0xDEADBEEF;
+    in.name = "\xd6\xd0\xce\xc4" "abcdefgh";  // CP936 "中文" + 8 letters: cut to 8 characters
+    in.secret = "pw";
+    Table().Load(page, in);
+    EXPECT_TRUE(page.Ctrl<QCheckBox>(IDC_ON)->isChecked());
+    EXPECT_EQ(page.Ctrl<QComboBox>(IDC_KIND)->currentIndex(), 2);
+    EXPECT_EQ(page.Ctrl<CRangeNumber>(IDC_PORT)->text(), "1");
+    EXPECT_EQ(page.Ctrl<CRangeNumber>(IDC_MASK)->text(), "DEADBEEF");
+    EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_NAME)->text(), QString::fromUtf8("中文abcdef"));
+    EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_SECRET)->echoMode(), QLineEdit::Password);
+
+    page.Ctrl<QCheckBox>(IDC_SHOW)->click();
+    EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_SECRET)->echoMode(), QLineEdit::Normal);
+    page.Ctrl<QCheckBox>(IDC_SHOW)->click();
+    EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_SECRET)->echoMode(), QLineEdit::Password);
+
+    // A pasted line break never reaches the record.
+    page.Ctrl<QLineEdit>(IDC_SECRET)->setText("a\r\nb");
+    Rec out;
+    Table().Save(page, out);
+    EXPECT_EQ(out.on, 1);
+    EXPECT_EQ(out.kind, 7);
+    EXPECT_EQ(out.port, 1);
+    EXPECT_EQ(out.mask, 0xDEADBEEFu);
+    EXPECT_EQ(out.name, "\xd6\xd0\xce\xc4" "abcdef");
+    EXPECT_EQ(out.secret, "ab");
+
+    // Enable rule: the port and the name follow the check box, also when it is loaded.
+    EXPECT_TRUE(page.GetDlgItem(IDC_PORT)->isEnabled());
+    page.Ctrl<QCheckBox>(IDC_ON)->click();
+    EXPECT_FALSE(page.GetDlgItem(IDC_PORT)->isEnabled());
+    EXPECT_FALSE(page.GetDlgItem(IDC_NAME)->isEnabled());
+    in.on = 1;
+    Table().Load(page, in);
+    EXPECT_TRUE(page.GetDlgItem(IDC_NAME)->isEnabled());
+
+    // What the generic tests read.
+    const FieldInfo* port = Table().Find(IDC_PORT);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->kind, FieldKind::Number);
+    EXPECT_EQ(port->rule.min, 1);
+    EXPECT_EQ(port->labelId, IDC_PORT_LABEL);
+    EXPECT_EQ(Table().Fields().size(), 6u);
+}
+
+TEST_F(FieldKit, UnknownControlIdIsReported) {
+    std::vector<int> missing;
+    auto previous = SetMissingCtrlHandler([&](const QObject*, int id, const char*) { missing.push_back(id); });
+    CFormPage page(49, 209);
+    page.AddCtrl<QLabel>(5);
+    EXPECT_EQ(page.Ctrl<QLineEdit>(5), nullptr);  // there, but of another type
+    EXPECT_EQ(page.Ctrl<QLabel>(6), nullptr);
+    EXPECT_EQ(page.GetDlgItem(7), nullptr);       // the quiet lookup
+    page.BindTemplateText(8);
+    SetMissingCtrlHandler(previous);
+    EXPECT_EQ(missing, (std::vector<int>{5, 6, 8}));
+}
+
+TEST_F(FieldKit, IniDocumentRefusesLineBreaks) {
+    IniDocument doc;
+    EXPECT_TRUE(doc.SetValue(L"MQTT", L"User", L"a=b"));
+    EXPECT_FALSE(doc.SetValue(L"MQTT", L"User", L"x\r\n[GEN]\r\nDevType=3"));
+    EXPECT_FALSE(doc.SetValue(L"MQTT", L"Us\ner", L"x"));
+    EXPECT_FALSE(doc.SetValue(L"MQ\rTT", L"User", L"x"));
+    EXPECT_EQ(doc.GetValue(L"MQTT", L"User", L""), L"a=b");
+    EXPECT_EQ(doc.Serialize(), L"[MQTT]\r\nUser=a=b\r\n");
+}
+
+class CountingDlg : public CBaseDlg {
+public:
+    CountingDlg() : CBaseDlg(182) {}
+    int builds = 0, inits = 0, destroys = 0;
+
+protected:
+    void BuildDialog() override { ++builds; }
+    BOOL OnDialogInit() override { return ++inits, TRUE; }
+    BOOL OnDialogDestroy() override { return ++destroys, TRUE; }
+};
+
+class ClosingRunner : public IModalRunner {
+public:
+    ClosingRunner() : m_previous(SetModalRunner(this)) {}
+    ~ClosingRunner() override { SetModalRunner(m_previous); }
+    int Run(QDialog& d) override {
+        d.done(IDOK);
+        return IDOK;
+    }
+
+private:
+    IModalRunner* m_previous;
+};
+
+TEST_F(FieldKit, SecondDoModalInitialisesAndDestroysAgain) {
+    ClosingRunner runner;
+    CountingDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.builds, 1);
+    EXPECT_EQ(dlg.inits, 2);
+    EXPECT_EQ(dlg.destroys, 2);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Tab host, type host, channel switcher, IPv4 and mask edits, and the Qt
+// side of the program starter.
+#include "app/kit/ChannelSwitcher.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/IpAddressEdit.h"
+#include "app/kit/MaskEdit.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/TabHost.h"
+#include "app/kit/TypeHost.h"
+#include "app/kit/UiSeams.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HostKit : public ::testing::Test {
+protected:
+    void SetUp() override { testkit::EnsureQtApp(); }
+};
+
+TEST_F(HostKit, TabHostShowsCountRetextsAndHonoursTheVeto) {
+    CTabHost tabs;
+    QString word = "CAN";
+    for (int i = 0; i < 4; ++i) tabs.AddChild(new QLabel, [&word](int index) { return word + QString::number(index); });
+    std::vector<std::pair<int, int>> switched;
+    tabs.onSwitched = [&](int from, int to) { switched.emplace_back(from, to); };
+    tabs.SetShownCount(2);
+    EXPECT_TRUE(tabs.tabBar()->isTabVisible(1));
+    EXPECT_FALSE(tabs.tabBar()->isTabVisible(2));
+    EXPECT_EQ(tabs.ChildCount(), 4);
+
+    word = "Kanal";
+    tabs.Retext();
+    EXPECT_EQ(tabs.tabText(3), "Kanal3");
+
+    bool allow = false;
+    tabs.mayLeave = [&](int, int) { return allow; };
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    allow = true;
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    EXPECT_EQ(switched, (std::vector<std::pair<int, int>>{{0, 1}}));
+
+    tabs.SetShownCount(1);  // the current tab goes: back to the first
+    EXPECT_EQ(tabs.currentIndex(), 0);
+}
+
+TEST_F(HostKit, TypeHostShowsOnePagePerTypeAndReportsUserChoicesOnly) {
+    CFormPage page(40, 0);
+    auto* host = new CTypeHost(page, 1235, 1236, &page);
+    auto* a = new QLabel("a");
+    auto* b = new QLabel("b");
+    host->AddType(0, 449, 450, a);
+    host->AddType(5, 767, 0, b);
+    host->Finish();
+    EXPECT_EQ(host->CurrentPage(), a);
+    EXPECT_EQ(page.Ctrl<QLabel>(1236)->text(), QString::fromUtf8("扩展帧"));
+
+    std::vector<DWORD> chosen;
+    host->onTypeChanged = [&](DWORD, DWORD to) { chosen.push_back(to); };
+    host->ShowType(5);  // by code: no call
+    EXPECT_EQ(host->CurrentPage(), b);
+    EXPECT_TRUE(page.Ctrl<QLabel>(1236)->text().isEmpty());
+    EXPECT_TRUE(chosen.empty());
+
+    auto* combo = page.Ctrl<QComboBox>(1235);
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);  // the user's choice
+    EXPECT_EQ(host->CurrentType(), 0u);
+    EXPECT_EQ(chosen, (std::vector<DWORD>{0}));
+    EXPECT_EQ(host->PageAs<QLabel>(5), b);
+    EXPECT_EQ(host->Page(9), nullptr);
+}
+
+TEST_F(HostKit, ChannelSwitcherSavesTheShownChannelThenLoadsTheNext) {
+    QComboBox combo;
+    std::vector<std::string> calls;
+    CChannelSwitcher sw;
+    sw.Attach(&combo, [&](int ch) { calls.push_back("save" + std::to_string(ch)); },
+              [&](int ch) { calls.push_back("load" + std::to_string(ch)); });
+    sw.Fill(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"load0"}));
+    combo.setCurrentIndex(2);
+    emit combo.activated(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"load0", "save0", "load2"}));
+    sw.SaveShown();
+    EXPECT_EQ(calls.back(), "save2");
+    EXPECT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(1), "1");
+    sw.Switch(7);  // no such channel
+    EXPECT_EQ(sw.Shown(), 2);
+}
+
+TEST_F(HostKit, IpAddressEditReadsWritesAndMovesOnByTyping) {
+    CIpAddressEdit ip;
+    ip.SetAddress(0xC0A80A01);
+    EXPECT_EQ(ip.Text(), "192.168.10.1");
+    EXPECT_TRUE(ip.SetText("10.0.0.254"));
+    EXPECT_EQ(ip.Address(), 0x0A0000FEu);
+    EXPECT_FALSE(ip.SetText("10.0.0.256"));
+    EXPECT_FALSE(ip.SetText("10.0.0"));
+    EXPECT_EQ(ip.Text(), "10.0.0.254");
+
+    ip.Clear();
+    EXPECT_TRUE(ip.IsBlank());
+    ip.show();
+    ip.Field(0)->setFocus();
+    QTest::keyClicks(ip.Field(0), "172");  // three digits move on
+    QTest::keyClicks(ip.focusWidget(), "16.");
+    QTest::keyClicks(ip.focusWidget(), "999");  // clamped to 255 while typing
+    QTest::keyClicks(ip.focusWidget(), "7");
+    EXPECT_EQ(ip.Text(), "172.16.255.7");
+}
+
+TEST_F(HostKit, MaskEditKeepsBlanks) {
+    CMaskEdit edit;
+    edit.SetMask("HH HH HH HH");
+    edit.SetMaskedText("12 3");
+    EXPECT_EQ(edit.MaskedText(), "12 3       ");  // 11 positions
+    EXPECT_NE(edit.text(), edit.MaskedText());  // what text() would have lost
+}
+
+TEST_F(HostKit, ProgramStarterTakesAbsolutePathsWithoutAShell) {
+    IProgramStarter& starter = GetProgramStarter();
+    EXPECT_FALSE(starter.StartDetached(L"true", {}, L"/"));  // no search path
+    testkit::TempDir dir;
+    const std::string mark = dir.file("a;b");
+    // The argument reaches the program as one word, shell characters and all.
+    ASSERT_TRUE(starter.StartDetached(L"/usr/bin/touch", {QString::fromStdString(mark).toStdWString()},
+                                      QString::fromStdString(dir.path()).toStdWString()));
+    EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(QString::fromStdString(mark)); }));
+}
+
+}  // namespace

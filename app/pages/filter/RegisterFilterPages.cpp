@@ -1,0 +1,6 @@
+#include "app/pages/PageGroups.h"
+
+#include "app/PageManager.h"
+
+void RegisterFilterPages() {
+}

@@ -1,0 +1,119 @@
+#include "testkit/pages/PageChecks.h"
+
+#include "app/kit/CtrlHost.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTextEdit>
+
+namespace testkit {
+
+namespace {
+
+std::string Name(const QWidget* w) {
+    return w->metaObject()->className() + std::string(" ") + w->objectName().toStdString();
+}
+
+// Controls the user sees as one thing; their insides are not looked at.
+bool IsControl(const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QProgressBar*>(w) ||
+           qobject_cast<const QTabBar*>(w);
+}
+
+void CollectControls(const QWidget* w, std::vector<const QWidget*>& out) {
+    for (const QObject* o : w->children()) {
+        const auto* child = qobject_cast<const QWidget*>(o);
+        if (!child || !child->isVisible() || child->isWindow()) continue;
+        if (IsControl(child)) out.push_back(child);
+        else CollectControls(child, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ClippedTexts(const QWidget* root) {
+    std::vector<std::string> clipped;
+    std::vector<const QWidget*> controls;
+    CollectControls(root, controls);
+    for (const QGroupBox* g : root->findChildren<const QGroupBox*>()) {
+        if (!g->isVisible() || g->title().isEmpty()) continue;
+        const int need = g->fontMetrics().horizontalAdvance(g->title()) + 16;
+        if (g->width() < need) clipped.push_back(Name(g) + ": \"" + g->title().toStdString() + "\"");
+    }
+    for (const QWidget* w : controls) {
+        if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(combo);
+            opt.editable = combo->isEditable();
+            const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width();
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
+                    clipped.push_back(Name(w) + ": item \"" + combo->itemText(i).toStdString() + "\"");
+            continue;
+        }
+        QString text;
+        bool wraps = false;
+        if (auto* l = qobject_cast<const QLabel*>(w)) {
+            text = l->text();
+            wraps = l->wordWrap();
+        } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+            text = b->text();
+        } else {
+            continue;
+        }
+        if (text.isEmpty()) continue;
+        const QSize need = wraps ? w->minimumSizeHint() : w->sizeHint();
+        if ((!wraps && w->width() < need.width()) || w->height() < w->minimumSizeHint().height())
+            clipped.push_back(Name(w) + ": \"" + text.toStdString() + "\" " + std::to_string(w->width()) + "<" +
+                              std::to_string(need.width()));
+    }
+    return clipped;
+}
+
+std::vector<std::string> OverlappingControls(const QWidget* root) {
+    std::vector<const QWidget*> controls;
+    CollectControls(root, controls);
+    std::vector<std::string> out;
+    std::vector<QRect> rects;
+    for (const QWidget* w : controls) rects.emplace_back(w->mapTo(root, QPoint(0, 0)), w->size());
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const QRect both = rects[i].intersected(rects[j]);
+            if (both.width() > 0 && both.height() > 0)
+                out.push_back(Name(controls[i]) + " overlaps " + Name(controls[j]));
+        }
+    return out;
+}
+
+std::vector<std::string> EmptyBoundTexts(const CCtrlHost& host) {
+    std::vector<std::string> empty;
+    for (const auto& [object, id] : host.BoundTexts().Bound()) {
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(object)) text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(object)) text = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(object)) text = g->title();
+        else if (auto* a = qobject_cast<QAction*>(object)) text = a->text();
+        else if (auto* w = qobject_cast<QWidget*>(object)) text = w->windowTitle();
+        if (text.trimmed().isEmpty())
+            empty.push_back("text " + std::to_string(id) + " of " + object->objectName().toStdString());
+    }
+    return empty;
+}
+
+}  // namespace testkit
