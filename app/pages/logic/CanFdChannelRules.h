@@ -4,9 +4,9 @@
 // the controller types a model offers, the custom timing text that bittimer
 // produces and the channel dialog reads back, the bit-rate ratio warning and
 // the ranges of the send-queue and bus-load fields.
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
-#include "app/pages/logic/PageLogicUtil.h"
+#include "app/kit/NumberRule.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -68,10 +68,11 @@ bool ParseCanFdTimingText(const std::wstring& text, CANFDBitTiming* nominal, CAN
 bool CanFdRatioWarning(bool fd, int nominalKbps, int dataKbps);
 
 // Fields ----------------------------------------------------------------------------------------
-constexpr FieldRange kSendIntervalRange{0, 255, true};    // ms
-constexpr FieldRange kSendBufferRange{10, 4096, true};    // units of 10 frames
-constexpr FieldRange kBusLoadPeriodRange{200, 2000, true};  // ms
-constexpr FieldRange kTxTimeoutRange{1, 1000, false};     // ms
+// The number fields of the channel dialog; 0 left in the first three stays 0.
+constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255, .keepZero = true};      // ms
+constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096, .keepZero = true};      // units of 10 frames
+constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000, .keepZero = true};  // ms
+constexpr NumberRule kTxTimeoutRule{.min = 1, .max = 1000};                          // ms
 
 // The buffer label: string 955 "*10 = %d 帧,输入范围10-4096" with value x 10.
 std::wstring SendBufferHint(int value);

@@ -119,13 +119,6 @@ std::wstring LowPowerIdText(const LowPowerCfg& cfg) {
     return plat::WFormat(L"%ls,ID %u(0x%X)", cfg.LPWExt ? L"Ext" : L"Std", id, id);
 }
 
-std::wstring IdleTimeTyped(const std::wstring& text) {
-    const std::wstring shown = std::to_wstring(ClampWhileTyping(CStrToInt(text), kIdleTimeRange));
-    return shown == text ? text : shown;
-}
-
-int IdleTimeFinal(const std::wstring& text) { return static_cast<int>(ClampFinal(CStrToInt(text), kIdleTimeRange)); }
-
 std::wstring StatusIdTyped(const std::wstring& text, bool ext) {
     std::wstring kept;
     for (wchar_t c : text) {
@@ -138,12 +131,4 @@ std::wstring StatusIdTyped(const std::wstring& text, bool ext) {
         if (!ext && id > 0x7FF) return L"7FF";
     }
     return kept;
-}
-
-std::wstring StatusPeriodTyped(const std::wstring& text) {
-    return CStrToInt(text) > kStatusPeriodRange.max ? std::to_wstring(kStatusPeriodRange.max) : text;
-}
-
-int StatusPeriodFinal(const std::wstring& text) {
-    return static_cast<int>(ClampFinal(CStrToInt(text), kStatusPeriodRange));
 }

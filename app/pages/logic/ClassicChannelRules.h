@@ -3,10 +3,10 @@
 // (24 MHz), network (8 MHz) and mini (48 MHz register word) models, their
 // texts, the work modes, the device-name and file-name texts that end up in
 // INI lines, and the low-power and status-frame fields of the mini devices.
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/IniChannelSections.h"
 #include "app/config/IniIoSections.h"
-#include "app/pages/logic/PageLogicUtil.h"
+#include "app/kit/NumberRule.h"
 
 #include <cstdint>
 #include <span>
@@ -63,8 +63,8 @@ std::wstring CleanFileNameText(const std::wstring& text);
 // Low power and status frame of the mini devices -------------------------------------------------
 constexpr int kLowPowerModeId = 1 << 0;    // enter on a CAN ID
 constexpr int kLowPowerModeIdle = 1 << 1;  // enter after bus idle
-constexpr FieldRange kIdleTimeRange{5, 3600, false};        // s
-constexpr FieldRange kStatusPeriodRange{1, 65535, false};   // ms
+constexpr NumberRule kIdleTimeRule{.min = 5, .max = 3600};       // s
+constexpr NumberRule kStatusPeriodRule{.min = 1, .max = 65535};  // ms
 
 // Values the page starts with before its first load.
 LowPowerCfg DefaultPageLowPower();
@@ -72,15 +72,6 @@ StatFrameCfg DefaultPageStatFrame();
 
 // "Std,ID 291(0x123)" or "Ext,..." by LPWExt.
 std::wstring LowPowerIdText(const LowPowerCfg& cfg);
-// The bus-idle field after a change: the number limited to 3600 as "%d" (empty or
-// no number gives "0"); the text itself when it already reads within the limit.
-std::wstring IdleTimeTyped(const std::wstring& text);
-// The bus-idle time when the field is left, loaded or saved: 5..3600.
-int IdleTimeFinal(const std::wstring& text);
 // The status-frame ID field after a change: only 0-9 and A-F kept; "1FFFFFFF" (extended)
 // or "7FF" (standard) when the number is above the format's limit.
 std::wstring StatusIdTyped(const std::wstring& text, bool ext);
-// The period field after a change: a number above 65535 becomes "65535"; the text otherwise.
-std::wstring StatusPeriodTyped(const std::wstring& text);
-// The period when the field is left, loaded or saved: 0 or less (an empty field too) becomes 1.
-int StatusPeriodFinal(const std::wstring& text);

@@ -3,9 +3,9 @@
 // and length lists of the message editors, the identifier check, rebuilding a
 // message from the editor's fields, the field limits, and the texts and limits
 // of a channel's periodic send list.
-#include "app/ComboTable.h"
+#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
-#include "app/pages/logic/PageLogicUtil.h"
+#include "app/kit/NumberRule.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -71,10 +71,9 @@ CANFDPeriodSendMsg BuildPeriodSendMsg(bool enable, int period, int count, const 
 CANFDSendMsg NewSendMsg();
 CANFDPeriodSendMsg NewPeriodSendMsg();
 
-// Period (ms; a 0 left in the field stays 0) and count fields, clamped as
-// ClampWhileTyping and ClampFinal say.
-constexpr FieldRange kSendPeriodRange{10, 60000, true};
-constexpr FieldRange kSendCountRange{0, 65535, false};
+// Period (ms; a 0 left in the field stays 0) and count fields.
+constexpr NumberRule kSendPeriodRule{.min = 10, .max = 60000, .keepZero = true};
+constexpr NumberRule kSendCountRule{.min = 0, .max = 65535};
 
 // Periodic send list ------------------------------------------------------------------------
 // "[CAN],[标准帧],[数据帧],[长度:8]" or "[CANFD],[加速],[扩展帧],[长度:64]".

@@ -2,7 +2,6 @@
 
 #include "app/GenGlobal.h"
 
-#include <algorithm>
 #include <cwctype>
 #include <limits>
 
@@ -48,11 +47,3 @@ std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& v
     return text;
 }
 
-std::int64_t ClampWhileTyping(std::int64_t value, const FieldRange& range) {
-    return std::clamp<std::int64_t>(value, 0, range.max);
-}
-
-std::int64_t ClampFinal(std::int64_t value, const FieldRange& range) {
-    if (range.keepZero && value == 0) return 0;
-    return std::clamp(value, range.min, range.max);
-}

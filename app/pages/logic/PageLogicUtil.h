@@ -22,14 +22,3 @@ std::uint32_t ReadHex32(std::wstring_view text);
 // such as "%d" or "%x") replaced by value; the text itself is never used as a format.
 std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& value);
 
-// Limits of a number field; keepZero: a 0 left in the field stays 0.
-struct FieldRange {
-    std::int64_t min;
-    std::int64_t max;
-    bool keepZero;
-};
-// While typing only the maximum holds (and nothing below 0), so that "1000" can
-// be typed digit by digit into a field whose minimum is 200.
-std::int64_t ClampWhileTyping(std::int64_t value, const FieldRange& range);
-// On leaving the field, on load and on save: 0 kept for keep-zero fields, else into min..max.
-std::int64_t ClampFinal(std::int64_t value, const FieldRange& range);

@@ -108,24 +108,10 @@ TEST(CanFdChannelRulesTest, ControllerTypesAndTheRatioWarning) {
         EXPECT_EQ(CanFdRatioWarning(r.fd, r.nominal, r.data), r.warn) << r.nominal << "/" << r.data;
 }
 
-TEST(CanFdChannelRulesTest, FieldsClampTheMinimumOnlyWhenLeft) {
-    // "1000" typed digit by digit into the bus-load period (200..2000) is not pushed up on the way.
-    std::int64_t shown = 0;
-    for (std::int64_t typed : {1, 10, 100, 1000}) {
-        shown = ClampWhileTyping(typed, kBusLoadPeriodRange);
-        EXPECT_EQ(shown, typed);
-    }
-    EXPECT_EQ(ClampWhileTyping(5000, kBusLoadPeriodRange), 2000);
-    EXPECT_EQ(ClampWhileTyping(-3, kSendIntervalRange), 0);
-    struct Final {
-        FieldRange range;
-        std::int64_t typed, left;
-    };
-    for (const Final& f : {Final{kBusLoadPeriodRange, 3, 200}, Final{kBusLoadPeriodRange, 0, 0},
-                           Final{kSendBufferRange, 5, 10}, Final{kSendIntervalRange, 300, 255},
-                           Final{kTxTimeoutRange, 0, 1}, Final{kTxTimeoutRange, 1001, 1000}})
-        EXPECT_EQ(ClampFinal(f.typed, f.range), f.left) << f.typed;
+TEST(CanFdChannelRulesTest, ListsOfTheSendOptions) {
     EXPECT_EQ(SendBufferHint(100), L"*10 = 1000 帧,输入范围10-4096");
+    EXPECT_EQ(CanFdQueuePolicies().size(), 2u);
+    EXPECT_STREQ(CanFdRetransmitOptions()[1].text, L"重传，直到超时");
 }
 
 }  // namespace

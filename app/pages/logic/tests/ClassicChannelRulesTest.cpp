@@ -80,31 +80,6 @@ TEST(ClassicChannelRulesTest, LowPowerAndStatusFrameFields) {
     EXPECT_EQ(LowPowerIdText(lp), L"Ext,ID 536870911(0x1FFFFFFF)");
     EXPECT_EQ(DefaultPageStatFrame().StatRepPeriod, 1);
 
-    struct Typed {
-        std::wstring text, idle, period;
-        int idleFinal, periodFinal;
-    };
-    const Typed typed[] = {
-        {L"4000", L"3600", L"4000", 3600, 4000},
-        {L"3", L"3", L"3", 5, 3},
-        {L"", L"0", L"", 5, 1},
-        {L"abc", L"0", L"abc", 5, 1},
-        {L"007", L"7", L"007", 7, 7},
-        {L"70000", L"3600", L"65535", 3600, 65535},
-        {L"0", L"0", L"0", 5, 1},
-    };
-    for (const Typed& t : typed) {
-        SCOPED_TRACE(std::string(t.text.begin(), t.text.end()));
-        EXPECT_EQ(IdleTimeTyped(t.text), t.idle);
-        EXPECT_EQ(IdleTimeFinal(t.text), t.idleFinal);
-        EXPECT_EQ(StatusPeriodTyped(t.text), t.period);
-        EXPECT_EQ(StatusPeriodFinal(t.text), t.periodFinal);
-    }
-    // Typing "1000" digit by digit never jumps.
-    std::wstring field;
-    for (wchar_t digit : std::wstring(L"1000")) field = StatusPeriodTyped(field + digit);
-    EXPECT_EQ(field, L"1000");
-
     struct Id {
         std::wstring text;
         bool ext;

@@ -71,13 +71,6 @@ TEST(FdSendRulesTest, MessagesAreRebuiltFromTheFields) {
     EXPECT_EQ(n.Enable, 1);
     EXPECT_EQ(n.Period, 1000);
     EXPECT_EQ(n.DataLen, 8);
-
-    // Typing the period 50 digit by digit shows 5, then 50; leaving at 5 gives 10, 0 stays.
-    EXPECT_EQ(ClampWhileTyping(5, kSendPeriodRange), 5);
-    EXPECT_EQ(ClampWhileTyping(70000, kSendPeriodRange), 60000);
-    EXPECT_EQ(ClampFinal(5, kSendPeriodRange), 10);
-    EXPECT_EQ(ClampFinal(0, kSendPeriodRange), 0);
-    EXPECT_EQ(ClampFinal(70000, kSendCountRange), 65535);
 }
 
 TEST(FdSendRulesTest, ListTextsAndLimits) {
