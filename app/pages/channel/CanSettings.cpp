@@ -8,7 +8,7 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/channel/CanSettingsIds.h"
-#include "app/pages/channel/ClassicChannelBox.h"
+#include "app/pages/channel/ChannelControls.h"
 #include "app/pages/channel/DialogBitTimer.h"
 #include "app/pages/logic/BitTimingSearch.h"
 #include "app/pages/logic/ClassicChannelRules.h"
@@ -70,7 +70,7 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
 
     // Item texts change with the language: the lists follow their width.
     for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(name, &QLineEdit::textChanged, this, [this] { OnNameEdited(); });
+    FilterEditText(name, CleanDeviceName);
     connect(Ctrl<QCheckBox>(IDC_CAN_NAME_IN_FILE), &QCheckBox::clicked, this, [this](bool on) {
         if (on) ShowNoticeMessageById(this, IDS_CAN_NAME_FOLDER_NOTE);
     });
@@ -125,18 +125,6 @@ void CCanSettings::OnCalculator(int ch) {
     if (dlg.DoModal() != IDOK) return;
     m_custom[static_cast<size_t>(ch)] = dlg.Result();
     ShowTimingText(ch);
-}
-
-void CCanSettings::OnNameEdited() {
-    if (m_cleaningName) return;
-    auto* edit = Ctrl<QLineEdit>(IDC_CAN_NAME);
-    const QString clean = QString::fromStdWString(CleanDeviceName(edit->text().toStdWString()));
-    if (clean == edit->text()) return;
-    m_cleaningName = true;
-    const int cursor = edit->cursorPosition();
-    edit->setText(clean);
-    edit->setCursorPosition(std::min(cursor, static_cast<int>(clean.size())));
-    m_cleaningName = false;
 }
 
 void CCanSettings::ChannelCountLayout(int count) {

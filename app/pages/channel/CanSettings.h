@@ -27,10 +27,8 @@ private:
     void CustomRule(int ch);
     void ShowTimingText(int ch);
     void OnCalculator(int ch);
-    void OnNameEdited();
     void ChannelCountLayout(int count);
     void RecordOptionRule(int flag);
 
     std::array<CanBitTiming, 2> m_custom{};
-    bool m_cleaningName = false;
 };

@@ -7,7 +7,7 @@
 #include "app/kit/RangeNumber.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/channel/CanSettingsKB0Ids.h"
-#include "app/pages/channel/ClassicChannelBox.h"
+#include "app/pages/channel/ChannelControls.h"
 #include "app/pages/channel/DialogBitTimer.h"
 #include "app/pages/logic/ClassicChannelRules.h"
 #include "app/pages/logic/ConditionRules.h"

@@ -1,4 +1,4 @@
-#include "app/pages/channel/ClassicChannelBox.h"
+#include "app/pages/channel/ChannelControls.h"
 
 #include "app/pages/logic/ClassicChannelRules.h"
 
@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 constexpr UINT kStrCalc = 356;
@@ -38,4 +41,18 @@ QGridLayout* BuildClassicChannel(CCtrlHost& host, QWidget* parent, const Classic
     host.BindText(ids.calc, kStrCalc);
     host.BindText(ids.term, kStrTerm);
     return grid;
+}
+
+void FilterEditText(QLineEdit* edit, std::function<std::wstring(const std::wstring&)> clean) {
+    auto busy = std::make_shared<bool>(false);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, busy, clean = std::move(clean)] {
+        if (*busy) return;
+        const QString kept = QString::fromStdWString(clean(edit->text().toStdWString()));
+        if (kept == edit->text()) return;
+        *busy = true;
+        const int cursor = edit->cursorPosition();
+        edit->setText(kept);
+        edit->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
+        *busy = false;
+    });
 }
