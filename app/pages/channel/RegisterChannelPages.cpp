@@ -7,9 +7,12 @@
 #include "app/pages/channel/CanSettingsKB0Ids.h"
 #include "app/pages/channel/CANSettingsNet.h"
 #include "app/pages/channel/CANSettingsNetIds.h"
+#include "app/pages/channel/CANFDCanSettings.h"
+#include "app/pages/channel/CANFDCanSettingsIds.h"
 
 void RegisterChannelPages() {
     RegisterPageFactory(IDD_CAN_SETTINGS_PAGE, [](QWidget* parent) { return new CCanSettings(parent); });
     RegisterPageFactory(IDD_CAN_KB0_PAGE, [](QWidget* parent) { return new CCanSettingsKB0(parent); });
     RegisterPageFactory(IDD_CAN_NET_PAGE, [](QWidget* parent) { return new CCANSettingsNet(parent); });
+    RegisterPageFactory(IDD_CANFD_PAGE, [](QWidget* parent) { return new CCANFDCanSettings(parent); });
 }

@@ -36,7 +36,6 @@ constexpr int kTypeCan = 0;
 constexpr int kTypeCanFdIso = 1;
 
 constexpr ComboItem kQueuePolicies[] = {{0, 953}, {1, 954}};
-constexpr FixedTextItem kRetransmit[] = {{0, L"不重传"}, {1, L"重传，直到超时"}};
 
 constexpr UINT kStrBufferHint = 955;
 constexpr std::int64_t kDefaultClockMHz = 40;
@@ -133,5 +132,3 @@ bool CanFdRatioWarning(bool fd, int nominalKbps, int dataKbps) {
 std::wstring SendBufferHint(int value) { return LangTextWith(kStrBufferHint, L"%d", std::to_wstring(value * 10)); }
 
 std::span<const ComboItem> CanFdQueuePolicies() { return kQueuePolicies; }
-
-std::span<const FixedTextItem> CanFdRetransmitOptions() { return kRetransmit; }

@@ -78,5 +78,3 @@ constexpr NumberRule kTxTimeoutRule{.min = 1, .max = 1000};                     
 std::wstring SendBufferHint(int value);
 // Full-buffer policy: 0 "满丢新数据" (953), 1 "满丢旧数据" (954).
 std::span<const ComboItem> CanFdQueuePolicies();
-// Retransmission (TxAttempts): 0 "不重传", 1 "重传，直到超时".
-std::span<const FixedTextItem> CanFdRetransmitOptions();

@@ -111,7 +111,6 @@ TEST(CanFdChannelRulesTest, ControllerTypesAndTheRatioWarning) {
 TEST(CanFdChannelRulesTest, ListsOfTheSendOptions) {
     EXPECT_EQ(SendBufferHint(100), L"*10 = 1000 帧,输入范围10-4096");
     EXPECT_EQ(CanFdQueuePolicies().size(), 2u);
-    EXPECT_STREQ(CanFdRetransmitOptions()[1].text, L"重传，直到超时");
 }
 
 }  // namespace
