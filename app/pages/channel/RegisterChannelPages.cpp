@@ -9,10 +9,13 @@
 #include "app/pages/channel/CANSettingsNetIds.h"
 #include "app/pages/channel/CANFDCanSettings.h"
 #include "app/pages/channel/CANFDCanSettingsIds.h"
+#include "app/pages/channel/CANFDCascadeSettings.h"
+#include "app/pages/channel/CANFDCascadeSettingsIds.h"
 
 void RegisterChannelPages() {
     RegisterPageFactory(IDD_CAN_SETTINGS_PAGE, [](QWidget* parent) { return new CCanSettings(parent); });
     RegisterPageFactory(IDD_CAN_KB0_PAGE, [](QWidget* parent) { return new CCanSettingsKB0(parent); });
     RegisterPageFactory(IDD_CAN_NET_PAGE, [](QWidget* parent) { return new CCANSettingsNet(parent); });
     RegisterPageFactory(IDD_CANFD_PAGE, [](QWidget* parent) { return new CCANFDCanSettings(parent); });
+    RegisterPageFactory(IDD_CASCADE_PAGE, [](QWidget* parent) { return new CCANFDCascadeSettings(parent); });
 }
