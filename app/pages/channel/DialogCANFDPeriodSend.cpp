@@ -10,11 +10,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr ReportColumn kColumns[] = {{IDS_PSEND_COL_INDEX, 40},
-                                     {IDS_PSEND_COL_PERIOD, 60},
-                                     {IDS_PSEND_COL_COUNT, 50},
-                                     {IDS_PSEND_COL_ID, 60},
-                                     {IDS_PSEND_COL_FLAGS, 220}};
+// Wide enough for the check box beside the number and for the English flag texts.
+constexpr ReportColumn kColumns[] = {{IDS_PSEND_COL_INDEX, 70},
+                                     {IDS_PSEND_COL_PERIOD, 70},
+                                     {IDS_PSEND_COL_COUNT, 60},
+                                     {IDS_PSEND_COL_ID, 80},
+                                     {IDS_PSEND_COL_FLAGS, 380}};
 }  // namespace
 
 CDialogCANFDPeriodSend::CDialogCANFDPeriodSend(const CANFDPeriodSendCfg& cfg, QWidget* parent)
