@@ -138,6 +138,7 @@ void CGenGlobal::ReadSettings(const IniDocument& doc) {
     SearchType = doc.GetDecimal(kMain, L"SearchType", 3);
     BindAdapter = doc.GetDecimal(kMain, L"BindAdapter", 0) > 0 ? 1 : 0;
     BindAdapterDesc = doc.GetValue(kMain, L"BindAdapterDesc", L"");
+    Calculator = doc.GetValue(kMain, L"Calculator", L"");
 }
 
 void CGenGlobal::WriteSettings(IniDocument& doc) const {
@@ -157,6 +158,8 @@ void CGenGlobal::WriteSettings(IniDocument& doc) const {
     doc.SetDecimal(kMain, L"SearchType", SearchType);
     doc.SetDecimal(kMain, L"BindAdapter", BindAdapter);
     doc.SetValue(kMain, L"BindAdapterDesc", BindAdapterDesc);
+    // Only a user's choice is written: files without it keep their shape.
+    if (!Calculator.empty()) doc.SetValue(kMain, L"Calculator", Calculator);
 }
 
 bool CGenGlobal::SaveSettings() {

@@ -127,6 +127,7 @@ public:
     int SearchType = 3;            // [Main] SearchType
     int BindAdapter = 0;           // [Main] BindAdapter, 0 or 1
     std::wstring BindAdapterDesc;  // [Main] BindAdapterDesc
+    std::wstring Calculator;       // [Main] Calculator: absolute path of the desktop calculator, empty = the usual ones
 
 private:
     bool SecretsUsable() const;

@@ -11,6 +11,7 @@
 #include <string>
 
 class QWidget;
+struct DbcSelectedSignal;
 
 // Entries of the device menu that stand for a device found by a dialog rather than a model.
 constexpr int kChoiceNetworkDevice = 13;
@@ -38,6 +39,9 @@ struct CShellDialogs {
     std::function<void(QWidget* parent)> deviceLog;
     std::function<void(QWidget* parent)> passwordManager;
     std::function<void(QWidget* parent)> dbcFileManager;
+    // The DBC file manager in its signal-selection mode: on OK `picked` holds
+    // the signal chosen on the current channel's page and the result is true.
+    std::function<bool(QWidget* parent, DbcSelectedSignal& picked)> selectDbcSignal;
     std::function<void(QWidget* parent)> batchConfig;
     // Network device search and cloud device list: preset with `device`, on OK
     // `device` holds the choice and the result is true.

@@ -5,6 +5,7 @@
 #include "app/PageModules.h"
 #include "app/SecretStore.h"
 #include "app/comm/DeviceMgr.h"
+#include "app/signals/ui/DialogDbcFileMgr.h"
 
 #include <QApplication>
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     RegisterPageModules();
     // Every configuration download and upload runs through the transfer dialog.
     InstallConfigTransferDialog();
+    // The DBC file manager, for the frame, the transfer dialog and the trigger editor.
+    InstallDbcFileManagerDialog();
     // The real device manager (USB, network and cloud libraries of the program
     // folder) replaces the empty one before the shell asks for devices.
     CDeviceMgr* devices = CDeviceMgr::GetInstance();

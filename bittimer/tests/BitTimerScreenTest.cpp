@@ -88,6 +88,8 @@ TEST_F(BitTimerScreenTest, ACanFdDeviceFitsTheScreenAndItsTablesScroll) {
         return std::min(dlg.layout()->totalSizeHint().height(), std::max(area.height(), needed));
     };
     ASSERT_GT(dlg.layout()->totalSizeHint().height(), area.height());
+    // Layout requests are handled as events: wait for the window to settle, bounded.
+    testkit::WaitUntilQt([&] { return dlg.height() == expectedHeight(); }, std::chrono::seconds(5));
     EXPECT_EQ(dlg.height(), expectedHeight());
     EXPECT_GE(dlg.frameGeometry().top(), area.top());
     // Every row stays reachable: a table shorter than its rows scrolls.
@@ -99,7 +101,8 @@ TEST_F(BitTimerScreenTest, ACanFdDeviceFitsTheScreenAndItsTablesScroll) {
     // A classic device needs less: the window shrinks again.
     const int fdHeight = dlg.height();
     ui->comboBox->setCurrentIndex(0);
-    Settle();
+    testkit::WaitUntilQt([&] { return !ui->groupBoxCANFDDATA->isVisible() && dlg.height() == expectedHeight(); },
+                         std::chrono::seconds(5));
     EXPECT_FALSE(ui->groupBoxCANFDDATA->isVisible());
     EXPECT_LT(dlg.height(), fdHeight);
     EXPECT_EQ(dlg.height(), expectedHeight());
@@ -205,9 +208,10 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
         BitTimerDlg dlg;
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QTest::qWait(400);
-        ASSERT_TRUE(dlg.Form()->groupBoxCANFDDATA->isVisible());
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return dlg.Form()->groupBoxCANFDDATA->isVisible(); }));
+        // The window settles its size and place after it shows; on a loaded machine that takes a while.
         const QRect area = dlg.screen()->availableGeometry();
+        testkit::WaitUntilQt([&] { return Inside(dlg.frameGeometry(), area); }, std::chrono::seconds(5));
         EXPECT_TRUE(Inside(dlg.frameGeometry(), area)) << dlg.frameGeometry().bottom() << " > " << area.bottom();
         const QString tag = QString::fromLatin1(language);
         EXPECT_TRUE(dlg.screen()->grabWindow(0).save(Shot("bittimer-1366x768-") + tag + ".png"));
@@ -215,15 +219,16 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
         // The entry under the mouse keeps its text, in the highlight colour.
         QComboBox* devices = dlg.Form()->comboBox;
         devices->showPopup();
-        QTest::qWait(300);
         QAbstractItemView* list = devices->view();
-        ASSERT_TRUE(list->isVisible());
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return list->isVisible(); }));
         const QModelIndex hovered = list->model()->index(devices->currentIndex() + 2, 0);
         const QRect item = list->visualRect(hovered);
         QTest::mouseMove(list->viewport(), item.center());
-        QTest::qWait(300);
-        const QImage popup = list->viewport()->grab().toImage();
-        EXPECT_NE(popup.pixelColor(item.left() + 2, item.center().y()), QColor(Qt::white)) << "hover paints white";
+        const auto hoverColour = [&] {
+            return list->viewport()->grab().toImage().pixelColor(item.left() + 2, item.center().y());
+        };
+        testkit::WaitUntilQt([&] { return hoverColour() != QColor(Qt::white); }, std::chrono::seconds(3));
+        EXPECT_NE(hoverColour(), QColor(Qt::white)) << "hover paints white";
         EXPECT_TRUE(dlg.screen()->grabWindow(0).save(Shot("bittimer-devlist-") + tag + ".png"));
         devices->hidePopup();
         QTest::qWait(100);

@@ -217,6 +217,44 @@ void CUsbDeviceSim::Answer(BYTE code, std::vector<BYTE> payload, BYTE status) {
     if (!payload.empty()) toHost_[kPipeCmdIn].push_back({std::move(payload), at});
 }
 
+BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& payload) {
+    SimStore& s = store_;
+    // A flagged password: one flag byte, 32 hex digits, a zero byte.
+    const auto hexAt = [&](std::size_t offset) {
+        return payload.size() >= offset + 33 ? std::string(payload.begin() + offset + 1, payload.begin() + offset + 33)
+                                             : std::string();
+    };
+    const bool on = (s.passwordState & 0xFF00) != 0;
+    const bool matches = on && !hexAt(0).empty() && hexAt(0) == s.passwordHex;
+    switch (code) {
+    case CMD_PASSWORD_ENABLE:
+        if (!payload.empty() && payload[0] && !on && !hexAt(0).empty()) {
+            s.passwordHex = hexAt(0);
+            s.passwordState |= 0x0100;
+            return 1;
+        }
+        if (!payload.empty() && !payload[0] && matches) {
+            s.passwordHex.clear();
+            s.passwordState &= ~DWORD(0xFF00);
+            return 1;
+        }
+        return 0;
+    case CMD_PASSWORD_VERIFY:
+        return matches ? 1 : 0;
+    case CMD_PASSWORD_CHANGE:
+        if (!matches || hexAt(34).empty()) return 0;
+        s.passwordHex = hexAt(34);
+        return 1;
+    default: {  // the unlock text, zero-terminated
+        const std::string text(payload.begin(), std::find(payload.begin(), payload.end(), BYTE(0)));
+        if (!on || s.resetCode.empty() || text != s.resetCode) return 0;
+        s.passwordHex.clear();
+        s.passwordState &= ~DWORD(0xFF00);
+        return 1;
+    }
+    }
+}
+
 void CUsbDeviceSim::HandleData(const BYTE* data, std::size_t length) {
     dataWrites_.emplace_back(data, data + length);
     const std::size_t count = length / UsbWireFrame::kSize;
@@ -378,7 +416,7 @@ void CUsbDeviceSim::HandleCommand(const UsbCmdHeader& header, std::vector<BYTE> 
     case CMD_PASSWORD_VERIFY:
     case CMD_RESET_CODE:
     case CMD_PASSWORD_CHANGE:
-        Answer(code, {s.passwordAccepted});
+        Answer(code, {s.keepsPassword ? KeptPasswordAnswer(code, payload) : s.passwordAccepted});
         return;
     case CMD_RESET_DATA:
         Answer(code, s.resetData);

@@ -86,7 +86,15 @@ struct SimStore {
     DWORD logPageSize = 1000;
     std::vector<SimFile> files;
     DWORD passwordState = 0x0101;
+    // Answer of every password command while the device keeps no password of its own.
     BYTE passwordAccepted = 1;
+    // A device that keeps its password (the 32 hex digits it was sent) judges
+    // by it: switching on stores it, switching off, verifying and changing
+    // must match it, a change stores the new one, and the unlock text
+    // resetCode switches the password off. Byte 1 of passwordState follows.
+    bool keepsPassword = false;
+    std::string passwordHex;
+    std::string resetCode;
     std::vector<BYTE> resetData = std::vector<BYTE>(129, 'R');
     std::vector<BYTE> gbtDocument;
     std::vector<std::vector<BYTE>> linSlaveTables;
@@ -141,6 +149,7 @@ private:
 
     void HandleCommand(const usbwire::UsbCmdHeader& header, std::vector<BYTE> payload);
     void HandleData(const BYTE* data, std::size_t length);
+    BYTE KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& payload);
     void Answer(BYTE code, std::vector<BYTE> payload, BYTE status = 0);
     std::vector<BYTE> LogPage(DWORD page) const;
     std::vector<BYTE> FileListPage(const std::vector<BYTE>& request) const;

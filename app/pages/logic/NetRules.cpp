@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kChannels24[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 constexpr int kChannels5[] = {36, 40, 44, 48, 149, 153, 157, 161, 165};
+constexpr int kChannels5Type24[] = {40, 149, 153, 161};
+constexpr int kType24 = 24;
 constexpr ComboItem kEncryptOptions[] = {{0, 673}, {1, 674}};
 constexpr ComboItem kIfaceOptions[] = {{1, 831}, {2, 832}, {3, 851}};
 constexpr ComboItem kBufferOptions[] = {{0, 921}, {1, 922}};
@@ -83,6 +85,11 @@ std::span<const int> WifiChannels(bool band5g) {
     return kChannels24;
 }
 
+std::span<const int> WifiChannelsOfType(bool band5g, int type) {
+    if (band5g && type == kType24) return kChannels5Type24;
+    return WifiChannels(band5g);
+}
+
 int DefaultWifiChannel(bool band5g) { return band5g ? 153 : 5; }
 
 std::span<const ComboItem> WifiEncryptOptions() { return kEncryptOptions; }
@@ -94,9 +101,9 @@ bool IsValidSubnetMask(std::uint32_t mask) {
     return mask != 0 && (inverted & (inverted + 1)) == 0;
 }
 
-FirstOctetFix FixFirstOctet(int typed) {
+FirstOctetFix FixFirstOctet(int typed, bool refuseLoopback) {
     if (typed > 223) return {223, true};
-    if (typed <= 0 || typed == 127) return {1, true};
+    if (typed <= 0 || (refuseLoopback && typed == 127)) return {1, true};
     return {typed, false};
 }
 

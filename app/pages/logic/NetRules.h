@@ -25,6 +25,9 @@ struct NetSetupCaps {
 NetSetupCaps GetNetSetupCaps(int model);
 // Channels of a band: 1..13 on 2.4 GHz; 36, 40, 44, 48, 149, 153, 157, 161, 165 on 5 GHz.
 std::span<const int> WifiChannels(bool band5g);
+// Channels the CAN FD network page offers on a configuration type: as above,
+// but type 24 has only 40, 149, 153 and 161 on 5 GHz.
+std::span<const int> WifiChannelsOfType(bool band5g, int type);
 // Channel chosen when the band is switched: 5 on 2.4 GHz, 153 on 5 GHz.
 int DefaultWifiChannel(bool band5g);
 // Encryption: 0 "不加密" (673), 1 "WPA/WPA2" (674).
@@ -34,12 +37,12 @@ std::span<const ComboItem> DefaultIfaceOptions();
 // A subnet mask (first field in the high byte): non-zero, a run of ones followed only by zeros.
 bool IsValidSubnetMask(std::uint32_t mask);
 // First field of a host address as typed (-1 when empty): above 223 -> 223; 0, empty
-// or 127 -> 1. corrected tells the dialog to show 1153.
+// or 127 -> 1 (127 only while refuseLoopback). corrected tells the dialog to show 1153.
 struct FirstOctetFix {
     int value;
     bool corrected;
 };
-FirstOctetFix FixFirstOctet(int typed);
+FirstOctetFix FixFirstOctet(int typed, bool refuseLoopback = true);
 // SSID as stored: '=', ';' and '\' trimmed at both ends, at most 31 characters.
 std::wstring TrimSsid(const std::wstring& ssid);
 // Checks of a record before it is written, in order: 748 (WiFi on, WPA/WPA2, password

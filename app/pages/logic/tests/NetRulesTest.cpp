@@ -40,6 +40,10 @@ TEST(NetRulesTest, SetupDialogOffers) {
     EXPECT_EQ(WifiChannels(false).size(), 13u);
     EXPECT_EQ(WifiChannels(true)[5], DefaultWifiChannel(true));
     EXPECT_EQ(DefaultWifiChannel(false), 5);
+    const auto list = [](std::span<const int> s) { return std::vector<int>(s.begin(), s.end()); };
+    EXPECT_EQ(list(WifiChannelsOfType(true, 24)), (std::vector<int>{40, 149, 153, 161}));
+    EXPECT_EQ(list(WifiChannelsOfType(true, 15)), list(WifiChannels(true)));
+    EXPECT_EQ(list(WifiChannelsOfType(false, 24)), list(WifiChannels(false)));
     EXPECT_EQ(WifiEncryptOptions()[1].stringId, 674u);
     EXPECT_EQ(DefaultIfaceOptions()[2].value, 3u);
 }
@@ -65,6 +69,10 @@ TEST(NetRulesTest, AddressChecks) {
         EXPECT_EQ(f.value, o.value) << o.typed;
         EXPECT_EQ(f.corrected, o.corrected) << o.typed;
     }
+    // The WiFi page's guard lets 127 through; its other corrections stay.
+    EXPECT_FALSE(FixFirstOctet(127, false).corrected);
+    EXPECT_EQ(FixFirstOctet(-1, false).value, 1);
+    EXPECT_EQ(FixFirstOctet(230, false).value, 223);
 
     EXPECT_EQ(TrimSsid(L"=net;"), L"net");
     EXPECT_EQ(TrimSsid(L"\\a=b;\\"), L"a=b");

@@ -1,0 +1,23 @@
+#pragma once
+// Descriptions of a DBC message and of a chosen DBC signal, as the DBC file
+// manager and the DBC-signal trigger dialog show them: one "label : value"
+// line per item, each ending in "\r\n", labels in the current language.
+#include "app/comm/DeviceDbcMgr.h"
+
+#include <cstring>
+#include <string>
+
+// The codec's fixed text fields hold legacy code-page bytes and are
+// terminated only when shorter than the field: read them with their length.
+template <size_t N>
+std::string DbcFieldBytes(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+std::wstring DbcFieldText(const char* field, size_t size);
+template <size_t N>
+std::wstring DbcFieldText(const char (&field)[N]) {
+    return DbcFieldText(field, N);
+}
+
+std::wstring FormatDbcMessageInfo(const SIGCODEC_Message& message);
+std::wstring FormatDbcSignalInfo(const DbcSelectedSignal& selected);

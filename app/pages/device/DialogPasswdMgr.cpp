@@ -1,0 +1,104 @@
+#include "app/pages/device/DialogPasswdMgr.h"
+
+#include "app/GenGlobal.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/pages/device/DialogForgetPasswd.h"
+#include "app/pages/device/DialogPasswdInput.h"
+#include "app/pages/device/DialogPasswdMgrIds.h"
+#include "app/pages/device/DialogPasswdModify.h"
+#include "app/pages/logic/PasswordRules.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace passwd_mgr;
+
+namespace {
+constexpr UINT kStrSetOk = 800;
+constexpr UINT kStrSetFailed = 801;
+constexpr UINT kStrOffOk = 802;
+constexpr UINT kStrOffFailed = 803;
+}  // namespace
+
+CDialogPasswdMgr::CDialogPasswdMgr(QWidget* parent) : CBaseDlg(kTemplate, parent) {}
+
+void CDialogPasswdMgr::BuildDialog() {
+    auto* form = new QFormLayout;
+    for (auto [label, edit] : {std::pair{IDC_SUPPORT_LABEL, IDC_SUPPORT}, {IDC_SWITCHED_ON_LABEL, IDC_SWITCHED_ON}}) {
+        auto* text = AddCtrl<QLineEdit>(edit);
+        text->setReadOnly(true);
+        form->addRow(AddCtrl<QLabel>(label), text);
+        BindTemplateText(label);
+    }
+    auto* actions = new QGridLayout;
+    const int buttons[] = {IDC_SWITCH_ON, IDC_SWITCH_OFF, IDC_CHANGE, IDC_FORGOTTEN};
+    for (int i = 0; i < 4; ++i) {
+        actions->addWidget(AddCtrl<QPushButton>(buttons[i]), i / 2, i % 2);
+        BindTemplateText(buttons[i]);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(actions);
+    layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
+
+    connect(Ctrl<QPushButton>(IDC_SWITCH_ON), &QPushButton::clicked, this, &CDialogPasswdMgr::OnSwitchOn);
+    connect(Ctrl<QPushButton>(IDC_SWITCH_OFF), &QPushButton::clicked, this, &CDialogPasswdMgr::OnSwitchOff);
+    connect(Ctrl<QPushButton>(IDC_CHANGE), &QPushButton::clicked, this, &CDialogPasswdMgr::OnChange);
+    connect(Ctrl<QPushButton>(IDC_FORGOTTEN), &QPushButton::clicked, this, &CDialogPasswdMgr::OnForgotten);
+    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogPasswdMgr::accept);
+}
+
+BOOL CDialogPasswdMgr::OnDialogInit() {
+    Refresh();
+    return TRUE;
+}
+
+void CDialogPasswdMgr::Refresh() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    mgr->GetPasswordState(&m_state);  // a failed read keeps the word
+    const PasswordMgrView view = GetPasswordMgrView(mgr->GetConnKind(), m_state);
+    Ctrl<QLineEdit>(IDC_SUPPORT)->setText(QString::fromStdWString(LoadLangString(view.supportText)));
+    Ctrl<QLineEdit>(IDC_SWITCHED_ON)->setText(QString::fromStdWString(LoadLangString(view.onText)));
+    Ctrl<QPushButton>(IDC_SWITCH_ON)->setEnabled(view.switchOn);
+    Ctrl<QPushButton>(IDC_SWITCH_OFF)->setEnabled(view.switchOff);
+    Ctrl<QPushButton>(IDC_CHANGE)->setEnabled(view.change);
+    Ctrl<QPushButton>(IDC_FORGOTTEN)->setEnabled(view.forgotten);
+}
+
+void CDialogPasswdMgr::SwitchPassword(int enable) {
+    CDialogPasswdInput prompt(enable, this);
+    if (prompt.DoModal() != IDOK) return;
+    const bool done = GetDeviceMgr()->SetPasswordEnable(enable, prompt.GetPassword()) != 0;
+    if (enable) ShowPlainMessageById(this, done ? kStrSetOk : kStrSetFailed);
+    else ShowPlainMessageById(this, done ? kStrOffOk : kStrOffFailed);
+    Refresh();
+}
+
+void CDialogPasswdMgr::OnSwitchOn() {
+    if (PasswordSupported(m_state) && !PasswordSwitchedOn(m_state)) SwitchPassword(1);
+}
+
+void CDialogPasswdMgr::OnSwitchOff() {
+    if (PasswordSupported(m_state) && PasswordSwitchedOn(m_state)) SwitchPassword(0);
+}
+
+void CDialogPasswdMgr::OnChange() {
+    if (!PasswordSupported(m_state) || !PasswordSwitchedOn(m_state)) return;
+    CDialogPasswdModify dlg(this);
+    dlg.DoModal();
+    Refresh();
+}
+
+void CDialogPasswdMgr::OnForgotten() {
+    if (!PasswordSupported(m_state) || !PasswordSwitchedOn(m_state)) return;
+    CDialogForgetPasswd dlg(this);
+    dlg.DoModal();
+    Refresh();
+}

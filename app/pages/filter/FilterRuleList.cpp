@@ -1,0 +1,76 @@
+#include "app/pages/filter/FilterRuleList.h"
+
+#include "app/kit/MessageBoxHost.h"
+#include "app/pages/filter/DialogCANFDFilterItem.h"
+#include "app/pages/filter/DialogCANFDTiggerRuleIds.h"
+#include "app/pages/logic/CANFDFilterRules.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+
+bool EditFilterRule(QWidget* parent, CANFDFilterRule& rule, const CFilterRuleList::DialogInputs& in) {
+    CDialogCANFDFilterItem dlg(in.channelCount, rule, parent);
+    dlg.Restricted = in.restricted;
+    dlg.Title = in.title;
+    if (dlg.DoModal() != IDOK) return false;
+    rule = dlg.Rule();
+    return true;
+}
+
+CReportList* CFilterRuleList::Build(CCtrlHost& host, QBoxLayout* layout, int listId, int conditionWidth) {
+    auto* list = host.AddCtrl<CReportList>(listId);
+    const ReportColumn columns[] = {{IDS_RULES_COL_INDEX, 40},
+                                    {IDS_RULES_COL_KIND, 110},
+                                    {IDS_RULES_COL_CHANNEL, 90},  // "Channel:23" fits
+                                    {IDS_RULES_COL_CONDITION, conditionWidth}};
+    list->SetColumns(columns);
+    // A column cannot be made narrower than 90 % of its first width.
+    for (const ReportColumn& c : columns) m_minWidths.push_back(c.width * 9 / 10);
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list, [this, list](int col, int, int size) {
+        if (col >= 0 && col < static_cast<int>(m_minWidths.size()) && size < m_minWidths[static_cast<size_t>(col)])
+            list->header()->resizeSection(col, m_minWidths[static_cast<size_t>(col)]);
+    });
+    // Room for a condition of a few criteria beside the other columns.
+    int width = 0;
+    for (const ReportColumn& c : columns) width += c.width;
+    list->setMinimumWidth(width + 140);
+    layout->addWidget(list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<int, UINT> texts[] = {{IDC_LIST_ADD, IDS_RULES_ADD},       {IDC_LIST_DELETE, IDS_RULES_DELETE},
+                                          {IDC_LIST_MODIFY, IDS_RULES_MODIFY}, {IDC_LIST_UP, 0},
+                                          {IDC_LIST_DOWN, 0},                  {IDC_LIST_CLEAR, IDS_RULES_CLEAR}};
+    for (const auto& [id, text] : texts) {
+        auto* b = host.AddCtrl<QPushButton>(id);
+        if (text) host.BindText(b, text);
+        buttons->addWidget(b);
+    }
+    host.Ctrl<QPushButton>(IDC_LIST_UP)->setText(QStringLiteral("↑"));
+    host.Ctrl<QPushButton>(IDC_LIST_DOWN)->setText(QStringLiteral("↓"));
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    m_editor.Attach(host, list,
+                    [](const CANFDFilterRule& r) {
+                        return QStringList{QString::fromStdWString(DescribeRuleKind(r)),
+                                           QString::fromStdWString(DescribeRuleChannel(r)),
+                                           QString::fromStdWString(DescribeRuleCondition(r))};
+                    },
+                    {.maxCount = kMaxFilterRules, .maxMessageId = IDS_RULES_FULL});
+    m_editor.SetNewItem([] { return std::optional<CANFDFilterRule>(NewFilterRule()); });
+    // A new rule starts as the rule dialog's new rule.
+    m_editor.SetItemDialog([this, list](CANFDFilterRule& rule, bool) {
+        return EditFilterRule(list->window(), rule, m_inputs ? m_inputs() : DialogInputs{});
+    });
+    host.BindRetext(list, [this, list] {
+        list->RetextColumns();
+        m_editor.Rebuild(list->SelectedRow());
+    });
+    return list;
+}
+
+int CFilterRuleList::Refill() {
+    m_editor.Rebuild(-1);
+    return m_editor.Items() ? static_cast<int>(m_editor.Items()->size()) : 0;
+}

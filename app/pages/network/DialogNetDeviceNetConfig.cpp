@@ -1,0 +1,401 @@
+#include "app/pages/network/DialogNetDeviceNetConfig.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/comm/NetAddressHelpers.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/IpAddressEdit.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/ShowPasswordToggle.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/TextRule.h"
+#include "app/pages/network/DialogNetDeviceNetConfigIds.h"
+#include "app/pages/network/IpFirstOctetGuard.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace net_setup;
+
+namespace {
+
+constexpr DWORD kIfaceEthernet = 1;
+constexpr DWORD kIfaceLte = 2;
+constexpr DWORD kIfaceWifi = 3;
+
+// The four address controls of an interface with their labels and record texts.
+struct AddressRow {
+    int ctrlId;
+    int labelId;
+    std::wstring NetInfoRecord::*text;
+};
+using AddressRows = AddressRow[4];
+constexpr AddressRows kLanAddresses = {{IDC_LAN_IP, IDC_IP_LABEL, &NetInfoRecord::Ip},
+                                       {IDC_LAN_MASK, IDC_MASK_LABEL, &NetInfoRecord::Mask},
+                                       {IDC_LAN_GATEWAY, IDC_GATEWAY_LABEL, &NetInfoRecord::Gateway},
+                                       {IDC_LAN_DNS, IDC_DNS_LABEL, &NetInfoRecord::Dns}};
+constexpr AddressRows kWifiAddresses = {{IDC_WIFI_IP, IDC_WIFI_IP_LABEL, &NetInfoRecord::WifiIp},
+                                        {IDC_WIFI_MASK, IDC_WIFI_MASK_LABEL, &NetInfoRecord::WifiMask},
+                                        {IDC_WIFI_GATEWAY, IDC_WIFI_GATEWAY_LABEL, &NetInfoRecord::WifiGateway},
+                                        {IDC_WIFI_DNS, IDC_WIFI_DNS_LABEL, &NetInfoRecord::WifiDns}};
+// Masks take any value; addresses, gateways and name servers have their first field guarded.
+constexpr int kGuardedAddresses[] = {IDC_LAN_IP, IDC_LAN_GATEWAY, IDC_LAN_DNS,
+                                     IDC_WIFI_IP, IDC_WIFI_GATEWAY, IDC_WIFI_DNS};
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+UINT IfaceStringId(DWORD value) {
+    for (const ComboItem& item : DefaultIfaceOptions())
+        if (item.value == value) return item.stringId;
+    return 0;
+}
+
+}  // namespace
+
+CDialogNetDeviceNetConfig::CDialogNetDeviceNetConfig(const NetInfoRecord& info, QWidget* parent)
+    : CBaseDlg(kTemplate, parent), m_info(info), m_caps(GetNetSetupCaps(info.Device.Model)) {}
+
+void CDialogNetDeviceNetConfig::BuildDialog() {
+    // Identity.
+    auto* identity = new QFormLayout;
+    for (auto [label, edit] : {std::pair{IDC_TYPE_LABEL, IDC_TYPE}, {IDC_SERIAL_LABEL, IDC_SERIAL},
+                               {IDC_MAC_LABEL, IDC_MAC}}) {
+        auto* text = AddCtrl<QLineEdit>(edit);
+        text->setReadOnly(true);
+        identity->addRow(AddCtrl<QLabel>(label), text);
+        BindTemplateText(label);
+    }
+
+    // Rows of label and control; the address controls keep the width of their four fields.
+    const auto addRow = [](QGridLayout* grid, QWidget* label, QLayout* control) {
+        const int row = grid->rowCount();
+        if (label) grid->addWidget(label, row, 0);
+        grid->addLayout(control, row, 1);
+    };
+    const auto addWidgetRow = [](QGridLayout* grid, QWidget* label, QWidget* control) {
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+    };
+    const auto radioPair = [this](int first, int second) {
+        auto* group = new QButtonGroup(this);
+        auto* pair = new QHBoxLayout;
+        for (int id : {first, second}) {
+            auto* radio = AddCtrl<QRadioButton>(id);
+            group->addButton(radio);
+            pair->addWidget(radio);
+            BindTemplateText(id);
+        }
+        pair->addStretch(1);
+        return pair;
+    };
+    const auto label = [this](int id) {
+        auto* text = AddCtrl<QLabel>(id);
+        BindTemplateText(id);
+        return text;
+    };
+    const auto addAddresses = [&](const AddressRows& rows, QGridLayout* grid) {
+        for (const AddressRow& a : rows) {
+            auto* ip = AddCtrl<CIpAddressEdit>(a.ctrlId);
+            ip->setMaximumWidth(ip->minimumSizeHint().width() * 3 / 2);
+            auto* box = new QHBoxLayout;
+            box->addWidget(ip, 1);
+            box->addStretch(0);
+            addRow(grid, label(a.labelId), box);
+        }
+    };
+
+    // Wired interface.
+    auto* lan = AddCtrl<QGroupBox>(IDC_LAN_GROUP);
+    auto* lanGrid = new QGridLayout(lan);
+    addRow(lanGrid, nullptr, radioPair(IDC_LAN_DHCP, IDC_LAN_STATIC));
+    addAddresses(kLanAddresses, lanGrid);
+    lanGrid->setColumnStretch(1, 1);
+
+    // WiFi.
+    auto* wifi = AddCtrl<QGroupBox>(IDC_WIFI_GROUP);
+    auto* wifiGrid = new QGridLayout(wifi);
+    wifiGrid->addWidget(AddCtrl<QCheckBox>(IDC_WIFI_ENABLE), 0, 0, 1, 2);
+    addRow(wifiGrid, label(IDC_MODE_LABEL), radioPair(IDC_AP, IDC_STATION));
+    auto* ssid = AddCtrl<CASCIIEdit>(IDC_SSID);
+    ssid->ExcludeIniChars();
+    addWidgetRow(wifiGrid, label(IDC_SSID_LABEL), ssid);
+    addWidgetRow(wifiGrid, label(IDC_ENCRYPT_LABEL), AddCtrl<QComboBox>(IDC_ENCRYPT));
+    auto* password = AddCtrl<CASCIIEdit>(IDC_PASSWORD);
+    password->setEchoMode(QLineEdit::Password);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(password, 1);
+    passwordRow->addWidget(AddCtrl<QCheckBox>(IDC_SHOW));
+    addRow(wifiGrid, label(IDC_PASSWORD_LABEL), passwordRow);
+    addRow(wifiGrid, label(IDC_BAND_LABEL), radioPair(IDC_BAND_24, IDC_BAND_5));
+    addWidgetRow(wifiGrid, label(IDC_CHANNEL_LABEL), AddCtrl<QComboBox>(IDC_CHANNEL));
+    addRow(wifiGrid, nullptr, radioPair(IDC_WIFI_DHCP, IDC_WIFI_STATIC));
+    addAddresses(kWifiAddresses, wifiGrid);
+    wifiGrid->setColumnStretch(1, 1);
+
+    // Mobile, time and default interface.
+    auto* more = new QGridLayout;
+    more->addWidget(AddCtrl<QCheckBox>(IDC_LTE), 0, 0);
+    more->addWidget(AddCtrl<QCheckBox>(IDC_NTP), 1, 0);
+    auto* ntp = AddCtrl<CCustomEdit>(IDC_NTP_SERVER);
+    ntp->AddAllowedChars(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.");
+    more->addWidget(ntp, 1, 1);
+    more->addWidget(label(IDC_IFACE_LABEL), 2, 0);
+    more->addWidget(AddCtrl<QComboBox>(IDC_IFACE), 2, 1);
+    more->setColumnStretch(1, 1);
+
+    // The wired group with the other settings below it beside the taller WiFi group.
+    auto* left = new QVBoxLayout;
+    left->addWidget(lan);
+    left->addLayout(more);
+    left->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addWidget(wifi, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(identity);
+    layout->addLayout(columns, 1);
+    layout->addLayout(AddButtonRow(*this, {IDC_WRITE, IDC_READ}, {IDCANCEL}));
+
+    for (int id : {IDC_LAN_GROUP, IDC_WIFI_GROUP, IDC_WIFI_ENABLE, IDC_SHOW, IDC_LTE, IDC_NTP})
+        BindTemplateText(id);
+    BindCombo(IDC_ENCRYPT, WifiEncryptOptions(), 0);
+    auto* iface = Ctrl<QComboBox>(IDC_IFACE);
+    BindRetext(iface, [iface] {
+        for (int i = 0; i < iface->count(); ++i)
+            iface->setItemText(i, Q(LoadLangString(IfaceStringId(iface->itemData(i).toUInt()))));
+    });
+
+    // Rules on the texts, also for text set by code.
+    AttachTextRule(ssid, [](const QString& t) { return Q(TrimSsid(t.toStdWString())); }, TextRuleCaret::Keep);
+    AttachTextRule(ntp, [](const QString& t) { return t.left(kMaxNtpServer); }, TextRuleCaret::Keep);
+    connect(ntp, &QLineEdit::editingFinished, this, [ntp] {
+        const QString clean = Q(SanitizeHostName(ntp->text().toStdWString()));
+        if (clean != ntp->text()) ntp->setText(clean);
+    });
+    for (int id : kGuardedAddresses) GuardIpAddress(Ctrl<CIpAddressEdit>(id), {});
+    m_show = new CShowPasswordToggle(Ctrl<QCheckBox>(IDC_SHOW), {password});
+
+    // The user's clicks.
+    const auto onClick = [this](int id, auto handler) {
+        connect(Ctrl<QAbstractButton>(id), &QAbstractButton::clicked, this, handler);
+    };
+    onClick(IDC_WIFI_ENABLE, [this] { OnWifiEnable(); });
+    onClick(IDC_AP, [this] { OnMode(true); });
+    onClick(IDC_STATION, [this] { OnMode(false); });
+    onClick(IDC_BAND_24, [this] { FillChannels(false, DefaultWifiChannel(false)); });
+    onClick(IDC_BAND_5, [this] { FillChannels(true, DefaultWifiChannel(true)); });
+    onClick(IDC_LAN_DHCP, [this] { OnAddressMode(false, false); });
+    onClick(IDC_LAN_STATIC, [this] { OnAddressMode(false, true); });
+    onClick(IDC_WIFI_DHCP, [this] { OnAddressMode(true, false); });
+    onClick(IDC_WIFI_STATIC, [this] { OnAddressMode(true, true); });
+    onClick(IDC_LTE, [this](bool on) { SetIfaceEntry(kIfaceLte, on); });
+    onClick(IDC_NTP, [this](bool on) { Ctrl<QLineEdit>(IDC_NTP_SERVER)->setEnabled(on); });
+    onClick(IDC_WRITE, [this] { OnWrite(); });
+    onClick(IDC_READ, [this] { OnRead(); });
+    onClick(IDCANCEL, [this] { reject(); });
+    connect(Ctrl<QComboBox>(IDC_ENCRYPT), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { ApplyEncryptRule(); });
+}
+
+BOOL CDialogNetDeviceNetConfig::OnDialogInit() {
+    auto* iface = Ctrl<QComboBox>(IDC_IFACE);
+    iface->clear();
+    SetIfaceEntry(kIfaceEthernet, true);
+    if (m_caps.wifi && m_info.WifiEnable) SetIfaceEntry(kIfaceWifi, true);
+    if (m_caps.lte && m_info.LteEnable) SetIfaceEntry(kIfaceLte, true);
+    LoadRecord();
+    return TRUE;
+}
+
+void CDialogNetDeviceNetConfig::LoadRecord() {
+    const NetInfoRecord& r = m_info;
+    Ctrl<QLineEdit>(IDC_TYPE)->setText(Q(GetDeviceTypeName(r.Device.Model)));
+    Ctrl<QLineEdit>(IDC_SERIAL)->setText(Q(r.Device.SerialNo));
+    Ctrl<QLineEdit>(IDC_MAC)->setText(Q(r.Device.Mac));
+
+    const auto showAddresses = [this, &r](const AddressRows& rows) {
+        for (const AddressRow& a : rows) {
+            // A text that is no dotted address shows as 0.0.0.0.
+            BYTE b[4] = {0, 0, 0, 0};
+            if (!ParseIpv4Text(r.*a.text, b)) std::fill(std::begin(b), std::end(b), BYTE(0));
+            Ctrl<CIpAddressEdit>(a.ctrlId)->SetAddress(std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                                                       std::uint32_t(b[2]) << 8 | b[3]);
+        }
+    };
+    const auto enableAddresses = [this](const AddressRows& rows, bool on) {
+        for (const AddressRow& a : rows) Ctrl<CIpAddressEdit>(a.ctrlId)->setEnabled(on);
+    };
+    showAddresses(kLanAddresses);
+    Ctrl<QRadioButton>(r.DhcpOff ? IDC_LAN_STATIC : IDC_LAN_DHCP)->setChecked(true);
+    enableAddresses(kLanAddresses, r.DhcpOff != 0);
+
+    showAddresses(kWifiAddresses);
+    for (int id : {IDC_WIFI_DHCP, IDC_WIFI_STATIC}) Ctrl<QRadioButton>(id)->setEnabled(m_caps.wifi);
+    const bool wifiStatic = m_caps.wifi && r.WifiDhcpOff;
+    Ctrl<QRadioButton>(wifiStatic ? IDC_WIFI_STATIC : IDC_WIFI_DHCP)->setChecked(true);
+    enableAddresses(kWifiAddresses, wifiStatic);
+
+    auto* lte = Ctrl<QCheckBox>(IDC_LTE);
+    lte->setChecked(m_caps.lte && r.LteEnable);
+    lte->setEnabled(m_caps.lte);
+
+    Ctrl<QLineEdit>(IDC_SSID)->setText(Q(r.WifiSsid));
+    Ctrl<QLineEdit>(IDC_PASSWORD)->setText(Q(r.WifiPasswd));
+    SelectComboByData(Ctrl<QComboBox>(IDC_ENCRYPT), static_cast<DWORD>(r.WifiEncrypt));
+
+    Ctrl<QRadioButton>(r.WifiFreq ? IDC_BAND_5 : IDC_BAND_24)->setChecked(true);
+    FillChannels(r.WifiFreq != 0, r.WifiChnl);
+
+    auto* wifiBox = Ctrl<QCheckBox>(IDC_WIFI_ENABLE);
+    wifiBox->setChecked(m_caps.wifi && r.WifiEnable);
+    wifiBox->setEnabled(m_caps.wifi);
+    Ctrl<QRadioButton>(r.WifiMode == 1 ? IDC_AP : IDC_STATION)->setChecked(true);
+    OnWifiEnable();  // the record's WIFIEnable becomes the box's state
+
+    auto* ntp = Ctrl<QCheckBox>(IDC_NTP);
+    ntp->setChecked(m_caps.ntp && r.NtpEnable);
+    ntp->setEnabled(m_caps.ntp);
+    Ctrl<QLineEdit>(IDC_NTP_SERVER)->setText(Q(r.NtpServer));
+    Ctrl<QLineEdit>(IDC_NTP_SERVER)->setEnabled(ntp->isChecked());
+
+    SetIfaceEntry(kIfaceLte, r.LteEnable != 0);
+    SetIfaceEntry(kIfaceWifi, r.WifiEnable != 0);
+    auto* iface = Ctrl<QComboBox>(IDC_IFACE);
+    if (iface->findData(static_cast<uint>(r.Iface)) < 0) iface->setCurrentIndex(0);
+    else SelectComboByData(iface, static_cast<DWORD>(r.Iface));
+}
+
+void CDialogNetDeviceNetConfig::OnWifiEnable() {
+    const bool on = Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked();
+    for (int id : {IDC_AP, IDC_STATION, IDC_SSID, IDC_PASSWORD, IDC_ENCRYPT, IDC_CHANNEL, IDC_BAND_24, IDC_SHOW})
+        GetDlgItem(id)->setEnabled(on);
+    GetDlgItem(IDC_BAND_5)->setEnabled(on && m_caps.band5g);
+    m_info.WifiEnable = on ? 1 : 0;
+    if (on) {
+        const bool ap = m_info.WifiMode == 1;
+        GetDlgItem(IDC_CHANNEL)->setEnabled(ap);
+        GetDlgItem(IDC_BAND_24)->setEnabled(ap);
+        GetDlgItem(IDC_BAND_5)->setEnabled(ap && m_caps.band5g);
+    }
+    SetIfaceEntry(kIfaceWifi, on);
+    ApplyEncryptRule();
+}
+
+void CDialogNetDeviceNetConfig::ApplyEncryptRule() {
+    const bool encrypted = GetComboSelData(Ctrl<QComboBox>(IDC_ENCRYPT)) == 1;
+    Ctrl<QLineEdit>(IDC_PASSWORD)->setReadOnly(!(encrypted && Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked()));
+}
+
+void CDialogNetDeviceNetConfig::OnMode(bool ap) {
+    m_info.WifiMode = ap ? 1 : 0;
+    if (!Ctrl<QRadioButton>(ap ? IDC_AP : IDC_STATION)->isChecked()) return;
+    GetDlgItem(IDC_CHANNEL)->setEnabled(ap);
+    GetDlgItem(IDC_BAND_24)->setEnabled(ap);
+    GetDlgItem(IDC_BAND_5)->setEnabled(ap && m_caps.band5g);
+}
+
+void CDialogNetDeviceNetConfig::FillChannels(bool band5g, std::optional<int> select) {
+    auto* combo = Ctrl<QComboBox>(IDC_CHANNEL);
+    combo->clear();
+    for (int channel : WifiChannels(band5g)) AddComboItem(combo, static_cast<DWORD>(channel), QString::number(channel));
+    combo->setCurrentIndex(0);
+    if (select && combo->findData(static_cast<uint>(*select)) >= 0) SelectComboByData(combo, static_cast<DWORD>(*select));
+}
+
+void CDialogNetDeviceNetConfig::SetIfaceEntry(DWORD value, bool present) {
+    auto* combo = Ctrl<QComboBox>(IDC_IFACE);
+    const int at = combo->findData(static_cast<uint>(value));
+    if (present && at < 0) {
+        AddComboItem(combo, value, Q(LoadLangString(IfaceStringId(value))));
+        SelectComboByData(combo, value);
+    } else if (!present && at >= 0) {
+        const bool selected = combo->currentIndex() == at;
+        combo->removeItem(at);
+        if (selected) combo->setCurrentIndex(0);
+    }
+}
+
+void CDialogNetDeviceNetConfig::OnAddressMode(bool wifi, bool fixed) {
+    for (const AddressRow& a : wifi ? kWifiAddresses : kLanAddresses) Ctrl<CIpAddressEdit>(a.ctrlId)->setEnabled(fixed);
+    (wifi ? m_info.WifiDhcpOff : m_info.DhcpOff) = fixed ? 1 : 0;
+}
+
+void CDialogNetDeviceNetConfig::ReadControls() {
+    NetInfoRecord& r = m_info;
+    const auto checked = [this](int id) { return Ctrl<QAbstractButton>(id)->isChecked() ? 1 : 0; };
+    const auto comboData = [this](int id) { return static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(id))); };
+    for (const AddressRows* rows : {&kLanAddresses, &kWifiAddresses})
+        for (const AddressRow& a : *rows) r.*a.text = Ctrl<CIpAddressEdit>(a.ctrlId)->Text().toStdWString();
+    r.DhcpOff = 1 - checked(IDC_LAN_DHCP);
+    r.WifiDhcpOff = 1 - checked(IDC_WIFI_DHCP);
+    r.WifiSsid = TrimSsid(Ctrl<QLineEdit>(IDC_SSID)->text().toStdWString());
+    r.WifiPasswd = Ctrl<QLineEdit>(IDC_PASSWORD)->text().toStdWString();
+    r.WifiEncrypt = comboData(IDC_ENCRYPT);
+    r.WifiChnl = comboData(IDC_CHANNEL);
+    r.WifiMode = checked(IDC_AP);
+    r.WifiFreq = 1 - checked(IDC_BAND_24);
+    r.WifiEnable = checked(IDC_WIFI_ENABLE);
+    r.LteEnable = checked(IDC_LTE);
+    r.NtpEnable = checked(IDC_NTP);
+    r.NtpServer = Ctrl<QLineEdit>(IDC_NTP_SERVER)->text().toStdWString();
+    r.Iface = comboData(IDC_IFACE);
+}
+
+void CDialogNetDeviceNetConfig::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Every control, as the close button stores them.
+        ReadControls();
+        done(IDOK);
+        return;
+    }
+    CBaseDlg::keyPressEvent(event);
+}
+
+void CDialogNetDeviceNetConfig::reject() {
+    ReadControls();
+    done(IDCANCEL);
+}
+
+void CDialogNetDeviceNetConfig::OnWrite() {
+    ReadControls();
+    if (const NetInfoCheck check = CheckNetInfo(m_info); check.id) {
+        ShowNoticeMessage(this, check.message);
+        return;
+    }
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        // A cancelled prompt says nothing; a refused password says so.
+        if (failed) ShowNoticeMessage(this, message);
+        return;
+    }
+    ShowNoticeMessageById(this, GetDeviceMgr()->SetNetInfo(&m_info) ? IDS_WRITE_OK : IDS_WRITE_FAILED);
+}
+
+void CDialogNetDeviceNetConfig::OnRead() {
+    NetInfoRecord read;
+    if (!GetDeviceMgr()->GetNetInfo(&read)) {
+        ShowNoticeMessageById(this, IDS_READ_FAILED);
+        return;
+    }
+    m_info = read;
+    LoadRecord();
+}
