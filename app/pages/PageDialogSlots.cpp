@@ -1,0 +1,6 @@
+#include "app/pages/PageDialogSlots.h"
+
+CPageDialogs& GetPageDialogs() {
+    static CPageDialogs slots;
+    return slots;
+}

@@ -1,0 +1,357 @@
+#include "app/pages/channel/DialogCANFDSettings.h"
+
+#include "app/EventBus.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/channel/CANFDCanSettingsIds.h"
+#include "app/pages/channel/DialogCANFDPeriodSend.h"
+#include "app/pages/logic/CanFdChannelRules.h"
+#include "app/pages/logic/ClassicChannelRules.h"
+#include "platform/ProgramDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
+
+constexpr ComboItem kRetransmit[] = {{0, IDS_FDCH_RETRY_NONE}, {1, IDS_FDCH_RETRY_UNTIL}};
+
+void FillPresets(QComboBox* combo, std::span<const CanFdBaudPreset> table, int select) {
+    combo->clear();
+    for (const CanFdBaudPreset& p : table) AddComboItem(combo, static_cast<DWORD>(p.value), QString::fromWCharArray(p.text));
+    SelectComboByData(combo, static_cast<DWORD>(select));
+}
+
+const CANFDBitTiming* SelectedTiming(QComboBox* combo, std::span<const CanFdBaudPreset> table) {
+    const CanFdBaudPreset* p = FindCanFdPresetByValue(table, static_cast<int>(GetComboSelData(combo)));
+    return p ? &p->timing : nullptr;
+}
+
+}  // namespace
+
+CDialogCANFDSettings::CDialogCANFDSettings(int channel, CCtrlHost& textHost, QWidget* parent)
+    : QWidget(parent), CCtrlHost(this, IDD_CANFD_CHANNEL), m_channel(channel), m_texts(textHost) {
+    auto* layout = new QVBoxLayout(this);
+    auto* controller = AddCtrl<QGroupBox>(IDC_FDCH_CTRL_GROUP);
+    BuildController(controller);
+    layout->addWidget(controller);
+    auto* psend = AddCtrl<QGroupBox>(IDC_FDCH_PSEND_GROUP);
+    auto* send = AddCtrl<QGroupBox>(IDC_FDCH_SEND_GROUP);
+    auto* load = AddCtrl<QGroupBox>(IDC_FDCH_LOAD_GROUP);
+    BuildSend(psend, send, load);
+    auto* row = new QHBoxLayout;
+    row->addWidget(psend);
+    row->addWidget(load, 1);
+    layout->addLayout(row);
+    layout->addWidget(send);
+    layout->addStretch(1);
+
+    const std::pair<int, UINT> texts[] = {
+        {IDC_FDCH_TERM, 354},          {IDC_FDCH_CUSTOM, 688},        {IDC_FDCH_ENABLE, 686},
+        {IDC_FDCH_CALC, 356},          {IDC_FDCH_CTRL_GROUP, 966},    {IDC_FDCH_TYPE_LABEL, 967},
+        {IDC_FDCH_NOMINAL_LABEL, 968}, {IDC_FDCH_DATA_LABEL, 969},    {IDC_FDCH_PASTE, 970},
+        {IDC_FDCH_CUSTOM_NOTE, 971},   {IDC_FDCH_PSEND_GROUP, 972},   {IDC_FDCH_PSEND_ENABLE, 973},
+        {IDC_FDCH_PSEND_EDIT, 974},    {IDC_FDCH_SEND_GROUP, 975},    {IDC_FDCH_INTERVAL_LABEL, 976},
+        {IDC_FDCH_INTERVAL_UNIT, 977}, {IDC_FDCH_BUFFER_LABEL, 978},  {IDC_FDCH_POLICY_LABEL, 979},
+        {IDC_FDCH_LOAD_GROUP, 980},    {IDC_FDCH_LOAD_ENABLE, 981},   {IDC_FDCH_LOAD_PERIOD_LABEL, 982},
+        {IDC_FDCH_LOAD_PERIOD_UNIT, 983},
+    };
+    for (const auto& [id, text] : texts) m_texts.BindText(Ctrl<QWidget>(id), text);
+    for (int id : {IDC_FDCH_MODE_LABEL, IDC_FDCH_RETRY_LABEL, IDC_FDCH_TIMEOUT_LABEL, IDC_FDCH_TIMEOUT_UNIT})
+        m_texts.BindText(Ctrl<QWidget>(id), ResTextId(IDD_CANFD_CHANNEL, id));
+    m_texts.BindCombo(Ctrl<QComboBox>(IDC_FDCH_MODE), CanWorkModeTable(), 0);
+    m_texts.BindCombo(Ctrl<QComboBox>(IDC_FDCH_POLICY), CanFdQueuePolicies(), 0);
+    m_texts.BindCombo(Ctrl<QComboBox>(IDC_FDCH_RETRY), kRetransmit, 0);
+    for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    FillLists();
+    // The buffer and its policy are shown, never edited.
+    for (int id : {IDC_FDCH_BUFFER, IDC_FDCH_BUFFER_LABEL, IDC_FDCH_BUFFER_HINT, IDC_FDCH_POLICY, IDC_FDCH_POLICY_LABEL})
+        Ctrl<QWidget>(id)->setEnabled(false);
+}
+
+void CDialogCANFDSettings::BuildController(QWidget* group) {
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(AddCtrl<QCheckBox>(IDC_FDCH_ENABLE, group), 0, 0);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FDCH_MODE_LABEL, group), 0, 1);
+    grid->addWidget(AddCtrl<QComboBox>(IDC_FDCH_MODE, group), 0, 2);
+    grid->addWidget(AddCtrl<QCheckBox>(IDC_FDCH_TERM, group), 0, 3, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FDCH_TYPE_LABEL, group), 1, 0);
+    grid->addWidget(AddCtrl<QComboBox>(IDC_FDCH_TYPE, group), 1, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FDCH_NOMINAL_LABEL, group), 2, 0);
+    grid->addWidget(AddCtrl<QComboBox>(IDC_FDCH_NOMINAL, group), 2, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FDCH_DATA_LABEL, group), 2, 3);
+    grid->addWidget(AddCtrl<QComboBox>(IDC_FDCH_DATA, group), 2, 4);
+    grid->addWidget(AddCtrl<QCheckBox>(IDC_FDCH_CUSTOM, group), 3, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_FDCH_TIMING, group), 3, 1, 1, 5);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddCtrl<QPushButton>(IDC_FDCH_CALC, group));
+    buttons->addWidget(AddCtrl<QPushButton>(IDC_FDCH_PASTE, group));
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 1, 1, 5);
+    auto* ratio = AddCtrl<QLabel>(IDC_FDCH_RATIO, group);
+    QPalette red = ratio->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    ratio->setPalette(red);
+    grid->addWidget(ratio, 5, 0, 1, 6);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FDCH_CUSTOM_NOTE, group), 6, 0, 1, 6);
+    grid->setColumnStretch(5, 1);
+
+    connect(Ctrl<QCheckBox>(IDC_FDCH_ENABLE), &QCheckBox::clicked, this, [this] { EnableRule(); });
+    connect(Ctrl<QCheckBox>(IDC_FDCH_CUSTOM), &QCheckBox::clicked, this, [this] { CustomRule(); });
+    for (int id : {IDC_FDCH_NOMINAL, IDC_FDCH_DATA})
+        connect(Ctrl<QComboBox>(id), qOverload<int>(&QComboBox::activated), this, [this] {
+            ShowPresetText();
+            RatioCheck();
+        });
+    connect(Ctrl<QComboBox>(IDC_FDCH_TYPE), qOverload<int>(&QComboBox::activated), this, [this] {
+        if (HasOnlyIsoController(Type())) return;
+        BaudControlRule();
+        RatioCheck();
+    });
+    connect(Ctrl<QPushButton>(IDC_FDCH_PASTE), &QPushButton::clicked, this, [this] { OnPaste(); });
+    connect(Ctrl<QPushButton>(IDC_FDCH_CALC), &QPushButton::clicked, this, [this] { OnCalculator(); });
+}
+
+void CDialogCANFDSettings::BuildSend(QWidget* psend, QWidget* send, QWidget* load) {
+    auto* psendLayout = new QHBoxLayout(psend);
+    psendLayout->addWidget(AddCtrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE, psend));
+    psendLayout->addWidget(AddCtrl<QPushButton>(IDC_FDCH_PSEND_EDIT, psend));
+    psendLayout->addStretch(1);
+
+    auto* grid = new QGridLayout(send);
+    const struct {
+        int label, field, unit;
+        const NumberRule* rule;  // null: a list
+    } rows[] = {
+        {IDC_FDCH_INTERVAL_LABEL, IDC_FDCH_INTERVAL, IDC_FDCH_INTERVAL_UNIT, &kSendIntervalRule},
+        {IDC_FDCH_BUFFER_LABEL, IDC_FDCH_BUFFER, IDC_FDCH_BUFFER_HINT, &kSendBufferRule},
+        {IDC_FDCH_POLICY_LABEL, IDC_FDCH_POLICY, 0, nullptr},
+        {IDC_FDCH_RETRY_LABEL, IDC_FDCH_RETRY, 0, nullptr},
+        {IDC_FDCH_TIMEOUT_LABEL, IDC_FDCH_TIMEOUT, IDC_FDCH_TIMEOUT_UNIT, &kTxTimeoutRule},
+    };
+    int r = 0;
+    for (const auto& row : rows) {
+        grid->addWidget(AddCtrl<QLabel>(row.label, send), r, 0);
+        if (row.rule) {
+            auto* edit = AddCtrl<CRangeNumber>(row.field, send);
+            edit->SetRule(*row.rule);
+            grid->addWidget(edit, r, 1);
+        } else {
+            grid->addWidget(AddCtrl<QComboBox>(row.field, send), r, 1);
+        }
+        if (row.unit) grid->addWidget(AddCtrl<QLabel>(row.unit, send), r, 2);
+        ++r;
+    }
+    grid->setColumnStretch(2, 1);
+
+    auto* loadLayout = new QGridLayout(load);
+    loadLayout->addWidget(AddCtrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE, load), 0, 0, 1, 3);
+    loadLayout->addWidget(AddCtrl<QLabel>(IDC_FDCH_LOAD_PERIOD_LABEL, load), 1, 0);
+    auto* period = AddCtrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD, load);
+    period->SetRule(kBusLoadPeriodRule);
+    loadLayout->addWidget(period, 1, 1);
+    loadLayout->addWidget(AddCtrl<QLabel>(IDC_FDCH_LOAD_PERIOD_UNIT, load), 1, 2);
+
+    connect(Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE), &QCheckBox::clicked, this,
+            [this](bool on) { Ctrl<QWidget>(IDC_FDCH_PSEND_EDIT)->setEnabled(on); });
+    connect(Ctrl<QPushButton>(IDC_FDCH_PSEND_EDIT), &QPushButton::clicked, this, [this] { OnPeriodSend(); });
+    connect(Ctrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE), &QCheckBox::clicked, this,
+            [this](bool on) { Ctrl<QWidget>(IDC_FDCH_LOAD_PERIOD)->setEnabled(on); });
+    connect(Ctrl<QLineEdit>(IDC_FDCH_BUFFER), &QLineEdit::textChanged, this, [this] { ShowBufferHint(); });
+}
+
+int CDialogCANFDSettings::Type() const { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
+
+bool CDialogCANFDSettings::IsFd() const {
+    return IsCanFdChannel(Type(), static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_TYPE))));
+}
+
+void CDialogCANFDSettings::FillLists() {
+    const int type = Type();
+    const bool busLoad = !IsCanFdUsbModel(type);
+    for (int id : {IDC_FDCH_LOAD_GROUP, IDC_FDCH_LOAD_ENABLE, IDC_FDCH_LOAD_PERIOD_LABEL, IDC_FDCH_LOAD_PERIOD,
+                   IDC_FDCH_LOAD_PERIOD_UNIT})
+        Ctrl<QWidget>(id)->setVisible(busLoad);
+    FillPresets(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type), kCanFdDefaultNominal);
+    FillPresets(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type), kCanFdDefaultData);
+    Ctrl<QComboBox>(IDC_FDCH_MODE)->setCurrentIndex(0);
+    auto* types = Ctrl<QComboBox>(IDC_FDCH_TYPE);
+    types->clear();
+    for (const FixedTextItem& t : CanFdControllerTypes(type)) AddComboItem(types, t.value, QString::fromWCharArray(t.text));
+    SelectComboByData(types, 1);  // "CANFD ISO" where the list has more
+    Ctrl<QComboBox>(IDC_FDCH_POLICY)->setCurrentIndex(0);
+    Ctrl<QComboBox>(IDC_FDCH_RETRY)->setCurrentIndex(0);
+}
+
+void CDialogCANFDSettings::LoadChannel() {
+    FillLists();
+    const int type = Type();
+    const auto ch = static_cast<unsigned>(m_channel);
+    IDeviceCfg* cfg = Cfg();
+    cfg->GetCanChn(ch, &m_cfg);
+    cfg->GetCanPSend(ch, &m_cfg.PSend);
+    cfg->GetCanSndCfg(ch, &m_cfg.SndCfg);
+    cfg->GetCanBusRatio(ch, &m_cfg.BusRatio);
+    cfg->GetCanTxCfg(ch, &m_cfg.TxOptions);
+
+    Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->setChecked(m_cfg.Enable != 0);
+    EnableRule();
+    Ctrl<QCheckBox>(IDC_FDCH_TERM)->setChecked(m_cfg.UseRes != 0);
+    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_MODE), static_cast<DWORD>(m_cfg.Mode));
+    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_TYPE), static_cast<DWORD>(CanFdShownType(type, m_cfg.Type)));
+
+    const auto nominals = CanFdNominalPresets(type);
+    const auto datas = CanFdDataPresets(type);
+    const int nominal = FindCanFdPreset(nominals, m_cfg.NominalBaud);
+    const int data = FindCanFdPreset(datas, m_cfg.DataBaud);
+    const bool presets = nominal >= 0 && data >= 0;
+    Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->setChecked(!presets);
+    if (presets) {
+        Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->setCurrentIndex(nominal);
+        Ctrl<QComboBox>(IDC_FDCH_DATA)->setCurrentIndex(data);
+    }
+    Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(
+        QString::fromStdWString(CanFdTimingText(m_cfg.NominalBaud, m_cfg.DataBaud, CanFdTextClockHz(type, m_cfg.Clk))));
+    CustomRule();
+    RatioCheck();
+
+    Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE)->setChecked(m_cfg.PSend.Enable != 0);
+    Ctrl<QWidget>(IDC_FDCH_PSEND_EDIT)->setEnabled(m_cfg.PSend.Enable != 0);
+    Ctrl<CRangeNumber>(IDC_FDCH_INTERVAL)->SetValue(m_cfg.SndCfg.Interval);
+    Ctrl<CRangeNumber>(IDC_FDCH_BUFFER)->SetValue(m_cfg.SndCfg.BufSize);
+    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_POLICY), static_cast<DWORD>(m_cfg.SndCfg.BufMode));
+    if (!IsCanFdUsbModel(type)) {
+        Ctrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE)->setChecked(m_cfg.BusRatio.Enable != 0);
+        Ctrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD)->SetValue(m_cfg.BusRatio.Period);
+        Ctrl<QWidget>(IDC_FDCH_LOAD_PERIOD)->setEnabled(m_cfg.BusRatio.Enable != 0);
+    }
+    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_RETRY), static_cast<DWORD>(m_cfg.TxOptions.TxAttempts));
+    Ctrl<CRangeNumber>(IDC_FDCH_TIMEOUT)->SetValue(m_cfg.TxOptions.TxTimeout);
+    ShowBufferHint();
+}
+
+void CDialogCANFDSettings::EnableRule() {
+    const bool on = Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->isChecked();
+    for (int id : {IDC_FDCH_MODE, IDC_FDCH_TERM, IDC_FDCH_TYPE, IDC_FDCH_CUSTOM}) Ctrl<QWidget>(id)->setEnabled(on);
+    BaudControlRule();
+    CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_CAN, m_channel), on ? 1 : 0);
+}
+
+void CDialogCANFDSettings::BaudControlRule() {
+    const bool on = Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->isChecked();
+    const bool custom = Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked();
+    for (int id : {IDC_FDCH_TIMING, IDC_FDCH_CALC, IDC_FDCH_PASTE}) Ctrl<QWidget>(id)->setEnabled(on && custom);
+    Ctrl<QWidget>(IDC_FDCH_NOMINAL)->setEnabled(on && !custom);
+    Ctrl<QWidget>(IDC_FDCH_DATA)->setEnabled(on && !custom && IsFd());
+}
+
+void CDialogCANFDSettings::CustomRule() {
+    BaudControlRule();
+    if (Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked()) {
+        Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(QString::fromStdWString(
+            CanFdTimingText(m_cfg.NominalBaud, m_cfg.DataBaud, CanFdTextClockHz(Type(), m_cfg.Clk))));
+        return;
+    }
+    ShowPresetText();
+    RatioCheck();
+}
+
+void CDialogCANFDSettings::ShowPresetText() {
+    const int type = Type();
+    const CANFDBitTiming* nominal = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type));
+    const CANFDBitTiming* data = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type));
+    if (!nominal || !data) return;
+    Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(
+        QString::fromStdWString(CanFdTimingText(*nominal, *data, CanFdTextClockHz(type, m_cfg.Clk))));
+}
+
+void CDialogCANFDSettings::RatioCheck() {
+    const bool warn = CanFdRatioWarning(IsFd(), static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_NOMINAL))),
+                                        static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_DATA))));
+    Ctrl<QLabel>(IDC_FDCH_RATIO)->setText(warn ? QString::fromStdWString(LoadLangString(IDS_FDCH_RATIO_WARNING)) : QString());
+}
+
+bool CDialogCANFDSettings::ReadCustomText(CANFDBitTiming* nominal, CANFDBitTiming* data) const {
+    return ParseCanFdTimingText(Ctrl<QLineEdit>(IDC_FDCH_TIMING)->text().toStdWString(), nominal, data);
+}
+
+void CDialogCANFDSettings::OnPaste() {
+    auto* edit = Ctrl<QLineEdit>(IDC_FDCH_TIMING);
+    edit->clear();
+    // What the calculator copies is one line; a trailing line break is not part of it.
+    edit->setText(QString::fromStdWString(GetClipboard().Text()).trimmed());
+    if (!ReadCustomText(&m_cfg.NominalBaud, &m_cfg.DataBaud)) return;
+    const int type = Type();
+    const int nominal = FindCanFdPreset(CanFdNominalPresets(type), m_cfg.NominalBaud);
+    const int data = FindCanFdPreset(CanFdDataPresets(type), m_cfg.DataBaud);
+    if (nominal >= 0) Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->setCurrentIndex(nominal);
+    if (data >= 0) Ctrl<QComboBox>(IDC_FDCH_DATA)->setCurrentIndex(data);
+}
+
+void CDialogCANFDSettings::OnCalculator() {
+    // The calculator lives in its own folder beside the program and is started there, without a shell.
+    const std::wstring folder = QString::fromStdString(plat::GetProgramDir() + "bittimer").toStdWString();
+    if (!GetProgramStarter().StartDetached(folder + L"/bittimer", {kBitTimerArgument}, folder))
+        ShowNoticeMessageById(this, IDS_FDCH_NO_CALCULATOR);
+}
+
+void CDialogCANFDSettings::OnPeriodSend() {
+    CDialogCANFDPeriodSend dlg(m_cfg.PSend, this);
+    if (dlg.DoModal() == IDOK) m_cfg.PSend.Table = dlg.Table();
+}
+
+void CDialogCANFDSettings::ShowBufferHint() {
+    const int value = static_cast<int>(Ctrl<CRangeNumber>(IDC_FDCH_BUFFER)->Rule().Read(Ctrl<QLineEdit>(IDC_FDCH_BUFFER)->text()));
+    Ctrl<QLabel>(IDC_FDCH_BUFFER_HINT)->setText(QString::fromStdWString(SendBufferHint(value)));
+}
+
+void CDialogCANFDSettings::SaveChannel() {
+    const int type = Type();
+    const auto ch = static_cast<unsigned>(m_channel);
+    for (int id : {IDC_FDCH_INTERVAL, IDC_FDCH_BUFFER, IDC_FDCH_LOAD_PERIOD, IDC_FDCH_TIMEOUT})
+        Ctrl<CRangeNumber>(id)->OnEnKillFocus();
+    m_cfg.Enable = Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->isChecked() ? 1 : 0;
+    m_cfg.UseRes = Ctrl<QCheckBox>(IDC_FDCH_TERM)->isChecked() ? 1 : 0;
+    m_cfg.Mode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_MODE)));
+    m_cfg.Type = CanFdStoredType(type, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_TYPE))));
+    if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type)))
+        m_cfg.NominalBaud = *t;
+    if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type)))
+        m_cfg.DataBaud = *t;
+    if (Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked()) ReadCustomText(&m_cfg.NominalBaud, &m_cfg.DataBaud);
+    IDeviceCfg* cfg = Cfg();
+    cfg->SetCanChn(ch, &m_cfg);
+    m_cfg.PSend.Enable = Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE)->isChecked() ? 1 : 0;
+    cfg->SetCanPSend(ch, &m_cfg.PSend);
+    m_cfg.SndCfg.Interval = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_INTERVAL)->Value());
+    m_cfg.SndCfg.BufSize = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_BUFFER)->Value());
+    m_cfg.SndCfg.BufMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_POLICY)));
+    cfg->SetCanSndCfg(ch, &m_cfg.SndCfg);
+    if (!IsCanFdUsbModel(type)) {
+        m_cfg.BusRatio.Enable = Ctrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE)->isChecked() ? 1 : 0;
+        m_cfg.BusRatio.Period = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD)->Value());
+        cfg->SetCanBusRatio(ch, &m_cfg.BusRatio);
+    }
+    m_cfg.TxOptions.TxAttempts = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_RETRY)));
+    m_cfg.TxOptions.TxTimeout = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_TIMEOUT)->Value());
+    cfg->SetCanTxCfg(ch, &m_cfg.TxOptions);
+}
+
+void CDialogCANFDSettings::UpdateLanguage() {
+    ShowBufferHint();
+    RatioCheck();
+}

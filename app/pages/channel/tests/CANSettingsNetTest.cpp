@@ -1,0 +1,148 @@
+// Page 30: the channel tabs of the network loggers, their presets, custom
+// timings and events, and the device-wide options with the record-file name.
+#include "app/EventBus.h"
+#include "app/GenGlobal.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/TabHost.h"
+#include "app/pages/channel/CANSettingsNet.h"
+#include "app/pages/channel/CANSettingsNetIds.h"
+#include "app/pages/channel/DialogBitTimer.h"
+#include "app/pages/channel/DialogBitTimerIds.h"
+#include "app/pages/channel/DialogCANSettingsNet.h"
+#include "app/pages/logic/ClassicChannelRules.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+constexpr int kTwoChannels = 10;
+constexpr int kFourChannels = 8;
+
+std::string Value(const std::string& doc, const std::string& key) {
+    const auto flat = testkit::FlattenDocument(doc);
+    const auto it = flat.find(key);
+    return it == flat.end() ? std::string("<none>") : it->second;
+}
+
+template <class T>
+T* In(CDialogCANSettingsNet* channel, int id) {
+    return channel->Ctrl<T>(id);
+}
+
+TEST(CANSettingsNet, PresetsAndCustomTimingsAt8MHz) {
+    testkit::PageHarness h(kTwoChannels);
+    auto& page = h.OpenAs<CCANSettingsNet>(IDD_CAN_NET_PAGE);
+    const CanBitTiming net500 = FindBaudPresetByValue(NetBaudPresetTable(), 8)->timing;
+    const CanBitTiming usb500 = FindBaudPresetByValue(CanBaudPresetTable(), 7)->timing;
+    h.Cfg().SetCanTiming(0, &net500);
+    h.Cfg().SetCanTiming(1, &usb500);
+    h.Load();
+    CDialogCANSettingsNet* can0 = page.Channel(0);
+    CDialogCANSettingsNet* can1 = page.Channel(1);
+    EXPECT_FALSE(In<QCheckBox>(can0, IDC_NETCH_CUSTOM)->isChecked());
+    EXPECT_EQ(In<QComboBox>(can0, IDC_NETCH_RATE)->currentText(), "500 kbps");
+    EXPECT_TRUE(In<QCheckBox>(can1, IDC_NETCH_CUSTOM)->isChecked());
+    EXPECT_EQ(In<QLineEdit>(can1, IDC_NETCH_TIMING)->text(), "166666 bps 75.0%");
+    EXPECT_TRUE(In<QWidget>(can1, IDC_NETCH_CALC)->isEnabled());
+    EXPECT_FALSE(In<QWidget>(can1, IDC_NETCH_RATE)->isEnabled());
+
+    // The calculator starts from the custom timing's rate at 8 MHz.
+    h.modal.hook = [](QDialog& d) {
+        auto& dlg = dynamic_cast<CDialogBitTimerTervixNet&>(d);
+        EXPECT_EQ(dlg.Ctrl<QSpinBox>(IDC_BT_DESIRED)->value(), 166666);
+        dlg.Ctrl<QSpinBox>(IDC_BT_DESIRED)->setValue(250000);
+        dlg.Ctrl<QPushButton>(IDC_BT_CALC)->click();
+        dlg.Ctrl<QPushButton>(IDC_BT_OK)->click();  // row 0
+        return dlg.result();
+    };
+    In<QPushButton>(can1, IDC_NETCH_CALC)->click();
+    EXPECT_EQ(ClassicBitRate(can1->CustomTiming(), kTervixNetClockHz), 250000);
+    EXPECT_EQ(In<QLineEdit>(can1, IDC_NETCH_TIMING)->text().left(10), "250000 bps");
+    h.Save();
+    CanBitTiming saved{};
+    h.Cfg().GetCanTiming(1, &saved);
+    EXPECT_TRUE(SameCanTiming(saved, can1->CustomTiming()));
+}
+
+TEST(CANSettingsNet, TabsFollowTheModelsChannelCount) {
+    testkit::PageHarness h(kTwoChannels);
+    auto& page = h.OpenAs<CCANSettingsNet>(IDD_CAN_NET_PAGE);
+    auto captions = [&] {
+        std::vector<QString> shown;
+        for (int i = 0; i < page.Tabs()->ShownCount(); ++i) shown.push_back(page.Tabs()->tabText(i));
+        return shown;
+    };
+    EXPECT_EQ(captions(), (std::vector<QString>{"CAN0", "CAN1"}));
+    CDeviceCfgMgr::GetInstance()->SetCurrent(kFourChannels);
+    h.Load();
+    EXPECT_EQ(captions(), (std::vector<QString>{"CAN0", "CAN1", "CAN2", "CAN3"}));
+    CDeviceCfgMgr::GetInstance()->SetCurrent(kTwoChannels);
+    h.Load();
+    EXPECT_EQ(page.Tabs()->ShownCount(), 2);
+}
+
+TEST(CANSettingsNet, SwitchingAChannelOffLeavesTheCalculatorAndIsPublished) {
+    struct Events : IEventListener {
+        void OnEvent(int topic, int a, int b) override { seen.emplace_back(topic, a, b); }
+        std::vector<std::tuple<int, int, int>> seen;
+    } events;
+    testkit::PageHarness h(kTwoChannels);
+    auto& page = h.OpenAs<CCANSettingsNet>(IDD_CAN_NET_PAGE);
+    CDialogCANSettingsNet* can1 = page.Channel(1);
+    In<QCheckBox>(can1, IDC_NETCH_CUSTOM)->click();
+    ASSERT_TRUE(In<QWidget>(can1, IDC_NETCH_CALC)->isEnabled());
+    CEventBus::GetInstance().Subscribe(EVT_SOURCE_ENABLE, &events);
+    In<QCheckBox>(can1, IDC_NETCH_ENABLE)->click();
+    CEventBus::GetInstance().Unsubscribe(EVT_SOURCE_ENABLE, &events);
+    for (int id : {IDC_NETCH_MODE, IDC_NETCH_RATE, IDC_NETCH_TERM, IDC_NETCH_CUSTOM, IDC_NETCH_TIMING})
+        EXPECT_FALSE(In<QWidget>(can1, id)->isEnabled()) << id;
+    EXPECT_TRUE(In<QWidget>(can1, IDC_NETCH_CALC)->isEnabled());
+    EXPECT_EQ(events.seen, (std::vector<std::tuple<int, int, int>>{{EVT_SOURCE_ENABLE, 1, 0}}));
+}
+
+TEST(CANSettingsNet, DeviceNameAndRecordFileName) {
+    testkit::PageHarness h(kTwoChannels);
+    h.Open(IDD_CAN_NET_PAGE);
+    EXPECT_EQ(h.Text(IDC_NET_NAME), "TERVIX-KW");
+    h.Ctrl<QLineEdit>(IDC_NET_NAME)->setText(QString(40, 'n'));
+    h.Tick(IDC_NET_FILE_SN, true);
+    h.Type(IDC_NET_FILE_TEXT, "Custom_$(DevSN)");
+    h.Tick(IDC_NET_BUZZER, true);
+    std::string saved = h.SavedDocument();
+    EXPECT_EQ(Value(saved, "GEN/DevName"), std::string(31, 'n'));
+    EXPECT_EQ(Value(saved, "GEN/RecCFnameKW"), "Custom_$(DevSN)");
+    EXPECT_EQ(Value(saved, "GEN/RecCFnameSN"), "1");
+    EXPECT_EQ(Value(saved, "GEN/RecCFnameCSN"), "0");
+    EXPECT_EQ(Value(saved, "GEN/Buzzer"), "1");
+
+    // A pasted line break would end the INI line: it is dropped at once.
+    h.Ctrl<QLineEdit>(IDC_NET_FILE_TEXT)->setText(QString::fromStdWString(L"a\r\nb_\u8bb0\u5f55"));
+    EXPECT_EQ(h.Text(IDC_NET_FILE_TEXT).toStdWString(), L"ab_\u8bb0\u5f55");
+    const std::string path = h.Folder() + "/page30.dtu";
+    ASSERT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
+    const std::string py = h.Folder() + "/read.py";
+    ASSERT_TRUE(testkit::WriteFile(py, "import configparser,sys\n"
+                                       "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                                       "c.optionxform=str\n"
+                                       "c.read_string(sys.stdin.read())\n"
+                                       "print(c['GEN']['RecCFnameKW'])\n"));
+    const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
+                                       testkit::SystemPython() + " " + testkit::ShellQuote(py));
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "ab_\xe8\xae\xb0\xe5\xbd\x95\n");
+
+    h.Tick(IDC_NET_FILE_NAME, true);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{LoadLangString(IDS_NET_NAME_FOLDER_NOTE)}));
+}
+
+}  // namespace
