@@ -24,6 +24,8 @@ struct TriggerIdRequest {
 struct CPageDialogs {
     // CDialogTriggerID run modally: true after OK, with request.condition edited.
     std::function<bool(QWidget* parent, TriggerIdRequest& request)> triggerId;
+    // CDialogCloudDeviceData run modally on the cloud device the cloud manager has open.
+    std::function<void(QWidget* parent)> cloudDeviceData;
 };
 
 // The process-wide slots.
