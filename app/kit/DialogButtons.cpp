@@ -1,18 +1,14 @@
 #include "app/kit/DialogButtons.h"
 
 #include "app/kit/BaseDlg.h"
+#include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 
 QHBoxLayout* AddOkCancelRow(CBaseDlg& dlg, std::function<void()> onOk) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (int id : {IDOK, IDCANCEL}) {
-        row->addWidget(dlg.AddCtrl<QPushButton>(id));
-        dlg.BindTemplateText(id);
-    }
+    QHBoxLayout* row = AddButtonRow(dlg, {}, {IDOK, IDCANCEL});
     auto* ok = dlg.Ctrl<QPushButton>(IDOK);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &dlg, std::move(onOk));

@@ -1,5 +1,7 @@
 #include "app/kit/ReportList.h"
 
+#include <QStyleOption>
+
 #include "app/GenGlobal.h"
 
 #include <QMouseEvent>
@@ -34,13 +36,22 @@ void CCheckHeader::paintSection(QPainter* painter, const QRect& rect, int logica
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    // The check box sits left of the title.
+    // The check box sits left of the title: the section is drawn, then its title
+    // beside the box, so the box never covers the first letters.
     const QRect box = IndicatorRect(rect);
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    section.rect = rect;
+    section.section = logicalIndex;
+    section.position = count() == 1 ? QStyleOptionHeader::OnlyOneSection : QStyleOptionHeader::Beginning;
+    section.text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    section.textAlignment = defaultAlignment();
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    QStyleOptionHeader label = section;
+    label.rect = rect.adjusted(box.right() - rect.left() + 4, 0, 0, 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     painter->restore();
-    painter->fillRect(QRect(rect.left() + 1, rect.top() + 1, box.width() + 6, rect.height() - 2),
-                      palette().button());
     QStyleOptionButton opt;
     opt.rect = box;
     opt.state = QStyle::State_Enabled | (m_checked ? QStyle::State_On : QStyle::State_Off);
