@@ -62,7 +62,9 @@ public:
     void Load();
     void Save();
 
-    // Controls by id; a missing control fails the test.
+    // Controls by id, found anywhere in the page; a missing control fails the
+    // test. Where tabs or child widgets repeat ids (one tab per channel), drive
+    // the child itself with DialogInput.h (TypeInto(tab, id, text), ...).
     template <class T>
     T* Ctrl(int ctrlId) const {
         return m_page->Ctrl<T>(ctrlId);
