@@ -14,7 +14,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb
   python3 python3-can python3-canmatrix python3-scipy python3-h5py python3-protobuf python3-crcmod
-  python3-gpxpy python3-paho-mqtt mosquitto openssl can-utils iproute2 tshark jq
+  python3-gpxpy python3-paho-mqtt mosquitto openssl can-utils iproute2 tshark jq zbar-tools
 )
 
 missing=()
