@@ -113,6 +113,17 @@ void CReportList::RetextColumns() {
 
 void CReportList::SetMinColumnWidth(int pixels) { m_header->setMinimumSectionSize(pixels); }
 
+void CReportList::KeepColumnsAtLeast(int percent) {
+    const bool first = m_floors.empty();
+    m_floors.clear();
+    for (const ReportColumn& c : m_columns) m_floors.push_back(c.width * percent / 100);
+    if (!first) return;
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        if (col >= 0 && col < static_cast<int>(m_floors.size()) && size < m_floors[static_cast<size_t>(col)])
+            m_header->resizeSection(col, m_floors[static_cast<size_t>(col)]);
+    });
+}
+
 void CReportList::SetCheckBoxes(bool on) { m_checkBoxes = on; }
 
 void CReportList::SetHeaderCheck(HeaderCheck mode) {

@@ -57,6 +57,8 @@ public:
     void SetColumns(std::span<const ReportColumn> columns);
     void RetextColumns();
     void SetMinColumnWidth(int pixels);
+    // A column cannot be made narrower than percent of the width SetColumns gave it.
+    void KeepColumnsAtLeast(int percent);
     void SetCheckBoxes(bool on);
     void SetHeaderCheck(HeaderCheck mode);
     bool HeaderChecked() const;
@@ -88,6 +90,7 @@ signals:
 private:
     void SyncHeaderWithRows();
     std::vector<ReportColumn> m_columns;
+    std::vector<int> m_floors;  // per column, pixels (KeepColumnsAtLeast)
     CCheckHeader* m_header;
     HeaderCheck m_headerMode = HeaderCheck::None;
     bool m_checkBoxes = false;

@@ -2,6 +2,8 @@
 
 #include <QTabBar>
 
+#include <algorithm>
+
 CTabHost::CTabHost(QWidget* parent) : QTabWidget(parent) {
     connect(this, &QTabWidget::currentChanged, this, [this](int to) {
         if (m_reverting) return;
@@ -24,6 +26,16 @@ int CTabHost::AddChild(QWidget* child, std::function<QString(int)> caption) {
     m_shown = count();
     if (m_current < 0) m_current = currentIndex();
     return index;
+}
+
+void CTabHost::RemoveLastChild() {
+    if (count() == 0) return;
+    QWidget* child = widget(count() - 1);
+    removeTab(count() - 1);
+    m_captions.resize(static_cast<size_t>(count()));
+    m_shown = std::min(m_shown, count());
+    m_current = currentIndex();
+    delete child;
 }
 
 void CTabHost::SetShownCount(int n) {

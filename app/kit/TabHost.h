@@ -22,6 +22,8 @@ public:
     }
     int ChildCount() const { return count(); }
 
+    // Removes the last tab and deletes its child.
+    void RemoveLastChild();
     // Shows tabs 0..n-1 and hides the others; the current tab moves into range.
     void SetShownCount(int n);
     int ShownCount() const { return m_shown; }

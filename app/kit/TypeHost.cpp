@@ -4,21 +4,31 @@
 #include "app/kit/CtrlUtility.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CTypeHost::CTypeHost(CCtrlHost& host, int comboId, int descId, QWidget* parent)
+CTypeHost::CTypeHost(CCtrlHost& host, int comboId, int descId, QWidget* parent, int comboLabelId, int descLabelId)
     : QWidget(parent), m_host(host), m_stack(new QStackedWidget(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QFormLayout;
+    rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->addLayout(rows);
+    auto addRow = [&](int labelId, QWidget* field) {
+        if (labelId) rows->addRow(host.AddCtrl<QLabel>(labelId, this), field);
+        else rows->addRow(field);
+    };
     m_combo = host.AddCtrl<QComboBox>(comboId, this);
-    layout->addWidget(m_combo);
+    addRow(comboLabelId, m_combo);
     if (descId) {
         m_desc = host.AddCtrl<QLabel>(descId, this);
         m_desc->setWordWrap(true);
-        layout->addWidget(m_desc);
+        addRow(descLabelId, m_desc);
     }
+    m_empty = new QWidget(m_stack);
+    m_stack->addWidget(m_empty);
     layout->addWidget(m_stack, 1);
     connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int) {
         const DWORD from = m_current;
@@ -31,7 +41,7 @@ void CTypeHost::AddType(DWORD value, UINT nameStringId, UINT descStringId, QWidg
     m_items.push_back({value, nameStringId});
     m_pages[value] = page;
     m_descIds[value] = descStringId;
-    m_stack->addWidget(page);
+    if (page) m_stack->addWidget(page);
 }
 
 void CTypeHost::Finish() {
@@ -52,16 +62,16 @@ QWidget* CTypeHost::Page(DWORD type) const {
 QWidget* CTypeHost::CurrentPage() const { return Page(m_current); }
 
 void CTypeHost::ShowType(DWORD type) {
-    if (!Page(type)) return;
+    if (!m_pages.count(type)) return;
     SelectComboByData(m_combo, type);
     Show(type);
 }
 
 void CTypeHost::Show(DWORD type) {
+    if (!m_pages.count(type)) return;
     QWidget* page = Page(type);
-    if (!page) return;
     m_current = type;
-    m_stack->setCurrentWidget(page);
+    m_stack->setCurrentWidget(page ? page : m_empty);
     if (m_desc) {
         auto it = m_descIds.find(type);
         m_desc->setText(it->second ? QString::fromStdWString(LoadLangString(it->second)) : QString());

@@ -22,10 +22,12 @@ class CTypeHost : public QWidget {
     Q_OBJECT
 public:
     // comboId, descId: the ids of the type combo and the description label
-    // (0: no description).
-    CTypeHost(CCtrlHost& host, int comboId, int descId, QWidget* parent);
+    // (0: no description). comboLabelId, descLabelId: labels in front of the
+    // combo and the description (0: none); the owner binds their texts.
+    CTypeHost(CCtrlHost& host, int comboId, int descId, QWidget* parent, int comboLabelId = 0, int descLabelId = 0);
 
-    // The rows in combo order: value, name string id, description string id, page.
+    // The rows in combo order: value, name string id, description string id,
+    // page (null: the type has no page; its area shows empty).
     void AddType(DWORD value, UINT nameStringId, UINT descStringId, QWidget* page);
     // Fills the combo once every type is added; selects the first type.
     void Finish();
@@ -51,6 +53,7 @@ private:
     QStackedWidget* m_stack;
     std::vector<ComboItem> m_items;
     std::map<DWORD, QWidget*> m_pages;  // ordered by type value
+    QWidget* m_empty = nullptr;          // shown for a type without a page
     std::map<DWORD, UINT> m_descIds;
     DWORD m_current = 0;
 };

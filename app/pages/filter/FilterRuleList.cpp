@@ -26,11 +26,7 @@ CReportList* CFilterRuleList::Build(CCtrlHost& host, QBoxLayout* layout, int lis
                                     {IDS_RULES_COL_CONDITION, conditionWidth}};
     list->SetColumns(columns);
     // A column cannot be made narrower than 90 % of its first width.
-    for (const ReportColumn& c : columns) m_minWidths.push_back(c.width * 9 / 10);
-    QObject::connect(list->header(), &QHeaderView::sectionResized, list, [this, list](int col, int, int size) {
-        if (col >= 0 && col < static_cast<int>(m_minWidths.size()) && size < m_minWidths[static_cast<size_t>(col)])
-            list->header()->resizeSection(col, m_minWidths[static_cast<size_t>(col)]);
-    });
+    list->KeepColumnsAtLeast(90);
     // Room for a condition of a few criteria beside the other columns.
     int width = 0;
     for (const ReportColumn& c : columns) width += c.width;

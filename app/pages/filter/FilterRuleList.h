@@ -37,7 +37,6 @@ public:
 private:
     CListEditor<CANFDFilterRule> m_editor;
     std::function<DialogInputs()> m_inputs;
-    std::vector<int> m_minWidths;
 };
 
 // The rule dialog on a rule; false when cancelled (the rule then stays as it was).

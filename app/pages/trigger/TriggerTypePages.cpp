@@ -1,0 +1,471 @@
+#include "app/pages/trigger/TriggerTypePages.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/kit/ComboTable.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/ReportList.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/pages/PageDialogSlots.h"
+#include "app/pages/channel/DialogCANFDSendItem.h"
+#include "app/pages/filter/DialogCANFDTiggerRuleIds.h"
+#include "app/pages/logic/FdSendRules.h"
+#include "app/pages/trigger/CANFDTriggerIds.h"
+#include "app/pages/trigger/DialogCANFDTriggerEventDBCSignal.h"
+#include "platform/NumText.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
+
+constexpr ComboItem kDiModes[] = {{0, 1126}, {1, 1127}, {2, 1128}};
+constexpr ComboItem kSdModes[] = {{0, 1132}, {1, 1133}};
+constexpr ComboItem kDoValues[] = {{0, 1134}, {1, 1135}};
+constexpr ComboItem kBuzzerModes[] = {{0, 1136}, {1, 1137}};
+constexpr ComboItem kRecordModes[] = {{0, 1138}, {1, 1139}};
+constexpr ComboItem kVinModes[] = {{0, 159}, {1, 160}};
+
+constexpr NumberRule kDwellRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxDwellTime), .keepZero = true};
+constexpr NumberRule kRadiusRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxRadius), .keepZero = true};
+constexpr NumberRule kTimingRule{.min = 1, .max = 86400000};
+
+// Channel combo "0", "1", ... (value = index).
+void FillChannelNumbers(QComboBox* combo, int count) {
+    combo->clear();
+    for (int i = 0; i < count; ++i) AddComboItem(combo, static_cast<DWORD>(i), QString::number(i));
+    combo->setCurrentIndex(count > 0 ? 0 : -1);
+}
+
+DWORD Selected(QComboBox* combo) {
+    const DWORD v = GetComboSelData(combo);
+    return v == static_cast<DWORD>(CB_ERR) ? 0 : v;
+}
+
+}  // namespace
+
+CReportList* BuildListWithButtons(CCtrlHost& host, QWidget* parent, int listId, std::span<const ReportColumn> columns) {
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = host.AddCtrl<CReportList>(listId, parent);
+    list->SetColumns(columns);
+    int width = 0;
+    for (const ReportColumn& c : columns) width += c.width;
+    list->setMinimumWidth(width + 24);
+    layout->addWidget(list, 1);
+    auto* buttons = new QHBoxLayout;
+    const std::pair<int, UINT> texts[] = {{IDC_LIST_ADD, 348}, {IDC_LIST_DELETE, 349}, {IDC_LIST_MODIFY, 405},
+                                          {IDC_LIST_UP, 0},    {IDC_LIST_DOWN, 0},     {IDC_LIST_CLEAR, 708}};
+    for (const auto& [id, text] : texts) {
+        auto* b = host.AddCtrl<QPushButton>(id, parent);
+        if (text) host.BindText(b, text);
+        else b->setText(id == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    host.BindRetext(list, [list] { list->RetextColumns(); });
+    return list;
+}
+
+namespace {
+
+ListEditorOptions ItemListOptions() {
+    ListEditorOptions o;
+    o.maxCount = kCanFdMaxTriggerItems;
+    o.maxMessageId = IDS_LIST_FULL;
+    o.firstNumber = 1;
+    return o;
+}
+
+}  // namespace
+
+CTriggerTypePage::CTriggerTypePage(int templateId, QWidget* parent)
+    : QWidget(parent), CCtrlHost(this, templateId) {
+    setObjectName(QString::number(templateId));
+}
+
+void SelectComboValueOrFirst(QComboBox* combo, DWORD value) {
+    const int index = combo->findData(static_cast<uint>(value));
+    combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
+}
+
+// Row texts -----------------------------------------------------------------------------------
+
+QStringList PeriodMsgRowTexts(const CANFDMsgTimeoutCfg& msg) {
+    const wchar_t* kind = (msg.MsgFlag & kFdMsgFd) ? L"CANFD" : L"CAN";
+    return {QString::number(msg.Chn),
+            Q(plat::WFormat(L"%ls %ls 0x%X", kind, GetFrameFormatText((msg.MsgFlag & kFdMsgExt) != 0).c_str(),
+                            msg.MsgID)),
+            Q(plat::WFormat(L"%d ms", static_cast<int>(msg.Period)))};
+}
+
+QStringList SignalCondRowTexts(const CANFDSignalCondition& cond) {
+    std::wstring range;
+    if (cond.Type == 1) {
+        range = plat::WFormat(L"%.3f <= Value <= %.3f", cond.MinValue, cond.MaxValue);
+    } else {
+        for (double v : cond.Value) range += plat::WFormat(L"%.3f ", v);
+    }
+    return {QString::number(cond.Chn),
+            Q(plat::WFormat(L"%ls 0x%X", GetFrameFormatText(cond.Ext != 0).c_str(), cond.MsgID)),
+            Q(AnsiToWide(cond.SignalName)), Q(LoadLangString(cond.IsOut == 0 ? IDS_RANGE_INSIDE : IDS_RANGE_OUTSIDE)),
+            Q(range)};
+}
+
+std::wstring SendMsgFlagsText(std::int32_t flags) {
+    const bool fd = (flags & kFdMsgFd) != 0;
+    std::wstring text = plat::WFormat(L"%ls ", fd ? L"CANFD" : L"CAN");
+    if (fd) text += LoadLangString((flags & kFdMsgBrs) ? 957 : 956) + L" ";
+    else text += LoadLangString((flags & kFdMsgRemote) ? 768 : 767) + L" ";
+    text += LoadLangString((flags & kFdMsgExt) ? 450 : 449) + L" ";
+    return text;
+}
+
+QStringList SendMsgRowTexts(const CANFDSendMsg& msg) {
+    return {QString::number(msg.Chn), Q(plat::WFormat(L"0x%X", msg.MsgID)), Q(SendMsgFlagsText(msg.MsgFlag))};
+}
+
+// DI ----------------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventDI::CDialogCANFDTriggerEventDI(QWidget* parent) : CTriggerTypePage(IDD_EVT_DI, parent) {
+    auto* form = new QFormLayout(this);
+    auto* channel = AddCtrl<QComboBox>(IDC_EVT_DI_CHANNEL);
+    auto* mode = AddCtrl<QComboBox>(IDC_EVT_DI_MODE);
+    form->addRow(AddCtrl<QLabel>(IDC_EVT_DI_CHANNEL_LABEL), channel);
+    form->addRow(AddCtrl<QLabel>(IDC_EVT_DI_MODE_LABEL), mode);
+    BindText(IDC_EVT_DI_CHANNEL_LABEL, 1268);
+    BindText(IDC_EVT_DI_MODE_LABEL, 1269);
+    FillChannelNumbers(channel, m_channelCount);
+    BindCombo(mode, kDiModes, 0);
+}
+
+int CDialogCANFDTriggerEventDI::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL), static_cast<DWORD>(record.DI));
+    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_MODE), static_cast<DWORD>(record.Mode));
+    return 1;
+}
+
+int CDialogCANFDTriggerEventDI::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record.DI = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL)));
+    record.Mode = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_EVT_DI_MODE)));
+    record.Type = 1;
+    return 1;
+}
+
+// CAN message --------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventCANMsg::CDialogCANFDTriggerEventCANMsg(int channelCount, QWidget* parent)
+    : CDialogCANFDTiggerRule(channelCount, parent) {
+    setWindowFlags(Qt::Widget);
+    ListModeEditable = 0;
+    LogicEditable = 0;
+    EnsureBuilt();
+    // A page of the event host: no logic choice and no buttons of its own to close.
+    for (int id : {IDC_RULESET_LOGIC_LABEL, IDC_RULESET_LOGIC, IDC_RULESET_OK, IDC_RULESET_CANCEL})
+        GetDlgItem(id)->hide();
+    SetButtonTexts();
+}
+
+int CDialogCANFDTriggerEventCANMsg::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    Set() = record.Rules;
+    SelectComboByData(Ctrl<QComboBox>(IDC_RULESET_LISTMODE), static_cast<DWORD>(record.Rules.Whitelist));
+    RefillRuleList();
+    return 1;
+}
+
+int CDialogCANFDTriggerEventCANMsg::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record.Rules.Whitelist = 1;
+    record.Rules.IsAnd = Set().IsAnd;
+    record.Rules.Rules = Set().Rules;
+    return 1;
+}
+
+// GPS ------------------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventGPS::CDialogCANFDTriggerEventGPS(QWidget* parent) : CTriggerTypePage(IDD_EVT_GPS, parent) {
+    auto* top = new QVBoxLayout(this);
+    auto* timeGroup = AddCtrl<QGroupBox>(IDC_GPS_TIME_GROUP);
+    auto* timeRow = new QHBoxLayout(timeGroup);
+    auto* dwell = AddCtrl<CRangeNumber>(IDC_GPS_DWELL, timeGroup);
+    dwell->SetRule(kDwellRule);
+    timeRow->addWidget(AddCtrl<QLabel>(IDC_GPS_DWELL_LABEL, timeGroup));
+    timeRow->addWidget(dwell);
+    timeRow->addWidget(new QLabel(QStringLiteral("S"), timeGroup));
+    timeRow->addStretch(1);
+    top->addWidget(timeGroup);
+
+    auto* areaGroup = AddCtrl<QGroupBox>(IDC_GPS_AREA_GROUP);
+    auto* grid = new QGridLayout(areaGroup);
+    grid->addWidget(AddCtrl<QLabel>(IDC_GPS_CENTRE_LABEL, areaGroup), 0, 0, 1, 4);
+    auto coordinate = [&](int id) {
+        auto* e = AddCtrl<CCustomEdit>(id, areaGroup);
+        e->AddAllowedChars(L"0123456789.-");
+        return e;
+    };
+    grid->addWidget(AddCtrl<QLabel>(IDC_GPS_LATITUDE_LABEL, areaGroup), 1, 0);
+    grid->addWidget(coordinate(IDC_GPS_LATITUDE), 1, 1);
+    grid->addWidget(AddCtrl<QLabel>(IDC_GPS_LONGITUDE_LABEL, areaGroup), 1, 2);
+    grid->addWidget(coordinate(IDC_GPS_LONGITUDE), 1, 3);
+    auto* radius = AddCtrl<CRangeNumber>(IDC_GPS_RADIUS, areaGroup);
+    radius->SetRule(kRadiusRule);
+    grid->addWidget(AddCtrl<QLabel>(IDC_GPS_RADIUS_LABEL, areaGroup), 2, 0);
+    auto* radiusRow = new QHBoxLayout;
+    radiusRow->addWidget(radius);
+    radiusRow->addWidget(new QLabel(QStringLiteral("m"), areaGroup));
+    grid->addLayout(radiusRow, 2, 1);
+    grid->addWidget(AddCtrl<QLabel>(IDC_GPS_RANGE_LABEL, areaGroup), 3, 0);
+    auto* radios = new QHBoxLayout;
+    auto* inside = AddCtrl<QRadioButton>(IDC_GPS_INSIDE, areaGroup);
+    auto* outside = AddCtrl<QRadioButton>(IDC_GPS_OUTSIDE, areaGroup);
+    radios->addWidget(inside);
+    radios->addWidget(outside);
+    radios->addStretch(1);
+    grid->addLayout(radios, 3, 1, 1, 3);
+    top->addWidget(areaGroup);
+    top->addStretch(1);
+
+    const std::pair<int, UINT> texts[] = {{IDC_GPS_TIME_GROUP, 1270}, {IDC_GPS_DWELL_LABEL, 1271},
+                                          {IDC_GPS_AREA_GROUP, 1272}, {IDC_GPS_CENTRE_LABEL, 1273},
+                                          {IDC_GPS_LATITUDE_LABEL, 1274}, {IDC_GPS_LONGITUDE_LABEL, 1275},
+                                          {IDC_GPS_RADIUS_LABEL, 1276}};
+    for (const auto& [id, text] : texts) BindText(id, text);
+    for (int id : {IDC_GPS_RANGE_LABEL, IDC_GPS_INSIDE, IDC_GPS_OUTSIDE}) BindTemplateText(id);
+    SetInside(0);
+}
+
+void CDialogCANFDTriggerEventGPS::SetInside(int isIn) {
+    auto* inside = Ctrl<QRadioButton>(IDC_GPS_INSIDE);
+    auto* outside = Ctrl<QRadioButton>(IDC_GPS_OUTSIDE);
+    // Neither checked is a state a stored value can ask for: lift the exclusivity while setting.
+    inside->setAutoExclusive(false);
+    outside->setAutoExclusive(false);
+    inside->setChecked(isIn == 1);
+    outside->setChecked(isIn == 0);
+    inside->setAutoExclusive(true);
+    outside->setAutoExclusive(true);
+}
+
+int CDialogCANFDTriggerEventGPS::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    Ctrl<QLineEdit>(IDC_GPS_LONGITUDE)->setText(Q(GpsDegreesText(record.Longitude, kGpsLongitudeLimit)));
+    Ctrl<QLineEdit>(IDC_GPS_LATITUDE)->setText(Q(GpsDegreesText(record.Latitude, kGpsLatitudeLimit)));
+    Ctrl<CRangeNumber>(IDC_GPS_DWELL)->setText(QString::number(ShownGpsDwellTime(record.DwellTime)));
+    Ctrl<CRangeNumber>(IDC_GPS_RADIUS)->setText(QString::number(ShownGpsRadius(record.Radius)));
+    SetInside(static_cast<int>(record.IsIn));
+    return 1;
+}
+
+int CDialogCANFDTriggerEventGPS::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record.Latitude = GpsDegreesFromText(Ctrl<QLineEdit>(IDC_GPS_LATITUDE)->text().toStdWString(), kGpsLatitudeLimit);
+    record.Longitude =
+        GpsDegreesFromText(Ctrl<QLineEdit>(IDC_GPS_LONGITUDE)->text().toStdWString(), kGpsLongitudeLimit);
+    record.DwellTime = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_GPS_DWELL)->Value());
+    record.Radius = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_GPS_RADIUS)->Value());
+    record.IsIn = Ctrl<QRadioButton>(IDC_GPS_INSIDE)->isChecked() ? 1 : 0;
+    return 1;
+}
+
+// SD ------------------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventSD::CDialogCANFDTriggerEventSD(QWidget* parent) : CTriggerTypePage(IDD_EVT_SD, parent) {
+    auto* form = new QFormLayout(this);
+    auto* mode = AddCtrl<QComboBox>(IDC_SD_MODE);
+    form->addRow(AddCtrl<QLabel>(IDC_SD_LABEL), mode);
+    BindText(IDC_SD_LABEL, 1277);
+    BindCombo(mode, kSdModes, 0);
+}
+
+int CDialogCANFDTriggerEventSD::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SD_MODE), static_cast<DWORD>(record.Insert));
+    return 1;
+}
+
+int CDialogCANFDTriggerEventSD::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record.Insert = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_SD_MODE)));
+    return 1;
+}
+
+// Periodic frames -------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventPeriodMsg::CDialogCANFDTriggerEventPeriodMsg(QWidget* parent)
+    : CTriggerTypePage(IDD_EVT_PERIOD_MSG, parent) {
+    static constexpr ReportColumn kColumns[] = {
+        {IDS_COL_INDEX, 50}, {IDS_COL_CHANNEL, 60}, {IDS_COL_ID, 150}, {IDS_COL_PERIOD, 100}};
+    CReportList* list = BuildListWithButtons(*this, this, IDC_EVT_LIST, kColumns);
+    m_editor.Attach(*this, list, PeriodMsgRowTexts, ItemListOptions());
+    m_editor.SetItemDialog([this](CANFDMsgTimeoutCfg& msg, bool isNew) {
+        // A new entry starts like the time-out page's first proposal: channel 0, ID 0, 1000 ms.
+        if (isNew) msg = CANFDMsgTimeoutCfg{0, 0, 0, 1000};
+        const auto& edit = GetPageDialogs().msgTimeoutItem;
+        return edit && edit(this, msg);
+    });
+    m_editor.SetItems(&m_record.Msgs);
+}
+
+int CDialogCANFDTriggerEventPeriodMsg::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    m_record = record;
+    m_editor.Rebuild(-1);
+    return 1;
+}
+
+int CDialogCANFDTriggerEventPeriodMsg::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record = m_record;
+    return 1;
+}
+
+// DBC signals -----------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventDBCSignals::CDialogCANFDTriggerEventDBCSignals(QWidget* parent)
+    : CTriggerTypePage(IDD_EVT_DBC_SIGNALS, parent) {
+    static constexpr ReportColumn kColumns[] = {{IDS_COL_INDEX, 50},  {IDS_COL_CHANNEL, 60},    {IDS_COL_ID, 80},
+                                                {IDS_COL_SIGNAL, 100}, {IDS_COL_RANGE_KIND, 60}, {IDS_COL_RANGE, 100}};
+    CReportList* list = BuildListWithButtons(*this, this, IDC_EVT_LIST, kColumns);
+    m_editor.Attach(*this, list, SignalCondRowTexts, ItemListOptions());
+    m_editor.SetItemDialog([this](CANFDSignalCondition& cond, bool isNew) {
+        if (isNew) cond = CANFDSignalCondition{};
+        CDialogCANFDTriggerEventDBCSignal dlg(this);
+        dlg.SetCondition(cond);
+        if (dlg.DoModal() != IDOK) return false;
+        cond = dlg.Condition();
+        return true;
+    });
+    m_editor.SetItems(&m_record.Signals);
+}
+
+int CDialogCANFDTriggerEventDBCSignals::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    m_record = record;
+    m_editor.Rebuild(-1);
+    return 1;
+}
+
+int CDialogCANFDTriggerEventDBCSignals::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record = m_record;
+    return 1;
+}
+
+// Power-on timer ----------------------------------------------------------------------------------------
+
+CDialogCANFDTriggerEventPowerDelay::CDialogCANFDTriggerEventPowerDelay(QWidget* parent)
+    : CTriggerTypePage(IDD_EVT_POWER_DELAY, parent) {
+    auto* row = new QHBoxLayout;
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(row);
+    top->addStretch(1);
+    auto* timer = AddCtrl<CRangeNumber>(IDC_TIMER);
+    timer->SetRule(kTimingRule);
+    row->addWidget(AddCtrl<QLabel>(IDC_TIMER_LABEL));
+    row->addWidget(timer);
+    row->addWidget(AddCtrl<QLabel>(IDC_TIMER_UNIT));
+    row->addStretch(1);
+    BindText(IDC_TIMER_LABEL, 202);
+    BindText(IDC_TIMER_UNIT, 204);
+    timer->setText(QStringLiteral("10000"));
+}
+
+int CDialogCANFDTriggerEventPowerDelay::LoadFromRecord(const CANFDTriggerEventCfg& record) {
+    Ctrl<CRangeNumber>(IDC_TIMER)->setText(QString::number(record.Timing));
+    return 1;
+}
+
+int CDialogCANFDTriggerEventPowerDelay::SaveToRecord(CANFDTriggerEventCfg& record) {
+    record.Timing = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_TIMER)->Value());
+    return 1;
+}
+
+// Action pages ---------------------------------------------------------------------------------------------
+
+CTriggerActionComboPage::CTriggerActionComboPage(int templateId, int comboId, int labelId, UINT labelString,
+                                                 std::span<const ComboItem> options,
+                                                 std::int32_t CANFDTriggerActionCfg::*field, QWidget* parent)
+    : CTriggerTypePage(templateId, parent), m_comboId(comboId), m_field(field) {
+    auto* form = new QFormLayout(this);
+    auto* combo = AddCtrl<QComboBox>(comboId);
+    form->addRow(AddCtrl<QLabel>(labelId), combo);
+    BindText(labelId, labelString);
+    BindCombo(combo, options, options.empty() ? 0 : options.front().value);
+}
+
+int CTriggerActionComboPage::LoadFromRecord(const CANFDTriggerActionCfg& record) {
+    SelectComboValueOrFirst(Ctrl<QComboBox>(m_comboId), static_cast<DWORD>(record.*m_field));
+    return 1;
+}
+
+int CTriggerActionComboPage::SaveToRecord(CANFDTriggerActionCfg& record) {
+    record.*m_field = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(m_comboId)));
+    return 1;
+}
+
+CDialogCANFDTriggerActionDO::CDialogCANFDTriggerActionDO(QWidget* parent)
+    : CTriggerActionComboPage(IDD_ACT_DO, IDC_DO_VALUE, IDC_DO_VALUE_LABEL, 1284, kDoValues,
+                              &CANFDTriggerActionCfg::Value, parent) {
+    auto* form = static_cast<QFormLayout*>(layout());
+    auto* channel = AddCtrl<QComboBox>(IDC_DO_CHANNEL);
+    form->insertRow(0, AddCtrl<QLabel>(IDC_DO_CHANNEL_LABEL), channel);
+    BindText(IDC_DO_CHANNEL_LABEL, 1283);
+    FillChannelNumbers(channel, 2);
+}
+
+int CDialogCANFDTriggerActionDO::LoadFromRecord(const CANFDTriggerActionCfg& record) {
+    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_DO_CHANNEL), static_cast<DWORD>(record.DO));
+    return CTriggerActionComboPage::LoadFromRecord(record);
+}
+
+int CDialogCANFDTriggerActionDO::SaveToRecord(CANFDTriggerActionCfg& record) {
+    record.DO = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_DO_CHANNEL)));
+    return CTriggerActionComboPage::SaveToRecord(record);
+}
+
+CDialogCANFDTriggerActionBuzzer::CDialogCANFDTriggerActionBuzzer(QWidget* parent)
+    : CTriggerActionComboPage(IDD_ACT_BUZZER, IDC_BUZZER_MODE, IDC_BUZZER_LABEL, 1281, kBuzzerModes,
+                              &CANFDTriggerActionCfg::Mode, parent) {}
+
+CDialogCANFDTriggerActionCtrlRecord::CDialogCANFDTriggerActionCtrlRecord(QWidget* parent)
+    : CTriggerActionComboPage(IDD_ACT_RECORD, IDC_RECORD_MODE, IDC_RECORD_LABEL, 1282, kRecordModes,
+                              &CANFDTriggerActionCfg::Record, parent) {}
+
+CDialogCANFDTriggerActionVin::CDialogCANFDTriggerActionVin(QWidget* parent)
+    : CTriggerActionComboPage(IDD_ACT_VIN, IDC_VIN_MODE, IDC_VIN_LABEL, 161, kVinModes,
+                              &CANFDTriggerActionCfg::VinGet, parent) {}
+
+CDialogCANFDTriggerActionCANFDMsgs::CDialogCANFDTriggerActionCANFDMsgs(QWidget* parent)
+    : CTriggerTypePage(IDD_ACT_MSGS, parent) {
+    static constexpr ReportColumn kColumns[] = {
+        {IDS_COL_INDEX, 50}, {IDS_COL_CHANNEL, 60}, {IDS_COL_ID, 80}, {IDS_COL_FLAGS, 220}};
+    CReportList* list = BuildListWithButtons(*this, this, IDC_ACT_LIST, kColumns);
+    m_editor.Attach(*this, list, SendMsgRowTexts, ItemListOptions());
+    m_editor.SetItemDialog([this](CANFDSendMsg& msg, bool isNew) {
+        std::unique_ptr<CDialogCANFDSendItem> dlg =
+            isNew ? std::make_unique<CDialogCANFDSendItem>(this) : std::make_unique<CDialogCANFDSendItem>(msg, this);
+        if (dlg->DoModal() != IDOK) return false;
+        msg = dlg->Msg();
+        return true;
+    });
+    m_editor.SetItems(&m_record.Msgs);
+}
+
+int CDialogCANFDTriggerActionCANFDMsgs::LoadFromRecord(const CANFDTriggerActionCfg& record) {
+    m_record = record;
+    m_editor.Rebuild(-1);
+    return 1;
+}
+
+int CDialogCANFDTriggerActionCANFDMsgs::SaveToRecord(CANFDTriggerActionCfg& record) {
+    record = m_record;
+    return 1;
+}
