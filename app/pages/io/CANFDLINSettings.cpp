@@ -2,6 +2,7 @@
 
 #include "app/EventBus.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/ModuleTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogCanfdLINSettings.h"
 #include "app/pages/io/LinPageIds.h"
@@ -24,6 +25,8 @@ CCANFDLINSettings::CCANFDLINSettings(QWidget* parent) : CFormPage(IDD_CANFD_LIN_
     }
     m_tabs->SetShownCount(m_count);
     layout->addWidget(m_tabs, 1);
+    // The page's own text is its title; the channels carry the rest.
+    if (const ModuleRow* row = FindModuleRow(IDD_CANFD_LIN_PAGE)) BindText(this, row->nameId);
 }
 
 CDialogCanfdLINSettings* CCANFDLINSettings::Channel(int ch) const { return m_tabs->Child<CDialogCanfdLINSettings>(ch); }
@@ -74,4 +77,9 @@ void CCANFDLINSettings::UpdateLanguage() {
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->UpdateLanguage();
 }
 
-std::vector<std::string> CCANFDLINSettings::KeysChangedOnLoad() const { return {}; }
+std::vector<std::string> CCANFDLINSettings::KeysChangedOnLoad() const {
+    // A packet time-out outside 1..5000 ms is shown and saved in range.
+    std::vector<std::string> keys;
+    for (int ch = 0; ch < kCanFdLinTabs; ++ch) keys.push_back("LIN/LIN" + std::to_string(ch) + "/UartPacketTimeout");
+    return keys;
+}

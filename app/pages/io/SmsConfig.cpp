@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/ModuleTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogSmsConfig.h"
 #include "app/pages/io/SmsConfigIds.h"
@@ -20,6 +21,8 @@ CSmsConfig::CSmsConfig(QWidget* parent) : CFormPage(IDD_SMS_PAGE, IDD_SMS_TEMPLA
     }
     m_tabs->SetShownCount(kSmsReceivers);
     layout->addWidget(m_tabs, 1);
+    // The page's own text is its title; the channels carry the rest.
+    if (const ModuleRow* row = FindModuleRow(IDD_SMS_PAGE)) BindText(this, row->nameId);
     BindRetext(m_tabs, [this] { m_tabs->Retext(); });
 }
 

@@ -56,6 +56,7 @@ TEST(GpsSettings, IntervalInStepsOf200MillisecondsOnCanFd) {
 TEST(GpsSettings, ClassicIntervalIsCappedWhileTyping) {
     testkit::PageHarness h(3);
     h.Open(IDD_GPS_PAGE);
+    h.Tick(IDC_GPS_ENABLE, true);
     testkit::TypeInto(&h.Page(), IDC_GPS_PERIOD, "2000", false);
     EXPECT_EQ(h.Text(IDC_GPS_PERIOD), "1800");
 }

@@ -158,7 +158,7 @@ TEST(CANFDRecorder, ASourceSwitchedOffElsewhereCountsNothing) {
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_CAN, 2), 1);
     EXPECT_EQ(r.page.CanShare(2)->GetShare(true), 20);
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_CAN, 3), 0);
-    testkit::TypeInto(r.page.CanShare(3), IDC_SHARE_CAN_EDIT, "35");
+    r.page.CanShare(3)->SetShare(35);
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_CAN, 3), 1);
     EXPECT_EQ(r.page.CanShare(3)->GetShare(true), 35);
 }
