@@ -63,8 +63,7 @@ CDoPage::CDoPage(QWidget* parent) : CFormPage(IDD_DO_PAGE, IDD_DO_TEMPLATE, pare
         grid->addWidget(text, 3, 1, 1, 2);
         grid->addWidget(AddCtrl<QPushButton>(ids.areaEdit, group), 4, 2);
         grid->setColumnStretch(1, 1);
-        grid->setRowStretch(5, 1);
-        layout->addWidget(group, 1);
+        layout->addWidget(group, 1, Qt::AlignTop);
 
         BindTemplateText(ids.group);
         BindTemplateText(ids.enable);

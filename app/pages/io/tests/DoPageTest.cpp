@@ -86,6 +86,7 @@ TEST(DialogGpsAeraConfig, RefusesValuesOutOfRange) {
         testkit::TypeInto(&dlg, IDC_AREA_LAT, c.lat);
         testkit::TypeInto(&dlg, IDC_AREA_LONG, c.lon);
         testkit::TypeInto(&dlg, IDC_AREA_RADIUS, c.radius);
+        if (!c.message) testkit::ShotIfAsked(&dlg, std::string("gps_area_") + c.lat);
         testkit::ClickIn(&dlg, IDOK);
         if (c.message) {
             ASSERT_EQ(h.boxes.shown.size(), 1u);

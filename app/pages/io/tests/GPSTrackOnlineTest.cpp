@@ -94,6 +94,7 @@ TEST(DialogGPXFileSelection, SelectAllFirstUnchecksAndMovesKeepChecks) {
         testkit::ClickIn(&d, IDC_GPX_UP);
         EXPECT_EQ(list->Text(0, 0), "0");
         EXPECT_EQ(list->Text(0, 1), "/c.gpx");
+        testkit::ShotIfAsked(&d, "gpx_selection");
         testkit::ClickIn(&d, IDOK);
         return IDOK;
     };
