@@ -144,6 +144,25 @@ void CStorageShareModel::ScaleTo100() {
             return;
         }
     }
+    // Rounding many shares up can overshoot by more than any one of them holds:
+    // the scaled shares give it back one point at a time, in order, each keeping
+    // at least 1, when together they can.
+    auto spreads = [](const StorageShare& s) { return s.scaled && s.takesRemainder && s.on && s.value > 1; };
+    std::int64_t spare = 0;
+    for (const StorageShare& s : m_shares)
+        if (spreads(s)) spare += s.value - 1;
+    if (spare < -rest) return;
+    for (int excess = -rest, taken = 1; excess > 0 && taken > 0;) {
+        taken = 0;
+        for (StorageShare& s : m_shares) {
+            if (excess == 0) break;
+            if (spreads(s)) {
+                --s.value;
+                --excess;
+                ++taken;
+            }
+        }
+    }
 }
 
 int CStorageShareModel::DefaultShare(StorageKind kind) const {

@@ -77,7 +77,10 @@ public:
     int Total() const;
     // Scales to 100: each scaled share (0 when off) becomes round(value x 100 / total),
     // halves away from zero; then the rest of 100 goes to the first share in remainder
-    // order that is on and stays above 0. A total of 0 changes nothing.
+    // order that is on and stays above 0; an excess that no single share can give
+    // up is taken one point at a time from the scaled shares that are on, in
+    // remainder order, each keeping at least 1, when together they can give it
+    // all. A total of 0 changes nothing.
     void ScaleTo100();
     // The defaults button: preset shares get their default share, then ScaleTo100.
     void ApplyDefaults();

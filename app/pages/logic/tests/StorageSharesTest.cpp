@@ -115,6 +115,17 @@ TEST(StorageSharesTest, StorageUseRemainderOrder) {
     }
 }
 
+// Twelve CAN shares of 6 and four UART shares of 2 (total 80) all round up: 8 and 3
+// make 108, and no single share can give up 8 and stay above 0.
+TEST(StorageSharesTest, AnExcessNoShareCanTakeIsSpreadOverTheShares) {
+    CStorageShareModel m = CStorageShareModel::Recorder({12, 4, false, false, false, 0});
+    for (int i = 0; i < 12; ++i) m.SetValue(StorageCan, i, 6);
+    for (int i = 0; i < 4; ++i) m.SetValue(StorageUart, i, 2);
+    m.ScaleTo100();
+    EXPECT_EQ(m.Total(), 100);
+    Expect(m, {{StorageCan, 0, 7}, {StorageCan, 7, 7}, {StorageCan, 8, 8}, {StorageCan, 11, 8}, {StorageUart, 0, 3}});
+}
+
 TEST(StorageSharesTest, ZeroTotalChangesNothing) {
     CStorageShareModel m = CStorageShareModel::StorageUse({2, 1, 1, true});
     Apply(m, {{StorageCan, 0, 25, false}});

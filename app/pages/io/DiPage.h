@@ -1,0 +1,36 @@
+#pragma once
+// Pages 16 and 21: the digital inputs of the classic loggers, each enabled
+// and given a function (simulated key or recorded input with its interval).
+// Page 16 edits DI0 and DI1 and tells the storage pages whether each input
+// is a recorded source; page 21 (the mini logger) edits DI0 alone and tells
+// nobody.
+#include "app/kit/FormPage.h"
+
+class CDiPage : public CFormPage {
+    Q_OBJECT
+public:
+    explicit CDiPage(QWidget* parent = nullptr) : CDiPage(false, parent) {}
+
+    void LoadConfig() override;
+    void SaveConfig() override;
+    void UpdateLanguage() override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
+
+protected:
+    CDiPage(bool mini, QWidget* parent);
+
+private:
+    int Inputs() const { return m_mini ? 1 : 2; }
+    void FillFunctions();
+    void ApplyEnableRule(int di, bool publish);
+    void ApplyFunctionRule(int di);
+
+    bool m_mini;
+    bool m_di1Shown = false;
+};
+
+class CDiPageKB0 : public CDiPage {
+    Q_OBJECT
+public:
+    explicit CDiPageKB0(QWidget* parent = nullptr) : CDiPage(true, parent) {}
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Page 17: the alarm outputs DO0 and DO1 of the classic loggers: enable,
+// cause, output state while alarming and, for the GPS-area cause, the area.
+#include "app/config/IniIoSections.h"
+#include "app/kit/ComboTable.h"
+#include "app/kit/FormPage.h"
+
+#include <array>
+#include <vector>
+
+class CDoPage : public CFormPage {
+    Q_OBJECT
+public:
+    explicit CDoPage(QWidget* parent = nullptr);
+
+    void LoadConfig() override;
+    void SaveConfig() override;
+    void UpdateLanguage() override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
+
+    const GpsAreaCfg& Area(int out) const { return m_areas[static_cast<size_t>(out)]; }
+
+private:
+    void FillCauses();
+    void ApplyEnableRule(int out);
+    void ApplyCauseRule(int out);
+    void EditArea(int out);
+    void ShowAreaText(int out);
+
+    std::array<GpsAreaCfg, 2> m_areas;
+    std::vector<ComboItem> m_causes;
+    bool m_do1Shown = true;
+};

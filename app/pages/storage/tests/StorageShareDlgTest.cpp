@@ -1,0 +1,74 @@
+// The share dialogs: edit and slider in step, a share of 0 that stays 0,
+// the on flag of the CAN kind, and the Ethernet format.
+#include "app/kit/RangeNumber.h"
+#include "app/pages/storage/StorageShareDlg.h"
+#include "app/pages/storage/StorageShareIds.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/pages/DialogInput.h"
+
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testkit::TextIn;
+
+template <class T>
+std::unique_ptr<T> Shown() {
+    testkit::EnsureQtApp();
+    auto dlg = std::make_unique<T>();
+    dlg->Create();
+    dlg->show();
+    return dlg;
+}
+
+TEST(StorageShareDlg, AShareOfZeroStaysZeroOncePainted) {
+    auto dlg = Shown<CDialogStorageUseCAN>();
+    int changes = 0;
+    QObject::connect(dlg.get(), &CStorageShareDlg::ShareChanged, [&] { ++changes; });
+    dlg->SetShare(0);
+    dlg->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TextIn(dlg.get(), IDC_SHARE_CAN_EDIT), "0");
+    EXPECT_EQ(testkit::CtrlIn<QSlider>(dlg.get(), IDC_SHARE_CAN_SLIDER)->value(), 0);
+    EXPECT_EQ(changes, 1);  // the value set, not the drawing
+}
+
+TEST(StorageShareDlg, TypingAboveOneHundredGivesOneHundredAndTheSliderFollows) {
+    auto dlg = Shown<CDialogStorageUseVideo>();
+    dlg->SetEnabledBox(true);
+    dlg->EnableVideoCtrls(true);
+    testkit::TypeInto(dlg.get(), IDC_SHARE_VIDEO_EDIT, "150");
+    EXPECT_EQ(TextIn(dlg.get(), IDC_SHARE_VIDEO_EDIT), "100");
+    auto* slider = testkit::CtrlIn<QSlider>(dlg.get(), IDC_SHARE_VIDEO_SLIDER);
+    EXPECT_EQ(slider->value(), 100);
+    slider->setValue(35);  // the user drags
+    EXPECT_EQ(TextIn(dlg.get(), IDC_SHARE_VIDEO_EDIT), "35");
+    EXPECT_EQ(dlg->GetShare(true), 35);
+}
+
+TEST(StorageShareDlg, ACanShareThatIsOffCountsZero) {
+    auto dlg = Shown<CDialogStorageUseCAN>();
+    dlg->SetShare(25);
+    dlg->SetOnFlag(false);
+    dlg->Refresh();
+    EXPECT_EQ(dlg->GetShare(true), 0);
+    EXPECT_EQ(dlg->GetShare(false), 25);
+    EXPECT_FALSE(testkit::CtrlIn<QWidget>(dlg.get(), IDC_SHARE_CAN_EDIT)->isEnabled());
+}
+
+TEST(StorageShareDlg, EthernetFormatIsPcapOnlyForExactlyThatText) {
+    auto dlg = Shown<CDialogStorageUseEth>();
+    for (const char* text : {"pcap", "PCAPNG", "", "BLF"}) {
+        dlg->SetFormat("PCAP");
+        dlg->SetFormat(text);
+        EXPECT_EQ(dlg->GetFormat(), "BLF") << text;
+    }
+    dlg->SetFormat("PCAP");
+    EXPECT_EQ(dlg->GetFormat(), "PCAP");
+    dlg->SetFilter("port 80");
+    EXPECT_EQ(dlg->GetFilter(), "port 80");
+}
+
+}  // namespace
