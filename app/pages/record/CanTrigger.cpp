@@ -159,8 +159,11 @@ void CCanTrigger::BuildPage() {
     m_list->setMinimumHeight(160);
     lb->addWidget(m_list, 1);
     auto* side = new QVBoxLayout;
-    side->addWidget(AddCtrl<QComboBox>(IDC_TRG_KIND, m_listBlock));
-    side->addWidget(AddCtrl<QComboBox>(IDC_TRG_CHANNEL, m_listBlock));
+    for (int id : {IDC_TRG_KIND, IDC_TRG_CHANNEL}) {
+        auto* combo = AddCtrl<QComboBox>(id, m_listBlock);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        side->addWidget(combo);
+    }
     for (int id : {IDC_TRG_ADD, IDC_TRG_DELETE, IDC_TRG_CLEAR, IDC_TRG_MODIFY}) side->addWidget(AddCtrl<QPushButton>(id, m_listBlock));
     side->addStretch(1);
     lb->addLayout(side);

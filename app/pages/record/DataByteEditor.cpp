@@ -2,6 +2,9 @@
 
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/filter/DialogByteAccMask.h"
+#include "app/pages/logic/ConditionRules.h"
+
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -23,4 +26,14 @@ bool EditDataBytes(QWidget* parent, int n, std::uint64_t& code, std::uint64_t& m
     code = newCode;
     mask = newMask;
     return true;
+}
+
+void EditDataByteTexts(QWidget* parent, int n, QLineEdit* codeEdit, QLineEdit* maskEdit) {
+    n = std::clamp(n, 0, 8);
+    std::uint64_t code = 0, mask = 0;
+    TextToDataWord(codeEdit->text().toStdWString(), n, &code);
+    TextToDataWord(maskEdit->text().toStdWString(), n, &mask);
+    if (!EditDataBytes(parent, n, code, mask)) return;
+    codeEdit->setText(QString::fromStdWString(DataWordToText(code, n)));
+    maskEdit->setText(QString::fromStdWString(DataWordToText(mask, n)));
 }

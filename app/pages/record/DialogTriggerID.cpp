@@ -7,12 +7,14 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/MaskEdit.h"
 #include "app/pages/logic/ConditionRules.h"
+#include "app/pages/record/ComboValues.h"
 #include "app/pages/record/DataByteEditor.h"
 #include "app/pages/record/DialogTriggerIDIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -22,7 +24,6 @@
 
 namespace {
 
-constexpr ComboItem kFormats[] = {{0, IDS_FRAME_STD}, {1, IDS_FRAME_EXT}};
 constexpr ComboItem kEdges[] = {{0, IDS_EDGE_RISING}, {1, IDS_EDGE_FALLING}};
 constexpr int kMaxDataBytes = 8;
 
@@ -36,11 +37,6 @@ CanIdCondition NewFrameIdCondition() {
     c.Type = CondFrameId;
     c.DataLen = kMaxDataBytes;
     return c;
-}
-
-int SelectedValue(QComboBox* combo) {
-    const DWORD v = GetComboSelData(combo);
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
 }
 
 std::wstring Masked(const CMaskEdit* edit) { return edit->MaskedText().toStdWString(); }
@@ -82,14 +78,20 @@ void CDialogTriggerID::BuildDialog() {
     BindTemplateText(IDC_TID_HEX);
     grid->addWidget(m_hex, 1, 3, 1, 3);
 
-    label(IDC_TID_START_LABEL, 2, 0);
-    label(IDC_TID_START_0X, 2, 1);
-    m_start = AddCtrl<CMaskEdit>(IDC_TID_START);
-    grid->addWidget(m_start, 2, 2);
-    label(IDC_TID_END_LABEL, 2, 3);
-    label(IDC_TID_END_0X, 2, 4);
-    m_end = AddCtrl<CMaskEdit>(IDC_TID_END);
-    grid->addWidget(m_end, 2, 5);
+    // "0x" stays right before its edit.
+    const auto idEdit = [&](int labelId, int prefixId, int editId, int col) {
+        label(labelId, 2, col);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(2);
+        row->addWidget(AddCtrl<QLabel>(prefixId));
+        BindTemplateText(prefixId);
+        auto* edit = AddCtrl<CMaskEdit>(editId);
+        row->addWidget(edit, 1);
+        grid->addLayout(row, 2, col + 1, 1, 2);
+        return edit;
+    };
+    m_start = idEdit(IDC_TID_START_LABEL, IDC_TID_START_0X, IDC_TID_START, 0);
+    m_end = idEdit(IDC_TID_END_LABEL, IDC_TID_END_0X, IDC_TID_END, 3);
     const int idWidth = m_start->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0')));
     m_start->setMinimumWidth(idWidth);
     m_end->setMinimumWidth(idWidth);
@@ -124,7 +126,7 @@ void CDialogTriggerID::BuildDialog() {
     top->addStretch();
     top->addLayout(AddOkCancelRow(*this, [this] { OnOk(); }));
 
-    BindCombo(m_format, kFormats, 0);
+    BindCombo(m_format, FrameFormatOptions(), 0);
     BindRetext(m_compare, [this] { RetextComboFromTable(m_compare, m_compares); });
 
     connect(m_compare, qOverload<int>(&QComboBox::activated), this, [this] { ApplyCompareRule(); });
@@ -191,7 +193,7 @@ void CDialogTriggerID::ApplyLengthRule() {
 }
 
 void CDialogTriggerID::ApplyCompareRule() {
-    const int op = SelectedValue(m_compare);
+    const int op = SelectedComboValue(m_compare);
     m_end->setEnabled(op == CmpInRange || op == CmpOutOfRange);
 }
 
@@ -206,20 +208,12 @@ void CDialogTriggerID::OnHexToggled() {
     m_end->setText(QString::fromStdWString(end));
 }
 
-void CDialogTriggerID::OnEditBytes() {
-    const int n = std::min(SelectedLength(), kMaxDataBytes);
-    std::uint64_t code = 0, mask = 0;
-    TextToDataWord(m_code->text().toStdWString(), n, &code);
-    TextToDataWord(m_mask->text().toStdWString(), n, &mask);
-    if (!EditDataBytes(this, n, code, mask)) return;
-    m_code->setText(QString::fromStdWString(DataWordToText(code, n)));
-    m_mask->setText(QString::fromStdWString(DataWordToText(mask, n)));
-}
+void CDialogTriggerID::OnEditBytes() { EditDataByteTexts(this, SelectedLength(), m_code, m_mask); }
 
 void CDialogTriggerID::OnOk() {
     CanIdCondition c = m_cond;
     c.Type = CondFrameId;
-    c.Op = SelectedValue(m_compare);
+    c.Op = SelectedComboValue(m_compare);
     const bool hex = m_hex->isChecked();
     ParseMaskedId(Masked(m_start), hex, &c.IdS);
     ParseMaskedId(Masked(m_end), hex, &c.IdL);
@@ -289,7 +283,7 @@ BOOL CDialogTriggerDI::OnDialogInit() {
 
 void CDialogTriggerDI::OnOk() {
     m_cond.Type = CondDigitalInput;
-    m_cond.Op = SelectedValue(m_channel);
-    m_cond.IdS = SelectedValue(m_edge);
+    m_cond.Op = SelectedComboValue(m_channel);
+    m_cond.IdS = SelectedComboValue(m_edge);
     accept();
 }

@@ -4,28 +4,15 @@
 // code and mask, edited in the data detection item dialog.
 #include "app/config/IniTriggerSections.h"
 #include "app/pages/trigger/DetectConfigPage.h"
+#include "app/pages/trigger/DialogDataDetectItem.h"
 
-class CDataDetectConfig : public CDetectConfigPage {
-    Q_OBJECT
+class CDataDetectConfig : public CDetectRulePage<DataDetectCfg, DataDetectRule, CDialogDataDetectItem> {
 public:
     explicit CDataDetectConfig(QWidget* parent = nullptr);
 
-    void LoadConfig() override;
-    void SaveConfig() override;
-
-    const DataDetectCfg& Block() const { return m_cfg; }
+    void LoadConfig() override { LoadBlock(); }
+    void SaveConfig() override { SaveBlock(); }
 
 protected:
-    int RuleCount() const override;
     QStringList RowTexts(int i) const override;
-    bool AddRule() override;
-    bool ModifyRule(int i) override;
-    int RemoveRule(int i) override;
-    int MoveRule(int i, bool up) override;
-    void ClearRules() override;
-
-private:
-    bool EditRule(DataDetectRule& rule);
-
-    DataDetectCfg m_cfg;
 };

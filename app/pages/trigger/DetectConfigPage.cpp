@@ -6,6 +6,7 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/ListEditor.h"
 #include "app/pages/logic/DetectRules.h"
+#include "app/pages/record/ComboValues.h"
 #include "app/pages/trigger/DetectConfigIds.h"
 
 #include <QCheckBox>
@@ -17,19 +18,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-namespace {
-
-int SelectedValue(QComboBox* combo) {
-    const DWORD v = GetComboSelData(combo);
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
-}
-
-void SelectOrFirst(QComboBox* combo, int value) {
-    if (SelectComboByData(combo, static_cast<DWORD>(value)) == CB_ERR && combo->count() > 0) combo->setCurrentIndex(0);
-}
-
-}  // namespace
 
 CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const ReportColumn> columns, bool withDelay,
                                      bool noticeBoxes, QWidget* parent)
@@ -124,13 +112,13 @@ void CDetectConfigPage::OnModify(int row) {
 
 void CDetectConfigPage::RefillStopOptions() {
     auto* stop = Ctrl<QComboBox>(IDC_DETECT_STOP);
-    const int before = SelectedValue(stop);
+    const int before = SelectedComboValue(stop);
     m_stopOptions = DetectStopOptions(CDeviceCfgMgr::GetInstance()->GetCurrent());
     FillComboFromTable(stop, m_stopOptions, static_cast<DWORD>(before));
 }
 
 void CDetectConfigPage::ApplyNoteRule() {
-    const DetectStopNote rule = DetectStopNoteRule(SelectedValue(Ctrl<QComboBox>(IDC_DETECT_STOP)));
+    const DetectStopNote rule = DetectStopNoteRule(SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_STOP)));
     if (rule.showEdge >= 0) Ctrl<QWidget>(IDC_DETECT_EDGE)->setVisible(rule.showEdge == 1);
     Ctrl<QLabel>(IDC_DETECT_NOTE)->setText(QString::fromStdWString(LoadLangString(rule.noteId)));
 }
@@ -138,9 +126,9 @@ void CDetectConfigPage::ApplyNoteRule() {
 void CDetectConfigPage::LoadHeader(const Header& header) {
     RefillStopOptions();
     Ctrl<QCheckBox>(IDC_DETECT_ENABLE)->setChecked(header.enable != 0);
-    SelectOrFirst(Ctrl<QComboBox>(IDC_DETECT_MODE), header.mode);
-    SelectOrFirst(Ctrl<QComboBox>(IDC_DETECT_STOP), header.stopCon);
-    SelectOrFirst(Ctrl<QComboBox>(IDC_DETECT_EDGE), header.trgEdge);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DETECT_MODE), header.mode);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DETECT_STOP), header.stopCon);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DETECT_EDGE), header.trgEdge);
     ApplyNoteRule();
     RebuildRows();
 }
@@ -148,9 +136,9 @@ void CDetectConfigPage::LoadHeader(const Header& header) {
 CDetectConfigPage::Header CDetectConfigPage::SavedHeader() const {
     Header h;
     h.enable = Ctrl<QCheckBox>(IDC_DETECT_ENABLE)->isChecked() ? 1 : 0;
-    h.mode = SelectedValue(Ctrl<QComboBox>(IDC_DETECT_MODE));
-    h.stopCon = SelectedValue(Ctrl<QComboBox>(IDC_DETECT_STOP));
-    h.trgEdge = SelectedValue(Ctrl<QComboBox>(IDC_DETECT_EDGE));
+    h.mode = SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_MODE));
+    h.stopCon = SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_STOP));
+    h.trgEdge = SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_EDGE));
     return h;
 }
 

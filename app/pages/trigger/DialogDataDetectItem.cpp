@@ -10,6 +10,7 @@
 #include "app/pages/logic/ConditionRules.h"
 #include "app/pages/logic/DetectRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "app/pages/record/ComboValues.h"
 #include "app/pages/record/DataByteEditor.h"
 #include "app/pages/trigger/DetectConfigIds.h"
 
@@ -23,16 +24,9 @@
 
 namespace {
 
-constexpr ComboItem kFormats[] = {{0, 449}, {1, 450}};
-
 QString Hex8(std::uint32_t v) { return QString::number(v, 16).toUpper().rightJustified(8, QLatin1Char('0')); }
 
 std::uint32_t ReadHex(const CHexEdit* edit) { return ReadHex32(edit->text().toStdWString()); }
-
-int SelectedValue(QComboBox* combo) {
-    const DWORD v = GetComboSelData(combo);
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -85,7 +79,7 @@ void CDialogDataDetectItem::BuildDialog() {
     top->addStretch();
     top->addLayout(AddOkCancelRow(*this, [this] { OnOk(); }));
 
-    BindCombo(m_format, kFormats, 0);
+    BindCombo(m_format, FrameFormatOptions(), 0);
     connect(m_format, qOverload<int>(&QComboBox::activated), this, [this] { OnFormatChanged(); });
     connect(m_length, qOverload<int>(&QComboBox::activated), this, [this] {
         m_dataCode->SetMaxBytes(SelectedLength());
@@ -98,9 +92,7 @@ void CDialogDataDetectItem::BuildDialog() {
 BOOL CDialogDataDetectItem::OnDialogInit() {
     m_dataCode->SetMaxBytes(8);
     m_dataMask->SetMaxBytes(8);
-    const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
-    m_channel->clear();
-    for (int ch = 0; ch < (row ? row->CanCount : 0); ++ch) AddComboItem(m_channel, static_cast<DWORD>(ch), QString::number(ch));
+    FillModelChannels(m_channel);
     SelectComboByData(m_channel, static_cast<DWORD>(m_rule.Chn));
     SelectComboByData(m_length, 8);
     SelectComboByData(m_length, static_cast<DWORD>(m_rule.DataLen));
@@ -121,7 +113,7 @@ int CDialogDataDetectItem::SelectedLength() const {
 void CDialogDataDetectItem::OnFormatChanged() {
     std::uint32_t code = ReadHex(m_idCode);
     std::uint32_t mask = ReadHex(m_idMask);
-    ApplyDetectFrameType(code, mask, SelectedValue(m_format) == 1);
+    ApplyDetectFrameType(code, mask, SelectedComboValue(m_format) == 1);
     m_idCode->setText(Hex8(code));
     m_idMask->setText(Hex8(mask));
 }
@@ -131,7 +123,7 @@ void CDialogDataDetectItem::OnIdEditor() {
     std::uint32_t mask = ReadHex(m_idMask);
     CDialogCANIDAccMask dlg(this);
     dlg.Report().ResetRows(1);
-    dlg.SetExtended(SelectedValue(m_format) == 1);
+    dlg.SetExtended(SelectedComboValue(m_format) == 1);
     dlg.SetIdCodeMask(code, mask);
     if (dlg.DoModal() != IDOK) return;
     if (!dlg.GetIdCodeMask(&code, &mask)) return;
@@ -139,18 +131,10 @@ void CDialogDataDetectItem::OnIdEditor() {
     m_idMask->setText(Hex8(mask));
 }
 
-void CDialogDataDetectItem::OnDataEditor() {
-    const int n = std::min(SelectedLength(), 8);
-    std::uint64_t code = 0, mask = 0;
-    TextToDataWord(m_dataCode->text().toStdWString(), n, &code);
-    TextToDataWord(m_dataMask->text().toStdWString(), n, &mask);
-    if (!EditDataBytes(this, n, code, mask)) return;
-    m_dataCode->setText(QString::fromStdWString(DataWordToText(code, n)));
-    m_dataMask->setText(QString::fromStdWString(DataWordToText(mask, n)));
-}
+void CDialogDataDetectItem::OnDataEditor() { EditDataByteTexts(this, SelectedLength(), m_dataCode, m_dataMask); }
 
 void CDialogDataDetectItem::OnOk() {
-    m_rule.Chn = SelectedValue(m_channel);
+    m_rule.Chn = SelectedComboValue(m_channel);
     m_rule.DataLen = SelectedLength();
     // The frame type travels in bit 30 of the ID code, which the format choice keeps in line.
     m_rule.IDFilter = ReadHex(m_idCode);

@@ -4,28 +4,15 @@
 // after power-on before detection starts.
 #include "app/config/IniTriggerSections.h"
 #include "app/pages/trigger/DetectConfigPage.h"
+#include "app/pages/trigger/DialogTimeoutDetectItem.h"
 
-class CTimeoutDetectConfig : public CDetectConfigPage {
-    Q_OBJECT
+class CTimeoutDetectConfig : public CDetectRulePage<TimeoutDetectCfg, TimeoutDetectRule, CDialogTimeoutDetectItem> {
 public:
     explicit CTimeoutDetectConfig(QWidget* parent = nullptr);
 
     void LoadConfig() override;
     void SaveConfig() override;
 
-    const TimeoutDetectCfg& Block() const { return m_cfg; }
-
 protected:
-    int RuleCount() const override;
     QStringList RowTexts(int i) const override;
-    bool AddRule() override;
-    bool ModifyRule(int i) override;
-    int RemoveRule(int i) override;
-    int MoveRule(int i, bool up) override;
-    void ClearRules() override;
-
-private:
-    bool EditRule(TimeoutDetectRule& rule);
-
-    TimeoutDetectCfg m_cfg{};
 };

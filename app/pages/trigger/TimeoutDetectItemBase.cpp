@@ -7,6 +7,7 @@
 #include "app/kit/HexEdit.h"
 #include "app/pages/logic/DetectRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "app/pages/record/ComboValues.h"
 #include "app/pages/send/FieldRule.h"
 #include "app/pages/trigger/DetectConfigIds.h"
 #include "platform/NumText.h"
@@ -19,23 +20,12 @@
 
 namespace {
 
-constexpr ComboItem kFormats[] = {{0, 449}, {1, 450}};
-
-int SelectedValue(QComboBox* combo) {
-    const DWORD v = GetComboSelData(combo);
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
-}
-
-void SelectOrFirst(QComboBox* combo, int value) {
-    if (SelectComboByData(combo, static_cast<DWORD>(value)) == CB_ERR && combo->count() > 0) combo->setCurrentIndex(0);
-}
-
 }  // namespace
 
 CTimeoutDetectItemBase::CTimeoutDetectItemBase(int templateId, bool withProtocol, const Fields& fields, QWidget* parent)
     : CBaseDlg(templateId, parent), m_withProtocol(withProtocol), m_fields(fields) {}
 
-bool CTimeoutDetectItemBase::Extended() const { return SelectedValue(m_format) == 1; }
+bool CTimeoutDetectItemBase::Extended() const { return SelectedComboValue(m_format) == 1; }
 
 void CTimeoutDetectItemBase::BuildDialog() {
     auto* grid = new QGridLayout;
@@ -75,7 +65,7 @@ void CTimeoutDetectItemBase::BuildDialog() {
     top->addStretch();
     top->addLayout(AddOkCancelRow(*this, [this] { OnOk(); }));
 
-    BindCombo(m_format, kFormats, 0);
+    BindCombo(m_format, FrameFormatOptions(), 0);
     // The identifier is kept to its frame format, the period to 10 ms .. 24 hours.
     m_idRule = CFieldRule::Attach(m_id, [this](const std::wstring& text, bool) {
         return plat::WFormat(L"%X", ClampDetectId(ReadHex32(text), Extended()));
@@ -87,12 +77,10 @@ void CTimeoutDetectItemBase::BuildDialog() {
 }
 
 BOOL CTimeoutDetectItemBase::OnDialogInit() {
-    const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
-    m_channel->clear();
-    for (int ch = 0; ch < (row ? row->CanCount : 0); ++ch) AddComboItem(m_channel, static_cast<DWORD>(ch), QString::number(ch));
-    SelectOrFirst(m_channel, m_fields.chn);
-    SelectOrFirst(m_format, m_fields.ext ? 1 : 0);
-    if (m_protocol) SelectOrFirst(m_protocol, m_fields.fd ? 1 : 0);
+    FillModelChannels(m_channel);
+    SelectComboOrFirst(m_channel, m_fields.chn);
+    SelectComboOrFirst(m_format, m_fields.ext ? 1 : 0);
+    if (m_protocol) SelectComboOrFirst(m_protocol, m_fields.fd ? 1 : 0);
     m_id->setText(QString::fromStdWString(plat::WFormat(L"%X", m_fields.id)));
     m_period->setText(QString::number(static_cast<int>(m_fields.period)));
     return TRUE;
@@ -101,9 +89,9 @@ BOOL CTimeoutDetectItemBase::OnDialogInit() {
 void CTimeoutDetectItemBase::OnOk() {
     m_idRule->Leave();
     m_periodRule->Leave();
-    m_fields.chn = SelectedValue(m_channel);
+    m_fields.chn = SelectedComboValue(m_channel);
     m_fields.ext = Extended();
-    m_fields.fd = m_protocol && SelectedValue(m_protocol) == 1;
+    m_fields.fd = m_protocol && SelectedComboValue(m_protocol) == 1;
     m_fields.id = ReadHex32(m_id->text().toStdWString());
     m_fields.period = ReadUnsigned32Sat(m_period->text().toStdWString());
     accept();

@@ -10,9 +10,11 @@
 #include "app/pages/record/CanTriggerIds.h"
 #include "app/pages/record/DialogTriggerIDIds.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -352,6 +354,26 @@ TEST(CanTriggerKB0, DiffersWhereTheMiniDevicesDo) {
     EXPECT_EQ(page.TriggerList()[0].DataLen, 8);
     EXPECT_EQ(page.TriggerList()[0].DataFilter, 0u);
     EXPECT_EQ(page.TriggerList()[0].DataMask, 0u);
+}
+
+TEST(CanTrigger, ModesLookRightInBothLanguages) {
+    testkit::PageHarness h(0);
+    OpenWith(h, IDD_CAN_TRIGGER_PAGE, TrgModeTriggerList,
+             {Id(0x123, 1, 1), Range(0x100, 0x1FF), Cond(CondErrorFrame, 1), Cond(CondKey), Cond(CondDigitalInput, 1, 1)},
+             {Id(0x10), Range(0x20, 0x2F, 1)});
+    h.Choose(IDC_TRG_KIND, CondErrorFrame);
+    for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        h.SetLanguage(lang);
+        for (auto [button, name] : {std::pair{IDC_TRG_MODE_COND, "page13_mode1_"}, std::pair{IDC_TRG_MODE_TIMED, "page13_mode3_"},
+                                    std::pair{IDC_TRG_MODE_PRE, "page13_mode2_"}}) {
+            h.Click(button);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(testkit::ClippedTexts(&h.Page()), std::vector<std::string>{}) << name << tag;
+            EXPECT_EQ(testkit::OverlappingControls(&h.Page()), std::vector<std::string>{}) << name << tag;
+            testkit::ShotIfAsked(&h.Page(), std::string(name) + tag);
+        }
+    }
+    EXPECT_EQ(h.Ctrl<CReportList>(IDC_TRG_LIST)->Text(3, 2), "Key trigger");
 }
 
 // Counts the duration setter; answers nothing else.
