@@ -1,0 +1,252 @@
+#include "app/pages/record/CANFDRecordMode.h"
+
+#include "app/kit/MessageBoxHost.h"
+#include "app/GenGlobal.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/ComboTable.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/pages/filter/DialogCANFDTiggerRule.h"
+#include "app/pages/logic/PageLogicUtil.h"
+#include "app/pages/record/CANFDRecordModeIds.h"
+#include "app/pages/send/FieldRule.h"
+#include "platform/NumText.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr ComboItem kModes[] = {{0, 393}, {1, 389}, {2, 390}, {3, 391}, {4, 713}};
+constexpr ComboItem kKeyTrigger[] = {{0, 933}, {1, 934}};
+
+constexpr std::pair<int, UINT> kTexts[] = {
+    {IDC_RM_MODE_LABEL, 1010},   {IDC_RM_COND_GROUP, 1011}, {IDC_RM_START_LABEL, 1012}, {IDC_RM_STOP_LABEL, 1013},
+    {IDC_RM_START, 1014},        {IDC_RM_STOP, 1015},       {IDC_RM_PRE_GROUP, 1016},   {IDC_RM_FRAMES_LABEL, 1017},
+    {IDC_RM_AFTER_LABEL, 1018},  {IDC_RM_KEY_LABEL, 1019},  {IDC_RM_MSG_LABEL, 1020},   {IDC_RM_MSG, 1021},
+    {IDC_RM_FLIP_GROUP, 1022},   {IDC_RM_FLIP_LABEL, 1023}, {IDC_RM_FLIP, 1022},        {IDC_RM_FRAMES_RANGE, 1259},
+    {IDC_RM_AFTER_RANGE, 1260},  {IDC_RM_DELAY_LABEL, 205}, {IDC_RM_DELAY_UNIT, 206},
+};
+
+constexpr std::int64_t kFramesMin = 1, kFramesMax = 10000;
+constexpr std::int64_t kAfterMin = 10, kAfterMax = 86400000;
+constexpr std::int64_t kDelayMin = 10000, kDelayMax = 86400000;
+constexpr std::int64_t kTimeMin = 1, kTimeMax = 300;
+
+// Types 15 to 21 may count the time before the trigger in seconds; 22 and 24 count frames only.
+bool HasTimeBasis(int type) { return type >= 15 && type <= 21; }
+
+std::int64_t Clamp(std::int64_t v, std::int64_t min, std::int64_t max, bool keepZero) {
+    if (keepZero && v == 0) return 0;
+    return std::clamp(v, min, max);
+}
+
+// The number rule of an edit: the range on every change (also on text the
+// page sets) and again, with zero kept where the edit allows it, when left.
+CFieldRule* AttachRange(QLineEdit* edit, std::int64_t min, std::int64_t max, bool keepZeroTyping, bool keepZeroLeaving) {
+    return CFieldRule::Attach(edit, [=](const std::wstring& text, bool leaving) {
+        const std::int64_t v = plat::ParseInt64Prefix(std::wstring_view(text));
+        return std::to_wstring(Clamp(v, min, max, leaving ? keepZeroLeaving : keepZeroTyping));
+    });
+}
+
+std::uint32_t ReadU32(const QLineEdit* edit) { return ReadUnsigned32Sat(edit->text().toStdWString()); }
+
+}  // namespace
+
+CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
+    : CFormPage(IDD_CANFD_RECORD_MODE_PAGE, IDD_CANFD_RECORD_MODE_TEMPLATE, parent) {
+    auto* top = new QVBoxLayout(this);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(AddCtrl<QLabel>(IDC_RM_MODE_LABEL));
+    auto* mode = AddCtrl<QComboBox>(IDC_RM_MODE);
+    modeRow->addWidget(mode);
+    modeRow->addStretch(1);
+    top->addLayout(modeRow);
+
+    auto* cond = AddCtrl<QGroupBox>(IDC_RM_COND_GROUP);
+    auto* cg = new QGridLayout(cond);
+    cg->addWidget(AddCtrl<QLabel>(IDC_RM_START_LABEL, cond), 0, 0);
+    cg->addWidget(AddCtrl<QPushButton>(IDC_RM_START, cond), 0, 1);
+    cg->addWidget(AddCtrl<QLabel>(IDC_RM_STOP_LABEL, cond), 1, 0);
+    cg->addWidget(AddCtrl<QPushButton>(IDC_RM_STOP, cond), 1, 1);
+    cg->setColumnStretch(2, 1);
+    top->addWidget(cond);
+
+    auto* pre = AddCtrl<QGroupBox>(IDC_RM_PRE_GROUP);
+    auto* pg = new QGridLayout(pre);
+    pg->addWidget(AddCtrl<QRadioButton>(IDC_RM_BY_FRAMES, pre), 0, 0);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_FRAMES_LABEL, pre), 0, 1);
+    auto* frames = AddCtrl<QLineEdit>(IDC_RM_FRAMES, pre);
+    pg->addWidget(frames, 0, 2);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_FRAMES_RANGE, pre), 0, 3);
+    pg->addWidget(AddCtrl<QRadioButton>(IDC_RM_BY_TIME, pre), 1, 0);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_TIME_LABEL, pre), 1, 1);
+    auto* time = AddCtrl<QLineEdit>(IDC_RM_TIME, pre);
+    pg->addWidget(time, 1, 2);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_TIME_RANGE, pre), 1, 3);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_AFTER_LABEL, pre), 2, 1);
+    auto* after = AddCtrl<QLineEdit>(IDC_RM_AFTER, pre);
+    pg->addWidget(after, 2, 2);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_AFTER_RANGE, pre), 2, 3);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_KEY_LABEL, pre), 3, 1);
+    pg->addWidget(AddCtrl<QComboBox>(IDC_RM_KEY, pre), 3, 2);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_MSG_LABEL, pre), 4, 1);
+    pg->addWidget(AddCtrl<QPushButton>(IDC_RM_MSG, pre), 4, 2);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_DELAY_LABEL, pre), 5, 1);
+    auto* delay = AddCtrl<QLineEdit>(IDC_RM_DELAY, pre);
+    pg->addWidget(delay, 5, 2);
+    pg->addWidget(AddCtrl<QLabel>(IDC_RM_DELAY_UNIT, pre), 5, 3);
+    pg->setColumnStretch(4, 1);
+    top->addWidget(pre);
+
+    auto* flip = AddCtrl<QGroupBox>(IDC_RM_FLIP_GROUP);
+    auto* fg = new QGridLayout(flip);
+    fg->addWidget(AddCtrl<QLabel>(IDC_RM_FLIP_LABEL, flip), 0, 0);
+    fg->addWidget(AddCtrl<QPushButton>(IDC_RM_FLIP, flip), 0, 1);
+    fg->setColumnStretch(2, 1);
+    top->addWidget(flip);
+    top->addStretch(1);
+
+    for (const auto& [id, text] : kTexts) BindText(id, text);
+    BindTemplateText(IDC_RM_TIME_LABEL);
+    BindTemplateText(IDC_RM_TIME_RANGE);
+    BindCombo(mode, kModes, 0);
+    BindCombo(IDC_RM_KEY, kKeyTrigger, 0);
+
+    // The start delay is not offered.
+    for (int id : {IDC_RM_DELAY_LABEL, IDC_RM_DELAY, IDC_RM_DELAY_UNIT}) Ctrl<QWidget>(id)->setVisible(false);
+    Ctrl<QRadioButton>(IDC_RM_BY_FRAMES)->setChecked(true);
+    time->setText(QStringLiteral("10"));
+
+    m_framesRule = AttachRange(frames, kFramesMin, kFramesMax, false, true);
+    m_afterRule = AttachRange(after, kAfterMin, kAfterMax, false, true);
+    AttachRange(delay, kDelayMin, kDelayMax, true, true);
+    // Digits only; kept to its range when left while the time basis is chosen.
+    m_timeRule = CFieldRule::Attach(time, [this](const std::wstring& text, bool leaving) {
+        std::wstring digits;
+        for (wchar_t c : text)
+            if (c >= L'0' && c <= L'9') digits += c;
+        if (!leaving || !Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked()) return digits;
+        return std::to_wstring(std::clamp<std::int64_t>(plat::ParseInt64Prefix(std::wstring_view(digits)), kTimeMin, kTimeMax));
+    });
+
+    connect(mode, qOverload<int>(&QComboBox::activated), this, [this] { ApplyModeEnabling(); });
+    for (int id : {IDC_RM_BY_FRAMES, IDC_RM_BY_TIME})
+        connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] { ApplyBasisControls(); });
+    for (int id : {IDC_RM_START, IDC_RM_STOP, IDC_RM_MSG, IDC_RM_FLIP})
+        connect(Ctrl<QPushButton>(id), &QPushButton::clicked, this, [this, id] { EditRuleSet(id); });
+}
+
+int CCANFDRecordMode::SelectedMode() const {
+    const DWORD v = GetComboSelData(Ctrl<QComboBox>(IDC_RM_MODE));
+    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
+}
+
+void CCANFDRecordMode::LoadConfig() {
+    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
+    const int type = mgr->GetCurrent();
+    if (type == 23) return;
+    const DeviceModelRow* row = ModelRowOf(type);
+    m_canCount = row ? row->CanCount : 0;
+    mgr->GetCurCfg()->GetRecordMode(&m_record);
+    SelectComboByData(Ctrl<QComboBox>(IDC_RM_MODE), static_cast<DWORD>(m_record.Mode));
+    Ctrl<QLineEdit>(IDC_RM_FRAMES)->setText(QString::number(m_record.PreTrgNum));
+    Ctrl<QLineEdit>(IDC_RM_AFTER)->setText(QString::number(m_record.TrgTime));
+    Ctrl<QLineEdit>(IDC_RM_TIME)->setText(QString::number(static_cast<std::uint32_t>(m_record.PreTrgTime)));
+    Ctrl<QLineEdit>(IDC_RM_DELAY)->setText(QString::number(m_record.StartupDlyTrg));
+    SelectComboByData(Ctrl<QComboBox>(IDC_RM_KEY), static_cast<DWORD>(m_record.KeyTrg));
+    ApplyModeEnabling();
+}
+
+void CCANFDRecordMode::SaveConfig() {
+    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
+    if (mgr->GetCurrent() == 23) return;
+    m_afterRule->Leave();
+    m_framesRule->Leave();
+    m_record.Mode = SelectedMode();
+    m_record.PreTrgNum = static_cast<std::int32_t>(plat::ParseIntPrefix(Ctrl<QLineEdit>(IDC_RM_FRAMES)->text().toStdWString()));
+    m_record.TrgTime = ReadU32(Ctrl<QLineEdit>(IDC_RM_AFTER));
+    const bool byTime = m_record.Mode == 3 && Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked();
+    if (byTime) m_timeRule->Leave();
+    m_record.PreTrgTime = byTime ? static_cast<std::int32_t>(ReadU32(Ctrl<QLineEdit>(IDC_RM_TIME))) : 0;
+    m_record.StartupDlyTrg = ReadU32(Ctrl<QLineEdit>(IDC_RM_DELAY));
+    const DWORD key = GetComboSelData(Ctrl<QComboBox>(IDC_RM_KEY));
+    m_record.KeyTrg = key == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(key);
+    m_record.StartCond.Whitelist = 1;
+    m_record.StartCond.IsAnd = 0;
+    m_record.EndCond.Whitelist = 1;
+    m_record.MsgTrg.Whitelist = 1;
+    m_record.Flip.Whitelist = 1;
+    m_record.Flip.IsAnd = 0;
+    mgr->GetCurCfg()->SetRecordMode(&m_record);
+}
+
+std::vector<std::string> CCANFDRecordMode::KeysChangedOnLoad() const {
+    // A stored frame count of 0 shows (and saves) as the minimum 1.
+    return {"RecordMode/PreTrg/PreTrgNum"};
+}
+
+void CCANFDRecordMode::ApplyModeEnabling() {
+    const int mode = SelectedMode();
+    const auto enable = [this](std::initializer_list<int> ids, bool on) {
+        for (int id : ids) Ctrl<QWidget>(id)->setEnabled(on);
+    };
+    enable({IDC_RM_COND_GROUP, IDC_RM_START_LABEL, IDC_RM_STOP_LABEL, IDC_RM_START, IDC_RM_STOP}, mode == 2);
+    enable({IDC_RM_PRE_GROUP, IDC_RM_FRAMES_LABEL, IDC_RM_AFTER_LABEL, IDC_RM_FRAMES_RANGE, IDC_RM_AFTER_RANGE,
+            IDC_RM_KEY_LABEL, IDC_RM_MSG_LABEL, IDC_RM_FRAMES, IDC_RM_AFTER, IDC_RM_KEY, IDC_RM_MSG, IDC_RM_DELAY,
+            IDC_RM_DELAY_LABEL, IDC_RM_DELAY_UNIT},
+           mode == 3);
+    enable({IDC_RM_FLIP_GROUP, IDC_RM_FLIP_LABEL, IDC_RM_FLIP}, mode == 4);
+
+    // The basis: time when a time is stored (on the types that have it), else frames.
+    auto* byFrames = Ctrl<QRadioButton>(IDC_RM_BY_FRAMES);
+    auto* byTime = Ctrl<QRadioButton>(IDC_RM_BY_TIME);
+    byFrames->setEnabled(mode == 3);
+    const bool timeBasis = HasTimeBasis(CDeviceCfgMgr::GetInstance()->GetCurrent());
+    byTime->setEnabled(timeBasis && mode == 3);
+    const bool useTime = timeBasis && m_record.PreTrgTime > 0;
+    byTime->setChecked(useTime);
+    byFrames->setChecked(!useTime);
+    ApplyBasisControls();
+}
+
+void CCANFDRecordMode::ApplyBasisControls() {
+    const bool pre = SelectedMode() == 3;
+    const bool byFrames = Ctrl<QRadioButton>(IDC_RM_BY_FRAMES)->isChecked();
+    const bool byTime = Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked();
+    for (int id : {IDC_RM_FRAMES_LABEL, IDC_RM_FRAMES, IDC_RM_FRAMES_RANGE}) Ctrl<QWidget>(id)->setEnabled(pre && byFrames);
+    for (int id : {IDC_RM_TIME_LABEL, IDC_RM_TIME, IDC_RM_TIME_RANGE}) Ctrl<QWidget>(id)->setEnabled(pre && byTime);
+}
+
+void CCANFDRecordMode::EditRuleSet(int button) {
+    const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
+    const DeviceModelRow* row = ModelRowOf(type);
+    m_canCount = row ? row->CanCount : 0;
+    CANFDRuleSet* set = nullptr;
+    UINT title = 0;
+    switch (button) {
+        case IDC_RM_START: set = &m_record.StartCond; title = IDS_RM_START; break;
+        case IDC_RM_STOP: set = &m_record.EndCond; title = IDS_RM_STOP; break;
+        case IDC_RM_MSG: set = &m_record.MsgTrg; title = IDS_RM_MSG; break;
+        default: set = &m_record.Flip; title = IDS_RM_FLIP; break;
+    }
+    CDialogCANFDTiggerRule dlg(m_canCount, *set, this);
+    dlg.ListModeEditable = 0;
+    dlg.LogicEditable = button == IDC_RM_MSG && HasTimeBasis(type) ? 1 : 0;
+    dlg.Restricted = button == IDC_RM_FLIP ? 1 : 0;
+    dlg.Title = LoadLangString(title);
+    if (dlg.DoModal() != IDOK) return;
+    set->Whitelist = button == IDC_RM_FLIP ? dlg.Whitelist() : 1;
+    set->IsAnd = dlg.IsAnd();
+    set->Rules = dlg.Rules();
+}
