@@ -5,6 +5,8 @@
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
 
+#include <QHBoxLayout>
+
 #include <algorithm>
 #include <memory>
 
@@ -22,6 +24,14 @@ FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId) {
     f.labelId = labelId;
     f.rule = rule;
     return f;
+}
+
+QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    row->addWidget(unit);
+    row->addStretch(1);
+    return row;
 }
 
 void AllowHostNameChars(CCustomEdit* edit) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class CCustomEdit;
+class QHBoxLayout;
+class QWidget;
 class CRangeNumber;
 class QLineEdit;
 
@@ -20,6 +22,9 @@ constexpr int kHostNameMaxChars = 63;
 // Rows of a page's hand-made controls for the generic page tests.
 FieldInfo CheckFieldInfo(int ctrlId);
 FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId = 0);
+
+// An edit with its unit text right beside it.
+QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit);
 
 // The edit accepts host-name characters only.
 void AllowHostNameChars(CCustomEdit* edit);

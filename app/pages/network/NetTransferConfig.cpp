@@ -78,16 +78,15 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
 
     // Resuming after a network loss.
     auto* resume = new QGridLayout;
-    resume->addWidget(AddCtrl<QCheckBox>(IDC_NT_RESUME), 0, 0, 1, 4);
+    resume->addWidget(AddCtrl<QCheckBox>(IDC_NT_RESUME), 0, 0, 1, 3);
     resume->addWidget(AddCtrl<QLabel>(IDC_NT_TIMES_LABEL), 1, 0);
     auto* times = AddCtrl<QComboBox>(IDC_NT_RESUME_TIMES);
     for (int n = 1; n <= 5; ++n) AddComboItem(times, static_cast<DWORD>(n), QString::number(n));
-    resume->addWidget(times, 1, 1);
+    resume->addWidget(times, 1, 1, Qt::AlignLeft);
     resume->addWidget(AddCtrl<QLabel>(IDC_NT_SIZE_LABEL), 2, 0);
-    resume->addWidget(numberEdit(IDC_NT_RESUME_SIZE, kSizeRule), 2, 1);
-    resume->addWidget(AddCtrl<QLabel>(IDC_NT_SIZE_UNIT), 2, 2);
-    resume->setColumnStretch(3, 1);
-    resume->addWidget(note(IDC_NT_RESUME_NOTE), 3, 0, 1, 4);
+    resume->addLayout(EditWithUnit(numberEdit(IDC_NT_RESUME_SIZE, kSizeRule), AddCtrl<QLabel>(IDC_NT_SIZE_UNIT)), 2, 1);
+    resume->setColumnStretch(2, 1);
+    resume->addWidget(note(IDC_NT_RESUME_NOTE), 3, 0, 1, 3);
     layout->addLayout(resume);
 
     // The upload filter.
@@ -105,23 +104,24 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     layout->addLayout(buttons);
 
     auto* timed = new QGridLayout;
-    timed->addWidget(AddCtrl<QCheckBox>(IDC_NT_TIMED), 0, 0, 1, 4);
+    timed->addWidget(AddCtrl<QCheckBox>(IDC_NT_TIMED), 0, 0, 1, 2);
     timed->addWidget(AddCtrl<QLabel>(IDC_NT_INTERVAL_LABEL), 1, 0);
-    timed->addWidget(numberEdit(IDC_NT_INTERVAL, kIntervalRule), 1, 1);
-    timed->addWidget(AddCtrl<QLabel>(IDC_NT_INTERVAL_UNIT), 1, 2);
+    timed->addLayout(EditWithUnit(numberEdit(IDC_NT_INTERVAL, kIntervalRule), AddCtrl<QLabel>(IDC_NT_INTERVAL_UNIT)), 1, 1);
     timed->addWidget(AddCtrl<QLabel>(IDC_NT_EMPTY_LABEL), 2, 0);
     auto* action = AddCtrl<QComboBox>(IDC_NT_EMPTY_ACTION);
     BindCombo(action, kEmptyActions, 0);
-    timed->addWidget(action, 2, 1);
     auto* dataRow = new QHBoxLayout;
+    dataRow->addWidget(action);
+    dataRow->addSpacing(action->fontMetrics().averageCharWidth() * 2);
     dataRow->addWidget(AddCtrl<QLabel>(IDC_NT_HEX_PREFIX));
     auto* data = AddCtrl<CMaskEdit>(IDC_NT_CUSTOM_DATA);
     data->SetMask(QStringLiteral("HH HH HH HH HH HH HH HH"), QLatin1Char('_'));
     data->setMinimumWidth(data->fontMetrics().horizontalAdvance(QString::fromWCharArray(kCustomDataDefault)) + 16);
     data->SetMaskedText(QString::fromWCharArray(kCustomDataDefault));
     dataRow->addWidget(data);
-    timed->addLayout(dataRow, 2, 2);
-    timed->setColumnStretch(3, 1);
+    dataRow->addStretch(1);
+    timed->addLayout(dataRow, 2, 1);
+    timed->setColumnStretch(1, 1);
     layout->addLayout(timed);
     for (int id : {IDC_NT_TIMED, IDC_NT_INTERVAL_LABEL, IDC_NT_INTERVAL_UNIT, IDC_NT_EMPTY_LABEL, IDC_NT_HEX_PREFIX})
         BindTemplateText(id);
@@ -144,15 +144,14 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     // Compression.
     auto* compress = AddCtrl<QGroupBox>(IDC_NT_COMPRESS_GROUP);
     auto* compressGrid = new QGridLayout(compress);
-    compressGrid->addWidget(AddCtrl<QCheckBox>(IDC_NT_COMPRESS, compress), 0, 0, 1, 4);
+    compressGrid->addWidget(AddCtrl<QCheckBox>(IDC_NT_COMPRESS, compress), 0, 0, 1, 2);
     compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_TIMEOUT_LABEL, compress), 1, 0);
     auto* timeout = AddCtrl<CRangeNumber>(IDC_NT_COMPRESS_TIME, compress);
     AttachDecimalText(timeout, kTimeoutRule, 0);
     timeout->setMaximumWidth(timeout->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-    compressGrid->addWidget(timeout, 1, 1);
-    compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_TIMEOUT_UNIT, compress), 1, 2);
-    compressGrid->setColumnStretch(3, 1);
-    compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_COMPRESS_NOTE, compress), 2, 0, 1, 4);
+    compressGrid->addLayout(EditWithUnit(timeout, AddCtrl<QLabel>(IDC_NT_TIMEOUT_UNIT, compress)), 1, 1);
+    compressGrid->setColumnStretch(1, 1);
+    compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_COMPRESS_NOTE, compress), 2, 0, 1, 2);
     layout->addWidget(compress);
 
     for (const auto& [id, text] : kTexts) BindText(id, text);

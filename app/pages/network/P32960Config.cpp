@@ -118,8 +118,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
         auto* edit = AddCtrl<CRangeNumber>(p.id);
         AttachDecimalText(edit, p.rule, p.rule.min);
         narrow(edit);
-        form->addWidget(edit, row, 1);
-        form->addWidget(AddCtrl<QLabel>(p.unitId), row++, 2);
+        form->addLayout(EditWithUnit(edit, AddCtrl<QLabel>(p.unitId)), row++, 1, 1, 2);
         BindTemplateText(p.unitId);
     }
     form->setColumnStretch(2, 1);

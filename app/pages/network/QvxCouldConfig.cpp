@@ -125,25 +125,23 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     options->addWidget(AddCtrl<QLabel>(IDC_QC_MODE_LABEL), 0, 0);
     auto* modes = AddCtrl<QComboBox>(IDC_QC_UPLOAD_MODE);
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    options->addWidget(modes, 0, 1);
+    options->addWidget(modes, 0, 1, Qt::AlignLeft);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_SIZE_LABEL), 1, 0);
-    options->addWidget(number(IDC_QC_COMPRESS_SIZE, kSizeRule), 1, 1);
-    options->addWidget(AddCtrl<QLabel>(IDC_QC_SIZE_UNIT), 1, 2);
+    options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_SIZE, kSizeRule), AddCtrl<QLabel>(IDC_QC_SIZE_UNIT)), 1, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_TIME_LABEL), 2, 0);
-    options->addWidget(number(IDC_QC_COMPRESS_TIME, kTimeRule), 2, 1);
-    options->addWidget(AddCtrl<QLabel>(IDC_QC_TIME_UNIT), 2, 2);
+    options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_TIME, kTimeRule), AddCtrl<QLabel>(IDC_QC_TIME_UNIT)), 2, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_IFACE_LABEL), 3, 0);
     auto* iface = AddCtrl<QComboBox>(IDC_QC_IFACE);
     BindCombo(iface, kIfaces, 0);
-    options->addWidget(iface, 3, 1);
-    options->addWidget(AddCtrl<QCheckBox>(IDC_QC_SYNC), 4, 0, 1, 3);
+    options->addWidget(iface, 3, 1, Qt::AlignLeft);
+    options->addWidget(AddCtrl<QCheckBox>(IDC_QC_SYNC), 4, 0, 1, 2);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_INTERVAL_LABEL), 5, 0);
-    options->addWidget(number(IDC_QC_SYNC_INTERVAL, kIntervalRule), 5, 1);
-    options->addWidget(AddCtrl<QLabel>(IDC_QC_INTERVAL_UNIT), 5, 2);
+    options->addLayout(
+        EditWithUnit(number(IDC_QC_SYNC_INTERVAL, kIntervalRule), AddCtrl<QLabel>(IDC_QC_INTERVAL_UNIT)), 5, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_TOLERANCE_LABEL), 6, 0);
-    options->addWidget(number(IDC_QC_SYNC_TOLERANCE, kToleranceRule), 6, 1);
-    options->addWidget(AddCtrl<QLabel>(IDC_QC_TOLERANCE_UNIT), 6, 2);
-    options->setColumnStretch(3, 1);
+    options->addLayout(
+        EditWithUnit(number(IDC_QC_SYNC_TOLERANCE, kToleranceRule), AddCtrl<QLabel>(IDC_QC_TOLERANCE_UNIT)), 6, 1);
+    options->setColumnStretch(1, 1);
     layout->addLayout(options);
     layout->addStretch(1);
 
