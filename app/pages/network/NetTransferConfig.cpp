@@ -267,7 +267,6 @@ void CNetTransferConfig::LoadConfig() {
     Ctrl<QCheckBox>(IDC_NT_FILTER)->setChecked(cfg->GetNetFlt() != 0);
     m_rows.clear();
     cfg->GetNetFltList(m_rows);
-    if (m_rows.size() > static_cast<size_t>(kNetFilterMaxRows)) m_rows.resize(kNetFilterMaxRows);
     m_editor.SetItems(&m_rows);
 
     TimerDataCfg timer;

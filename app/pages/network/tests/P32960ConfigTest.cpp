@@ -108,6 +108,8 @@ TEST_F(P32960Page, VinAndNumbersFollowTheirRules) {
         testkit::TypeInto(&h.Page(), c.id, c.typed, false);
         EXPECT_EQ(h.Text(c.id), c.shown) << c.id;
     }
+    // The alarm period's unit names the range it is clamped to.
+    EXPECT_EQ(h.Text(IDC_P32960_ALARM_UNIT), "ms (1-6000ms)");
     // A server that is off cannot be edited.
     h.Tick(IDC_P32960_SERVER_ON[0], false);
     EXPECT_TRUE(h.Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[0])->isReadOnly());
