@@ -6,9 +6,30 @@
 #include "app/pages/network/DialogSearchNetDevices.h"
 #include "app/pages/network/MQTTSetting.h"
 #include "app/pages/network/MQTTSettingIds.h"
+#include "app/pages/network/NetDeviceData.h"
+#include "app/pages/network/NetDeviceDataIds.h"
+#include "app/pages/network/NetTransferConfig.h"
+#include "app/pages/network/NetTransferConfigIds.h"
+#include "app/pages/network/NetworkConfig.h"
+#include "app/pages/network/NetworkConfigIds.h"
+#include "app/pages/network/P32960Config.h"
+#include "app/pages/network/P32960ConfigIds.h"
+#include "app/pages/network/QvxCouldConfig.h"
+#include "app/pages/network/QvxCouldConfigIds.h"
+#include "app/pages/network/StateReportConfig.h"
+#include "app/pages/network/StateReportConfigIds.h"
+#include "app/pages/network/WIFIConfig.h"
+#include "app/pages/network/WIFIConfigIds.h"
 
 void RegisterNetworkPages() {
     RegisterPageFactory(IDD_MQTT_PAGE, [](QWidget* parent) { return new MQTTSetting(parent); });
+    RegisterPageFactory(IDD_NETWORK_CONFIG_PAGE, [](QWidget* parent) { return new CNetworkConfig(parent); });
+    RegisterPageFactory(IDD_WIFI_CONFIG_PAGE, [](QWidget* parent) { return new CWIFIConfig(parent); });
+    RegisterPageFactory(IDD_NET_TRANSFER_PAGE, [](QWidget* parent) { return new CNetTransferConfig(parent); });
+    RegisterPageFactory(IDD_STATE_REPORT_PAGE, [](QWidget* parent) { return new CStateReportConfig(parent); });
+    RegisterPageFactory(IDD_QVX_CLOUD_PAGE, [](QWidget* parent) { return new CQvxCouldConfig(parent); });
+    RegisterPageFactory(IDD_P32960_PAGE, [](QWidget* parent) { return new CP32960Config(parent); });
+    RegisterPageFactory(IDD_NET_DEVICE_DATA_PAGE, [](QWidget* parent) { return new CNetDeviceData(parent); });
     GetShellDialogs().searchNetDevices = [](QWidget* parent, DevConnectInfo& device) {
         CDialogSearchNetDevices dlg(parent);
         dlg.SetSelectedDevice(device);

@@ -1,0 +1,76 @@
+#include "app/pages/network/ClassicNetEdits.h"
+
+#include "app/Utility.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/TextRule.h"
+
+#include <QHBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+FieldInfo CheckFieldInfo(int ctrlId) {
+    FieldInfo f;
+    f.kind = FieldKind::Check;
+    f.ctrlId = ctrlId;
+    return f;
+}
+
+FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId) {
+    FieldInfo f;
+    f.kind = FieldKind::Number;
+    f.ctrlId = ctrlId;
+    f.labelId = labelId;
+    f.rule = rule;
+    return f;
+}
+
+QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    row->addWidget(unit);
+    row->addStretch(1);
+    return row;
+}
+
+void AllowHostNameChars(CCustomEdit* edit) {
+    if (edit) edit->AddAllowedChars(kHostNameChars);
+}
+
+void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t typingMin) {
+    if (!edit) return;
+    edit->SetRule(rule);
+    auto busy = std::make_shared<bool>(false);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, rule, typingMin, busy] {
+        if (*busy) return;
+        const QString text = edit->text();
+        const QString fixed = rule.Text(std::clamp(rule.Read(text), typingMin, rule.max));
+        if (fixed == text) return;
+        *busy = true;
+        edit->setText(fixed);
+        *busy = false;
+        // An emptied edit shows its least value selected, so that the next
+        // digit typed replaces it.
+        if (text.isEmpty()) edit->selectAll();
+        else edit->setCursorPosition(fixed.size());
+    });
+}
+
+QString TrimRemoteAddress(const QString& text) {
+    auto trimmed = [](QChar c) { return c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('\\'); };
+    int start = 0;
+    int end = static_cast<int>(text.size());
+    while (start < end && trimmed(text.at(start))) ++start;
+    while (end > start && trimmed(text.at(end - 1))) --end;
+    return text.mid(start, std::min(end - start, kHostNameMaxChars));
+}
+
+void AttachRemoteAddressRules(QLineEdit* edit) {
+    if (!edit) return;
+    AttachTextRule(edit, TrimRemoteAddress, TextRuleCaret::Keep);
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+        const QString clean = QString::fromStdWString(SanitizeHostName(edit->text().toStdWString()));
+        if (clean != edit->text()) edit->setText(clean);
+    });
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Edit rules shared by the network pages of the classic loggers: host-name
+// edits and number edits that rewrite their text on every change.
+#include "app/kit/FieldTable.h"
+#include "app/kit/NumberRule.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CCustomEdit;
+class QHBoxLayout;
+class QWidget;
+class CRangeNumber;
+class QLineEdit;
+
+// What a host name may hold: letters, digits, '-' and '.'.
+inline constexpr wchar_t kHostNameChars[] =
+    L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.";
+constexpr int kHostNameMaxChars = 63;
+
+// Rows of a page's hand-made controls for the generic page tests.
+FieldInfo CheckFieldInfo(int ctrlId);
+FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId = 0);
+
+// An edit with its unit text right beside it.
+QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit);
+
+// The edit accepts host-name characters only.
+void AllowHostNameChars(CCustomEdit* edit);
+
+// The edit takes the rule (its whole range holds when it is left) and, on
+// every change, shows the decimal text of its value limited to typingMin ..
+// rule.max: leading zeros vanish and an emptied edit shows typingMin,
+// selected.
+void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t typingMin);
+
+// A remote address as typed: '=', ';' and '\' trimmed at both ends, at most
+// 63 characters.
+QString TrimRemoteAddress(const QString& text);
+// While typing the address is trimmed (the caret stays); when it is left it
+// becomes a host name (SanitizeHostName).
+void AttachRemoteAddressRules(QLineEdit* edit);

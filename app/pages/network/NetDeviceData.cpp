@@ -1,0 +1,161 @@
+#include "app/pages/network/NetDeviceData.h"
+
+#include "app/EventBus.h"
+#include "app/GenGlobal.h"
+#include "app/LogFile.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/comm/NetAddressHelpers.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/FileTransferCfg.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/PageDialogSlots.h"
+#include "app/pages/logic/NetRules.h"
+#include "app/pages/network/NetDeviceDataIds.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kCheckedFirmwareModel = 16;
+constexpr char kLastFirmwareWithoutData[] = "V1.00.21";
+
+// Clears the busy state however the dialog ends.
+class DeviceBusyScope {
+public:
+    DeviceBusyScope() { CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, 0); }
+    ~DeviceBusyScope() { CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0); }
+    DeviceBusyScope(const DeviceBusyScope&) = delete;
+    DeviceBusyScope& operator=(const DeviceBusyScope&) = delete;
+};
+
+bool IsNetworkKind(int kind) { return kind == DevConnTervixNet || kind == DevConnTervixFdNet; }
+
+}  // namespace
+
+CNetDeviceData::CNetDeviceData(QWidget* parent)
+    : CFormPage(IDD_NET_DEVICE_DATA_PAGE, IDD_NET_DEVICE_DATA_TEMPLATE, parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(AddCtrl<QLabel>(IDC_NDD_DEVICE_LABEL), 0, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_NDD_DEVICE), 0, 1);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_NDD_VIEW), 0, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_NDD_LOCAL_LABEL), 1, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_NDD_LOCAL), 1, 1, 1, 2);
+    auto* note = AddCtrl<QLabel>(IDC_NDD_NOTE);
+    note->setWordWrap(true);
+    grid->addWidget(note, 2, 0, 1, 3);
+    grid->addWidget(AddCtrl<QLabel>(IDC_NDD_USER_LABEL), 3, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_NDD_USER), 3, 1);
+    grid->addWidget(AddCtrl<QLabel>(IDC_NDD_USER_HINT), 3, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_NDD_PASSWORD_LABEL), 4, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_NDD_PASSWORD), 4, 1);
+    grid->addWidget(AddCtrl<QLabel>(IDC_NDD_PASSWORD_HINT), 4, 2);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setReadOnly(true);
+    Ctrl<QLineEdit>(IDC_NDD_LOCAL)->setReadOnly(true);
+
+    BindText(IDC_NDD_VIEW, IDS_NDD_VIEW);
+    BindText(IDC_NDD_LOCAL_LABEL, IDS_NDD_LOCAL_IP);
+    for (int id : {IDC_NDD_USER_LABEL, IDC_NDD_PASSWORD_LABEL, IDC_NDD_USER_HINT, IDC_NDD_PASSWORD_HINT})
+        BindTemplateText(id);
+    // The device label and the note depend on the connection.
+    BindRetext(note, [this] { RefreshConnection(); });
+
+    connect(Ctrl<QLineEdit>(IDC_NDD_USER), &QLineEdit::textChanged, this, [this] { m_userEdited = true; });
+    connect(Ctrl<QLineEdit>(IDC_NDD_PASSWORD), &QLineEdit::textChanged, this, [this] { m_passwordEdited = true; });
+    connect(Ctrl<QPushButton>(IDC_NDD_VIEW), &QPushButton::clicked, this, [this] {
+        try {
+            ViewDeviceData();
+        } catch (const std::exception& e) {
+            LOG_LINE("CNetDeviceData::OnViewDeviceData", "the device data dialog failed: %s", e.what());
+        } catch (...) {
+            LOG_LINE("CNetDeviceData::OnViewDeviceData", "the device data dialog failed");
+        }
+    });
+}
+
+std::wstring CNetDeviceData::FtpAddress(const std::string& user, const std::string& password, const std::wstring& ip) {
+    if (ParseDottedIpv4(ip) == 0xFFFFFFFF) return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(QString::fromStdWString(ip));
+    url.setUserName(QString::fromStdWString(AnsiToWide(user)), QUrl::DecodedMode);
+    url.setPassword(QString::fromStdWString(AnsiToWide(password)), QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded).toStdWString();
+}
+
+void CNetDeviceData::RefreshConnection() {
+    SetObjectText(Ctrl<QLabel>(IDC_NDD_DEVICE_LABEL), QString::fromStdWString(LoadLangString(IDS_NDD_DEVICE_IP)));
+    SetObjectText(Ctrl<QLabel>(IDC_NDD_NOTE), QString::fromStdWString(LoadLangString(IDS_NDD_NOTE)));
+    m_device = GetDeviceMgr()->GetCurDevice();
+    if (IsNetworkKind(m_device.ConnKind)) {
+        Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setText(QString::fromStdWString(m_device.Ip));
+    } else if (m_device.ConnKind == DevConnCloud) {
+        SetObjectText(Ctrl<QLabel>(IDC_NDD_DEVICE_LABEL), QString::fromStdWString(LoadLangString(IDS_NDD_DEVICE_ID)));
+        SetObjectText(Ctrl<QLabel>(IDC_NDD_NOTE), QString());
+        Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setText(QString::fromStdWString(m_device.CloudId));
+    }
+    std::wstring local = GetLocalHostIp();
+    const std::wstring host = local;
+    std::vector<NetAdapterInfo> adapters;
+    if (GetLocalAdapters(adapters)) {
+        for (const NetAdapterInfo& a : adapters)
+            if (!a.Ip.empty() && a.Ip != host) local += L"; " + a.Ip;
+    }
+    Ctrl<QLineEdit>(IDC_NDD_LOCAL)->setText(QString::fromStdWString(local));
+}
+
+void CNetDeviceData::ApplyFirmwareRule() {
+    auto* view = Ctrl<QPushButton>(IDC_NDD_VIEW);
+    view->setEnabled(true);
+    // Older firmware of this cloud model serves no record data.
+    if (m_device.ConnKind != DevConnCloud || m_device.Model != kCheckedFirmwareModel) return;
+    NetDevInfo info;
+    if (!GetDeviceMgr()->GetNetDevInfo(&info)) return;
+    if (CompareVersion(WideToAnsi(info.FwVersion).c_str(), kLastFirmwareWithoutData) <= 0) view->setEnabled(false);
+}
+
+void CNetDeviceData::LoadConfig() {
+    RefreshConnection();
+    ApplyFirmwareRule();
+    FtpAccountCfg account;
+    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetFtpAccount(&account);
+    m_user = account.User;
+    m_password = account.Pw;
+    Ctrl<QLineEdit>(IDC_NDD_USER)->setText(QString::fromStdWString(AnsiToWide(account.User)));
+    Ctrl<QLineEdit>(IDC_NDD_PASSWORD)->setText(QString::fromStdWString(AnsiToWide(account.Pw)));
+    m_userEdited = false;
+    m_passwordEdited = false;
+}
+
+void CNetDeviceData::SaveConfig() {
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    FtpAccountCfg account;
+    cfg->GetFtpAccount(&account);
+    // A text the configuration holds as set stays set; an edit sets it.
+    if (m_userEdited) account.UserSet = 1;
+    if (m_passwordEdited) account.PwSet = 1;
+    account.User = WideToAnsi(Ctrl<QLineEdit>(IDC_NDD_USER)->text().toStdWString());
+    account.Pw = WideToAnsi(Ctrl<QLineEdit>(IDC_NDD_PASSWORD)->text().toStdWString());
+    cfg->SetFtpAccount(&account);
+}
+
+void CNetDeviceData::ViewDeviceData() {
+    if (IsNetworkKind(m_device.ConnKind)) {
+        const std::wstring address = FtpAddress(m_user, m_password, m_device.Ip);
+        if (!address.empty()) GetDesktopOpener().OpenUrl(address);
+    } else if (m_device.ConnKind == DevConnCloud) {
+        const DeviceBusyScope busy;
+        if (const auto& dialog = GetPageDialogs().cloudDeviceData) dialog(this);
+    }
+}

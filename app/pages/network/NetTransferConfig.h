@@ -1,0 +1,38 @@
+#pragma once
+// Page 29: how a classic logger sends its data over the network: resuming
+// after a network loss, the upload filter list (frame-ID and time-of-day
+// rows) with a timed upload of ID-filtered data, transfer encryption, the
+// device ID and time stamp in the data, a network debug log and transfer
+// compression.
+#include "app/config/IniTriggerSections.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/ListEditor.h"
+
+#include <vector>
+
+class CNetTransferConfig : public CFormPage {
+    Q_OBJECT
+public:
+    explicit CNetTransferConfig(QWidget* parent = nullptr);
+
+    void LoadConfig() override;
+    void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    // An empty custom data text shows, and is saved, as the mask's zeros.
+    std::vector<std::string> KeysChangedOnLoad() const override;
+
+    const std::vector<CanIdCondition>& Rows() const { return m_rows; }
+
+private:
+    // Edits a row in the dialog of its type; false when cancelled.
+    bool EditRow(CanIdCondition& row, bool isNew);
+    void ApplyEnabling();
+    void ApplyModelRule();
+
+    std::vector<CanIdCondition> m_rows;
+    // What the current model offers (the model rule of the last load).
+    bool m_resumeOffered = true;
+    bool m_encryptOffered = true;
+    bool m_compressOffered = true;
+    CListEditor<CanIdCondition> m_editor;
+};

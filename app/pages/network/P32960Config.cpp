@@ -1,0 +1,254 @@
+#include "app/pages/network/P32960Config.h"
+
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/JsonParseLock.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/TextRule.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/network/ClassicNetEdits.h"
+#include "app/pages/network/P32960ConfigIds.h"
+#include "platform/FileUtil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+namespace {
+
+constexpr ComboItem kIccidModes[] = {{0, 870}, {1, 871}};
+constexpr int kVinMaxChars = 17;
+constexpr int kIccidMaxChars = 20;
+
+struct Period {
+    int id, labelId, unitId;
+    NumberRule rule;
+    std::int32_t P32960Cfg::*member;
+};
+const Period kPeriods[] = {
+    {IDC_P32960_STORAGE, IDC_P32960_STORAGE_LABEL, IDC_P32960_STORAGE_UNIT, {.min = 1, .max = 60000},
+     &P32960Cfg::StoragePeriod},
+    {IDC_P32960_UPLOAD, IDC_P32960_UPLOAD_LABEL, IDC_P32960_UPLOAD_UNIT, {.min = 1, .max = 600},
+     &P32960Cfg::UploadPeriod},
+    {IDC_P32960_ALARM, IDC_P32960_ALARM_LABEL, IDC_P32960_ALARM_UNIT, {.min = 1, .max = 6000},
+     &P32960Cfg::AlarmPeriod},
+    {IDC_P32960_HEART, IDC_P32960_HEART_LABEL, IDC_P32960_HEART_UNIT, {.min = 1, .max = 240},
+     &P32960Cfg::HeartPeriod},
+    {IDC_P32960_RELOGIN, IDC_P32960_RELOGIN_LABEL, IDC_P32960_RELOGIN_UNIT, {.min = 1, .max = 240},
+     &P32960Cfg::ReLoginInterval},
+};
+constexpr NumberRule kPortRule{.min = 1, .max = 65531};
+
+constexpr std::pair<int, UINT> kTexts[] = {
+    {IDC_P32960_SERVER_ON[0], 872},  {IDC_P32960_SERVER_ON[1], 873},  {IDC_P32960_SERVERS, 874},
+    {IDC_P32960_FILE_GROUP, 875},    {IDC_P32960_ADDR_LABEL[0], 876}, {IDC_P32960_ADDR_LABEL[1], 876},
+    {IDC_P32960_PORT_LABEL[0], 877}, {IDC_P32960_PORT_LABEL[1], 877}, {IDC_P32960_VIN_LABEL, 878},
+    {IDC_P32960_ICCID_LABEL, 879},   {IDC_P32960_PATH_LABEL, 880},    {IDC_P32960_BROWSE, 742},
+    {IDC_P32960_DOWNLOAD, 881},      {IDC_P32960_FETCH, 882},         {IDC_P32960_STORAGE_LABEL, 890},
+    {IDC_P32960_UPLOAD_LABEL, 891},  {IDC_P32960_ALARM_LABEL, 892},   {IDC_P32960_HEART_LABEL, 893},
+    {IDC_P32960_RELOGIN_LABEL, 894},
+};
+
+// Letters other than I, O and Q, in either case, and digits.
+std::wstring VinChars() {
+    std::wstring chars = L"0123456789";
+    for (wchar_t c = L'A'; c <= L'Z'; ++c) {
+        if (c == L'I' || c == L'O' || c == L'Q') continue;
+        chars += c;
+        chars += static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return chars;
+}
+
+}  // namespace
+
+CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P32960_TEMPLATE, parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto narrow = [](QLineEdit* edit) {
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16);
+    };
+
+    auto* servers = AddCtrl<QGroupBox>(IDC_P32960_SERVERS);
+    auto* grid = new QGridLayout(servers);
+    for (int s = 0; s < 2; ++s) {
+        auto* on = AddCtrl<QCheckBox>(IDC_P32960_SERVER_ON[s], servers);
+        grid->addWidget(on, s, 0);
+        grid->addWidget(AddCtrl<QLabel>(IDC_P32960_ADDR_LABEL[s], servers), s, 1);
+        auto* addr = AddCtrl<CCustomEdit>(IDC_P32960_SERVER_ADDR[s], servers);
+        AllowHostNameChars(addr);
+        grid->addWidget(addr, s, 2);
+        grid->addWidget(AddCtrl<QLabel>(IDC_P32960_PORT_LABEL[s], servers), s, 3);
+        auto* port = AddCtrl<CRangeNumber>(IDC_P32960_SERVER_PORT[s], servers);
+        AttachDecimalText(port, kPortRule, kPortRule.min);
+        narrow(port);
+        grid->addWidget(port, s, 4);
+        connect(on, &QCheckBox::clicked, this, [this, s] { ApplyServerEditable(s); });
+    }
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(servers);
+
+    auto* form = new QGridLayout;
+    int row = 0;
+    form->addWidget(AddCtrl<QLabel>(IDC_P32960_VIN_LABEL), row, 0);
+    auto* vin = AddCtrl<CCustomEdit>(IDC_P32960_VIN);
+    vin->AddAllowedChars(VinChars());
+    AttachTextRule(vin, [](const QString& t) { return t.toUpper().left(kVinMaxChars); }, TextRuleCaret::Keep);
+    form->addWidget(vin, row++, 1, 1, 2);
+    form->addWidget(AddCtrl<QLabel>(IDC_P32960_ICCID_LABEL), row, 0);
+    auto* mode = AddCtrl<QComboBox>(IDC_P32960_ICCID_MODE);
+    BindCombo(mode, kIccidModes, 0);
+    form->addWidget(mode, row, 1);
+    auto* iccid = AddCtrl<CCustomEdit>(IDC_P32960_ICCID);
+    iccid->AddAllowedChars(L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    AttachTextRule(iccid, [](const QString& t) { return t.left(kIccidMaxChars); }, TextRuleCaret::Keep);
+    form->addWidget(iccid, row++, 2);
+    for (const Period& p : kPeriods) {
+        form->addWidget(AddCtrl<QLabel>(p.labelId), row, 0);
+        auto* edit = AddCtrl<CRangeNumber>(p.id);
+        AttachDecimalText(edit, p.rule, p.rule.min);
+        narrow(edit);
+        form->addLayout(EditWithUnit(edit, AddCtrl<QLabel>(p.unitId)), row++, 1, 1, 2);
+        BindTemplateText(p.unitId);
+    }
+    form->setColumnStretch(2, 1);
+    layout->addLayout(form);
+
+    auto* file = AddCtrl<QGroupBox>(IDC_P32960_FILE_GROUP);
+    auto* fileGrid = new QGridLayout(file);
+    fileGrid->addWidget(AddCtrl<QLabel>(IDC_P32960_PATH_LABEL, file), 0, 0);
+    fileGrid->addWidget(AddCtrl<QLineEdit>(IDC_P32960_PATH, file), 0, 1);
+    fileGrid->addWidget(AddCtrl<QPushButton>(IDC_P32960_BROWSE, file), 0, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(AddCtrl<QPushButton>(IDC_P32960_DOWNLOAD, file));
+    buttons->addWidget(AddCtrl<QPushButton>(IDC_P32960_FETCH, file));
+    fileGrid->addLayout(buttons, 1, 0, 1, 3);
+    fileGrid->setColumnStretch(1, 1);
+    layout->addWidget(file);
+    layout->addStretch(1);
+
+    for (const auto& [id, text] : kTexts) BindText(id, text);
+    connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ApplyIccidShown(); });
+    connect(Ctrl<QPushButton>(IDC_P32960_BROWSE), &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(Ctrl<QPushButton>(IDC_P32960_DOWNLOAD), &QPushButton::clicked, this, [this] { OnDownload(); });
+    connect(Ctrl<QPushButton>(IDC_P32960_FETCH), &QPushButton::clicked, this, [this] { OnFetch(); });
+}
+
+std::vector<FieldInfo> CP32960Config::BoundFields() const {
+    std::vector<FieldInfo> fields;
+    // The server ports stay out: read only while their server is off.
+    for (int s = 0; s < 2; ++s) fields.push_back(CheckFieldInfo(IDC_P32960_SERVER_ON[s]));
+    for (const Period& p : kPeriods)
+        fields.push_back(NumberFieldInfo(p.id, p.rule, p.labelId));
+    return fields;
+}
+
+void CP32960Config::ApplyServerEditable(int s) {
+    const bool on = Ctrl<QCheckBox>(IDC_P32960_SERVER_ON[s])->isChecked();
+    Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[s])->setReadOnly(!on);
+    Ctrl<QLineEdit>(IDC_P32960_SERVER_PORT[s])->setReadOnly(!on);
+}
+
+void CP32960Config::ApplyIccidShown() {
+    Ctrl<QWidget>(IDC_P32960_ICCID)->setVisible(GetComboSelData(Ctrl<QComboBox>(IDC_P32960_ICCID_MODE)) == 1);
+}
+
+void CP32960Config::LoadConfig() {
+    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetP32960(&m_cfg);
+    for (int s = 0; s < 2; ++s) {
+        const P32960ServerCfg& server = m_cfg.Server[s];
+        Ctrl<QCheckBox>(IDC_P32960_SERVER_ON[s])->setChecked(server.REn != 0);
+        Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[s])->setText(QString::fromStdWString(server.RAddr));
+        Ctrl<QLineEdit>(IDC_P32960_SERVER_PORT[s])->setText(QString::number(server.RPort));
+        ApplyServerEditable(s);
+    }
+    Ctrl<QLineEdit>(IDC_P32960_VIN)->setText(QString::fromStdWString(m_cfg.VIN));
+    SelectComboByData(Ctrl<QComboBox>(IDC_P32960_ICCID_MODE), static_cast<DWORD>(m_cfg.ICCID_Mode));
+    Ctrl<QLineEdit>(IDC_P32960_ICCID)->setText(QString::fromStdWString(m_cfg.ICCID));
+    ApplyIccidShown();
+    for (const Period& p : kPeriods) Ctrl<QLineEdit>(p.id)->setText(QString::number(m_cfg.*p.member));
+    Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdWString(m_cfg.ToDev));
+}
+
+void CP32960Config::SaveConfig() {
+    for (int s = 0; s < 2; ++s) {
+        P32960ServerCfg& server = m_cfg.Server[s];
+        server.REn = Ctrl<QCheckBox>(IDC_P32960_SERVER_ON[s])->isChecked() ? 1 : 0;
+        server.RAddr = Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[s])->text().toStdWString();
+        server.RPort = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_P32960_SERVER_PORT[s])->Value());
+    }
+    m_cfg.VIN = Ctrl<QLineEdit>(IDC_P32960_VIN)->text().toStdWString();
+    m_cfg.ICCID = Ctrl<QLineEdit>(IDC_P32960_ICCID)->text().toStdWString();
+    m_cfg.ICCID_Mode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_P32960_ICCID_MODE)));
+    for (const Period& p : kPeriods) m_cfg.*p.member = static_cast<std::int32_t>(Ctrl<CRangeNumber>(p.id)->Value());
+    m_cfg.ToDev = Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString();
+    // FromDev is the device's own: it stays as it was loaded.
+    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetP32960(&m_cfg);
+}
+
+void CP32960Config::OnBrowse() {
+    std::wstring path = Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString();
+    if (GetFilePicker().OpenFile(this, L"json", L"JSON Files(*.json)|*.json||", path))
+        Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdWString(path));
+}
+
+void CP32960Config::OnDownload() {
+    std::ifstream in(PathToNative(Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString()), std::ios::binary);
+    if (!in) {
+        ShowPlainMessageById(this, IDS_P32960_OPEN_FAILED);
+        return;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        ShowPlainMessageById(this, IDS_P32960_OPEN_FAILED);
+        return;
+    }
+    if (size > kGbt32960DocMax) {
+        ShowPlainMessageById(this, IDS_P32960_TOO_LARGE);
+        return;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) {
+        ShowPlainMessageById(this, IDS_P32960_OPEN_FAILED);
+        return;
+    }
+    // The device reads the document up to its end: what follows it does not matter.
+    if (bytes.empty() || !ParseJsonLocked(bytes)) {
+        ShowPlainMessage(this, kP32960BadJson);
+        return;
+    }
+    const int sent = GetDeviceMgr()->SetGbt32960Config(bytes.data(), static_cast<int>(bytes.size()));
+    ShowPlainMessageById(this, sent ? IDS_P32960_SENT : IDS_P32960_SEND_FAILED);
+}
+
+void CP32960Config::OnFetch() {
+    IDeviceMgr* devices = GetDeviceMgr();
+    const int size = devices->GetGbt32960ConfigSize();
+    // A size past the document's limit is no document.
+    if (size <= 0 || size > kGbt32960DocMax) {
+        ShowPlainMessageById(this, IDS_P32960_FETCH_FAILED);
+        return;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!devices->GetGbt32960Config(bytes.data(), size)) {
+        ShowPlainMessageById(this, IDS_P32960_FETCH_FAILED);
+        return;
+    }
+    std::wstring path;
+    if (!GetFilePicker().SaveFile(this, L"", L"All Files(*.*)|*.*||", path)) return;
+    const bool saved = plat::WriteFileAtomic(PathToNative(path), bytes);
+    ShowPlainMessageById(this, saved ? IDS_P32960_SAVED : IDS_P32960_SAVE_FAILED);
+}

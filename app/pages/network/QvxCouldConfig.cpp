@@ -1,0 +1,316 @@
+#include "app/pages/network/QvxCouldConfig.h"
+
+#include "app/GenGlobal.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IniUploadSections.h"
+#include "app/Utility.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/RangeNumber.h"
+#include "app/kit/TabHost.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/TextRule.h"
+#include "app/pages/logic/PageLogicUtil.h"
+#include "app/pages/network/ClassicNetEdits.h"
+#include "app/pages/network/QvxCouldConfigIds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+constexpr int kMaxCanTabs = 24;
+constexpr int kServerMaxChars = 63;
+
+constexpr ComboItem kUploadModes[] = {{kUploadRealTime, 917}, {kUploadSaving, 918}};
+constexpr ComboItem kIfaces[] = {{0, 830}, {1, 831}, {2, 832}};
+
+constexpr NumberRule kPortRule{.min = 1, .max = 65535};
+constexpr NumberRule kSizeRule{.min = 1, .max = 64, .keepZero = true};
+constexpr NumberRule kTimeRule{.min = 500, .max = 60000, .keepZero = true};
+constexpr NumberRule kIntervalRule{.min = 30, .max = 1440};
+constexpr NumberRule kToleranceRule{.min = 1, .max = 60};
+
+constexpr std::pair<int, UINT> kTexts[] = {
+    {IDC_QC_ENABLE, 681},         {IDC_QC_LIN, 682},           {IDC_QC_DI0, 683},
+    {IDC_QC_DI1, 684},            {IDC_QC_GPS, 685},           {IDC_QC_CUSTOM_SERVER, 752},
+    {IDC_QC_SERVER_LABEL, 753},   {IDC_QC_PORT_LABEL, 754},    {IDC_QC_IFACE_LABEL, 833},
+    {IDC_QC_MODE_LABEL, 1032},    {IDC_QC_SIZE_LABEL, 1034},   {IDC_QC_SIZE_UNIT, 1067},
+    {IDC_QC_TIME_LABEL, 1036},    {IDC_QC_TIME_UNIT, 1037},    {IDC_QC_SYNC, 120},
+    {IDC_QC_INTERVAL_LABEL, 121}, {IDC_QC_INTERVAL_UNIT, 122}, {IDC_QC_TOLERANCE_LABEL, 123},
+    {IDC_QC_TOLERANCE_UNIT, 124},
+};
+constexpr UINT IDS_QC_CAN_UPLOAD = 680;
+
+constexpr int kUploadOptionIds[] = {IDC_QC_MODE_LABEL, IDC_QC_SIZE_LABEL, IDC_QC_SIZE_UNIT, IDC_QC_TIME_LABEL,
+                                    IDC_QC_TIME_UNIT, IDC_QC_UPLOAD_MODE, IDC_QC_COMPRESS_SIZE, IDC_QC_COMPRESS_TIME};
+constexpr int kSyncIds[] = {IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE, IDC_QC_INTERVAL_LABEL, IDC_QC_INTERVAL_UNIT,
+                            IDC_QC_TOLERANCE_LABEL, IDC_QC_TOLERANCE_UNIT};
+
+// The box of a source other than a CAN channel; 0 when it has none.
+int SourceBox(int kind, int index) {
+    if (kind == SOURCE_LIN && index == 0) return IDC_QC_LIN;
+    if (kind == SOURCE_DI && index == 0) return IDC_QC_DI0;
+    if (kind == SOURCE_DI && index == 1) return IDC_QC_DI1;
+    if (kind == SOURCE_GPS && index == 0) return IDC_QC_GPS;
+    return 0;
+}
+
+std::wstring SettingsServer() { return DefaultIotServer(); }
+std::wstring SettingsPort() { return std::to_wstring(DefaultIotPort()); }
+
+}  // namespace
+
+CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE, IDD_QVX_CLOUD_TEMPLATE, parent) {
+    CEventBus::GetInstance().Subscribe(EVT_SOURCE_ENABLE, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_QC_ENABLE));
+
+    auto* serverRow = new QGridLayout;
+    serverRow->addWidget(AddCtrl<QCheckBox>(IDC_QC_CUSTOM_SERVER), 0, 0, 1, 4);
+    serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_SERVER_LABEL), 1, 0);
+    auto* server = AddCtrl<CCustomEdit>(IDC_QC_SERVER);
+    AllowHostNameChars(server);
+    AttachTextRule(server, [](const QString& t) { return t.left(kServerMaxChars); }, TextRuleCaret::Keep);
+    connect(server, &QLineEdit::editingFinished, this, [server] {
+        const QString clean = QString::fromStdWString(SanitizeHostName(server->text().toStdWString()));
+        if (clean != server->text()) server->setText(clean);
+    });
+    serverRow->addWidget(server, 1, 1);
+    serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_PORT_LABEL), 1, 2);
+    auto* port = AddCtrl<CRangeNumber>(IDC_QC_PORT);
+    AttachDecimalText(port, kPortRule, 0);
+    serverRow->addWidget(port, 1, 3);
+    serverRow->setColumnStretch(1, 3);
+    serverRow->setColumnStretch(3, 1);
+    layout->addLayout(serverRow);
+
+    m_tabs = AddCtrl<CTabHost>(IDC_QC_TABS);
+    for (int i = 0; i < kMaxCanTabs; ++i) {
+        auto* child = new QWidget;
+        child->setObjectName(QString::number(IDD_QVX_CLOUD_CAN_TEMPLATE));
+        auto* box = new QCheckBox(child);
+        box->setObjectName(QString::number(IDC_QC_CAN_UPLOAD));
+        BindText(box, IDS_QC_CAN_UPLOAD);
+        auto* childLayout = new QVBoxLayout(child);
+        childLayout->addWidget(box);
+        childLayout->addStretch(1);
+        m_tabs->AddChild(child, [](int index) { return QStringLiteral("CAN%1").arg(index); });
+    }
+    BindRetext(m_tabs, [this] { m_tabs->Retext(); });
+    layout->addWidget(m_tabs);
+    auto* sources = new QGridLayout;
+    sources->addWidget(AddCtrl<QCheckBox>(IDC_QC_LIN), 0, 0);
+    sources->addWidget(AddCtrl<QCheckBox>(IDC_QC_GPS), 0, 1);
+    sources->addWidget(AddCtrl<QCheckBox>(IDC_QC_DI0), 1, 0);
+    sources->addWidget(AddCtrl<QCheckBox>(IDC_QC_DI1), 1, 1);
+    sources->setColumnStretch(2, 1);
+    layout->addLayout(sources);
+
+    auto* options = new QGridLayout;
+    auto number = [this](int id, const NumberRule& rule) {
+        auto* edit = AddCtrl<CRangeNumber>(id);
+        AttachDecimalText(edit, rule, 0);
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+        return edit;
+    };
+    options->addWidget(AddCtrl<QLabel>(IDC_QC_MODE_LABEL), 0, 0);
+    auto* modes = AddCtrl<QComboBox>(IDC_QC_UPLOAD_MODE);
+    modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    options->addWidget(modes, 0, 1, Qt::AlignLeft);
+    options->addWidget(AddCtrl<QLabel>(IDC_QC_SIZE_LABEL), 1, 0);
+    options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_SIZE, kSizeRule), AddCtrl<QLabel>(IDC_QC_SIZE_UNIT)), 1, 1);
+    options->addWidget(AddCtrl<QLabel>(IDC_QC_TIME_LABEL), 2, 0);
+    options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_TIME, kTimeRule), AddCtrl<QLabel>(IDC_QC_TIME_UNIT)), 2, 1);
+    options->addWidget(AddCtrl<QLabel>(IDC_QC_IFACE_LABEL), 3, 0);
+    auto* iface = AddCtrl<QComboBox>(IDC_QC_IFACE);
+    BindCombo(iface, kIfaces, 0);
+    options->addWidget(iface, 3, 1, Qt::AlignLeft);
+    options->addWidget(AddCtrl<QCheckBox>(IDC_QC_SYNC), 4, 0, 1, 2);
+    options->addWidget(AddCtrl<QLabel>(IDC_QC_INTERVAL_LABEL), 5, 0);
+    options->addLayout(
+        EditWithUnit(number(IDC_QC_SYNC_INTERVAL, kIntervalRule), AddCtrl<QLabel>(IDC_QC_INTERVAL_UNIT)), 5, 1);
+    options->addWidget(AddCtrl<QLabel>(IDC_QC_TOLERANCE_LABEL), 6, 0);
+    options->addLayout(
+        EditWithUnit(number(IDC_QC_SYNC_TOLERANCE, kToleranceRule), AddCtrl<QLabel>(IDC_QC_TOLERANCE_UNIT)), 6, 1);
+    options->setColumnStretch(1, 1);
+    layout->addLayout(options);
+    layout->addStretch(1);
+
+    for (const auto& [id, text] : kTexts) BindText(id, text);
+    FillUploadModes();
+    BindRetext(modes, [this, modes] {
+        RetextComboFromTable(modes, std::span(kUploadModes).first(static_cast<size_t>(m_modeRows)));
+    });
+    Ctrl<QWidget>(IDC_QC_IFACE_LABEL)->hide();
+    iface->hide();
+
+    connect(Ctrl<QCheckBox>(IDC_QC_ENABLE), &QCheckBox::clicked, this, [this] { ApplySyncEnabling(); });
+    connect(Ctrl<QCheckBox>(IDC_QC_SYNC), &QCheckBox::clicked, this, [this] { ApplySyncEnabling(); });
+    connect(Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER), &QCheckBox::clicked, this, [this] { ApplyServerEnabling(); });
+    connect(modes, qOverload<int>(&QComboBox::activated), this, [this] { ApplyUploadEnabling(); });
+}
+
+CQvxCouldConfig::~CQvxCouldConfig() { CEventBus::GetInstance().Unsubscribe(EVT_SOURCE_ENABLE, this); }
+
+std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
+    return {NumberFieldInfo(IDC_QC_PORT, kPortRule),
+            NumberFieldInfo(IDC_QC_COMPRESS_SIZE, kSizeRule),
+            NumberFieldInfo(IDC_QC_COMPRESS_TIME, kTimeRule),
+            NumberFieldInfo(IDC_QC_SYNC_INTERVAL, kIntervalRule),
+            NumberFieldInfo(IDC_QC_SYNC_TOLERANCE, kToleranceRule)};
+}
+
+QCheckBox* CQvxCouldConfig::CanBox(int channel) const {
+    QWidget* child = m_tabs->widget(channel);
+    return child ? child->findChild<QCheckBox*>(QString::number(IDC_QC_CAN_UPLOAD)) : nullptr;
+}
+
+void CQvxCouldConfig::FillUploadModes() {
+    auto* modes = Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE);
+    FillComboFromTable(modes, std::span(kUploadModes).first(static_cast<size_t>(m_modeRows)), kUploadSaving);
+}
+
+void CQvxCouldConfig::ReadModelState() {
+    const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    if (const DeviceModelRow* row = ModelRowOf(type)) {
+        m_canCount = std::clamp(row->CanCount, 0, kMaxCanTabs);
+        m_diCount = std::clamp(row->DiCount, 0, 2);
+        m_gps = row->GnssMask > 0;
+        m_uploadOptions = row->HasCloud != 0;
+        m_mobile = row->HasMobile != 0 && row->Family == FamilyNetIni;
+    }
+    m_tabs->SetShownCount(m_canCount);
+    for (int i = 0; i < m_canCount; ++i) CanBox(i)->setEnabled(cfg->GetCanEnable(static_cast<unsigned>(i)) != 0);
+    for (int id : {IDC_QC_DI0, IDC_QC_DI1, IDC_QC_LIN}) Ctrl<QWidget>(id)->setEnabled(false);
+    Ctrl<QWidget>(IDC_QC_GPS)->setEnabled(m_gps && cfg->GetGpsEnable() != 0);
+    Ctrl<QWidget>(IDC_QC_IFACE_LABEL)->hide();
+    Ctrl<QWidget>(IDC_QC_IFACE)->hide();
+    for (int id : kUploadOptionIds) Ctrl<QWidget>(id)->setVisible(m_uploadOptions);
+    m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
+    // Model 12 uploads in real time only.
+    m_modeRows = type == 12 ? 1 : 2;
+    FillUploadModes();
+}
+
+void CQvxCouldConfig::ApplyServerEnabling() {
+    const bool custom = Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->isChecked();
+    Ctrl<QWidget>(IDC_QC_SERVER)->setEnabled(custom && m_cloudLink == 1);
+    Ctrl<QWidget>(IDC_QC_PORT)->setEnabled(custom && m_cloudLink == 1);
+}
+
+void CQvxCouldConfig::ApplySyncEnabling() {
+    const bool cloud = Ctrl<QCheckBox>(IDC_QC_ENABLE)->isChecked();
+    auto* sync = Ctrl<QCheckBox>(IDC_QC_SYNC);
+    sync->setEnabled(cloud);
+    for (int id : kSyncIds) Ctrl<QWidget>(id)->setEnabled(cloud && sync->isChecked());
+}
+
+void CQvxCouldConfig::ApplyUploadEnabling() {
+    const bool saving = GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)) == kUploadSaving;
+    Ctrl<QWidget>(IDC_QC_COMPRESS_SIZE)->setEnabled(saving);
+    Ctrl<QWidget>(IDC_QC_COMPRESS_TIME)->setEnabled(saving);
+}
+
+void CQvxCouldConfig::LoadConfig() {
+    ReadModelState();
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    Ctrl<QCheckBox>(IDC_QC_ENABLE)->setChecked(cfg->GetIotEnable() != 0);
+
+    std::wstring url;
+    int port = 0;
+    cfg->GetIotServer(&url, &port);
+    Ctrl<QLineEdit>(IDC_QC_SERVER)->setText(QString::fromStdWString(url));
+    Ctrl<QLineEdit>(IDC_QC_PORT)->setText(QString::number(port));
+    const bool isDefault = url == SettingsServer() && std::to_wstring(port) == SettingsPort();
+    Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->setChecked(!isDefault);
+
+    for (int i = 0; i < m_canCount; ++i) CanBox(i)->setChecked(cfg->GetIotSource(SOURCE_CAN, i) != 0);
+
+    UploadCompressCfg upload;
+    cfg->GetIotUpload(&upload);
+    SelectComboByData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE), static_cast<DWORD>(upload.UpMode));
+    Ctrl<QLineEdit>(IDC_QC_COMPRESS_SIZE)->setText(QString::number(upload.CompressSize / 1024));
+    Ctrl<QLineEdit>(IDC_QC_COMPRESS_TIME)->setText(QString::number(upload.CompressTimeout));
+    ApplyUploadEnabling();
+
+    // The device takes no LIN or DI upload from this page.
+    Ctrl<QCheckBox>(IDC_QC_LIN)->setChecked(false);
+    for (int j = 0; j < m_diCount; ++j) Ctrl<QCheckBox>(j == 0 ? IDC_QC_DI0 : IDC_QC_DI1)->setChecked(false);
+    Ctrl<QCheckBox>(IDC_QC_GPS)->setChecked(cfg->GetIotSource(SOURCE_GPS, 0) != 0);
+    SelectComboByData(Ctrl<QComboBox>(IDC_QC_IFACE), static_cast<DWORD>(cfg->GetIotIface()));
+
+    Ctrl<QWidget>(IDC_QC_ENABLE)->setEnabled(m_cloudLink == 1);
+    Ctrl<QWidget>(IDC_QC_CUSTOM_SERVER)->setEnabled(m_cloudLink == 1);
+    ApplyServerEnabling();
+
+    // The interval and tolerance are shown even while greyed, so that ticking
+    // the synchronisation later starts from the stored values.
+    int interval = 0;
+    int tolerance = 0;
+    cfg->GetIotAutoSyncParam(&interval, &tolerance);
+    Ctrl<QLineEdit>(IDC_QC_SYNC_INTERVAL)->setText(QString::number(interval));
+    Ctrl<QLineEdit>(IDC_QC_SYNC_TOLERANCE)->setText(QString::number(tolerance));
+    if (Ctrl<QCheckBox>(IDC_QC_ENABLE)->isChecked())
+        Ctrl<QCheckBox>(IDC_QC_SYNC)->setChecked(cfg->GetIotAutoSyncTime() != 0);
+    ApplySyncEnabling();
+}
+
+void CQvxCouldConfig::SaveConfig() {
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    auto checked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
+    cfg->SetIotEnable(checked(IDC_QC_ENABLE));
+    if (checked(IDC_QC_ENABLE)) {
+        cfg->SetIotAutoSyncTime(checked(IDC_QC_SYNC));
+        cfg->SetIotAutoSyncParam(static_cast<int>(Ctrl<CRangeNumber>(IDC_QC_SYNC_INTERVAL)->Value()),
+                                 static_cast<int>(Ctrl<CRangeNumber>(IDC_QC_SYNC_TOLERANCE)->Value()));
+    }
+    std::wstring url = SettingsServer();
+    std::wstring portText = SettingsPort();
+    if (checked(IDC_QC_CUSTOM_SERVER)) {
+        url = Ctrl<QLineEdit>(IDC_QC_SERVER)->text().toStdWString();
+        portText = Ctrl<QLineEdit>(IDC_QC_PORT)->text().toStdWString();
+    }
+    if (url.size() > static_cast<size_t>(kServerMaxChars)) url.resize(kServerMaxChars);
+    std::int64_t port = kPortRule.Read(QString::fromStdWString(portText));
+    port = port > 65535 ? 65535 : (port < 2 ? 1 : port);
+    cfg->SetIotServer(url, static_cast<int>(port));
+    for (int i = 0; i < m_canCount; ++i) cfg->SetIotSource(SOURCE_CAN, i, CanBox(i)->isChecked() ? 1 : 0);
+
+    UploadCompressCfg upload;
+    upload.UpMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)));
+    upload.CompressSize = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_QC_COMPRESS_SIZE)->Value() << 10);
+    upload.CompressTimeout = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_QC_COMPRESS_TIME)->Value());
+    cfg->SetIotUpload(&upload);
+
+    cfg->SetIotSource(SOURCE_LIN, 0, checked(IDC_QC_LIN));
+    for (int j = 0; j < m_diCount; ++j) cfg->SetIotSource(SOURCE_DI, j, checked(j == 0 ? IDC_QC_DI0 : IDC_QC_DI1));
+    cfg->SetIotSource(SOURCE_GPS, 0, checked(IDC_QC_GPS));
+    cfg->SetIotIface(static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_QC_IFACE))));
+}
+
+void CQvxCouldConfig::OnEvent(int topic, int a, int b) {
+    if (topic != EVT_SOURCE_ENABLE) return;
+    const int kind = a >> 16;
+    const int index = a & 0xFFFF;
+    const bool on = b != 0;
+    QCheckBox* box = nullptr;
+    if (kind == SOURCE_CAN) {
+        if (index < m_canCount) box = CanBox(index);
+        if (box) box->setEnabled(on);
+    } else if (const int id = SourceBox(kind, index)) {
+        box = Ctrl<QCheckBox>(id);
+        // LIN and the inputs are never uploaded from here.
+        box->setEnabled(kind == SOURCE_LIN || kind == SOURCE_DI ? false : on);
+    }
+    if (box && !on) box->setChecked(false);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Page 33: the cloud service of the TERVIX loggers that reach the cloud: on
+// or off, a custom server, the data sources uploaded (each CAN channel on a
+// tab of its own, LIN, the digital inputs, GPS), the upload mode with its
+// compression, the bound interface and the clock synchronisation. Follows
+// the source pages: a source switched off there is greyed and unticked here.
+#include "app/EventBus.h"
+#include "app/kit/FormPage.h"
+
+class CTabHost;
+class QCheckBox;
+
+class CQvxCouldConfig : public CFormPage, public IEventListener {
+    Q_OBJECT
+public:
+    explicit CQvxCouldConfig(QWidget* parent = nullptr);
+    ~CQvxCouldConfig() override;
+
+    void LoadConfig() override;
+    void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    void OnEvent(int topic, int a, int b) override;
+
+    // The upload box of CAN channel i (in its tab).
+    QCheckBox* CanBox(int channel) const;
+    CTabHost* Tabs() const { return m_tabs; }
+
+private:
+    void ReadModelState();
+    void FillUploadModes();
+    void ApplyServerEnabling();
+    void ApplySyncEnabling();
+    void ApplyUploadEnabling();
+
+    CTabHost* m_tabs = nullptr;
+    int m_canCount = 0;
+    int m_diCount = 0;
+    bool m_gps = false;
+    bool m_uploadOptions = false;
+    bool m_mobile = false;
+    int m_modeRows = 2;
+    int m_cloudLink = 1;  // 1 unless the device is reached through the cloud
+};

@@ -1,0 +1,150 @@
+// The network device data page: the FTP account and its set flags, the ftp
+// address opened for a network device, and the cloud data dialog with the
+// firmware rule of the cloud model.
+#include "app/EventBus.h"
+#include "app/config/FileTransferCfg.h"
+#include "app/pages/PageDialogSlots.h"
+#include "app/pages/network/NetDeviceData.h"
+#include "app/pages/network/NetDeviceDataIds.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+FtpAccountCfg Stored(testkit::PageHarness& h) {
+    FtpAccountCfg account;
+    h.Cfg().GetFtpAccount(&account);
+    return account;
+}
+
+void UseDevice(testkit::PageHarness& h, int kind, int model, const std::wstring& ip = L"192.168.0.7") {
+    h.Devices().device.ConnKind = kind;
+    h.Devices().device.Model = model;
+    h.Devices().device.Ip = ip;
+    h.Devices().device.CloudId = L"cloud-42";
+}
+
+class BusyRecorder : public IEventListener {
+public:
+    BusyRecorder() { CEventBus::GetInstance().Subscribe(EVT_DEVICE_BUSY, this); }
+    ~BusyRecorder() override { CEventBus::GetInstance().Unsubscribe(EVT_DEVICE_BUSY, this); }
+    void OnEvent(int, int a, int) override { states.push_back(a); }
+    std::vector<int> states;
+};
+
+class ScriptedCloudData {
+public:
+    explicit ScriptedCloudData(std::function<void()> run) : m_saved(GetPageDialogs().cloudDeviceData) {
+        GetPageDialogs().cloudDeviceData = [this, run = std::move(run)](QWidget*) {
+            ++runs;
+            run();
+        };
+    }
+    ~ScriptedCloudData() { GetPageDialogs().cloudDeviceData = m_saved; }
+    int runs = 0;
+
+private:
+    std::function<void(QWidget*)> m_saved;
+};
+
+TEST(NetDeviceData, AnEditSetsItsFlagAndAReloadClearsIt) {
+    testkit::PageHarness h(8);
+    h.Open(IDD_NET_DEVICE_DATA_PAGE);
+    h.Type(IDC_NDD_USER, "operator");
+    h.Save();
+    FtpAccountCfg account = Stored(h);
+    EXPECT_EQ(account.UserSet, 1);
+    EXPECT_EQ(account.PwSet, 0);
+    EXPECT_EQ(account.User, "operator");
+
+    // Back to an unmarked account: a reload forgets the edit.
+    account.UserSet = 0;
+    h.Cfg().SetFtpAccount(&account);
+    h.Load();
+    h.Save();
+    EXPECT_EQ(Stored(h).UserSet, 0);
+    EXPECT_EQ(Stored(h).PwSet, 0);
+}
+
+TEST(NetDeviceData, AnAccountReadAsSetStaysSet) {
+    testkit::PageHarness h(8);
+    FtpAccountCfg account;
+    h.Cfg().GetFtpAccount(&account);
+    account.PwSet = 1;
+    account.Pw = "secret";
+    h.Cfg().SetFtpAccount(&account);
+    h.Open(IDD_NET_DEVICE_DATA_PAGE);
+    EXPECT_EQ(h.Text(IDC_NDD_PASSWORD), "secret");
+    h.Save();
+    EXPECT_EQ(Stored(h).PwSet, 1);
+    EXPECT_EQ(Stored(h).Pw, "secret");
+}
+
+TEST(NetDeviceData, TheFtpAddressUsesTheLoadedAccountEncoded) {
+    testkit::PageHarness h(8);
+    UseDevice(h, DevConnTervixNet, 8);
+    FtpAccountCfg account;
+    account.User = "us@er";
+    account.Pw = "p@ss";
+    h.Cfg().SetFtpAccount(&account);
+    h.Open(IDD_NET_DEVICE_DATA_PAGE);
+    EXPECT_EQ(h.Text(IDC_NDD_DEVICE), "192.168.0.7");
+    h.Type(IDC_NDD_USER, "edited");  // not saved and loaded yet
+    h.Click(IDC_NDD_VIEW);
+    EXPECT_EQ(h.desktop.urls, (std::vector<std::wstring>{L"ftp://us%40er:p%40ss@192.168.0.7"}));
+}
+
+TEST(NetDeviceData, OnlyADottedAddressIsOpened) {
+    for (const std::wstring ip : {L"host.example", L"192.168.0.7@evil", L""}) {
+        testkit::PageHarness h(8);
+        UseDevice(h, DevConnTervixNet, 8, ip);
+        h.Open(IDD_NET_DEVICE_DATA_PAGE);
+        h.Click(IDC_NDD_VIEW);
+        EXPECT_TRUE(h.desktop.urls.empty());
+    }
+    EXPECT_EQ(CNetDeviceData::FtpAddress("a:b", "c", L"10.0.0.1"), L"ftp://a%3Ab:c@10.0.0.1");
+}
+
+TEST(NetDeviceData, TheCloudModelNeedsNewerFirmware) {
+    struct Case {
+        int model;
+        std::wstring firmware;
+        bool enabled;
+        int asked;
+    } cases[] = {{16, L"V1.00.21", false, 1}, {16, L"V1.00.22", true, 1}, {15, L"V1.00.01", true, 0}};
+    for (const Case& c : cases) {
+        testkit::PageHarness h(c.model);
+        UseDevice(h, DevConnCloud, c.model);
+        NetDevInfo info;
+        info.FwVersion = c.firmware;
+        h.Devices().netDevInfo = info;
+        h.Open(IDD_NET_DEVICE_DATA_PAGE);
+        EXPECT_EQ(h.Ctrl<QWidget>(IDC_NDD_VIEW)->isEnabled(), c.enabled) << c.model;
+        EXPECT_EQ(h.Devices().CallCount("GetNetDevInfo"), c.asked) << c.model;
+        EXPECT_EQ(h.Text(IDC_NDD_DEVICE), "cloud-42");
+    }
+}
+
+TEST(NetDeviceData, TheCloudDialogRunsWhileTheDeviceIsBusy) {
+    testkit::PageHarness h(15);
+    UseDevice(h, DevConnCloud, 15);
+    h.Open(IDD_NET_DEVICE_DATA_PAGE);
+    for (bool throws : {false, true}) {
+        BusyRecorder busy;
+        ScriptedCloudData dialog([&] {
+            EXPECT_EQ(busy.states, std::vector<int>{1});
+            if (throws) throw std::runtime_error("dialog failed");
+        });
+        h.Click(IDC_NDD_VIEW);
+        EXPECT_EQ(dialog.runs, 1);
+        EXPECT_EQ(busy.states, (std::vector<int>{1, 0})) << "throws " << throws;
+    }
+    EXPECT_TRUE(h.desktop.urls.empty());
+}
+
+}  // namespace

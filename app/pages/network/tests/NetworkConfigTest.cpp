@@ -1,0 +1,120 @@
+// The network channel page: port and address typing rules, row enabling,
+// the APN by model, and what reaches the configuration.
+#include "app/config/IniNetSections.h"
+#include "app/pages/network/NetworkConfig.h"
+#include "app/pages/network/NetworkConfigIds.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Saved(testkit::PageHarness& h, const std::string& key) {
+    return testkit::FlattenDocument(h.SavedDocument())[key];
+}
+
+TEST(NetworkConfig, PortsFollowTheirTypingRules) {
+    testkit::PageHarness h(3);
+    h.Open(IDD_NETWORK_CONFIG_PAGE);
+    h.Tick(IDC_NET_ENABLE[1], true);
+    struct Case {
+        int id;
+        QString typed, shown;
+    } cases[] = {
+        {IDC_NET_LPORT[1], "0", "0"},          {IDC_NET_RPORT[1], "0", "1"},
+        {IDC_NET_LPORT[1], "70000", "65535"},  {IDC_NET_RPORT[1], "70000", "65535"},
+        {IDC_NET_LPORT[1], "", "0"},           {IDC_NET_LPORT[1], "0080", "80"},
+    };
+    for (const Case& c : cases) {
+        h.Type(c.id, c.typed);
+        EXPECT_EQ(h.Text(c.id), c.shown) << c.id << " typed " << c.typed.toStdString();
+    }
+    // An emptied edit reads 0 while it is being typed in.
+    testkit::TypeInto(&h.Page(), IDC_NET_RPORT[1], "", false);
+    EXPECT_EQ(h.Text(IDC_NET_RPORT[1]), "0");
+    h.Ctrl<QLineEdit>(IDC_NET_RPORT[1])->setText("0");
+    EXPECT_EQ(Saved(h, "NET1/RPort"), "1");
+    EXPECT_EQ(Saved(h, "NET1/LPort"), "80");
+}
+
+TEST(NetworkConfig, RemoteAddressBecomesAHostName) {
+    testkit::PageHarness h(3);
+    h.Open(IDD_NETWORK_CONFIG_PAGE);
+    h.Tick(IDC_NET_ENABLE[0], true);
+    h.Type(IDC_NET_RADDR[0], "-host.");
+    EXPECT_EQ(h.Text(IDC_NET_RADDR[0]), "host");
+    h.Type(IDC_NET_RADDR[0], QString(70, QLatin1Char('a')));
+    EXPECT_EQ(h.Text(IDC_NET_RADDR[0]).size(), 63);
+    // Set by code, the address is still trimmed and made a host name on save.
+    h.Ctrl<QLineEdit>(IDC_NET_RADDR[0])->setText("=;my.host.;");
+    EXPECT_EQ(h.Text(IDC_NET_RADDR[0]), "my.host.");
+    EXPECT_EQ(Saved(h, "NET/RAddr"), "my.host");
+}
+
+TEST(NetworkConfig, AnUncheckedRowGreysButKeepsItsValues) {
+    testkit::PageHarness h(3);
+    h.Open(IDD_NETWORK_CONFIG_PAGE);
+    h.Tick(IDC_NET_ENABLE[2], true);
+    h.Type(IDC_NET_LPORT[2], "1234");
+    h.Type(IDC_NET_RADDR[2], "example.org");
+    h.Tick(IDC_NET_ENABLE[2], false);
+    for (int id : {IDC_NET_PROTOCOL[2], IDC_NET_LPORT[2], IDC_NET_RADDR[2], IDC_NET_RPORT[2]})
+        EXPECT_FALSE(h.Ctrl<QWidget>(id)->isEnabled()) << id;
+    EXPECT_TRUE(h.Ctrl<QWidget>(IDC_NET_ENABLE[2])->isEnabled());
+    const auto doc = testkit::FlattenDocument(h.SavedDocument());
+    EXPECT_EQ(doc.at("NET2/Enable"), "0");
+    EXPECT_EQ(doc.at("NET2/LPort"), "1234");
+    EXPECT_EQ(doc.at("NET2/RAddr"), "example.org");
+}
+
+TEST(NetworkConfig, AnUnknownProtocolKeepsThePreviousChoice) {
+    testkit::PageHarness h(3);
+    h.Open(IDD_NETWORK_CONFIG_PAGE);
+    h.Tick(IDC_NET_ENABLE[0], true);
+    h.Choose(IDC_NET_PROTOCOL[0], 0);
+    h.Save();
+    h.Cfg().SetNetType(0, 2);
+    h.Load();
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_NET_PROTOCOL[0])->currentData().toUInt(), 0u);
+    EXPECT_EQ(Saved(h, "NET/Type"), "0");
+}
+
+TEST(NetworkConfig, TheApnFollowsTheModel) {
+    struct Case {
+        int model;
+        bool shown, editable;
+    } cases[] = {{3, true, true}, {12, true, false}, {8, false, false}, {10, false, false}, {11, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model));
+        testkit::PageHarness h(c.model);
+        h.Open(IDD_NETWORK_CONFIG_PAGE);
+        auto* apn = h.Ctrl<QLineEdit>(IDC_NET_APN);
+        EXPECT_EQ(apn->isVisibleTo(&h.Page()), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(apn->isEnabled(), c.editable);
+        }
+    }
+}
+
+TEST(NetworkConfig, TheCustomApnIsSavedAndEditableOnlyWhenTicked) {
+    testkit::PageHarness h(3);
+    h.Open(IDD_NETWORK_CONFIG_PAGE);
+    auto* apn = h.Ctrl<QLineEdit>(IDC_NET_APN);
+    h.Tick(IDC_NET_APN_CUSTOM, false);
+    EXPECT_TRUE(apn->isReadOnly());
+    h.Tick(IDC_NET_APN_CUSTOM, true);
+    EXPECT_FALSE(apn->isReadOnly());
+    h.Type(IDC_NET_APN, "cmnet");
+    h.Save();
+    ApnCfg stored;
+    h.Cfg().GetApn(&stored);
+    EXPECT_EQ(stored.bAPN, 1);
+    EXPECT_EQ(stored.APN, L"cmnet");
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The GB/T 32960 page: the reporting document sent to and fetched from the
+// device, the VIN and number rules, and the record fields kept as loaded.
+#include "app/GenGlobal.h"
+#include "app/config/IniUploadSections.h"
+#include "app/pages/network/P32960Config.h"
+#include "app/pages/network/P32960ConfigIds.h"
+#include "platform/FileUtil.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kModel = 3;
+
+// A JSON document of exactly n bytes (n >= 8).
+std::string DocumentOf(size_t n) { return "{\"a\":\"" + std::string(n - 8, 'x') + "\"}"; }
+
+class P32960Page : public ::testing::Test {
+protected:
+    void SetUp() override { h.Open(IDD_P32960_PAGE); }
+    // Writes the file, names it on the page and presses the download button.
+    void Download(const std::string& bytes) {
+        const std::string path = h.Folder() + "/doc.json";
+        ASSERT_TRUE(plat::WriteFileAtomic(path, bytes));
+        h.Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdString(path));
+        h.Click(IDC_P32960_DOWNLOAD);
+    }
+    std::wstring LastBox() const { return h.boxes.shown.empty() ? L"" : h.boxes.shown.back().text; }
+
+    testkit::PageHarness h{kModel};
+};
+
+TEST_F(P32960Page, TheDocumentIsSentUpToItsLimit) {
+    Download(DocumentOf(kGbt32960DocMax));
+    ASSERT_EQ(h.Devices().gbtWrites.size(), 1u);
+    EXPECT_EQ(h.Devices().gbtWrites[0].size(), static_cast<size_t>(kGbt32960DocMax));
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_SENT));
+
+    Download(DocumentOf(kGbt32960DocMax + 1));
+    EXPECT_EQ(h.Devices().gbtWrites.size(), 1u);
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_TOO_LARGE));
+}
+
+TEST_F(P32960Page, OnlyADocumentIsSent) {
+    struct Case {
+        std::string bytes;
+        bool sent;
+    } cases[] = {{"", false}, {"not json", false}, {"{\"k\":1} trailing text", true}};
+    for (const Case& c : cases) {
+        const size_t before = h.Devices().gbtWrites.size();
+        Download(c.bytes);
+        EXPECT_EQ(h.Devices().gbtWrites.size(), before + (c.sent ? 1 : 0)) << c.bytes;
+        EXPECT_EQ(LastBox(), c.sent ? LoadLangString(IDS_P32960_SENT) : std::wstring(kP32960BadJson)) << c.bytes;
+    }
+    h.Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdString(h.Folder() + "/missing.json"));
+    h.Click(IDC_P32960_DOWNLOAD);
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_OPEN_FAILED));
+}
+
+TEST_F(P32960Page, TheFetchedDocumentIsSavedAsTheDeviceSentIt) {
+    h.Devices().gbtDocument = std::nullopt;
+    h.Click(IDC_P32960_FETCH);
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_FETCH_FAILED));
+
+    const std::string document = "{\"vin\":\"ABC\"}\r\n\x01";
+    h.Devices().gbtDocument = document;
+    const std::string path = h.Folder() + "/fetched.json";
+    h.files.next = QString::fromStdString(path).toStdWString();
+    h.Click(IDC_P32960_FETCH);
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_SAVED));
+    std::string saved;
+    ASSERT_TRUE(plat::ReadFileBytes(path, saved));
+    EXPECT_EQ(saved, document);
+
+    // A cancelled save shows nothing.
+    const size_t boxes = h.boxes.shown.size();
+    h.files.next.clear();
+    h.Click(IDC_P32960_FETCH);
+    EXPECT_EQ(h.boxes.shown.size(), boxes);
+}
+
+TEST_F(P32960Page, ADeviceThatServesNoDocumentFailsBothWays) {
+    // What the device manager answers off USB.
+    h.Devices().gbtDocument = std::nullopt;
+    h.Devices().gbtWriteResult = 0;
+    h.Click(IDC_P32960_FETCH);
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_FETCH_FAILED));
+    Download("{}");
+    EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_SEND_FAILED));
+}
+
+TEST_F(P32960Page, VinAndNumbersFollowTheirRules) {
+    h.Tick(IDC_P32960_SERVER_ON[0], true);
+    h.Type(IDC_P32960_VIN, "lioq1234567890abcdefgh");
+    EXPECT_EQ(h.Text(IDC_P32960_VIN), "L1234567890ABCDEF");
+    struct Case {
+        int id;
+        QString typed, shown;
+    } cases[] = {{IDC_P32960_ALARM, "10000", "6000"},
+                 {IDC_P32960_SERVER_PORT[0], "65535", "65531"},
+                 {IDC_P32960_HEART, "", "1"},
+                 {IDC_P32960_UPLOAD, "601", "600"}};
+    for (const Case& c : cases) {
+        testkit::TypeInto(&h.Page(), c.id, c.typed, false);
+        EXPECT_EQ(h.Text(c.id), c.shown) << c.id;
+    }
+    // The alarm period's unit names the range it is clamped to.
+    EXPECT_EQ(h.Text(IDC_P32960_ALARM_UNIT), "ms (1-6000ms)");
+    // A server that is off cannot be edited.
+    h.Tick(IDC_P32960_SERVER_ON[0], false);
+    EXPECT_TRUE(h.Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[0])->isReadOnly());
+    EXPECT_TRUE(h.Ctrl<QLineEdit>(IDC_P32960_SERVER_PORT[0])->isReadOnly());
+}
+
+TEST_F(P32960Page, SavingKeepsWhatThePageDoesNotShow) {
+    P32960Cfg cfg;
+    h.Cfg().GetP32960(&cfg);
+    cfg.FromDev = L"device.json";
+    cfg.Server[1].Encrypt = 3;
+    h.Cfg().SetP32960(&cfg);
+    h.Load();
+    h.Type(IDC_P32960_RELOGIN, "17");
+    h.Save();
+    P32960Cfg saved;
+    h.Cfg().GetP32960(&saved);
+    EXPECT_EQ(saved.FromDev, L"device.json");
+    EXPECT_EQ(saved.Server[1].Encrypt, 3);
+    EXPECT_EQ(saved.ReLoginInterval, 17);
+}
+
+TEST_F(P32960Page, TheIccidShowsInManualModeOnly) {
+    h.Choose(IDC_P32960_ICCID_MODE, 0);
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_P32960_ICCID)->isVisibleTo(&h.Page()));
+    h.Choose(IDC_P32960_ICCID_MODE, 1);
+    EXPECT_TRUE(h.Ctrl<QWidget>(IDC_P32960_ICCID)->isVisibleTo(&h.Page()));
+    h.Type(IDC_P32960_ICCID, QString(25, QLatin1Char('8')));
+    EXPECT_EQ(h.Text(IDC_P32960_ICCID).size(), 20);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The WiFi page: the "WIFI" interface follows the WiFi switch, mode and
+// channel rules, the kept band, the address guard, and what is saved.
+#include "app/config/IniNetSections.h"
+#include "app/kit/IpAddressEdit.h"
+#include "app/pages/network/WIFIConfig.h"
+#include "app/pages/network/WIFIConfigIds.h"
+#include "app/pages/network/tests/TypeAddressField.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kModel = 7;
+
+WifiCfg Stored(testkit::PageHarness& h) {
+    WifiCfg w;
+    h.Cfg().GetWifi(&w);
+    return w;
+}
+
+// Loads the page with the record changed by edit.
+template <class Edit>
+void LoadWith(testkit::PageHarness& h, Edit edit) {
+    WifiCfg w = Stored(h);
+    edit(w);
+    h.Cfg().SetWifi(&w);
+    h.Load();
+}
+
+QList<uint> Values(QComboBox* combo) {
+    QList<uint> v;
+    for (int i = 0; i < combo->count(); ++i) v << combo->itemData(i).toUInt();
+    return v;
+}
+
+TEST(WIFIConfig, TheWifiInterfaceFollowsTheSwitch) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    LoadWith(h, [](WifiCfg& w) {
+        w.Enable = 1;
+        w.Iface = 3;
+    });
+    auto* iface = h.Ctrl<QComboBox>(IDC_WIFI_IFACE);
+    EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceWifi);
+    h.Tick(IDC_WIFI_ENABLE, false);
+    EXPECT_EQ(Values(iface), (QList<uint>{kWifiIfaceLte}));
+    EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceLte);
+    h.Tick(IDC_WIFI_ENABLE, true);
+    EXPECT_EQ(Values(iface).back(), kWifiIfaceWifi);
+    EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceLte);
+}
+
+TEST(WIFIConfig, AStoredWifiInterfaceWithWifiOffSavesLte) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    LoadWith(h, [](WifiCfg& w) {
+        w.Enable = 0;
+        w.Iface = 3;
+    });
+    EXPECT_EQ(h.Text(IDC_WIFI_IFACE), "LTE");
+    h.Save();
+    EXPECT_EQ(Stored(h).Iface, 2);
+}
+
+TEST(WIFIConfig, StationModeGreysTheChannelButSavesIt) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    h.Tick(IDC_WIFI_ENABLE, true);
+    h.Click(IDC_WIFI_AP);
+    h.Choose(IDC_WIFI_CHANNEL, 11);
+    h.Click(IDC_WIFI_STATION);
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WIFI_CHANNEL)->isEnabled());
+    h.Save();
+    EXPECT_EQ(Stored(h).Ap, 0);
+    EXPECT_EQ(Stored(h).Channel, 11);
+}
+
+TEST(WIFIConfig, ChannelsAndBandAsStored) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    LoadWith(h, [](WifiCfg& w) { w.Channel = 99; });
+    EXPECT_EQ(h.Text(IDC_WIFI_CHANNEL), "1");
+    h.Save();
+    EXPECT_EQ(Stored(h).Channel, 1);
+    EXPECT_EQ(Stored(h).Freq, 0);
+
+    // A record on 5 GHz keeps its band and channel.
+    LoadWith(h, [](WifiCfg& w) {
+        w.Freq = 1;
+        w.Channel = 149;
+    });
+    EXPECT_TRUE(h.Ctrl<QRadioButton>(IDC_WIFI_BAND_5G)->isChecked());
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WIFI_BAND_5G)->isEnabled());
+    EXPECT_EQ(h.Text(IDC_WIFI_CHANNEL), "149");
+    h.Save();
+    EXPECT_EQ(Stored(h).Freq, 1);
+    EXPECT_EQ(Stored(h).Channel, 149);
+}
+
+TEST(WIFIConfig, FirstFieldsAreGuardedButNotTheMask) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    h.Click(IDC_WIFI_STATIC);
+    auto* ip = h.Ctrl<CIpAddressEdit>(IDC_WIFI_IP);
+    auto* mask = h.Ctrl<CIpAddressEdit>(IDC_WIFI_MASK);
+    TypeAddressField(*ip, 0, "0");
+    EXPECT_EQ(ip->Field(0)->text(), "1");
+    TypeAddressField(*ip, 0, "250");
+    EXPECT_EQ(ip->Field(0)->text(), "223");
+    TypeAddressField(*mask, 0, "0");
+    EXPECT_EQ(mask->Field(0)->text(), "0");
+    EXPECT_TRUE(h.boxes.shown.empty());
+    h.Save();
+    EXPECT_EQ(Stored(h).Ip.substr(0, 4), L"223.");
+    EXPECT_EQ(Stored(h).StaticIp, 1);
+}
+
+TEST(WIFIConfig, CombosTakeTheNewLanguage) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    h.Choose(IDC_WIFI_SECURITY, 0);
+    h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(h.Text(IDC_WIFI_SECURITY), "None");
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_WIFI_SECURITY)->currentData().toUInt(), 0u);
+}
+
+}  // namespace
