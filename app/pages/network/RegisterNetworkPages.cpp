@@ -3,12 +3,18 @@
 #include "app/PageManager.h"
 #include "app/ShellDialogs.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/pages/network/CANFDForwarder.h"
+#include "app/pages/network/CANFDForwarderIds.h"
+#include "app/pages/network/CANFDNet.h"
+#include "app/pages/network/CANFDNetIds.h"
 #include "app/pages/network/DialogSearchNetDevices.h"
 #include "app/pages/network/MQTTSetting.h"
 #include "app/pages/network/MQTTSettingIds.h"
 
 void RegisterNetworkPages() {
     RegisterPageFactory(IDD_MQTT_PAGE, [](QWidget* parent) { return new MQTTSetting(parent); });
+    RegisterPageFactory(IDD_CANFD_FORWARDER_PAGE, [](QWidget* parent) { return new CCANFDForwarder(parent); });
+    RegisterPageFactory(IDD_CANFD_NET_PAGE, [](QWidget* parent) { return new CCANFDNet(parent); });
     GetShellDialogs().searchNetDevices = [](QWidget* parent, DevConnectInfo& device) {
         CDialogSearchNetDevices dlg(parent);
         dlg.SetSelectedDevice(device);
