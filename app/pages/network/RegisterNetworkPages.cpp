@@ -3,6 +3,8 @@
 #include "app/PageManager.h"
 #include "app/ShellDialogs.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/pages/network/CANFDCloud.h"
+#include "app/pages/network/CANFDCloudIds.h"
 #include "app/pages/network/CANFDForwarder.h"
 #include "app/pages/network/CANFDForwarderIds.h"
 #include "app/pages/network/CANFDNet.h"
@@ -14,6 +16,7 @@
 void RegisterNetworkPages() {
     RegisterPageFactory(IDD_MQTT_PAGE, [](QWidget* parent) { return new MQTTSetting(parent); });
     RegisterPageFactory(IDD_CANFD_FORWARDER_PAGE, [](QWidget* parent) { return new CCANFDForwarder(parent); });
+    RegisterPageFactory(IDD_CANFD_CLOUD_PAGE, [](QWidget* parent) { return new CCANFDCloud(parent); });
     RegisterPageFactory(IDD_CANFD_NET_PAGE, [](QWidget* parent) { return new CCANFDNet(parent); });
     GetShellDialogs().searchNetDevices = [](QWidget* parent, DevConnectInfo& device) {
         CDialogSearchNetDevices dlg(parent);
