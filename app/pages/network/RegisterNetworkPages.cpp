@@ -10,6 +10,8 @@
 #include "app/pages/network/CANFDNet.h"
 #include "app/pages/network/CANFDNetIds.h"
 #include "app/pages/network/DialogSearchNetDevices.h"
+#include "app/pages/network/FileTransferConfig.h"
+#include "app/pages/network/FileTransferConfigIds.h"
 #include "app/pages/network/MQTTSetting.h"
 #include "app/pages/network/MQTTSettingIds.h"
 
@@ -18,6 +20,7 @@ void RegisterNetworkPages() {
     RegisterPageFactory(IDD_CANFD_FORWARDER_PAGE, [](QWidget* parent) { return new CCANFDForwarder(parent); });
     RegisterPageFactory(IDD_CANFD_CLOUD_PAGE, [](QWidget* parent) { return new CCANFDCloud(parent); });
     RegisterPageFactory(IDD_CANFD_NET_PAGE, [](QWidget* parent) { return new CCANFDNet(parent); });
+    RegisterPageFactory(IDD_FILE_TRANSFER_PAGE, [](QWidget* parent) { return new CFileTransferConfig(parent); });
     GetShellDialogs().searchNetDevices = [](QWidget* parent, DevConnectInfo& device) {
         CDialogSearchNetDevices dlg(parent);
         dlg.SetSelectedDevice(device);
