@@ -5,6 +5,8 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/network/CANFDCloud.h"
 #include "app/pages/network/CANFDCloudIds.h"
+#include "app/pages/network/CANFDDeviceInfo.h"
+#include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/CANFDForwarder.h"
 #include "app/pages/network/CANFDForwarderIds.h"
 #include "app/pages/network/CANFDNet.h"
@@ -18,6 +20,7 @@
 void RegisterNetworkPages() {
     RegisterPageFactory(IDD_MQTT_PAGE, [](QWidget* parent) { return new MQTTSetting(parent); });
     RegisterPageFactory(IDD_CANFD_FORWARDER_PAGE, [](QWidget* parent) { return new CCANFDForwarder(parent); });
+    RegisterPageFactory(IDD_CANFD_DEVICE_INFO_PAGE, [](QWidget* parent) { return new CCANFDDeviceInfo(parent); });
     RegisterPageFactory(IDD_CANFD_CLOUD_PAGE, [](QWidget* parent) { return new CCANFDCloud(parent); });
     RegisterPageFactory(IDD_CANFD_NET_PAGE, [](QWidget* parent) { return new CCANFDNet(parent); });
     RegisterPageFactory(IDD_FILE_TRANSFER_PAGE, [](QWidget* parent) { return new CFileTransferConfig(parent); });
