@@ -61,8 +61,11 @@ void CDialogCANFDVinConfigItem::BuildDialog() {
     hexRow(IDC_VIN_RESPONSE_LABEL, IDC_VIN_RESPONSE, IDC_VIN_RESPONSE_HINT, 8);
     hexRow(IDC_VIN_DID_LABEL, IDC_VIN_DID, 0, 4);
     auto* frame = new QHBoxLayout;
-    frame->addWidget(AddCtrl<QComboBox>(IDC_VIN_FD, group), 1);
-    frame->addWidget(AddCtrl<QComboBox>(IDC_VIN_EXT, group), 1);
+    for (int id : {IDC_VIN_FD, IDC_VIN_EXT}) {
+        auto* combo = AddCtrl<QComboBox>(id, group);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        frame->addWidget(combo, 1);
+    }
     form->addRow(label(IDC_VIN_FD_LABEL, group), frame);
 
     auto* layout = new QVBoxLayout(this);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 CCANFDDeviceInfo& OpenInfo(testkit::PageHarness& h) {
@@ -228,7 +230,11 @@ TEST(CANFDDeviceInfo, DialogOffersTheModelsChannels) {
         // A channel the model lacks keeps its stored number.
         EXPECT_EQ(dlg.GetTarget().Chn, 5);
         EXPECT_EQ(dlg.GetTarget().DID, 0xF190);
-        if (c.model == 16) testkit::ShotIfAsked(&dlg, "vin-target-dialog");
+        if (c.model == 16 && std::getenv("LS_SHOTS_DIR")) {
+            testkit::ShotIfAsked(&dlg, "vin-target-zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            testkit::ShotIfAsked(&dlg, "vin-target-en");
+        }
     }
 }
 

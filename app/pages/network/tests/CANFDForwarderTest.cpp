@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 const QString Dlg = QString::number(IDD_CANFD_FORWARDER_DLG);
@@ -64,6 +66,12 @@ TEST(CANFDForwarder, NewRuleShowsTheFactoryValues) {
         EXPECT_EQ(testkit::TextIn(&d, IDC_FWD_COMPRESS_SIZE), "500");
         EXPECT_EQ(testkit::TextIn(&d, IDC_FWD_COMPRESS_TIMEOUT), "500");
         testkit::TypeInto(&d, IDC_FWD_REMOTE_IP, "10.0.0.9");
+        if (std::getenv("LS_SHOTS_DIR")) {
+            testkit::ShotIfAsked(&d, "forwarder-rule-zh");
+            f.h.SetLanguage(testkit::UiLanguage::English);
+            testkit::ShotIfAsked(&d, "forwarder-rule-en");
+            f.h.SetLanguage(testkit::UiLanguage::Chinese);
+        }
         testkit::ClickIn(&d, IDOK);
         return d.result();
     };
