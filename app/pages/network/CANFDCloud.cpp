@@ -10,6 +10,7 @@
 #include "app/kit/RangeNumber.h"
 #include "app/pages/network/CANFDCloudIds.h"
 #include "app/pages/network/DialogChnlSelect.h"
+#include "app/pages/network/NetFormRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,18 +34,7 @@ constexpr const char* kWifi = "eth1";
 
 CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_CANFD_CLOUD_TEMPLATE, parent) {
     m_cfg.SetDefaults();
-    auto label = [this](int id, UINT text, QWidget* parent) {
-        auto* l = AddCtrl<QLabel>(id, parent);
-        if (text) BindText(l, text);
-        else BindTemplateText(id);
-        return l;
-    };
-    auto withTail = [](QWidget* field, QWidget* tail) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(field, 1);
-        row->addWidget(tail);
-        return row;
-    };
+    auto label = [this](int id, UINT text, QWidget* parent) { return AddRowLabel(*this, id, text, parent); };
     auto* layout = new QVBoxLayout(this);
     auto* enable = AddCtrl<QCheckBox>(IDC_CLOUD_ENABLE);
     BindText(enable, 771);
@@ -78,7 +68,7 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
         auto* button = AddCtrl<QPushButton>(buttonId, group);
         BindText(button, 1030);
         connect(button, &QPushButton::clicked, this, [this, upload] { PickChannels(upload); });
-        form->addRow(label(labelId, labelText, group), withTail(text, button));
+        form->addRow(label(labelId, labelText, group), FieldWithTail(text, button));
         layout->addWidget(group);
         return form;
     };
@@ -91,11 +81,11 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
     up->insertRow(0, label(IDC_CLOUD_MODE_LABEL, 1032, upGroup), mode);
     auto* size = AddCtrl<CRangeNumber>(IDC_CLOUD_SIZE, upGroup);
     size->SetRule({.min = 1, .max = 65});
-    up->addRow(label(IDC_CLOUD_SIZE_LABEL, 1034, upGroup), withTail(size, label(IDC_CLOUD_SIZE_HINT, 1035, upGroup)));
+    up->addRow(label(IDC_CLOUD_SIZE_LABEL, 1034, upGroup), FieldWithTail(size, label(IDC_CLOUD_SIZE_HINT, 1035, upGroup)));
     auto* timeout = AddCtrl<CRangeNumber>(IDC_CLOUD_TIMEOUT, upGroup);
     timeout->SetRule({.min = 500, .max = 60000});
     up->addRow(label(IDC_CLOUD_TIMEOUT_LABEL, 1036, upGroup),
-               withTail(timeout, label(IDC_CLOUD_TIMEOUT_HINT, 1037, upGroup)));
+               FieldWithTail(timeout, label(IDC_CLOUD_TIMEOUT_HINT, 1037, upGroup)));
 
     auto* gps = AddCtrl<QCheckBox>(IDC_CLOUD_GPS);
     BindText(gps, 685);

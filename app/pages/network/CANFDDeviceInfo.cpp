@@ -12,6 +12,7 @@
 #include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/DialogCANFDVinConfigItem.h"
 #include "app/pages/network/HexText.h"
+#include "app/pages/network/NetFormRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -71,12 +72,7 @@ QStringList TargetRow(const VinRequestTarget& t) {
 
 CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     : CFormPage(IDD_CANFD_DEVICE_INFO_PAGE, IDD_CANFD_DEVICE_INFO_TEMPLATE, parent) {
-    auto label = [this](int id, UINT text, QWidget* parent) {
-        auto* l = AddCtrl<QLabel>(id, parent);
-        if (text) BindText(l, text);
-        else BindTemplateText(id);
-        return l;
-    };
+    auto label = [this](int id, UINT text, QWidget* parent) { return AddRowLabel(*this, id, text, parent); };
     auto* layout = new QHBoxLayout(this);
 
     auto* info = AddCtrl<QGroupBox>(IDC_DI_INFO_GROUP);
@@ -102,10 +98,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     auto* vinForm = new QFormLayout;
     auto* vinEdit = AddCtrl<CASCIIEdit>(IDC_DI_VIN, vin);
     AttachTextRule(vinEdit, VinRule, TextRuleCaret::Keep);
-    auto* vinRow = new QHBoxLayout;
-    vinRow->addWidget(vinEdit, 1);
-    vinRow->addWidget(label(IDC_DI_VIN_HINT, 1328, vin));
-    vinForm->addRow(label(IDC_DI_VIN_LABEL, 1327, vin), vinRow);
+    vinForm->addRow(label(IDC_DI_VIN_LABEL, 1327, vin), FieldWithTail(vinEdit, label(IDC_DI_VIN_HINT, 1328, vin)));
     auto* modes = new QHBoxLayout;
     auto* modeGroup = new QButtonGroup(this);
     modeGroup->setExclusive(false);  // a stored mode outside the three shows none of them

@@ -6,6 +6,7 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/pages/network/CANFDNetIds.h"
+#include "app/pages/network/NicAddressText.h"
 #include "app/pages/network/DialogNicInfo.h"
 #include "app/pages/network/DialogNicMobileConfig.h"
 #include "app/pages/network/DialogNicWifiConfig.h"
@@ -22,17 +23,6 @@ bool In(int model, std::initializer_list<int> models) {
     for (int m : models)
         if (m == model) return true;
     return false;
-}
-
-std::uint32_t AddressOf(const std::string& text) {
-    BYTE b[4] = {};
-    ParseIpv4TextA(text, b);
-    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-}
-
-std::string AddressText(std::uint32_t a) {
-    const BYTE b[4] = {BYTE(a >> 24), BYTE(a >> 16), BYTE(a >> 8), BYTE(a)};
-    return FormatIpv4A(b);
 }
 
 }  // namespace
@@ -115,8 +105,8 @@ void CCANFDNet::LoadConfig() {
     GetDlgItem(IDC_NET_DNS_GROUP)->setVisible(m_showDns);
     if (m_showDns) {
         cfg->GetDns(&m_dns);
-        Ctrl<CIpAddressEdit>(IDC_NET_DNS0)->SetAddress(AddressOf(m_dns.DNS0));
-        Ctrl<CIpAddressEdit>(IDC_NET_DNS1)->SetAddress(AddressOf(m_dns.DNS1));
+        Ctrl<CIpAddressEdit>(IDC_NET_DNS0)->SetAddress(NicAddress(m_dns.DNS0));
+        Ctrl<CIpAddressEdit>(IDC_NET_DNS1)->SetAddress(NicAddress(m_dns.DNS1));
     }
     RebuildTabs();
 }
@@ -141,8 +131,8 @@ void CCANFDNet::SaveConfig() {
         cfg->SetParam(IDeviceCfg::ParamMobileEnable, &m_mobileEnable, static_cast<int>(sizeof m_mobileEnable));
     }
     if (m_showDns) {
-        m_dns.DNS0 = AddressText(Ctrl<CIpAddressEdit>(IDC_NET_DNS0)->Address());
-        m_dns.DNS1 = AddressText(Ctrl<CIpAddressEdit>(IDC_NET_DNS1)->Address());
+        m_dns.DNS0 = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NET_DNS0)->Address());
+        m_dns.DNS1 = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NET_DNS1)->Address());
         cfg->SetDns(&m_dns);
     }
 }

@@ -10,6 +10,7 @@
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/CANFDForwarderIds.h"
 #include "app/pages/network/DialogChnlSelect.h"
+#include "app/pages/network/NetFormRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -56,21 +57,11 @@ CANFDForwarderCfg CDialogCANFDForwarder::NewRule() {
 }
 
 void CDialogCANFDForwarder::BuildDialog() {
-    auto label = [this](int id) {
-        auto* l = AddCtrl<QLabel>(id);
-        BindTemplateText(id);
-        return l;
-    };
+    auto label = [this](int id) { return AddRowLabel(*this, id); };
     auto number = [this](int id, NumberRule rule) {
         auto* e = AddCtrl<CRangeNumber>(id);
         e->SetRule(rule);
         return e;
-    };
-    auto withHint = [](QWidget* field, QWidget* hint) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(field, 1);
-        row->addWidget(hint);
-        return row;
     };
 
     auto* form = new QFormLayout;
@@ -96,12 +87,12 @@ void CDialogCANFDForwarder::BuildDialog() {
     form->addRow(label(IDC_FWD_NIC_LABEL), AddCtrl<QComboBox>(IDC_FWD_NIC));
 
     auto* localPort = number(IDC_FWD_LOCAL_PORT, {.min = 0, .max = 65535, .keepZero = true});
-    form->addRow(label(IDC_FWD_LOCAL_PORT_LABEL), withHint(localPort, label(IDC_FWD_LOCAL_PORT_HINT)));
+    form->addRow(label(IDC_FWD_LOCAL_PORT_LABEL), FieldWithTail(localPort, label(IDC_FWD_LOCAL_PORT_HINT)));
     form->addRow(label(IDC_FWD_REMOTE_IP_LABEL), AddCtrl<QLineEdit>(IDC_FWD_REMOTE_IP));
     auto* remotePort = number(IDC_FWD_REMOTE_PORT, {.min = 1, .max = 65535, .keepZero = true});
-    form->addRow(label(IDC_FWD_REMOTE_PORT_LABEL), withHint(remotePort, label(IDC_FWD_REMOTE_PORT_HINT)));
+    form->addRow(label(IDC_FWD_REMOTE_PORT_LABEL), FieldWithTail(remotePort, label(IDC_FWD_REMOTE_PORT_HINT)));
     auto* timeout = number(IDC_FWD_TIMEOUT, {.min = 100, .max = 65535, .keepZero = true});
-    form->addRow(label(IDC_FWD_TIMEOUT_LABEL), withHint(timeout, AddCtrl<QLabel>(IDC_FWD_TIMEOUT_HINT)));
+    form->addRow(label(IDC_FWD_TIMEOUT_LABEL), FieldWithTail(timeout, AddCtrl<QLabel>(IDC_FWD_TIMEOUT_HINT)));
 
     auto channelRow = [&](int labelId, int textId, int buttonId, bool errors) {
         auto* text = AddCtrl<QLineEdit>(textId);
@@ -109,7 +100,7 @@ void CDialogCANFDForwarder::BuildDialog() {
         auto* button = AddCtrl<QPushButton>(buttonId);
         BindTemplateText(buttonId);
         connect(button, &QPushButton::clicked, this, [this, errors] { PickChannels(errors); });
-        form->addRow(label(labelId), withHint(text, button));
+        form->addRow(label(labelId), FieldWithTail(text, button));
     };
     channelRow(IDC_FWD_CHANNELS_LABEL, IDC_FWD_CHANNELS, IDC_FWD_PICK_CHANNELS, false);
     channelRow(IDC_FWD_ERR_LABEL, IDC_FWD_ERR_CHANNELS, IDC_FWD_PICK_ERR_CHANNELS, true);
@@ -123,9 +114,9 @@ void CDialogCANFDForwarder::BuildDialog() {
     BindTemplateText(IDC_FWD_COMPRESS);
     form->addRow(QString(), compress);
     auto* size = number(IDC_FWD_COMPRESS_SIZE, {.min = 10, .max = 600, .keepZero = true});
-    form->addRow(label(IDC_FWD_COMPRESS_SIZE_LABEL), withHint(size, label(IDC_FWD_COMPRESS_SIZE_HINT)));
+    form->addRow(label(IDC_FWD_COMPRESS_SIZE_LABEL), FieldWithTail(size, label(IDC_FWD_COMPRESS_SIZE_HINT)));
     auto* ctimeout = number(IDC_FWD_COMPRESS_TIMEOUT, {.min = 500, .max = 60000, .keepZero = true});
-    form->addRow(label(IDC_FWD_COMPRESS_TIMEOUT_LABEL), withHint(ctimeout, label(IDC_FWD_COMPRESS_TIMEOUT_HINT)));
+    form->addRow(label(IDC_FWD_COMPRESS_TIMEOUT_LABEL), FieldWithTail(ctimeout, label(IDC_FWD_COMPRESS_TIMEOUT_HINT)));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

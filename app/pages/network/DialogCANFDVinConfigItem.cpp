@@ -8,6 +8,7 @@
 #include "app/kit/TextRule.h"
 #include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/HexText.h"
+#include "app/pages/network/NetFormRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,11 +33,7 @@ int CDialogCANFDVinConfigItem::OfferedChannels() {
 }
 
 void CDialogCANFDVinConfigItem::BuildDialog() {
-    auto label = [this](int id, QWidget* parent) {
-        auto* l = AddCtrl<QLabel>(id, parent);
-        BindTemplateText(id);
-        return l;
-    };
+    auto label = [this](int id, QWidget* parent) { return AddRowLabel(*this, id, 0, parent); };
     auto* group = AddCtrl<QGroupBox>(IDC_VIN_GROUP);
     BindTemplateText(IDC_VIN_GROUP);
     auto* form = new QFormLayout(group);
@@ -52,10 +49,7 @@ void CDialogCANFDVinConfigItem::BuildDialog() {
             form->addRow(label(labelId, group), edit);
             return;
         }
-        auto* row = new QHBoxLayout;
-        row->addWidget(edit, 1);
-        row->addWidget(label(hintId, group));
-        form->addRow(label(labelId, group), row);
+        form->addRow(label(labelId, group), FieldWithTail(edit, label(hintId, group)));
     };
     hexRow(IDC_VIN_REQUEST_LABEL, IDC_VIN_REQUEST, IDC_VIN_REQUEST_HINT, 8);
     hexRow(IDC_VIN_RESPONSE_LABEL, IDC_VIN_RESPONSE, IDC_VIN_RESPONSE_HINT, 8);

@@ -8,6 +8,8 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/network/CANFDNetIds.h"
+#include "app/pages/network/NicAddressText.h"
+#include "app/pages/network/NetFormRows.h"
 #include "app/pages/network/NicTabKeys.h"
 #include "app/pages/network/IpFirstOctetGuard.h"
 
@@ -26,26 +28,10 @@ constexpr int kAddressCtrls[] = {IDC_NIC_IP, IDC_NIC_MASK, IDC_NIC_GATEWAY};
 constexpr int kAutomotiveCtrls[] = {IDC_NIC_AUTO_GROUP, IDC_NIC_MASTER, IDC_NIC_SLAVE, IDC_NIC_BRIDGE_LABEL,
                                     IDC_NIC_BRIDGE_ON, IDC_NIC_BRIDGE_OFF};
 
-std::uint32_t AddressOf(const std::string& text) {
-    BYTE b[4] = {};
-    ParseIpv4TextA(text, b);  // a malformed text shows 0.0.0.0
-    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-}
-
-std::string AddressText(std::uint32_t a) {
-    const BYTE b[4] = {BYTE(a >> 24), BYTE(a >> 16), BYTE(a >> 8), BYTE(a)};
-    return FormatIpv4A(b);
-}
-
 }  // namespace
 
 CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_INFO) {
-    auto label = [this](int id, UINT text = 0) {
-        auto* l = AddCtrl<QLabel>(id);
-        if (text) BindText(l, text);
-        else BindTemplateText(id);
-        return l;
-    };
+    auto label = [this](int id, UINT text = 0) { return AddRowLabel(*this, id, text); };
     auto radioPair = [this](int on, int off, UINT onText, UINT offText) {
         auto* row = new QHBoxLayout;
         auto* group = new QButtonGroup(this);
@@ -111,9 +97,9 @@ void CDialogNicInfo::SetNicCfg(const CANFDNicCfg& cfg) {
     Ctrl<QRadioButton>(cfg.DHCP == 1 ? IDC_NIC_DHCP_ON : IDC_NIC_DHCP_OFF)->setChecked(true);
     Ctrl<QRadioButton>(cfg.IsMaster ? IDC_NIC_MASTER : IDC_NIC_SLAVE)->setChecked(true);
     Ctrl<QRadioButton>(cfg.BridgeEnable ? IDC_NIC_BRIDGE_ON : IDC_NIC_BRIDGE_OFF)->setChecked(true);
-    Ctrl<CIpAddressEdit>(IDC_NIC_IP)->SetAddress(AddressOf(cfg.IP));
-    Ctrl<CIpAddressEdit>(IDC_NIC_MASK)->SetAddress(AddressOf(cfg.Mask));
-    Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY)->SetAddress(AddressOf(cfg.Gateway));
+    Ctrl<CIpAddressEdit>(IDC_NIC_IP)->SetAddress(NicAddress(cfg.IP));
+    Ctrl<CIpAddressEdit>(IDC_NIC_MASK)->SetAddress(NicAddress(cfg.Mask));
+    Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY)->SetAddress(NicAddress(cfg.Gateway));
     Ctrl<QCheckBox>(IDC_NIC_MODIFY_MAC)->setChecked(false);
     auto* mac = Ctrl<QLineEdit>(IDC_NIC_MAC);
     mac->setReadOnly(true);
@@ -126,9 +112,9 @@ void CDialogNicInfo::GetNicCfg(CANFDNicCfg& out, bool general) {
     m_cfg.DHCP = DhcpOn() ? 1 : 0;
     m_cfg.IsMaster = Ctrl<QRadioButton>(IDC_NIC_MASTER)->isChecked() ? 1 : 0;
     m_cfg.BridgeEnable = Ctrl<QRadioButton>(IDC_NIC_BRIDGE_ON)->isChecked() ? 1 : 0;
-    m_cfg.IP = AddressText(Ctrl<CIpAddressEdit>(IDC_NIC_IP)->Address());
-    m_cfg.Mask = AddressText(Ctrl<CIpAddressEdit>(IDC_NIC_MASK)->Address());
-    m_cfg.Gateway = AddressText(Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY)->Address());
+    m_cfg.IP = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NIC_IP)->Address());
+    m_cfg.Mask = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NIC_MASK)->Address());
+    m_cfg.Gateway = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY)->Address());
     const std::wstring mac = Ctrl<QLineEdit>(IDC_NIC_MAC)->text().toStdWString();
     if (Ctrl<QCheckBox>(IDC_NIC_MODIFY_MAC)->isChecked()) m_cfg.MAC = WideToAnsi(mac);
     // Only a MAC can address a network device after the download.

@@ -11,6 +11,7 @@
 #include "app/kit/TextRule.h"
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/CANFDNetIds.h"
+#include "app/pages/network/NetFormRows.h"
 #include "app/pages/network/NicTabKeys.h"
 
 #include <QButtonGroup>
@@ -35,11 +36,7 @@ int ConfigType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 }  // namespace
 
 CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_WIFI) {
-    auto label = [this](int id, UINT text) {
-        auto* l = AddCtrl<QLabel>(id);
-        BindText(l, text);
-        return l;
-    };
+    auto label = [this](int id, UINT text) { return AddRowLabel(*this, id, text); };
     auto radios = [this](int a, int b, const QString& ta, const QString& tb) {
         auto* row = new QHBoxLayout;
         auto* group = new QButtonGroup(this);

@@ -10,6 +10,7 @@
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
 #include "app/pages/network/FileTransferConfigIds.h"
+#include "app/pages/network/NetFormRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,21 +46,10 @@ QString FromRecord(const std::string& text) { return QString::fromStdWString(Ans
 CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     : CFormPage(IDD_FILE_TRANSFER_PAGE, IDD_FILE_TRANSFER_TEMPLATE, parent) {
     SetFileTransferDefaults(m_cfg);
-    auto label = [this](int id, UINT text, QWidget* parent) {
-        auto* l = AddCtrl<QLabel>(id, parent);
-        if (text) BindText(l, text);
-        else BindTemplateText(id);
-        return l;
-    };
+    auto label = [this](int id, UINT text, QWidget* parent) { return AddRowLabel(*this, id, text, parent); };
     auto limited = [](QLineEdit* edit, int maxChars) {
         AttachTextRule(edit, [maxChars](const QString& t) { return t.left(maxChars); });
         return edit;
-    };
-    auto withUnit = [](QWidget* field, QWidget* unit) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(field, 1);
-        row->addWidget(unit);
-        return row;
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -86,7 +76,7 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     password->setEchoMode(QLineEdit::Password);
     auto* show = AddCtrl<QCheckBox>(IDC_FT_SHOW_PASSWORD, group);
     BindText(show, 1316);
-    form->addRow(label(IDC_FT_PASSWORD_LABEL, 1056, group), withUnit(limited(password, kFtPasswordMaxChars), show));
+    form->addRow(label(IDC_FT_PASSWORD_LABEL, 1056, group), FieldWithTail(limited(password, kFtPasswordMaxChars), show));
     QLineEdit* secret = nullptr;
     for (auto [edit, lab] : {std::pair{IDC_FT_AK, IDC_FT_AK_LABEL}, std::pair{IDC_FT_SK, IDC_FT_SK_LABEL},
                              std::pair{IDC_FT_ENDPOINT, IDC_FT_ENDPOINT_LABEL},
@@ -127,15 +117,15 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
         return e;
     };
     form->addRow(label(IDC_FT_LOG_PERIOD_LABEL, 0, group),
-                 withUnit(number(IDC_FT_LOG_PERIOD), label(IDC_FT_LOG_PERIOD_UNIT, 0, group)));
+                 FieldWithTail(number(IDC_FT_LOG_PERIOD), label(IDC_FT_LOG_PERIOD_UNIT, 0, group)));
     auto* errDetect = AddCtrl<QCheckBox>(IDC_FT_ERR_DETECT, group);
     BindTemplateText(IDC_FT_ERR_DETECT);
     form->addRow(errDetect);
     auto* speed = AddCtrl<CRangeNumber>(IDC_FT_SPEED, group);
     speed->SetRule({.min = 0, .max = 2147483647});
-    form->addRow(label(IDC_FT_SPEED_LABEL, 0, group), withUnit(speed, label(IDC_FT_SPEED_UNIT, 0, group)));
+    form->addRow(label(IDC_FT_SPEED_LABEL, 0, group), FieldWithTail(speed, label(IDC_FT_SPEED_UNIT, 0, group)));
     form->addRow(label(IDC_FT_ERR_TIMEOUT_LABEL, 0, group),
-                 withUnit(number(IDC_FT_ERR_TIMEOUT), label(IDC_FT_ERR_TIMEOUT_UNIT, 0, group)));
+                 FieldWithTail(number(IDC_FT_ERR_TIMEOUT), label(IDC_FT_ERR_TIMEOUT_UNIT, 0, group)));
     auto* note = label(IDC_FT_ERR_NOTE, 0, group);
     note->setWordWrap(true);
     form->addRow(note);

@@ -225,7 +225,9 @@ TEST(CANFDForwarder, RowAndHeaderBoxesSwitchRules) {
     f.List()->SetChecked(1, false);
     EXPECT_EQ(f.page->Rules()[1].Enable, 0);
     EXPECT_FALSE(f.List()->HeaderChecked());
-    f.page->SetAllEnabled(true);
+    auto* header = qobject_cast<CCheckHeader*>(f.List()->header());
+    ASSERT_NE(header, nullptr);
+    emit header->Clicked(true);  // the user's click on the header box
     EXPECT_TRUE(f.List()->IsChecked(1));
     EXPECT_EQ(f.page->Rules()[1].Enable, 1);
     f.h.Save();
