@@ -1,0 +1,33 @@
+#pragma once
+// Page 48: how a CAN FD logger talks to the cloud service: link on or off,
+// server and port, the interfaces it may use, the channels the cloud may send
+// to and those the device uploads, the upload mode with its compression, and
+// GPS upload. The server settings of a device reached through the cloud
+// itself cannot be changed.
+#include "app/config/CANFDCfg.h"
+#include "app/kit/FormPage.h"
+
+class CCANFDCloud : public CFormPage {
+    Q_OBJECT
+public:
+    explicit CCANFDCloud(QWidget* parent = nullptr);
+
+    void LoadConfig() override;
+    void SaveConfig() override;
+    void UpdateLanguage() override;
+    // Models without an interface list in their file get {"eth0"} on save.
+    std::vector<std::string> KeysChangedOnLoad() const override { return {"Cloud/EthName/0"}; }
+
+private:
+    void ApplyModelState();
+    void PickChannels(bool upload);
+    void ShowMasks();
+    void UpdateCompressEnable();
+
+    int m_channels = 4;
+    int m_mobile = 1;
+    int m_wifi = 0;
+    int m_cloudLink = 1;
+    int m_gps = 1;
+    CANFDCloudCfg m_cfg;
+};

@@ -1,0 +1,265 @@
+#include "app/pages/network/CANFDDeviceInfo.h"
+
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/comm/NetAddressHelpers.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/IpAddressEdit.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/TextRule.h"
+#include "app/pages/network/CANFDDeviceInfoIds.h"
+#include "app/pages/network/DialogCANFDVinConfigItem.h"
+#include "app/pages/network/HexText.h"
+#include "app/pages/network/NetFormRows.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The read-only fields in the order of DeviceFacts, with their labels and label texts.
+constexpr struct {
+    int edit, label;
+    UINT text;  // 0: the template's
+} kFacts[] = {{IDC_DI_HW, IDC_DI_HW_LABEL, 945},         {IDC_DI_FW, IDC_DI_FW_LABEL, 947},
+              {IDC_DI_SN, IDC_DI_SN_LABEL, 0},           {IDC_DI_MODEL, IDC_DI_MODEL_LABEL, 946},
+              {IDC_DI_CLOUD_SN, IDC_DI_CLOUD_SN_LABEL, 951}, {IDC_DI_KERNEL, IDC_DI_KERNEL_LABEL, 948},
+              {IDC_DI_UBOOT, IDC_DI_UBOOT_LABEL, 949},   {IDC_DI_FPGA, IDC_DI_FPGA_LABEL, 950},
+              {IDC_DI_ROOTFS, IDC_DI_ROOTFS_LABEL, 952}};
+constexpr int kFirstLinuxFact = 5;  // kernel, boot loader, FPGA, root file system
+
+constexpr ReportColumn kColumns[] = {{516, 40},  {155, 40},  {1332, 50}, {156, 80},
+                                     {1338, 60}, {1333, 80}, {1335, 80}, {1337, 100}};
+constexpr int kModeRadios[] = {IDC_DI_FIXED, IDC_DI_DOCAN, IDC_DI_DOIP};
+constexpr int kListButtons[] = {IDC_LIST_ADD, IDC_LIST_DELETE, IDC_LIST_MODIFY,
+                                IDC_LIST_UP,  IDC_LIST_DOWN,   IDC_LIST_CLEAR};
+const QString kNameEdgeChars = QStringLiteral("\\/:*?\"<>|");
+
+QString Str(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
+
+// A device name: characters a file name cannot hold are trimmed from both ends, 31 at most.
+QString DeviceNameRule(const QString& text) {
+    int b = 0, e = static_cast<int>(text.size());
+    while (b < e && kNameEdgeChars.contains(text.at(b))) ++b;
+    while (e > b && kNameEdgeChars.contains(text.at(e - 1))) --e;
+    return text.mid(b, e - b).left(kDeviceNameMaxChars);
+}
+
+// A VIN: letters and digits only, 17 at most.
+QString VinRule(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (c.unicode() < 128 && c.isLetterOrNumber()) out += c;
+    return out.left(kVinChars);
+}
+
+QStringList TargetRow(const VinRequestTarget& t) {
+    return {Str(t.Enable ? IDS_DI_YES : IDS_DI_NO), QStringLiteral("CAN%1").arg(t.Chn),
+            t.FD ? QStringLiteral("CANFD") : QStringLiteral("CAN"), Str(t.Ext ? 450 : 449),
+            HexText(t.PhyAddr, 8), HexText(t.RespAddr, 8), HexText(t.DID, 4)};
+}
+
+}  // namespace
+
+CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
+    : CFormPage(IDD_CANFD_DEVICE_INFO_PAGE, IDD_CANFD_DEVICE_INFO_TEMPLATE, parent) {
+    auto label = [this](int id, UINT text, QWidget* parent) { return AddRowLabel(*this, id, text, parent); };
+    auto* layout = new QHBoxLayout(this);
+
+    auto* info = AddCtrl<QGroupBox>(IDC_DI_INFO_GROUP);
+    BindText(info, 431);
+    auto* infoForm = new QFormLayout(info);
+    auto* name = AddCtrl<CASCIIEdit>(IDC_DI_NAME, info);
+    name->ExcludeIniChars();
+    AttachTextRule(name, DeviceNameRule, TextRuleCaret::Keep);
+    infoForm->addRow(label(IDC_DI_NAME_LABEL, 655, info), name);
+    for (const auto& f : kFacts) {
+        auto* edit = AddCtrl<QLineEdit>(f.edit, info);
+        edit->setReadOnly(true);
+        infoForm->addRow(label(f.label, f.text, info), edit);
+    }
+    auto* buzzer = AddCtrl<QCheckBox>(IDC_DI_BUZZER, info);
+    BindText(buzzer, 823);
+    infoForm->addRow(buzzer);
+    layout->addWidget(info, 2, Qt::AlignTop);
+
+    auto* vin = AddCtrl<QGroupBox>(IDC_DI_VIN_GROUP);
+    BindText(vin, 1326);
+    auto* vinLayout = new QVBoxLayout(vin);
+    auto* vinForm = new QFormLayout;
+    auto* vinEdit = AddCtrl<CASCIIEdit>(IDC_DI_VIN, vin);
+    AttachTextRule(vinEdit, VinRule, TextRuleCaret::Keep);
+    vinForm->addRow(label(IDC_DI_VIN_LABEL, 1327, vin), FieldWithTail(vinEdit, label(IDC_DI_VIN_HINT, 1328, vin)));
+    auto* modes = new QHBoxLayout;
+    auto* modeGroup = new QButtonGroup(this);
+    modeGroup->setExclusive(false);  // a stored mode outside the three shows none of them
+    for (auto [id, text] : {std::pair{IDC_DI_FIXED, 1330u}, std::pair{IDC_DI_DOCAN, 1331u}, std::pair{IDC_DI_DOIP, 0u}}) {
+        auto* radio = AddCtrl<QRadioButton>(id, vin);
+        radio->setAutoExclusive(false);
+        if (text) BindText(radio, text);
+        else BindTemplateText(id);
+        modes->addWidget(radio);
+        connect(radio, &QRadioButton::clicked, this, [this, id = id] {
+            for (int other : kModeRadios) Ctrl<QRadioButton>(other)->setChecked(other == id);
+            UpdateVinModeEnable(id != IDC_DI_FIXED);
+        });
+    }
+    modes->addStretch(1);
+    vinForm->addRow(label(IDC_DI_MODE_LABEL, 1329, vin), modes);
+    vinLayout->addLayout(vinForm);
+
+    auto* listRow = new QHBoxLayout;
+    auto* list = AddCtrl<CReportList>(IDC_DI_TARGETS, vin);
+    list->SetColumns(kColumns);
+    listRow->addWidget(list, 1);
+    auto* buttons = new QVBoxLayout;
+    const UINT buttonTexts[] = {348, 349, 405, 0, 0, 708};
+    for (size_t i = 0; i < std::size(kListButtons); ++i) {
+        auto* button = AddCtrl<QPushButton>(kListButtons[i], vin);
+        if (buttonTexts[i]) BindText(button, buttonTexts[i]);
+        else button->setText(kListButtons[i] == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    listRow->addLayout(buttons);
+    vinLayout->addLayout(listRow, 1);
+
+    auto* doip = new QFormLayout;
+    doip->addRow(label(IDC_DI_DOIP_IP_LABEL, 0, vin), AddCtrl<CIpAddressEdit>(IDC_DI_DOIP_IP, vin));
+    doip->addRow(label(IDC_DI_DOIP_SOURCE_LABEL, 0, vin), AddCtrl<CASCIIEdit>(IDC_DI_DOIP_SOURCE, vin));
+    doip->addRow(label(IDC_DI_DOIP_TARGET_LABEL, 0, vin), AddCtrl<CASCIIEdit>(IDC_DI_DOIP_TARGET, vin));
+    vinLayout->addLayout(doip);
+    layout->addWidget(vin, 3);
+
+    ListEditorOptions options;
+    options.maxCount = kMaxVinTargets;
+    options.firstNumber = 1;
+    m_editor.Attach(*this, list, TargetRow, options);
+    m_editor.SetItemDialog([this](VinRequestTarget& target, bool isNew) {
+        CDialogCANFDVinConfigItem dlg(isNew ? VinRequestTarget{} : target, this);
+        if (dlg.DoModal() != IDOK) return false;
+        target = dlg.GetTarget();
+        return true;
+    });
+    BindRetext(list, [this, list] {
+        list->RetextColumns();
+        m_editor.Rebuild(list->SelectedRow());
+    });
+    m_editor.SetItems(&m_targets);
+}
+
+CCANFDDeviceInfo::~CCANFDDeviceInfo() {
+    if (m_reader.joinable()) m_reader.join();
+}
+
+void CCANFDDeviceInfo::LoadConfig() {
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    CANFDDeviceCfg head;
+    BYTE buzzer = 0;
+    cfg->GetDevInfo(&head, &buzzer);
+    Ctrl<QLineEdit>(IDC_DI_NAME)->setText(QString::fromStdWString(AnsiToWide(head.DevName)));
+    Ctrl<QCheckBox>(IDC_DI_BUZZER)->setChecked(buzzer != 0);
+
+    ReadDeviceInfo();
+
+    CANFDUdsCfg uds;
+    cfg->GetUds(&uds);
+    Ctrl<QLineEdit>(IDC_DI_VIN)->setText(QString::fromStdWString(AnsiToWide(uds.VINCode)));
+    m_loadedMode = uds.Mode;
+    for (int i = 0; i < 3; ++i) Ctrl<QRadioButton>(kModeRadios[i])->setChecked(uds.Mode == i);
+    auto* ip = Ctrl<CIpAddressEdit>(IDC_DI_DOIP_IP);
+    if (!ip->SetText(QString::fromStdWString(AnsiToWide(uds.Ip)))) ip->Clear();
+    Ctrl<QLineEdit>(IDC_DI_DOIP_TARGET)->setText(QString::number(static_cast<std::uint32_t>(uds.TargetAddr), 16));
+    Ctrl<QLineEdit>(IDC_DI_DOIP_SOURCE)->setText(QString::number(static_cast<std::uint32_t>(uds.SourceAddr), 16));
+    UpdateVinModeEnable(uds.Mode != 0);
+    m_targets = uds.Targets;
+    m_editor.SetItems(&m_targets);
+}
+
+void CCANFDDeviceInfo::SaveConfig() {
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    auto* name = Ctrl<QLineEdit>(IDC_DI_NAME);
+    if (name->text().isEmpty()) name->setText(Ctrl<QLineEdit>(IDC_DI_MODEL)->text());
+    CANFDDeviceCfg head;
+    head.DevType = -1;
+    head.DevName = WideToAnsi(name->text().toStdWString());
+    cfg->SetDevInfo(&head, Ctrl<QCheckBox>(IDC_DI_BUZZER)->isChecked() ? 1 : 0);
+
+    CANFDUdsCfg uds;
+    auto* ip = Ctrl<CIpAddressEdit>(IDC_DI_DOIP_IP);
+    if (!ip->IsBlank()) uds.Ip = WideToAnsi(ip->Text().toStdWString());
+    uds.SourceAddr = static_cast<std::int32_t>(ReadHexPrefix(Ctrl<QLineEdit>(IDC_DI_DOIP_SOURCE)->text()));
+    uds.TargetAddr = static_cast<std::int32_t>(ReadHexPrefix(Ctrl<QLineEdit>(IDC_DI_DOIP_TARGET)->text()));
+    uds.VINCode = WideToAnsi(Ctrl<QLineEdit>(IDC_DI_VIN)->text().toStdWString());
+    uds.Mode = SelectedMode();
+    uds.Targets = m_targets;
+    cfg->SetUds(uds);
+}
+
+int CCANFDDeviceInfo::SelectedMode() const {
+    for (int i = 0; i < 3; ++i)
+        if (Ctrl<QRadioButton>(kModeRadios[i])->isChecked()) return i;
+    return m_loadedMode;  // a mode this page does not know stays as stored
+}
+
+void CCANFDDeviceInfo::UpdateVinModeEnable(bool automatic) {
+    for (int id : {IDC_DI_VIN_LABEL, IDC_DI_VIN_HINT, IDC_DI_VIN}) GetDlgItem(id)->setEnabled(!automatic);
+    for (int id : kListButtons) GetDlgItem(id)->setEnabled(automatic);
+    GetDlgItem(IDC_DI_TARGETS)->setEnabled(automatic);
+}
+
+void CCANFDDeviceInfo::ReadDeviceInfo() {
+    // The answer to the previous load's question is still on its way: it fills the fields.
+    if (m_reading.load()) return;
+    if (m_reader.joinable()) m_reader.join();
+    m_reading = true;
+    m_reader = std::thread([this] {
+        IDeviceMgr* devices = GetDeviceMgr();
+        DeviceFacts facts;
+        bool usb = false;
+        NetDevInfo net;
+        if (devices->GetNetDevInfo(&net)) {
+            for (auto [i, text] : {std::pair{0, &net.HwVersion}, std::pair{1, &net.FwVersion},
+                                   std::pair{2, &net.Device.SerialNo}, std::pair{3, &net.Model},
+                                   std::pair{4, &net.CloudSN}, std::pair{5, &net.KernelVersion},
+                                   std::pair{6, &net.BootVersion}, std::pair{7, &net.FpgaVersion},
+                                   std::pair{8, &net.RootfsVersion}})
+                facts[static_cast<size_t>(i)] = QString::fromStdWString(*text);
+        }
+        MiniDevInfo mini;
+        if (devices->GetDevInfo(&mini)) {
+            usb = true;
+            facts[0] = QString::fromStdWString(mini.HwVersion);
+            facts[1] = QString::fromStdWString(mini.FwVersion);
+            facts[2] = QString::fromStdWString(mini.SerialNo);
+            facts[3] = QString::fromStdWString(mini.Text3);
+            facts[4] = QString::fromStdWString(mini.Text4);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, facts, usb]() mutable {
+                if (usb)  // a USB device has no Linux system to report on
+                    for (size_t i = kFirstLinuxFact; i < facts.size(); ++i) facts[i] = Str(IDS_DI_NOT_SUPPORTED);
+                ShowDeviceFacts(facts);
+                m_reading = false;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CCANFDDeviceInfo::ShowDeviceFacts(const DeviceFacts& facts) {
+    for (size_t i = 0; i < facts.size(); ++i)
+        if (!facts[i].isEmpty()) Ctrl<QLineEdit>(kFacts[i].edit)->setText(facts[i]);
+    auto* name = Ctrl<QLineEdit>(IDC_DI_NAME);
+    const QString model = Ctrl<QLineEdit>(IDC_DI_MODEL)->text();
+    if (name->text().isEmpty() && !model.isEmpty()) name->setText(model);
+}

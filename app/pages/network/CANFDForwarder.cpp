@@ -1,0 +1,97 @@
+#include "app/pages/network/CANFDForwarder.h"
+
+#include "app/config/DeviceCfgMgr.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/config/DeviceModelInfo.h"
+#include "app/pages/logic/NetRules.h"
+#include "app/pages/network/CANFDForwarderIds.h"
+#include "app/pages/network/DialogCANFDForwarder.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr ReportColumn kColumns[] = {{IDS_FWD_COL_INDEX, 60},      {IDS_FWD_COL_MODE, 90},
+                                     {IDS_FWD_COL_NIC, 90},        {IDS_FWD_COL_LOCAL_PORT, 80},
+                                     {IDS_FWD_COL_REMOTE_IP, 140}, {IDS_FWD_COL_REMOTE_PORT, 80}};
+
+constexpr struct {
+    int id;
+    UINT text;  // 0: a fixed arrow
+} kButtons[] = {{IDC_LIST_ADD, 348}, {IDC_LIST_DELETE, 349}, {IDC_LIST_MODIFY, 405},
+                {IDC_LIST_UP, 0},    {IDC_LIST_DOWN, 0},     {IDC_LIST_CLEAR, 708}};
+
+}  // namespace
+
+CCANFDForwarder::CCANFDForwarder(QWidget* parent)
+    : CFormPage(IDD_CANFD_FORWARDER_PAGE, IDD_CANFD_FORWARDER_TEMPLATE, parent) {
+    auto* layout = new QHBoxLayout(this);
+    auto* list = AddCtrl<CReportList>(IDC_FWD_LIST);
+    list->SetColumns(kColumns);
+    list->SetCheckBoxes(true);
+    list->SetHeaderCheck(CReportList::HeaderCheck::ClicksOnly);
+    layout->addWidget(list, 1);
+    auto* buttons = new QVBoxLayout;
+    for (const auto& b : kButtons) {
+        auto* button = AddCtrl<QPushButton>(b.id);
+        if (b.text) BindText(button, b.text);
+        else button->setText(b.id == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    ListEditorOptions options;
+    options.maxCount = kMaxForwarders;
+    options.maxMessageId = IDS_FWD_FULL;
+    options.firstNumber = 1;
+    m_editor.Attach(*this, list,
+                    [](const CANFDForwarderCfg& rule) {
+                        const auto cells = ForwarderRowTexts(0, rule);  // the editor numbers the rows
+                        QStringList texts;
+                        for (size_t i = 1; i < cells.size(); ++i) texts << QString::fromStdWString(cells[i]);
+                        return texts;
+                    },
+                    options);
+    m_editor.SetCheck([](const CANFDForwarderCfg& r) { return r.Enable != 0; },
+                      [](CANFDForwarderCfg& r, bool on) { r.Enable = on ? 1 : 0; });
+    m_editor.SetItemDialog([this](CANFDForwarderCfg& rule, bool isNew) { return EditRule(rule, isNew); });
+    m_editor.onChanged = [this] { SyncHeader(); };
+    connect(list, &CReportList::HeaderCheckClicked, this, [this](bool on) { SetAllEnabled(on); });
+    BindRetext(list, [this, list] {
+        list->RetextColumns();
+        m_editor.Rebuild(list->SelectedRow());
+    });
+    m_editor.SetItems(&m_rules);
+}
+
+bool CCANFDForwarder::EditRule(CANFDForwarderCfg& rule, bool isNew) {
+    const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
+    CDialogCANFDForwarder dlg(m_channels, type, isNew ? CDialogCANFDForwarder::NewRule() : rule,
+                              ForwarderInterfaces(type, !isNew), this);
+    if (dlg.DoModal() != IDOK) return false;
+    rule = dlg.GetRule();
+    return true;
+}
+
+void CCANFDForwarder::LoadConfig() {
+    const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
+    if (const DeviceModelInfo* model = type < 25 ? FindDeviceModel(type) : nullptr)
+        m_channels = model->Row().CanCount;
+    m_rules.clear();
+    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetForwarder(m_rules);
+    m_editor.SetItems(&m_rules);
+    SyncHeader();
+}
+
+void CCANFDForwarder::SaveConfig() { CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetForwarder(m_rules); }
+
+void CCANFDForwarder::SyncHeader() { m_editor.List()->SetHeaderChecked(AllForwardersEnabled(m_rules)); }
+
+void CCANFDForwarder::SetAllEnabled(bool on) {
+    for (CANFDForwarderCfg& rule : m_rules) rule.Enable = on ? 1 : 0;
+    m_editor.Rebuild(m_editor.List()->SelectedRow());
+    m_editor.List()->SetHeaderChecked(on);
+}

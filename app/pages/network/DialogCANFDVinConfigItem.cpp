@@ -1,0 +1,111 @@
+#include "app/pages/network/DialogCANFDVinConfigItem.h"
+
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceModelInfo.h"
+#include "app/kit/CtrlUtility.h"
+#include "app/kit/DialogButtons.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/kit/TextRule.h"
+#include "app/pages/network/CANFDDeviceInfoIds.h"
+#include "app/pages/network/HexText.h"
+#include "app/pages/network/NetFormRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr ComboItem kFrameTypes[] = {{0, 449}, {1, 450}};
+
+}  // namespace
+
+CDialogCANFDVinConfigItem::CDialogCANFDVinConfigItem(const VinRequestTarget& target, QWidget* parent)
+    : CBaseDlg(IDD_VIN_TARGET_DLG, parent), m_target(target) {}
+
+int CDialogCANFDVinConfigItem::OfferedChannels() {
+    const DeviceModelInfo* model = FindDeviceModel(GetDeviceMgr()->GetCurDevice().Model);
+    return model && model->Row().CanCount > 0 ? model->Row().CanCount : 4;
+}
+
+void CDialogCANFDVinConfigItem::BuildDialog() {
+    auto label = [this](int id, QWidget* parent) { return AddRowLabel(*this, id, 0, parent); };
+    auto* group = AddCtrl<QGroupBox>(IDC_VIN_GROUP);
+    BindTemplateText(IDC_VIN_GROUP);
+    auto* form = new QFormLayout(group);
+    auto* enable = AddCtrl<QCheckBox>(IDC_VIN_ENABLE, group);
+    BindTemplateText(IDC_VIN_ENABLE);
+    form->addRow(enable);
+    form->addRow(label(IDC_VIN_CHANNEL_LABEL, group), AddCtrl<QComboBox>(IDC_VIN_CHANNEL, group));
+    auto hexRow = [&](int labelId, int editId, int hintId, int digits) {
+        auto* edit = AddCtrl<CASCIIEdit>(editId, group);
+        // Upper case, and never more digits than the field has.
+        AttachTextRule(edit, [digits](const QString& t) { return t.toUpper().left(digits); }, TextRuleCaret::Keep);
+        if (!hintId) {
+            form->addRow(label(labelId, group), edit);
+            return;
+        }
+        form->addRow(label(labelId, group), FieldWithTail(edit, label(hintId, group)));
+    };
+    hexRow(IDC_VIN_REQUEST_LABEL, IDC_VIN_REQUEST, IDC_VIN_REQUEST_HINT, 8);
+    hexRow(IDC_VIN_RESPONSE_LABEL, IDC_VIN_RESPONSE, IDC_VIN_RESPONSE_HINT, 8);
+    hexRow(IDC_VIN_DID_LABEL, IDC_VIN_DID, 0, 4);
+    auto* frame = new QHBoxLayout;
+    for (int id : {IDC_VIN_FD, IDC_VIN_EXT}) {
+        auto* combo = AddCtrl<QComboBox>(id, group);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        frame->addWidget(combo, 1);
+    }
+    form->addRow(label(IDC_VIN_FD_LABEL, group), frame);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    layout->addLayout(AddOkCancelRow(*this, [this] {
+        ReadTarget();
+        accept();
+    }));
+}
+
+BOOL CDialogCANFDVinConfigItem::OnDialogInit() {
+    SetTarget();
+    return TRUE;
+}
+
+void CDialogCANFDVinConfigItem::FillCombos() {
+    auto* channel = Ctrl<QComboBox>(IDC_VIN_CHANNEL);
+    channel->clear();
+    for (int i = 0; i < OfferedChannels(); ++i) AddComboItem(channel, static_cast<DWORD>(i), QStringLiteral("CAN%1").arg(i));
+    auto* fd = Ctrl<QComboBox>(IDC_VIN_FD);
+    fd->clear();
+    AddComboItem(fd, 0, QStringLiteral("CAN"));
+    AddComboItem(fd, 1, QStringLiteral("CANFD"));
+    BindCombo(IDC_VIN_EXT, kFrameTypes, 0);
+}
+
+void CDialogCANFDVinConfigItem::SetTarget() {
+    FillCombos();
+    Ctrl<QCheckBox>(IDC_VIN_ENABLE)->setChecked(m_target.Enable != 0);
+    auto* channel = Ctrl<QComboBox>(IDC_VIN_CHANNEL);
+    // A channel the model lacks shows no selection; OK then keeps the stored one.
+    channel->setCurrentIndex(m_target.Chn >= 0 && m_target.Chn < channel->count() ? m_target.Chn : -1);
+    Ctrl<QLineEdit>(IDC_VIN_REQUEST)->setText(HexText(m_target.PhyAddr, 8));
+    Ctrl<QLineEdit>(IDC_VIN_RESPONSE)->setText(HexText(m_target.RespAddr, 8));
+    Ctrl<QLineEdit>(IDC_VIN_DID)->setText(HexText(m_target.DID, 4));
+    Ctrl<QComboBox>(IDC_VIN_EXT)->setCurrentIndex(m_target.Ext ? 1 : 0);
+    Ctrl<QComboBox>(IDC_VIN_FD)->setCurrentIndex(m_target.FD ? 1 : 0);
+}
+
+void CDialogCANFDVinConfigItem::ReadTarget() {
+    m_target.Enable = Ctrl<QCheckBox>(IDC_VIN_ENABLE)->isChecked() ? 1 : 0;
+    if (const int chn = Ctrl<QComboBox>(IDC_VIN_CHANNEL)->currentIndex(); chn >= 0) m_target.Chn = chn;
+    m_target.PhyAddr = ReadHexPrefix(Ctrl<QLineEdit>(IDC_VIN_REQUEST)->text());
+    m_target.RespAddr = ReadHexPrefix(Ctrl<QLineEdit>(IDC_VIN_RESPONSE)->text());
+    m_target.DID = static_cast<std::uint16_t>(ReadHexPrefix(Ctrl<QLineEdit>(IDC_VIN_DID)->text()) & 0xFFFF);
+    m_target.Ext = Ctrl<QComboBox>(IDC_VIN_EXT)->currentIndex() == 1 ? 1 : 0;
+    m_target.FD = Ctrl<QComboBox>(IDC_VIN_FD)->currentIndex() == 1 ? 1 : 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// One VIN request target: channel, CAN or CAN FD, standard or extended frame,
+// request and response address and the data identifier, in hexadecimal.
+//   CDialogCANFDVinConfigItem dlg(target, this);
+//   if (dlg.DoModal() == IDOK) target = dlg.GetTarget();
+#include "app/config/CANFDCfg.h"
+#include "app/kit/BaseDlg.h"
+
+class CDialogCANFDVinConfigItem : public CBaseDlg {
+    Q_OBJECT
+public:
+    explicit CDialogCANFDVinConfigItem(const VinRequestTarget& target, QWidget* parent = nullptr);
+    const VinRequestTarget& GetTarget() const { return m_target; }
+    // Channels offered: the CAN channel count of the current device's model.
+    static int OfferedChannels();
+
+protected:
+    void BuildDialog() override;
+    BOOL OnDialogInit() override;
+
+private:
+    void FillCombos();
+    void SetTarget();
+    void ReadTarget();
+
+    VinRequestTarget m_target;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The mobile network switch of a CAN FD logger, as a tab of the network page.
+#include "app/kit/CtrlHost.h"
+
+#include <QWidget>
+
+class CDialogNicMobileConfig : public QWidget, public CCtrlHost {
+    Q_OBJECT
+public:
+    explicit CDialogNicMobileConfig(QWidget* parent = nullptr);
+
+    void SetReadOnly(bool on) { m_readOnly = on; }
+    void SetMobileEnable(int on) { m_enable = on; }
+    int MobileEnable() const;
+    void RefreshControls();
+    void UpdateLanguage() { ApplyTexts(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int m_enable = 0;
+    bool m_readOnly = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The WiFi module of a CAN FD logger, as a tab of the network page: on/off,
+// access point or station, band and channel, SSID, security and key. The
+// access-point/station choice is announced on the event bus (topic 3), so the
+// WiFi address tab follows it at once.
+#include "app/config/CANFDCfg.h"
+#include "app/kit/CtrlHost.h"
+
+#include <QWidget>
+
+class CDialogNicWifiConfig : public QWidget, public CCtrlHost {
+    Q_OBJECT
+public:
+    explicit CDialogNicWifiConfig(QWidget* parent = nullptr);
+
+    void SetReadOnly(bool on) { m_readOnly = on; }
+    void SetWifiCfg(const CANFDWifiModuleCfg& cfg);
+    // The key is padded with '0' to 8 characters: the device needs 8.
+    void GetWifiCfg(CANFDWifiModuleCfg& out);
+    void UpdateLanguage();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FillChannels(bool band5g, int select);
+    void UpdateEnable();
+    void UpdatePasswordEnable();
+    void OnMode(bool accessPoint);
+    void OnPasswordLeft();
+
+    CANFDWifiModuleCfg m_cfg;
+    bool m_readOnly = false;
+};

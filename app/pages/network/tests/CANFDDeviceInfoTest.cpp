@@ -1,0 +1,241 @@
+// The CAN FD device information page and the VIN request dialog: what the
+// device reports, the name and VIN rules, the VIN modes and the target list.
+#include "app/GenGlobal.h"
+#include "app/config/CANFDCfg.h"
+#include "app/pages/network/CANFDDeviceInfo.h"
+#include "app/pages/network/CANFDDeviceInfoIds.h"
+#include "app/pages/network/DialogCANFDVinConfigItem.h"
+#include "testkit/Wait.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+CCANFDDeviceInfo& OpenInfo(testkit::PageHarness& h) {
+    auto& page = h.OpenAs<CCANFDDeviceInfo>(IDD_CANFD_DEVICE_INFO_PAGE);
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !page.ReadPending();
+    }));
+    return page;
+}
+
+CANFDUdsCfg Uds(testkit::PageHarness& h) {
+    CANFDUdsCfg uds;
+    h.Cfg().GetUds(&uds);
+    return uds;
+}
+
+TEST(CANFDDeviceInfo, UsbDeviceFillsItsFacts) {
+    testkit::PageHarness h(22);
+    MiniDevInfo mini;
+    mini.FwVersion = L"1.2.3";
+    mini.HwVersion = L"H4";
+    mini.SerialNo = L"SN01";
+    mini.Text3 = L"TERVIXFD-PA3";
+    mini.Text4 = L"CSN9";
+    h.Devices().miniInfo = mini;
+    OpenInfo(h);
+    EXPECT_EQ(h.Text(IDC_DI_MODEL), "TERVIXFD-PA3");
+    EXPECT_EQ(h.Text(IDC_DI_FW), "1.2.3");
+    EXPECT_EQ(h.Text(IDC_DI_HW), "H4");
+    EXPECT_EQ(h.Text(IDC_DI_SN), "SN01");
+    EXPECT_EQ(h.Text(IDC_DI_CLOUD_SN), "CSN9");
+    for (int id : {IDC_DI_KERNEL, IDC_DI_UBOOT, IDC_DI_FPGA, IDC_DI_ROOTFS})
+        EXPECT_EQ(h.Text(id), QString::fromStdWString(LoadLangString(IDS_DI_NOT_SUPPORTED)));
+    // An empty name shows the model.
+    EXPECT_EQ(h.Text(IDC_DI_NAME), "TERVIXFD-PA3");
+}
+
+TEST(CANFDDeviceInfo, NetworkDeviceFillsItsFactsAndSilenceChangesNothing) {
+    testkit::PageHarness h(15);
+    NetDevInfo net;
+    net.Model = L"TERVIXFD-PB2";
+    net.KernelVersion = L"5.10";
+    h.Devices().netDevInfo = net;
+    OpenInfo(h);
+    EXPECT_EQ(h.Text(IDC_DI_MODEL), "TERVIXFD-PB2");
+    EXPECT_EQ(h.Text(IDC_DI_KERNEL), "5.10");
+    // The device goes silent: the fields keep what it said last.
+    h.Devices().netDevInfo = std::nullopt;
+    h.Load();
+    auto& page = dynamic_cast<CCANFDDeviceInfo&>(h.Page());
+    ASSERT_TRUE(testkit::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !page.ReadPending();
+    }));
+    EXPECT_EQ(h.Text(IDC_DI_KERNEL), "5.10");
+}
+
+TEST(CANFDDeviceInfo, NoDeviceLeavesTheFieldsEmpty) {
+    testkit::PageHarness h(16);
+    CANFDDeviceCfg head;
+    h.Cfg().SetDevInfo(&head, 0);
+    OpenInfo(h);
+    EXPECT_EQ(h.Text(IDC_DI_MODEL), "");
+    EXPECT_EQ(h.Text(IDC_DI_NAME), "");
+    h.Save();
+    CANFDDeviceCfg saved;
+    BYTE buzzer = 0;
+    h.Cfg().GetDevInfo(&saved, &buzzer);
+    EXPECT_EQ(saved.DevName, "");
+}
+
+TEST(CANFDDeviceInfo, NameAndVinKeepTheirForm) {
+    testkit::PageHarness h(15);
+    OpenInfo(h);
+    struct Case {
+        int id;
+        QString typed, shown;
+    };
+    const Case cases[] = {
+        {IDC_DI_NAME, "/ab/c/", "ab/c"},
+        {IDC_DI_NAME, QString(40, QLatin1Char('n')), QString(31, QLatin1Char('n'))},
+        {IDC_DI_VIN, "ab-c 1/2", "abc12"},
+        {IDC_DI_VIN, QString(20, QLatin1Char('V')), QString(17, QLatin1Char('V'))},
+    };
+    for (const Case& c : cases) {
+        h.Ctrl<QLineEdit>(c.id)->setText(c.typed);  // pasted
+        EXPECT_EQ(h.Text(c.id), c.shown) << c.typed.toStdString();
+    }
+    h.Save();
+    EXPECT_EQ(Uds(h).VINCode, std::string(17, 'V'));
+}
+
+TEST(CANFDDeviceInfo, EmptyNameSavesTheModelText) {
+    testkit::PageHarness h(15);
+    NetDevInfo net;
+    net.Model = L"TERVIXFD-PB2";
+    h.Devices().netDevInfo = net;
+    OpenInfo(h);
+    h.Type(IDC_DI_NAME, "");
+    h.Save();
+    CANFDDeviceCfg saved;
+    BYTE buzzer = 0;
+    h.Cfg().GetDevInfo(&saved, &buzzer);
+    EXPECT_EQ(saved.DevName, "TERVIXFD-PB2");
+}
+
+TEST(CANFDDeviceInfo, VinModesSwitchTheirControls) {
+    testkit::PageHarness h(15);
+    CANFDUdsCfg uds;
+    uds.Mode = 2;
+    uds.Ip = "192.168.3.4";
+    uds.SourceAddr = 0xe80;
+    uds.TargetAddr = 0x1001;
+    h.Cfg().SetUds(uds);
+    OpenInfo(h);
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_DI_VIN)->isEnabled());
+    EXPECT_TRUE(h.Ctrl<QWidget>(IDC_DI_TARGETS)->isEnabled());
+    EXPECT_EQ(h.Text(IDC_DI_DOIP_SOURCE), "e80");
+    h.Click(IDC_DI_FIXED);
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_DI_TARGETS)->isEnabled());
+    EXPECT_TRUE(h.Ctrl<QWidget>(IDC_DI_VIN)->isEnabled());
+    h.Click(IDC_DI_DOIP);
+    EXPECT_TRUE(h.Ctrl<QWidget>(IDC_DI_TARGETS)->isEnabled());
+    h.Save();
+    EXPECT_EQ(Uds(h).Mode, 2);
+    EXPECT_EQ(Uds(h).Ip, "192.168.3.4");
+    EXPECT_EQ(Uds(h).SourceAddr, 0xe80);
+    EXPECT_EQ(Uds(h).TargetAddr, 0x1001);
+}
+
+TEST(CANFDDeviceInfo, UnknownModeStaysAsStored) {
+    testkit::PageHarness h(15);
+    CANFDUdsCfg uds;
+    uds.Mode = 7;
+    h.Cfg().SetUds(uds);
+    OpenInfo(h);
+    for (int id : {IDC_DI_FIXED, IDC_DI_DOCAN, IDC_DI_DOIP}) EXPECT_FALSE(h.Ctrl<QRadioButton>(id)->isChecked());
+    h.Save();
+    EXPECT_EQ(Uds(h).Mode, 7);
+}
+
+TEST(CANFDDeviceInfo, ThirtyThirdTargetIsRefused) {
+    testkit::PageHarness h(15);
+    CANFDUdsCfg uds;
+    uds.Mode = 1;
+    uds.Targets.assign(kMaxVinTargets, VinRequestTarget{});
+    h.Cfg().SetUds(uds);
+    OpenInfo(h);
+    int runs = 0;
+    h.modal.hook = [&](QDialog&) { ++runs; return static_cast<int>(IDOK); };
+    h.Click(IDC_LIST_ADD);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(h.boxes.Texts().size(), 1u);
+    EXPECT_EQ(h.boxes.Texts()[0], LoadLangString(769));
+    EXPECT_EQ(h.boxes.shown[0].caption, LoadLangString(1285));
+}
+
+TEST(CANFDDeviceInfo, NewTargetThroughTheDialog) {
+    testkit::PageHarness h(16);
+    CANFDUdsCfg uds;
+    uds.Mode = 1;
+    h.Cfg().SetUds(uds);
+    OpenInfo(h);
+    h.modal.hook = [&](QDialog& d) {
+        EXPECT_FALSE(testkit::CtrlIn<QCheckBox>(&d, IDC_VIN_ENABLE)->isChecked());
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_CHANNEL), "CAN0");
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_REQUEST), "00000000");
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_DID), "0000");
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_EXT), QString::fromStdWString(LoadLangString(449)));
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_FD), "CAN");
+        testkit::TickIn(&d, IDC_VIN_ENABLE, true);
+        testkit::TypeInto(&d, IDC_VIN_REQUEST, "7e0");
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_REQUEST), "7E0");
+        testkit::TypeInto(&d, IDC_VIN_RESPONSE, "7e8123456");
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_RESPONSE), "7E812345");
+        testkit::TypeInto(&d, IDC_VIN_DID, "F19G");
+        testkit::ChooseIn(&d, IDC_VIN_CHANNEL, 3);
+        testkit::ClickIn(&d, IDOK);
+        return d.result();
+    };
+    h.Click(IDC_LIST_ADD);
+    auto& page = dynamic_cast<CCANFDDeviceInfo&>(h.Page());
+    ASSERT_EQ(page.Targets().size(), 1u);
+    const VinRequestTarget& t = page.Targets()[0];
+    EXPECT_EQ(t.Enable, 1);
+    EXPECT_EQ(t.Chn, 3);
+    EXPECT_EQ(t.PhyAddr, 0x7E0u);
+    EXPECT_EQ(t.RespAddr, 0x7E812345u);
+    EXPECT_EQ(t.DID, 0xF19);
+}
+
+TEST(CANFDDeviceInfo, DialogOffersTheModelsChannels) {
+    struct Case {
+        int model, channels;
+    };
+    for (const Case& c : {Case{16, 4}, Case{21, 24}, Case{22, 2}}) {
+        SCOPED_TRACE(c.model);
+        testkit::PageHarness h(c.model);
+        VinRequestTarget target;
+        target.Chn = 5;
+        target.DID = 0xF190;
+        CDialogCANFDVinConfigItem dlg(target);
+        dlg.EnsureBuilt();
+        auto* channel = testkit::CtrlIn<QComboBox>(&dlg, IDC_VIN_CHANNEL);
+        EXPECT_EQ(channel->count(), c.channels);
+        EXPECT_EQ(testkit::TextIn(&dlg, IDC_VIN_DID), "F190");
+        testkit::ClickIn(&dlg, IDOK);
+        // A channel the model lacks keeps its stored number.
+        EXPECT_EQ(dlg.GetTarget().Chn, 5);
+        EXPECT_EQ(dlg.GetTarget().DID, 0xF190);
+        if (c.model == 16 && std::getenv("LS_SHOTS_DIR")) {
+            testkit::ShotIfAsked(&dlg, "vin-target-zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            testkit::ShotIfAsked(&dlg, "vin-target-en");
+        }
+    }
+}
+
+}  // namespace
