@@ -3,6 +3,7 @@
 #include "app/PageManager.h"
 #include "app/ShellDialogs.h"
 #include "app/pages/device/DialogClearStorage.h"
+#include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogPasswdInput.h"
 #include "app/pages/device/DialogPasswdMgr.h"
 #include "app/pages/device/DialogSetRealTime.h"
@@ -33,6 +34,10 @@ void RegisterDevicePages() {
     };
     GetShellDialogs().clearStorage = [](QWidget* parent) {
         CDialogClearStorage dlg(parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().deviceLog = [](QWidget* parent) {
+        CDialogDeviceLog dlg(parent);
         dlg.DoModal();
     };
 }
