@@ -68,6 +68,15 @@ CDatePicker::CDatePicker(QWidget* parent) : QCalendarWidget(parent) {
         view->viewport()->installEventFilter(this);
 }
 
+void CDatePicker::FollowUiLanguage() {
+    const LANGID language = GetCurLangId();
+    if (language == 0) return;  // none chosen: the desktop's own
+    constexpr LANGID kPrimaryChinese = 0x04;
+    setLocale((language & 0x3FF) == kPrimaryChinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                                     : QLocale(QLocale::English, QLocale::UnitedStates));
+    setFirstDayOfWeek(Qt::Sunday);
+}
+
 bool CDatePicker::InShownMonth(const QDate& date) const {
     return date.year() == yearShown() && date.month() == monthShown();
 }
@@ -125,6 +134,7 @@ void CDialogSetRealTime::BuildDialog() {
     auto* manual = AddCtrl<QGroupBox>(IDC_GROUP_MANUAL);
     auto* manualGrid = new QGridLayout(manual);
     auto* picker = AddCtrl<CDatePicker>(IDC_CALENDAR, manual);
+    picker->FollowUiLanguage();
     manualGrid->addWidget(picker, 0, 0, 1, 4);
     manualGrid->addWidget(AddCtrl<QPushButton>(IDC_TODAY, manual), 1, 0);
     auto* time = AddCtrl<QTimeEdit>(IDC_TIME, manual);
@@ -187,6 +197,11 @@ BOOL CDialogSetRealTime::OnDialogInit() {
     Ctrl<QLabel>(IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockCaption(kStrDeviceTime)));
     ShowTimeToSet();
     return TRUE;
+}
+
+void CDialogSetRealTime::UpdateLanguage() {
+    CBaseDlg::UpdateLanguage();
+    Ctrl<CDatePicker>(IDC_CALENDAR)->FollowUiLanguage();
 }
 
 BOOL CDialogSetRealTime::OnDialogDestroy() {

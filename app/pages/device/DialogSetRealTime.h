@@ -19,6 +19,8 @@ class CDatePicker : public QCalendarWidget {
     Q_OBJECT
 public:
     explicit CDatePicker(QWidget* parent = nullptr);
+    // Month and day names in the user-interface language (when one is chosen).
+    void FollowUiLanguage();
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, const QDate& date) const override;
@@ -40,6 +42,7 @@ public:
 
     // The computer's clock (tests set their own).
     void SetLocalClock(LocalClock clock) { m_clock = std::move(clock); }
+    void UpdateLanguage() override;
 
 protected:
     void BuildDialog() override;

@@ -76,6 +76,7 @@ void CDialogTervixInfo::BuildDialog() {
     layout->addLayout(columns);
     layout->addStretch(1);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
+    Ctrl<QPushButton>(IDOK)->setDefault(true);
     Ctrl<QLineEdit>(IDC_FW)->setMinimumWidth(180);
     Ctrl<QLineEdit>(IDC_CLOUD_SN)->setMinimumWidth(180);
 
