@@ -1,6 +1,7 @@
 // The device information dialog and its QR code against the fake device
 // manager: the status rows per model, the one delayed read, the mobile signal,
 // copying the cloud serial number and a QR code that a scanner reads back.
+#include "app/ShellDialogs.h"
 #include "app/pages/device/DialogShowQR.h"
 #include "app/pages/device/DialogTervixInfo.h"
 #include "app/pages/device/DialogTervixInfoIds.h"
@@ -249,6 +250,18 @@ TEST(DeviceInfoDialogTest, EmptySerialLeavesTheQrAreaEmpty) {
 }
 
 }  // namespace
+
+// The main frame's commands find the four dialogs in their slots.
+TEST(DeviceInfoDialogTest, MainFrameSlotsOpenTheDialogs) {
+    PageHarness h(3);
+    const CShellDialogs& shell = GetShellDialogs();
+    ASSERT_TRUE(shell.deviceInfo && shell.setRealTimeClock && shell.clearStorage && shell.deviceLog);
+    shell.deviceInfo(nullptr, L"1.00", L"1.00", L"TX-1");
+    shell.setRealTimeClock(nullptr);
+    shell.clearStorage(nullptr);
+    shell.deviceLog(nullptr);
+    EXPECT_EQ(h.modal.runs, (std::vector<QString>{"146", "141", "147", "176"}));
+}
 
 // Pictures to look at (LS_SHOTS_DIR, under Xvfb): the status of a model that reports everything.
 TEST(DeviceInfoDialogTest, Shots) {
