@@ -210,6 +210,7 @@ int FakeDeviceManager::GetDeviceLogSize() {
 
 int FakeDeviceManager::GetDeviceLog(char* buffer, int length) {
     auto lock = Note("GetDeviceLog");
+    if (!logCopyResult.Next()) return 0;
     if (!m_fetchedLog || !buffer || length < static_cast<int>(m_fetchedLog->size())) return 0;
     std::memcpy(buffer, m_fetchedLog->data(), m_fetchedLog->size());
     return 1;

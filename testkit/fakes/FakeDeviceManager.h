@@ -104,6 +104,7 @@ public:
     Answer<std::optional<std::string>> cloudSN;              // at most 32 characters are delivered
     Answer<std::optional<NetDevInfo>> netDevInfo;
     Answer<std::optional<std::string>> deviceLog;            // taken by each fetch (GetDeviceLogSize)
+    Answer<int> logCopyResult{1};                            // 0: GetDeviceLog fails
     Answer<int> clearLogResult{1};
     Answer<int> passwordEnableResult{1};
     Answer<int> changePasswordResult{1};

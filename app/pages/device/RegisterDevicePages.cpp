@@ -2,8 +2,12 @@
 
 #include "app/PageManager.h"
 #include "app/ShellDialogs.h"
+#include "app/pages/device/DialogClearStorage.h"
+#include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogPasswdInput.h"
 #include "app/pages/device/DialogPasswdMgr.h"
+#include "app/pages/device/DialogSetRealTime.h"
+#include "app/pages/device/DialogTervixInfo.h"
 #include "app/pages/device/FirmwareUpdate.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/UsbDataTransfer.h"
@@ -17,6 +21,23 @@ void RegisterDevicePages() {
     InstallDevicePasswordPrompt();
     GetShellDialogs().passwordManager = [](QWidget* parent) {
         CDialogPasswdMgr dlg(parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().setRealTimeClock = [](QWidget* parent) {
+        CDialogSetRealTime dlg(parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().deviceInfo = [](QWidget* parent, const std::wstring& fw, const std::wstring& hw,
+                                      const std::wstring& sn) {
+        CDialogTervixInfo dlg(fw, hw, sn, parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().clearStorage = [](QWidget* parent) {
+        CDialogClearStorage dlg(parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().deviceLog = [](QWidget* parent) {
+        CDialogDeviceLog dlg(parent);
         dlg.DoModal();
     };
 }

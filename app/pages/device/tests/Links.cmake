@@ -5,3 +5,17 @@ foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest)
     target_link_libraries(${name} PRIVATE testkit_devmgr testkit_comm)
   endif()
 endforeach()
+
+# The log dialog and its worker once more, built with the address and
+# undefined-behaviour checks: a fetch abandoned by a closed dialog must free
+# nothing under its thread and reach no window.
+ls_add_sanitized_test(pages_device_DeviceLogDialogAsanTest SANITIZE address,undefined
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeviceLogDialogTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../DialogDeviceLog.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../DialogDeviceLog.h
+          ${CMAKE_CURRENT_LIST_DIR}/../DeviceLogFetch.cpp
+  LIBS ${LSPAGES_TEST_LIBS})
+# The instrumented copies come first and stand in for those of lspages.
+target_link_options(pages_device_DeviceLogDialogAsanTest PRIVATE -Wl,--allow-multiple-definition)
+set_property(TEST pages_device_DeviceLogDialogAsanTest APPEND PROPERTY ENVIRONMENT
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-fontconfig.supp")

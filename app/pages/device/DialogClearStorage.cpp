@@ -1,0 +1,79 @@
+#include "app/pages/device/DialogClearStorage.h"
+
+#include "app/GenGlobal.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/device/DialogClearStorageIds.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace clear_storage;
+
+namespace {
+constexpr UINT kStrClearing = 467;
+constexpr UINT kStrCleared = 468;
+}  // namespace
+
+CDialogClearStorage::CDialogClearStorage(QWidget* parent) : CBaseDlg(kTemplate, parent) {
+    // No close box: the button closes it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+CDialogClearStorage::~CDialogClearStorage() { KillTimers(); }
+
+void CDialogClearStorage::BuildDialog() {
+    auto* status = AddCtrl<QLabel>(IDC_STATUS);
+    status->setMinimumWidth(260);
+    status->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(status, 1);
+    layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
+    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogClearStorage::accept);
+}
+
+BOOL CDialogClearStorage::OnDialogInit() {
+    m_ticks = 0;
+    Ctrl<QLabel>(IDC_STATUS)->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
+    GetTimerHost().SetTimer(this, kTimerPoll, kPollMs, [this] { OnPoll(); });
+    return TRUE;
+}
+
+BOOL CDialogClearStorage::OnDialogDestroy() {
+    KillTimers();
+    return TRUE;
+}
+
+void CDialogClearStorage::KillTimers() {
+    GetTimerHost().KillTimer(this, kTimerPoll);
+    GetTimerHost().KillTimer(this, kTimerClose);
+}
+
+void CDialogClearStorage::PostClose() {
+    KillTimers();
+    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+}
+
+void CDialogClearStorage::OnPoll() {
+    ++m_ticks;
+    IDeviceMgr* devices = GetDeviceMgr();
+    // The device is gone, or it has had long enough: close without a word.
+    if (devices->GetDeviceCount() <= 0 || m_ticks >= kMaxTicks) {
+        PostClose();
+        return;
+    }
+    DevStatusBytes status;
+    if (!devices->GetDeviceStatus(&status)) return;  // asked again at the next tick
+    auto* text = Ctrl<QLabel>(IDC_STATUS);
+    if (status.Bytes[2] != 0) {
+        text->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
+        return;
+    }
+    text->setText(QString::fromStdWString(LoadLangString(kStrCleared)));
+    // Done: the text stays a moment before the dialog closes.
+    GetTimerHost().KillTimer(this, kTimerPoll);
+    GetTimerHost().SetTimer(this, kTimerClose, kCloseDelayMs, [this] { PostClose(); });
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The clear storage dialog (template 147, "清空设备存储"): once the device
+// took the request to clear its record storage, it asks the device once a
+// second whether the clearing has finished and closes itself when it has,
+// when the device is gone or after 300 seconds. The user may close it at any
+// time; the device goes on clearing.
+#include "app/kit/BaseDlg.h"
+
+class CDialogClearStorage : public CBaseDlg {
+    Q_OBJECT
+public:
+    explicit CDialogClearStorage(QWidget* parent = nullptr);
+    ~CDialogClearStorage() override;
+
+    int Ticks() const { return m_ticks; }
+
+protected:
+    void BuildDialog() override;
+    BOOL OnDialogInit() override;
+    BOOL OnDialogDestroy() override;
+
+private:
+    void OnPoll();
+    void PostClose();
+    void KillTimers();
+
+    int m_ticks = 0;
+};

@@ -1,0 +1,131 @@
+#include "app/pages/device/DialogDeviceLog.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/device/DeviceLogFetch.h"
+#include "app/pages/device/DialogDeviceLogIds.h"
+#include "platform/CodePage.h"
+#include "platform/FileUtil.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace device_log;
+
+namespace {
+constexpr UINT kStrFetchFailed = 705;
+constexpr UINT kStrCleared = 714;
+constexpr UINT kStrClearFailed = 715;
+constexpr UINT kStrFetching = 1146;
+constexpr UINT kStrNothingToSave = 1147;
+constexpr UINT kStrStopFetching = 1148;
+const wchar_t kSaveFilter[] = L"Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
+}  // namespace
+
+std::wstring DeviceLogDisplayText(const std::string& bytes) {
+    std::string text = bytes;
+    NormalizeNewlines(text);
+    return plat::Utf8ToWide(text);
+}
+
+CDialogDeviceLog::CDialogDeviceLog(QWidget* parent) : CBaseDlg(kTemplate, parent) {
+    connect(this, &CDialogDeviceLog::fetchMessage, this, &CDialogDeviceLog::OnFetchMessage, Qt::QueuedConnection);
+}
+
+CDialogDeviceLog::~CDialogDeviceLog() {
+    // A fetch still running finishes without this window.
+    CDeviceLogFetch::Release(std::move(m_fetch));
+}
+
+void CDialogDeviceLog::BuildDialog() {
+    auto* log = AddCtrl<QPlainTextEdit>(IDC_LOG);
+    log->setReadOnly(true);
+    log->setMinimumSize(560, 320);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(log, 1);
+    layout->addLayout(AddButtonRow(*this, {IDC_FETCH, IDC_SAVE, IDC_CLEAR}, {IDC_CLOSE}));
+    connect(Ctrl<QPushButton>(IDC_FETCH), &QPushButton::clicked, this, &CDialogDeviceLog::OnFetch);
+    connect(Ctrl<QPushButton>(IDC_SAVE), &QPushButton::clicked, this, &CDialogDeviceLog::OnSave);
+    connect(Ctrl<QPushButton>(IDC_CLEAR), &QPushButton::clicked, this, &CDialogDeviceLog::OnClear);
+    connect(Ctrl<QPushButton>(IDC_CLOSE), &QPushButton::clicked, this, &CDialogDeviceLog::reject);
+}
+
+bool CDialogDeviceLog::IsFetching() const { return m_fetch && !m_fetch->Ended(); }
+
+void CDialogDeviceLog::EnableButtons(bool on) {
+    for (int id : {IDC_FETCH, IDC_SAVE, IDC_CLEAR, IDC_CLOSE}) Ctrl<QPushButton>(id)->setEnabled(on);
+}
+
+void CDialogDeviceLog::OnFetch() {
+    if (IsFetching()) return;
+    Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(QString::fromStdWString(LoadLangString(kStrFetching)));
+    EnableButtons(false);
+    // The worker reports through the queued signal only, and only while this window holds it.
+    QPointer<CDialogDeviceLog> window(this);
+    m_fetch = std::make_unique<CDeviceLogFetch>(GetDeviceMgr(), [window](int read) {
+        if (window) emit window->fetchMessage(kKindFetched, read);
+    });
+    if (!m_fetch->Start()) {
+        m_fetch.reset();
+        emit fetchMessage(kKindFetched, 0);
+    }
+}
+
+void CDialogDeviceLog::OnFetchMessage(int kind, int value) {
+    if (kind != kKindFetched) return;
+    const auto outcome = m_fetch ? m_fetch->GetOutcome() : CDeviceLogFetch::Outcome::CopyFailed;
+    if (value == 1 && outcome == CDeviceLogFetch::Outcome::Read) {
+        m_log = m_fetch->TakeBytes();
+        QString shown = QString::fromStdWString(DeviceLogDisplayText(m_log));
+        // The edit breaks lines at "\n"; "\r\n" is one break.
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(shown);
+    } else {
+        // An empty log leaves nothing to save; a failed copy keeps the log fetched before.
+        if (outcome == CDeviceLogFetch::Outcome::Empty) m_log.clear();
+        ShowNoticeMessageById(this, kStrFetchFailed);
+    }
+    EnableButtons(true);
+}
+
+void CDialogDeviceLog::OnSave() {
+    if (m_log.empty()) {
+        ShowNoticeMessageById(this, kStrNothingToSave);
+        return;
+    }
+    std::wstring path;
+    if (!GetFilePicker().SaveFile(this, L"txt", kSaveFilter, path)) return;
+    // The bytes as the device sent them; a file that cannot be written is skipped.
+    plat::WriteFileAtomic(PathToNative(path), m_log);
+}
+
+void CDialogDeviceLog::OnClear() {
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        if (failed) ShowNoticeMessage(this, message);
+        return;
+    }
+    ShowNoticeMessageById(this, GetDeviceMgr()->ClearDeviceLog() ? kStrCleared : kStrClearFailed);
+}
+
+bool CDialogDeviceLog::MayClose() {
+    if (!IsFetching()) return true;
+    if (ShowPlainMessageById(this, kStrStopFetching, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    // The fetch goes on by itself; its result reaches no window.
+    CDeviceLogFetch::Release(std::move(m_fetch));
+    EnableButtons(true);
+    return true;
+}
+
+void CDialogDeviceLog::reject() {
+    if (MayClose()) CBaseDlg::reject();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The device log dialog (template 176, "设备日志"): fetches the connected
+// logger's log on a worker thread and shows it, saves the bytes as the device
+// sent them to a text file and clears the log on the device.
+#include "app/kit/BaseDlg.h"
+
+#include <memory>
+#include <string>
+
+class CDeviceLogFetch;
+
+class CDialogDeviceLog : public CBaseDlg {
+    Q_OBJECT
+public:
+    explicit CDialogDeviceLog(QWidget* parent = nullptr);
+    ~CDialogDeviceLog() override;
+
+    // The log bytes of the last fetch, as received.
+    const std::string& LogBytes() const { return m_log; }
+    bool IsFetching() const;
+
+    // The close button, Esc and the close box: while a fetch runs the user is
+    // asked first (1148); Yes abandons the fetch.
+    void reject() override;
+
+signals:
+    // From the worker to the window (queued): kind 1, value 1 read or 0 failed.
+    void fetchMessage(int kind, int value);
+
+protected:
+    void BuildDialog() override;
+
+private:
+    void OnFetch();
+    void OnFetchMessage(int kind, int value);
+    void OnSave();
+    void OnClear();
+    // True when the dialog may close now (asks while a fetch runs and abandons it on Yes).
+    bool MayClose();
+    void EnableButtons(bool on);
+
+    std::unique_ptr<CDeviceLogFetch> m_fetch;
+    std::string m_log;
+};
+
+// The log as the dialog shows it: the bytes read as UTF-8 (invalid bytes
+// replaced), and "\n" made "\r\n" when the log holds no "\r".
+std::wstring DeviceLogDisplayText(const std::string& bytes);

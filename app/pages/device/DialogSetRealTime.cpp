@@ -1,0 +1,261 @@
+#include "app/pages/device/DialogSetRealTime.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/device/DialogSetRealTimeIds.h"
+#include "platform/NumText.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace set_real_time;
+
+namespace {
+constexpr UINT kStrSetFailed = 470;
+constexpr UINT kStrReadFailed = 471;
+constexpr UINT kStrToday = 472;
+constexpr UINT kStrPcTime = 474;
+constexpr UINT kStrDeviceTime = 475;
+
+const QDate kFirstDate(2000, 1, 1);
+const QDate kLastDate(2037, 12, 31);
+
+// The clock texts 474 and 475: the language text with its date and time put
+// in where "%04d/%02d/%02d %02d:%02d:%02d" stands (the text is never used as a format).
+std::wstring ClockText(UINT id, const SYSTEMTIME& t) {
+    static const std::wstring spec = L"%04d/%02d/%02d %02d:%02d:%02d";
+    const std::wstring value =
+        plat::WFormat(spec.c_str(), t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    std::wstring text = LoadLangString(id);
+    const size_t at = text.find(spec);
+    if (at == std::wstring::npos) return text + value;
+    return text.replace(at, spec.size(), value);
+}
+
+// The text 475 before any device time was read: its words without the time.
+std::wstring ClockCaption(UINT id) {
+    const std::wstring text = LoadLangString(id);
+    return text.substr(0, text.find(L'%'));
+}
+}  // namespace
+
+// Date picker ------------------------------------------------------------------------------------------
+
+CDatePicker::CDatePicker(QWidget* parent) : QCalendarWidget(parent) {
+    setSelectionMode(QCalendarWidget::SingleSelection);
+    // The week starts on Sunday, as the device's calendar counts.
+    setFirstDayOfWeek(Qt::Sunday);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setGridVisible(false);
+    setDateRange(kFirstDate, kLastDate);
+    if (auto* view = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+        view->viewport()->installEventFilter(this);
+}
+
+void CDatePicker::FollowUiLanguage() {
+    const LANGID language = GetCurLangId();
+    if (language == 0) return;  // none chosen: the desktop's own
+    constexpr LANGID kPrimaryChinese = 0x04;
+    setLocale((language & 0x3FF) == kPrimaryChinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                                     : QLocale(QLocale::English, QLocale::UnitedStates));
+    setFirstDayOfWeek(Qt::Sunday);
+}
+
+bool CDatePicker::InShownMonth(const QDate& date) const {
+    return date.year() == yearShown() && date.month() == monthShown();
+}
+
+void CDatePicker::paintCell(QPainter* painter, const QRect& rect, const QDate& date) const {
+    m_cells[{rect.x(), rect.y()}] = {rect, date};
+    if (!InShownMonth(date)) {
+        painter->fillRect(rect, palette().brush(QPalette::Base));
+        return;
+    }
+    QCalendarWidget::paintCell(painter, rect, date);
+    if (date == QDate::currentDate()) {
+        painter->save();
+        painter->setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter->drawRect(rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+}
+
+bool CDatePicker::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Resize: m_cells.clear(); break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        // A blank day of a neighbouring month takes no click.
+        const QPoint at = static_cast<QMouseEvent*>(event)->pos();
+        for (const auto& [corner, cell] : m_cells)
+            if (cell.first.contains(at)) {
+                if (!InShownMonth(cell.second)) return true;
+                break;
+            }
+        break;
+    }
+    default: break;
+    }
+    return QCalendarWidget::eventFilter(watched, event);
+}
+
+// Dialog -------------------------------------------------------------------------------------------------
+
+CDialogSetRealTime::CDialogSetRealTime(QWidget* parent) : CBaseDlg(kTemplate, parent) {
+    m_clock = [] {
+        SYSTEMTIME now;
+        plat::GetLocalTime(&now);
+        return now;
+    };
+}
+
+CDialogSetRealTime::~CDialogSetRealTime() { GetTimerHost().KillTimer(this, kTimerClock); }
+
+void CDialogSetRealTime::BuildDialog() {
+    // Set by hand: the date, the time of day and what will be sent.
+    auto* manual = AddCtrl<QGroupBox>(IDC_GROUP_MANUAL);
+    auto* manualGrid = new QGridLayout(manual);
+    auto* picker = AddCtrl<CDatePicker>(IDC_CALENDAR, manual);
+    picker->FollowUiLanguage();
+    manualGrid->addWidget(picker, 0, 0, 1, 4);
+    manualGrid->addWidget(AddCtrl<QPushButton>(IDC_TODAY, manual), 1, 0);
+    auto* time = AddCtrl<QTimeEdit>(IDC_TIME, manual);
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    manualGrid->addWidget(time, 1, 1, 1, 3);
+    manualGrid->addWidget(AddCtrl<QLabel>(IDC_TO_SET_LABEL, manual), 2, 0);
+    manualGrid->addWidget(AddCtrl<QLabel>(IDC_DATE_TEXT, manual), 2, 1);
+    manualGrid->addWidget(AddCtrl<QLabel>(IDC_TIME_TEXT, manual), 2, 2);
+    manualGrid->setColumnStretch(3, 1);
+    manualGrid->addWidget(AddCtrl<QPushButton>(IDC_SET, manual), 3, 0, 1, 4, Qt::AlignRight);
+
+    // The computer's clock.
+    auto* pc = AddCtrl<QGroupBox>(IDC_GROUP_PC);
+    auto* pcRow = new QHBoxLayout(pc);
+    pcRow->addWidget(AddCtrl<QLabel>(IDC_PC_TIME, pc), 1);
+    pcRow->addWidget(AddCtrl<QPushButton>(IDC_SET_NOW, pc));
+
+    // The device's clock.
+    auto* device = AddCtrl<QGroupBox>(IDC_GROUP_DEVICE);
+    auto* deviceGrid = new QGridLayout(device);
+    deviceGrid->addWidget(AddCtrl<QLabel>(IDC_DEVICE_TIME, device), 0, 0, 1, 2);
+    deviceGrid->addWidget(AddCtrl<QCheckBox>(IDC_AUTO_READ, device), 1, 0);
+    deviceGrid->addWidget(AddCtrl<QPushButton>(IDC_READ, device), 1, 1, Qt::AlignRight);
+    deviceGrid->setColumnStretch(0, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(manual);
+    layout->addWidget(pc);
+    layout->addWidget(device);
+    layout->addLayout(AddButtonRow(*this, {}, {IDOK, IDCANCEL}));
+
+    for (int id : {IDC_GROUP_MANUAL, IDC_GROUP_PC, IDC_GROUP_DEVICE, IDC_TO_SET_LABEL, IDC_SET, IDC_SET_NOW, IDC_READ,
+                   IDC_AUTO_READ})
+        BindTemplateText(id);
+    BindText(IDC_TODAY, kStrToday);
+
+    connect(picker, &QCalendarWidget::selectionChanged, this, &CDialogSetRealTime::ShowTimeToSet);
+    connect(time, &QTimeEdit::timeChanged, this, &CDialogSetRealTime::ShowTimeToSet);
+    connect(Ctrl<QPushButton>(IDC_TODAY), &QPushButton::clicked, this, [picker] {
+        const QDate today = std::clamp(QDate::currentDate(), kFirstDate, kLastDate);
+        picker->setSelectedDate(today);
+        picker->setCurrentPage(today.year(), today.month());
+    });
+    connect(Ctrl<QPushButton>(IDC_SET), &QPushButton::clicked, this, &CDialogSetRealTime::OnSet);
+    connect(Ctrl<QPushButton>(IDC_SET_NOW), &QPushButton::clicked, this, &CDialogSetRealTime::OnSetNow);
+    connect(Ctrl<QPushButton>(IDC_READ), &QPushButton::clicked, this, &CDialogSetRealTime::OnRead);
+    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogSetRealTime::accept);
+    connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogSetRealTime::reject);
+}
+
+BOOL CDialogSetRealTime::OnDialogInit() {
+    auto* picker = Ctrl<CDatePicker>(IDC_CALENDAR);
+    const SYSTEMTIME now = m_clock();
+    const QDate today = std::clamp(QDate(now.wYear, now.wMonth, now.wDay), kFirstDate, kLastDate);
+    picker->setSelectedDate(today);
+    picker->setCurrentPage(today.year(), today.month());
+    Ctrl<QTimeEdit>(IDC_TIME)->setTime(QTime(now.wHour, now.wMinute, now.wSecond));
+    GetTimerHost().SetTimer(this, kTimerClock, kClockPeriodMs, [this] { OnTick(); });
+    Ctrl<QLabel>(IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, now)));
+    Ctrl<QLabel>(IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockCaption(kStrDeviceTime)));
+    ShowTimeToSet();
+    return TRUE;
+}
+
+void CDialogSetRealTime::UpdateLanguage() {
+    CBaseDlg::UpdateLanguage();
+    Ctrl<CDatePicker>(IDC_CALENDAR)->FollowUiLanguage();
+}
+
+BOOL CDialogSetRealTime::OnDialogDestroy() {
+    GetTimerHost().KillTimer(this, kTimerClock);
+    return TRUE;
+}
+
+void CDialogSetRealTime::OnTick() {
+    Ctrl<QLabel>(IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, m_clock())));
+    ShowTimeToSet();
+    if (!Ctrl<QCheckBox>(IDC_AUTO_READ)->isChecked()) return;
+    // One device read per tick; a failure keeps the last time shown and says nothing.
+    SYSTEMTIME device;
+    if (GetDeviceMgr()->GetDeviceTime(&device)) ShowDeviceTime(device);
+}
+
+void CDialogSetRealTime::ShowTimeToSet() {
+    const QDate date = Ctrl<CDatePicker>(IDC_CALENDAR)->selectedDate();
+    const QTime time = Ctrl<QTimeEdit>(IDC_TIME)->time();
+    Ctrl<QLabel>(IDC_DATE_TEXT)->setText(
+        QString::fromStdWString(plat::WFormat(L"%04d/%02d/%02d", date.year(), date.month(), date.day())));
+    Ctrl<QLabel>(IDC_TIME_TEXT)->setText(
+        QString::fromStdWString(plat::WFormat(L"%02d:%02d:%02d", time.hour(), time.minute(), time.second())));
+}
+
+void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        if (failed) ShowPlainMessage(this, message);
+        return;
+    }
+    if (!GetDeviceMgr()->SetDeviceTime(time)) ShowPlainMessageById(this, kStrSetFailed);
+}
+
+void CDialogSetRealTime::OnSet() {
+    // Exactly what the two texts show.
+    ShowTimeToSet();
+    const QDate date = Ctrl<CDatePicker>(IDC_CALENDAR)->selectedDate();
+    const QTime time = Ctrl<QTimeEdit>(IDC_TIME)->time();
+    SYSTEMTIME st = plat::MakeSystemTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                                         time.second(), 0);
+    st.wDayOfWeek = static_cast<std::uint16_t>(date.dayOfWeek() % 7);
+    SendTime(st);
+}
+
+void CDialogSetRealTime::OnSetNow() { SendTime(m_clock()); }
+
+void CDialogSetRealTime::OnRead() {
+    SYSTEMTIME device;
+    if (GetDeviceMgr()->GetDeviceTime(&device)) ShowDeviceTime(device);
+    else ShowPlainMessageById(this, kStrReadFailed);
+}
+
+void CDialogSetRealTime::ShowDeviceTime(const SYSTEMTIME& time) {
+    Ctrl<QLabel>(IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockText(kStrDeviceTime, time)));
+}

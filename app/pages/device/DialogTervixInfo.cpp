@@ -1,0 +1,156 @@
+#include "app/pages/device/DialogTervixInfo.h"
+
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/UiSeams.h"
+#include "app/pages/device/DialogShowQR.h"
+#include "app/pages/device/DialogTervixInfoIds.h"
+#include "app/pages/logic/DeviceTexts.h"
+#include "app/pages/logic/PageLogicUtil.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <iterator>
+
+using namespace tervix_info;
+
+namespace {
+constexpr UINT kStrNotSupported = 677;
+constexpr int kCloudSNChars = 33;
+
+bool HasCloud(int model) {
+    const DeviceModelRow* row = ModelRowOf(model);
+    return row && row->HasCloud;
+}
+}  // namespace
+
+CDialogTervixInfo::CDialogTervixInfo(const std::wstring& fw, const std::wstring& hw, const std::wstring& sn,
+                                     QWidget* parent)
+    : CBaseDlg(kTemplate, parent), m_fw(fw), m_hw(hw), m_sn(sn), m_model(GetDeviceMgr()->GetCurDevice().Model) {}
+
+CDialogTervixInfo::~CDialogTervixInfo() { GetTimerHost().KillTimer(this, kTimerRead); }
+
+void CDialogTervixInfo::BuildDialog() {
+    // Device on the left, its connections on the right.
+    const int left[] = {IDC_FW, IDC_HW, IDC_SN, IDC_RECORD, IDC_STORAGE, IDC_GPS, IDC_SATELLITES};
+    const int right[] = {IDC_CLOUD, IDC_CLOUD_SN, IDC_MOBILE_STATE, IDC_SIGNAL, IDC_SERVER0, IDC_SERVER1};
+    auto addRows = [this](QFormLayout* form, const int* ids, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int id = ids[i];
+            const int labelId = IDC_FIRST_LABEL + (id - IDC_FW);
+            auto* edit = AddCtrl<QLineEdit>(id);
+            edit->setReadOnly(true);
+            form->addRow(AddCtrl<QLabel>(labelId), edit);
+            BindTemplateText(labelId);
+            if (id == IDC_CLOUD_SN) {
+                edit->setMaxLength(kCloudSNChars);
+                auto* buttons = new QHBoxLayout;
+                for (int b : {IDC_COPY, IDC_QR}) {
+                    buttons->addWidget(AddCtrl<QPushButton>(b));
+                    BindTemplateText(b);
+                }
+                buttons->addStretch(1);
+                form->addRow(QString(), buttons);
+            }
+        }
+    };
+    auto* leftForm = new QFormLayout;
+    auto* rightForm = new QFormLayout;
+    addRows(leftForm, left, std::size(left));
+    addRows(rightForm, right, std::size(right));
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(leftForm, 1);
+    columns->addSpacing(12);
+    columns->addLayout(rightForm, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addStretch(1);
+    layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
+    Ctrl<QPushButton>(IDOK)->setDefault(true);
+    Ctrl<QLineEdit>(IDC_FW)->setMinimumWidth(180);
+    Ctrl<QLineEdit>(IDC_CLOUD_SN)->setMinimumWidth(180);
+
+    connect(Ctrl<QPushButton>(IDC_COPY), &QPushButton::clicked, this, &CDialogTervixInfo::OnCopy);
+    connect(Ctrl<QPushButton>(IDC_QR), &QPushButton::clicked, this, &CDialogTervixInfo::OnQrCode);
+    connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogTervixInfo::accept);
+}
+
+BOOL CDialogTervixInfo::OnDialogInit() {
+    Ctrl<QLineEdit>(IDC_FW)->setText(QString::fromStdWString(m_fw));
+    Ctrl<QLineEdit>(IDC_HW)->setText(QString::fromStdWString(m_hw));
+    Ctrl<QLineEdit>(IDC_SN)->setText(QString::fromStdWString(m_sn));
+    ShowTexts(PendingStatusTexts());
+    Ctrl<QLineEdit>(IDC_CLOUD_SN)->clear();
+    ReadCloudSN();
+    GetTimerHost().SetTimer(this, kTimerRead, kReadDelayMs, [this] { OnReadTimer(); });
+    return TRUE;
+}
+
+BOOL CDialogTervixInfo::OnDialogDestroy() {
+    GetTimerHost().KillTimer(this, kTimerRead);
+    return TRUE;
+}
+
+void CDialogTervixInfo::ReadCloudSN() {
+    const bool cloud = HasCloud(m_model);
+    Ctrl<QPushButton>(IDC_COPY)->setEnabled(cloud);
+    Ctrl<QPushButton>(IDC_QR)->setEnabled(cloud);
+    auto* box = Ctrl<QLineEdit>(IDC_CLOUD_SN);
+    if (!cloud) {
+        box->setText(QString::fromStdWString(LoadLangString(kStrNotSupported)));
+        return;
+    }
+    char serial[kCloudSNChars] = {};
+    if (!GetDeviceMgr()->GetCloudSN(serial)) return;  // the box stays empty, the buttons enabled
+    m_cloudSN = AnsiToWide(std::string(serial, strnlen(serial, kCloudSNChars - 1)));
+    box->setText(QString::fromStdWString(m_cloudSN));
+}
+
+void CDialogTervixInfo::OnReadTimer() {
+    // One read, a second after the dialog opened.
+    GetTimerHost().KillTimer(this, kTimerRead);
+    IDeviceMgr* devices = GetDeviceMgr();
+    DevStatusBytes status;  // all six 0xFF: bytes a transport does not fill read "not reported"
+    if (devices->GetDeviceCount() <= 0) {
+        // The presets: 410 "未记录", 413 "SD卡异常" and 677 "设备不支持" in every other row.
+        DevStatusBytes preset;
+        preset.Bytes[1] = 0;
+        ShowTexts(BuildDeviceStatusTexts(-1, &preset, nullptr));
+        QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!devices->GetDeviceStatus(&status)) {
+        ShowTexts(BuildDeviceStatusTexts(m_model, nullptr, nullptr));
+        return;
+    }
+    BYTE mobile[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const DeviceModelRow* row = ModelRowOf(m_model);
+    const bool mobileRead = row && row->HasMobile && devices->GetMobileNetStatus(mobile);
+    ShowTexts(BuildDeviceStatusTexts(m_model, &status, mobileRead ? mobile : nullptr));
+}
+
+void CDialogTervixInfo::ShowTexts(const DeviceStatusTexts& t) {
+    const std::pair<int, const std::wstring*> rows[] = {
+        {IDC_RECORD, &t.record},       {IDC_STORAGE, &t.storage}, {IDC_CLOUD, &t.cloud},
+        {IDC_MOBILE_STATE, &t.mobileState}, {IDC_SIGNAL, &t.signal},   {IDC_SERVER0, &t.server0},
+        {IDC_SERVER1, &t.server1},     {IDC_GPS, &t.gps},         {IDC_SATELLITES, &t.satellites},
+    };
+    for (const auto& [id, text] : rows) Ctrl<QLineEdit>(id)->setText(QString::fromStdWString(*text));
+}
+
+void CDialogTervixInfo::OnCopy() { GetClipboard().SetText(m_cloudSN); }
+
+void CDialogTervixInfo::OnQrCode() {
+    CDialogShowQR dlg(m_cloudSN, this);
+    dlg.DoModal();
+}

@@ -1,0 +1,183 @@
+// The device clock dialog against the fake device manager: the date range,
+// the texts of each tick, the automatic read, what the two set buttons send,
+// the password gate and the failure messages.
+#include "app/kit/TextFilterEdit.h"
+#include "app/pages/device/DialogPasswdInput.h"
+#include "app/pages/device/DialogPasswdInputIds.h"
+#include "app/pages/device/DialogSetRealTime.h"
+#include "app/pages/device/DialogSetRealTimeIds.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace set_real_time;
+using testkit::PageHarness;
+
+constexpr int kUsbModel = 3;
+constexpr int kFdNetModel = 15;
+
+// The dialog with a computer clock the test sets.
+struct OpenedClock {
+    explicit OpenedClock(PageHarness& h) : harness(h) {
+        dlg.SetLocalClock([this] { return now; });
+        dlg.EnsureBuilt();
+    }
+    void Tick() { EXPECT_TRUE(harness.timers.Fire(&dlg, kTimerClock)); }
+    QString Text(int id) { return dlg.Ctrl<QLabel>(id)->text(); }
+    // A clock text: its words, then the time (the blanks between are the language file's).
+    QString Clock(int id) { return Text(id).simplified(); }
+    void Pick(QDate date, QTime time) {
+        dlg.Ctrl<CDatePicker>(IDC_CALENDAR)->setSelectedDate(date);
+        dlg.Ctrl<QTimeEdit>(IDC_TIME)->setTime(time);
+    }
+    PageHarness& harness;
+    SYSTEMTIME now = plat::MakeSystemTime(2024, 3, 5, 7, 8, 9, 250);
+    CDialogSetRealTime dlg;
+};
+
+TEST(ClockDialogTest, PickerRange) {
+    PageHarness h(kUsbModel);
+    OpenedClock open(h);
+    auto* picker = open.dlg.Ctrl<CDatePicker>(IDC_CALENDAR);
+    EXPECT_EQ(picker->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(picker->maximumDate(), QDate(2037, 12, 31));
+    EXPECT_EQ(picker->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(picker->selectedDate(), QDate(2024, 3, 5));  // the computer's day at the start
+
+    picker->setSelectedDate(QDate(2000, 1, 1));
+    picker->setSelectedDate(QDate(1999, 12, 31));
+    EXPECT_EQ(picker->selectedDate(), QDate(2000, 1, 1));
+    picker->setSelectedDate(QDate(2037, 12, 31));
+    picker->setSelectedDate(QDate(2038, 1, 1));
+    EXPECT_EQ(picker->selectedDate(), QDate(2037, 12, 31));
+}
+
+TEST(ClockDialogTest, TicksRefreshTheTexts) {
+    PageHarness h(kUsbModel);
+    OpenedClock open(h);
+    EXPECT_EQ(h.timers.running.at({&open.dlg, kTimerClock}).milliseconds, 800);
+    EXPECT_EQ(open.Clock(IDC_PC_TIME), "系统时间: 2024/03/05 07:08:09");
+    EXPECT_EQ(open.Text(IDC_DATE_TEXT), "2024/03/05");
+    EXPECT_EQ(open.Text(IDC_TIME_TEXT), "07:08:09");
+
+    open.now = plat::MakeSystemTime(2024, 12, 31, 23, 59, 58);
+    open.Tick();
+    EXPECT_EQ(open.Clock(IDC_PC_TIME), "系统时间: 2024/12/31 23:59:58");
+    // Unchecked: the device is not asked.
+    EXPECT_EQ(h.Devices().CallCount("GetDeviceTime"), 0);
+
+    testkit::TickIn(&open.dlg, IDC_AUTO_READ, true);
+    h.Devices().deviceTime = plat::MakeSystemTime(2023, 1, 2, 3, 4, 5);
+    open.Tick();
+    EXPECT_EQ(open.Clock(IDC_DEVICE_TIME), "设备时间: 2023/01/02 03:04:05");
+    // A failed read says nothing and keeps the last time; the computer's clock goes on.
+    h.Devices().deviceTime = std::nullopt;
+    open.now = plat::MakeSystemTime(2025, 1, 1, 0, 0, 1);
+    open.Tick();
+    EXPECT_EQ(open.Clock(IDC_DEVICE_TIME), "设备时间: 2023/01/02 03:04:05");
+    EXPECT_EQ(open.Clock(IDC_PC_TIME), "系统时间: 2025/01/01 00:00:01");
+    EXPECT_EQ(h.Devices().CallCount("GetDeviceTime"), 2);
+    EXPECT_TRUE(h.boxes.shown.empty());
+
+    h.SetLanguage(testkit::UiLanguage::English);
+    open.Tick();
+    EXPECT_EQ(open.Clock(IDC_PC_TIME), "PC time: 2025/01/01 00:00:01");
+}
+
+TEST(ClockDialogTest, SetSendsWhatIsShown) {
+    PageHarness h(kUsbModel);
+    OpenedClock open(h);
+    open.Pick(QDate(2031, 7, 4), QTime(18, 30, 5));
+    EXPECT_EQ(open.Text(IDC_DATE_TEXT), "2031/07/04");
+    EXPECT_EQ(open.Text(IDC_TIME_TEXT), "18:30:05");
+    testkit::ClickIn(&open.dlg, IDC_SET);
+    ASSERT_EQ(h.Devices().setTimeCalls.size(), 1u);
+    SYSTEMTIME sent = h.Devices().setTimeCalls[0];
+    EXPECT_EQ(sent.wMilliseconds, 0);
+    sent.wDayOfWeek = 0;
+    EXPECT_EQ(sent, plat::MakeSystemTime(2031, 7, 4, 18, 30, 5, 0));
+
+    // "Now": the computer's time at the click, milliseconds included.
+    open.now = plat::MakeSystemTime(2026, 2, 3, 4, 5, 6, 789);
+    testkit::ClickIn(&open.dlg, IDC_SET_NOW);
+    ASSERT_EQ(h.Devices().setTimeCalls.size(), 2u);
+    EXPECT_EQ(h.Devices().setTimeCalls[1], open.now);
+    EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+TEST(ClockDialogTest, Failures) {
+    PageHarness h(kUsbModel);
+    OpenedClock open(h);
+    h.Devices().setTimeResult = 0;
+    testkit::ClickIn(&open.dlg, IDC_SET);
+    testkit::ClickIn(&open.dlg, IDC_SET_NOW);
+    h.Devices().deviceTime = std::nullopt;
+    testkit::ClickIn(&open.dlg, IDC_READ);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"设置时间失败", L"设置时间失败", L"获取时间失败"}));
+    for (const auto& box : h.boxes.shown) EXPECT_NE(box.caption, L"提示");  // plain boxes
+
+    h.boxes.shown.clear();
+    h.Devices().deviceTime = plat::MakeSystemTime(2024, 3, 5, 7, 8, 9);
+    testkit::ClickIn(&open.dlg, IDC_READ);
+    EXPECT_EQ(open.Clock(IDC_DEVICE_TIME), "设备时间: 2024/03/05 07:08:09");
+    EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+TEST(ClockDialogTest, PasswordGate) {
+    PageHarness h(kFdNetModel);
+    h.Devices().device.ConnKind = DevConnTervixFdNet;
+    OpenedClock open(h);
+
+    // Cancelled prompt: nothing sent, nothing shown.
+    h.modal.hook = [](QDialog&) { return IDCANCEL; };
+    testkit::ClickIn(&open.dlg, IDC_SET);
+    testkit::ClickIn(&open.dlg, IDC_SET_NOW);
+    EXPECT_TRUE(h.Devices().setTimeCalls.empty());
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_EQ(h.modal.runs.size(), 2u);
+
+    // A refused password: its message, nothing sent; the right one sends.
+    h.Devices().acceptedPasswords = {L"right"};
+    QString typed = "wrong";
+    h.modal.hook = [&typed](QDialog& d) {
+        auto& prompt = dynamic_cast<CDialogPasswdInput&>(d);
+        prompt.Ctrl<CASCIIEdit>(passwd_input::IDC_PASSWORD)->setText(typed);
+        prompt.Ctrl<QPushButton>(IDOK)->click();
+        return prompt.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    };
+    testkit::ClickIn(&open.dlg, IDC_SET);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"密码验证失败，请确保软件和设备通信正常并输入正确的密码!"}));
+    EXPECT_TRUE(h.Devices().setTimeCalls.empty());
+    typed = "right";
+    testkit::ClickIn(&open.dlg, IDC_SET);
+    EXPECT_EQ(h.Devices().setTimeCalls.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures to look at (LS_SHOTS_DIR, under Xvfb).
+TEST(ClockDialogTest, Shots) {
+    for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
+        PageHarness h(kUsbModel);
+        h.SetLanguage(language);
+        h.Devices().deviceTime = plat::MakeSystemTime(2024, 3, 5, 7, 8, 9);
+        OpenedClock open(h);
+        testkit::ClickIn(&open.dlg, IDC_READ);
+        testkit::ShotIfAsked(&open.dlg, std::string("device_clock_") + name);
+    }
+}
+
+}  // namespace
