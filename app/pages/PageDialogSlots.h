@@ -3,7 +3,6 @@
 // that builds a dialog fills its slot when its pages register; until then the
 // slot is empty and the page's button does nothing (a dialog that edits a
 // value counts as cancelled). Slots run modally on the UI thread.
-#include "app/config/CANFDCfg.h"
 #include "app/config/IniTriggerSections.h"
 
 #include <array>
@@ -25,9 +24,6 @@ struct TriggerIdRequest {
 struct CPageDialogs {
     // CDialogTriggerID run modally: true after OK, with request.condition edited.
     std::function<bool(QWidget* parent, TriggerIdRequest& request)> triggerId;
-    // CDialogCANFDTimeoutDetectItem run modally on one watched periodic frame:
-    // true after OK, with the entry edited.
-    std::function<bool(QWidget* parent, CANFDMsgTimeoutCfg& msg)> msgTimeoutItem;
     // CDialogCloudDeviceData run modally on the cloud device the cloud manager has open.
     std::function<void(QWidget* parent)> cloudDeviceData;
 };

@@ -27,11 +27,11 @@ constexpr UINT IDS_WIFI_LTE = 832;
 constexpr UINT IDS_WIFI_WIFI = 851;
 
 constexpr std::pair<int, UINT> kTexts[] = {
-    {IDC_WIFI_ENABLE, 854},        {IDC_WIFI_MODE_LABEL, 855},     {IDC_WIFI_BAND_LABEL, 856},
-    {IDC_WIFI_SSID_LABEL, 857},    {IDC_WIFI_SECURITY_LABEL, 858}, {IDC_WIFI_KEY_LABEL, 859},
-    {IDC_WIFI_SHOW_KEY, 860},      {IDC_WIFI_CHANNEL_LABEL, 861},  {IDC_WIFI_DHCP, 862},
-    {IDC_WIFI_STATIC, 863},        {IDC_WIFI_IP_LABEL, 864},       {IDC_WIFI_MASK_LABEL, 865},
-    {IDC_WIFI_GATEWAY_LABEL, 866}, {IDC_WIFI_DNS_LABEL, 867},      {IDC_WIFI_IFACE_LABEL, 868},
+    {IDC_WLAN_ENABLE, 854},        {IDC_WLAN_MODE_LABEL, 855},     {IDC_WLAN_BAND_LABEL, 856},
+    {IDC_WLAN_SSID_LABEL, 857},    {IDC_WLAN_SECURITY_LABEL, 858}, {IDC_WLAN_KEY_LABEL, 859},
+    {IDC_WLAN_SHOW_KEY, 860},      {IDC_WLAN_CHANNEL_LABEL, 861},  {IDC_WLAN_DHCP, 862},
+    {IDC_WLAN_STATIC, 863},        {IDC_WLAN_IP_LABEL, 864},       {IDC_WLAN_MASK_LABEL, 865},
+    {IDC_WLAN_GATEWAY_LABEL, 866}, {IDC_WLAN_DNS_LABEL, 867},      {IDC_WLAN_IFACE_LABEL, 868},
 };
 
 UINT IfaceTextId(DWORD value) {
@@ -65,7 +65,7 @@ std::wstring ReadAddress(const CIpAddressEdit* edit, const std::wstring& stored)
 CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_WIFI_CONFIG_TEMPLATE, parent) {
     m_wifi.SetDefaults();
     auto* layout = new QVBoxLayout(this);
-    auto* enable = AddCtrl<QCheckBox>(IDC_WIFI_ENABLE);
+    auto* enable = AddCtrl<QCheckBox>(IDC_WLAN_ENABLE);
     layout->addWidget(enable);
 
     auto* grid = new QGridLayout;
@@ -88,83 +88,83 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
         grid->addWidget(AddCtrl<QLabel>(labelId), row, 0);
         grid->addWidget(field, row++, 1);
     };
-    addRow(IDC_WIFI_MODE_LABEL, pair(IDC_WIFI_AP, IDC_WIFI_STATION));
-    addRow(IDC_WIFI_BAND_LABEL, pair(IDC_WIFI_BAND_24G, IDC_WIFI_BAND_5G));
-    auto* ssid = AddCtrl<CASCIIEdit>(IDC_WIFI_SSID);
-    addWidgetRow(IDC_WIFI_SSID_LABEL, ssid);
-    auto* security = AddCtrl<QComboBox>(IDC_WIFI_SECURITY);
+    addRow(IDC_WLAN_MODE_LABEL, pair(IDC_WLAN_AP, IDC_WLAN_STATION));
+    addRow(IDC_WLAN_BAND_LABEL, pair(IDC_WLAN_BAND_24G, IDC_WLAN_BAND_5G));
+    auto* ssid = AddCtrl<CASCIIEdit>(IDC_WLAN_SSID);
+    addWidgetRow(IDC_WLAN_SSID_LABEL, ssid);
+    auto* security = AddCtrl<QComboBox>(IDC_WLAN_SECURITY);
     BindCombo(security, WifiEncryptOptions(), 0);
-    addWidgetRow(IDC_WIFI_SECURITY_LABEL, security);
+    addWidgetRow(IDC_WLAN_SECURITY_LABEL, security);
     auto* keyRow = new QHBoxLayout;
-    auto* key = AddCtrl<CASCIIEdit>(IDC_WIFI_KEY);
+    auto* key = AddCtrl<CASCIIEdit>(IDC_WLAN_KEY);
     key->setEchoMode(QLineEdit::Password);
     keyRow->addWidget(key, 1);
-    auto* show = AddCtrl<QCheckBox>(IDC_WIFI_SHOW_KEY);
+    auto* show = AddCtrl<QCheckBox>(IDC_WLAN_SHOW_KEY);
     keyRow->addWidget(show);
     new CShowPasswordToggle(show, {key});
-    addRow(IDC_WIFI_KEY_LABEL, keyRow);
-    addWidgetRow(IDC_WIFI_CHANNEL_LABEL, AddCtrl<QComboBox>(IDC_WIFI_CHANNEL));
-    grid->addLayout(pair(IDC_WIFI_DHCP, IDC_WIFI_STATIC), row++, 0, 1, 2);
-    for (auto [label, id] : {std::pair{IDC_WIFI_IP_LABEL, IDC_WIFI_IP}, std::pair{IDC_WIFI_MASK_LABEL, IDC_WIFI_MASK},
-                             std::pair{IDC_WIFI_GATEWAY_LABEL, IDC_WIFI_GATEWAY}, std::pair{IDC_WIFI_DNS_LABEL, IDC_WIFI_DNS}}) {
+    addRow(IDC_WLAN_KEY_LABEL, keyRow);
+    addWidgetRow(IDC_WLAN_CHANNEL_LABEL, AddCtrl<QComboBox>(IDC_WLAN_CHANNEL));
+    grid->addLayout(pair(IDC_WLAN_DHCP, IDC_WLAN_STATIC), row++, 0, 1, 2);
+    for (auto [label, id] : {std::pair{IDC_WLAN_IP_LABEL, IDC_WLAN_IP}, std::pair{IDC_WLAN_MASK_LABEL, IDC_WLAN_MASK},
+                             std::pair{IDC_WLAN_GATEWAY_LABEL, IDC_WLAN_GATEWAY}, std::pair{IDC_WLAN_DNS_LABEL, IDC_WLAN_DNS}}) {
         auto* ip = AddCtrl<CIpAddressEdit>(id);
         auto* box = new QHBoxLayout;
         box->addWidget(ip);
         box->addStretch(1);
         addRow(label, box);
         // The mask has no first-field guard.
-        if (id != IDC_WIFI_MASK)
+        if (id != IDC_WLAN_MASK)
             GuardIpAddress(ip, {.refuseLoopback = false, .fillEmptyFields = false, .message = IpGuardOptions::Message::None});
     }
-    auto* ifaces = AddCtrl<QComboBox>(IDC_WIFI_IFACE);
+    auto* ifaces = AddCtrl<QComboBox>(IDC_WLAN_IFACE);
     ifaces->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    addWidgetRow(IDC_WIFI_IFACE_LABEL, ifaces);
+    addWidgetRow(IDC_WLAN_IFACE_LABEL, ifaces);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
     for (const auto& [id, text] : kTexts) BindText(id, text);
-    Ctrl<QRadioButton>(IDC_WIFI_AP)->setText(QStringLiteral("AP"));
-    Ctrl<QRadioButton>(IDC_WIFI_STATION)->setText(QStringLiteral("Station"));
-    Ctrl<QRadioButton>(IDC_WIFI_BAND_24G)->setText(QStringLiteral("2.4G"));
-    Ctrl<QRadioButton>(IDC_WIFI_BAND_5G)->setText(QStringLiteral("5G"));
+    Ctrl<QRadioButton>(IDC_WLAN_AP)->setText(QStringLiteral("AP"));
+    Ctrl<QRadioButton>(IDC_WLAN_STATION)->setText(QStringLiteral("Station"));
+    Ctrl<QRadioButton>(IDC_WLAN_BAND_24G)->setText(QStringLiteral("2.4G"));
+    Ctrl<QRadioButton>(IDC_WLAN_BAND_5G)->setText(QStringLiteral("5G"));
     // The device keeps to the band it has; the page does not switch it.
-    Ctrl<QWidget>(IDC_WIFI_BAND_24G)->setEnabled(false);
-    Ctrl<QWidget>(IDC_WIFI_BAND_5G)->setEnabled(false);
-    Ctrl<QRadioButton>(IDC_WIFI_BAND_24G)->setChecked(true);
+    Ctrl<QWidget>(IDC_WLAN_BAND_24G)->setEnabled(false);
+    Ctrl<QWidget>(IDC_WLAN_BAND_5G)->setEnabled(false);
+    Ctrl<QRadioButton>(IDC_WLAN_BAND_24G)->setChecked(true);
     FillChannels(false);
 
     ApplyWifiOption(m_wifi.Enable != 0);
-    auto* iface = Ctrl<QComboBox>(IDC_WIFI_IFACE);
+    auto* iface = Ctrl<QComboBox>(IDC_WLAN_IFACE);
     if (iface->findData(static_cast<uint>(kWifiIfaceLte)) < 0) AddComboItem(iface, kWifiIfaceLte, LangText(IDS_WIFI_LTE));
     BindRetext(iface, [this] { RetextIfaces(); });
 
     connect(enable, &QCheckBox::clicked, this, [this] { ApplyWifiEnabling(); });
-    connect(Ctrl<QRadioButton>(IDC_WIFI_AP), &QRadioButton::clicked, this, [this] {
+    connect(Ctrl<QRadioButton>(IDC_WLAN_AP), &QRadioButton::clicked, this, [this] {
         m_wifi.Ap = 1;
-        if (Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked()) Ctrl<QWidget>(IDC_WIFI_CHANNEL)->setEnabled(true);
+        if (Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked()) Ctrl<QWidget>(IDC_WLAN_CHANNEL)->setEnabled(true);
     });
-    connect(Ctrl<QRadioButton>(IDC_WIFI_STATION), &QRadioButton::clicked, this, [this] {
+    connect(Ctrl<QRadioButton>(IDC_WLAN_STATION), &QRadioButton::clicked, this, [this] {
         m_wifi.Ap = 0;
-        if (Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked()) Ctrl<QWidget>(IDC_WIFI_CHANNEL)->setEnabled(false);
+        if (Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked()) Ctrl<QWidget>(IDC_WLAN_CHANNEL)->setEnabled(false);
     });
-    connect(Ctrl<QRadioButton>(IDC_WIFI_DHCP), &QRadioButton::clicked, this, [this] { ApplyAddressMode(false); });
-    connect(Ctrl<QRadioButton>(IDC_WIFI_STATIC), &QRadioButton::clicked, this, [this] { ApplyAddressMode(true); });
+    connect(Ctrl<QRadioButton>(IDC_WLAN_DHCP), &QRadioButton::clicked, this, [this] { ApplyAddressMode(false); });
+    connect(Ctrl<QRadioButton>(IDC_WLAN_STATIC), &QRadioButton::clicked, this, [this] { ApplyAddressMode(true); });
 }
 
 void CWIFIConfig::RetextIfaces() {
-    auto* iface = Ctrl<QComboBox>(IDC_WIFI_IFACE);
+    auto* iface = Ctrl<QComboBox>(IDC_WLAN_IFACE);
     for (int i = 0; i < iface->count(); ++i) iface->setItemText(i, LangText(IfaceTextId(iface->itemData(i).toUInt())));
 }
 
 void CWIFIConfig::FillChannels(bool band5g) {
-    auto* channel = Ctrl<QComboBox>(IDC_WIFI_CHANNEL);
+    auto* channel = Ctrl<QComboBox>(IDC_WLAN_CHANNEL);
     channel->clear();
     for (int c : WifiChannels(band5g)) AddComboItem(channel, static_cast<DWORD>(c), QString::number(c));
     channel->setCurrentIndex(0);
 }
 
 void CWIFIConfig::ApplyWifiOption(bool enabled) {
-    auto* iface = Ctrl<QComboBox>(IDC_WIFI_IFACE);
+    auto* iface = Ctrl<QComboBox>(IDC_WLAN_IFACE);
     const int index = iface->findData(static_cast<uint>(kWifiIfaceWifi));
     if (enabled && index < 0) {
         AddComboItem(iface, kWifiIfaceWifi, LangText(IDS_WIFI_WIFI));
@@ -176,58 +176,58 @@ void CWIFIConfig::ApplyWifiOption(bool enabled) {
 }
 
 void CWIFIConfig::ApplyWifiEnabling() {
-    const bool on = Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked();
-    for (int id : {IDC_WIFI_AP, IDC_WIFI_STATION, IDC_WIFI_SSID, IDC_WIFI_KEY, IDC_WIFI_SECURITY, IDC_WIFI_CHANNEL,
-                   IDC_WIFI_SHOW_KEY})
+    const bool on = Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked();
+    for (int id : {IDC_WLAN_AP, IDC_WLAN_STATION, IDC_WLAN_SSID, IDC_WLAN_KEY, IDC_WLAN_SECURITY, IDC_WLAN_CHANNEL,
+                   IDC_WLAN_SHOW_KEY})
         Ctrl<QWidget>(id)->setEnabled(on);
     m_wifi.Enable = on ? 1 : 0;
-    if (on) Ctrl<QWidget>(IDC_WIFI_CHANNEL)->setEnabled(m_wifi.Ap == 1);
+    if (on) Ctrl<QWidget>(IDC_WLAN_CHANNEL)->setEnabled(m_wifi.Ap == 1);
     ApplyWifiOption(on);
 }
 
 void CWIFIConfig::ApplyAddressMode(bool fixed) {
     m_wifi.StaticIp = fixed ? 1 : 0;
-    for (int id : {IDC_WIFI_IP, IDC_WIFI_MASK, IDC_WIFI_GATEWAY, IDC_WIFI_DNS}) Ctrl<QWidget>(id)->setEnabled(fixed);
+    for (int id : {IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS}) Ctrl<QWidget>(id)->setEnabled(fixed);
 }
 
 void CWIFIConfig::LoadConfig() {
     CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetWifi(&m_wifi);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_IP), m_wifi.Ip);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_MASK), m_wifi.Netmask);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_GATEWAY), m_wifi.Gateway);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_DNS), m_wifi.Dns);
-    Ctrl<QRadioButton>(IDC_WIFI_DHCP)->setChecked(m_wifi.StaticIp == 0);
-    Ctrl<QRadioButton>(IDC_WIFI_STATIC)->setChecked(m_wifi.StaticIp == 1);
-    for (int id : {IDC_WIFI_IP, IDC_WIFI_MASK, IDC_WIFI_GATEWAY, IDC_WIFI_DNS})
+    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_IP), m_wifi.Ip);
+    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_MASK), m_wifi.Netmask);
+    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_GATEWAY), m_wifi.Gateway);
+    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_DNS), m_wifi.Dns);
+    Ctrl<QRadioButton>(IDC_WLAN_DHCP)->setChecked(m_wifi.StaticIp == 0);
+    Ctrl<QRadioButton>(IDC_WLAN_STATIC)->setChecked(m_wifi.StaticIp == 1);
+    for (int id : {IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS})
         Ctrl<QWidget>(id)->setEnabled(m_wifi.StaticIp == 1);
-    Ctrl<QLineEdit>(IDC_WIFI_SSID)->setText(QString::fromStdWString(m_wifi.Ssid));
-    Ctrl<QLineEdit>(IDC_WIFI_KEY)->setText(QString::fromStdWString(m_wifi.Key));
-    SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_SECURITY), static_cast<DWORD>(m_wifi.Scrt));
-    Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setChecked(m_wifi.Enable != 0);
+    Ctrl<QLineEdit>(IDC_WLAN_SSID)->setText(QString::fromStdWString(m_wifi.Ssid));
+    Ctrl<QLineEdit>(IDC_WLAN_KEY)->setText(QString::fromStdWString(m_wifi.Key));
+    SelectComboByData(Ctrl<QComboBox>(IDC_WLAN_SECURITY), static_cast<DWORD>(m_wifi.Scrt));
+    Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->setChecked(m_wifi.Enable != 0);
     // A record on the 5 GHz band keeps its band and its channel list.
     const bool band5g = m_wifi.Freq == 1;
-    Ctrl<QRadioButton>(band5g ? IDC_WIFI_BAND_5G : IDC_WIFI_BAND_24G)->setChecked(true);
+    Ctrl<QRadioButton>(band5g ? IDC_WLAN_BAND_5G : IDC_WLAN_BAND_24G)->setChecked(true);
     FillChannels(band5g);
-    SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL), static_cast<DWORD>(m_wifi.Channel));
+    SelectComboByData(Ctrl<QComboBox>(IDC_WLAN_CHANNEL), static_cast<DWORD>(m_wifi.Channel));
     ApplyWifiEnabling();
-    Ctrl<QRadioButton>(m_wifi.Ap == 1 ? IDC_WIFI_AP : IDC_WIFI_STATION)->setChecked(true);
+    Ctrl<QRadioButton>(m_wifi.Ap == 1 ? IDC_WLAN_AP : IDC_WLAN_STATION)->setChecked(true);
     ApplyWifiOption(m_wifi.Enable != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_IFACE), static_cast<DWORD>(m_wifi.Iface));
+    SelectComboByData(Ctrl<QComboBox>(IDC_WLAN_IFACE), static_cast<DWORD>(m_wifi.Iface));
 }
 
 void CWIFIConfig::SaveConfig() {
-    m_wifi.Ip = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_IP), m_wifi.Ip);
-    m_wifi.Netmask = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_MASK), m_wifi.Netmask);
-    m_wifi.Gateway = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_GATEWAY), m_wifi.Gateway);
-    m_wifi.Dns = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WIFI_DNS), m_wifi.Dns);
-    m_wifi.StaticIp = Ctrl<QRadioButton>(IDC_WIFI_DHCP)->isChecked() ? 0 : 1;
-    m_wifi.Ssid = Ctrl<QLineEdit>(IDC_WIFI_SSID)->text().toStdWString();
-    m_wifi.Key = Ctrl<QLineEdit>(IDC_WIFI_KEY)->text().toStdWString();
-    m_wifi.Scrt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_SECURITY)));
-    m_wifi.Channel = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL)));
-    m_wifi.Freq = Ctrl<QRadioButton>(IDC_WIFI_BAND_5G)->isChecked() ? 1 : 0;
-    m_wifi.Ap = Ctrl<QRadioButton>(IDC_WIFI_AP)->isChecked() ? 1 : 0;
-    m_wifi.Enable = Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked() ? 1 : 0;
-    m_wifi.Iface = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_IFACE)));
+    m_wifi.Ip = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_IP), m_wifi.Ip);
+    m_wifi.Netmask = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_MASK), m_wifi.Netmask);
+    m_wifi.Gateway = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_GATEWAY), m_wifi.Gateway);
+    m_wifi.Dns = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_DNS), m_wifi.Dns);
+    m_wifi.StaticIp = Ctrl<QRadioButton>(IDC_WLAN_DHCP)->isChecked() ? 0 : 1;
+    m_wifi.Ssid = Ctrl<QLineEdit>(IDC_WLAN_SSID)->text().toStdWString();
+    m_wifi.Key = Ctrl<QLineEdit>(IDC_WLAN_KEY)->text().toStdWString();
+    m_wifi.Scrt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_SECURITY)));
+    m_wifi.Channel = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_CHANNEL)));
+    m_wifi.Freq = Ctrl<QRadioButton>(IDC_WLAN_BAND_5G)->isChecked() ? 1 : 0;
+    m_wifi.Ap = Ctrl<QRadioButton>(IDC_WLAN_AP)->isChecked() ? 1 : 0;
+    m_wifi.Enable = Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked() ? 1 : 0;
+    m_wifi.Iface = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_IFACE)));
     CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetWifi(&m_wifi);
 }

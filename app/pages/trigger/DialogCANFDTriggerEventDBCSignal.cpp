@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr ComboItem kFrameTypes[] = {{0, 449}, {1, 450}};
 constexpr ComboItem kMultiTypes[] = {{0, 1214}, {1, 1215}, {2, 1216}};
 constexpr ComboItem kInsideOutside[] = {{0, IDS_RANGE_INSIDE}, {1, IDS_RANGE_OUTSIDE}};
 constexpr ComboItem kValueTypes[] = {{0, 1217}, {1, 1218}};
@@ -87,7 +86,7 @@ void CDialogCANFDTriggerEventDBCSignal::BuildDialog() {
     label(IDC_LBL_CHANNEL, 0, 0);
     combo(IDC_SIG_CHANNEL, 0, 1);
     label(IDC_LBL_FRAME, 0, 2);
-    BindCombo(combo(IDC_SIG_FRAME, 0, 3), kFrameTypes, 0);
+    BindCombo(combo(IDC_SIG_FRAME, 0, 3), FrameFormatOptions(), 0);
     label(IDC_LBL_NAME, 1, 0);
     auto* name = AddCtrl<QLineEdit>(IDC_SIG_NAME);
     name->setReadOnly(true);
@@ -138,11 +137,7 @@ void CDialogCANFDTriggerEventDBCSignal::BuildDialog() {
 }
 
 BOOL CDialogCANFDTriggerEventDBCSignal::OnDialogInit() {
-    const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
-    m_channelCount = row ? row->CanCount : 0;
-    auto* channels = Ctrl<QComboBox>(IDC_SIG_CHANNEL);
-    channels->clear();
-    for (int ch = 0; ch < m_channelCount; ++ch) AddComboItem(channels, static_cast<DWORD>(ch), QString("CAN%1").arg(ch));
+    FillModelChannels(Ctrl<QComboBox>(IDC_SIG_CHANNEL), QStringLiteral("CAN"));
     // Nothing is selected until a condition or a choice says what.
     for (int id : {IDC_SIG_CHANNEL, IDC_SIG_FRAME, IDC_SIG_MULTI, IDC_SIG_VALUE_TYPE, IDC_SIG_INSIDE})
         Ctrl<QComboBox>(id)->setCurrentIndex(-1);
@@ -155,11 +150,11 @@ void CDialogCANFDTriggerEventDBCSignal::ShowCondition() {
     auto* info = Ctrl<QPlainTextEdit>(IDC_SIG_INFO);
     m_values->clear();
     if (!m_cond.SignalName.empty()) {
-        SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), m_cond.Chn);
-        SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), m_cond.Ext);
-        SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), m_cond.MultiType);
-        SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), static_cast<DWORD>(m_cond.Type));
-        SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), static_cast<DWORD>(m_cond.IsOut));
+        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), static_cast<int>(m_cond.Chn));
+        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), static_cast<int>(m_cond.Ext));
+        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), static_cast<int>(m_cond.MultiType));
+        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), static_cast<int>(m_cond.Type));
+        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), static_cast<int>(m_cond.IsOut));
         Ctrl<QLineEdit>(IDC_SIG_NAME)->setText(Q(AnsiToWide(m_cond.SignalName)));
         Ctrl<QLineEdit>(IDC_SIG_ID)->setText(Q(plat::WFormat(L"%X", m_cond.MsgID)));
         Ctrl<QLineEdit>(IDC_SIG_MULTI_VALUE)->setText(QString::number(m_cond.MultiValue));
@@ -243,19 +238,19 @@ void CDialogCANFDTriggerEventDBCSignal::OnSelectSignal() {
 void CDialogCANFDTriggerEventDBCSignal::ApplySelection(const DbcSelectedSignal& selected) {
     const SIGCODEC_Signal& sig = selected.Signal;
     m_cond.Chn = static_cast<std::uint32_t>(selected.Channel);
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), m_cond.Chn);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), static_cast<int>(m_cond.Chn));
     m_cond.Ext = selected.Extended;
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), m_cond.Ext);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), static_cast<int>(m_cond.Ext));
     m_cond.StartBit = sig.startBit;
     m_cond.MultiType = sig.muxKind;
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), m_cond.MultiType);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), static_cast<int>(m_cond.MultiType));
     m_cond.MultiValue = sig.muxValue;
     Ctrl<QLineEdit>(IDC_SIG_MULTI_VALUE)->setText(QString::number(m_cond.MultiValue));
     const bool hasDescs = !selected.ValueDescs.empty();
     // The value-type list is refilled below; choose before, so the refill keeps the choice.
     FillValueTypes(true);
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), hasDescs ? 0 : 1);
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), 0);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), hasDescs ? 0 : 1);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), 0);
     m_cond.SignalName = DbcFieldBytes(sig.name);
     Ctrl<QLineEdit>(IDC_SIG_NAME)->setText(Q(DbcFieldText(sig.name)));
     m_cond.MsgID = selected.MessageId;

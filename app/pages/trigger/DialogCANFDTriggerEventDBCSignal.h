@@ -43,7 +43,6 @@ private:
     void OnOK();
 
     CANFDSignalCondition m_cond;
-    int m_channelCount = 0;
     bool m_hasDescriptions = true;
     CCheckTree* m_values = nullptr;
 };

@@ -57,7 +57,7 @@ void CTriggerTypeHost::ShowTypePage(int type) { m_types->ShowType(static_cast<DW
 int CTriggerTypeHost::SelectedType() const { return static_cast<int>(m_types->CurrentType()); }
 
 void CTriggerTypeHost::SelectType(int type) {
-    SelectComboValueOrFirst(m_types->Combo(), static_cast<DWORD>(type));
+    SelectComboOrFirst(m_types->Combo(), static_cast<int>(type));
     ShowTypePage(static_cast<int>(GetComboSelData(m_types->Combo())));
 }
 
@@ -181,7 +181,7 @@ bool CDialogCANFDTriggerItem::AddActionTab() {
 
 void CDialogCANFDTriggerItem::LoadTrigger() {
     Ctrl<QCheckBox>(IDC_TRG_ENABLE)->setChecked(m_trigger.Enable != 0);
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_TRG_REPEAT), static_cast<DWORD>(m_trigger.Repeat));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_TRG_REPEAT), static_cast<int>(m_trigger.Repeat));
     m_event->LoadEvent(m_trigger.Event);
     const int n = static_cast<int>(m_trigger.Actions.size());
     if (n >= 1) {

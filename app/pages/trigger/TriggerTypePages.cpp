@@ -10,11 +10,11 @@
 #include "app/kit/RangeNumber.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TextFilterEdit.h"
-#include "app/pages/PageDialogSlots.h"
 #include "app/pages/channel/DialogCANFDSendItem.h"
 #include "app/pages/filter/DialogCANFDTiggerRuleIds.h"
 #include "app/pages/logic/FdSendRules.h"
 #include "app/pages/trigger/CANFDTriggerIds.h"
+#include "app/pages/trigger/DialogCANFDTimeoutDetectItem.h"
 #include "app/pages/trigger/DialogCANFDTriggerEventDBCSignal.h"
 #include "platform/NumText.h"
 
@@ -51,11 +51,6 @@ void FillChannelNumbers(QComboBox* combo, int count) {
     combo->clear();
     for (int i = 0; i < count; ++i) AddComboItem(combo, static_cast<DWORD>(i), QString::number(i));
     combo->setCurrentIndex(count > 0 ? 0 : -1);
-}
-
-DWORD Selected(QComboBox* combo) {
-    const DWORD v = GetComboSelData(combo);
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : v;
 }
 
 }  // namespace
@@ -99,11 +94,6 @@ ListEditorOptions ItemListOptions() {
 CTriggerTypePage::CTriggerTypePage(int templateId, QWidget* parent)
     : QWidget(parent), CCtrlHost(this, templateId) {
     setObjectName(QString::number(templateId));
-}
-
-void SelectComboValueOrFirst(QComboBox* combo, DWORD value) {
-    const int index = combo->findData(static_cast<uint>(value));
-    combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
 }
 
 // Row texts -----------------------------------------------------------------------------------
@@ -157,14 +147,14 @@ CDialogCANFDTriggerEventDI::CDialogCANFDTriggerEventDI(QWidget* parent) : CTrigg
 }
 
 int CDialogCANFDTriggerEventDI::LoadFromRecord(const CANFDTriggerEventCfg& record) {
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL), static_cast<DWORD>(record.DI));
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_MODE), static_cast<DWORD>(record.Mode));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL), static_cast<int>(record.DI));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_MODE), static_cast<int>(record.Mode));
     return 1;
 }
 
 int CDialogCANFDTriggerEventDI::SaveToRecord(CANFDTriggerEventCfg& record) {
-    record.DI = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL)));
-    record.Mode = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_EVT_DI_MODE)));
+    record.DI = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL)));
+    record.Mode = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_EVT_DI_MODE)));
     record.Type = 1;
     return 1;
 }
@@ -292,12 +282,12 @@ CDialogCANFDTriggerEventSD::CDialogCANFDTriggerEventSD(QWidget* parent) : CTrigg
 }
 
 int CDialogCANFDTriggerEventSD::LoadFromRecord(const CANFDTriggerEventCfg& record) {
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_SD_MODE), static_cast<DWORD>(record.Insert));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SD_MODE), static_cast<int>(record.Insert));
     return 1;
 }
 
 int CDialogCANFDTriggerEventSD::SaveToRecord(CANFDTriggerEventCfg& record) {
-    record.Insert = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_SD_MODE)));
+    record.Insert = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_SD_MODE)));
     return 1;
 }
 
@@ -312,8 +302,10 @@ CDialogCANFDTriggerEventPeriodMsg::CDialogCANFDTriggerEventPeriodMsg(QWidget* pa
     m_editor.SetItemDialog([this](CANFDMsgTimeoutCfg& msg, bool isNew) {
         // A new entry starts like the time-out page's first proposal: channel 0, ID 0, 1000 ms.
         if (isNew) msg = CANFDMsgTimeoutCfg{0, 0, 0, 1000};
-        const auto& edit = GetPageDialogs().msgTimeoutItem;
-        return edit && edit(this, msg);
+        CDialogCANFDTimeoutDetectItem dlg(msg, this);
+        if (dlg.DoModal() != IDOK) return false;
+        msg = dlg.Entry();
+        return true;
     });
     m_editor.SetItems(&m_record.Msgs);
 }
@@ -402,12 +394,12 @@ CTriggerActionComboPage::CTriggerActionComboPage(int templateId, int comboId, in
 }
 
 int CTriggerActionComboPage::LoadFromRecord(const CANFDTriggerActionCfg& record) {
-    SelectComboValueOrFirst(Ctrl<QComboBox>(m_comboId), static_cast<DWORD>(record.*m_field));
+    SelectComboOrFirst(Ctrl<QComboBox>(m_comboId), static_cast<int>(record.*m_field));
     return 1;
 }
 
 int CTriggerActionComboPage::SaveToRecord(CANFDTriggerActionCfg& record) {
-    record.*m_field = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(m_comboId)));
+    record.*m_field = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(m_comboId)));
     return 1;
 }
 
@@ -422,12 +414,12 @@ CDialogCANFDTriggerActionDO::CDialogCANFDTriggerActionDO(QWidget* parent)
 }
 
 int CDialogCANFDTriggerActionDO::LoadFromRecord(const CANFDTriggerActionCfg& record) {
-    SelectComboValueOrFirst(Ctrl<QComboBox>(IDC_DO_CHANNEL), static_cast<DWORD>(record.DO));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DO_CHANNEL), static_cast<int>(record.DO));
     return CTriggerActionComboPage::LoadFromRecord(record);
 }
 
 int CDialogCANFDTriggerActionDO::SaveToRecord(CANFDTriggerActionCfg& record) {
-    record.DO = static_cast<std::int32_t>(Selected(Ctrl<QComboBox>(IDC_DO_CHANNEL)));
+    record.DO = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_DO_CHANNEL)));
     return CTriggerActionComboPage::SaveToRecord(record);
 }
 

@@ -11,6 +11,7 @@
 #include "app/kit/ReportList.h"
 #include "app/pages/filter/DialogCANFDTiggerRule.h"
 #include "app/pages/logic/TriggerTables.h"
+#include "app/pages/record/ComboValues.h"
 
 #include <QWidget>
 
@@ -29,7 +30,7 @@ public:
 CReportList* BuildListWithButtons(CCtrlHost& host, QWidget* parent, int listId, std::span<const ReportColumn> columns);
 
 // Selects the item of the value, item 0 when no item has it.
-void SelectComboValueOrFirst(QComboBox* combo, DWORD value);
+void SelectComboOrFirst(QComboBox* combo, DWORD value);
 
 // Event pages --------------------------------------------------------------------------
 

@@ -45,12 +45,12 @@ TEST(WIFIConfig, TheWifiInterfaceFollowsTheSwitch) {
         w.Enable = 1;
         w.Iface = 3;
     });
-    auto* iface = h.Ctrl<QComboBox>(IDC_WIFI_IFACE);
+    auto* iface = h.Ctrl<QComboBox>(IDC_WLAN_IFACE);
     EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceWifi);
-    h.Tick(IDC_WIFI_ENABLE, false);
+    h.Tick(IDC_WLAN_ENABLE, false);
     EXPECT_EQ(Values(iface), (QList<uint>{kWifiIfaceLte}));
     EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceLte);
-    h.Tick(IDC_WIFI_ENABLE, true);
+    h.Tick(IDC_WLAN_ENABLE, true);
     EXPECT_EQ(Values(iface).back(), kWifiIfaceWifi);
     EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceLte);
 }
@@ -62,7 +62,7 @@ TEST(WIFIConfig, AStoredWifiInterfaceWithWifiOffSavesLte) {
         w.Enable = 0;
         w.Iface = 3;
     });
-    EXPECT_EQ(h.Text(IDC_WIFI_IFACE), "LTE");
+    EXPECT_EQ(h.Text(IDC_WLAN_IFACE), "LTE");
     h.Save();
     EXPECT_EQ(Stored(h).Iface, 2);
 }
@@ -70,11 +70,11 @@ TEST(WIFIConfig, AStoredWifiInterfaceWithWifiOffSavesLte) {
 TEST(WIFIConfig, StationModeGreysTheChannelButSavesIt) {
     testkit::PageHarness h(kModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
-    h.Tick(IDC_WIFI_ENABLE, true);
-    h.Click(IDC_WIFI_AP);
-    h.Choose(IDC_WIFI_CHANNEL, 11);
-    h.Click(IDC_WIFI_STATION);
-    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WIFI_CHANNEL)->isEnabled());
+    h.Tick(IDC_WLAN_ENABLE, true);
+    h.Click(IDC_WLAN_AP);
+    h.Choose(IDC_WLAN_CHANNEL, 11);
+    h.Click(IDC_WLAN_STATION);
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WLAN_CHANNEL)->isEnabled());
     h.Save();
     EXPECT_EQ(Stored(h).Ap, 0);
     EXPECT_EQ(Stored(h).Channel, 11);
@@ -84,7 +84,7 @@ TEST(WIFIConfig, ChannelsAndBandAsStored) {
     testkit::PageHarness h(kModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     LoadWith(h, [](WifiCfg& w) { w.Channel = 99; });
-    EXPECT_EQ(h.Text(IDC_WIFI_CHANNEL), "1");
+    EXPECT_EQ(h.Text(IDC_WLAN_CHANNEL), "1");
     h.Save();
     EXPECT_EQ(Stored(h).Channel, 1);
     EXPECT_EQ(Stored(h).Freq, 0);
@@ -94,9 +94,9 @@ TEST(WIFIConfig, ChannelsAndBandAsStored) {
         w.Freq = 1;
         w.Channel = 149;
     });
-    EXPECT_TRUE(h.Ctrl<QRadioButton>(IDC_WIFI_BAND_5G)->isChecked());
-    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WIFI_BAND_5G)->isEnabled());
-    EXPECT_EQ(h.Text(IDC_WIFI_CHANNEL), "149");
+    EXPECT_TRUE(h.Ctrl<QRadioButton>(IDC_WLAN_BAND_5G)->isChecked());
+    EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WLAN_BAND_5G)->isEnabled());
+    EXPECT_EQ(h.Text(IDC_WLAN_CHANNEL), "149");
     h.Save();
     EXPECT_EQ(Stored(h).Freq, 1);
     EXPECT_EQ(Stored(h).Channel, 149);
@@ -105,9 +105,9 @@ TEST(WIFIConfig, ChannelsAndBandAsStored) {
 TEST(WIFIConfig, FirstFieldsAreGuardedButNotTheMask) {
     testkit::PageHarness h(kModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
-    h.Click(IDC_WIFI_STATIC);
-    auto* ip = h.Ctrl<CIpAddressEdit>(IDC_WIFI_IP);
-    auto* mask = h.Ctrl<CIpAddressEdit>(IDC_WIFI_MASK);
+    h.Click(IDC_WLAN_STATIC);
+    auto* ip = h.Ctrl<CIpAddressEdit>(IDC_WLAN_IP);
+    auto* mask = h.Ctrl<CIpAddressEdit>(IDC_WLAN_MASK);
     TypeAddressField(*ip, 0, "0");
     EXPECT_EQ(ip->Field(0)->text(), "1");
     TypeAddressField(*ip, 0, "250");
@@ -123,10 +123,10 @@ TEST(WIFIConfig, FirstFieldsAreGuardedButNotTheMask) {
 TEST(WIFIConfig, CombosTakeTheNewLanguage) {
     testkit::PageHarness h(kModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
-    h.Choose(IDC_WIFI_SECURITY, 0);
+    h.Choose(IDC_WLAN_SECURITY, 0);
     h.SetLanguage(testkit::UiLanguage::English);
-    EXPECT_EQ(h.Text(IDC_WIFI_SECURITY), "None");
-    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_WIFI_SECURITY)->currentData().toUInt(), 0u);
+    EXPECT_EQ(h.Text(IDC_WLAN_SECURITY), "None");
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_WLAN_SECURITY)->currentData().toUInt(), 0u);
 }
 
 }  // namespace

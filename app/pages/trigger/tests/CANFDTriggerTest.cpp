@@ -6,7 +6,8 @@
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 #include "app/kit/TypeHost.h"
-#include "app/pages/PageDialogSlots.h"
+#include "app/pages/trigger/DetectConfigIds.h"
+#include "app/pages/trigger/DialogCANFDTimeoutDetectItem.h"
 #include "app/pages/filter/DialogCANFDTiggerRuleIds.h"
 #include "app/pages/logic/FdSendRules.h"
 #include "app/pages/trigger/CANFDTrigger.h"
@@ -391,13 +392,14 @@ TEST(CANFDTriggerEvents, ListRowsAndLimits) {
     ev.Msgs.resize(1);
     page.LoadFromRecord(ev);
     CANFDMsgTimeoutCfg offered{};
-    GetPageDialogs().msgTimeoutItem = [&](QWidget*, CANFDMsgTimeoutCfg& msg) {
-        offered = msg;
-        msg.Period = 250;
-        return true;
+    h.modal.hook = [&](QDialog& d) {
+        auto& item = dynamic_cast<CDialogCANFDTimeoutDetectItem&>(d);
+        offered = item.Entry();
+        testkit::TypeInto(&d, IDC_TOI_PERIOD, "250");
+        testkit::ClickIn(&d, IDOK);
+        return IDOK;
     };
     testkit::ClickIn(&page, IDC_LIST_ADD);
-    GetPageDialogs().msgTimeoutItem = nullptr;
     EXPECT_EQ(offered, (CANFDMsgTimeoutCfg{0, 0, 0, 1000}));
     ASSERT_EQ(page.Record().Msgs.size(), 2u);
     EXPECT_EQ(page.Record().Msgs[1].Period, 250u);
