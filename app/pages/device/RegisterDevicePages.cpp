@@ -2,6 +2,11 @@
 
 #include "app/PageManager.h"
 #include "app/ShellDialogs.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/pages/PageDialogSlots.h"
+#include "app/pages/device/DialogBatchConfig.h"
+#include "app/pages/device/DialogCloudDeviceData.h"
+#include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogPasswdInput.h"
 #include "app/pages/device/DialogPasswdMgr.h"
 #include "app/pages/device/FirmwareUpdate.h"
@@ -17,6 +22,21 @@ void RegisterDevicePages() {
     InstallDevicePasswordPrompt();
     GetShellDialogs().passwordManager = [](QWidget* parent) {
         CDialogPasswdMgr dlg(parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().cloudDevices = [](QWidget* parent, DevConnectInfo& device) {
+        CDialogCloudDevices dlg(nullptr, parent);
+        dlg.SetSelectedDevice(device);
+        if (dlg.DoModal() != IDOK) return false;
+        device = dlg.GetSelectedDevice();
+        return true;
+    };
+    GetShellDialogs().batchConfig = [](QWidget* parent) {
+        CDialogBatchConfig dlg(nullptr, parent);
+        dlg.DoModal();
+    };
+    GetPageDialogs().cloudDeviceData = [](QWidget* parent) {
+        CDialogCloudDeviceData dlg(nullptr, parent);
         dlg.DoModal();
     };
 }
