@@ -9,6 +9,7 @@
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "testkit/fakes/CallGate.h"
+#include "testkit/fakes/ScriptedPasswordPrompt.h"
 #include "testkit/pages/DialogInput.h"
 
 #include <QPushButton>
@@ -32,21 +33,7 @@ using testkit::ClickIn;
 
 constexpr int kKE2 = 12;
 
-class Prompt : public IDevicePasswordPrompt {
-public:
-    Prompt() : m_previous(SetDevicePasswordPrompt(this)) {}
-    ~Prompt() override { SetDevicePasswordPrompt(m_previous); }
-    std::optional<std::wstring> answer;  // nullopt: the user cancels
-    int asked = 0;
-    bool AskPassword(std::wstring& password) override {
-        ++asked;
-        if (answer) password = *answer;
-        return answer.has_value();
-    }
-
-private:
-    IDevicePasswordPrompt* m_previous;
-};
+using Prompt = testkit::ScriptedPasswordPrompt;
 
 SYSTEMTIME LogTime() {
     SYSTEMTIME t{};
