@@ -7,4 +7,7 @@
 
 class CCtrlHost;
 
+// The list's columns start at their given widths, or wider where a title needs it.
 CReportList* AddCheckedReportList(CCtrlHost& host, int ctrlId, std::span<const ReportColumn> columns, int minHeight);
+// Widens every column to its title and cells (never narrower than it is).
+void FitReportColumns(CReportList* list);

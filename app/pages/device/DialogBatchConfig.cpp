@@ -109,6 +109,7 @@ void CDialogBatchConfig::OnPick() {
         list->SetChecked(row, true);
         ++row;
     }
+    FitReportColumns(list);
 }
 
 bool CDialogBatchConfig::PassPasswordGate() {
@@ -197,8 +198,8 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
     auto* list = Ctrl<CReportList>(IDC_LIST);
     const auto setCell = [list](int r, int column, const std::wstring& text) {
         if (r < 0 || r >= list->RowCount()) return;
-        QTreeWidgetItem* item = list->topLevelItem(r);
-        item->setText(column, Q(text));
+        list->topLevelItem(r)->setText(column, Q(text));
+        FitReportColumns(list);
     };
     if (kind == kKindState) {
         switch (value) {

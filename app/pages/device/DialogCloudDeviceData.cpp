@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -152,6 +154,7 @@ void CDialogCloudDeviceData::OnFetchList() {
                                 Q(Time64ToText(static_cast<std::int64_t>(file.time)))};
         list->AddRow(texts, static_cast<qulonglong>(list->RowCount()));
     }
+    FitReportColumns(list);
     if (m_files.empty()) ShowPlainMessageById(this, result != 0 ? IDS_LIST_FAILED : IDS_LIST_EMPTY);
 }
 
@@ -206,7 +209,7 @@ void CDialogCloudDeviceData::OnBrowse() {
 int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {
     auto* dlg = static_cast<CDialogCloudDeviceData*>(context);
     if (!dlg) return 1;
-    const float clamped = percent < 0 ? 0.0F : percent > 100 ? 100.0F : percent;
+    const float clamped = std::isnan(percent) || percent < 0 ? 0.0F : std::min(percent, 100.0F);
     const unsigned hundredths = static_cast<unsigned>(clamped * 100.0F);
     if (hundredths != dlg->m_lastPosted) {
         dlg->m_lastPosted = hundredths;

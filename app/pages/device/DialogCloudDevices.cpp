@@ -230,6 +230,16 @@ void CDialogCloudDevices::FillDeviceList() {
         const std::wstring id = AnsiToWide(FixedText(device.devid));
         if (!id.empty() && id == m_selected.CloudId) list->SetChecked(row, true);
     }
+    FitReportColumns(list);
+}
+
+void CDialogCloudDevices::UpdateLanguage() {
+    CBaseDlg::UpdateLanguage();
+    auto* list = qobject_cast<CReportList*>(GetDlgItem(IDC_LIST));
+    if (!list) return;  // not built yet
+    UpdateConnectionState();
+    for (int row = 0; row < list->RowCount() && row < CloudDeviceCount(*m_account); ++row)
+        list->topLevelItem(row)->setText(kStatusColumn, Q(CloudDeviceRowTexts(row, m_account->devices[row])[kStatusColumn]));
 }
 
 void CDialogCloudDevices::OnAddDevice() {

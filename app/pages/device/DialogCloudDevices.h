@@ -40,6 +40,9 @@ public:
     // The account as listed now.
     const NVX_UserData& Account() const { return *m_account; }
 
+    // The texts of the new language, the list's status cells and the state included.
+    void UpdateLanguage() override;
+
 protected:
     void BuildDialog() override;
     BOOL OnDialogInit() override;

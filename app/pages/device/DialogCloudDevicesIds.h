@@ -28,6 +28,7 @@ constexpr int kFirstRefreshMs = 100;
 // Number, name, cloud ID, model, status, SN, hardware and firmware version.
 constexpr ReportColumn kColumns[] = {{366, 40},  {1091, 140}, {1045, 140}, {1046, 130},
                                      {1049, 40}, {747, 120},  {1047, 60},  {1048, 60}};
+constexpr int kStatusColumn = 4;
 
 constexpr UINT IDS_LOGIN_FAILED = 1044;       // "登录失败!"
 constexpr UINT IDS_OPEN_FAILED = 1057;        // "打开设备失败!"
