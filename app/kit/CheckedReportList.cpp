@@ -2,6 +2,8 @@
 
 #include "app/kit/CtrlHost.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 void FitReportColumns(CReportList* list) {
@@ -12,6 +14,19 @@ void FitReportColumns(CReportList* list) {
     }
 }
 
+void WidenColumnFor(CReportList* list, int column, const QString& sample) {
+    const QFontMetrics metrics = list->fontMetrics();
+    const int width = metrics.horizontalAdvance(sample) + metrics.horizontalAdvance(QStringLiteral("MM"));
+    list->setColumnWidth(column, std::max(list->columnWidth(column), width));
+}
+
+void SetMinimumToColumns(CReportList* list, int minHeight) {
+    int width = 0;
+    for (int column = 0; column < list->columnCount(); ++column) width += list->columnWidth(column);
+    // The frame and a vertical scroll bar beside the columns.
+    list->setMinimumSize(width + 24, minHeight);
+}
+
 CReportList* AddCheckedReportList(CCtrlHost& host, int ctrlId, std::span<const ReportColumn> columns, int minHeight) {
     auto* list = host.AddCtrl<CReportList>(ctrlId);
     list->SetCheckBoxes(true);
@@ -20,10 +35,7 @@ CReportList* AddCheckedReportList(CCtrlHost& host, int ctrlId, std::span<const R
     host.BindRetext(list, [list, minHeight] {
         list->RetextColumns();
         FitReportColumns(list);
-        int width = 0;
-        for (int column = 0; column < list->columnCount(); ++column) width += list->columnWidth(column);
-        // The frame and a vertical scroll bar beside the columns.
-        list->setMinimumSize(width + 24, minHeight);
+        SetMinimumToColumns(list, minHeight);
     });
     return list;
 }

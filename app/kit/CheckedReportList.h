@@ -11,3 +11,7 @@ class CCtrlHost;
 CReportList* AddCheckedReportList(CCtrlHost& host, int ctrlId, std::span<const ReportColumn> columns, int minHeight);
 // Widens every column to its title and cells (never narrower than it is).
 void FitReportColumns(CReportList* list);
+// Widens the column to hold the sample text (never narrower than it is).
+void WidenColumnFor(CReportList* list, int column, const QString& sample);
+// The list's minimum size: every column side by side, and minHeight.
+void SetMinimumToColumns(CReportList* list, int minHeight);

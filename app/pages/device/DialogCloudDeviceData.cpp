@@ -74,6 +74,10 @@ void CDialogCloudDeviceData::BuildDialog() {
     range->addWidget(AddCtrl<QPushButton>(IDC_FETCH));
 
     auto* list = AddCheckedReportList(*this, IDC_LIST, kColumns, 220);
+    // Room for the longest size and time texts.
+    WidenColumnFor(list, kSizeColumn, QStringLiteral("1023.999 MB"));
+    WidenColumnFor(list, kTimeColumn, QStringLiteral("0000-00-00 00:00:00"));
+    SetMinimumToColumns(list, 220);
 
     auto* grid = new QGridLayout;
     grid->addWidget(AddCtrl<QLabel>(IDC_FOLDER_LABEL), 0, 0);

@@ -29,6 +29,8 @@ constexpr int kStallTimerMs = 1000;
 
 // Number, file name, size, creation time.
 constexpr ReportColumn kColumns[] = {{366, 50}, {1060, 290}, {717, 70}, {1061, 120}};
+constexpr int kSizeColumn = 2;
+constexpr int kTimeColumn = 3;
 
 // Reports of the worker (kind, value).
 enum : int { kKindState = 1, kKindPercent = 2, kKindFiles = 3, kKindResult = 4 };
