@@ -2,7 +2,12 @@
 
 #include "app/PageManager.h"
 #include "app/ShellDialogs.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/pages/PageDialogSlots.h"
+#include "app/pages/device/DialogBatchConfig.h"
 #include "app/pages/device/DialogClearStorage.h"
+#include "app/pages/device/DialogCloudDeviceData.h"
+#include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogPasswdInput.h"
 #include "app/pages/device/DialogPasswdMgr.h"
@@ -38,6 +43,21 @@ void RegisterDevicePages() {
     };
     GetShellDialogs().deviceLog = [](QWidget* parent) {
         CDialogDeviceLog dlg(parent);
+        dlg.DoModal();
+    };
+    GetShellDialogs().cloudDevices = [](QWidget* parent, DevConnectInfo& device) {
+        CDialogCloudDevices dlg(nullptr, parent);
+        dlg.SetSelectedDevice(device);
+        if (dlg.DoModal() != IDOK) return false;
+        device = dlg.GetSelectedDevice();
+        return true;
+    };
+    GetShellDialogs().batchConfig = [](QWidget* parent) {
+        CDialogBatchConfig dlg(nullptr, parent);
+        dlg.DoModal();
+    };
+    GetPageDialogs().cloudDeviceData = [](QWidget* parent) {
+        CDialogCloudDeviceData dlg(nullptr, parent);
         dlg.DoModal();
     };
 }

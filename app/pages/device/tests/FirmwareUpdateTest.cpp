@@ -8,6 +8,7 @@
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
+#include "testkit/fakes/ScriptedPasswordPrompt.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QProgressBar>
@@ -26,21 +27,7 @@ constexpr int kFdUsb = 22;     // CAN FD USB logger, device type 77
 constexpr int kFdNet = 15;     // TERVIXFD network logger
 constexpr std::int64_t kMiB = 1024 * 1024;
 
-class Prompt : public IDevicePasswordPrompt {
-public:
-    Prompt() : m_previous(SetDevicePasswordPrompt(this)) {}
-    ~Prompt() override { SetDevicePasswordPrompt(m_previous); }
-    std::optional<std::wstring> answer;  // nullopt: the user cancels
-    int asked = 0;
-    bool AskPassword(std::wstring& password) override {
-        ++asked;
-        if (answer) password = *answer;
-        return answer.has_value();
-    }
-
-private:
-    IDevicePasswordPrompt* m_previous;
-};
+using Prompt = testkit::ScriptedPasswordPrompt;
 
 std::wstring T(UINT id) { return LoadLangString(id); }
 

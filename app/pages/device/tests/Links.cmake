@@ -19,3 +19,10 @@ ls_add_sanitized_test(pages_device_DeviceLogDialogAsanTest SANITIZE address,unde
 target_link_options(pages_device_DeviceLogDialogAsanTest PRIVATE -Wl,--allow-multiple-definition)
 set_property(TEST pages_device_DeviceLogDialogAsanTest APPEND PROPERTY ENVIRONMENT
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-fontconfig.supp")
+# The cloud dialogs' road test runs the built cloud library against the fake
+# account service and fake cloud devices on a mosquitto broker.
+if(TARGET pages_device_CloudDialogsRoadTest)
+  target_link_libraries(pages_device_CloudDialogsRoadTest PRIVATE testkit_skyconf ${CMAKE_DL_LIBS})
+  add_dependencies(pages_device_CloudDialogsRoadTest skyconf)
+  target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<TARGET_FILE:skyconf>")
+endif()

@@ -1,0 +1,242 @@
+#include "app/pages/device/DialogBatchConfig.h"
+
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/PageManager.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/CheckedReportList.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/ReportList.h"
+#include "app/pages/device/DialogBatchConfigIds.h"
+#include "app/pages/device/DialogCloudDevices.h"
+#include "app/pages/logic/CloudRules.h"
+#include "app/pages/logic/DeviceTexts.h"
+#include "platform/NumText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace batch_config;
+
+namespace {
+
+using Progress = CDialogDataSetGetProgress;
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+constexpr wchar_t kLogRunStarted[] = L"下发批量传输开始...";
+constexpr wchar_t kLogRunEnded[] = L"下发批量传输结束...";
+constexpr wchar_t kLogRowDone[] = L"序号:%d 设置成功";
+constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
+
+// The prompt the device password is asked through (CDialogPasswdInput once installed).
+bool AskDevicePassword(std::wstring& password) {
+    IDevicePasswordPrompt* prompt = SetDevicePasswordPrompt(nullptr);
+    SetDevicePasswordPrompt(prompt);
+    return prompt && prompt->AskPassword(password);
+}
+
+}  // namespace
+
+CDialogBatchConfig::CDialogBatchConfig(CNimbraDevMgr* cloud, QWidget* parent)
+    : CBaseDlg(kTemplate, parent), m_cloud(cloud), m_clock([] {
+          SYSTEMTIME now;
+          plat::GetLocalTime(&now);
+          return now;
+      }) {
+    // Queued even from the UI thread; a report still queued when the window goes is dropped with it.
+    connect(this, &CDialogBatchConfig::report, this, &CDialogBatchConfig::OnReport, Qt::QueuedConnection);
+}
+
+CDialogBatchConfig::~CDialogBatchConfig() {
+    // The worker ends after the write in progress.
+    Stop();
+}
+
+void CDialogBatchConfig::BuildDialog() {
+    auto* list = AddCheckedReportList(*this, IDC_LIST, kColumns, 200);
+
+    auto* log = AddCtrl<QPlainTextEdit>(IDC_LOG);
+    log->setReadOnly(true);
+    log->setMinimumHeight(120);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list, 2);
+    layout->addWidget(AddCtrl<QLabel>(IDC_LOG_LABEL));
+    layout->addWidget(log, 1);
+    layout->addLayout(AddButtonRow(*this, {IDC_PICK}, {IDC_START, IDC_STOP}));
+    BindTemplateText(IDC_LOG_LABEL);
+    Ctrl<QPushButton>(IDC_START)->setDefault(true);
+    for (int id : {IDC_PICK, IDC_STOP}) Ctrl<QPushButton>(id)->setAutoDefault(false);
+    SetButtons(false);
+
+    connect(Ctrl<QPushButton>(IDC_PICK), &QPushButton::clicked, this, &CDialogBatchConfig::OnPick);
+    connect(Ctrl<QPushButton>(IDC_START), &QPushButton::clicked, this, &CDialogBatchConfig::OnStart);
+    connect(Ctrl<QPushButton>(IDC_STOP), &QPushButton::clicked, this, &CDialogBatchConfig::OnStop);
+}
+
+BOOL CDialogBatchConfig::OnDialogDestroy() {
+    Stop();
+    return TRUE;
+}
+
+void CDialogBatchConfig::SetButtons(bool running) {
+    Ctrl<QPushButton>(IDC_PICK)->setEnabled(!running);
+    Ctrl<QPushButton>(IDC_START)->setEnabled(!running);
+    Ctrl<QPushButton>(IDC_STOP)->setEnabled(running);
+}
+
+void CDialogBatchConfig::OnPick() {
+    auto* list = Ctrl<CReportList>(IDC_LIST);
+    list->ClearRows();
+    m_batch.clear();
+    CDialogCloudDevices pick(m_cloud, this);
+    pick.batchMode = 1;
+    if (pick.DoModal() == IDOK) m_batch = pick.batchDevices;
+    int row = 0;
+    for (const auto& [key, device] : m_batch) {
+        list->AddRow({QString::number(row + 1), Q(GetDeviceTypeName(device.Model)), Q(device.CloudId), QString(),
+                      QString()},
+                     static_cast<qulonglong>(key));
+        list->SetChecked(row, true);
+        ++row;
+    }
+    FitReportColumns(list);
+}
+
+bool CDialogBatchConfig::PassPasswordGate() {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    int state = 0;
+    const bool stateRead = mgr->GetConnKind() != DevConnTervixFdNet && mgr->GetPasswordState(&state);
+    switch (DecideBatchPasswordGate(mgr->GetConnKind(), stateRead, state, m_verified != 0)) {
+    case BatchPasswordGate::None: return true;
+    case BatchPasswordGate::Verify: {
+        std::wstring message;
+        BOOL failed = FALSE;
+        if (VerifyDevicePassword(message, &failed)) return true;
+        if (!message.empty()) ShowPlainMessage(this, message);
+        return false;
+    }
+    case BatchPasswordGate::Ask: break;
+    }
+    std::wstring password;
+    if (!AskDevicePassword(password)) {
+        m_verified = 0;
+        ShowPlainMessageById(this, IDS_ENTER_PASSWORD);
+        return false;
+    }
+    if (!mgr->VerifyPassword(password.c_str())) {
+        m_verified = 0;
+        ShowPlainMessageById(this, IDS_VERIFY_FAILED);
+        return false;
+    }
+    m_verified = 1;
+    return true;
+}
+
+void CDialogBatchConfig::OnStart() {
+    CDeviceCfgMgr* cfgs = CDeviceCfgMgr::GetInstance();
+    CPageManager::GetInstance().SavePages(cfgs->GetCurrent());
+    if (!PassPasswordGate()) return;
+    if (GetState() != STATE_IDLE) return;
+    // The rows to write, as ticked now: the worker never reads the list.
+    m_run.clear();
+    const auto* list = Ctrl<CReportList>(IDC_LIST);
+    int row = 0;
+    for (const auto& [key, device] : m_batch) {
+        if (row < list->RowCount() && list->IsChecked(row)) m_run.push_back({row, key, device.Model});
+        ++row;
+    }
+    Start();
+}
+
+void CDialogBatchConfig::OnStop() {
+    SignalStop(TRUE);
+    if (GetState() != STATE_IDLE) Stop();
+    Ctrl<QPushButton>(IDC_STOP)->setEnabled(false);
+}
+
+void CDialogBatchConfig::SignalStop(BOOL stop) {
+    if (stop) m_stop.Set();
+    else m_stop.Reset();
+}
+
+DWORD CDialogBatchConfig::Run() {
+    emit report(kKindState, Progress::kStateStarted, -1, 0);
+    CDeviceCfgMgr* cfgs = CDeviceCfgMgr::GetInstance();
+    const int model = cfgs->GetCurrent();
+    IDeviceCfg* cfg = cfgs->GetCurCfg();
+    bool cancelled = false;
+    for (const RunRow& r : m_run) {
+        if (m_stop.IsSet()) {
+            // The row about to be written is the one the cancel leaves undone.
+            emit report(kKindState, Progress::kStateCancelled, r.row, 0);
+            cancelled = true;
+            break;
+        }
+        emit report(kKindState, Progress::kStateCfgBegin, -1, 0);
+        // The configuration is the current model's: a device of another model gets nothing.
+        const int result = r.model != model || !cfg ? kBatchOtherModel : cfg->DownloadViaCloud(r.key);
+        emit report(kKindState, Progress::kStateCfgEnd, -1, 0);
+        emit report(kKindRow, result == 0 ? 1 : 0, r.row, result);
+    }
+    // A stop that came during the last write leaves no row undone.
+    if (!cancelled && m_stop.IsSet()) emit report(kKindState, Progress::kStateCancelled, -1, 0);
+    emit report(kKindState, Progress::kStateEnded, -1, 0);
+    return 0;
+}
+
+void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
+    auto* list = Ctrl<CReportList>(IDC_LIST);
+    const auto setCell = [list](int r, int column, const std::wstring& text) {
+        if (r < 0 || r >= list->RowCount()) return;
+        list->topLevelItem(r)->setText(column, Q(text));
+        FitReportColumns(list);
+    };
+    if (kind == kKindState) {
+        switch (value) {
+        case Progress::kStateStarted:
+            SetButtons(true);
+            AppendLog(kLogRunStarted);
+            break;
+        case Progress::kStateEnded:
+            SetButtons(false);
+            AppendLog(kLogRunEnded);
+            break;
+        case Progress::kStateCancelled:
+            AppendLog(LoadLangString(IDS_CANCELLED));
+            setCell(row, kStatusColumn, LoadLangString(IDS_FAILED));
+            setCell(row, kReasonColumn, LoadLangString(IDS_CANCELLED));
+            break;
+        default: break;
+        }
+        return;
+    }
+    if (kind != kKindRow) return;
+    if (value) {
+        setCell(row, kStatusColumn, LoadLangString(IDS_SUCCESS));
+        setCell(row, kReasonColumn, L"");
+        AppendLog(plat::WFormat(kLogRowDone, row + 1));
+    } else {
+        AppendLog(plat::WFormat(kLogRowFailed, row + 1));
+        setCell(row, kStatusColumn, LoadLangString(IDS_FAILED));
+        setCell(row, kReasonColumn, LoadLangString(BatchRowReasonId(code)));
+    }
+}
+
+void CDialogBatchConfig::AppendLog(const std::wstring& text) {
+    m_log += FormatBatchLogLine(m_clock(), text);
+    auto* box = Ctrl<QPlainTextEdit>(IDC_LOG);
+    QString shown = Q(m_log);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box->setPlainText(shown);
+    if (QScrollBar* bar = box->verticalScrollBar()) bar->setValue(bar->maximum());
+}

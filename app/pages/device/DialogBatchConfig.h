@@ -1,0 +1,72 @@
+#pragma once
+// The batch configuration dialog (template 203, "批量配置"): sends the
+// configuration being edited to many cloud devices in one run. The devices
+// are picked from the cloud account through the cloud devices dialog in batch
+// mode; every ticked row is written on the dialog's worker, which reports by
+// queued signals only, and each row shows its outcome and the reason of a
+// failure, with a time-stamped log below.
+//
+// Only devices of the configuration's own model are written: a row of
+// another model fails without a write.
+#include "app/DialogDataSetGetProgress.h"
+#include "app/SafeThread.h"
+#include "app/config/DevConnectInfo.h"
+#include "app/kit/BaseDlg.h"
+#include "platform/Sync.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CNimbraDevMgr;
+
+class CDialogBatchConfig : public CBaseDlg, public CSafeThread {
+    Q_OBJECT
+public:
+    // The local time of the log lines.
+    using LocalClock = CDialogDataSetGetProgress::LocalClock;
+
+    // cloud: the cloud device manager the pick dialog uses (null: the process's).
+    explicit CDialogBatchConfig(CNimbraDevMgr* cloud = nullptr, QWidget* parent = nullptr);
+    ~CDialogBatchConfig() override;
+
+    void SetLocalClock(LocalClock clock) { m_clock = std::move(clock); }
+
+    // What the window holds, for tests.
+    const std::map<int, DevConnectInfo>& Batch() const { return m_batch; }
+    const std::wstring& LogText() const { return m_log; }
+    bool StopRaised() const { return m_stop.IsSet(); }
+
+signals:
+    void report(int kind, int value, int row, int code);
+
+protected:
+    void BuildDialog() override;
+    BOOL OnDialogDestroy() override;
+    DWORD Run() override;
+    void SignalStop(BOOL stop) override;
+
+private:
+    // One ticked row of a run, as the worker writes it.
+    struct RunRow {
+        int row = 0;
+        int key = 0;
+        int model = -1;
+    };
+
+    void OnPick();
+    void OnStart();
+    void OnStop();
+    bool PassPasswordGate();
+    void OnReport(int kind, int value, int row, int code);
+    void AppendLog(const std::wstring& text);
+    void SetButtons(bool running);
+
+    CNimbraDevMgr* m_cloud;
+    std::map<int, DevConnectInfo> m_batch;
+    std::vector<RunRow> m_run;  // set before the worker starts
+    plat::Event m_stop{true, false};
+    int m_verified = 0;
+    LocalClock m_clock;
+    std::wstring m_log;
+};

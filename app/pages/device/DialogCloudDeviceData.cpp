@@ -1,0 +1,340 @@
+#include "app/pages/device/DialogCloudDeviceData.h"
+
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/comm/NimbraDevMgr.h"
+#include "app/kit/ButtonRow.h"
+#include "app/kit/CheckedReportList.h"
+#include "app/kit/KitMessages.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/ReportList.h"
+#include "app/kit/UiSeams.h"
+#include "app/kit/WaitCursor.h"
+#include "app/pages/device/DialogCloudDeviceDataIds.h"
+#include "app/pages/logic/CloudRules.h"
+#include "platform/NumText.h"
+
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+using namespace cloud_data;
+
+namespace {
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+constexpr char kPickerFormat[] = "yyyy-MM-dd HH:mm:ss";
+// Reported instead of a percent before the first report of a file.
+constexpr unsigned kNothingPosted = ~0u;
+// The worker's exit code.
+constexpr DWORD kWorkerExit = static_cast<DWORD>(-1);
+
+}  // namespace
+
+CDialogCloudDeviceData::CDialogCloudDeviceData(CNimbraDevMgr* cloud, QWidget* parent)
+    : CBaseDlg(kTemplate, parent),
+      m_cloud(cloud ? cloud : CNimbraDevMgr::GetInstance()),
+      m_clock([] { return QDateTime::currentDateTime(); }) {
+    // Queued even from the UI thread: reports arrive in the order posted. A
+    // report still queued when the window goes is dropped with it.
+    connect(this, &CDialogCloudDeviceData::report, this, &CDialogCloudDeviceData::OnReport, Qt::QueuedConnection);
+}
+
+CDialogCloudDeviceData::~CDialogCloudDeviceData() {
+    GetTimerHost().KillTimer(this, kStallTimer);
+    m_continue = 0;
+    Stop();
+}
+
+void CDialogCloudDeviceData::BuildDialog() {
+    auto* range = new QHBoxLayout;
+    for (const auto& [label, id] : {std::pair{IDC_START_LABEL, IDC_START_TIME}, std::pair{IDC_END_LABEL, IDC_END_TIME}}) {
+        range->addWidget(AddCtrl<QLabel>(label));
+        auto* picker = AddCtrl<QDateTimeEdit>(id);
+        picker->setDisplayFormat(QString::fromLatin1(kPickerFormat));
+        picker->setDateTimeRange(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0)),
+                                 QDateTime(QDate(3000, 12, 31), QTime(23, 59, 59)));
+        picker->setCalendarPopup(true);
+        range->addWidget(picker);
+    }
+    range->addStretch(1);
+    range->addWidget(AddCtrl<QPushButton>(IDC_FETCH));
+
+    auto* list = AddCheckedReportList(*this, IDC_LIST, kColumns, 220);
+    // Room for the longest size and time texts.
+    WidenColumnFor(list, kSizeColumn, QStringLiteral("1023.999 MB"));
+    WidenColumnFor(list, kTimeColumn, QStringLiteral("0000-00-00 00:00:00"));
+    SetMinimumToColumns(list, 220);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(AddCtrl<QLabel>(IDC_FOLDER_LABEL), 0, 0);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(AddCtrl<QLineEdit>(IDC_FOLDER), 1);
+    folderRow->addWidget(AddCtrl<QPushButton>(IDC_BROWSE));
+    grid->addLayout(folderRow, 0, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FILE_LABEL), 1, 0);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FILE_NAME), 1, 1);
+    grid->addWidget(AddCtrl<QLabel>(IDC_PERCENT), 1, 2, Qt::AlignRight);
+    grid->addWidget(AddCtrl<QProgressBar>(IDC_FILE_PROGRESS), 2, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_TOTAL_LABEL), 3, 0);
+    grid->addWidget(AddCtrl<QLabel>(IDC_COUNTER), 3, 2, Qt::AlignRight);
+    grid->addWidget(AddCtrl<QProgressBar>(IDC_TOTAL_PROGRESS), 4, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(IDC_STATE), 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    for (int id : {IDC_FILE_PROGRESS, IDC_TOTAL_PROGRESS}) Ctrl<QProgressBar>(id)->setTextVisible(false);
+    Ctrl<QLabel>(IDC_STATE)->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(range);
+    layout->addWidget(list, 1);
+    layout->addLayout(grid);
+    layout->addLayout(AddButtonRow(*this, {IDC_DOWNLOAD, IDC_CANCEL}, {IDCANCEL}));
+    for (int id : {IDC_START_LABEL, IDC_END_LABEL, IDC_FOLDER_LABEL, IDC_FILE_LABEL, IDC_TOTAL_LABEL, IDC_FETCH,
+                   IDC_BROWSE})
+        BindTemplateText(id);
+    for (int id : {IDC_FETCH, IDC_BROWSE, IDC_DOWNLOAD, IDC_CANCEL, IDCANCEL}) Ctrl<QPushButton>(id)->setAutoDefault(false);
+
+    connect(Ctrl<QPushButton>(IDC_FETCH), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnFetchList);
+    connect(Ctrl<QPushButton>(IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnStartDownload);
+    connect(Ctrl<QPushButton>(IDC_CANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnCancel);
+    connect(Ctrl<QPushButton>(IDC_BROWSE), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnBrowse);
+    connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::reject);
+}
+
+BOOL CDialogCloudDeviceData::OnDialogInit() {
+    const QDateTime now = m_clock();
+    Ctrl<QDateTimeEdit>(IDC_END_TIME)->setDateTime(now);
+    Ctrl<QDateTimeEdit>(IDC_START_TIME)->setDateTime(now.addYears(-1));
+    if (const CGenGlobal* settings = CGenGlobal::Instance()) Ctrl<QLineEdit>(IDC_FOLDER)->setText(Q(settings->DstFolder));
+    Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setRange(0, 100);
+    Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(0);
+    Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setRange(0, 100);
+    Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(0);
+    for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME, IDC_STATE}) Ctrl<QLabel>(id)->clear();
+    SetIdleControls(true);
+    return TRUE;
+}
+
+BOOL CDialogCloudDeviceData::OnDialogDestroy() {
+    GetTimerHost().KillTimer(this, kStallTimer);
+    return TRUE;
+}
+
+void CDialogCloudDeviceData::SetIdleControls(bool idle) {
+    for (int id : {IDC_FETCH, IDC_BROWSE, IDC_DOWNLOAD, IDCANCEL}) Ctrl<QPushButton>(id)->setEnabled(idle);
+    Ctrl<QLineEdit>(IDC_FOLDER)->setEnabled(idle);
+    Ctrl<QPushButton>(IDC_CANCEL)->setEnabled(!idle);
+}
+
+void CDialogCloudDeviceData::SetStateText(const std::wstring& text) { Ctrl<QLabel>(IDC_STATE)->setText(Q(text)); }
+
+// List ---------------------------------------------------------------------------------------------
+
+void CDialogCloudDeviceData::OnFetchList() {
+    CWaitCursor wait;
+    auto* list = Ctrl<CReportList>(IDC_LIST);
+    list->ClearRows();
+    m_files.clear();
+    // The device gets the range as it stands, a start after the end included.
+    const std::uint64_t start = CloudListTime(Ctrl<QDateTimeEdit>(IDC_START_TIME)->dateTime().toSecsSinceEpoch());
+    const std::uint64_t end = CloudListTime(Ctrl<QDateTimeEdit>(IDC_END_TIME)->dateTime().toSecsSinceEpoch());
+    const int result = GetDeviceMgr()->GetCloudRecordFileList(start, end, m_files);
+    for (const NVX_RecFileEntry& file : m_files) {
+        const QStringList texts{QString::number(list->RowCount()), Q(AnsiToWide(FixedText(file.name))),
+                                Q(FormatByteSize(static_cast<std::int64_t>(file.size))),
+                                Q(Time64ToText(static_cast<std::int64_t>(file.time)))};
+        list->AddRow(texts, static_cast<qulonglong>(list->RowCount()));
+    }
+    FitReportColumns(list);
+    if (m_files.empty()) ShowPlainMessageById(this, result != 0 ? IDS_LIST_FAILED : IDS_LIST_EMPTY);
+}
+
+// Download -----------------------------------------------------------------------------------------
+
+void CDialogCloudDeviceData::OnStartDownload() {
+    if (GetState() != STATE_IDLE) {
+        ShowPlainMessageById(this, IDS_TRANSFERRING);
+        return;
+    }
+    auto* folderEdit = Ctrl<QLineEdit>(IDC_FOLDER);
+    std::wstring folder = folderEdit->text().toStdWString();
+    if (folder.empty()) {
+        ShowPlainMessageById(this, IDS_FOLDER_EMPTY);
+        return;
+    }
+    folder = DownloadFolderText(folder);
+    folderEdit->setText(Q(folder));
+    m_downloads.clear();
+    const auto* list = Ctrl<CReportList>(IDC_LIST);
+    for (int row = 0; row < list->RowCount() && row < static_cast<int>(m_files.size()); ++row)
+        if (list->IsChecked(row)) m_downloads.push_back(m_files[static_cast<size_t>(row)]);
+    if (m_downloads.empty()) {
+        ShowPlainMessageById(this, IDS_NOTHING_TICKED);
+        return;
+    }
+    m_folder = folder;
+    if (CGenGlobal* settings = CGenGlobal::Instance()) settings->DstFolder = folder;
+    m_done = 0;
+    m_total = static_cast<int>(m_downloads.size());
+    Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setRange(0, 100 * m_total);
+    m_continue = 1;
+    Start();
+}
+
+void CDialogCloudDeviceData::SignalStop(BOOL stop) {
+    if (stop) m_stop.Set();
+    else m_stop.Reset();
+}
+
+void CDialogCloudDeviceData::OnCancel() {
+    m_continue = 0;
+    SignalStop(TRUE);
+}
+
+void CDialogCloudDeviceData::OnBrowse() {
+    const std::wstring chosen = GetFilePicker().BrowseForFolder(LoadLangString(IDS_FOLDER_TITLE),
+                                                                Ctrl<QLineEdit>(IDC_FOLDER)->text().toStdWString(), this);
+    if (!chosen.empty()) Ctrl<QLineEdit>(IDC_FOLDER)->setText(Q(chosen));
+}
+
+int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {
+    auto* dlg = static_cast<CDialogCloudDeviceData*>(context);
+    if (!dlg) return 1;
+    const float clamped = std::isnan(percent) || percent < 0 ? 0.0F : std::min(percent, 100.0F);
+    const unsigned hundredths = static_cast<unsigned>(clamped * 100.0F);
+    if (hundredths != dlg->m_lastPosted) {
+        dlg->m_lastPosted = hundredths;
+        emit dlg->report(kKindPercent, static_cast<int>(hundredths));
+    }
+    return dlg->m_continue.load();
+}
+
+int CDialogCloudDeviceData::DownloadOne(const NVX_RecFileEntry& file) {
+    const std::string name = FixedText(file.name);
+    // Only the file's own name joins the folder: the device cannot place it elsewhere.
+    const std::wstring target = CloudDownloadPath(m_folder, name);
+    if (target.empty()) return kResultFileOpen;
+    const NVX_DeviceHandle handle = m_cloud->GetHandle();
+    if (handle == 0) return 1;
+    std::string requestName = name;
+    std::string localPath = PathToNative(target);
+    m_lastPosted = kNothingPosted;
+    NVX_RecFileRequest request{requestName.data(), 0, ++m_sequence, localPath.data(),
+                               &CDialogCloudDeviceData::CloudFileProgress, this};
+    return m_cloud->Api().ExecCmd(handle, NVX_CMD_GET_REC_FILE, &request, nullptr);
+}
+
+DWORD CDialogCloudDeviceData::Run() {
+    std::error_code ignored;
+    const std::filesystem::path folder(PathToNative(m_folder));
+    if (!std::filesystem::is_directory(folder, ignored)) std::filesystem::create_directory(folder, ignored);
+    emit report(kKindState, kStateStarted);
+    const auto total = static_cast<std::uint32_t>(m_downloads.size());
+    int result = 0;
+    for (std::uint32_t i = 0; i < total; ++i) {
+        if (m_stop.IsSet()) {
+            emit report(kKindState, kStateStopped);
+            break;
+        }
+        emit report(kKindFiles, static_cast<int>(total << 16 | i));
+        result = DownloadOne(m_downloads[i]);
+        if (result != 0) break;
+        emit report(kKindFiles, static_cast<int>(total << 16 | (i + 1)));
+    }
+    emit report(kKindResult, result);
+    emit report(kKindState, kStateEnded);
+    return kWorkerExit;
+}
+
+// Reports ------------------------------------------------------------------------------------------
+
+void CDialogCloudDeviceData::OnReport(int kind, int value) {
+    switch (kind) {
+    case kKindState:
+        switch (value) {
+        case kStateStarted:
+            SetIdleControls(false);
+            m_transferring = 1;
+            Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(0);
+            Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(0);
+            for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
+            SetStateText(LoadLangString(IDS_TRANSFERRING));
+            m_stall.Reset();
+            m_stalled = 0;
+            GetTimerHost().SetTimer(this, kStallTimer, kStallTimerMs, [this] { OnStallTick(); });
+            break;
+        case kStateEnded:
+            GetTimerHost().KillTimer(this, kStallTimer);
+            SetIdleControls(true);
+            m_transferring = 0;
+            break;
+        case kStateStopped: SetStateText(LoadLangString(IDS_STOPPED)); break;
+        case kStateStalled: SetStateText(LoadLangString(IDS_STALLED)); break;
+        default: break;
+        }
+        break;
+    case kKindPercent: {
+        const double percent = static_cast<unsigned>(value) / 100.0;
+        m_percent = static_cast<int>(percent);
+        Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(m_percent);
+        Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(m_done * 100 + m_percent);
+        Ctrl<QLabel>(IDC_PERCENT)->setText(Q(plat::WFormat(L"%.2f%%", percent)));
+        break;
+    }
+    case kKindFiles: {
+        const auto word = static_cast<std::uint32_t>(value);
+        m_done = static_cast<int>(word & 0xFFFF);
+        m_total = static_cast<int>(word >> 16);
+        Ctrl<QLabel>(IDC_COUNTER)->setText(Q(plat::WFormat(L"%d/%d", m_done, m_total)));
+        if (m_done < static_cast<int>(m_downloads.size()))
+            Ctrl<QLabel>(IDC_FILE_NAME)->setText(
+                Q(AnsiToWide(FixedText(m_downloads[static_cast<size_t>(m_done)].name))));
+        break;
+    }
+    case kKindResult:
+        if (value == 0) SetStateText(LoadLangString(IDS_ENDED));
+        else if (!(value == kResultCancelled && m_stalled)) SetStateText(FormatCloudFailure(value));  // a stall keeps its text
+        break;
+    default: break;
+    }
+}
+
+void CDialogCloudDeviceData::OnStallTick() {
+    if (!m_stall.Tick(m_percent)) return;
+    m_continue = 0;
+    SignalStop(TRUE);
+    m_stalled = 1;
+    emit report(kKindState, kStateStalled);
+}
+
+// Closing ------------------------------------------------------------------------------------------
+
+void CDialogCloudDeviceData::reject() {
+    if (m_transferring) {
+        ShowPlainMessageById(this, IDS_CLOSE_REFUSED);
+        return;
+    }
+    CBaseDlg::reject();
+}
+
+void CDialogCloudDeviceData::closeEvent(QCloseEvent* event) {
+    if (m_transferring) {
+        event->ignore();
+        ShowPlainMessageById(this, IDS_CLOSE_REFUSED);
+        return;
+    }
+    CBaseDlg::closeEvent(event);
+}

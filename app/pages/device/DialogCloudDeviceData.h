@@ -1,0 +1,88 @@
+#pragma once
+// The cloud device data dialog (template 191, "云设备数据下载"): lists the
+// record files the open cloud device holds for a time range and downloads the
+// ticked ones into a local folder, one after the other, with a bar for the
+// current file and one for all. It works on the cloud device the cloud
+// device manager has open.
+//
+// The downloads run on the dialog's worker, which reports to the window by
+// queued signals only (kind 1 a state, 2 the current file's percent x 100, 3
+// files done and total, 4 the last result); the library's progress callback
+// runs on the worker too. While the worker runs the dialog cannot be closed.
+#include "app/SafeThread.h"
+#include "app/kit/BaseDlg.h"
+#include "app/pages/logic/DeviceTexts.h"
+#include "platform/Sync.h"
+#include "skyconf/NvxTypes.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CNimbraDevMgr;
+
+class CDialogCloudDeviceData : public CBaseDlg, public CSafeThread {
+    Q_OBJECT
+public:
+    // The local time the pickers start from; tests set their own.
+    using Clock = std::function<QDateTime()>;
+
+    // cloud: the cloud device manager (null: the process's).
+    explicit CDialogCloudDeviceData(CNimbraDevMgr* cloud = nullptr, QWidget* parent = nullptr);
+    ~CDialogCloudDeviceData() override;
+
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    // The library's progress callback: context is the dialog (null: go on).
+    // Posts the percent when its hundredths changed; answers the continue flag.
+    static int CloudFileProgress(void* context, float percent);
+
+    // What the window holds, for tests.
+    const std::vector<NVX_RecFileEntry>& ListedFiles() const { return m_files; }
+    bool IsTransferring() const { return m_transferring != 0; }
+    int ContinueFlag() const { return m_continue.load(); }
+
+signals:
+    void report(int kind, int value);
+
+protected:
+    void BuildDialog() override;
+    BOOL OnDialogInit() override;
+    BOOL OnDialogDestroy() override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    DWORD Run() override;
+    void SignalStop(BOOL stop) override;
+
+private:
+    void OnFetchList();
+    void OnStartDownload();
+    void OnCancel();
+    void OnBrowse();
+    void OnReport(int kind, int value);
+    void OnStallTick();
+    void SetIdleControls(bool idle);
+    void SetStateText(const std::wstring& text);
+    int DownloadOne(const NVX_RecFileEntry& file);
+
+    CNimbraDevMgr* m_cloud;
+    Clock m_clock;
+    std::vector<NVX_RecFileEntry> m_files;
+    int m_transferring = 0;
+    // Set on the UI thread before the worker starts; read by both while it runs.
+    std::vector<NVX_RecFileEntry> m_downloads;
+    std::wstring m_folder;
+    std::atomic<int> m_continue{1};
+    std::uint32_t m_sequence = 0;       // worker only while it runs
+    plat::Event m_stop{true, false};
+    unsigned m_lastPosted = 0;          // worker only: hundredths posted last
+    int m_total = 0;
+    int m_done = 0;
+    int m_percent = 0;                  // current file, whole percent
+    CStallDetector m_stall;
+    int m_stalled = 0;
+};

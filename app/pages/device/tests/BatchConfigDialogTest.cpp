@@ -1,0 +1,271 @@
+// The batch configuration dialog: its password gate against the fake device
+// manager, and its runs over the program's device and cloud managers with a
+// scripted cloud library.
+#include "app/DeviceUtility.h"
+#include "app/kit/ReportList.h"
+#include "app/pages/device/DialogBatchConfig.h"
+#include "app/pages/device/DialogBatchConfigIds.h"
+#include "app/pages/device/DialogCloudDevices.h"
+#include "app/pages/device/DialogCloudDevicesIds.h"
+#include "app/pages/device/tests/CloudFixture.h"
+#include "testkit/fakes/CallGate.h"
+#include "testkit/fakes/ScriptedPasswordPrompt.h"
+#include "testkit/pages/DialogInput.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace batch_config;
+using cloudtest::Account;
+using cloudtest::CloudFixture;
+using cloudtest::DeviceRow;
+using testkit::ClickIn;
+
+constexpr int kKE2 = 12;
+
+using Prompt = testkit::ScriptedPasswordPrompt;
+
+SYSTEMTIME LogTime() {
+    SYSTEMTIME t{};
+    t.wHour = 10;
+    t.wMinute = 2;
+    t.wSecond = 3;
+    t.wMilliseconds = 4;
+    return t;
+}
+
+// Waits until the window has logged the end of `runs` runs.
+bool RunsLogged(CDialogBatchConfig& dlg, int runs) {
+    return CloudFixture::Pump([&] {
+        int ends = 0;
+        for (std::size_t at = dlg.LogText().find(L"下发批量传输结束..."); at != std::wstring::npos;
+             at = dlg.LogText().find(L"下发批量传输结束...", at + 1))
+            ++ends;
+        return ends >= runs && dlg.GetState() == CSafeThread::STATE_IDLE;
+    });
+}
+
+TEST(BatchConfigGateTest, PasswordGateBeforeARun) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::optional<int> state;
+        std::optional<std::wstring> typed;  // nullopt: the prompt is cancelled
+        int asked;
+        std::vector<std::wstring> messages;
+        bool runs;
+    };
+    const std::wstring refused = L"密码验证失败，请确保软件和设备通信正常并输入正确的密码!";
+    const std::wstring enter = L"请输入正确的设备密码!";
+    const Case cases[] = {
+        {"network, right password", DevConnTervixFdNet, std::nullopt, L"pw", 1, {}, true},
+        {"network, wrong password", DevConnTervixFdNet, std::nullopt, L"bad", 1, {refused}, false},
+        {"network, cancelled", DevConnTervixFdNet, std::nullopt, std::nullopt, 1, {enter}, false},
+        {"USB, right password", DevConnUsb, 0x0101, L"pw", 1, {}, true},
+        {"USB, wrong password", DevConnUsb, 0x0101, L"bad", 1, {refused}, false},
+        {"USB, cancelled", DevConnUsb, 0x0101, std::nullopt, 1, {enter}, false},
+        {"USB, password off", DevConnUsb, 0x0001, std::nullopt, 0, {}, true},
+        {"cloud: no state, nothing asked", DevConnCloud, std::nullopt, std::nullopt, 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::PageHarness h(kKE2);
+        Prompt prompt;
+        prompt.answer = c.typed;
+        auto& dev = h.Devices();
+        dev.device.ConnKind = c.kind;
+        dev.passwordState = c.state;
+        dev.acceptedPasswords = {L"pw"};
+        CDialogBatchConfig dlg;
+        dlg.EnsureBuilt();
+        ClickIn(&dlg, IDC_START);
+        EXPECT_EQ(prompt.asked, c.asked);
+        EXPECT_EQ(h.boxes.Texts(), c.messages);
+        if (c.runs) {
+            // Nothing picked: the run starts and ends at once.
+            ASSERT_TRUE(RunsLogged(dlg, 1));
+            EXPECT_NE(dlg.LogText().find(L"下发批量传输开始..."), std::wstring::npos);
+        } else {
+            EXPECT_EQ(dlg.GetState(), CSafeThread::STATE_IDLE);
+            EXPECT_TRUE(dlg.LogText().empty());
+        }
+    }
+}
+
+TEST(BatchConfigGateTest, AnAcceptedPasswordIsNotAskedAgainWhileTheDeviceSaysSo) {
+    testkit::PageHarness h(kKE2);
+    Prompt prompt;
+    prompt.answer = L"pw";
+    auto& dev = h.Devices();
+    dev.device.ConnKind = DevConnUsb;
+    dev.passwordState = 0x010101;
+    dev.acceptedPasswords = {L"pw"};
+    CDialogBatchConfig dlg;
+    dlg.EnsureBuilt();
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(dlg, 2));
+    EXPECT_EQ(prompt.asked, 1);
+}
+
+class BatchConfigTest : public ::testing::Test, public CloudFixture {
+protected:
+    BatchConfigTest() : CloudFixture(kKE2) {
+        dlg.SetLocalClock(LogTime);
+        nvx->handlers[NVX_CMD_SET_CFG] = [this](NVX_DeviceHandle handle, void* in, void*) {
+            const auto* data = static_cast<const NVX_Buffer*>(in);
+            const int index = static_cast<int>(handle >> 8) - 1;
+            if (index == 0) gate.Pass();
+            std::lock_guard lock(writtenLock);
+            written.push_back({index, std::string(data->data, data->size)});
+            const auto it = results.find(index);
+            return it == results.end() ? 0 : it->second;
+        };
+    }
+
+    // Picks the account's rows through the cloud devices dialog in batch mode.
+    void Pick(const std::vector<int>& rows) {
+        h.modal.hook = [this, rows](QDialog& d) {
+            auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
+            EXPECT_EQ(pick.batchMode, 1);
+            h.timers.Fire(&pick, cloud_devices::kFirstRefreshTimer);
+            for (int row : rows) pick.Ctrl<CReportList>(cloud_devices::IDC_LIST)->SetChecked(row, true);
+            ClickIn(&pick, IDOK);
+            return pick.result();
+        };
+        ClickIn(&dlg, IDC_PICK);
+    }
+    std::vector<std::pair<int, std::string>> Written() {
+        std::lock_guard lock(writtenLock);
+        return written;
+    }
+    CReportList* List() { return dlg.Ctrl<CReportList>(IDC_LIST); }
+    QStringList Outcome(int row) { return {List()->Text(row, kStatusColumn), List()->Text(row, kReasonColumn)}; }
+
+    CDialogBatchConfig dlg{&cloud};
+    testkit::CallGate gate;
+    std::map<int, int> results;  // by device index; written before a run starts
+    std::mutex writtenLock;
+    std::vector<std::pair<int, std::string>> written;
+};
+
+TEST_F(BatchConfigTest, EveryTickedRowGetsItsOwnOutcome) {
+    std::vector<DeviceRow> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back({"D" + std::to_string(i)});
+    rows.push_back({"PB", "TERVIXFD-PB1"});
+    nvx->userData = Account(rows);
+    for (int i = 1; i <= 14; ++i) results[i] = i;
+    results[15] = 18;
+    dlg.EnsureBuilt();
+    std::vector<int> all(21);
+    for (int i = 0; i < 21; ++i) all[static_cast<size_t>(i)] = i;
+    Pick(all);
+    ASSERT_EQ(List()->RowCount(), 21);
+    EXPECT_EQ(List()->Text(0, 0), "1");
+    EXPECT_EQ(List()->Text(0, 1), "TERVIX-KE2");
+    EXPECT_EQ(List()->Text(20, 1), "TERVIXFD-PB1");
+    EXPECT_EQ(List()->Text(19, 2), "D19");
+    for (int row = 0; row < 21; ++row) EXPECT_TRUE(List()->IsChecked(row)) << row;
+
+    List()->SetChecked(17, false);
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+
+    std::set<int> writtenTo;
+    for (const auto& [index, image] : Written()) {
+        writtenTo.insert(index);
+        EXPECT_NE(image.find("["), std::string::npos);  // the INI form of the configuration
+    }
+    EXPECT_EQ(writtenTo.count(17), 0u);  // unticked
+    EXPECT_EQ(writtenTo.count(20), 0u);  // another model
+    EXPECT_EQ(writtenTo.size(), 19u);
+
+    EXPECT_EQ(Outcome(0), (QStringList{"成功", ""}));
+    const char* reasons[] = {"下发失败", "HTTPS通讯失败", "用户登录失败", "mqtt连接服务器失败", "没有设备",
+                             "设备未打开", "设备ID无效", "不支持的命令/DEVCTRL", "执行cmd命令/DevCtrl的arg参数无效",
+                             "NIMBRA_CMD_DATA中申请的缓冲区太小，不够存放请求的数据",
+                             "执行需要设备响应的命令，设备响应超时",
+                             "执行需要设备响应的命令，接收到响应，但是响应信息表示失败", "设备配置失败", "设备当前不在线"};
+    for (int row = 1; row <= 14; ++row) EXPECT_EQ(Outcome(row), (QStringList{"失败", reasons[row - 1]})) << row;
+    EXPECT_EQ(Outcome(15), (QStringList{"失败", "未知错误"}));
+    EXPECT_EQ(Outcome(16), (QStringList{"成功", ""}));
+    EXPECT_EQ(Outcome(17), (QStringList{"", ""}));
+    EXPECT_EQ(Outcome(20), (QStringList{"失败", "不支持选中的设备，请选择其他设备!"}));
+
+    const std::wstring& log = dlg.LogText();
+    EXPECT_EQ(log.rfind(L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:序号:1 设置成功\r\n"
+                        L"[10:02:03.004]:序号:2 设置失败\r\n",
+                        0),
+              0u);
+    EXPECT_NE(log.find(L"序号:21 设置失败"), std::wstring::npos);
+    EXPECT_EQ(log.find(L"序号:18 "), std::wstring::npos);
+    EXPECT_EQ(log.find(L"设备配置成功"), std::wstring::npos);  // no result poll of another device
+    const std::wstring last = L"[10:02:03.004]:下发批量传输结束...\r\n";
+    ASSERT_GT(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+    EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
+    EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled());
+
+    testkit::ShotIfAsked(&dlg, "batch_config_zh");
+    h.SetLanguage(testkit::UiLanguage::English);
+    testkit::ShotIfAsked(&dlg, "batch_config_en");
+}
+
+TEST_F(BatchConfigTest, StopDuringAWriteThenRunAgain) {
+    nvx->userData = Account({{"S0"}, {"S1"}, {"S2"}});
+    dlg.EnsureBuilt();
+    Pick({0, 1, 2});
+    gate.Close();
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(gate.WaitHeld());
+    ASSERT_TRUE(Pump([this] { return dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled(); }));
+    EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_PICK)->isEnabled());
+    EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
+    // The stop waits for the write in progress, which goes on once the stop is raised.
+    std::thread release([this] {
+        testkit::WaitUntil([this] { return dlg.StopRaised(); });
+        gate.Open();
+    });
+    ClickIn(&dlg, IDC_STOP);
+    release.join();
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+    EXPECT_EQ(Outcome(0), (QStringList{"成功", ""}));
+    EXPECT_EQ(Outcome(1), (QStringList{"失败", "用户取消"}));
+    EXPECT_EQ(Outcome(2), (QStringList{"", ""}));
+    EXPECT_EQ(Written().size(), 1u);
+    const std::wstring& log = dlg.LogText();
+    EXPECT_NE(log.find(L"序号:1 设置成功\r\n[10:02:03.004]:用户取消\r\n[10:02:03.004]:下发批量传输结束..."),
+              std::wstring::npos);
+
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(dlg, 2));
+    EXPECT_EQ(Written().size(), 4u);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(Outcome(row), (QStringList{"成功", ""})) << row;
+}
+
+TEST_F(BatchConfigTest, ACancelledPickLeavesTheListEmpty) {
+    nvx->userData = Account({{"S0"}});
+    dlg.EnsureBuilt();
+    Pick({0});
+    ASSERT_EQ(List()->RowCount(), 1);
+    h.modal.hook = [](QDialog&) { return IDCANCEL; };
+    ClickIn(&dlg, IDC_PICK);
+    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_TRUE(dlg.Batch().empty());
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+    EXPECT_TRUE(Written().empty());
+}
+
+}  // namespace

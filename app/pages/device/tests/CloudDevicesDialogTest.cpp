@@ -1,0 +1,315 @@
+// The cloud devices dialog over the program's device and cloud managers and
+// a scripted cloud library.
+#include "app/kit/ReportList.h"
+#include "app/pages/device/DialogCloudDevices.h"
+#include "app/pages/device/DialogCloudDevicesIds.h"
+#include "app/pages/device/tests/CloudFixture.h"
+#include "testkit/pages/DialogInput.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cloud_devices;
+using cloudtest::Account;
+using cloudtest::DeviceRow;
+using testkit::ClickIn;
+using testkit::TextIn;
+using testkit::TypeInto;
+
+class CloudDevicesTest : public ::testing::Test, public cloudtest::CloudFixture {
+protected:
+    CloudDevicesTest() : CloudFixture(12) {}
+
+    // The dialog as the main frame opens it, after its first refresh.
+    void Open(CDialogCloudDevices& dlg) {
+        dlg.EnsureBuilt();
+        h.timers.Fire(&dlg, kFirstRefreshTimer);
+    }
+    CReportList* List(CDialogCloudDevices& dlg) { return dlg.Ctrl<CReportList>(IDC_LIST); }
+    std::vector<bool> Enabled(CDialogCloudDevices& dlg) {
+        std::vector<bool> on;
+        for (int id : {IDC_CONNECT, IDC_REFRESH, IDC_DISCONNECT, IDC_ADD, IDC_DOWNLOAD, IDOK})
+            on.push_back(dlg.Ctrl<QPushButton>(id)->isEnabled());
+        on.push_back(dlg.Ctrl<QLineEdit>(IDC_CLOUD_ID)->isEnabled());
+        return on;
+    }
+};
+
+TEST_F(CloudDevicesTest, ConnectionStateFollowsTheLibrary) {
+    struct Case {
+        int connected, online;
+        bool deviceOpen;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0, 1, false, L"用户未登录"},
+        {1, 1, false, L"MQTT已连接"},
+        {1, 0, true, L"MQTT未连接"},
+    };
+    nvx->userData = Account({{"A1"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.connected << c.online);
+        nvx->connected = c.connected;
+        nvx->online = c.online;
+        if (c.deviceOpen) ASSERT_EQ(devices.OpenCloudDevice(0, 12), 1);
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        const bool on = c.connected != 0;
+        EXPECT_EQ(Enabled(dlg), (std::vector<bool>{!on, on, on, on, on, on, on}));
+        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.text);
+        if (on) {
+            // The MQTT question goes to the current device's handle, 0 without one.
+            const auto asked = nvx->Commands().back();
+            EXPECT_EQ(asked.command, NVX_CMD_IS_ONLINE);
+            EXPECT_EQ(asked.handle, c.deviceOpen ? testkit::ScriptedNvx::HandleOf(0) : 0u);
+        }
+        // The state timer asks again.
+        nvx->connected = 1 - c.connected;
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_EQ(dlg.Ctrl<QPushButton>(IDC_CONNECT)->isEnabled(), on);
+    }
+}
+
+TEST_F(CloudDevicesTest, LoginFailsAloneOrKeepsTheAccount) {
+    nvx->connected = 0;
+    settings.User = L"old";
+    settings.Pass = L"old-pw";
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    EXPECT_EQ(TextIn(&dlg, IDC_USER), "old");
+    EXPECT_EQ(dlg.Ctrl<QLineEdit>(IDC_PASSWORD)->echoMode(), QLineEdit::Password);
+
+    TypeInto(&dlg, IDC_USER, "alice");
+    TypeInto(&dlg, IDC_PASSWORD, "s3cret");
+    nvx->connectResult = 3;
+    ClickIn(&dlg, IDC_CONNECT);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"登录失败!"}));
+    EXPECT_EQ(settings.User, L"old");
+    EXPECT_EQ(settings.Pass, L"old-pw");
+    EXPECT_EQ(nvx->CountOf(NVX_CMD_IS_ONLINE), 0);
+
+    h.boxes.shown.clear();
+    nvx->connectResult = 0;
+    nvx->connected = 1;
+    nvx->userData = Account({{"A1"}, {"A2"}});
+    ClickIn(&dlg, IDC_CONNECT);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    ASSERT_EQ(nvx->logins.back(), (std::pair<std::string, std::string>{"alice", "s3cret"}));
+    EXPECT_EQ(List(dlg)->RowCount(), 2);
+    ClickIn(&dlg, IDCANCEL);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(settings.User, L"alice");
+    EXPECT_EQ(settings.Pass, L"s3cret");
+    EXPECT_EQ(nvx->disconnects, 0);  // closing keeps the account logged in
+}
+
+TEST_F(CloudDevicesTest, ListRowsAndTicks) {
+    std::vector<DeviceRow> rows(150, DeviceRow{"X"});
+    rows[0] = {"A1", "TERVIXFD-PB1", 0, "V1.00.30", "north"};
+    rows[1] = {"", "TERVIX-KE2", 3, "V2.1", "south"};
+    rows[2] = {"A3"};
+    NVX_UserData account = Account(rows);
+    std::memset(account.devices[1].devid, 'Z', sizeof account.devices[1].devid);  // no terminator
+    nvx->userData = account;
+    DevConnectInfo preset;
+    preset.CloudId = L"A3";
+    preset.Ip = L"kept";
+
+    CDialogCloudDevices dlg(&cloud);
+    dlg.SetSelectedDevice(preset);
+    Open(dlg);
+    CReportList* list = List(dlg);
+    ASSERT_EQ(list->RowCount(), 100);
+    const QStringList first{"1", "north", "A1", "TERVIXFD-PB1", "在线", "SN0", "V1.00", "V1.00.30"};
+    for (int column = 0; column < first.size(); ++column) EXPECT_EQ(list->Text(0, column), first[column]);
+    EXPECT_EQ(list->Text(1, 2), QString(64, 'Z'));
+    EXPECT_EQ(list->Text(1, 4), "离线");
+    EXPECT_EQ(list->Text(99, 0), "100");
+    EXPECT_TRUE(list->IsChecked(2));
+    EXPECT_FALSE(list->IsChecked(0));
+
+    // One ticked row at a time.
+    list->SetChecked(0, true);
+    EXPECT_FALSE(list->IsChecked(2));
+    list->SetChecked(5, true);
+    EXPECT_FALSE(list->IsChecked(0));
+
+    // A failed fetch keeps the list.
+    nvx->userData.reset();
+    ClickIn(&dlg, IDC_REFRESH);
+    EXPECT_EQ(list->RowCount(), 100);
+
+    // Batch mode keeps every tick.
+    nvx->userData = account;
+    CDialogCloudDevices batch(&cloud);
+    batch.batchMode = 1;
+    Open(batch);
+    for (int row : {0, 3, 4}) List(batch)->SetChecked(row, true);
+    EXPECT_TRUE(List(batch)->IsChecked(0) && List(batch)->IsChecked(3) && List(batch)->IsChecked(4));
+}
+
+TEST_F(CloudDevicesTest, OpenChecksInOrder) {
+    nvx->userData = Account({{"KE3", "TERVIX-KE3"}, {"OFF", "TERVIX-KE2", 1}, {"NO", "TERVIXFD-PB2"}, {"OK", "TERVIXFD-PC2"}});
+    nvx->refusedOpens = {2};
+    struct Case {
+        int row;  // -1: nothing ticked
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {-1, L"请先选择要使用的设备!"},
+        {0, L"不支持选中的设备，请选择其他设备!"},
+        {1, L"设备不在线，等等待设备在线后再试!"},
+        {2, L"打开设备失败!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        h.boxes.shown.clear();
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        if (c.row >= 0) List(dlg)->SetChecked(c.row, true);
+        ClickIn(&dlg, IDOK);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.GetSelectedDevice().Model, -1);
+    }
+    DevConnectInfo preset;
+    preset.Mac = L"kept";
+    CDialogCloudDevices dlg(&cloud);
+    dlg.SetSelectedDevice(preset);
+    Open(dlg);
+    List(dlg)->SetChecked(3, true);
+    ClickIn(&dlg, IDOK);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    const DevConnectInfo chosen = dlg.GetSelectedDevice();
+    EXPECT_EQ(chosen.Model, 17);
+    EXPECT_EQ(chosen.ConnKind, DevConnCloud);
+    EXPECT_EQ(chosen.CloudId, L"OK");
+    EXPECT_EQ(chosen.Mac, L"kept");
+    EXPECT_EQ(cloud.GetHandle(), testkit::ScriptedNvx::HandleOf(3));
+    EXPECT_EQ(cloud.GetModel(), 17);
+}
+
+TEST_F(CloudDevicesTest, AddDeviceAnswers) {
+    struct Case {
+        int result;
+        bool listed;      // the account listed a device before
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {0, true, L"设备添加成功！是否要刷新设备列表？"},
+        {0, false, L"设备添加成功！是否要刷新设备列表？"},
+        {7, true, L"设备ID无效，请检查ID后重新输入!"},
+        {22, true, L"该设备已被添加!"},
+        {3, true, L"添加设备到账户失败，请尝试使用网页云平台添加设备!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        h.boxes.shown.clear();
+        nvx->logins.clear();
+        nvx->disconnects = 0;
+        nvx->userData = Account(c.listed ? std::vector<DeviceRow>{{"A1"}} : std::vector<DeviceRow>{});
+        nvx->addDeviceResult = c.result;
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        nvx->userData = Account({{"A1"}, {"B2"}});
+        TypeInto(&dlg, IDC_CLOUD_ID, "0103AB");
+        ClickIn(&dlg, IDC_ADD);
+        EXPECT_EQ(nvx->addedDevices.back(), (std::pair<std::string, std::string>{"0103AB", "tervix-kgx"}));
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
+        const bool added = c.result == 0;
+        EXPECT_EQ(List(dlg)->RowCount(), added ? 2 : c.listed ? 1 : 0);
+        // An account that listed nothing logs out and in again.
+        EXPECT_EQ(nvx->disconnects, added && !c.listed ? 1 : 0);
+        EXPECT_EQ(nvx->logins.size(), added && !c.listed ? 1u : 0u);
+    }
+    // No: nothing is fetched again.
+    h.boxes.answers = {IDNO};
+    nvx->addDeviceResult = 0;
+    nvx->userData = Account({{"A1"}});
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    nvx->userData = Account({{"A1"}, {"B2"}});
+    ClickIn(&dlg, IDC_ADD);
+    EXPECT_EQ(List(dlg)->RowCount(), 1);
+}
+
+TEST_F(CloudDevicesTest, DownloadNeedsANewEnoughPB1) {
+    nvx->userData = Account({{"P1", "TERVIXFD-PB1", 0, "V1.00.21"}, {"P2", "TERVIXFD-PB1", 0, "V1.00.22"}});
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    List(dlg)->SetChecked(0, true);
+    ClickIn(&dlg, IDC_DOWNLOAD);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"不支持选中的设备，请选择其他设备!"}));
+    EXPECT_TRUE(h.modal.runs.empty());
+    EXPECT_EQ(cloud.GetHandle(), testkit::ScriptedNvx::HandleOf(0));  // opened all the same
+    EXPECT_EQ(dlg.GetSelectedDevice().CloudId, L"P1");
+
+    List(dlg)->SetChecked(1, true);
+    ClickIn(&dlg, IDC_DOWNLOAD);
+    EXPECT_EQ(h.modal.runs, (std::vector<QString>{"191"}));
+    EXPECT_EQ(cloud.GetHandle(), testkit::ScriptedNvx::HandleOf(1));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);  // the dialog stays open
+}
+
+TEST_F(CloudDevicesTest, WebPlatformLink) {
+    struct Case {
+        const wchar_t* host;
+        std::vector<std::wstring> opened;
+    };
+    const Case cases[] = {
+        {L"cloud.example.com", {L"https://cloud.example.com"}},
+        {L"cloud.example.com/evil?x=1", {}},
+        {L"user@cloud.example.com", {}},
+        {L"", {}},
+    };
+    for (const Case& c : cases) {
+        h.desktop.urls.clear();
+        settings.HTTPServer = c.host;
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        emit dlg.Ctrl<QLabel>(IDC_LINK)->linkActivated(QStringLiteral("#"));
+        EXPECT_EQ(h.desktop.urls, c.opened) << QString::fromStdWString(c.host).toStdString();
+    }
+}
+
+TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
+    nvx->userData = Account({{"B0"}, {"B1"}, {"B2", "TERVIX-KE2", 1}, {"B3"}});
+    nvx->refusedOpens = {3};
+    {
+        CDialogCloudDevices dlg(&cloud);
+        dlg.batchMode = 1;
+        Open(dlg);
+        ClickIn(&dlg, IDOK);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(dlg.batchDevices.empty());
+        EXPECT_TRUE(h.boxes.shown.empty());
+    }
+    CDialogCloudDevices dlg(&cloud);
+    dlg.batchMode = 1;
+    Open(dlg);
+    for (int row = 0; row < 4; ++row) List(dlg)->SetChecked(row, true);
+    ClickIn(&dlg, IDOK);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(dlg.batchDevices.size(), 2u);
+    EXPECT_EQ(dlg.batchDevices.at(0).CloudId, L"B0");
+    EXPECT_EQ(dlg.batchDevices.at(1).Model, 12);
+    EXPECT_EQ(dlg.batchDevices.at(1).ConnKind, DevConnCloud);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"设备不在线，等等待设备在线后再试!", L"打开设备失败!"}));
+    // Batch handles stay beside the current device.
+    EXPECT_EQ(cloud.GetHandle(), 0u);
+    EXPECT_EQ(devices.SetBatchDeviceConfig(1, "x", 1), 0);
+
+    testkit::ShotIfAsked(&dlg, "cloud_devices_zh");
+    h.SetLanguage(testkit::UiLanguage::English);
+    testkit::ShotIfAsked(&dlg, "cloud_devices_en");
+}
+
+}  // namespace

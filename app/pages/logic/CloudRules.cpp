@@ -1,0 +1,119 @@
+#include "app/pages/logic/CloudRules.h"
+
+#include "app/BuiltinStrings.h"
+#include "app/GenGlobal.h"
+#include "app/Utility.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/comm/NetAddressHelpers.h"
+#include "app/config/DeviceModelInfo.h"
+#include "app/pages/logic/DeviceTexts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr UINT kStrOnline = 1050;
+constexpr UINT kStrOffline = 1051;
+constexpr UINT kStrSelectFirst = 704;
+constexpr UINT kStrNotSupported = 1058;
+constexpr UINT kStrDeviceOffline = 1059;
+constexpr UINT kStrAdded = 1088;
+constexpr UINT kStrInvalidId = 1052;
+constexpr UINT kStrAlreadyAdded = 1086;
+constexpr UINT kStrAddFailed = 1053;
+
+constexpr int kCloudModels[] = {3, 4, 7, 12, 15, 16, 17, 18, 19, 20, 21, 22};
+// A TERVIXFD-PB1 serves its record files to the cloud from this firmware on (exclusive).
+constexpr int kModelPB1 = 16;
+constexpr char kPB1LastWithoutDownload[] = "V1.00.21";
+
+constexpr int kAddOk = 0;
+constexpr int kAddInvalidId = 7;
+constexpr int kAddAlreadyAdded = 22;
+
+}  // namespace
+
+std::string FixedText(const char* field, std::size_t width) {
+    const void* end = std::memchr(field, 0, width);
+    return std::string(field, end ? static_cast<const char*>(end) - field : width);
+}
+
+int CloudDeviceCount(const NVX_UserData& account) {
+    return static_cast<int>(std::min<std::uint32_t>(account.deviceCount, kNvxMaxDevices));
+}
+
+std::array<std::wstring, 8> CloudDeviceRowTexts(int row, const NVX_DeviceInfo& d) {
+    return {std::to_wstring(row + 1),
+            AnsiToWide(FixedText(d.devname)),
+            AnsiToWide(FixedText(d.devid)),
+            AnsiToWide(FixedText(d.model)),
+            LoadLangString(d.status == 0 ? kStrOnline : kStrOffline),
+            AnsiToWide(FixedText(d.Serial)),
+            AnsiToWide(FixedText(d.HwVer)),
+            AnsiToWide(FixedText(d.FwVer))};
+}
+
+bool IsCloudModelSupported(int model) {
+    return std::find(std::begin(kCloudModels), std::end(kCloudModels), model) != std::end(kCloudModels);
+}
+
+int CloudModelIndex(const std::string& modelName) {
+    if (const int model = GetModelByCloudModelName(modelName); model >= 0) return model;
+    if (modelName.empty()) return -1;
+    for (const int model : kCloudModels) {
+        std::wstring name;
+        if (LoadBuiltinString(static_cast<UINT>(GetModelNameStringId(model)), name) && WideToAnsi(name) == modelName)
+            return model;
+    }
+    return -1;
+}
+
+UINT CloudOpenRefusal(int row, const NVX_UserData& account) {
+    if (row < 0 || row >= CloudDeviceCount(account)) return kStrSelectFirst;
+    const NVX_DeviceInfo& device = account.devices[row];
+    if (!IsCloudModelSupported(CloudModelIndex(FixedText(device.model)))) return kStrNotSupported;
+    if (device.status != 0) return kStrDeviceOffline;
+    return 0;
+}
+
+bool CloudDataDownloadAllowed(int model, const std::string& firmware) {
+    if (!IsCloudModelSupported(model)) return false;
+    return model != kModelPB1 || CompareVersion(firmware.c_str(), kPB1LastWithoutDownload) > 0;
+}
+
+UINT CloudAddDeviceMessageId(int result) {
+    switch (result) {
+    case kAddOk: return kStrAdded;
+    case kAddInvalidId: return kStrInvalidId;
+    case kAddAlreadyAdded: return kStrAlreadyAdded;
+    default: return kStrAddFailed;
+    }
+}
+
+std::wstring DownloadFolderText(const std::wstring& folder) {
+    if (folder.empty() || folder.back() == L'/') return folder;
+    return folder + L'/';
+}
+
+std::wstring CloudDownloadPath(const std::wstring& folder, const std::string& deviceName) {
+    const std::wstring name = SafeBaseName(AnsiToWide(deviceName));
+    if (name.empty()) return {};
+    return DownloadFolderText(folder) + name;
+}
+
+std::uint64_t CloudListTime(std::int64_t secondsSince1970) {
+    return secondsSince1970 < 0 ? 0 : static_cast<std::uint64_t>(secondsSince1970);
+}
+
+BatchPasswordGate DecideBatchPasswordGate(int connKind, bool stateRead, int state, bool verified) {
+    if (connKind == DevConnTervixFdNet) return BatchPasswordGate::Verify;
+    if (!stateRead) return BatchPasswordGate::None;
+    const bool supported = (state & 0xFF) != 0;
+    const bool enabled = (state >> 8 & 0xFF) != 0;
+    const bool byte2 = (state >> 16 & 0xFF) != 0;
+    if (supported && enabled && (!byte2 || !verified)) return BatchPasswordGate::Ask;
+    return BatchPasswordGate::None;
+}
+
+UINT BatchRowReasonId(int code) { return code == kBatchOtherModel ? kStrNotSupported : BatchReasonId(code); }
