@@ -109,8 +109,14 @@ A2lAdvanceSetting::A2lAdvanceSetting(QWidget* parent) : QWidget(parent), CCtrlHo
             auto* label = new QLabel(box);
             BindText(label, row.labelId);
             grid->addWidget(label, r, 0);
-            QWidget* field = row.kind[0] == 'l' ? static_cast<QWidget*>(AddCtrl<QComboBox>(row.ctrlId, box))
-                                                : static_cast<QWidget*>(AddCtrl<CRangeNumber>(row.ctrlId, box));
+            QWidget* field = nullptr;
+            if (row.kind[0] == 'l') {
+                field = AddCtrl<QComboBox>(row.ctrlId, box);
+            } else {
+                field = AddCtrl<CRangeNumber>(row.ctrlId, box);
+                // Room for the longest value (3600000) however long the label.
+                field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
+            }
             grid->addWidget(field, r++, 1);
         }
         grid->setColumnStretch(1, 1);

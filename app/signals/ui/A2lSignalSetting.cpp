@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,13 @@ void A2lSignalSetting::BuildPage() {
     BindRetext(m_list, [this] {
         m_list->RetextColumns();
         for (int c = 0; c < m_list->columnCount(); ++c) m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+        // The names take what is left; the modes as wide as their longest text.
+        int mode = 0;
+        for (UINT id : {IDS_SIG_MODE_CYCLIC_UPLOAD, IDS_SIG_MODE_CYCLIC_POLL, IDS_SIG_MODE_INPUT})
+            mode = std::max(mode, m_list->fontMetrics().horizontalAdvance(Text(id)) + 16);
+        m_list->setColumnWidth(1, std::max(m_list->columnWidth(1), mode));
+        m_list->header()->setStretchLastSection(false);
+        m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     });
     middle->addWidget(m_list, 1);
     auto* rowForm = new QGridLayout;
@@ -248,7 +256,14 @@ void A2lSignalSetting::BuildPage() {
     m_name->setEnabled(false);
 }
 
-void A2lSignalSetting::UpdateLanguage() { ApplyTexts(); }
+void A2lSignalSetting::UpdateLanguage() {
+    ApplyTexts();
+    m_protocol->ApplyTexts();
+    m_events->ApplyTexts();
+    m_advance->ApplyTexts();
+    // The mode texts of the rows and of the combo, the choice kept.
+    OnDaqEventsChanged();
+}
 
 void A2lSignalSetting::SetPeriodLabel(const QString& unit) {
     m_periodUnit = unit;
@@ -573,17 +588,18 @@ void A2lSignalSetting::OnPeriodChange() {
 }
 
 void A2lSignalSetting::OnDaqEventsChanged() {
-    // Nothing is shown for a row: the combo fills when one is clicked.
-    if (m_mode->count() == 0) return;
-    const bool none = m_mode->currentIndex() < 0;
-    const int data = static_cast<int>(GetComboSelData(m_mode));
-    const int oldEvents = m_mode->count() - 2;
-    FillModeCombo();
-    const int events = m_xcpConfig.DaqEvent.size();
-    if (none) m_mode->setCurrentIndex(-1);
-    else if (data == oldEvents) SelectComboByData(m_mode, static_cast<DWORD>(events));
-    else if (data == oldEvents + 1) SelectComboByData(m_mode, static_cast<DWORD>(events + 1));
-    else SelectComboByData(m_mode, static_cast<DWORD>(data));
+    // The combo is filled while a row is shown; its choice stays with the same entry.
+    if (m_mode->count() > 0) {
+        const bool none = m_mode->currentIndex() < 0;
+        const int data = static_cast<int>(GetComboSelData(m_mode));
+        const int oldEvents = m_mode->count() - 2;
+        FillModeCombo();
+        const int events = m_xcpConfig.DaqEvent.size();
+        if (none) m_mode->setCurrentIndex(-1);
+        else if (data == oldEvents) SelectComboByData(m_mode, static_cast<DWORD>(events));
+        else if (data == oldEvents + 1) SelectComboByData(m_mode, static_cast<DWORD>(events + 1));
+        else SelectComboByData(m_mode, static_cast<DWORD>(data));
+    }
     // A DAQ row names its event.
     for (const auto& [id, row] : m_rows) UpdateRowText(ListRowOfId(id), row);
 }

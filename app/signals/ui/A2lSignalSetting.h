@@ -76,7 +76,7 @@ public:
     void SaveXcpTabs();
     void LoadXcpTabs();
     void EnableXcpTabs(bool enable);
-    void UpdateLanguage();
+    void UpdateLanguage() override;
 
 private:
     void BuildPage();
