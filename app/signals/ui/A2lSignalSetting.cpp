@@ -508,6 +508,8 @@ void A2lSignalSetting::ShowRowSettings(SignalRecordRow& row) {
     switch (row.AcquisitionMode) {
     case DaqTriggered:
         m_period->setEnabled(false);
+        // No entry stands for an event the list no longer has.
+        m_mode->setCurrentIndex(-1);
         for (int i = 0; i < events; ++i) {
             const DaqEventInfo& e = m_xcpConfig.DaqEvent[i];
             if (e.EventChannel != static_cast<std::uint8_t>(row.EventChannel)) continue;

@@ -6,7 +6,6 @@
 #include "app/SignalListShow.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
-#include "app/signals/VxDbcDatabase.h"
 #include "app/signals/tests/SignalTestSupport.h"
 #include "app/signals/ui/A2lDAQEvent.h"
 #include "app/signals/ui/A2lDAQEventIds.h"

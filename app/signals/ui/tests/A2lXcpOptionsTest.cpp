@@ -191,25 +191,41 @@ TEST(A2lDAQEvent, AddApplyDeleteAndSave) {
 
 TEST(A2lRecoSettingStatus, EndsOnTheTickThatFindsTheJobDone) {
     testkit::PageHarness h(kFdModel);
-    std::promise<int> job;
-    A2lRecoSettingStatus dlg(job.get_future().share(), kRecoStatusSending);
-    int ticks = 0;
-    dlg.SetTickHook([&] { ++ticks; });
-    h.modal.hook = [&](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), "下载配置");
-        EXPECT_EQ(testkit::TextIn(&d, IDC_RECO_STATUS_TEXT), "正在将信号记录配置下发到设备...");
-        EXPECT_TRUE(h.timers.IsRunning(&d, kRecoStatusTimerId));
-        EXPECT_EQ(h.timers.running.at({&d, kRecoStatusTimerId}).milliseconds, 100);
-        h.timers.Fire(&d, kRecoStatusTimerId);
-        d.reject();  // Esc or the close box: refused while the job runs
-        EXPECT_EQ(d.result(), 0);
-        job.set_value(1);
-        h.timers.Fire(&d, kRecoStatusTimerId);
-        return d.result();
+    const struct {
+        int mode;
+        testkit::UiLanguage language;
+        const char* caption;
+        const char* text;
+        const char* shot;
+    } cases[] = {
+        {kRecoStatusSending, testkit::UiLanguage::Chinese, "下载配置", "正在将信号记录配置下发到设备...", "reco-status-send-zh"},
+        {kRecoStatusFetching, testkit::UiLanguage::English, "Reading settings",
+         "Reading the signal recording settings from the device...", "reco-status-fetch-en"},
     };
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(ticks, 2);
-    EXPECT_FALSE(h.timers.IsRunning(&dlg, kRecoStatusTimerId));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        h.SetLanguage(c.language);
+        std::promise<int> job;
+        A2lRecoSettingStatus dlg(job.get_future().share(), c.mode);
+        int ticks = 0;
+        dlg.SetTickHook([&] { ++ticks; });
+        h.modal.hook = [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), c.caption);
+            EXPECT_EQ(testkit::TextIn(&d, IDC_RECO_STATUS_TEXT), c.text);
+            testkit::ShotIfAsked(&d, c.shot);
+            EXPECT_TRUE(h.timers.IsRunning(&d, kRecoStatusTimerId));
+            EXPECT_EQ(h.timers.running.at({&d, kRecoStatusTimerId}).milliseconds, 100);
+            h.timers.Fire(&d, kRecoStatusTimerId);
+            d.reject();  // Esc or the close box: refused while the job runs
+            EXPECT_EQ(d.result(), 0);
+            job.set_value(1);
+            h.timers.Fire(&d, kRecoStatusTimerId);
+            return d.result();
+        };
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(ticks, 2);
+        EXPECT_FALSE(h.timers.IsRunning(&dlg, kRecoStatusTimerId));
+    }
 }
 
 }  // namespace
