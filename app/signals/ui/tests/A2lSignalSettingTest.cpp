@@ -378,6 +378,8 @@ TEST(A2lSignalSetting, SendThenFetchBringsTheChannelBack) {
     EXPECT_EQ(c.Row(2), (QStringList{"Speed", "--", "--"}));
     EXPECT_EQ(c.Tree()->topLevelItemCount(), 2);
     EXPECT_EQ(c.dlg->Config().MasterAddr, 0x51u);
+    EXPECT_EQ(testkit::TextIn(c.dlg->ProtocolPage(), IDC_XCP_MASTER_ADDR), "51");
+    EXPECT_EQ(c.dlg->Config().DaqEvent[0].Type, 2);
     EXPECT_EQ(testkit::TextIn(c.dlg.get(), IDC_SIG_COUNTS), "A2L: 2    DBC: 1");
     EXPECT_EQ(other.List()->RowCount(), 1);
     EXPECT_NE(CDatabaseManger::instance().findDatabase(other.DbcDatabaseText()), nullptr);
