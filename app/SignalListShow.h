@@ -1,11 +1,17 @@
 #pragma once
-// A list of signals; it carries a callback that its owner may set.
-#include <QTreeWidget>
+// The record-signal list of a signal recording dialog. It carries the owner's
+// add-to-selection operation: add (database key, signal), false when the signal
+// was refused or already selected.
+#include "app/kit/ReportList.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
-class CSignalListShow : public QTreeWidget {
+class IVxSignal;
+
+class CSignalListShow : public CReportList {
 public:
-    using QTreeWidget::QTreeWidget;
-    std::function<void()> m_callback;
+    using CReportList::CReportList;
+    std::function<bool(const std::string& key, const std::shared_ptr<IVxSignal>& signal)> m_callback;
 };

@@ -28,6 +28,12 @@ SignalRecordSetting::SignalRecordSetting(QWidget* parent) : CFormPage(57, 228, p
     }
 }
 
+void SignalRecordSetting::UpdateLanguage() {
+    CFormPage::UpdateLanguage();
+    for (QWidget* channel : m_channels)
+        if (auto* dialog = dynamic_cast<ISignalChannelDialog*>(channel)) dialog->UpdateLanguage();
+}
+
 void SignalRecordSetting::LoadConfig() {
     while (m_tabs->count() > 0) m_tabs->removeTab(0);
     const int model = GetDeviceMgr()->GetCurDevice().Model;

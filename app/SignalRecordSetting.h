@@ -17,6 +17,8 @@ public:
     virtual bool IsDeviceConnected() const = 0;
     virtual QString DbcDatabaseText() const = 0;
     virtual QString A2lDatabaseText() const = 0;
+    // The language changed: the dialog takes the new texts.
+    virtual void UpdateLanguage() {}
 };
 
 class SignalRecordSetting : public CFormPage {
@@ -34,6 +36,8 @@ public:
     explicit SignalRecordSetting(QWidget* parent = nullptr);
     // One tab "CAN<n>" per CAN channel of the device manager's current model.
     void LoadConfig() override;
+    // Also the channel dialogs, which are not dialogs of their own.
+    void UpdateLanguage() override;
     QTabWidget* Tabs() const { return m_tabs; }
 
 private:

@@ -31,7 +31,7 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool on);
 
-signals:
+Q_SIGNALS:
     void Clicked(bool checked);  // the user toggled it
 
 protected:
@@ -82,7 +82,7 @@ public:
     void SelectRow(int row);
     void ScrollRowToTop(int row);
 
-signals:
+Q_SIGNALS:
     void RowCheckChanged(int row, bool checked);
     void HeaderCheckClicked(bool checked);
     void RowDoubleClicked(int row);

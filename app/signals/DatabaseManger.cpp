@@ -2,6 +2,8 @@
 
 #include "app/signals/UiThread.h"
 
+#include <algorithm>
+
 CDatabaseManger& CDatabaseManger::instance() {
     static CDatabaseManger registry;
     return registry;
@@ -19,6 +21,15 @@ VxDatabase* CDatabaseManger::findDatabase(const QString& name) const { return fi
 void CDatabaseManger::registerDatabase(const VxDatabasePtr& database) {
     if (!database) return;
     RunOnUiThread([&] { m_databases[database->type()].append(database); });
+}
+
+void CDatabaseManger::removeDatabase(const QString& name) {
+    RunOnUiThread([&] {
+        for (auto it = m_databases.begin(); it != m_databases.end(); ++it)
+            it.value().erase(std::remove_if(it.value().begin(), it.value().end(),
+                                            [&](const VxDatabasePtr& db) { return db->name() == name; }),
+                             it.value().end());
+    });
 }
 
 void CDatabaseManger::clear() {

@@ -24,6 +24,8 @@ public:
 
     // Appends a loaded database to the list of its type.
     void registerDatabase(const VxDatabasePtr& database);
+    // Drops the database of that name (a channel clearing its own databases).
+    void removeDatabase(const QString& name);
     // Drops every database of every type.
     void clear();
     QMap<int, QList<VxDatabasePtr>> databases() const { return m_databases; }

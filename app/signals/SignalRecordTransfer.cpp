@@ -132,7 +132,16 @@ void CSignalRecordTransfer::FetchRecordConfigJob(std::promise<int> documentRead,
         }
     }
 
-    if (cleared.valid()) cleared.wait();
+    if (cleared.valid()) {
+        // A dialog that went away (or gave up) drops its promise: nothing is loaded then.
+        try {
+            cleared.get();
+        } catch (const std::future_error&) {
+            documentBytes.set_value(std::move(bytes));
+            result.set_value(0);
+            return;
+        }
+    }
 
     int outcome = 1;
     const cJSON* database = cJSON_GetObjectItemCaseSensitive(document.get(), "DataBase");

@@ -37,7 +37,8 @@ public:
     // seed-and-key library were put, else 0.
     void SendRecordConfigJob(std::promise<int> result, const cJSON* document);
     // documentRead: 1 when the document was fetched. `cleared`, when valid, is waited for
-    // before any database is loaded (the dialog clears its databases first). The document
+    // before any database is loaded (the dialog clears its databases first); a dropped
+    // promise ends the job with result 0 and nothing loaded. The document
     // bytes are the text as fetched, or printed again when "seedKey" was replaced by the
     // local copy of the library.
     void FetchRecordConfigJob(std::promise<int> documentRead, std::promise<int> result,

@@ -318,6 +318,31 @@ TEST(CSignalRecordTransfer, FetchFailuresFulfilEveryPromise) {
     }
 }
 
+TEST(CSignalRecordTransfer, ADroppedClearLoadsNothing) {
+    sigtest::ResetRegistries();
+    FakeDevice device;
+    std::string packed;
+    ASSERT_TRUE(CSignalDatabaseFile::Encode("bus.dbc", sigtest::kSmallDbc, packed));
+    device.files = {{"/etc/signal_record/recordConfig_CAN0.json", R"({"DataBase": {"DBCData": ""}})"},
+                    {"/etc/signal_record/dbc_CAN0", packed}};
+    std::promise<int> read, result;
+    std::promise<std::vector<std::uint8_t>> bytes;
+    auto r = read.get_future(), res = result.get_future();
+    std::shared_future<void> cleared;
+    {
+        std::promise<void> dropped;
+        cleared = dropped.get_future().share();
+    }
+    int loads = 0;
+    CSignalRecordTransfer transfer(device, SignalRecordContext{});
+    transfer.FetchRecordConfigJob(std::move(read), std::move(result), std::move(bytes), cleared,
+                                  [&](const VxDatabasePtr&) { ++loads; });
+    EXPECT_EQ(r.get(), 1);
+    EXPECT_EQ(res.get(), 0);
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(CDatabaseManger::instance().databases().isEmpty());
+}
+
 TEST(CSignalRecordTransfer, UploadOfATinyFileAndUnknownDatabase) {
     sigtest::ResetRegistries();
     testkit::TempDir dir;
