@@ -2,6 +2,7 @@
 // with outside readers (python-can, scipy, h5py, xml.etree).
 #include "recfiles/framexport/BlfExport.h"
 #include "recfiles/framexport/ProjectFiles.h"
+#include "recfiles/framexport/XportLog.h"
 
 #include "FxTestUtil.h"
 
@@ -9,6 +10,7 @@
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace fxtest;
@@ -221,12 +223,15 @@ with h5py.File(sys.argv[1], 'r') as h:
     EXPECT_EQ(RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}), "['Delta', 'Speed', 'Time'] [2, 2, 2]\n");
 }
 
-TEST(Mat, NoCodecHandleWritesNothing) {
+TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
     p.dbcHandle = 0;
-    ASSERT_EQ(Convert(p), kXportOk);
+    fxtest::Listener listener;
+    EXPECT_EQ(Convert(p, &listener), kXportDbcMissing);
     EXPECT_TRUE(ListFiles(f.dst).empty());
+    EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), framexport::XportSettings::Instance().GetString(framexport::kMsgNoDbcHandle)),
+              listener.messages.end());
 }
 
 // ---- PROVIX, RECVIX, SCOPIX ------------------------------------------------------
