@@ -66,6 +66,9 @@ public:
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
+    // Threads the outputs may use for their own work (BLF deflate); 0 means one per hardware thread.
+    void SetWorkers(std::uint32_t workers) { workers_ = workers; }
+    std::uint32_t Workers() const { return workers_; }
 
     bool IsStopped() const { return stopped_.load(); }
     bool IsInitialised() const { return initialised_; }
@@ -157,6 +160,7 @@ private:
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
     int lastError_ = 0;
+    std::uint32_t workers_ = 0;
 };
 
 template <typename R>

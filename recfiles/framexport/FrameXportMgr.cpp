@@ -108,6 +108,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         exporter->SetAbortOnError(params_.abortOnError);
         exporter->SetProgressListener(this);
         exporter->SetWriter(writer_);
+        exporter->SetWorkers(workers_);
 
         const int kind = params_.type == kExportMat   ? CTransFactory::kHandleMat
                          : params_.type == kExportBlf ? CTransFactory::kHandleBlf
@@ -212,6 +213,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         *ended = true;
         return kXportOpenFailed;
     }
+    DTU_SetParam(reader_, DTU_PARAM_WORKERS, &workers_);
     exporter_->SetSourceName(BaseName(path));
     const std::uint8_t dataType = DTU_GetDataType(reader_);
     exporter_->SetDataType(dataType);

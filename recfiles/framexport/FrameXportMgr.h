@@ -35,6 +35,10 @@ public:
 
     void OnProgress(double fraction) override;
 
+    // Threads a conversion may use: 0 (the default) one per hardware thread,
+    // 1 everything on the caller's thread. The output is the same for every count.
+    void SetWorkers(std::uint32_t workers) { workers_ = workers; }
+
     // The files the next Start converts, in order.
     const std::vector<std::wstring>& Sources() const { return sources_; }
     // The manager's copy of the parameter block.
@@ -71,6 +75,7 @@ private:
     std::uint64_t chunkIndex_ = 0;
     std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
     std::uint64_t chunkCount_ = 1;
+    std::uint32_t workers_ = 0;
 };
 
 }  // namespace framexport

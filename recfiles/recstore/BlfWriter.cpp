@@ -107,22 +107,32 @@ bool BlfWriter::WriteBytes(const void* data, std::size_t size) {
     return true;
 }
 
-bool BlfWriter::FlushContainer() {
-    if (pending_.empty()) return !failed_;
-    std::uint16_t method = blf::kCompressionNone;
-    const std::uint8_t* data = pending_.data();
-    std::size_t dataSize = pending_.size();
-    if (compressionLevel_ > 0) {
-        uLongf bound = compressBound(pending_.size());
-        packed_.resize(bound);
-        if (compress2(packed_.data(), &bound, pending_.data(), pending_.size(), compressionLevel_) != Z_OK) {
-            failed_ = true;
-            return false;
-        }
-        method = blf::kCompressionZlib;
-        data = packed_.data();
-        dataSize = bound;
+void BlfWriter::SetWorkers(unsigned workers) {
+    const unsigned n = workers == 0 ? plat::DefaultWorkerCount() : workers;
+    if (n == workers_) return;
+    while (!inFlight_.empty()) WriteOldest();
+    pool_.reset();
+    workers_ = n;
+}
+
+void BlfWriter::Pack(Container& c, int level) {
+    c.ok = true;
+    c.deflated = level > 0;
+    if (!c.deflated) return;
+    uLongf bound = compressBound(c.raw.size());
+    if (c.packed.size() < bound) c.packed.resize(bound);
+    c.ok = compress2(c.packed.data(), &bound, c.raw.data(), c.raw.size(), level) == Z_OK;
+    c.packedSize = bound;
+}
+
+bool BlfWriter::WriteContainer(const Container& c) {
+    if (!c.ok) {
+        failed_ = true;
+        return false;
     }
+    const bool packed = c.deflated;
+    const std::uint8_t* data = packed ? c.packed.data() : c.raw.data();
+    const std::size_t dataSize = packed ? c.packedSize : c.raw.size();
     std::uint32_t objectSize = static_cast<std::uint32_t>(blf::kContainerHeaderSize + dataSize);
     std::uint8_t head[blf::kContainerHeaderSize] = {};
     std::memcpy(head, blf::kObjectSignature, 4);
@@ -130,13 +140,47 @@ bool BlfWriter::FlushContainer() {
     PutLe16(head + 6, 1);
     PutLe32(head + 8, objectSize);
     PutLe32(head + 12, blf::kObjLogContainer);
-    PutLe16(head + 16, method);
-    PutLe32(head + 24, static_cast<std::uint32_t>(pending_.size()));
+    PutLe16(head + 16, packed ? blf::kCompressionZlib : blf::kCompressionNone);
+    PutLe32(head + 24, static_cast<std::uint32_t>(c.raw.size()));
     static const std::uint8_t kPadding[4] = {};
-    bool ok = WriteBytes(head, sizeof(head)) && WriteBytes(data, dataSize) && WriteBytes(kPadding, objectSize % 4);
-    uncompressedSize_ += blf::kContainerHeaderSize + pending_.size();
-    pending_.clear();
+    return WriteBytes(head, sizeof(head)) && WriteBytes(data, dataSize) && WriteBytes(kPadding, objectSize % 4);
+}
+
+bool BlfWriter::WriteOldest() {
+    std::unique_ptr<Container> c = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    c->done.get();
+    const bool ok = WriteContainer(*c);
+    spare_.push_back(std::move(c));
     return ok;
+}
+
+bool BlfWriter::FlushContainer() {
+    if (pending_.empty()) return !failed_;
+    std::unique_ptr<Container> c;
+    if (spare_.empty()) {
+        c = std::make_unique<Container>();
+    } else {
+        c = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    c->raw.swap(pending_);
+    pending_.clear();
+    uncompressedSize_ += blf::kContainerHeaderSize + c->raw.size();
+    if (workers_ < 2) {
+        Pack(*c, compressionLevel_);
+        const bool ok = WriteContainer(*c);
+        spare_.push_back(std::move(c));
+        return ok;
+    }
+    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    Container* raw = c.get();
+    const int level = compressionLevel_;
+    c->done = pool_->Submit([raw, level] { Pack(*raw, level); });
+    inFlight_.push_back(std::move(c));
+    // A few containers per thread keep every thread busy; more would only hold memory.
+    while (inFlight_.size() > 2 * static_cast<std::size_t>(workers_)) WriteOldest();
+    return !failed_;
 }
 
 bool BlfWriter::WriteFileHeader() {
@@ -164,6 +208,7 @@ bool BlfWriter::WriteFileHeader() {
 bool BlfWriter::Close() {
     if (!file_) return false;
     bool ok = FlushContainer();
+    while (!inFlight_.empty()) ok = WriteOldest() && ok;
     ok = WriteFileHeader() && ok && !failed_;
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;

@@ -5,9 +5,13 @@
 // (CAN, CAN FD, LIN ...) arrive ready-made; the writer checks their headers,
 // packs them into containers and keeps the file header's bookkeeping.
 #include "platform/SystemTime.h"
+#include "platform/WorkerPool.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,10 @@ public:
     // 0 stores containers uncompressed, 1..9 deflate them at that level.
     bool SetWriteOptions(int compressionLevel);
     bool SetMeasurementStartTime(const SYSTEMTIME& start);
+    // Threads that may deflate containers at once (0: one per hardware
+    // thread). The file's bytes are the same for every count: containers are
+    // packed side by side but written in order.
+    void SetWorkers(unsigned workers);
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
     // (and nothing written) when the header is not a sound object header.
@@ -62,6 +70,19 @@ public:
     bool Close();
 
 private:
+    // One container on its way out: the objects, then their packed bytes.
+    struct Container {
+        std::vector<std::uint8_t> raw;
+        std::vector<std::uint8_t> packed;
+        std::size_t packedSize = 0;
+        bool deflated = false;
+        bool ok = true;
+        std::future<void> done;
+    };
+    static void Pack(Container& c, int level);
+    bool WriteContainer(const Container& c);
+    // Waits for the oldest container in flight and writes it.
+    bool WriteOldest();
     bool FlushContainer();
     bool WriteBytes(const void* data, std::size_t size);
     bool WriteFileHeader();
@@ -69,7 +90,10 @@ private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     std::vector<std::uint8_t> pending_;  // objects of the next container
-    std::vector<std::uint8_t> packed_;
+    unsigned workers_ = 1;
+    std::unique_ptr<plat::WorkerPool> pool_;
+    std::deque<std::unique_ptr<Container>> inFlight_;  // in file order
+    std::vector<std::unique_ptr<Container>> spare_;    // their buffers are kept
     int compressionLevel_ = 0;
     std::uint8_t application_[4] = {0, 0, 0, 0};
     SYSTEMTIME start_{};

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,57 @@ void CANFDFileReader::Close() {
     nextBlock_ = 1;
     payloadLength_ = 0;
     CWinFile::Close();
+}
+
+bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
+    if (id != DTU_PARAM_WORKERS || !value) return false;
+    std::uint32_t n;
+    std::memcpy(&n, value, sizeof n);
+    const unsigned workers = n == 0 ? plat::DefaultWorkerCount() : n;
+    if (workers != workers_) pool_.reset();
+    workers_ = workers;
+    return true;
+}
+
+bool CANFDFileReader::InflateBlocks(const Survey& survey, std::uint8_t* dest, std::uint64_t* delivered) {
+    struct Piece {
+        std::uint64_t from;  // in fileBuffer_
+        std::uint64_t to;    // in dest
+        BlockHeader block;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(survey.blocks);
+    std::uint64_t offset = readOffset_;
+    std::uint64_t inflated = 0;
+    for (std::uint32_t i = 0; i < survey.blocks; ++i) {
+        BlockHeader block;
+        if (!ReadBlockHeader(offset, &block) || !IsValid(block)) return false;
+        pieces.push_back({offset + kBlockHeaderSize - readOffset_, inflated, block});
+        inflated += block.compressed() ? block.rawLen : block.len;
+        offset += kBlockHeaderSize + block.len;
+    }
+    if (inflated != survey.dataLength || offset > payloadLength_) return false;
+    // One read for the whole stretch: the headers come along and are skipped.
+    if (fileBuffer_.size() < offset - readOffset_) fileBuffer_.resize(offset - readOffset_);
+    if (!ReadAt(kHeaderSize + readOffset_, fileBuffer_.data(), offset - readOffset_)) return false;
+    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    std::atomic<bool> failed{false};
+    pool_->ParallelFor(pieces.size(), [&](std::size_t i) {
+        const Piece& p = pieces[i];
+        if (!p.block.compressed()) {
+            std::memcpy(dest + p.to, fileBuffer_.data() + p.from, p.block.len);
+            return;
+        }
+        uLongf outLen = p.block.rawLen;
+        if (uncompress(dest + p.to, &outLen, fileBuffer_.data() + p.from, p.block.len) != Z_OK ||
+            outLen != p.block.rawLen)
+            failed = true;
+    });
+    if (failed) return false;
+    readOffset_ = offset;
+    nextBlock_ += survey.blocks;
+    *delivered = inflated;
+    return true;
 }
 
 const void* CANFDFileReader::GetUnCompressData() { return inflateBuffer_.get(); }
@@ -350,7 +402,10 @@ bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uin
             }
             inflateCapacity_ = survey.dataLength;
         }
-        bool ok = ReadData(inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered);
+        bool ok = true;
+        if (workers_ < 2 || !survey.damaged.empty() || leftover_ != 0 ||
+            !InflateBlocks(survey, inflateBuffer_.get(), &delivered))
+            ok = ReadData(inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered);
         *compressed = 1;
         // Only the bytes really inflated are reported: a block that failed to
         // inflate leaves no stale bytes in the delivered data.

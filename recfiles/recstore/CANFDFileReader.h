@@ -6,6 +6,8 @@
 // reader owns.
 #include "recfiles/recstore/WinFile.h"
 
+#include "platform/WorkerPool.h"
+
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,7 @@ public:
     const void* GetUnCompressData() override;
     void Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
+    bool SetParam(std::uint32_t id, const void* value) override;
 
 private:
     struct BlockHeader {
@@ -57,6 +60,10 @@ private:
     };
 
     bool LoadHeader();
+    // The blocks of a survey without damage, read in one piece and inflated
+    // side by side into `dest`. False, with nothing moved on, when a block does
+    // not inflate: the block-by-block read then finds and notes it.
+    bool InflateBlocks(const Survey& survey, std::uint8_t* dest, std::uint64_t* delivered);
     bool ReadBlockHeader(std::uint64_t offset, BlockHeader* out);
     bool IsValid(const BlockHeader& block) const;
     void TraceInvalid(const char* function, std::uint64_t offset, const BlockHeader& block);
@@ -87,6 +94,8 @@ private:
     std::vector<std::uint8_t> fileBuffer_;
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;
     std::uint64_t inflateCapacity_ = 0;
+    unsigned workers_ = 1;
+    std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
 };
 
 }  // namespace recstore

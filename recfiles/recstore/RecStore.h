@@ -67,6 +67,10 @@ enum DTU_ParamId {
     DTU_PARAM_APPLICATION = 0,  // value ignored
     DTU_PARAM_START_TIME = 1,   // value: SYSTEMTIME-shaped record of 8 u16 (year, month, day of week, day, h, m, s, ms)
     DTU_PARAM_WRITE_OPTIONS = 2,  // zlib level 6; value ignored
+    // Also on a reader handle, after each open: value points to a uint32_t,
+    // the threads that may inflate (reader) or deflate (BLF) at once; 0 means
+    // one per hardware thread, 1 keeps all the work on the calling thread.
+    DTU_PARAM_WORKERS = 3,
 };
 
 // Id of DTU_GetParam on a version-2 reader: the header's stored seconds offset.

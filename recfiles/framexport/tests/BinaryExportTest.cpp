@@ -165,14 +165,10 @@ BO_ 512 Body: 8 Ecu
 struct MatFolder {
     testkit::TempDir dir;
     std::string src = dir.file("rec"), dst = dir.file("out");
-    SIGCODEC_Handle handle = SIGCODEC_Init(1, 0);
+    SIGCODEC_Handle handle = LoadedCodec(dir, kMatDbc);
 
     MatFolder() {
         fs::create_directories(src);
-        testkit::WriteFile(dir.file("net.dbc"), kMatDbc);
-        SIGCODEC_FileInfo info{};
-        std::strncpy(info.path, dir.file("net.dbc").c_str(), sizeof info.path - 1);
-        EXPECT_EQ(SIGCODEC_LoadFile(handle, &info), 1);
         WriteV3(src + "/m.CRF", {V3(0, 0x100, 0, 0, {0x34, 0x12, 0xFF, 0, 0, 0, 0, 0}),
                                  V3(1000, 0x200, 0, 0, {21}), V3(2000, 0x300, 0, 0, {1}),
                                  V3(1500000, 0x100, 0, 0, {0x00, 0x08, 0x00, 0, 0, 0, 0, 0})});
@@ -259,20 +255,6 @@ TEST(Provix, TitleAndRecords) {
               (std::vector<std::string>{"Time(ms)\tDI", "1700.0\t1"}));
 }
 
-// The program folder with the installation's project templates.
-struct ProgramFolder {
-    testkit::TempDir dir;
-    explicit ProgramFolder(bool withTemplates = true) {
-        if (withTemplates) {
-            fs::create_directories(dir.file("DataTemplte"));
-            for (const char* name : {"can.rec", "temple.can"})
-                fs::copy_file(std::string(LS_SOURCE_DIR) + "/recfiles/framexport/DataTemplte/" + name,
-                              dir.file(std::string("DataTemplte/") + name));
-        }
-        plat::SetProgramDirForTesting(dir.path());
-    }
-    ~ProgramFolder() { plat::SetProgramDirForTesting(""); }
-};
 
 TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
     ProgramFolder program;
