@@ -4,6 +4,8 @@
 // zlib stream (or stored bytes) of whole "LOBJ" objects. The objects themselves
 // (CAN, CAN FD, LIN ...) arrive ready-made; the writer checks their headers,
 // packs them into containers and keeps the file header's bookkeeping.
+#include "recfiles/recstore/BlfFormat.h"
+
 #include "platform/SystemTime.h"
 #include "platform/WorkerPool.h"
 
@@ -16,30 +18,6 @@
 #include <vector>
 
 namespace recstore {
-
-namespace blf {
-constexpr char kFileSignature[4] = {'L', 'O', 'G', 'G'};
-constexpr char kObjectSignature[4] = {'L', 'O', 'B', 'J'};
-constexpr std::uint32_t kFileHeaderSize = 144;
-constexpr std::uint16_t kBaseHeaderSize = 16;    // signature, header size, header version, object size, type
-constexpr std::uint16_t kObjectHeaderV1Size = 32;  // + flags, client index, object version, time stamp
-constexpr std::uint32_t kContainerHeaderSize = 32;  // base header + method, reserved, inflated size, reserved
-constexpr std::uint32_t kMaxContainerData = 128 * 1024;
-
-constexpr std::uint32_t kObjCanMessage = 1;
-constexpr std::uint32_t kObjLogContainer = 10;
-constexpr std::uint32_t kObjLinMessage2 = 57;
-constexpr std::uint32_t kObjCanFdMessage64 = 101;
-
-constexpr std::uint16_t kCompressionNone = 0;
-constexpr std::uint16_t kCompressionZlib = 2;
-
-constexpr std::uint32_t kTimeTenMicros = 1;  // object flag: time stamp in 10 us units
-constexpr std::uint32_t kTimeOneNanos = 2;   // object flag: time stamp in ns
-
-// The writing library's own version in the file header.
-constexpr std::uint8_t kWriterVersion[4] = {4, 5, 2, 0};
-}  // namespace blf
 
 class BlfWriter {
 public:

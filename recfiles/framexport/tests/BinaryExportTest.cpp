@@ -1,6 +1,7 @@
 // BLF, MAT, PROVIX, RECVIX and SCOPIX exports, read back byte by byte and
 // with outside readers (python-can, scipy, h5py, xml.etree).
 #include "recfiles/framexport/BlfExport.h"
+#include "recfiles/framexport/CanFdLength.h"
 #include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/framexport/XportLog.h"
 
@@ -147,7 +148,7 @@ TEST(Blf, LinChecksumAndFdLengthCodes) {
     const std::vector<std::pair<int, int>> dlc = {{0, 0},   {8, 8},   {12, 9},  {16, 10}, {20, 11},
                                                   {24, 12}, {32, 13}, {48, 14}, {64, 15}, {10, 0}};
     for (auto [length, code] : dlc)
-        EXPECT_EQ(framexport::CExportForBLF::FdDlc(static_cast<std::uint8_t>(length)), code) << length;
+        EXPECT_EQ(framexport::CanFdDlcCode(static_cast<std::uint8_t>(length)), code) << length;
 }
 
 // ---- MAT -----------------------------------------------------------------------
