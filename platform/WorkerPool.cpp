@@ -1,5 +1,7 @@
 #include "platform/WorkerPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -7,6 +9,13 @@
 namespace plat {
 
 unsigned DefaultWorkerCount() {
+    // The processors this process may run on (taskset, container limits),
+    // else what the machine has.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
 }

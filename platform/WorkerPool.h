@@ -14,7 +14,7 @@
 
 namespace plat {
 
-// The machine's hardware threads, at least 1.
+// The hardware threads this process may use, at least 1.
 unsigned DefaultWorkerCount();
 
 class WorkerPool {
