@@ -51,6 +51,8 @@ private:
     // since the last call for this file.
     void ReportDamage(const std::wstring& path);
     std::int32_t WriteFailure() const;
+    // DTU_PieceSink: hands a piece of the current read to the exporter.
+    static void TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected);
 
     IOnTransDataListener* listener_ = nullptr;
     IOutputWriter* writer_;

@@ -29,12 +29,12 @@ struct BigFolder {
         testkit::WriteFile(src + "/dev.ini",
                            "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\n");
         std::uint64_t t = 0;
-        WriteFile(src + "/a.CRF", 30, -1, t);
-        WriteFile(src + "/b.CRF", 10, 7, t);
+        // More than 1 MiB of records each: both files are read in several pieces.
+        WriteFile(src + "/a.CRF", 20, -1, t);
+        WriteFile(src + "/b.CRF", 20, 18, t);
     }
 
-    // Many blocks, most of them deflated (all of one read inflate side by
-    // side), and optionally one that does not inflate.
+    // Many blocks, most of them deflated, and optionally one that does not inflate.
     static void WriteFile(const std::string& path, int blocks, int corrupt, std::uint64_t& t) {
         rg::V3File file;
         file.tmStart = kDeviceStart;
@@ -43,8 +43,8 @@ struct BigFolder {
             rg::V3Block block;
             block.compressed = b % 5 != 4;
             block.corruptStream = b == corrupt;
-            for (int i = 0; i < 400; ++i, t += 150) {
-                const int k = (b * 400 + i) % 4;
+            for (int i = 0; i < 800; ++i, t += 150) {
+                const int k = (b * 800 + i) % 4;
                 std::vector<std::uint8_t> data(k < 2 ? 8 : k == 2 ? 12 : 64);
                 for (std::size_t j = 0; j < data.size(); ++j) data[j] = static_cast<std::uint8_t>(i * 7 + j * 13 + b);
                 const std::uint32_t id = k == 1 ? 0x18A00000u | (i % 8) : k == 3 ? 0x18FF0000u : 0x100;
