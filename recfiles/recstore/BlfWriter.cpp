@@ -119,10 +119,37 @@ void BlfWriter::Pack(Container& c, int level) {
     c.ok = true;
     c.deflated = level > 0;
     if (!c.deflated) return;
-    uLongf bound = compressBound(c.raw.size());
+    // One deflate state per thread, reset for each container: setting one up
+    // costs about as much as deflating a container. The bytes are those of
+    // compress2 at the same level.
+    struct Deflater {
+        z_stream stream{};
+        int level = -1;
+        ~Deflater() {
+            if (level >= 0) deflateEnd(&stream);
+        }
+    };
+    thread_local Deflater d;
+    if (d.level != level) {
+        if (d.level >= 0) deflateEnd(&d.stream);
+        d.stream = z_stream{};
+        d.level = deflateInit(&d.stream, level) == Z_OK ? level : -1;
+        if (d.level < 0) {
+            c.ok = false;
+            return;
+        }
+    } else if (deflateReset(&d.stream) != Z_OK) {
+        c.ok = false;
+        return;
+    }
+    const uLong bound = compressBound(c.raw.size());
     if (c.packed.size() < bound) c.packed.resize(bound);
-    c.ok = compress2(c.packed.data(), &bound, c.raw.data(), c.raw.size(), level) == Z_OK;
-    c.packedSize = bound;
+    d.stream.next_in = c.raw.data();
+    d.stream.avail_in = static_cast<uInt>(c.raw.size());
+    d.stream.next_out = c.packed.data();
+    d.stream.avail_out = static_cast<uInt>(bound);
+    c.ok = deflate(&d.stream, Z_FINISH) == Z_STREAM_END;
+    c.packedSize = d.stream.total_out;
 }
 
 bool BlfWriter::WriteContainer(const Container& c) {
