@@ -176,7 +176,11 @@ bool BlfWriter::WriteContainer(const Container& c) {
 bool BlfWriter::WriteOldest() {
     std::unique_ptr<Container> c = std::move(inFlight_.front());
     inFlight_.pop_front();
-    c->done.get();
+    try {
+        c->done.get();
+    } catch (...) {  // out of memory while packing: the container is lost, the file failed
+        c->ok = false;
+    }
     const bool ok = WriteContainer(*c);
     spare_.push_back(std::move(c));
     return ok;

@@ -163,6 +163,14 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
                 break;
             }
             std::future<void> next;
+            // The read ahead uses this frame's pieces: it ends before they go,
+            // also when the sink throws.
+            struct AwaitNext {
+                std::future<void>& f;
+                ~AwaitNext() {
+                    if (f.valid()) f.wait();
+                }
+            } await{next};
             if (r + 1 < runs.size()) {
                 Batch& other = batches_[(r + 1) % 2];
                 const auto [first, end] = runs[r + 1];
