@@ -8,7 +8,7 @@
 //   timed, not its load).
 // Each conversion runs in a child process of its own, so that its peak
 // resident memory is measured alone (counter peak_MiB); the child's run is
-// the iteration time. FRAMEXPORT_BENCH_WORKERS sets the conversion's worker
+// the iteration time, its processor time the counter cpu_s. FRAMEXPORT_BENCH_WORKERS sets the conversion's worker
 // threads (default: one per hardware thread). scripts/bench.sh prints the
 // ratios from the JSON output.
 #include "recfiles/framexport/FrameXportMgr.h"
@@ -197,6 +197,7 @@ const int kChildDone = [] {
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of all its threads
     double peakMiB = 0;
 };
 
@@ -220,6 +221,8 @@ ChildRun RunChild(int type, const std::string& src, const std::string& dst) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 
@@ -231,7 +234,7 @@ void ConvertBench(benchmark::State& state, int type, bool dbcFolder) {
     }
     const std::string out = folders.dir.file("out");
     ChildRun run;
-    double peak = 0;
+    double peak = 0, cpu = 0;
     for (auto _ : state) {
         run = RunChild(type, dbcFolder ? folders.dbcDir + "/src" : folders.mixed, out);
         if (!run.ok) {
@@ -239,11 +242,14 @@ void ConvertBench(benchmark::State& state, int type, bool dbcFolder) {
             return;
         }
         peak = std::max(peak, run.peakMiB);
+        cpu += run.cpuSeconds;
         state.SetIterationTime(run.seconds);
     }
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(folders.frames), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MiB"] = peak;
+    // On a busy machine the wall time says little; the processor time does.
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
 
 void BM_ConvertToAsc(benchmark::State& state) { ConvertBench(state, kExportAsc, false); }
