@@ -243,7 +243,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         return WriteFailure();
     }
 
-    if (readBuffer_.empty()) readBuffer_.resize(kReadSize);
+    if (readBuffer_.size() == 0) readBuffer_.Resize(kReadSize);
     const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
     for (std::uint64_t k = 0; k < chunkCount_; ++k) {
         if (idle_.load() && exporter_->IsStopped()) {

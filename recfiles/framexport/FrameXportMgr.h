@@ -3,6 +3,7 @@
 // the exporter of the chosen format and feeds it the source files chunk by chunk.
 #include "recfiles/framexport/Export.h"
 #include "recfiles/framexport/FrameXport.h"
+#include "recfiles/framexport/RawArea.h"
 #include "recfiles/framexport/SourceScan.h"
 #include "recfiles/framexport/TransFactory.h"
 
@@ -67,7 +68,7 @@ private:
     std::unique_ptr<CExport> exporter_;
     CTransFactory factory_;
     int reader_ = -1;
-    std::vector<std::uint8_t> readBuffer_;
+    RawArea<std::uint8_t> readBuffer_;  // only plain records are read into it
     std::atomic<bool> idle_{true};
     // A Stop between Init and the exporter's start must still end the run:
     // only Init clears it.
