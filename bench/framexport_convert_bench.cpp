@@ -1,31 +1,53 @@
-// Converting a large generated version-3 record file to ASC, CSV, BLF and the
-// CSV of DBC-decoded signals through the export engine, in frames per second;
-// python-can's ASCWriter and BLFWriter writing the same frames give the
-// ratios, and dd writing as many bytes as the ASC output gives the limit of
-// the disk. FRAMEXPORT_BENCH_FRAMES sets the frame count
-// (1,000,000). The record file is written by the Python side script below, so
-// that both sides see the same frames.
-#include "recfiles/framexport/FrameXport.h"
+// The export engine against the tools users compare it with, on generated
+// folders of FRAMEXPORT_BENCH_FRAMES frames (1,000,000):
+// - ASC, CSV, TRC and BLF from mixed CAN and CAN FD frames, against
+//   python-can's writers given the same frames (their write timed, not the
+//   building of the messages);
+// - the DBC-decoded CSV and the MAT file of every signal from frames of a
+//   DBC's messages, against canmatrix decoding the same frames (its decode
+//   timed, not its load).
+// Each conversion runs in a child process of its own, so that its peak
+// resident memory is measured alone (counter peak_MiB); the child's run is
+// the iteration time, its processor time the counter cpu_s. FRAMEXPORT_BENCH_WORKERS sets the conversion's worker
+// threads (default: one per hardware thread). scripts/bench.sh prints the
+// ratios from the JSON output.
+#include "recfiles/framexport/FrameXportMgr.h"
 #include "testkit/TestUtil.h"
 
+#include "dbc/sigcodec/SigCodec.h"
 #include "platform/CodePage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-// mode "write": the version-3 file (zlib blocks of 800 records);
-// mode "asc": the same frames through python-can's ASCWriter, timed.
+// mode "write": the version-3 file of mixed frames (zlib blocks of 800 records);
+// mode "dbc": a DBC of 1016 messages, a version-3 file of frames of them and a
+// timed-record configuration naming them;
+// mode "canmatrix": that DBC loaded, then `count` of those frames decoded, timed;
+// other modes: the mixed frames through python-can's writer of that name, timed.
 const char kFrames[] = R"(
 import struct, sys, time, zlib
 mode, path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 T0 = 1700000000000000
+IDS = range(0x100, 0x800, 2)
 def frames():
     for i in range(count):
         k = i % 4
@@ -33,7 +55,10 @@ def frames():
         ext = k == 1
         fd = k >= 2
         yield T0 + i * 100, (0x18FF0000 + i % 256) if ext else (0x100 + i % 0x700), ext, fd, i % 2, data
-if mode == 'write':
+def dbc_frames():
+    for i in range(count):
+        yield T0 + i * 100, IDS[i % len(IDS)], False, False, 0, bytes((i * 7 + j * 13) & 0xFF for j in range(8))
+def write(path, source):
     with open(path, 'wb') as f:
         f.write(struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), T0 // 1000000, (T0 + count * 100) // 1000000,
                             T0 // 1000000 + 28800, 0, 0, 0))
@@ -43,157 +68,244 @@ if mode == 'write':
             z = zlib.compress(raw)
             f.write(struct.pack('<III', 1, len(raw), len(z)) + z)
             block.clear()
-        for t, ident, ext, fd, ch, data in frames():
+        for t, ident, ext, fd, ch, data in source:
             flags = (0x40 if ext else 0) | (0x110 if fd else 0)
             block.append(struct.pack('<QIHBB', t, ident, flags, ch, len(data)) + data.ljust(64, b'\0'))
             if len(block) == 800:
                 flush()
         if block:
             flush()
+if mode == 'write':
+    write(path, frames())
 elif mode == 'dbc':
-    ids = range(0x100, 0x800, 2)
-    with open(path, 'w') as f:
+    with open(path + '/net.dbc', 'w') as f:
         f.write('VERSION ""\n\nBU_: Ecu\n\n')
-        for ident in ids:
+        for ident in IDS:
             f.write('BO_ %d M%x: 8 Ecu\n' % (ident, ident))
             for k in range(4):
                 f.write(' SG_ S%x_%d : %d|16@1%s (0.5,%d) [0|0] "u" Ecu\n' % (ident, k, 16 * k, '-' if k % 2 else '+', k))
             f.write('\n')
-    with open(sys.argv[4], 'w') as f:
-        f.write('[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=%d\r\n' % len(ids))
-        for n, ident in enumerate(ids):
+    with open(path + '/src/dev.ini', 'w') as f:
+        f.write('[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=%d\r\n' % len(IDS))
+        for n, ident in enumerate(IDS):
             f.write('[TRG%d]\r\nChnl=0\r\nIdS=%d\r\nOp=0\r\n' % (n, ident))
+    write(path + '/src/dbc.CRF', dbc_frames())
+elif mode == 'canmatrix':
+    import canmatrix, canmatrix.formats
+    db = canmatrix.formats.loadp_flat(path)
+    msgs = [(db.frame_by_id(canmatrix.ArbitrationId(ident)), data) for t, ident, ext, fd, ch, data in dbc_frames()]
+    total = 0.0
+    began = time.perf_counter()
+    for frame, data in msgs:
+        for value in frame.decode(data).values():
+            total += float(value.phys_value)
+    print(time.perf_counter() - began)
 else:
     import can
     msgs = [can.Message(timestamp=t / 1e6, arbitration_id=ident, is_extended_id=ext, is_fd=fd,
                         bitrate_switch=fd, channel=ch, data=data) for t, ident, ext, fd, ch, data in frames()]
+    writer_class = {'asc': can.ASCWriter, 'blf': can.BLFWriter, 'csv': can.CSVWriter, 'trc': can.TRCWriter}[mode]
     began = time.perf_counter()
-    with (can.ASCWriter(path) if mode == 'asc' else can.BLFWriter(path)) as writer:
+    with writer_class(path) as writer:
         for m in msgs:
             writer.on_message_received(m)
     print(time.perf_counter() - began)
 )";
 
-std::uint64_t FolderBytes(const std::string& dir) {
-    std::uint64_t n = 0;
-    for (auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) n += e.file_size();
-    return n;
+std::uint64_t FrameCount() {
+    const char* env = std::getenv("FRAMEXPORT_BENCH_FRAMES");
+    return env ? std::strtoull(env, nullptr, 10) : 1000000;
 }
 
-struct Source {
+std::string Python(const std::string& args) {
+    return testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " " + args;
+}
+
+struct Folders {
     testkit::TempDir dir;
-    std::string src = dir.file("src");
-    std::uint64_t frames = 1000000;
+    std::string mixed = dir.file("mixed");
+    std::string dbcDir = dir.file("dbc");
+    std::string dbc = dbcDir + "/net.dbc";
+    std::uint64_t frames = FrameCount();
     bool ok = false;
 
-    Source() {
-        if (const char* env = std::getenv("FRAMEXPORT_BENCH_FRAMES")) frames = std::strtoull(env, nullptr, 10);
-        std::filesystem::create_directories(src);
-        ok = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " write " +
-                                 testkit::ShellQuote(src + "/big.CRF") + " " + std::to_string(frames))
-                     .exitCode == 0 &&
-             testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " dbc " +
-                                 testkit::ShellQuote(dir.file("net.dbc")) + " 0 " +
-                                 testkit::ShellQuote(src + "/dev.ini"))
-                     .exitCode == 0;
+    Folders() {
+        std::filesystem::create_directories(mixed);
+        std::filesystem::create_directories(dbcDir + "/src");
+        const std::string n = std::to_string(frames);
+        ok = testkit::RunCommand(Python("write " + testkit::ShellQuote(mixed + "/big.CRF") + " " + n)).exitCode == 0 &&
+             testkit::RunCommand(Python("dbc " + testkit::ShellQuote(dbcDir) + " " + n)).exitCode == 0;
     }
 };
 
-Source& Big() {
-    static Source source;
-    return source;
+Folders& TheFolders() {
+    static Folders folders;
+    return folders;
 }
 
-// One conversion; returns the bytes written, 0 on failure.
-std::uint64_t Convert(int type, const std::string& out) {
-    std::filesystem::remove_all(out);
-    IFrameXport* manager = GetTransInstance();
+// ---- the child: one conversion ------------------------------------------------
+
+// FRAMEXPORT_BENCH_CHILD="type|source|target|dbc": converts and exits before
+// the benchmarks start, with 0 on success.
+int ChildConvert(const char* spec) {
+    std::vector<std::string> f;
+    for (const char* p = spec;;) {
+        const char* bar = std::strchr(p, '|');
+        f.emplace_back(p, bar ? bar : p + std::strlen(p));
+        if (!bar) break;
+        p = bar + 1;
+    }
+    if (f.size() != 4) return 2;
+    const int type = std::atoi(f[0].c_str());
     FrameXportParams p;
     p.type = type;
-    p.srcDir = plat::Utf8ToWide(Big().src);
-    p.dstDir = plat::Utf8ToWide(out);
+    p.srcDir = plat::Utf8ToWide(f[1]);
+    p.dstDir = plat::Utf8ToWide(f[2]);
     p.splitMode = 2;
     p.relativeTime = 1;
     p.fileCount = 1;
     p.fileSelected = {1};
-    p.dbcPath = plat::Utf8ToWide(Big().dir.file("net.dbc"));
+    p.dbcPath = plat::Utf8ToWide(f[3]);
+    SIGCODEC_Handle handle = 0;
+    if (type == kExportMat) {
+        // Every signal of the DBC.
+        handle = SIGCODEC_Init(1, 0);
+        SIGCODEC_FileInfo info{};
+        std::strncpy(info.path, f[3].c_str(), sizeof info.path - 1);
+        if (SIGCODEC_LoadFile(handle, &info) != 1) return 3;
+        auto m = std::make_unique<SIGCODEC_Message>();
+        for (bool more = SIGCODEC_GetFirstMessage(handle, m.get()); more; more = SIGCODEC_GetNextMessage(handle, m.get()))
+            for (std::uint32_t s = 0; s < m->signalCount; ++s) p.selectedSignals[m->name].insert(m->signalList[s].name);
+        p.dbcHandle = handle;
+    }
+    auto* manager = new framexport::CFrameXportMgr();
+    if (const char* w = std::getenv("FRAMEXPORT_BENCH_WORKERS")) manager->SetWorkers(std::strtoul(w, nullptr, 10));
     const bool ok = manager->Init(&p) && manager->Start() == 0;
     manager->Release();
-    return ok ? FolderBytes(out) : 0;
+    if (handle) SIGCODEC_Release(handle);
+    return ok ? 0 : 1;
 }
 
-std::uint64_t g_ascBytes = 0;
+const int kChildDone = [] {
+    if (const char* spec = std::getenv("FRAMEXPORT_BENCH_CHILD")) {
+        std::fflush(nullptr);
+        _exit(ChildConvert(spec));
+    }
+    return 0;
+}();
 
-void ConvertBench(benchmark::State& state, int type) {
-    Source& source = Big();
-    if (!source.ok) {
-        state.SkipWithError("could not generate the record file");
-        return;
-    }
-    const std::string out = source.dir.file("out");
-    std::uint64_t bytes = 0;
-    for (auto _ : state) bytes = Convert(type, out);
-    if (bytes == 0) {
-        state.SkipWithError("conversion failed");
-        return;
-    }
-    if (type == kExportAsc) g_ascBytes = bytes;
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(source.frames),
-                                                    benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["output_MB"] = static_cast<double>(bytes) / 1e6;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of all its threads
+    double peakMiB = 0;
+};
+
+ChildRun RunChild(int type, const std::string& src, const std::string& dst) {
+    ChildRun run;
+    std::filesystem::remove_all(dst);
+    const std::string spec =
+        "FRAMEXPORT_BENCH_CHILD=" + std::to_string(type) + "|" + src + "|" + dst + "|" + TheFolders().dbc;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(spec.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    const auto began = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return run;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return run;
 }
 
-void BM_ConvertToAsc(benchmark::State& state) { ConvertBench(state, kExportAsc); }
-void BM_ConvertToCsv(benchmark::State& state) { ConvertBench(state, kExportCsv); }
-void BM_ConvertToBlf(benchmark::State& state) { ConvertBench(state, kExportBlf); }
-void BM_ConvertToDbcSignalCsv(benchmark::State& state) { ConvertBench(state, kExportCsvDbc); }
-
-void PythonCanWriter(benchmark::State& state, const char* mode) {
-    Source& source = Big();
-    const std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " " + mode + " " +
-                                testkit::ShellQuote(source.dir.file(std::string("python.") + mode)) + " " +
-                                std::to_string(source.frames);
+void ConvertBench(benchmark::State& state, int type, bool dbcFolder) {
+    Folders& folders = TheFolders();
+    if (!folders.ok) {
+        state.SkipWithError("could not generate the record files");
+        return;
+    }
+    const std::string out = folders.dir.file("out");
+    ChildRun run;
+    double peak = 0, cpu = 0;
     for (auto _ : state) {
-        testkit::CommandResult r = testkit::RunCommand(command);
+        run = RunChild(type, dbcFolder ? folders.dbcDir + "/src" : folders.mixed, out);
+        if (!run.ok) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        peak = std::max(peak, run.peakMiB);
+        cpu += run.cpuSeconds;
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(folders.frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MiB"] = peak;
+    // On a busy machine the wall time says little; the processor time does.
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+}
+
+void BM_ConvertToAsc(benchmark::State& state) { ConvertBench(state, kExportAsc, false); }
+void BM_ConvertToCsv(benchmark::State& state) { ConvertBench(state, kExportCsv, false); }
+void BM_ConvertToTrc(benchmark::State& state) { ConvertBench(state, kExportTrc, false); }
+void BM_ConvertToBlf(benchmark::State& state) { ConvertBench(state, kExportBlf, false); }
+void BM_ConvertToDbcSignalCsv(benchmark::State& state) { ConvertBench(state, kExportCsvDbc, true); }
+void BM_ConvertToMat(benchmark::State& state) { ConvertBench(state, kExportMat, true); }
+
+// A python run that prints its own timed seconds.
+void PythonTimed(benchmark::State& state, const std::string& args) {
+    Folders& folders = TheFolders();
+    for (auto _ : state) {
+        testkit::CommandResult r = testkit::RunCommand(Python(args));
         double seconds = 0;
         if (r.exitCode != 0 || std::sscanf(r.out.c_str(), "%lf", &seconds) != 1) {
-            state.SkipWithError("python-can run failed");
+            state.SkipWithError("python run failed");
             return;
         }
         state.SetIterationTime(seconds);
     }
     state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(source.frames), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(folders.frames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void PythonCanWriter(benchmark::State& state, const char* mode) {
+    Folders& folders = TheFolders();
+    PythonTimed(state, std::string(mode) + " " + testkit::ShellQuote(folders.dir.file(std::string("python.") + mode)) +
+                           " " + std::to_string(folders.frames));
 }
 
 void BM_PythonCanAscWriter(benchmark::State& state) { PythonCanWriter(state, "asc"); }
+void BM_PythonCanCsvWriter(benchmark::State& state) { PythonCanWriter(state, "csv"); }
+void BM_PythonCanTrcWriter(benchmark::State& state) { PythonCanWriter(state, "trc"); }
 void BM_PythonCanBlfWriter(benchmark::State& state) { PythonCanWriter(state, "blf"); }
-
-// The disk's own pace: dd writes as many bytes as the ASC output, synced.
-void BM_DdWrite(benchmark::State& state) {
-    Source& source = Big();
-    const std::uint64_t mb = g_ascBytes / 1000000 + 1;
-    const std::string command = "dd if=/dev/zero of=" + testkit::ShellQuote(source.dir.file("dd.bin")) +
-                                " bs=1M count=" + std::to_string(mb) + " conv=fdatasync status=none";
-    for (auto _ : state) {
-        auto began = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("dd failed");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mb * (1u << 20)));
+// canmatrix takes long per frame: it decodes the first FRAMEXPORT_BENCH_SAMPLE
+// frames (200,000), and its rate is per frame like the others.
+void BM_CanmatrixDecode(benchmark::State& state) {
+    Folders& folders = TheFolders();
+    const char* env = std::getenv("FRAMEXPORT_BENCH_SAMPLE");
+    const std::uint64_t sample = std::min<std::uint64_t>(env ? std::strtoull(env, nullptr, 10) : 200000, folders.frames);
+    PythonTimed(state, "canmatrix " + testkit::ShellQuote(folders.dbc) + " " + std::to_string(sample));
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(sample), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ConvertToAsc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_ConvertToCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_ConvertToBlf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_ConvertToDbcSignalCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ConvertToAsc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertToCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertToTrc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertToBlf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertToDbcSignalCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertToMat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_PythonCanAscWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PythonCanCsvWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PythonCanTrcWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PythonCanBlfWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_DdWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_CanmatrixDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -72,7 +73,10 @@ bool CAnalyser::Load(const std::string& path, bool merge) {
 }
 
 void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
-    std::memset(out.signalList, 0, sizeof out.signalList);
+    // Only the entries this message fills are cleared: the whole array is
+    // 135 KB, far more than a frame's few signals.
+    const std::size_t used = std::min<std::size_t>(msg.recordOrder.size(), std::size(out.signalList));
+    std::memset(out.signalList, 0, used * sizeof out.signalList[0]);
     kq::CopyField(out.name, sizeof out.name, msg.name);
     kq::CopyField(out.comment, sizeof out.comment, msg.comment);
     out.id = msg.id & 0x7FFFFFFFu;
@@ -91,6 +95,7 @@ void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
     }
     std::uint32_t n = 0;
     for (std::uint32_t idx : msg.recordOrder) {
+        if (n == used) break;
         const DbcSignal& s = msg.signalList[idx];
         SIGCODEC_Signal& d = out.signalList[n++];
         kq::CopyField(d.name, sizeof d.name, s.name);
@@ -114,32 +119,38 @@ void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
 bool CAnalyser::Decode(SIGCODEC_Message* out, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
     if (!out || !frames || count == 0) return false;
     try {
-        std::vector<VCI_CanFrame> copy(frames, frames + count);
-        for (VCI_CanFrame& f : copy)
-            if (f.ExternFlag) f.ID |= 0x80000000u;
-        kq::CommandInfo list;
-        if (!coder_.Decode(list, copy.data(), count, idOnly)) return false;
-        const DbcMessage* msg = coder_.Lookup(copy[0].ID, idOnly);
+        // A single frame, the usual case, is copied on the stack.
+        VCI_CanFrame one;
+        std::vector<VCI_CanFrame> many;
+        VCI_CanFrame* copy = &one;
+        if (count == 1) {
+            one = frames[0];
+        } else {
+            many.assign(frames, frames + count);
+            copy = many.data();
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (copy[i].ExternFlag) copy[i].ID |= 0x80000000u;
+        const DbcMessage* msg = coder_.DecodeRaw(copy, count, idOnly);
         if (!msg) return false;
         Translate(*msg, *out);
         out->id = frames[0].ID & 0x1FFFFFFFu;
         ApplyMultiplexFilter(*out);
-        // Value descriptions: the pairs follow the message's signal order.
-        list.ForEach([&](std::uint32_t index, std::string_view key, std::string_view value) {
-            if (index >= msg->signalList.size()) return;
-            const DbcSignal& sig = msg->signalList[index];
-            if (sig.values.empty()) return;
+        // Value descriptions, matched against the value text the pairs would
+        // carry; only signals with a value table need it.
+        for (const DbcSignal& sig : msg->signalList) {
+            if (sig.values.empty()) continue;
             double v = 0;
-            if (!kq::ScanDouble(value, &v)) return;
+            if (!kq::ScanDouble(SignalValueText(sig, sig.raw), &v)) continue;
             auto hit = std::find_if(sig.values.begin(), sig.values.end(), [&](const ValueDesc& d) { return d.value == v; });
-            if (hit == sig.values.end()) return;
+            if (hit == sig.values.end()) continue;
             for (std::uint32_t i = 0; i < out->signalCount; ++i) {
-                if (kq::FieldText(out->signalList[i].name, sizeof out->signalList[i].name) == key) {
+                if (kq::FieldText(out->signalList[i].name, sizeof out->signalList[i].name) == sig.name) {
                     kq::CopyField(out->signalList[i].valueText, sizeof out->signalList[i].valueText, hit->text);
                     break;
                 }
             }
-        });
+        }
         return true;
     } catch (const std::exception&) {
         KQ_LOG(3, "CAnalyser::Decode--ID:0x%08x", frames[0].ID);

@@ -192,41 +192,47 @@ DbcMessage* DBCCoder::Assemble(const VCI_CanFrame* frames, std::uint32_t count, 
     return msg;
 }
 
-bool DBCCoder::Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
+std::string SignalValueText(const DbcSignal& sig, std::uint64_t raw) {
+    if (sig.valueType == SIGCODEC_VALUE_FLOAT) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(raw);
+        float fv;
+        std::memcpy(&fv, &bits, sizeof fv);
+        return kq::FormatLf(sig.offset + sig.factor * fv);
+    }
+    if (sig.valueType == SIGCODEC_VALUE_DOUBLE) {
+        double dv;
+        std::memcpy(&dv, &raw, sizeof dv);
+        return kq::FormatLf(sig.offset + sig.factor * dv);
+    }
+    const std::uint32_t L = sig.bitLength;
+    bool negative = false;
+    double e = static_cast<double>(raw);
+    if (sig.isSigned && L > 1 && L <= 64 && ((raw >> (L - 1)) & 1)) {
+        negative = true;
+        e = -static_cast<double>((~raw + 1) & LowMask(L));
+    }
+    if (sig.factor != 1 || sig.offset != 0 || negative) {
+        const double f = sig.factor == 0 ? 1.0 : sig.factor;
+        return kq::FormatLf(sig.offset + f * e);
+    }
+    return kq::FormatU64(raw);
+}
+
+DbcMessage* DBCCoder::DecodeRaw(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
     std::uint8_t payload[kDecodeBufferBytes];
     DbcMessage* msg = Assemble(frames, count, idOnly, payload);
-    if (!msg) return false;
+    if (!msg) return nullptr;
+    for (DbcSignal& sig : msg->signalList)
+        sig.raw = ExtractBits(payload, kDecodeBufferBytes, sig.startBit, sig.bitLength, sig.motorola);
+    return msg;
+}
 
+bool DBCCoder::Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly) {
+    DbcMessage* msg = DecodeRaw(frames, count, idOnly);
+    if (!msg) return false;
     list.Reset();
     list.SetName(msg->name);
-    for (DbcSignal& sig : msg->signalList) {
-        const std::uint64_t raw = ExtractBits(payload, kDecodeBufferBytes, sig.startBit, sig.bitLength, sig.motorola);
-        sig.raw = raw;
-        if (sig.valueType == SIGCODEC_VALUE_FLOAT) {
-            const std::uint32_t bits = static_cast<std::uint32_t>(raw);
-            float fv;
-            std::memcpy(&fv, &bits, sizeof fv);
-            list.AppendNumber(sig.name, sig.offset + sig.factor * fv);
-        } else if (sig.valueType == SIGCODEC_VALUE_DOUBLE) {
-            double dv;
-            std::memcpy(&dv, &raw, sizeof dv);
-            list.AppendNumber(sig.name, sig.offset + sig.factor * dv);
-        } else {
-            const std::uint32_t L = sig.bitLength;
-            bool negative = false;
-            double e = static_cast<double>(raw);
-            if (sig.isSigned && L > 1 && L <= 64 && ((raw >> (L - 1)) & 1)) {
-                negative = true;
-                e = -static_cast<double>((~raw + 1) & LowMask(L));
-            }
-            if (sig.factor != 1 || sig.offset != 0 || negative) {
-                const double f = sig.factor == 0 ? 1.0 : sig.factor;
-                list.AppendNumber(sig.name, sig.offset + f * e);
-            } else {
-                list.AppendUnsigned(sig.name, raw);
-            }
-        }
-    }
+    for (const DbcSignal& sig : msg->signalList) list.Append(sig.name, SignalValueText(sig, sig.raw));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,10 @@ double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSig
                      std::uint64_t& raw);
 std::uint64_t CalcRawValue(const SIGCODEC_Signal& signal, double& physical);
 
+// The value text of a decoded signal as the pairs carry it: the physical value
+// ("%lf") for a scaled, signed-negative or floating signal, else the raw value.
+std::string SignalValueText(const DbcSignal& signal, std::uint64_t raw);
+
 class DBCCoder {
 public:
     explicit DBCCoder(DBCImpl& db) : db_(db) {}
@@ -49,6 +54,9 @@ public:
     // {signal name, value text} pairs, one per signal of the message in its
     // signal order; stores each raw value in the database.
     bool Decode(kq::CommandInfo& list, const VCI_CanFrame* frames, std::uint32_t count, bool idOnly);
+    // The same without the pairs: stores each raw value in the database and
+    // gives the message, null when the frames do not decode.
+    DbcMessage* DecodeRaw(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly);
     // {signal name, raw text} pairs into frames; empty on failure.
     std::vector<VCI_CanFrame> Encode(std::string_view messageName, const kq::CommandInfo& list);
 

@@ -1,6 +1,8 @@
 #include "dbc/sigcodec/KqSupport.h"
 
+#include "platform/LogSink.h"
 #include "platform/NumText.h"
+#include "platform/ProgramDir.h"
 
 #include <cctype>
 #include <charconv>
@@ -17,18 +19,29 @@ namespace kq {
 namespace {
 
 // The destination is swapped only by SetLogFile; the lock keeps a line from
-// being written to a stream that is being closed.
+// being written to a stream that is being closed. Diagnostics never go to the
+// standard output, which belongs to the program that loaded the library: by
+// default they go to the library's own log file.
 std::mutex g_logLock;
-FILE* g_logDest = stdout;
+FILE* g_logDest = nullptr;  // a file the caller chose
+bool g_useLibraryLog = true;
 int g_logThreshold = 0;
 
 constexpr size_t kMaxLogText = 8195;
+constexpr long long kLibraryLogLimit = 50000000;
+
+plat::CappedLogFile& LibraryLog() {
+    static plat::CappedLogFile log(LibraryLogPath(), "a+", kLibraryLogLimit);
+    return log;
+}
 
 }  // namespace
 
+std::string LibraryLogPath() { return plat::GetDataDir() + "sigcodec.log"; }
+
 void LogWrite(const char* sourcePath, int line, int level, const char* format, ...) {
     std::lock_guard lock(g_logLock);
-    if (!g_logDest || level < g_logThreshold) return;
+    if ((!g_logDest && !g_useLibraryLog) || level < g_logThreshold) return;
     const char* file = sourcePath;
     if (const char* s = std::strrchr(sourcePath, '/')) file = s + 1;
     else if (const char* b = std::strrchr(sourcePath, '\\')) file = b + 1;
@@ -38,23 +51,27 @@ void LogWrite(const char* sourcePath, int line, int level, const char* format, .
     va_end(args);
     if (text.size() > kMaxLogText) text.resize(kMaxLogText);
     std::string head = plat::Format("%s:%d[%d] ", file, line, level);
-    std::fwrite(head.data(), 1, head.size(), g_logDest);
-    std::fwrite(text.data(), 1, text.size(), g_logDest);
-    std::fflush(g_logDest);
+    if (g_logDest) {
+        std::fwrite(head.data(), 1, head.size(), g_logDest);
+        std::fwrite(text.data(), 1, text.size(), g_logDest);
+        std::fflush(g_logDest);
+    } else {
+        LibraryLog().Append({head, text});
+    }
 }
 
 void SetLogFile(bool enable, const char* path) {
     std::lock_guard lock(g_logLock);
     if (enable) {
-        if (g_logDest && g_logDest != stdout) std::fclose(g_logDest);
-        g_logDest = stdout;
-        if (path && *path) {
-            if (FILE* f = std::fopen(path, "a+")) g_logDest = f;
-        }
+        if (g_logDest) std::fclose(g_logDest);
+        g_logDest = nullptr;
+        if (path && *path) g_logDest = std::fopen(path, "a+");
+        g_useLibraryLog = g_logDest == nullptr;
         g_logThreshold = 1;
-    } else if (g_logDest && g_logDest != stdout) {
+    } else if (g_logDest) {
         std::fclose(g_logDest);
         g_logDest = nullptr;
+        g_useLibraryLog = false;
     }
 }
 

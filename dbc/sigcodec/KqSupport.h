@@ -15,10 +15,13 @@ void LogWrite(const char* sourcePath, int line, int level, const char* format, .
     __attribute__((format(printf, 4, 5)));
 #define KQ_LOG(level, ...) ::kq::LogWrite(__FILE__, __LINE__, (level), __VA_ARGS__)
 
-// enable: log to the file at `path` (appending; standard output when the path is
-// empty or cannot be opened) and drop level-0 lines. !enable: a file destination
-// is closed and logging stops; standard output stays as it is.
+// enable: log to the file at `path` (appending; the library's own log when the
+// path is empty or cannot be opened) and drop level-0 lines. !enable: a file the
+// caller chose is closed and logging stops; the library's own log stays on.
 void SetLogFile(bool enable, const char* path);
+// The library's own log, "sigcodec.log" in the data folder: the destination
+// until SetLogFile names another. Nothing is ever written to standard output.
+std::string LibraryLogPath();
 
 // "%lf" and "%I64u" texts, independent of the process locale.
 std::string FormatLf(double value);

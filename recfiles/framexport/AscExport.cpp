@@ -26,20 +26,6 @@ std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1) {
     }
 }
 
-std::uint8_t CanFdDlcCode(std::uint8_t length) {
-    if (length <= 8) return length;
-    switch (length) {
-    case 12: return 9;
-    case 16: return 10;
-    case 20: return 11;
-    case 24: return 12;
-    case 32: return 13;
-    case 48: return 14;
-    case 64: return 15;
-    default: return 0;
-    }
-}
-
 namespace {
 
 void PutEcc(TextOut& out, std::uint8_t code) {

@@ -1,14 +1,13 @@
 #pragma once
 // Type 5: ASCII logs ".asc": a three-line header and one line per frame, time
 // stamps in seconds from the start of the export.
+#include "recfiles/framexport/CanFdLength.h"
 #include "recfiles/framexport/TextExport.h"
 
 namespace framexport {
 
 // Error capture code of an error frame from its first two data bytes.
 std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1);
-// DLC code of a CAN FD data length (0 for a length no code stands for).
-std::uint8_t CanFdDlcCode(std::uint8_t length);
 
 class CASCBuffer : public CTxtBuffer {
 public:

@@ -1,5 +1,7 @@
 #include "recfiles/framexport/BlfExport.h"
 
+#include "recfiles/framexport/CanFdLength.h"
+#include "recfiles/recstore/BlfFormat.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecStore.h"
 
@@ -10,26 +12,12 @@
 
 namespace framexport {
 
-using namespace blfobj;
+using namespace recstore::blf;
 using recstore::PutLe16;
 using recstore::PutLe32;
 using recstore::PutLe64;
 
-CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, kElementSize) { plainDigitalInputs_ = true; }
-
-std::uint8_t CExportForBLF::FdDlc(std::uint8_t length) {
-    if (length <= 8) return length;
-    switch (length) {
-    case 12: return 9;
-    case 16: return 10;
-    case 20: return 11;
-    case 24: return 12;
-    case 32: return 13;
-    case 48: return 14;
-    case 64: return 15;
-    default: return 0;
-    }
-}
+CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, DTU_BLF_ELEMENT_SIZE) { plainDigitalInputs_ = true; }
 
 std::uint8_t CExportForBLF::LinChecksum(std::uint8_t pid, const std::uint8_t* data, std::uint8_t length) {
     unsigned sum = pid == 0x3C || pid == 0x7D ? 0 : pid;
@@ -45,19 +33,19 @@ bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
 }
 
 void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag) {
-    std::uint8_t* p = NewRecord(kElementSize);
-    std::memcpy(p, "LOBJ", 4);
-    PutLe16(p + 4, kHeaderSize);
-    PutLe16(p + 6, kHeaderVersion);
+    std::uint8_t* p = NewRecord(DTU_BLF_ELEMENT_SIZE);
+    std::memcpy(p, kObjectSignature, 4);
+    PutLe16(p + 4, kObjectHeaderV1Size);
+    PutLe16(p + 6, kObjectHeaderVersion1);
     PutLe32(p + 8, size);
     PutLe32(p + 12, type);
-    PutLe32(p + 16, kTimeNanos);
+    PutLe32(p + 16, kTimeOneNanos);
     PutLe64(p + 24, nanos);
-    p[kTagOffset] = tag;
+    p[DTU_BLF_TAG_OFFSET] = tag;
 }
 
 void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
-    Header(kTypeLin, kSizeLin, nanos, kTagLin);
+    Header(kObjLinMessage2, kSizeLinMessage2, nanos, DTU_BLF_TAG_LIN);
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
     const std::uint8_t pid = static_cast<std::uint8_t>(record.id);
     PutLe16(rec_ + 44, 1);
@@ -68,7 +56,7 @@ void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
 }
 
 void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos) {
-    Header(kTypeCan, kSizeCan, nanos, kTagCan);
+    Header(kObjCanMessage, kSizeCanMessage, nanos, DTU_BLF_TAG_CAN);
     PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
     rec_[34] = remote ? kCanRemote : 0;
     rec_[35] = record.length;
@@ -83,18 +71,18 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, const void** o
         // A LIN record is a LIN object, as from a version-2 file.
         BuildLin(record, nanos);
     } else if (record.flags & kV3Fd) {
-        Header(kTypeCanFd64, kSizeCanFd64, nanos, kTagCanFd);
+        Header(kObjCanFdMessage64, kSizeCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
         const bool remote = record.flags & kV3Remote;
         rec_[32] = static_cast<std::uint8_t>(record.channel + 1);
-        rec_[33] = FdDlc(record.length);
+        rec_[33] = CanFdDlcCode(record.length);
         rec_[34] = remote ? 0 : record.length;
         PutLe32(rec_ + 36, (record.id & 0x1FFFFFFFu) | (record.flags & kV3Extended ? kIdExtended : 0));
-        std::uint32_t flags = kFdEdl;
-        if (record.flags & kV3Brs) flags |= kFdBrs;
-        if (record.flags & kV3Esi) flags |= kFdEsi;
-        if (remote) flags |= kFdRemote;
+        std::uint32_t flags = kCanFdEdl;
+        if (record.flags & kV3Brs) flags |= kCanFdBrs;
+        if (record.flags & kV3Esi) flags |= kCanFdEsi;
+        if (remote) flags |= kCanFdRemote;
         PutLe32(rec_ + 44, flags);
-        if (!remote) std::memcpy(rec_ + kCanFdData, record.data, 64);
+        if (!remote) std::memcpy(rec_ + kCanFdDataOffset, record.data, 64);
     } else {
         BuildCan(record, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
     }
@@ -126,6 +114,8 @@ bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {
     if (!input) {
         DTU_SetParam(CurrentHandle(), DTU_PARAM_APPLICATION, nullptr);
         DTU_SetParam(CurrentHandle(), DTU_PARAM_WRITE_OPTIONS, nullptr);
+        const std::uint32_t workers = Workers();
+        DTU_SetParam(CurrentHandle(), DTU_PARAM_WORKERS, &workers);
     }
     return true;
 }

@@ -6,20 +6,6 @@
 
 namespace framexport {
 
-namespace blfobj {
-constexpr std::uint32_t kElementSize = 192;
-constexpr std::uint32_t kTagOffset = 184;
-constexpr std::uint8_t kTagCan = 0, kTagCanFd = 1, kTagLin = 2;
-constexpr std::uint16_t kHeaderSize = 32, kHeaderVersion = 1;
-constexpr std::uint32_t kTimeNanos = 2;  // object flag: time stamp in nanoseconds
-constexpr std::uint32_t kTypeCan = 1, kTypeLin = 57, kTypeCanFd64 = 101;
-constexpr std::uint32_t kSizeCan = 48, kSizeLin = 184, kSizeCanFd64 = 144;
-constexpr std::uint32_t kCanFdData = 72;
-constexpr std::uint32_t kFdEdl = 0x1000, kFdBrs = 0x2000, kFdEsi = 0x4000, kFdRemote = 0x10;
-constexpr std::uint8_t kCanRemote = 0x80;
-constexpr std::uint32_t kIdExtended = 0x80000000u;
-}  // namespace blfobj
-
 class CExportForBLF : public CRawExport {
 public:
     CExportForBLF();
@@ -32,8 +18,6 @@ public:
     // Stamps the file with the measurement start (the export's first base time).
     void BeforeClose(int handle) override;
 
-    // The CAN FD data length code of a byte count (0 for a count no code gives).
-    static std::uint8_t FdDlc(std::uint8_t length);
     // Enhanced LIN checksum over the protected identifier (classic, from 0, for
     // the diagnostic frames 0x3C and 0x7D) and the data bytes.
     static std::uint8_t LinChecksum(std::uint8_t pid, const std::uint8_t* data, std::uint8_t length);

@@ -43,6 +43,7 @@ struct DbcColumns {
 class CCsvDBCBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 10000;
+    static constexpr std::size_t kMaxHeldFrames = 65536;
     using Row = std::map<std::uint32_t, DbcFrameRecord>;
 
     CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColumns columns,
@@ -51,7 +52,11 @@ public:
     std::uint32_t GetTextLength() const override { return textLength_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
     std::uint32_t GetCompletedRows() const override { return completedNow_; }
-    bool IsFull() const override { return count_ >= capacity_; }
+    // Also full once the rows held carry many frames: rows of many timed
+    // messages are large, and writing them sooner changes nothing in the file.
+    bool IsFull() const override {
+        return count_ >= capacity_ || completed_.size() * timedIds_.size() >= kMaxHeldFrames;
+    }
     bool IsEmpty() const override { return count_ == 0; }
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
     const char* Render() override;

@@ -101,7 +101,7 @@ const char* CCsvMultiBuffer::Render() {
     std::size_t used = 0;
     for (const Row& row : completed_) {
         if (row.empty()) continue;
-        if (text_.size() - used < bound) text_.resize(std::max(text_.size() * 2, used + bound));
+        if (text_.size() - used < bound) text_.Resize(std::max(text_.size() * 2, used + bound), used);
         TextOut out(text_.data() + used, text_.size() - used);
         RenderRow(row, out);
         used += out.Size();

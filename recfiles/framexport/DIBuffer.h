@@ -2,6 +2,7 @@
 // Digital-input renderer: the exporter's own renderer keeps the converted
 // records, this one renders them as "time<TAB>level" lines.
 #include "recfiles/framexport/IBuffer.h"
+#include "recfiles/framexport/RawArea.h"
 
 #include <memory>
 #include <vector>
@@ -46,7 +47,7 @@ private:
     std::unique_ptr<IBuffer> inner_;
     std::uint32_t recordSize_;
     int exportType_;
-    std::vector<char> text_;
+    RawArea<char> text_;
     std::uint32_t textLength_ = 0;
 };
 

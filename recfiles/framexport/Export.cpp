@@ -182,14 +182,39 @@ void CExport::Report(std::uint32_t i, std::uint32_t n) {
     if (progress_ && i % progressStep_ == 0) progress_->OnProgress(static_cast<double>(i) / n);
 }
 
+void CExport::BeginChunk(std::uint32_t n) {
+    haveLastAccepted_ = false;
+    progressStep_ = n / 10 > 0 ? n / 10 : 1;
+    for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+}
+
 bool CExport::Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t* processed) {
     *processed = 0;
     if (!initialised_ || !data || length < sourceRecordSize_) return false;
-    haveLastAccepted_ = false;
     const std::uint32_t n = length / sourceRecordSize_;
-    progressStep_ = n / 10 > 0 ? n / 10 : 1;
-    for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
-    return params_.extractAroundTrigger == 1 ? TriggerPass(data, n, processed) : PlainPass(data, n, processed);
+    BeginChunk(n);
+    if (params_.extractAroundTrigger == 1) return TriggerPass(data, n, processed);
+    bool ended = false;
+    return PlainPass(data, 0, n, n, processed, &ended);
+}
+
+void CExport::StartPieces() { pieces_ = Pieces{}; }
+
+void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected) {
+    if (!pieces_.started) {
+        pieces_.started = true;
+        // What Write would refuse, or what the manager would not hand over.
+        if (!initialised_ || !data) pieces_.failed = true;
+        else if (expected < sourceRecordSize_) pieces_.ended = true;
+        if (pieces_.failed || pieces_.ended) return;
+        pieces_.count = expected / sourceRecordSize_;
+        BeginChunk(pieces_.count);
+    }
+    if (pieces_.failed || pieces_.ended || !data) return;
+    std::uint32_t count = length / sourceRecordSize_;
+    if (count > pieces_.count - pieces_.next) count = pieces_.count - pieces_.next;
+    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.ended)) pieces_.failed = true;
+    pieces_.next += count;
 }
 
 bool CExport::Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed) {
@@ -207,18 +232,22 @@ bool CExport::Place(CChannelBuffer* channel, const void* out, std::uint64_t reco
     return true;
 }
 
-bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed) {
-    for (std::uint32_t i = 0; i < n; ++i) {
+bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
+                        std::uint32_t* processed, bool* ended) {
+    for (std::uint32_t i = first; i < first + count; ++i) {
         if (stopped_.load(std::memory_order_relaxed)) {
             Finish();
             return false;
         }
-        const SourceRecord record = Decode(data, i);
+        const SourceRecord record = Decode(data, i - first);
         if (!InTimeFilter(RecordMillis(record))) continue;
         if (!AcceptRecord(record, i)) continue;
         const void* out = nullptr;
         if (!Convert(record, &out)) {
-            if (abortOnError_ == 1) return true;
+            if (abortOnError_ == 1) {
+                *ended = true;
+                return true;
+            }
             continue;
         }
         CChannelBuffer* channel = SetCurBuffer(record);

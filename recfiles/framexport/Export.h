@@ -40,6 +40,14 @@ public:
     virtual bool Finish();
     // One chunk of source records. False when stopped or when an output failed.
     virtual bool Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t* processed);
+    // The same chunk handed over in pieces of whole records, as they are read
+    // (not for the trigger pass, which needs the whole chunk at once):
+    // StartPieces, then WritePiece for each piece with the length the chunk
+    // should come to, then PiecesOk, false where Write would have been.
+    bool TakesPieces() const { return params_.extractAroundTrigger != 1; }
+    void StartPieces();
+    void WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected);
+    bool PiecesOk() const { return !pieces_.failed; }
     // Microseconds of the record at `index` of the current slot's renderer.
     virtual void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) = 0;
     virtual void Stop() { stopped_.store(true); }
@@ -66,6 +74,9 @@ public:
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
+    // Threads the outputs may use for their own work (BLF deflate); 0 means one per hardware thread.
+    void SetWorkers(std::uint32_t workers) { workers_ = workers; }
+    std::uint32_t Workers() const { return workers_; }
 
     bool IsStopped() const { return stopped_.load(); }
     bool IsInitialised() const { return initialised_; }
@@ -110,7 +121,13 @@ protected:
     bool SetFailure(int error);
 
 private:
-    bool PlainPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
+    // Prepares a chunk of n records: time order starts afresh, progress steps.
+    void BeginChunk(std::uint32_t n);
+    // Records [first, first + count) of a chunk of n, `data` holding the first.
+    // False when stopped or an output failed; *ended when a refused record
+    // ended the chunk.
+    bool PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
+                   std::uint32_t* processed, bool* ended);
     bool TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
     SourceRecord Decode(const std::uint8_t* data, std::uint32_t i) const;
     std::int64_t RecordMillis(const SourceRecord& record) const;
@@ -157,6 +174,15 @@ private:
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
     int lastError_ = 0;
+    std::uint32_t workers_ = 0;
+    struct Pieces {
+        bool started = false;
+        bool ended = false;
+        bool failed = false;
+        std::uint32_t next = 0;   // index of the next record of the chunk
+        std::uint32_t count = 0;  // records of the chunk
+        std::uint32_t processed = 0;
+    } pieces_;
 };
 
 template <typename R>

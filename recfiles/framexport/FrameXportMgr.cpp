@@ -108,6 +108,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         exporter->SetAbortOnError(params_.abortOnError);
         exporter->SetProgressListener(this);
         exporter->SetWriter(writer_);
+        exporter->SetWorkers(workers_);
 
         const int kind = params_.type == kExportMat   ? CTransFactory::kHandleMat
                          : params_.type == kExportBlf ? CTransFactory::kHandleBlf
@@ -204,6 +205,11 @@ void CFrameXportMgr::ReportDamage(const std::wstring& path) {
     }
 }
 
+void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected) {
+    static_cast<CFrameXportMgr*>(context)->exporter_->WritePiece(static_cast<const std::uint8_t*>(data), length,
+                                                                 expected);
+}
+
 std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     const std::wstring& path = sources_[index];
     const std::string legacy = plat::WideToLegacy(path);
@@ -212,6 +218,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         *ended = true;
         return kXportOpenFailed;
     }
+    DTU_SetParam(reader_, DTU_PARAM_WORKERS, &workers_);
     exporter_->SetSourceName(BaseName(path));
     const std::uint8_t dataType = DTU_GetDataType(reader_);
     exporter_->SetDataType(dataType);
@@ -236,7 +243,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         return WriteFailure();
     }
 
-    if (readBuffer_.empty()) readBuffer_.resize(kReadSize);
+    if (readBuffer_.size() == 0) readBuffer_.Resize(kReadSize);
     const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
     for (std::uint64_t k = 0; k < chunkCount_; ++k) {
         if (idle_.load() && exporter_->IsStopped()) {
@@ -246,6 +253,28 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         XportNotifier::Instance().Notify(reading);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
         std::uint32_t consumed = 0, length = 0;
+        if (dataType == 1 && exporter_->TakesPieces()) {
+            // Version-3 records go to the exporter piece by piece while the
+            // reader inflates the next piece on its workers.
+            exporter_->StartPieces();
+            ++chunkIndex_;
+            const bool read = DTU_ReadInPieces(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &TakePiece, this);
+            ReportDamage(path);
+            if (!read) {
+                if (k == 0) {
+                    *ended = true;
+                    return kXportReadFailed;
+                }
+                break;
+            }
+            if (!exporter_->PiecesOk()) {
+                *ended = true;
+                if (exporter_->IsStopped()) return kXportOk;
+                idle_.store(true);
+                return WriteFailure();
+            }
+            continue;
+        }
         std::uint8_t compressed = 0;
         const bool read = DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed);
         ReportDamage(path);

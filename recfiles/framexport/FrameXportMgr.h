@@ -3,6 +3,7 @@
 // the exporter of the chosen format and feeds it the source files chunk by chunk.
 #include "recfiles/framexport/Export.h"
 #include "recfiles/framexport/FrameXport.h"
+#include "recfiles/framexport/RawArea.h"
 #include "recfiles/framexport/SourceScan.h"
 #include "recfiles/framexport/TransFactory.h"
 
@@ -35,6 +36,10 @@ public:
 
     void OnProgress(double fraction) override;
 
+    // Threads a conversion may use: 0 (the default) one per hardware thread,
+    // 1 everything on the caller's thread. The output is the same for every count.
+    void SetWorkers(std::uint32_t workers) { workers_ = workers; }
+
     // The files the next Start converts, in order.
     const std::vector<std::wstring>& Sources() const { return sources_; }
     // The manager's copy of the parameter block.
@@ -47,6 +52,8 @@ private:
     // since the last call for this file.
     void ReportDamage(const std::wstring& path);
     std::int32_t WriteFailure() const;
+    // DTU_PieceSink: hands a piece of the current read to the exporter.
+    static void TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected);
 
     IOnTransDataListener* listener_ = nullptr;
     IOutputWriter* writer_;
@@ -61,7 +68,7 @@ private:
     std::unique_ptr<CExport> exporter_;
     CTransFactory factory_;
     int reader_ = -1;
-    std::vector<std::uint8_t> readBuffer_;
+    RawArea<std::uint8_t> readBuffer_;  // only plain records are read into it
     std::atomic<bool> idle_{true};
     // A Stop between Init and the exporter's start must still end the run:
     // only Init clears it.
@@ -71,6 +78,7 @@ private:
     std::uint64_t chunkIndex_ = 0;
     std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
     std::uint64_t chunkCount_ = 1;
+    std::uint32_t workers_ = 0;
 };
 
 }  // namespace framexport

@@ -2,6 +2,7 @@
 // Renderer of the binary exports: collects fixed-size output records as raw
 // bytes and hands them out as they are.
 #include "recfiles/framexport/IBuffer.h"
+#include "recfiles/framexport/RawArea.h"
 
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
 
 private:
     std::uint32_t recordSize_;
-    std::vector<std::uint8_t> area_;
+    RawArea<std::uint8_t> area_;
 };
 
 }  // namespace framexport

@@ -14,19 +14,54 @@ namespace framexport {
 
 using namespace matrec;
 
+namespace {
+
+// A fixed-size text field that may be full without a terminator.
+std::string_view FieldText(const char* field, std::size_t size) { return std::string_view(field, strnlen(field, size)); }
+
+}  // namespace
+
 // ---- CMatBuffer --------------------------------------------------------------
 
 CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
                        const std::map<std::string, std::set<std::string>>& selectedSignals)
-    : dbcHandle_(dbcHandle),
-      duplicateSignals_(duplicateSignals),
-      selected_(selectedSignals),
-      message_(std::make_unique<SIGCODEC_Message>()) {
+    : dbcHandle_(dbcHandle), duplicateSignals_(duplicateSignals), message_(std::make_unique<SIGCODEC_Message>()) {
     capacity_ = kDefaultCapacity;
     std::memset(message_.get(), 0, sizeof(SIGCODEC_Message));
+    // Every selected signal gets its variable name once, here.
+    for (const auto& [messageName, signalNames] : selectedSignals) {
+        Plan& plan = plans_[messageName];
+        plan.message = messageName;
+        for (const std::string& name : signalNames) {
+            plan.byName.emplace(name, static_cast<int>(plan.chosen.size()));
+            plan.chosen.push_back({duplicateSignals_ ? messageName + "_" + name : name, nullptr});
+        }
+    }
 }
 
 CMatBuffer::~CMatBuffer() = default;
+
+CMatBuffer::Plan* CMatBuffer::PlanFor(std::uint64_t frameKey, std::string_view messageName) {
+    Known& known = byFrame_[frameKey];
+    if (known.message != messageName || !known.resolved) {
+        known.message.assign(messageName);
+        auto found = plans_.find(messageName);
+        known.plan = found == plans_.end() ? nullptr : &found->second;
+        known.resolved = true;
+    }
+    return known.plan;
+}
+
+int CMatBuffer::ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName) {
+    if (position >= plan.positions.size()) plan.positions.resize(position + 1);
+    Position& at = plan.positions[position];
+    if (at.name != signalName) {
+        at.name.assign(signalName);
+        auto found = plan.byName.find(signalName);
+        at.chosen = found == plan.byName.end() ? -1 : found->second;
+    }
+    return at.chosen;
+}
 
 bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (length < kRecordSize || dbcHandle_ == 0) return false;
@@ -46,9 +81,8 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     }
     if (SIGCODEC_Analyse(dbcHandle_, input, kind, message_.get()) != 1) return false;
     const SIGCODEC_Message& m = *message_;
-    const std::string messageName(m.name, strnlen(m.name, sizeof m.name));
-    auto chosen = selected_.find(messageName);
-    if (chosen == selected_.end()) return false;
+    Plan* plan = PlanFor(static_cast<std::uint64_t>(kind) << 32 | frame.id, FieldText(m.name, sizeof m.name));
+    if (!plan) return false;
 
     const double seconds =
         static_cast<double>(recstore::GetLe64(r + (relativeTime_ ? kRelative : kAbsolute))) * 0.000001;
@@ -56,12 +90,13 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
     for (std::uint32_t i = 0; i < n; ++i) {
         const SIGCODEC_Signal& s = m.signalList[i];
-        const std::string name(s.name, strnlen(s.name, sizeof s.name));
-        if (!chosen->second.count(name)) continue;
+        const int chosen = ChosenAt(*plan, i, FieldText(s.name, sizeof s.name));
+        if (chosen < 0) continue;
+        Chosen& c = plan->chosen[static_cast<std::size_t>(chosen)];
+        if (!c.series) c.series = &set_.variables[c.variable];
         std::uint64_t raw = s.rawValue;
-        MatSeries& series = set_.variables[duplicateSignals_ ? messageName + "_" + name : name];
-        series.times.push_back(seconds);
-        series.values.push_back(SIGCODEC_CalcActualValue(&s, &raw));
+        c.series->times.push_back(seconds);
+        c.series->values.push_back(SIGCODEC_CalcActualValue(&s, &raw));
         stored = true;
     }
     if (!stored) return false;
@@ -99,6 +134,16 @@ void CMatBuffer::Reset() {
 }
 
 // ---- CExportForMAT -----------------------------------------------------------
+
+int CExportForMAT::Init(const FrameXportParams& params) {
+    if (params.dbcHandle == 0) {
+        const std::wstring message = XportSettings::Instance().GetString(kMsgNoDbcHandle);
+        XportNotifier::Instance().Notify(message);
+        FX_TRACE("CExportForMAT::Init", "no DBC handle, nothing to decode with\n");
+        return kXportDbcMissing;
+    }
+    return CExport::Init(params);
+}
 
 void CExportForMAT::Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
                           std::uint64_t absolute) {

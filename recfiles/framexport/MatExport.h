@@ -11,6 +11,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct SIGCODEC_Message;
 
@@ -45,9 +48,39 @@ public:
     const MatVariableSet& Variables() const { return set_; }
 
 private:
+    // A selected signal of a message and the series its samples go to (found
+    // in the variable set at its first sample; map nodes never move).
+    struct Chosen {
+        std::string variable;
+        MatSeries* series = nullptr;
+    };
+    // What is known of a position of the decoded signal list: the name seen
+    // there last and which chosen signal it is (-1 none). Decoded lists keep
+    // their order from frame to frame, so the names rarely need a lookup.
+    struct Position {
+        std::string name;
+        int chosen = -1;
+    };
+    struct Plan {
+        std::string message;
+        std::map<std::string, int, std::less<>> byName;  // signal name -> index in chosen
+        std::vector<Chosen> chosen;
+        std::vector<Position> positions;
+    };
+    // The plan of the decoded message, null when the message is not selected.
+    Plan* PlanFor(std::uint64_t frameKey, std::string_view messageName);
+    int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
+
     std::uint32_t dbcHandle_;
     bool duplicateSignals_;
-    std::map<std::string, std::set<std::string>> selected_;
+    std::map<std::string, Plan, std::less<>> plans_;  // one per selected message, made at start
+    // Identifier and kind of a frame -> its message and that message's plan.
+    struct Known {
+        std::string message;
+        Plan* plan = nullptr;
+        bool resolved = false;
+    };
+    std::unordered_map<std::uint64_t, Known> byFrame_;
     MatVariableSet set_;
     std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
     std::uint8_t first_[matrec::kRecordSize] = {};
@@ -58,6 +91,9 @@ class CExportForMAT : public CExport {
 public:
     CExportForMAT() : CExport(kExportMat, matrec::kRecordSize) {}
 
+    // Without a codec handle no frame could decode: the run is refused with
+    // kXportDbcMissing instead of ending in success with no file.
+    int Init(const FrameXportParams& params) override;
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;

@@ -48,8 +48,8 @@ CTxtBuffer::CTxtBuffer() { CTxtBuffer::SetCapacity(kDefaultCapacity); }
 
 void CTxtBuffer::SetCapacity(std::uint32_t records) {
     capacity_ = records;
-    store_.resize(records);
-    text_.resize(static_cast<std::size_t>(records) * kTextPerRecord + kMaxLine);
+    store_.Resize(records, count_);
+    text_.Resize(static_cast<std::size_t>(records) * kTextPerRecord + kMaxLine, 0);
     if (count_ > records) count_ = records;
 }
 
@@ -79,7 +79,7 @@ const char* CTxtBuffer::Render() {
     if (count_ == 0) return nullptr;
     std::size_t used = 0;
     for (std::uint32_t i = 0; i < count_; ++i) {
-        if (text_.size() - used < kMaxLine) text_.resize(text_.size() + text_.size() / 2 + kMaxLine);
+        if (text_.size() - used < kMaxLine) text_.Resize(text_.size() + text_.size() / 2 + kMaxLine, used);
         TextOut out(text_.data() + used, text_.size() - used);
         RenderLine(store_[i], out);
         used += out.Size();

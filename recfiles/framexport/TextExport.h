@@ -4,6 +4,7 @@
 #include "recfiles/framexport/Export.h"
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/IBuffer.h"
+#include "recfiles/framexport/RawArea.h"
 #include "recfiles/framexport/TextOut.h"
 
 #include <memory>
@@ -45,8 +46,8 @@ protected:
     void PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const;
 
 private:
-    std::vector<ExportFrame> store_;
-    std::vector<char> text_;
+    RawArea<ExportFrame> store_;
+    RawArea<char> text_;
     std::uint32_t textLength_ = 0;
 };
 

@@ -41,6 +41,38 @@ void TextOut::Hex(std::uint64_t value, int minDigits, bool upper) {
     while (n > 0) Char(digits[--n]);
 }
 
+namespace {
+
+struct HexPairs {
+    char lower[256][2];
+    char upper[256][2];
+    constexpr HexPairs() : lower(), upper() {
+        const char* l = "0123456789abcdef";
+        const char* u = "0123456789ABCDEF";
+        for (int v = 0; v < 256; ++v) {
+            lower[v][0] = l[v >> 4];
+            lower[v][1] = l[v & 0xF];
+            upper[v][0] = u[v >> 4];
+            upper[v][1] = u[v & 0xF];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
+}  // namespace
+
+void TextOut::HexByte(std::uint8_t value, bool upper) {
+    const char* pair = upper ? kHexPairs.upper[value] : kHexPairs.lower[value];
+    if (Room() >= 2) {
+        cur_[0] = pair[0];
+        cur_[1] = pair[1];
+        cur_ += 2;
+    } else {
+        Char(pair[0]);
+        Char(pair[1]);
+    }
+}
+
 void TextOut::Fixed(double value, int precision, int width) {
     char text[352];
     char* p = text;

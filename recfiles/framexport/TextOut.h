@@ -19,7 +19,8 @@ public:
     void SignedDec(std::int64_t value);
     // Hexadecimal with at least minDigits digits.
     void Hex(std::uint64_t value, int minDigits, bool upper);
-    void HexByte(std::uint8_t value, bool upper) { Hex(value, 2, upper); }
+    // Two hexadecimal digits, from a table: data bytes are most of a text line.
+    void HexByte(std::uint8_t value, bool upper);
     // printf "%.Nf"; with width > 0 right-aligned in that many places, a
     // leading blank for the sign (the "% W.Nf" form).
     void Fixed(double value, int precision, int width = 0);

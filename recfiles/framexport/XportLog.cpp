@@ -70,6 +70,8 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgDamageUnreadable:
         return chinese ? L"块头无效, 文件其余部分无法读取" : L"invalid block header, the rest of the file is lost";
     case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
+    case kMsgNoDbcHandle:
+        return chinese ? L"MAT 导出需要已加载的 DBC 文件" : L"The MAT export needs a loaded DBC file";
     default: return L"NULL";
     }
 }

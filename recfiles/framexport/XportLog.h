@@ -18,6 +18,7 @@ enum MessageKey : int {
     kMsgDamageCut = 0x2005,
     kMsgDamageUnreadable = 0x2006,
     kMsgFramesUnknown = 0x2007,
+    kMsgNoDbcHandle = 0x2008,
 };
 
 class XportSettings {

@@ -47,6 +47,13 @@ bool BLFFile::SetParam(std::uint32_t id, const void* value) {
     }
     case DTU_PARAM_WRITE_OPTIONS:
         return writer_.SetWriteOptions(kCompressionLevel);
+    case DTU_PARAM_WORKERS: {
+        if (!value) return false;
+        std::uint32_t n;
+        std::memcpy(&n, value, sizeof n);
+        writer_.SetWorkers(n);
+        return true;
+    }
     default:
         return false;
     }

@@ -107,22 +107,59 @@ bool BlfWriter::WriteBytes(const void* data, std::size_t size) {
     return true;
 }
 
-bool BlfWriter::FlushContainer() {
-    if (pending_.empty()) return !failed_;
-    std::uint16_t method = blf::kCompressionNone;
-    const std::uint8_t* data = pending_.data();
-    std::size_t dataSize = pending_.size();
-    if (compressionLevel_ > 0) {
-        uLongf bound = compressBound(pending_.size());
-        packed_.resize(bound);
-        if (compress2(packed_.data(), &bound, pending_.data(), pending_.size(), compressionLevel_) != Z_OK) {
-            failed_ = true;
-            return false;
+void BlfWriter::SetWorkers(unsigned workers) {
+    const unsigned n = workers == 0 ? plat::DefaultWorkerCount() : workers;
+    if (n == workers_) return;
+    while (!inFlight_.empty()) WriteOldest();
+    pool_.reset();
+    workers_ = n;
+}
+
+void BlfWriter::Pack(Container& c, int level) {
+    c.ok = true;
+    c.deflated = level > 0;
+    if (!c.deflated) return;
+    // One deflate state per thread, reset for each container: setting one up
+    // costs about as much as deflating a container. The bytes are those of
+    // compress2 at the same level.
+    struct Deflater {
+        z_stream stream{};
+        int level = -1;
+        ~Deflater() {
+            if (level >= 0) deflateEnd(&stream);
         }
-        method = blf::kCompressionZlib;
-        data = packed_.data();
-        dataSize = bound;
+    };
+    thread_local Deflater d;
+    if (d.level != level) {
+        if (d.level >= 0) deflateEnd(&d.stream);
+        d.stream = z_stream{};
+        d.level = deflateInit(&d.stream, level) == Z_OK ? level : -1;
+        if (d.level < 0) {
+            c.ok = false;
+            return;
+        }
+    } else if (deflateReset(&d.stream) != Z_OK) {
+        c.ok = false;
+        return;
     }
+    const uLong bound = compressBound(c.raw.size());
+    if (c.packed.size() < bound) c.packed.resize(bound);
+    d.stream.next_in = c.raw.data();
+    d.stream.avail_in = static_cast<uInt>(c.raw.size());
+    d.stream.next_out = c.packed.data();
+    d.stream.avail_out = static_cast<uInt>(bound);
+    c.ok = deflate(&d.stream, Z_FINISH) == Z_STREAM_END;
+    c.packedSize = d.stream.total_out;
+}
+
+bool BlfWriter::WriteContainer(const Container& c) {
+    if (!c.ok) {
+        failed_ = true;
+        return false;
+    }
+    const bool packed = c.deflated;
+    const std::uint8_t* data = packed ? c.packed.data() : c.raw.data();
+    const std::size_t dataSize = packed ? c.packedSize : c.raw.size();
     std::uint32_t objectSize = static_cast<std::uint32_t>(blf::kContainerHeaderSize + dataSize);
     std::uint8_t head[blf::kContainerHeaderSize] = {};
     std::memcpy(head, blf::kObjectSignature, 4);
@@ -130,13 +167,51 @@ bool BlfWriter::FlushContainer() {
     PutLe16(head + 6, 1);
     PutLe32(head + 8, objectSize);
     PutLe32(head + 12, blf::kObjLogContainer);
-    PutLe16(head + 16, method);
-    PutLe32(head + 24, static_cast<std::uint32_t>(pending_.size()));
+    PutLe16(head + 16, packed ? blf::kCompressionZlib : blf::kCompressionNone);
+    PutLe32(head + 24, static_cast<std::uint32_t>(c.raw.size()));
     static const std::uint8_t kPadding[4] = {};
-    bool ok = WriteBytes(head, sizeof(head)) && WriteBytes(data, dataSize) && WriteBytes(kPadding, objectSize % 4);
-    uncompressedSize_ += blf::kContainerHeaderSize + pending_.size();
-    pending_.clear();
+    return WriteBytes(head, sizeof(head)) && WriteBytes(data, dataSize) && WriteBytes(kPadding, objectSize % 4);
+}
+
+bool BlfWriter::WriteOldest() {
+    std::unique_ptr<Container> c = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    try {
+        c->done.get();
+    } catch (...) {  // out of memory while packing: the container is lost, the file failed
+        c->ok = false;
+    }
+    const bool ok = WriteContainer(*c);
+    spare_.push_back(std::move(c));
     return ok;
+}
+
+bool BlfWriter::FlushContainer() {
+    if (pending_.empty()) return !failed_;
+    std::unique_ptr<Container> c;
+    if (spare_.empty()) {
+        c = std::make_unique<Container>();
+    } else {
+        c = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    c->raw.swap(pending_);
+    pending_.clear();
+    uncompressedSize_ += blf::kContainerHeaderSize + c->raw.size();
+    if (workers_ < 2) {
+        Pack(*c, compressionLevel_);
+        const bool ok = WriteContainer(*c);
+        spare_.push_back(std::move(c));
+        return ok;
+    }
+    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    Container* raw = c.get();
+    const int level = compressionLevel_;
+    c->done = pool_->Submit([raw, level] { Pack(*raw, level); });
+    inFlight_.push_back(std::move(c));
+    // A few containers per thread keep every thread busy; more would only hold memory.
+    while (inFlight_.size() > 2 * static_cast<std::size_t>(workers_)) WriteOldest();
+    return !failed_;
 }
 
 bool BlfWriter::WriteFileHeader() {
@@ -164,6 +239,7 @@ bool BlfWriter::WriteFileHeader() {
 bool BlfWriter::Close() {
     if (!file_) return false;
     bool ok = FlushContainer();
+    while (!inFlight_.empty()) ok = WriteOldest() && ok;
     ok = WriteFileHeader() && ok && !failed_;
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;

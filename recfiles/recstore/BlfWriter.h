@@ -4,38 +4,20 @@
 // zlib stream (or stored bytes) of whole "LOBJ" objects. The objects themselves
 // (CAN, CAN FD, LIN ...) arrive ready-made; the writer checks their headers,
 // packs them into containers and keeps the file header's bookkeeping.
+#include "recfiles/recstore/BlfFormat.h"
+
 #include "platform/SystemTime.h"
+#include "platform/WorkerPool.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace recstore {
-
-namespace blf {
-constexpr char kFileSignature[4] = {'L', 'O', 'G', 'G'};
-constexpr char kObjectSignature[4] = {'L', 'O', 'B', 'J'};
-constexpr std::uint32_t kFileHeaderSize = 144;
-constexpr std::uint16_t kBaseHeaderSize = 16;    // signature, header size, header version, object size, type
-constexpr std::uint16_t kObjectHeaderV1Size = 32;  // + flags, client index, object version, time stamp
-constexpr std::uint32_t kContainerHeaderSize = 32;  // base header + method, reserved, inflated size, reserved
-constexpr std::uint32_t kMaxContainerData = 128 * 1024;
-
-constexpr std::uint32_t kObjCanMessage = 1;
-constexpr std::uint32_t kObjLogContainer = 10;
-constexpr std::uint32_t kObjLinMessage2 = 57;
-constexpr std::uint32_t kObjCanFdMessage64 = 101;
-
-constexpr std::uint16_t kCompressionNone = 0;
-constexpr std::uint16_t kCompressionZlib = 2;
-
-constexpr std::uint32_t kTimeTenMicros = 1;  // object flag: time stamp in 10 us units
-constexpr std::uint32_t kTimeOneNanos = 2;   // object flag: time stamp in ns
-
-// The writing library's own version in the file header.
-constexpr std::uint8_t kWriterVersion[4] = {4, 5, 2, 0};
-}  // namespace blf
 
 class BlfWriter {
 public:
@@ -52,6 +34,10 @@ public:
     // 0 stores containers uncompressed, 1..9 deflate them at that level.
     bool SetWriteOptions(int compressionLevel);
     bool SetMeasurementStartTime(const SYSTEMTIME& start);
+    // Threads that may deflate containers at once (0: one per hardware
+    // thread). The file's bytes are the same for every count: containers are
+    // packed side by side but written in order.
+    void SetWorkers(unsigned workers);
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
     // (and nothing written) when the header is not a sound object header.
@@ -62,6 +48,19 @@ public:
     bool Close();
 
 private:
+    // One container on its way out: the objects, then their packed bytes.
+    struct Container {
+        std::vector<std::uint8_t> raw;
+        std::vector<std::uint8_t> packed;
+        std::size_t packedSize = 0;
+        bool deflated = false;
+        bool ok = true;
+        std::future<void> done;
+    };
+    static void Pack(Container& c, int level);
+    bool WriteContainer(const Container& c);
+    // Waits for the oldest container in flight and writes it.
+    bool WriteOldest();
     bool FlushContainer();
     bool WriteBytes(const void* data, std::size_t size);
     bool WriteFileHeader();
@@ -69,7 +68,10 @@ private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     std::vector<std::uint8_t> pending_;  // objects of the next container
-    std::vector<std::uint8_t> packed_;
+    unsigned workers_ = 1;
+    std::unique_ptr<plat::WorkerPool> pool_;
+    std::deque<std::unique_ptr<Container>> inFlight_;  // in file order
+    std::vector<std::unique_ptr<Container>> spare_;    // their buffers are kept
     int compressionLevel_ = 0;
     std::uint8_t application_[4] = {0, 0, 0, 0};
     SYSTEMTIME start_{};

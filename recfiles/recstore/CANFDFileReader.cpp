@@ -6,6 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <utility>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +54,156 @@ void CANFDFileReader::Close() {
     nextBlock_ = 1;
     payloadLength_ = 0;
     CWinFile::Close();
+}
+
+bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
+    if (id != DTU_PARAM_WORKERS || !value) return false;
+    std::uint32_t n;
+    std::memcpy(&n, value, sizeof n);
+    const unsigned workers = n == 0 ? plat::DefaultWorkerCount() : n;
+    if (workers != workers_) pool_.reset();
+    workers_ = workers;
+    return true;
+}
+
+plat::WorkerPool& CANFDFileReader::Pool() {
+    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    return *pool_;
+}
+
+std::vector<CANFDFileReader::Piece> CANFDFileReader::PlanPieces(const Survey& survey) {
+    std::vector<Piece> pieces;
+    if (!survey.compressed || !survey.damaged.empty() || leftover_ != 0 || survey.dataLength == 0) return pieces;
+    pieces.reserve(survey.blocks);
+    std::uint64_t offset = readOffset_;
+    std::uint64_t inflated = 0;
+    for (std::uint32_t i = 0; i < survey.blocks; ++i) {
+        BlockHeader block;
+        if (!ReadBlockHeader(offset, &block) || !IsValid(block)) return {};
+        const std::uint64_t raw = block.compressed() ? block.rawLen : block.len;
+        // A block of broken records would split a record between two pieces.
+        if (raw % kRecordSize != 0) return {};
+        pieces.push_back({offset, 0, inflated, block});
+        inflated += raw;
+        offset += kBlockHeaderSize + block.len;
+    }
+    if (inflated != survey.dataLength || offset > payloadLength_) return {};
+    return pieces;
+}
+
+bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch) {
+    batch.first = first;
+    batch.end = end;
+    batch.ok = false;
+    const Piece& last = pieces[end - 1];
+    const std::uint64_t from = pieces[first].offset;
+    const std::uint64_t to = last.offset + kBlockHeaderSize + last.block.len;
+    const std::uint64_t outBase = pieces[first].to;
+    batch.outLength = last.to + (last.block.compressed() ? last.block.rawLen : last.block.len) - outBase;
+    if (batch.stored.size() < to - from) batch.stored.resize(to - from);
+    if (batch.out.size() < batch.outLength) batch.out.resize(batch.outLength);
+    if (!ReadAt(kHeaderSize + from, batch.stored.data(), to - from)) return false;
+    std::atomic<bool> failed{false};
+    Pool().ParallelFor(end - first, [&](std::size_t k) {
+        const Piece& p = pieces[first + k];
+        const std::uint8_t* in = batch.stored.data() + (p.offset + kBlockHeaderSize - from);
+        std::uint8_t* dest = batch.out.data() + (p.to - outBase);
+        if (!p.block.compressed()) {
+            std::memcpy(dest, in, p.block.len);
+            return;
+        }
+        uLongf outLen = p.block.rawLen;
+        if (uncompress(dest, &outLen, in, p.block.len) != Z_OK || outLen != p.block.rawLen) failed = true;
+    });
+    batch.ok = !failed;
+    return batch.ok;
+}
+
+bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
+                                   std::uint32_t* dataLength, DTU_PieceSink sink, void* context) {
+    *bytesConsumed = 0;
+    *dataLength = 0;
+    if (!opened_ || !buffer || bufferSize == 0) return false;
+    if (!headerLoaded_ && !LoadHeader()) return false;
+    for (;;) {
+        std::vector<Piece> pieces;
+        Survey survey;
+        if (readOffset_ < payloadLength_ && leftover_ < bufferSize) {
+            survey = GetItemInfo(bufferSize);
+            pieces = PlanPieces(survey);
+        }
+        if (pieces.empty()) {
+            // Plain data, damage on the way, or the end: the read as it always went.
+            std::uint8_t compressed = 0;
+            if (!ReadAsFrm(buffer, bufferSize, bytesConsumed, dataLength, &compressed)) return false;
+            const void* data = compressed ? GetUnCompressData() : buffer;
+            if (*dataLength != 0) sink(context, data, *dataLength, *dataLength);
+            return true;
+        }
+
+        // Batches of whole blocks, the next one read and inflated on the pool
+        // while the sink works on the one before.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t first = 0; first < pieces.size();) {
+            std::size_t end = first + 1;
+            std::uint64_t raw = pieces[first].block.rawLen;
+            while (end < pieces.size() && raw + pieces[end].block.rawLen <= kPieceBytes) raw += pieces[end++].block.rawLen;
+            runs.emplace_back(first, end);
+            first = end;
+        }
+        const std::uint32_t expected = static_cast<std::uint32_t>(survey.dataLength);
+        std::uint64_t delivered = 0;
+        std::size_t failedRun = runs.size();
+        bool readFailed = false;
+        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0]);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            Batch& batch = batches_[r % 2];
+            if (!batch.ok) {
+                failedRun = r;
+                break;
+            }
+            std::future<void> next;
+            // The read ahead uses this frame's pieces: it ends before they go,
+            // also when the sink throws.
+            struct AwaitNext {
+                std::future<void>& f;
+                ~AwaitNext() {
+                    if (f.valid()) f.wait();
+                }
+            } await{next};
+            if (r + 1 < runs.size()) {
+                Batch& other = batches_[(r + 1) % 2];
+                const auto [first, end] = runs[r + 1];
+                next = Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other); });
+            }
+            sink(context, batch.out.data(), static_cast<std::uint32_t>(batch.outLength), expected);
+            delivered += batch.outLength;
+            if (next.valid()) next.get();
+        }
+        if (failedRun == runs.size()) {
+            const Piece& last = pieces.back();
+            readOffset_ = last.offset + kBlockHeaderSize + last.block.len;
+            nextBlock_ += static_cast<std::uint32_t>(pieces.size());
+        } else {
+            // A block that does not inflate (or a failed read): from that batch
+            // on, the read goes block by block as it always did, noting the
+            // damage and filling the rest of the read from further blocks.
+            readOffset_ = pieces[runs[failedRun].first].offset;
+            nextBlock_ += static_cast<std::uint32_t>(runs[failedRun].first);
+            const std::uint64_t room = survey.dataLength - delivered;
+            Batch& rest = batches_[failedRun % 2];
+            if (rest.out.size() < room) rest.out.resize(room);
+            std::uint64_t got = 0;
+            const std::uint64_t before = readOffset_;
+            readFailed = !ReadData(rest.out.data(), room, room, &got);
+            if (!readFailed && got == 0 && delivered == 0 && readOffset_ > before) continue;  // nothing yet: read on
+            if (got != 0) sink(context, rest.out.data(), static_cast<std::uint32_t>(got), expected);
+            delivered += got;
+        }
+        *dataLength = static_cast<std::uint32_t>(delivered);
+        *bytesConsumed = static_cast<std::uint32_t>(delivered + kBlockHeaderSize * survey.blocks);
+        return !readFailed;
+    }
 }
 
 const void* CANFDFileReader::GetUnCompressData() { return inflateBuffer_.get(); }

@@ -6,6 +6,8 @@
 // reader owns.
 #include "recfiles/recstore/WinFile.h"
 
+#include "platform/WorkerPool.h"
+
 #include <memory>
 #include <vector>
 
@@ -34,8 +36,13 @@ public:
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     const void* GetUnCompressData() override;
+    bool ReadInPieces(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
+                      DTU_PieceSink sink, void* context) override;
+    // Raw bytes of one piece of DTU_ReadInPieces (whole blocks, at least one).
+    static constexpr std::uint64_t kPieceBytes = 1u << 20;
     void Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
+    bool SetParam(std::uint32_t id, const void* value) override;
 
 private:
     struct BlockHeader {
@@ -57,6 +64,29 @@ private:
     };
 
     bool LoadHeader();
+    // A block of a read that goes in pieces, where it lies and where its
+    // records go.
+    struct Piece {
+        std::uint64_t offset;  // of its header in the data
+        std::uint64_t from;    // of its stored bytes in the batch's read
+        std::uint64_t to;      // of its records in the batch's output
+        BlockHeader block;
+    };
+    // A run of blocks read with one read and inflated side by side.
+    struct Batch {
+        std::size_t first = 0, end = 0;  // pieces
+        std::vector<std::uint8_t> stored;
+        std::vector<std::uint8_t> out;
+        std::uint64_t outLength = 0;
+        bool ok = false;
+    };
+    // The blocks of the survey, when it has no damage and every block holds
+    // whole records; else empty.
+    std::vector<Piece> PlanPieces(const Survey& survey);
+    // Reads and inflates the pieces [first, end) into the batch; false when
+    // the read fails or a block does not inflate.
+    bool FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch);
+    plat::WorkerPool& Pool();
     bool ReadBlockHeader(std::uint64_t offset, BlockHeader* out);
     bool IsValid(const BlockHeader& block) const;
     void TraceInvalid(const char* function, std::uint64_t offset, const BlockHeader& block);
@@ -87,6 +117,9 @@ private:
     std::vector<std::uint8_t> fileBuffer_;
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;
     std::uint64_t inflateCapacity_ = 0;
+    unsigned workers_ = 1;
+    std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
+    Batch batches_[2];                          // kept from read to read
 };
 
 }  // namespace recstore

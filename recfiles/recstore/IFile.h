@@ -20,6 +20,9 @@ public:
     virtual bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) = 0;
     virtual int Write(const void* data, std::uint32_t length) = 0;
     virtual const void* GetUnCompressData() { return nullptr; }
+    virtual bool ReadInPieces(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, DTU_PieceSink, void*) {
+        return false;
+    }
     virtual void Close() = 0;
     virtual bool GetVer3HeaderInfo(DTU_Ver3Header*) { return false; }
     virtual bool GetVer2HeaderInfo(DTU_Ver2Header*) { return false; }

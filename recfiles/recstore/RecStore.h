@@ -67,6 +67,10 @@ enum DTU_ParamId {
     DTU_PARAM_APPLICATION = 0,  // value ignored
     DTU_PARAM_START_TIME = 1,   // value: SYSTEMTIME-shaped record of 8 u16 (year, month, day of week, day, h, m, s, ms)
     DTU_PARAM_WRITE_OPTIONS = 2,  // zlib level 6; value ignored
+    // Also on a reader handle, after each open: value points to a uint32_t,
+    // the threads that may inflate (reader) or deflate (BLF) at once; 0 means
+    // one per hardware thread, 1 keeps all the work on the calling thread.
+    DTU_PARAM_WORKERS = 3,
 };
 
 // Id of DTU_GetParam on a version-2 reader: the header's stored seconds offset.
@@ -118,6 +122,16 @@ RECSTORE_API bool DTU_GetVer3HeaderInfo(int handle, DTU_Ver3Header* out);
 RECSTORE_API bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, uint32_t* bytesConsumed,
                                 uint32_t* dataLength, uint8_t* compressed);
 RECSTORE_API const void* DTU_GetUnCompressData(int handle);
+// Receives the records of DTU_ReadInPieces, whole records each time, in file
+// order; `expected` is the length the whole read should come to.
+typedef void (*DTU_PieceSink)(void* context, const void* data, uint32_t length, uint32_t expected);
+// Delivers exactly the records DTU_ReadAsFrm would deliver with the same
+// buffer size, but in pieces of a few MiB, inflated on worker threads while
+// the sink works on the piece before: memory stays small however large the
+// read. `buffer` (bufferSize bytes) serves reads that cannot go in pieces.
+// *dataLength is the total delivered. Version-3 readers only.
+RECSTORE_API bool DTU_ReadInPieces(int handle, void* buffer, uint32_t bufferSize, uint32_t* bytesConsumed,
+                                   uint32_t* dataLength, DTU_PieceSink sink, void* context);
 RECSTORE_API bool DTU_Read(int handle, void* buffer, uint32_t size, uint32_t* count);
 // Plain file: bytes. BLF: length / 192 elements. MAT: data is a MatVariableSet*.
 RECSTORE_API int DTU_Write(int handle, const void* data, uint32_t length);

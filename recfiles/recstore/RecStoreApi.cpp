@@ -139,6 +139,19 @@ bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, uint32_t* byte
     }
 }
 
+bool DTU_ReadInPieces(int handle, void* buffer, uint32_t bufferSize, uint32_t* bytesConsumed, uint32_t* dataLength,
+                      DTU_PieceSink sink, void* context) {
+    Held held(handle);
+    IFile* file = held.file();
+    if (!file || !bytesConsumed || !dataLength || !sink) return false;
+    try {
+        return file->ReadInPieces(buffer, bufferSize, bytesConsumed, dataLength, sink, context);
+    } catch (...) {
+        RS_TRACE("DTU_ReadInPieces", "Out of memory\n");
+        return false;
+    }
+}
+
 const void* DTU_GetUnCompressData(int handle) {
     Held held(handle);
     IFile* file = held.file();

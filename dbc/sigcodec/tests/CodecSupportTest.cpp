@@ -4,6 +4,7 @@
 
 #include "dbc/sigcodec/CommandInfo.h"
 #include "dbc/sigcodec/DBCControl.h"
+#include "dbc/sigcodec/KqSupport.h"
 #include "dbc/sigcodec/KqThread.h"
 #include "platform/NumText.h"
 
@@ -13,14 +14,24 @@ using namespace sigtest;
 
 namespace {
 
-// Runs first: the library starts out logging to standard output.
-TEST(CodecLog, ThreadLinesGoToStandardOutputByDefault) {
+// Runs first: the library starts out logging to its own file, never to the
+// standard output of the program that loaded it.
+TEST(CodecLog, LinesGoToTheLibraryLogNotStandardOutput) {
+    testkit::TempDir dir;
+    const std::string log = kq::LibraryLogPath();
+    const std::size_t before = testkit::ReadFile(log).size();
     testing::internal::CaptureStdout();
     { Handle withSendThread(0, 0); }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[0] Thread "), std::string::npos) << out;
-    EXPECT_NE(out.find(" Enter\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(" Exit\n"), std::string::npos) << out;
+    {
+        Handle h;
+        LoadText(h, dir, "", "empty.dbc");
+        LoadText(h, dir, "VERSION \"\"\nBA_DEF_ BO_ \"Odd\" WHATEVER;\nBO_ 1 M: 8 Ecu\n", "odd.dbc");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string text = testkit::ReadFile(log).substr(before);
+    EXPECT_NE(text.find("[0] Thread "), std::string::npos) << text;
+    EXPECT_NE(text.find(" Enter\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[3] (1) Fail to load file: "), std::string::npos) << text;
 }
 
 TEST(CodecLog, AFileTakesErrorsButNotThreadLines) {
@@ -47,8 +58,10 @@ TEST(CodecLog, AFileTakesErrorsButNotThreadLines) {
     }
     EXPECT_EQ(testkit::ReadFile(path), text);
 
-    // An empty path means standard output, with level-0 lines dropped; disabling
-    // while on standard output leaves logging on.
+    // An empty path means the library's own log, with level-0 lines dropped;
+    // disabling while on it leaves logging on. Standard output stays silent.
+    const std::string log = kq::LibraryLogPath();
+    const std::size_t before = testkit::ReadFile(log).size();
     SIGCODEC_SetLogFile(1, "");
     SIGCODEC_SetLogFile(0, nullptr);
     testing::internal::CaptureStdout();
@@ -57,9 +70,10 @@ TEST(CodecLog, AFileTakesErrorsButNotThreadLines) {
         Handle h;
         LoadText(h, dir, "", "third.dbc");
     }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.find("Thread "), std::string::npos);
-    EXPECT_NE(out.find("Fail to load file: "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string added = testkit::ReadFile(log).substr(before);
+    EXPECT_EQ(added.find("Thread "), std::string::npos);
+    EXPECT_NE(added.find("Fail to load file: "), std::string::npos) << added;
 }
 
 TEST(CommandInfo, GrowsByHalfItsUseAndKeepsPairsInOrder) {

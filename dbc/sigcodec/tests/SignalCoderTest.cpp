@@ -3,6 +3,8 @@
 #include "SigCodecTestUtil.h"
 
 #include "dbc/sigcodec/DBCCoder.h"
+#include "dbc/sigcodec/KqSupport.h"
+#include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +54,10 @@ TEST(SignalCoder, ExtractsAndInsertsBitsInBothByteOrders) {
 
 TEST(SignalCoder, LengthsOver64AreLogged) {
     std::uint8_t buf[16] = {0xFF};
-    testing::internal::CaptureStdout();
+    const std::size_t before = testkit::ReadFile(kq::LibraryLogPath()).size();
     EXPECT_EQ(ExtractBits(buf, 16, 0, 65, false), 0u);
     EXPECT_FALSE(InsertBits(buf, 16, 0, 65, false, 1));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testkit::ReadFile(kq::LibraryLogPath()).substr(before);
     EXPECT_NE(out.find("not support the signal bit length > 64"), std::string::npos);
 }
 

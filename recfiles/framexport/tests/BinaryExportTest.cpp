@@ -1,7 +1,9 @@
 // BLF, MAT, PROVIX, RECVIX and SCOPIX exports, read back byte by byte and
 // with outside readers (python-can, scipy, h5py, xml.etree).
 #include "recfiles/framexport/BlfExport.h"
+#include "recfiles/framexport/CanFdLength.h"
 #include "recfiles/framexport/ProjectFiles.h"
+#include "recfiles/framexport/XportLog.h"
 
 #include "FxTestUtil.h"
 
@@ -9,6 +11,7 @@
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace fxtest;
@@ -145,7 +148,7 @@ TEST(Blf, LinChecksumAndFdLengthCodes) {
     const std::vector<std::pair<int, int>> dlc = {{0, 0},   {8, 8},   {12, 9},  {16, 10}, {20, 11},
                                                   {24, 12}, {32, 13}, {48, 14}, {64, 15}, {10, 0}};
     for (auto [length, code] : dlc)
-        EXPECT_EQ(framexport::CExportForBLF::FdDlc(static_cast<std::uint8_t>(length)), code) << length;
+        EXPECT_EQ(framexport::CanFdDlcCode(static_cast<std::uint8_t>(length)), code) << length;
 }
 
 // ---- MAT -----------------------------------------------------------------------
@@ -163,14 +166,10 @@ BO_ 512 Body: 8 Ecu
 struct MatFolder {
     testkit::TempDir dir;
     std::string src = dir.file("rec"), dst = dir.file("out");
-    SIGCODEC_Handle handle = SIGCODEC_Init(1, 0);
+    SIGCODEC_Handle handle = LoadedCodec(dir, kMatDbc);
 
     MatFolder() {
         fs::create_directories(src);
-        testkit::WriteFile(dir.file("net.dbc"), kMatDbc);
-        SIGCODEC_FileInfo info{};
-        std::strncpy(info.path, dir.file("net.dbc").c_str(), sizeof info.path - 1);
-        EXPECT_EQ(SIGCODEC_LoadFile(handle, &info), 1);
         WriteV3(src + "/m.CRF", {V3(0, 0x100, 0, 0, {0x34, 0x12, 0xFF, 0, 0, 0, 0, 0}),
                                  V3(1000, 0x200, 0, 0, {21}), V3(2000, 0x300, 0, 0, {1}),
                                  V3(1500000, 0x100, 0, 0, {0x00, 0x08, 0x00, 0, 0, 0, 0, 0})});
@@ -221,12 +220,15 @@ with h5py.File(sys.argv[1], 'r') as h:
     EXPECT_EQ(RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}), "['Delta', 'Speed', 'Time'] [2, 2, 2]\n");
 }
 
-TEST(Mat, NoCodecHandleWritesNothing) {
+TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
     p.dbcHandle = 0;
-    ASSERT_EQ(Convert(p), kXportOk);
+    fxtest::Listener listener;
+    EXPECT_EQ(Convert(p, &listener), kXportDbcMissing);
     EXPECT_TRUE(ListFiles(f.dst).empty());
+    EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), framexport::XportSettings::Instance().GetString(framexport::kMsgNoDbcHandle)),
+              listener.messages.end());
 }
 
 // ---- PROVIX, RECVIX, SCOPIX ------------------------------------------------------
@@ -254,20 +256,6 @@ TEST(Provix, TitleAndRecords) {
               (std::vector<std::string>{"Time(ms)\tDI", "1700.0\t1"}));
 }
 
-// The program folder with the installation's project templates.
-struct ProgramFolder {
-    testkit::TempDir dir;
-    explicit ProgramFolder(bool withTemplates = true) {
-        if (withTemplates) {
-            fs::create_directories(dir.file("DataTemplte"));
-            for (const char* name : {"can.rec", "temple.can"})
-                fs::copy_file(std::string(LS_SOURCE_DIR) + "/recfiles/framexport/DataTemplte/" + name,
-                              dir.file(std::string("DataTemplte/") + name));
-        }
-        plat::SetProgramDirForTesting(dir.path());
-    }
-    ~ProgramFolder() { plat::SetProgramDirForTesting(""); }
-};
 
 TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
     ProgramFolder program;

@@ -6,11 +6,14 @@
 #include "testkit/TestUtil.h"
 #include "testkit/recgen/RecordFileGen.h"
 
+#include "dbc/sigcodec/SigCodec.h"
 #include "platform/CodePage.h"
+#include "platform/ProgramDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -151,6 +154,32 @@ inline std::string RunPython(const std::string& script, const std::vector<std::s
     testkit::CommandResult r = testkit::RunCommand(command + " 2>&1");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     return r.out;
+}
+
+// The program folder with the installation's project templates.
+struct ProgramFolder {
+    testkit::TempDir dir;
+    explicit ProgramFolder(bool withTemplates = true) {
+        if (withTemplates) {
+            fs::create_directories(dir.file("DataTemplte"));
+            for (const char* name : {"can.rec", "temple.can"})
+                fs::copy_file(std::string(LS_SOURCE_DIR) + "/recfiles/framexport/DataTemplte/" + name,
+                              dir.file(std::string("DataTemplte/") + name));
+        }
+        plat::SetProgramDirForTesting(dir.path());
+    }
+    ~ProgramFolder() { plat::SetProgramDirForTesting(""); }
+};
+
+// A codec handle with the DBC text loaded from a file written into `dir`;
+// released by the caller.
+inline SIGCODEC_Handle LoadedCodec(const testkit::TempDir& dir, const char* dbcText) {
+    const SIGCODEC_Handle handle = SIGCODEC_Init(1, 0);
+    testkit::WriteFile(dir.file("net.dbc"), dbcText);
+    SIGCODEC_FileInfo info{};
+    std::strncpy(info.path, dir.file("net.dbc").c_str(), sizeof info.path - 1);
+    EXPECT_EQ(SIGCODEC_LoadFile(handle, &info), 1);
+    return handle;
 }
 
 // An output writer that fails from the n-th write on with the given errno.

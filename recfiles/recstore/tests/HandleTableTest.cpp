@@ -128,7 +128,7 @@ TEST(HandleTable, LibraryExportsOnlyTheDtuFunctions) {
         "DTU_Close",         "DTU_Create",        "DTU_GetDamagedBlock",   "DTU_GetDataType",       "DTU_GetFilePath",
         "DTU_GetFileSize",   "DTU_GetParam",      "DTU_GetUnCompressData", "DTU_GetVer2HeaderInfo",
         "DTU_GetVer3HeaderInfo", "DTU_IsFileOpened", "DTU_Open",           "DTU_Read",
-        "DTU_ReadAsFrm",     "DTU_Release",       "DTU_SetCustomTime",     "DTU_SetParam",
+        "DTU_ReadAsFrm",     "DTU_ReadInPieces",  "DTU_Release",       "DTU_SetCustomTime",     "DTU_SetParam",
         "DTU_Write"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);

@@ -280,3 +280,98 @@ TEST(Ver3Reader, PlainReadNeverInflatesPastTheCallerBuffer) {
     std::string rest = ReadAll(f.handle, size).data;
     EXPECT_EQ(std::string(buffer.data(), 1040) + rest, gen::RecordingOrderV3(file));
 }
+
+namespace {
+
+// Every read of a file: its result, bytes and the damage noted, by either call.
+struct Reads {
+    std::vector<bool> results;
+    std::vector<std::string> data;
+    std::vector<DTU_DamagedBlock> damage;
+};
+
+Reads ReadWhole(const std::string& path, std::uint32_t bufferSize) {
+    Reads r;
+    Handle h(DTU_KIND_RECORD_READER);
+    EXPECT_TRUE(OpenFile(h, path));
+    std::vector<char> buffer(bufferSize);
+    for (int i = 0; i < 1000; ++i) {
+        std::uint32_t consumed = 0, length = 0;
+        std::uint8_t compressed = 0;
+        const bool ok = DTU_ReadAsFrm(h, buffer.data(), bufferSize, &consumed, &length, &compressed);
+        r.results.push_back(ok);
+        if (!ok) break;
+        const char* data = compressed ? static_cast<const char*>(DTU_GetUnCompressData(h)) : buffer.data();
+        r.data.emplace_back(data, length);
+    }
+    r.damage = DamageOf(h);
+    return r;
+}
+
+Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_t workers) {
+    Reads r;
+    Handle h(DTU_KIND_RECORD_READER);
+    EXPECT_TRUE(OpenFile(h, path));
+    DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+    std::vector<char> buffer(bufferSize);
+    for (int i = 0; i < 1000; ++i) {
+        std::uint32_t consumed = 0, length = 0;
+        std::string joined;
+        auto sink = [](void* context, const void* data, std::uint32_t n, std::uint32_t) {
+            EXPECT_EQ(n % 80, 0u);  // whole records only
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), n);
+        };
+        const bool ok = DTU_ReadInPieces(h, buffer.data(), bufferSize, &consumed, &length, sink, &joined);
+        r.results.push_back(ok);
+        if (!ok) break;
+        EXPECT_EQ(joined.size(), length);
+        r.data.push_back(joined);
+    }
+    r.damage = DamageOf(h);
+    return r;
+}
+
+}  // namespace
+
+TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
+    auto blocks = [](int n, int corrupt, int plainEvery) {
+        gen::V3File file = FileOf({});
+        for (int b = 0; b < n; ++b) {
+            gen::V3Block block = Block(800, static_cast<std::uint32_t>(b + 1), plainEvery == 0 || b % plainEvery != 0);
+            block.corruptStream = b == corrupt && block.compressed;
+            file.blocks.push_back(block);
+        }
+        return file;
+    };
+    struct Layout {
+        const char* what;
+        gen::V3File file;
+    };
+    // A piece holds 1 MiB of records: 17 blocks and more make several.
+    gen::V3File cut = blocks(20, -1, 0);
+    cut.cutBytes = 5000;
+    const Layout layouts[] = {
+        {"deflated, several pieces", blocks(20, -1, 0)},
+        {"a block that does not inflate in a later piece", blocks(20, 18, 0)},
+        {"the first block does not inflate", blocks(20, 0, 0)},
+        {"plain blocks among deflated ones", blocks(20, -1, 7)},
+        {"cut by the end of the file", cut},
+    };
+    testkit::TempDir dir;
+    for (const Layout& layout : layouts) {
+        const std::string path = dir.file("r.CRF");
+        ASSERT_TRUE(testkit::WriteFile(path, gen::BuildV3(layout.file)));
+        for (std::uint32_t bufferSize : {300000u, 5242880u}) {
+            const Reads whole = ReadWhole(path, bufferSize);
+            for (std::uint32_t workers : {1u, 4u}) {
+                const Reads pieces = ReadPieces(path, bufferSize, workers);
+                EXPECT_EQ(pieces.results, whole.results) << layout.what << " " << bufferSize << " " << workers;
+                EXPECT_TRUE(pieces.data == whole.data) << layout.what << " " << bufferSize << " " << workers;
+                ASSERT_EQ(pieces.damage.size(), whole.damage.size()) << layout.what;
+                for (std::size_t i = 0; i < whole.damage.size(); ++i)
+                    EXPECT_EQ(std::memcmp(&pieces.damage[i], &whole.damage[i], sizeof(DTU_DamagedBlock)), 0)
+                        << layout.what << " " << i;
+            }
+        }
+    }
+}
