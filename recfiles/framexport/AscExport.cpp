@@ -173,4 +173,6 @@ bool CExportForAsc::InsertHeader(int handle) {
     return WriteText(handle, "date " + date + "\r\nbase hex timestamps absolute\r\n// version 7.0.0\r\n");
 }
 
+const ExportRow kAscRow{kExportAsc, L".asc", kExportHandlePlain, MakeExporter<CExportForAsc>};
+
 }  // namespace framexport

@@ -6,6 +6,8 @@
 
 namespace framexport {
 
+extern const ExportRow kAscRow;
+
 // Error capture code of an error frame from its first two data bytes.
 std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1);
 
@@ -24,7 +26,7 @@ private:
 class CExportForAsc : public CTextExport {
 public:
     CExportForAsc() : CTextExport(kExportAsc) {}
-    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".asc"); }
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kAscRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     bool InsertHeader(int handle) override;

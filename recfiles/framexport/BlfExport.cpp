@@ -110,7 +110,7 @@ std::uint64_t CExportForBLF::RecordOffset(const std::uint8_t* record, const IBuf
 
 bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {
     const bool input = CurrentIsDigitalInput();
-    if (!OpenChannelFile(folder, input ? L".txt" : L".blf")) return false;
+    if (!OpenChannelFile(folder, input ? L".txt" : kBlfRow.extension)) return false;
     if (!input) {
         DTU_SetParam(CurrentHandle(), DTU_PARAM_APPLICATION, nullptr);
         DTU_SetParam(CurrentHandle(), DTU_PARAM_WRITE_OPTIONS, nullptr);
@@ -128,5 +128,7 @@ void CExportForBLF::BeforeClose(int handle) {
     st.wDayOfWeek = 0;
     DTU_SetParam(handle, DTU_PARAM_START_TIME, &st);
 }
+
+const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>};
 
 }  // namespace framexport

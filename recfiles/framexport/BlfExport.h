@@ -6,6 +6,8 @@
 
 namespace framexport {
 
+extern const ExportRow kBlfRow;
+
 class CExportForBLF : public CRawExport {
 public:
     CExportForBLF();

@@ -240,4 +240,6 @@ bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, const void**
     return true;
 }
 
+const ExportRow kCsvDbcRow{kExportCsvDbc, L".csv", kExportHandlePlain, MakeExporter<ExportForCsvDBC>};
+
 }  // namespace framexport

@@ -18,6 +18,8 @@ class SignalDecoder;
 
 namespace framexport {
 
+extern const ExportRow kCsvDbcRow;
+
 struct DbcFrameRecord {
     // Identifier word (bit 30 remote, bit 31 extended), length, CAN FD flags
     // (bit 0 BRS, bit 1 ESI, in reserved[0]) and data: the codec's frame record.
@@ -95,7 +97,7 @@ public:
     // one does not load, 2 when the output folder cannot be made.
     int Init(const FrameXportParams& params) override;
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
-    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".csv"); }
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvDbcRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;

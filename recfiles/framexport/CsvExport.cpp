@@ -53,4 +53,6 @@ bool CExportForCsv::InsertHeader(int handle) {
     return WriteText(handle, header);
 }
 
+const ExportRow kCsvRow{kExportCsv, L".csv", kExportHandlePlain, MakeExporter<CExportForCsv>};
+
 }  // namespace framexport

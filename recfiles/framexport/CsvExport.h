@@ -4,6 +4,8 @@
 
 namespace framexport {
 
+extern const ExportRow kCsvRow;
+
 class CCsvBuffer : public CTxtBuffer {
 protected:
     void RenderLine(ExportFrame& frame, TextOut& out) override;
@@ -18,7 +20,7 @@ protected:
 class CExportForCsv : public CTextExport {
 public:
     CExportForCsv() : CTextExport(kExportCsv) {}
-    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".csv"); }
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     bool InsertHeader(int handle) override;

@@ -214,4 +214,8 @@ bool CExportForCsvSingle::WriteCsvHeader(int handle) {
     return WriteText(handle, plat::WideToLegacy(L"时间(ms),CAN ID和数据(Hex)\r\n"));
 }
 
+const ExportRow kCsvMultiRow{kExportCsvMulti, L".csv", kExportHandlePlain, MakeExporter<CExportForCsvMulti>};
+
+const ExportRow kCsvSingleRow{kExportCsvSingle, L".csv", kExportHandlePlain, MakeExporter<CExportForCsvSingle>};
+
 }  // namespace framexport

@@ -12,6 +12,9 @@
 
 namespace framexport {
 
+extern const ExportRow kCsvMultiRow;
+extern const ExportRow kCsvSingleRow;
+
 struct IdColumnRecord {
     std::uint32_t id = 0;      // the source identifier word
     std::uint64_t offset = 0;  // us after the base
@@ -89,7 +92,7 @@ public:
     CExportForCsvMulti() : CExportForCsvMulti(kExportCsvMulti) {}
 
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
-    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".csv"); }
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvMultiRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;

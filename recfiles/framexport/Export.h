@@ -5,6 +5,7 @@
 // rendered bytes into per-slot output files that it names, rotates and closes.
 #include "recfiles/framexport/ChannelBuffer.h"
 #include "recfiles/framexport/ExportFrame.h"
+#include "recfiles/framexport/ExportRow.h"
 #include "recfiles/framexport/FrameXport.h"
 #include "recfiles/framexport/SourceRecord.h"
 

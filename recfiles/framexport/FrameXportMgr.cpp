@@ -110,9 +110,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         exporter->SetWriter(writer_);
         exporter->SetWorkers(workers_);
 
-        const int kind = params_.type == kExportMat   ? CTransFactory::kHandleMat
-                         : params_.type == kExportBlf ? CTransFactory::kHandleBlf
-                                                      : CTransFactory::kHandlePlain;
+        const int kind = CTransFactory::Row(params_.type)->handleKind;
         for (int slot = 0; slot < kFrameXportSlots; ++slot) exporter->SetHandle(factory_.CreateHandle(kind), slot);
 
         std::lock_guard lock(exporterMutex_);

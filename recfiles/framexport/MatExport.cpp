@@ -188,7 +188,7 @@ void CExportForMAT::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index
 }
 
 bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
-    return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : L".mat");
+    return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kMatRow.extension);
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
@@ -200,5 +200,7 @@ void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportPara
     }
     InstallBuffer(slot, kind, params, std::move(buffer));
 }
+
+const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>};
 
 }  // namespace framexport

@@ -19,6 +19,8 @@ struct SIGCODEC_Message;
 
 namespace framexport {
 
+extern const ExportRow kMatRow;
+
 namespace matrec {
 constexpr std::uint32_t kRecordSize = 96;
 constexpr std::uint32_t kExtended = 0x80000000u, kRemote = 0x40000000u;

@@ -55,4 +55,6 @@ bool CExportForPROVIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kTitle, sizeof(kTitle));
 }
 
+const ExportRow kProvixRow{kExportProvix, L".can", kExportHandlePlain, MakeExporter<CExportForPROVIX>};
+
 }  // namespace framexport

@@ -5,6 +5,8 @@
 
 namespace framexport {
 
+extern const ExportRow kProvixRow;
+
 namespace provix {
 constexpr std::uint32_t kRecordSize = 24;
 constexpr char kTitle[20] = {'M', 'o', 'r', 't', 'a', 'n', 'e', ' ', 'C', 'A', 'N', ' ', 'D', 'a', 't', 'a', 0, 0, 0, 0};
@@ -17,7 +19,7 @@ public:
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     bool OpenOutputFile(const std::wstring& folder) override {
-        return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : L".can");
+        return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kProvixRow.extension);
     }
     bool InsertHeader(int handle) override;
 

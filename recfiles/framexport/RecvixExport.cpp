@@ -72,4 +72,6 @@ bool CExportForRECVIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
 }
 
+const ExportRow kRecvixRow{kExportRecvix, L".frame", kExportHandlePlain, MakeExporter<CExportForRECVIX>};
+
 }  // namespace framexport

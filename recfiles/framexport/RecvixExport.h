@@ -5,6 +5,8 @@
 
 namespace framexport {
 
+extern const ExportRow kRecvixRow;
+
 namespace recvix {
 constexpr std::uint32_t kRecordSize = 40;
 constexpr const char* kTemplate = "can.rec";

@@ -89,7 +89,7 @@ bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
     const std::wstring name = dir + OutputName();
     if (CurrentIsDigitalInput()) return OpenSlotFile(name + L".txt");
     if (!CopyTemplate(kTemplate, name + L".can")) return SetFailure(errno);
-    if (!OpenSlotFile(name + L".frame")) return false;
+    if (!OpenSlotFile(name + kScopixRow.extension)) return false;
     if (CChannelBuffer* channel = CurrentChannel(); channel && channel->HasBuffer())
         SetProjectStartTime(plat::WideToUtf8(name + L".can"), channel->Buffer()->FirstRecordBaseTime());
     return true;
@@ -100,5 +100,7 @@ bool CExportForSCOPIX::InsertHeader(int handle) {
     static const char kHeader[] = "Time(ms)\tDI\r\n";
     return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
 }
+
+const ExportRow kScopixRow{kExportScopix, L".frame", kExportHandlePlain, MakeExporter<CExportForSCOPIX>};
 
 }  // namespace framexport

@@ -8,6 +8,8 @@
 
 namespace framexport {
 
+extern const ExportRow kScopixRow;
+
 namespace scopix {
 constexpr std::uint32_t kRecordSize = 48;
 constexpr const char* kTemplate = "temple.can";

@@ -201,4 +201,6 @@ bool CExportForTxt::InsertHeader(int handle) {
     return WriteText(handle, header);
 }
 
+const ExportRow kTxtRow{kExportTxt, L".txt", kExportHandlePlain, MakeExporter<CExportForTxt>};
+
 }  // namespace framexport

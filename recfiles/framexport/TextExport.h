@@ -12,6 +12,8 @@
 
 namespace framexport {
 
+extern const ExportRow kTxtRow;
+
 // Flags, identifier, length and data of a source record (all 64 bytes for
 // version 3, 8 for version 2). Base, offset and kind are the exporter's.
 void FillFromVer3(const SourceRecord& record, ExportFrame& frame);
@@ -77,7 +79,7 @@ protected:
 class CExportForTxt : public CTextExport {
 public:
     CExportForTxt() : CTextExport(kExportTxt) {}
-    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, L".txt"); }
+    bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kTxtRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     bool InsertHeader(int handle) override;

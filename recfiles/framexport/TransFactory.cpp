@@ -14,29 +14,30 @@
 
 namespace framexport {
 
+namespace {
+
+// Every output format, in the order of their type numbers.
+const ExportRow* const kRows[] = {&kScopixRow, &kRecvixRow, &kCsvMultiRow, &kCsvSingleRow, &kTxtRow, &kAscRow,
+                                  &kProvixRow, &kCsvRow,    &kCsvDbcRow,   &kTrcRow,       &kMatRow, &kBlfRow};
+
+}  // namespace
+
+const ExportRow* CTransFactory::Row(int type) {
+    for (const ExportRow* row : kRows)
+        if (row->type == type) return row;
+    return nullptr;
+}
+
 std::unique_ptr<CExport> CTransFactory::CreateExport(int type) const {
-    switch (type) {
-    case kExportScopix: return std::make_unique<CExportForSCOPIX>();
-    case kExportRecvix: return std::make_unique<CExportForRECVIX>();
-    case kExportCsvMulti: return std::make_unique<CExportForCsvMulti>();
-    case kExportCsvSingle: return std::make_unique<CExportForCsvSingle>();
-    case kExportTxt: return std::make_unique<CExportForTxt>();
-    case kExportAsc: return std::make_unique<CExportForAsc>();
-    case kExportProvix: return std::make_unique<CExportForPROVIX>();
-    case kExportCsv: return std::make_unique<CExportForCsv>();
-    case kExportCsvDbc: return std::make_unique<ExportForCsvDBC>();
-    case kExportTrc: return std::make_unique<CExportForTRC>();
-    case kExportMat: return std::make_unique<CExportForMAT>();
-    case kExportBlf: return std::make_unique<CExportForBLF>();
-    default: return nullptr;
-    }
+    const ExportRow* row = Row(type);
+    return row ? row->create() : nullptr;
 }
 
 int CTransFactory::CreateHandle(int kind) const {
     switch (kind) {
-    case kHandlePlain: return DTU_Create(DTU_KIND_PLAIN);
-    case kHandleMat: return DTU_Create(DTU_KIND_MAT);
-    case kHandleBlf: return DTU_Create(DTU_KIND_BLF);
+    case kExportHandlePlain: return DTU_Create(DTU_KIND_PLAIN);
+    case kExportHandleMat: return DTU_Create(DTU_KIND_MAT);
+    case kExportHandleBlf: return DTU_Create(DTU_KIND_BLF);
     case kHandleReader: return DTU_Create(DTU_KIND_RECORD_READER);
     default: return -1;
     }

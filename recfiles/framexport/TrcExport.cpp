@@ -41,7 +41,7 @@ void CTRCBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
 }
 
 bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {
-    return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : L".trc");
+    return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kTrcRow.extension);
 }
 
 bool CExportForTRC::ConvertVer3Record(const SourceRecord& record, const void** out) {
@@ -121,5 +121,7 @@ bool CExportForTRC::InsertHeader(int handle) {
         ";---+-- ------+------ +- --+-- ----+--- +- -+-- -+ -- -- -- -- -- -- --\r\n";
     return WriteText(handle, header);
 }
+
+const ExportRow kTrcRow{kExportTrc, L".trc", kExportHandlePlain, MakeExporter<CExportForTRC>};
 
 }  // namespace framexport

@@ -5,6 +5,8 @@
 
 namespace framexport {
 
+extern const ExportRow kTrcRow;
+
 // Days since 1899-12-30 of a local calendar time (the $STARTTIME value).
 double TrcStartTimeDays(int year, int month, int day, int hour, int minute, int second);
 

@@ -1,11 +1,38 @@
 // The library as logstudio binds it: dlopen, GetTransInstance, a conversion, Release.
 #include "FxTestUtil.h"
 
+#include "recfiles/framexport/TransFactory.h"
+
 #include <dlfcn.h>
 
 using namespace fxtest;
+using namespace framexport;
 
 namespace {
+
+TEST(Entry, EveryFormatHasItsRowAndExporter) {
+    CTransFactory factory;
+    const std::pair<int, const wchar_t*> formats[] = {
+        {kExportScopix, L".frame"}, {kExportRecvix, L".frame"}, {kExportCsvMulti, L".csv"}, {kExportCsvSingle, L".csv"},
+        {kExportTxt, L".txt"},      {kExportAsc, L".asc"},      {kExportProvix, L".can"},   {kExportCsv, L".csv"},
+        {kExportCsvDbc, L".csv"},   {kExportTrc, L".trc"},      {kExportMat, L".mat"},      {kExportBlf, L".blf"}};
+    for (const auto& [type, extension] : formats) {
+        const ExportRow* row = CTransFactory::Row(type);
+        ASSERT_NE(row, nullptr) << type;
+        EXPECT_EQ(row->type, type);
+        EXPECT_STREQ(row->extension, extension) << type;
+        EXPECT_EQ(row->handleKind, type == kExportMat   ? kExportHandleMat
+                                   : type == kExportBlf ? kExportHandleBlf
+                                                        : kExportHandlePlain);
+        const std::unique_ptr<CExport> exporter = factory.CreateExport(type);
+        ASSERT_NE(exporter, nullptr) << type;
+        EXPECT_EQ(exporter->ExportType(), type);
+    }
+    for (int unknown : {-1, 12, 100}) {
+        EXPECT_EQ(CTransFactory::Row(unknown), nullptr);
+        EXPECT_EQ(factory.CreateExport(unknown), nullptr);
+    }
+}
 
 TEST(Entry, LibraryExportsOnlyItsEntry) {
     // Nothing of the engine's inside is visible, whatever its static parts carry.
