@@ -5,6 +5,7 @@
 #include "platform/SystemTime.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace framexport {
@@ -85,6 +86,26 @@ void TextOut::Fixed(double value, int precision, int width) {
 }
 
 void TextOut::General(double value, int precision) {
+    // Signal values are mostly whole or count in halves, quarters or eighths
+    // (binary scale factors). Below 1e12 such a value has at most 15
+    // significant digits, so it prints exactly, from integers.
+    if (precision >= 15 && std::fabs(value) < 1e12) {
+        const double eighths = std::fabs(value) * 8;  // exact: a power of two
+        if (eighths == std::trunc(eighths)) {
+            const auto m = static_cast<std::uint64_t>(eighths);
+            if (std::signbit(value)) Char('-');
+            Dec(m / 8);
+            unsigned fraction = static_cast<unsigned>(m % 8) * 125;  // thousandths
+            if (fraction != 0) {
+                Char('.');
+                for (unsigned unit = 100; fraction != 0; unit /= 10) {
+                    Char(static_cast<char>('0' + fraction / unit));
+                    fraction %= unit;
+                }
+            }
+            return;
+        }
+    }
     char text[352];
     auto res = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, precision);
     if (res.ec != std::errc()) return;
@@ -109,6 +130,21 @@ void Put2(TextOut& out, unsigned v) {
 }
 
 }  // namespace
+
+void PutRelativeMillis(TextOut& out, std::uint64_t micros) {
+    // From integers, unless the hundredths sit halfway (there the rounding of
+    // the double decides) or the time is too large for the double to be within
+    // a thousandth of a millisecond.
+    const std::uint64_t rest = micros % 100;
+    if (rest == 50 || micros >= (1ull << 50)) {
+        out.Fixed(static_cast<double>(micros) / 1000.0, 1);
+        return;
+    }
+    const std::uint64_t tenths = micros / 100 + (rest > 50 ? 1 : 0);
+    out.Dec(tenths / 10);
+    out.Char('.');
+    out.Char(static_cast<char>('0' + tenths % 10));
+}
 
 void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros) {
     // One local-time conversion per second of data: the date part is cached.

@@ -46,8 +46,6 @@ private:
 void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros);
 
 // Milliseconds with one decimal ("%.1f" of micros / 1000).
-inline void PutRelativeMillis(TextOut& out, std::uint64_t micros) {
-    out.Fixed(static_cast<double>(micros) / 1000.0, 1);
-}
+void PutRelativeMillis(TextOut& out, std::uint64_t micros);
 
 }  // namespace framexport
