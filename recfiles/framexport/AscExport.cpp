@@ -35,10 +35,7 @@ void PutEcc(TextOut& out, std::uint8_t code) {
 }
 
 void PutData(TextOut& out, const ExportFrame& frame, int count) {
-    for (int b = 0; b < count; ++b) {
-        out.HexByte(frame.data[b], false);
-        out.Char(' ');
-    }
+    out.HexBytes(frame.data, count, ' ', false);
 }
 
 void PutId(TextOut& out, const ExportFrame& frame) {

@@ -84,10 +84,7 @@ void CCsvMultiBuffer::RenderRow(const Row& row, TextOut& out) {
         const IdColumnRecord& r = it->second;
         out.Hex(r.id & 0x1FFFFFFFu, 1, false);
         out.Char(',');
-        for (int b = 0; b < std::min<int>(r.length, 8); ++b) {
-            out.HexByte(r.data[b], false);
-            out.Char(' ');
-        }
+        out.HexBytes(r.data, std::min<int>(r.length, 8), ' ', false);
         out.Char(',');
     }
     out.Char('\n');
@@ -127,10 +124,7 @@ void CCsvSingleBuffer::RenderRow(const Row& row, TextOut& out) {
             out.HexByte(static_cast<std::uint8_t>(id >> shift), false);
             out.Char(' ');
         }
-        for (int b = 0; b < std::min<int>(r.length, 8); ++b) {
-            out.HexByte(r.data[b], false);
-            out.Char(' ');
-        }
+        out.HexBytes(r.data, std::min<int>(r.length, 8), ' ', false);
     }
     out.Char('\n');
 }

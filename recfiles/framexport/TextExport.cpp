@@ -125,10 +125,7 @@ void CTxtBuffer::PutLineEnd(const ExportFrame& frame, TextOut& out, char separat
     if (frame.flags & kFrmRemote) {
         out.Char(separator);
     } else {
-        for (int b = 0; b < frame.length; ++b) {
-            out.HexByte(frame.data[b], false);
-            out.Char(separator);
-        }
+        out.HexBytes(frame.data, frame.length, separator, false);
     }
     out.Put("\r\n");
 }

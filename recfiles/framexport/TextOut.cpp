@@ -74,6 +74,25 @@ void TextOut::HexByte(std::uint8_t value, bool upper) {
     }
 }
 
+void TextOut::HexBytes(const std::uint8_t* data, int count, char separator, bool upper) {
+    if (count <= 0) return;
+    const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
+    if (Room() < static_cast<std::size_t>(count) * 3) {
+        for (int b = 0; b < count; ++b) {
+            HexByte(data[b], upper);
+            Char(separator);
+        }
+        return;
+    }
+    char* p = cur_;
+    for (int b = 0; b < count; ++b, p += 3) {
+        p[0] = pairs[data[b]][0];
+        p[1] = pairs[data[b]][1];
+        p[2] = separator;
+    }
+    cur_ = p;
+}
+
 void TextOut::Fixed(double value, int precision, int width) {
     char text[352];
     char* p = text;

@@ -21,6 +21,8 @@ public:
     void Hex(std::uint64_t value, int minDigits, bool upper);
     // Two hexadecimal digits, from a table: data bytes are most of a text line.
     void HexByte(std::uint8_t value, bool upper);
+    // Each of `count` bytes as two hexadecimal digits followed by `separator`.
+    void HexBytes(const std::uint8_t* data, int count, char separator, bool upper);
     // printf "%.Nf"; with width > 0 right-aligned in that many places, a
     // leading blank for the sign (the "% W.Nf" form).
     void Fixed(double value, int precision, int width = 0);

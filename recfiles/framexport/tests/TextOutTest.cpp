@@ -65,3 +65,22 @@ TEST(TextOut, RelativeMillisMatchPrintf) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextOut, HexBytesFillWhatRoomThereIs) {
+    const std::uint8_t data[] = {0x00, 0x0F, 0xA5, 0xFF};
+    for (std::size_t room : {64u, 12u, 11u, 5u, 0u}) {
+        char area[64];
+        TextOut out(area, room);
+        out.HexBytes(data, 4, ',', false);
+        EXPECT_EQ(std::string(area, out.Size()), std::string("00,0f,a5,ff,").substr(0, room)) << room;
+    }
+    char area[16];
+    TextOut out(area, sizeof(area));
+    out.HexBytes(data, 4, ' ', true);
+    out.HexBytes(data, 0, ' ', true);
+    EXPECT_EQ(std::string(area, out.Size()), "00 0F A5 FF ");
+}
+
+}  // namespace
