@@ -8,6 +8,8 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace framexport {
@@ -24,8 +26,11 @@ std::string_view FieldText(const char* field, std::size_t size) { return std::st
 // ---- CMatBuffer --------------------------------------------------------------
 
 CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
-                       const std::map<std::string, std::set<std::string>>& selectedSignals)
-    : dbcHandle_(dbcHandle), duplicateSignals_(duplicateSignals), message_(std::make_unique<SIGCODEC_Message>()) {
+                       const std::map<std::string, std::set<std::string>>& selectedSignals, std::size_t memoryBudget)
+    : dbcHandle_(dbcHandle),
+      duplicateSignals_(duplicateSignals),
+      message_(std::make_unique<SIGCODEC_Message>()),
+      memoryBudget_(memoryBudget) {
     capacity_ = kDefaultCapacity;
     std::memset(message_.get(), 0, sizeof(SIGCODEC_Message));
     // Every selected signal gets its variable name once, here.
@@ -39,7 +44,50 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
     }
 }
 
-CMatBuffer::~CMatBuffer() = default;
+CMatBuffer::~CMatBuffer() { CloseSpill(); }
+
+void CMatBuffer::CloseSpill() {
+    // The spill file has no name: closing it frees its space on every path.
+    if (set_.spill) std::fclose(set_.spill);
+    set_.spill = nullptr;
+    spillEnd_ = 0;
+    spillFailed_ = false;
+}
+
+void CMatBuffer::Spill() {
+    if (!set_.spill) set_.spill = std::tmpfile();
+    if (!set_.spill) {
+        FX_TRACE("CMatBuffer::Spill", "no spill file, samples stay in memory\n");
+        spillFailed_ = true;
+        return;
+    }
+    std::uint64_t end = spillEnd_;
+    if (fseeko(set_.spill, static_cast<off_t>(end), SEEK_SET) != 0) {
+        spillFailed_ = true;
+        return;
+    }
+    std::vector<std::pair<MatSeries*, MatSpillRun>> runs;
+    for (auto& [name, series] : set_.variables) {
+        const std::size_t n = std::min(series.times.size(), series.values.size());
+        if (n == 0) continue;
+        if (std::fwrite(series.times.data(), sizeof(double), n, set_.spill) != n ||
+            std::fwrite(series.values.data(), sizeof(double), n, set_.spill) != n) {
+            // What was written is never referenced: the samples stay here.
+            FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
+            spillFailed_ = true;
+            return;
+        }
+        runs.push_back({&series, MatSpillRun{end, n}});
+        end += 2 * n * sizeof(double);
+    }
+    for (auto& [series, run] : runs) {
+        series->spilled.push_back(run);
+        std::vector<double>().swap(series->times);
+        std::vector<double>().swap(series->values);
+    }
+    spillEnd_ = end;
+    inMemory_ = 0;
+}
 
 CMatBuffer::Plan* CMatBuffer::PlanFor(std::uint64_t frameKey, std::string_view messageName) {
     Known& known = byFrame_[frameKey];
@@ -97,9 +145,11 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
         std::uint64_t raw = s.rawValue;
         c.series->times.push_back(seconds);
         c.series->values.push_back(SIGCODEC_CalcActualValue(&s, &raw));
+        inMemory_ += 2 * sizeof(double);
         stored = true;
     }
     if (!stored) return false;
+    if (inMemory_ > memoryBudget_ && !spillFailed_) Spill();
     if (count_ == 0) {
         firstRecordBaseTime_ = baseTime_;
         std::memcpy(first_, r, kRecordSize);
@@ -121,6 +171,7 @@ const char* CMatBuffer::Render() {
              set_.variables.size());
     for (const auto& [name, series] : set_.variables)
         FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
+    if (set_.spill && std::fflush(set_.spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
     textLength_ = 4;
     return reinterpret_cast<const char*>(&set_);
 }
@@ -130,10 +181,19 @@ void CMatBuffer::Reset() {
     for (auto& [name, series] : set_.variables) {
         series.times.clear();
         series.values.clear();
+        series.spilled.clear();
     }
+    inMemory_ = 0;
+    CloseSpill();
 }
 
 // ---- CExportForMAT -----------------------------------------------------------
+
+namespace {
+std::atomic<std::size_t> matMemoryBudget{CMatBuffer::kDefaultMemoryBudget};
+}  // namespace
+
+void SetMatMemoryBudget(std::size_t bytes) { matMemoryBudget = bytes; }
 
 int CExportForMAT::Init(const FrameXportParams& params) {
     if (params.dbcHandle == 0) {
@@ -193,7 +253,8 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
     std::unique_ptr<IBuffer> buffer =
-        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals);
+        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
+                                     params.matStep != 0 ? CMatBuffer::kNoBudget : matMemoryBudget.load());
     if (kind == kKindDigitalInput) {
         buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);

@@ -30,9 +30,15 @@ constexpr std::uint32_t kLength = 4, kFdFlags = 5, kData = 8, kFd = 72, kRelativ
 class CMatBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
+    // Bytes of samples held in memory before they move to the spill file.
+    static constexpr std::size_t kDefaultMemoryBudget = 8u << 20;
+    static constexpr std::size_t kNoBudget = static_cast<std::size_t>(-1);
 
+    // `memoryBudget` kNoBudget keeps every sample in memory (the time grid
+    // resamples whole series).
     CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
-               const std::map<std::string, std::set<std::string>>& selectedSignals);
+               const std::map<std::string, std::set<std::string>>& selectedSignals,
+               std::size_t memoryBudget = kDefaultMemoryBudget);
     ~CMatBuffer() override;
 
     std::uint32_t GetTextLength() const override { return textLength_; }
@@ -72,6 +78,10 @@ private:
     // The plan of the decoded message, null when the message is not selected.
     Plan* PlanFor(std::uint64_t frameKey, std::string_view messageName);
     int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
+    // Moves the samples in memory to the end of the spill file, one run per
+    // variable. When the file cannot be written they stay in memory.
+    void Spill();
+    void CloseSpill();
 
     std::uint32_t dbcHandle_;
     bool duplicateSignals_;
@@ -87,7 +97,14 @@ private:
     std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::uint32_t textLength_ = 0;
+    std::size_t memoryBudget_;
+    std::size_t inMemory_ = 0;  // bytes of samples in memory
+    std::uint64_t spillEnd_ = 0;
+    bool spillFailed_ = false;
 };
+
+// The memory budget of the MAT buffers the exporter makes (tests set it small).
+void SetMatMemoryBudget(std::size_t bytes);
 
 class CExportForMAT : public CExport {
 public:

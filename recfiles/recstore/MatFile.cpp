@@ -2,12 +2,15 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/SystemTime.h"
+#include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
 #include <matio.h>
 
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace recstore {
@@ -28,6 +31,10 @@ void MatFile::Close() {
     if (mat_) {
         Mat_Close(mat_);
         mat_ = nullptr;
+    }
+    if (own_) {
+        std::fclose(own_);
+        own_ = nullptr;
     }
     opened_ = false;
 }
@@ -67,7 +74,7 @@ bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_
 }
 
 int MatFile::Write(const void* data, std::uint32_t length) {
-    if (!data || !mat_) return 0;
+    if (!data || (!mat_ && !own_)) return 0;
     const auto& set = *static_cast<const MatVariableSet*>(data);
     int written = gridded_ ? WriteGrid(set) : WritePairs(set);
     if (written < 0) return 0;
@@ -77,7 +84,12 @@ int MatFile::Write(const void* data, std::uint32_t length) {
 int MatFile::WritePairs(const MatVariableSet& set) {
     static const char* const kFn = "MatFile::Write";
     RS_TRACE(kFn, "MatBuffer:0x%p varCount:%zu\n", static_cast<const void*>(&set), set.variables.size());
+    if (set.spill && !StreamOwn()) return -1;
     for (const auto& [name, series] : set.variables) {
+        if (own_) {
+            if (!StreamVariable(name, series, set.spill)) return -1;
+            continue;
+        }
         std::size_t n = std::min(series.times.size(), series.values.size());
         if (n == 0) continue;
         // Column-major: the times fill column 1, the values column 2.
@@ -93,6 +105,80 @@ int MatFile::WritePairs(const MatVariableSet& set) {
         RS_TRACE(kFn, "Mat var:%s dataCount:%zu\n", name.c_str(), n);
     }
     return 0;
+}
+
+bool MatFile::StreamOwn() {
+    if (own_) return true;
+    if (!mat_) return false;
+    Mat_Close(mat_);
+    mat_ = nullptr;
+    own_ = std::fopen(NativePath(path_).c_str(), "ab");
+    opened_ = own_ != nullptr;
+    return opened_;
+}
+
+bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill) {
+    const std::uint64_t inMemory = std::min(series.times.size(), series.values.size());
+    std::uint64_t n = inMemory;
+    for (const MatSpillRun& run : series.spilled) n += run.count;
+    if (n == 0) return true;
+    // An n x 2 double matrix, uncompressed: array flags, dimensions, name
+    // (the short form up to 4 bytes), then the data, column by column.
+    const std::uint64_t nameLength = std::strlen(name.c_str());
+    const std::uint64_t nameBytes = nameLength <= 4 ? 8 : 8 + (nameLength + 7) / 8 * 8;
+    const std::uint64_t dataBytes = n * 16;
+    const std::uint64_t matrixBytes = 16 + 16 + nameBytes + 8 + dataBytes;
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+        matrixBytes > std::numeric_limits<std::uint32_t>::max()) {
+        RS_TRACE("MatFile::Write", "Mat var:%s of %" PRIu64 " samples is too large\n", name.c_str(), n);
+        return false;
+    }
+    std::string head;
+    AppendLe32(head, 14);  // matrix
+    AppendLe32(head, static_cast<std::uint32_t>(matrixBytes));
+    AppendLe32(head, 6);  // uint32: array flags
+    AppendLe32(head, 8);
+    AppendLe32(head, 6);  // double class, no flags
+    AppendLe32(head, 0);
+    AppendLe32(head, 5);  // int32: dimensions
+    AppendLe32(head, 8);
+    AppendLe32(head, static_cast<std::uint32_t>(n));
+    AppendLe32(head, 2);
+    if (nameLength <= 4) {
+        AppendLe32(head, static_cast<std::uint32_t>(nameLength << 16 | 1));
+        head.append(name.c_str(), nameLength);
+        head.append(4 - nameLength, '\0');
+    } else {
+        AppendLe32(head, 1);  // int8
+        AppendLe32(head, static_cast<std::uint32_t>(nameLength));
+        head.append(name.c_str(), nameLength);
+        head.append(nameBytes - 8 - nameLength, '\0');
+    }
+    AppendLe32(head, 9);  // double
+    AppendLe32(head, static_cast<std::uint32_t>(dataBytes));
+    if (std::fwrite(head.data(), 1, head.size(), own_) != head.size()) return false;
+
+    // Column 1 holds the times, column 2 the values; the spilled runs come first.
+    if (!series.spilled.empty() && (!spill || std::fflush(spill) != 0)) return false;
+    constexpr std::size_t kChunk = 64 * 1024;
+    scratch_.resize(kChunk);
+    for (int column = 0; column < 2; ++column) {
+        for (const MatSpillRun& run : series.spilled) {
+            const std::uint64_t from = run.offset + (column == 0 ? 0 : run.count * sizeof(double));
+            if (fseeko(spill, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+            for (std::uint64_t done = 0; done < run.count;) {
+                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, run.count - done));
+                if (std::fread(scratch_.data(), sizeof(double), step, spill) != step) return false;
+                if (std::fwrite(scratch_.data(), sizeof(double), step, own_) != step) return false;
+                done += step;
+            }
+        }
+        const std::vector<double>& memory = column == 0 ? series.times : series.values;
+        if (inMemory && std::fwrite(memory.data(), sizeof(double), inMemory, own_) != inMemory) return false;
+    }
+    if (std::fflush(own_) != 0) return false;
+    RS_TRACE("MatFile::Write", "Mat var:%s dataCount:%" PRIu64 "\n", name.c_str(), n);
+    return true;
 }
 
 void MatFile::FillGrid(const MatSeries& series, std::uint64_t gridStart, std::int64_t stepUs,

@@ -5,6 +5,7 @@
 // and one column per variable, resampled onto the grid and appended per write.
 #include "recfiles/recstore/IFile.h"
 
+#include <cstdio>
 #include <vector>
 
 struct _mat_t;
@@ -35,8 +36,14 @@ public:
 private:
     int WritePairs(const MatVariableSet& set);
     int WriteGrid(const MatVariableSet& set);
+    // Variables with spilled samples are written here, element by element in
+    // the bytes matio writes, the samples streamed from the spill file. Once
+    // used, the rest of the file goes this way too (matio only wrote the header).
+    bool StreamOwn();
+    bool StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill);
 
     _mat_t* mat_ = nullptr;
+    std::FILE* own_ = nullptr;
     bool gridded_ = false;
     std::vector<double> scratch_;
     std::int32_t step_ = 0;

@@ -2,6 +2,7 @@
 // with outside readers (python-can, scipy, h5py, xml.etree).
 #include "recfiles/framexport/BlfExport.h"
 #include "recfiles/framexport/CanFdLength.h"
+#include "recfiles/framexport/MatExport.h"
 #include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/framexport/XportLog.h"
 
@@ -161,6 +162,7 @@ BO_ 256 Engine: 8 Ecu
 
 BO_ 512 Body: 8 Ecu
  SG_ Speed : 0|8@1+ (2,0) [0|0] "" Dash
+ SG_ Gear : 8|4@1+ (1,0) [0|0] "" Dash
 )";
 
 struct MatFolder {
@@ -218,6 +220,40 @@ with h5py.File(sys.argv[1], 'r') as h:
     print(sorted(h.keys()), [h[k].shape[-1] for k in sorted(h.keys())])
 )";
     EXPECT_EQ(RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}), "['Delta', 'Speed', 'Time'] [2, 2, 2]\n");
+}
+
+TEST(Mat, SamplesBeyondTheMemoryBudgetGiveTheSameFile) {
+    // Samples spilled to disk and streamed back at close make the bytes the
+    // all-in-memory write makes; short names (Gear) and long ones alike.
+    MatFolder f;
+    std::vector<rg::V3Frame> frames;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const auto b = static_cast<std::uint8_t>(i);
+        frames.push_back(V3(i * 1000ull, i % 3 ? 0x100 : 0x200, 0, 0, {b, static_cast<std::uint8_t>(i >> 4), 7, 0, 0, 0, 0, 0}));
+    }
+    WriteV3(f.src + "/m.CRF", frames);
+    const std::string out = "/CAN0_CHANNEL/CH0_m.mat";
+    for (bool duplicate : {false, true}) {
+        FrameXportParams p = f.Params(duplicate);
+        p.selectedSignals["Body"].insert("Gear");
+        const std::string inMemory = f.dir.file(duplicate ? "memory-dup" : "memory");
+        p.dstDir = plat::Utf8ToWide(inMemory);
+        ASSERT_EQ(Convert(p), kXportOk);
+        const std::string memory = testkit::ReadFile(inMemory + out);
+        for (std::size_t budget : {std::size_t{64}, std::size_t{20000}}) {
+            framexport::SetMatMemoryBudget(budget);
+            const std::string dst = f.dir.file("spilled" + std::to_string(budget) + (duplicate ? "-dup" : ""));
+            p.dstDir = plat::Utf8ToWide(dst);
+            const int result = Convert(p);
+            framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
+            ASSERT_EQ(result, kXportOk);
+            const std::string spilled = testkit::ReadFile(dst + out);
+            ASSERT_GT(memory.size(), 3000u * 16);
+            // The header's text carries the time of creation.
+            EXPECT_EQ(spilled.size(), memory.size()) << budget;
+            EXPECT_TRUE(spilled.substr(116) == memory.substr(116)) << budget << " duplicate " << duplicate;
+        }
+    }
 }
 
 TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
