@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace framexport {
@@ -48,25 +49,35 @@ void CCsvDBCBuffer::Restart() {
     otherKeys_.clear();
 }
 
-// The frame replaces an earlier one of its key in the open cycle.
-void CCsvDBCBuffer::Put(const DbcFrameRecord& r) {
-    const std::uint32_t key = r.Key();
+// The frame replaces an earlier one of its key in the open cycle. Frames of
+// timed keys, nearly all of them, are copied once, straight into their slot.
+std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
+    if (length < sizeof(DbcFrameRecord)) {  // a short record reads as zeros after its end
+        shortRecord_ = DbcFrameRecord{};
+        std::memcpy(&shortRecord_, record, length);
+        record = &shortRecord_;
+    }
+    std::uint32_t id;
+    std::memcpy(&id, static_cast<const char*>(record) + offsetof(DbcFrameRecord, frame), sizeof(id));
+    const std::uint32_t key = id & ~0x60000000u;  // as DbcFrameRecord::Key()
+    if (key == firstKey_) Restart();
     const int slot = SlotOf(key);
     if (slot >= 0) {
         const std::size_t at = rows_ * slotKeys_.size() + static_cast<std::size_t>(slot);
-        frames_[at] = r;
+        std::memcpy(&frames_[at], record, sizeof(DbcFrameRecord));
         if (!present_[at]) {
             present_[at] = 1;
             ++keys_;
         }
-        return;
+        return key;
     }
     auto it = std::lower_bound(otherKeys_.begin(), otherKeys_.end(), key);
     if (it == otherKeys_.end() || *it != key) {
         it = otherKeys_.insert(it, key);
         ++keys_;
     }
-    if (it == otherKeys_.begin()) otherLow_ = r;
+    if (it == otherKeys_.begin()) std::memcpy(&otherLow_, record, sizeof(DbcFrameRecord));
+    return key;
 }
 
 // The open cycle becomes a completed row; the next one opens empty.
@@ -88,15 +99,10 @@ void CCsvDBCBuffer::Complete() {
 }
 
 bool CCsvDBCBuffer::AddRecord(const void* record, std::uint32_t length) {
-    DbcFrameRecord r;
-    std::memcpy(&r, record, std::min<std::size_t>(length, sizeof(r)));
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     completedNow_ = 0;
     if (timedIds_.empty()) return true;
-    const std::uint32_t key = r.Key();
-    if (key == firstKey_) Restart();
-    Put(r);
-    if (key == lastKey_) {
+    if (Put(record, length) == lastKey_) {
         if (keys_ == timedIds_.size()) {
             Complete();
             completedNow_ = 1;

@@ -65,7 +65,8 @@ public:
 private:
     // The frame slot of a timed key, -1 for other keys.
     int SlotOf(std::uint32_t key) const;
-    void Put(const DbcFrameRecord& r);
+    // Restarts the open cycle on its first key, then puts the frame in; returns its key.
+    std::uint32_t Put(const void* record, std::uint32_t length);
     // Empties the open cycle.
     void Restart();
     void Complete();
@@ -95,6 +96,7 @@ private:
     std::size_t keys_ = 0;
     std::vector<std::uint32_t> otherKeys_;
     DbcFrameRecord otherLow_;
+    DbcFrameRecord shortRecord_;
     std::uint32_t completedNow_ = 0;
     std::vector<char> text_;
     std::uint32_t textLength_ = 0;
