@@ -62,7 +62,8 @@ int SignalDecoder::FindMessage(std::uint32_t id) const {
 
 bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, double* values, bool* active) const {
     if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return false;
-    std::vector<VCI_CanFrame> frames;
+    // One list per thread, kept between calls: exports decode millions of frames.
+    thread_local std::vector<VCI_CanFrame> frames;
     bool single = true;
     if (!ToClassicFrames(frame, kind, false, frames, &single)) return false;
     for (VCI_CanFrame& f : frames)

@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace framexport {
@@ -19,51 +20,126 @@ CCsvDBCBuffer::CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColu
         firstKey_ = timedIds_.front();
         lastKey_ = timedIds_.back();
     }
+    slotKeys_ = timedIds_;
+    std::sort(slotKeys_.begin(), slotKeys_.end());
+    slotKeys_.erase(std::unique(slotKeys_.begin(), slotKeys_.end()), slotKeys_.end());
+    smallSlot_.assign(kSmallKeys, -1);
+    for (std::size_t s = 0; s < slotKeys_.size() && slotKeys_[s] < kSmallKeys; ++s)
+        smallSlot_[slotKeys_[s]] = static_cast<std::int32_t>(s);
+    for (std::uint32_t id : timedIds_) slotOfTimed_.push_back(SlotOf(id));
+    frames_.resize(slotKeys_.size());
+    present_.assign(slotKeys_.size(), 0);
     // Value room only for the messages the DBC holds.
     values_.assign(columns_.columns, 0.0);
     active_.reset(new bool[columns_.columns + 1]());
     decoded_.assign(columns_.message.size(), 0);
 }
 
+int CCsvDBCBuffer::SlotOf(std::uint32_t key) const {
+    if (key < kSmallKeys) return smallSlot_[key];
+    auto it = std::lower_bound(slotKeys_.begin(), slotKeys_.end(), key);
+    return it != slotKeys_.end() && *it == key ? static_cast<int>(it - slotKeys_.begin()) : -1;
+}
+
+void CCsvDBCBuffer::Restart() {
+    if (keys_ == 0) return;
+    const std::size_t n = slotKeys_.size();
+    std::fill_n(present_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, 0);
+    keys_ = 0;
+    otherKeys_.clear();
+}
+
+// The frame replaces an earlier one of its key in the open cycle. Frames of
+// timed keys, nearly all of them, are copied once, straight into their slot.
+std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
+    if (length < sizeof(DbcFrameRecord)) {  // a short record reads as zeros after its end
+        shortRecord_ = DbcFrameRecord{};
+        std::memcpy(&shortRecord_, record, length);
+        record = &shortRecord_;
+    }
+    std::uint32_t id;
+    std::memcpy(&id, static_cast<const char*>(record) + offsetof(DbcFrameRecord, frame), sizeof(id));
+    const std::uint32_t key = id & ~0x60000000u;  // as DbcFrameRecord::Key()
+    if (key == firstKey_) Restart();
+    const int slot = SlotOf(key);
+    if (slot >= 0) {
+        const std::size_t at = rows_ * slotKeys_.size() + static_cast<std::size_t>(slot);
+        std::memcpy(&frames_[at], record, sizeof(DbcFrameRecord));
+        if (!present_[at]) {
+            present_[at] = 1;
+            ++keys_;
+        }
+        return key;
+    }
+    auto it = std::lower_bound(otherKeys_.begin(), otherKeys_.end(), key);
+    if (it == otherKeys_.end() || *it != key) {
+        it = otherKeys_.insert(it, key);
+        ++keys_;
+    }
+    if (it == otherKeys_.begin()) std::memcpy(&otherLow_, record, sizeof(DbcFrameRecord));
+    return key;
+}
+
+// The open cycle becomes a completed row; the next one opens empty.
+void CCsvDBCBuffer::Complete() {
+    const std::size_t n = slotKeys_.size();
+    const std::size_t base = rows_ * n;
+    std::size_t low = 0;
+    while (low < n && !present_[base + low]) ++low;
+    if (low < n && (otherKeys_.empty() || slotKeys_[low] < otherKeys_.front())) heads_.push_back(frames_[base + low]);
+    else heads_.push_back(otherLow_);
+    ++rows_;
+    if (frames_.size() < (rows_ + 1) * n) {
+        frames_.resize((rows_ + 1) * n);
+        present_.resize((rows_ + 1) * n, 0);
+    }
+    keys_ = 0;
+    otherKeys_.clear();
+    std::fill_n(present_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, 0);
+}
+
 bool CCsvDBCBuffer::AddRecord(const void* record, std::uint32_t length) {
-    DbcFrameRecord r;
-    std::memcpy(&r, record, std::min<std::size_t>(length, sizeof(r)));
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     completedNow_ = 0;
     if (timedIds_.empty()) return true;
-    const std::uint32_t key = r.Key();
-    if (key == firstKey_) current_.clear();
-    current_[key] = r;
-    if (key == lastKey_) {
-        if (current_.size() == timedIds_.size()) {
-            completed_.push_back(std::move(current_));
+    if (Put(record, length) == lastKey_) {
+        if (keys_ == timedIds_.size()) {
+            Complete();
             completedNow_ = 1;
             ++count_;
+        } else {
+            Restart();
         }
-        current_.clear();
     }
     return true;
 }
 
 bool CCsvDBCBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) const {
-    if (completed_.empty() || completed_.front().empty()) return false;
-    std::memcpy(out, &completed_.front().begin()->second, std::min<std::size_t>(length, sizeof(DbcFrameRecord)));
+    if (rows_ == 0) return false;
+    std::memcpy(out, &heads_.front(), std::min<std::size_t>(length, sizeof(DbcFrameRecord)));
     return true;
 }
 
 void CCsvDBCBuffer::Reset() {
+    // The open cycle moves to the front.
+    const std::size_t n = slotKeys_.size();
+    if (rows_ > 0) {
+        std::copy_n(frames_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, frames_.begin());
+        std::copy_n(present_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, present_.begin());
+    }
     count_ = 0;
-    completed_.clear();
+    rows_ = 0;
+    heads_.clear();
 }
 
 void CCsvDBCBuffer::SetBaseTime(std::uint64_t micros) {
-    if (micros != baseTime_ && !current_.empty() && current_.size() != timedIds_.size()) current_.clear();
+    if (micros != baseTime_ && keys_ != 0 && keys_ != timedIds_.size()) Restart();
     baseTime_ = micros;
 }
 
-void CCsvDBCBuffer::RenderRow(const Row& row, TextOut& out) {
+void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out) {
     // Date and time of the lowest-key frame, from the one absolute time text.
-    const DbcFrameRecord& first = row.begin()->second;
+    const DbcFrameRecord& first = heads_[row];
     char stamp[40];
     TextOut when(stamp, sizeof(stamp));
     PutAbsoluteTime(when, first.base + first.offset);
@@ -74,13 +150,13 @@ void CCsvDBCBuffer::RenderRow(const Row& row, TextOut& out) {
     if (split != std::string_view::npos) out.Put(text.substr(split + 1));
     out.Char(',');
 
+    const std::size_t base = row * slotKeys_.size();
     std::fill(decoded_.begin(), decoded_.end(), 0);
     for (std::size_t t = 0; t < timedIds_.size(); ++t) {
         const int p = columns_.positionOfTimed[t];
-        if (p < 0) continue;
-        auto it = row.find(timedIds_[t]);
-        if (it == row.end()) continue;
-        const DbcFrameRecord& r = it->second;
+        const int slot = slotOfTimed_[t];
+        if (p < 0 || slot < 0 || !present_[base + static_cast<std::size_t>(slot)]) continue;
+        const DbcFrameRecord& r = frames_[base + static_cast<std::size_t>(slot)];
         const std::size_t at = columns_.first[static_cast<std::size_t>(p)];
         bool ok;
         if (r.fd) {
@@ -110,11 +186,10 @@ void CCsvDBCBuffer::RenderRow(const Row& row, TextOut& out) {
 
 const char* CCsvDBCBuffer::Render() {
     textLength_ = 0;
-    if (completed_.empty()) return nullptr;
+    if (rows_ == 0) return nullptr;
     const std::size_t bound = 64 + 26 * columns_.columns;
     std::size_t used = 0;
-    for (const Row& row : completed_) {
-        if (row.empty()) continue;
+    for (std::size_t row = 0; row < rows_; ++row) {
         if (text_.size() - used < bound) text_.resize(std::max(text_.size() * 2, used + bound));
         TextOut out(text_.data() + used, text_.size() - used);
         RenderRow(row, out);

@@ -7,7 +7,6 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +45,6 @@ class CCsvDBCBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 10000;
     static constexpr std::size_t kMaxHeldFrames = 65536;
-    using Row = std::map<std::uint32_t, DbcFrameRecord>;
 
     CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColumns columns,
                   std::shared_ptr<const sigcodec::SignalDecoder> decoder);
@@ -56,9 +54,7 @@ public:
     std::uint32_t GetCompletedRows() const override { return completedNow_; }
     // Also full once the rows held carry many frames: rows of many timed
     // messages are large, and writing them sooner changes nothing in the file.
-    bool IsFull() const override {
-        return count_ >= capacity_ || completed_.size() * timedIds_.size() >= kMaxHeldFrames;
-    }
+    bool IsFull() const override { return count_ >= capacity_ || rows_ * timedIds_.size() >= kMaxHeldFrames; }
     bool IsEmpty() const override { return count_ == 0; }
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
     const char* Render() override;
@@ -67,17 +63,40 @@ public:
     void SetBaseTime(std::uint64_t micros) override;
 
 private:
-    void RenderRow(const Row& row, TextOut& out);
+    // The frame slot of a timed key, -1 for other keys.
+    int SlotOf(std::uint32_t key) const;
+    // Restarts the open cycle on its first key, then puts the frame in; returns its key.
+    std::uint32_t Put(const void* record, std::uint32_t length);
+    // Empties the open cycle.
+    void Restart();
+    void Complete();
+    void RenderRow(std::size_t row, TextOut& out);
 
     std::vector<std::uint32_t> timedIds_;
     std::uint32_t firstKey_ = 0, lastKey_ = 0;
+    // One frame slot per distinct timed key; the timed identifiers map onto them.
+    std::vector<std::uint32_t> slotKeys_;    // ascending: slot s holds key slotKeys_[s]
+    std::vector<int> slotOfTimed_;           // parallel to the timed identifiers
+    std::vector<std::int32_t> smallSlot_;    // slot per key below kSmallKeys, -1 for other keys
+    static constexpr std::uint32_t kSmallKeys = 0x800;
     DbcColumns columns_;
     std::shared_ptr<const sigcodec::SignalDecoder> decoder_;
     std::vector<double> values_;
     std::unique_ptr<bool[]> active_;
     std::vector<char> decoded_;  // per position
-    Row current_;
-    std::vector<Row> completed_;
+
+    // The rows held, flat: per row one frame per slot and whether it arrived.
+    // Row rows_ is the cycle open now.
+    std::vector<DbcFrameRecord> frames_;
+    std::vector<char> present_;
+    std::vector<DbcFrameRecord> heads_;  // per completed row: its frame of the lowest key
+    std::size_t rows_ = 0;
+    // The open cycle: distinct keys it holds, timed or not, the other keys
+    // (ascending) and the latest frame of the lowest of them.
+    std::size_t keys_ = 0;
+    std::vector<std::uint32_t> otherKeys_;
+    DbcFrameRecord otherLow_;
+    DbcFrameRecord shortRecord_;
     std::uint32_t completedNow_ = 0;
     std::vector<char> text_;
     std::uint32_t textLength_ = 0;

@@ -196,3 +196,68 @@ TEST(CsvDbc, HeaderColumnsOnlyForMessagesTheDbcHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+framexport::DbcFrameRecord DbcFrame(std::uint32_t id, std::uint64_t offsetMs, std::uint8_t first) {
+    framexport::DbcFrameRecord r;
+    r.frame.id = id;
+    r.frame.length = 8;
+    r.frame.data[0] = first;
+    r.frame.data[1] = 0x01;
+    r.base = 1672599845000000ull + 8ull * 3600 * 1000000;
+    r.offset = offsetMs * 1000;
+    return r;
+}
+
+// Cycles of timed 0x300, 0x100, 0x200 (0x300 has no message) with frames of
+// other identifiers in between: they count towards the row and an identifier
+// below every timed one gives the row its time; a repeated frame replaces the
+// earlier one; a cycle without its last key, or with too many keys, is dropped.
+TEST(CsvDbc, CycleRulesWithOtherIdentifiers) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("e.dbc"), kEngineDbc);
+    testkit::WriteFile(dir.file("b.dbc"), kBodyDbc);
+    auto decoder = std::make_shared<sigcodec::SignalDecoder>();
+    ASSERT_TRUE(decoder->Load(dir.file("e.dbc"), false));
+    ASSERT_TRUE(decoder->Load(dir.file("b.dbc"), true));
+    const std::vector<std::uint32_t> timed{0x300, 0x100, 0x200};
+    framexport::DbcColumns columns;
+    framexport::ExportForCsvDBC::BuildHeader(*decoder, timed, &columns);
+    framexport::CCsvDBCBuffer buffer(timed, columns, decoder);
+
+    const framexport::DbcFrameRecord frames[] = {
+        DbcFrame(0x300, 0, 1), DbcFrame(0x100, 1, 2), DbcFrame(0x100, 2, 3), DbcFrame(0x200, 3, 4),  // row, 0x100 = 3
+        DbcFrame(0x300, 10, 5), DbcFrame(0x050, 11, 6), DbcFrame(0x200, 12, 7),  // 0x050 stands in for 0x100
+        DbcFrame(0x300, 20, 8), DbcFrame(0x100, 21, 9), DbcFrame(0x400, 22, 1), DbcFrame(0x200, 23, 2),  // 4 keys
+        DbcFrame(0x100, 30, 3), DbcFrame(0x200, 31, 4),                                // no 0x300: only 2 keys
+        DbcFrame(0x300, 40, 5), DbcFrame(0x100 | 0x40000000u, 41, 6), DbcFrame(0x200, 42, 7),  // remote counts
+        DbcFrame(0x300, 50, 8), DbcFrame(0x100, 51, 9),  // open across the reset below
+    };
+    int completed = 0;
+    for (const auto& f : frames) {
+        buffer.AddRecord(&f, sizeof(f));
+        completed += static_cast<int>(buffer.GetCompletedRows());
+    }
+    EXPECT_EQ(completed, 3);
+    framexport::DbcFrameRecord head;
+    ASSERT_TRUE(buffer.PeekRecords(&head, sizeof(head), 0));
+    EXPECT_EQ(head.offset, 2000u);  // the latest 0x100
+    const char* text = buffer.Render();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, buffer.GetTextLength()),
+              "2023-01-01,19:04:05.002,119.5,0,0,0,\n"
+              "2023-01-01,19:04:05.011,0,0,0,0,\n"
+              "2023-01-01,19:04:05.041,121,0,0,0,\n");
+
+    buffer.Reset();
+    EXPECT_EQ(buffer.Render(), nullptr);
+    const framexport::DbcFrameRecord last = DbcFrame(0x200, 52, 1);
+    buffer.AddRecord(&last, sizeof(last));
+    EXPECT_EQ(buffer.GetCompletedRows(), 1u);
+    text = buffer.Render();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, buffer.GetTextLength()), "2023-01-01,19:04:05.051,122.5,0,0,0,\n");
+}
+
+}  // namespace
