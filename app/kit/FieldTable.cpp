@@ -14,6 +14,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId) {
+    FieldInfo f;
+    f.kind = FieldKind::Number;
+    f.ctrlId = ctrlId;
+    f.labelId = labelId;
+    f.rule = rule;
+    return f;
+}
+
 namespace fieldkit {
 
 namespace {

@@ -54,6 +54,8 @@ struct FieldInfo {
     std::span<const ComboItem> options;   // Combo
 };
 
+// The row of a number field a page builds by hand, for the generic page checks.
+FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId = 0);
 
 namespace fieldkit {
 // The widget side of the rows, shared by every table.

@@ -24,13 +24,6 @@ std::vector<int> SlaveControls(int i) {
             IDC_SLAVE_FORWARD[i]};
 }
 
-FieldInfo NumberField(int id, const NumberRule& rule) {
-    FieldInfo f;
-    f.kind = FieldKind::Number;
-    f.ctrlId = id;
-    f.rule = rule;
-    return f;
-}
 
 }  // namespace
 
@@ -81,8 +74,8 @@ CCANFDCascadeSettings::CCANFDCascadeSettings(QWidget* parent)
 
 std::vector<FieldInfo> CCANFDCascadeSettings::BoundFields() const {
     std::vector<FieldInfo> fields;
-    for (int id : IDC_SLAVE_COUNT) fields.push_back(NumberField(id, kCascadeCountRule));
-    fields.push_back(NumberField(IDC_CASCADE_START, kCascadeStartRule));
+    for (int id : IDC_SLAVE_COUNT) fields.push_back(NumberFieldInfo(id, kCascadeCountRule));
+    fields.push_back(NumberFieldInfo(IDC_CASCADE_START, kCascadeStartRule));
     return fields;
 }
 

@@ -32,14 +32,6 @@ constexpr ComboItem kStatFormats[] = {{0, IDS_KB0_STD}, {1, IDS_KB0_EXT}};
 constexpr std::uint32_t k500K = 0x3AC005;
 constexpr int kLpwChannels = 2;
 
-// The plain number rows; the page shows and reads them through their rules.
-FieldInfo NumberField(int id, const NumberRule& rule) {
-    FieldInfo f;
-    f.kind = FieldKind::Number;
-    f.ctrlId = id;
-    f.rule = rule;
-    return f;
-}
 
 bool Checked(const CCtrlHost& h, int id) { return h.Ctrl<QCheckBox>(id)->isChecked(); }
 
@@ -80,7 +72,7 @@ CCanSettingsKB0::CCanSettingsKB0(QWidget* parent)
 }
 
 std::vector<FieldInfo> CCanSettingsKB0::BoundFields() const {
-    return {NumberField(IDC_KB0_LP_TIME, kIdleTimeRule), NumberField(IDC_KB0_STAT_PERIOD, kStatusPeriodRule)};
+    return {NumberFieldInfo(IDC_KB0_LP_TIME, kIdleTimeRule), NumberFieldInfo(IDC_KB0_STAT_PERIOD, kStatusPeriodRule)};
 }
 
 void CCanSettingsKB0::BuildChannel(int ch, QWidget* group) {

@@ -27,15 +27,6 @@ bool IsOneOf(int type, std::initializer_list<int> types) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// A number row of the page for the generic page checks.
-FieldInfo NumberField(int ctrlId, int labelId, const NumberRule& rule) {
-    FieldInfo f;
-    f.kind = FieldKind::Number;
-    f.ctrlId = ctrlId;
-    f.labelId = labelId;
-    f.rule = rule;
-    return f;
-}
 
 NumberRule PeriodRule(int max) { return NumberRule{.min = 1, .max = max, .keepZero = true}; }
 
@@ -70,7 +61,7 @@ CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TE
 }
 
 std::vector<FieldInfo> CGpsSettings::BoundFields() const {
-    return {NumberField(IDC_GPS_PERIOD, IDC_GPS_PERIOD_LABEL, PeriodRule(m_max))};
+    return {NumberFieldInfo(IDC_GPS_PERIOD, PeriodRule(m_max), IDC_GPS_PERIOD_LABEL)};
 }
 
 void CGpsSettings::ApplyModel() {

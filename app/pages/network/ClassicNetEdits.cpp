@@ -17,14 +17,6 @@ FieldInfo CheckFieldInfo(int ctrlId) {
     return f;
 }
 
-FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId) {
-    FieldInfo f;
-    f.kind = FieldKind::Number;
-    f.ctrlId = ctrlId;
-    f.labelId = labelId;
-    f.rule = rule;
-    return f;
-}
 
 QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit) {
     auto* row = new QHBoxLayout;

@@ -21,7 +21,6 @@ constexpr int kHostNameMaxChars = 63;
 
 // Rows of a page's hand-made controls for the generic page tests.
 FieldInfo CheckFieldInfo(int ctrlId);
-FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId = 0);
 
 // An edit with its unit text right beside it.
 QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit);

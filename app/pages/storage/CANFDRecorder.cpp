@@ -40,15 +40,6 @@ std::vector<int> FittedShares(const std::vector<std::int32_t>& space, int count,
     return out;
 }
 
-// A number row of the page for the generic page checks.
-FieldInfo NumberField(int ctrlId, int labelId, const NumberRule& rule) {
-    FieldInfo f;
-    f.kind = FieldKind::Number;
-    f.ctrlId = ctrlId;
-    f.labelId = labelId;
-    f.rule = rule;
-    return f;
-}
 
 QString Caption(const char* prefix, int i) { return QString::fromLatin1(prefix) + QString::number(i); }
 
@@ -221,7 +212,8 @@ CStorageShareDlg* CCANFDRecorder::VideoShare(int i) const { return m_videoTabs->
 CStorageShareDlg* CCANFDRecorder::EthShare(int i) const { return m_ethTabs->Child<CStorageShareDlg>(i); }
 
 std::vector<FieldInfo> CCANFDRecorder::BoundFields() const {
-    return {NumberField(IDC_REC_SIZE, IDC_REC_SIZE_LABEL, kSizeRule), NumberField(IDC_REC_CYCLE, IDC_REC_CYCLE_LABEL, kCycleRule)};
+    return {NumberFieldInfo(IDC_REC_SIZE, kSizeRule, IDC_REC_SIZE_LABEL),
+            NumberFieldInfo(IDC_REC_CYCLE, kCycleRule, IDC_REC_CYCLE_LABEL)};
 }
 
 void CCANFDRecorder::ApplyModel() {
