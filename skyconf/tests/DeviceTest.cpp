@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -330,15 +331,20 @@ TEST_F(DeviceTest, LogFetchAndCancel) {
     ASSERT_EQ(d->ExecCmd(NVX_CMD_GET_LOG, nullptr, &length), kDevOk);
     EXPECT_EQ(length, 0u);
 
-    // A long log, cancelled from another thread while it runs.
-    std::promise<void> firstPiece;
-    std::atomic<bool> signalled{false};
-    plain_.On("GetLog", [&](FakeDevice& f, const FakeDevice::Command& c) {
+    // A long log, cancelled from another thread while it runs. The fake device
+    // may still answer a piece asked for before the cancel after this test has
+    // ended: what its handler touches is owned by the handler.
+    struct FirstPiece {
+        std::promise<void> reached;
+        std::atomic<bool> signalled{false};
+    };
+    auto first = std::make_shared<FirstPiece>();
+    plain_.On("GetLog", [first](FakeDevice& f, const FakeDevice::Command& c) {
         f.Reply(c.cmdid, 1, R"({"Size":1000000,"Log":"x","LogLen":1})");
-        if (!signalled.exchange(true)) firstPiece.set_value();
+        if (!first->signalled.exchange(true)) first->reached.set_value();
     });
     auto fetch = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_LOG, nullptr, &length); });
-    ASSERT_EQ(firstPiece.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(first->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(d->ExecCmd(NVX_CMD_CANCEL_LOG, nullptr, nullptr), kDevOk);
     ASSERT_EQ(fetch.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(fetch.get(), kDevCancelled);
