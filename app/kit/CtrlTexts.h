@@ -5,9 +5,11 @@
 #include "platform/WinTypes.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,9 @@ class QAction;
 class QComboBox;
 class QObject;
 class QWidget;
+
+// A wide text of the program as a QString.
+inline QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // The control with the given id (its object name) inside parent; null when none.
 QWidget* FindCtrlById(const QObject* parent, int ctrlId);

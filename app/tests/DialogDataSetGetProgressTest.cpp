@@ -1,6 +1,7 @@
 // The configuration transfer dialog against the fake device manager: the
 // worker's messages in order, the result poll with a hand-driven wait, the DBC
 // pass and its cancel, and what the window shows.
+#include "app/kit/CtrlTexts.h"
 #include "app/DialogDataSetGetProgress.h"
 
 #include "app/comm/DeviceDbcMgr.h"
@@ -48,7 +49,6 @@ std::ostream& operator<<(std::ostream& os, const Msg& m) {
 Msg S(int code) { return {Dlg::kKindState, code, {}}; }
 Msg R(int flags) { return {Dlg::kKindResult, flags, {}}; }
 Msg L(int present, QStringList lines = {}) { return {Dlg::kKindLog, present, lines}; }
-QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
 std::wstring T(UINT id) { return LoadLangString(id); }
 
 struct Outcome {

@@ -1,5 +1,6 @@
 #include "app/convert/ui/GeneralSettingEx.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/convert/ui/DialogTimerIDSelect.h"
@@ -32,7 +33,6 @@ constexpr int kNamingCtrls[] = {IDC_GEN_NAME_LABEL, IDC_GEN_NAME,          IDC_G
                                 IDC_GEN_NAME_MODE,  IDC_GEN_PREVIEW_LABEL, IDC_GEN_PREVIEW};
 constexpr int kDbcCtrls[] = {IDC_GEN_DBC, IDC_GEN_DBC_BROWSE, IDC_GEN_PROTOCOL_LABEL, IDC_GEN_PROTOCOL};
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/pages/device/DialogBatchConfig.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/PageManager.h"
@@ -30,7 +31,6 @@ namespace {
 
 using Progress = CDialogDataSetGetProgress;
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 constexpr wchar_t kLogRunStarted[] = L"下发批量传输开始...";
 constexpr wchar_t kLogRunEnded[] = L"下发批量传输结束...";

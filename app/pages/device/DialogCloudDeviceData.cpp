@@ -1,5 +1,6 @@
 #include "app/pages/device/DialogCloudDeviceData.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
@@ -34,7 +35,6 @@ using namespace cloud_data;
 
 namespace {
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 constexpr char kPickerFormat[] = "yyyy-MM-dd HH:mm:ss";
 // Reported instead of a percent before the first report of a file.

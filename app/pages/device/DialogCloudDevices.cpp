@@ -1,5 +1,6 @@
 #include "app/pages/device/DialogCloudDevices.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
@@ -31,7 +32,6 @@ using namespace cloud_devices;
 
 namespace {
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // The template's link text "<a>...</a>" as a label's link.
 QString LinkHtml(const std::wstring& text) {

@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogNetDeviceNetConfig.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
@@ -59,7 +60,6 @@ constexpr AddressRows kWifiAddresses = {{IDC_WIFI_IP, IDC_WIFI_IP_LABEL, &NetInf
 constexpr int kGuardedAddresses[] = {IDC_LAN_IP, IDC_LAN_GATEWAY, IDC_LAN_DNS,
                                      IDC_WIFI_IP, IDC_WIFI_GATEWAY, IDC_WIFI_DNS};
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 UINT IfaceStringId(DWORD value) {
     for (const ComboItem& item : DefaultIfaceOptions())

@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogSearchNetDevices.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -32,7 +33,6 @@ constexpr int kPresetModel = 8;
 constexpr wchar_t kPresetIp[] = L"192.168.0.2";
 constexpr DWORD kDefaultKind = 3;
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/pages/send/DialogAutoSendItem.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
@@ -32,7 +33,6 @@ int CurrentChannelCount() {
     return row ? std::max(0, row->CanCount) : 0;
 }
 
-QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
 
 }  // namespace
 

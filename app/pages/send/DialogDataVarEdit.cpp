@@ -1,5 +1,6 @@
 #include "app/pages/send/DialogDataVarEdit.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"
@@ -28,7 +29,6 @@ std::vector<DataVariableDef> Offered() {
     return defs;
 }
 
-QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
 std::wstring W(const QLineEdit* e) { return e->text().toStdWString(); }
 
 }  // namespace

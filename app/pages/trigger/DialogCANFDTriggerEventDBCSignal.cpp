@@ -1,5 +1,6 @@
 #include "app/pages/trigger/DialogCANFDTriggerEventDBCSignal.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
@@ -44,7 +45,6 @@ constexpr int IDC_LBL_MIN = 21052;
 constexpr int IDC_LBL_MAX = 21053;
 constexpr int IDC_LBL_VALUES = 21054;
 
-QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
 
 // The raw value of a description as the tree keeps it: a 32-bit unsigned whole
 // number, negatives wrapped through 64 bits.

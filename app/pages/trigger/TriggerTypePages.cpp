@@ -1,5 +1,6 @@
 #include "app/pages/trigger/TriggerTypePages.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
 
 constexpr ComboItem kDiModes[] = {{0, 1126}, {1, 1127}, {2, 1128}};
 constexpr ComboItem kSdModes[] = {{0, 1132}, {1, 1133}};

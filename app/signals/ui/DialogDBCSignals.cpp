@@ -1,5 +1,6 @@
 #include "app/signals/ui/DialogDBCSignals.h"
 
+#include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
 #include "app/comm/DbcInfoText.h"
@@ -42,7 +43,6 @@ constexpr UINT kSignalLabels[] = {1199, 996, 1155, 1156, 1200, 1201, 1202, 1207,
 
 constexpr const wchar_t* kDbcFilter = L"DBC Files(*.dbc)|*.dbc||";
 
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // Signals a message record really holds, whatever its count says.
 std::uint32_t SignalsOf(const SIGCODEC_Message& m) {

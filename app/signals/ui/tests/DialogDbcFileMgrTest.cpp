@@ -1,6 +1,7 @@
 // The DBC file manager and its channel pages over a device DBC manager with
 // the real codec library: tabs per channel, what a page shows, browsing,
 // picking a signal, the hidden transfer buttons and the shell's slots.
+#include "app/kit/CtrlTexts.h"
 #include "app/signals/ui/DialogDbcFileMgr.h"
 
 #include "app/DialogDataSetGetProgress.h"
@@ -110,7 +111,6 @@ Layout CodecLayout(const std::string& path) {
 }
 
 std::wstring T(UINT id) { return LoadLangString(id); }
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 QTreeWidget* TreeOf(CDialogDBCSignals* page) { return page->Ctrl<QTreeWidget>(IDC_DBC_TREE); }
 QString PathOf(CDialogDBCSignals* page) { return page->Ctrl<QLineEdit>(IDC_DBC_PATH)->text(); }
