@@ -7,8 +7,11 @@
 //   DBC's messages, against canmatrix decoding the same frames (its decode
 //   timed, not its load).
 // Each conversion runs in a child process of its own, so that its peak
-// resident memory is measured alone (counter peak_MiB); the child's run is
-// the iteration time, its processor time the counter cpu_s. FRAMEXPORT_BENCH_WORKERS sets the conversion's worker
+// resident memory is measured alone (counter peak_MiB); the conversion inside
+// the child (the manager's Init, Start and Release; not the start of the
+// process, and not the DBC load of the MAT run, as canmatrix's load is not
+// timed either) is the iteration time, the child's processor time the counter
+// cpu_s. FRAMEXPORT_BENCH_WORKERS sets the conversion's worker
 // threads (default: one per hardware thread). scripts/bench.sh prints the
 // ratios from the JSON output.
 #include "recfiles/framexport/FrameXportMgr.h"
@@ -44,7 +47,8 @@ namespace {
 // mode "canmatrix": that DBC loaded, then `count` of those frames decoded, timed;
 // other modes: the mixed frames through python-can's writer of that name, timed.
 const char kFrames[] = R"(
-import struct, sys, time, zlib
+import logging, struct, sys, time, zlib
+logging.disable(logging.WARNING)  # python-can's TRC writer warns once per CAN FD frame
 mode, path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 T0 = 1700000000000000
 IDS = range(0x100, 0x800, 2)
@@ -178,10 +182,18 @@ int ChildConvert(const char* spec) {
             for (std::uint32_t s = 0; s < m->signalCount; ++s) p.selectedSignals[m->name].insert(m->signalList[s].name);
         p.dbcHandle = handle;
     }
+    const auto began = std::chrono::steady_clock::now();
     auto* manager = new framexport::CFrameXportMgr();
     if (const char* w = std::getenv("FRAMEXPORT_BENCH_WORKERS")) manager->SetWorkers(std::strtoul(w, nullptr, 10));
     const bool ok = manager->Init(&p) && manager->Start() == 0;
     manager->Release();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (const char* timeFile = std::getenv("FRAMEXPORT_BENCH_TIME")) {
+        if (std::FILE* f = std::fopen(timeFile, "w")) {
+            std::fprintf(f, "%.9f\n", seconds);
+            std::fclose(f);
+        }
+    }
     if (handle) SIGCODEC_Release(handle);
     return ok ? 0 : 1;
 }
@@ -206,9 +218,13 @@ ChildRun RunChild(int type, const std::string& src, const std::string& dst) {
     std::filesystem::remove_all(dst);
     const std::string spec =
         "FRAMEXPORT_BENCH_CHILD=" + std::to_string(type) + "|" + src + "|" + dst + "|" + TheFolders().dbc;
+    const std::string timeFile = TheFolders().dir.file("child-seconds");
+    std::filesystem::remove(timeFile);
+    const std::string timeVar = "FRAMEXPORT_BENCH_TIME=" + timeFile;
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
     env.push_back(const_cast<char*>(spec.c_str()));
+    env.push_back(const_cast<char*>(timeVar.c_str()));
     env.push_back(nullptr);
     char self[] = "/proc/self/exe";
     char* argv[] = {self, nullptr};
@@ -220,6 +236,11 @@ ChildRun RunChild(int type, const std::string& src, const std::string& dst) {
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (std::FILE* f = std::fopen(timeFile.c_str(), "r")) {
+        double inside = 0;
+        if (std::fscanf(f, "%lf", &inside) == 1 && inside > 0) run.seconds = inside;
+        std::fclose(f);
+    }
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

@@ -171,14 +171,14 @@ DbcMessage* DBCCoder::Lookup(std::uint32_t x, bool idOnly) const {
 }
 
 DbcMessage* DBCCoder::Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly,
-                               std::uint8_t* payload) const {
+                               std::uint8_t* payload, std::uint32_t clearBytes) const {
     if (!frames || count == 0) return nullptr;
     DbcMessage* msg = Lookup(frames[0].ID, idOnly);
     if (!msg) return nullptr;
     const std::uint32_t needed = msg->size > 8 ? (msg->size + 6) / 7 : 1;
     if (needed > kMaxPackets || count < needed) return nullptr;
 
-    std::memset(payload, 0, kDecodeBufferBytes);
+    std::memset(payload, 0, std::min(clearBytes, kDecodeBufferBytes));
     if (count == 1) {
         std::memcpy(payload, frames[0].Data, 8);
     } else {

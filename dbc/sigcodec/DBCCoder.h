@@ -49,7 +49,10 @@ public:
 
     // The message of the frames and their payload (kDecodeBufferBytes bytes,
     // zeroed first); null when no message matches or the packets do not fit it.
-    DbcMessage* Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly, std::uint8_t* payload) const;
+    // A caller that reads only the first `clearBytes` bytes may have only
+    // those zeroed (the frames' bytes are copied all the same).
+    DbcMessage* Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly, std::uint8_t* payload,
+                         std::uint32_t clearBytes = kDecodeBufferBytes) const;
     // Frames of one message (identifiers with bit 31 for extended frames) into
     // {signal name, value text} pairs, one per signal of the message in its
     // signal order; stores each raw value in the database.

@@ -6,6 +6,8 @@
 #include "dbc/sigcodec/DBCEx.h"
 #include "dbc/sigcodec/KqSupport.h"
 
+#include <algorithm>
+
 
 namespace sigcodec {
 namespace {
@@ -46,6 +48,13 @@ void SignalDecoder::Rebuild() {
             p.muxKind = MuxKindOf(s.muxIndicator, &p.muxValue);
             if (p.muxKind == SIGCODEC_MUX_MULTIPLEXER && e.multiplexer < 0)
                 e.multiplexer = static_cast<int>(e.plan.size());
+            // Either byte order stays below this byte: the payload is cleared
+            // that far only, not all of its 1793 bytes per frame.
+            if (s.bitLength <= 64) {
+                const std::uint64_t end = (static_cast<std::uint64_t>(s.startBit) + s.bitLength) / 8 + 2;
+                e.reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(e.reach, end),
+                                                                             kDecodeBufferBytes));
+            }
             e.plan.push_back(p);
         }
         infos_.push_back(std::move(e));
@@ -69,9 +78,9 @@ bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, doub
     for (VCI_CanFrame& f : frames)
         if (f.ExternFlag) f.ID |= 0x80000000u;
     std::uint8_t payload[kDecodeBufferBytes];
-    const DbcMessage* msg =
-        coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload);
     const MessageEntry& e = infos_[static_cast<std::size_t>(index)];
+    const DbcMessage* msg =
+        coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload, e.reach);
     if (!msg || msg != e.message) return false;
     for (std::size_t i = 0; i < e.plan.size(); ++i) {
         const SignalPlan& p = e.plan[i];

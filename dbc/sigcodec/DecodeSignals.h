@@ -60,6 +60,7 @@ private:
         DecodedMessageInfo info;
         std::vector<SignalPlan> plan;
         int multiplexer = -1;  // first multiplexer signal, -1 when none
+        std::uint32_t reach = 8;  // payload bytes the signals may read, from the first
     };
     void Rebuild();
 

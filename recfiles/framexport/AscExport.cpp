@@ -50,7 +50,7 @@ const char* CASCBuffer::Render() {
     return CTxtBuffer::Render();
 }
 
-void CASCBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
+void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (frame.kind == kFrmTriggerKind) frame.id = triggerId_;
     const double seconds = static_cast<double>(frame.base + frame.offset) / 1000000.0;
     out.Fixed(seconds, 6);

@@ -17,7 +17,7 @@ public:
     const char* Render() override;
 
 protected:
-    void RenderLine(ExportFrame& frame, TextOut& out) override;
+    void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
 
 private:
     int channelKind_;  // 0 CAN, 1 digital input, 2 LIN

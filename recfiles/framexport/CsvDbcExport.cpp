@@ -27,12 +27,24 @@ CCsvDBCBuffer::CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColu
     for (std::size_t s = 0; s < slotKeys_.size() && slotKeys_[s] < kSmallKeys; ++s)
         smallSlot_[slotKeys_[s]] = static_cast<std::int32_t>(s);
     for (std::uint32_t id : timedIds_) slotOfTimed_.push_back(SlotOf(id));
-    frames_.resize(slotKeys_.size());
-    present_.assign(slotKeys_.size(), 0);
-    // Value room only for the messages the DBC holds.
-    values_.assign(columns_.columns, 0.0);
-    active_.reset(new bool[columns_.columns + 1]());
-    decoded_.assign(columns_.message.size(), 0);
+    // Room for the most rows a batch holds, taken once; pages are used as rows fill.
+    const std::size_t n = slotKeys_.size();
+    const std::size_t rows =
+        std::min<std::size_t>(capacity_, kMaxHeldFrames / std::max<std::size_t>(1, timedIds_.size()) + 1) + 1;
+    frames_.Resize(rows * n);
+    present_.Resize(rows * n);
+    std::fill_n(present_.data(), n, 0);
+}
+
+CCsvDBCBuffer::RowScratch& CCsvDBCBuffer::Scratch(std::size_t slice) {
+    RowScratch& s = scratch_[slice];
+    if (!s.active) {
+        // Value room only for the messages the DBC holds.
+        s.values.assign(columns_.columns, 0.0);
+        s.active.reset(new bool[columns_.columns + 1]());
+        s.decoded.assign(columns_.message.size(), 0);
+    }
+    return s;
 }
 
 int CCsvDBCBuffer::SlotOf(std::uint32_t key) const {
@@ -44,7 +56,7 @@ int CCsvDBCBuffer::SlotOf(std::uint32_t key) const {
 void CCsvDBCBuffer::Restart() {
     if (keys_ == 0) return;
     const std::size_t n = slotKeys_.size();
-    std::fill_n(present_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, 0);
+    std::fill_n(present_.data() + rows_ * n, n, 0);
     keys_ = 0;
     otherKeys_.clear();
 }
@@ -64,7 +76,9 @@ std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
     const int slot = SlotOf(key);
     if (slot >= 0) {
         const std::size_t at = rows_ * slotKeys_.size() + static_cast<std::size_t>(slot);
-        std::memcpy(&frames_[at], record, sizeof(DbcFrameRecord));
+        // Past the caches when other threads render: they read these rows.
+        if (renderPool_ && renderPool_->Size() > 1) StreamCopy(&frames_[at], record, sizeof(DbcFrameRecord));
+        else std::memcpy(&frames_[at], record, sizeof(DbcFrameRecord));
         if (!present_[at]) {
             present_[at] = 1;
             ++keys_;
@@ -90,12 +104,13 @@ void CCsvDBCBuffer::Complete() {
     else heads_.push_back(otherLow_);
     ++rows_;
     if (frames_.size() < (rows_ + 1) * n) {
-        frames_.resize((rows_ + 1) * n);
-        present_.resize((rows_ + 1) * n, 0);
+        const std::size_t room = std::max((rows_ + 1) * n, frames_.size() * 2);
+        frames_.Resize(room);
+        present_.Resize(room);
     }
     keys_ = 0;
     otherKeys_.clear();
-    std::fill_n(present_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, 0);
+    std::fill_n(present_.data() + rows_ * n, n, 0);
 }
 
 bool CCsvDBCBuffer::AddRecord(const void* record, std::uint32_t length) {
@@ -124,8 +139,8 @@ void CCsvDBCBuffer::Reset() {
     // The open cycle moves to the front.
     const std::size_t n = slotKeys_.size();
     if (rows_ > 0) {
-        std::copy_n(frames_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, frames_.begin());
-        std::copy_n(present_.begin() + static_cast<std::ptrdiff_t>(rows_ * n), n, present_.begin());
+        std::copy_n(frames_.data() + rows_ * n, n, frames_.data());
+        std::copy_n(present_.data() + rows_ * n, n, present_.data());
     }
     count_ = 0;
     rows_ = 0;
@@ -137,7 +152,7 @@ void CCsvDBCBuffer::SetBaseTime(std::uint64_t micros) {
     baseTime_ = micros;
 }
 
-void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out) {
+void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out, RowScratch& scratch) const {
     // Date and time of the lowest-key frame, from the one absolute time text.
     const DbcFrameRecord& first = heads_[row];
     char stamp[40];
@@ -151,7 +166,10 @@ void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out) {
     out.Char(',');
 
     const std::size_t base = row * slotKeys_.size();
-    std::fill(decoded_.begin(), decoded_.end(), 0);
+    std::vector<char>& decoded = scratch.decoded;
+    double* values = scratch.values.data();
+    bool* active = scratch.active.get();
+    std::fill(decoded.begin(), decoded.end(), 0);
     for (std::size_t t = 0; t < timedIds_.size(); ++t) {
         const int p = columns_.positionOfTimed[t];
         const int slot = slotOfTimed_[t];
@@ -160,23 +178,23 @@ void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out) {
         const std::size_t at = columns_.first[static_cast<std::size_t>(p)];
         bool ok;
         if (r.fd) {
-            ok = decoder_->Decode(&r.frame, SIGCODEC_KIND_CANFD, columns_.message[p], values_.data() + at,
-                                  active_.get() + at);
+            ok = decoder_->Decode(&r.frame, SIGCODEC_KIND_CANFD, columns_.message[p], values + at,
+                                  active + at);
         } else {
             SIGCODEC_CanFrame classic{};
             classic.id = r.frame.id;
             classic.length = std::min<std::uint8_t>(r.frame.length, 8);
             std::memcpy(classic.data, r.frame.data, 8);
-            ok = decoder_->Decode(&classic, SIGCODEC_KIND_CAN, columns_.message[p], values_.data() + at,
-                                  active_.get() + at);
+            ok = decoder_->Decode(&classic, SIGCODEC_KIND_CAN, columns_.message[p], values + at,
+                                  active + at);
         }
-        if (ok) decoded_[static_cast<std::size_t>(p)] = 1;
+        if (ok) decoded[static_cast<std::size_t>(p)] = 1;
     }
     for (std::size_t p = 0; p < columns_.message.size(); ++p) {
         const std::size_t end = p + 1 < columns_.first.size() ? columns_.first[p + 1] : columns_.columns;
         for (std::size_t c = columns_.first[p]; c < end; ++c) {
             // Signals the multiplexer does not select read 0, like an undecoded message.
-            if (decoded_[p] && active_[c]) out.General(values_[c], 16);
+            if (decoded[p] && active[c]) out.General(values[c], 16);
             else out.Char('0');
             out.Char(',');
         }
@@ -187,14 +205,24 @@ void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out) {
 const char* CCsvDBCBuffer::Render() {
     textLength_ = 0;
     if (rows_ == 0) return nullptr;
+    StreamFence();  // the streamed frames are in memory before other threads read them
     const std::size_t bound = 64 + 26 * columns_.columns;
-    std::size_t used = 0;
-    for (std::size_t row = 0; row < rows_; ++row) {
-        if (text_.size() - used < bound) text_.resize(std::max(text_.size() * 2, used + bound));
-        TextOut out(text_.data() + used, text_.size() - used);
-        RenderRow(row, out);
-        used += out.Size();
-    }
+    // A slice holds some thousands of values, however they fall into rows.
+    const std::size_t minSlice = std::max<std::size_t>(1, 4096 / (columns_.columns + 1));
+    scratch_.resize(std::max<std::size_t>(1, SlicedText::SliceCount(renderPool_, rows_, minSlice)));
+    const std::size_t used = slices_.Render(
+        renderPool_, rows_, minSlice, text_,
+        [this, bound](std::size_t slice, std::size_t first, std::size_t last, RawArea<char>& area) {
+            RowScratch& scratch = Scratch(slice);
+            std::size_t at = 0;
+            for (std::size_t row = first; row < last; ++row) {
+                if (area.size() - at < bound) area.Resize(std::max(area.size() * 2, at + bound * (last - row)), at);
+                TextOut out(area.data() + at, area.size() - at);
+                RenderRow(row, out, scratch);
+                at += out.Size();
+            }
+            return at;
+        });
     textLength_ = static_cast<std::uint32_t>(used);
     return text_.data();
 }

@@ -3,6 +3,8 @@
 // channel's timed-record identifiers: date, time, then the physical value of
 // every signal of every timed message the DBC holds.
 #include "recfiles/framexport/CsvMultiExport.h"
+#include "recfiles/framexport/RawArea.h"
+#include "recfiles/framexport/SlicedText.h"
 
 #include "dbc/sigcodec/SigCodec.h"
 
@@ -61,6 +63,7 @@ public:
     // Clears the completed rows only: the cycle open now goes on.
     void Reset() override;
     void SetBaseTime(std::uint64_t micros) override;
+    bool KeepsTextUntilNextRender() const override { return true; }
 
 private:
     // The frame slot of a timed key, -1 for other keys.
@@ -70,7 +73,14 @@ private:
     // Empties the open cycle.
     void Restart();
     void Complete();
-    void RenderRow(std::size_t row, TextOut& out);
+    // What rendering one row needs of its own: rows render on several threads.
+    struct RowScratch {
+        std::vector<double> values;
+        std::unique_ptr<bool[]> active;
+        std::vector<char> decoded;  // per position
+    };
+    RowScratch& Scratch(std::size_t slice);
+    void RenderRow(std::size_t row, TextOut& out, RowScratch& scratch) const;
 
     std::vector<std::uint32_t> timedIds_;
     std::uint32_t firstKey_ = 0, lastKey_ = 0;
@@ -81,14 +91,12 @@ private:
     static constexpr std::uint32_t kSmallKeys = 0x800;
     DbcColumns columns_;
     std::shared_ptr<const sigcodec::SignalDecoder> decoder_;
-    std::vector<double> values_;
-    std::unique_ptr<bool[]> active_;
-    std::vector<char> decoded_;  // per position
+    std::vector<RowScratch> scratch_;  // per slice of a Render
 
     // The rows held, flat: per row one frame per slot and whether it arrived.
     // Row rows_ is the cycle open now.
-    std::vector<DbcFrameRecord> frames_;
-    std::vector<char> present_;
+    RawArea<DbcFrameRecord> frames_;
+    RawArea<char> present_;
     std::vector<DbcFrameRecord> heads_;  // per completed row: its frame of the lowest key
     std::size_t rows_ = 0;
     // The open cycle: distinct keys it holds, timed or not, the other keys
@@ -98,7 +106,8 @@ private:
     DbcFrameRecord otherLow_;
     DbcFrameRecord shortRecord_;
     std::uint32_t completedNow_ = 0;
-    std::vector<char> text_;
+    RawArea<char> text_;
+    SlicedText slices_;
     std::uint32_t textLength_ = 0;
 };
 

@@ -4,7 +4,7 @@
 
 namespace framexport {
 
-void CCsvBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
+void CCsvBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (!PutLineStart(frame, out, ',')) return;
     out.Put("0x");
     out.Hex(frame.Ident(), 1, true);
@@ -16,7 +16,7 @@ void CCsvBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
     PutLineEnd(frame, out, ',');
 }
 
-void CCsvBufferForDI::RenderLine(ExportFrame& frame, TextOut& out) {
+void CCsvBufferForDI::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (relativeTime_) PutRelativeMillis(out, frame.offset);
     else PutAbsoluteTime(out, frame.base + frame.offset);
     if (frame.id & 0x20000000) {

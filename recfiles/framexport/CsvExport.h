@@ -8,13 +8,13 @@ extern const ExportRow kCsvRow;
 
 class CCsvBuffer : public CTxtBuffer {
 protected:
-    void RenderLine(ExportFrame& frame, TextOut& out) override;
+    void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
 };
 
 // Digital-input channels: time and input level.
 class CCsvBufferForDI : public CCsvBuffer {
 protected:
-    void RenderLine(ExportFrame& frame, TextOut& out) override;
+    void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
 };
 
 class CExportForCsv : public CTextExport {

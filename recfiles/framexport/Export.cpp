@@ -1,12 +1,14 @@
 #include "recfiles/framexport/Export.h"
 
 #include "recfiles/framexport/OutputWriter.h"
+#include "recfiles/framexport/WriteBehind.h"
 #include "recfiles/framexport/XportLog.h"
 #include "recfiles/recstore/RecStore.h"
 
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
+#include "platform/WorkerPool.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -24,11 +26,21 @@ CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportT
 }
 
 CExport::~CExport() {
+    writeBehind_.reset();  // what was handed over is written before the handles go
     for (int handle : handles_)
         if (handle >= 0) DTU_Release(handle);
 }
 
-void CExport::SetWriter(IOutputWriter* writer) { writer_ = writer ? writer : &RecstoreWriter(); }
+void CExport::SetWriter(IOutputWriter* writer) {
+    DrainWrites();
+    writer_ = writer ? writer : &RecstoreWriter();
+}
+
+bool CExport::DrainWrites() {
+    if (!writeBehind_) return true;
+    const int error = writeBehind_->Drain();
+    return error == 0 || SetFailure(error);
+}
 
 bool CExport::SetFailure(int error) {
     lastError_ = error != 0 ? error : EIO;
@@ -49,6 +61,8 @@ int CExport::Init(const FrameXportParams& params) {
     firstFile_ = true;
     initialised_ = true;
     stopped_.store(false);
+    const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
+    if (threads > 1 && !writeBehind_) writeBehind_ = std::make_unique<WriteBehind>();
     baseTime_ = 0;
     firstBaseTime_ = 0;
     timeFilter_ = false;
@@ -299,18 +313,26 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
     IBuffer* buffer = channel.Buffer();
     const char* text = buffer->Render();
     const std::uint32_t length = buffer->GetTextLength();
-    bool ok = length == 0 || WriteFileEx(handle, text, length);
+    bool ok = true;
+    if (length != 0) {
+        if (writeBehind_ && buffer->KeepsTextUntilNextRender()) ok = WriteThrough(handle, text, length, true);
+        else ok = WriteFileEx(handle, text, length);
+    }
     buffer->Reset();
     return ok;
 }
 
 void CExport::CloseHandle(int handle) {
+    DrainWrites();
     BeforeClose(handle);
     DTU_Close(handle);
 }
 
 bool CExport::NextFile() {
     if (!current_) return false;
+    // The batch written behind is done before this slot's text is rendered
+    // again and before any file is opened or closed.
+    if (!DrainWrites()) return false;
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
     currentHandle_ = handle;
@@ -328,6 +350,7 @@ bool CExport::NextFile() {
     buffer->ResetTail();
     ++current_->sequence;
     current_->collected = 0;
+    if (!DrainWrites()) return false;
     BeforeClose(handle);
     if (params_.matStep == 0) DTU_Close(handle);  // a gridded MAT file grows over rotations
     current_->rotate = false;
@@ -335,7 +358,7 @@ bool CExport::NextFile() {
 }
 
 bool CExport::Flush(bool close) {
-    bool ok = true;
+    bool ok = DrainWrites();
     for (int slot = 0; slot < kFrameXportSlots && ok; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         CChannelBuffer& channel = channels_[slot];
@@ -381,7 +404,7 @@ bool CExport::Flush(bool close) {
 bool CExport::Finish() {
     initialised_ = false;
     stopped_.store(true);
-    bool ok = true;
+    bool ok = DrainWrites();
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         IBuffer* buffer = channels_[slot].Buffer();
@@ -397,18 +420,28 @@ bool CExport::Finish() {
         buffer->Reset();
         buffer->ResetTail();
     }
+    ok = DrainWrites() && ok;
     for (int handle : handles_)
         if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
     return ok;
 }
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
+    if (!DrainWrites()) return false;
+    return WriteThrough(handle, data, length, false);
+}
+
+bool CExport::WriteThrough(int handle, const void* data, std::uint32_t length, bool behind) {
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
     const char* path = DTU_GetFilePath(handle);
     std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CExport::WriteFileEx", "%s\n", plat::WideToUtf8(message).c_str());
+    if (behind) {
+        writeBehind_->Submit(*writer_, handle, data, length);
+        return true;
+    }
     int error = 0;
     if (writer_->Write(handle, data, length, &error) != length) return SetFailure(error);
     return true;
@@ -437,6 +470,8 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     if (!buffer) return;
     buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
     buffer->SetRelativeTime(params.relativeTime != 0);
+    if (!renderPool_) renderPool_ = std::make_unique<plat::WorkerPool>(workers_);
+    buffer->SetRenderPool(renderPool_.get());
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));
 }
 

@@ -18,6 +18,7 @@
 namespace framexport {
 
 class IOutputWriter;
+class WriteBehind;
 
 class CExport {
 public:
@@ -141,6 +142,11 @@ private:
     bool Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
+    // WriteFileEx after the checks: written here, or handed to the write-behind thread.
+    bool WriteThrough(int handle, const void* data, std::uint32_t length, bool behind);
+    // Waits for the writes handed to the write-behind thread; false (last
+    // error set) when one failed.
+    bool DrainWrites();
     void CloseHandle(int handle);
     void Report(std::uint32_t i, std::uint32_t n);
 
@@ -154,6 +160,8 @@ private:
     std::atomic<bool> stopped_{false};
     IOnTransListener* progress_ = nullptr;
     std::uint32_t progressStep_ = 1;
+    // Made by the first renderer installed; outlives every renderer.
+    std::unique_ptr<plat::WorkerPool> renderPool_;
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};
@@ -174,6 +182,8 @@ private:
     std::uint64_t gridStart_ = 0;
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
+    // Rendered text is written on its own thread when the export may use more than one.
+    std::unique_ptr<WriteBehind> writeBehind_;
     int lastError_ = 0;
     std::uint32_t workers_ = 0;
     struct Pieces {

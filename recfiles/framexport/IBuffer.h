@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+namespace plat {
+class WorkerPool;
+}
+
 namespace framexport {
 
 class IBuffer {
@@ -37,12 +41,20 @@ public:
     virtual bool GetTailRecord(std::uint32_t index, void* out, std::uint32_t length) const { return false; }
     // True for renderers whose count is in bytes rather than records.
     virtual bool CountsBytes() const { return false; }
+    // True when the text of a Render stays as it is through Reset and
+    // AddRecord until the next Render: it may be written while the next batch
+    // fills.
+    virtual bool KeepsTextUntilNextRender() const { return false; }
 
     void SetTrigger(std::int32_t mode, std::uint32_t id, const std::string& text) {
         triggerMode_ = mode;
         triggerId_ = id;
         triggerText_ = text;
     }
+    // Threads a renderer may spread its rendering over; null renders on the
+    // calling thread only. The pool outlives the renderer.
+    void SetRenderPool(plat::WorkerPool* pool) { renderPool_ = pool; }
+
     std::uint64_t BaseTime() const { return baseTime_; }
     std::uint64_t FirstRecordBaseTime() const { return firstRecordBaseTime_; }
     std::uint32_t Capacity() const { return capacity_; }
@@ -57,6 +69,7 @@ protected:
     std::string triggerText_;
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstRecordBaseTime_ = 0;
+    plat::WorkerPool* renderPool_ = nullptr;
 };
 
 }  // namespace framexport

@@ -11,6 +11,8 @@
 #include <new>
 #include <type_traits>
 
+#include <sys/mman.h>
+
 namespace framexport {
 
 template <typename T>
@@ -30,7 +32,18 @@ public:
     // New room is not written; the first `keep` items stay (all by default).
     void Resize(std::size_t count, std::size_t keep = static_cast<std::size_t>(-1)) {
         if (count == size_) return;
-        auto* fresh = static_cast<T*>(std::malloc(count == 0 ? 1 : count * sizeof(T)));
+        const std::size_t bytes = count == 0 ? 1 : count * sizeof(T);
+        T* fresh;
+        if (bytes >= kLargePage) {
+            // Large areas come in whole large pages the system may back with
+            // one page each: first touching megabytes page by page costs more
+            // than rendering into them.
+            const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+            fresh = static_cast<T*>(std::aligned_alloc(kLargePage, rounded));
+            if (fresh) madvise(fresh, rounded, MADV_HUGEPAGE);
+        } else {
+            fresh = static_cast<T*>(std::malloc(bytes));
+        }
         if (!fresh) throw std::bad_alloc();
         const std::size_t kept = std::min({keep, size_, count});
         if (kept != 0) std::memcpy(fresh, items_.get(), kept * sizeof(T));
@@ -39,6 +52,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
     struct Free {
         void operator()(T* p) const { std::free(p); }
     };

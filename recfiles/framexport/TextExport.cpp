@@ -3,8 +3,10 @@
 #include "recfiles/framexport/DIBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
 
 namespace framexport {
 namespace {
@@ -56,8 +58,12 @@ void CTxtBuffer::SetCapacity(std::uint32_t records) {
 bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ >= capacity_) return false;
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
-    std::memcpy(&store_[count_], record, std::min<std::size_t>(length, sizeof(ExportFrame)));
+    ExportFrame* slot = &store_[count_];
     ++count_;
+    // Past the caches when other threads render: they read the store, and
+    // taking its lines back from them for every record costs more than the copy.
+    if (renderPool_ && renderPool_->Size() > 1 && length >= sizeof(ExportFrame)) StreamCopy(slot, record, sizeof(ExportFrame));
+    else std::memcpy(slot, record, std::min<std::size_t>(length, sizeof(ExportFrame)));
     return true;
 }
 
@@ -74,16 +80,30 @@ bool CTxtBuffer::GetRecord(std::uint32_t index, void* out, std::uint32_t length)
     return true;
 }
 
+std::size_t CTxtBuffer::RenderRange(std::size_t first, std::size_t last, RawArea<char>& area) {
+    std::size_t used = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        if (area.size() - used < kMaxLine)
+            area.Resize(area.size() + area.size() / 2 + (last - i) * kTextPerRecord / 4 + kMaxLine, used);
+        TextOut out(area.data() + used, area.size() - used);
+        // A copy: a line may change its frame (trigger identifier), and the
+        // store is read by other threads while rendering.
+        ExportFrame frame = store_[i];
+        RenderLine(frame, static_cast<std::uint32_t>(i), out);
+        used += out.Size();
+    }
+    return used;
+}
+
 const char* CTxtBuffer::Render() {
     textLength_ = 0;
     if (count_ == 0) return nullptr;
-    std::size_t used = 0;
-    for (std::uint32_t i = 0; i < count_; ++i) {
-        if (text_.size() - used < kMaxLine) text_.Resize(text_.size() + text_.size() / 2 + kMaxLine, used);
-        TextOut out(text_.data() + used, text_.size() - used);
-        RenderLine(store_[i], out);
-        used += out.Size();
-    }
+    StreamFence();  // the streamed records are in memory before other threads read them
+    const std::size_t used =
+        slices_.Render(renderPool_, count_, kMinSlice, text_,
+                       [this](std::size_t, std::size_t first, std::size_t last, RawArea<char>& area) {
+                           return RenderRange(first, last, area);
+                       });
     textLength_ = static_cast<std::uint32_t>(used);
     return text_.data();
 }
@@ -130,7 +150,7 @@ void CTxtBuffer::PutLineEnd(const ExportFrame& frame, TextOut& out, char separat
     out.Put("\r\n");
 }
 
-void CTxtBuffer::RenderLine(ExportFrame& frame, TextOut& out) {
+void CTxtBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (!PutLineStart(frame, out, '\t')) return;
     out.Put("0x");
     out.Hex(frame.Ident(), 2, true);

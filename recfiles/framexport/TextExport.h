@@ -5,6 +5,7 @@
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/IBuffer.h"
 #include "recfiles/framexport/RawArea.h"
+#include "recfiles/framexport/SlicedText.h"
 #include "recfiles/framexport/TextOut.h"
 
 #include <memory>
@@ -24,6 +25,8 @@ class CTxtBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
     static constexpr std::uint32_t kTextPerRecord = 250;
+    // Lines per slice when rendering spreads over threads.
+    static constexpr std::uint32_t kMinSlice = 1024;
 
     CTxtBuffer();
     void SetCapacity(std::uint32_t records) override;
@@ -35,10 +38,14 @@ public:
     const char* Render() override;
     void Reset() override { count_ = 0; }
     bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
+    bool KeepsTextUntilNextRender() const override { return true; }
 
 protected:
-    // One line per frame; the tab-separated TXT line by default.
-    virtual void RenderLine(ExportFrame& frame, TextOut& out);
+    // One line per frame; the tab-separated TXT line by default. `line`
+    // counts the lines of this Render from 0. Lines of one Render may be
+    // rendered at the same time on several threads: a line depends on its
+    // frame, its position and settings fixed before the Render only.
+    virtual void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out);
     void PutTime(const ExportFrame& frame, TextOut& out, char separator) const;
     // A trigger point under a trigger by CAN identifier shows that identifier.
     void ApplyTriggerId(ExportFrame& frame) const;
@@ -48,8 +55,11 @@ protected:
     void PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const;
 
 private:
+    std::size_t RenderRange(std::size_t first, std::size_t last, RawArea<char>& area);
+
     RawArea<ExportFrame> store_;
     RawArea<char> text_;
+    SlicedText slices_;
     std::uint32_t textLength_ = 0;
 };
 

@@ -14,9 +14,10 @@ class CTRCBuffer : public CTxtBuffer {
 public:
     // Each new output file numbers its lines from 1.
     void ResetCounter() { counter_ = 1; }
+    const char* Render() override;
 
 protected:
-    void RenderLine(ExportFrame& frame, TextOut& out) override;
+    void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
 
 private:
     std::int32_t counter_ = 1;

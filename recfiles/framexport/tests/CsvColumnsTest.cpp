@@ -4,6 +4,8 @@
 
 #include "FxTestUtil.h"
 
+#include "platform/WorkerPool.h"
+
 #include "dbc/sigcodec/DecodeSignals.h"
 #include "platform/NumText.h"
 
@@ -210,21 +212,29 @@ framexport::DbcFrameRecord DbcFrame(std::uint32_t id, std::uint64_t offsetMs, st
     return r;
 }
 
+// Both DBCs in one decoder, with the columns of timed 0x300, 0x100, 0x200.
+struct EngineAndBody {
+    testkit::TempDir dir;
+    std::shared_ptr<sigcodec::SignalDecoder> decoder = std::make_shared<sigcodec::SignalDecoder>();
+    const std::vector<std::uint32_t> timed{0x300, 0x100, 0x200};
+    framexport::DbcColumns columns;
+
+    EngineAndBody() {
+        testkit::WriteFile(dir.file("e.dbc"), kEngineDbc);
+        testkit::WriteFile(dir.file("b.dbc"), kBodyDbc);
+        EXPECT_TRUE(decoder->Load(dir.file("e.dbc"), false));
+        EXPECT_TRUE(decoder->Load(dir.file("b.dbc"), true));
+        framexport::ExportForCsvDBC::BuildHeader(*decoder, timed, &columns);
+    }
+};
+
 // Cycles of timed 0x300, 0x100, 0x200 (0x300 has no message) with frames of
 // other identifiers in between: they count towards the row and an identifier
 // below every timed one gives the row its time; a repeated frame replaces the
 // earlier one; a cycle without its last key, or with too many keys, is dropped.
 TEST(CsvDbc, CycleRulesWithOtherIdentifiers) {
-    testkit::TempDir dir;
-    testkit::WriteFile(dir.file("e.dbc"), kEngineDbc);
-    testkit::WriteFile(dir.file("b.dbc"), kBodyDbc);
-    auto decoder = std::make_shared<sigcodec::SignalDecoder>();
-    ASSERT_TRUE(decoder->Load(dir.file("e.dbc"), false));
-    ASSERT_TRUE(decoder->Load(dir.file("b.dbc"), true));
-    const std::vector<std::uint32_t> timed{0x300, 0x100, 0x200};
-    framexport::DbcColumns columns;
-    framexport::ExportForCsvDBC::BuildHeader(*decoder, timed, &columns);
-    framexport::CCsvDBCBuffer buffer(timed, columns, decoder);
+    EngineAndBody db;
+    framexport::CCsvDBCBuffer buffer(db.timed, db.columns, db.decoder);
 
     const framexport::DbcFrameRecord frames[] = {
         DbcFrame(0x300, 0, 1), DbcFrame(0x100, 1, 2), DbcFrame(0x100, 2, 3), DbcFrame(0x200, 3, 4),  // row, 0x100 = 3
@@ -258,6 +268,33 @@ TEST(CsvDbc, CycleRulesWithOtherIdentifiers) {
     text = buffer.Render();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text, buffer.GetTextLength()), "2023-01-01,19:04:05.051,122.5,0,0,0,\n");
+}
+
+TEST(CsvDbc, RowsRenderTheSameOnSeveralThreads) {
+    EngineAndBody db;
+    framexport::CCsvDBCBuffer one(db.timed, db.columns, db.decoder), four(db.timed, db.columns, db.decoder);
+    plat::WorkerPool pool(4);
+    four.SetRenderPool(&pool);
+    std::string a, b;
+    for (int batch = 0; batch < 2; ++batch) {
+        for (std::uint32_t row = 0; row < 5000; ++row) {
+            const std::uint64_t ms = (batch * 5000ull + row) * 10;
+            for (const auto& f : {DbcFrame(0x300, ms, 1), DbcFrame(0x100, ms + 1, static_cast<std::uint8_t>(row)),
+                                  DbcFrame(0x200, ms + 2, static_cast<std::uint8_t>(row * 7))}) {
+                one.AddRecord(&f, sizeof(f));
+                four.AddRecord(&f, sizeof(f));
+            }
+        }
+        const char* x = one.Render();
+        const char* y = four.Render();
+        ASSERT_TRUE(x && y);
+        a.append(x, one.GetTextLength());
+        b.append(y, four.GetTextLength());
+        one.Reset();
+        four.Reset();
+    }
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 10000);
+    EXPECT_TRUE(a == b);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "recfiles/framexport/DIBuffer.h"
 #include "recfiles/framexport/TrcExport.h"
 
+#include "platform/WorkerPool.h"
+
 #include "FxTestUtil.h"
 
 #include <functional>
@@ -220,6 +222,43 @@ TEST(TextRenderer, LongestLinesFitAndNothingIsLost) {
     std::vector<std::string> lines = fxtest::Lines(std::string(text, csv.GetTextLength()));
     ASSERT_EQ(lines.size(), CTxtBuffer::kDefaultCapacity);
     EXPECT_EQ(lines.back().substr(0, 54), "2023-01-02_03:04:05.678,15,0x1FFFFFFF,CANFD,1,RxdX,64,");
+}
+
+TEST(TextRenderer, ThreadsNeverShowInTheText) {
+    // Full renderers of mixed frames, trigger points among them, rendered on
+    // one thread and spread over four; TRC numbering runs on across flushes.
+    std::vector<ExportFrame> frames;
+    for (std::uint32_t i = 0; i < CTxtBuffer::kDefaultCapacity; ++i) {
+        ExportFrame f = Frame(0x100 + i % 700, static_cast<std::uint16_t>(i % 3 == 0 ? kFrmFd : i % 5 == 0 ? kFrmRemote : 0),
+                              Bytes(i % 3 == 0 ? 12 + static_cast<int>(i % 53) : static_cast<int>(i % 9), i), i * 137ull,
+                              kDevice030405678);
+        if (i % 997 == 0) f = Trigger(f);
+        frames.push_back(f);
+    }
+    plat::WorkerPool pool(4);
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<IBuffer>()>>> makers = {
+        {"txt", [] { return std::make_unique<CTxtBuffer>(); }},
+        {"csv", [] { return std::make_unique<CCsvBuffer>(); }},
+        {"asc", [] { return std::make_unique<CASCBuffer>(0); }},
+        {"trc", [] { return std::make_unique<CTRCBuffer>(); }}};
+    for (const auto& [name, make] : makers) {
+        for (bool relative : {false, true}) {
+            std::unique_ptr<IBuffer> one = make(), four = make();
+            four->SetRenderPool(&pool);
+            std::string a, b;
+            for (IBuffer* buffer : {one.get(), four.get()}) {
+                buffer->SetRelativeTime(relative);
+                buffer->SetTrigger(relative ? 1 : 0, 0x7AB, "TRIGGER");
+                std::string& text = buffer == one.get() ? a : b;
+                for (int flush = 0; flush < 2; ++flush) {
+                    text += Render(*buffer, frames);
+                    buffer->Reset();
+                }
+            }
+            EXPECT_GT(a.size(), 2 * CTxtBuffer::kDefaultCapacity * 20u) << name;
+            EXPECT_TRUE(a == b) << name << " relative " << relative;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "recfiles/framexport/WriteBehind.h"
+
+#include "recfiles/framexport/OutputWriter.h"
+
+#include <cerrno>
+
+namespace framexport {
+
+WriteBehind::WriteBehind() : thread_([this] { Loop(); }) {}
+
+WriteBehind::~WriteBehind() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void WriteBehind::Submit(IOutputWriter& writer, int handle, const void* data, std::uint32_t length) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{&writer, handle, data, length});
+    }
+    wake_.notify_one();
+}
+
+int WriteBehind::Drain() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    const int error = error_;
+    error_ = 0;
+    return error;
+}
+
+void WriteBehind::Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and everything handed over is written
+        const Job job = jobs_.front();
+        jobs_.pop_front();
+        const bool skip = error_ != 0;
+        busy_ = true;
+        lock.unlock();
+        int error = 0;
+        if (!skip && job.writer->Write(job.handle, job.data, job.length, &error) != job.length && error == 0)
+            error = EIO;
+        lock.lock();
+        busy_ = false;
+        if (!skip && error != 0) error_ = error;
+        if (jobs_.empty()) done_.notify_all();
+    }
+}
+
+}  // namespace framexport
