@@ -252,9 +252,8 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer =
-        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
-                                     params.matStep != 0 ? CMatBuffer::kNoBudget : matMemoryBudget.load());
+    std::unique_ptr<IBuffer> buffer = std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0,
+                                                                   params.selectedSignals, matMemoryBudget.load());
     if (kind == kKindDigitalInput) {
         buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);

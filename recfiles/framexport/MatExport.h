@@ -32,10 +32,7 @@ public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
     // Bytes of samples held in memory before they move to the spill file.
     static constexpr std::size_t kDefaultMemoryBudget = 8u << 20;
-    static constexpr std::size_t kNoBudget = static_cast<std::size_t>(-1);
 
-    // `memoryBudget` kNoBudget keeps every sample in memory (the time grid
-    // resamples whole series).
     CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
                const std::map<std::string, std::set<std::string>>& selectedSignals,
                std::size_t memoryBudget = kDefaultMemoryBudget);

@@ -256,6 +256,58 @@ TEST(Mat, SamplesBeyondTheMemoryBudgetGiveTheSameFile) {
     }
 }
 
+TEST(Mat, GriddedSamplesBeyondTheMemoryBudgetGiveTheSameColumns) {
+    // A minute of frames on a one-second grid, in one write and in writes of
+    // 700 frames each (the columns grow): samples spilled to disk resample
+    // into the same columns as samples kept in memory.
+    MatFolder f;
+    std::vector<rg::V3Frame> frames;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const auto b = static_cast<std::uint8_t>(i * 7);
+        frames.push_back(V3(i * 20000ull, i % 3 ? 0x100 : 0x200, 0, 0, {b, static_cast<std::uint8_t>(i >> 3), 7, 0, 0, 0, 0, 0}));
+    }
+    WriteV3(f.src + "/m.CRF", frames);
+    const char* columns = R"(
+import sys, h5py
+with h5py.File(sys.argv[1], 'r') as h:
+    for k in sorted(h.keys()):
+        print(k, h[k].shape, ' '.join('%.17g' % x for x in h[k][()].flatten()))
+)";
+    // The one file a run makes (its name follows the split mode), as columns.
+    auto columnsIn = [&](const std::string& dir) {
+        const std::vector<std::string> files = ListFiles(dir);
+        EXPECT_EQ(files.size(), 1u);
+        return files.size() == 1 ? RunPython(columns, {dir + "/" + files[0]}) : std::string();
+    };
+    for (std::uint32_t split : {0u, 700u}) {
+        FrameXportParams p = f.Params(true);
+        p.selectedSignals["Body"].insert("Gear");
+        p.matStep = 1;
+        p.relativeTime = 0;
+        if (split != 0) {
+            p.splitMode = 0;
+            p.splitValue = split;
+        }
+        const std::string inMemory = f.dir.file("grid-memory" + std::to_string(split));
+        p.dstDir = plat::Utf8ToWide(inMemory);
+        ASSERT_EQ(Convert(p), kXportOk);
+        const std::string memory = columnsIn(inMemory);
+        if (split == 0) {
+            ASSERT_NE(memory.find("Time (1, 60) 1672628645 1672628646 "), std::string::npos) << memory;
+        }
+        ASSERT_NE(memory.find("Engine_Speed (1, "), std::string::npos) << memory;
+        for (std::size_t budget : {std::size_t{64}, std::size_t{20000}}) {
+            framexport::SetMatMemoryBudget(budget);
+            const std::string dst = f.dir.file("grid-spilled" + std::to_string(split) + "-" + std::to_string(budget));
+            p.dstDir = plat::Utf8ToWide(dst);
+            const int result = Convert(p);
+            framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
+            ASSERT_EQ(result, kXportOk);
+            EXPECT_EQ(columnsIn(dst), memory) << "split " << split << " budget " << budget;
+        }
+    }
+}
+
 TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
