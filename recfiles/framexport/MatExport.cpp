@@ -26,9 +26,11 @@ std::string_view FieldText(const char* field, std::size_t size) { return std::st
 // ---- CMatBuffer --------------------------------------------------------------
 
 CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
-                       const std::map<std::string, std::set<std::string>>& selectedSignals, std::size_t memoryBudget)
+                       const std::map<std::string, std::set<std::string>>& selectedSignals, std::size_t memoryBudget,
+                       bool gridded)
     : dbcHandle_(dbcHandle),
       duplicateSignals_(duplicateSignals),
+      gridded_(gridded),
       message_(std::make_unique<SIGCODEC_Message>()),
       memoryBudget_(memoryBudget) {
     capacity_ = kDefaultCapacity;
@@ -133,7 +135,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (!plan) return false;
 
     const double seconds =
-        static_cast<double>(recstore::GetLe64(r + (relativeTime_ ? kRelative : kAbsolute))) * 0.000001;
+        static_cast<double>(recstore::GetLe64(r + (relativeTime_ && !gridded_ ? kRelative : kAbsolute))) * 0.000001;
     bool stored = false;
     const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -252,8 +254,9 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer = std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0,
-                                                                   params.selectedSignals, matMemoryBudget.load());
+    std::unique_ptr<IBuffer> buffer =
+        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
+                                     matMemoryBudget.load(), params.matStep != 0);
     if (kind == kKindDigitalInput) {
         buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);

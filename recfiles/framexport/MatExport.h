@@ -33,9 +33,11 @@ public:
     // Bytes of samples held in memory before they move to the spill file.
     static constexpr std::size_t kDefaultMemoryBudget = 8u << 20;
 
+    // `gridded`: the samples go onto a time grid, which is cut on the records'
+    // absolute times, so their times are absolute whatever the time stamp choice.
     CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
                const std::map<std::string, std::set<std::string>>& selectedSignals,
-               std::size_t memoryBudget = kDefaultMemoryBudget);
+               std::size_t memoryBudget = kDefaultMemoryBudget, bool gridded = false);
     ~CMatBuffer() override;
 
     std::uint32_t GetTextLength() const override { return textLength_; }
@@ -82,6 +84,7 @@ private:
 
     std::uint32_t dbcHandle_;
     bool duplicateSignals_;
+    bool gridded_;
     std::map<std::string, Plan, std::less<>> plans_;  // one per selected message, made at start
     // Identifier and kind of a frame -> its message and that message's plan.
     struct Known {

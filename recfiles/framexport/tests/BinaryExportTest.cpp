@@ -209,6 +209,31 @@ TEST(Mat, DecodedSignalsLoadInScipy) {
               "Speed (3, 2) [[0.0, 272.0], [0.001, 42.0], [1.5, 1014.0]]\n");
 }
 
+// The columns of a gridded file, one line per variable.
+const char* kLoadGrid = R"(
+import sys, h5py
+with h5py.File(sys.argv[1], 'r') as h:
+    for k in sorted(h.keys()):
+        print(k, h[k].shape, ' '.join('%.17g' % x for x in h[k][()].flatten()))
+)";
+
+TEST(Mat, GriddedColumnsTakeTheSamplesWhateverTheTimeStampChoice) {
+    // The grid is cut on the records' absolute times: relative time stamps
+    // resample onto it the same way instead of missing every cell.
+    for (std::uint8_t relative : {0, 1}) {
+        MatFolder f;
+        FrameXportParams p = f.Params(false);
+        p.matStep = 1;
+        p.relativeTime = relative;
+        ASSERT_EQ(Convert(p), kXportOk);
+        EXPECT_EQ(RunPython(kLoadGrid, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}),
+                  "Delta (1, 2) -3.75 0\n"
+                  "Speed (1, 2) 42 1014\n"
+                  "Time (1, 2) 1672628645 1672628646\n")
+            << "relative " << int{relative};
+    }
+}
+
 TEST(Mat, GriddedFileLoadsInH5py) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
@@ -264,20 +289,15 @@ TEST(Mat, GriddedSamplesBeyondTheMemoryBudgetGiveTheSameColumns) {
     std::vector<rg::V3Frame> frames;
     for (std::uint32_t i = 0; i < 3000; ++i) {
         const auto b = static_cast<std::uint8_t>(i * 7);
-        frames.push_back(V3(i * 20000ull, i % 3 ? 0x100 : 0x200, 0, 0, {b, static_cast<std::uint8_t>(i >> 3), 7, 0, 0, 0, 0, 0}));
+        const auto c = static_cast<std::uint8_t>(i >> 3);
+        frames.push_back(V3(i * 20000ull, i % 3 ? 0x100 : 0x200, 0, 0, {b, c, 7, 0, 0, 0, 0, 0}));
     }
     WriteV3(f.src + "/m.CRF", frames);
-    const char* columns = R"(
-import sys, h5py
-with h5py.File(sys.argv[1], 'r') as h:
-    for k in sorted(h.keys()):
-        print(k, h[k].shape, ' '.join('%.17g' % x for x in h[k][()].flatten()))
-)";
     // The one file a run makes (its name follows the split mode), as columns.
     auto columnsIn = [&](const std::string& dir) {
         const std::vector<std::string> files = ListFiles(dir);
         EXPECT_EQ(files.size(), 1u);
-        return files.size() == 1 ? RunPython(columns, {dir + "/" + files[0]}) : std::string();
+        return files.size() == 1 ? RunPython(kLoadGrid, {dir + "/" + files[0]}) : std::string();
     };
     for (std::uint32_t split : {0u, 700u}) {
         FrameXportParams p = f.Params(true);
