@@ -147,7 +147,7 @@ Folders& TheFolders() {
 
 // FRAMEXPORT_BENCH_CHILD="type|source|target|dbc[|step]": converts and exits
 // before the benchmarks start, with 0 on success. A step (seconds) makes the
-// MAT file gridded, on absolute times: those are the times the grid is cut on.
+// MAT file gridded.
 int ChildConvert(const char* spec) {
     std::vector<std::string> f;
     for (const char* p = spec;;) {
@@ -167,10 +167,7 @@ int ChildConvert(const char* spec) {
     p.fileCount = 1;
     p.fileSelected = {1};
     p.dbcPath = plat::Utf8ToWide(f[3]);
-    if (f.size() == 5) {
-        p.matStep = static_cast<std::uint32_t>(std::strtoul(f[4].c_str(), nullptr, 10));
-        p.relativeTime = 0;
-    }
+    if (f.size() == 5) p.matStep = static_cast<std::uint32_t>(std::strtoul(f[4].c_str(), nullptr, 10));
     SIGCODEC_Handle handle = 0;
     if (type == kExportMat) {
         // Every signal of the DBC.
