@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace framexport {
 
 using namespace matrec;
@@ -54,6 +56,7 @@ void CMatBuffer::CloseSpill() {
     set_.spill = nullptr;
     spillEnd_ = 0;
     spillFailed_ = false;
+    extent_.clear();
 }
 
 void CMatBuffer::Spill() {
@@ -63,29 +66,66 @@ void CMatBuffer::Spill() {
         spillFailed_ = true;
         return;
     }
+    const int fd = fileno(set_.spill);
+    // A variable's samples go on filling its last extent, then a new one twice
+    // as large at the end of the file: a series keeps a few runs however many
+    // spills there are. The runs change only once every write succeeded.
+    struct Change {
+        MatSeries* series;
+        bool added;  // a new run, else the last run grows
+        MatSpillRun run;
+        std::uint64_t capacity;
+    };
+    std::vector<Change> changes;
     std::uint64_t end = spillEnd_;
-    if (fseeko(set_.spill, static_cast<off_t>(end), SEEK_SET) != 0) {
-        spillFailed_ = true;
-        return;
-    }
-    std::vector<std::pair<MatSeries*, MatSpillRun>> runs;
+    constexpr std::size_t kPairs = 8192;  // samples staged per write
+    std::vector<double> stage(2 * kPairs);
     for (auto& [name, series] : set_.variables) {
         const std::size_t n = std::min(series.times.size(), series.values.size());
         if (n == 0) continue;
-        if (std::fwrite(series.times.data(), sizeof(double), n, set_.spill) != n ||
-            std::fwrite(series.values.data(), sizeof(double), n, set_.spill) != n) {
-            // What was written is never referenced: the samples stay here.
-            FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
-            spillFailed_ = true;
-            return;
+        MatSpillRun run;
+        std::uint64_t capacity = 0;
+        bool added = false;
+        if (auto found = extent_.find(&series); found != extent_.end() && !series.spilled.empty()) {
+            run = series.spilled.back();
+            capacity = found->second;
         }
-        runs.push_back({&series, MatSpillRun{end, n}});
-        end += 2 * n * sizeof(double);
+        for (std::size_t done = 0; done < n;) {
+            if (run.count == capacity) {
+                if (capacity != 0) changes.push_back({&series, added, run, capacity});
+                capacity = capacity == 0 ? std::max<std::uint64_t>(n, kFirstExtent)
+                                         : std::min<std::uint64_t>(2 * capacity, kLargestExtent);
+                run = MatSpillRun{end, 0};
+                end += capacity * 2 * sizeof(double);
+                added = true;
+            }
+            const std::size_t take = static_cast<std::size_t>(
+                std::min<std::uint64_t>({n - done, capacity - run.count, kPairs}));
+            for (std::size_t k = 0; k < take; ++k) {
+                stage[2 * k] = series.times[done + k];
+                stage[2 * k + 1] = series.values[done + k];
+            }
+            const std::size_t bytes = take * 2 * sizeof(double);
+            const off_t at = static_cast<off_t>(run.offset + run.count * 2 * sizeof(double));
+            if (pwrite(fd, stage.data(), bytes, at) != static_cast<ssize_t>(bytes)) {
+                // What was written is never referenced: the samples stay here.
+                FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
+                spillFailed_ = true;
+                return;
+            }
+            run.count += take;
+            done += take;
+        }
+        changes.push_back({&series, added, run, capacity});
     }
-    for (auto& [series, run] : runs) {
-        series->spilled.push_back(run);
-        std::vector<double>().swap(series->times);
-        std::vector<double>().swap(series->values);
+    for (const Change& change : changes) {
+        if (change.added) change.series->spilled.push_back(change.run);
+        else change.series->spilled.back() = change.run;
+        extent_[change.series] = change.capacity;
+    }
+    for (auto& [name, series] : set_.variables) {
+        std::vector<double>().swap(series.times);
+        std::vector<double>().swap(series.values);
     }
     spillEnd_ = end;
     inMemory_ = 0;

@@ -77,8 +77,8 @@ private:
     // The plan of the decoded message, null when the message is not selected.
     Plan* PlanFor(std::uint64_t frameKey, std::string_view messageName);
     int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
-    // Moves the samples in memory to the end of the spill file, one run per
-    // variable. When the file cannot be written they stay in memory.
+    // Moves the samples in memory to the spill file, into each variable's
+    // extents. When the file cannot be written they stay in memory.
     void Spill();
     void CloseSpill();
 
@@ -101,6 +101,10 @@ private:
     std::size_t inMemory_ = 0;  // bytes of samples in memory
     std::uint64_t spillEnd_ = 0;
     bool spillFailed_ = false;
+    // Samples the first extent of a variable holds at least, and the most any holds.
+    static constexpr std::uint64_t kFirstExtent = 256, kLargestExtent = 1u << 20;
+    // Series -> samples its last run's extent holds.
+    std::unordered_map<const MatSeries*, std::uint64_t> extent_;
 };
 
 // The memory budget of the MAT buffers the exporter makes (tests set it small).

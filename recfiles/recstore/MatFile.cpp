@@ -17,13 +17,13 @@ namespace recstore {
 
 namespace {
 
-// Samples move between the spill file and memory in pieces of this many doubles.
-constexpr std::size_t kPiece = 64 * 1024;
+// Samples come back from the spill file in pieces of this many.
+constexpr std::size_t kPiece = 32 * 1024;
 
-// Reads `count` doubles at byte `offset` of the spill file.
-bool ReadSpilled(std::FILE* spill, std::uint64_t offset, std::size_t count, double* out) {
-    return fseeko(spill, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           std::fread(out, sizeof(double), count, spill) == count;
+// Reads the (time, value) pairs [from, from + count) of a spilled run.
+bool ReadSpilled(std::FILE* spill, const MatSpillRun& run, std::uint64_t from, std::size_t count, double* out) {
+    return fseeko(spill, static_cast<off_t>(run.offset + from * 2 * sizeof(double)), SEEK_SET) == 0 &&
+           std::fread(out, 2 * sizeof(double), count, spill) == count;
 }
 
 }  // namespace
@@ -163,13 +163,14 @@ bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, s
 
     // Column 1 holds the times, column 2 the values; the spilled runs come first.
     if (!series.spilled.empty() && (!spill || std::fflush(spill) != 0)) return false;
+    piece_.resize(2 * kPiece);
     scratch_.resize(kPiece);
     for (int column = 0; column < 2; ++column) {
         for (const MatSpillRun& run : series.spilled) {
-            const std::uint64_t from = run.offset + (column == 0 ? 0 : run.count * sizeof(double));
             for (std::uint64_t done = 0; done < run.count;) {
                 const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
-                if (!ReadSpilled(spill, from + done * sizeof(double), step, scratch_.data())) return false;
+                if (!ReadSpilled(spill, run, done, step, piece_.data())) return false;
+                for (std::size_t k = 0; k < step; ++k) scratch_[k] = piece_[2 * k + column];
                 if (std::fwrite(scratch_.data(), sizeof(double), step, own_) != step) return false;
                 done += step;
             }
@@ -188,9 +189,10 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
     out.assign(rows, 0.0);
     filled_.assign(rows, 0);
     const double origin = static_cast<double>(gridStart_);
-    auto place = [&](const double* times, const double* values, std::size_t n) {
+    // Sample s is at times[s * stride] and values[s * stride].
+    auto place = [&](const double* times, const double* values, std::size_t n, std::size_t stride) {
         for (std::size_t s = 0; s < n; ++s) {
-            double at = times[s] * 1000000.0;
+            double at = times[s * stride] * 1000000.0;
             double cell = std::floor((at - origin) / static_cast<double>(stepUs));
             if (!(cell >= -1.0) || cell > static_cast<double>(rows)) continue;  // also drops NaN
             // A time on a cell boundary belongs to both cells; rounding may put
@@ -201,7 +203,7 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
                 const double lower = static_cast<double>(gridStart_ + static_cast<std::uint64_t>(i * stepUs));
                 const double upper = static_cast<double>(gridStart_ + static_cast<std::uint64_t>((i + 1) * stepUs));
                 if (at >= lower && at <= upper) {
-                    out[i] = values[s];  // later samples overwrite earlier ones
+                    out[i] = values[s * stride];  // later samples overwrite earlier ones
                     filled_[i] = 1;
                 }
             }
@@ -209,20 +211,17 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
     };
     if (!series.spilled.empty()) {
         if (!spill || std::fflush(spill) != 0) return false;
-        // Times and values of a piece side by side.
         piece_.resize(2 * kPiece);
         for (const MatSpillRun& run : series.spilled) {
             for (std::uint64_t done = 0; done < run.count;) {
                 const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
-                if (!ReadSpilled(spill, run.offset + done * sizeof(double), step, piece_.data()) ||
-                    !ReadSpilled(spill, run.offset + (run.count + done) * sizeof(double), step, piece_.data() + kPiece))
-                    return false;
-                place(piece_.data(), piece_.data() + kPiece, step);
+                if (!ReadSpilled(spill, run, done, step, piece_.data())) return false;
+                place(piece_.data(), piece_.data() + 1, step, 2);
                 done += step;
             }
         }
     }
-    place(series.times.data(), series.values.data(), std::min(series.times.size(), series.values.size()));
+    place(series.times.data(), series.values.data(), std::min(series.times.size(), series.values.size()), 1);
     double carried = 0.0;
     for (std::size_t i = 0; i < rows; ++i) {
         if (filled_[i]) {

@@ -50,7 +50,7 @@ private:
     std::int64_t rows_ = 0;
     std::uint64_t gridStart_ = 0;
     std::uint64_t nextStart_ = 0;
-    // Working areas of the grid fill, kept from variable to variable.
+    // Working areas of the spill reads and the grid fill, kept from variable to variable.
     std::vector<char> filled_;
     std::vector<double> piece_;
 };
