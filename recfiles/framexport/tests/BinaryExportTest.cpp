@@ -5,6 +5,7 @@
 #include "recfiles/framexport/MatExport.h"
 #include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/framexport/XportLog.h"
+#include "recfiles/recstore/LeBytes.h"
 
 #include "FxTestUtil.h"
 
@@ -326,6 +327,26 @@ TEST(Mat, GriddedSamplesBeyondTheMemoryBudgetGiveTheSameColumns) {
             EXPECT_EQ(columnsIn(dst), memory) << "split " << split << " budget " << budget;
         }
     }
+}
+
+TEST(Mat, SpilledSeriesKeepAFewRunsHoweverOftenTheySpill) {
+    // A budget of a few samples spills thousands of times; the series' extents
+    // double, so its list of runs stays short and holds every sample.
+    MatFolder f;
+    framexport::CMatBuffer buffer(f.handle, false, {{"Engine", {"Speed"}}}, 64);
+    std::uint8_t r[framexport::matrec::kRecordSize] = {};
+    recstore::PutLe32(r, 0x100);
+    r[framexport::matrec::kLength] = 8;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        recstore::PutLe64(r + framexport::matrec::kAbsolute, i * 1000ull);
+        r[framexport::matrec::kData] = static_cast<std::uint8_t>(i);
+        ASSERT_TRUE(buffer.AddRecord(r, sizeof r));
+    }
+    const MatSeries& speed = buffer.Variables().variables.at("Speed");
+    std::uint64_t samples = speed.times.size();
+    for (const MatSpillRun& run : speed.spilled) samples += run.count;
+    EXPECT_EQ(samples, 20000u);
+    EXPECT_LE(speed.spilled.size(), 8u);
 }
 
 TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
