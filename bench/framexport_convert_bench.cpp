@@ -149,8 +149,9 @@ Folders& TheFolders() {
 
 // ---- the child: one conversion ------------------------------------------------
 
-// FRAMEXPORT_BENCH_CHILD="type|source|target|dbc": converts and exits before
-// the benchmarks start, with 0 on success.
+// FRAMEXPORT_BENCH_CHILD="type|source|target|dbc[|step]": converts and exits
+// before the benchmarks start, with 0 on success. A step (seconds) makes the
+// MAT file gridded.
 int ChildConvert(const char* spec) {
     std::vector<std::string> f;
     for (const char* p = spec;;) {
@@ -159,7 +160,7 @@ int ChildConvert(const char* spec) {
         if (!bar) break;
         p = bar + 1;
     }
-    if (f.size() != 4) return 2;
+    if (f.size() != 4 && f.size() != 5) return 2;
     const int type = std::atoi(f[0].c_str());
     FrameXportParams p;
     p.type = type;
@@ -170,6 +171,7 @@ int ChildConvert(const char* spec) {
     p.fileCount = 1;
     p.fileSelected = {1};
     p.dbcPath = plat::Utf8ToWide(f[3]);
+    if (f.size() == 5) p.matStep = static_cast<std::uint32_t>(std::strtoul(f[4].c_str(), nullptr, 10));
     SIGCODEC_Handle handle = 0;
     if (type == kExportMat) {
         // Every signal of the DBC.
@@ -213,11 +215,11 @@ struct ChildRun {
     double peakMiB = 0;
 };
 
-ChildRun RunChild(int type, const std::string& src, const std::string& dst) {
+ChildRun RunChild(int type, const std::string& src, const std::string& dst, const std::string& step) {
     ChildRun run;
     std::filesystem::remove_all(dst);
-    const std::string spec =
-        "FRAMEXPORT_BENCH_CHILD=" + std::to_string(type) + "|" + src + "|" + dst + "|" + TheFolders().dbc;
+    const std::string spec = "FRAMEXPORT_BENCH_CHILD=" + std::to_string(type) + "|" + src + "|" + dst + "|" +
+                             TheFolders().dbc + (step.empty() ? "" : "|" + step);
     const std::string timeFile = TheFolders().dir.file("child-seconds");
     std::filesystem::remove(timeFile);
     const std::string timeVar = "FRAMEXPORT_BENCH_TIME=" + timeFile;
@@ -247,7 +249,7 @@ ChildRun RunChild(int type, const std::string& src, const std::string& dst) {
     return run;
 }
 
-void ConvertBench(benchmark::State& state, int type, bool dbcFolder) {
+void ConvertBench(benchmark::State& state, int type, bool dbcFolder, const std::string& step = {}) {
     Folders& folders = TheFolders();
     if (!folders.ok) {
         state.SkipWithError("could not generate the record files");
@@ -257,7 +259,7 @@ void ConvertBench(benchmark::State& state, int type, bool dbcFolder) {
     ChildRun run;
     double peak = 0, cpu = 0;
     for (auto _ : state) {
-        run = RunChild(type, dbcFolder ? folders.dbcDir + "/src" : folders.mixed, out);
+        run = RunChild(type, dbcFolder ? folders.dbcDir + "/src" : folders.mixed, out, step);
         if (!run.ok) {
             state.SkipWithError("conversion failed");
             return;
@@ -279,6 +281,8 @@ void BM_ConvertToTrc(benchmark::State& state) { ConvertBench(state, kExportTrc, 
 void BM_ConvertToBlf(benchmark::State& state) { ConvertBench(state, kExportBlf, false); }
 void BM_ConvertToDbcSignalCsv(benchmark::State& state) { ConvertBench(state, kExportCsvDbc, true); }
 void BM_ConvertToMat(benchmark::State& state) { ConvertBench(state, kExportMat, true); }
+// Every signal resampled onto a grid of one second (a MAT 7.3 file).
+void BM_ConvertToMatGridded(benchmark::State& state) { ConvertBench(state, kExportMat, true, "1"); }
 
 // A python run that prints its own timed seconds.
 void PythonTimed(benchmark::State& state, const std::string& args) {
@@ -325,6 +329,7 @@ BENCHMARK(BM_ConvertToTrc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 BENCHMARK(BM_ConvertToBlf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_ConvertToDbcSignalCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_ConvertToMat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertToMatGridded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_PythonCanAscWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PythonCanCsvWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PythonCanTrcWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -31,6 +31,7 @@ def main():
         ("BLF", "BM_ConvertToBlf", "BM_PythonCanBlfWriter", "python-can"),
         ("DBC-decoded CSV", "BM_ConvertToDbcSignalCsv", "BM_CanmatrixDecode", "canmatrix"),
         ("MAT (every signal)", "BM_ConvertToMat", "BM_CanmatrixDecode", "canmatrix"),
+        ("MAT gridded (1 s)", "BM_ConvertToMatGridded", "BM_CanmatrixDecode", "canmatrix"),
     ):
         a, b = fps(ours), fps(theirs)
         peak = fx[ours]["peak_MiB"] if ours in fx else None

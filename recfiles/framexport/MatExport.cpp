@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace framexport {
 
 using namespace matrec;
@@ -26,9 +28,11 @@ std::string_view FieldText(const char* field, std::size_t size) { return std::st
 // ---- CMatBuffer --------------------------------------------------------------
 
 CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
-                       const std::map<std::string, std::set<std::string>>& selectedSignals, std::size_t memoryBudget)
+                       const std::map<std::string, std::set<std::string>>& selectedSignals, std::size_t memoryBudget,
+                       bool gridded)
     : dbcHandle_(dbcHandle),
       duplicateSignals_(duplicateSignals),
+      gridded_(gridded),
       message_(std::make_unique<SIGCODEC_Message>()),
       memoryBudget_(memoryBudget) {
     capacity_ = kDefaultCapacity;
@@ -52,6 +56,7 @@ void CMatBuffer::CloseSpill() {
     set_.spill = nullptr;
     spillEnd_ = 0;
     spillFailed_ = false;
+    extent_.clear();
 }
 
 void CMatBuffer::Spill() {
@@ -61,29 +66,66 @@ void CMatBuffer::Spill() {
         spillFailed_ = true;
         return;
     }
+    const int fd = fileno(set_.spill);
+    // A variable's samples go on filling its last extent, then a new one twice
+    // as large at the end of the file: a series keeps a few runs however many
+    // spills there are. The runs change only once every write succeeded.
+    struct Change {
+        MatSeries* series;
+        bool added;  // a new run, else the last run grows
+        MatSpillRun run;
+        std::uint64_t capacity;
+    };
+    std::vector<Change> changes;
     std::uint64_t end = spillEnd_;
-    if (fseeko(set_.spill, static_cast<off_t>(end), SEEK_SET) != 0) {
-        spillFailed_ = true;
-        return;
-    }
-    std::vector<std::pair<MatSeries*, MatSpillRun>> runs;
+    constexpr std::size_t kPairs = 8192;  // samples staged per write
+    std::vector<double> stage(2 * kPairs);
     for (auto& [name, series] : set_.variables) {
         const std::size_t n = std::min(series.times.size(), series.values.size());
         if (n == 0) continue;
-        if (std::fwrite(series.times.data(), sizeof(double), n, set_.spill) != n ||
-            std::fwrite(series.values.data(), sizeof(double), n, set_.spill) != n) {
-            // What was written is never referenced: the samples stay here.
-            FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
-            spillFailed_ = true;
-            return;
+        MatSpillRun run;
+        std::uint64_t capacity = 0;
+        bool added = false;
+        if (auto found = extent_.find(&series); found != extent_.end() && !series.spilled.empty()) {
+            run = series.spilled.back();
+            capacity = found->second;
         }
-        runs.push_back({&series, MatSpillRun{end, n}});
-        end += 2 * n * sizeof(double);
+        for (std::size_t done = 0; done < n;) {
+            if (run.count == capacity) {
+                if (capacity != 0) changes.push_back({&series, added, run, capacity});
+                capacity = capacity == 0 ? std::max<std::uint64_t>(n, kFirstExtent)
+                                         : std::min<std::uint64_t>(2 * capacity, kLargestExtent);
+                run = MatSpillRun{end, 0};
+                end += capacity * 2 * sizeof(double);
+                added = true;
+            }
+            const std::size_t take = static_cast<std::size_t>(
+                std::min<std::uint64_t>({n - done, capacity - run.count, kPairs}));
+            for (std::size_t k = 0; k < take; ++k) {
+                stage[2 * k] = series.times[done + k];
+                stage[2 * k + 1] = series.values[done + k];
+            }
+            const std::size_t bytes = take * 2 * sizeof(double);
+            const off_t at = static_cast<off_t>(run.offset + run.count * 2 * sizeof(double));
+            if (pwrite(fd, stage.data(), bytes, at) != static_cast<ssize_t>(bytes)) {
+                // What was written is never referenced: the samples stay here.
+                FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
+                spillFailed_ = true;
+                return;
+            }
+            run.count += take;
+            done += take;
+        }
+        changes.push_back({&series, added, run, capacity});
     }
-    for (auto& [series, run] : runs) {
-        series->spilled.push_back(run);
-        std::vector<double>().swap(series->times);
-        std::vector<double>().swap(series->values);
+    for (const Change& change : changes) {
+        if (change.added) change.series->spilled.push_back(change.run);
+        else change.series->spilled.back() = change.run;
+        extent_[change.series] = change.capacity;
+    }
+    for (auto& [name, series] : set_.variables) {
+        std::vector<double>().swap(series.times);
+        std::vector<double>().swap(series.values);
     }
     spillEnd_ = end;
     inMemory_ = 0;
@@ -133,7 +175,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (!plan) return false;
 
     const double seconds =
-        static_cast<double>(recstore::GetLe64(r + (relativeTime_ ? kRelative : kAbsolute))) * 0.000001;
+        static_cast<double>(recstore::GetLe64(r + (relativeTime_ && !gridded_ ? kRelative : kAbsolute))) * 0.000001;
     bool stored = false;
     const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -254,7 +296,7 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
     std::unique_ptr<IBuffer> buffer =
         std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
-                                     params.matStep != 0 ? CMatBuffer::kNoBudget : matMemoryBudget.load());
+                                     matMemoryBudget.load(), params.matStep != 0);
     if (kind == kKindDigitalInput) {
         buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);

@@ -32,13 +32,12 @@ public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
     // Bytes of samples held in memory before they move to the spill file.
     static constexpr std::size_t kDefaultMemoryBudget = 8u << 20;
-    static constexpr std::size_t kNoBudget = static_cast<std::size_t>(-1);
 
-    // `memoryBudget` kNoBudget keeps every sample in memory (the time grid
-    // resamples whole series).
+    // `gridded`: the samples go onto a time grid, which is cut on the records'
+    // absolute times, so their times are absolute whatever the time stamp choice.
     CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
                const std::map<std::string, std::set<std::string>>& selectedSignals,
-               std::size_t memoryBudget = kDefaultMemoryBudget);
+               std::size_t memoryBudget = kDefaultMemoryBudget, bool gridded = false);
     ~CMatBuffer() override;
 
     std::uint32_t GetTextLength() const override { return textLength_; }
@@ -78,13 +77,14 @@ private:
     // The plan of the decoded message, null when the message is not selected.
     Plan* PlanFor(std::uint64_t frameKey, std::string_view messageName);
     int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
-    // Moves the samples in memory to the end of the spill file, one run per
-    // variable. When the file cannot be written they stay in memory.
+    // Moves the samples in memory to the spill file, into each variable's
+    // extents. When the file cannot be written they stay in memory.
     void Spill();
     void CloseSpill();
 
     std::uint32_t dbcHandle_;
     bool duplicateSignals_;
+    bool gridded_;
     std::map<std::string, Plan, std::less<>> plans_;  // one per selected message, made at start
     // Identifier and kind of a frame -> its message and that message's plan.
     struct Known {
@@ -101,6 +101,10 @@ private:
     std::size_t inMemory_ = 0;  // bytes of samples in memory
     std::uint64_t spillEnd_ = 0;
     bool spillFailed_ = false;
+    // Samples the first extent of a variable holds at least, and the most any holds.
+    static constexpr std::uint64_t kFirstExtent = 256, kLargestExtent = 1u << 20;
+    // Series -> samples its last run's extent holds.
+    std::unordered_map<const MatSeries*, std::uint64_t> extent_;
 };
 
 // The memory budget of the MAT buffers the exporter makes (tests set it small).

@@ -15,6 +15,19 @@
 
 namespace recstore {
 
+namespace {
+
+// Samples come back from the spill file in pieces of this many.
+constexpr std::size_t kPiece = 32 * 1024;
+
+// Reads the (time, value) pairs [from, from + count) of a spilled run.
+bool ReadSpilled(std::FILE* spill, const MatSpillRun& run, std::uint64_t from, std::size_t count, double* out) {
+    return fseeko(spill, static_cast<off_t>(run.offset + from * 2 * sizeof(double)), SEEK_SET) == 0 &&
+           std::fread(out, 2 * sizeof(double), count, spill) == count;
+}
+
+}  // namespace
+
 MatFile::~MatFile() { MatFile::Close(); }
 
 bool MatFile::Open(const DTU_OpenParams* params) {
@@ -43,8 +56,6 @@ bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_
     step_ = step;
     if (step < 1) {
         rows_ = 0;
-        lower_.clear();
-        upper_.clear();
         return true;
     }
     // 64-bit step: any step in seconds the 32-bit argument holds is meaningful.
@@ -56,18 +67,10 @@ bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_
         RS_TRACE("MatFile::SetCustomTime", "Grid of %.0f rows refused, step:%d start:%" PRIu64 " end:%" PRIu64 "\n",
                  cells, step, start, end);
         rows_ = 0;
-        lower_.clear();
-        upper_.clear();
         return false;
     }
     rows_ = static_cast<std::int64_t>(cells);
     gridStart_ = gridStart;
-    lower_.resize(static_cast<std::size_t>(rows_));
-    upper_.resize(static_cast<std::size_t>(rows_));
-    for (std::int64_t i = 0; i < rows_; ++i) {
-        lower_[i] = static_cast<double>(gridStart + static_cast<std::uint64_t>(i * stepUs));
-        upper_[i] = static_cast<double>(gridStart + static_cast<std::uint64_t>((i + 1) * stepUs));
-    }
     // The next grid continues right after this one's last cell.
     nextStart_ = gridStart + static_cast<std::uint64_t>(rows_ * stepUs);
     return true;
@@ -160,15 +163,14 @@ bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, s
 
     // Column 1 holds the times, column 2 the values; the spilled runs come first.
     if (!series.spilled.empty() && (!spill || std::fflush(spill) != 0)) return false;
-    constexpr std::size_t kChunk = 64 * 1024;
-    scratch_.resize(kChunk);
+    piece_.resize(2 * kPiece);
+    scratch_.resize(kPiece);
     for (int column = 0; column < 2; ++column) {
         for (const MatSpillRun& run : series.spilled) {
-            const std::uint64_t from = run.offset + (column == 0 ? 0 : run.count * sizeof(double));
-            if (fseeko(spill, static_cast<off_t>(from), SEEK_SET) != 0) return false;
             for (std::uint64_t done = 0; done < run.count;) {
-                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, run.count - done));
-                if (std::fread(scratch_.data(), sizeof(double), step, spill) != step) return false;
+                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
+                if (!ReadSpilled(spill, run, done, step, piece_.data())) return false;
+                for (std::size_t k = 0; k < step; ++k) scratch_[k] = piece_[2 * k + column];
                 if (std::fwrite(scratch_.data(), sizeof(double), step, own_) != step) return false;
                 done += step;
             }
@@ -181,41 +183,59 @@ bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, s
     return true;
 }
 
-void MatFile::FillGrid(const MatSeries& series, std::uint64_t gridStart, std::int64_t stepUs,
-                       const std::vector<double>& lower, const std::vector<double>& upper, std::vector<double>& out) {
-    const std::size_t rows = lower.size();
+bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<double>& out) {
+    const std::size_t rows = static_cast<std::size_t>(rows_);
+    const std::int64_t stepUs = static_cast<std::int64_t>(step_) * 1000000;
     out.assign(rows, 0.0);
-    std::vector<char> filled(rows, 0);
-    const std::size_t n = std::min(series.times.size(), series.values.size());
-    const double origin = static_cast<double>(gridStart);
-    for (std::size_t s = 0; s < n; ++s) {
-        double at = series.times[s] * 1000000.0;
-        double cell = std::floor((at - origin) / static_cast<double>(stepUs));
-        if (!(cell >= -1.0) || cell > static_cast<double>(rows)) continue;  // also drops NaN
-        // A time on a cell boundary belongs to both cells; rounding may put the
-        // estimate one off, so the neighbours are checked against the bounds.
-        std::int64_t guess = static_cast<std::int64_t>(cell);
-        for (std::int64_t i = guess - 1; i <= guess + 1; ++i) {
-            if (i < 0 || i >= static_cast<std::int64_t>(rows)) continue;
-            if (at >= lower[i] && at <= upper[i]) {
-                out[i] = series.values[s];  // later samples overwrite earlier ones
-                filled[i] = 1;
+    filled_.assign(rows, 0);
+    const double origin = static_cast<double>(gridStart_);
+    // Sample s is at times[s * stride] and values[s * stride].
+    auto place = [&](const double* times, const double* values, std::size_t n, std::size_t stride) {
+        for (std::size_t s = 0; s < n; ++s) {
+            double at = times[s * stride] * 1000000.0;
+            double cell = std::floor((at - origin) / static_cast<double>(stepUs));
+            if (!(cell >= -1.0) || cell > static_cast<double>(rows)) continue;  // also drops NaN
+            // A time on a cell boundary belongs to both cells; rounding may put
+            // the estimate one off, so the neighbours are checked against the bounds.
+            std::int64_t guess = static_cast<std::int64_t>(cell);
+            for (std::int64_t i = guess - 1; i <= guess + 1; ++i) {
+                if (i < 0 || i >= static_cast<std::int64_t>(rows)) continue;
+                const double lower = static_cast<double>(gridStart_ + static_cast<std::uint64_t>(i * stepUs));
+                const double upper = static_cast<double>(gridStart_ + static_cast<std::uint64_t>((i + 1) * stepUs));
+                if (at >= lower && at <= upper) {
+                    out[i] = values[s * stride];  // later samples overwrite earlier ones
+                    filled_[i] = 1;
+                }
+            }
+        }
+    };
+    if (!series.spilled.empty()) {
+        if (!spill || std::fflush(spill) != 0) return false;
+        piece_.resize(2 * kPiece);
+        for (const MatSpillRun& run : series.spilled) {
+            for (std::uint64_t done = 0; done < run.count;) {
+                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
+                if (!ReadSpilled(spill, run, done, step, piece_.data())) return false;
+                place(piece_.data(), piece_.data() + 1, step, 2);
+                done += step;
             }
         }
     }
+    place(series.times.data(), series.values.data(), std::min(series.times.size(), series.values.size()), 1);
     double carried = 0.0;
     for (std::size_t i = 0; i < rows; ++i) {
-        if (filled[i]) {
+        if (filled_[i]) {
             carried = out[i];
             break;
         }
     }
     for (std::size_t i = 0; i < rows; ++i) {
-        if (filled[i])
+        if (filled_[i])
             carried = out[i];
         else
             out[i] = carried;
     }
+    return true;
 }
 
 int MatFile::WriteGrid(const MatVariableSet& set) {
@@ -234,9 +254,11 @@ int MatFile::WriteGrid(const MatVariableSet& set) {
         Mat_VarFree(var);
     };
     append("Time");
-    const std::int64_t stepUs = static_cast<std::int64_t>(step_) * 1000000;
     for (const auto& [name, series] : set.variables) {
-        FillGrid(series, gridStart_, stepUs, lower_, upper_, scratch_);
+        if (!FillGrid(series, set.spill, scratch_)) {
+            RS_TRACE("MatFile::Write", "Mat var:%s: spilled samples could not be read\n", name.c_str());
+            return -1;
+        }
         append(name.c_str());
     }
     std::string elapsed = "send time is:" + std::to_string(plat::TickCount64() - began) + "\n";

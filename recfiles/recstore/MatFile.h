@@ -26,14 +26,14 @@ public:
     void Close() override;
     bool SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_t end) override;
 
-    // The grid cells of one variable: cell i holds the last sample (in sample
-    // order) whose time lies in [lower[i], upper[i]] (microseconds); cells
-    // without a sample take the value of the filled cell before them (the
-    // first filled cell for leading ones, 0 when none is filled). One pass.
-    static void FillGrid(const MatSeries& series, std::uint64_t gridStart, std::int64_t stepUs,
-                         const std::vector<double>& lower, const std::vector<double>& upper, std::vector<double>& out);
-
 private:
+    // The grid cells of one variable into `out`: cell i holds the last sample
+    // (in sample order) whose time lies in cell i's bounds, both included
+    // (microseconds); cells without a sample take the value of the filled cell
+    // before them (the first filled cell for leading ones, 0 when none is
+    // filled). One pass over the samples: the spilled runs, read from `spill`
+    // piece by piece, then those in memory. False when a run cannot be read.
+    bool FillGrid(const MatSeries& series, std::FILE* spill, std::vector<double>& out);
     int WritePairs(const MatVariableSet& set);
     int WriteGrid(const MatVariableSet& set);
     // Variables with spilled samples are written here, element by element in
@@ -50,8 +50,9 @@ private:
     std::int64_t rows_ = 0;
     std::uint64_t gridStart_ = 0;
     std::uint64_t nextStart_ = 0;
-    std::vector<double> lower_;
-    std::vector<double> upper_;
+    // Working areas of the spill reads and the grid fill, kept from variable to variable.
+    std::vector<char> filled_;
+    std::vector<double> piece_;
 };
 
 }  // namespace recstore

@@ -156,8 +156,8 @@ RECSTORE_API bool DTU_SetCustomTime(int handle, int32_t step, uint64_t start, ui
 // The decoded signals one DTU_Write hands to a MAT handle: per variable name
 // (ordered by bytes) the sample times in seconds and the values, of equal length.
 // Samples beyond the writer's memory budget wait in `spill`: each run holds
-// `count` times then `count` values (doubles) from `offset`. A series' samples
-// are its runs in order, then the times/values still in memory.
+// `count` (time, value) pairs of doubles from `offset`. A series' samples are
+// its runs in order, then the times/values still in memory.
 struct MatSpillRun {
     uint64_t offset = 0;
     uint64_t count = 0;

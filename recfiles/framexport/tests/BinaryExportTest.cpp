@@ -5,6 +5,7 @@
 #include "recfiles/framexport/MatExport.h"
 #include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/framexport/XportLog.h"
+#include "recfiles/recstore/LeBytes.h"
 
 #include "FxTestUtil.h"
 
@@ -209,6 +210,31 @@ TEST(Mat, DecodedSignalsLoadInScipy) {
               "Speed (3, 2) [[0.0, 272.0], [0.001, 42.0], [1.5, 1014.0]]\n");
 }
 
+// The columns of a gridded file, one line per variable.
+const char* kLoadGrid = R"(
+import sys, h5py
+with h5py.File(sys.argv[1], 'r') as h:
+    for k in sorted(h.keys()):
+        print(k, h[k].shape, ' '.join('%.17g' % x for x in h[k][()].flatten()))
+)";
+
+TEST(Mat, GriddedColumnsTakeTheSamplesWhateverTheTimeStampChoice) {
+    // The grid is cut on the records' absolute times: relative time stamps
+    // resample onto it the same way instead of missing every cell.
+    for (std::uint8_t relative : {0, 1}) {
+        MatFolder f;
+        FrameXportParams p = f.Params(false);
+        p.matStep = 1;
+        p.relativeTime = relative;
+        ASSERT_EQ(Convert(p), kXportOk);
+        EXPECT_EQ(RunPython(kLoadGrid, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}),
+                  "Delta (1, 2) -3.75 0\n"
+                  "Speed (1, 2) 42 1014\n"
+                  "Time (1, 2) 1672628645 1672628646\n")
+            << "relative " << int{relative};
+    }
+}
+
 TEST(Mat, GriddedFileLoadsInH5py) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
@@ -254,6 +280,73 @@ TEST(Mat, SamplesBeyondTheMemoryBudgetGiveTheSameFile) {
             EXPECT_TRUE(spilled.substr(116) == memory.substr(116)) << budget << " duplicate " << duplicate;
         }
     }
+}
+
+TEST(Mat, GriddedSamplesBeyondTheMemoryBudgetGiveTheSameColumns) {
+    // A minute of frames on a one-second grid, in one write and in writes of
+    // 700 frames each (the columns grow): samples spilled to disk resample
+    // into the same columns as samples kept in memory.
+    MatFolder f;
+    std::vector<rg::V3Frame> frames;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const auto b = static_cast<std::uint8_t>(i * 7);
+        const auto c = static_cast<std::uint8_t>(i >> 3);
+        frames.push_back(V3(i * 20000ull, i % 3 ? 0x100 : 0x200, 0, 0, {b, c, 7, 0, 0, 0, 0, 0}));
+    }
+    WriteV3(f.src + "/m.CRF", frames);
+    // The one file a run makes (its name follows the split mode), as columns.
+    auto columnsIn = [&](const std::string& dir) {
+        const std::vector<std::string> files = ListFiles(dir);
+        EXPECT_EQ(files.size(), 1u);
+        return files.size() == 1 ? RunPython(kLoadGrid, {dir + "/" + files[0]}) : std::string();
+    };
+    for (std::uint32_t split : {0u, 700u}) {
+        FrameXportParams p = f.Params(true);
+        p.selectedSignals["Body"].insert("Gear");
+        p.matStep = 1;
+        p.relativeTime = 0;
+        if (split != 0) {
+            p.splitMode = 0;
+            p.splitValue = split;
+        }
+        const std::string inMemory = f.dir.file("grid-memory" + std::to_string(split));
+        p.dstDir = plat::Utf8ToWide(inMemory);
+        ASSERT_EQ(Convert(p), kXportOk);
+        const std::string memory = columnsIn(inMemory);
+        if (split == 0) {
+            ASSERT_NE(memory.find("Time (1, 60) 1672628645 1672628646 "), std::string::npos) << memory;
+        }
+        ASSERT_NE(memory.find("Engine_Speed (1, "), std::string::npos) << memory;
+        for (std::size_t budget : {std::size_t{64}, std::size_t{20000}}) {
+            framexport::SetMatMemoryBudget(budget);
+            const std::string dst = f.dir.file("grid-spilled" + std::to_string(split) + "-" + std::to_string(budget));
+            p.dstDir = plat::Utf8ToWide(dst);
+            const int result = Convert(p);
+            framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
+            ASSERT_EQ(result, kXportOk);
+            EXPECT_EQ(columnsIn(dst), memory) << "split " << split << " budget " << budget;
+        }
+    }
+}
+
+TEST(Mat, SpilledSeriesKeepAFewRunsHoweverOftenTheySpill) {
+    // A budget of a few samples spills thousands of times; the series' extents
+    // double, so its list of runs stays short and holds every sample.
+    MatFolder f;
+    framexport::CMatBuffer buffer(f.handle, false, {{"Engine", {"Speed"}}}, 64);
+    std::uint8_t r[framexport::matrec::kRecordSize] = {};
+    recstore::PutLe32(r, 0x100);
+    r[framexport::matrec::kLength] = 8;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        recstore::PutLe64(r + framexport::matrec::kAbsolute, i * 1000ull);
+        r[framexport::matrec::kData] = static_cast<std::uint8_t>(i);
+        ASSERT_TRUE(buffer.AddRecord(r, sizeof r));
+    }
+    const MatSeries& speed = buffer.Variables().variables.at("Speed");
+    std::uint64_t samples = speed.times.size();
+    for (const MatSpillRun& run : speed.spilled) samples += run.count;
+    EXPECT_EQ(samples, 20000u);
+    EXPECT_LE(speed.spilled.size(), 8u);
 }
 
 TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
