@@ -38,10 +38,7 @@ void CTRCBuffer::RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out
     if (frame.flags & kFrmRemote) {
         out.Put("RTR");
     } else {
-        for (int b = 0; b < frame.length; ++b) {
-            out.HexByte(frame.data[b], true);
-            out.Char(' ');
-        }
+        out.HexBytes(frame.data, frame.length, ' ', true);
     }
     out.Put("\r\n");
 }
