@@ -496,8 +496,7 @@ void CCanTrigger::OnModify(int row) {
         if (cond.Type == CondFrameId) {
             if (!RunIdDialog(cond, IDS_TRIGGER_TITLE_PRE, false)) return;
         } else if (cond.Type == CondDigitalInput) {
-            const DeviceModelRow* model = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
-            if (!RunDiDialog(cond, model ? model->DiCount : 0)) return;
+            if (!RunDiDialog(cond, GetCurDeviceDiCount())) return;
         } else {
             return;
         }
