@@ -104,6 +104,7 @@ private:
     Kind m_kind;
     int m_index = 0;
     bool m_on = false;
+    ShareRowCtrls m_row;  // box, share edit, "%" and slider
 };
 
 class CDialogStorageUseCAN : public CStorageShareDlg {
