@@ -153,7 +153,6 @@ QWidget* CCANFDRecorder::BuildShareGroup() {
     box->addWidget(m_canTabs);
     m_uartTabs = addTabs(IDC_REC_UART_TABS, kRecorderUartTabs, CStorageShareDlg::Kind::Can, "UART");
     for (int i = 0; i < kRecorderUartTabs; ++i) UartShare(i)->HideCheck();
-    m_uartBox = m_uartTabs;
     box->addWidget(m_uartTabs);
 
     auto* rows = new QGridLayout;
@@ -244,7 +243,7 @@ void CCANFDRecorder::ApplyModel() {
     }
     shares.SetOn(StorageGps, 0, m_gps && cfg->GetGpsEnable() != 0);
     m_uartTabs->SetShownCount(m_linCount);
-    m_uartBox->setVisible(m_linCount > 0);
+    m_uartTabs->setVisible(m_linCount > 0);
     for (int i = 0; i < m_linCount; ++i) {
         UartShare(i)->SetOnFlag(true);
         UartShare(i)->Refresh();
@@ -435,8 +434,6 @@ void CCANFDRecorder::SaveConfig() {
     }
     cfg->SetRecorder(&r);
 }
-
-void CCANFDRecorder::UpdateLanguage() { CFormPage::UpdateLanguage(); }
 
 std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
     // The UART block is filled in, LIN is merged, the shares are scaled to 100
