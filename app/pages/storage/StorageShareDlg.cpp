@@ -2,6 +2,7 @@
 
 #include "app/Utility.h"
 #include "app/kit/RangeNumber.h"
+#include "app/kit/TabHost.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/storage/StorageShareIds.h"
 
@@ -196,6 +197,24 @@ void CStorageShareDlg::SetSource(const std::wstring& source) {
 }
 
 std::wstring CStorageShareDlg::GetSource() const { return Ctrl<QLineEdit>(IDC_SHARE_VIDEO_SOURCE)->text().toStdWString(); }
+
+CTabHost* AddShareTabs(CCtrlHost& host, int id, QWidget* parent, int count, CStorageShareDlg::Kind kind,
+                       const QString& prefix, std::function<void()> changed) {
+    auto* tabs = host.AddCtrl<CTabHost>(id, parent);
+    for (int i = 0; i < count; ++i) {
+        CStorageShareDlg* dlg = nullptr;
+        switch (kind) {
+        case CStorageShareDlg::Kind::Can: dlg = new CDialogStorageUseCAN(tabs); break;
+        case CStorageShareDlg::Kind::Eth: dlg = new CDialogStorageUseEth(tabs); break;
+        case CStorageShareDlg::Kind::Video: dlg = new CDialogStorageUseVideo(tabs); break;
+        }
+        dlg->SetIndex(i);
+        dlg->Create();
+        QObject::connect(dlg, &CStorageShareDlg::ShareChanged, host.HostWidget(), changed);
+        tabs->AddChild(dlg, [prefix](int index) { return prefix + QString::number(index); });
+    }
+    return tabs;
+}
 
 void CShareBoard::Pull() {
     if (m_pushing) return;
