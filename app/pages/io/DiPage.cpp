@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <array>
@@ -67,12 +66,7 @@ CDiPage::CDiPage(bool mini, QWidget* parent)
 void CDiPage::FillFunctions() {
     const bool keyOnly = !m_mini && CurrentType() == kKeyOnlyModel;
     const std::span<const ComboItem> table(kFunctions, keyOnly ? 1 : 2);
-    for (int di = 0; di < Inputs(); ++di) {
-        auto* combo = Ctrl<QComboBox>(kIds[static_cast<size_t>(di)].fun);
-        const QSignalBlocker quiet(combo);
-        const DWORD selected = combo->count() ? GetComboSelData(combo) : kDiFunKey;
-        FillComboFromTable(combo, table, selected);
-    }
+    for (int di = 0; di < Inputs(); ++di) RetextComboFromTable(Ctrl<QComboBox>(kIds[static_cast<size_t>(di)].fun), table);
 }
 
 void CDiPage::ApplyEnableRule(int di, bool publish) {

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -82,12 +81,7 @@ CDoPage::CDoPage(QWidget* parent) : CFormPage(IDD_DO_PAGE, IDD_DO_TEMPLATE, pare
 void CDoPage::FillCauses() {
     m_causes = DoCauseOptions(CDeviceCfgMgr::GetInstance()->GetCurrent());
     if (m_causes.empty()) return;  // no model row: the combos keep what they have
-    for (int out = 0; out < 2; ++out) {
-        auto* combo = Ctrl<QComboBox>(Ids(out).fun);
-        const QSignalBlocker quiet(combo);
-        const DWORD selected = combo->count() ? GetComboSelData(combo) : m_causes.front().value;
-        FillComboFromTable(combo, m_causes, selected);
-    }
+    for (int out = 0; out < 2; ++out) RetextComboFromTable(Ctrl<QComboBox>(Ids(out).fun), m_causes);
 }
 
 void CDoPage::ApplyEnableRule(int out) {

@@ -8,6 +8,7 @@
 #include "app/pages/filter/DialogCANFDTiggerRule.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/record/CANFDRecordModeIds.h"
+#include "app/pages/record/ComboValues.h"
 #include "app/pages/send/FieldRule.h"
 #include "platform/NumText.h"
 
@@ -147,17 +148,12 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
         connect(Ctrl<QPushButton>(id), &QPushButton::clicked, this, [this, id] { EditRuleSet(id); });
 }
 
-int CCANFDRecordMode::SelectedMode() const {
-    const DWORD v = GetComboSelData(Ctrl<QComboBox>(IDC_RM_MODE));
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
-}
+int CCANFDRecordMode::SelectedMode() const { return SelectedComboValue(Ctrl<QComboBox>(IDC_RM_MODE)); }
 
 void CCANFDRecordMode::LoadConfig() {
     CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
     const int type = mgr->GetCurrent();
     if (type == 23) return;
-    const DeviceModelRow* row = ModelRowOf(type);
-    m_canCount = row ? row->CanCount : 0;
     mgr->GetCurCfg()->GetRecordMode(&m_record);
     SelectComboByData(Ctrl<QComboBox>(IDC_RM_MODE), static_cast<DWORD>(m_record.Mode));
     Ctrl<QLineEdit>(IDC_RM_FRAMES)->setText(QString::number(m_record.PreTrgNum));
@@ -180,8 +176,7 @@ void CCANFDRecordMode::SaveConfig() {
     if (byTime) m_timeRule->Leave();
     m_record.PreTrgTime = byTime ? static_cast<std::int32_t>(ReadU32(Ctrl<QLineEdit>(IDC_RM_TIME))) : 0;
     m_record.StartupDlyTrg = ReadU32(Ctrl<QLineEdit>(IDC_RM_DELAY));
-    const DWORD key = GetComboSelData(Ctrl<QComboBox>(IDC_RM_KEY));
-    m_record.KeyTrg = key == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(key);
+    m_record.KeyTrg = SelectedComboValue(Ctrl<QComboBox>(IDC_RM_KEY));
     m_record.StartCond.Whitelist = 1;
     m_record.StartCond.IsAnd = 0;
     m_record.EndCond.Whitelist = 1;
@@ -231,7 +226,6 @@ void CCANFDRecordMode::ApplyBasisControls() {
 void CCANFDRecordMode::EditRuleSet(int button) {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     const DeviceModelRow* row = ModelRowOf(type);
-    m_canCount = row ? row->CanCount : 0;
     CANFDRuleSet* set = nullptr;
     UINT title = 0;
     switch (button) {
@@ -240,7 +234,7 @@ void CCANFDRecordMode::EditRuleSet(int button) {
         case IDC_RM_MSG: set = &m_record.MsgTrg; title = IDS_RM_MSG; break;
         default: set = &m_record.Flip; title = IDS_RM_FLIP; break;
     }
-    CDialogCANFDTiggerRule dlg(m_canCount, *set, this);
+    CDialogCANFDTiggerRule dlg(row ? row->CanCount : 0, *set, this);
     dlg.ListModeEditable = 0;
     dlg.LogicEditable = button == IDC_RM_MSG && HasTimeBasis(type) ? 1 : 0;
     dlg.Restricted = button == IDC_RM_FLIP ? 1 : 0;

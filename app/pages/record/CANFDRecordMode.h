@@ -27,7 +27,6 @@ private:
     int SelectedMode() const;
 
     CANFDRecordModeCfg m_record;
-    int m_canCount = 4;
     CFieldRule* m_framesRule = nullptr;
     CFieldRule* m_afterRule = nullptr;
     CFieldRule* m_timeRule = nullptr;

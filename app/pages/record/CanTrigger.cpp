@@ -271,11 +271,8 @@ void CCanTrigger::ApplyModelRules() {
     if (channel->count() > 0) channel->setCurrentIndex(0);
     if (!m_variant.mini) SelectComboByData(channel, oldChannel);
 
-    auto* kind = Ctrl<QComboBox>(IDC_TRG_KIND);
-    const DWORD oldKind = GetComboSelData(kind);
     m_kinds = ClassicTriggerKinds(type, m_variant.mini);
-    FillComboFromTable(kind, m_kinds, 0);
-    SelectComboByData(kind, oldKind);
+    RetextComboFromTable(Ctrl<QComboBox>(IDC_TRG_KIND), m_kinds);
 
     if (!m_variant.mini) {
         Ctrl<QWidget>(IDC_TRG_FSIZE)->setEnabled(storageAlarms);
@@ -499,8 +496,7 @@ void CCanTrigger::OnModify(int row) {
         if (cond.Type == CondFrameId) {
             if (!RunIdDialog(cond, IDS_TRIGGER_TITLE_PRE, false)) return;
         } else if (cond.Type == CondDigitalInput) {
-            const DeviceModelRow* model = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
-            if (!RunDiDialog(cond, model ? model->DiCount : 0)) return;
+            if (!RunDiDialog(cond, GetCurDeviceDiCount())) return;
         } else {
             return;
         }

@@ -40,9 +40,6 @@ std::vector<int> FittedShares(const std::vector<std::int32_t>& space, int count,
     return out;
 }
 
-
-QString Caption(const char* prefix, int i) { return QString::fromLatin1(prefix) + QString::number(i); }
-
 }  // namespace
 
 CCANFDRecorder::CCANFDRecorder(QWidget* parent)
@@ -123,20 +120,7 @@ QWidget* CCANFDRecorder::BuildShareGroup() {
     auto* box = new QVBoxLayout(group);
     auto changed = [this] { UpdateShareTotal(); };
     auto addTabs = [this, group, changed](int id, int count, CStorageShareDlg::Kind kind, const char* prefix) {
-        auto* tabs = AddCtrl<CTabHost>(id, group);
-        for (int i = 0; i < count; ++i) {
-            CStorageShareDlg* dlg = nullptr;
-            switch (kind) {
-            case CStorageShareDlg::Kind::Can: dlg = new CDialogStorageUseCAN(tabs); break;
-            case CStorageShareDlg::Kind::Eth: dlg = new CDialogStorageUseEth(tabs); break;
-            case CStorageShareDlg::Kind::Video: dlg = new CDialogStorageUseVideo(tabs); break;
-            }
-            dlg->SetIndex(i);
-            dlg->Create();
-            connect(dlg, &CStorageShareDlg::ShareChanged, this, changed);
-            tabs->AddChild(dlg, [prefix](int index) { return Caption(prefix, index); });
-        }
-        return tabs;
+        return AddShareTabs(*this, id, group, count, kind, QString::fromLatin1(prefix), changed);
     };
 
     // CAN: merging and format above the channel tabs.
@@ -153,7 +137,6 @@ QWidget* CCANFDRecorder::BuildShareGroup() {
     box->addWidget(m_canTabs);
     m_uartTabs = addTabs(IDC_REC_UART_TABS, kRecorderUartTabs, CStorageShareDlg::Kind::Can, "UART");
     for (int i = 0; i < kRecorderUartTabs; ++i) UartShare(i)->HideCheck();
-    m_uartBox = m_uartTabs;
     box->addWidget(m_uartTabs);
 
     auto* rows = new QGridLayout;
@@ -244,7 +227,7 @@ void CCANFDRecorder::ApplyModel() {
     }
     shares.SetOn(StorageGps, 0, m_gps && cfg->GetGpsEnable() != 0);
     m_uartTabs->SetShownCount(m_linCount);
-    m_uartBox->setVisible(m_linCount > 0);
+    m_uartTabs->setVisible(m_linCount > 0);
     for (int i = 0; i < m_linCount; ++i) {
         UartShare(i)->SetOnFlag(true);
         UartShare(i)->Refresh();
@@ -435,8 +418,6 @@ void CCANFDRecorder::SaveConfig() {
     }
     cfg->SetRecorder(&r);
 }
-
-void CCANFDRecorder::UpdateLanguage() { CFormPage::UpdateLanguage(); }
 
 std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
     // The UART block is filled in, LIN is merged, the shares are scaled to 100

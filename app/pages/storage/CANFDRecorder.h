@@ -19,7 +19,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    void UpdateLanguage() override;
     std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
     void OnEvent(int topic, int a, int b) override;
@@ -62,7 +61,6 @@ private:
     CTabHost* m_uartTabs = nullptr;
     CTabHost* m_videoTabs = nullptr;
     CTabHost* m_ethTabs = nullptr;
-    QWidget* m_uartBox = nullptr;
     ShareRowCtrls m_linRow;
     ShareRowCtrls m_gpsRow;
     ShareRowCtrls m_mirrorRow;

@@ -2,6 +2,7 @@
 
 #include "app/Utility.h"
 #include "app/kit/RangeNumber.h"
+#include "app/kit/TabHost.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/storage/StorageShareIds.h"
 
@@ -102,25 +103,13 @@ void CStorageShareDlg::BuildDialog() {
     const int checkId = m_kind == Kind::Can ? IDC_SHARE_CAN_CHECK
                         : m_kind == Kind::Eth ? IDC_SHARE_ETH_ENABLE
                                               : IDC_SHARE_VIDEO_ENABLE;
-    auto* check = AddCtrl<QCheckBox>(checkId);
+    m_row = AddShareRow(*this, grid, 0, checkId, EditId(), SliderId(), [this] { emit ShareChanged(); },
+                        m_kind == Kind::Eth ? IDC_SHARE_ETH_PERCENT : IDC_SHARE_PERCENT);
     BindTemplateText(checkId);
-    auto* edit = AddCtrl<CRangeNumber>(EditId());
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
-    auto* slider = AddCtrl<QSlider>(SliderId());
-    slider->setOrientation(Qt::Horizontal);
-    slider->setMinimumWidth(120);
-    auto* percent = AddCtrl<QLabel>(m_kind == Kind::Eth ? IDC_SHARE_ETH_PERCENT : IDC_SHARE_PERCENT);
-    percent->setText(QStringLiteral("%"));
-    grid->addWidget(check, 0, 0);
-    grid->addWidget(edit, 0, 1);
-    grid->addWidget(percent, 0, 2);
-    grid->addWidget(slider, 0, 3);
     grid->setColumnStretch(3, 1);
-    LinkShareEditSlider(edit, slider, [this] { emit ShareChanged(); });
 
-    if (m_kind == Kind::Can) {
-        check->setEnabled(false);
-    } else if (m_kind == Kind::Eth) {
+    if (m_kind != Kind::Can) m_row.check->setEnabled(true);  // the Enable box is the user's, unlike the CAN on flag
+    if (m_kind == Kind::Eth) {
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_ETH_FORMAT_LABEL), 1, 0);
         auto* format = AddCtrl<QComboBox>(IDC_SHARE_ETH_FORMAT);
         format->addItem(QStringLiteral("BLF"));
@@ -130,13 +119,13 @@ void CStorageShareDlg::BuildDialog() {
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_ETH_FILTER_LABEL), 2, 0);
         grid->addWidget(AddCtrl<CASCIIEdit>(IDC_SHARE_ETH_FILTER), 2, 1, 1, 3);
         for (int id : {IDC_SHARE_ETH_FORMAT_LABEL, IDC_SHARE_ETH_FILTER_LABEL}) BindTemplateText(id);
-    } else {
+    } else if (m_kind == Kind::Video) {
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_VIDEO_SOURCE_LABEL), 1, 0);
         grid->addWidget(AddCtrl<QLineEdit>(IDC_SHARE_VIDEO_SOURCE), 1, 1, 1, 3);
         BindTemplateText(IDC_SHARE_VIDEO_SOURCE_LABEL);
         EnableVideoCtrls(false);
         // The total follows the box at once rather than at the next share change.
-        connect(check, &QCheckBox::clicked, this, [this](bool on) {
+        connect(m_row.check, &QCheckBox::clicked, this, [this](bool on) {
             EnableVideoCtrls(on);
             emit ShareChanged();
         });
@@ -146,22 +135,19 @@ void CStorageShareDlg::BuildDialog() {
 
 void CStorageShareDlg::SetShare(int percent) {
     EnsureBuilt();
-    Ctrl<QLineEdit>(EditId())->setText(QString::number(percent));
+    m_row.SetValue(percent);
 }
 
 int CStorageShareDlg::GetShare(bool onlyIfOn) const {
     if (onlyIfOn && m_kind == Kind::Can && !m_on) return 0;
     if (onlyIfOn && m_kind == Kind::Video && !IsEnabledBox()) return 0;
-    auto* edit = Ctrl<CRangeNumber>(EditId());
-    return edit ? static_cast<int>(edit->Rule().Read(edit->text())) : 0;
+    return m_row.Value();
 }
 
 void CStorageShareDlg::Refresh() {
     EnsureBuilt();
     if (m_kind == Kind::Can) {
-        Ctrl<QCheckBox>(IDC_SHARE_CAN_CHECK)->setChecked(m_on);
-        Ctrl<QWidget>(IDC_SHARE_CAN_EDIT)->setEnabled(m_on);
-        Ctrl<QWidget>(IDC_SHARE_CAN_SLIDER)->setEnabled(m_on);
+        m_row.ShowOn(m_on);
     } else if (m_kind == Kind::Eth) {
         for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(m_on);
         Ctrl<QCheckBox>(IDC_SHARE_ETH_ENABLE)->setChecked(m_on);
@@ -211,6 +197,24 @@ void CStorageShareDlg::SetSource(const std::wstring& source) {
 }
 
 std::wstring CStorageShareDlg::GetSource() const { return Ctrl<QLineEdit>(IDC_SHARE_VIDEO_SOURCE)->text().toStdWString(); }
+
+CTabHost* AddShareTabs(CCtrlHost& host, int id, QWidget* parent, int count, CStorageShareDlg::Kind kind,
+                       const QString& prefix, std::function<void()> changed) {
+    auto* tabs = host.AddCtrl<CTabHost>(id, parent);
+    for (int i = 0; i < count; ++i) {
+        CStorageShareDlg* dlg = nullptr;
+        switch (kind) {
+        case CStorageShareDlg::Kind::Can: dlg = new CDialogStorageUseCAN(tabs); break;
+        case CStorageShareDlg::Kind::Eth: dlg = new CDialogStorageUseEth(tabs); break;
+        case CStorageShareDlg::Kind::Video: dlg = new CDialogStorageUseVideo(tabs); break;
+        }
+        dlg->SetIndex(i);
+        dlg->Create();
+        QObject::connect(dlg, &CStorageShareDlg::ShareChanged, host.HostWidget(), changed);
+        tabs->AddChild(dlg, [prefix](int index) { return prefix + QString::number(index); });
+    }
+    return tabs;
+}
 
 void CShareBoard::Pull() {
     if (m_pushing) return;

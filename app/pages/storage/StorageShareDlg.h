@@ -19,6 +19,7 @@
 
 class CCtrlHost;
 class CRangeNumber;
+class CTabHost;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -104,6 +105,7 @@ private:
     Kind m_kind;
     int m_index = 0;
     bool m_on = false;
+    ShareRowCtrls m_row;  // box, share edit, "%" and slider
 };
 
 class CDialogStorageUseCAN : public CStorageShareDlg {
@@ -123,6 +125,11 @@ class CDialogStorageUseVideo : public CStorageShareDlg {
 public:
     explicit CDialogStorageUseVideo(QWidget* parent = nullptr) : CStorageShareDlg(Kind::Video, parent) {}
 };
+
+// A tab host of count share dialogs of one kind (id under parent), captioned
+// prefix + index; each dialog's change calls changed.
+CTabHost* AddShareTabs(CCtrlHost& host, int id, QWidget* parent, int count, CStorageShareDlg::Kind kind,
+                       const QString& prefix, std::function<void()> changed);
 
 // The widgets of a page's shares beside the share model: Pull reads what the
 // user typed (and the Enable boxes of video and Ethernet shares) into the

@@ -19,14 +19,8 @@
 CStorageUseConfig::CStorageUseConfig(QWidget* parent) : CFormPage(IDD_STORAGE_USE_PAGE, IDD_STORAGE_USE_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
     auto changed = [this] { UpdateShareTotal(); };
-    m_tabs = AddCtrl<CTabHost>(IDC_SU_CAN_TABS);
-    for (int i = 0; i < kStorageUseCanTabs; ++i) {
-        auto* dlg = new CDialogStorageUseCAN(m_tabs);
-        dlg->SetIndex(i);
-        dlg->Create();
-        connect(dlg, &CStorageShareDlg::ShareChanged, this, changed);
-        m_tabs->AddChild(dlg, [](int index) { return QStringLiteral("CAN%1").arg(index); });
-    }
+    m_tabs = AddShareTabs(*this, IDC_SU_CAN_TABS, nullptr, kStorageUseCanTabs, CStorageShareDlg::Kind::Can,
+                          QStringLiteral("CAN"), changed);
     layout->addWidget(m_tabs);
 
     auto* rows = new QGridLayout;
