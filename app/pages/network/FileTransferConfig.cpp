@@ -9,6 +9,7 @@
 #include "app/kit/ShowPasswordToggle.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
+#include "app/pages/network/ClassicNetEdits.h"
 #include "app/pages/network/FileTransferConfigIds.h"
 #include "app/pages/network/NetFormRows.h"
 
@@ -63,7 +64,7 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     form->addRow(label(IDC_FT_PROTOCOL_LABEL, 585, group), AddCtrl<QComboBox>(IDC_FT_PROTOCOL, group));
     form->addRow(label(IDC_FT_NIC_LABEL, 1152, group), AddCtrl<QComboBox>(IDC_FT_NIC, group));
     auto* host = AddCtrl<CCustomEdit>(IDC_FT_HOST, group);
-    host->AddAllowedChars(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.");
+    AllowHostNameChars(host);
     form->addRow(label(IDC_FT_HOST_LABEL, 1314, group), limited(host, kFtHostMaxChars));
     auto* port = AddCtrl<CRangeNumber>(IDC_FT_PORT, group);
     port->SetRule({.min = 1, .max = 65535});
