@@ -2,8 +2,8 @@
 
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/MessageBoxHost.h"
-#include "app/config/DeviceModelInfo.h"
 #include "app/pages/logic/NetRules.h"
+#include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/CANFDForwarderIds.h"
 #include "app/pages/network/DialogCANFDForwarder.h"
 
@@ -78,8 +78,7 @@ bool CCANFDForwarder::EditRule(CANFDForwarderCfg& rule, bool isNew) {
 
 void CCANFDForwarder::LoadConfig() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    if (const DeviceModelInfo* model = type < 25 ? FindDeviceModel(type) : nullptr)
-        m_channels = model->Row().CanCount;
+    if (const DeviceModelRow* row = ModelRowOf(type)) m_channels = row->CanCount;
     m_rules.clear();
     CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetForwarder(m_rules);
     m_editor.SetItems(&m_rules);

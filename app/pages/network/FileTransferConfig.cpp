@@ -3,12 +3,12 @@
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
-#include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/ShowPasswordToggle.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
+#include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/ClassicNetEdits.h"
 #include "app/pages/network/FileTransferConfigIds.h"
 #include "app/pages/network/NetFormRows.h"
@@ -179,9 +179,9 @@ void CFileTransferConfig::FillLists(bool keepProtocol) {
 
 void CFileTransferConfig::ApplyModelState() {
     const int type = Type();
-    if (const DeviceModelInfo* model = type < 25 ? FindDeviceModel(type) : nullptr) {
-        m_mobile = model->Row().HasMobile;
-        m_wifi = model->Row().HasWifi;
+    if (const DeviceModelRow* row = ModelRowOf(type)) {
+        m_mobile = row->HasMobile;
+        m_wifi = row->HasWifi;
     }
     for (int id : kBucketCtrls) GetDlgItem(id)->setVisible(HasBucketFields(type));
     m_usbModel = UsbModel(type);
