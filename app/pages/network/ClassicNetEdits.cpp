@@ -58,11 +58,16 @@ QString TrimRemoteAddress(const QString& text) {
     return text.mid(start, std::min(end - start, kHostNameMaxChars));
 }
 
-void AttachRemoteAddressRules(QLineEdit* edit) {
+void SanitizeHostNameOnLeave(QLineEdit* edit) {
     if (!edit) return;
-    AttachTextRule(edit, TrimRemoteAddress, TextRuleCaret::Keep);
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
         const QString clean = QString::fromStdWString(SanitizeHostName(edit->text().toStdWString()));
         if (clean != edit->text()) edit->setText(clean);
     });
+}
+
+void AttachRemoteAddressRules(QLineEdit* edit) {
+    if (!edit) return;
+    AttachTextRule(edit, TrimRemoteAddress, TextRuleCaret::Keep);
+    SanitizeHostNameOnLeave(edit);
 }

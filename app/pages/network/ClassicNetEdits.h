@@ -37,6 +37,8 @@ void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t 
 // A remote address as typed: '=', ';' and '\' trimmed at both ends, at most
 // 63 characters.
 QString TrimRemoteAddress(const QString& text);
+// When the edit is left its text becomes a host name (SanitizeHostName).
+void SanitizeHostNameOnLeave(QLineEdit* edit);
 // While typing the address is trimmed (the caret stays); when it is left it
-// becomes a host name (SanitizeHostName).
+// becomes a host name.
 void AttachRemoteAddressRules(QLineEdit* edit);
