@@ -1,6 +1,7 @@
 #include "app/pages/network/ClassicNetEdits.h"
 
 #include "app/Utility.h"
+#include "app/kit/CtrlHost.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
@@ -47,6 +48,14 @@ void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t 
         if (text.isEmpty()) edit->selectAll();
         else edit->setCursorPosition(fixed.size());
     });
+}
+
+CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, std::int64_t typingMin,
+                             int digits, QWidget* parent) {
+    auto* edit = host.AddCtrl<CRangeNumber>(ctrlId, parent);
+    AttachDecimalText(edit, rule, typingMin);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 16);
+    return edit;
 }
 
 QString TrimRemoteAddress(const QString& text) {

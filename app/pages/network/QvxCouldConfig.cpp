@@ -112,12 +112,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addLayout(sources);
 
     auto* options = new QGridLayout;
-    auto number = [this](int id, const NumberRule& rule) {
-        auto* edit = AddCtrl<CRangeNumber>(id);
-        AttachDecimalText(edit, rule, 0);
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-        return edit;
-    };
+    auto number = [this](int id, const NumberRule& rule) { return AddDecimalEdit(*this, id, rule, 0, 7); };
     options->addWidget(AddCtrl<QLabel>(IDC_QC_MODE_LABEL), 0, 0);
     auto* modes = AddCtrl<QComboBox>(IDC_QC_UPLOAD_MODE);
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
