@@ -13,7 +13,6 @@
 #include "app/pages/network/FileTransferConfigIds.h"
 #include "app/pages/network/NetFormRows.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -99,15 +98,8 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     columns->addWidget(options, 1, Qt::AlignTop);
     group = options;
     form = optionsForm;
-    auto* modes = new QHBoxLayout;
-    auto* modeGroup = new QButtonGroup(this);
-    for (int id : {IDC_FT_ACTIVE, IDC_FT_PASSIVE}) {
-        auto* radio = AddCtrl<QRadioButton>(id, group);
-        BindTemplateText(id);
-        modeGroup->addButton(radio);
-        modes->addWidget(radio);
-    }
-    modes->addStretch(1);
+    auto* modes = AddRadioRow(*this, this, {IDC_FT_ACTIVE, IDC_FT_PASSIVE}, group);
+    for (int id : {IDC_FT_ACTIVE, IDC_FT_PASSIVE}) BindTemplateText(id);
     form->addRow(label(IDC_FT_FTP_MODE_LABEL, 0, group), modes);
     auto* logPut = AddCtrl<QCheckBox>(IDC_FT_LOG_PUT, group);
     BindTemplateText(IDC_FT_LOG_PUT);

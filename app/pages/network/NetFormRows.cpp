@@ -2,8 +2,10 @@
 
 #include "app/kit/CtrlHost.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
 
 QLabel* AddRowLabel(CCtrlHost& host, int labelId, UINT stringId, QWidget* parent) {
     auto* label = host.AddCtrl<QLabel>(labelId, parent);
@@ -16,5 +18,17 @@ QHBoxLayout* FieldWithTail(QWidget* field, QWidget* tail) {
     auto* row = new QHBoxLayout;
     row->addWidget(field, 1);
     row->addWidget(tail);
+    return row;
+}
+
+QHBoxLayout* AddRadioRow(CCtrlHost& host, QObject* groupOwner, std::initializer_list<int> ids, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    auto* group = new QButtonGroup(groupOwner);
+    for (int id : ids) {
+        auto* radio = host.AddCtrl<QRadioButton>(id, parent);
+        group->addButton(radio);
+        row->addWidget(radio);
+    }
+    row->addStretch(1);
     return row;
 }
