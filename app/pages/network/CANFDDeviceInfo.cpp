@@ -14,7 +14,6 @@
 #include "app/pages/network/HexText.h"
 #include "app/pages/network/NetFormRows.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -100,11 +99,9 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     AttachTextRule(vinEdit, VinRule, TextRuleCaret::Keep);
     vinForm->addRow(label(IDC_DI_VIN_LABEL, 1327, vin), FieldWithTail(vinEdit, label(IDC_DI_VIN_HINT, 1328, vin)));
     auto* modes = new QHBoxLayout;
-    auto* modeGroup = new QButtonGroup(this);
-    modeGroup->setExclusive(false);  // a stored mode outside the three shows none of them
     for (auto [id, text] : {std::pair{IDC_DI_FIXED, 1330u}, std::pair{IDC_DI_DOCAN, 1331u}, std::pair{IDC_DI_DOIP, 0u}}) {
         auto* radio = AddCtrl<QRadioButton>(id, vin);
-        radio->setAutoExclusive(false);
+        radio->setAutoExclusive(false);  // a stored mode outside the three shows none of them
         if (text) BindText(radio, text);
         else BindTemplateText(id);
         modes->addWidget(radio);
