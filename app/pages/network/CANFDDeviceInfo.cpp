@@ -19,7 +19,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -118,16 +117,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     auto* list = AddCtrl<CReportList>(IDC_DI_TARGETS, vin);
     list->SetColumns(kColumns);
     listRow->addWidget(list, 1);
-    auto* buttons = new QVBoxLayout;
-    const UINT buttonTexts[] = {348, 349, 405, 0, 0, 708};
-    for (size_t i = 0; i < std::size(kListButtons); ++i) {
-        auto* button = AddCtrl<QPushButton>(kListButtons[i], vin);
-        if (buttonTexts[i]) BindText(button, buttonTexts[i]);
-        else button->setText(kListButtons[i] == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    listRow->addLayout(buttons);
+    listRow->addLayout(AddListButtonColumn(*this, vin));
     vinLayout->addLayout(listRow, 1);
 
     auto* doip = new QFormLayout;

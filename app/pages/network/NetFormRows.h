@@ -10,6 +10,7 @@ class CCtrlHost;
 class QHBoxLayout;
 class QLabel;
 class QObject;
+class QVBoxLayout;
 class QWidget;
 
 // stringId 0: the template's text of the label.
@@ -21,3 +22,6 @@ QHBoxLayout* FieldWithTail(QWidget* field, QWidget* tail);
 // caller's.
 QHBoxLayout* AddRadioRow(CCtrlHost& host, QObject* groupOwner, std::initializer_list<int> ids,
                          QWidget* parent = nullptr);
+// The list editor's buttons (add, delete, modify, up, down, clear) in a
+// column, the rest of the column left empty.
+QVBoxLayout* AddListButtonColumn(CCtrlHost& host, QWidget* parent = nullptr);
