@@ -4,10 +4,10 @@
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
-#include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/RangeNumber.h"
+#include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/CANFDCloudIds.h"
 #include "app/pages/network/DialogChnlSelect.h"
 #include "app/pages/network/NetFormRows.h"
@@ -101,12 +101,11 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
 void CCANFDCloud::ApplyModelState() {
     m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    if (const DeviceModelInfo* model = type < 25 ? FindDeviceModel(type) : nullptr) {
-        const DeviceModelRow& row = model->Row();
-        m_channels = row.CanCount;
-        m_mobile = row.HasMobile;
-        m_wifi = row.HasWifi;
-        m_gps = row.GnssMask & kGnssGps;
+    if (const DeviceModelRow* row = ModelRowOf(type)) {
+        m_channels = row->CanCount;
+        m_mobile = row->HasMobile;
+        m_wifi = row->HasWifi;
+        m_gps = row->GnssMask & kGnssGps;
     }
     GetDlgItem(IDC_CLOUD_4G)->setEnabled(m_mobile && m_cloudLink);
     GetDlgItem(IDC_CLOUD_WIFI)->setEnabled(m_wifi && m_cloudLink);

@@ -14,13 +14,11 @@
 #include "app/pages/network/HexText.h"
 #include "app/pages/network/NetFormRows.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -100,11 +98,9 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     AttachTextRule(vinEdit, VinRule, TextRuleCaret::Keep);
     vinForm->addRow(label(IDC_DI_VIN_LABEL, 1327, vin), FieldWithTail(vinEdit, label(IDC_DI_VIN_HINT, 1328, vin)));
     auto* modes = new QHBoxLayout;
-    auto* modeGroup = new QButtonGroup(this);
-    modeGroup->setExclusive(false);  // a stored mode outside the three shows none of them
     for (auto [id, text] : {std::pair{IDC_DI_FIXED, 1330u}, std::pair{IDC_DI_DOCAN, 1331u}, std::pair{IDC_DI_DOIP, 0u}}) {
         auto* radio = AddCtrl<QRadioButton>(id, vin);
-        radio->setAutoExclusive(false);
+        radio->setAutoExclusive(false);  // a stored mode outside the three shows none of them
         if (text) BindText(radio, text);
         else BindTemplateText(id);
         modes->addWidget(radio);
@@ -121,16 +117,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     auto* list = AddCtrl<CReportList>(IDC_DI_TARGETS, vin);
     list->SetColumns(kColumns);
     listRow->addWidget(list, 1);
-    auto* buttons = new QVBoxLayout;
-    const UINT buttonTexts[] = {348, 349, 405, 0, 0, 708};
-    for (size_t i = 0; i < std::size(kListButtons); ++i) {
-        auto* button = AddCtrl<QPushButton>(kListButtons[i], vin);
-        if (buttonTexts[i]) BindText(button, buttonTexts[i]);
-        else button->setText(kListButtons[i] == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    listRow->addLayout(buttons);
+    listRow->addLayout(AddListButtonColumn(*this, vin));
     vinLayout->addLayout(listRow, 1);
 
     auto* doip = new QFormLayout;

@@ -2,26 +2,19 @@
 
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/MessageBoxHost.h"
-#include "app/config/DeviceModelInfo.h"
 #include "app/pages/logic/NetRules.h"
+#include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/CANFDForwarderIds.h"
 #include "app/pages/network/DialogCANFDForwarder.h"
+#include "app/pages/network/NetFormRows.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
 constexpr ReportColumn kColumns[] = {{IDS_FWD_COL_INDEX, 60},      {IDS_FWD_COL_MODE, 90},
                                      {IDS_FWD_COL_NIC, 90},        {IDS_FWD_COL_LOCAL_PORT, 80},
                                      {IDS_FWD_COL_REMOTE_IP, 140}, {IDS_FWD_COL_REMOTE_PORT, 80}};
-
-constexpr struct {
-    int id;
-    UINT text;  // 0: a fixed arrow
-} kButtons[] = {{IDC_LIST_ADD, 348}, {IDC_LIST_DELETE, 349}, {IDC_LIST_MODIFY, 405},
-                {IDC_LIST_UP, 0},    {IDC_LIST_DOWN, 0},     {IDC_LIST_CLEAR, 708}};
 
 }  // namespace
 
@@ -33,15 +26,7 @@ CCANFDForwarder::CCANFDForwarder(QWidget* parent)
     list->SetCheckBoxes(true);
     list->SetHeaderCheck(CReportList::HeaderCheck::ClicksOnly);
     layout->addWidget(list, 1);
-    auto* buttons = new QVBoxLayout;
-    for (const auto& b : kButtons) {
-        auto* button = AddCtrl<QPushButton>(b.id);
-        if (b.text) BindText(button, b.text);
-        else button->setText(b.id == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(AddListButtonColumn(*this));
 
     ListEditorOptions options;
     options.maxCount = kMaxForwarders;
@@ -78,8 +63,7 @@ bool CCANFDForwarder::EditRule(CANFDForwarderCfg& rule, bool isNew) {
 
 void CCANFDForwarder::LoadConfig() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    if (const DeviceModelInfo* model = type < 25 ? FindDeviceModel(type) : nullptr)
-        m_channels = model->Row().CanCount;
+    if (const DeviceModelRow* row = ModelRowOf(type)) m_channels = row->CanCount;
     m_rules.clear();
     CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetForwarder(m_rules);
     m_editor.SetItems(&m_rules);

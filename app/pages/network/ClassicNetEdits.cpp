@@ -1,6 +1,7 @@
 #include "app/pages/network/ClassicNetEdits.h"
 
 #include "app/Utility.h"
+#include "app/kit/CtrlHost.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
@@ -49,6 +50,14 @@ void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t 
     });
 }
 
+CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, std::int64_t typingMin,
+                             int digits, QWidget* parent) {
+    auto* edit = host.AddCtrl<CRangeNumber>(ctrlId, parent);
+    AttachDecimalText(edit, rule, typingMin);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 16);
+    return edit;
+}
+
 QString TrimRemoteAddress(const QString& text) {
     auto trimmed = [](QChar c) { return c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('\\'); };
     int start = 0;
@@ -58,11 +67,16 @@ QString TrimRemoteAddress(const QString& text) {
     return text.mid(start, std::min(end - start, kHostNameMaxChars));
 }
 
-void AttachRemoteAddressRules(QLineEdit* edit) {
+void SanitizeHostNameOnLeave(QLineEdit* edit) {
     if (!edit) return;
-    AttachTextRule(edit, TrimRemoteAddress, TextRuleCaret::Keep);
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
         const QString clean = QString::fromStdWString(SanitizeHostName(edit->text().toStdWString()));
         if (clean != edit->text()) edit->setText(clean);
     });
+}
+
+void AttachRemoteAddressRules(QLineEdit* edit) {
+    if (!edit) return;
+    AttachTextRule(edit, TrimRemoteAddress, TextRuleCaret::Keep);
+    SanitizeHostNameOnLeave(edit);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CCtrlHost;
 class CCustomEdit;
 class QHBoxLayout;
 class QWidget;
@@ -33,10 +34,16 @@ void AllowHostNameChars(CCustomEdit* edit);
 // rule.max: leading zeros vanish and an emptied edit shows typingMin,
 // selected.
 void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t typingMin);
+// A number edit made on the host with AttachDecimalText, no wider than the
+// given number of digits.
+CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, std::int64_t typingMin,
+                             int digits, QWidget* parent = nullptr);
 
 // A remote address as typed: '=', ';' and '\' trimmed at both ends, at most
 // 63 characters.
 QString TrimRemoteAddress(const QString& text);
+// When the edit is left its text becomes a host name (SanitizeHostName).
+void SanitizeHostNameOnLeave(QLineEdit* edit);
 // While typing the address is trimmed (the caret stays); when it is left it
-// becomes a host name (SanitizeHostName).
+// becomes a host name.
 void AttachRemoteAddressRules(QLineEdit* edit);

@@ -12,7 +12,6 @@
 #include "app/pages/network/DialogChnlSelect.h"
 #include "app/pages/network/NetFormRows.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -70,19 +69,14 @@ void CDialogCANFDForwarder::BuildDialog() {
     BindTemplateText(IDC_FWD_ENABLE);
     form->addRow(QString(), enable);
 
-    auto* modes = new QHBoxLayout;
-    auto* group = new QButtonGroup(this);
+    auto* modes = AddRadioRow(*this, this, {IDC_FWD_TCP_SERVER, IDC_FWD_TCP_CLIENT, IDC_FWD_UDP});
     for (int id : kModeRadios) {
-        auto* radio = AddCtrl<QRadioButton>(id);
         BindTemplateText(id);
-        group->addButton(radio);
-        modes->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this] {
+        connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] {
             UpdateModeEnable();
             ClampLocalPort();
         });
     }
-    modes->addStretch(1);
     form->addRow(label(IDC_FWD_MODE_LABEL), modes);
     form->addRow(label(IDC_FWD_NIC_LABEL), AddCtrl<QComboBox>(IDC_FWD_NIC));
 

@@ -13,7 +13,6 @@
 #include "app/pages/network/NicTabKeys.h"
 #include "app/pages/network/IpFirstOctetGuard.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,15 +32,9 @@ constexpr int kAutomotiveCtrls[] = {IDC_NIC_AUTO_GROUP, IDC_NIC_MASTER, IDC_NIC_
 CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_INFO) {
     auto label = [this](int id, UINT text = 0) { return AddRowLabel(*this, id, text); };
     auto radioPair = [this](int on, int off, UINT onText, UINT offText) {
-        auto* row = new QHBoxLayout;
-        auto* group = new QButtonGroup(this);
-        for (auto [id, text] : {std::pair{on, onText}, std::pair{off, offText}}) {
-            auto* radio = AddCtrl<QRadioButton>(id);
-            BindText(radio, text);
-            group->addButton(radio);
-            row->addWidget(radio);
-        }
-        row->addStretch(1);
+        auto* row = AddRadioRow(*this, this, {on, off});
+        BindText(on, onText);
+        BindText(off, offText);
         return row;
     };
 

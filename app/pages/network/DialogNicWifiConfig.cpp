@@ -14,7 +14,6 @@
 #include "app/pages/network/NetFormRows.h"
 #include "app/pages/network/NicTabKeys.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -38,15 +37,9 @@ int ConfigType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_WIFI) {
     auto label = [this](int id, UINT text) { return AddRowLabel(*this, id, text); };
     auto radios = [this](int a, int b, const QString& ta, const QString& tb) {
-        auto* row = new QHBoxLayout;
-        auto* group = new QButtonGroup(this);
-        for (auto [id, text] : {std::pair{a, ta}, std::pair{b, tb}}) {
-            auto* radio = AddCtrl<QRadioButton>(id);
-            radio->setText(text);
-            group->addButton(radio);
-            row->addWidget(radio);
-        }
-        row->addStretch(1);
+        auto* row = AddRadioRow(*this, this, {a, b});
+        Ctrl<QRadioButton>(a)->setText(ta);
+        Ctrl<QRadioButton>(b)->setText(tb);
         return row;
     };
 

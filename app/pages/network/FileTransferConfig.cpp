@@ -3,16 +3,16 @@
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
-#include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/ShowPasswordToggle.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
+#include "app/pages/logic/PageLogicUtil.h"
+#include "app/pages/network/ClassicNetEdits.h"
 #include "app/pages/network/FileTransferConfigIds.h"
 #include "app/pages/network/NetFormRows.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -63,7 +63,7 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     form->addRow(label(IDC_FT_PROTOCOL_LABEL, 585, group), AddCtrl<QComboBox>(IDC_FT_PROTOCOL, group));
     form->addRow(label(IDC_FT_NIC_LABEL, 1152, group), AddCtrl<QComboBox>(IDC_FT_NIC, group));
     auto* host = AddCtrl<CCustomEdit>(IDC_FT_HOST, group);
-    host->AddAllowedChars(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.");
+    AllowHostNameChars(host);
     form->addRow(label(IDC_FT_HOST_LABEL, 1314, group), limited(host, kFtHostMaxChars));
     auto* port = AddCtrl<CRangeNumber>(IDC_FT_PORT, group);
     port->SetRule({.min = 1, .max = 65535});
@@ -98,15 +98,8 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     columns->addWidget(options, 1, Qt::AlignTop);
     group = options;
     form = optionsForm;
-    auto* modes = new QHBoxLayout;
-    auto* modeGroup = new QButtonGroup(this);
-    for (int id : {IDC_FT_ACTIVE, IDC_FT_PASSIVE}) {
-        auto* radio = AddCtrl<QRadioButton>(id, group);
-        BindTemplateText(id);
-        modeGroup->addButton(radio);
-        modes->addWidget(radio);
-    }
-    modes->addStretch(1);
+    auto* modes = AddRadioRow(*this, this, {IDC_FT_ACTIVE, IDC_FT_PASSIVE}, group);
+    for (int id : {IDC_FT_ACTIVE, IDC_FT_PASSIVE}) BindTemplateText(id);
     form->addRow(label(IDC_FT_FTP_MODE_LABEL, 0, group), modes);
     auto* logPut = AddCtrl<QCheckBox>(IDC_FT_LOG_PUT, group);
     BindTemplateText(IDC_FT_LOG_PUT);
@@ -178,9 +171,9 @@ void CFileTransferConfig::FillLists(bool keepProtocol) {
 
 void CFileTransferConfig::ApplyModelState() {
     const int type = Type();
-    if (const DeviceModelInfo* model = type < 25 ? FindDeviceModel(type) : nullptr) {
-        m_mobile = model->Row().HasMobile;
-        m_wifi = model->Row().HasWifi;
+    if (const DeviceModelRow* row = ModelRowOf(type)) {
+        m_mobile = row->HasMobile;
+        m_wifi = row->HasWifi;
     }
     for (int id : kBucketCtrls) GetDlgItem(id)->setVisible(HasBucketFields(type));
     m_usbModel = UsbModel(type);

@@ -67,11 +67,8 @@ int ChannelCountOfCurrentModel() {
 CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     : CFormPage(IDD_NET_TRANSFER_PAGE, IDD_NET_TRANSFER_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
-    auto numberEdit = [this](int id, const NumberRule& rule) {
-        auto* edit = AddCtrl<CRangeNumber>(id);
-        AttachDecimalText(edit, rule, 0);
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-        return edit;
+    auto numberEdit = [this](int id, const NumberRule& rule, QWidget* parent = nullptr) {
+        return AddDecimalEdit(*this, id, rule, 0, 7, parent);
     };
     // The notes break their own lines.
     auto note = [this](int id) { return AddCtrl<QLabel>(id); };
@@ -146,10 +143,9 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     auto* compressGrid = new QGridLayout(compress);
     compressGrid->addWidget(AddCtrl<QCheckBox>(IDC_NT_COMPRESS, compress), 0, 0, 1, 2);
     compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_TIMEOUT_LABEL, compress), 1, 0);
-    auto* timeout = AddCtrl<CRangeNumber>(IDC_NT_COMPRESS_TIME, compress);
-    AttachDecimalText(timeout, kTimeoutRule, 0);
-    timeout->setMaximumWidth(timeout->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-    compressGrid->addLayout(EditWithUnit(timeout, AddCtrl<QLabel>(IDC_NT_TIMEOUT_UNIT, compress)), 1, 1);
+    compressGrid->addLayout(
+        EditWithUnit(numberEdit(IDC_NT_COMPRESS_TIME, kTimeoutRule, compress), AddCtrl<QLabel>(IDC_NT_TIMEOUT_UNIT, compress)),
+        1, 1);
     compressGrid->setColumnStretch(1, 1);
     compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_COMPRESS_NOTE, compress), 2, 0, 1, 2);
     layout->addWidget(compress);

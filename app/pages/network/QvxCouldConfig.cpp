@@ -4,7 +4,6 @@
 #include "app/comm/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IniUploadSections.h"
-#include "app/Utility.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
@@ -80,10 +79,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     auto* server = AddCtrl<CCustomEdit>(IDC_QC_SERVER);
     AllowHostNameChars(server);
     AttachTextRule(server, [](const QString& t) { return t.left(kServerMaxChars); }, TextRuleCaret::Keep);
-    connect(server, &QLineEdit::editingFinished, this, [server] {
-        const QString clean = QString::fromStdWString(SanitizeHostName(server->text().toStdWString()));
-        if (clean != server->text()) server->setText(clean);
-    });
+    SanitizeHostNameOnLeave(server);
     serverRow->addWidget(server, 1, 1);
     serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_PORT_LABEL), 1, 2);
     auto* port = AddCtrl<CRangeNumber>(IDC_QC_PORT);
@@ -116,12 +112,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addLayout(sources);
 
     auto* options = new QGridLayout;
-    auto number = [this](int id, const NumberRule& rule) {
-        auto* edit = AddCtrl<CRangeNumber>(id);
-        AttachDecimalText(edit, rule, 0);
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-        return edit;
-    };
+    auto number = [this](int id, const NumberRule& rule) { return AddDecimalEdit(*this, id, rule, 0, 7); };
     options->addWidget(AddCtrl<QLabel>(IDC_QC_MODE_LABEL), 0, 0);
     auto* modes = AddCtrl<QComboBox>(IDC_QC_UPLOAD_MODE);
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -42,23 +42,15 @@ CStateReportConfig::CStateReportConfig(QWidget* parent)
     AllowHostNameChars(addr);
     grid->addWidget(addr, 0, 1, 1, 2);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_PORT_LABEL, remote), 1, 0);
-    auto* port = AddCtrl<CRangeNumber>(IDC_SR_PORT, remote);
-    AttachDecimalText(port, kPortRule, kPortRule.min);
-    grid->addWidget(port, 1, 1);
+    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PORT, kPortRule, kPortRule.min, 8, remote), 1, 1);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_PERIOD_LABEL, remote), 2, 0);
-    auto* period = AddCtrl<CRangeNumber>(IDC_SR_PERIOD, remote);
-    AttachDecimalText(period, kPeriodRule, kPeriodRule.min);
-    grid->addWidget(period, 2, 1);
+    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PERIOD, kPeriodRule, kPeriodRule.min, 8, remote), 2, 1);
     auto* unit = AddCtrl<QLabel>(IDC_SR_PERIOD_UNIT, remote);
     unit->setText(QStringLiteral("s"));
     grid->addWidget(unit, 2, 2);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_IFACE_LABEL, remote), 3, 0);
     grid->addWidget(AddCtrl<QComboBox>(IDC_SR_IFACE, remote), 3, 1);
     grid->setColumnStretch(2, 1);
-    for (int id : {IDC_SR_PORT, IDC_SR_PERIOD}) {
-        auto* edit = Ctrl<QLineEdit>(id);
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16);
-    }
     layout->addWidget(remote);
 
     auto* modules = AddCtrl<QGroupBox>(IDC_SR_MODULES);

@@ -9,9 +9,9 @@
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/IpFirstOctetGuard.h"
+#include "app/pages/network/NetFormRows.h"
 #include "app/pages/network/WIFIConfigIds.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,16 +70,7 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
 
     auto* grid = new QGridLayout;
     int row = 0;
-    auto pair = [this](int a, int b) {
-        auto* box = new QHBoxLayout;
-        box->addWidget(AddCtrl<QRadioButton>(a));
-        box->addWidget(AddCtrl<QRadioButton>(b));
-        box->addStretch(1);
-        auto* group = new QButtonGroup(this);
-        group->addButton(Ctrl<QRadioButton>(a));
-        group->addButton(Ctrl<QRadioButton>(b));
-        return box;
-    };
+    auto pair = [this](int a, int b) { return AddRadioRow(*this, this, {a, b}); };
     auto addRow = [&](int labelId, QLayout* field) {
         grid->addWidget(AddCtrl<QLabel>(labelId), row, 0);
         grid->addLayout(field, row++, 1);
