@@ -45,7 +45,6 @@ constexpr int IDC_LBL_MIN = 21052;
 constexpr int IDC_LBL_MAX = 21053;
 constexpr int IDC_LBL_VALUES = 21054;
 
-
 // The raw value of a description as the tree keeps it: a 32-bit unsigned whole
 // number, negatives wrapped through 64 bits.
 std::uint32_t TreeValue(double raw) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(raw)); }

@@ -34,7 +34,6 @@
 
 namespace {
 
-
 constexpr ComboItem kDiModes[] = {{0, 1126}, {1, 1127}, {2, 1128}};
 constexpr ComboItem kSdModes[] = {{0, 1132}, {1, 1133}};
 constexpr ComboItem kDoValues[] = {{0, 1134}, {1, 1135}};
