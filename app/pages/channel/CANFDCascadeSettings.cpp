@@ -24,7 +24,6 @@ std::vector<int> SlaveControls(int i) {
             IDC_SLAVE_FORWARD[i]};
 }
 
-
 }  // namespace
 
 CCANFDCascadeSettings::CCANFDCascadeSettings(QWidget* parent)

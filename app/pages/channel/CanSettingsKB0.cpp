@@ -32,7 +32,6 @@ constexpr ComboItem kStatFormats[] = {{0, IDS_KB0_STD}, {1, IDS_KB0_EXT}};
 constexpr std::uint32_t k500K = 0x3AC005;
 constexpr int kLpwChannels = 2;
 
-
 bool Checked(const CCtrlHost& h, int id) { return h.Ctrl<QCheckBox>(id)->isChecked(); }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "app/pages/filter/FilterRuleList.h"
 
+#include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/filter/DialogCANFDFilterItem.h"
 #include "app/pages/filter/DialogCANFDTiggerRuleIds.h"
 #include "app/pages/logic/CANFDFilterRules.h"
 
 #include <QBoxLayout>
-#include <QHeaderView>
-#include <QPushButton>
 
 bool EditFilterRule(QWidget* parent, CANFDFilterRule& rule, const CFilterRuleList::DialogInputs& in) {
     CDialogCANFDFilterItem dlg(in.channelCount, rule, parent);
@@ -34,16 +33,7 @@ CReportList* CFilterRuleList::Build(CCtrlHost& host, QBoxLayout* layout, int lis
     layout->addWidget(list, 1);
 
     auto* buttons = new QHBoxLayout;
-    const std::pair<int, UINT> texts[] = {{IDC_LIST_ADD, IDS_RULES_ADD},       {IDC_LIST_DELETE, IDS_RULES_DELETE},
-                                          {IDC_LIST_MODIFY, IDS_RULES_MODIFY}, {IDC_LIST_UP, 0},
-                                          {IDC_LIST_DOWN, 0},                  {IDC_LIST_CLEAR, IDS_RULES_CLEAR}};
-    for (const auto& [id, text] : texts) {
-        auto* b = host.AddCtrl<QPushButton>(id);
-        if (text) host.BindText(b, text);
-        buttons->addWidget(b);
-    }
-    host.Ctrl<QPushButton>(IDC_LIST_UP)->setText(QStringLiteral("↑"));
-    host.Ctrl<QPushButton>(IDC_LIST_DOWN)->setText(QStringLiteral("↓"));
+    AddListButtons(host, buttons);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 

@@ -33,7 +33,6 @@ int CurrentChannelCount() {
     return row ? std::max(0, row->CanCount) : 0;
 }
 
-
 }  // namespace
 
 CDialogAutoSendItem::CDialogAutoSendItem(const AutoSendMsg& msg, QWidget* parent)

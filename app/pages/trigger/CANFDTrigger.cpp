@@ -61,11 +61,8 @@ CCANFDTrigger::CCANFDTrigger(QWidget* parent) : CFormPage(kCanFdTriggerPageId, I
         trigger = dlg->Trigger();
         return true;
     });
-    // Event and action names follow the language.
-    BindRetext(list, [this, list] {
-        list->RetextColumns();
-        m_editor.Rebuild(list->SelectedRow());
-    });
+    // Event and action names follow the language (the column titles follow through the list's builder).
+    BindRetext(list, [this, list] { m_editor.Rebuild(list->SelectedRow()); });
 }
 
 void CCANFDTrigger::LoadConfig() {

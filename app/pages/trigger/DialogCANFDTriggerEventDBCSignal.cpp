@@ -45,7 +45,6 @@ constexpr int IDC_LBL_MIN = 21052;
 constexpr int IDC_LBL_MAX = 21053;
 constexpr int IDC_LBL_VALUES = 21054;
 
-
 // The raw value of a description as the tree keeps it: a 32-bit unsigned whole
 // number, negatives wrapped through 64 bits.
 std::uint32_t TreeValue(double raw) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(raw)); }
@@ -150,16 +149,9 @@ void CDialogCANFDTriggerEventDBCSignal::ShowCondition() {
     auto* info = Ctrl<QPlainTextEdit>(IDC_SIG_INFO);
     m_values->clear();
     if (!m_cond.SignalName.empty()) {
-        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), static_cast<int>(m_cond.Chn));
-        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), static_cast<int>(m_cond.Ext));
-        SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), static_cast<int>(m_cond.MultiType));
+        ShowSignalFields();
         SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), static_cast<int>(m_cond.Type));
         SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), static_cast<int>(m_cond.IsOut));
-        Ctrl<QLineEdit>(IDC_SIG_NAME)->setText(Q(AnsiToWide(m_cond.SignalName)));
-        Ctrl<QLineEdit>(IDC_SIG_ID)->setText(Q(plat::WFormat(L"%X", m_cond.MsgID)));
-        Ctrl<QLineEdit>(IDC_SIG_MULTI_VALUE)->setText(QString::number(m_cond.MultiValue));
-        Ctrl<QLineEdit>(IDC_SIG_MIN)->setText(Q(plat::WFormat(L"%.6f", m_cond.MinValue)));
-        Ctrl<QLineEdit>(IDC_SIG_MAX)->setText(Q(plat::WFormat(L"%.6f", m_cond.MaxValue)));
         DbcSelectedSignal found;
         if (CDeviceDbcMgr::Instance().FindSignal(static_cast<int>(m_cond.Chn), m_cond.MsgID, m_cond.SignalName,
                                                  found)) {
@@ -177,6 +169,17 @@ void CDialogCANFDTriggerEventDBCSignal::ShowCondition() {
     }
     ApplyMultiplexRule();
     ApplyValueTypeRule();
+}
+
+void CDialogCANFDTriggerEventDBCSignal::ShowSignalFields() {
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), static_cast<int>(m_cond.Chn));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), static_cast<int>(m_cond.Ext));
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), static_cast<int>(m_cond.MultiType));
+    Ctrl<QLineEdit>(IDC_SIG_NAME)->setText(Q(AnsiToWide(m_cond.SignalName)));
+    Ctrl<QLineEdit>(IDC_SIG_ID)->setText(Q(plat::WFormat(L"%X", m_cond.MsgID)));
+    Ctrl<QLineEdit>(IDC_SIG_MULTI_VALUE)->setText(QString::number(m_cond.MultiValue));
+    Ctrl<QLineEdit>(IDC_SIG_MIN)->setText(Q(plat::WFormat(L"%.6f", m_cond.MinValue)));
+    Ctrl<QLineEdit>(IDC_SIG_MAX)->setText(Q(plat::WFormat(L"%.6f", m_cond.MaxValue)));
 }
 
 void CDialogCANFDTriggerEventDBCSignal::FillValueTree(const std::vector<DbcValDescPair>& descs) {
@@ -238,29 +241,21 @@ void CDialogCANFDTriggerEventDBCSignal::OnSelectSignal() {
 void CDialogCANFDTriggerEventDBCSignal::ApplySelection(const DbcSelectedSignal& selected) {
     const SIGCODEC_Signal& sig = selected.Signal;
     m_cond.Chn = static_cast<std::uint32_t>(selected.Channel);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_CHANNEL), static_cast<int>(m_cond.Chn));
     m_cond.Ext = selected.Extended;
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_FRAME), static_cast<int>(m_cond.Ext));
     m_cond.StartBit = sig.startBit;
     m_cond.MultiType = sig.muxKind;
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_MULTI), static_cast<int>(m_cond.MultiType));
     m_cond.MultiValue = sig.muxValue;
-    Ctrl<QLineEdit>(IDC_SIG_MULTI_VALUE)->setText(QString::number(m_cond.MultiValue));
-    const bool hasDescs = !selected.ValueDescs.empty();
-    // The value-type list is refilled below; choose before, so the refill keeps the choice.
-    FillValueTypes(true);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), hasDescs ? 0 : 1);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), 0);
     m_cond.SignalName = DbcFieldBytes(sig.name);
-    Ctrl<QLineEdit>(IDC_SIG_NAME)->setText(Q(DbcFieldText(sig.name)));
     m_cond.MsgID = selected.MessageId;
-    Ctrl<QLineEdit>(IDC_SIG_ID)->setText(Q(plat::WFormat(L"%X", m_cond.MsgID)));
     m_cond.MinValue = sig.minimum;
     m_cond.MaxValue = sig.maximum;
-    Ctrl<QLineEdit>(IDC_SIG_MIN)->setText(Q(plat::WFormat(L"%.6f", m_cond.MinValue)));
-    Ctrl<QLineEdit>(IDC_SIG_MAX)->setText(Q(plat::WFormat(L"%.6f", m_cond.MaxValue)));
+    ShowSignalFields();
+    // A signal with value descriptions starts on the listed values, one without on the range (its only choice).
+    const bool hasDescs = !selected.ValueDescs.empty();
     FillValueTree(selected.ValueDescs);
     FillValueTypes(hasDescs);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), hasDescs ? 0 : 1);
+    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), 0);
     ApplyMultiplexRule();
     ApplyValueTypeRule();
 }

@@ -33,6 +33,8 @@ protected:
 
 private:
     void ShowCondition();
+    // Channel, frame, multiplexing, name, ID, multiplexer value and range of m_cond.
+    void ShowSignalFields();
     void FillValueTree(const std::vector<DbcValDescPair>& descs);
     void CheckValues();
     void FillValueTypes(bool hasDescriptions);

@@ -82,8 +82,9 @@ void CDialogDataDetectItem::BuildDialog() {
     BindCombo(m_format, FrameFormatOptions(), 0);
     connect(m_format, qOverload<int>(&QComboBox::activated), this, [this] { OnFormatChanged(); });
     connect(m_length, qOverload<int>(&QComboBox::activated), this, [this] {
-        m_dataCode->SetMaxBytes(SelectedLength());
-        m_dataMask->SetMaxBytes(SelectedLength());
+        const int length = SelectedComboValue(m_length);
+        m_dataCode->SetMaxBytes(length);
+        m_dataMask->SetMaxBytes(length);
     });
     connect(idEditor, &QPushButton::clicked, this, [this] { OnIdEditor(); });
     connect(dataEditor, &QPushButton::clicked, this, [this] { OnDataEditor(); });
@@ -103,11 +104,6 @@ BOOL CDialogDataDetectItem::OnDialogInit() {
     m_dataCode->setText(QString::fromStdWString(DataWordToText(m_rule.DataFilter, m_rule.DataLen)));
     m_dataMask->setText(QString::fromStdWString(DataWordToText(m_rule.DataMask, m_rule.DataLen)));
     return TRUE;
-}
-
-int CDialogDataDetectItem::SelectedLength() const {
-    const DWORD v = GetComboSelData(m_length);
-    return v == static_cast<DWORD>(CB_ERR) ? 0 : static_cast<int>(v);
 }
 
 void CDialogDataDetectItem::OnFormatChanged() {
@@ -131,11 +127,13 @@ void CDialogDataDetectItem::OnIdEditor() {
     m_idMask->setText(Hex8(mask));
 }
 
-void CDialogDataDetectItem::OnDataEditor() { EditDataByteTexts(this, SelectedLength(), m_dataCode, m_dataMask); }
+void CDialogDataDetectItem::OnDataEditor() {
+    EditDataByteTexts(this, SelectedComboValue(m_length), m_dataCode, m_dataMask);
+}
 
 void CDialogDataDetectItem::OnOk() {
     m_rule.Chn = SelectedComboValue(m_channel);
-    m_rule.DataLen = SelectedLength();
+    m_rule.DataLen = SelectedComboValue(m_length);
     // The frame type travels in bit 30 of the ID code, which the format choice keeps in line.
     m_rule.IDFilter = ReadHex(m_idCode);
     m_rule.IDMask = ReadHex(m_idMask) | kDetectExtBit;

@@ -22,7 +22,6 @@ protected:
     BOOL OnDialogInit() override;
 
 private:
-    int SelectedLength() const;
     void OnFormatChanged();
     void OnIdEditor();
     void OnDataEditor();

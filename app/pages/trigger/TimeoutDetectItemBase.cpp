@@ -18,10 +18,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-}  // namespace
-
 CTimeoutDetectItemBase::CTimeoutDetectItemBase(int templateId, bool withProtocol, const Fields& fields, QWidget* parent)
     : CBaseDlg(templateId, parent), m_withProtocol(withProtocol), m_fields(fields) {}
 

@@ -4,6 +4,7 @@
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
+#include "app/kit/ButtonRow.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
@@ -26,14 +27,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
-
 
 constexpr ComboItem kDiModes[] = {{0, 1126}, {1, 1127}, {2, 1128}};
 constexpr ComboItem kSdModes[] = {{0, 1132}, {1, 1133}};
@@ -65,14 +64,7 @@ CReportList* BuildListWithButtons(CCtrlHost& host, QWidget* parent, int listId, 
     list->setMinimumWidth(width + 24);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout;
-    const std::pair<int, UINT> texts[] = {{IDC_LIST_ADD, 348}, {IDC_LIST_DELETE, 349}, {IDC_LIST_MODIFY, 405},
-                                          {IDC_LIST_UP, 0},    {IDC_LIST_DOWN, 0},     {IDC_LIST_CLEAR, 708}};
-    for (const auto& [id, text] : texts) {
-        auto* b = host.AddCtrl<QPushButton>(id, parent);
-        if (text) host.BindText(b, text);
-        else b->setText(id == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
-        buttons->addWidget(b);
-    }
+    AddListButtons(host, buttons, parent);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     host.BindRetext(list, [list] { list->RetextColumns(); });

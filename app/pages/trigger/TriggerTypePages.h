@@ -15,7 +15,6 @@
 
 #include <QWidget>
 
-class QComboBox;
 class QRadioButton;
 class CRangeNumber;
 
@@ -28,9 +27,6 @@ public:
 
 // A list and its six buttons (add, delete, modify, up, down, clear) filling parent.
 CReportList* BuildListWithButtons(CCtrlHost& host, QWidget* parent, int listId, std::span<const ReportColumn> columns);
-
-// Selects the item of the value, item 0 when no item has it.
-void SelectComboOrFirst(QComboBox* combo, DWORD value);
 
 // Event pages --------------------------------------------------------------------------
 
