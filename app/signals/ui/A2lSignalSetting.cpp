@@ -286,8 +286,10 @@ bool A2lSignalSetting::ConnectCurrentDevice() const {
 bool A2lSignalSetting::IsDeviceConnected() const { return ConnectCurrentDevice(); }
 
 void A2lSignalSetting::EnableDeviceButtons() {
-    Ctrl<QPushButton>(IDC_SIG_SEND)->setEnabled(ConnectCurrentDevice());
-    Ctrl<QPushButton>(IDC_SIG_FETCH)->setEnabled(ConnectCurrentDevice());
+    // One connection attempt serves both buttons.
+    const bool connected = ConnectCurrentDevice();
+    Ctrl<QPushButton>(IDC_SIG_SEND)->setEnabled(connected);
+    Ctrl<QPushButton>(IDC_SIG_FETCH)->setEnabled(connected);
 }
 
 // ---- databases ----------------------------------------------------------------------
