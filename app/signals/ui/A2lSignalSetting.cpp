@@ -61,23 +61,23 @@ const TreeItem* NodeOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<const TreeItem*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
+const DaqEventInfo* EventOfChannel(const QList<DaqEventInfo>& events, int channel) {
+    for (const DaqEventInfo& e : events)
+        if (e.EventChannel == static_cast<std::uint8_t>(channel)) return &e;
+    return nullptr;
+}
+
 QString ModeText(const SignalRecordRow& row, const QList<DaqEventInfo>& events) {
     switch (row.AcquisitionMode) {
     case CyclicUpload: return Text(IDS_SIG_MODE_CYCLIC_UPLOAD);
     case CyclicPoll: return Text(IDS_SIG_MODE_CYCLIC_POLL);
     case InputDependent: return Text(IDS_SIG_MODE_INPUT);
-    case DaqTriggered:
-        for (const DaqEventInfo& e : events)
-            if (e.EventChannel == static_cast<std::uint8_t>(row.EventChannel)) return QStringLiteral("DAQ_") + e.Name;
-        return {};
+    case DaqTriggered: {
+        const DaqEventInfo* event = EventOfChannel(events, row.EventChannel);
+        return event ? QStringLiteral("DAQ_") + event->Name : QString();
+    }
     default: return {};
     }
-}
-
-const DaqEventInfo* EventOfChannel(const QList<DaqEventInfo>& events, int channel) {
-    for (const DaqEventInfo& e : events)
-        if (e.EventChannel == static_cast<std::uint8_t>(channel)) return &e;
-    return nullptr;
 }
 
 // The process's link to the current device, for dialogs that are given none.
