@@ -9,6 +9,7 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
+#include "app/kit/WaitCursor.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
 #include "app/signals/SignalRecordDocument.h"
@@ -304,9 +305,11 @@ void A2lSignalSetting::OnAddDatabase() {
     else if (ext == QLatin1String("a2l")) database = std::make_shared<VxA2lDatabase>();
     else return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = database->loadFromFile(file);
-    QApplication::restoreOverrideCursor();
+    bool loaded = false;
+    {
+        CWaitCursor wait;
+        loaded = database->loadFromFile(file);
+    }
     // The database layer tells the user why an A2L file failed.
     if (!loaded) return;
 
