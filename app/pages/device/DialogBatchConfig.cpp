@@ -37,13 +37,6 @@ constexpr wchar_t kLogRunEnded[] = L"下发批量传输结束...";
 constexpr wchar_t kLogRowDone[] = L"序号:%d 设置成功";
 constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
 
-// The prompt the device password is asked through (CDialogPasswdInput once installed).
-bool AskDevicePassword(std::wstring& password) {
-    IDevicePasswordPrompt* prompt = SetDevicePasswordPrompt(nullptr);
-    SetDevicePasswordPrompt(prompt);
-    return prompt && prompt->AskPassword(password);
-}
-
 }  // namespace
 
 CDialogBatchConfig::CDialogBatchConfig(CNimbraDevMgr* cloud, QWidget* parent)
