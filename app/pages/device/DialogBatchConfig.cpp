@@ -228,8 +228,6 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
 void CDialogBatchConfig::AppendLog(const std::wstring& text) {
     m_log += FormatBatchLogLine(m_clock(), text);
     auto* box = Ctrl<QPlainTextEdit>(IDC_LOG);
-    QString shown = Q(m_log);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box->setPlainText(shown);
+    box->setPlainText(EditLines(m_log));
     if (QScrollBar* bar = box->verticalScrollBar()) bar->setValue(bar->maximum());
 }
