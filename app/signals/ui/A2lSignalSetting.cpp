@@ -326,10 +326,10 @@ void A2lSignalSetting::OnAddDatabase() {
 }
 
 void A2lSignalSetting::ClearChannel() {
-    SelectSignalsManger& selection = SelectSignalsManger::instance();
-    for (const std::string* name : {&m_a2lDatabaseName, &m_dbcDatabaseName})
-        if (!name->empty()) selection.clearSignals(*name);
+    // The selections of the shown databases and the rows.
+    OnClearSignals();
     // Every database this channel registered, replaced ones included.
+    SelectSignalsManger& selection = SelectSignalsManger::instance();
     CDatabaseManger& registry = CDatabaseManger::instance();
     const auto all = registry.databases();
     for (const QList<VxDatabasePtr>& list : all)
@@ -351,11 +351,6 @@ void A2lSignalSetting::ClearChannel() {
     m_shownA2lItem = m_shownDbcItem = nullptr;
     m_retiredNodes.clear();
     m_retiredDatabases.clear();
-    {
-        const QSignalBlocker quiet(m_list);
-        m_list->ClearRows();
-    }
-    m_rows.clear();
     m_tree->show();
     EnableXcpTabs(false);
     UpdateSignalCount();
