@@ -58,6 +58,11 @@ IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt) {
     return g_passwordPrompt.exchange(prompt);
 }
 
+bool AskDevicePassword(std::wstring& password) {
+    IDevicePasswordPrompt* prompt = g_passwordPrompt.load();
+    return prompt && prompt->AskPassword(password);
+}
+
 BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
@@ -65,8 +70,7 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
     if (mgr->VerifyPassword(nullptr)) return TRUE;
 
     std::wstring password;
-    IDevicePasswordPrompt* prompt = g_passwordPrompt.load();
-    if (!prompt || !prompt->AskPassword(password)) {
+    if (!AskDevicePassword(password)) {
         message = LoadLangString(kStrPasswordRequired);
         return FALSE;
     }

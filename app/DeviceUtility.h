@@ -33,6 +33,8 @@ public:
 // Installs the prompt (null: none) and returns the previous one. Without a
 // prompt the question counts as cancelled.
 IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt);
+// Asks through the installed prompt; false when there is none or the user cancels.
+bool AskDevicePassword(std::wstring& password);
 
 // Lets a command go ahead on a device that may be password protected. Only a
 // device on the TERVIXFD network protocol is asked: first with the empty

@@ -1,6 +1,7 @@
 #include "app/DialogCheckUpdate.h"
 
 #include "app/GenGlobal.h"
+#include "app/kit/CtrlTexts.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/ResourceText.h"
 #include "app/ShellIds.h"
@@ -116,9 +117,7 @@ void CDialogCheckUpdate::UpdateLanguage() {
 void CDialogCheckUpdate::AppendLog(const std::wstring& text, bool append) {
     m_log = append ? m_log + text + L"\r\n" : text;
     if (!m_logBox) return;
-    QString shown = QString::fromStdWString(m_log);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_logBox->setPlainText(shown);
+    m_logBox->setPlainText(EditLines(m_log));
     m_logBox->verticalScrollBar()->setValue(m_logBox->verticalScrollBar()->maximum());
 }
 

@@ -1,6 +1,7 @@
 #include "app/DialogDataSetGetProgress.h"
 
 #include "app/GenGlobal.h"
+#include "app/kit/CtrlTexts.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
 #include "app/comm/DeviceDbcMgr.h"
@@ -375,9 +376,7 @@ void CDialogDataSetGetProgress::AppendLog(const std::wstring& text) {
     m_log += plat::WFormat(L"[%02d:%02d:%02d.%03d]:%ls\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
                            text.c_str());
     if (!m_logBox) return;
-    QString shown = QString::fromStdWString(m_log);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_logBox->setPlainText(shown);
+    m_logBox->setPlainText(EditLines(m_log));
     // Keep the last line in view.
     if (QScrollBar* bar = m_logBox->verticalScrollBar()) bar->setValue(bar->maximum());
 }

@@ -786,13 +786,6 @@ void CMainFrame::OnExportConfig() {
     }
 }
 
-bool CMainFrame::AskDevicePassword(std::wstring& password) const {
-    // The prompt in use is read by putting it straight back.
-    IDevicePasswordPrompt* prompt = SetDevicePasswordPrompt(nullptr);
-    SetDevicePasswordPrompt(prompt);
-    return prompt && prompt->AskPassword(password);
-}
-
 void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed) {
     if (failed && !message.empty()) ShowMessageBox(this, message, MSG_KIND_ERROR, 0);
 }

@@ -151,7 +151,6 @@ private:
     QAction* MakeAction(UINT command);
     void Dispatch(UINT command);
     void ReadDeviceState();
-    bool AskDevicePassword(std::wstring& password) const;
     void RecordingCommand(int start);
     void ShowPasswordGateMessage(const std::wstring& message, BOOL failed);
     void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);

@@ -27,6 +27,12 @@ void SetMinimumToColumns(CReportList* list, int minHeight) {
     list->setMinimumSize(width + 24, minHeight);
 }
 
+int FirstCheckedRow(const CReportList* list) {
+    for (int row = 0; row < list->RowCount(); ++row)
+        if (list->IsChecked(row)) return row;
+    return -1;
+}
+
 CReportList* AddCheckedReportList(CCtrlHost& host, int ctrlId, std::span<const ReportColumn> columns, int minHeight) {
     auto* list = host.AddCtrl<CReportList>(ctrlId);
     list->SetCheckBoxes(true);

@@ -15,3 +15,5 @@ void FitReportColumns(CReportList* list);
 void WidenColumnFor(CReportList* list, int column, const QString& sample);
 // The list's minimum size: every column side by side, and minHeight.
 void SetMinimumToColumns(CReportList* list, int minHeight);
+// The first ticked row, -1 when none is ticked.
+int FirstCheckedRow(const CReportList* list);

@@ -20,6 +20,10 @@ class QWidget;
 
 // A wide text of the program as a QString.
 inline QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+// A text with "\r\n" line ends as a Qt edit takes it: one "\n" per line break.
+inline QString EditLines(const std::wstring& text) {
+    return QString::fromStdWString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 // The control with the given id (its object name) inside parent; null when none.
 QWidget* FindCtrlById(const QObject* parent, int ctrlId);

@@ -37,13 +37,6 @@ constexpr wchar_t kLogRunEnded[] = L"下发批量传输结束...";
 constexpr wchar_t kLogRowDone[] = L"序号:%d 设置成功";
 constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
 
-// The prompt the device password is asked through (CDialogPasswdInput once installed).
-bool AskDevicePassword(std::wstring& password) {
-    IDevicePasswordPrompt* prompt = SetDevicePasswordPrompt(nullptr);
-    SetDevicePasswordPrompt(prompt);
-    return prompt && prompt->AskPassword(password);
-}
-
 }  // namespace
 
 CDialogBatchConfig::CDialogBatchConfig(CNimbraDevMgr* cloud, QWidget* parent)
@@ -235,8 +228,6 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
 void CDialogBatchConfig::AppendLog(const std::wstring& text) {
     m_log += FormatBatchLogLine(m_clock(), text);
     auto* box = Ctrl<QPlainTextEdit>(IDC_LOG);
-    QString shown = Q(m_log);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box->setPlainText(shown);
+    box->setPlainText(EditLines(m_log));
     if (QScrollBar* bar = box->verticalScrollBar()) bar->setValue(bar->maximum());
 }

@@ -268,13 +268,6 @@ void CDialogCloudDevices::OnAddDevice() {
     Login();
 }
 
-int CDialogCloudDevices::FirstCheckedRow() const {
-    const auto* list = Ctrl<CReportList>(IDC_LIST);
-    for (int row = 0; row < list->RowCount(); ++row)
-        if (list->IsChecked(row)) return row;
-    return -1;
-}
-
 BOOL CDialogCloudDevices::OpenDeviceForUse(int row) {
     if (const UINT refusal = CloudOpenRefusal(row, *m_account)) {
         ShowPlainMessageById(this, refusal);
@@ -300,7 +293,7 @@ BOOL CDialogCloudDevices::OpenDeviceForUse(int row) {
 
 void CDialogCloudDevices::accept() {
     if (!batchMode) {
-        if (!OpenDeviceForUse(FirstCheckedRow())) return;
+        if (!OpenDeviceForUse(FirstCheckedRow(Ctrl<CReportList>(IDC_LIST)))) return;
         CBaseDlg::accept();
         return;
     }
@@ -314,7 +307,7 @@ void CDialogCloudDevices::accept() {
 }
 
 void CDialogCloudDevices::OnDownloadData() {
-    const int row = FirstCheckedRow();
+    const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
     if (!OpenDeviceForUse(row)) return;
     if (!CloudDataDownloadAllowed(m_selected.Model, FixedText(m_account->devices[row].FwVer))) {
         ShowPlainMessageById(this, IDS_NOT_SUPPORTED);

@@ -62,7 +62,6 @@ private:
     void OnDownloadData();
     void OnWebPlatform();
     BOOL OpenDeviceForUse(int row);
-    int FirstCheckedRow() const;
 
     CNimbraDevMgr* m_cloud;
     std::unique_ptr<NVX_UserData> m_account;

@@ -5,6 +5,7 @@
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
+#include "app/kit/CtrlTexts.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
@@ -84,10 +85,7 @@ void CDialogDeviceLog::OnFetchMessage(int kind, int value) {
     const auto outcome = m_fetch ? m_fetch->GetOutcome() : CDeviceLogFetch::Outcome::CopyFailed;
     if (value == 1 && outcome == CDeviceLogFetch::Outcome::Read) {
         m_log = m_fetch->TakeBytes();
-        QString shown = QString::fromStdWString(DeviceLogDisplayText(m_log));
-        // The edit breaks lines at "\n"; "\r\n" is one break.
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(shown);
+        Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(EditLines(DeviceLogDisplayText(m_log)));
     } else {
         // An empty log leaves nothing to save; a failed copy keeps the log fetched before.
         if (outcome == CDeviceLogFetch::Outcome::Empty) m_log.clear();

@@ -9,6 +9,7 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
+#include "app/kit/WaitCursor.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
 #include "app/signals/SignalRecordDocument.h"
@@ -61,23 +62,23 @@ const TreeItem* NodeOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<const TreeItem*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
+const DaqEventInfo* EventOfChannel(const QList<DaqEventInfo>& events, int channel) {
+    for (const DaqEventInfo& e : events)
+        if (e.EventChannel == static_cast<std::uint8_t>(channel)) return &e;
+    return nullptr;
+}
+
 QString ModeText(const SignalRecordRow& row, const QList<DaqEventInfo>& events) {
     switch (row.AcquisitionMode) {
     case CyclicUpload: return Text(IDS_SIG_MODE_CYCLIC_UPLOAD);
     case CyclicPoll: return Text(IDS_SIG_MODE_CYCLIC_POLL);
     case InputDependent: return Text(IDS_SIG_MODE_INPUT);
-    case DaqTriggered:
-        for (const DaqEventInfo& e : events)
-            if (e.EventChannel == static_cast<std::uint8_t>(row.EventChannel)) return QStringLiteral("DAQ_") + e.Name;
-        return {};
+    case DaqTriggered: {
+        const DaqEventInfo* event = EventOfChannel(events, row.EventChannel);
+        return event ? QStringLiteral("DAQ_") + event->Name : QString();
+    }
     default: return {};
     }
-}
-
-const DaqEventInfo* EventOfChannel(const QList<DaqEventInfo>& events, int channel) {
-    for (const DaqEventInfo& e : events)
-        if (e.EventChannel == static_cast<std::uint8_t>(channel)) return &e;
-    return nullptr;
 }
 
 // The process's link to the current device, for dialogs that are given none.
@@ -286,8 +287,10 @@ bool A2lSignalSetting::ConnectCurrentDevice() const {
 bool A2lSignalSetting::IsDeviceConnected() const { return ConnectCurrentDevice(); }
 
 void A2lSignalSetting::EnableDeviceButtons() {
-    Ctrl<QPushButton>(IDC_SIG_SEND)->setEnabled(ConnectCurrentDevice());
-    Ctrl<QPushButton>(IDC_SIG_FETCH)->setEnabled(ConnectCurrentDevice());
+    // One connection attempt serves both buttons.
+    const bool connected = ConnectCurrentDevice();
+    Ctrl<QPushButton>(IDC_SIG_SEND)->setEnabled(connected);
+    Ctrl<QPushButton>(IDC_SIG_FETCH)->setEnabled(connected);
 }
 
 // ---- databases ----------------------------------------------------------------------
@@ -302,9 +305,11 @@ void A2lSignalSetting::OnAddDatabase() {
     else if (ext == QLatin1String("a2l")) database = std::make_shared<VxA2lDatabase>();
     else return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = database->loadFromFile(file);
-    QApplication::restoreOverrideCursor();
+    bool loaded = false;
+    {
+        CWaitCursor wait;
+        loaded = database->loadFromFile(file);
+    }
     // The database layer tells the user why an A2L file failed.
     if (!loaded) return;
 
@@ -321,10 +326,10 @@ void A2lSignalSetting::OnAddDatabase() {
 }
 
 void A2lSignalSetting::ClearChannel() {
-    SelectSignalsManger& selection = SelectSignalsManger::instance();
-    for (const std::string* name : {&m_a2lDatabaseName, &m_dbcDatabaseName})
-        if (!name->empty()) selection.clearSignals(*name);
+    // The selections of the shown databases and the rows.
+    OnClearSignals();
     // Every database this channel registered, replaced ones included.
+    SelectSignalsManger& selection = SelectSignalsManger::instance();
     CDatabaseManger& registry = CDatabaseManger::instance();
     const auto all = registry.databases();
     for (const QList<VxDatabasePtr>& list : all)
@@ -346,11 +351,6 @@ void A2lSignalSetting::ClearChannel() {
     m_shownA2lItem = m_shownDbcItem = nullptr;
     m_retiredNodes.clear();
     m_retiredDatabases.clear();
-    {
-        const QSignalBlocker quiet(m_list);
-        m_list->ClearRows();
-    }
-    m_rows.clear();
     m_tree->show();
     EnableXcpTabs(false);
     UpdateSignalCount();

@@ -194,9 +194,7 @@ void CDialogDBCSignals::OnSelectionChanged(QTreeWidgetItem* item) {
 
 void CDialogDBCSignals::ShowDescription(const std::wstring& text) {
     // The builders write "\r\n" line ends; the edit wants "\n".
-    QString shown = Q(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_description->setPlainText(shown);
+    m_description->setPlainText(EditLines(text));
 }
 
 void CDialogDBCSignals::OnBrowse() {
