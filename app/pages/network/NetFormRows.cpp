@@ -1,12 +1,11 @@
 #include "app/pages/network/NetFormRows.h"
 
+#include "app/kit/ButtonRow.h"
 #include "app/kit/CtrlHost.h"
-#include "app/kit/ListEditor.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -37,18 +36,8 @@ QHBoxLayout* AddRadioRow(CCtrlHost& host, QObject* groupOwner, std::initializer_
 }
 
 QVBoxLayout* AddListButtonColumn(CCtrlHost& host, QWidget* parent) {
-    constexpr struct {
-        int id;
-        UINT text;  // 0: a fixed arrow
-    } kButtons[] = {{IDC_LIST_ADD, 348}, {IDC_LIST_DELETE, 349}, {IDC_LIST_MODIFY, 405},
-                    {IDC_LIST_UP, 0},    {IDC_LIST_DOWN, 0},     {IDC_LIST_CLEAR, 708}};
     auto* column = new QVBoxLayout;
-    for (const auto& b : kButtons) {
-        auto* button = host.AddCtrl<QPushButton>(b.id, parent);
-        if (b.text) host.BindText(button, b.text);
-        else button->setText(b.id == IDC_LIST_UP ? QStringLiteral("↑") : QStringLiteral("↓"));
-        column->addWidget(button);
-    }
+    AddListButtons(host, column, parent);
     column->addStretch(1);
     return column;
 }
