@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogSearchNetDevices.h"
 
+#include "app/kit/CheckedReportList.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/comm/IDeviceMgr.h"
@@ -50,11 +51,8 @@ void CDialogSearchNetDevices::BuildDialog() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     BindRetext(list, [list] { list->RetextColumns(); });
     // Room for the longest address texts at the dialog's font.
-    const int padding = list->fontMetrics().horizontalAdvance(QStringLiteral("MM"));
-    list->setColumnWidth(2, std::max(list->columnWidth(2),
-                                     list->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + padding));
-    list->setColumnWidth(3, std::max(list->columnWidth(3),
-                                     list->fontMetrics().horizontalAdvance(QStringLiteral("FF:FF:FF:FF:FF:FF")) + padding));
+    WidenColumnFor(list, 2, QStringLiteral("255.255.255.255"));
+    WidenColumnFor(list, 3, QStringLiteral("FF:FF:FF:FF:FF:FF"));
     int listWidth = 0;
     for (int column = 0; column < list->columnCount(); ++column) listWidth += list->columnWidth(column);
     list->setMinimumSize(listWidth + 24, 220);
@@ -192,22 +190,11 @@ void CDialogSearchNetDevices::AddRows() {
         if (IsSameFoundDevice(found, m_chosen)) list->SetChecked(row, true);
     }
     // The columns keep their widths unless an address or serial number needs more.
-    for (int column = 0; column < list->columnCount(); ++column) {
-        const int width = list->columnWidth(column);
-        list->resizeColumnToContents(column);
-        list->setColumnWidth(column, std::max(width, list->columnWidth(column)));
-    }
-}
-
-int CDialogSearchNetDevices::FirstCheckedRow() const {
-    const auto* list = Ctrl<CReportList>(IDC_LIST);
-    for (int row = 0; row < list->RowCount(); ++row)
-        if (list->IsChecked(row)) return row;
-    return -1;
+    FitReportColumns(list);
 }
 
 void CDialogSearchNetDevices::accept() {
-    const int row = FirstCheckedRow();
+    const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
     if (row < 0 || row >= static_cast<int>(m_results.size())) {
         ShowPlainMessageById(this, IDS_SELECT_FIRST);
         return;
@@ -217,7 +204,7 @@ void CDialogSearchNetDevices::accept() {
 }
 
 void CDialogSearchNetDevices::OnModify() {
-    const int row = FirstCheckedRow();
+    const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
     if (row < 0) {
         ShowPlainMessageById(this, IDS_SELECT_FIRST);
         return;

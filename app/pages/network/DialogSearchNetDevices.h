@@ -43,7 +43,6 @@ private:
     void OnClear();
     void ModifyRow(int row);
     void AddRows();
-    int FirstCheckedRow() const;
 
     DevConnectInfo m_chosen;
     std::vector<DevConnectInfo> m_results;
