@@ -9,6 +9,7 @@
 #include "app/kit/MaskEdit.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/logic/ConditionRules.h"
+#include "app/pages/record/ComboValues.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/record/CanTriggerIds.h"
 #include "app/pages/record/DialogTriggerID.h"
@@ -299,7 +300,8 @@ void CCanTrigger::LoadConfig() {
         m_noDataButtons->setExclusive(true);
     }
     auto* full = Ctrl<QComboBox>(IDC_TRG_FULL);
-    if (SelectComboByData(full, cfg->GetRcMode()) == CB_ERR && m_variant.mini) full->setCurrentIndex(0);
+    if (m_variant.mini) SelectComboOrFirst(full, static_cast<int>(cfg->GetRcMode()));
+    else SelectComboByData(full, cfg->GetRcMode());
     Ctrl<QLineEdit>(IDC_TRG_FSIZE)->setText(QString::number(cfg->GetFSize()));
     if (!m_variant.mini) Ctrl<QLineEdit>(IDC_TRG_FDURATION)->setText(QString::number(cfg->GetFDuration()));
     Ctrl<QLineEdit>(IDC_TRG_PRE)->setText(QString::number(cfg->GetPreVal()));

@@ -18,7 +18,9 @@ int SelectedComboValue(QComboBox* combo) {
 }
 
 void SelectComboOrFirst(QComboBox* combo, int value) {
-    if (SelectComboByData(combo, static_cast<DWORD>(value)) == CB_ERR && combo->count() > 0) combo->setCurrentIndex(0);
+    // SelectComboByData keeps the earlier choice when no item has the value.
+    if (combo->findData(static_cast<uint>(static_cast<DWORD>(value))) >= 0) SelectComboByData(combo, static_cast<DWORD>(value));
+    else if (combo->count() > 0) combo->setCurrentIndex(0);
 }
 
 void FillModelChannels(QComboBox* combo, const QString& prefix) {
