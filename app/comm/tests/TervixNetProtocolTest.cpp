@@ -62,6 +62,11 @@ TEST_F(TervixProtocol, SearchListsEachDeviceOnce) {
 TEST_F(TervixProtocol, ReceiveFlagOffReadsNothing) {
     proto->SetReceive(false);
     EXPECT_EQ(proto->SetRecording(1, mac), 0);
+    // The fake takes requests on a thread of its own and in the order they
+    // came: once it has answered a later request, it holds every earlier one.
+    proto->SetReceive(true);
+    NetBoardInfo info;
+    ASSERT_EQ(proto->ReadBoardInfo(&info, mac), 1);
     EXPECT_EQ(RequestsOf(*fake, 5, 2).size(), 1u);  // a single request is tried once
 }
 

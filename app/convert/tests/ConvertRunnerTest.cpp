@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 
 using namespace convtest;
 namespace fs = std::filesystem;
@@ -126,6 +127,67 @@ FrameXportFactory RealFactory() {
     return CFrameXportModule::Factory(module);
 }
 
+// The real library behind a door: Init, Start or the first report of 30 per
+// cent or more waits until Stop has passed through, so a stop lands where the
+// test means it to however busy the machine is.
+class GatedXport : public IFrameXport, private IFrameXport::IOnTransDataListener {
+public:
+    enum class At { Init, Start, Progress30 };
+    GatedXport(IFrameXport* real, At at) : real_(real), at_(at) {}
+
+    bool Init(const FrameXportParams* p) override {
+        if (at_ == At::Init) gate_.Wait();
+        return real_->Init(p);
+    }
+    std::int32_t Start() override {
+        if (at_ == At::Start) gate_.Wait();
+        return real_->Start();
+    }
+    void Stop() override {
+        real_->Stop();
+        gate_.Open();
+    }
+    void Release() override { real_->Release(); }
+    bool IsRunning() override { return real_->IsRunning(); }
+    void Reserved(void* p) override { real_->Reserved(p); }
+    void SetListener(IFrameXport::IOnTransDataListener* l) override {
+        listener_ = l;
+        real_->SetListener(l ? this : nullptr);
+    }
+    void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override {
+        real_->ScanFiles(folder, out, kind);
+    }
+    void ReloadSettings(std::int32_t unused) override { real_->ReloadSettings(unused); }
+
+private:
+    void OnProgress(double percent) override {
+        listener_->OnProgress(percent);
+        if (at_ == At::Progress30 && percent >= 30.0 && !held_) {
+            held_ = true;
+            gate_.Wait();  // the receiver stops the run when it sees 30
+        }
+    }
+    void OnMessage(const wchar_t* text) override { listener_->OnMessage(text); }
+
+    IFrameXport* real_;
+    At at_;
+    Gate gate_;
+    IFrameXport::IOnTransDataListener* listener_ = nullptr;
+    bool held_ = false;
+};
+
+// A runner over the real library behind a door at `at`.
+struct GatedRunner {
+    std::unique_ptr<GatedXport> gated;  // outlives the runner, which releases it
+    CConvertRunner runner;
+    explicit GatedRunner(GatedXport::At at)
+        : runner([this, at](std::string* error) -> IFrameXport* {
+              IFrameXport* real = RealFactory()(error);
+              if (real) gated = std::make_unique<GatedXport>(real, at);
+              return gated.get();
+          }) {}
+};
+
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -195,12 +257,14 @@ TEST_F(Runner, StopEndsALargeRunSoonAndAStopBeforeItsStartToo) {
     block.fileCount = 1;
     block.fileSelected = {1};
 
-    CConvertRunner runner(RealFactory());
-    {
-        // Stopped the moment the run began: the library must not miss it.
-        Receiver got(runner);
-        ASSERT_EQ(runner.Run(block), CConvertRunner::Request::Started);
-        runner.Stop();
+    // Stopped the moment the run began, before the library's Init and between
+    // its Init and Start: the library must not miss it.
+    for (const GatedXport::At at : {GatedXport::At::Init, GatedXport::At::Start}) {
+        SCOPED_TRACE(at == GatedXport::At::Init ? "stop before Init" : "stop before Start");
+        GatedRunner early(at);
+        Receiver got(early.runner);
+        ASSERT_EQ(early.runner.Run(block), CConvertRunner::Request::Started);
+        early.runner.Stop();
         ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
         EXPECT_EQ(got.code, 0);
         EXPECT_TRUE(got.stopped);
@@ -210,6 +274,8 @@ TEST_F(Runner, StopEndsALargeRunSoonAndAStopBeforeItsStartToo) {
     block.splitMode = 0;
     block.noSplit = 0;
     block.splitValue = 2000;
+    GatedRunner late(GatedXport::At::Progress30);
+    CConvertRunner& runner = late.runner;
     Receiver got(runner);
     QObject::connect(&runner, &CConvertRunner::progress, &got.context, [&](int p) {
         if (p >= 30) runner.Stop();
