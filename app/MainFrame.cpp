@@ -732,29 +732,26 @@ void CMainFrame::OnLoadProjectConfig() {
     std::wstring path;
     if (!PickFile(false, L"dtu", OpenConfigFilter(), path)) return;
     const int model = DetectConfigFileType(path);
-    bool ok = false;
-    if (model >= 0 && model < kDeviceModelCount) {
-        m_cfgMgr->SetCurrent(model);
-        m_cfgMgr->SetFamily(GetModelFamily(model));
-        IDeviceCfg* cfg = m_cfgMgr->GetCfg(model);
-        ok = cfg && cfg->LoadFromFile(path);
-        if (ok) {
-            const int family = GetModelFamily(model);
-            if (family == FamilyUsbIni || family == FamilyMiniUsbIni || family == FamilyFdUsbJson) {
-                DevConnectInfo dev;
-                dev.Model = model;
-                dev.ConnKind = DevConnUsb;
-                SwitchDeviceType(dev, FALSE);
-            } else {
-                CPageManager::GetInstance().LoadPages(model);
-            }
-        }
-    }
-    if (!ok) {
+    // The file fills its own model's configuration; nothing the user sees
+    // changes until it has loaded.
+    IDeviceCfg* cfg = model >= 0 && model < kDeviceModelCount ? m_cfgMgr->GetCfg(model) : nullptr;
+    if (!cfg || !cfg->LoadFromFile(path)) {
         std::wstring reason = ReadProblem(path);
         if (reason.empty()) reason = LoadLangString(IDS_NOT_A_CONFIGURATION);
         ShowFileError(IDS_LOAD_FAILED, path, reason);
+        return;
     }
+    if (model == m_selectedModel) {
+        // The shown model: its pages take the file, the device stays connected.
+        m_cfgMgr->SetCurrent(model);
+        m_cfgMgr->SetFamily(GetModelFamily(model));
+        CPageManager::GetInstance().LoadPages(model);
+        return;
+    }
+    // Another model: the whole window follows the file, as when the model is
+    // chosen from the model menu, which first keeps the edits of the shown
+    // model's pages in that model's configuration.
+    OnDeviceModelChosen(m_selectedModel, m_selectedDevice.ConnKind, model);
 }
 
 void CMainFrame::OnSaveDefaultConfig() {
