@@ -523,17 +523,73 @@ TEST_F(MainFrameTest, BusyEventHoldsTheDeviceCommands) {
     EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
 }
 
-TEST_F(MainFrameTest, FactoryRestoreOnARefusingNetworkDeviceWritesTheDefaults) {
-    DevConnectInfo net;
-    net.Model = 8;
-    net.ConnKind = DevConnTervixNet;
-    frame->SwitchDeviceType(net, FALSE);
+TEST_F(MainFrameTest, FactoryRestoreAsksFirstAndSaysWhatWasResetAndWhatFailed) {
+    const std::wstring reset = Str(IDS_FACTORY_PAGES_RESET);
+    struct Case {
+        const char* name;
+        int model;
+        int firstPage;  // reloaded with the factory values
+        int kind;
+        int deviceCount;
+        int answer;      // to the question
+        BOOL restored;   // the device's answer
+        std::wstring report;  // text of the box after the question; empty: none
+        int factoryCalls;
+    };
+    const Case cases[] = {
+        {"cancelled", 0, 10, DevConnUsb, 1, IDCANCEL, TRUE, L"", 0},
+        {"no USB device", 0, 10, DevConnUsb, 0, IDOK, TRUE, reset + L"\n" + Str(IDS_FACTORY_NO_DEVICE), 0},
+        {"USB device restored", 0, 10, DevConnUsb, 1, IDOK, TRUE, reset + L"\n" + Str(IDS_FACTORY_DONE), 1},
+        {"USB device refuses", 0, 10, DevConnUsb, 1, IDOK, FALSE, reset + L"\n" + Str(IDS_FACTORY_FAILED), 1},
+        {"CAN FD network device refuses", 15, 43, DevConnTervixFdNet, 1, IDOK, FALSE,
+         reset + L"\n" + Str(IDS_FACTORY_FAILED), 1},
+    };
+    devices.acceptedPasswords = {L""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Switch(c.model, c.kind);
+        devices.deviceCount = c.deviceCount;
+        devices.factoryCalls = 0;
+        devices.commandResult = c.restored;
+        boxes.shown.clear();
+        boxes.answers = {c.answer};
+        Log().clear();
+        frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].text, Str(IDS_FACTORY_CONFIRM));
+        EXPECT_EQ(boxes.shown[0].style & 0x0F, MB_OKCANCEL);
+        EXPECT_EQ(At("Load:" + std::to_string(c.firstPage)) != -1, c.answer == IDOK);
+        EXPECT_EQ(devices.factoryCalls, c.factoryCalls);
+        if (c.report.empty()) EXPECT_EQ(boxes.shown.size(), 1u);
+        else if (boxes.shown.size() == 2u) EXPECT_EQ(boxes.shown[1].text, c.report);
+        else ADD_FAILURE() << "boxes shown: " << boxes.shown.size();
+    }
+
+    // A network device that refuses gets the reset configuration downloaded instead.
+    Switch(8, DevConnTervixNet);
     Log().clear();
+    devices.factoryCalls = 0;
     devices.commandResult = FALSE;
+    boxes.answers = {IDOK};
     frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
     EXPECT_LT(At("ResetToDefaults:8"), At("Load:30"));
     EXPECT_LT(At("Load:30"), At("DownloadToDevice:8"));
     EXPECT_EQ(devices.factoryCalls, 1);
+
+    // A restored network device offers to fetch its configuration.
+    Switch(15, DevConnTervixFdNet);
+    devices.commandResult = TRUE;
+    GetShellDialogs().configTransfer = [](QWidget*, const ConfigTransferJob& job) {
+        Log().push_back("Transfer:" + std::to_string(job.direction));
+        return IDOK;
+    };
+    boxes.shown.clear();
+    boxes.answers = {IDOK, IDOK};
+    Log().clear();
+    frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, reset + L"\r\n" + Str(IDS_FACTORY_DONE) + L"\r\n" + Str(IDS_FACTORY_FETCH_HINT));
+    EXPECT_NE(At("Transfer:" + std::to_string(kTransferUpload)), -1);
 }
 
 TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
