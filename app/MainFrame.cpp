@@ -295,6 +295,7 @@ void CMainFrame::BuildToolbars() {
     m_devListBar->setObjectName(QStringLiteral("DevList"));
     m_devListBtn = new CDevListBtn(m_devListBar);
     m_devListBtn->CreateButton(Text(static_cast<UINT>(GetModelNameStringId(0))));
+    m_devListBtn->SetCurrentDevice(m_selectedDevice.Model, m_selectedDevice.ConnKind);
     m_devListBtn->SetChosenHandler(
         [this](int model, int kind, int chosen) { OnDeviceModelChosen(model, kind, chosen); });
     m_devListBar->addWidget(m_devListBtn);
@@ -485,6 +486,7 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
     if (m_devListBtn) {
         m_devListBtn->setText(name);
         m_devListBtn->setToolTip(name);
+        m_devListBtn->SetCurrentDevice(dev.Model, dev.ConnKind);
     }
     CPageManager& pages = CPageManager::GetInstance();
     if (m_tree) {

@@ -592,6 +592,32 @@ TEST_F(MainFrameTest, FactoryRestoreAsksFirstAndSaysWhatWasResetAndWhatFailed) {
     EXPECT_NE(At("Transfer:" + std::to_string(kTransferUpload)), -1);
 }
 
+TEST_F(MainFrameTest, ModelMenuChecksTheChosenModel) {
+    QMenu* models = frame->DeviceButton()->menu();
+    ASSERT_TRUE(models);
+    auto checked = [&] {
+        emit models->aboutToShow();
+        std::vector<UINT> commands;
+        for (QAction* a : models->actions())
+            if (a->isChecked()) commands.push_back(a->data().toUInt());
+        return commands;
+    };
+    frame->DeviceButton()->OnCommandChosen(32810);
+    EXPECT_EQ(checked(), std::vector<UINT>{32810});
+    // The network search's set-up makes a found device the device manager's
+    // current one; the user still works on the chosen model.
+    DevConnectInfo found;
+    found.Model = 8;
+    found.ConnKind = DevConnTervixNet;
+    devices.SetCurDevice(found);
+    EXPECT_EQ(checked(), std::vector<UINT>{32810});
+    // A network model opened from a file stands under the network entry.
+    testkit::WriteFile(folder.file("ke1.dtu"), "[GEN]\nDevType=8\n");
+    picker.next = PathFromNative(folder.file("ke1.dtu"));
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_EQ(checked(), std::vector<UINT>{32818});
+}
+
 TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
     DevConnectInfo net;
     net.Model = 15;
