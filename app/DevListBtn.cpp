@@ -20,8 +20,11 @@ int ChosenModelFromCommand(UINT cmd) {
 }
 
 UINT CurrentDeviceMenuCommand(int model, int connKind) {
-    if (connKind == DevConnUsb) return static_cast<UINT>(GetModelMenuCommandId(model));
-    return static_cast<UINT>(GetModelMenuCommandId(connKind == DevConnCloud ? 14 : 13));
+    if (connKind == DevConnUsb) {
+        const int family = FindDeviceModel(model) ? GetModelFamily(model) : -1;
+        if (family != FamilyNetIni && family != FamilyFdNetJson) return static_cast<UINT>(GetModelMenuCommandId(model));
+    }
+    return static_cast<UINT>(GetModelMenuCommandId(connKind == DevConnCloud ? kChoiceCloudDevice : kChoiceNetworkDevice));
 }
 
 void CheckCurrentDeviceMenuItem(QMenu* popup, int model, int connKind) {
@@ -87,7 +90,7 @@ BOOL CDevListBtn::CreateButton(const QString& caption) {
     setMenu(marker);
     connect(marker, &QMenu::aboutToShow, this, [this, marker] {
         FillDeviceMenu(marker);
-        CheckCurrentDeviceMenuItem(marker, CDeviceCfgMgr::GetInstance()->GetCurrent(), GetDeviceMgr()->GetConnKind());
+        CheckCurrentDeviceMenuItem(marker, m_model, m_connKind);
     });
     connect(marker, &QMenu::triggered, this, [this](QAction* a) {
         if (!a->isSeparator()) OnCommandChosen(a->data().toUInt());
@@ -102,5 +105,5 @@ void CDevListBtn::ShowDeviceMenu() {
 void CDevListBtn::OnCommandChosen(UINT cmd) {
     if (cmd == 0) return;
     const int chosen = ChosenModelFromCommand(cmd);
-    if (m_onChosen) m_onChosen(CDeviceCfgMgr::GetInstance()->GetCurrent(), GetDeviceMgr()->GetConnKind(), chosen);
+    if (m_onChosen) m_onChosen(m_model, m_connKind, chosen);
 }

@@ -15,7 +15,8 @@ extern const UINT kDeviceMenuCommands[15];
 // The model-table index whose menu command is cmd (rows 0..24); 25 when none.
 int ChosenModelFromCommand(UINT cmd);
 // The menu command that stands for the current device: the model's own entry
-// over USB, the cloud entry for a cloud device, the network entry otherwise.
+// over USB, the cloud entry for a cloud device, the network entry otherwise;
+// a network model without a device also stands under the network entry.
 UINT CurrentDeviceMenuCommand(int model, int connKind);
 // Checks that entry and unchecks all others.
 void CheckCurrentDeviceMenuItem(QMenu* popup, int model, int connKind);
@@ -33,6 +34,12 @@ public:
     // Caption and tooltip, id 32800, drop-down style, bold font.
     BOOL CreateButton(const QString& caption);
     void SetChosenHandler(ChosenHandler handler) { m_onChosen = std::move(handler); }
+    // The device the user has chosen: the menu marks it, and a choice is
+    // handed on together with it.
+    void SetCurrentDevice(int model, int connKind) {
+        m_model = model;
+        m_connKind = connKind;
+    }
     // Shows the menu below the button and hands on the choice.
     void ShowDeviceMenu();
     // What a chosen command leads to (ShowDeviceMenu after the menu closed).
@@ -40,4 +47,6 @@ public:
 
 private:
     ChosenHandler m_onChosen;
+    int m_model = 0;
+    int m_connKind = 1;  // USB
 };

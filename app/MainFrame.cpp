@@ -295,6 +295,7 @@ void CMainFrame::BuildToolbars() {
     m_devListBar->setObjectName(QStringLiteral("DevList"));
     m_devListBtn = new CDevListBtn(m_devListBar);
     m_devListBtn->CreateButton(Text(static_cast<UINT>(GetModelNameStringId(0))));
+    m_devListBtn->SetCurrentDevice(m_selectedDevice.Model, m_selectedDevice.ConnKind);
     m_devListBtn->SetChosenHandler(
         [this](int model, int kind, int chosen) { OnDeviceModelChosen(model, kind, chosen); });
     m_devListBar->addWidget(m_devListBtn);
@@ -485,6 +486,7 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
     if (m_devListBtn) {
         m_devListBtn->setText(name);
         m_devListBtn->setToolTip(name);
+        m_devListBtn->SetCurrentDevice(dev.Model, dev.ConnKind);
     }
     CPageManager& pages = CPageManager::GetInstance();
     if (m_tree) {
@@ -732,29 +734,26 @@ void CMainFrame::OnLoadProjectConfig() {
     std::wstring path;
     if (!PickFile(false, L"dtu", OpenConfigFilter(), path)) return;
     const int model = DetectConfigFileType(path);
-    bool ok = false;
-    if (model >= 0 && model < kDeviceModelCount) {
-        m_cfgMgr->SetCurrent(model);
-        m_cfgMgr->SetFamily(GetModelFamily(model));
-        IDeviceCfg* cfg = m_cfgMgr->GetCfg(model);
-        ok = cfg && cfg->LoadFromFile(path);
-        if (ok) {
-            const int family = GetModelFamily(model);
-            if (family == FamilyUsbIni || family == FamilyMiniUsbIni || family == FamilyFdUsbJson) {
-                DevConnectInfo dev;
-                dev.Model = model;
-                dev.ConnKind = DevConnUsb;
-                SwitchDeviceType(dev, FALSE);
-            } else {
-                CPageManager::GetInstance().LoadPages(model);
-            }
-        }
-    }
-    if (!ok) {
+    // The file fills its own model's configuration; nothing the user sees
+    // changes until it has loaded.
+    IDeviceCfg* cfg = model >= 0 && model < kDeviceModelCount ? m_cfgMgr->GetCfg(model) : nullptr;
+    if (!cfg || !cfg->LoadFromFile(path)) {
         std::wstring reason = ReadProblem(path);
         if (reason.empty()) reason = LoadLangString(IDS_NOT_A_CONFIGURATION);
         ShowFileError(IDS_LOAD_FAILED, path, reason);
+        return;
     }
+    if (model == m_selectedModel) {
+        // The shown model: its pages take the file, the device stays connected.
+        m_cfgMgr->SetCurrent(model);
+        m_cfgMgr->SetFamily(GetModelFamily(model));
+        CPageManager::GetInstance().LoadPages(model);
+        return;
+    }
+    // Another model: the whole window follows the file, as when the model is
+    // chosen from the model menu, which first keeps the edits of the shown
+    // model's pages in that model's configuration.
+    OnDeviceModelChosen(m_selectedModel, m_selectedDevice.ConnKind, model);
 }
 
 void CMainFrame::OnSaveDefaultConfig() {

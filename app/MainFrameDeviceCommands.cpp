@@ -165,37 +165,54 @@ void CMainFrame::OnBatchConfig() {
 }
 
 void CMainFrame::OnRestoreFactoryConfig() {
+    // The reset throws away every edit on the model's pages: the user says so first.
+    if (ShowMessageBox(this, LoadLangString(IDS_FACTORY_CONFIRM), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return;
     m_cfgMgr->GetCurCfg()->ResetToDefaults();
     CPageManager::GetInstance().LoadPages(m_cfgMgr->GetCurrent());
-    IDeviceMgr* mgr = DeviceMgr();
-    const bool devicePresent = mgr->GetDeviceCount() > 0 && m_detectedModel == m_selectedModel;
-    auto offerFetch = [this] {
-        const std::wstring text = LoadLangString(IDS_FACTORY_DONE) + L"\r\n" + LoadLangString(IDS_FACTORY_FETCH_HINT);
+    // Every report says what was reset, then what became of the device.
+    const std::wstring pagesReset = LoadLangString(IDS_FACTORY_PAGES_RESET);
+    auto report = [&](UINT deviceText, int kind) {
+        ShowMessageBox(this, pagesReset + L"\n" + LoadLangString(deviceText), kind, 0);
+    };
+    auto offerFetch = [&] {
+        const std::wstring text = pagesReset + L"\r\n" + LoadLangString(IDS_FACTORY_DONE) + L"\r\n" +
+                                  LoadLangString(IDS_FACTORY_FETCH_HINT);
         if (ShowMessageBox(this, text, MSG_KIND_INFORMATION, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
             RunConfigTransfer(kTransferUpload, FALSE);
     };
+    IDeviceMgr* mgr = DeviceMgr();
+    const bool devicePresent =
+        mgr->GetDeviceCount() > 0 && (m_detectedModel == -1 || m_detectedModel == m_selectedModel);
+    if (!devicePresent) {
+        report(IDS_FACTORY_NO_DEVICE, MSG_KIND_INFORMATION);
+        return;
+    }
     switch (mgr->GetConnKind()) {
     case DevConnTervixFdNet: {
         std::wstring message;
         BOOL failed = FALSE;
         if (!VerifyDevicePassword(message, &failed)) {
-            ShowPasswordGateMessage(message, failed);
+            std::wstring text = pagesReset + L"\n" + LoadLangString(IDS_FACTORY_FAILED);
+            if (failed && !message.empty()) text += L"\n" + message;
+            ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
             return;
         }
         if (mgr->RestoreFactory()) offerFetch();
-        else ShowErrorMessageById(this, IDS_FACTORY_FAILED);
+        else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
         break;
     }
     case DevConnTervixNet:
+        // A device that refuses gets the reset configuration written instead.
         if (mgr->RestoreFactory()) offerFetch();
-        else if (devicePresent) OnDownloadConfig();
+        else OnDownloadConfig();
         break;
     case DevConnUsb:
-        if (mgr->RestoreFactory()) ShowMessageBox(this, LoadLangString(IDS_FACTORY_DONE), MSG_KIND_INFORMATION, 0);
-        else ShowErrorMessageById(this, IDS_FACTORY_FAILED);
+        if (mgr->RestoreFactory()) report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
+        else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
         break;
     default:
-        if (devicePresent) OnDownloadConfig();
+        OnDownloadConfig();
         break;
     }
 }

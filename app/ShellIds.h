@@ -91,3 +91,8 @@ constexpr UINT IDS_FILTER_ALL_FILES = 3913;
 constexpr UINT IDS_FILTER_PRECONFIG = 3914;
 constexpr UINT IDS_FILTER_INI = 3915;
 constexpr UINT IDS_NOT_A_CONFIGURATION = 3920;
+// Restoring the factory configuration: the question before it, and what was
+// reset when the device part could not be done.
+constexpr UINT IDS_FACTORY_CONFIRM = 3930;
+constexpr UINT IDS_FACTORY_PAGES_RESET = 3931;
+constexpr UINT IDS_FACTORY_NO_DEVICE = 3932;

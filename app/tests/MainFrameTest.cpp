@@ -12,6 +12,8 @@
 #include "testkit/fakes/FakeDeviceManager.h"
 
 #include "app/DevListBtn.h"
+#include "app/config/DeviceCfgFamilies.h"
+#include "app/config/DeviceModelInfo.h"
 #include "platform/CodePage.h"
 
 #include <QAction>
@@ -203,19 +205,20 @@ TEST_F(MainFrameTest, ChoosingANetworkDeviceFetchesItsConfiguration) {
     EXPECT_EQ(devices.cloudCloseCalls, 1);
 }
 
-TEST_F(MainFrameTest, LoadingAConfigurationFileFollowsItsFamily) {
+TEST_F(MainFrameTest, OpeningAConfigurationFileSwitchesTheWorkspaceToItsModel) {
     struct Case {
         const char* name;
         std::string content;
-        int model;         // -1: not a configuration
+        int model;  // -1: not a configuration
         int selectedAfter;
+        int firstPage;  // of the tree after the open
     };
     const Case cases[] = {
-        {"INI of a network model", "[GEN]\nDevType=8\n", 8, 0},
-        {"INI of a USB model", "[GEN]\nDevType=3\n", 3, 3},
-        {"JSON of a CAN FD USB model", R"({"DevType": 50})", 22, 22},
-        {"JSON of a CAN FD network model", R"({"DevName": "x"})", 15, 22},
-        {"no configuration", "hello", -1, 22},
+        {"INI of a network model", "[GEN]\nDevType=8\n", 8, 8, 30},
+        {"INI of a USB model", "[GEN]\nDevType=3\n", 3, 3, 10},
+        {"JSON of a CAN FD USB model", R"({"DevType": 50})", 22, 22, 43},
+        {"JSON of a CAN FD network model", R"({"DevName": "x"})", 15, 15, 43},
+        {"no configuration", "hello", -1, 15, 43},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,17 +234,27 @@ TEST_F(MainFrameTest, LoadingAConfigurationFileFollowsItsFamily) {
                       Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" + Str(IDS_NOT_A_CONFIGURATION));
         } else {
             EXPECT_NE(At("LoadFromFile:" + std::to_string(c.model)), -1);
-            EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), c.model);
             EXPECT_TRUE(boxes.shown.empty());
         }
+        // One model everywhere: selection, configuration, title, model button, tree and pages.
+        const QString name = QString::fromStdWString(Str(static_cast<UINT>(GetModelNameStringId(c.selectedAfter))));
         EXPECT_EQ(frame->GetSelectedModel(), c.selectedAfter);
+        EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), c.selectedAfter);
+        EXPECT_EQ(frame->TitleText(), name);
+        EXPECT_EQ(frame->DeviceButton()->text(), name);
+        EXPECT_NE(frame->Tree()->FindModuleItem(c.firstPage), nullptr);
+        EXPECT_EQ(CurrentPageId(), QString::number(c.firstPage));
     }
-    // A file the configuration refuses.
+    // A file the configuration refuses changes nothing.
     RecordingCfg::loadResult = false;
     boxes.shown.clear();
+    Log().clear();
     testkit::WriteFile(folder.file("cfg.dtu"), "[GEN]\nDevType=3\n");
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     EXPECT_FALSE(BoxStartingWith(IDS_LOAD_FAILED).empty());
+    EXPECT_EQ(frame->GetSelectedModel(), 15);
+    EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), 15);
+    EXPECT_EQ(At("Load:43"), -1);
 
     // A file that cannot be read gives the system's reason.
     boxes.shown.clear();
@@ -249,6 +262,71 @@ TEST_F(MainFrameTest, LoadingAConfigurationFileFollowsItsFamily) {
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED), Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" +
                                                     plat::Utf8ToWide(std::generic_category().message(ENOENT)));
+}
+
+TEST_F(MainFrameTest, OpeningAFileOfTheShownModelKeepsItsDevice) {
+    DevConnectInfo net;
+    net.Model = 8;
+    net.ConnKind = DevConnTervixNet;
+    net.Ip = L"192.0.2.7";
+    frame->SwitchDeviceType(net, FALSE);
+    Log().clear();
+    devices.closeCalls = 0;
+    testkit::WriteFile(folder.file("kw.dtu"), "[GEN]\nDevType=8\n");
+    picker.next = PathFromNative(folder.file("kw.dtu"));
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_LT(At("LoadFromFile:8"), At("Load:30"));
+    EXPECT_EQ(frame->GetSelectedDevice().ConnKind, DevConnTervixNet);
+    EXPECT_TRUE(frame->TitleText().endsWith("(IP: 192.0.2.7)"));
+    EXPECT_EQ(devices.closeCalls, 0);
+}
+
+// A page that holds the device name of the shown model's configuration, as a
+// user edits it: the edit lives in the page until the page is saved.
+class NamePage : public CFormPage {
+public:
+    NamePage(int pageId, QWidget* parent) : CFormPage(pageId, 0, parent) {}
+    std::wstring name;
+    void LoadConfig() override { name = CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetDevName(); }
+    void SaveConfig() override { CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetDevName(name); }
+};
+
+TEST_F(MainFrameTest, OpeningAnotherModelsFileKeepsTheEditInItsOwnModel) {
+    // The real configurations, and pages of a USB and of a network model that carry an edit.
+    frame.reset();
+    RegisterDeviceCfgFamilies();
+    CDeviceCfgMgr* cfgs = CDeviceCfgMgr::GetInstance();
+    cfgs->Init();
+    for (int id : {10, 30}) RegisterPageFactory(id, [id](QWidget* parent) { return new NamePage(id, parent); });
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    frame->OpenStartPage();
+    auto page = [](int id) { return dynamic_cast<NamePage*>(CPageManager::GetInstance().GetPage(id)); };
+    ASSERT_TRUE(page(10) && page(30));
+    page(10)->name = L"edited";  // typed on KC1's page, not saved
+
+    const std::string file = folder.file("ke1.dtu");
+    testkit::WriteFile(file, "[GEN]\r\nDevType=8\r\nDevName=from file\r\n");
+    picker.next = PathFromNative(file);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(frame->GetSelectedModel(), 8);
+    EXPECT_EQ(page(30)->name, L"from file");
+    EXPECT_EQ(cfgs->GetCfg(0)->GetDevName(), L"edited");
+    // The model's own default file is neither read over the file's data nor written.
+    std::wstring configDir;
+    ASSERT_TRUE(GetConfigDirectory(configDir));
+    EXPECT_FALSE(std::filesystem::exists(PathToNative(configDir + GetModelDefaultConfigFile(8))));
+
+    // Save writes a file of the shown model.
+    picker.next = PathFromNative(folder.file("saved.dtu"));
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    EXPECT_EQ(DetectConfigFileType(picker.next), 8);
+
+    // Back on KC1 the edit is there.
+    frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(0)));
+    EXPECT_EQ(frame->GetSelectedModel(), 0);
+    EXPECT_EQ(page(10)->name, L"edited");
 }
 
 TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
@@ -445,17 +523,99 @@ TEST_F(MainFrameTest, BusyEventHoldsTheDeviceCommands) {
     EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
 }
 
-TEST_F(MainFrameTest, FactoryRestoreOnARefusingNetworkDeviceWritesTheDefaults) {
-    DevConnectInfo net;
-    net.Model = 8;
-    net.ConnKind = DevConnTervixNet;
-    frame->SwitchDeviceType(net, FALSE);
+TEST_F(MainFrameTest, FactoryRestoreAsksFirstAndSaysWhatWasResetAndWhatFailed) {
+    const std::wstring reset = Str(IDS_FACTORY_PAGES_RESET);
+    struct Case {
+        const char* name;
+        int model;
+        int firstPage;  // reloaded with the factory values
+        int kind;
+        int deviceCount;
+        int answer;      // to the question
+        BOOL restored;   // the device's answer
+        std::wstring report;  // text of the box after the question; empty: none
+        int factoryCalls;
+    };
+    const Case cases[] = {
+        {"cancelled", 0, 10, DevConnUsb, 1, IDCANCEL, TRUE, L"", 0},
+        {"no USB device", 0, 10, DevConnUsb, 0, IDOK, TRUE, reset + L"\n" + Str(IDS_FACTORY_NO_DEVICE), 0},
+        {"USB device restored", 0, 10, DevConnUsb, 1, IDOK, TRUE, reset + L"\n" + Str(IDS_FACTORY_DONE), 1},
+        {"USB device refuses", 0, 10, DevConnUsb, 1, IDOK, FALSE, reset + L"\n" + Str(IDS_FACTORY_FAILED), 1},
+        {"CAN FD network device refuses", 15, 43, DevConnTervixFdNet, 1, IDOK, FALSE,
+         reset + L"\n" + Str(IDS_FACTORY_FAILED), 1},
+    };
+    devices.acceptedPasswords = {L""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Switch(c.model, c.kind);
+        devices.deviceCount = c.deviceCount;
+        devices.factoryCalls = 0;
+        devices.commandResult = c.restored;
+        boxes.shown.clear();
+        boxes.answers = {c.answer};
+        Log().clear();
+        frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].text, Str(IDS_FACTORY_CONFIRM));
+        EXPECT_EQ(boxes.shown[0].style & 0x0F, MB_OKCANCEL);
+        EXPECT_EQ(At("Load:" + std::to_string(c.firstPage)) != -1, c.answer == IDOK);
+        EXPECT_EQ(devices.factoryCalls, c.factoryCalls);
+        if (c.report.empty()) EXPECT_EQ(boxes.shown.size(), 1u);
+        else if (boxes.shown.size() == 2u) EXPECT_EQ(boxes.shown[1].text, c.report);
+        else ADD_FAILURE() << "boxes shown: " << boxes.shown.size();
+    }
+
+    // A network device that refuses gets the reset configuration downloaded instead.
+    Switch(8, DevConnTervixNet);
     Log().clear();
+    devices.factoryCalls = 0;
     devices.commandResult = FALSE;
+    boxes.answers = {IDOK};
     frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
     EXPECT_LT(At("ResetToDefaults:8"), At("Load:30"));
     EXPECT_LT(At("Load:30"), At("DownloadToDevice:8"));
     EXPECT_EQ(devices.factoryCalls, 1);
+
+    // A restored network device offers to fetch its configuration.
+    Switch(15, DevConnTervixFdNet);
+    devices.commandResult = TRUE;
+    GetShellDialogs().configTransfer = [](QWidget*, const ConfigTransferJob& job) {
+        Log().push_back("Transfer:" + std::to_string(job.direction));
+        return IDOK;
+    };
+    boxes.shown.clear();
+    boxes.answers = {IDOK, IDOK};
+    Log().clear();
+    frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, reset + L"\r\n" + Str(IDS_FACTORY_DONE) + L"\r\n" + Str(IDS_FACTORY_FETCH_HINT));
+    EXPECT_NE(At("Transfer:" + std::to_string(kTransferUpload)), -1);
+}
+
+TEST_F(MainFrameTest, ModelMenuChecksTheChosenModel) {
+    QMenu* models = frame->DeviceButton()->menu();
+    ASSERT_TRUE(models);
+    auto checked = [&] {
+        emit models->aboutToShow();
+        std::vector<UINT> commands;
+        for (QAction* a : models->actions())
+            if (a->isChecked()) commands.push_back(a->data().toUInt());
+        return commands;
+    };
+    frame->DeviceButton()->OnCommandChosen(32810);
+    EXPECT_EQ(checked(), std::vector<UINT>{32810});
+    // The network search's set-up makes a found device the device manager's
+    // current one; the user still works on the chosen model.
+    DevConnectInfo found;
+    found.Model = 8;
+    found.ConnKind = DevConnTervixNet;
+    devices.SetCurDevice(found);
+    EXPECT_EQ(checked(), std::vector<UINT>{32810});
+    // A network model opened from a file stands under the network entry.
+    testkit::WriteFile(folder.file("ke1.dtu"), "[GEN]\nDevType=8\n");
+    picker.next = PathFromNative(folder.file("ke1.dtu"));
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_EQ(checked(), std::vector<UINT>{32818});
 }
 
 TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {

@@ -8,6 +8,8 @@
 #include "app/DevListBtn.h"
 #include "app/ShellIds.h"
 #include "app/kit/UiSeams.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/VirtualScreen.h"
@@ -18,6 +20,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -69,18 +72,27 @@ void ShootOpenDialog(CMainFrame* frame, const char* name) {
     dialog.hide();
 }
 
-TEST(ShellScreenshot, MainWindowInBothLanguages) {
-    RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB", "1280x900x24");
-    testkit::EnsureQtApp();
+// The program as a user starts it, in a program folder of its own, with fake devices.
+struct StartedProgram {
     ProgramFolder folder;
     testkit::TempDir lockDir;
     testkit::FakeDeviceManager devices;
-    testkit::ScopedDeviceMgr install(&devices);
-    {
-        CGenGlobal global;
+    testkit::ScopedDeviceMgr install{&devices};
+    CGenGlobal global;
+    CConfigToolApp app;
+    bool Start() {
         global.LoadLanguageList();
-        CConfigToolApp app;
-        ASSERT_TRUE(app.InitInstance(QString::fromStdString(lockDir.path())));
+        return app.InitInstance(QString::fromStdString(lockDir.path()));
+    }
+};
+
+TEST(ShellScreenshot, MainWindowInBothLanguages) {
+    RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB", "1280x900x24");
+    testkit::EnsureQtApp();
+    {
+        StartedProgram program;
+        ASSERT_TRUE(program.Start());
+        CConfigToolApp& app = program.app;
         CMainFrame* frame = app.MainFrame();
         Settle(500);
         // A model with a deep tree shows the navigation at its fullest.
@@ -131,6 +143,43 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         update.hide();
         frame->CloseSequence();
     }
+}
+
+// The model menu with the chosen model marked, the question before the factory
+// reset and its report, on a laptop-sized screen in both languages.
+TEST(ShellScreenshot, ModelMenuAndFactoryResetBoxes) {
+    RUN_ON_VIRTUAL_SCREEN("SHELL_BOXES_ON_XVFB", "1366x768x24");
+    testkit::EnsureQtApp();
+    StartedProgram program;
+    ASSERT_TRUE(program.Start());
+    CConfigToolApp& app = program.app;
+    CMainFrame* frame = app.MainFrame();
+    frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(3)));
+    for (const char* language : {"zh", "en"}) {
+        app.OnLanguageCommand(std::string(language) == "zh" ? 40000 : 40001);
+        Settle(300);
+        QMenu* models = frame->DeviceButton()->menu();
+        models->popup(frame->DeviceButton()->mapToGlobal(QPoint(0, frame->DeviceButton()->height())));
+        Settle(300);
+        ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath((std::string("shell-modelmenu-") + language + ".png").c_str())));
+        models->hide();
+        const std::pair<const char*, std::wstring> boxes[] = {
+            {"question", LoadLangString(IDS_FACTORY_CONFIRM)},
+            {"report", LoadLangString(IDS_FACTORY_PAGES_RESET) + L"\n" + LoadLangString(IDS_FACTORY_NO_DEVICE)},
+        };
+        for (const auto& [name, text] : boxes) {
+            const bool question = std::string(name) == "question";
+            std::unique_ptr<QMessageBox> box = CQtMessageBoxHost::CreateBox(
+                frame, LoadLangString(question ? IDS_CAPTION_WARNING : IDS_CAPTION_INFORMATION), text,
+                question ? MB_OKCANCEL | MB_ICONWARNING : MB_ICONINFORMATION);
+            box->show();
+            Settle(300);
+            ASSERT_TRUE(frame->screen()->grabWindow(0).save(
+                ShotPath((std::string("shell-factory-") + name + "-" + language + ".png").c_str())));
+            box->hide();
+        }
+    }
+    frame->CloseSequence();
 }
 
 }  // namespace
