@@ -61,8 +61,19 @@ void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFil
     *out = &infos_;
 }
 
+void CFrameXportMgr::GetIssues(std::vector<std::wstring>* out) {
+    if (out) *out = issues_;
+}
+
+void CFrameXportMgr::AddIssue(const std::wstring& message) {
+    issues_.push_back(message);
+    XportNotifier::Instance().Notify(message);
+    FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+}
+
 bool CFrameXportMgr::Init(const FrameXportParams* params) {
     stopLatched_.store(false);
+    issues_.clear();
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -166,6 +177,7 @@ std::int32_t CFrameXportMgr::Run() {
         if (int rc = ReadDeviceConfig(srcDir_, params_); rc != 0) return rc;
     }
     exporter_->Finish();
+    issues_.clear();
     if (int rc = exporter_->Init(params_); rc != 0) return rc;
     idle_.store(false);
     // The exporter's start cleared its stop flag: a Stop that came earlier is
@@ -189,6 +201,8 @@ std::int32_t CFrameXportMgr::Run() {
     bool flushed = exporter_->Flush(false);
     flushed = exporter_->Finish() && flushed;
     if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    // Outputs that did not reach their files end the list.
+    issues_.insert(issues_.end(), exporter_->OutputIssues().begin(), exporter_->OutputIssues().end());
     idle_.store(true);
     return result;
 }
@@ -197,9 +211,7 @@ void CFrameXportMgr::ReportDamage(const std::wstring& path) {
     DTU_DamagedBlock block{};
     while (DTU_GetDamagedBlock(reader_, damageReported_, &block)) {
         ++damageReported_;
-        const std::wstring message = DamagedBlockMessage(path, block);
-        XportNotifier::Instance().Notify(message);
-        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+        AddIssue(DamagedBlockMessage(path, block));
     }
 }
 

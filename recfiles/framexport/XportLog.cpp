@@ -72,6 +72,12 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
     case kMsgNoDbcHandle:
         return chinese ? L"MAT 导出需要已加载的 DBC 文件" : L"The MAT export needs a loaded DBC file";
+    case kMsgOutputRemoved:
+        return chinese ? L"写文件失败 (%2$ls), 已删除不完整的文件: %1$ls"
+                       : L"Writing failed (%2$ls); the incomplete file was removed: %1$ls";
+    case kMsgOutputCut:
+        return chinese ? L"写文件失败 (%2$ls), 文件不完整: %1$ls"
+                       : L"Writing failed (%2$ls); this file is incomplete: %1$ls";
     default: return L"NULL";
     }
 }

@@ -43,7 +43,7 @@ bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out
     return true;
 }
 
-void CANFDFileReader::Close() {
+bool CANFDFileReader::Close() {
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -53,7 +53,7 @@ void CANFDFileReader::Close() {
     leftover_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
-    CWinFile::Close();
+    return CWinFile::Close();
 }
 
 bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {

@@ -40,7 +40,7 @@ public:
                       DTU_PieceSink sink, void* context) override;
     // Raw bytes of one piece of DTU_ReadInPieces (whole blocks, at least one).
     static constexpr std::uint64_t kPieceBytes = 1u << 20;
-    void Close() override;
+    bool Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
     bool SetParam(std::uint32_t id, const void* value) override;
 

@@ -109,7 +109,9 @@ enum {
 RECSTORE_API int DTU_Create(uint32_t kind);
 RECSTORE_API void DTU_Release(int handle);
 RECSTORE_API bool DTU_Open(int handle, const DTU_OpenParams* params);
-RECSTORE_API void DTU_Close(int handle);
+// False when the file object's written bytes did not all reach the file
+// (errno tells why); readers always close cleanly.
+RECSTORE_API bool DTU_Close(int handle);
 RECSTORE_API uint8_t DTU_IsFileOpened(int handle);
 RECSTORE_API uint8_t DTU_GetDataType(int handle);  // 0 version 2 or writer, 1 version 3
 RECSTORE_API uint32_t DTU_GetFileSize(int handle);

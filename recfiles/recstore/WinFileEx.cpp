@@ -69,11 +69,11 @@ void CWinFileEx::ResetReadState() {
     lastBlock_ = false;
 }
 
-void CWinFileEx::Close() {
+bool CWinFileEx::Close() {
     headerLoaded_ = false;
     payloadLoaded_ = false;
     ResetReadState();
-    CWinFile::Close();
+    return CWinFile::Close();
 }
 
 bool CWinFileEx::GetParam(std::uint32_t id, std::uint32_t* out) {

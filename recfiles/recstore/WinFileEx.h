@@ -21,7 +21,7 @@ public:
 
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
-    void Close() override;
+    bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
     bool GetParam(std::uint32_t id, std::uint32_t* out) override;
 

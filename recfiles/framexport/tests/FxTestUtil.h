@@ -171,6 +171,18 @@ struct ProgramFolder {
     ~ProgramFolder() { plat::SetProgramDirForTesting(""); }
 };
 
+// Two messages: Engine (0x100, classic) and Body (extended, CAN FD).
+inline const char* const kEngineBodyDbc = R"(VERSION ""
+
+BO_ 256 Engine: 8 Ecu
+ SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
+ SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
+
+BO_ 2566914048 Body: 64 Ecu
+ SG_ Temp : 7|16@0- (0.1,-40) [0|0] "C" Dash
+ SG_ Tail : 496|16@1+ (0.5,1) [0|0] "" Dash
+)";
+
 // A codec handle with the DBC text loaded from a file written into `dir`;
 // released by the caller.
 inline SIGCODEC_Handle LoadedCodec(const testkit::TempDir& dir, const char* dbcText) {

@@ -7,16 +7,7 @@ using namespace fxtest;
 
 namespace {
 
-const char* kDbc = R"(VERSION ""
-
-BO_ 256 Engine: 8 Ecu
- SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
- SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
-
-BO_ 2566914048 Body: 64 Ecu
- SG_ Temp : 7|16@0- (0.1,-40) [0|0] "C" Dash
- SG_ Tail : 496|16@1+ (0.5,1) [0|0] "" Dash
-)";
+const char* const kDbc = kEngineBodyDbc;
 
 // Two record files of classic, extended and CAN FD frames on two channels.
 struct BigFolder {
