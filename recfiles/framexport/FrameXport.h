@@ -49,6 +49,7 @@ enum FrameXportResult : std::int32_t {
     kXportBadHandle = 9,      // a write failed on an invalid handle
     kXportDbcMissing = 13,    // the format decodes signals but no DBC handle was given
     kXportConfigCount = 14,   // not exactly one ".ini" configuration beside the records
+    kXportDamaged = 17,       // every readable record converted, but source blocks or files were damaged
 };
 
 struct FrameXportParams {

@@ -80,6 +80,7 @@ private:
     std::uint64_t chunkIndex_ = 0;
     std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
     std::vector<std::wstring> issues_;  // of the last run; source damage first, outputs at the end
+    bool sourceDamaged_ = false;        // of the last run
     std::uint64_t chunkCount_ = 1;
     std::uint32_t workers_ = 0;
 };

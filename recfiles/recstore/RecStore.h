@@ -82,6 +82,7 @@ enum DTU_DamageKind {
     DTU_DAMAGE_INFLATE = 2,     // the data do not inflate to the declared length; skipped
     DTU_DAMAGE_CUT = 3,         // the block runs past the end of the file
     DTU_DAMAGE_UNREADABLE = 4,  // invalid block header whose length cannot be trusted: the file ends there
+    DTU_DAMAGE_LENGTH = 5,      // block length missing or past the data; its records read up to the next block
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

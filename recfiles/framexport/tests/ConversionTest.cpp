@@ -373,7 +373,7 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
     const std::uint64_t offset = 64 + rg::BuildV3Block(first).size();
 
     Listener listener;
-    ASSERT_EQ(Convert(Params(dir.file("rec"), dir.file("out"), kExportCsv), &listener), kXportOk);
+    ASSERT_EQ(Convert(Params(dir.file("rec"), dir.file("out"), kExportCsv), &listener), kXportDamaged);
     const auto lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_broken.csv")));
     ASSERT_EQ(lines.size(), 3u);  // title and the frames of the first and the last block
     EXPECT_EQ(lines[2].rfind("3.0,0,0x3,", 0), 0u) << lines[2];

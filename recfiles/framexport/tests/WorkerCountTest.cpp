@@ -66,7 +66,7 @@ struct BigFolder {
         framexport::CFrameXportMgr manager;
         manager.SetWorkers(workers);
         EXPECT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportOk) << type;
+        EXPECT_EQ(manager.Start(), kXportDamaged) << type;  // b.CRF holds a block that does not inflate
         std::map<std::string, std::string> files;
         for (const std::string& name : ListFiles(dst)) {
             std::string bytes = testkit::ReadFile(dst + "/" + name);
