@@ -99,24 +99,27 @@ TEST(Conversion, MixedFolderToAscReadByPythonCan) {
     const std::string b = f.v2Name;
     std::vector<std::string> can0 = f.Read("CAN0_CHANNEL/CH0_a.asc");
     EXPECT_EQ(can0, (std::vector<std::string>{"date Mon Jan 02 03:04:05 2023", "base hex timestamps absolute",
-                                              "// version 7.0.0", "0.000000 1 123 Rx d 3 01 02 03 ",
+                                              "// version 7.0.0", "Begin Triggerblock Mon Jan 02 03:04:05 2023",
+                                              "0.000000 1 123 Rx d 3 01 02 03 ",
                                               "0.002000 1 ErrorFrame ECC : 11011001 ", "0.003500 1 1abcdefx Rx r ",
-                                              "0.004000 1 55 Rx d 1 09 "}));
+                                              "0.004000 1 55 Rx d 1 09 ", "End TriggerBlock"}));
     // Each source file starts its own outputs and its own time count.
     EXPECT_EQ(f.Read("CAN0_CHANNEL/CH0_" + b + ".asc"),
               (std::vector<std::string>{"date Mon Jan 02 03:04:15 2023", "base hex timestamps absolute",
-                                        "// version 7.0.0", "0.000000 1 5 Rx d 1 aa ", "0.003000 1 7ab Rx d 1 07 "}));
-    EXPECT_EQ(f.Read("DIN0_CHANNEL/CH0_a.asc").back(), "3.0\t1");
-    EXPECT_EQ(f.Read("LIN_CHANNEL/CH0_" + b + ".asc").back(), "0.002000 L2 10 Rx 2 01 02 checksum = 00");
+                                        "// version 7.0.0", "Begin Triggerblock Mon Jan 02 03:04:15 2023",
+                                        "0.000000 1 5 Rx d 1 aa ", "0.003000 1 7ab Rx d 1 07 ", "End TriggerBlock"}));
+    const std::vector<std::string> din = f.Read("DIN0_CHANNEL/CH0_a.asc");
+    ASSERT_GE(din.size(), 2u);
+    EXPECT_EQ(din[din.size() - 2], "3.0\t1");
+    const std::vector<std::string> lin = f.Read("LIN_CHANNEL/CH0_" + b + ".asc");
+    ASSERT_GE(lin.size(), 2u);
+    EXPECT_EQ(lin[lin.size() - 2], "0.002000 L2 10 Rx 2 01 02 checksum = 00");
 
-    // python-can's reader takes the line after the header for its own, as a
-    // logger's "internal events" line; it gets one.
+    // python-can reads the files as they are, every frame of them.
     const char* script = R"(
-import can, io, sys
+import can, sys
 for path in sys.argv[1:]:
-    text = open(path, encoding='gbk').read()
-    text = text.replace('// version 7.0.0\n', '// version 7.0.0\nno internal events logged\n', 1)
-    for m in can.ASCReader(io.StringIO(text)):
+    for m in can.ASCReader(open(path, encoding='gbk')):
         print('%.6f ch%s %x ext%d fd%d brs%d err%d rtr%d dlc%d %s' % (m.timestamp, m.channel, m.arbitration_id,
               m.is_extended_id, m.is_fd, m.bitrate_switch, m.is_error_frame, m.is_remote_frame, m.dlc, m.data.hex()))
 )";
@@ -127,6 +130,31 @@ for path in sys.argv[1:]:
               "0.003500 ch0 1abcdef ext1 fd0 brs0 err0 rtr1 dlc0 \n"
               "0.004000 ch0 55 ext0 fd0 brs0 err0 rtr0 dlc1 09\n"
               "0.001500 ch1 7ff ext1 fd1 brs1 err0 rtr0 dlc12 000102030405060708090a0b\n");
+}
+
+TEST(Conversion, PythonCanReadsEveryFrameOfEveryAscFile) {
+    // Varied frames, split into many files: each file's first frame counts too.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    std::vector<rg::V3Frame> frames = rg::MakeV3Frames(3000, 5, kT0);
+    WriteV3(src + "/m.CRF", frames);
+    std::size_t can = 0;
+    for (const rg::V3Frame& frame : frames)
+        if ((frame.id & 0xE0000000u) != rg::kKindLin && (frame.id & 0xE0000000u) != rg::kKindDigitalInput) ++can;
+    FrameXportParams p = Params(src, dst, kExportAsc);
+    p.splitMode = 0;
+    p.splitValue = 97;
+    ASSERT_EQ(Convert(p), kXportOk);
+    std::vector<std::string> paths;
+    for (const std::string& f : ListFiles(dst))
+        if (f.rfind("CAN", 0) == 0) paths.push_back(dst + "/" + f);
+    ASSERT_GT(paths.size(), 10u);
+    const char* script = R"(
+import can, sys
+print(sum(1 for path in sys.argv[1:] for m in can.ASCReader(open(path, encoding='gbk'))))
+)";
+    EXPECT_EQ(RunPython(script, paths), std::to_string(can) + "\n");
 }
 
 TEST(Conversion, MixedFolderToTrc) {
