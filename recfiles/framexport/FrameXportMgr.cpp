@@ -248,7 +248,10 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     if (dataType == 1) {
         DTU_Ver3Header v3;
         header = DTU_GetVer3HeaderInfo(reader_, &v3);
-        base = static_cast<std::uint64_t>(v3.tm_start) * 1000000u;
+        // Every time of a version-3 file is UTC, its start as much as its
+        // records: on the loggers' clock (UTC+8) like the records' times. A
+        // start of 0 is none: the first record then gives the base.
+        if (v3.tm_start != 0) base = (static_cast<std::uint64_t>(v3.tm_start) + kUtc8Seconds) * 1000000u;
     } else {
         DTU_Ver2Header v2;
         header = DTU_GetVer2HeaderInfo(reader_, &v2);

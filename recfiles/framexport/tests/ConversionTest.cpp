@@ -81,7 +81,7 @@ TEST(Conversion, AbsoluteTimesOfLaterVersion3FilesAreTheirOwn) {
     const std::string src = dir.file("rec");
     fs::create_directories(src);
     WriteV3(src + "/1.CRF", {V3(0, 0x1, 0, 0, {})});
-    WriteV3(src + "/2.CRF", {V3(60000000, 0x2, 0, 0, {})}, false, kDeviceStart + 60);
+    WriteV3(src + "/2.CRF", {V3(60000000, 0x2, 0, 0, {})}, false, kStartUtc + 60);
     FrameXportParams p = Params(src, dir.file("out"), kExportTxt);
     p.relativeTime = 0;
     p.splitMode = 1;
@@ -155,6 +155,61 @@ import can, sys
 print(sum(1 for path in sys.argv[1:] for m in can.ASCReader(open(path, encoding='gbk'))))
 )";
     EXPECT_EQ(RunPython(script, paths), std::to_string(can) + "\n");
+}
+
+TEST(Conversion, AVersion3FileShowsOneStartEverywhere) {
+    // The file's own times are UTC; the computer's zone is neither UTC nor the
+    // loggers' UTC+8. The file list, the header of each format and the
+    // absolute time stamps all show the local time of the same moment.
+    setenv("TZ", "IST-5:30", 1);
+    tzset();
+    struct RestoreZone {
+        ~RestoreZone() {
+            setenv("TZ", "UTC", 1);
+            tzset();
+        }
+    } restore;
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    const std::uint32_t start = 1700000000;  // 2023-11-14 22:13:20 UTC: 2023-11-15 03:43:20 here
+    rg::V3File file;
+    file.tmStart = file.tmFirst = start;
+    file.tmEnd = start + 2;
+    rg::V3Block block;
+    for (int i = 0; i < 3; ++i) {
+        rg::V3Frame f = V3(0, 0x100 + i, 0, 0, {1});
+        f.time = (static_cast<std::uint64_t>(start) + i) * 1000000;
+        block.frames.push_back(f);
+    }
+    file.blocks = {block};
+    ASSERT_TRUE(testkit::WriteFile(src + "/z.CRF", rg::BuildV3(file)));
+
+    framexport::CFrameXportMgr manager;
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager.ScanFiles(plat::Utf8ToWide(src), &infos, 1);
+    ASSERT_TRUE(infos && infos->size() == 1u);
+    EXPECT_EQ((*infos)[0].firstTime, "2023-11-15 03:43:20");
+
+    FrameXportParams p = Params(src, dir.file("asc"), kExportAsc);
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> asc = Lines(testkit::ReadFile(dir.file("asc/CAN0_CHANNEL/CH0_z.asc")));
+    ASSERT_GE(asc.size(), 5u);
+    EXPECT_EQ(asc[0], "date Wed Nov 15 03:43:20 2023");
+    EXPECT_EQ(asc[4].substr(0, 9), "0.000000 ");
+
+    p = Params(src, dir.file("txt"), kExportTxt);
+    p.relativeTime = 0;
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> txt = Lines(testkit::ReadFile(dir.file("txt/CAN0_CHANNEL/CH0_z.txt")));
+    ASSERT_GE(txt.size(), 2u);
+    EXPECT_EQ(txt[1].substr(0, 24), "2023-11-15_03:43:20.000\t");
+
+    p = Params(src, dir.file("trc"), kExportTrc);
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> trc = Lines(testkit::ReadFile(dir.file("trc/CAN0_CHANNEL/CH0_z.trc")));
+    ASSERT_GE(trc.size(), 5u);
+    EXPECT_EQ(trc[4], ";   Start time: 2023/11/15 03:43:20.000.0");
 }
 
 TEST(Conversion, MixedFolderToTrc) {
@@ -387,7 +442,7 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
     // Three blocks; the middle one does not inflate, the one after it comes through.
     testkit::TempDir dir;
     rg::V3File file;
-    file.tmStart = kDeviceStart;
+    file.tmStart = kStartUtc;
     rg::V3Block first, damaged, last;
     first.frames = {V3(0, 0x1, 0, 0, {1})};
     damaged.frames = {V3(1000, 0x2, 0, 0, {2}), V3(2000, 0x2, 0, 0, {2})};

@@ -29,7 +29,7 @@ struct Source {
         testkit::WriteFile(dir.file("engine.dbc"), kDbc);
         testkit::WriteFile(src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=1\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\n");
         rg::V3File file;
-        file.tmStart = kDeviceStart;
+        file.tmStart = kStartUtc;
         std::uint32_t seed = 7;
         for (std::size_t first = 0; first < kFrames; first += 2000) {
             rg::V3Block block;

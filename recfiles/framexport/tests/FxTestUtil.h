@@ -32,9 +32,11 @@ inline const bool kZonePinned = [] {
     return true;
 }();
 
-// 2023-01-02 03:04:05 UTC in microseconds, and the logger's clock (UTC+8) at that moment in seconds.
+// 2023-01-02 03:04:05 UTC in microseconds and in seconds (a version-3 file's
+// start), and the logger's clock (UTC+8) at that moment in seconds (a version-2 file's).
 constexpr std::uint64_t kT0 = 1672628645ull * 1000000;
-constexpr std::uint32_t kDeviceStart = 1672628645u + 28800u;
+constexpr std::uint32_t kStartUtc = 1672628645u;
+constexpr std::uint32_t kDeviceStart = kStartUtc + 28800u;
 
 inline rg::V3Frame V3(std::uint64_t micros, std::uint32_t id, std::uint16_t flags, std::uint8_t channel,
                       std::vector<std::uint8_t> data) {
@@ -61,7 +63,7 @@ inline rg::V2Frame V2(std::uint32_t units100us, std::uint32_t id, std::uint8_t f
 }
 
 inline void WriteV3(const std::string& path, const std::vector<rg::V3Frame>& frames, bool compressed = false,
-                    std::uint32_t tmStart = kDeviceStart) {
+                    std::uint32_t tmStart = kStartUtc) {
     rg::V3File file;
     file.tmStart = tmStart;
     file.tmFirst = static_cast<std::uint32_t>(frames.front().time / 1000000);

@@ -117,7 +117,7 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
 
     // A version-3 file whose only block is invalid gives nothing to read.
     rg::V3File file;
-    file.tmStart = kDeviceStart;
+    file.tmStart = kStartUtc;
     rg::V3Block block;
     block.frames = {V3(0, 1, 0, 0, {})};
     block.flags = 2;
@@ -148,7 +148,7 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
     fs::create_directories(src);
     WriteV3(src + "/a.CRF", {V3(0, 0x1, 0, 0, {1})});
     rg::V3File file;
-    file.tmStart = kDeviceStart;
+    file.tmStart = kStartUtc;
     rg::V3Block first, zero, last;
     first.frames = {V3(1000, 0x2, 0, 0, {2})};
     zero.frames = {V3(2000, 0x3, 0, 0, {3})};

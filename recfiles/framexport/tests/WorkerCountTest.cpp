@@ -28,7 +28,7 @@ struct BigFolder {
     // Many blocks, most of them deflated, and optionally one that does not inflate.
     static void WriteFile(const std::string& path, int blocks, int corrupt, std::uint64_t& t) {
         rg::V3File file;
-        file.tmStart = kDeviceStart;
+        file.tmStart = kStartUtc;
         file.tmFirst = static_cast<std::uint32_t>((kT0 + t) / 1000000);
         for (int b = 0; b < blocks; ++b) {
             rg::V3Block block;
