@@ -276,7 +276,7 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
     m_progress->setValue(0);
     ApplyState();
     if (m_closing) return;
-    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser);
+    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
     if (!report.logText.empty()) m_info->OnRecvText(report.logText);
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
@@ -284,7 +284,7 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
         const QFileInfo folder(QString::fromStdWString(m_targetFolder));
         if (folder.isDir()) GetDesktopOpener().OpenFolder(folder.absoluteFilePath().toStdWString());
     } else if (!report.boxText.empty()) {
-        ShowBox(report.boxText, MB_OK);
+        ShowBox(report.boxText, report.warning ? MB_OK | MB_ICONWARNING : MB_OK);
     }
 }
 
