@@ -148,6 +148,7 @@ void CWinFileEx::RepairLength() {
 
 bool CWinFileEx::LoadHeader() {
     static const char* const kFn = "CWinFileEx::GetVer2HeaderInfo";
+    damage_.clear();  // of the file opened before, also when this one has no header
     std::uint8_t raw[kHeaderSize];
     if (!ReadAt(0, raw, sizeof(raw))) return false;
     header_.type = GetLe16(raw);
@@ -164,7 +165,6 @@ bool CWinFileEx::LoadHeader() {
              header_.fst, header_.lst, static_cast<unsigned>(header_.lst));
 
     header_.ver = 2;
-    damage_.clear();
     if (header_.len == 0 || header_.len >= realSize_) RepairLength();
     if (!GetTimeRange()) return false;
 
