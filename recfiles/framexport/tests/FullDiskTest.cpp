@@ -21,7 +21,7 @@ const char* const kDbc = kEngineBodyDbc;
 // 1 ms apart, enough for an output of more than 3 MiB in every format, and
 // the timed-record configuration the identifier-column formats ask for.
 struct Source {
-    static constexpr std::size_t kFrames = 300000;
+    static constexpr std::size_t kFrames = 240000;
     testkit::TempDir dir;
     std::string src = dir.file("rec");
     Source() {
@@ -35,9 +35,12 @@ struct Source {
             rg::V3Block block;
             block.compressed = true;
             for (std::size_t i = first; i < first + 2000; ++i) {
-                seed = seed * 1664525u + 1013904223u;
+                // Data that deflate poorly, so that a BLF output is large too.
                 std::vector<std::uint8_t> data(8);
-                for (int b = 0; b < 8; ++b) data[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(seed >> (b * 3));
+                for (std::uint8_t& byte : data) {
+                    seed = seed * 1664525u + 1013904223u;
+                    byte = static_cast<std::uint8_t>(seed >> 24);
+                }
                 block.frames.push_back(V3(i * 1000, 0x100, 0, 0, data));
             }
             file.blocks.push_back(std::move(block));
@@ -118,7 +121,7 @@ TEST_P(FullDisk, EveryFolderTooSmallFailsAndLeavesNoCutFile) {
     const std::string whole = out.file("whole");
     ASSERT_EQ(Convert(ParamsFor(type, whole, codec)), kXportOk);
     const std::uintmax_t size = LargestFile(whole);
-    ASSERT_GT(size, 3u << 20) << "the output must not fit the largest folder";
+    ASSERT_GT(size, 3u << 20) << "the output must not fit the largest folder: " << size;
 
     // Folders from 64 KiB to 3 MiB, and one that fills only with the last bytes.
     for (const std::uint64_t limit : {std::uint64_t{64} << 10, std::uint64_t{1} << 20, std::uint64_t{3} << 20,
