@@ -29,7 +29,10 @@ public:
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kAscRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    // The header, then the opening line of the trigger block that holds the frames.
     bool InsertHeader(int handle) override;
+    // The trigger block's closing line.
+    bool BeforeClose(int handle) override;
 
 protected:
     std::unique_ptr<IBuffer> MakeRenderer(int kind) override;

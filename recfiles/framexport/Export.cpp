@@ -11,6 +11,7 @@
 #include "platform/WorkerPool.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -38,8 +39,9 @@ void CExport::SetWriter(IOutputWriter* writer) {
 
 bool CExport::DrainWrites() {
     if (!writeBehind_) return true;
-    const int error = writeBehind_->Drain();
-    return error == 0 || SetFailure(error);
+    int handle = -1;
+    const int error = writeBehind_->Drain(&handle);
+    return error == 0 || MarkCut(handle, error);
 }
 
 bool CExport::SetFailure(int error) {
@@ -47,11 +49,47 @@ bool CExport::SetFailure(int error) {
     return false;
 }
 
+int CExport::SlotOfHandle(int handle) const {
+    if (handle < 0) return -1;
+    for (int slot = 0; slot < kFrameXportSlots; ++slot)
+        if (handles_[slot] == handle) return slot;
+    return -1;
+}
+
+bool CExport::MarkCut(int handle, int error) {
+    SetFailure(error);
+    const int slot = SlotOfHandle(handle);
+    if (slot >= 0 && cutError_[slot] == 0) cutError_[slot] = lastError_;
+    return false;
+}
+
+void CExport::DiscardIfCut(int handle) {
+    const int slot = SlotOfHandle(handle);
+    if (slot < 0 || cutError_[slot] == 0) return;
+    const int error = cutError_[slot];
+    cutError_[slot] = 0;
+    const char* legacy = DTU_GetFilePath(handle);
+    if (!legacy || !*legacy) return;
+    const std::wstring path = plat::LegacyToWide(legacy);
+    // A cut file looks like a whole one to every reader: it goes.
+    std::error_code ec;
+    const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
+    const XportSettings& texts = XportSettings::Instance();
+    const std::wstring message =
+        plat::WFormat(texts.GetString(removed ? kMsgOutputRemoved : kMsgOutputCut).c_str(), path.c_str(),
+                      plat::Utf8ToWide(std::strerror(error)).c_str());
+    outputIssues_.push_back(message);
+    XportNotifier::Instance().Notify(message);
+    FX_TRACE("CExport::CloseHandle", "%s\n", plat::WideToUtf8(message).c_str());
+}
+
 int CExport::Init(const FrameXportParams& params) {
     if (initialised_) return 0;
     params_ = params;
     targetFolder_ = params.dstDir;
     lastError_ = 0;
+    cutError_.fill(0);
+    outputIssues_.clear();
     std::error_code ec;
     std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
     if (targetFolder_.empty() || ec) {
@@ -322,10 +360,13 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
     return ok;
 }
 
-void CExport::CloseHandle(int handle) {
-    DrainWrites();
-    BeforeClose(handle);
-    DTU_Close(handle);
+bool CExport::CloseHandle(int handle) {
+    bool ok = DrainWrites();
+    ok = BeforeClose(handle) && ok;
+    errno = 0;
+    if (!DTU_Close(handle)) ok = MarkCut(handle, errno);
+    DiscardIfCut(handle);
+    return ok;
 }
 
 bool CExport::NextFile() {
@@ -351,10 +392,10 @@ bool CExport::NextFile() {
     ++current_->sequence;
     current_->collected = 0;
     if (!DrainWrites()) return false;
-    BeforeClose(handle);
-    if (params_.matStep == 0) DTU_Close(handle);  // a gridded MAT file grows over rotations
+    // A gridded MAT file stays open and grows over rotations.
+    const bool closed = params_.matStep == 0 ? CloseHandle(handle) : BeforeClose(handle);
     current_->rotate = false;
-    return true;
+    return closed;
 }
 
 bool CExport::Flush(bool close) {
@@ -396,7 +437,7 @@ bool CExport::Flush(bool close) {
     }
     if (close) {
         for (int handle : handles_)
-            if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
+            if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
     }
     return ok;
 }
@@ -422,7 +463,7 @@ bool CExport::Finish() {
     }
     ok = DrainWrites() && ok;
     for (int handle : handles_)
-        if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
+        if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
     return ok;
 }
 
@@ -443,7 +484,7 @@ bool CExport::WriteThrough(int handle, const void* data, std::uint32_t length, b
         return true;
     }
     int error = 0;
-    if (writer_->Write(handle, data, length, &error) != length) return SetFailure(error);
+    if (writer_->Write(handle, data, length, &error) != length) return MarkCut(handle, error);
     return true;
 }
 

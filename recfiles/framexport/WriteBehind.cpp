@@ -25,11 +25,13 @@ void WriteBehind::Submit(IOutputWriter& writer, int handle, const void* data, st
     wake_.notify_one();
 }
 
-int WriteBehind::Drain() {
+int WriteBehind::Drain(int* handle) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
     const int error = error_;
+    if (handle) *handle = errorHandle_;
     error_ = 0;
+    errorHandle_ = -1;
     return error;
 }
 
@@ -48,7 +50,10 @@ void WriteBehind::Loop() {
             error = EIO;
         lock.lock();
         busy_ = false;
-        if (!skip && error != 0) error_ = error;
+        if (!skip && error != 0) {
+            error_ = error;
+            errorHandle_ = job.handle;
+        }
         if (jobs_.empty()) done_.notify_all();
     }
 }

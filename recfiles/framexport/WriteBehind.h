@@ -25,8 +25,8 @@ public:
     // The bytes must stay as they are until the next Drain has returned.
     void Submit(IOutputWriter& writer, int handle, const void* data, std::uint32_t length);
     // Waits until every write handed over is done; 0, or the errno of the
-    // first failed one (then cleared).
-    int Drain();
+    // first failed one (then cleared), whose handle goes to *handle.
+    int Drain(int* handle = nullptr);
 
 private:
     struct Job {
@@ -44,6 +44,7 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     int error_ = 0;
+    int errorHandle_ = -1;
     std::thread thread_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace recstore {
@@ -36,6 +37,7 @@ bool BlfWriter::Create(const std::string& nativePath) {
     file_ = std::fopen(nativePath.c_str(), "wb");
     if (!file_) return false;
     failed_ = false;
+    error_ = 0;
     pending_.clear();
     compressionLevel_ = 0;
     std::memset(application_, 0, sizeof(application_));
@@ -97,12 +99,16 @@ bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
     return true;
 }
 
+bool BlfWriter::Fail(int error) {
+    if (!failed_) error_ = error != 0 ? error : EIO;
+    failed_ = true;
+    return false;
+}
+
 bool BlfWriter::WriteBytes(const void* data, std::size_t size) {
     if (failed_) return false;
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
-        failed_ = true;
-        return false;
-    }
+    errno = 0;
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) return Fail(errno);
     fileSize_ += size;
     return true;
 }
@@ -153,10 +159,7 @@ void BlfWriter::Pack(Container& c, int level) {
 }
 
 bool BlfWriter::WriteContainer(const Container& c) {
-    if (!c.ok) {
-        failed_ = true;
-        return false;
-    }
+    if (!c.ok) return Fail(ENOMEM);
     const bool packed = c.deflated;
     const std::uint8_t* data = packed ? c.packed.data() : c.raw.data();
     const std::size_t dataSize = packed ? c.packedSize : c.raw.size();
@@ -228,10 +231,9 @@ bool BlfWriter::WriteFileHeader() {
         PutSystemTime(head + 40, start_);
         PutSystemTime(head + 56, AddNanoseconds(start_, lastTimeNs_));
     }
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof(head), file_) != sizeof(head)) {
-        failed_ = true;
-        return false;
-    }
+    errno = 0;
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof(head), file_) != sizeof(head))
+        return Fail(errno);
     if (fileSize_ < sizeof(head)) fileSize_ = sizeof(head);
     return true;
 }
@@ -241,7 +243,8 @@ bool BlfWriter::Close() {
     bool ok = FlushContainer();
     while (!inFlight_.empty()) ok = WriteOldest() && ok;
     ok = WriteFileHeader() && ok && !failed_;
-    if (std::fclose(file_) != 0) ok = false;
+    errno = 0;
+    if (std::fclose(file_) != 0) ok = Fail(errno);
     file_ = nullptr;
     pending_.clear();
     return ok;

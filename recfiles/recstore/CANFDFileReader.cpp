@@ -43,7 +43,7 @@ bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out
     return true;
 }
 
-void CANFDFileReader::Close() {
+bool CANFDFileReader::Close() {
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -53,7 +53,8 @@ void CANFDFileReader::Close() {
     leftover_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
-    CWinFile::Close();
+    resyncFrom_ = resyncAt_ = 0;
+    return CWinFile::Close();
 }
 
 bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
@@ -283,6 +284,50 @@ bool CANFDFileReader::LengthTrusted(std::uint64_t offset, const BlockHeader& blo
     return false;
 }
 
+std::uint64_t CANFDFileReader::NextBlockAfter(std::uint64_t offset, const BlockHeader& block) {
+    if (LengthTrusted(offset, block)) return offset + kBlockHeaderSize + block.len;
+    return Resync(offset + kBlockHeaderSize);
+}
+
+std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
+    if (from == resyncFrom_ && from != 0) return resyncAt_;
+    // Plain blocks hold whole records, and so do inflated ones: a sound block
+    // declares a multiple of 80 bytes.
+    auto sound = [this](const BlockHeader& b) { return IsValid(b) && b.rawLen % kRecordSize == 0; };
+    auto leads = [&](std::uint64_t at, const BlockHeader& b) {
+        const std::uint64_t next = at + kBlockHeaderSize + b.len;
+        if (next == payloadLength_) return true;
+        BlockHeader after;
+        return next + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(next, &after) && sound(after);
+    };
+    // Read in windows, the candidates tested in memory first.
+    constexpr std::uint64_t kWindow = 1u << 16;
+    std::vector<std::uint8_t> window(kWindow + kBlockHeaderSize);
+    std::uint64_t found = 0;
+    for (std::uint64_t base = from; found == 0 && base + kBlockHeaderSize <= payloadLength_; base += kWindow) {
+        const std::uint64_t size = std::min<std::uint64_t>(window.size(), payloadLength_ - base);
+        if (!ReadAt(kHeaderSize + base, window.data(), size)) break;
+        for (std::uint64_t i = 0; i < kWindow && i + kBlockHeaderSize <= size; ++i) {
+            const std::uint8_t* p = window.data() + i;
+            if (p[1] != 0 || p[2] != 0 || p[3] != 0 || p[0] > 1) continue;  // flags: plain or zlib, nothing else
+            BlockHeader b;
+            b.flags = GetLe32(p);
+            b.rawLen = GetLe32(p + 4);
+            b.len = GetLe32(p + 8);
+            if (sound(b) && leads(base + i, b)) {
+                found = base + i;
+                break;
+            }
+        }
+    }
+    if (found != 0)
+        RS_TRACE("CANFDFileReader::Resync", "Next sound block after offset:%" PRIu64 " at offset:%" PRIu64 "\n", from,
+                 found);
+    resyncFrom_ = from;
+    resyncAt_ = found;
+    return found;
+}
+
 DTU_DamagedBlock CANFDFileReader::Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
                                           std::uint32_t framesLost) {
     DTU_DamagedBlock d{};
@@ -328,15 +373,24 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         }
         BlockHeader block;
         if (!ReadBlockHeader(offset, &block)) break;
+        std::uint64_t end = offset + kBlockHeaderSize + block.len;
+        // An invalid header, or a length that runs past the data although a
+        // sound block follows: the block is skipped up to where the data go on.
+        std::uint64_t next = 0;
         if (!IsValid(block)) {
             TraceInvalid(kFn, offset, block);
-            if (!LengthTrusted(offset, block)) {
+            next = NextBlockAfter(offset, block);
+            if (next == 0) {
                 survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN));
                 break;
             }
+        } else if (end > payloadLength_) {
+            next = Resync(offset + kBlockHeaderSize);
+        }
+        if (next != 0) {
             survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN));
-            stored += block.len + kBlockHeaderSize;
-            offset += kBlockHeaderSize + block.len;
+            stored += next - offset;
+            offset = next;
             ++number;
             if (survey.dataLength == 0) {
                 survey.skipTo = offset;
@@ -344,7 +398,6 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             }
             continue;
         }
-        std::uint64_t end = offset + kBlockHeaderSize + block.len;
         if (end > payloadLength_) {
             if (!block.compressed()) {
                 std::uint64_t present = (payloadLength_ - offset - kBlockHeaderSize) / kRecordSize * kRecordSize;
@@ -394,18 +447,24 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
     while (wanted > 0 && readOffset_ + kBlockHeaderSize <= payloadLength_) {
         BlockHeader block;
         if (!ReadBlockHeader(readOffset_, &block)) return false;
+        std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
+        std::uint64_t next = 0;
         if (!IsValid(block)) {
             TraceInvalid(kFn, readOffset_, block);
-            if (!LengthTrusted(readOffset_, block)) {
+            next = NextBlockAfter(readOffset_, block);
+            if (next == 0) {
                 NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN);
                 break;
             }
+        } else if (dataAt + block.len > payloadLength_) {
+            next = Resync(dataAt);
+        }
+        if (next != 0) {
             NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN);
-            readOffset_ += kBlockHeaderSize + block.len;
+            readOffset_ = next;
             ++nextBlock_;
             continue;
         }
-        std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
         std::uint64_t room = capacity - used;
         if (block.compressed()) {
             if (dataAt + block.len > payloadLength_) {

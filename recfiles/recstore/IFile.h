@@ -23,7 +23,9 @@ public:
     virtual bool ReadInPieces(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, DTU_PieceSink, void*) {
         return false;
     }
-    virtual void Close() = 0;
+    // False when bytes written earlier, or the close itself, did not reach
+    // the file; errno then tells why.
+    virtual bool Close() = 0;
     virtual bool GetVer3HeaderInfo(DTU_Ver3Header*) { return false; }
     virtual bool GetVer2HeaderInfo(DTU_Ver2Header*) { return false; }
     virtual bool GetParam(std::uint32_t, std::uint32_t*) { return false; }

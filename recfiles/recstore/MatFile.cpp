@@ -7,6 +7,7 @@
 
 #include <matio.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -40,16 +41,28 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     return opened_;
 }
 
-void MatFile::Close() {
+bool MatFile::Close() {
+    int error = error_;
+    error_ = 0;
+    errno = 0;
     if (mat_) {
-        Mat_Close(mat_);
+        if (Mat_Close(mat_) != MATIO_E_NO_ERROR && error == 0) error = errno != 0 ? errno : EIO;
         mat_ = nullptr;
     }
+    errno = 0;
     if (own_) {
-        std::fclose(own_);
+        if (std::fclose(own_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
         own_ = nullptr;
     }
     opened_ = false;
+    if (error == 0) return true;
+    errno = error;
+    return false;
+}
+
+bool MatFile::Fail(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+    return false;
 }
 
 bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_t end) {
@@ -79,42 +92,34 @@ bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_
 int MatFile::Write(const void* data, std::uint32_t length) {
     if (!data || (!mat_ && !own_)) return 0;
     const auto& set = *static_cast<const MatVariableSet*>(data);
+    errno = 0;
     int written = gridded_ ? WriteGrid(set) : WritePairs(set);
-    if (written < 0) return 0;
+    if (written < 0) {
+        Fail(errno);
+        errno = error_;
+        return 0;
+    }
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
 }
 
 int MatFile::WritePairs(const MatVariableSet& set) {
     static const char* const kFn = "MatFile::Write";
     RS_TRACE(kFn, "MatBuffer:0x%p varCount:%zu\n", static_cast<const void*>(&set), set.variables.size());
-    if (set.spill && !StreamOwn()) return -1;
-    for (const auto& [name, series] : set.variables) {
-        if (own_) {
-            if (!StreamVariable(name, series, set.spill)) return -1;
-            continue;
-        }
-        std::size_t n = std::min(series.times.size(), series.values.size());
-        if (n == 0) continue;
-        // Column-major: the times fill column 1, the values column 2.
-        scratch_.resize(2 * n);
-        std::copy(series.times.begin(), series.times.begin() + n, scratch_.begin());
-        std::copy(series.values.begin(), series.values.begin() + n, scratch_.begin() + n);
-        size_t dims[2] = {n, 2};
-        matvar_t* var = Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(),
-                                      MAT_F_DONT_COPY_DATA);
-        if (!var) continue;
-        Mat_VarWrite(mat_, var, MAT_COMPRESSION_NONE);
-        Mat_VarFree(var);
-        RS_TRACE(kFn, "Mat var:%s dataCount:%zu\n", name.c_str(), n);
-    }
+    // matio leaves most of its writes unchecked: the variables go out in its
+    // bytes through a stream of our own, where every write is checked.
+    if (!StreamOwn()) return -1;
+    for (const auto& [name, series] : set.variables)
+        if (!StreamVariable(name, series, set.spill)) return -1;
     return 0;
 }
 
 bool MatFile::StreamOwn() {
     if (own_) return true;
     if (!mat_) return false;
-    Mat_Close(mat_);
+    errno = 0;
+    const int closed = Mat_Close(mat_);
     mat_ = nullptr;
+    if (closed != MATIO_E_NO_ERROR) return Fail(errno);  // the file header did not reach the file
     own_ = std::fopen(NativePath(path_).c_str(), "ab");
     opened_ = own_ != nullptr;
     return opened_;
@@ -249,17 +254,21 @@ int MatFile::WriteGrid(const MatVariableSet& set) {
     auto append = [&](const char* name) {
         matvar_t* var =
             Mat_VarCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(), MAT_F_DONT_COPY_DATA);
-        if (!var) return;
-        Mat_VarWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
+        if (!var) return false;
+        errno = 0;
+        const int rc = Mat_VarWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
         Mat_VarFree(var);
+        if (rc == MATIO_E_NO_ERROR) return true;
+        RS_TRACE("MatFile::Write", "Mat var:%s not written, matio error %d\n", name, rc);
+        return Fail(errno);
     };
-    append("Time");
+    if (!append("Time")) return -1;
     for (const auto& [name, series] : set.variables) {
         if (!FillGrid(series, set.spill, scratch_)) {
             RS_TRACE("MatFile::Write", "Mat var:%s: spilled samples could not be read\n", name.c_str());
             return -1;
         }
-        append(name.c_str());
+        if (!append(name.c_str())) return -1;
     }
     std::string elapsed = "send time is:" + std::to_string(plat::TickCount64() - began) + "\n";
     plat::OutputDebugString(elapsed.c_str());

@@ -23,7 +23,7 @@ public:
     bool ReadAsFrm(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint8_t*) override { return false; }
     bool Read(void*, std::uint32_t, std::uint32_t*) override { return false; }
     int Write(const void* data, std::uint32_t length) override;
-    void Close() override;
+    bool Close() override;
     bool SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_t end) override;
 
 private:
@@ -41,9 +41,12 @@ private:
     // used, the rest of the file goes this way too (matio only wrote the header).
     bool StreamOwn();
     bool StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill);
+    // Keeps the first failure's errno for Close; always false.
+    bool Fail(int error);
 
     _mat_t* mat_ = nullptr;
     std::FILE* own_ = nullptr;
+    int error_ = 0;  // errno of the first failed write since the open
     bool gridded_ = false;
     std::vector<double> scratch_;
     std::int32_t step_ = 0;

@@ -82,6 +82,7 @@ enum DTU_DamageKind {
     DTU_DAMAGE_INFLATE = 2,     // the data do not inflate to the declared length; skipped
     DTU_DAMAGE_CUT = 3,         // the block runs past the end of the file
     DTU_DAMAGE_UNREADABLE = 4,  // invalid block header whose length cannot be trusted: the file ends there
+    DTU_DAMAGE_LENGTH = 5,      // block length missing or past the data; its records read up to the next block
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };
@@ -109,7 +110,9 @@ enum {
 RECSTORE_API int DTU_Create(uint32_t kind);
 RECSTORE_API void DTU_Release(int handle);
 RECSTORE_API bool DTU_Open(int handle, const DTU_OpenParams* params);
-RECSTORE_API void DTU_Close(int handle);
+// False when the file object's written bytes did not all reach the file
+// (errno tells why); readers always close cleanly.
+RECSTORE_API bool DTU_Close(int handle);
 RECSTORE_API uint8_t DTU_IsFileOpened(int handle);
 RECSTORE_API uint8_t DTU_GetDataType(int handle);  // 0 version 2 or writer, 1 version 3
 RECSTORE_API uint32_t DTU_GetFileSize(int handle);

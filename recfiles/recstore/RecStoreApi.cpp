@@ -75,9 +75,10 @@ bool DTU_Open(int handle, const DTU_OpenParams* params) {
     }
 }
 
-void DTU_Close(int handle) {
+bool DTU_Close(int handle) {
     Held held(handle);
-    if (IFile* file = held.file()) file->Close();
+    IFile* file = held.file();
+    return file ? file->Close() : true;
 }
 
 uint8_t DTU_IsFileOpened(int handle) {

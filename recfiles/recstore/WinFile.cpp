@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cinttypes>
 
 namespace recstore {
@@ -16,6 +17,7 @@ CWinFile::~CWinFile() { CloseStream(); }
 
 bool CWinFile::Open(const DTU_OpenParams* params) {
     CloseStream();
+    writeError_ = 0;
     opened_ = false;
     if (!params || !params->path) return false;
     path_ = params->path;
@@ -67,20 +69,31 @@ bool CWinFile::Read(void* buffer, std::uint32_t size, std::uint32_t* count) {
 
 int CWinFile::Write(const void* data, std::uint32_t length) {
     if (!stream_ || !data) return 0;
+    errno = 0;
     std::size_t put = std::fwrite(data, 1, length, stream_);
+    if (put < length && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
     return put > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(put);
 }
 
-void CWinFile::Close() {
-    CloseStream();
+bool CWinFile::Close() {
+    const bool ok = CloseStream();
     opened_ = false;
+    return ok;
 }
 
-void CWinFile::CloseStream() {
+bool CWinFile::CloseStream() {
+    int error = writeError_;
+    writeError_ = 0;
     if (stream_) {
-        std::fclose(stream_);
+        // The stream holds the last bytes written until here: a full disk
+        // often shows only now.
+        errno = 0;
+        if (std::fclose(stream_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
         stream_ = nullptr;
     }
+    if (error == 0) return true;
+    errno = error;
+    return false;
 }
 
 bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
