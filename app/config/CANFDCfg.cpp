@@ -2,16 +2,20 @@
 
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <tuple>
 
-void CANFDChannelCfg::SetDefaults() {
+int CanFdModelClockMHz(int typeIndex) { return GetModelFamily(typeIndex) == FamilyFdUsbJson ? 80 : 40; }
+
+void CANFDChannelCfg::SetDefaults(int clockMHz) {
     Enable = 1;
     Type = 1;
     Mode = 0;
-    Clk = 40;
-    NominalBaud = {31, 8, 8, 1};
-    DataBaud = {5, 2, 2, 1};
+    Clk = clockMHz;
+    const bool fast = clockMHz == 80;
+    NominalBaud = fast ? CANFDBitTiming{59, 20, 20, 1} : CANFDBitTiming{31, 8, 8, 1};
+    DataBaud = fast ? CANFDBitTiming{11, 4, 4, 1} : CANFDBitTiming{5, 2, 2, 1};
     UseRes = 0;
     PSend.Enable = 0;
     PSend.Table.clear();

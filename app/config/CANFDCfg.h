@@ -73,6 +73,10 @@ struct CANFDTxOptions {
     bool operator==(const CANFDTxOptions&) const = default;
 };
 
+// The controller clock (MHz) that a model's CAN channels run at: 80 on the
+// USB models, 40 on the network models.
+int CanFdModelClockMHz(int typeIndex);
+
 struct CANFDChannelCfg {
     // Head: what SetCanChn/GetCanChn exchange.
     std::int32_t Enable = 0;
@@ -88,7 +92,8 @@ struct CANFDChannelCfg {
     CANFDBusRatioCfg BusRatio{0, 1000};
     CANFDTxOptions TxOptions;
 
-    void SetDefaults();
+    // Factory values; the timings give 1 Mbit/s and 5 Mbit/s at the clock (MHz).
+    void SetDefaults(int clockMHz = 40);
     // Copies Enable..UseRes only.
     void CopyHeadFrom(const CANFDChannelCfg& other);
     bool operator==(const CANFDChannelCfg&) const = default;

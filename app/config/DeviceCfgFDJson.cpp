@@ -64,7 +64,7 @@ int CDeviceCfgFDJson::ResetToDefaults() {
     m_head.DevType = -1;
     m_head.DevName.clear();
     m_buzzer = 0;
-    for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults();
+    for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults(CanFdModelClockMHz(m_typeIndex));
     m_filter.Enable = 0;
     m_filter.Whitelist = 1;
     m_filter.Rules.clear();

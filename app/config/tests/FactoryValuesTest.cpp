@@ -334,10 +334,16 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
     v["DevType"] = N(codes.at(m.index));
     for (int c = 0; c < channels; ++c) {
         const std::string ch = "CAN/CAN" + N(c);
-        Members(v, ch, {{"Enable", "1"}, {"Type", "1"}, {"Mode", "0"}, {"Clk", "40"}, {"UseRes", "0"}, {"Echo", "0"},
-                        {"TxAttempts", "0"}, {"TxTimeout", "1"}});
-        Members(v, ch + "/NominalBaud", {{"TSEG1", "31"}, {"TSEG2", "8"}, {"SJW", "8"}, {"BRP", "1"}});
-        Members(v, ch + "/DataBaud", {{"TSEG1", "5"}, {"TSEG2", "2"}, {"SJW", "2"}, {"BRP", "1"}});
+        // 1 Mbit/s and 5 Mbit/s at the clock the model runs: 80 MHz on the USB models, else 40 MHz.
+        Members(v, ch, {{"Enable", "1"}, {"Type", "1"}, {"Mode", "0"}, {"Clk", usb ? "80" : "40"}, {"UseRes", "0"},
+                        {"Echo", "0"}, {"TxAttempts", "0"}, {"TxTimeout", "1"}});
+        if (usb) {
+            Members(v, ch + "/NominalBaud", {{"TSEG1", "59"}, {"TSEG2", "20"}, {"SJW", "20"}, {"BRP", "1"}});
+            Members(v, ch + "/DataBaud", {{"TSEG1", "11"}, {"TSEG2", "4"}, {"SJW", "4"}, {"BRP", "1"}});
+        } else {
+            Members(v, ch + "/NominalBaud", {{"TSEG1", "31"}, {"TSEG2", "8"}, {"SJW", "8"}, {"BRP", "1"}});
+            Members(v, ch + "/DataBaud", {{"TSEG1", "5"}, {"TSEG2", "2"}, {"SJW", "2"}, {"BRP", "1"}});
+        }
         Members(v, ch + "/PSend", {{"Enable", "0"}, {"Table", "{}"}});
         Members(v, ch + "/SndCfg", {{"Interval", "10"}, {"BufSize", "100"}, {"BufMode", "0"}});
         if (!usb) Members(v, ch + "/BusRatio", {{"Enable", "0"}, {"Period", "1000"}});
