@@ -6,7 +6,7 @@
 #include "app/EventBus.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
-#include "app/pages/logic/StorageShares.h"
+#include "app/config/StorageShares.h"
 #include "app/pages/storage/StorageShareDlg.h"
 
 class CTabHost;
