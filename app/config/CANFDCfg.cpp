@@ -156,7 +156,7 @@ void CANFDRecordModeCfg::SetDefaults() {
     Mode = 1;
     StartCond.SetDefaults();
     EndCond.SetDefaults();
-    PreTrgNum = 0;
+    PreTrgNum = 1;  // the fewest frames the record-mode page keeps
     TrgTime = 1000;
     KeyTrg = 0;
     StartupDlyTrg = 0;
@@ -167,7 +167,7 @@ void CANFDRecordModeCfg::SetDefaults() {
 void CANFDGpsCfg::SetDefaults() {
     Enable = 0;
     Type = 0;
-    Period = 1;
+    Period = 200;  // ms: one step of the GPS page's interval
     IsRtc = 0;
 }
 
@@ -181,7 +181,7 @@ void CANFDLinChannelCfg::SetDefaults() {
     UartDataBit = 8;
     UartStopBit = 0;
     UartParity = 0;
-    UartPacketTimeout = 0;
+    UartPacketTimeout = 1000;  // ms, as the LIN channel dialog proposes
 }
 
 void SetFileTransferDefaults(FileTransferCfg& cfg) {

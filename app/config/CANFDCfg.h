@@ -239,7 +239,7 @@ struct CANFDCloudCfg {
 struct CANFDMqttCfg {
     std::int32_t Enable = 0;
     std::string ServerAddr = "0.0.0.0";
-    std::int32_t ServerPort = 0;
+    std::int32_t ServerPort = 1;  // the MQTT page takes ports 1..65535
     std::string UserName;
     std::string Password;  // part of the device format, never logged
     std::string ClientId;

@@ -337,6 +337,24 @@ void StorageBlock(Values& v, const std::string& path, const std::string& format,
     for (std::size_t i = 0; i < space.size(); ++i) v[path + "/Space/" + N(i)] = N(space[i]);
 }
 
+// The recorder's shares of a fresh configuration, as the recorder page saves them.
+struct FreshShares {
+    std::vector<int> can, uart;
+    int mirror = 0;
+};
+const std::map<int, FreshShares> kFreshShares = {
+    {15, {{23, 23, 23, 23}, {2, 2, 2, 2}}},
+    {16, {{25, 25, 25, 25}, {}}},
+    {17, {{15, 17, 17, 17, 17, 17}, {}}},
+    {18, {{9, 13, 13, 13, 13, 13, 13, 13}, {}}},
+    {19, {{11, 11, 11, 11, 11, 11, 11, 11}, {2, 2, 2, 2}, 4}},
+    {20, {{7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8}, {3, 3, 3, 3}}},
+    {21, {{3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, {3, 3, 3, 3}}},
+    {22, {{45, 44}, {11}}},
+    {23, {{45, 44}, {11}}},
+    {24, {{45, 44}, {11}}},
+};
+
 Values FdFactory(const Model& m, const std::string& passwordDigest) {
     const bool usb = m.index >= 22;
     const int channels = std::min(m.can, 24);
@@ -387,7 +405,7 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
                          {"UpMode", "1"}, {"CompressSize", "8192"}, {"CompressTimeout", "1000"}, {"GpsUpEnable", "0"},
                          {"CloudURL", kHostName}});
     if (!usb) v["Cloud/EthName/0"] = Q("eth0");
-    Members(v, "Mqtt", {{"Enable", "0"}, {"ServerPort", "0"}, {"StatusUploadPeriod", "0"}, {"ServerAddr", Q("0.0.0.0")},
+    Members(v, "Mqtt", {{"Enable", "0"}, {"ServerPort", "1"}, {"StatusUploadPeriod", "0"}, {"ServerAddr", Q("0.0.0.0")},
                         {"UserName", Q("")}, {"Password", Q("")}, {"ClientId", Q("")}});
 
     Members(v, "Recorder", {{"StartupRecord", "1"}, {"FileSlipMode", "0"}, {"FileCycle", "360"},
@@ -399,24 +417,28 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
         const int eth = m.index == 19 || m.index == 20 ? 6 : 2;
         for (int i = 0; i < eth; ++i)
             Members(v, "Recorder/Eth/Eth" + N(i),
-                    {{"Enable", "0"}, {"Space", "0"}, {"Filter", Q("")}, {"Format", Q("")}});
+                    {{"Enable", "0"}, {"Space", "0"}, {"Filter", Q("")}, {"Format", Q("BLF")}});
     }
     Members(v, "Recorder/Signal", {{"Enable", "0"}, {"Space", "0"}});
-    StorageBlock(v, "Recorder/DataType/CAN", "BLF",
-                 m.can < 1 ? std::vector<int>{100} : std::vector<int>(static_cast<std::size_t>(m.can), 80 / m.can));
-    StorageBlock(v, "Recorder/DataType/GPS", "GPX", {10});
-    StorageBlock(v, "Recorder/DataType/LIN", "BLF", {10});
-    StorageBlock(v, "Recorder/DataType/UART", "", {});
-    Members(v, "Recorder/DataType/BUSMIRROR", {{"Space/0", "0"}, {"Format", Q("")}});
+    // A fresh configuration records its CAN channels and its LIN channels run
+    // as UART, sharing 100 as the recorder page would share them; GPS and LIN
+    // are off and hold 0.
+    const FreshShares& shares = kFreshShares.at(m.index);
+    StorageBlock(v, "Recorder/DataType/CAN", "BLF", shares.can);
+    StorageBlock(v, "Recorder/DataType/GPS", "GPX", {0});
+    StorageBlock(v, "Recorder/DataType/LIN", "BLF", {0});
+    v["Recorder/DataType/LIN/Merge"] = "1";
+    StorageBlock(v, "Recorder/DataType/UART", "CSV", shares.uart);
+    Members(v, "Recorder/DataType/BUSMIRROR", {{"Space/0", N(shares.mirror)}, {"Format", Q(usb ? "" : "BLF")}});
 
     v["RecordMode/Mode"] = "1";
     RuleSet(v, "RecordMode/CondTrg/StartCond", true);
     RuleSet(v, "RecordMode/CondTrg/EndCond", true);
-    Members(v, "RecordMode/PreTrg", {{"PreTrgNum", "0"}, {"PreTrgTime", "0"}, {"TrgTime", "1000"}, {"KeyTrg", "0"},
+    Members(v, "RecordMode/PreTrg", {{"PreTrgNum", "1"}, {"PreTrgTime", "0"}, {"TrgTime", "1000"}, {"KeyTrg", "0"},
                                      {"StartupDlyTrg", "0"}});
     RuleSet(v, "RecordMode/PreTrg/MsgTrg", true);
     RuleSet(v, "RecordMode/Flip", false);
-    Members(v, "GPS", {{"Enable", "0"}, {"Period", "1"}, {"Mode", "0"}, {"IsRtc", "0"}});
+    Members(v, "GPS", {{"Enable", "0"}, {"Period", "200"}, {"Mode", "0"}, {"IsRtc", "0"}});
     v["Buzzer/Enable"] = "0";
     if (!usb) {
         v["Trigger"] = "{}";
@@ -426,7 +448,7 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
         Members(v, "LIN/LIN" + N(l),
                 {{"Enable", "0"}, {"IsMaster", "0"}, {"Baudrate", "20000"}, {"Feature", "3"}, {"Mode", "0"},
                  {"UartBaudrate", "19200"}, {"UartDataBit", "8"}, {"UartStopBit", "0"}, {"UartParity", "0"},
-                 {"UartPacketTimeout", "0"}});
+                 {"UartPacketTimeout", "1000"}});
     if (m.lin < 1) v["LIN"] = "{}";
     Members(v, "FileTransfer",
             {{"Enable", "0"}, {"Protocol", "0"}, {"NICSel", "1"}, {"Host", Q("")}, {"Port", "23"}, {"Path", Q("")},

@@ -19,7 +19,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
     void OnEvent(int topic, int a, int b) override;
 
