@@ -1,5 +1,7 @@
 #include "app/kit/ReportList.h"
 
+#include <algorithm>
+
 #include <QStyleOption>
 
 #include "app/GenGlobal.h"
@@ -109,6 +111,13 @@ void CReportList::RetextColumns() {
     QStringList titles;
     for (const ReportColumn& c : m_columns) titles << QString::fromStdWString(LoadLangString(c.stringId));
     setHeaderLabels(titles);
+}
+
+void CReportList::FitColumnsToTitles() {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        setColumnWidth(column, std::max(m_columns[i].width, header()->sectionSizeHint(column)));
+    }
 }
 
 void CReportList::SetMinColumnWidth(int pixels) { m_header->setMinimumSectionSize(pixels); }

@@ -138,8 +138,3 @@ void CGpsSettings::UpdateLanguage() {
     ApplyModel();
     SelectComboByData(combo, selected);
 }
-
-std::vector<std::string> CGpsSettings::KeysChangedOnLoad() const {
-    // A CAN FD interval below one step of 200 ms is shown and saved as one step.
-    return {"GPS/Period"};
-}

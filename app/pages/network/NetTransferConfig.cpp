@@ -182,8 +182,6 @@ std::vector<FieldInfo> CNetTransferConfig::BoundFields() const {
             NumberFieldInfo(IDC_NT_COMPRESS_TIME, kTimeoutRule)};
 }
 
-std::vector<std::string> CNetTransferConfig::KeysChangedOnLoad() const { return {"NetFlt/TmNDAUD"}; }
-
 bool CNetTransferConfig::EditRow(CanIdCondition& row, bool isNew) {
     if (isNew) {
         row = CanIdCondition{};

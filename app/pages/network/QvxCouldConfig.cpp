@@ -11,6 +11,7 @@
 #include "app/kit/TextRule.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/ClassicNetEdits.h"
+#include "app/pages/network/DialogCANQvxCloudEnable.h"
 #include "app/pages/network/QvxCouldConfigIds.h"
 
 #include <QCheckBox>
@@ -47,7 +48,6 @@ constexpr std::pair<int, UINT> kTexts[] = {
     {IDC_QC_INTERVAL_LABEL, 121}, {IDC_QC_INTERVAL_UNIT, 122}, {IDC_QC_TOLERANCE_LABEL, 123},
     {IDC_QC_TOLERANCE_UNIT, 124},
 };
-constexpr UINT IDS_QC_CAN_UPLOAD = 680;
 
 constexpr int kUploadOptionIds[] = {IDC_QC_MODE_LABEL, IDC_QC_SIZE_LABEL, IDC_QC_SIZE_UNIT, IDC_QC_TIME_LABEL,
                                     IDC_QC_TIME_UNIT, IDC_QC_UPLOAD_MODE, IDC_QC_COMPRESS_SIZE, IDC_QC_COMPRESS_TIME};
@@ -90,17 +90,9 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addLayout(serverRow);
 
     m_tabs = AddCtrl<CTabHost>(IDC_QC_TABS);
-    for (int i = 0; i < kMaxCanTabs; ++i) {
-        auto* child = new QWidget;
-        child->setObjectName(QString::number(IDD_QVX_CLOUD_CAN_TEMPLATE));
-        auto* box = new QCheckBox(child);
-        box->setObjectName(QString::number(IDC_QC_CAN_UPLOAD));
-        BindText(box, IDS_QC_CAN_UPLOAD);
-        auto* childLayout = new QVBoxLayout(child);
-        childLayout->addWidget(box);
-        childLayout->addStretch(1);
-        m_tabs->AddChild(child, [](int index) { return QStringLiteral("CAN%1").arg(index); });
-    }
+    for (int i = 0; i < kMaxCanTabs; ++i)
+        m_tabs->AddChild(new CDialogCANQvxCloudEnable(i, *this, m_tabs),
+                         [](int index) { return QStringLiteral("CAN%1").arg(index); });
     BindRetext(m_tabs, [this] { m_tabs->Retext(); });
     layout->addWidget(m_tabs);
     auto* sources = new QGridLayout;
@@ -160,9 +152,13 @@ std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
             NumberFieldInfo(IDC_QC_SYNC_TOLERANCE, kToleranceRule)};
 }
 
+CDialogCANQvxCloudEnable* CQvxCouldConfig::Channel(int channel) const {
+    return m_tabs->Child<CDialogCANQvxCloudEnable>(channel);
+}
+
 QCheckBox* CQvxCouldConfig::CanBox(int channel) const {
-    QWidget* child = m_tabs->widget(channel);
-    return child ? child->findChild<QCheckBox*>(QString::number(IDC_QC_CAN_UPLOAD)) : nullptr;
+    CDialogCANQvxCloudEnable* child = Channel(channel);
+    return child ? child->UploadBox() : nullptr;
 }
 
 void CQvxCouldConfig::FillUploadModes() {

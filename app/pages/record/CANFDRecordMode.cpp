@@ -186,11 +186,6 @@ void CCANFDRecordMode::SaveConfig() {
     mgr->GetCurCfg()->SetRecordMode(&m_record);
 }
 
-std::vector<std::string> CCANFDRecordMode::KeysChangedOnLoad() const {
-    // A stored frame count of 0 shows (and saves) as the minimum 1.
-    return {"RecordMode/PreTrg/PreTrgNum"};
-}
-
 void CCANFDRecordMode::ApplyModeEnabling() {
     const int mode = SelectedMode();
     const auto enable = [this](std::initializer_list<int> ids, bool on) {

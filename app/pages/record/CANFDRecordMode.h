@@ -16,7 +16,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
 
     const CANFDRecordModeCfg& Record() const { return m_record; }
 

@@ -346,11 +346,6 @@ void CCanTrigger::UpdateLanguage() {
     if (m_mode == TrgModeTriggerList || m_mode == TrgModeTimerList) RebuildList(m_list->SelectedRow());
 }
 
-std::vector<std::string> CCanTrigger::KeysChangedOnLoad() const {
-    // A stored time after the trigger below 10 ms shows as 0 and saves as the minimum.
-    return {"GEN/PostVal"};
-}
-
 // Mode ----------------------------------------------------------------------------------------
 
 void CCanTrigger::ReadModeButtons() {

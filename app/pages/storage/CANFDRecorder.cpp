@@ -418,16 +418,3 @@ void CCANFDRecorder::SaveConfig() {
     }
     cfg->SetRecorder(&r);
 }
-
-std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
-    // The UART block is filled in, LIN is merged, the shares are scaled to 100
-    // (the bus mirror may take the rest), and the formats are written out.
-    std::vector<std::string> keys{"Recorder/DataType/BUSMIRROR/Format", "Recorder/DataType/BUSMIRROR/Space/0"};
-    for (int i = 0; i < kRecorderEthTabs; ++i) keys.push_back("Recorder/Eth/Eth" + std::to_string(i) + "/Format");
-    for (const char* block : {"CAN", "GPS", "LIN", "UART"})
-        for (int i = 0; i < kRecorderCanTabs; ++i)
-            keys.push_back(std::string("Recorder/DataType/") + block + "/Space/" + std::to_string(i));
-    for (const char* key : {"UART/Merge", "UART/Format", "UART/Space", "LIN/Merge"})
-        keys.push_back(std::string("Recorder/DataType/") + key);
-    return keys;
-}

@@ -6,7 +6,7 @@
 #include "app/EventBus.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
-#include "app/pages/logic/StorageShares.h"
+#include "app/config/StorageShares.h"
 #include "app/pages/storage/StorageShareDlg.h"
 
 class CTabHost;
@@ -19,7 +19,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
     void OnEvent(int topic, int a, int b) override;
 

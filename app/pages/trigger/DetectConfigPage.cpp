@@ -58,6 +58,7 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     auto* listRow = new QHBoxLayout;
     m_list = AddCtrl<CReportList>(IDC_DETECT_LIST);
     m_list->SetColumns(columns);
+    m_list->FitColumnsToTitles();
     listRow->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     const std::pair<int, UINT> buttonTexts[] = {
@@ -78,7 +79,10 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
 
     BindCombo(mode, DetectModeOptions(), 0);
     BindCombo(IDC_DETECT_EDGE, DetectEdgeOptions(), 0);
-    BindRetext(m_list, [this] { m_list->RetextColumns(); });
+    BindRetext(m_list, [this] {
+        m_list->RetextColumns();
+        m_list->FitColumnsToTitles();
+    });
     BindRetext(stop, [this, stop] { RetextComboFromTable(stop, m_stopOptions); });
 
     connect(stop, qOverload<int>(&QComboBox::activated), this, [this] { ApplyNoteRule(); });

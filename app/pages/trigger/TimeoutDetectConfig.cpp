@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{759, 50}, {760, 60}, {761, 80}, {762, 60}, {764, 80}};
+constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {761, 80}, {762, 60}, {764, 80}};
 
 }  // namespace
 
