@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "app/a2l/A2lKeywords.h"
 #include "app/a2l/A2lLog.h"
 #include "app/a2l/A2lNameIndex.h"
+#include "app/a2l/A2lPages.h"
 #include "platform/NumText.h"
 
 namespace {
@@ -391,13 +391,12 @@ const A2lCompuMethod* FindCompuMethod(const A2lModule& module, std::string_view 
 
 namespace {
 
-// An anonymous mapping that holds the file's bytes: its pages can be handed back to the
-// system once read, and no change of the file on disk can fault the reader.
+// Anonymous memory that holds the file's bytes, read in (not a mapping of the file, which
+// would fault the reader if the file shrank on disk meanwhile): its pages can be handed back
+// to the system once read, and a large file fills huge pages, a few faults for the whole text.
 class FileBuffer {
 public:
-    ~FileBuffer() {
-        if (data_) ::munmap(data_, capacity_);
-    }
+    ~FileBuffer() { A2lPages::release(data_, capacity_); }
     bool load(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -405,9 +404,8 @@ public:
         bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
         if (ok) {
             capacity_ = static_cast<std::size_t>(st.st_size);
-            void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            ok = p != MAP_FAILED;
-            if (ok) data_ = static_cast<char*>(p);
+            data_ = static_cast<char*>(A2lPages::allocate(capacity_));
+            ok = data_ != nullptr;
         }
         while (ok && size_ < capacity_) {  // a file that shrank meanwhile gives what is left
             const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
@@ -418,12 +416,12 @@ public:
         ::close(fd);
         return ok && size_ > 0;
     }
-    // Hands back the whole pages below `offset`.
+    // Hands back the memory below `offset`, a huge page at a time.
     void release(std::size_t offset) {
-        static const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t upTo = offset / kPage * kPage;
-        if (upTo <= released_ + (8u << 20)) return;  // in steps of at least 8 MiB
-        ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+        if (capacity_ < A2lPages::kMapFrom) return;
+        const std::size_t upTo = offset / A2lPages::kMapFrom * A2lPages::kMapFrom;
+        if (upTo <= released_) return;
+        A2lPages::discard(data_ + released_, upTo - released_);
         released_ = upTo;
     }
     const char* data() const { return data_; }
