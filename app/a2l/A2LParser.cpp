@@ -170,9 +170,10 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
             continue;
         }
         if (IsBegin(tok.text)) {
-            A2lBlock sub;
+            const bool subTransient = transient || role == Role::Module;
+            A2lBlock sub = subTransient ? spareBlock() : A2lBlock{};
             sub.line = line;
-            if (!parseBlock(pos, sub, line, depth + 1, role, ifDepth, transient || role == Role::Module)) {
+            if (!parseBlock(pos, sub, line, depth + 1, role, ifDepth, subTransient)) {
                 LogA2lError(kBlockReader, 463, "[Line %d] parse failed! block id = %.*s, sub block id = %.*s",
                             sub.line, Len(name), name.data(), Len(sub.name), sub.name.data());
                 return false;
@@ -182,6 +183,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
                 heldLines_ = &prepared.lines;
                 generateModuleItem(sub, prepared.module);
                 heldLines_ = nullptr;
+                recycle(sub);
                 if (consumed_) consumed_(pos);
             } else {
                 block.subBlocks.push_back(std::move(sub));
@@ -193,6 +195,22 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
         pos = next;
     }
     return false;  // the text ended inside the block
+}
+
+A2lBlock A2LParser::spareBlock() {
+    if (spare_.empty()) return {};
+    A2lBlock block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
+}
+
+void A2LParser::recycle(A2lBlock& block) {
+    for (A2lBlock& sub : block.subBlocks) recycle(sub);
+    block.subBlocks.clear();
+    block.params.clear();
+    block.name = {};
+    block.prepared = -1;
+    spare_.push_back(std::move(block));
 }
 
 bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t& line) {
@@ -237,6 +255,7 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     }
     prepared_.clear();
     prepared_.shrink_to_fit();
+    spare_ = {};
     tokenizer_ = A2lTokenizer();
     consumed_ = nullptr;
     return result;
