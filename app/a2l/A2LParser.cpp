@@ -146,7 +146,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
     if (parentRole == Role::Project && name == "MODULE") role = Role::Module;
     if (role == Role::Module) {
         block.prepared = static_cast<std::int32_t>(prepared_.size());
-        prepared_.emplace_back();
+        prepared_.emplace_back().module.texts = std::make_shared<A2lTextStore>();
     }
 
     bool have = nextToken(pos, tok, next, line);
@@ -181,6 +181,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
             if (role == Role::Module) {
                 PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
                 heldLines_ = &prepared.lines;
+                const A2lTextStore::Scope scope(prepared.module.texts.get());
                 generateModuleItem(sub, prepared.module);
                 heldLines_ = nullptr;
                 recycle(sub);
@@ -335,6 +336,8 @@ bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
     }
     module.name = p[0];
     module.longIdentifier = p[1];
+    if (!module.texts) module.texts = std::make_shared<A2lTextStore>();
+    const A2lTextStore::Scope scope(module.texts.get());
     for (const A2lBlock& sub : block.subBlocks) generateModuleItem(sub, module);
     return true;
 }
@@ -384,10 +387,11 @@ void A2LParser::generateModuleItem(const A2lBlock& sub, A2lModule& m) {
 
 bool A2LParser::completeModel(A2lAsap2& model) {
     for (A2lModule& module : model.project.modules) {
+        const A2lTextStore::Scope scope(module.texts.get());
         const A2lNameIndex<A2lCompuMethod> methods(module.compuMethods);
-        auto complete = [&](std::string& physUnit, const std::string& conversion) {
+        auto complete = [&](A2lText& physUnit, const A2lText& conversion) {
             if (!physUnit.empty() || conversion == "NO_COMPU_METHOD") return;
-            if (const A2lCompuMethod* method = methods.find(conversion)) physUnit = method->unit;
+            if (const A2lCompuMethod* method = methods.find(conversion)) physUnit.share(method->unit);
         };
         for (A2lAxisPts& a : module.axisPtses) complete(a.physUnit, a.conversion);
         for (A2lCharacteristic& c : module.characteristics) {
