@@ -534,9 +534,15 @@ struct A2lVariantCoding {};
 
 // ---- upper levels -------------------------------------------------------------------
 
+// Where the longer texts and the lists read into a module live; shared by every copy of the
+// module. A base, so that it goes only after every record of the module has gone.
+struct A2lModuleStore {
+    std::shared_ptr<A2lTextStore> texts;
+};
+
 // The object lists of a module grow to hundreds of thousands of records without moving the
 // records already read, and references to records stay valid.
-struct A2lModule {
+struct A2lModule : A2lModuleStore {
     A2lText name;
     A2lText longIdentifier;
     A2lA2ml a2ml;
@@ -567,8 +573,6 @@ struct A2lModule {
     std::vector<A2lUnit> uints;
     std::vector<A2lUserRights> userRights;
     A2lVariantCoding variantCoding;
-    // Where the longer texts read into this module live; shared by every copy of the module.
-    std::shared_ptr<A2lTextStore> texts;
 };
 
 struct A2lHeader {
