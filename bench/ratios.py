@@ -2,7 +2,8 @@
 """Prints the side-by-side ratios of one bench run (scripts/bench.sh).
 
 Usage: ratios.py FOLDER, where FOLDER holds framexport_convert_bench.json,
-sigcodec_decode_bench.json and sigcodec_canmatrix.txt.
+sigcodec_decode_bench.json and sigcodec_canmatrix.txt; the A2L reading rows come from
+a2lreader_parse_bench.json when it is there.
 """
 import json
 import os
@@ -57,5 +58,23 @@ def main():
                                                "%.1f" % peak if peak else "-"))
 
 
+def a2l_rows(folder):
+    """The A2L reading rows against their goals: wall time and peak memory over the file size."""
+    path = os.path.join(folder, "a2lreader_parse_bench.json")
+    if not os.path.exists(path):
+        return
+    print()
+    print("%-28s %8s %8s %9s %9s %8s  %s" % ("A2L reading", "wall s", "CPU s", "peak MiB", "peak/file", "load", "goal"))
+    for name, r in rates(path).items():
+        goal_s, goal_peak = r.get("goal_s"), r.get("goal_peak_over_file")
+        wall, peak_over = r.get("wall_s"), r.get("peak_over_file")
+        met = goal_s is not None and wall is not None and wall < goal_s and peak_over < goal_peak
+        print("%-28s %8.2f %8.2f %9.1f %8.2fx %8.1f  %s" % (
+            name.replace("BM_", ""), wall, r.get("cpu_s", 0.0), r.get("peak_MB", 0.0), peak_over,
+            r.get("load_1min", 0.0),
+            "%s (< %.1f s, < %.1fx)" % ("met" if met else "missed", goal_s, goal_peak) if goal_s else "-"))
+
+
 if __name__ == "__main__":
     main()
+    a2l_rows(sys.argv[1])
