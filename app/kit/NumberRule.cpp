@@ -28,7 +28,6 @@ QString NumberRule::Text(std::int64_t value) const {
 }
 
 std::int64_t NumberRule::Clamped(std::int64_t value) const {
-    if (keepZero && value == 0) return 0;
     if (value > max) value = max;
     if (value < min) value = min;
     return value;
@@ -41,8 +40,7 @@ std::optional<QString> NumberRule::WhileTyping(const QString& text) const {
 }
 
 std::optional<QString> NumberRule::OnLeaving(const QString& text) const {
-    const std::int64_t v = Read(text);
-    const std::int64_t c = Clamped(v);
-    if (c == v) return std::nullopt;
-    return Text(c);
+    const QString fixed = Text(Clamped(Read(text)));
+    if (fixed == text) return std::nullopt;
+    return fixed;
 }
