@@ -4,7 +4,8 @@
 // replaced at once); the whole range when the edit is left, when it is saved
 // and when a value is loaded into it, so that a minimum of 10 does not turn
 // the first typed digit "1" into 10 and no value outside the range reaches
-// the configuration. Fields whose dialog clamps only on leaving and
+// the configuration. Fields whose dialog clamps only on leaving, fields
+// where 0 is a value of its own that switches the setting off, and
 // hexadecimal fields say so in their rule.
 #include <QString>
 
@@ -19,16 +20,18 @@ struct NumberRule {
     std::int64_t min = 0;
     std::int64_t max = 2147483647;
     Clamp clamp = Clamp::WhileTyping;
-    bool hex = false;  // text is upper-case hexadecimal digits ("%X")
+    bool hex = false;        // text is upper-case hexadecimal digits ("%X")
+    bool zeroIsOff = false;  // 0 ("off") is a value besides min..max
 
     // The value of a text: its leading number (decimal or hexadecimal), 0 when none.
     std::int64_t Read(const QString& text) const;
     QString Text(std::int64_t value) const;
-    // The value limited to the range.
+    // The value limited to the range (0 stays 0 where it means off).
     std::int64_t Clamped(std::int64_t value) const;
     // The corrected text after a change, or nothing when the text stays.
     std::optional<QString> WhileTyping(const QString& text) const;
     // The text when the edit is left: the clamped value's text, or nothing
-    // when the text already is that (leading zeros and an empty text go).
+    // when the text already is that (leading zeros and an empty text go;
+    // hexadecimal digits in range keep their width).
     std::optional<QString> OnLeaving(const QString& text) const;
 };

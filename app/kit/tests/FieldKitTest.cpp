@@ -43,11 +43,14 @@ const RuleCase kRuleCases[] = {
     {"cleared edit gets the minimum on leaving", {.min = 1, .max = 65535}, "", "", "1"},
     {"cleared edit shows 0 on leaving when 0 is in range", {.min = 0, .max = 65535}, "", "", "0"},
     {"0 outside the range is no exception", {.min = 200, .max = 2000}, "0", "0", "200"},
+    {"0 that means off stays", {.min = 100, .max = 65535, .zeroIsOff = true}, "0", "0", "0"},
+    {"off field clamps the rest", {.min = 100, .max = 65535, .zeroIsOff = true}, "50", "50", "100"},
     {"leading zeros go on leaving", {.min = 0, .max = 1000}, "007", "007", "7"},
     {"clamp on leaving only", {.min = 1, .max = 100, .clamp = NumberRule::Clamp::OnLeaving}, "500", "500", "100"},
     {"hex reads hex (not 100 decimal)", {.min = 0, .max = 0xFF, .hex = true}, "100", "FF", "FF"},
     {"hex digits upper case", {.min = 0, .max = 0x7FF, .hex = true}, "7fz", "7F", "7F"},
     {"hex minimum on leaving", {.min = 0x10, .max = 0x7FF, .hex = true}, "a", "A", "10"},
+    {"hex digits keep their width", {.min = 0, .max = 0xFF, .hex = true}, "05", "05", "05"},
     {"decimal refuses letters", {.min = 0, .max = 1000}, "1a2", "12", "12"},
 };
 

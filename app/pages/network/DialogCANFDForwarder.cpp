@@ -85,7 +85,8 @@ void CDialogCANFDForwarder::BuildDialog() {
     form->addRow(label(IDC_FWD_REMOTE_IP_LABEL), AddCtrl<QLineEdit>(IDC_FWD_REMOTE_IP));
     auto* remotePort = number(IDC_FWD_REMOTE_PORT, {.min = 1, .max = 65535});
     form->addRow(label(IDC_FWD_REMOTE_PORT_LABEL), FieldWithTail(remotePort, label(IDC_FWD_REMOTE_PORT_HINT)));
-    auto* timeout = number(IDC_FWD_TIMEOUT, {.min = 100, .max = 65535});
+    // 0 disables the time-out.
+    auto* timeout = number(IDC_FWD_TIMEOUT, {.min = 100, .max = 65535, .zeroIsOff = true});
     form->addRow(label(IDC_FWD_TIMEOUT_LABEL), FieldWithTail(timeout, AddCtrl<QLabel>(IDC_FWD_TIMEOUT_HINT)));
 
     auto channelRow = [&](int labelId, int textId, int buttonId, bool errors) {
