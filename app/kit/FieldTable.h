@@ -64,7 +64,7 @@
 //  5. BoundFields() returns the rows (all tables of the page, and the
 //     children's); KeysChangedOnLoad() lists keys the page rewrites on load
 //     beyond a clamped number (the generic tests accept those).
-//  6. Run the page's group of generic page tests (ctest -R generic_pages_<group>):
+//  6. Run the page's group of generic page tests (ctest -R pages_generic_<group>):
 //     they generate documents with a different valid value in every key the
 //     rows name, check that every page of the model keeps them, that an edit
 //     of each control changes its key and nothing else, and that every
