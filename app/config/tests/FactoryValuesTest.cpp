@@ -451,9 +451,11 @@ const Model& FindModel(std::span<const Model> models, int index) {
     return models.front();
 }
 
-// The device form leaves out what only the file has and says it is the device's.
+// The device form leaves out what only the file has, says it is the device's
+// and folds the triggers by the mode (mode 0: no rules).
 std::vector<std::string> DeviceFormDifferences(const Values& file, Values expected) {
     expected["GEN/CfgType"] = "1";
+    expected["GEN/TrgCnt"] = "0";
     std::vector<std::string> out;
     for (const std::string& line : Differences(file, expected))
         if (line.rfind("missing ", 0) != 0) out.push_back(line);
@@ -492,10 +494,13 @@ TEST(FactoryValues, GoldenJsonDocumentsHoldTheFactoryValues) {
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(Differences(file, FdFactory(FindModel(kFdModels, index), digest.out)), std::vector<std::string>{});
     }
+    // The device form carries the interfaces' MAC (none set at the factory).
     const Values device = ReadJson(kGoldenDir + "fd16_device.json");
     ASSERT_FALSE(device.empty());
+    Values expected = FdFactory(FindModel(kFdModels, 16), digest.out);
+    expected["NIC/GenNIC/MAC"] = expected["NIC/CarNIC/MAC"] = Q("");
     std::vector<std::string> wrong;
-    for (const std::string& line : Differences(device, FdFactory(FindModel(kFdModels, 16), digest.out)))
+    for (const std::string& line : Differences(device, expected))
         if (line.rfind("missing ", 0) != 0) wrong.push_back(line);
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }
