@@ -108,7 +108,7 @@ TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
     EXPECT_TRUE(unexpected.empty()) << "the page changed without an edit:" << Join(unexpected);
     // Whatever the first load corrected, a second load and save is exact.
     h.Load();
-    EXPECT_EQ(h.SavedDocument(), first);
+    EXPECT_EQ(testkit::ChangedKeys(first, h.SavedDocument()), std::vector<std::string>{});
 }
 
 TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
@@ -132,7 +132,7 @@ TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
         const auto unexpected = UnexpectedChanges(page, loaded, saved);
         EXPECT_TRUE(unexpected.empty()) << "load and save changed:" << Join(unexpected);
         h.Load();
-        EXPECT_EQ(h.SavedDocument(), saved);
+        EXPECT_EQ(testkit::ChangedKeys(saved, h.SavedDocument()), std::vector<std::string>{}) << "a second save differs";
     }
 }
 
@@ -145,11 +145,13 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
     std::set<size_t> done;
     // Each variant switches other boxes on: a control disabled in one is reached in another.
     for (int variant = 0; variant < testkit::VariantCount(rows) && done.size() < rows.size(); ++variant) {
-        h.LoadDocument(testkit::VaryDocument(defaults, rows, variant).bytes);
-        h.Load();
-        std::string before = h.SavedDocument();
+        const std::string varied = testkit::VaryDocument(defaults, rows, variant).bytes;
         for (size_t i = 0; i < rows.size(); ++i) {
             if (done.count(i)) continue;
+            // Each edit starts from the variant as loaded: an earlier edit may have disabled this control.
+            h.LoadDocument(varied);
+            h.Load();
+            const std::string before = h.SavedDocument();
             const FieldInfo& f = rows[i];
             const testkit::FieldEdit edit = testkit::EditField(&page, f, h.IsJson());
             if (!edit.done) continue;
@@ -165,7 +167,6 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
                 EXPECT_EQ(std::stoll(a.at(f.key)) ^ std::stoll(b.at(f.key)), std::int64_t{1} << f.bit)
                     << "the box is not bit " << f.bit;
             }
-            before = after;
         }
     }
 }
@@ -221,6 +222,12 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
                 }
             }
             h.LoadDocument(defaults);
+            h.Load();
+        }
+        // A field disabled in the defaults is reached in a variant that switches it on.
+        const std::vector<FieldInfo> rows = KeyedRows(page);
+        for (int v = 0; !edit->isEnabled() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
+            h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
             h.Load();
         }
         if (!edit->isEnabled()) continue;
