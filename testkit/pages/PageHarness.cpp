@@ -120,6 +120,7 @@ CFormPage& PageHarness::Open(int pageId) {
         page = new CFormPage(pageId, 0);
     }
     m_page.reset(page);
+    page->SetCfg(&Cfg());
     page->resize(page->sizeHint().expandedTo(QSize(800, 560)));
     page->show();
     Load();
