@@ -138,6 +138,16 @@ RECSTORE_API bool DTU_ReadInPieces(int handle, void* buffer, uint32_t bufferSize
 RECSTORE_API bool DTU_Read(int handle, void* buffer, uint32_t size, uint32_t* count);
 // Plain file: bytes. BLF: length / 192 elements. MAT: data is a MatVariableSet*.
 RECSTORE_API int DTU_Write(int handle, const void* data, uint32_t length);
+// One run of bytes of DTU_WriteGather.
+typedef struct DTU_Slice {
+    const void* data;
+    uint32_t length;
+} DTU_Slice;
+// Plain file only: the slices' bytes one after the other, as DTU_Write of
+// each would write them, in one system call where the system allows (text
+// rendered in slices is written without joining it first). Returns the bytes
+// written; fewer than the slices hold when a write failed (errno tells why).
+RECSTORE_API uint64_t DTU_WriteGather(int handle, const DTU_Slice* slices, uint32_t count);
 // The damaged blocks that the reads since the last open came across, in the
 // order they were found: index 0, 1, ... until false. Only version-3 readers
 // find any.
