@@ -168,12 +168,18 @@ RECSTORE_API bool DTU_SetCustomTime(int handle, int32_t step, uint64_t start, ui
 
 // The decoded signals one DTU_Write hands to a MAT handle: per variable name
 // (ordered by bytes) the sample times in seconds and the values, of equal length.
-// Samples beyond the writer's memory budget wait in `spill`: each run holds
-// `count` (time, value) pairs of doubles from `offset`. A series' samples are
-// its runs in order, then the times/values still in memory.
+// Samples beyond the writer's memory budget wait in `spill`, in runs laid out
+// as the file's columns are: a run of `capacity` samples at `offset` holds its
+// times (doubles) first and its values `capacity` doubles later; the first
+// `count` of each are filled. A column goes to the file without passing
+// through memory. A series' samples are its runs in order, then the
+// times/values still in memory.
 struct MatSpillRun {
     uint64_t offset = 0;
     uint64_t count = 0;
+    uint64_t capacity = 0;
+    uint64_t TimesAt() const { return offset; }
+    uint64_t ValuesAt() const { return offset + capacity * sizeof(double); }
 };
 struct MatSeries {
     std::vector<double> times;
