@@ -91,8 +91,9 @@ void CMatBuffer::Hand() {
     handed_.swap(pending_);
     pending_.clear();
     // Always the same thread: the series grow in one allocator arena, not in
-    // one per pool thread.
-    if (!storer_) storer_ = std::make_unique<plat::WorkerPool>(1);
+    // one per pool thread. (A pool of two is the caller and one thread, which
+    // takes every job submitted.)
+    if (!storer_) storer_ = std::make_unique<plat::WorkerPool>(2);
     storing_ = storer_->Submit([this] { Store(handed_); });
 }
 
@@ -172,10 +173,20 @@ void CMatBuffer::Spill() {
         if (change.added) change.series->spilled.push_back(change.run);
         else change.series->spilled.back() = change.run;
     }
-    // The series keep their room: the next samples fill it without growing it again.
+    // The series keep their first room, and only that: the next samples fill
+    // it without growing it again, and a series that grew past its share
+    // gives the rest back, so that memory stays within the budget.
+    auto empty = [this](std::vector<double>& v) {
+        if (v.capacity() <= firstRoom_) {
+            v.clear();
+            return;
+        }
+        std::vector<double>().swap(v);
+        v.reserve(firstRoom_);
+    };
     for (auto& [name, series] : set_.variables) {
-        series.times.clear();
-        series.values.clear();
+        empty(series.times);
+        empty(series.values);
     }
     spillEnd_ = end;
     inMemory_ = 0;

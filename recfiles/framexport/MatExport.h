@@ -83,7 +83,7 @@ private:
         double seconds;
     };
     // Samples handed over at a time.
-    static constexpr std::size_t kBatch = 65536;
+    static constexpr std::size_t kBatch = 32768;
     // What is known of a position of the decoded signal list: the name seen
     // there last and which chosen signal it is (-1 none). Decoded lists keep
     // their order from frame to frame, so the names rarely need a lookup.
