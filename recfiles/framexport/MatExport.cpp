@@ -57,8 +57,9 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
 }
 
 CMatBuffer::~CMatBuffer() {
-    // The storing task uses this buffer: it ends first, whatever it met.
-    if (storing_.valid()) storing_.wait();
+    // The storing tasks use this buffer: they end first, whatever they met.
+    for (const auto& h : handed_)
+        if (h->stored.valid()) h->stored.wait();
     CloseSpill();
 }
 
@@ -87,18 +88,35 @@ void CMatBuffer::Hand() {
         pending_.clear();
         return;
     }
-    if (storing_.valid()) storing_.get();  // one batch in flight keeps the samples in order
-    handed_.swap(pending_);
-    pending_.clear();
-    // Always the same thread: the series grow in one allocator arena, not in
+    // One thread stores every batch, in the order handed over: the samples
+    // keep their order, and the series grow in one allocator arena, not in
     // one per pool thread. (A pool of two is the caller and one thread, which
     // takes every job submitted.)
     if (!storer_) storer_ = std::make_unique<plat::WorkerPool>(2);
-    storing_ = storer_->Submit([this] { Store(handed_); });
+    while (handed_.size() >= kInFlight) Retire();
+    std::unique_ptr<Handed> h;
+    if (spare_.empty()) {
+        h = std::make_unique<Handed>();
+    } else {
+        h = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    h->samples.swap(pending_);
+    pending_.clear();
+    Handed* batch = h.get();
+    h->stored = storer_->Submit([this, batch] { Store(batch->samples); });
+    handed_.push_back(std::move(h));
+}
+
+void CMatBuffer::Retire() {
+    std::unique_ptr<Handed> h = std::move(handed_.front());
+    handed_.pop_front();
+    h->stored.get();
+    spare_.push_back(std::move(h));
 }
 
 void CMatBuffer::Settle() {
-    if (storing_.valid()) storing_.get();
+    while (!handed_.empty()) Retire();
     if (!pending_.empty()) {
         Store(pending_);
         pending_.clear();

@@ -7,6 +7,7 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -107,6 +108,8 @@ private:
     void Hand();
     // Waits until every sample handed over is stored.
     void Settle();
+    // Waits for the oldest batch handed over.
+    void Retire();
     // Moves the samples in memory to the spill file, into each variable's
     // extents. When the file cannot be written they stay in memory.
     void Spill();
@@ -126,8 +129,15 @@ private:
     MatVariableSet set_;
     std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
     std::vector<Pending> pending_;  // decoded, not yet handed over
-    std::vector<Pending> handed_;   // being stored
-    std::future<void> storing_;
+    // Batches handed over, oldest first, each with the end of its storing:
+    // a few in flight ride out a storing thread that waits for a processor.
+    struct Handed {
+        std::vector<Pending> samples;
+        std::future<void> stored;
+    };
+    static constexpr std::size_t kInFlight = 4;
+    std::deque<std::unique_ptr<Handed>> handed_;
+    std::vector<std::unique_ptr<Handed>> spare_;  // their room is kept
     std::unique_ptr<plat::WorkerPool> storer_;
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::uint32_t textLength_ = 0;
