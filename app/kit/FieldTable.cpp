@@ -1,5 +1,6 @@
 #include "app/kit/FieldTable.h"
 
+#include "app/ResourceText.h"
 #include "app/Utility.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/IpAddressEdit.h"
@@ -42,23 +43,38 @@ void SetEchoFromToggle(CCtrlHost& host, const FieldInfo& f) {
 
 }  // namespace
 
-void PrepareField(CCtrlHost& host, const FieldInfo& f) {
+void PrepareField(CCtrlHost& host, const FieldInfo& f) { PrepareField(host, f, host); }
+
+void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
+    // The template text of one of the host's controls, bound where the texts live.
+    auto templateText = [&host, &texts](int ctrlId) {
+        if (&texts == &host) {
+            host.BindTemplateText(ctrlId);
+        } else if (QWidget* ctrl = host.GetDlgItem(ctrlId)) {
+            texts.BindText(ctrl, ResTextId(host.TemplateId(), ctrlId));
+        } else {
+            ReportMissingCtrl(host.HostWidget(), ctrlId, "QWidget");
+        }
+    };
     switch (f.kind) {
-    case FieldKind::Check: host.BindTemplateText(f.ctrlId); break;
+    case FieldKind::Check:
+        if (!f.ownText) templateText(f.ctrlId);
+        break;
     case FieldKind::Combo:
         if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId))
-            host.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
+            texts.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
         break;
     case FieldKind::Number:
         if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetRule(f.rule);
         break;
     case FieldKind::Radio:
-        for (const RadioItem& r : f.radios) host.BindTemplateText(r.ctrlId);
+        if (!f.ownText)
+            for (const RadioItem& r : f.radios) templateText(r.ctrlId);
         break;
     case FieldKind::Ip: break;
     case FieldKind::Password:
         if (f.toggleId) {
-            host.BindTemplateText(f.toggleId);
+            templateText(f.toggleId);
             if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) {
                 // What the user ticks, and what a page sets: the edit follows the box.
                 QObject::connect(show, &QCheckBox::toggled, show, [&host, f] { SetEchoFromToggle(host, f); });
@@ -77,7 +93,7 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f) {
         }
         break;
     }
-    if (f.labelId) host.BindTemplateText(f.labelId);
+    if (f.labelId) templateText(f.labelId);
 }
 
 void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value) {

@@ -22,7 +22,9 @@
 //                                    address as a number
 // then Key() names the configuration key the row owns, as the saved document
 // spells it ("Section/Key" in INI documents, "Object/Member/0" in JSON ones),
-// and Label() the id of its label control (template text).
+// and Label() the id of its label control (template text). OwnText(): the
+// check box or radio buttons keep the text the page gives them (a generated
+// name such as "CAN3") instead of their template text.
 //
 //   static const CFieldTable<StateReportCfg>& Fields() {
 //       static const auto table = CFieldTable<StateReportCfg>()
@@ -103,6 +105,7 @@ struct FieldInfo {
     std::span<const RadioItem> radios;    // Radio
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
+    bool ownText = false;                 // Check, Radio: no template text is bound
 };
 
 // The row of a number field a page builds by hand, for the generic page checks.
@@ -111,6 +114,9 @@ FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId = 0);
 namespace fieldkit {
 // The widget side of the rows, shared by every table.
 void PrepareField(CCtrlHost& host, const FieldInfo& f);
+// As above, with the row's texts (template texts, combo items) bound on
+// `texts`, whose language changes then set them.
+void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts);
 // Shows a member's value (Check, Bit, Combo, Radio, Number, integer Ip).
 void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value);
 // The control's value as the member takes it; `old` is the member's value
@@ -189,6 +195,7 @@ public:
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+    CFieldTable& OwnText() { return Last([](FieldInfo& f) { f.ownText = true; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
@@ -207,8 +214,11 @@ public:
     QFormLayout* BuildForm(CCtrlHost& host, QWidget* parent) const;
     // Once the controls exist: limits, ranges, combo items, toggles, enable
     // rules, and the template texts of labels, check boxes and toggles.
-    void Prepare(CCtrlHost& host) const {
-        for (const FieldInfo& f : m_fields) fieldkit::PrepareField(host, f);
+    void Prepare(CCtrlHost& host) const { Prepare(host, host); }
+    // As Prepare, with the texts bound on `texts`: the children of a page
+    // (one tab per channel) whose texts follow the page's language changes.
+    void Prepare(CCtrlHost& host, CCtrlHost& texts) const {
+        for (const FieldInfo& f : m_fields) fieldkit::PrepareField(host, f, texts);
         fieldkit::ConnectEnableRules(host, m_fields, m_enables);
     }
     void Load(CCtrlHost& host, const Record& r) const {

@@ -1,5 +1,6 @@
 // Number rules, the number edit and the field table: what every page's plain
 // rows rely on.
+#include "app/ResourceText.h"
 #include "app/config/IniDocument.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/FieldTable.h"
@@ -255,6 +256,45 @@ TEST_F(FieldKit, BitsRadiosScalesNestedMembersAndAddresses) {
     const auto rows = fieldkit::RowsWithin(std::span<const FieldInfo>(&channel, 1), &page, 5);
     EXPECT_EQ(rows[0].key, "CAN/CAN5/Enable");
     EXPECT_EQ(rows[0].within, &page);
+}
+
+// A repeated child (one tab per channel) whose texts the page's language
+// changes set: its rows' texts are bound on the page, not on the child.
+class ChildTab : public QWidget, public CCtrlHost {
+public:
+    explicit ChildTab(QWidget* parent) : QWidget(parent), CCtrlHost(this, 2036) {}
+};
+
+enum : int { IDC_TAB_ON = 1213, IDC_TAB_KIND = 1214, IDC_TAB_KIND_LABEL = 1444 };
+
+const CFieldTable<Rec>& TabTable() {
+    static const auto table = CFieldTable<Rec>()
+                                  .Check(IDC_TAB_ON, &Rec::on).OwnText()
+                                  .Combo(IDC_TAB_KIND, &Rec::kind, kKinds).Label(IDC_TAB_KIND_LABEL);
+    return table;
+}
+
+TEST_F(FieldKit, ChildRowsBindTheirTextsOnThePage) {
+    CFormPage page(49, 209);
+    auto* tab = new ChildTab(&page);
+    tab->AddCtrl<QCheckBox>(IDC_TAB_ON)->setText("CAN3");
+    tab->AddCtrl<QComboBox>(IDC_TAB_KIND);
+    tab->AddCtrl<QLabel>(IDC_TAB_KIND_LABEL);
+    TabTable().Prepare(*tab, page);
+
+    EXPECT_EQ(tab->BoundTexts().Bound().size(), 0u);
+    const auto bound = page.BoundTexts().Bound();
+    ASSERT_EQ(bound.size(), 1u);  // the label; the box keeps its own name
+    EXPECT_EQ(bound[0].first, tab->GetDlgItem(IDC_TAB_KIND_LABEL));
+    EXPECT_EQ(bound[0].second, ResTextId(2036, IDC_TAB_KIND_LABEL));
+
+    // The page's language change sets the child's combo items and keeps the box's name.
+    auto* kind = tab->Ctrl<QComboBox>(IDC_TAB_KIND);
+    ASSERT_EQ(kind->count(), 3);
+    kind->setItemText(1, "stale");
+    page.UpdateLanguage();
+    EXPECT_EQ(kind->itemText(1).toStdWString(), LoadLangString(450));
+    EXPECT_EQ(tab->Ctrl<QCheckBox>(IDC_TAB_ON)->text(), "CAN3");
 }
 
 TEST_F(FieldKit, UnknownControlIdIsReported) {

@@ -24,11 +24,20 @@ void CCANFDCanSettings::LoadConfig() {
     const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
     m_count = std::clamp(row ? row->CanCount : kCanFdTabsWithoutModel, 0, kCanFdChannelTabs);
     m_tabs->SetShownCount(m_count);
-    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel();
+    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel(*CurCfg());
 }
 
 void CCANFDCanSettings::SaveConfig() {
-    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->SaveChannel();
+    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->SaveChannel(*CurCfg());
+}
+
+std::vector<FieldInfo> CCANFDCanSettings::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    for (int ch = 0; ch < m_count; ++ch) {
+        const auto channel = fieldkit::RowsWithin(CDialogCANFDSettings::Fields().Fields(), Channel(ch), ch);
+        rows.insert(rows.end(), channel.begin(), channel.end());
+    }
+    return rows;
 }
 
 void CCANFDCanSettings::UpdateLanguage() {

@@ -14,6 +14,8 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
+    // The rows of the model's channel tabs.
+    std::vector<FieldInfo> BoundFields() const override;
 
     CTabHost* Tabs() const { return m_tabs; }
     CDialogCANFDSettings* Channel(int ch) const;

@@ -15,8 +15,9 @@
 
 namespace {
 
-IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
 int Type() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
+
+constexpr RadioItem kRoles[] = {{IDC_CASCADE_MASTER, 0}, {IDC_CASCADE_SLAVE, 1}};
 
 // The controls of one slave ("group" in the rules below).
 std::vector<int> SlaveControls(int i) {
@@ -25,6 +26,28 @@ std::vector<int> SlaveControls(int i) {
 }
 
 }  // namespace
+
+const CFieldTable<CANFDCascadeCfg>& CCANFDCascadeSettings::Fields() {
+    static const auto table = [] {
+        using R = CANFDCascadeCfg;
+        auto t = CFieldTable<R>()
+                     .Check(IDC_CASCADE_ENABLE, &R::Enable).Key("Cascade/Enable")
+                     .Radio(kRoles, &R::IsSlave).Key("Cascade/IsSlave").Label(IDC_CASCADE_ROLE_LABEL);
+        for (int i = 0; i < kCanFdCascadeSlaves; ++i) {
+            const auto at = static_cast<size_t>(i);
+            const std::string slave = "Cascade/SlaveAssign/Slave" + std::to_string(i) + "/";
+            t.Check(IDC_SLAVE_ENABLE[i], [at](auto& r) -> auto& { return r.Slaves[at].Enable; }).Key(slave + "Enable")
+                .Number(IDC_SLAVE_COUNT[i], [at](auto& r) -> auto& { return r.Slaves[at].CanNum; }, kCascadeCountRule)
+                .Key(slave + "CanNum").Label(IDC_SLAVE_COUNT_LABEL[i])
+                .Check(IDC_SLAVE_FORWARD[i], [at](auto& r) -> auto& { return r.Slaves[at].Forwarder; })
+                .Key(slave + "Forwarder/CAN");
+        }
+        t.Number(IDC_CASCADE_START, &R::SlaveCanChnStart, kCascadeStartRule).Key("Cascade/SlaveCanChnStart")
+            .Label(IDC_CASCADE_START_LABEL);
+        return t;
+    }();
+    return table;
+}
 
 CCANFDCascadeSettings::CCANFDCascadeSettings(QWidget* parent)
     : CFormPage(IDD_CASCADE_PAGE, IDD_CASCADE_TEMPLATE, parent) {
@@ -49,8 +72,7 @@ CCANFDCascadeSettings::CCANFDCascadeSettings(QWidget* parent)
         // Room for the widest label, "(CAN16-CAN23)", whatever the label holds now.
         Ctrl<QLabel>(IDC_SLAVE_RANGE[i])->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("(CAN16-CAN23)")) + 8);
         // The range label is the page's own text, set from the counts.
-        for (int id : {IDC_SLAVE_NAME[i], IDC_SLAVE_ENABLE[i], IDC_SLAVE_COUNT_LABEL[i], IDC_SLAVE_FORWARD[i]})
-            BindTemplateText(id);
+        BindTemplateText(IDC_SLAVE_NAME[i]);
         connect(Ctrl<CRangeNumber>(IDC_SLAVE_COUNT[i]), &QLineEdit::editingFinished, this, [this] { RefreshRanges(); });
     }
     const int startRow = 2 + kCanFdCascadeSlaves;
@@ -60,23 +82,17 @@ CCANFDCascadeSettings::CCANFDCascadeSettings(QWidget* parent)
     layout->addWidget(group);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
     BindText(IDC_CASCADE_GROUP, IDS_CASCADE_GROUP);
     BindText(IDC_CASCADE_ENABLE, IDS_CASCADE_ENABLE);
     BindText(IDC_CASCADE_ROLE_LABEL, IDS_CASCADE_ROLE);
     BindText(IDC_CASCADE_MASTER, IDS_CASCADE_MASTER);
     BindText(IDC_CASCADE_SLAVE, IDS_CASCADE_SLAVE);
-    BindTemplateText(IDC_CASCADE_START_LABEL);
-    for (const FieldInfo& f : BoundFields()) fieldkit::PrepareField(*this, f);
     for (int id : {IDC_CASCADE_MASTER, IDC_CASCADE_SLAVE})
         connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] { OnRoleClicked(); });
 }
 
-std::vector<FieldInfo> CCANFDCascadeSettings::BoundFields() const {
-    std::vector<FieldInfo> fields;
-    for (int id : IDC_SLAVE_COUNT) fields.push_back(NumberFieldInfo(id, kCascadeCountRule));
-    fields.push_back(NumberFieldInfo(IDC_CASCADE_START, kCascadeStartRule));
-    return fields;
-}
+std::vector<FieldInfo> CCANFDCascadeSettings::BoundFields() const { return Fields().Rows(); }
 
 void CCANFDCascadeSettings::RoleLayout(bool master) {
     const int type = Type();
@@ -89,7 +105,7 @@ void CCANFDCascadeSettings::RoleLayout(bool master) {
 
 void CCANFDCascadeSettings::RefreshRanges() {
     const bool master = !Ctrl<QRadioButton>(IDC_CASCADE_SLAVE)->isChecked();
-    const auto labels = CascadeRangeLabels(Type(), FromControls(), master);
+    const auto labels = CascadeRangeLabels(Type(), WithShownCounts(), master);
     for (int i = 0; i < kCanFdCascadeSlaves; ++i)
         Ctrl<QLabel>(IDC_SLAVE_RANGE[i])->setText(QString::fromStdWString(labels[static_cast<size_t>(i)]));
 }
@@ -100,45 +116,30 @@ void CCANFDCascadeSettings::OnRoleClicked() {
     for (int id : {IDC_CASCADE_START, IDC_CASCADE_START_LABEL}) Ctrl<QWidget>(id)->setEnabled(slave);
 }
 
-CANFDCascadeCfg CCANFDCascadeSettings::FromControls() const {
+CANFDCascadeCfg CCANFDCascadeSettings::WithShownCounts() const {
     CANFDCascadeCfg cfg = m_loaded;
-    for (int i = 0; i < CascadeSlaveCount(Type()); ++i) {
-        CANFDCascadeSlaveCfg& s = cfg.Slaves[static_cast<size_t>(i)];
-        s.Enable = Ctrl<QCheckBox>(IDC_SLAVE_ENABLE[i])->isChecked() ? 1 : 0;
-        s.CanNum = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_SLAVE_COUNT[i])->Value());
-        s.Forwarder = Ctrl<QCheckBox>(IDC_SLAVE_FORWARD[i])->isChecked() ? 1 : 0;
-    }
+    for (int i = 0; i < CascadeSlaveCount(Type()); ++i)
+        cfg.Slaves[static_cast<size_t>(i)].CanNum = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_SLAVE_COUNT[i])->Value());
     return cfg;
 }
 
 void CCANFDCascadeSettings::LoadConfig() {
     m_loaded = CANFDCascadeCfg{};
-    Cfg()->GetCascade(&m_loaded);
-    const int type = Type();
-    const int slaves = CascadeSlaveCount(type);
-    Ctrl<QCheckBox>(IDC_CASCADE_ENABLE)->setChecked(m_loaded.Enable != 0);
+    CurCfg()->GetCascade(&m_loaded);
+    const int slaves = CascadeSlaveCount(Type());
     SetCascadeRoleFlag(m_loaded.IsSlave);
-    // The role is set here and now: a save in the same turn must see it.
-    Ctrl<QRadioButton>(m_loaded.IsSlave ? IDC_CASCADE_SLAVE : IDC_CASCADE_MASTER)->setChecked(true);
-    for (int i = 0; i < kCanFdCascadeSlaves; ++i) {
+    // Every slave entry is loaded; those the model does not offer are disabled
+    // or hidden and so are saved as read.
+    Fields().Load(*this, m_loaded);
+    for (int i = 0; i < kCanFdCascadeSlaves; ++i)
         for (int id : SlaveControls(i)) Ctrl<QWidget>(id)->setVisible(slaves > 0);
-        if (i >= slaves) continue;
-        const CANFDCascadeSlaveCfg& s = m_loaded.Slaves[static_cast<size_t>(i)];
-        Ctrl<QCheckBox>(IDC_SLAVE_ENABLE[i])->setChecked(s.Enable != 0);
-        Ctrl<CRangeNumber>(IDC_SLAVE_COUNT[i])->SetValue(s.CanNum);
-        Ctrl<QCheckBox>(IDC_SLAVE_FORWARD[i])->setChecked(s.Forwarder != 0);
-    }
     RoleLayout(m_loaded.IsSlave == 0);
     RefreshRanges();
-    Ctrl<CRangeNumber>(IDC_CASCADE_START)->SetValue(m_loaded.SlaveCanChnStart);
     for (int id : {IDC_CASCADE_START, IDC_CASCADE_START_LABEL}) Ctrl<QWidget>(id)->setEnabled(m_loaded.IsSlave != 0);
 }
 
 void CCANFDCascadeSettings::SaveConfig() {
-    // Slave entries the model does not show keep the values read last.
-    CANFDCascadeCfg cfg = FromControls();
-    cfg.Enable = Ctrl<QCheckBox>(IDC_CASCADE_ENABLE)->isChecked() ? 1 : 0;
-    cfg.IsSlave = Ctrl<QRadioButton>(IDC_CASCADE_SLAVE)->isChecked() ? 1 : 0;
-    cfg.SlaveCanChnStart = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_CASCADE_START)->Value());
-    Cfg()->SetCascade(cfg);
+    CANFDCascadeCfg cfg = m_loaded;
+    Fields().Save(*this, cfg);
+    CurCfg()->SetCascade(cfg);
 }

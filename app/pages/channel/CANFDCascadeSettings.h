@@ -13,13 +13,14 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<CANFDCascadeCfg>& Fields();
 
 private:
     void RoleLayout(bool master);
     void OnRoleClicked();
     void RefreshRanges();
     // The counts in the edits, over the record read last.
-    CANFDCascadeCfg FromControls() const;
+    CANFDCascadeCfg WithShownCounts() const;
 
     CANFDCascadeCfg m_loaded;
 };

@@ -23,9 +23,25 @@
 
 #include <algorithm>
 
-namespace {
-IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
-}  // namespace
+const CFieldTable<CCANSettingsNet::Rows>& CCANSettingsNet::Fields() {
+    static const auto table = [] {
+        CFieldTable<Rows> t;
+        AddClassicRecordRows(t, {IDC_NET_RC_ERR, IDC_NET_MERGE, IDC_NET_NAME, IDC_NET_NAME_LABEL, IDC_NET_FILE_NAME},
+                             &Rows::Options);
+        t.Check(IDC_NET_BUZZER, &Rows::Buzzer).Key("GEN/Buzzer");
+        return t;
+    }();
+    return table;
+}
+
+const CFieldTable<RecFileNameCfg>& CCANSettingsNet::FileNameFields() {
+    using R = RecFileNameCfg;
+    static const auto table = CFieldTable<R>()
+                                  .Check(IDC_NET_FILE_SN, &R::UseSn).Key("GEN/RecCFnameSN")
+                                  .Check(IDC_NET_FILE_CSN, &R::UseCsn).Key("GEN/RecCFnameCSN")
+                                  .Text(IDC_NET_FILE_TEXT, &R::Keyword).Key("GEN/RecCFnameKW").Label(IDC_NET_FILE_LABEL);
+    return table;
+}
 
 CCANSettingsNet::CCANSettingsNet(QWidget* parent) : CFormPage(IDD_CAN_NET_PAGE, IDD_CAN_NET_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -36,6 +52,18 @@ CCANSettingsNet::CCANSettingsNet(QWidget* parent) : CFormPage(IDD_CAN_NET_PAGE, 
     layout->addWidget(BuildGeneral());
     layout->addWidget(BuildFileName());
     layout->addStretch(1);
+
+    Fields().Prepare(*this);
+    FileNameFields().Prepare(*this);
+    const std::pair<int, UINT> texts[] = {
+        {IDC_NET_RC_ERR, IDS_NET_RC_ERR},         {IDC_NET_MERGE, IDS_NET_MERGE},
+        {IDC_NET_BUZZER, IDS_NET_BUZZER},         {IDC_NET_NAME_GROUP, IDS_NET_NAME_GROUP},
+        {IDC_NET_NAME_LABEL, IDS_NET_NAME_LABEL}, {IDC_NET_NAME_NOTE, IDS_NET_NAME_NOTE},
+        {IDC_NET_FILE_NAME, IDS_NET_FILE_NAME},   {IDC_NET_FILE_SN, IDS_NET_FILE_SN},
+        {IDC_NET_FILE_CSN, IDS_NET_FILE_CSN},
+    };
+    for (const auto& [id, text] : texts) BindText(id, text);
+    for (int id : {IDC_NET_FILE_GROUP, IDC_NET_FILE_NOTE}) BindTemplateText(id);
 
     connect(Ctrl<QCheckBox>(IDC_NET_FILE_NAME), &QCheckBox::clicked, this, [this](bool on) {
         if (on) ShowNoticeMessageById(this, IDS_NET_NAME_FOLDER_NOTE);
@@ -54,9 +82,7 @@ QWidget* CCANSettingsNet::BuildGeneral() {
     auto* nameGroup = AddCtrl<QGroupBox>(IDC_NET_NAME_GROUP, box);
     auto* nameLayout = new QGridLayout(nameGroup);
     nameLayout->addWidget(AddCtrl<QLabel>(IDC_NET_NAME_LABEL, nameGroup), 0, 0);
-    auto* name = AddCtrl<CASCIIEdit>(IDC_NET_NAME, nameGroup);
-    name->ExcludeIniChars();
-    name->setMaxLength(static_cast<int>(kMaxDeviceName));
+    auto* name = AddCtrl<CCustomEdit>(IDC_NET_NAME, nameGroup);
     FilterEditText(name, CleanDeviceName);
     nameLayout->addWidget(name, 0, 1);
     auto* note = AddCtrl<QLabel>(IDC_NET_NAME_NOTE, nameGroup);
@@ -64,13 +90,6 @@ QWidget* CCANSettingsNet::BuildGeneral() {
     nameLayout->addWidget(note, 1, 0, 1, 2);
     nameLayout->setColumnStretch(1, 1);
     row->addWidget(nameGroup, 1);
-
-    const std::pair<int, UINT> texts[] = {
-        {IDC_NET_RC_ERR, IDS_NET_RC_ERR},         {IDC_NET_MERGE, IDS_NET_MERGE},
-        {IDC_NET_BUZZER, IDS_NET_BUZZER},         {IDC_NET_NAME_GROUP, IDS_NET_NAME_GROUP},
-        {IDC_NET_NAME_LABEL, IDS_NET_NAME_LABEL}, {IDC_NET_NAME_NOTE, IDS_NET_NAME_NOTE},
-    };
-    for (const auto& [id, text] : texts) BindText(id, text);
     return box;
 }
 
@@ -90,52 +109,56 @@ QWidget* CCANSettingsNet::BuildFileName() {
     note->setWordWrap(true);
     grid->addWidget(note, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    BindText(IDC_NET_FILE_NAME, IDS_NET_FILE_NAME);
-    BindText(IDC_NET_FILE_SN, IDS_NET_FILE_SN);
-    BindText(IDC_NET_FILE_CSN, IDS_NET_FILE_CSN);
-    for (int id : {IDC_NET_FILE_GROUP, IDC_NET_FILE_LABEL, IDC_NET_FILE_NOTE}) BindTemplateText(id);
     return group;
 }
 
 CDialogCANSettingsNet* CCANSettingsNet::Channel(int ch) const { return m_tabs->Child<CDialogCANSettingsNet>(ch); }
 
+std::vector<FieldInfo> CCANSettingsNet::BoundFields() const {
+    std::vector<FieldInfo> rows = Fields().Rows();
+    const std::vector<FieldInfo> file = FileNameFields().Rows();
+    rows.insert(rows.end(), file.begin(), file.end());
+    for (int ch = 0; ch < m_count; ++ch) {
+        const auto channel = fieldkit::RowsWithin(CDialogCANSettingsNet::Fields().Fields(), Channel(ch), ch);
+        rows.insert(rows.end(), channel.begin(), channel.end());
+    }
+    return rows;
+}
+
+std::vector<std::string> CCANSettingsNet::KeysChangedOnLoad() const {
+    // An empty device name shows, and is saved as, the model's name.
+    if (m_nameFromModel) return {"GEN/DevName"};
+    return {};
+}
+
 void CCANSettingsNet::LoadConfig() {
-    IDeviceCfg* cfg = Cfg();
+    IDeviceCfg* cfg = CurCfg();
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     const DeviceModelRow* row = ModelRowOf(type);
     m_count = std::clamp(row ? row->CanCount : 0, 0, kNetChannelTabs);
     m_tabs->SetShownCount(m_count);
-    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel();
+    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel(*cfg);
 
-    Ctrl<QCheckBox>(IDC_NET_RC_ERR)->setChecked(cfg->GetRcErr() != 0);
-    Ctrl<QCheckBox>(IDC_NET_MERGE)->setChecked(cfg->GetCanMer() != 0);
-    std::wstring name = cfg->GetDevName();
-    if (name.empty() && row) name = LoadLangString(static_cast<UINT>(row->NameStringId));
-    Ctrl<QLineEdit>(IDC_NET_NAME)->setText(QString::fromStdWString(name));
-    Ctrl<QCheckBox>(IDC_NET_BUZZER)->setChecked(cfg->GetBuzzer() != 0);
-    Ctrl<QCheckBox>(IDC_NET_FILE_NAME)->setChecked(cfg->GetRecCFname() != 0);
-
+    Rows rows;
+    rows.Options = ReadClassicRecordRows(*cfg, type);
+    rows.Buzzer = cfg->GetBuzzer() != 0 ? 1 : 0;
+    m_nameFromModel = cfg->GetDevName().empty();
+    Fields().Load(*this, rows);
     RecFileNameCfg rec;
     cfg->GetParam(IDeviceCfg::ParamRecCFname, &rec, sizeof(rec));
-    Ctrl<QCheckBox>(IDC_NET_FILE_SN)->setChecked(rec.UseSn != 0);
-    Ctrl<QCheckBox>(IDC_NET_FILE_CSN)->setChecked(rec.UseCsn != 0);
-    Ctrl<QLineEdit>(IDC_NET_FILE_TEXT)->setText(QString::fromStdWString(AnsiToWide(rec.Keyword)));
+    FileNameFields().Load(*this, rec);
 }
 
 void CCANSettingsNet::SaveConfig() {
-    IDeviceCfg* cfg = Cfg();
-    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->SaveChannel();
-    auto ticked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
-    cfg->SetRcErr(static_cast<BYTE>(ticked(IDC_NET_RC_ERR)));
-    cfg->SetCanMer(ticked(IDC_NET_MERGE));
-    cfg->SetDevName(CleanDeviceName(Ctrl<QLineEdit>(IDC_NET_NAME)->text().toStdWString()));
-    cfg->SetBuzzer(ticked(IDC_NET_BUZZER));
-    cfg->SetRecCFname(ticked(IDC_NET_FILE_NAME));
+    IDeviceCfg* cfg = CurCfg();
+    for (int ch = 0; ch < m_count; ++ch) Channel(ch)->SaveChannel(*cfg);
+    Rows rows;
+    Fields().Save(*this, rows);
+    WriteClassicRecordRows(*cfg, rows.Options);
+    cfg->SetBuzzer(rows.Buzzer);
 
     RecFileNameCfg rec;
-    rec.UseSn = ticked(IDC_NET_FILE_SN);
-    rec.UseCsn = ticked(IDC_NET_FILE_CSN);
-    rec.Keyword = WideToAnsi(CleanFileNameText(Ctrl<QLineEdit>(IDC_NET_FILE_TEXT)->text().toStdWString()));
+    FileNameFields().Save(*this, rec);  // the edit's text is kept clean (FilterEditText)
     cfg->SetParam(IDeviceCfg::ParamRecCFname, &rec, sizeof(rec));
 }
 

@@ -2,7 +2,9 @@
 // Page 30: the CAN channels of the network loggers, one tab per channel of
 // the model, and the device-wide options below them: error frames, merged
 // channels, device name, buzzer and the parts of the record-file name.
+#include "app/config/FileTransferCfg.h"
 #include "app/kit/FormPage.h"
+#include "app/pages/channel/ChannelControls.h"
 
 #include <vector>
 
@@ -17,7 +19,18 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
-    // An empty device name shows, and is saved as, the model's name.
+    std::vector<std::string> KeysChangedOnLoad() const override;
+    // The page's rows and those of the model's channel tabs.
+    std::vector<FieldInfo> BoundFields() const override;
+
+    // The plain rows below the tabs: the recording options and the buzzer,
+    // and the parts of the record-file name.
+    struct Rows {
+        ClassicRecordRows Options;
+        int Buzzer = 0;
+    };
+    static const CFieldTable<Rows>& Fields();
+    static const CFieldTable<RecFileNameCfg>& FileNameFields();
 
     CTabHost* Tabs() const { return m_tabs; }
     CDialogCANSettingsNet* Channel(int ch) const;
@@ -28,4 +41,5 @@ private:
 
     CTabHost* m_tabs = nullptr;
     int m_count = 0;
+    bool m_nameFromModel = false;
 };

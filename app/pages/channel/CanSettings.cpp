@@ -24,8 +24,24 @@
 #include <QVBoxLayout>
 
 namespace {
-IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
+
+ClassicChannelIds ChannelIds(int ch) {
+    return {IDC_CAN_ENABLE[ch], IDC_CAN_RATE_LABEL[ch], IDC_CAN_RATE[ch], IDC_CAN_CUSTOM[ch],
+            IDC_CAN_CALC[ch],   IDC_CAN_MODE_LABEL[ch], IDC_CAN_MODE[ch], IDC_CAN_TERM[ch]};
+}
+
 }  // namespace
+
+const CFieldTable<CCanSettings::Rows>& CCanSettings::Fields() {
+    static const auto table = [] {
+        CFieldTable<Rows> t;
+        AddTwoClassicChannels(t, ChannelIds);
+        AddClassicRecordRows(t, {IDC_CAN_RC_ERR, IDC_CAN_MERGE, IDC_CAN_NAME, IDC_CAN_NAME_LABEL, IDC_CAN_NAME_IN_FILE},
+                             &Rows::Options);
+        return t;
+    }();
+    return table;
+}
 
 CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, IDD_CAN_SETTINGS_TEMPLATE, parent) {
     const CanBitTiming fastest = CanBaudPresetTable().front().timing;
@@ -47,9 +63,7 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
     auto* nameGroup = AddCtrl<QGroupBox>(IDC_CAN_NAME_GROUP, general);
     auto* nameLayout = new QGridLayout(nameGroup);
     nameLayout->addWidget(AddCtrl<QLabel>(IDC_CAN_NAME_LABEL, nameGroup), 0, 0);
-    auto* name = AddCtrl<CASCIIEdit>(IDC_CAN_NAME, nameGroup);
-    name->ExcludeIniChars();
-    name->setMaxLength(static_cast<int>(kMaxDeviceName));
+    auto* name = AddCtrl<CCustomEdit>(IDC_CAN_NAME, nameGroup);
     nameLayout->addWidget(name, 0, 1);
     auto* note = AddCtrl<QLabel>(IDC_CAN_NAME_NOTE, nameGroup);
     note->setWordWrap(true);
@@ -60,13 +74,14 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
     layout->addWidget(general);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
+    for (int ch = 0; ch < 2; ++ch) BindClassicChannelTexts(*this, ChannelIds(ch), IDS_CAN_CUSTOM);
     const std::pair<int, UINT> texts[] = {
         {IDC_CAN_RC_ERR, IDS_CAN_RC_ERR},         {IDC_CAN_MERGE, IDS_CAN_MERGE},
         {IDC_CAN_NAME_GROUP, IDS_CAN_NAME_GROUP}, {IDC_CAN_NAME_LABEL, IDS_CAN_NAME_LABEL},
         {IDC_CAN_NAME_NOTE, IDS_CAN_NAME_NOTE},
     };
     for (const auto& [id, text] : texts) BindText(id, text);
-    BindTemplateText(IDC_CAN_NAME_IN_FILE);
 
     // Item texts change with the language: the lists follow their width.
     for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -79,10 +94,7 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
 void CCanSettings::BuildChannel(int ch, QWidget* group) {
     auto* timing = AddCtrl<QLineEdit>(IDC_CAN_TIMING[ch], group);
     timing->setReadOnly(true);
-    BuildClassicChannel(*this, group,
-                        {IDC_CAN_ENABLE[ch], IDC_CAN_RATE_LABEL[ch], IDC_CAN_RATE[ch], IDC_CAN_CUSTOM[ch],
-                         IDC_CAN_CALC[ch], IDC_CAN_MODE_LABEL[ch], IDC_CAN_MODE[ch], IDC_CAN_TERM[ch]},
-                        timing, IDS_CAN_CUSTOM);
+    BuildClassicChannel(*this, group, ChannelIds(ch), timing);
     auto* rate = Ctrl<QComboBox>(IDC_CAN_RATE[ch]);
     for (const CanBaudPreset& p : CanBaudPresetTable())
         AddComboItem(rate, static_cast<DWORD>(p.value), QString::fromWCharArray(p.text));
@@ -141,14 +153,28 @@ void CCanSettings::RecordOptionRule(int flag) {
     }
 }
 
+std::vector<FieldInfo> CCanSettings::BoundFields() const { return Fields().Rows(); }
+
+std::vector<std::string> CCanSettings::KeysChangedOnLoad() const {
+    // An empty device name shows, and is saved as, the model's name; a model
+    // without storage clears merged recording and the name in file names.
+    std::vector<std::string> keys;
+    if (m_nameFromModel) keys.push_back("GEN/DevName");
+    if (m_optionsCleared) keys.insert(keys.end(), {"GEN/CanMer", "GEN/RecCFname"});
+    return keys;
+}
+
 void CCanSettings::LoadConfig() {
-    IDeviceCfg* cfg = Cfg();
+    IDeviceCfg* cfg = CurCfg();
+    const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
+    Rows rows;
+    for (int ch = 0; ch < 2; ++ch) rows.Can[static_cast<size_t>(ch)] = ReadClassicChannel(*cfg, static_cast<unsigned>(ch));
+    rows.Options = ReadClassicRecordRows(*cfg, type);
+    m_nameFromModel = cfg->GetDevName().empty();
+    Fields().Load(*this, rows);
     for (int ch = 0; ch < 2; ++ch) {
-        const auto uch = static_cast<unsigned>(ch);
-        Ctrl<QCheckBox>(IDC_CAN_ENABLE[ch])->setChecked(cfg->GetCanEnable(uch) != 0);
-        SelectComboByData(Ctrl<QComboBox>(IDC_CAN_MODE[ch]), static_cast<DWORD>(cfg->GetCanMode(uch)));
         CanBitTiming timing{};
-        cfg->GetCanTiming(uch, &timing);
+        cfg->GetCanTiming(static_cast<unsigned>(ch), &timing);
         auto* rate = Ctrl<QComboBox>(IDC_CAN_RATE[ch]);
         const CanBaudPreset* preset = FindBaudPresetByTiming(CanBaudPresetTable(), timing);
         Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch])->setChecked(preset == nullptr);
@@ -159,40 +185,30 @@ void CCanSettings::LoadConfig() {
             m_custom[static_cast<size_t>(ch)] = timing;
         }
         CustomRule(ch);
-        Ctrl<QCheckBox>(IDC_CAN_TERM[ch])->setChecked(cfg->GetCanUseRes(uch) != 0);
         EnableRule(ch);
     }
-    Ctrl<QCheckBox>(IDC_CAN_RC_ERR)->setChecked(cfg->GetRcErr() != 0);
-    Ctrl<QCheckBox>(IDC_CAN_MERGE)->setChecked(cfg->GetCanMer() != 0);
-    const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    const DeviceModelRow* row = ModelRowOf(type);
-    std::wstring name = cfg->GetDevName();
-    if (name.empty() && row) name = LoadLangString(static_cast<UINT>(row->NameStringId));
-    Ctrl<QLineEdit>(IDC_CAN_NAME)->setText(QString::fromStdWString(name));
-    Ctrl<QCheckBox>(IDC_CAN_NAME_IN_FILE)->setChecked(cfg->GetRecCFname() != 0);
-    if (row) {
+    m_optionsCleared = false;
+    if (const DeviceModelRow* row = ModelRowOf(type)) {
         ChannelCountLayout(row->CanCount);
         RecordOptionRule(row->HasStorage);
+        m_optionsCleared = row->HasStorage == 0 && (rows.Options.CanMer != 0 || rows.Options.RecCFname != 0);
     }
 }
 
 void CCanSettings::SaveConfig() {
-    IDeviceCfg* cfg = Cfg();
+    IDeviceCfg* cfg = CurCfg();
+    Rows rows;
+    Fields().Save(*this, rows);
     // CAN1 is written from its hidden controls on one-channel models too.
     for (int ch = 0; ch < 2; ++ch) {
         const auto uch = static_cast<unsigned>(ch);
-        cfg->SetCanEnable(uch, Ctrl<QCheckBox>(IDC_CAN_ENABLE[ch])->isChecked() ? 1 : 0);
-        cfg->SetCanMode(uch, GetComboSelData(Ctrl<QComboBox>(IDC_CAN_MODE[ch])));
+        WriteClassicChannel(*cfg, uch, rows.Can[static_cast<size_t>(ch)]);
         if (Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch])->isChecked()) {
             cfg->SetCanTiming(uch, &m_custom[static_cast<size_t>(ch)]);
         } else if (const CanBaudPreset* p = FindBaudPresetByValue(
                        CanBaudPresetTable(), static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_CAN_RATE[ch]))))) {
             cfg->SetCanTiming(uch, &p->timing);
         }
-        cfg->SetCanUseRes(uch, Ctrl<QCheckBox>(IDC_CAN_TERM[ch])->isChecked() ? 1 : 0);
     }
-    cfg->SetRcErr(Ctrl<QCheckBox>(IDC_CAN_RC_ERR)->isChecked() ? 1 : 0);
-    cfg->SetCanMer(Ctrl<QCheckBox>(IDC_CAN_MERGE)->isChecked() ? 1 : 0);
-    cfg->SetDevName(CleanDeviceName(Ctrl<QLineEdit>(IDC_CAN_NAME)->text().toStdWString()));
-    cfg->SetRecCFname(Ctrl<QCheckBox>(IDC_CAN_NAME_IN_FILE)->isChecked() ? 1 : 0);
+    WriteClassicRecordRows(*cfg, rows.Options);
 }

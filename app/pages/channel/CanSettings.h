@@ -5,6 +5,7 @@
 // Every channel switch is announced on the event bus.
 #include "app/config/IniChannelSections.h"
 #include "app/kit/FormPage.h"
+#include "app/pages/channel/ChannelControls.h"
 
 #include <array>
 
@@ -15,7 +16,15 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    // An empty device name shows, and is saved as, the model's name.
+    std::vector<std::string> KeysChangedOnLoad() const override;
+    std::vector<FieldInfo> BoundFields() const override;
+
+    // The plain rows: the two channels and the recording options.
+    struct Rows {
+        std::array<ClassicChannelRows, 2> Can;
+        ClassicRecordRows Options;
+    };
+    static const CFieldTable<Rows>& Fields();
 
     // The timing a ticked custom box stands for.
     const CanBitTiming& CustomTiming(int ch) const { return m_custom[static_cast<size_t>(ch)]; }
@@ -30,4 +39,6 @@ private:
     void RecordOptionRule(int flag);
 
     std::array<CanBitTiming, 2> m_custom{};
+    bool m_nameFromModel = false;
+    bool m_optionsCleared = false;
 };

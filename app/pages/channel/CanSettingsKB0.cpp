@@ -25,8 +25,6 @@
 
 namespace {
 
-IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
-
 constexpr ComboItem kStatChannels[] = {{0, IDS_KB0_STAT_CHN0}, {1, IDS_KB0_STAT_CHN1}};
 constexpr ComboItem kStatFormats[] = {{0, IDS_KB0_STD}, {1, IDS_KB0_EXT}};
 constexpr std::uint32_t k500K = 0x3AC005;
@@ -34,7 +32,54 @@ constexpr int kLpwChannels = 2;
 
 bool Checked(const CCtrlHost& h, int id) { return h.Ctrl<QCheckBox>(id)->isChecked(); }
 
+ClassicChannelIds ChannelIds(int ch) {
+    return {IDC_KB0_ENABLE[ch], IDC_KB0_RATE_LABEL[ch], IDC_KB0_RATE[ch], IDC_KB0_CUSTOM[ch],
+            IDC_KB0_CALC[ch],   IDC_KB0_MODE_LABEL[ch], IDC_KB0_MODE[ch], IDC_KB0_TERM[ch]};
+}
+
 }  // namespace
+
+const CFieldTable<CCanSettingsKB0::Rows>& CCanSettingsKB0::Fields() {
+    static const auto table = [] {
+        CFieldTable<Rows> t;
+        AddTwoClassicChannels(t, ChannelIds);
+        t.Check(IDC_KB0_RC_ERR, &Rows::RcErr).Key("GEN/RcErr");
+        return t;
+    }();
+    return table;
+}
+
+const CFieldTable<LowPowerCfg>& CCanSettingsKB0::LowPowerFields() {
+    using R = LowPowerCfg;
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_KB0_LP_ENABLE, &R::EnLPW).Key("GEN/EnLPW")
+            .Bit(IDC_KB0_LP_BY_ID, &R::LPWMode, 0).Key("GEN/LPWMode")
+            .Bit(IDC_KB0_LP_IDLE, &R::LPWMode, 1).Key("GEN/LPWMode")
+            .Number(IDC_KB0_LP_TIME, &R::LPWTime, kIdleTimeRule).Key("GEN/LPWTime")
+            .EnableWith(IDC_KB0_LP_ENABLE, {IDC_KB0_LP_BY_ID, IDC_KB0_LP_IDLE})
+            // Each trigger's own control: while low power is on and the trigger ticked.
+            .EnableWhen({IDC_KB0_LP_EDIT_ID},
+                        [](const CCtrlHost& h) { return Checked(h, IDC_KB0_LP_ENABLE) && Checked(h, IDC_KB0_LP_BY_ID); })
+            .EnableWhen({IDC_KB0_LP_TIME},
+                        [](const CCtrlHost& h) { return Checked(h, IDC_KB0_LP_ENABLE) && Checked(h, IDC_KB0_LP_IDLE); });
+    static_assert(kLowPowerModeId == 1 << 0 && kLowPowerModeIdle == 1 << 1);
+    return table;
+}
+
+const CFieldTable<StatFrameCfg>& CCanSettingsKB0::StatusFields() {
+    using R = StatFrameCfg;
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_KB0_STAT_ENABLE, &R::StatRepEn).Key("GEN/StatRepEn")
+            .Combo(IDC_KB0_STAT_CHN, &R::StatRepChn, kStatChannels).Key("GEN/StatRepChn").Label(IDC_KB0_STAT_CHN_LABEL)
+            .Combo(IDC_KB0_STAT_EXT, &R::StatRepCanExt, kStatFormats).Key("GEN/StatRepCanExt")
+            .Label(IDC_KB0_STAT_EXT_LABEL)
+            .Number(IDC_KB0_STAT_PERIOD, &R::StatRepPeriod, kStatusPeriodRule).Key("GEN/StatRepPeriod")
+            .Label(IDC_KB0_STAT_PERIOD_LABEL)
+            .EnableWith(IDC_KB0_STAT_ENABLE, {IDC_KB0_STAT_ID, IDC_KB0_STAT_PERIOD, IDC_KB0_STAT_CHN, IDC_KB0_STAT_EXT});
+    return table;
+}
 
 CCanSettingsKB0::CCanSettingsKB0(QWidget* parent)
     : CFormPage(IDD_CAN_KB0_PAGE, IDD_CAN_KB0_TEMPLATE, parent),
@@ -55,33 +100,50 @@ CCanSettingsKB0::CCanSettingsKB0(QWidget* parent)
     merge->hide();
     generalLayout->addWidget(merge);
     generalLayout->addStretch(1);
-    BindTemplateText(IDC_KB0_GENERAL);
-    BindText(IDC_KB0_RC_ERR, IDS_KB0_RC_ERR);
-    BindText(IDC_KB0_MERGE, IDS_KB0_MERGE);
     layout->addWidget(general);
     layout->addWidget(BuildLowPower());
     layout->addWidget(BuildStatusFrame());
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
+    LowPowerFields().Prepare(*this);
+    StatusFields().Prepare(*this);
+    BindPageTexts();
     // Item texts change with the language: the lists follow their width.
     for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (const FieldInfo& f : BoundFields()) fieldkit::PrepareField(*this, f);
     ShowLowPowerId();
-    StatusRule();
+}
+
+void CCanSettingsKB0::BindPageTexts() {
+    for (int ch = 0; ch < 2; ++ch) BindClassicChannelTexts(*this, ChannelIds(ch), IDS_KB0_CUSTOM);
+    const std::pair<int, UINT> texts[] = {
+        {IDC_KB0_RC_ERR, IDS_KB0_RC_ERR},         {IDC_KB0_MERGE, IDS_KB0_MERGE},
+        {IDC_KB0_LP_ENABLE, IDS_KB0_LP_ENABLE},   {IDC_KB0_LP_IDLE, IDS_KB0_LP_IDLE},
+        {IDC_KB0_LP_BY_ID, IDS_KB0_LP_BY_ID},     {IDC_KB0_LP_EDIT_ID, IDS_KB0_LP_EDIT_ID},
+        {IDC_KB0_LP_NOTE, IDS_KB0_LP_NOTE},
+    };
+    for (const auto& [id, text] : texts) BindText(id, text);
+    for (int id : {IDC_KB0_GENERAL, IDC_KB0_LP_GROUP, IDC_KB0_STAT_GROUP, IDC_KB0_STAT_ID_LABEL, IDC_KB0_STAT_HEX_LABEL})
+        BindTemplateText(id);
 }
 
 std::vector<FieldInfo> CCanSettingsKB0::BoundFields() const {
-    return {NumberFieldInfo(IDC_KB0_LP_TIME, kIdleTimeRule), NumberFieldInfo(IDC_KB0_STAT_PERIOD, kStatusPeriodRule)};
+    std::vector<FieldInfo> rows = Fields().Rows();
+    for (const auto& more : {LowPowerFields().Rows(), StatusFields().Rows()}) rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+std::vector<std::string> CCanSettingsKB0::KeysChangedOnLoad() const {
+    // Merged recording is always on for these models.
+    if (m_mergeSet) return {"GEN/CanMer"};
+    return {};
 }
 
 void CCanSettingsKB0::BuildChannel(int ch, QWidget* group) {
     auto* word = AddCtrl<CHexEdit>(IDC_KB0_WORD[ch], group);
     word->SetMaxChars();
     word->setMaximumWidth(word->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")));
-    BuildClassicChannel(*this, group,
-                        {IDC_KB0_ENABLE[ch], IDC_KB0_RATE_LABEL[ch], IDC_KB0_RATE[ch], IDC_KB0_CUSTOM[ch],
-                         IDC_KB0_CALC[ch], IDC_KB0_MODE_LABEL[ch], IDC_KB0_MODE[ch], IDC_KB0_TERM[ch]},
-                        word, IDS_KB0_CUSTOM);
+    BuildClassicChannel(*this, group, ChannelIds(ch), word);
     auto* rate = Ctrl<QComboBox>(IDC_KB0_RATE[ch]);
     for (const MiniBaudPreset& p : MiniBaudPresetTable()) AddComboItem(rate, p.word, QString::fromWCharArray(p.text));
     SelectComboByData(rate, k500K);
@@ -109,13 +171,6 @@ QWidget* CCanSettingsKB0::BuildLowPower() {
     note->setWordWrap(true);
     grid->addWidget(note, 3, 0, 1, 3);
     grid->setColumnStretch(2, 1);
-    BindTemplateText(IDC_KB0_LP_GROUP);
-    const std::pair<int, UINT> texts[] = {{IDC_KB0_LP_ENABLE, IDS_KB0_LP_ENABLE}, {IDC_KB0_LP_IDLE, IDS_KB0_LP_IDLE},
-                                          {IDC_KB0_LP_BY_ID, IDS_KB0_LP_BY_ID},   {IDC_KB0_LP_EDIT_ID, IDS_KB0_LP_EDIT_ID},
-                                          {IDC_KB0_LP_NOTE, IDS_KB0_LP_NOTE}};
-    for (const auto& [id, text] : texts) BindText(id, text);
-    for (int id : {IDC_KB0_LP_ENABLE, IDC_KB0_LP_IDLE, IDC_KB0_LP_BY_ID})
-        connect(Ctrl<QCheckBox>(id), &QCheckBox::clicked, this, [this] { LowPowerRules(); });
     connect(Ctrl<QPushButton>(IDC_KB0_LP_EDIT_ID), &QPushButton::clicked, this, [this] { OnEditLowPowerId(); });
     return group;
 }
@@ -138,12 +193,6 @@ QWidget* CCanSettingsKB0::BuildStatusFrame() {
     grid->addWidget(AddCtrl<QLabel>(IDC_KB0_STAT_PERIOD_LABEL, group), 2, 2);
     grid->addWidget(AddCtrl<CRangeNumber>(IDC_KB0_STAT_PERIOD, group), 2, 3);
     grid->setColumnStretch(4, 1);
-    for (int t : {IDC_KB0_STAT_GROUP, IDC_KB0_STAT_ENABLE, IDC_KB0_STAT_CHN_LABEL, IDC_KB0_STAT_EXT_LABEL,
-                  IDC_KB0_STAT_ID_LABEL, IDC_KB0_STAT_HEX_LABEL, IDC_KB0_STAT_PERIOD_LABEL})
-        BindTemplateText(t);
-    BindCombo(IDC_KB0_STAT_CHN, kStatChannels, 0);
-    BindCombo(IDC_KB0_STAT_EXT, kStatFormats, 0);
-    connect(Ctrl<QCheckBox>(IDC_KB0_STAT_ENABLE), &QCheckBox::clicked, this, [this] { StatusRule(); });
     connect(id, &QLineEdit::textChanged, this, [this] { OnStatusIdEdited(); });
     connect(Ctrl<QComboBox>(IDC_KB0_STAT_EXT), qOverload<int>(&QComboBox::activated), this,
             [this] { OnStatusIdEdited(); });
@@ -182,19 +231,6 @@ void CCanSettingsKB0::OnCalculator(int ch) {
     if (dlg.DoModal() != IDOK) return;
     m_custom[static_cast<size_t>(ch)] = dlg.ResultWord();
     Ctrl<QLineEdit>(IDC_KB0_WORD[ch])->setText(QString::fromStdWString(MiniWordText(dlg.ResultWord())));
-}
-
-void CCanSettingsKB0::LowPowerRules() {
-    const bool on = Checked(*this, IDC_KB0_LP_ENABLE);
-    Ctrl<QWidget>(IDC_KB0_LP_BY_ID)->setEnabled(on);
-    Ctrl<QWidget>(IDC_KB0_LP_IDLE)->setEnabled(on);
-    Ctrl<QWidget>(IDC_KB0_LP_EDIT_ID)->setEnabled(on && Checked(*this, IDC_KB0_LP_BY_ID));
-    Ctrl<QWidget>(IDC_KB0_LP_TIME)->setEnabled(on && Checked(*this, IDC_KB0_LP_IDLE));
-}
-
-void CCanSettingsKB0::StatusRule() {
-    const bool on = Checked(*this, IDC_KB0_STAT_ENABLE);
-    for (int id : {IDC_KB0_STAT_ID, IDC_KB0_STAT_PERIOD, IDC_KB0_STAT_CHN, IDC_KB0_STAT_EXT}) Ctrl<QWidget>(id)->setEnabled(on);
 }
 
 void CCanSettingsKB0::ShowLowPowerId() {
@@ -238,12 +274,14 @@ void CCanSettingsKB0::ChannelCountLayout(int count) {
 }
 
 void CCanSettingsKB0::LoadConfig() {
-    IDeviceCfg* cfg = Cfg();
-    for (int ch = 0; ch < 2; ++ch) {
-        const auto uch = static_cast<unsigned>(ch);
-        Ctrl<QCheckBox>(IDC_KB0_ENABLE[ch])->setChecked(cfg->GetCanEnable(uch) != 0);
-        SelectComboByData(Ctrl<QComboBox>(IDC_KB0_MODE[ch]), static_cast<DWORD>(cfg->GetCanMode(uch)));
-    }
+    IDeviceCfg* cfg = CurCfg();
+    Rows rows;
+    for (int ch = 0; ch < 2; ++ch) rows.Can[static_cast<size_t>(ch)] = ReadClassicChannel(*cfg, static_cast<unsigned>(ch));
+    rows.RcErr = cfg->GetRcErr() != 0 ? 1 : 0;
+    Fields().Load(*this, rows);
+    // The merged-recording box is never shown and never read: it is saved as 1.
+    Ctrl<QCheckBox>(IDC_KB0_MERGE)->setChecked(cfg->GetCanMer() != 0);
+    m_mergeSet = cfg->GetCanMer() != 1;
     for (int ch = 0; ch < 2; ++ch) {
         int word = 0;
         cfg->GetCanBaud(static_cast<unsigned>(ch), &word);
@@ -253,43 +291,31 @@ void CCanSettingsKB0::LoadConfig() {
         SelectComboByData(Ctrl<QComboBox>(IDC_KB0_RATE[ch]), preset ? preset->word : MiniBaudPresetTable().front().word);
         CustomRule(ch);
     }
-    for (int ch = 0; ch < 2; ++ch) {
-        Ctrl<QCheckBox>(IDC_KB0_TERM[ch])->setChecked(cfg->GetCanUseRes(static_cast<unsigned>(ch)) != 0);
-        EnableRule(ch);
-    }
-    Ctrl<QCheckBox>(IDC_KB0_RC_ERR)->setChecked(cfg->GetRcErr() != 0);
-    Ctrl<QCheckBox>(IDC_KB0_MERGE)->setChecked(cfg->GetCanMer() != 0);
+    for (int ch = 0; ch < 2; ++ch) EnableRule(ch);
 
     cfg->GetLpw(&m_lowPower);
-    Ctrl<QCheckBox>(IDC_KB0_LP_ENABLE)->setChecked(m_lowPower.EnLPW != 0);
+    LowPowerFields().Load(*this, m_lowPower);
     cfg->GetStatRep(&m_statFrame);
+    StatusFields().Load(*this, m_statFrame);
     // A stored position the lists lack shows their first item.
-    auto position = [](QComboBox* combo, int at) { combo->setCurrentIndex(at >= 0 && at < combo->count() ? at : 0); };
-    position(Ctrl<QComboBox>(IDC_KB0_STAT_CHN), m_statFrame.StatRepChn);
-    position(Ctrl<QComboBox>(IDC_KB0_STAT_EXT), m_statFrame.StatRepCanExt);
+    for (const auto& [id, at] : {std::pair{IDC_KB0_STAT_CHN, m_statFrame.StatRepChn},
+                                 std::pair{IDC_KB0_STAT_EXT, m_statFrame.StatRepCanExt}}) {
+        auto* combo = Ctrl<QComboBox>(id);
+        if (at < 0 || at >= combo->count()) combo->setCurrentIndex(0);
+    }
     Ctrl<QLineEdit>(IDC_KB0_STAT_ID)->setText(QString::number(static_cast<std::uint32_t>(m_statFrame.StatRepCanID), 16).toUpper());
-    fieldkit::ShowNumber(*this, BoundFields()[1], m_statFrame.StatRepPeriod);
-    Ctrl<QCheckBox>(IDC_KB0_STAT_ENABLE)->setChecked(m_statFrame.StatRepEn != 0);
-    StatusRule();
-
     ShowLowPowerId();
-    fieldkit::ShowNumber(*this, BoundFields()[0], m_lowPower.LPWTime);
-    Ctrl<QCheckBox>(IDC_KB0_LP_BY_ID)->setChecked(m_lowPower.LPWMode & kLowPowerModeId);
-    Ctrl<QCheckBox>(IDC_KB0_LP_IDLE)->setChecked(m_lowPower.LPWMode & kLowPowerModeIdle);
-    LowPowerRules();
 
     if (const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent()))
         ChannelCountLayout(row->CanCount);
 }
 
 void CCanSettingsKB0::SaveConfig() {
-    IDeviceCfg* cfg = Cfg();
+    IDeviceCfg* cfg = CurCfg();
+    Rows rows;
+    Fields().Save(*this, rows);
     for (int ch = 0; ch < 2; ++ch) {
-        const auto uch = static_cast<unsigned>(ch);
-        cfg->SetCanEnable(uch, Checked(*this, IDC_KB0_ENABLE[ch]) ? 1 : 0);
-        cfg->SetCanMode(uch, GetComboSelData(Ctrl<QComboBox>(IDC_KB0_MODE[ch])));
-    }
-    for (int ch = 0; ch < 2; ++ch) {
+        WriteClassicChannel(*cfg, static_cast<unsigned>(ch), rows.Can[static_cast<size_t>(ch)]);
         std::uint32_t word = GetComboSelData(Ctrl<QComboBox>(IDC_KB0_RATE[ch]));
         if (Checked(*this, IDC_KB0_CUSTOM[ch])) {
             ReadWord(ch);
@@ -297,23 +323,16 @@ void CCanSettingsKB0::SaveConfig() {
         }
         cfg->SetCanBaud(static_cast<unsigned>(ch), static_cast<int>(word));
     }
-    for (int ch = 0; ch < 2; ++ch) cfg->SetCanUseRes(static_cast<unsigned>(ch), Checked(*this, IDC_KB0_TERM[ch]) ? 1 : 0);
-    cfg->SetRcErr(Checked(*this, IDC_KB0_RC_ERR) ? 1 : 0);
+    cfg->SetRcErr(rows.RcErr ? 1 : 0);
     cfg->SetCanMer(1);  // always merged on these models
 
+    // The wake-up identifier and the mode bits the page does not show are kept.
     LowPowerCfg lp = m_lowPower;
-    lp.EnLPW = Checked(*this, IDC_KB0_LP_ENABLE) ? 1 : 0;
-    lp.LPWMode = (lp.LPWMode & ~(kLowPowerModeId | kLowPowerModeIdle)) |
-                 (Checked(*this, IDC_KB0_LP_BY_ID) ? kLowPowerModeId : 0) |
-                 (Checked(*this, IDC_KB0_LP_IDLE) ? kLowPowerModeIdle : 0);
-    lp.LPWTime = static_cast<std::int32_t>(fieldkit::ReadNumber(*this, BoundFields()[0]));
+    LowPowerFields().Save(*this, lp);
     cfg->SetLpw(&lp);
 
     StatFrameCfg stat = m_statFrame;
-    stat.StatRepEn = Checked(*this, IDC_KB0_STAT_ENABLE) ? 1 : 0;
-    stat.StatRepChn = Ctrl<QComboBox>(IDC_KB0_STAT_CHN)->currentIndex();
-    stat.StatRepCanExt = Ctrl<QComboBox>(IDC_KB0_STAT_EXT)->currentIndex();
+    StatusFields().Save(*this, stat);
     stat.StatRepCanID = static_cast<std::int32_t>(ReadHex32(Ctrl<QLineEdit>(IDC_KB0_STAT_ID)->text().toStdWString()));
-    stat.StatRepPeriod = static_cast<std::int32_t>(fieldkit::ReadNumber(*this, BoundFields()[1]));
     cfg->SetStatRep(&stat);
 }

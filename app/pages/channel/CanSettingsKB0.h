@@ -4,6 +4,7 @@
 // low-power mode with its two triggers and the periodic status frame.
 #include "app/config/IniIoSections.h"
 #include "app/kit/FormPage.h"
+#include "app/pages/channel/ChannelControls.h"
 
 #include <array>
 #include <cstdint>
@@ -15,8 +16,19 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    // Merged recording is always written as 1.
+    std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
+
+    // The plain rows: the two channels, error frames, the low-power switches
+    // and time, the status frame but its identifier (whose limit follows the
+    // frame type). Merged recording is always saved as 1.
+    struct Rows {
+        std::array<ClassicChannelRows, 2> Can;
+        int RcErr = 0;
+    };
+    static const CFieldTable<Rows>& Fields();
+    static const CFieldTable<LowPowerCfg>& LowPowerFields();
+    static const CFieldTable<StatFrameCfg>& StatusFields();
 
     std::uint32_t CustomWord(int ch) const { return m_custom[static_cast<size_t>(ch)]; }
     const LowPowerCfg& LowPower() const { return m_lowPower; }
@@ -30,8 +42,7 @@ private:
     void ShowWord(int ch);
     void ReadWord(int ch);
     void OnCalculator(int ch);
-    void LowPowerRules();
-    void StatusRule();
+    void BindPageTexts();
     void ShowLowPowerId();
     void OnEditLowPowerId();
     void OnStatusIdEdited();
@@ -41,4 +52,5 @@ private:
     LowPowerCfg m_lowPower;
     StatFrameCfg m_statFrame;
     bool m_fixingId = false;
+    bool m_mergeSet = false;
 };

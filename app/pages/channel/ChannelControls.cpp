@@ -1,6 +1,8 @@
 #include "app/pages/channel/ChannelControls.h"
 
-#include "app/pages/logic/ClassicChannelRules.h"
+#include "app/GenGlobal.h"
+#include "app/config/IDeviceCfg.h"
+#include "app/pages/logic/PageLogicUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,30 +19,58 @@ constexpr UINT kStrCalc = 356;
 constexpr UINT kStrTerm = 354;
 }  // namespace
 
-QGridLayout* BuildClassicChannel(CCtrlHost& host, QWidget* parent, const ClassicChannelIds& ids, QLineEdit* value,
-                                 UINT customText) {
+const wchar_t kDeviceNameChars[] =
+    L" !\"$%&'()*+,-./0123456789:<>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
+QGridLayout* BuildClassicChannel(CCtrlHost& host, QWidget* parent, const ClassicChannelIds& ids, QLineEdit* value) {
     auto* grid = new QGridLayout(parent);
     grid->addWidget(host.AddCtrl<QCheckBox>(ids.enable, parent), 0, 0);
-    if (ids.rateLabel) {
-        grid->addWidget(host.AddCtrl<QLabel>(ids.rateLabel, parent), 0, 1);
-        host.BindTemplateText(ids.rateLabel);
-    }
+    if (ids.rateLabel) grid->addWidget(host.AddCtrl<QLabel>(ids.rateLabel, parent), 0, 1);
     grid->addWidget(host.AddCtrl<QComboBox>(ids.rate, parent), 0, 2);
     grid->addWidget(host.AddCtrl<QCheckBox>(ids.custom, parent), 0, 3);
     grid->addWidget(value, 0, 4);
     grid->addWidget(host.AddCtrl<QPushButton>(ids.calc, parent), 0, 5);
-    if (ids.modeLabel) {
-        grid->addWidget(host.AddCtrl<QLabel>(ids.modeLabel, parent), 1, 1);
-        host.BindTemplateText(ids.modeLabel);
-    }
+    if (ids.modeLabel) grid->addWidget(host.AddCtrl<QLabel>(ids.modeLabel, parent), 1, 1);
     grid->addWidget(host.AddCtrl<QComboBox>(ids.mode, parent), 1, 2);
     grid->addWidget(host.AddCtrl<QCheckBox>(ids.term, parent), 1, 3, 1, 3);
     grid->setColumnStretch(6, 1);
-    host.BindCombo(ids.mode, CanWorkModeTable(), 0);
+    return grid;
+}
+
+void BindClassicChannelTexts(CCtrlHost& host, const ClassicChannelIds& ids, UINT customText) {
+    for (int label : {ids.rateLabel, ids.modeLabel})
+        if (label) host.BindTemplateText(label);
     host.BindText(ids.custom, customText);
     host.BindText(ids.calc, kStrCalc);
     host.BindText(ids.term, kStrTerm);
-    return grid;
+}
+
+ClassicChannelRows ReadClassicChannel(IDeviceCfg& cfg, unsigned ch) {
+    return {cfg.GetCanEnable(ch) != 0 ? 1 : 0, cfg.GetCanMode(ch), cfg.GetCanUseRes(ch) != 0 ? 1 : 0};
+}
+
+void WriteClassicChannel(IDeviceCfg& cfg, unsigned ch, const ClassicChannelRows& rows) {
+    cfg.SetCanEnable(ch, rows.Enable ? 1 : 0);
+    cfg.SetCanMode(ch, static_cast<unsigned>(rows.Mode));
+    cfg.SetCanUseRes(ch, rows.UseRes ? 1 : 0);
+}
+
+ClassicRecordRows ReadClassicRecordRows(IDeviceCfg& cfg, int model) {
+    ClassicRecordRows rows;
+    rows.RcErr = cfg.GetRcErr() != 0 ? 1 : 0;
+    rows.CanMer = cfg.GetCanMer() != 0 ? 1 : 0;
+    rows.DevName = cfg.GetDevName();
+    if (const DeviceModelRow* row = ModelRowOf(model); rows.DevName.empty() && row)
+        rows.DevName = LoadLangString(static_cast<UINT>(row->NameStringId));
+    rows.RecCFname = cfg.GetRecCFname() != 0 ? 1 : 0;
+    return rows;
+}
+
+void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicRecordRows& rows) {
+    cfg.SetRcErr(rows.RcErr ? 1 : 0);
+    cfg.SetCanMer(rows.CanMer ? 1 : 0);
+    cfg.SetDevName(CleanDeviceName(rows.DevName));
+    cfg.SetRecCFname(rows.RecCFname ? 1 : 0);
 }
 
 void FilterEditText(QLineEdit* edit, std::function<std::wstring(const std::wstring&)> clean) {

@@ -2,6 +2,7 @@
 
 #include "app/EventBus.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
-
 constexpr ComboItem kRetransmit[] = {{0, IDS_FDCH_RETRY_NONE}, {1, IDS_FDCH_RETRY_UNTIL}};
 
 void FillPresets(QComboBox* combo, std::span<const CanFdBaudPreset> table, int select) {
@@ -41,6 +40,32 @@ const CANFDBitTiming* SelectedTiming(QComboBox* combo, std::span<const CanFdBaud
 }
 
 }  // namespace
+
+const CFieldTable<CANFDChannelCfg>& CDialogCANFDSettings::Fields() {
+    using R = CANFDChannelCfg;
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_FDCH_ENABLE, &R::Enable).Key("CAN/CAN%d/Enable")
+            .Combo(IDC_FDCH_MODE, &R::Mode, CanWorkModeTable()).Key("CAN/CAN%d/Mode").Label(IDC_FDCH_MODE_LABEL)
+            .Check(IDC_FDCH_TERM, &R::UseRes).Key("CAN/CAN%d/UseRes")
+            .Check(IDC_FDCH_PSEND_ENABLE, [](auto& r) -> auto& { return r.PSend.Enable; }).Key("CAN/CAN%d/PSend/Enable")
+            .Number(IDC_FDCH_INTERVAL, [](auto& r) -> auto& { return r.SndCfg.Interval; }, kSendIntervalRule)
+            .Key("CAN/CAN%d/SndCfg/Interval").Label(IDC_FDCH_INTERVAL_LABEL)
+            .Number(IDC_FDCH_BUFFER, [](auto& r) -> auto& { return r.SndCfg.BufSize; }, kSendBufferRule)
+            .Key("CAN/CAN%d/SndCfg/BufSize").Label(IDC_FDCH_BUFFER_LABEL)
+            .Combo(IDC_FDCH_POLICY, [](auto& r) -> auto& { return r.SndCfg.BufMode; }, CanFdQueuePolicies())
+            .Key("CAN/CAN%d/SndCfg/BufMode").Label(IDC_FDCH_POLICY_LABEL)
+            .Combo(IDC_FDCH_RETRY, [](auto& r) -> auto& { return r.TxOptions.TxAttempts; }, kRetransmit)
+            .Key("CAN/CAN%d/TxAttempts").Label(IDC_FDCH_RETRY_LABEL)
+            .Number(IDC_FDCH_TIMEOUT, [](auto& r) -> auto& { return r.TxOptions.TxTimeout; }, kTxTimeoutRule)
+            .Key("CAN/CAN%d/TxTimeout").Label(IDC_FDCH_TIMEOUT_LABEL)
+            .Check(IDC_FDCH_LOAD_ENABLE, [](auto& r) -> auto& { return r.BusRatio.Enable; }).Key("CAN/CAN%d/BusRatio/Enable")
+            .Number(IDC_FDCH_LOAD_PERIOD, [](auto& r) -> auto& { return r.BusRatio.Period; }, kBusLoadPeriodRule)
+            .Key("CAN/CAN%d/BusRatio/Period").Label(IDC_FDCH_LOAD_PERIOD_LABEL)
+            .EnableWith(IDC_FDCH_PSEND_ENABLE, {IDC_FDCH_PSEND_EDIT})
+            .EnableWith(IDC_FDCH_LOAD_ENABLE, {IDC_FDCH_LOAD_PERIOD});
+    return table;
+}
 
 CDialogCANFDSettings::CDialogCANFDSettings(int channel, CCtrlHost& textHost, QWidget* parent)
     : QWidget(parent), CCtrlHost(this, IDD_CANFD_CHANNEL), m_channel(channel), m_texts(textHost) {
@@ -59,6 +84,8 @@ CDialogCANFDSettings::CDialogCANFDSettings(int channel, CCtrlHost& textHost, QWi
     layout->addWidget(send);
     layout->addStretch(1);
 
+    // The texts live on the page: its language changes set them.
+    Fields().Prepare(*this, m_texts);
     const std::pair<int, UINT> texts[] = {
         {IDC_FDCH_TERM, 354},          {IDC_FDCH_CUSTOM, 688},        {IDC_FDCH_ENABLE, 686},
         {IDC_FDCH_CALC, 356},          {IDC_FDCH_CTRL_GROUP, 966},    {IDC_FDCH_TYPE_LABEL, 967},
@@ -72,9 +99,6 @@ CDialogCANFDSettings::CDialogCANFDSettings(int channel, CCtrlHost& textHost, QWi
     for (const auto& [id, text] : texts) m_texts.BindText(Ctrl<QWidget>(id), text);
     for (int id : {IDC_FDCH_MODE_LABEL, IDC_FDCH_RETRY_LABEL, IDC_FDCH_TIMEOUT_LABEL, IDC_FDCH_TIMEOUT_UNIT})
         m_texts.BindText(Ctrl<QWidget>(id), ResTextId(IDD_CANFD_CHANNEL, id));
-    m_texts.BindCombo(Ctrl<QComboBox>(IDC_FDCH_MODE), CanWorkModeTable(), 0);
-    m_texts.BindCombo(Ctrl<QComboBox>(IDC_FDCH_POLICY), CanFdQueuePolicies(), 0);
-    m_texts.BindCombo(Ctrl<QComboBox>(IDC_FDCH_RETRY), kRetransmit, 0);
     for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     FillLists();
@@ -135,21 +159,19 @@ void CDialogCANFDSettings::BuildSend(QWidget* psend, QWidget* send, QWidget* loa
     auto* grid = new QGridLayout(send);
     const struct {
         int label, field, unit;
-        const NumberRule* rule;  // null: a list
+        bool number;  // else a list
     } rows[] = {
-        {IDC_FDCH_INTERVAL_LABEL, IDC_FDCH_INTERVAL, IDC_FDCH_INTERVAL_UNIT, &kSendIntervalRule},
-        {IDC_FDCH_BUFFER_LABEL, IDC_FDCH_BUFFER, IDC_FDCH_BUFFER_HINT, &kSendBufferRule},
-        {IDC_FDCH_POLICY_LABEL, IDC_FDCH_POLICY, 0, nullptr},
-        {IDC_FDCH_RETRY_LABEL, IDC_FDCH_RETRY, 0, nullptr},
-        {IDC_FDCH_TIMEOUT_LABEL, IDC_FDCH_TIMEOUT, IDC_FDCH_TIMEOUT_UNIT, &kTxTimeoutRule},
+        {IDC_FDCH_INTERVAL_LABEL, IDC_FDCH_INTERVAL, IDC_FDCH_INTERVAL_UNIT, true},
+        {IDC_FDCH_BUFFER_LABEL, IDC_FDCH_BUFFER, IDC_FDCH_BUFFER_HINT, true},
+        {IDC_FDCH_POLICY_LABEL, IDC_FDCH_POLICY, 0, false},
+        {IDC_FDCH_RETRY_LABEL, IDC_FDCH_RETRY, 0, false},
+        {IDC_FDCH_TIMEOUT_LABEL, IDC_FDCH_TIMEOUT, IDC_FDCH_TIMEOUT_UNIT, true},
     };
     int r = 0;
     for (const auto& row : rows) {
         grid->addWidget(AddCtrl<QLabel>(row.label, send), r, 0);
-        if (row.rule) {
-            auto* edit = AddCtrl<CRangeNumber>(row.field, send);
-            edit->SetRule(*row.rule);
-            grid->addWidget(edit, r, 1);
+        if (row.number) {
+            grid->addWidget(AddCtrl<CRangeNumber>(row.field, send), r, 1);
         } else {
             grid->addWidget(AddCtrl<QComboBox>(row.field, send), r, 1);
         }
@@ -161,16 +183,10 @@ void CDialogCANFDSettings::BuildSend(QWidget* psend, QWidget* send, QWidget* loa
     auto* loadLayout = new QGridLayout(load);
     loadLayout->addWidget(AddCtrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE, load), 0, 0, 1, 3);
     loadLayout->addWidget(AddCtrl<QLabel>(IDC_FDCH_LOAD_PERIOD_LABEL, load), 1, 0);
-    auto* period = AddCtrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD, load);
-    period->SetRule(kBusLoadPeriodRule);
-    loadLayout->addWidget(period, 1, 1);
+    loadLayout->addWidget(AddCtrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD, load), 1, 1);
     loadLayout->addWidget(AddCtrl<QLabel>(IDC_FDCH_LOAD_PERIOD_UNIT, load), 1, 2);
 
-    connect(Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE), &QCheckBox::clicked, this,
-            [this](bool on) { Ctrl<QWidget>(IDC_FDCH_PSEND_EDIT)->setEnabled(on); });
     connect(Ctrl<QPushButton>(IDC_FDCH_PSEND_EDIT), &QPushButton::clicked, this, [this] { OnPeriodSend(); });
-    connect(Ctrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE), &QCheckBox::clicked, this,
-            [this](bool on) { Ctrl<QWidget>(IDC_FDCH_LOAD_PERIOD)->setEnabled(on); });
     connect(Ctrl<QLineEdit>(IDC_FDCH_BUFFER), &QLineEdit::textChanged, this, [this] { ShowBufferHint(); });
 }
 
@@ -197,21 +213,18 @@ void CDialogCANFDSettings::FillLists() {
     Ctrl<QComboBox>(IDC_FDCH_RETRY)->setCurrentIndex(0);
 }
 
-void CDialogCANFDSettings::LoadChannel() {
+void CDialogCANFDSettings::LoadChannel(IDeviceCfg& cfg) {
     FillLists();
     const int type = Type();
     const auto ch = static_cast<unsigned>(m_channel);
-    IDeviceCfg* cfg = Cfg();
-    cfg->GetCanChn(ch, &m_cfg);
-    cfg->GetCanPSend(ch, &m_cfg.PSend);
-    cfg->GetCanSndCfg(ch, &m_cfg.SndCfg);
-    cfg->GetCanBusRatio(ch, &m_cfg.BusRatio);
-    cfg->GetCanTxCfg(ch, &m_cfg.TxOptions);
+    cfg.GetCanChn(ch, &m_cfg);
+    cfg.GetCanPSend(ch, &m_cfg.PSend);
+    cfg.GetCanSndCfg(ch, &m_cfg.SndCfg);
+    cfg.GetCanBusRatio(ch, &m_cfg.BusRatio);
+    cfg.GetCanTxCfg(ch, &m_cfg.TxOptions);
 
-    Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->setChecked(m_cfg.Enable != 0);
+    Fields().Load(*this, m_cfg);
     EnableRule();
-    Ctrl<QCheckBox>(IDC_FDCH_TERM)->setChecked(m_cfg.UseRes != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_MODE), static_cast<DWORD>(m_cfg.Mode));
     SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_TYPE), static_cast<DWORD>(CanFdShownType(type, m_cfg.Type)));
 
     const auto nominals = CanFdNominalPresets(type);
@@ -230,19 +243,6 @@ void CDialogCANFDSettings::LoadChannel() {
         QString::fromStdWString(CanFdTimingText(m_cfg.NominalBaud, m_cfg.DataBaud, CanFdTextClockHz(type, m_cfg.Clk))));
     CustomRule();
     RatioCheck();
-
-    Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE)->setChecked(m_cfg.PSend.Enable != 0);
-    Ctrl<QWidget>(IDC_FDCH_PSEND_EDIT)->setEnabled(m_cfg.PSend.Enable != 0);
-    Ctrl<CRangeNumber>(IDC_FDCH_INTERVAL)->SetValue(m_cfg.SndCfg.Interval);
-    Ctrl<CRangeNumber>(IDC_FDCH_BUFFER)->SetValue(m_cfg.SndCfg.BufSize);
-    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_POLICY), static_cast<DWORD>(m_cfg.SndCfg.BufMode));
-    if (!IsCanFdUsbModel(type)) {
-        Ctrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE)->setChecked(m_cfg.BusRatio.Enable != 0);
-        Ctrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD)->SetValue(m_cfg.BusRatio.Period);
-        Ctrl<QWidget>(IDC_FDCH_LOAD_PERIOD)->setEnabled(m_cfg.BusRatio.Enable != 0);
-    }
-    SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_RETRY), static_cast<DWORD>(m_cfg.TxOptions.TxAttempts));
-    Ctrl<CRangeNumber>(IDC_FDCH_TIMEOUT)->SetValue(m_cfg.TxOptions.TxTimeout);
     ShowBufferHint();
 }
 
@@ -323,14 +323,10 @@ void CDialogCANFDSettings::ShowBufferHint() {
     Ctrl<QLabel>(IDC_FDCH_BUFFER_HINT)->setText(QString::fromStdWString(SendBufferHint(value)));
 }
 
-void CDialogCANFDSettings::SaveChannel() {
+void CDialogCANFDSettings::SaveChannel(IDeviceCfg& cfg) {
     const int type = Type();
     const auto ch = static_cast<unsigned>(m_channel);
-    for (int id : {IDC_FDCH_INTERVAL, IDC_FDCH_BUFFER, IDC_FDCH_LOAD_PERIOD, IDC_FDCH_TIMEOUT})
-        Ctrl<CRangeNumber>(id)->OnEnKillFocus();
-    m_cfg.Enable = Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->isChecked() ? 1 : 0;
-    m_cfg.UseRes = Ctrl<QCheckBox>(IDC_FDCH_TERM)->isChecked() ? 1 : 0;
-    m_cfg.Mode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_MODE)));
+    Fields().Save(*this, m_cfg);
     m_cfg.Type = CanFdStoredType(type, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_TYPE))));
     // A custom text that reads keeps the clock its timings were made for (the
     // loaded one, or the model's after a paste); the presets run at the model's clock.
@@ -345,22 +341,12 @@ void CDialogCANFDSettings::SaveChannel() {
     }
     m_cfg.NominalBaud = nominal;
     m_cfg.DataBaud = data;
-    IDeviceCfg* cfg = Cfg();
-    cfg->SetCanChn(ch, &m_cfg);
-    m_cfg.PSend.Enable = Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE)->isChecked() ? 1 : 0;
-    cfg->SetCanPSend(ch, &m_cfg.PSend);
-    m_cfg.SndCfg.Interval = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_INTERVAL)->Value());
-    m_cfg.SndCfg.BufSize = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_BUFFER)->Value());
-    m_cfg.SndCfg.BufMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_POLICY)));
-    cfg->SetCanSndCfg(ch, &m_cfg.SndCfg);
-    if (!IsCanFdUsbModel(type)) {
-        m_cfg.BusRatio.Enable = Ctrl<QCheckBox>(IDC_FDCH_LOAD_ENABLE)->isChecked() ? 1 : 0;
-        m_cfg.BusRatio.Period = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_LOAD_PERIOD)->Value());
-        cfg->SetCanBusRatio(ch, &m_cfg.BusRatio);
-    }
-    m_cfg.TxOptions.TxAttempts = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_RETRY)));
-    m_cfg.TxOptions.TxTimeout = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FDCH_TIMEOUT)->Value());
-    cfg->SetCanTxCfg(ch, &m_cfg.TxOptions);
+    cfg.SetCanChn(ch, &m_cfg);
+    cfg.SetCanPSend(ch, &m_cfg.PSend);
+    cfg.SetCanSndCfg(ch, &m_cfg.SndCfg);
+    // The USB models have no bus-load reporting.
+    if (!IsCanFdUsbModel(type)) cfg.SetCanBusRatio(ch, &m_cfg.BusRatio);
+    cfg.SetCanTxCfg(ch, &m_cfg.TxOptions);
 }
 
 void CDialogCANFDSettings::UpdateLanguage() {

@@ -5,8 +5,11 @@
 // periodic sending, the send queue, retransmission and bus-load reporting.
 #include "app/config/CANFDCfg.h"
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 
 #include <QWidget>
+
+class IDeviceCfg;
 
 class CDialogCANFDSettings : public QWidget, public CCtrlHost {
     Q_OBJECT
@@ -19,10 +22,16 @@ public:
     // The record as last loaded, pasted or saved.
     const CANFDChannelCfg& Record() const { return m_cfg; }
 
-    void LoadChannel();
-    void SaveChannel();
+    // The channel of the configuration the page shows.
+    void LoadChannel(IDeviceCfg& cfg);
+    void SaveChannel(IDeviceCfg& cfg);
     // The texts that are not bound: the buffer hint and the ratio warning.
     void UpdateLanguage();
+
+    // The channel's plain rows, keys "CAN/CAN%d/..." (fieldkit::RowsWithin).
+    // The controller type (its list depends on the model) and the bit
+    // timings are the dialog's own.
+    static const CFieldTable<CANFDChannelCfg>& Fields();
 
 private:
     void BuildController(QWidget* group);

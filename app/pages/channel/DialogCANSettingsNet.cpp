@@ -1,7 +1,7 @@
 #include "app/pages/channel/DialogCANSettingsNet.h"
 
 #include "app/EventBus.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/channel/CANSettingsNetIds.h"
@@ -18,9 +18,21 @@
 #include <QVBoxLayout>
 
 namespace {
-IDeviceCfg* Cfg() { return CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
+
 constexpr int k500kbps = 8;
+constexpr ClassicChannelIds kIds{IDC_NETCH_ENABLE, IDC_NETCH_RATE_LABEL, IDC_NETCH_RATE, IDC_NETCH_CUSTOM,
+                                 IDC_NETCH_CALC,   IDC_NETCH_MODE_LABEL, IDC_NETCH_MODE, IDC_NETCH_TERM};
+
 }  // namespace
+
+const CFieldTable<ClassicChannelRows>& CDialogCANSettingsNet::Fields() {
+    static const auto table = [] {
+        CFieldTable<ClassicChannelRows> t;
+        AddClassicChannelRows(t, kIds, [](auto& r) -> auto& { return r; }, "CAN%d", false);
+        return t;
+    }();
+    return table;
+}
 
 CDialogCANSettingsNet::CDialogCANSettingsNet(int channel, QWidget* parent)
     : QWidget(parent), CCtrlHost(this, IDD_CAN_NET_CHANNEL), m_channel(channel) {
@@ -29,12 +41,11 @@ CDialogCANSettingsNet::CDialogCANSettingsNet(int channel, QWidget* parent)
     auto* group = new QGroupBox(this);
     auto* timing = AddCtrl<QLineEdit>(IDC_NETCH_TIMING, group);
     timing->setReadOnly(true);
-    BuildClassicChannel(*this, group,
-                        {IDC_NETCH_ENABLE, IDC_NETCH_RATE_LABEL, IDC_NETCH_RATE, IDC_NETCH_CUSTOM, IDC_NETCH_CALC,
-                         IDC_NETCH_MODE_LABEL, IDC_NETCH_MODE, IDC_NETCH_TERM},
-                        timing, IDS_NETCH_CUSTOM);
+    BuildClassicChannel(*this, group, kIds, timing);
     layout->addWidget(group);
     layout->addStretch(1);
+    Fields().Prepare(*this);
+    BindClassicChannelTexts(*this, kIds, IDS_NETCH_CUSTOM);
     BindText(IDC_NETCH_ENABLE, IDS_NETCH_ENABLE);
     auto* rate = Ctrl<QComboBox>(IDC_NETCH_RATE);
     for (const CanBaudPreset& p : NetBaudPresetTable())
@@ -84,31 +95,27 @@ void CDialogCANSettingsNet::OnCalculator() {
     ShowText(m_custom);
 }
 
-void CDialogCANSettingsNet::LoadChannel() {
-    IDeviceCfg* cfg = Cfg();
+void CDialogCANSettingsNet::LoadChannel(IDeviceCfg& cfg) {
     const auto ch = static_cast<unsigned>(m_channel);
-    Ctrl<QCheckBox>(IDC_NETCH_ENABLE)->setChecked(cfg->GetCanEnable(ch) != 0);
+    Fields().Load(*this, ReadClassicChannel(cfg, ch));
     EnableRule();
-    SelectComboByData(Ctrl<QComboBox>(IDC_NETCH_MODE), static_cast<DWORD>(cfg->GetCanMode(ch)));
-    cfg->GetCanTiming(ch, &m_custom);
+    cfg.GetCanTiming(ch, &m_custom);
     const CanBaudPreset* preset = FindBaudPresetByTiming(NetBaudPresetTable(), m_custom);
     Ctrl<QCheckBox>(IDC_NETCH_CUSTOM)->setChecked(preset == nullptr);
     if (preset) SelectComboByData(Ctrl<QComboBox>(IDC_NETCH_RATE), static_cast<DWORD>(preset->value));
     CustomRule();
     ShowText(m_custom);
-    Ctrl<QCheckBox>(IDC_NETCH_TERM)->setChecked(cfg->GetCanUseRes(ch) != 0);
 }
 
-void CDialogCANSettingsNet::SaveChannel() {
-    IDeviceCfg* cfg = Cfg();
+void CDialogCANSettingsNet::SaveChannel(IDeviceCfg& cfg) {
     const auto ch = static_cast<unsigned>(m_channel);
-    cfg->SetCanEnable(ch, Ctrl<QCheckBox>(IDC_NETCH_ENABLE)->isChecked() ? 1 : 0);
-    cfg->SetCanMode(ch, GetComboSelData(Ctrl<QComboBox>(IDC_NETCH_MODE)));
+    ClassicChannelRows rows;
+    Fields().Save(*this, rows);
+    WriteClassicChannel(cfg, ch, rows);
     if (Ctrl<QCheckBox>(IDC_NETCH_CUSTOM)->isChecked()) {
-        cfg->SetCanTiming(ch, &m_custom);
+        cfg.SetCanTiming(ch, &m_custom);
     } else if (const CanBaudPreset* p = FindBaudPresetByValue(
                    NetBaudPresetTable(), static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_NETCH_RATE))))) {
-        cfg->SetCanTiming(ch, &p->timing);
+        cfg.SetCanTiming(ch, &p->timing);
     }
-    cfg->SetCanUseRes(ch, Ctrl<QCheckBox>(IDC_NETCH_TERM)->isChecked() ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 // announced on the event bus.
 #include "app/config/IniChannelSections.h"
 #include "app/kit/CtrlHost.h"
+#include "app/pages/channel/ChannelControls.h"
 
 #include <QWidget>
 
@@ -15,9 +16,13 @@ public:
     int Channel() const { return m_channel; }
     const CanBitTiming& CustomTiming() const { return m_custom; }
 
-    void LoadChannel();
-    void SaveChannel();
+    // The channel of the configuration the page shows.
+    void LoadChannel(IDeviceCfg& cfg);
+    void SaveChannel(IDeviceCfg& cfg);
     void UpdateLanguage() { ApplyTexts(); }
+
+    // The channel's plain rows, keys "CAN%d/..." (fieldkit::RowsWithin).
+    static const CFieldTable<ClassicChannelRows>& Fields();
 
 private:
     void EnableRule();

@@ -7,6 +7,15 @@
 #include <QGridLayout>
 #include <QLabel>
 
+const CFieldTable<CANFDPeriodSendMsg>& CDialogPeriodSendItem::Fields() {
+    using R = CANFDPeriodSendMsg;
+    static const auto table = CFieldTable<R>()
+                                  .Check(IDC_FDMSG_ENABLE, &R::Enable)
+                                  .Number(IDC_FDMSG_PERIOD, &R::Period, kSendPeriodRule).Label(IDC_FDMSG_PERIOD_LABEL)
+                                  .Number(IDC_FDMSG_COUNT, &R::Cnt, kSendCountRule).Label(IDC_FDMSG_COUNT_LABEL);
+    return table;
+}
+
 CDialogPeriodSendItem::CDialogPeriodSendItem(QWidget* parent)
     : CDialogPeriodSendItem(NewPeriodSendMsg(), parent) {}
 
@@ -19,40 +28,32 @@ void CDialogPeriodSendItem::BuildDialog() {
     int row = BuildFrameRows(grid, 1);
     const struct {
         int label, edit, unit;
-        NumberRule rule;
     } numbers[] = {
-        {IDC_FDMSG_PERIOD_LABEL, IDC_FDMSG_PERIOD, IDC_FDMSG_PERIOD_UNIT, kSendPeriodRule},
-        {IDC_FDMSG_COUNT_LABEL, IDC_FDMSG_COUNT, IDC_FDMSG_COUNT_UNIT, kSendCountRule},
+        {IDC_FDMSG_PERIOD_LABEL, IDC_FDMSG_PERIOD, IDC_FDMSG_PERIOD_UNIT},
+        {IDC_FDMSG_COUNT_LABEL, IDC_FDMSG_COUNT, IDC_FDMSG_COUNT_UNIT},
     };
     for (const auto& n : numbers) {
         grid->addWidget(AddCtrl<QLabel>(n.label), row, 0);
-        auto* edit = AddCtrl<CRangeNumber>(n.edit);
-        edit->SetRule(n.rule);
-        grid->addWidget(edit, row, 1);
+        grid->addWidget(AddCtrl<CRangeNumber>(n.edit), row, 1);
         grid->addWidget(AddCtrl<QLabel>(n.unit), row++, 2, 1, 2);
-        for (int t : {n.label, n.unit}) BindTemplateText(t);
+        BindTemplateText(n.unit);
     }
-    BindTemplateText(IDC_FDMSG_ENABLE);
+    Fields().Prepare(*this);
     BuildButtons(grid, row);
 }
 
 BOOL CDialogPeriodSendItem::OnDialogInit() {
-    Ctrl<QCheckBox>(IDC_FDMSG_ENABLE)->setChecked(m_msg.Enable != 0);
-    Ctrl<CRangeNumber>(IDC_FDMSG_PERIOD)->setText(QString::number(m_msg.Period));
-    Ctrl<CRangeNumber>(IDC_FDMSG_COUNT)->setText(QString::number(m_msg.Cnt));
+    Fields().Load(*this, m_msg);
     ShowFrame(m_msg.MsgFlag, static_cast<std::uint32_t>(m_msg.MsgID), m_msg.DataLen, m_msg.Data);
     return TRUE;
 }
 
 bool CDialogPeriodSendItem::Accept() {
     // The leaving rules of both numbers hold at OK too.
-    auto* period = Ctrl<CRangeNumber>(IDC_FDMSG_PERIOD);
-    auto* count = Ctrl<CRangeNumber>(IDC_FDMSG_COUNT);
-    period->OnEnKillFocus();
-    count->OnEnKillFocus();
+    CANFDPeriodSendMsg rows;
+    Fields().Save(*this, rows);
     FdMsgFields fields;
     if (!ReadFrame(fields)) return false;
-    m_msg = BuildPeriodSendMsg(Ctrl<QCheckBox>(IDC_FDMSG_ENABLE)->isChecked(), static_cast<int>(period->Value()),
-                               static_cast<int>(count->Value()), fields);
+    m_msg = BuildPeriodSendMsg(rows.Enable != 0, rows.Period, rows.Cnt, fields);
     return true;
 }

@@ -2,6 +2,7 @@
 // One message of a CAN FD channel's periodic send list: on or off, period,
 // number of sends and the frame.
 #include "app/config/CANFDCfg.h"
+#include "app/kit/FieldTable.h"
 #include "app/pages/channel/DialogFdMsgItem.h"
 
 class CDialogPeriodSendItem : public CDialogFdMsgItem {
@@ -13,6 +14,9 @@ public:
 
     // The message after OK.
     const CANFDPeriodSendMsg& Msg() const { return m_msg; }
+
+    // On or off, period and count; the frame is the shared editor's.
+    static const CFieldTable<CANFDPeriodSendMsg>& Fields();
 
 protected:
     void BuildDialog() override;

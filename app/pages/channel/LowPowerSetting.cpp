@@ -12,16 +12,31 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+constexpr const char* kWatchedKey = "CAN/LowPower/CanIdleChnsWatched";
+}  // namespace
+
 const CFieldTable<CANFDLowPowerCfg>& LowPowerSetting::Fields() {
-    static const auto table = CFieldTable<CANFDLowPowerCfg>()
-                                  .Check(IDC_LOWPOWER_ENABLE, &CANFDLowPowerCfg::Enable)
-                                  .Number(IDC_LOWPOWER_TIMEOUT, &CANFDLowPowerCfg::CanIdleTimeout, IdleTimeoutRule())
-                                  .Label(IDC_LOWPOWER_TIMEOUT_LABEL);
+    static const auto table = [] {
+        using R = CANFDLowPowerCfg;
+        auto t = CFieldTable<R>()
+                     .Check(IDC_LOWPOWER_ENABLE, &R::Enable).Key("CAN/LowPower/Enable")
+                     .Number(IDC_LOWPOWER_TIMEOUT, &R::CanIdleTimeout, IdleTimeoutRule()).Key("CAN/LowPower/CanIdleTimeout")
+                     .Label(IDC_LOWPOWER_TIMEOUT_LABEL);
+        // Box i is bit i of the watched channels; it shows its channel's name.
+        const auto& ids = CanChannelBoxIds();
+        for (int i = 0; i < kCanChannelBoxes; ++i)
+            t.Bit(ids[static_cast<size_t>(i)], &R::CanIdleChnsWatched, i).Key(kWatchedKey).OwnText();
+        return t;
+    }();
     return table;
 }
 
-std::vector<FieldInfo> LowPowerSetting::BoundFields() const {
-    return {Fields().Fields().begin(), Fields().Fields().end()};
+std::vector<FieldInfo> LowPowerSetting::BoundFields() const { return Fields().Rows(); }
+
+std::vector<std::string> LowPowerSetting::KeysChangedOnLoad() const {
+    if (!m_dropsChannels) return {};
+    return {kWatchedKey};
 }
 
 LowPowerSetting::LowPowerSetting(QWidget* parent) : CFormPage(IDD_LOWPOWER_PAGE, IDD_LOWPOWER_TEMPLATE, parent) {
@@ -56,24 +71,27 @@ LowPowerSetting::LowPowerSetting(QWidget* parent) : CFormPage(IDD_LOWPOWER_PAGE,
 }
 
 void LowPowerSetting::LoadConfig() {
-    CDeviceCfgMgr* registry = CDeviceCfgMgr::GetInstance();
     const auto& ids = CanChannelBoxIds();
-    if (const int shown = LowPowerShownBoxes(registry->GetCurrent()); shown >= 0) {
+    if (const int shown = LowPowerShownBoxes(CDeviceCfgMgr::GetInstance()->GetCurrent()); shown >= 0) {
         m_shown = shown;
         for (int i = 0; i < kCanChannelBoxes; ++i) Ctrl<QWidget>(ids[static_cast<size_t>(i)])->setVisible(i < shown);
     }
     CANFDLowPowerCfg cfg = LowPowerDefaults();
-    registry->GetCurCfg()->GetLowPower(&cfg);
+    CurCfg()->GetLowPower(&cfg);
     Fields().Load(*this, cfg);
-    for (int i = 0; i < m_shown; ++i) Ctrl<QCheckBox>(ids[static_cast<size_t>(i)])->setChecked(cfg.CanIdleChnsWatched >> i & 1u);
+    m_dropsChannels = cfg.CanIdleChnsWatched != WatchedOfShownBoxes(cfg.CanIdleChnsWatched);
+}
+
+std::uint32_t LowPowerSetting::WatchedOfShownBoxes(std::uint32_t watched) const {
+    // Only the model's channels are watched: the boxes of the others are hidden.
+    std::array<bool, kCanChannelBoxes> ticked{};
+    for (int i = 0; i < kCanChannelBoxes; ++i) ticked[static_cast<size_t>(i)] = (watched >> i & 1u) != 0;
+    return ChannelMaskFromBoxes(0, m_shown, ticked);
 }
 
 void LowPowerSetting::SaveConfig() {
     CANFDLowPowerCfg cfg = LowPowerDefaults();
     Fields().Save(*this, cfg);
-    std::array<bool, kCanChannelBoxes> ticked{};
-    const auto& ids = CanChannelBoxIds();
-    for (int i = 0; i < kCanChannelBoxes; ++i) ticked[static_cast<size_t>(i)] = Ctrl<QCheckBox>(ids[static_cast<size_t>(i)])->isChecked();
-    cfg.CanIdleChnsWatched = ChannelMaskFromBoxes(0, m_shown, ticked);
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetLowPower(&cfg);
+    cfg.CanIdleChnsWatched = WatchedOfShownBoxes(cfg.CanIdleChnsWatched);
+    CurCfg()->SetLowPower(&cfg);
 }

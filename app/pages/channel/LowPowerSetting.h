@@ -6,6 +6,8 @@
 #include "app/kit/FieldTable.h"
 #include "app/kit/FormPage.h"
 
+#include <cstdint>
+
 class LowPowerSetting : public CFormPage {
     Q_OBJECT
 public:
@@ -13,16 +15,16 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    // A time-out outside 10..65535 and watched channels the model lacks are
-    // corrected at the first load and save.
-    std::vector<std::string> KeysChangedOnLoad() const override {
-        return {"CAN/LowPower/CanIdleTimeout", "CAN/LowPower/CanIdleChnsWatched"};
-    }
+    // Watched channels the model lacks are dropped at the first save.
+    std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
 
     static const CFieldTable<CANFDLowPowerCfg>& Fields();
     int ShownChannels() const { return m_shown; }
 
 private:
+    std::uint32_t WatchedOfShownBoxes(std::uint32_t watched) const;
+
     int m_shown = 24;
+    bool m_dropsChannels = false;
 };

@@ -126,6 +126,19 @@ void CStorageUseConfig::LoadConfig() {
     if (!TotalIs100()) AdjustSharesTo100();
 }
 
+std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
+    std::vector<std::string> keys;
+    if (!m_loaded) return keys;
+    const CStorageShareModel& shares = Shares();
+    for (int i = 0; i < m_canCount; ++i)
+        if (!shares.IsOn(StorageCan, i)) keys.push_back("Quota/Can" + std::to_string(i));
+    for (int i = 0; i < m_diCount; ++i)
+        if (!shares.IsOn(StorageDi, i)) keys.push_back("Quota/Di" + std::to_string(i));
+    if (m_linCount > 0 && !shares.IsOn(StorageLin, 0)) keys.push_back("Quota/Lin");
+    if (m_gpsPresent && !shares.IsOn(StorageGps, 0)) keys.push_back("Quota/GPS");
+    return keys;
+}
+
 bool CStorageUseConfig::TotalIs100() const { return Ctrl<QLineEdit>(IDC_SU_TOTAL)->text() == QLatin1String("100"); }
 
 void CStorageUseConfig::SaveConfig() {

@@ -16,6 +16,8 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    // The share of a source that is off is saved as 0.
+    std::vector<std::string> KeysChangedOnLoad() const override;
     void OnEvent(int topic, int a, int b) override;
 
     void UpdateShareTotal();
