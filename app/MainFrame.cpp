@@ -6,6 +6,7 @@
 #include "app/DevListBtn.h"
 #include "app/DeviceUtility.h"
 #include "app/DialogCheckUpdate.h"
+#include "app/FileProblem.h"
 #include "app/GenGlobal.h"
 #include "app/LogFile.h"
 #include "app/MainFrameAutoUpdateThread.h"
@@ -47,7 +48,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace {
 
@@ -148,21 +148,15 @@ std::wstring ExportFilter() {
            FilterEntry(IDS_FILTER_ALL_FILES, L"*.*") + L"|";
 }
 
-// The system's words for an error number; empty for none.
-std::wstring SystemReason(int error) {
-    if (error == 0) return std::wstring();
-    return plat::Utf8ToWide(std::error_code(error, std::generic_category()).message());
-}
-
 // Why a file cannot be read; empty when it can.
 std::wstring ReadProblem(const std::wstring& path) {
     const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not hold the window
-    if (fd < 0) return SystemReason(errno);
+    if (fd < 0) return FileProblemText(path, errno, FileAccess::Read);
     char byte = 0;
     const ssize_t n = ::read(fd, &byte, 1);
     const int error = errno;
     ::close(fd);
-    return n < 0 ? SystemReason(error) : std::wstring();
+    return n < 0 ? FileProblemText(path, error, FileAccess::Read) : std::wstring();
 }
 
 QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
@@ -770,7 +764,7 @@ void CMainFrame::OnSaveProjectConfig() {
     errno = 0;
     if (!m_cfgMgr->GetCurCfg()->SaveToFile(path)) {
         const int error = errno;
-        ShowFileError(IDS_SAVE_FAILED, path, SystemReason(error));
+        ShowFileError(IDS_SAVE_FAILED, path, FileProblemText(path, error, FileAccess::Write));
     }
 }
 
@@ -781,7 +775,7 @@ void CMainFrame::OnExportConfig() {
     errno = 0;
     if (!m_cfgMgr->GetCurCfg()->ExportDeviceFile(path)) {
         const int error = errno;
-        ShowFileError(IDS_EXPORT_FAILED, path, SystemReason(error));
+        ShowFileError(IDS_EXPORT_FAILED, path, FileProblemText(path, error, FileAccess::Write));
     }
 }
 

@@ -262,12 +262,11 @@ TEST_F(MainFrameTest, OpeningAConfigurationFileSwitchesTheWorkspaceToItsModel) {
     EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), 15);
     EXPECT_EQ(At("Load:43"), -1);
 
-    // A file that cannot be read gives the system's reason.
+    // A file that cannot be read gives the reason in the user's language.
     boxes.shown.clear();
     picker.next = PathFromNative(folder.file("gone.dtu"));
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
-    EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED), Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" +
-                                                    plat::Utf8ToWide(std::generic_category().message(ENOENT)));
+    EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED), Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" + Str(IDS_FILE_MISSING));
 }
 
 TEST_F(MainFrameTest, OpeningAFileOfTheShownModelKeepsItsDevice) {
@@ -347,11 +346,11 @@ TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
                                          Str(IDS_FILTER_ALL_FILES) + L"|*.*||");
     EXPECT_TRUE(boxes.shown.empty());
 
-    // Failures name the file and give the system's reason.
+    // Failures name the file and give the reason in the user's language.
     RecordingCfg::saveResult = false;
     frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
     frame->ExecuteCommand(ID_EXPORT_CONFIG);
-    const std::wstring reason = plat::Utf8ToWide(std::generic_category().message(ENOSPC));
+    const std::wstring reason = Str(IDS_FILE_DISK_FULL);
     EXPECT_EQ(BoxStartingWith(IDS_SAVE_FAILED), Str(IDS_SAVE_FAILED) + L"\n" + picker.next + L".dtu\n" + reason);
     EXPECT_EQ(BoxStartingWith(IDS_EXPORT_FAILED), Str(IDS_EXPORT_FAILED) + L"\n" + picker.next + L".ccfg\n" + reason);
     EXPECT_EQ(boxes.shown.back().caption, Str(IDS_CAPTION_ERROR));
