@@ -78,6 +78,10 @@ public:
     // Language ------------------------------------------------------------------------------
     void OnLanguageChanged(LANGID langId);
 
+    // The window inside the available screen area, moved and shrunk as needed
+    // (a size saved on a larger screen, a smaller screen than the first size).
+    void FitToScreen();
+
     // Close: may be refused by a page; false then.
     bool CloseSequence();
     // Called by the close sequence when the single-instance mark goes away.
@@ -108,7 +112,9 @@ public:
     CConfigTree* Tree() const { return m_tree; }
     QTabWidget* Tabs() const { return m_tabs; }
     CDevListBtn* DeviceButton() const { return m_devListBtn; }
+    // The page shown (pages sit in scroll hosts inside the tabs), and the tab of a page (-1: none).
     QWidget* CurrentPage() const;
+    int PageTabIndex(const QWidget* page) const;
     QString StatusText() const;
 
     // File commands.
@@ -154,6 +160,7 @@ private:
     void RecordingCommand(int start);
     void ShowPasswordGateMessage(const std::wstring& message, BOOL failed);
     void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);
+    QWidget* PageOfTab(int index) const;
     void SaveLayout();
     void RestoreLayout();
     // File pickers start in the folder last used, else the user's documents.

@@ -125,7 +125,7 @@ TEST_F(MainFrameTest, StartsWithTheFirstPageOfModelZeroAndOnlyItsPagesBuilt) {
     // A page without its module shows its title only, the tab carries the module name.
     QWidget* empty = CPageManager::GetInstance().GetPage(15);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(frame->Tabs()->tabText(frame->Tabs()->indexOf(empty)), QString::fromStdWString(GetModuleName(15)));
+    EXPECT_EQ(frame->Tabs()->tabText(frame->PageTabIndex(empty)), QString::fromStdWString(GetModuleName(15)));
     EXPECT_TRUE(frame->windowTitle().contains(QString::fromStdWString(Str(341))));
     EXPECT_TRUE(frame->IsStatusPollerRunning());
     EXPECT_FALSE(frame->IsUpdateCheckRunning());  // the setting is off
