@@ -39,22 +39,12 @@ CScrollHost::CScrollHost(QWidget* body, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setWidget(body);
     body->installEventFilter(this);
-    KeepBodyWidth();
-}
-
-void CScrollHost::KeepBodyWidth() {
-    // Texts do not wrap sideways: narrower than it asks, a label, button or
-    // list item is cut. So the body scrolls below the width it asks for; in
-    // height it may shrink to its minimum, where lists give up rows first.
-    QWidget* body = widget();
-    body->setMinimumWidth(0);
-    body->setMinimumWidth(body->sizeHint().width());
-    updateGeometry();
 }
 
 bool CScrollHost::eventFilter(QObject* watched, QEvent* event) {
-    // New texts (another language) or controls shown or hidden change what the body asks for.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) KeepBodyWidth();
+    // New texts (another language) or controls shown or hidden change what
+    // the body asks for, and so what the host asks of the window around it.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Room for a page or a dialog body that may be larger than the space it gets:
-// the body keeps the width it asks for and at least its minimum height, and
-// scrolls, instead of being squeezed until texts lose lines and controls
-// overlap. The host asks for the body's own size, but never for more than the
+// the body keeps at least its minimum size and scrolls, instead of being
+// squeezed until texts lose lines and controls overlap. The host asks for the body's own size, but never for more than the
 // screen has, and it never makes the window around it grow.
 #include <QScrollArea>
 
@@ -27,9 +26,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void KeepBodyWidth();
 };
 
 // Moves a dialog's laid-out controls into a scroll host that fills the
