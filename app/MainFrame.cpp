@@ -233,6 +233,8 @@ bool CMainFrame::Create() {
     m_tree->setMinimumWidth(200);
     m_pane->setWidget(m_tree);
     addDockWidget(Qt::LeftDockWidgetArea, m_pane);
+    // As narrow as the tree's names allow: what is left is the pages' room.
+    resizeDocks({m_pane}, {kNavigationWidth}, Qt::Horizontal);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageTabs"));
