@@ -16,6 +16,7 @@
 #include "app/ModuleTable.h"
 #include "app/PageManager.h"
 #include "app/PageModules.h"
+#include "app/SignalRecordSetting.h"
 #include "app/kit/ScrollHost.h"
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
@@ -110,13 +111,14 @@ int ShootPage(int pageId, int model, const std::string& out) {
     CFormPage& page = h.Open(pageId);
     CMainFrame frame;
     ShowFrame(frame, model);
-    frame.AddPageFrame(pageId, &page, QString::fromStdWString(GetModuleName(pageId)));
+    frame.AddPageFrame(pageId, &page, PageTitle(pageId));
     frame.ShowPageFrame(&page);
     QTest::qWaitForWindowExposed(&frame);
     int shots = 0;
     for (auto [language, tag] : kLanguages) {
         h.SetLanguage(language);
         frame.OnLanguageChanged(LangIdOf(language));
+        frame.SetPageTitle(&page, PageTitle(pageId));
         Settle();
         const std::string file = out + "/page" + std::to_string(pageId) + "_model" + std::to_string(model) + "_" + tag + ".png";
         if (!Save(frame.grab(), file)) return -1;
@@ -168,6 +170,8 @@ int main(int argc, char** argv) {
     const std::string out = argv[argc - 1];
     testkit::PageHarness setup(0);  // the application and the registry before the pages are listed
     RegisterPageModules();
+    // The signal-recording page belongs to the shell, which builds it without a factory.
+    RegisterPageFactory(57, [](QWidget* parent) { return new SignalRecordSetting(parent); });
     int shots = 0;
     std::set<int> shot;
     for (const auto& [pageId, m] : testkit::RegisteredPagesAndModels()) {
