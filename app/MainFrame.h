@@ -39,7 +39,7 @@ public:
     // How long the close waits for the automatic update check to end.
     static constexpr int kUpdateStopWaitMs = 3000;
     // The first width of the navigation pane, in pixels.
-    static constexpr int kNavigationWidth = 220;
+    static constexpr int kNavigationWidth = 236;
 
     // Loads every model's default configuration, counts and detects the
     // device and subscribes to the busy event. The window comes with Create.
