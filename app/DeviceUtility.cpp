@@ -19,6 +19,7 @@ constexpr UINT kStrDataFrame = 767;
 constexpr UINT kStrRemoteFrame = 768;
 constexpr UINT kStrPasswordRefused = 817;
 constexpr UINT kStrPasswordRequired = 818;
+constexpr UINT kStrNoAnswer = 3943;
 
 std::atomic<IDevicePasswordPrompt*> g_passwordPrompt{nullptr};
 
@@ -67,14 +68,32 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
     if (failed) *failed = FALSE;
-    if (mgr->VerifyPassword(nullptr)) return TRUE;
+    // A device that does not answer judged no password: asking for one, or
+    // blaming the one typed, would send the user the wrong way.
+    auto unanswered = [&] {
+        if (failed) *failed = TRUE;
+        const DevConnectInfo device = mgr->GetCurDevice();
+        message = LoadLangString(kStrNoAnswer);
+        if (const size_t at = message.find(L"%s"); at != std::wstring::npos)
+            message.replace(at, 2, device.Ip.empty() ? device.Mac : device.Ip);
+        return FALSE;
+    };
+    switch (mgr->CheckPassword(nullptr)) {
+    case PasswordAnswer::Accepted: return TRUE;
+    case PasswordAnswer::NoAnswer: return unanswered();
+    case PasswordAnswer::Refused: break;
+    }
 
     std::wstring password;
     if (!AskDevicePassword(password)) {
         message = LoadLangString(kStrPasswordRequired);
         return FALSE;
     }
-    if (mgr->VerifyPassword(password.empty() ? nullptr : password.c_str())) return TRUE;
+    switch (mgr->CheckPassword(password.empty() ? nullptr : password.c_str())) {
+    case PasswordAnswer::Accepted: return TRUE;
+    case PasswordAnswer::NoAnswer: return unanswered();
+    case PasswordAnswer::Refused: break;
+    }
     if (failed) *failed = TRUE;
     message = LoadLangString(kStrPasswordRefused);
     return FALSE;

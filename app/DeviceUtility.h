@@ -39,6 +39,8 @@ bool AskDevicePassword(std::wstring& password);
 // Lets a command go ahead on a device that may be password protected. Only a
 // device on the TERVIXFD network protocol is asked: first with the empty
 // password, then with what the user types. A refused password sets *failed
-// and message to the failure text; a cancel sets message to the request text
-// and leaves *failed FALSE. User-interface thread only.
+// and message to the failure text; a device that does not answer sets *failed
+// and message to a text naming its address, without asking for a password; a
+// cancel sets message to the request text and leaves *failed FALSE.
+// User-interface thread only.
 BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed);

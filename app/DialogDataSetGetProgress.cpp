@@ -262,7 +262,8 @@ void CDialogDataSetGetProgress::DownloadConfig() {
     }
     Post(kKindState, kStateCfgBegin);
     const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->DownloadToDevice(0);
-    Post(kKindState, kStateCfgEnd);
+    // The stage's end reads as done: it is shown only when the device took the configuration.
+    if (result & 1) Post(kKindState, kStateCfgEnd);
     Post(kKindResult, (result & 1) << 2 | kFlagDownload);
     if (!(result & 1)) return;
     // The poll asks the device as it is selected now: its connection record
@@ -300,7 +301,7 @@ void CDialogDataSetGetProgress::UploadConfig() {
     }
     Post(kKindState, kStateCfgBegin);
     const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->UploadFromDevice(0);
-    Post(kKindState, kStateCfgEnd);
+    if (result & 1) Post(kKindState, kStateCfgEnd);
     Post(kKindResult, (result & 1) << 2);
 }
 

@@ -7,6 +7,7 @@
 #include "app/ShellIds.h"
 #include "app/Utility.h"
 #include "app/config/IniDocument.h"
+#include "app/config/IniParse.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
@@ -17,11 +18,17 @@
 #include <QPointer>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -43,6 +50,80 @@ constexpr size_t kMaxLanguages = kLanguageCommandLast - kLanguageCommandFirst + 
 
 const char kLanguageListFile[] = "language/config.ini";
 const char kCalculatorLanguageFile[] = "bittimer/language/language.json";
+
+// The settings keys this program reads and writes. Every other section and key
+// of the file (the USB id lists under [Usb], a user's notes) belongs to someone
+// else and is written back as it stood.
+bool IsOwnedSetting(const std::wstring& section, const std::wstring& key) {
+    static const std::set<std::pair<std::wstring, std::wstring>> owned = {
+        {kMain, L"Server"},        {kMain, L"Port"},          {kMain, L"Firmware"},       {kMain, L"UsbDataFolder"},
+        {kMain, L"UpdateAutoCheck"}, {kMain, L"SearchType"},  {kMain, L"BindAdapter"},    {kMain, L"BindAdapterDesc"},
+        {kMain, L"Calculator"},    {kNimbra, L"HTTPServer"},  {kNimbra, L"HTTPPort"},     {kNimbra, L"AUTHServer"},
+        {kNimbra, L"AUTHPort"},    {kNimbra, L"User"},        {kNimbra, L"Pass"},         {kNimbra, L"DstFolder"},
+    };
+    return owned.count({section, key}) != 0;
+}
+
+// False for a settings file whose text cannot be taken line by line: binary,
+// or in a wide encoding.
+bool IsSettingsText(const std::string& bytes) { return bytes.find('\0') == std::string::npos; }
+
+// The lines of one section of the settings file as they stand in it.
+struct SettingsBlock {
+    std::wstring name;
+    std::vector<std::string> lines;  // the section line first
+};
+
+// The file's lines before its first section and its sections, split by the
+// rules the settings reader follows. Lines stay as bytes: what this program
+// does not own goes back unchanged, whatever its encoding.
+void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& preamble,
+                       std::vector<SettingsBlock>& blocks) {
+    for (std::string& line : ini::SplitLines(bytes)) {
+        const std::wstring text = AnsiToWide(line);
+        // Before the first section a section line may be indented; inside one it may not.
+        const std::wstring head = blocks.empty() ? ini::TrimBlanks(text) : text;
+        if (ini::IsBracketed(head)) blocks.push_back({head.substr(1, head.size() - 2), {}});
+        if (blocks.empty()) preamble.push_back(std::move(line));
+        else blocks.back().lines.push_back(std::move(line));
+    }
+}
+
+// The settings file to write: the lines before the first section; then each
+// section of the document with its keys, followed by the lines of that section
+// in the old file that hold no key this program owns; then every other section
+// of the old file as it stood. Lines end with CR LF.
+std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& doc) {
+    std::vector<std::string> preamble;
+    std::vector<SettingsBlock> blocks;
+    SplitSettingsFile(oldBytes, preamble, blocks);
+    std::string out;
+    auto put = [&out](const std::string& line) { out += line + "\r\n"; };
+    for (const std::string& line : preamble) put(line);
+    auto written = [&doc](const std::wstring& name) {
+        const auto it = doc.Sections().find(name);
+        return it != doc.Sections().end() && !it->second.empty();
+    };
+    for (const auto& [name, keys] : doc.Sections()) {
+        if (keys.empty()) continue;
+        IniDocument one;
+        for (const auto& [key, value] : keys) one.SetValue(name, key, value);
+        out += WideToAnsi(one.Serialize());
+        for (const SettingsBlock& block : blocks) {
+            if (block.name != name) continue;
+            for (size_t i = 1; i < block.lines.size(); ++i) {
+                const std::wstring text = AnsiToWide(block.lines[i]);
+                if (text.empty() || IsOwnedSetting(name, ini::TrimBlanks(ini::SplitPieces(text, L'=')[0]))) continue;
+                put(block.lines[i]);
+            }
+        }
+    }
+    for (const SettingsBlock& block : blocks) {
+        if (written(block.name)) continue;
+        for (const std::string& line : block.lines) put(line);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -106,9 +187,21 @@ bool CGenGlobal::SecretsUsable() const { return m_secrets && m_secrets->Availabl
 
 bool CGenGlobal::LoadSettings() {
     std::string bytes;
-    if (!plat::ReadFileBytes(SettingsPath(), bytes)) return false;
+    if (!plat::ReadFileBytes(SettingsPath(), bytes)) {
+        // A file that is there but cannot be read is kept aside before the next save.
+        m_settingsUnread = errno != ENOENT;
+        return false;
+    }
+    if (!IsSettingsText(bytes)) {
+        m_settingsUnread = true;
+        return false;
+    }
+    m_settingsUnread = false;
+    // Lines may end with LF alone (a file edited on this system) as well as CR LF.
+    std::wstring text;
+    for (const std::string& line : ini::SplitLines(bytes)) text += AnsiToWide(line) + L"\r\n";
     IniDocument doc;
-    doc.Parse(AnsiToWide(bytes));
+    doc.Parse(text);
     ReadSettings(doc);
     // A password an older version left in the file moves to the secret store; the
     // next save writes the key empty. Without a store it is kept for this run only.
@@ -165,7 +258,20 @@ void CGenGlobal::WriteSettings(IniDocument& doc) const {
 bool CGenGlobal::SaveSettings() {
     IniDocument doc;
     WriteSettings(doc);
-    bool ok = plat::WriteFileAtomic(SettingsPath(), WideToAnsi(doc.Serialize()));
+    const std::string path = SettingsPath();
+    // The file as it is now: what other programs and the user keep in it survives.
+    std::string old;
+    const bool read = plat::ReadFileBytes(path, old);
+    struct stat st {};
+    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = true;
+    if (regular && (m_settingsUnread || !read || !IsSettingsText(old))) {
+        // Settings this run could not read are not written over: they stay as .bak.
+        ok = std::rename(path.c_str(), (path + ".bak").c_str()) == 0;
+        old.clear();
+        if (ok) m_settingsUnread = false;
+    }
+    ok = ok && plat::WriteFileAtomic(path, MergeSettingsFile(old, doc));
     if (SecretsUsable()) {
         const bool stored = Pass.empty() ? m_secrets->Remove(kPassSecretKey) : m_secrets->Write(kPassSecretKey, Pass);
         ok = ok && stored;

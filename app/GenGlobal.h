@@ -80,11 +80,15 @@ public:
     static CGenGlobal* Instance();
 
     // Settings ---------------------------------------------------------------
-    // False (no field touched) when the file cannot be read.
+    // False (no field touched) when the file cannot be read. Lines may end with
+    // CR LF or LF alone.
     bool LoadSettings();
     void ReadSettings(const IniDocument& doc);
-    // Replaces the file whole; false when it could not be written completely
-    // (the old file then stays as it was) or the secret store refused the password.
+    // Writes the settings keys into the file as one whole replacement; every
+    // other section and key in it is kept. A file that could not be read is
+    // first renamed to "logstudio.ini.bak". False when the file could not be
+    // written completely (the old file then stays as it was) or the secret store
+    // refused the password.
     bool SaveSettings();
     void WriteSettings(IniDocument& doc) const;
     static std::string SettingsPath();
@@ -135,6 +139,7 @@ private:
 
     std::vector<LangEntry> m_languages;
     int m_curLangIndex = 0;
+    bool m_settingsUnread = false;  // the settings file was there but could not be read
     ISecretStore* m_secrets = nullptr;
 };
 

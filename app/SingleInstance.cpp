@@ -14,6 +14,19 @@ namespace {
 constexpr int kConnectWaitMs = 1000;
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 const QByteArray kRaised = QByteArrayLiteral("raised\n");
+
+QString DisplayKey() {
+    // A Wayland session names its display; an X display is the text before the
+    // screen number (":0.1" and ":0" are one display).
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        display = qEnvironmentVariable("DISPLAY");
+        const int colon = display.lastIndexOf(QLatin1Char(':'));
+        const int dot = display.indexOf(QLatin1Char('.'), colon + 1);
+        if (colon >= 0 && dot > colon) display.truncate(dot);
+    }
+    return display;
+}
 }  // namespace
 
 void RaiseWindow(QWidget* window) {
@@ -27,17 +40,23 @@ void RaiseWindow(QWidget* window) {
 CSingleInstance::CSingleInstance(const QString& name, const QString& dir) : m_name(name), m_dir(dir) {
     if (m_dir.isEmpty()) m_dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (m_dir.isEmpty()) m_dir = QDir::tempPath();
+    // Every session of a user may share the folder (it is a common temporary
+    // folder without XDG_RUNTIME_DIR): the running copy is one per user and display.
+    const QByteArray key = (QString::number(::getuid()) + QLatin1Char('/') + DisplayKey()).toUtf8();
+    m_key = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
 }
 
 CSingleInstance::~CSingleInstance() {
     if (m_server) m_server->close();
 }
 
-QString CSingleInstance::LockPath() const { return QDir(m_dir).filePath(m_name + QStringLiteral(".lock")); }
+QString CSingleInstance::LockPath() const {
+    return QDir(m_dir).filePath(m_name + QLatin1Char('-') + m_key + QStringLiteral(".lock"));
+}
 
 QString CSingleInstance::ServerName() const {
-    // Per user and per folder, so tests and users never meet.
-    const QByteArray key = (m_dir + QLatin1Char('/') + m_name + QString::number(::getuid())).toUtf8();
+    // Per user, display and folder, so tests and users never meet.
+    const QByteArray key = (m_dir + QLatin1Char('/') + m_name + m_key).toUtf8();
     return m_name + QLatin1Char('-') +
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// One running logstudio per user: a lock file marks the running copy and a
-// local server in it answers a second start by raising the main window.
+// One running logstudio per user and display: a lock file marks the running
+// copy and a local server in it answers a second start by raising the main
+// window.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,8 @@ class CSingleInstance : public QObject {
     Q_OBJECT
 public:
     // name: the marker of the program ("RORADEVUDAVEVIDERERUVAVA"); dir: where
-    // the lock file lives (the user's runtime folder when empty).
+    // the lock file lives (the user's runtime folder when empty). The user and
+    // the display (WAYLAND_DISPLAY, else DISPLAY) are read here.
     explicit CSingleInstance(const QString& name, const QString& dir = QString());
     ~CSingleInstance() override;
 
@@ -40,6 +42,7 @@ private:
 
     QString m_name;
     QString m_dir;
+    QString m_key;  // of the user and the display
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     QPointer<QWidget> m_window;

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/file.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -58,6 +62,63 @@ bool FollowLinks(const std::string& path, std::string& out) {
     return false;
 }
 
+// Temporary files of a save: the target's name, this tag and mkstemp's six
+// characters. The writer holds an exclusive lock on its temporary file until the
+// rename, so a file of this pattern that can be locked belongs to a save that
+// was killed half way.
+const char kTempTag[] = ".tmp-";
+constexpr size_t kTempRandom = 6;
+
+bool IsTempOf(const std::string& entry, const std::string& name) {
+    const std::string prefix = name + kTempTag;
+    if (entry.size() != prefix.size() + kTempRandom || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// Removes what killed saves of this target left beside it; files a live save
+// still holds are left alone.
+void RemoveStaleTemps(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dirPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir) return;
+    const int saved = errno;
+    while (dirent* e = ::readdir(dir)) {
+        if (!IsTempOf(e->d_name, name)) continue;
+        const int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(::dirfd(dir), e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    errno = saved;
+}
+
+// A new temporary file beside path, locked for this save; -1 on failure.
+int CreateLockedTemp(const std::string& path, std::string& tmp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        tmp = path + kTempTag + std::string(kTempRandom, 'X');
+        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // Another save's sweep may have taken the file between its creation and
+        // the lock: then it is no longer ours, and a fresh one is made.
+        struct stat mine {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && ::stat(tmp.c_str(), &named) == 0 &&
+            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& linkedPath, const std::string& bytes) {
@@ -65,8 +126,9 @@ bool WriteFileAtomic(const std::string& linkedPath, const std::string& bytes) {
     // temporary file goes beside the real file and the rename lands on it.
     std::string path;
     if (!FollowLinks(linkedPath, path)) return false;
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    RemoveStaleTemps(path);
+    std::string tmp;
+    int fd = CreateLockedTemp(path, tmp);
     if (fd < 0) return false;
     // Keep the mode an existing file had; new files get the usual 0644 less umask.
     struct stat st {};
@@ -93,18 +155,9 @@ bool WriteFileAtomic(const std::string& linkedPath, const std::string& bytes) {
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0) return fail();
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        return false;
-    }
+    // Renamed while still locked, so that no other save's sweep takes it first.
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail();
+    ::close(fd);
     return true;
 }
 

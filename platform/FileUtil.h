@@ -10,6 +10,8 @@ bool ReadFileBytes(const std::string& path, std::string& out);
 // Writes the bytes to a temporary file beside the target, flushes it to disk and
 // renames it over the target, so that the target is either the old file or the
 // whole new one. A symbolic link stays a link: the file it points to is the target.
+// The temporary file is named after the target ("<name>.tmp-" and six characters);
+// such files that a killed save left beside the target go at the next save.
 // False (target untouched) on any failure, with errno kept.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 

@@ -157,6 +157,7 @@ public:
     BOOL GetPasswordState(int* state) override;
     int SetPasswordEnable(int enable, const std::wstring& password) override;
     int VerifyPassword(const wchar_t* password) override;
+    PasswordAnswer CheckPassword(const wchar_t* password) override;
     int ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) override;
     int GetPasswordResetData(std::wstring* out) override;
     int SetPasswordResetCode(const std::wstring& code) override;

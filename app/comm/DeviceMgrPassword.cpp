@@ -63,9 +63,15 @@ int CDeviceMgr::SetPasswordEnable(int enable, const std::wstring& password) {
     return UsbPasswordCommand(VCI_SETREF_PASSWORD_ENABLE, record);
 }
 
+PasswordAnswer CDeviceMgr::CheckPassword(const wchar_t* password) {
+    if (m_connKind.load() != DevConnTervixFdNet) return IDeviceMgr::CheckPassword(password);
+    if (!m_t.tervixFd) return PasswordAnswer::NoAnswer;
+    return m_t.tervixFd->CheckPassword(Mac(), password ? password : L"");
+}
+
 int CDeviceMgr::VerifyPassword(const wchar_t* password) {
     const std::wstring text = password ? password : L"";
-    if (m_connKind.load() == DevConnTervixFdNet) return m_t.tervixFd ? m_t.tervixFd->VerifyPassword(Mac(), text) : 0;
+    if (m_connKind.load() == DevConnTervixFdNet) return CheckPassword(password) == PasswordAnswer::Accepted ? 1 : 0;
     const auto state = UsbPasswordState();
     if (!state || !(*state & 0xFF) || !(*state & 0xFF00)) return 0;
     BYTE record[34] = {};

@@ -63,6 +63,13 @@ struct DevFileRecord {
     bool operator==(const DevFileRecord&) const = default;
 };
 
+// How a device took a password.
+enum class PasswordAnswer {
+    Accepted,
+    Refused,
+    NoAnswer,  // the device did not answer at all: no password was judged
+};
+
 // Connection kinds below: USB (1), TERVIX network (2), TERVIXFD network (3),
 // cloud (4). "USB" covers device types 32 and 33 (usbvci, TERVIX-KB0) and 77
 // (qvxcan) unless a line names one. Results are 1 (or a size or count) for
@@ -152,6 +159,11 @@ public:
     // Null for the empty password; non-zero when the device accepts it. USB
     // types 32/33 and TERVIXFD network.
     virtual int VerifyPassword(const wchar_t* password) = 0;
+    // As VerifyPassword, telling a refused password from a device that did not
+    // answer (TERVIXFD network); elsewhere every failure reads as refused.
+    virtual PasswordAnswer CheckPassword(const wchar_t* password) {
+        return VerifyPassword(password) ? PasswordAnswer::Accepted : PasswordAnswer::Refused;
+    }
     // Switches the password on (enable 1) or off; USB types 32/33 only, and only
     // when supported and the enabled bit differs from the request.
     virtual int SetPasswordEnable(int enable, const std::wstring& password) = 0;

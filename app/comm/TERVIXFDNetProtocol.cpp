@@ -247,14 +247,19 @@ int CTERVIXFDNetProtocol::ClearDeviceLog(const std::wstring& mac) { return Prote
 int CTERVIXFDNetProtocol::RestartDevice(const std::wstring& mac) { return ProtectedCommand(mac, 5, 0); }
 int CTERVIXFDNetProtocol::RestoreFactory(const std::wstring& mac) { return ProtectedCommand(mac, 6, 0); }
 
-int CTERVIXFDNetProtocol::VerifyPassword(const std::wstring& mac, const std::wstring& password) {
+PasswordAnswer CTERVIXFDNetProtocol::CheckPassword(const std::wstring& mac, const std::wstring& password) {
     const std::string digest = password.empty() ? DigestFor(mac) : PasswordToMd5Hex(password);
-    const int r = SendRequest(mac, 7, 0, Bytes(digest), static_cast<int>(digest.size()));
-    if (r && !digest.empty()) {
+    const NetExchange ex = Exchange(mac, 7, 0, Bytes(digest), static_cast<int>(digest.size()));
+    if (!ex.result) return ex.first ? PasswordAnswer::Refused : PasswordAnswer::NoAnswer;
+    if (!digest.empty()) {
         std::lock_guard lock(m_bufLock);
         m_digests[MacKey(mac)] = digest;
     }
-    return r;
+    return PasswordAnswer::Accepted;
+}
+
+int CTERVIXFDNetProtocol::VerifyPassword(const std::wstring& mac, const std::wstring& password) {
+    return CheckPassword(mac, password) == PasswordAnswer::Accepted ? 1 : 0;
 }
 
 int CTERVIXFDNetProtocol::ChangePassword(const std::wstring& mac, const std::wstring& oldPassword,

@@ -8,6 +8,7 @@
 //
 // The digest of a verified password is kept per device and sent with that
 // device's protected requests (log clearing, restart, factory reset).
+#include "app/comm/IDeviceMgr.h"
 #include "app/comm/NetDevInfo.h"
 #include "app/comm/NetProtocolBase.h"
 #include "app/config/CANFDDeviceStatus.h"
@@ -69,6 +70,8 @@ public:
     // A non-empty password is sent as its digest and, when the device accepts
     // it, kept for that device; an empty one sends the kept digest (or nothing).
     int VerifyPassword(const std::wstring& mac, const std::wstring& password);
+    // The same, telling a refusal (the device answered with a failure) from no answer.
+    PasswordAnswer CheckPassword(const std::wstring& mac, const std::wstring& password);
     // Verifies the old password, then sends the change; on success the new
     // digest is kept for that device.
     int ChangePassword(const std::wstring& mac, const std::wstring& oldPassword, const std::wstring& newPassword);

@@ -2,16 +2,20 @@
 
 #include "app/GenGlobal.h"
 #include "app/Utility.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <tuple>
 
-void CANFDChannelCfg::SetDefaults() {
+int CanFdModelClockMHz(int typeIndex) { return GetModelFamily(typeIndex) == FamilyFdUsbJson ? 80 : 40; }
+
+void CANFDChannelCfg::SetDefaults(int clockMHz) {
     Enable = 1;
     Type = 1;
     Mode = 0;
-    Clk = 40;
-    NominalBaud = {31, 8, 8, 1};
-    DataBaud = {5, 2, 2, 1};
+    Clk = clockMHz;
+    const bool fast = clockMHz == 80;
+    NominalBaud = fast ? CANFDBitTiming{59, 20, 20, 1} : CANFDBitTiming{31, 8, 8, 1};
+    DataBaud = fast ? CANFDBitTiming{11, 4, 4, 1} : CANFDBitTiming{5, 2, 2, 1};
     UseRes = 0;
     PSend.Enable = 0;
     PSend.Table.clear();
@@ -152,7 +156,7 @@ void CANFDRecordModeCfg::SetDefaults() {
     Mode = 1;
     StartCond.SetDefaults();
     EndCond.SetDefaults();
-    PreTrgNum = 0;
+    PreTrgNum = 1;  // the fewest frames the record-mode page keeps
     TrgTime = 1000;
     KeyTrg = 0;
     StartupDlyTrg = 0;
@@ -163,7 +167,7 @@ void CANFDRecordModeCfg::SetDefaults() {
 void CANFDGpsCfg::SetDefaults() {
     Enable = 0;
     Type = 0;
-    Period = 1;
+    Period = 200;  // ms: one step of the GPS page's interval
     IsRtc = 0;
 }
 
@@ -177,7 +181,7 @@ void CANFDLinChannelCfg::SetDefaults() {
     UartDataBit = 8;
     UartStopBit = 0;
     UartParity = 0;
-    UartPacketTimeout = 0;
+    UartPacketTimeout = 1000;  // ms, as the LIN channel dialog proposes
 }
 
 void SetFileTransferDefaults(FileTransferCfg& cfg) {

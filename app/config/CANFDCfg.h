@@ -73,6 +73,10 @@ struct CANFDTxOptions {
     bool operator==(const CANFDTxOptions&) const = default;
 };
 
+// The controller clock (MHz) that a model's CAN channels run at: 80 on the
+// USB models, 40 on the network models.
+int CanFdModelClockMHz(int typeIndex);
+
 struct CANFDChannelCfg {
     // Head: what SetCanChn/GetCanChn exchange.
     std::int32_t Enable = 0;
@@ -88,7 +92,8 @@ struct CANFDChannelCfg {
     CANFDBusRatioCfg BusRatio{0, 1000};
     CANFDTxOptions TxOptions;
 
-    void SetDefaults();
+    // Factory values; the timings give 1 Mbit/s and 5 Mbit/s at the clock (MHz).
+    void SetDefaults(int clockMHz = 40);
     // Copies Enable..UseRes only.
     void CopyHeadFrom(const CANFDChannelCfg& other);
     bool operator==(const CANFDChannelCfg&) const = default;
@@ -234,7 +239,7 @@ struct CANFDCloudCfg {
 struct CANFDMqttCfg {
     std::int32_t Enable = 0;
     std::string ServerAddr = "0.0.0.0";
-    std::int32_t ServerPort = 0;
+    std::int32_t ServerPort = 1;  // the MQTT page takes ports 1..65535
     std::string UserName;
     std::string Password;  // part of the device format, never logged
     std::string ClientId;

@@ -1,5 +1,9 @@
 #include "app/config/DeviceCfgClassic.h"
 
+#include "app/BuiltinStrings.h"
+#include "app/config/DeviceModelInfo.h"
+#include "app/config/StorageShares.h"
+
 #include <algorithm>
 
 CDeviceCfgClassic::CDeviceCfgClassic(int typeIndex, unsigned canSlots, bool gpsOldKind)
@@ -21,15 +25,18 @@ void CDeviceCfgClassic::ResetClassic() {
     m_enCrypt = 0;
     m_idSend = 0;
     m_log = 0;
+    const DeviceModelInfo* model = FindDeviceModel(m_type);
+    const bool storageAlarms = !model || model->Row().HasStorage != 0;
     for (int i = 0; i < 2; ++i) {
         m_di[i] = DiInputCfg{0, 0, 1};
-        m_relay[i] = RelayOutputCfg{0, 1, 0};
+        // The first alarm cause the DO page offers: "memory full" needs a storage card.
+        m_relay[i] = RelayOutputCfg{0, 1, storageAlarms ? 0 : 1};
         m_relayArea[i].SetDefaults();
     }
     m_lin = LinChannelCfg{0, 9600, 8};
     m_trg.TrgMode = TrgModeContinuous;
     m_preVal = 10;
-    m_postVal = 1;
+    m_postVal = 10;  // ms: the record-mode page edits it in steps of 10 ms
     m_timed.TmNDA = 1;
     m_timed.TmNDAUD = L"0001020304050607";
     for (NetTransChannelCfg& n : m_net) n.SetDefaults();
@@ -51,7 +58,10 @@ void CDeviceCfgClassic::ResetClassic() {
     m_quota.Di[0] = m_quota.Di[1] = 10;
     m_quota.GPS = 10;
     m_firmwarePath.clear();
-    m_devName.clear();
+    // The channel pages show the model's name for an empty one, and save it.
+    std::wstring name;
+    LoadBuiltinString(static_cast<UINT>(GetModelNameStringId(m_type)), name);
+    m_devName = name;
     m_recCFname = 0;
     m_resume = ResumeCfg{0, 1, 1};
     m_netFlt = 0;
@@ -367,6 +377,22 @@ int CDeviceCfgClassic::SetSmsFun(unsigned i, const std::vector<int>& funs) {
 std::vector<int> CDeviceCfgClassic::GetSmsFun(unsigned i) { return i < 6 ? m_sms[i].Fun : std::vector<int>(); }
 int CDeviceCfgClassic::GetQuotaFlag() { return m_quota.Flag; }
 int CDeviceCfgClassic::SetQuotaFlag(int v) { m_quota.Flag = v; return 1; }
+void CDeviceCfgClassic::SettleQuota() {
+    CStorageShareModel shares = CStorageShareModel::StorageUseForType(m_type);
+    const std::vector<StorageShare> layout = shares.Shares();
+    for (const StorageShare& s : layout) {
+        const unsigned i = static_cast<unsigned>(s.index);
+        const bool on = s.kind == StorageCan   ? GetCanEnable(i) != 0
+                        : s.kind == StorageLin ? GetLinEnable(s.index) != 0
+                        : s.kind == StorageDi  ? GetDiEnable(i) != 0
+                                               : GetGpsEnable() != 0;
+        shares.SetOn(s.kind, s.index, on);
+        shares.SetValue(s.kind, s.index, GetQuota(s.kind, s.index));
+    }
+    if (shares.Total() != 100) shares.ScaleTo100();
+    for (const StorageShare& s : shares.Shares()) SetQuota(s.kind, s.index, s.on ? s.value : 0);
+}
+
 int CDeviceCfgClassic::SetQuota(int kind, int idx, int percent) {
     switch (kind) {
         case SrcCan:

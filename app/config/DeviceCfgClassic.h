@@ -174,6 +174,9 @@ public:
 protected:
     // Factory values of everything held here.
     void ResetClassic();
+    // Last step of a reset: the storage shares as the storage-use page saves
+    // them, only the sources that are on counting and adding up to 100.
+    void SettleQuota();
     // The [GEN] keys both classes share (CfgType 0 in the file form, 1 in the
     // device form; DevType is written, never read). flagsAsBool stores
     // RecCFname and NetFlt as 0/1.

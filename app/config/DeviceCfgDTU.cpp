@@ -65,6 +65,7 @@ int CDeviceCfgDTU::ResetToDefaults() {
     m_wifi.SetDefaults();
     m_p32960.SetDefaults();
     m_apn = ApnCfg{0, L"cmnet"};
+    SettleQuota();
     return 1;
 }
 

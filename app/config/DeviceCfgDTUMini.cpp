@@ -34,7 +34,7 @@ int CDeviceCfgDTUMini::ResetToDefaults() {
     m_rcMode = 1;
     m_rcErr = 1;
     m_fSize = 50;
-    m_canMer = 0;
+    m_canMer = 1;  // the mini loggers always record their channels merged
     for (MiniCanChannelCfg& ch : m_can) ch = MiniCanChannelCfg{kMiniFactoryBaud, 1, 1, 0x80};
     m_fltList.clear();
     m_fltEn = 0;
@@ -46,7 +46,7 @@ int CDeviceCfgDTUMini::ResetToDefaults() {
     m_trg.TimerList.assign(1, FactoryCondition(1));
     m_tmPd = 40;
     m_preVal = 10;
-    m_postVal = 1;
+    m_postVal = 10;  // ms: the trigger page edits it in steps of 10 ms
     m_tmNDA = 1;
     m_tmNDAUD = L"0001020304050607";
     m_firmwarePath.clear();

@@ -74,6 +74,8 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_trg.TrgList.assign(1, FactoryCondition());
     m_trg.TimerList.assign(1, FactoryCondition());
     m_timed.TmPd = 50;
+    // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
+    m_netFltTimed.TmNDAUD = L"0000000000000000";
     for (int ch = 0; ch < 4; ++ch) m_quota.Can[ch] = 15;
     m_flipOver = FlipOverCfg();
     m_stateReport = StateReportCfg{0, L"", 8000, 30, 0};
@@ -83,6 +85,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_canRcType = 0;
     m_recFileName = RecFileNameCfg();
     m_obs = ObsStorageCfg{"0", "0", "0", "0"};
+    SettleQuota();
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "app/config/CANFDJsonValue.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/JsonParseLock.h"
+#include "app/config/StorageShares.h"
 #include "platform/FileUtil.h"
 
 #include <cjson/cJSON.h>
@@ -60,11 +61,65 @@ CDeviceCfgFDJson::~CDeviceCfgFDJson() = default;
 
 // Reset and model ---------------------------------------------------------------------------
 
+namespace {
+
+// The recorder as its page saves it: the shares of the sources that are on
+// count and add up to 100 (a source that is off holds 0), and every block the
+// page writes names its format.
+void SettleRecorder(CANFDRecorderCfg& r, int type, bool linOn, bool gpsOn) {
+    CStorageShareModel shares = CStorageShareModel::RecorderForType(type);
+    const std::vector<StorageShare> layout = shares.Shares();
+    int uartCount = 0;
+    for (const StorageShare& s : layout) {
+        const auto i = static_cast<size_t>(s.index);
+        auto at = [i](const std::vector<std::int32_t>& space, int fill) { return i < space.size() ? space[i] : fill; };
+        int value = 0;
+        bool on = true;
+        switch (s.kind) {
+            case StorageCan: value = at(r.CAN.Space, 0); break;
+            case StorageUart: ++uartCount; break;
+            case StorageLin: value = at(r.LIN.Space, 0); on = linOn; break;
+            case StorageGps: value = at(r.GPS.Space, 0); on = gpsOn; break;
+            case StorageBusMirror: value = r.BusMirror.Space; break;
+            case StorageSignal: value = r.Signal.Space; break;  // counts whatever its box says
+            case StorageVideo:
+                value = r.Video[i].Space;
+                on = r.Video[i].Enable != 0;
+                break;
+            case StorageEth:
+                value = r.Eth[i].Space;
+                on = r.Eth[i].Enable != 0;
+                break;
+            default: break;
+        }
+        shares.SetOn(s.kind, s.index, on);
+        shares.SetValue(s.kind, s.index, value);
+    }
+    // An empty UART list is filled as the page fills it.
+    for (int i = 0; i < uartCount; ++i)
+        shares.SetValue(StorageUart, i, static_cast<int>(r.UART.Space.size()) == uartCount
+                                            ? r.UART.Space[static_cast<size_t>(i)]
+                                            : shares.DefaultShare(StorageUart));
+    if (shares.Total() != 100) shares.ScaleTo100();
+    auto counted = [&shares](StorageKind kind, int i) { return shares.IsOn(kind, i) ? shares.Value(kind, i) : 0; };
+    for (size_t i = 0; i < r.CAN.Space.size(); ++i) r.CAN.Space[i] = counted(StorageCan, static_cast<int>(i));
+    r.UART = {0, "CSV", {}};
+    for (int i = 0; i < uartCount; ++i) r.UART.Space.push_back(counted(StorageUart, i));
+    r.LIN = {1, "BLF", {counted(StorageLin, 0)}};
+    r.GPS = {0, "GPX", {counted(StorageGps, 0)}};
+    if (IsRecorderUsbModel(type)) return;
+    r.BusMirror = {counted(StorageBusMirror, 0), "BLF"};
+    for (int i = 0; i < EthStorageChannels(type) && i < static_cast<int>(r.Eth.size()); ++i)
+        r.Eth[static_cast<size_t>(i)].Format = "BLF";
+}
+
+}  // namespace
+
 int CDeviceCfgFDJson::ResetToDefaults() {
     m_head.DevType = -1;
     m_head.DevName.clear();
     m_buzzer = 0;
-    for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults();
+    for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults(CanFdModelClockMHz(m_typeIndex));
     m_filter.Enable = 0;
     m_filter.Whitelist = 1;
     m_filter.Rules.clear();
@@ -88,6 +143,8 @@ int CDeviceCfgFDJson::ResetToDefaults() {
     SetFileTransferDefaults(m_fileTransfer);
     m_cascade = CANFDCascadeCfg{};
     m_obs = ObsStorageCfg{};
+    const bool linInUse = std::any_of(m_lin.begin(), m_lin.end(), [](const CANFDLinChannelCfg& l) { return l.Enable != 0; });
+    SettleRecorder(m_recorder, m_typeIndex, linInUse, m_gps.Enable != 0);
     // MQTT, low power, the recorder's UART and signal storage, the GPS extras,
     // diagnostics, folder naming and FTP options keep their values.
     return 1;

@@ -26,6 +26,25 @@ std::vector<Str> SplitPieces(const Str& text, typename Str::value_type separator
     }
 }
 
+// The lines of a text whose lines end with CR LF, CR or LF alike, without
+// their ends; a final line end opens no further line (the empty text has none).
+template <class Str>
+std::vector<Str> SplitLines(const Str& text) {
+    const typename Str::value_type ends[] = {'\r', '\n'};
+    std::vector<Str> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of(ends, start, 2);
+        if (end == Str::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
 // Without leading and trailing spaces (U+0020 only; tabs stay); a text of spaces
 // only, or the empty text, comes back unchanged.
 template <class Str>

@@ -73,13 +73,31 @@ void SetFileSelected(FrameXportParams& block, int row, bool checked) {
     block.fileSelected[static_cast<std::size_t>(row)] = checked ? 1 : 0;
 }
 
+namespace {
+
+// Lines of the box beyond which the rest of the issues is only counted.
+constexpr std::size_t kIssuesShown = 10;
+constexpr unsigned kIdsDamaged = 10530003;
+constexpr unsigned kIdsMoreIssues = 10530004;
+
+std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
+    for (std::size_t i = 0; i < issues.size() && i < kIssuesShown; ++i) text += L"\n" + issues[i];
+    if (issues.size() > kIssuesShown)
+        text += L"\n" + FormatCountText(LoadLangString(kIdsMoreIssues), static_cast<long long>(issues.size() - kIssuesShown));
+    return text;
+}
+
+}  // namespace
+
 std::wstring ConvertResultText(int code) {
-    static constexpr unsigned kIds[] = {0, 544, 545, 546, 547, 548, 549, 1250, 550, 551, 552, 553, 554, 641, 643, 113, 114};
-    if (code < 1 || code > 16) return {};
+    static constexpr unsigned kIds[] = {0,   544, 545, 546, 547, 548, 549, 1250, 550,
+                                        551, 552, 553, 554, 641, 643, 113, 114,  kIdsDamaged};
+    if (code < 1 || code > 17) return {};
     return LoadLangString(kIds[code]);
 }
 
-ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser) {
+ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser,
+                                const std::vector<std::wstring>& issues) {
     ConvertReport report;
     const long long seconds = std::max<std::int64_t>(elapsedMs, 0) / 1000;
     if (code == kConvertInitFailed) {
@@ -91,8 +109,14 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.logText = FormatCountText(LoadLangString(542), seconds) + L"\n";
         report.boxText = LoadLangString(543);
         report.askOpenFolder = true;
+    } else if (code == kXportDamaged) {
+        // Every readable record is there, but not every record: no success box.
+        report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
+        report.boxText = WithIssues(ConvertResultText(code), issues);
+        report.warning = true;
     } else {
-        report.logText = report.boxText = ConvertResultText(code);
+        report.logText = ConvertResultText(code);
+        report.boxText = WithIssues(report.logText, issues);
     }
     return report;
 }

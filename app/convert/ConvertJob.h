@@ -43,7 +43,11 @@ struct ConvertReport {
     std::wstring logText;        // line for the message log; empty: none
     std::wstring boxText;        // message box text; empty: none
     bool askOpenFolder = false;  // boxText asks whether to open the target folder (Yes/No)
+    bool warning = false;        // the run ended, but not whole: a warning, not a plain notice
 };
-ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser);
-// The text of a result code 1..16; empty for others.
+// `issues` are the library's lines of what the run met (damaged sources,
+// outputs that could not be written); the box names them.
+ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser,
+                                const std::vector<std::wstring>& issues = {});
+// The text of a result code 1..17; empty for others.
 std::wstring ConvertResultText(int code);

@@ -57,7 +57,11 @@ CConvertRunner::Request CConvertRunner::Run(const FrameXportParams& params, std:
         const int code = manager_->Start();
         const qint64 ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-        Post([this, code, ms, stopped = stopRequested_.load()] { OnRunDone(code, ms, stopped); });
+        std::vector<std::wstring> issues;
+        manager_->GetIssues(&issues);
+        Post([this, code, ms, stopped = stopRequested_.load(), issues = std::move(issues)]() mutable {
+            OnRunDone(code, ms, stopped, std::move(issues));
+        });
     });
     return Request::Started;
 }
@@ -153,9 +157,10 @@ void CConvertRunner::FlushMessages() {
     if (!batch.isEmpty() && !closing_) Q_EMIT messages(batch);
 }
 
-void CConvertRunner::OnRunDone(int code, qint64 elapsedMs, bool stopped) {
+void CConvertRunner::OnRunDone(int code, qint64 elapsedMs, bool stopped, std::vector<std::wstring> issues) {
     if (worker_.joinable()) worker_.join();
     running_ = false;
+    lastIssues_ = std::move(issues);
     keepAlive_.reset();
     FlushMessages();
     if (!closing_) Q_EMIT finished(code, elapsedMs, stopped);

@@ -54,6 +54,9 @@ public:
     // The library re-reads its language.
     void ReloadSettings();
 
+    // What the last finished run met (IFrameXport::GetIssues), set before finished().
+    const std::vector<std::wstring>& LastIssues() const { return lastIssues_; }
+
     bool busy() const { return running_ || scanning_; }
     bool IsRunning() const { return running_; }
     bool IsScanning() const { return scanning_; }
@@ -76,7 +79,7 @@ private:
     void Post(std::function<void()> work);
     void FlushMessages();
     void StartScanThread(std::wstring folder);
-    void OnRunDone(int code, qint64 elapsedMs, bool stopped);
+    void OnRunDone(int code, qint64 elapsedMs, bool stopped, std::vector<std::wstring> issues = {});
     void OnScanDone(SourceScanResult result);
     void NotifyIdle();
 
@@ -92,6 +95,7 @@ private:
     std::optional<std::wstring> queuedScan_;
     std::vector<std::function<void()>> idleCallbacks_;
     std::shared_ptr<const void> keepAlive_;
+    std::vector<std::wstring> lastIssues_;
     std::thread worker_;
     std::thread scanner_;
 

@@ -1,5 +1,6 @@
 #include "app/convert/ConvertSettingsFile.h"
 
+#include "app/GenGlobal.h"
 #include "app/Utility.h"
 #include "app/convert/ConvertText.h"
 #include "platform/FileUtil.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr wchar_t kPath[] = L"PATH";
 constexpr wchar_t kSel[] = L"SEL";
 constexpr wchar_t kTrigger[] = L"TRIGGER";
+constexpr unsigned kIdsSettingsUnsaved = 10530005;
 
 }  // namespace
 
@@ -50,12 +52,17 @@ ConvertSettings LoadConvertSettings(const std::string& iniPath) {
 }
 
 bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& general,
-                         const AdvancedSettingInfo& advanced) {
+                         const AdvancedSettingInfo& advanced, std::vector<std::wstring>* unsaved) {
     bool ok = true;
     const auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
         // The file is legacy code-page text: a value that would change on the
-        // way in would come back as another folder.
-        if (!ToAnsiLossless(value)) return;
+        // way in would come back as another folder, and leaving the key as it
+        // was brings back an older one.
+        if (!ToAnsiLossless(value)) {
+            if (unsaved) unsaved->push_back(value);
+            ok = plat::WriteProfileString(iniPath, section, key, L"") && ok;
+            return;
+        }
         ok = plat::WriteProfileString(iniPath, section, key, value) && ok;
     };
     const auto putNumber = [&](const wchar_t* section, const wchar_t* key, long long value) {
@@ -140,10 +147,16 @@ std::optional<CAdvancedSettingModel::TypeControls> LoadConvertPanels(const std::
 }
 
 bool SaveConvertPanels(const std::string& iniPath, const std::string& signalsPath, CGeneralSettingModel& general,
-                       const CAdvancedSettingModel& advanced) {
-    const bool ini = SaveConvertSettings(iniPath, general.GetSettingInfo(), advanced.GetSettingInfo());
+                       const CAdvancedSettingModel& advanced, std::vector<std::wstring>* unsaved) {
+    const bool ini = SaveConvertSettings(iniPath, general.GetSettingInfo(), advanced.GetSettingInfo(), unsaved);
     const bool signalsSaved = SaveSelectedSignals(signalsPath, general.mat.selectedSignals);
     return ini && signalsSaved;
+}
+
+std::wstring UnsavedSettingsText(const std::vector<std::wstring>& unsaved) {
+    std::wstring text = LoadLangString(kIdsSettingsUnsaved);
+    for (const std::wstring& value : unsaved) text += L"\n" + value;
+    return text;
 }
 
 std::string ConvertSettingsPath() { return PathToNative(GetModuleFolder()) + "config.ini"; }

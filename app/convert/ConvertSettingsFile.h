@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ISigCodecApi;
 
@@ -19,11 +20,11 @@ struct ConvertSettings {
 };
 
 ConvertSettings LoadConvertSettings(const std::string& iniPath);
-// Writes the keys one by one; a folder or text that the legacy code page cannot
-// hold is not written (the file keeps its previous value). False when the file
-// could not be written.
+// Writes the keys one by one. A folder or text that the legacy code page
+// cannot hold is written empty, so that no older value comes back in its
+// place, and goes to *unsaved. False when the file could not be written.
 bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& general,
-                         const AdvancedSettingInfo& advanced);
+                         const AdvancedSettingInfo& advanced, std::vector<std::wstring>* unsaved = nullptr);
 
 // signals.txt: "message:signal:signal;message:signal;" in byte order.
 std::string SignalsToText(const SelectedSignals& chosen);
@@ -50,7 +51,9 @@ std::optional<CAdvancedSettingModel::TypeControls> LoadConvertPanels(const std::
                                                                      CAdvancedSettingModel& advanced);
 // Program close: the two panels into config.ini and signals.txt.
 bool SaveConvertPanels(const std::string& iniPath, const std::string& signalsPath, CGeneralSettingModel& general,
-                       const CAdvancedSettingModel& advanced);
+                       const CAdvancedSettingModel& advanced, std::vector<std::wstring>* unsaved = nullptr);
+// The message that tells the user which values were not saved.
+std::wstring UnsavedSettingsText(const std::vector<std::wstring>& unsaved);
 
 // The two files in the settings folder.
 std::string ConvertSettingsPath();

@@ -1,5 +1,7 @@
 #include "app/kit/ReportList.h"
 
+#include <algorithm>
+
 #include <QStyleOption>
 
 #include "app/GenGlobal.h"
@@ -123,6 +125,13 @@ void CReportList::WidenToCells(const QTreeWidgetItem* item) {
     const int columns = std::min(columnCount(), item->columnCount());
     for (int column = 0; column < columns; ++column)
         if (!item->text(column).isEmpty()) Widen(column, sizeHintForIndex(indexFromItem(item, column)).width());
+}
+
+void CReportList::FitColumnsToTitles() {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        setColumnWidth(column, std::max(m_columns[i].width, header()->sectionSizeHint(column)));
+    }
 }
 
 void CReportList::SetMinColumnWidth(int pixels) { m_header->setMinimumSectionSize(pixels); }

@@ -61,6 +61,9 @@ public:
     // CCtrlHost::BindRetext does that for the page).
     void SetColumns(std::span<const ReportColumn> columns);
     void RetextColumns();
+    // Each column at the width SetColumns gave it, or wider where its title in
+    // the current language needs more.
+    void FitColumnsToTitles();
     void SetMinColumnWidth(int pixels);
     // A column cannot be made narrower than percent of the width SetColumns gave it.
     void KeepColumnsAtLeast(int percent);

@@ -110,10 +110,47 @@ TEST(SingleInstance, StaleOrWindowlessLocksStartNormally) {
 
     // A lock held by a live holder that serves no window (still starting, or hung).
     testkit::TempDir other;
-    QLockFile held(QString::fromStdString(other.file("lsstale.lock")));
-    ASSERT_TRUE(held.tryLock(0));
     CSingleInstance second(QStringLiteral("lsstale"), QString::fromStdString(other.path()));
+    QLockFile held(second.LockPath());
+    ASSERT_TRUE(held.tryLock(0));
     EXPECT_EQ(second.Acquire(), CSingleInstance::Result::StartAnyway);
+}
+
+TEST(SingleInstance, EachDisplayOfAUserHasItsOwnCopy) {
+    testkit::EnsureQtApp();
+    // One folder for every session, as the temporary folder is without XDG_RUNTIME_DIR.
+    testkit::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const bool hadDisplay = qEnvironmentVariableIsSet("DISPLAY"), hadWayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const QByteArray oldDisplay = qgetenv("DISPLAY"), oldWayland = qgetenv("WAYLAND_DISPLAY");
+    auto use = [](const char* x, const char* wayland) {
+        qputenv("DISPLAY", x);
+        if (*wayland) qputenv("WAYLAND_DISPLAY", wayland);
+        else qunsetenv("WAYLAND_DISPLAY");
+    };
+    use(":1", "");
+    CSingleInstance first(QStringLiteral("lsdisplay"), folder);
+    ASSERT_EQ(first.Acquire(), CSingleInstance::Result::First);
+    const struct {
+        const char* x;
+        const char* wayland;
+        bool same;
+    } cases[] = {{":1", "", true}, {":1.0", "", true}, {":2", "", false}, {":1", "wayland-1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.wayland);
+        use(c.x, c.wayland);
+        CSingleInstance other(QStringLiteral("lsdisplay"), folder);
+        EXPECT_EQ(other.LockPath() == first.LockPath(), c.same);
+        EXPECT_EQ(other.ServerName() == first.ServerName(), c.same);
+    }
+    // A second desktop of the same user starts a copy of its own.
+    use(":2", "");
+    CSingleInstance second(QStringLiteral("lsdisplay"), folder);
+    EXPECT_EQ(second.Acquire(), CSingleInstance::Result::First);
+    if (hadDisplay) qputenv("DISPLAY", oldDisplay);
+    else qunsetenv("DISPLAY");
+    if (hadWayland) qputenv("WAYLAND_DISPLAY", oldWayland);
+    else qunsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(CrashDumpChild, Crash) {

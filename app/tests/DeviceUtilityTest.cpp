@@ -29,6 +29,7 @@ protected:
                                        "<string id=\"568\">centre</string><string id=\"569\">radius</string>"
                                        "<string id=\"767\">data</string><string id=\"768\">remote</string>"
                                        "<string id=\"817\">refused</string><string id=\"818\">required</string>"
+                                       "<string id=\"3943\">no answer from %s</string>"
                                        "</resources>"));
         auto res = std::make_shared<CLangResource>();
         ASSERT_TRUE(res->Load(path));
@@ -97,6 +98,7 @@ TEST_F(DeviceUtilityTest, VerifyDevicePassword) {
         const char* what;
         int connKind;
         bool emptyAccepted;
+        bool answers;
         std::optional<std::wstring> typed;  // nullopt: cancel
         BOOL result;
         BOOL failed;
@@ -105,23 +107,27 @@ TEST_F(DeviceUtilityTest, VerifyDevicePassword) {
         Calls calls;
     };
     const Case cases[] = {
-        {"USB asks nothing", DevConnUsb, false, L"pw", TRUE, 7, nullptr, 0, {}},
-        {"TERVIX network asks nothing", DevConnTervixNet, false, L"pw", TRUE, 7, nullptr, 0, {}},
-        {"cloud asks nothing", DevConnCloud, false, L"pw", TRUE, 7, nullptr, 0, {}},
-        {"no device asks nothing", DevConnNone, false, L"pw", TRUE, 7, nullptr, 0, {}},
-        {"empty password accepted", DevConnTervixFdNet, true, L"pw", TRUE, FALSE, nullptr, 0, {kEmpty}},
-        {"typed password accepted", DevConnTervixFdNet, false, L"secret", TRUE, FALSE, nullptr, 1,
+        {"USB asks nothing", DevConnUsb, false, true, L"pw", TRUE, 7, nullptr, 0, {}},
+        {"TERVIX network asks nothing", DevConnTervixNet, false, true, L"pw", TRUE, 7, nullptr, 0, {}},
+        {"cloud asks nothing", DevConnCloud, false, true, L"pw", TRUE, 7, nullptr, 0, {}},
+        {"no device asks nothing", DevConnNone, false, true, L"pw", TRUE, 7, nullptr, 0, {}},
+        {"empty password accepted", DevConnTervixFdNet, true, true, L"pw", TRUE, FALSE, nullptr, 0, {kEmpty}},
+        {"typed password accepted", DevConnTervixFdNet, false, true, L"secret", TRUE, FALSE, nullptr, 1,
          {kEmpty, L"secret"}},
-        {"typed password refused", DevConnTervixFdNet, false, L"wrong", FALSE, TRUE, L"refused", 1,
+        {"typed password refused", DevConnTervixFdNet, false, true, L"wrong", FALSE, TRUE, L"refused", 1,
          {kEmpty, L"wrong"}},
-        {"cancelled", DevConnTervixFdNet, false, std::nullopt, FALSE, FALSE, L"required", 1, {kEmpty}},
-        {"confirmed empty entry goes as null", DevConnTervixFdNet, false, L"", FALSE, TRUE, L"refused", 1,
+        {"cancelled", DevConnTervixFdNet, false, true, std::nullopt, FALSE, FALSE, L"required", 1, {kEmpty}},
+        {"confirmed empty entry goes as null", DevConnTervixFdNet, false, true, L"", FALSE, TRUE, L"refused", 1,
          {kEmpty, kEmpty}},
+        // A device that does not answer is named by its address and asks for nothing.
+        {"no answer", DevConnTervixFdNet, true, false, L"secret", FALSE, TRUE, L"no answer from 10.0.0.7", 0, {kEmpty}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testkit::FakeDeviceManager mgr;
         mgr.device.ConnKind = c.connKind;
+        mgr.device.Ip = L"10.0.0.7";
+        mgr.deviceAnswersPassword = c.answers;
         if (c.emptyAccepted) mgr.acceptedPasswords.insert(L"");
         mgr.acceptedPasswords.insert(L"secret");
         testkit::ScopedDeviceMgr installed(&mgr);

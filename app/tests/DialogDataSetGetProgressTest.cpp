@@ -190,13 +190,18 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         devices.setConfigResult = c.downloadOk ? 1 : 0;
         const DevConnectInfo before = devices.device;
         const Outcome o = Run(kTransferDownload, false, 4, c.wait);
-        std::vector<Msg> expect{S(1), S(5), S(6)};
+        // The stage's end ("configuration downloaded") only after a download the device took.
+        std::vector<Msg> expect{S(1), S(5)};
+        if (c.downloadOk) expect.push_back(S(6));
         expect.insert(expect.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(o.messages, expect);
         EXPECT_EQ(o.waits, c.waits);
         // The poll asks the device as it was selected: its address stays.
         EXPECT_EQ(devices.device.Mac, before.Mac);
-        if (!c.downloadOk) EXPECT_EQ(o.state, T(436));
+        if (!c.downloadOk) {
+            EXPECT_EQ(o.state, T(436));
+            EXPECT_EQ(o.log, Line(1243) + Line(436));
+        }
     }
 }
 
@@ -267,6 +272,7 @@ TEST_F(TransferDialogTest, UploadWithAutoCloseReloadsThePages) {
     ScriptCfg::uploadResult = 0;
     const Outcome failed = Run(kTransferUpload);
     EXPECT_EQ(failed.state, T(437));
+    EXPECT_EQ(failed.log, Line(1244) + Line(437));
     EXPECT_TRUE(Log().empty());
 }
 

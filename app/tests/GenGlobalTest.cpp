@@ -118,11 +118,12 @@ TEST_F(GenGlobalTest, MissingKeysTakeTheirDefaultsAndEveryKeyIsSaved) {
     std::vector<std::wstring> keys;
     for (const auto& [section, map] : saved.Sections())
         for (const auto& [key, value] : map) keys.push_back(section + L"/" + key);
+    // Keys and sections the program does not own stay.
     const std::vector<std::wstring> expected = {
-        L"Main/BindAdapter", L"Main/BindAdapterDesc", L"Main/Firmware", L"Main/Port", L"Main/SearchType",
-        L"Main/Server", L"Main/UpdateAutoCheck", L"Main/UsbDataFolder", L"Nimbra/AUTHPort",
+        L"Main/BindAdapter", L"Main/BindAdapterDesc", L"Main/Firmware", L"Main/Port", L"Main/Retired",
+        L"Main/SearchType", L"Main/Server", L"Main/UpdateAutoCheck", L"Main/UsbDataFolder", L"Nimbra/AUTHPort",
         L"Nimbra/AUTHServer", L"Nimbra/DstFolder", L"Nimbra/HTTPPort", L"Nimbra/HTTPServer", L"Nimbra/Pass",
-        L"Nimbra/User",
+        L"Nimbra/User", L"Old/x",
     };
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(saved.GetValue(L"Main", L"Server", L"?"), kCloudHost);
@@ -161,6 +162,91 @@ TEST_F(GenGlobalTest, ValuesReadAndWrittenBack) {
             EXPECT_EQ(c.field(g), c.expected) << c.file;
         }
         EXPECT_EQ(SavedSettings().GetValue(c.section, c.key, L"<missing>"), c.saved) << c.file;
+    }
+}
+
+TEST_F(GenGlobalTest, WhatOthersKeepInTheFileSurvivesASave) {
+    // The USB ids the README has users add, notes, odd lines, a section of
+    // another case and bytes that are no text of the code page: all go back as
+    // they were; only the program's own keys are rewritten.
+    const std::string old =
+        "; written by hand\r\n"
+        "[Usb]\r\n"
+        "LoggerIds=1234:5678, 04D8:0053\n"
+        "\r\n"
+        "; FdIds=\r\n"
+        "[Main]\r\n"
+        "SearchType=9\r\n"
+        "Note=a=b\r\n"
+        "Server=old.example\r\n"
+        "\xFF\xFF raw\r\n"
+        "[main]\r\n"
+        "Server=other\r\n"
+        "[Nimbra]\r\n"
+        "User=me";
+    ASSERT_TRUE(testkit::WriteFile(SettingsFile(), old));
+    {
+        CGenGlobal g;
+        EXPECT_EQ(g.SearchType, 9);
+        EXPECT_EQ(g.GetServer(), L"old.example");
+        g.Server = L"new.example";
+    }
+    EXPECT_EQ(testkit::ReadFile(SettingsFile()),
+              "; written by hand\r\n"
+              "[Main]\r\n"
+              "BindAdapter=0\r\nBindAdapterDesc=\r\nFirmware=\r\nPort=8143\r\nSearchType=9\r\n"
+              "Server=new.example\r\nUpdateAutoCheck=1\r\nUsbDataFolder=\r\n"
+              "Note=a=b\r\n"
+              "\xFF\xFF raw\r\n"
+              "[Nimbra]\r\n"
+              "AUTHPort=8143\r\nAUTHServer=cloud.tervix.example\r\nDstFolder=\r\nHTTPPort=443\r\n"
+              "HTTPServer=cloud.tervix.example\r\nPass=\r\nUser=me\r\n"
+              "[Usb]\r\n"
+              "LoggerIds=1234:5678, 04D8:0053\r\n"
+              "\r\n"
+              "; FdIds=\r\n"
+              "[main]\r\n"
+              "Server=other\r\n");
+    EXPECT_EQ(plat::ReadProfileString(SettingsFile(), L"Usb", L"LoggerIds").value_or(L"-"), L"1234:5678, 04D8:0053");
+    // A second run changes nothing more.
+    const std::string once = testkit::ReadFile(SettingsFile());
+    { CGenGlobal g; }
+    EXPECT_EQ(testkit::ReadFile(SettingsFile()), once);
+}
+
+TEST_F(GenGlobalTest, LineEndsOfEveryKindAreRead) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        const std::string e = end;
+        WriteSettings("[Main]" + e + "SearchType=7" + e + "Firmware=/fw.bin" + e + "[Nimbra]" + e + "User=u" + e +
+                      "[Usb]" + e + "MiniIds=1111:2222" + e);
+        {
+            CGenGlobal g;
+            EXPECT_EQ(g.SearchType, 7);
+            EXPECT_EQ(g.GetFirmware(), L"/fw.bin");
+            EXPECT_EQ(g.User, L"u");
+        }
+        const std::string saved = testkit::ReadFile(SettingsFile());
+        EXPECT_NE(saved.find("\r\nSearchType=7\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\n[Usb]\r\nMiniIds=1111:2222\r\n"), std::string::npos) << saved;
+    }
+}
+
+TEST_F(GenGlobalTest, SettingsThatCannotBeReadAreKeptAsBak) {
+    const char utf16[] = "\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0S\0e\0a\0r\0c\0h\0T\0y\0p\0e\0=\0\x39\0";
+    const char binary[] = "\x7F" "ELF\x02\x01\x01\0\0\0";
+    const std::string cases[] = {std::string(utf16, sizeof(utf16) - 1), std::string(binary, sizeof(binary) - 1)};
+    for (const std::string& old : cases) {
+        fs::remove(m_dir.file("logstudio.ini.bak"));
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), old));
+        {
+            CGenGlobal g;
+            EXPECT_FALSE(g.LoadSettings());
+            EXPECT_EQ(g.SearchType, 3);
+        }
+        EXPECT_EQ(testkit::ReadFile(m_dir.file("logstudio.ini.bak")), old);
+        EXPECT_EQ(SavedSettings().GetValue(L"Main", L"SearchType", L"?"), L"3");
+        EXPECT_EQ(FolderNames(m_dir.path()), (std::vector<std::string>{"logstudio.ini", "logstudio.ini.bak"}));
     }
 }
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +233,54 @@ TEST(FileUtil, AtomicSaveThroughASymbolicLinkReplacesTheTarget) {
     fs::create_symlink("loop_a", dir.file("loop_b"));
     EXPECT_FALSE(plat::WriteFileAtomic(dir.file("loop_a"), "x"));
     EXPECT_TRUE(fs::is_symlink(dir.file("loop_a")));
+}
+
+TEST(FileUtil, SavesKilledHalfWayLeaveNothingAfterTheNextSave) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir.file("logstudio.ini");
+    ASSERT_TRUE(WriteFile(path, "old"));
+    // Each child is killed by the file-size limit in the middle of its write.
+    const std::string big(1 << 20, 'x');
+    for (int i = 0; i < 5; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit size{4096, 4096}, core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            setrlimit(RLIMIT_FSIZE, &size);
+            signal(SIGXFSZ, SIG_DFL);
+            plat::WriteFileAtomic(path, big);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+    EXPECT_EQ(ReadFile(path), "old");
+    // Each save clears what the one before it left: one temporary at the most.
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names().size(), 2u);
+
+    // Beside them: a save still running (it holds its file), and files that only look alike.
+    const std::string live = dir.file("logstudio.ini.tmp-Live01");
+    ASSERT_TRUE(WriteFile(live, "partial"));
+    const int liveFd = open(live.c_str(), O_RDONLY);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+    for (const char* other : {"logstudio.ini.tmp-abc", "logstudio.ini.bak", "other.ini.tmp-abcdef"})
+        ASSERT_TRUE(WriteFile(dir.file(other), "keep"));
+
+    ASSERT_TRUE(plat::WriteFileAtomic(path, "new"));
+    close(liveFd);
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"logstudio.ini", "logstudio.ini.bak", "logstudio.ini.tmp-Live01",
+                                                 "logstudio.ini.tmp-abc", "other.ini.tmp-abcdef"}));
 }
 
 TEST(ProfileIni, ReadsLikeThePrivateProfileFunctions) {

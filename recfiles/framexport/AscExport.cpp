@@ -45,10 +45,8 @@ void PutId(TextOut& out, const ExportFrame& frame) {
 
 }  // namespace
 
-const char* CASCBuffer::Render() {
-    if (channelKind_ == kKindDigitalInput) return nullptr;  // the digital-input renderer writes those lines
-    return CTxtBuffer::Render();
-}
+// The digital-input renderer writes those lines.
+bool CASCBuffer::RendersText() const { return channelKind_ != kKindDigitalInput; }
 
 void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (frame.kind == kFrmTriggerKind) frame.id = triggerId_;
@@ -160,14 +158,22 @@ bool CExportForAsc::InsertHeader(int handle) {
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     SYSTEMTIME st;
     const std::int64_t seconds = static_cast<std::int64_t>(FirstBaseTime() / 1000000) - kUtc8Seconds;
+    // Readers take the first line after the header lines for the trigger
+    // block's opening line, whatever it holds: without it they lose a frame.
     if (!plat::SecondsToLocal(seconds, &st) || st.wDayOfWeek > 6 || st.wMonth < 1 || st.wMonth > 12) {
         FX_TRACE("CExportForAsc::InsertHeader", "ASC Invalid Basetime:%" PRIu64 " FirstBaseTime:%" PRIu64 "\n",
                  BaseTime(), FirstBaseTime());
-        return true;  // the frame lines are written all the same
+        return WriteText(handle, "Begin Triggerblock\r\n");  // the frame lines are written all the same
     }
     std::string date = plat::Format("%s %s %02d %02d:%02d:%02d %04d", kDays[st.wDayOfWeek], kMonths[st.wMonth - 1],
                                     st.wDay, st.wHour, st.wMinute, st.wSecond, st.wYear);
-    return WriteText(handle, "date " + date + "\r\nbase hex timestamps absolute\r\n// version 7.0.0\r\n");
+    return WriteText(handle, "date " + date + "\r\nbase hex timestamps absolute\r\n// version 7.0.0\r\n" +
+                                 "Begin Triggerblock " + date + "\r\n");
+}
+
+bool CExportForAsc::BeforeClose(int handle) {
+    if (!DTU_IsFileOpened(handle)) return true;
+    return WriteText(handle, "End TriggerBlock\r\n");
 }
 
 const ExportRow kAscRow{kExportAsc, L".asc", kExportHandlePlain, MakeExporter<CExportForAsc>};

@@ -14,9 +14,9 @@ std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1);
 class CASCBuffer : public CTxtBuffer {
 public:
     explicit CASCBuffer(int channelKind) : channelKind_(channelKind) {}
-    const char* Render() override;
 
 protected:
+    bool RendersText() const override;
     void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
 
 private:
@@ -29,7 +29,10 @@ public:
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kAscRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    // The header, then the opening line of the trigger block that holds the frames.
     bool InsertHeader(int handle) override;
+    // The trigger block's closing line.
+    bool BeforeClose(int handle) override;
 
 protected:
     std::unique_ptr<IBuffer> MakeRenderer(int kind) override;

@@ -120,13 +120,14 @@ bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {
     return true;
 }
 
-void CExportForBLF::BeforeClose(int handle) {
-    if (!DTU_IsFileOpened(handle)) return;
+bool CExportForBLF::BeforeClose(int handle) {
+    if (!DTU_IsFileOpened(handle)) return true;
     SYSTEMTIME st;
-    if (!plat::SecondsToLocal(static_cast<std::int64_t>(FirstBaseTime() / 1000000) - kUtc8Seconds, &st)) return;
+    if (!plat::SecondsToLocal(static_cast<std::int64_t>(FirstBaseTime() / 1000000) - kUtc8Seconds, &st)) return true;
     st.wMilliseconds = 0;
     st.wDayOfWeek = 0;
     DTU_SetParam(handle, DTU_PARAM_START_TIME, &st);
+    return true;
 }
 
 const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>};

@@ -18,7 +18,7 @@ public:
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     // Stamps the file with the measurement start (the export's first base time).
-    void BeforeClose(int handle) override;
+    bool BeforeClose(int handle) override;
 
     // Enhanced LIN checksum over the protected identifier (classic, from 0, for
     // the diagnostic frames 0x3C and 0x7D) and the data bytes.

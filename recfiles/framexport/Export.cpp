@@ -11,6 +11,7 @@
 #include "platform/WorkerPool.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -38,8 +39,9 @@ void CExport::SetWriter(IOutputWriter* writer) {
 
 bool CExport::DrainWrites() {
     if (!writeBehind_) return true;
-    const int error = writeBehind_->Drain();
-    return error == 0 || SetFailure(error);
+    int handle = -1;
+    const int error = writeBehind_->Drain(&handle);
+    return error == 0 || MarkCut(handle, error);
 }
 
 bool CExport::SetFailure(int error) {
@@ -47,11 +49,47 @@ bool CExport::SetFailure(int error) {
     return false;
 }
 
+int CExport::SlotOfHandle(int handle) const {
+    if (handle < 0) return -1;
+    for (int slot = 0; slot < kFrameXportSlots; ++slot)
+        if (handles_[slot] == handle) return slot;
+    return -1;
+}
+
+bool CExport::MarkCut(int handle, int error) {
+    SetFailure(error);
+    const int slot = SlotOfHandle(handle);
+    if (slot >= 0 && cutError_[slot] == 0) cutError_[slot] = lastError_;
+    return false;
+}
+
+void CExport::DiscardIfCut(int handle) {
+    const int slot = SlotOfHandle(handle);
+    if (slot < 0 || cutError_[slot] == 0) return;
+    const int error = cutError_[slot];
+    cutError_[slot] = 0;
+    const char* legacy = DTU_GetFilePath(handle);
+    if (!legacy || !*legacy) return;
+    const std::wstring path = plat::LegacyToWide(legacy);
+    // A cut file looks like a whole one to every reader: it goes.
+    std::error_code ec;
+    const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
+    const XportSettings& texts = XportSettings::Instance();
+    const std::wstring message =
+        plat::WFormat(texts.GetString(removed ? kMsgOutputRemoved : kMsgOutputCut).c_str(), path.c_str(),
+                      plat::Utf8ToWide(std::strerror(error)).c_str());
+    outputIssues_.push_back(message);
+    XportNotifier::Instance().Notify(message);
+    FX_TRACE("CExport::CloseHandle", "%s\n", plat::WideToUtf8(message).c_str());
+}
+
 int CExport::Init(const FrameXportParams& params) {
     if (initialised_) return 0;
     params_ = params;
     targetFolder_ = params.dstDir;
     lastError_ = 0;
+    cutError_.fill(0);
+    outputIssues_.clear();
     std::error_code ec;
     std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
     if (targetFolder_.empty() || ec) {
@@ -311,21 +349,23 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
 
 bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
     IBuffer* buffer = channel.Buffer();
-    const char* text = buffer->Render();
-    const std::uint32_t length = buffer->GetTextLength();
+    const TextSlices& slices = buffer->RenderSlices();
     bool ok = true;
-    if (length != 0) {
-        if (writeBehind_ && buffer->KeepsTextUntilNextRender()) ok = WriteThrough(handle, text, length, true);
-        else ok = WriteFileEx(handle, text, length);
+    if (buffer->GetTextLength() != 0) {
+        const bool behind = writeBehind_ && buffer->KeepsTextUntilNextRender();
+        ok = (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
     }
     buffer->Reset();
     return ok;
 }
 
-void CExport::CloseHandle(int handle) {
-    DrainWrites();
-    BeforeClose(handle);
-    DTU_Close(handle);
+bool CExport::CloseHandle(int handle) {
+    bool ok = DrainWrites();
+    ok = BeforeClose(handle) && ok;
+    errno = 0;
+    if (!DTU_Close(handle)) ok = MarkCut(handle, errno);
+    DiscardIfCut(handle);
+    return ok;
 }
 
 bool CExport::NextFile() {
@@ -351,10 +391,10 @@ bool CExport::NextFile() {
     ++current_->sequence;
     current_->collected = 0;
     if (!DrainWrites()) return false;
-    BeforeClose(handle);
-    if (params_.matStep == 0) DTU_Close(handle);  // a gridded MAT file grows over rotations
+    // A gridded MAT file stays open and grows over rotations.
+    const bool closed = params_.matStep == 0 ? CloseHandle(handle) : BeforeClose(handle);
     current_->rotate = false;
-    return true;
+    return closed;
 }
 
 bool CExport::Flush(bool close) {
@@ -377,9 +417,8 @@ bool CExport::Flush(bool close) {
                     if (!OpenOutputFile(targetFolder_)) ok = SetFailure(lastError_);
                 }
                 if (ok) {
-                    const char* text = buffer->Render();
-                    const std::uint32_t length = buffer->GetTextLength();
-                    if (length != 0) ok = WriteFileEx(handle, text, length);
+                    const TextSlices& slices = buffer->RenderSlices();
+                    if (buffer->GetTextLength() != 0) ok = DrainWrites() && WriteSlices(handle, slices, false);
                 }
             }
         }
@@ -396,7 +435,7 @@ bool CExport::Flush(bool close) {
     }
     if (close) {
         for (int handle : handles_)
-            if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
+            if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
     }
     return ok;
 }
@@ -422,28 +461,40 @@ bool CExport::Finish() {
     }
     ok = DrainWrites() && ok;
     for (int handle : handles_)
-        if (handle >= 0 && DTU_IsFileOpened(handle)) CloseHandle(handle);
+        if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
     return ok;
 }
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
     if (!DrainWrites()) return false;
-    return WriteThrough(handle, data, length, false);
+    if (!AnnounceWrite(handle, length)) return false;
+    if (length == 0) return true;
+    int error = 0;
+    if (writer_->Write(handle, data, length, &error) != length) return MarkCut(handle, error);
+    return true;
 }
 
-bool CExport::WriteThrough(int handle, const void* data, std::uint32_t length, bool behind) {
+bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
     const char* path = DTU_GetFilePath(handle);
     std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CExport::WriteFileEx", "%s\n", plat::WideToUtf8(message).c_str());
+    return true;
+}
+
+bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind) {
+    std::uint64_t length = 0;
+    for (const DTU_Slice& s : slices) length += s.length;
+    if (!AnnounceWrite(handle, length)) return false;
+    if (length == 0) return true;
     if (behind) {
-        writeBehind_->Submit(*writer_, handle, data, length);
+        writeBehind_->Submit(*writer_, handle, slices);
         return true;
     }
     int error = 0;
-    if (writer_->Write(handle, data, length, &error) != length) return SetFailure(error);
+    if (writer_->WriteGather(handle, slices, &error) != length) return MarkCut(handle, error);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace framexport {
 
@@ -59,7 +60,9 @@ public:
     virtual bool ConvertVer3Record(const SourceRecord& record, const void** out) = 0;
     virtual bool ConvertVer2Record(const SourceRecord& record, const void** out) = 0;
     virtual void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {}
-    virtual void BeforeClose(int handle) {}
+    // The last step before an output file is closed; false when what it
+    // writes could not be written.
+    virtual bool BeforeClose(int handle) { return true; }
     // The header of a new output file; false when it could not be written.
     virtual bool InsertHeader(int handle) { return true; }
 
@@ -84,6 +87,9 @@ public:
     bool IsInitialised() const { return initialised_; }
     // errno of the last failed output operation (0 when none).
     int LastError() const { return lastError_; }
+    // One message for each output file of the run whose bytes did not all
+    // reach it (the file is removed), in the order they were found.
+    const std::vector<std::wstring>& OutputIssues() const { return outputIssues_; }
     int ExportType() const { return exportType_; }
     std::uint32_t RecordSize() const { return recordSize_; }
     std::uint64_t BaseTime() const { return baseTime_; }
@@ -121,6 +127,9 @@ protected:
     // Opens the current slot's handle for writing on the path, then InsertHeader.
     bool OpenSlotFile(const std::wstring& path);
     bool SetFailure(int error);
+    // A write or close of the handle's file failed: the failure is kept and
+    // the file, now cut, is removed when it is closed. Always false.
+    bool MarkCut(int handle, int error);
 
 private:
     // Prepares a chunk of n records: time order starts afresh, progress steps.
@@ -142,12 +151,19 @@ private:
     bool Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
-    // WriteFileEx after the checks: written here, or handed to the write-behind thread.
-    bool WriteThrough(int handle, const void* data, std::uint32_t length, bool behind);
+    // The "Writing: " message of a write of `length` bytes; false (nothing
+    // said) when the handle's file is not open.
+    bool AnnounceWrite(int handle, std::uint64_t length);
+    // Rendered slices in one gathering write: written here (after the writes
+    // behind), or handed to the write-behind thread.
+    bool WriteSlices(int handle, const TextSlices& slices, bool behind);
     // Waits for the writes handed to the write-behind thread; false (last
     // error set) when one failed.
     bool DrainWrites();
-    void CloseHandle(int handle);
+    // BeforeClose and the close; false when either failed. A cut file goes.
+    bool CloseHandle(int handle);
+    void DiscardIfCut(int handle);
+    int SlotOfHandle(int handle) const;
     void Report(std::uint32_t i, std::uint32_t n);
 
     const int exportType_;
@@ -185,6 +201,8 @@ private:
     // Rendered text is written on its own thread when the export may use more than one.
     std::unique_ptr<WriteBehind> writeBehind_;
     int lastError_ = 0;
+    std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
+    std::vector<std::wstring> outputIssues_;
     std::uint32_t workers_ = 0;
     struct Pieces {
         bool started = false;

@@ -49,6 +49,7 @@ enum FrameXportResult : std::int32_t {
     kXportBadHandle = 9,      // a write failed on an invalid handle
     kXportDbcMissing = 13,    // the format decodes signals but no DBC handle was given
     kXportConfigCount = 14,   // not exactly one ".ini" configuration beside the records
+    kXportDamaged = 17,       // every readable record converted, but source blocks or files were damaged
 };
 
 struct FrameXportParams {
@@ -118,6 +119,12 @@ public:
     // The vector belongs to the manager and stays valid until the next scan or Release.
     virtual void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) = 0;
     virtual void ReloadSettings(std::int32_t unused) = 0;
+    // What the last Start met on the way, one line each naming its file:
+    // damaged or unreadable source blocks and files, outputs that could not
+    // be written. Valid until the next Init.
+    virtual void GetIssues(std::vector<std::wstring>* out) {
+        if (out) out->clear();
+    }
 
 protected:
     virtual ~IFrameXport() = default;

@@ -4,6 +4,7 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include "platform/CodePage.h"
+#include "platform/NumText.h"
 
 #include <cerrno>
 #include <new>
@@ -61,8 +62,20 @@ void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFil
     *out = &infos_;
 }
 
+void CFrameXportMgr::GetIssues(std::vector<std::wstring>* out) {
+    if (out) *out = issues_;
+}
+
+void CFrameXportMgr::AddIssue(const std::wstring& message) {
+    issues_.push_back(message);
+    XportNotifier::Instance().Notify(message);
+    FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+}
+
 bool CFrameXportMgr::Init(const FrameXportParams* params) {
     stopLatched_.store(false);
+    issues_.clear();
+    sourceDamaged_ = false;
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -166,6 +179,8 @@ std::int32_t CFrameXportMgr::Run() {
         if (int rc = ReadDeviceConfig(srcDir_, params_); rc != 0) return rc;
     }
     exporter_->Finish();
+    issues_.clear();
+    sourceDamaged_ = false;
     if (int rc = exporter_->Init(params_); rc != 0) return rc;
     idle_.store(false);
     // The exporter's start cleared its stop flag: a Stop that came earlier is
@@ -189,6 +204,10 @@ std::int32_t CFrameXportMgr::Run() {
     bool flushed = exporter_->Flush(false);
     flushed = exporter_->Finish() && flushed;
     if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    // Outputs that did not reach their files end the list.
+    issues_.insert(issues_.end(), exporter_->OutputIssues().begin(), exporter_->OutputIssues().end());
+    // A run that lost records to damaged sources is no plain success.
+    if (result == kXportOk && sourceDamaged_ && !stopped) result = kXportDamaged;
     idle_.store(true);
     return result;
 }
@@ -197,9 +216,8 @@ void CFrameXportMgr::ReportDamage(const std::wstring& path) {
     DTU_DamagedBlock block{};
     while (DTU_GetDamagedBlock(reader_, damageReported_, &block)) {
         ++damageReported_;
-        const std::wstring message = DamagedBlockMessage(path, block);
-        XportNotifier::Instance().Notify(message);
-        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+        sourceDamaged_ = true;
+        AddIssue(DamagedBlockMessage(path, block));
     }
 }
 
@@ -226,14 +244,25 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     damageReported_ = 0;
 
     std::uint64_t base = 0;
+    bool header = false;
     if (dataType == 1) {
-        DTU_Ver3Header header;
-        if (!DTU_GetVer3HeaderInfo(reader_, &header)) return kXportOk;  // skipped
-        base = static_cast<std::uint64_t>(header.tm_start) * 1000000u;
+        DTU_Ver3Header v3;
+        header = DTU_GetVer3HeaderInfo(reader_, &v3);
+        // Every time of a version-3 file is UTC, its start as much as its
+        // records: on the loggers' clock (UTC+8) like the records' times. A
+        // start of 0 is none: the first record then gives the base.
+        if (v3.tm_start != 0) base = (static_cast<std::uint64_t>(v3.tm_start) + kUtc8Seconds) * 1000000u;
     } else {
-        DTU_Ver2Header header;
-        if (!DTU_GetVer2HeaderInfo(reader_, &header)) return kXportOk;  // skipped
-        base = header.time * 1000u;
+        DTU_Ver2Header v2;
+        header = DTU_GetVer2HeaderInfo(reader_, &v2);
+        base = v2.time * 1000u;
+    }
+    if (!header) {
+        // Skipped, but not in silence: its records are missing from the output.
+        sourceDamaged_ = true;
+        AddIssue(plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
+        if (params_.abortOnError == 1) *ended = true;
+        return kXportOk;
     }
     if (!exporter_->SetBaseTime(base)) {
         *ended = true;
@@ -302,6 +331,8 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         idle_.store(true);
         return WriteFailure();
     }
+    // With "abort" chosen, a damaged file is the last one converted.
+    if (damageReported_ != 0 && params_.abortOnError == 1) *ended = true;
     return kXportOk;
 }
 

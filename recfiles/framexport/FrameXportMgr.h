@@ -33,6 +33,7 @@ public:
     void SetListener(IOnTransDataListener* listener) override { listener_ = listener; }
     void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override;
     void ReloadSettings(std::int32_t) override;
+    void GetIssues(std::vector<std::wstring>* out) override;
 
     void OnProgress(double fraction) override;
 
@@ -51,6 +52,7 @@ private:
     // Tells the listener and the log of the damaged blocks the reader found
     // since the last call for this file.
     void ReportDamage(const std::wstring& path);
+    void AddIssue(const std::wstring& message);
     std::int32_t WriteFailure() const;
     // DTU_PieceSink: hands a piece of the current read to the exporter.
     static void TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected);
@@ -77,6 +79,8 @@ private:
     std::size_t fileCount_ = 0;
     std::uint64_t chunkIndex_ = 0;
     std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
+    std::vector<std::wstring> issues_;  // of the last run; source damage first, outputs at the end
+    bool sourceDamaged_ = false;        // of the last run
     std::uint64_t chunkCount_ = 1;
     std::uint32_t workers_ = 0;
 };

@@ -4,13 +4,17 @@
 #include "recfiles/recstore/LeBytes.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 
 #include <tinyxml.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace framexport {
 
@@ -63,7 +67,7 @@ std::uint64_t CExportForSCOPIX::RecordOffset(const std::uint8_t* record, const I
     return tenNanos / 100;
 }
 
-bool CExportForSCOPIX::SetProjectStartTime(const std::string& path, std::uint64_t deviceMicros) {
+bool CExportForSCOPIX::SetProjectStartTime(const std::string& path, std::uint64_t deviceMicros, int* writeError) {
     TiXmlDocument doc;
     if (!doc.LoadFile(path.c_str())) return false;
     TiXmlElement* list = TiXmlHandle(&doc)
@@ -80,7 +84,20 @@ bool CExportForSCOPIX::SetProjectStartTime(const std::string& path, std::uint64_
         plat::Format("%04d/%02d/%02d %02d:%02d:%02d.%d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
                      st.wSecond, static_cast<int>(deviceMicros / 1000 % 1000));
     list->SetAttribute("StartSystemTime", text);
-    return doc.SaveFile(path.c_str());
+    // TinyXML leaves the close of its file unchecked: the project is printed
+    // into memory and written whole, so that a full disk cannot cut it.
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&bytes, &size);
+    if (!memory) return false;
+    const bool printed = doc.SaveFile(memory);
+    std::fclose(memory);
+    std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+    if (!printed || !plat::WriteFileAtomic(path, std::string(bytes, size))) {
+        if (writeError) *writeError = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
 }
 
 bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
@@ -90,8 +107,15 @@ bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
     if (CurrentIsDigitalInput()) return OpenSlotFile(name + L".txt");
     if (!CopyTemplate(kTemplate, name + L".can")) return SetFailure(errno);
     if (!OpenSlotFile(name + kScopixRow.extension)) return false;
-    if (CChannelBuffer* channel = CurrentChannel(); channel && channel->HasBuffer())
-        SetProjectStartTime(plat::WideToUtf8(name + L".can"), channel->Buffer()->FirstRecordBaseTime());
+    if (CChannelBuffer* channel = CurrentChannel(); channel && channel->HasBuffer()) {
+        int error = 0;
+        const std::string project = plat::WideToUtf8(name + L".can");
+        if (!SetProjectStartTime(project, channel->Buffer()->FirstRecordBaseTime(), &error) && error != 0) {
+            // Neither half of the pair stays: the frames without their project are no SCOPIX output.
+            std::remove(project.c_str());
+            return MarkCut(CurrentHandle(), error);
+        }
+    }
     return true;
 }
 

@@ -29,7 +29,9 @@ public:
     // Sets StartSystemTime of SCOPIX/Views/View/Frame/ListView in the project
     // file to the local time of a device time (microseconds, UTC+8). False when
     // the file does not load or has no such element; the file is then unchanged.
-    static bool SetProjectStartTime(const std::string& path, std::uint64_t deviceMicros);
+    // False too when the edited file could not be written: *writeError then
+    // holds the errno, and the file is the one before the edit.
+    static bool SetProjectStartTime(const std::string& path, std::uint64_t deviceMicros, int* writeError = nullptr);
 
 protected:
     std::uint64_t RecordOffset(const std::uint8_t* record, const IBuffer& buffer) const override;

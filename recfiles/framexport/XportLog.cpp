@@ -69,9 +69,19 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
     case kMsgDamageUnreadable:
         return chinese ? L"块头无效, 文件其余部分无法读取" : L"invalid block header, the rest of the file is lost";
+    case kMsgDamageLength:
+        return chinese ? L"块长度无效, 已读到下一块为止" : L"invalid block length, read up to the next block";
     case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
     case kMsgNoDbcHandle:
         return chinese ? L"MAT 导出需要已加载的 DBC 文件" : L"The MAT export needs a loaded DBC file";
+    case kMsgOutputRemoved:
+        return chinese ? L"写文件失败 (%2$ls), 已删除不完整的文件: %1$ls"
+                       : L"Writing failed (%2$ls); the incomplete file was removed: %1$ls";
+    case kMsgOutputCut:
+        return chinese ? L"写文件失败 (%2$ls), 文件不完整: %1$ls"
+                       : L"Writing failed (%2$ls); this file is incomplete: %1$ls";
+    case kMsgSourceSkipped:
+        return chinese ? L"文件头无法读取, 已跳过: %ls" : L"The file header cannot be read, file skipped: %ls";
     default: return L"NULL";
     }
 }
@@ -83,6 +93,7 @@ std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBloc
     case DTU_DAMAGE_HEADER: what = kMsgDamageHeader; break;
     case DTU_DAMAGE_INFLATE: what = kMsgDamageInflate; break;
     case DTU_DAMAGE_CUT: what = kMsgDamageCut; break;
+    case DTU_DAMAGE_LENGTH: what = kMsgDamageLength; break;
     default: break;
     }
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)

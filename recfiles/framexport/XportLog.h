@@ -19,6 +19,10 @@ enum MessageKey : int {
     kMsgDamageUnreadable = 0x2006,
     kMsgFramesUnknown = 0x2007,
     kMsgNoDbcHandle = 0x2008,
+    kMsgOutputRemoved = 0x2009,  // format: output path, system error text
+    kMsgOutputCut = 0x200A,      // the same, when the file could not be removed
+    kMsgSourceSkipped = 0x200B,  // format: source path
+    kMsgDamageLength = 0x200C,
 };
 
 class XportSettings {

@@ -2,6 +2,7 @@
 
 #include "recfiles/recstore/RecLog.h"
 
+#include <cerrno>
 #include <cstring>
 
 static_assert(sizeof(SYSTEMTIME) == 16, "date-time record of DTU_PARAM_START_TIME");
@@ -28,6 +29,7 @@ int BLFFile::Write(const void* data, std::uint32_t length) {
         if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN) continue;
         if (!writer_.WriteObject(element, DTU_BLF_OBJECT_MAX)) {
             RS_TRACE("BLFFile::Write", "Object %u of %u refused\n", i, count);
+            errno = writer_.Error() != 0 ? writer_.Error() : EINVAL;
             return 0;
         }
     }
@@ -59,10 +61,15 @@ bool BLFFile::SetParam(std::uint32_t id, const void* value) {
     }
 }
 
-void BLFFile::Close() {
-    if (writer_.IsOpen() && !writer_.Close())
+bool BLFFile::Close() {
+    bool ok = true;
+    if (writer_.IsOpen() && !writer_.Close()) {
         RS_TRACE("BLFFile::Close", "Writing %s failed\n", path_.c_str());
+        ok = false;
+    }
     opened_ = false;
+    if (!ok) errno = writer_.Error() != 0 ? writer_.Error() : EIO;
+    return ok;
 }
 
 }  // namespace recstore

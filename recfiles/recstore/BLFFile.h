@@ -18,7 +18,7 @@ public:
     bool ReadAsFrm(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint8_t*) override { return false; }
     bool Read(void*, std::uint32_t, std::uint32_t*) override { return false; }
     int Write(const void* data, std::uint32_t length) override;
-    void Close() override;
+    bool Close() override;
     bool SetParam(std::uint32_t id, const void* value) override;
 
 private:

@@ -2,8 +2,9 @@
 
 #include "recfiles/recstore/LeBytes.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace recstore {
@@ -36,6 +37,7 @@ bool BlfWriter::Create(const std::string& nativePath) {
     file_ = std::fopen(nativePath.c_str(), "wb");
     if (!file_) return false;
     failed_ = false;
+    error_ = 0;
     pending_.clear();
     compressionLevel_ = 0;
     std::memset(application_, 0, sizeof(application_));
@@ -97,12 +99,16 @@ bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
     return true;
 }
 
+bool BlfWriter::Fail(int error) {
+    if (!failed_) error_ = error != 0 ? error : EIO;
+    failed_ = true;
+    return false;
+}
+
 bool BlfWriter::WriteBytes(const void* data, std::size_t size) {
     if (failed_) return false;
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
-        failed_ = true;
-        return false;
-    }
+    errno = 0;
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) return Fail(errno);
     fileSize_ += size;
     return true;
 }
@@ -119,44 +125,32 @@ void BlfWriter::Pack(Container& c, int level) {
     c.ok = true;
     c.deflated = level > 0;
     if (!c.deflated) return;
-    // One deflate state per thread, reset for each container: setting one up
-    // costs about as much as deflating a container. The bytes are those of
-    // compress2 at the same level.
-    struct Deflater {
-        z_stream stream{};
+    // One compressor per thread and level, kept: setting one up costs about
+    // as much as packing a container. Its zlib streams hold the same objects
+    // at the same level; they are only smaller and made several times faster.
+    struct Compressor {
+        libdeflate_compressor* state = nullptr;
         int level = -1;
-        ~Deflater() {
-            if (level >= 0) deflateEnd(&stream);
-        }
+        ~Compressor() { libdeflate_free_compressor(state); }
     };
-    thread_local Deflater d;
+    thread_local Compressor d;
     if (d.level != level) {
-        if (d.level >= 0) deflateEnd(&d.stream);
-        d.stream = z_stream{};
-        d.level = deflateInit(&d.stream, level) == Z_OK ? level : -1;
-        if (d.level < 0) {
+        libdeflate_free_compressor(d.state);
+        d.state = libdeflate_alloc_compressor(level);
+        d.level = d.state ? level : -1;
+        if (!d.state) {
             c.ok = false;
             return;
         }
-    } else if (deflateReset(&d.stream) != Z_OK) {
-        c.ok = false;
-        return;
     }
-    const uLong bound = compressBound(c.raw.size());
+    const std::size_t bound = libdeflate_zlib_compress_bound(d.state, c.raw.size());
     if (c.packed.size() < bound) c.packed.resize(bound);
-    d.stream.next_in = c.raw.data();
-    d.stream.avail_in = static_cast<uInt>(c.raw.size());
-    d.stream.next_out = c.packed.data();
-    d.stream.avail_out = static_cast<uInt>(bound);
-    c.ok = deflate(&d.stream, Z_FINISH) == Z_STREAM_END;
-    c.packedSize = d.stream.total_out;
+    c.packedSize = libdeflate_zlib_compress(d.state, c.raw.data(), c.raw.size(), c.packed.data(), bound);
+    c.ok = c.packedSize != 0;
 }
 
 bool BlfWriter::WriteContainer(const Container& c) {
-    if (!c.ok) {
-        failed_ = true;
-        return false;
-    }
+    if (!c.ok) return Fail(ENOMEM);
     const bool packed = c.deflated;
     const std::uint8_t* data = packed ? c.packed.data() : c.raw.data();
     const std::size_t dataSize = packed ? c.packedSize : c.raw.size();
@@ -228,10 +222,9 @@ bool BlfWriter::WriteFileHeader() {
         PutSystemTime(head + 40, start_);
         PutSystemTime(head + 56, AddNanoseconds(start_, lastTimeNs_));
     }
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof(head), file_) != sizeof(head)) {
-        failed_ = true;
-        return false;
-    }
+    errno = 0;
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof(head), file_) != sizeof(head))
+        return Fail(errno);
     if (fileSize_ < sizeof(head)) fileSize_ = sizeof(head);
     return true;
 }
@@ -241,7 +234,8 @@ bool BlfWriter::Close() {
     bool ok = FlushContainer();
     while (!inFlight_.empty()) ok = WriteOldest() && ok;
     ok = WriteFileHeader() && ok && !failed_;
-    if (std::fclose(file_) != 0) ok = false;
+    errno = 0;
+    if (std::fclose(file_) != 0) ok = Fail(errno);
     file_ = nullptr;
     pending_.clear();
     return ok;

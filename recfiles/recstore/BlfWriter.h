@@ -46,6 +46,8 @@ public:
     // Writes the last container and the final header, closes the file. False
     // when any write of the file failed.
     bool Close();
+    // errno of the first failed write or close (0 when none).
+    int Error() const { return error_; }
 
 private:
     // One container on its way out: the objects, then their packed bytes.
@@ -64,9 +66,11 @@ private:
     bool FlushContainer();
     bool WriteBytes(const void* data, std::size_t size);
     bool WriteFileHeader();
+    bool Fail(int error);
 
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    int error_ = 0;
     std::vector<std::uint8_t> pending_;  // objects of the next container
     unsigned workers_ = 1;
     std::unique_ptr<plat::WorkerPool> pool_;

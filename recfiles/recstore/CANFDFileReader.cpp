@@ -3,7 +3,7 @@
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +22,23 @@ namespace {
 // Frame records that a number of record bytes held, a cut record counted.
 std::uint32_t RecordsIn(std::uint64_t bytes) {
     return static_cast<std::uint32_t>((bytes + CANFDFileReader::kRecordSize - 1) / CANFDFileReader::kRecordSize);
+}
+
+// Inflates the zlib stream of a block into exactly rawLen bytes: 0, or the
+// failure in zlib's numbering (-3 damaged or short data, -5 more data than
+// rawLen), as the traces have always given it. One decompressor per thread, kept.
+int InflateBlock(std::uint8_t* dest, std::uint32_t rawLen, const std::uint8_t* in, std::uint32_t len) {
+    struct Decompressor {
+        libdeflate_decompressor* state = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(state); }
+    };
+    thread_local Decompressor d;
+    if (!d.state) return -4;  // out of memory
+    switch (libdeflate_zlib_decompress(d.state, in, len, dest, rawLen, nullptr)) {
+    case LIBDEFLATE_SUCCESS: return 0;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return -5;
+    default: return -3;
+    }
 }
 
 }  // namespace
@@ -43,7 +60,7 @@ bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out
     return true;
 }
 
-void CANFDFileReader::Close() {
+bool CANFDFileReader::Close() {
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -53,7 +70,8 @@ void CANFDFileReader::Close() {
     leftover_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
-    CWinFile::Close();
+    resyncFrom_ = resyncAt_ = 0;
+    return CWinFile::Close();
 }
 
 bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
@@ -112,8 +130,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
             std::memcpy(dest, in, p.block.len);
             return;
         }
-        uLongf outLen = p.block.rawLen;
-        if (uncompress(dest, &outLen, in, p.block.len) != Z_OK || outLen != p.block.rawLen) failed = true;
+        if (InflateBlock(dest, p.block.rawLen, in, p.block.len) != 0) failed = true;
     });
     batch.ok = !failed;
     return batch.ok;
@@ -283,6 +300,50 @@ bool CANFDFileReader::LengthTrusted(std::uint64_t offset, const BlockHeader& blo
     return false;
 }
 
+std::uint64_t CANFDFileReader::NextBlockAfter(std::uint64_t offset, const BlockHeader& block) {
+    if (LengthTrusted(offset, block)) return offset + kBlockHeaderSize + block.len;
+    return Resync(offset + kBlockHeaderSize);
+}
+
+std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
+    if (from == resyncFrom_ && from != 0) return resyncAt_;
+    // Plain blocks hold whole records, and so do inflated ones: a sound block
+    // declares a multiple of 80 bytes.
+    auto sound = [this](const BlockHeader& b) { return IsValid(b) && b.rawLen % kRecordSize == 0; };
+    auto leads = [&](std::uint64_t at, const BlockHeader& b) {
+        const std::uint64_t next = at + kBlockHeaderSize + b.len;
+        if (next == payloadLength_) return true;
+        BlockHeader after;
+        return next + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(next, &after) && sound(after);
+    };
+    // Read in windows, the candidates tested in memory first.
+    constexpr std::uint64_t kWindow = 1u << 16;
+    std::vector<std::uint8_t> window(kWindow + kBlockHeaderSize);
+    std::uint64_t found = 0;
+    for (std::uint64_t base = from; found == 0 && base + kBlockHeaderSize <= payloadLength_; base += kWindow) {
+        const std::uint64_t size = std::min<std::uint64_t>(window.size(), payloadLength_ - base);
+        if (!ReadAt(kHeaderSize + base, window.data(), size)) break;
+        for (std::uint64_t i = 0; i < kWindow && i + kBlockHeaderSize <= size; ++i) {
+            const std::uint8_t* p = window.data() + i;
+            if (p[1] != 0 || p[2] != 0 || p[3] != 0 || p[0] > 1) continue;  // flags: plain or zlib, nothing else
+            BlockHeader b;
+            b.flags = GetLe32(p);
+            b.rawLen = GetLe32(p + 4);
+            b.len = GetLe32(p + 8);
+            if (sound(b) && leads(base + i, b)) {
+                found = base + i;
+                break;
+            }
+        }
+    }
+    if (found != 0)
+        RS_TRACE("CANFDFileReader::Resync", "Next sound block after offset:%" PRIu64 " at offset:%" PRIu64 "\n", from,
+                 found);
+    resyncFrom_ = from;
+    resyncAt_ = found;
+    return found;
+}
+
 DTU_DamagedBlock CANFDFileReader::Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
                                           std::uint32_t framesLost) {
     DTU_DamagedBlock d{};
@@ -328,15 +389,24 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         }
         BlockHeader block;
         if (!ReadBlockHeader(offset, &block)) break;
+        std::uint64_t end = offset + kBlockHeaderSize + block.len;
+        // An invalid header, or a length that runs past the data although a
+        // sound block follows: the block is skipped up to where the data go on.
+        std::uint64_t next = 0;
         if (!IsValid(block)) {
             TraceInvalid(kFn, offset, block);
-            if (!LengthTrusted(offset, block)) {
+            next = NextBlockAfter(offset, block);
+            if (next == 0) {
                 survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN));
                 break;
             }
+        } else if (end > payloadLength_) {
+            next = Resync(offset + kBlockHeaderSize);
+        }
+        if (next != 0) {
             survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN));
-            stored += block.len + kBlockHeaderSize;
-            offset += kBlockHeaderSize + block.len;
+            stored += next - offset;
+            offset = next;
             ++number;
             if (survey.dataLength == 0) {
                 survey.skipTo = offset;
@@ -344,7 +414,6 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             }
             continue;
         }
-        std::uint64_t end = offset + kBlockHeaderSize + block.len;
         if (end > payloadLength_) {
             if (!block.compressed()) {
                 std::uint64_t present = (payloadLength_ - offset - kBlockHeaderSize) / kRecordSize * kRecordSize;
@@ -394,18 +463,24 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
     while (wanted > 0 && readOffset_ + kBlockHeaderSize <= payloadLength_) {
         BlockHeader block;
         if (!ReadBlockHeader(readOffset_, &block)) return false;
+        std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
+        std::uint64_t next = 0;
         if (!IsValid(block)) {
             TraceInvalid(kFn, readOffset_, block);
-            if (!LengthTrusted(readOffset_, block)) {
+            next = NextBlockAfter(readOffset_, block);
+            if (next == 0) {
                 NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN);
                 break;
             }
+        } else if (dataAt + block.len > payloadLength_) {
+            next = Resync(dataAt);
+        }
+        if (next != 0) {
             NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN);
-            readOffset_ += kBlockHeaderSize + block.len;
+            readOffset_ = next;
             ++nextBlock_;
             continue;
         }
-        std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
         std::uint64_t room = capacity - used;
         if (block.compressed()) {
             if (dataAt + block.len > payloadLength_) {
@@ -418,15 +493,13 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (block.rawLen > room) break;
             if (fileBuffer_.size() < block.len) fileBuffer_.resize(block.len);
             if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
-            uLongf outLen = block.rawLen;
-            int rc = uncompress(dest + used, &outLen, fileBuffer_.data(), block.len);
+            const int rc = InflateBlock(dest + used, block.rawLen, fileBuffer_.data(), block.len);
             const std::uint64_t blockOffset = readOffset_;
             readOffset_ = dataAt + block.len;
             ++nextBlock_;
-            if (rc != Z_OK || outLen != block.rawLen) {
+            if (rc != 0) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%u len:%u uncompress failed, err:%d\n",
-                         dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len,
-                         rc != Z_OK ? rc : Z_DATA_ERROR);
+                         dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len, rc);
                 NoteDamage(blockOffset, nextBlock_ - 1, DTU_DAMAGE_INFLATE, RecordsIn(block.rawLen));
                 continue;
             }

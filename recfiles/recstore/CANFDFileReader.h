@@ -40,7 +40,7 @@ public:
                       DTU_PieceSink sink, void* context) override;
     // Raw bytes of one piece of DTU_ReadInPieces (whole blocks, at least one).
     static constexpr std::uint64_t kPieceBytes = 1u << 20;
-    void Close() override;
+    bool Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
     bool SetParam(std::uint32_t id, const void* value) override;
 
@@ -99,6 +99,14 @@ private:
     // An invalid block whose stored length still leads, inside the data, to the
     // end of the data or to a valid block (possibly across a few more such blocks).
     bool LengthTrusted(std::uint64_t offset, const BlockHeader& block);
+    // Where the data go on after the damaged block at `offset`: behind it by
+    // its length when that can be trusted, else at the next sound block found
+    // after its header; 0 when there is none.
+    std::uint64_t NextBlockAfter(std::uint64_t offset, const BlockHeader& block);
+    // The first offset from `from` on where a sound block begins: a valid
+    // header of whole records whose length ends the data or leads to another
+    // valid header. 0 when none.
+    std::uint64_t Resync(std::uint64_t from);
     static DTU_DamagedBlock Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
                                     std::uint32_t framesLost);
     // Notes a damaged block once and traces it.
@@ -114,6 +122,9 @@ private:
     std::uint64_t leftover_ = 0;
     std::uint32_t nextBlock_ = 1;  // number of the block whose header lies at readOffset_ + leftover_
     std::vector<DTU_DamagedBlock> damage_;
+    // The last search for a sound block: the survey and the copy ask alike.
+    std::uint64_t resyncFrom_ = 0;
+    std::uint64_t resyncAt_ = 0;
     std::vector<std::uint8_t> fileBuffer_;
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;
     std::uint64_t inflateCapacity_ = 0;

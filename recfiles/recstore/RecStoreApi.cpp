@@ -75,9 +75,10 @@ bool DTU_Open(int handle, const DTU_OpenParams* params) {
     }
 }
 
-void DTU_Close(int handle) {
+bool DTU_Close(int handle) {
     Held held(handle);
-    if (IFile* file = held.file()) file->Close();
+    IFile* file = held.file();
+    return file ? file->Close() : true;
 }
 
 uint8_t DTU_IsFileOpened(int handle) {
@@ -171,6 +172,17 @@ int DTU_Write(int handle, const void* data, uint32_t length) {
     if (!file) return 0;
     try {
         return file->Write(data, length);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint64_t DTU_WriteGather(int handle, const DTU_Slice* slices, uint32_t count) {
+    Held held(handle);
+    IFile* file = held.file();
+    if (!file) return 0;
+    try {
+        return file->WriteGather(slices, count);
     } catch (...) {
         return 0;
     }

@@ -20,15 +20,18 @@ public:
                    std::uint8_t* compressed) override;
     bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) override;
     int Write(const void* data, std::uint32_t length) override;
-    void Close() override;
+    std::uint64_t WriteGather(const DTU_Slice* slices, std::uint32_t count) override;
+    bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
 
 protected:
     // Reads exactly `size` bytes at `offset`; false on a short read.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t size);
-    void CloseStream();
+    // False (errno set) when a write failed or the buffered bytes did not reach the file.
+    bool CloseStream();
 
     std::FILE* stream_ = nullptr;
+    int writeError_ = 0;  // errno of the first failed write since the open
     std::uint64_t realSize_ = 0;  // size measured at open, 64 bits
 };
 

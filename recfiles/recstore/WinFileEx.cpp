@@ -59,6 +59,41 @@ std::uint64_t CWinFileEx::TimeFromFileName(const std::string& path) {
                         Digits(name, at + 14, 2), Digits(name, at + 17, 2));
 }
 
+bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) {
+    if (index >= damage_.size()) return false;
+    *out = damage_[index];
+    return true;
+}
+
+void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t kind, std::uint32_t framesLost) {
+    DTU_DamagedBlock d{};
+    d.block = blockNumber_;
+    d.kind = kind;
+    d.offset = payloadOffset + kHeaderSize;
+    d.framesLost = framesLost;
+    damage_.push_back(d);
+    RS_TRACE("CWinFileEx::ReadAsFrm", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", kind:%u, frames lost:%u\n",
+             path_.c_str(), d.block, d.offset, kind, framesLost);
+}
+
+std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from) const {
+    const std::uint64_t total = payload_.size();
+    auto sound = [&](std::uint64_t at, bool mayBeCut) {
+        if (at + kBlockHeaderSize > total) return false;
+        const std::uint32_t offs = GetLe32(payload_.data() + at);
+        const std::uint64_t len = GetLe32(payload_.data() + at + 4);
+        if (len == 0 || len % kRecordSize != 0 || offs % kRecordSize != 0 || offs >= len) return false;
+        return mayBeCut || at + kBlockHeaderSize + len <= total;
+    };
+    // A block's data are whole records: the next header lies a whole number of them further on.
+    for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize) {
+        if (!sound(at, false)) continue;
+        const std::uint64_t next = at + kBlockHeaderSize + GetLe32(payload_.data() + at + 4);
+        if (next == total || sound(next, true)) return at;
+    }
+    return 0;
+}
+
 void CWinFileEx::ResetReadState() {
     consumed_ = 0;
     remaining_ = 0;
@@ -67,13 +102,14 @@ void CWinFileEx::ResetReadState() {
     blockLeft_ = 0;
     needBlockHeader_ = true;
     lastBlock_ = false;
+    blockNumber_ = 0;
 }
 
-void CWinFileEx::Close() {
+bool CWinFileEx::Close() {
     headerLoaded_ = false;
     payloadLoaded_ = false;
     ResetReadState();
-    CWinFile::Close();
+    return CWinFile::Close();
 }
 
 bool CWinFileEx::GetParam(std::uint32_t id, std::uint32_t* out) {
@@ -112,6 +148,7 @@ void CWinFileEx::RepairLength() {
 
 bool CWinFileEx::LoadHeader() {
     static const char* const kFn = "CWinFileEx::GetVer2HeaderInfo";
+    damage_.clear();  // of the file opened before, also when this one has no header
     std::uint8_t raw[kHeaderSize];
     if (!ReadAt(0, raw, sizeof(raw))) return false;
     header_.type = GetLe16(raw);
@@ -277,11 +314,21 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
                 remaining_ = 0;
                 break;
             }
+            ++blockNumber_;
             std::uint32_t offs = GetLe32(payload_.data() + blockPos_);
             std::uint64_t declared = GetLe32(payload_.data() + blockPos_ + 4);
+            std::uint64_t available = total - blockPos_ - kBlockHeaderSize;
+            if (declared == 0 || declared > available) {
+                // A length never written or damaged: when a sound block
+                // follows, this one's records end where that one begins.
+                if (const std::uint64_t next = NextSoundBlock(blockPos_ + kBlockHeaderSize); next != 0) {
+                    declared = next - blockPos_ - kBlockHeaderSize;
+                    if (offs >= declared || offs % kRecordSize != 0) offs = 0;
+                    NoteDamage(blockPos_, DTU_DAMAGE_LENGTH, 0);
+                }
+            }
             std::uint64_t len = declared;
             if (len == 0 || len > remaining_) len = remaining_;
-            std::uint64_t available = total - blockPos_ - kBlockHeaderSize;
             // A block without a finished length, or cut by the end of the file, is
             // the last one: only its whole records are delivered, so that a
             // wrapped ring never splices half a record into the stream.
@@ -292,6 +339,9 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
                 // The write position itself was cut off: the slots present
                 // from the start are the newest records, in order.
                 if (offs >= len) offs = 0;
+                if (declared > available)
+                    NoteDamage(blockPos_, DTU_DAMAGE_CUT,
+                               static_cast<std::uint32_t>((declared - len + kRecordSize - 1) / kRecordSize));
             }
             if (offs >= len) {
                 RS_TRACE(kFn, "Block at payload offset:%" PRIu64 " has ring offset:%u outside its %" PRIu64

@@ -21,9 +21,10 @@ public:
 
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
-    void Close() override;
+    bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
     bool GetParam(std::uint32_t id, std::uint32_t* out) override;
+    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;
 
     // Recording start (ms since 1970, the name's calendar fields taken as UTC)
     // from a record file name "YYYYMMDDhhmmss.CRF" or "..YYYY-MM-DD_hh-mm-ss.CRF";
@@ -36,6 +37,12 @@ private:
     bool GetTimeRange();
     bool GetExceptionalFileLastTime();
     void ResetReadState();
+    // The payload position of the first sound block header after `from`,
+    // counted in whole records from it: a ring offset and length of whole
+    // records, inside the data, whose end is the end of the data or another
+    // such header. 0 when none.
+    std::uint64_t NextSoundBlock(std::uint64_t from) const;
+    void NoteDamage(std::uint64_t payloadOffset, std::uint32_t kind, std::uint32_t framesLost);
 
     DTU_Ver2Header header_{};
     bool headerLoaded_ = false;
@@ -55,6 +62,8 @@ private:
     std::uint64_t blockLeft_ = 0;
     bool needBlockHeader_ = true;
     bool lastBlock_ = false;  // the current block runs to the end of the data
+    std::uint32_t blockNumber_ = 0;  // of the current block, counted from 1
+    std::vector<DTU_DamagedBlock> damage_;
 };
 
 }  // namespace recstore

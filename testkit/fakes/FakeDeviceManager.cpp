@@ -237,6 +237,12 @@ int FakeDeviceManager::VerifyPassword(const wchar_t* password) {
     return acceptedPasswords.count(password ? std::wstring(password) : std::wstring()) ? 1 : 0;
 }
 
+PasswordAnswer FakeDeviceManager::CheckPassword(const wchar_t* password) {
+    const int accepted = VerifyPassword(password);
+    if (!deviceAnswersPassword) return PasswordAnswer::NoAnswer;
+    return accepted ? PasswordAnswer::Accepted : PasswordAnswer::Refused;
+}
+
 int FakeDeviceManager::SetPasswordEnable(int enable, const std::wstring& password) {
     {
         auto lock = Note("SetPasswordEnable");

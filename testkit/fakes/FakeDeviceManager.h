@@ -226,6 +226,7 @@ public:
     int ClearDeviceLog() override;
     BOOL GetPasswordState(int* state) override;
     int VerifyPassword(const wchar_t* password) override;
+    PasswordAnswer CheckPassword(const wchar_t* password) override;
     int SetPasswordEnable(int enable, const std::wstring& password) override;
     int ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) override;
     int GetPasswordResetData(std::wstring* out) override;

@@ -2,12 +2,14 @@
 
 #include "app/kit/CtrlHost.h"
 #include "app/kit/ScrollHost.h"
+#include "testkit/pages/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -136,6 +138,19 @@ std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room) {
     return {Name(window) + " needs " + std::to_string(want.width()) + "x" + std::to_string(want.height()) +
             " on a screen that has " + std::to_string(room.width()) + "x" + std::to_string(room.height()) +
             " and does not scroll"};
+}
+
+std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english) {
+    dialog->resize(dialog->sizeHint().expandedTo(dialog->size()));
+    dialog->show();
+    QApplication::processEvents();
+    std::vector<std::string> out;
+    for (const std::string& l : ClippedTexts(dialog)) out.push_back("clipped: " + l);
+    for (const std::string& l : OverlappingControls(dialog)) out.push_back("overlap: " + l);
+    for (const std::string& l : EmptyBoundTexts(host)) out.push_back("empty: " + l);
+    if (english)
+        for (const std::string& l : ChineseTextsShown(dialog)) out.push_back("Chinese: " + l);
+    return out;
 }
 
 }  // namespace testkit

@@ -18,6 +18,9 @@ std::vector<std::string> ClippedTexts(const QWidget* root);
 std::vector<std::string> OverlappingControls(const QWidget* root);
 // Bound texts that are empty in the current language.
 std::vector<std::string> EmptyBoundTexts(const CCtrlHost& host);
+// A dialog shown as the user sees it (at least its size hint): clipped texts,
+// overlapping controls, empty bound texts and, in English, Chinese texts.
+std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english);
 
 // The room a window gets on a laptop screen of 1366x768 with a task bar: the
 // screen less the task bar, the window's frame and its title bar.

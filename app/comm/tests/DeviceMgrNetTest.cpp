@@ -2,9 +2,15 @@
 // with the current device's MAC text, against fake devices on loopback.
 #include "app/comm/DeviceMgr.h"
 
+#include "app/DeviceUtility.h"
+#include "app/GenGlobal.h"
+#include "app/comm/TervixFdPayload.h"
+
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/comm/tests/NetFakeFixture.h"
+#include "testkit/fakes/FakeDeviceManager.h"
+#include "testkit/fakes/ScriptedPasswordPrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +108,59 @@ TEST_F(NetRouteTest, TervixFdRoutes) {
     NetInfoRecord info;
     mgr->GetNetInfo(&info);
     EXPECT_EQ(info.Device.Mac, fdFake->MacText());
+}
+
+// The password gate of the commands against a locked device: a refused
+// password is told from a device that does not answer at all, which is not
+// asked for a password and is named by its address.
+TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
+    FakeNetDevice::Options o;
+    o.ip = "127.0.0.4";
+    o.port = fdFake->Port();
+    o.mac[5] = 0x44;
+    o.passwordDigest = PasswordToMd5Hex(L"right");
+    FakeNetDevice locked(o);
+    auto ep = MakeEndpoint(fdFake->Port(), {"127.0.0.4"});
+    CTERVIXFDNetProtocol proto(ep.get());
+    DeviceMgrTransports t;
+    t.tervixFd = &proto;
+    CDeviceMgr devices(std::move(t));
+    devices.SetTervixFdReceive(true);
+    testkit::ScopedDeviceMgr use(&devices);
+    std::wstring silent = LoadLangString(3943);
+    silent.replace(silent.find(L"%s"), 2, L"127.0.0.9");
+
+    const struct {
+        const char* what;
+        std::wstring mac, ip;
+        std::optional<std::wstring> typed;
+        BOOL result, failed;
+        std::wstring message;
+        int asked;
+    } cases[] = {
+        {"wrong password", locked.MacText(), L"127.0.0.4", L"wrong", FALSE, TRUE, LoadLangString(817), 1},
+        {"right password", locked.MacText(), L"127.0.0.4", L"right", TRUE, FALSE, L"", 1},
+        {"no answer", L"00:14:97:00:00:99", L"127.0.0.9", L"right", FALSE, TRUE, silent, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevConnectInfo d;
+        d.Model = 16;
+        d.ConnKind = DevConnTervixFdNet;
+        d.Mac = c.mac;
+        d.Ip = c.ip;
+        devices.SetCurrentDevice(&d);
+        testkit::ScriptedPasswordPrompt prompt;
+        prompt.answer = c.typed;
+        std::wstring message;
+        BOOL failed = 7;
+        EXPECT_EQ(VerifyDevicePassword(message, &failed), c.result);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(prompt.asked, c.asked);
+    }
+    EXPECT_EQ(devices.CheckPassword(L"wrong"), PasswordAnswer::NoAnswer);
+    EXPECT_EQ(devices.VerifyPassword(L"right"), 0);
 }
 
 TEST_F(NetRouteTest, AddressTextKeepsTheMacAfterADownload) {

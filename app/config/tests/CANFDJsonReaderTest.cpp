@@ -118,14 +118,14 @@ TEST_F(CANFDJsonReaderTest, ReaderTolerance) {
              EXPECT_TRUE(r.CAN.Space.empty());
              EXPECT_EQ(r.GPS.Merge, 1);
              EXPECT_EQ(r.GPS.Format, "");
-             EXPECT_EQ(r.GPS.Space, std::vector<std::int32_t>{10});
+             EXPECT_EQ(r.GPS.Space, std::vector<std::int32_t>{0});  // the factory share: GPS is off
          }},
         {"a section of the wrong type counts as missing", 15, R"({"Filter": 5, "GPS": [1]})",
          [](CDeviceCfgFDJson& c) {
              CANFDFilterCfg f;
              c.GetFilter(&f);
              EXPECT_EQ(f.Whitelist, 1);
-             EXPECT_EQ(c.GetGpsPeriod(), 1);
+             EXPECT_EQ(c.GetGpsPeriod(), 200);  // the factory interval
          }},
         // Missing members inside a present section -----------------------------------------
         {"Filter with Enable only", 15, R"({"Filter": {"Enable": 1}})",

@@ -455,7 +455,8 @@ TEST_F(DeviceCfgFDJsonTest, ResetAndReadLeaveTheSurvivingRecordsAlone) {
         EXPECT_EQ(l, lp);
         CANFDRecorderCfg r;
         cfg.GetRecorder(&r);
-        EXPECT_EQ(r.UART.Format, "TXT");
+        // The UART block is not among them: reset writes it as the recorder page does.
+        EXPECT_EQ(r.UART.Format, "CSV");
         EXPECT_EQ(r.Signal, (CANFDSignalStorageCfg{1, 20}));
         EXPECT_EQ(r.FileCycle, 360);
         EXPECT_EQ(cfg.GetGpsExtra1(), 5);
@@ -485,7 +486,12 @@ TEST_F(DeviceCfgFDJsonTest, FactoryValuesOfAFreshModel) {
     CDeviceCfgFDJson cfg(19);  // 8 CAN, 4 LIN
     CANFDRecorderCfg rec;
     cfg.GetRecorder(&rec);
-    EXPECT_EQ(rec.CAN.Space, std::vector<std::int32_t>(8, 10));
+    // The shares as the recorder page saves them: CAN and UART on, GPS and LIN
+    // off, the rest of 100 on the bus mirror.
+    EXPECT_EQ(rec.CAN.Space, std::vector<std::int32_t>(8, 11));
+    EXPECT_EQ(rec.UART.Space, std::vector<std::int32_t>(4, 2));
+    EXPECT_EQ(rec.BusMirror.Space, 4);
+    EXPECT_EQ(rec.GPS.Space, std::vector<std::int32_t>{0});
     EXPECT_EQ(rec.Video.size(), 24u);
     EXPECT_EQ(rec.Video[23].Period, 60);
     EXPECT_EQ(rec.Eth.size(), 12u);

@@ -1,5 +1,6 @@
-// The default configuration files that ship beside the program hold the factory
-// values of their models. The files are read by outside readers (Python's
+// The default configuration files that ship beside the program, and the golden
+// documents the configuration tests compare their output with, hold the
+// factory values of their models. The files are read by outside readers (Python's
 // configparser after iconv from CP936 for the INI family, jq for the JSON
 // family) and every key is compared with the factory values the model
 // tables give, in both directions: a missing key, a wrong value and a key no
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 namespace {
 
 const std::string kShippedDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
+const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
 
 // Key -> value; INI keys as "SECTION/key", JSON members as their path "a/b/0".
 using Values = std::map<std::string, std::string>;
@@ -32,25 +35,29 @@ struct Model {
     const char* file;
     int can, lin, di;
     bool positioning, mobile;
+    const char* name = "";  // the model name (string of column 4)
 };
 
 // Rows of the device model table: CAN, LIN and DI counts, the positioning
 // column above 0, the mobile column.
 const Model kUsbModels[] = {
-    {0, "defconfigkc1.dtu", 2, 1, 2, false, false}, {2, "defconfigka1.dtu", 1, 0, 0, false, false},
-    {3, "defconfigkd2.dtu", 2, 1, 1, true, true},   {4, "defconfigkd4.dtu", 2, 1, 1, true, true},
-    {6, "defconfigka2.dtu", 1, 0, 0, false, false}, {7, "defconfigkd3.dtu", 2, 1, 0, true, true},
-    {9, "defconfigkc2.dtu", 2, 1, 1, false, false},
+    {0, "defconfigkc1.dtu", 2, 1, 2, false, false, "TERVIX-KC1"},
+    {2, "defconfigka1.dtu", 1, 0, 0, false, false, "TERVIX-KA1"},
+    {3, "defconfigkd2.dtu", 2, 1, 1, true, true, "TERVIX-KD2"},
+    {4, "defconfigkd4.dtu", 2, 1, 1, true, true, "TERVIX-KD1"},
+    {6, "defconfigka2.dtu", 1, 0, 0, false, false, "TERVIX-KA2"},
+    {7, "defconfigkd3.dtu", 2, 1, 0, true, true, "TERVIX-KD3"},
+    {9, "defconfigkc2.dtu", 2, 1, 1, false, false, "TERVIX-KC2"},
 };
 const Model kMiniModels[] = {
     {1, "defconfigkb2.dtu", 2, 0, 1, false, false},
     {5, "defconfigkb1.dtu", 1, 0, 0, false, false},
 };
 const Model kNetModels[] = {
-    {8, "defconfigke1.dtu", 4, 0, 0, false, false},
-    {10, "defconfigkw.dtu", 2, 0, 0, false, false},
-    {11, "defconfigke3.dtu", 4, 1, 2, true, true},
-    {12, "defconfigke2.dtu", 4, 0, 2, true, true},
+    {8, "defconfigke1.dtu", 4, 0, 0, false, false, "TERVIX-KE1"},
+    {10, "defconfigkw.dtu", 2, 0, 0, false, false, "TERVIX-KW"},
+    {11, "defconfigke3.dtu", 4, 1, 2, true, true, "TERVIX-KE3"},
+    {12, "defconfigke2.dtu", 4, 0, 2, true, true, "TERVIX-KE2"},
 };
 const Model kFdModels[] = {
     {15, "defconfigfdpb2.json", 4, 4, 0, true, true},   {16, "defconfigfdpb1.json", 4, 0, 0, false, false},
@@ -146,10 +153,11 @@ void GpsArea(Values& v, const std::string& section) {
                          {"CircleRadius", "500.000000"}});
 }
 
-void Relays(Values& v, bool withArea) {
+// fun: the first alarm cause the model offers (1 "bus error" where there is no storage alarm).
+void Relays(Values& v, bool withArea, const char* fun = "0") {
     for (int i = 0; i < 2; ++i) {
         const std::string s = "DO" + N(i);
-        Section(v, s, {{"Enable", "0"}, {"Type", "Relay"}, {"Fun", "0"}, {"OutCls", "1"}, {"Chn", N(i)}});
+        Section(v, s, {{"Enable", "0"}, {"Type", "Relay"}, {"Fun", fun}, {"OutCls", "1"}, {"Chn", N(i)}});
         if (withArea) GpsArea(v, s);
     }
 }
@@ -158,10 +166,21 @@ void DigitalInputs(Values& v, int count) {
     for (int i = 0; i < count; ++i) Section(v, "DI" + N(i), {{"Enable", "0"}, {"Fun", "0"}, {"Tmpd", "1"}});
 }
 
+// Storage shares of a fresh configuration: only its CAN channels are on and
+// share 100 equally; the other sources the model has are off and hold 0; keys
+// of sources the model lacks keep their stored value (slots).
+void FreshQuota(Values& v, const Model& m, const std::vector<std::string>& slots) {
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        v["Quota/Can" + N(static_cast<long long>(i))] = static_cast<int>(i) < m.can ? N(100 / m.can) : slots[i];
+    v["Quota/Lin"] = m.lin > 0 ? "0" : "10";
+    v["Quota/GPS"] = m.positioning ? "0" : "10";
+    for (int i = 0; i < 2; ++i) v["Quota/Di" + N(i)] = i < m.di ? "0" : "10";
+}
+
 // The parts the USB and the network classes share.
 void SharedClassicSections(Values& v, const Model& m) {
     DigitalInputs(v, 2);
-    Relays(v, true);
+    Relays(v, true, m.index == 4 ? "1" : "0");
     Section(v, "LIN0", {{"Enable", "0"}, {"Baud", "9600"}, {"DataLen", "8"}});
     for (const char* s : {"NET", "NET1", "NET2"})
         Section(v, s, {{"Enable", "0"}, {"Type", "1"}, {"LPort", "1080"}, {"RAddr", ""}, {"RPort", "8080"}});
@@ -180,8 +199,8 @@ void SharedClassicSections(Values& v, const Model& m) {
     for (int i = 0; i < m.di; ++i) v["Iot/DI" + N(i)] = "0";
     if (m.positioning) v["Iot/GPS"] = "0";
     Section(v, "GEN", {{"RcMode", "1"}, {"RcErr", "1"}, {"CanMer", "0"}, {"FSize", "50"}, {"CfgType", "0"},
-                       {"DevType", N(m.index)}, {"PreVal", "10"}, {"PostVal", "1"}, {"TmNDA", "1"},
-                       {"TmNDAUD", "0001020304050607"}, {"DevName", ""}, {"RecCFname", "0"}, {"EnCrypt", "0"},
+                       {"DevType", N(m.index)}, {"PreVal", "10"}, {"PostVal", "10"}, {"TmNDA", "1"},
+                       {"TmNDAUD", "0001020304050607"}, {"DevName", m.name}, {"RecCFname", "0"}, {"EnCrypt", "0"},
                        {"IDSend", "0"}, {"Log", "0"}, {"NetFlt", "0"}, {"TrgMode", "0"}, {"TrgCnt", "1"},
                        {"TimerTrgCnt", "1"}, {"NetFltCnt", "0"}, {"CmpEn", "0"}, {"CmpTime", "1000"}});
     CanIdCondition(v, "TRGOFF", 1);
@@ -200,7 +219,7 @@ Values UsbFactory(const Model& m) {
     }
     CanIdCondition(v, "TRGON", 0);
     Section(v, "GPS", {{"Enable", "0"}, {"Type", "0"}, {"Period", "1"}, {"IsRtc", "0"}, {"DataVer", "0"}});
-    Section(v, "Quota", {{"Lin", "10"}, {"GPS", "10"}, {"Can0", "30"}, {"Can1", "30"}, {"Di0", "10"}, {"Di1", "10"}});
+    FreshQuota(v, m, {"30", "30"});
     Section(v, "NetFlt", {{"TmPd", "0"}, {"TmNDA", "0"}, {"TmNDAUD", "0000000000000000"}});
     Section(v, "Iot", {{"AutoSyncTime", "0"}, {"AutoSyncInterval", "30"}, {"AutoSyncTolerance", "0"},
                        {"UpMode", "0"}, {"CompressSize", "8192"}, {"CompressTimeout", "1000"}});
@@ -240,11 +259,10 @@ Values NetFactory(const Model& m) {
                                   {"FltMode", "1"}, {"FltEn", "0"}});
     CanIdCondition(v, "TRGON", 1);
     Section(v, "GPS", {{"Enable", "0"}, {"Type", "0"}, {"Period", "1"}, {"IsRtc", "0"}, {"SyncTime", "0"}});
-    Section(v, "Quota", {{"Lin", "10"}, {"GPS", "10"}, {"Can0", "15"}, {"Can1", "15"}, {"Can2", "15"},
-                         {"Can3", "15"}, {"Di0", "10"}, {"Di1", "10"}});
+    FreshQuota(v, m, {"15", "15", "15", "15"});
     // The timer numbers and the time synchronisation have no factory value; the
-    // timer text starts empty.
-    Section(v, "NetFlt", {{"TmPd", kAnyNumber}, {"TmNDA", kAnyNumber}, {"TmNDAUD", ""}});
+    // timer data is eight zero bytes.
+    Section(v, "NetFlt", {{"TmPd", kAnyNumber}, {"TmNDA", kAnyNumber}, {"TmNDAUD", "0000000000000000"}});
     Section(v, "Iot",
             {{"AutoSyncTime", kAnyNumber}, {"AutoSyncInterval", kAnyNumber}, {"AutoSyncTolerance", kAnyNumber}});
     Section(v, "FlipOver", {{"Enable", "0"}, {"Count", "0"}});
@@ -260,11 +278,11 @@ Values NetFactory(const Model& m) {
 
 Values MiniFactory(const Model& m) {
     Values v;
-    Section(v, "GEN", {{"RcMode", "1"}, {"RcErr", "1"}, {"FSize", "50"}, {"CanMer", "0"}, {"EnLPW", "0"},
+    Section(v, "GEN", {{"RcMode", "1"}, {"RcErr", "1"}, {"FSize", "50"}, {"CanMer", "1"}, {"EnLPW", "0"},
                        {"LPWMode", "0"}, {"LPWTime", "10"}, {"LPWExt", "0"}, {"LPWID", "1"}, {"StatRepEn", "0"},
                        {"StatRepChn", "0"}, {"StatRepCanExt", "0"}, {"StatRepCanID", "0"}, {"StatRepPeriod", "1"},
                        {"NChan", "2"}, {"CfgType", "0"}, {"DevType", N(m.index)}, {"TmPd", "40"}, {"TmNDA", "1"},
-                       {"TmNDAUD", "0001020304050607"}, {"PreVal", "10"}, {"PostVal", "1"}, {"FltEn", "0"},
+                       {"TmNDAUD", "0001020304050607"}, {"PreVal", "10"}, {"PostVal", "10"}, {"FltEn", "0"},
                        {"FltCNT", "0"}, {"TrgMode", "0"}, {"TimerTrgCnt", "1"}, {"TrgCnt", "1"}});
     for (const char* s : {"CAN0", "CAN1"})
         Section(v, s, {{"Enable", "1"}, {"UseRes", "1"}, {"Mode", "128"}, {"Baud", "3850242"}});
@@ -322,6 +340,24 @@ void StorageBlock(Values& v, const std::string& path, const std::string& format,
     for (std::size_t i = 0; i < space.size(); ++i) v[path + "/Space/" + N(i)] = N(space[i]);
 }
 
+// The recorder's shares of a fresh configuration, as the recorder page saves them.
+struct FreshShares {
+    std::vector<int> can, uart;
+    int mirror = 0;
+};
+const std::map<int, FreshShares> kFreshShares = {
+    {15, {{23, 23, 23, 23}, {2, 2, 2, 2}}},
+    {16, {{25, 25, 25, 25}, {}}},
+    {17, {{15, 17, 17, 17, 17, 17}, {}}},
+    {18, {{9, 13, 13, 13, 13, 13, 13, 13}, {}}},
+    {19, {{11, 11, 11, 11, 11, 11, 11, 11}, {2, 2, 2, 2}, 4}},
+    {20, {{7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8}, {3, 3, 3, 3}}},
+    {21, {{3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, {3, 3, 3, 3}}},
+    {22, {{45, 44}, {11}}},
+    {23, {{45, 44}, {11}}},
+    {24, {{45, 44}, {11}}},
+};
+
 Values FdFactory(const Model& m, const std::string& passwordDigest) {
     const bool usb = m.index >= 22;
     const int channels = std::min(m.can, 24);
@@ -334,10 +370,16 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
     v["DevType"] = N(codes.at(m.index));
     for (int c = 0; c < channels; ++c) {
         const std::string ch = "CAN/CAN" + N(c);
-        Members(v, ch, {{"Enable", "1"}, {"Type", "1"}, {"Mode", "0"}, {"Clk", "40"}, {"UseRes", "0"}, {"Echo", "0"},
-                        {"TxAttempts", "0"}, {"TxTimeout", "1"}});
-        Members(v, ch + "/NominalBaud", {{"TSEG1", "31"}, {"TSEG2", "8"}, {"SJW", "8"}, {"BRP", "1"}});
-        Members(v, ch + "/DataBaud", {{"TSEG1", "5"}, {"TSEG2", "2"}, {"SJW", "2"}, {"BRP", "1"}});
+        // 1 Mbit/s and 5 Mbit/s at the clock the model runs: 80 MHz on the USB models, else 40 MHz.
+        Members(v, ch, {{"Enable", "1"}, {"Type", "1"}, {"Mode", "0"}, {"Clk", usb ? "80" : "40"}, {"UseRes", "0"},
+                        {"Echo", "0"}, {"TxAttempts", "0"}, {"TxTimeout", "1"}});
+        if (usb) {
+            Members(v, ch + "/NominalBaud", {{"TSEG1", "59"}, {"TSEG2", "20"}, {"SJW", "20"}, {"BRP", "1"}});
+            Members(v, ch + "/DataBaud", {{"TSEG1", "11"}, {"TSEG2", "4"}, {"SJW", "4"}, {"BRP", "1"}});
+        } else {
+            Members(v, ch + "/NominalBaud", {{"TSEG1", "31"}, {"TSEG2", "8"}, {"SJW", "8"}, {"BRP", "1"}});
+            Members(v, ch + "/DataBaud", {{"TSEG1", "5"}, {"TSEG2", "2"}, {"SJW", "2"}, {"BRP", "1"}});
+        }
         Members(v, ch + "/PSend", {{"Enable", "0"}, {"Table", "{}"}});
         Members(v, ch + "/SndCfg", {{"Interval", "10"}, {"BufSize", "100"}, {"BufMode", "0"}});
         if (!usb) Members(v, ch + "/BusRatio", {{"Enable", "0"}, {"Period", "1000"}});
@@ -366,7 +408,7 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
                          {"UpMode", "1"}, {"CompressSize", "8192"}, {"CompressTimeout", "1000"}, {"GpsUpEnable", "0"},
                          {"CloudURL", kHostName}});
     if (!usb) v["Cloud/EthName/0"] = Q("eth0");
-    Members(v, "Mqtt", {{"Enable", "0"}, {"ServerPort", "0"}, {"StatusUploadPeriod", "0"}, {"ServerAddr", Q("0.0.0.0")},
+    Members(v, "Mqtt", {{"Enable", "0"}, {"ServerPort", "1"}, {"StatusUploadPeriod", "0"}, {"ServerAddr", Q("0.0.0.0")},
                         {"UserName", Q("")}, {"Password", Q("")}, {"ClientId", Q("")}});
 
     Members(v, "Recorder", {{"StartupRecord", "1"}, {"FileSlipMode", "0"}, {"FileCycle", "360"},
@@ -378,24 +420,28 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
         const int eth = m.index == 19 || m.index == 20 ? 6 : 2;
         for (int i = 0; i < eth; ++i)
             Members(v, "Recorder/Eth/Eth" + N(i),
-                    {{"Enable", "0"}, {"Space", "0"}, {"Filter", Q("")}, {"Format", Q("")}});
+                    {{"Enable", "0"}, {"Space", "0"}, {"Filter", Q("")}, {"Format", Q("BLF")}});
     }
     Members(v, "Recorder/Signal", {{"Enable", "0"}, {"Space", "0"}});
-    StorageBlock(v, "Recorder/DataType/CAN", "BLF",
-                 m.can < 1 ? std::vector<int>{100} : std::vector<int>(static_cast<std::size_t>(m.can), 80 / m.can));
-    StorageBlock(v, "Recorder/DataType/GPS", "GPX", {10});
-    StorageBlock(v, "Recorder/DataType/LIN", "BLF", {10});
-    StorageBlock(v, "Recorder/DataType/UART", "", {});
-    Members(v, "Recorder/DataType/BUSMIRROR", {{"Space/0", "0"}, {"Format", Q("")}});
+    // A fresh configuration records its CAN channels and its LIN channels run
+    // as UART, sharing 100 as the recorder page would share them; GPS and LIN
+    // are off and hold 0.
+    const FreshShares& shares = kFreshShares.at(m.index);
+    StorageBlock(v, "Recorder/DataType/CAN", "BLF", shares.can);
+    StorageBlock(v, "Recorder/DataType/GPS", "GPX", {0});
+    StorageBlock(v, "Recorder/DataType/LIN", "BLF", {0});
+    v["Recorder/DataType/LIN/Merge"] = "1";
+    StorageBlock(v, "Recorder/DataType/UART", "CSV", shares.uart);
+    Members(v, "Recorder/DataType/BUSMIRROR", {{"Space/0", N(shares.mirror)}, {"Format", Q(usb ? "" : "BLF")}});
 
     v["RecordMode/Mode"] = "1";
     RuleSet(v, "RecordMode/CondTrg/StartCond", true);
     RuleSet(v, "RecordMode/CondTrg/EndCond", true);
-    Members(v, "RecordMode/PreTrg", {{"PreTrgNum", "0"}, {"PreTrgTime", "0"}, {"TrgTime", "1000"}, {"KeyTrg", "0"},
+    Members(v, "RecordMode/PreTrg", {{"PreTrgNum", "1"}, {"PreTrgTime", "0"}, {"TrgTime", "1000"}, {"KeyTrg", "0"},
                                      {"StartupDlyTrg", "0"}});
     RuleSet(v, "RecordMode/PreTrg/MsgTrg", true);
     RuleSet(v, "RecordMode/Flip", false);
-    Members(v, "GPS", {{"Enable", "0"}, {"Period", "1"}, {"Mode", "0"}, {"IsRtc", "0"}});
+    Members(v, "GPS", {{"Enable", "0"}, {"Period", "200"}, {"Mode", "0"}, {"IsRtc", "0"}});
     v["Buzzer/Enable"] = "0";
     if (!usb) {
         v["Trigger"] = "{}";
@@ -405,7 +451,7 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
         Members(v, "LIN/LIN" + N(l),
                 {{"Enable", "0"}, {"IsMaster", "0"}, {"Baudrate", "20000"}, {"Feature", "3"}, {"Mode", "0"},
                  {"UartBaudrate", "19200"}, {"UartDataBit", "8"}, {"UartStopBit", "0"}, {"UartParity", "0"},
-                 {"UartPacketTimeout", "0"}});
+                 {"UartPacketTimeout", "1000"}});
     if (m.lin < 1) v["LIN"] = "{}";
     Members(v, "FileTransfer",
             {{"Enable", "0"}, {"Protocol", "0"}, {"NICSel", "1"}, {"Host", Q("")}, {"Port", "23"}, {"Path", Q("")},
@@ -435,6 +481,71 @@ TEST(FactoryValues, CanFdModelFiles) {
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(Differences(file, FdFactory(m, digest.out)), std::vector<std::string>{});
     }
+}
+
+// ---- the golden documents -------------------------------------------------------------------
+// The configuration tests compare their output with these files byte by byte
+// and rewrite them on request (LS_UPDATE_GOLDEN=1): read here by the same
+// outside readers, they must hold the factory values of their models too.
+
+const Model& FindModel(std::span<const Model> models, int index) {
+    for (const Model& m : models)
+        if (m.index == index) return m;
+    return models.front();
+}
+
+// The device form leaves out what only the file has, says it is the device's
+// and folds the triggers by the mode (mode 0: no rules).
+std::vector<std::string> DeviceFormDifferences(const Values& file, Values expected) {
+    expected["GEN/CfgType"] = "1";
+    expected["GEN/TrgCnt"] = "0";
+    std::vector<std::string> out;
+    for (const std::string& line : Differences(file, expected))
+        if (line.rfind("missing ", 0) != 0) out.push_back(line);
+    return out;
+}
+
+TEST(FactoryValues, GoldenIniDocumentsHoldTheFactoryValues) {
+    struct Golden {
+        const char* name;
+        const Model& model;
+        Values (*factory)(const Model&);
+    } const golden[] = {
+        {"dtu_kd3", FindModel(kUsbModels, 7), UsbFactory},
+        {"mini_kb2", FindModel(kMiniModels, 1), MiniFactory},
+        {"net_ke3", FindModel(kNetModels, 11), NetFactory},
+    };
+    for (const Golden& g : golden) {
+        SCOPED_TRACE(g.name);
+        const Values file = ReadIni(kGoldenDir + g.name + "_file.dtu");
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(Differences(file, g.factory(g.model)), std::vector<std::string>{});
+        const Values device = ReadIni(kGoldenDir + g.name + "_device.dtu");
+        ASSERT_FALSE(device.empty());
+        EXPECT_EQ(DeviceFormDifferences(device, g.factory(g.model)), std::vector<std::string>{});
+    }
+}
+
+TEST(FactoryValues, GoldenJsonDocumentsHoldTheFactoryValues) {
+    auto digest = testkit::RunCommand("printf %s 64029 | md5sum | cut -c1-32 | tr a-f A-F");
+    ASSERT_EQ(digest.exitCode, 0);
+    digest.out.resize(32);
+    for (const int index : {16, 19, 23, 24}) {
+        const std::string name = "fd" + N(index) + "_file.json";
+        SCOPED_TRACE(name);
+        const Values file = ReadJson(kGoldenDir + name);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(Differences(file, FdFactory(FindModel(kFdModels, index), digest.out)), std::vector<std::string>{});
+    }
+    // The device form carries the interfaces' MAC (none set at the factory).
+    const Values device = ReadJson(kGoldenDir + "fd16_device.json");
+    ASSERT_FALSE(device.empty());
+    Values expected = FdFactory(FindModel(kFdModels, 16), digest.out);
+    expected["NIC/GenNIC/MAC"] = expected["NIC/CarNIC/MAC"] = Q("");
+    std::vector<std::string> wrong;
+    for (const std::string& line : Differences(device, expected))
+        if (line.rfind("missing ", 0) != 0) wrong.push_back(line);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 }  // namespace

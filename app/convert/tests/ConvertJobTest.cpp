@@ -168,7 +168,13 @@ TEST(Report, EachResultHasItsText) {
     const ConvertReport init = MakeConvertReport(kConvertInitFailed, 0, false);
     EXPECT_EQ(init.logText, L"初始化失败！");
     EXPECT_EQ(init.boxText, L"初始化失败！");
-    const ConvertReport other = MakeConvertReport(17, 0, false);
+    // Damaged sources: no success, a warning that names what was damaged.
+    const ConvertReport damaged = MakeConvertReport(kXportDamaged, 2500, false, {L"/r/a.CRF 第2块"});
+    EXPECT_EQ(damaged.logText, L"转换完成, 但有损坏的数据块 2 s\n");
+    EXPECT_EQ(damaged.boxText, L"转换完成, 但有损坏的数据块\n/r/a.CRF 第2块");
+    EXPECT_FALSE(damaged.askOpenFolder);
+    EXPECT_TRUE(damaged.warning);
+    const ConvertReport other = MakeConvertReport(18, 0, false);
     EXPECT_TRUE(other.logText.empty() && other.boxText.empty());
 }
 

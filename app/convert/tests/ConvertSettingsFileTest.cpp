@@ -87,7 +87,7 @@ print(c['PATH']['srcpath'], c['SEL']['nfrom'], c['SEL']['btimepart'], c['SEL']['
     EXPECT_NE(testkit::ReadFile(path).find("btimepart=0"), std::string::npos);
 }
 
-TEST(ConfigIni, AFolderTheCodePageCannotHoldIsNotStored) {
+TEST(ConfigIni, AFolderTheCodePageCannotHoldIsNotStoredNorAnOlderOne) {
     testkit::TempDir dir;
     const std::string path = dir.file("config.ini");
     GeneralSettingInfo g;
@@ -96,9 +96,11 @@ TEST(ConfigIni, AFolderTheCodePageCannotHoldIsNotStored) {
     ASSERT_TRUE(SaveConvertSettings(path, g, AdvancedSettingInfo{}));
     g.srcDir = L"/데이터";  // Korean has no GBK form
     g.dstDir = L"/out2";
-    ASSERT_TRUE(SaveConvertSettings(path, g, AdvancedSettingInfo{}));
+    std::vector<std::wstring> unsaved;
+    ASSERT_TRUE(SaveConvertSettings(path, g, AdvancedSettingInfo{}, &unsaved));
+    EXPECT_EQ(unsaved, std::vector<std::wstring>{L"/데이터"});
     const ConvertSettings s = LoadConvertSettings(path);
-    EXPECT_EQ(s.general.srcDir, L"/first");  // not a folder of question marks
+    EXPECT_EQ(s.general.srcDir, L"");  // neither a folder of question marks nor the older folder
     EXPECT_EQ(s.general.dstDir, L"/out2");
 }
 

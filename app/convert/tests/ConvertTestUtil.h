@@ -63,7 +63,7 @@ public:
 // A version-3 record file of the frames (times in microseconds since 1970, UTC).
 inline void WriteV3(const std::string& path, const std::vector<rg::V3Frame>& frames) {
     rg::V3File file;
-    file.tmStart = static_cast<std::uint32_t>(frames.front().time / 1000000) + 28800;
+    file.tmStart = static_cast<std::uint32_t>(frames.front().time / 1000000);
     file.tmFirst = static_cast<std::uint32_t>(frames.front().time / 1000000);
     file.tmEnd = static_cast<std::uint32_t>(frames.back().time / 1000000);
     rg::V3Block block;

@@ -276,7 +276,7 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
     m_progress->setValue(0);
     ApplyState();
     if (m_closing) return;
-    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser);
+    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
     if (!report.logText.empty()) m_info->OnRecvText(report.logText);
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
@@ -284,7 +284,7 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
         const QFileInfo folder(QString::fromStdWString(m_targetFolder));
         if (folder.isDir()) GetDesktopOpener().OpenFolder(folder.absoluteFilePath().toStdWString());
     } else if (!report.boxText.empty()) {
-        ShowBox(report.boxText, MB_OK);
+        ShowBox(report.boxText, report.warning ? MB_OK | MB_ICONWARNING : MB_OK);
     }
 }
 
@@ -362,6 +362,9 @@ void CDataConverter::LoadSettings() {
 void CDataConverter::SaveSettings() {
     m_general->UpdateData(true);
     m_advanced->UpdateData(true);
-    SaveConvertPanels(ConvertSettingsPath(), SelectedSignalsPath(), m_general->Model(), m_advanced->Model());
+    std::vector<std::wstring> unsaved;
+    SaveConvertPanels(ConvertSettingsPath(), SelectedSignalsPath(), m_general->Model(), m_advanced->Model(), &unsaved);
+    // The panels keep what the user chose; only the file could not hold it.
+    if (!unsaved.empty()) ShowBox(UnsavedSettingsText(unsaved), MB_OK | MB_ICONWARNING);
     m_general->UpdateData(false);
 }

@@ -62,6 +62,3 @@ constexpr UINT IDS_FDCH_RATIO_WARNING = 1085;
 constexpr UINT IDS_FDCH_NO_CALCULATOR = 916;
 constexpr UINT IDS_FDCH_RETRY_NONE = ResTextId(IDD_CANFD_CHANNEL, IDC_FDCH_RETRY_NONE);    // "不重传"
 constexpr UINT IDS_FDCH_RETRY_UNTIL = ResTextId(IDD_CANFD_CHANNEL, IDC_FDCH_RETRY_UNTIL);  // "重传，直到超时"
-
-// What bittimer is started with: the device-type id to preselect.
-constexpr wchar_t kBitTimerArgument[] = L"909";

@@ -18,7 +18,6 @@ public:
     void SaveConfig() override;
     void UpdateLanguage() override;
     // An empty device name shows, and is saved as, the model's name.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"GEN/DevName"}; }
 
     CTabHost* Tabs() const { return m_tabs; }
     CDialogCANSettingsNet* Channel(int ch) const;

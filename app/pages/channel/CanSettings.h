@@ -16,7 +16,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     // An empty device name shows, and is saved as, the model's name.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"GEN/DevName"}; }
 
     // The timing a ticked custom box stands for.
     const CanBitTiming& CustomTiming(int ch) const { return m_custom[static_cast<size_t>(ch)]; }

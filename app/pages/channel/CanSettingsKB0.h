@@ -16,7 +16,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     // Merged recording is always written as 1.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"GEN/CanMer"}; }
     std::vector<FieldInfo> BoundFields() const override;
 
     std::uint32_t CustomWord(int ch) const { return m_custom[static_cast<size_t>(ch)]; }

@@ -216,8 +216,10 @@ void CDialogCANFDSettings::LoadChannel() {
 
     const auto nominals = CanFdNominalPresets(type);
     const auto datas = CanFdDataPresets(type);
-    const int nominal = FindCanFdPreset(nominals, m_cfg.NominalBaud);
-    const int data = FindCanFdPreset(datas, m_cfg.DataBaud);
+    // A timing stored for another clock runs at another rate than the preset with its numbers.
+    const bool modelClock = RunsAtModelClock(type, m_cfg.Clk);
+    const int nominal = modelClock ? FindCanFdPreset(nominals, m_cfg.NominalBaud) : -1;
+    const int data = modelClock ? FindCanFdPreset(datas, m_cfg.DataBaud) : -1;
     const bool presets = nominal >= 0 && data >= 0;
     Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->setChecked(!presets);
     if (presets) {
@@ -276,7 +278,7 @@ void CDialogCANFDSettings::ShowPresetText() {
     const CANFDBitTiming* data = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type));
     if (!nominal || !data) return;
     Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(
-        QString::fromStdWString(CanFdTimingText(*nominal, *data, CanFdTextClockHz(type, m_cfg.Clk))));
+        QString::fromStdWString(CanFdTimingText(*nominal, *data, CanFdModelClockHz(type))));
 }
 
 void CDialogCANFDSettings::RatioCheck() {
@@ -296,6 +298,8 @@ void CDialogCANFDSettings::OnPaste() {
     edit->setText(QString::fromStdWString(GetClipboard().Text()).trimmed());
     if (!ReadCustomText(&m_cfg.NominalBaud, &m_cfg.DataBaud)) return;
     const int type = Type();
+    // The calculator computes for the model's clock.
+    m_cfg.Clk = CanFdModelClockMHz(type);
     const int nominal = FindCanFdPreset(CanFdNominalPresets(type), m_cfg.NominalBaud);
     const int data = FindCanFdPreset(CanFdDataPresets(type), m_cfg.DataBaud);
     if (nominal >= 0) Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->setCurrentIndex(nominal);
@@ -305,7 +309,7 @@ void CDialogCANFDSettings::OnPaste() {
 void CDialogCANFDSettings::OnCalculator() {
     // The calculator lives in its own folder beside the program and is started there, without a shell.
     const std::wstring folder = QString::fromStdString(plat::GetProgramDir() + "bittimer").toStdWString();
-    if (!GetProgramStarter().StartDetached(folder + L"/bittimer", {kBitTimerArgument}, folder))
+    if (!GetProgramStarter().StartDetached(folder + L"/bittimer", {CanFdCalculatorArgument(Type())}, folder))
         ShowNoticeMessageById(this, IDS_FDCH_NO_CALCULATOR);
 }
 
@@ -328,11 +332,19 @@ void CDialogCANFDSettings::SaveChannel() {
     m_cfg.UseRes = Ctrl<QCheckBox>(IDC_FDCH_TERM)->isChecked() ? 1 : 0;
     m_cfg.Mode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_MODE)));
     m_cfg.Type = CanFdStoredType(type, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_TYPE))));
-    if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type)))
-        m_cfg.NominalBaud = *t;
-    if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type)))
-        m_cfg.DataBaud = *t;
-    if (Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked()) ReadCustomText(&m_cfg.NominalBaud, &m_cfg.DataBaud);
+    // A custom text that reads keeps the clock its timings were made for (the
+    // loaded one, or the model's after a paste); the presets run at the model's clock.
+    const bool custom = Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked();
+    CANFDBitTiming nominal = m_cfg.NominalBaud, data = m_cfg.DataBaud;
+    if (!custom || !ReadCustomText(&nominal, &data)) {
+        if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type)))
+            nominal = *t;
+        if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type)))
+            data = *t;
+        if (!RunsAtModelClock(type, m_cfg.Clk)) m_cfg.Clk = CanFdModelClockMHz(type);
+    }
+    m_cfg.NominalBaud = nominal;
+    m_cfg.DataBaud = data;
     IDeviceCfg* cfg = Cfg();
     cfg->SetCanChn(ch, &m_cfg);
     m_cfg.PSend.Enable = Ctrl<QCheckBox>(IDC_FDCH_PSEND_ENABLE)->isChecked() ? 1 : 0;

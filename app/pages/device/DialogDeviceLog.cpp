@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 using namespace device_log;
 
 namespace {
@@ -28,6 +30,7 @@ constexpr UINT kStrClearFailed = 715;
 constexpr UINT kStrFetching = 1146;
 constexpr UINT kStrNothingToSave = 1147;
 constexpr UINT kStrStopFetching = 1148;
+constexpr UINT kStrSaveFailed = 3942;
 const wchar_t kSaveFilter[] = L"Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
 }  // namespace
 
@@ -101,8 +104,11 @@ void CDialogDeviceLog::OnSave() {
     }
     std::wstring path;
     if (!GetFilePicker().SaveFile(this, L"txt", kSaveFilter, path)) return;
-    // The bytes as the device sent them; a file that cannot be written is skipped.
-    plat::WriteFileAtomic(PathToNative(path), m_log);
+    // The bytes as the device sent them. A file that cannot be written says so
+    // and why: the user still has the log and can pick another place.
+    if (plat::WriteFileAtomic(PathToNative(path), m_log)) return;
+    const int error = errno;
+    ShowNoticeMessage(this, LoadLangString(kStrSaveFailed) + L"\n" + path + L"\n" + SystemErrorText(error));
 }
 
 void CDialogDeviceLog::OnClear() {

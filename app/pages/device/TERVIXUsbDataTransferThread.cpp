@@ -12,18 +12,6 @@
 #include <chrono>
 #include <climits>
 #include <new>
-#include <system_error>
-
-namespace {
-
-// The system's text of an error, at most 256 characters.
-std::wstring ErrorText(int error) {
-    std::wstring text = QString::fromStdString(std::system_category().message(error)).toStdWString();
-    if (text.size() > 256) text.resize(256);
-    return text;
-}
-
-}  // namespace
 
 CTERVIXUsbDataTransferThread::CTERVIXUsbDataTransferThread(QObject* parent) : QObject(parent) {}
 
@@ -54,12 +42,29 @@ DWORD CTERVIXUsbDataTransferThread::Run() {
     } else {
         std::uint64_t total = 0, done = 0;
         for (const DevFileRecord& f : m_files) total += f.Size;
+        std::vector<std::wstring> skipped;
         for (const DevFileRecord& f : m_files) {
             if (m_stopEvent.load()) {
                 PostState(kTransferUserStop);
                 break;
             }
+            // A name that has no place in the folder ("../x", none at all) costs
+            // that file alone, before anything is read from the device.
+            const std::wstring shown = AnsiToWide(f.Path);
+            if (!ResolveDeviceFileTarget(m_folder, shown).ok) {
+                PostText(FillSpecs(LoadLangString(IDS_USB_FILE_SKIPPED), {{L"%s", shown}}));
+                skipped.push_back(shown);
+                done += f.Size;
+                if (f.Size != 0) emit Report(kTransferProgress, TransferPercent(done, total), QString());
+                continue;
+            }
             if (!CopyFile(f, total, done)) break;
+        }
+        if (!skipped.empty()) {
+            std::wstring names;
+            for (const std::wstring& name : skipped) names += (names.empty() ? L"" : L", ") + name;
+            PostText(FillSpecs(LoadLangString(IDS_USB_SKIPPED_SUMMARY),
+                               {{L"%d", std::to_wstring(skipped.size())}, {L"%s", names}}));
         }
     }
     PostState(kTransferEnded);
@@ -112,6 +117,6 @@ bool CTERVIXUsbDataTransferThread::Save(const std::wstring& shownPath, const std
         if (plat::WriteFileAtomic(PathToNative(target.path), bytes)) return true;
         error = errno;
     }
-    PostText(FillSpecs(LoadLangString(IDS_USB_FILE_NOT_SAVED), {{L"%s", shownPath}}) + ErrorText(error));
+    PostText(FillSpecs(LoadLangString(IDS_USB_FILE_NOT_SAVED), {{L"%s", shownPath}}) + SystemErrorText(error));
     return false;
 }

@@ -76,10 +76,3 @@ void CCANFDLINSettings::UpdateLanguage() {
     CFormPage::UpdateLanguage();
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->UpdateLanguage();
 }
-
-std::vector<std::string> CCANFDLINSettings::KeysChangedOnLoad() const {
-    // A packet time-out outside 1..5000 ms is shown and saved in range.
-    std::vector<std::string> keys;
-    for (int ch = 0; ch < kCanFdLinTabs; ++ch) keys.push_back("LIN/LIN" + std::to_string(ch) + "/UartPacketTimeout");
-    return keys;
-}

@@ -18,7 +18,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
 
     CTabHost* Tabs() const { return m_tabs; }
     CDialogCanfdLINSettings* Channel(int ch) const;

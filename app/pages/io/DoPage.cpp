@@ -151,8 +151,3 @@ void CDoPage::UpdateLanguage() {
         ShowAreaText(out);
     }
 }
-
-std::vector<std::string> CDoPage::KeysChangedOnLoad() const {
-    // A cause the model does not offer reads as the first one offered.
-    return {"DO0/Fun", "DO1/Fun"};
-}

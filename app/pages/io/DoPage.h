@@ -16,7 +16,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
 
     const GpsAreaCfg& Area(int out) const { return m_areas[static_cast<size_t>(out)]; }
 

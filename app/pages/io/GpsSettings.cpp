@@ -28,7 +28,7 @@ bool IsOneOf(int type, std::initializer_list<int> types) {
 }
 
 
-NumberRule PeriodRule(int max) { return NumberRule{.min = 1, .max = max, .keepZero = true}; }
+NumberRule PeriodRule(int max) { return NumberRule{.min = 1, .max = max}; }
 
 }  // namespace
 
@@ -137,9 +137,4 @@ void CGpsSettings::UpdateLanguage() {
     const DWORD selected = GetComboSelData(combo);
     ApplyModel();
     SelectComboByData(combo, selected);
-}
-
-std::vector<std::string> CGpsSettings::KeysChangedOnLoad() const {
-    // A CAN FD interval below one step of 200 ms is shown and saved as one step.
-    return {"GPS/Period"};
 }

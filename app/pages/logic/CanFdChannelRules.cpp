@@ -38,8 +38,6 @@ constexpr int kTypeCanFdIso = 1;
 constexpr ComboItem kQueuePolicies[] = {{0, 953}, {1, 954}};
 
 constexpr UINT kStrBufferHint = 955;
-constexpr std::int64_t kDefaultClockMHz = 40;
-constexpr std::int64_t kUsbClockMHz = 80;
 constexpr size_t kTimingNumbers = 8;
 
 }  // namespace
@@ -60,12 +58,12 @@ int CanFdShownType(int type, int stored) { return HasOnlyIsoController(type) ? 0
 bool IsCanFdChannel(int type, int selected) { return HasOnlyIsoController(type) || selected != kTypeCan; }
 
 std::span<const CanFdBaudPreset> CanFdNominalPresets(int type) {
-    if (IsCanFdUsbModel(type)) return kNominal80;
+    if (CanFdModelClockMHz(type) == 80) return kNominal80;
     return kNominal40;
 }
 
 std::span<const CanFdBaudPreset> CanFdDataPresets(int type) {
-    if (IsCanFdUsbModel(type)) return kData80;
+    if (CanFdModelClockMHz(type) == 80) return kData80;
     return kData40;
 }
 
@@ -81,10 +79,15 @@ const CanFdBaudPreset* FindCanFdPresetByValue(std::span<const CanFdBaudPreset> t
     return nullptr;
 }
 
+std::int64_t CanFdModelClockHz(int type) { return static_cast<std::int64_t>(CanFdModelClockMHz(type)) * 1000000; }
+
 std::int64_t CanFdTextClockHz(int type, int clk) {
-    if (IsCanFdUsbModel(type)) return kUsbClockMHz * 1000000;
-    return (clk > 0 ? clk : kDefaultClockMHz) * 1000000;
+    return clk > 0 ? static_cast<std::int64_t>(clk) * 1000000 : CanFdModelClockHz(type);
 }
+
+bool RunsAtModelClock(int type, int clk) { return CanFdTextClockHz(type, clk) == CanFdModelClockHz(type); }
+
+std::wstring CanFdCalculatorArgument(int type) { return CanFdModelClockMHz(type) == 80 ? L"77" : L"909"; }
 
 std::wstring CanFdRateText(const CANFDBitTiming& t, std::int64_t clockHz) {
     const int quanta = t.TSEG1 + t.TSEG2 + 1;

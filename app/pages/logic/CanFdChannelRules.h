@@ -26,7 +26,7 @@ struct CanFdBaudPreset {
 };
 
 // Models --------------------------------------------------------------------------------------
-// USB models (22..24): presets for an 80 MHz clock, no bus-load reporting.
+// USB models (22..24): an 80 MHz clock, no bus-load reporting.
 bool IsCanFdUsbModel(int type);
 // Models whose controller is always "CANFD ISO" (15..17, 19..21).
 bool HasOnlyIsoController(int type);
@@ -51,10 +51,18 @@ int FindCanFdPreset(std::span<const CanFdBaudPreset> table, const CANFDBitTiming
 // Row of a list value; null when none has it.
 const CanFdBaudPreset* FindCanFdPresetByValue(std::span<const CanFdBaudPreset> table, int value);
 
-// Timing texts ------------------------------------------------------------------------------------
-// The clock the rate texts use: 80 MHz on the USB models (their presets are laid
-// out for it whatever Clk holds), else Clk MHz, 40 when Clk is 0 or less.
+// Clock ------------------------------------------------------------------------------------------
+// One clock per model: the presets are laid out for it, a channel set from them
+// or from the calculator stores it as Clk, and the calculator is started for it.
+std::int64_t CanFdModelClockHz(int type);
+// The clock a stored timing runs at: Clk MHz, the model's clock when Clk is 0 or less.
 std::int64_t CanFdTextClockHz(int type, int clk);
+// Whether a stored channel's timings can be one of the model's presets: only at the model's clock.
+bool RunsAtModelClock(int type, int clk);
+// The device-type id bittimer preselects: "77" (80 MHz) on the USB models, "909" (40 MHz) else.
+std::wstring CanFdCalculatorArgument(int type);
+
+// Timing texts ------------------------------------------------------------------------------------
 // "%dbps(%d%%)", "%dKbps(%d%%)" or "%.1fMbps(%d%%)"; a prescaler of 0 gives rate 0.
 std::wstring CanFdRateText(const CANFDBitTiming& t, std::int64_t clockHz);
 // "500Kbps(80%),2.0Mbps(80%),(31,8,8,2,15,4,4,1)".
@@ -69,9 +77,9 @@ bool CanFdRatioWarning(bool fd, int nominalKbps, int dataKbps);
 
 // Fields ----------------------------------------------------------------------------------------
 // The number fields of the channel dialog; 0 left in the first three stays 0.
-constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255, .keepZero = true};      // ms
-constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096, .keepZero = true};      // units of 10 frames
-constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000, .keepZero = true};  // ms
+constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255};      // ms
+constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096};      // units of 10 frames
+constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000};  // ms
 constexpr NumberRule kTxTimeoutRule{.min = 1, .max = 1000};                          // ms
 
 // The buffer label: string 955 "*10 = %d 帧,输入范围10-4096" with value x 10.

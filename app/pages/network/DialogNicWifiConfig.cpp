@@ -32,6 +32,9 @@ constexpr const char* kProtocols[] = {"802.11n", "802.11b", "802.11g"};
 
 int ConfigType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
+// The key as the device gets it: a short one padded with '0' to the minimum length.
+QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars, QLatin1Char('0')); }
+
 }  // namespace
 
 CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_WIFI) {
@@ -113,7 +116,7 @@ void CDialogNicWifiConfig::SetWifiCfg(const CANFDWifiModuleCfg& cfg) {
     Ctrl<QLineEdit>(IDC_WIFI_SSID)->setText(QString::fromStdWString(AnsiToWide(cfg.Ssid)));
     SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_SECURITY), static_cast<DWORD>(cfg.WpaMode));
     SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_PROTOCOL), static_cast<DWORD>(cfg.ProMode));
-    Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->setText(QString::fromStdWString(AnsiToWide(cfg.WpaPw)));
+    Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->setText(SavedKey(QString::fromStdWString(AnsiToWide(cfg.WpaPw))));
     FillChannels(cfg.Freq == 1, cfg.Channel);
     Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setEnabled(!m_readOnly);
     UpdateEnable();
@@ -124,9 +127,7 @@ void CDialogNicWifiConfig::GetWifiCfg(CANFDWifiModuleCfg& out) {
     m_cfg.WlanMode = Ctrl<QRadioButton>(IDC_WIFI_AP)->isChecked() ? 1 : 0;
     m_cfg.Freq = Ctrl<QRadioButton>(IDC_WIFI_24G)->isChecked() ? 0 : 1;
     m_cfg.Ssid = WideToAnsi(Ctrl<QLineEdit>(IDC_WIFI_SSID)->text().toStdWString());
-    QString key = Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->text();
-    if (key.size() < kWifiKeyMinChars) key = key.leftJustified(kWifiKeyMinChars, QLatin1Char('0'));
-    m_cfg.WpaPw = WideToAnsi(key.toStdWString());
+    m_cfg.WpaPw = WideToAnsi(SavedKey(Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->text()).toStdWString());
     m_cfg.WpaMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_SECURITY)));
     m_cfg.Channel = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL)));
     m_cfg.ProMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_PROTOCOL)));
@@ -165,11 +166,12 @@ void CDialogNicWifiConfig::OnMode(bool accessPoint) {
 
 void CDialogNicWifiConfig::OnPasswordLeft() {
     auto* key = Ctrl<QLineEdit>(IDC_WIFI_PASSWORD);
-    // A short key is not padded behind the user's back: it is pointed out here,
-    // and only the save pads it.
+    // A short key is pointed out, and the edit then shows the padded key that is saved.
     if (key->isEnabled() && key->text().size() < kWifiKeyMinChars &&
         GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_SECURITY)) == kWpa)
         ShowNoticeMessageById(this, IDS_NET_WIFI_KEY_SHORT);
+    const QString saved = SavedKey(key->text());
+    if (saved != key->text()) key->setText(saved);
 }
 
 void CDialogNicWifiConfig::keyPressEvent(QKeyEvent* event) {

@@ -14,7 +14,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     // A port of 0 (the shipped files hold it) shows, and is saved, as 1.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"Mqtt/ServerPort"}; }
     std::vector<FieldInfo> BoundFields() const override;
 
     static const CFieldTable<CANFDMqttCfg>& Fields();

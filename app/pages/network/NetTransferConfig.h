@@ -19,7 +19,6 @@ public:
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
     // An empty custom data text shows, and is saved, as the mask's zeros.
-    std::vector<std::string> KeysChangedOnLoad() const override;
 
     const std::vector<CanIdCondition>& Rows() const { return m_rows; }
 

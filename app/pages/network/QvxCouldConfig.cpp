@@ -11,6 +11,7 @@
 #include "app/kit/TextRule.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/ClassicNetEdits.h"
+#include "app/pages/network/DialogCANQvxCloudEnable.h"
 #include "app/pages/network/QvxCouldConfigIds.h"
 
 #include <QCheckBox>
@@ -33,8 +34,8 @@ constexpr ComboItem kUploadModes[] = {{kUploadRealTime, 917}, {kUploadSaving, 91
 constexpr ComboItem kIfaces[] = {{0, 830}, {1, 831}, {2, 832}};
 
 constexpr NumberRule kPortRule{.min = 1, .max = 65535};
-constexpr NumberRule kSizeRule{.min = 1, .max = 64, .keepZero = true};
-constexpr NumberRule kTimeRule{.min = 500, .max = 60000, .keepZero = true};
+constexpr NumberRule kSizeRule{.min = 1, .max = 64};
+constexpr NumberRule kTimeRule{.min = 500, .max = 60000};
 constexpr NumberRule kIntervalRule{.min = 30, .max = 1440};
 constexpr NumberRule kToleranceRule{.min = 1, .max = 60};
 
@@ -47,7 +48,6 @@ constexpr std::pair<int, UINT> kTexts[] = {
     {IDC_QC_INTERVAL_LABEL, 121}, {IDC_QC_INTERVAL_UNIT, 122}, {IDC_QC_TOLERANCE_LABEL, 123},
     {IDC_QC_TOLERANCE_UNIT, 124},
 };
-constexpr UINT IDS_QC_CAN_UPLOAD = 680;
 
 constexpr int kUploadOptionIds[] = {IDC_QC_MODE_LABEL, IDC_QC_SIZE_LABEL, IDC_QC_SIZE_UNIT, IDC_QC_TIME_LABEL,
                                     IDC_QC_TIME_UNIT, IDC_QC_UPLOAD_MODE, IDC_QC_COMPRESS_SIZE, IDC_QC_COMPRESS_TIME};
@@ -83,24 +83,16 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     serverRow->addWidget(server, 1, 1);
     serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_PORT_LABEL), 1, 2);
     auto* port = AddCtrl<CRangeNumber>(IDC_QC_PORT);
-    AttachDecimalText(port, kPortRule, 0);
+    port->SetRule(kPortRule);
     serverRow->addWidget(port, 1, 3);
     serverRow->setColumnStretch(1, 3);
     serverRow->setColumnStretch(3, 1);
     layout->addLayout(serverRow);
 
     m_tabs = AddCtrl<CTabHost>(IDC_QC_TABS);
-    for (int i = 0; i < kMaxCanTabs; ++i) {
-        auto* child = new QWidget;
-        child->setObjectName(QString::number(IDD_QVX_CLOUD_CAN_TEMPLATE));
-        auto* box = new QCheckBox(child);
-        box->setObjectName(QString::number(IDC_QC_CAN_UPLOAD));
-        BindText(box, IDS_QC_CAN_UPLOAD);
-        auto* childLayout = new QVBoxLayout(child);
-        childLayout->addWidget(box);
-        childLayout->addStretch(1);
-        m_tabs->AddChild(child, [](int index) { return QStringLiteral("CAN%1").arg(index); });
-    }
+    for (int i = 0; i < kMaxCanTabs; ++i)
+        m_tabs->AddChild(new CDialogCANQvxCloudEnable(i, *this, m_tabs),
+                         [](int index) { return QStringLiteral("CAN%1").arg(index); });
     BindRetext(m_tabs, [this] { m_tabs->Retext(); });
     layout->addWidget(m_tabs);
     auto* sources = new QGridLayout;
@@ -112,7 +104,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addLayout(sources);
 
     auto* options = new QGridLayout;
-    auto number = [this](int id, const NumberRule& rule) { return AddDecimalEdit(*this, id, rule, 0, 7); };
+    auto number = [this](int id, const NumberRule& rule) { return AddDecimalEdit(*this, id, rule, 7); };
     options->addWidget(AddCtrl<QLabel>(IDC_QC_MODE_LABEL), 0, 0);
     auto* modes = AddCtrl<QComboBox>(IDC_QC_UPLOAD_MODE);
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -160,9 +152,13 @@ std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
             NumberFieldInfo(IDC_QC_SYNC_TOLERANCE, kToleranceRule)};
 }
 
+CDialogCANQvxCloudEnable* CQvxCouldConfig::Channel(int channel) const {
+    return m_tabs->Child<CDialogCANQvxCloudEnable>(channel);
+}
+
 QCheckBox* CQvxCouldConfig::CanBox(int channel) const {
-    QWidget* child = m_tabs->widget(channel);
-    return child ? child->findChild<QCheckBox*>(QString::number(IDC_QC_CAN_UPLOAD)) : nullptr;
+    CDialogCANQvxCloudEnable* child = Channel(channel);
+    return child ? child->UploadBox() : nullptr;
 }
 
 void CQvxCouldConfig::FillUploadModes() {

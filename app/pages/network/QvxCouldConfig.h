@@ -7,6 +7,7 @@
 #include "app/EventBus.h"
 #include "app/kit/FormPage.h"
 
+class CDialogCANQvxCloudEnable;
 class CTabHost;
 class QCheckBox;
 
@@ -21,7 +22,8 @@ public:
     std::vector<FieldInfo> BoundFields() const override;
     void OnEvent(int topic, int a, int b) override;
 
-    // The upload box of CAN channel i (in its tab).
+    // The tab of CAN channel i, and its upload box.
+    CDialogCANQvxCloudEnable* Channel(int channel) const;
     QCheckBox* CanBox(int channel) const;
     CTabHost* Tabs() const { return m_tabs; }
 

@@ -20,6 +20,7 @@ constexpr int IDC_QC_SYNC_INTERVAL = 1261;  // min, 30..1440
 constexpr int IDC_QC_SYNC_TOLERANCE = 1262; // s, 1..60
 constexpr int IDC_QC_TABS = 1223;
 constexpr int IDC_QC_CAN_UPLOAD = 1213;     // in each channel's tab
+constexpr UINT IDS_QC_CAN_UPLOAD = 680;     // "数据上传使能"
 constexpr int IDC_QC_LIN = 1089;
 constexpr int IDC_QC_DI0 = 1097;
 constexpr int IDC_QC_DI1 = 1098;

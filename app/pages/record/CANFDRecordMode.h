@@ -7,8 +7,6 @@
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
 
-class CFieldRule;
-
 class CCANFDRecordMode : public CFormPage {
     Q_OBJECT
 public:
@@ -16,7 +14,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
 
     const CANFDRecordModeCfg& Record() const { return m_record; }
 
@@ -27,7 +24,4 @@ private:
     int SelectedMode() const;
 
     CANFDRecordModeCfg m_record;
-    CFieldRule* m_framesRule = nullptr;
-    CFieldRule* m_afterRule = nullptr;
-    CFieldRule* m_timeRule = nullptr;
 };

@@ -38,7 +38,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
 
     int Mode() const { return m_mode; }
     const CanIdCondition& StartCondition() const { return m_on; }

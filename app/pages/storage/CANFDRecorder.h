@@ -6,7 +6,7 @@
 #include "app/EventBus.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
-#include "app/pages/logic/StorageShares.h"
+#include "app/config/StorageShares.h"
 #include "app/pages/storage/StorageShareDlg.h"
 
 class CTabHost;
@@ -21,6 +21,7 @@ public:
     void SaveConfig() override;
     std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<CANFDRecorderCfg>& Fields();
     void OnEvent(int topic, int a, int b) override;
 
     // The total of the shares that count, into the total box.
@@ -57,6 +58,7 @@ private:
     int m_ethCount = 0;
     bool m_gps = false;
     bool m_lin = false;
+    bool m_sizeDefaulted = false;
     CTabHost* m_canTabs = nullptr;
     CTabHost* m_uartTabs = nullptr;
     CTabHost* m_videoTabs = nullptr;

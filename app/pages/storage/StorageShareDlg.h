@@ -11,7 +11,7 @@
 //   connect(can, &CStorageShareDlg::ShareChanged, page, &Page::UpdateTotal);
 //   can->Create();  can->SetOn(true);  can->Refresh();  can->SetShare(20);
 #include "app/kit/BaseDlg.h"
-#include "app/pages/logic/StorageShares.h"
+#include "app/config/StorageShares.h"
 
 #include <functional>
 #include <map>

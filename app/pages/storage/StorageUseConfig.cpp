@@ -164,11 +164,3 @@ void CStorageUseConfig::OnEvent(int topic, int a, int b) {
     if (topic != EVT_SOURCE_ENABLE || !m_loaded) return;
     if (m_board.OnSourceEvent(a >> 16, a & 0xFFFF, b != 0)) UpdateShareTotal();
 }
-
-std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
-    // Shares that do not add up to 100 are scaled at load.
-    std::vector<std::string> keys;
-    for (int i = 0; i < kStorageUseCanTabs; ++i) keys.push_back("Quota/Can" + std::to_string(i));
-    for (const char* key : {"Quota/Lin", "Quota/Di0", "Quota/Di1", "Quota/GPS"}) keys.push_back(key);
-    return keys;
-}

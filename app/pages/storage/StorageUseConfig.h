@@ -16,7 +16,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
     void OnEvent(int topic, int a, int b) override;
 
     void UpdateShareTotal();

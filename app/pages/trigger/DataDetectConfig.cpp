@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{759, 50}, {760, 60}, {762, 60}, {787, 80}, {788, 80}, {789, 130}, {790, 130}};
+constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {762, 60}, {787, 60}, {788, 60}, {789, 80}, {790, 80}};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/pages/trigger/DetectConfigPage.h"
 
+#include "app/kit/RangeNumber.h"
+
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
@@ -30,7 +32,7 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     int row = 0;
     if (withDelay) {
         grid->addWidget(AddCtrl<QLabel>(IDC_DETECT_DELAY_LABEL), row, 0);
-        m_delay = AddCtrl<QLineEdit>(IDC_DETECT_DELAY);
+        m_delay = AddCtrl<CRangeNumber>(IDC_DETECT_DELAY);
         grid->addWidget(m_delay, row, 1);
         grid->addWidget(AddCtrl<QLabel>(IDC_DETECT_DELAY_UNIT), row, 2, 1, 2);
         BindText(IDC_DETECT_DELAY_LABEL, 783);
@@ -58,6 +60,7 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     auto* listRow = new QHBoxLayout;
     m_list = AddCtrl<CReportList>(IDC_DETECT_LIST);
     m_list->SetColumns(columns);
+    m_list->FitColumnsToTitles();
     listRow->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     const std::pair<int, UINT> buttonTexts[] = {
@@ -78,7 +81,10 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
 
     BindCombo(mode, DetectModeOptions(), 0);
     BindCombo(IDC_DETECT_EDGE, DetectEdgeOptions(), 0);
-    BindRetext(m_list, [this] { m_list->RetextColumns(); });
+    BindRetext(m_list, [this] {
+        m_list->RetextColumns();
+        m_list->FitColumnsToTitles();
+    });
     BindRetext(stop, [this, stop] { RetextComboFromTable(stop, m_stopOptions); });
 
     connect(stop, qOverload<int>(&QComboBox::activated), this, [this] { ApplyNoteRule(); });

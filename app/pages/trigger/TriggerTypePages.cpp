@@ -41,8 +41,8 @@ constexpr ComboItem kBuzzerModes[] = {{0, 1136}, {1, 1137}};
 constexpr ComboItem kRecordModes[] = {{0, 1138}, {1, 1139}};
 constexpr ComboItem kVinModes[] = {{0, 159}, {1, 160}};
 
-constexpr NumberRule kDwellRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxDwellTime), .keepZero = true};
-constexpr NumberRule kRadiusRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxRadius), .keepZero = true};
+constexpr NumberRule kDwellRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxDwellTime)};
+constexpr NumberRule kRadiusRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxRadius)};
 constexpr NumberRule kTimingRule{.min = 1, .max = 86400000};
 
 // Channel combo "0", "1", ... (value = index).
@@ -59,15 +59,19 @@ CReportList* BuildListWithButtons(CCtrlHost& host, QWidget* parent, int listId, 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* list = host.AddCtrl<CReportList>(listId, parent);
     list->SetColumns(columns);
+    list->FitColumnsToTitles();
     int width = 0;
-    for (const ReportColumn& c : columns) width += c.width;
+    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
     list->setMinimumWidth(width + 24);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout;
     AddListButtons(host, buttons, parent);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    host.BindRetext(list, [list] { list->RetextColumns(); });
+    host.BindRetext(list, [list] {
+        list->RetextColumns();
+        list->FitColumnsToTitles();
+    });
     return list;
 }
 
@@ -288,7 +292,7 @@ int CDialogCANFDTriggerEventSD::SaveToRecord(CANFDTriggerEventCfg& record) {
 CDialogCANFDTriggerEventPeriodMsg::CDialogCANFDTriggerEventPeriodMsg(QWidget* parent)
     : CTriggerTypePage(IDD_EVT_PERIOD_MSG, parent) {
     static constexpr ReportColumn kColumns[] = {
-        {IDS_COL_INDEX, 50}, {IDS_COL_CHANNEL, 60}, {IDS_COL_ID, 150}, {IDS_COL_PERIOD, 100}};
+        {IDS_COL_INDEX, 40}, {IDS_COL_CHANNEL, 40}, {IDS_COL_ID, 150}, {IDS_COL_PERIOD, 100}};
     CReportList* list = BuildListWithButtons(*this, this, IDC_EVT_LIST, kColumns);
     m_editor.Attach(*this, list, PeriodMsgRowTexts, ItemListOptions());
     m_editor.SetItemDialog([this](CANFDMsgTimeoutCfg& msg, bool isNew) {
@@ -317,7 +321,7 @@ int CDialogCANFDTriggerEventPeriodMsg::SaveToRecord(CANFDTriggerEventCfg& record
 
 CDialogCANFDTriggerEventDBCSignals::CDialogCANFDTriggerEventDBCSignals(QWidget* parent)
     : CTriggerTypePage(IDD_EVT_DBC_SIGNALS, parent) {
-    static constexpr ReportColumn kColumns[] = {{IDS_COL_INDEX, 50},  {IDS_COL_CHANNEL, 60},    {IDS_COL_ID, 80},
+    static constexpr ReportColumn kColumns[] = {{IDS_COL_INDEX, 40},  {IDS_COL_CHANNEL, 40},    {IDS_COL_ID, 50},
                                                 {IDS_COL_SIGNAL, 100}, {IDS_COL_RANGE_KIND, 60}, {IDS_COL_RANGE, 100}};
     CReportList* list = BuildListWithButtons(*this, this, IDC_EVT_LIST, kColumns);
     m_editor.Attach(*this, list, SignalCondRowTexts, ItemListOptions());
@@ -430,7 +434,7 @@ CDialogCANFDTriggerActionVin::CDialogCANFDTriggerActionVin(QWidget* parent)
 CDialogCANFDTriggerActionCANFDMsgs::CDialogCANFDTriggerActionCANFDMsgs(QWidget* parent)
     : CTriggerTypePage(IDD_ACT_MSGS, parent) {
     static constexpr ReportColumn kColumns[] = {
-        {IDS_COL_INDEX, 50}, {IDS_COL_CHANNEL, 60}, {IDS_COL_ID, 80}, {IDS_COL_FLAGS, 220}};
+        {IDS_COL_INDEX, 40}, {IDS_COL_CHANNEL, 40}, {IDS_COL_ID, 80}, {IDS_COL_FLAGS, 140}};
     CReportList* list = BuildListWithButtons(*this, this, IDC_ACT_LIST, kColumns);
     m_editor.Attach(*this, list, SendMsgRowTexts, ItemListOptions());
     m_editor.SetItemDialog([this](CANFDSendMsg& msg, bool isNew) {

@@ -81,7 +81,7 @@ TEST(Conversion, AbsoluteTimesOfLaterVersion3FilesAreTheirOwn) {
     const std::string src = dir.file("rec");
     fs::create_directories(src);
     WriteV3(src + "/1.CRF", {V3(0, 0x1, 0, 0, {})});
-    WriteV3(src + "/2.CRF", {V3(60000000, 0x2, 0, 0, {})}, false, kDeviceStart + 60);
+    WriteV3(src + "/2.CRF", {V3(60000000, 0x2, 0, 0, {})}, false, kStartUtc + 60);
     FrameXportParams p = Params(src, dir.file("out"), kExportTxt);
     p.relativeTime = 0;
     p.splitMode = 1;
@@ -99,24 +99,27 @@ TEST(Conversion, MixedFolderToAscReadByPythonCan) {
     const std::string b = f.v2Name;
     std::vector<std::string> can0 = f.Read("CAN0_CHANNEL/CH0_a.asc");
     EXPECT_EQ(can0, (std::vector<std::string>{"date Mon Jan 02 03:04:05 2023", "base hex timestamps absolute",
-                                              "// version 7.0.0", "0.000000 1 123 Rx d 3 01 02 03 ",
+                                              "// version 7.0.0", "Begin Triggerblock Mon Jan 02 03:04:05 2023",
+                                              "0.000000 1 123 Rx d 3 01 02 03 ",
                                               "0.002000 1 ErrorFrame ECC : 11011001 ", "0.003500 1 1abcdefx Rx r ",
-                                              "0.004000 1 55 Rx d 1 09 "}));
+                                              "0.004000 1 55 Rx d 1 09 ", "End TriggerBlock"}));
     // Each source file starts its own outputs and its own time count.
     EXPECT_EQ(f.Read("CAN0_CHANNEL/CH0_" + b + ".asc"),
               (std::vector<std::string>{"date Mon Jan 02 03:04:15 2023", "base hex timestamps absolute",
-                                        "// version 7.0.0", "0.000000 1 5 Rx d 1 aa ", "0.003000 1 7ab Rx d 1 07 "}));
-    EXPECT_EQ(f.Read("DIN0_CHANNEL/CH0_a.asc").back(), "3.0\t1");
-    EXPECT_EQ(f.Read("LIN_CHANNEL/CH0_" + b + ".asc").back(), "0.002000 L2 10 Rx 2 01 02 checksum = 00");
+                                        "// version 7.0.0", "Begin Triggerblock Mon Jan 02 03:04:15 2023",
+                                        "0.000000 1 5 Rx d 1 aa ", "0.003000 1 7ab Rx d 1 07 ", "End TriggerBlock"}));
+    const std::vector<std::string> din = f.Read("DIN0_CHANNEL/CH0_a.asc");
+    ASSERT_GE(din.size(), 2u);
+    EXPECT_EQ(din[din.size() - 2], "3.0\t1");
+    const std::vector<std::string> lin = f.Read("LIN_CHANNEL/CH0_" + b + ".asc");
+    ASSERT_GE(lin.size(), 2u);
+    EXPECT_EQ(lin[lin.size() - 2], "0.002000 L2 10 Rx 2 01 02 checksum = 00");
 
-    // python-can's reader takes the line after the header for its own, as a
-    // logger's "internal events" line; it gets one.
+    // python-can reads the files as they are, every frame of them.
     const char* script = R"(
-import can, io, sys
+import can, sys
 for path in sys.argv[1:]:
-    text = open(path, encoding='gbk').read()
-    text = text.replace('// version 7.0.0\n', '// version 7.0.0\nno internal events logged\n', 1)
-    for m in can.ASCReader(io.StringIO(text)):
+    for m in can.ASCReader(open(path, encoding='gbk')):
         print('%.6f ch%s %x ext%d fd%d brs%d err%d rtr%d dlc%d %s' % (m.timestamp, m.channel, m.arbitration_id,
               m.is_extended_id, m.is_fd, m.bitrate_switch, m.is_error_frame, m.is_remote_frame, m.dlc, m.data.hex()))
 )";
@@ -127,6 +130,86 @@ for path in sys.argv[1:]:
               "0.003500 ch0 1abcdef ext1 fd0 brs0 err0 rtr1 dlc0 \n"
               "0.004000 ch0 55 ext0 fd0 brs0 err0 rtr0 dlc1 09\n"
               "0.001500 ch1 7ff ext1 fd1 brs1 err0 rtr0 dlc12 000102030405060708090a0b\n");
+}
+
+TEST(Conversion, PythonCanReadsEveryFrameOfEveryAscFile) {
+    // Varied frames, split into many files: each file's first frame counts too.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    std::vector<rg::V3Frame> frames = rg::MakeV3Frames(3000, 5, kT0);
+    WriteV3(src + "/m.CRF", frames);
+    std::size_t can = 0;
+    for (const rg::V3Frame& frame : frames)
+        if ((frame.id & 0xE0000000u) != rg::kKindLin && (frame.id & 0xE0000000u) != rg::kKindDigitalInput) ++can;
+    FrameXportParams p = Params(src, dst, kExportAsc);
+    p.splitMode = 0;
+    p.splitValue = 97;
+    ASSERT_EQ(Convert(p), kXportOk);
+    std::vector<std::string> paths;
+    for (const std::string& f : ListFiles(dst))
+        if (f.rfind("CAN", 0) == 0) paths.push_back(dst + "/" + f);
+    ASSERT_GT(paths.size(), 10u);
+    const char* script = R"(
+import can, sys
+print(sum(1 for path in sys.argv[1:] for m in can.ASCReader(open(path, encoding='gbk'))))
+)";
+    EXPECT_EQ(RunPython(script, paths), std::to_string(can) + "\n");
+}
+
+TEST(Conversion, AVersion3FileShowsOneStartEverywhere) {
+    // The file's own times are UTC; the computer's zone is neither UTC nor the
+    // loggers' UTC+8. The file list, the header of each format and the
+    // absolute time stamps all show the local time of the same moment.
+    setenv("TZ", "IST-5:30", 1);
+    tzset();
+    struct RestoreZone {
+        ~RestoreZone() {
+            setenv("TZ", "UTC", 1);
+            tzset();
+        }
+    } restore;
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    const std::uint32_t start = 1700000000;  // 2023-11-14 22:13:20 UTC: 2023-11-15 03:43:20 here
+    rg::V3File file;
+    file.tmStart = file.tmFirst = start;
+    file.tmEnd = start + 2;
+    rg::V3Block block;
+    for (int i = 0; i < 3; ++i) {
+        rg::V3Frame f = V3(0, 0x100 + i, 0, 0, {1});
+        f.time = (static_cast<std::uint64_t>(start) + i) * 1000000;
+        block.frames.push_back(f);
+    }
+    file.blocks = {block};
+    ASSERT_TRUE(testkit::WriteFile(src + "/z.CRF", rg::BuildV3(file)));
+
+    framexport::CFrameXportMgr manager;
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager.ScanFiles(plat::Utf8ToWide(src), &infos, 1);
+    ASSERT_TRUE(infos && infos->size() == 1u);
+    EXPECT_EQ((*infos)[0].firstTime, "2023-11-15 03:43:20");
+
+    FrameXportParams p = Params(src, dir.file("asc"), kExportAsc);
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> asc = Lines(testkit::ReadFile(dir.file("asc/CAN0_CHANNEL/CH0_z.asc")));
+    ASSERT_GE(asc.size(), 5u);
+    EXPECT_EQ(asc[0], "date Wed Nov 15 03:43:20 2023");
+    EXPECT_EQ(asc[4].substr(0, 9), "0.000000 ");
+
+    p = Params(src, dir.file("txt"), kExportTxt);
+    p.relativeTime = 0;
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> txt = Lines(testkit::ReadFile(dir.file("txt/CAN0_CHANNEL/CH0_z.txt")));
+    ASSERT_GE(txt.size(), 2u);
+    EXPECT_EQ(txt[1].substr(0, 24), "2023-11-15_03:43:20.000\t");
+
+    p = Params(src, dir.file("trc"), kExportTrc);
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> trc = Lines(testkit::ReadFile(dir.file("trc/CAN0_CHANNEL/CH0_z.trc")));
+    ASSERT_GE(trc.size(), 5u);
+    EXPECT_EQ(trc[4], ";   Start time: 2023/11/15 03:43:20.000.0");
 }
 
 TEST(Conversion, MixedFolderToTrc) {
@@ -359,7 +442,7 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
     // Three blocks; the middle one does not inflate, the one after it comes through.
     testkit::TempDir dir;
     rg::V3File file;
-    file.tmStart = kDeviceStart;
+    file.tmStart = kStartUtc;
     rg::V3Block first, damaged, last;
     first.frames = {V3(0, 0x1, 0, 0, {1})};
     damaged.frames = {V3(1000, 0x2, 0, 0, {2}), V3(2000, 0x2, 0, 0, {2})};
@@ -373,7 +456,7 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
     const std::uint64_t offset = 64 + rg::BuildV3Block(first).size();
 
     Listener listener;
-    ASSERT_EQ(Convert(Params(dir.file("rec"), dir.file("out"), kExportCsv), &listener), kXportOk);
+    ASSERT_EQ(Convert(Params(dir.file("rec"), dir.file("out"), kExportCsv), &listener), kXportDamaged);
     const auto lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_broken.csv")));
     ASSERT_EQ(lines.size(), 3u);  // title and the frames of the first and the last block
     EXPECT_EQ(lines[2].rfind("3.0,0,0x3,", 0), 0u) << lines[2];

@@ -64,8 +64,11 @@ TEST(Entry, LoadedAtRunTimeConvertsAndReleases) {
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_EQ(manager->Start(), kXportOk);
     manager->Release();
-    EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.asc"))).back(),
+    const std::vector<std::string> asc = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.asc")));
+    ASSERT_GE(asc.size(), 2u);
+    EXPECT_EQ(asc[asc.size() - 2],
               "0.000000 CANFD 1 Rx 321 0 0 9 12 01 02 03 04 05 06 07 08 09 0a 0b 0c 0 0 1000 0 0 0 0 0");
+    EXPECT_EQ(asc.back(), "End TriggerBlock");
     EXPECT_FALSE(listener.messages.empty());
     dlclose(module);
 }

@@ -32,9 +32,11 @@ inline const bool kZonePinned = [] {
     return true;
 }();
 
-// 2023-01-02 03:04:05 UTC in microseconds, and the logger's clock (UTC+8) at that moment in seconds.
+// 2023-01-02 03:04:05 UTC in microseconds and in seconds (a version-3 file's
+// start), and the logger's clock (UTC+8) at that moment in seconds (a version-2 file's).
 constexpr std::uint64_t kT0 = 1672628645ull * 1000000;
-constexpr std::uint32_t kDeviceStart = 1672628645u + 28800u;
+constexpr std::uint32_t kStartUtc = 1672628645u;
+constexpr std::uint32_t kDeviceStart = kStartUtc + 28800u;
 
 inline rg::V3Frame V3(std::uint64_t micros, std::uint32_t id, std::uint16_t flags, std::uint8_t channel,
                       std::vector<std::uint8_t> data) {
@@ -61,7 +63,7 @@ inline rg::V2Frame V2(std::uint32_t units100us, std::uint32_t id, std::uint8_t f
 }
 
 inline void WriteV3(const std::string& path, const std::vector<rg::V3Frame>& frames, bool compressed = false,
-                    std::uint32_t tmStart = kDeviceStart) {
+                    std::uint32_t tmStart = kStartUtc) {
     rg::V3File file;
     file.tmStart = tmStart;
     file.tmFirst = static_cast<std::uint32_t>(frames.front().time / 1000000);
@@ -170,6 +172,18 @@ struct ProgramFolder {
     }
     ~ProgramFolder() { plat::SetProgramDirForTesting(""); }
 };
+
+// Two messages: Engine (0x100, classic) and Body (extended, CAN FD).
+inline const char* const kEngineBodyDbc = R"(VERSION ""
+
+BO_ 256 Engine: 8 Ecu
+ SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
+ SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
+
+BO_ 2566914048 Body: 64 Ecu
+ SG_ Temp : 7|16@0- (0.1,-40) [0|0] "C" Dash
+ SG_ Tail : 496|16@1+ (0.5,1) [0|0] "" Dash
+)";
 
 // A codec handle with the DBC text loaded from a file written into `dir`;
 // released by the caller.

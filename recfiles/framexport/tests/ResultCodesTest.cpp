@@ -117,7 +117,7 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
 
     // A version-3 file whose only block is invalid gives nothing to read.
     rg::V3File file;
-    file.tmStart = kDeviceStart;
+    file.tmStart = kStartUtc;
     rg::V3Block block;
     block.frames = {V3(0, 1, 0, 0, {})};
     block.flags = 2;
@@ -127,15 +127,73 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     EXPECT_EQ(manager.Start(), kXportReadFailed);
 }
 
-TEST(ResultCodes, AnUnreadableHeaderSkipsTheFile) {
+TEST(ResultCodes, AnUnreadableHeaderSkipsTheFileAndSaysSo) {
     testkit::TempDir dir;
     // A version-2 header followed by a cut block header: no time range.
     rg::V2File broken;
     broken.time = 0;
     testkit::WriteFile(dir.file("a.CRF"), rg::BuildV2(broken) + std::string("\x01\x02", 2));
     WriteV2(dir.file("b.CRF"), {V2(0, 0x7, 0, 0, {})});
-    ASSERT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportTxt)), kXportOk);
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+    p.abortOnError = 0;
+    ASSERT_EQ(Convert(p), kXportDamaged);
     EXPECT_EQ(ListFiles(dir.file("out")), std::vector<std::string>{"CAN0_CHANNEL/CH0_b.txt"});
+}
+
+TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
+    // A sound file, one with a block of length 0 between sound ones, one cut
+    // inside its header, and another sound one.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    WriteV3(src + "/a.CRF", {V3(0, 0x1, 0, 0, {1})});
+    rg::V3File file;
+    file.tmStart = kStartUtc;
+    rg::V3Block first, zero, last;
+    first.frames = {V3(1000, 0x2, 0, 0, {2})};
+    zero.frames = {V3(2000, 0x3, 0, 0, {3})};
+    zero.len = 0;
+    last.frames = {V3(3000, 0x4, 0, 0, {4})};
+    first.compressed = zero.compressed = last.compressed = true;
+    file.blocks = {first, zero, last};
+    testkit::WriteFile(src + "/b.CRF", rg::BuildV3(file));
+    testkit::WriteFile(src + "/c.CRF", rg::BuildV3(rg::V3File{}).substr(0, 40));
+    WriteV3(src + "/d.CRF", {V3(4000, 0x5, 0, 0, {5})});
+
+    struct Case {
+        const char* what;
+        std::int32_t abortOnError;
+        std::vector<std::string> outputs;
+        std::size_t issues;
+    };
+    const Case cases[] = {
+        // "Ignore": every file that can be read is converted, the others are named.
+        {"ignore", 0, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv", "CAN0_CHANNEL/CH0_d.csv"}, 2},
+        // "Abort": the damaged file is the last one converted.
+        {"abort", 1, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dst = dir.file(std::string("out-") + c.what);
+        FrameXportParams p = Params(src, dst, kExportCsv);
+        p.abortOnError = c.abortOnError;
+        framexport::CFrameXportMgr manager;
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportDamaged);
+        EXPECT_EQ(ListFiles(dst), c.outputs);
+        // The blocks around the damaged one came through.
+        const std::vector<std::string> b = Lines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_b.csv"));
+        ASSERT_EQ(b.size(), 3u);
+        EXPECT_NE(b[1].find(",0x2,"), std::string::npos);
+        EXPECT_NE(b[2].find(",0x4,"), std::string::npos);
+
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        ASSERT_EQ(issues.size(), c.issues);
+        EXPECT_NE(issues[0].find(plat::Utf8ToWide(src + "/b.CRF") + L" 第2块"), std::wstring::npos)
+            << plat::WideToUtf8(issues[0]);
+        if (c.issues > 1) EXPECT_NE(issues[1].find(plat::Utf8ToWide(src + "/c.CRF")), std::wstring::npos);
+    }
 }
 
 // Stops the conversion from inside its third progress report.

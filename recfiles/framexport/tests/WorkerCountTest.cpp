@@ -7,16 +7,7 @@ using namespace fxtest;
 
 namespace {
 
-const char* kDbc = R"(VERSION ""
-
-BO_ 256 Engine: 8 Ecu
- SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
- SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
-
-BO_ 2566914048 Body: 64 Ecu
- SG_ Temp : 7|16@0- (0.1,-40) [0|0] "C" Dash
- SG_ Tail : 496|16@1+ (0.5,1) [0|0] "" Dash
-)";
+const char* const kDbc = kEngineBodyDbc;
 
 // Two record files of classic, extended and CAN FD frames on two channels.
 struct BigFolder {
@@ -37,7 +28,7 @@ struct BigFolder {
     // Many blocks, most of them deflated, and optionally one that does not inflate.
     static void WriteFile(const std::string& path, int blocks, int corrupt, std::uint64_t& t) {
         rg::V3File file;
-        file.tmStart = kDeviceStart;
+        file.tmStart = kStartUtc;
         file.tmFirst = static_cast<std::uint32_t>((kT0 + t) / 1000000);
         for (int b = 0; b < blocks; ++b) {
             rg::V3Block block;
@@ -75,7 +66,7 @@ struct BigFolder {
         framexport::CFrameXportMgr manager;
         manager.SetWorkers(workers);
         EXPECT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportOk) << type;
+        EXPECT_EQ(manager.Start(), kXportDamaged) << type;  // b.CRF holds a block that does not inflate
         std::map<std::string, std::string> files;
         for (const std::string& name : ListFiles(dst)) {
             std::string bytes = testkit::ReadFile(dst + "/" + name);

@@ -52,4 +52,12 @@ inline ReadResult ReadAll(int handle, std::uint32_t bufferSize, int maxReads = 1
     return result;
 }
 
+// The damaged blocks a handle reports after its reads.
+inline std::vector<DTU_DamagedBlock> DamageOf(int handle) {
+    std::vector<DTU_DamagedBlock> out;
+    DTU_DamagedBlock block{};
+    for (std::uint32_t i = 0; i < 100 && DTU_GetDamagedBlock(handle, i, &block); ++i) out.push_back(block);
+    return out;
+}
+
 }  // namespace rectest

@@ -197,6 +197,48 @@ TEST(Ver2Reader, BlockPositionsAreBoundedByTheData) {
     }
 }
 
+TEST(Ver2Reader, DamagedBlockLengthsAreReadUpToTheNextBlock) {
+    // A middle block whose length is missing or runs past the file: its records
+    // end where the next sound block begins, and every block after it is read.
+    struct Case {
+        const char* what;
+        std::uint32_t len;
+    };
+    for (const Case& c : {Case{"zero", 0u}, Case{"past the file", 100000u}, Case{"far past", 0xFFFFFFF0u}}) {
+        SCOPED_TRACE(c.what);
+        gen::V2File file;
+        file.time = kTime;
+        file.blocks = {{gen::MakeV2Frames(5, 1)},
+                       {gen::MakeV2Frames(7, 2, 500), 3},
+                       {gen::MakeV2Frames(6, 3, 900)},
+                       {gen::MakeV2Frames(4, 4, 1300), 1}};
+        file.blocks[1].len = c.len;
+        for (std::uint32_t size : {30u, 5242880u}) {
+            Opened f(gen::BuildV2(file));
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, gen::RecordingOrderV2(file)) << size;
+            const auto damage = DamageOf(f.handle);
+            ASSERT_EQ(damage.size(), 1u);
+            EXPECT_EQ(damage[0].block, 2u);
+            EXPECT_EQ(damage[0].offset, 24u + 8 + 100);
+            EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_LENGTH});
+            EXPECT_EQ(damage[0].framesLost, 0u);
+        }
+    }
+    // A last block cut by the end of the file tells how many records it lost.
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks = {{gen::MakeV2Frames(5, 1)}, {gen::MakeV2Frames(6, 2, 500)}};
+    file.cutBytes = 30;
+    Opened f(gen::BuildV2(file));
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(ReadAll(f.handle, 1000).data, gen::RecordingOrderV2(file).substr(0, 100 + 80));
+    const auto damage = DamageOf(f.handle);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
+    EXPECT_EQ(damage[0].framesLost, 2u);  // 1.5 records missing
+}
+
 TEST(Ver2Reader, TwoReadersDoNotShareTheirData) {
     gen::V2File a = ThreeBlocks();
     gen::V2File b;

@@ -40,14 +40,6 @@ gen::V3File FileOf(std::initializer_list<gen::V3Block> blocks) {
     return file;
 }
 
-// The damaged blocks a handle reports after its reads.
-std::vector<DTU_DamagedBlock> DamageOf(int handle) {
-    std::vector<DTU_DamagedBlock> out;
-    DTU_DamagedBlock block{};
-    for (std::uint32_t i = 0; i < 100 && DTU_GetDamagedBlock(handle, i, &block); ++i) out.push_back(block);
-    return out;
-}
-
 }  // namespace
 
 TEST(Ver3Reader, ReadsBackExactlyForEveryBufferSize) {
@@ -157,6 +149,11 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
     lenIntoData.len = 100;
     gen::V3Block lenPastEnd = withFlags(Block(5, 9, false), 7);
     lenPastEnd.len = 1u << 30;
+    // Sound headers but for a length that runs past the end of the file.
+    gen::V3Block plainPastEnd = Block(5, 9, false);
+    plainPastEnd.len = plainPastEnd.rawLen = 80u << 12;
+    gen::V3Block deflatedPastEnd = Block(5, 9, true);
+    deflatedPastEnd.len = 1u << 20;
     constexpr std::uint32_t kUnknown = DTU_FRAMES_UNKNOWN;
 
     struct Case {
@@ -173,10 +170,12 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
         {"res not 0", withFlags(Block(5, 9, false), 0x100), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"plain raw_len above len", rawBelowLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"raw_len beyond any block", huge, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        // One whose length cannot be trusted ends the data there.
-        {"zero lengths", zeroLen, g1, DTU_DAMAGE_UNREADABLE, kUnknown},
-        {"length into a block", lenIntoData, g1, DTU_DAMAGE_UNREADABLE, kUnknown},
-        {"length past the end", lenPastEnd, g1, DTU_DAMAGE_UNREADABLE, kUnknown},
+        // One whose length cannot be trusted is skipped up to the next sound block.
+        {"zero lengths", zeroLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"length into a block", lenIntoData, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"length past the end", lenPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"plain length past the end", plainPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        {"deflated length past the end", deflatedPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         // Blocks that do not inflate to what they declare are skipped.
         {"corrupt zlib stream", corrupt, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
         {"raw_len too small", rawShort, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 2},

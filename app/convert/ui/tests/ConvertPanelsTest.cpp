@@ -190,4 +190,20 @@ TEST(ConvertSettings, StoredAtReleaseAndTakenAtStart) {
     EXPECT_NE(ini.find("nto=5"), std::string::npos) << ini;
 }
 
+TEST(ConvertSettings, AFolderTheFileCannotHoldIsSaidAndKept) {
+    ConvPage c;
+    testkit::WriteFile(c.h.Folder() + "/config.ini", "[PATH]\r\ndstpath=/data/older\r\n");
+    CDataConverter& page = c.Open();
+    const std::wstring chosen = L"/데이터/out";  // Korean has no form in the legacy code page
+    page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->setText(QString::fromStdWString(chosen));
+    page.Release();
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].text, LoadLangString(IDS_CONV_UNSAVED) + L"\n" + chosen);
+    EXPECT_EQ(c.h.boxes.shown[0].style, MB_OK | MB_ICONWARNING);
+    // The choice stays for the rest of the session; the older folder does not come back.
+    EXPECT_EQ(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdWString(), chosen);
+    const std::string ini = testkit::ReadFile(c.h.Folder() + "/config.ini");
+    EXPECT_EQ(ini.find("/data/older"), std::string::npos) << ini;
+}
+
 }  // namespace

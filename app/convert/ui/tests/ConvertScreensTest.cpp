@@ -12,6 +12,7 @@
 #include "app/convert/ui/MatFileSettingDialog.h"
 #include "app/convert/ui/MatFileSettingDialogIds.h"
 #include "platform/CodePage.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/TabHost.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/PageChecks.h"
@@ -146,6 +147,36 @@ TEST(ConvertScreens, PicturesForALook) {
             Shoot(mat, std::string(folder) + "/mat_" + tag + ".png");
         }
         if (running) Finish(c);
+    }
+    // A run that met damaged blocks: its log and the warning box it shows.
+    for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        ConvPage c;
+        ShowPage(c, false);
+        c.h.SetLanguage(lang);
+        // The library's own lines, in its language.
+        const std::vector<std::wstring> issues =
+            lang == testkit::UiLanguage::Chinese
+                ? std::vector<std::wstring>{L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 块头无效, 已跳过, 丢失帧数: 未知",
+                                            L"文件头无法读取, 已跳过: /data/run1/0002.CRF"}
+                : std::vector<std::wstring>{L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): invalid "
+                                            L"block header, skipped, frames lost: unknown",
+                                            L"The file header cannot be read, file skipped: /data/run1/0002.CRF"};
+        c.fake.code = kXportDamaged;
+        c.fake.issues = issues;
+        c.fake.work = [issues](IFrameXport::IOnTransDataListener* l) {
+            l->OnMessage(L"Reading: /data/run1/0001.CRF");
+            for (const std::wstring& issue : issues) l->OnMessage(issue.c_str());
+        };
+        c.h.Click(IDC_CONV_START);
+        c.WaitIdle();
+        CDataConverter& page = *c.page;
+        page.resize(page.sizeHint().expandedTo(QSize(800, 560)));
+        Shoot(page, std::string(folder) + "/page_damaged_" + tag + ".png");
+        ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+        const auto& shown = c.h.boxes.shown[0];
+        auto box = CQtMessageBoxHost::CreateBox(&page, shown.caption, shown.text, shown.style);
+        box->show();
+        Shoot(*box, std::string(folder) + "/box_damaged_" + tag + ".png");
     }
 }
 

@@ -62,6 +62,8 @@ public:
         *out = &found_;
     }
     void ReloadSettings(std::int32_t) override {}
+    std::vector<std::wstring> issues;  // what the run met
+    void GetIssues(std::vector<std::wstring>* out) override { *out = issues; }
 
 private:
     IOnTransDataListener* listener_ = nullptr;

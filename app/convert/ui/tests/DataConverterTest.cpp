@@ -209,6 +209,43 @@ TEST(DataConverter, EveryResultIsLoggedAndShown) {
     EXPECT_EQ(page.LowerTabs()->currentIndex(), 1) << "Start shows the messages";
 }
 
+TEST(DataConverter, DamageAndFailedWritesNameTheirFiles) {
+    ConvPage c;
+    CDataConverter& page = c.Open();
+    std::vector<std::wstring> many;
+    for (int i = 1; i <= 12; ++i) many.push_back(L"/rec/a.CRF 第" + std::to_wstring(i) + L"块");
+    std::wstring listed;
+    for (int i = 0; i < 10; ++i) listed += L"\n" + many[static_cast<std::size_t>(i)];
+    struct Case {
+        int code;
+        std::vector<std::wstring> issues;
+        std::wstring box;
+        UINT style;
+    };
+    const Case cases[] = {
+        // Damaged sources: a warning that names each block, never the success box.
+        {kXportDamaged, {L"/rec/a.CRF 第2块"}, LoadLangString(IDS_CONV_DAMAGED) + L"\n/rec/a.CRF 第2块",
+         MB_OK | MB_ICONWARNING},
+        {kXportDamaged, many, LoadLangString(IDS_CONV_DAMAGED) + listed + L"\n" + FormatCountText(LoadLangString(IDS_CONV_MORE_ISSUES), 2),
+         MB_OK | MB_ICONWARNING},
+        // A full disk names the file it could not write.
+        {kXportDiskFull, {L"/out/CH0_a.blf"}, ConvertResultText(kXportDiskFull) + L"\n/out/CH0_a.blf", MB_OK},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        c.fake.code = k.code;
+        c.fake.issues = k.issues;
+        c.h.boxes.shown.clear();
+        c.h.Click(IDC_CONV_START);
+        ASSERT_TRUE(c.WaitIdle());
+        ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+        EXPECT_EQ(c.h.boxes.shown[0].text, k.box);
+        EXPECT_EQ(c.h.boxes.shown[0].style, k.style);
+        EXPECT_TRUE(c.h.desktop.folders.empty());
+    }
+    EXPECT_TRUE(IsLogRow(LastLogRow(page), ConvertResultText(kXportDiskFull)));
+}
+
 TEST(DataConverter, SuccessOpensTheTargetFolderOnlyWhenItExists) {
     testkit::TempDir dir;
     ConvPage c;

@@ -11,6 +11,7 @@
 #include "app/pages/channel/DialogCANFDPeriodSendIds.h"
 #include "app/pages/channel/DialogCANFDSettings.h"
 #include "app/pages/channel/DialogFdMsgItemIds.h"
+#include "app/pages/logic/CanFdChannelRules.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -157,14 +158,30 @@ TEST(CANFDCanSettings, PastingATimingText) {
     EXPECT_EQ(f.Stored().NominalBaud, T(31, 8, 8, 1));  // the rows the lists hold
 }
 
-TEST(CANFDCanSettings, UsbModelsHaveNoBusLoadAndShowTheirRatesAt80MHz) {
+TEST(CANFDCanSettings, UsbModelsHaveNoBusLoadAndRunAt80MHz) {
     Fd f(kUsb);
     EXPECT_EQ(f.page.Tabs()->ShownCount(), 2);
     EXPECT_FALSE(f.C<QWidget>(IDC_FDCH_LOAD_GROUP)->isVisible());
-    // The shipped file holds 40 MHz timings: none is an 80 MHz preset.
-    EXPECT_TRUE(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked());
-    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "2.0Mbps(80%),10.0Mbps(75%),(31,8,8,1,5,2,2,1)");
+    // The shipped channels are 80 MHz presets, shown at the rate they run.
+    EXPECT_FALSE(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked());
+    EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), "1.0 Mbps");
+    EXPECT_EQ(f.Text(IDC_FDCH_DATA), "5 Mbps");
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "1.0Mbps(75%),5.0Mbps(75%),(59,20,20,1,11,4,4,1)");
     EXPECT_EQ(f.C<QComboBox>(IDC_FDCH_TYPE)->count(), 3);
+    f.Choose(IDC_FDCH_NOMINAL, 500);
+    f.Choose(IDC_FDCH_DATA, 2000);
+    f.h.Save();
+    EXPECT_EQ(f.Stored().Clk, 80);
+    EXPECT_EQ(f.Stored().NominalBaud, T(127, 32, 32, 1));
+
+    // A timing the calculator made for 80 MHz, pasted, saved and opened again, reads the same.
+    f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+    f.h.clipboard.text = L"500kbps(75%),4.0Mbps(75%),(119,40,1,1,14,5,1,1)";
+    f.C<QPushButton>(IDC_FDCH_PASTE)->click();
+    f.h.Save();
+    EXPECT_EQ(f.Stored().Clk, 80);
+    f.h.Load();
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(75%),4.0Mbps(75%),(119,40,1,1,14,5,1,1)");
 
     CANFDBusRatioCfg ratio{1, 500};
     f.h.Cfg().SetCanBusRatio(0, &ratio);
@@ -182,12 +199,48 @@ TEST(CANFDCanSettings, UsbModelsHaveNoBusLoadAndShowTheirRatesAt80MHz) {
     EXPECT_EQ(tx.TxTimeout, 1000);
 }
 
+TEST(CANFDCanSettings, AStoredClockThatIsNotTheModelsShowsItsOwnRates) {
+    struct Case {
+        int model, clk;
+        CANFDBitTiming nominal, data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kUsb, 40, T(31, 8, 8, 1), T(5, 2, 2, 1), "1.0Mbps(80%),5.0Mbps(75%),(31,8,8,1,5,2,2,1)"},
+        {kIsoOnly, 80, T(31, 8, 8, 1), T(5, 2, 2, 1), "2.0Mbps(80%),10.0Mbps(75%),(31,8,8,1,5,2,2,1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Fd f(c.model);
+        CANFDChannelCfg cfg = f.Stored();
+        cfg.Clk = c.clk;
+        cfg.NominalBaud = c.nominal;
+        cfg.DataBaud = c.data;
+        f.h.Cfg().SetCanChn(0, &cfg);
+        f.h.Load();
+        // The numbers are not the preset they equal at the model's clock.
+        EXPECT_TRUE(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked());
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), c.text);
+        f.h.Save();
+        EXPECT_EQ(f.Stored(), cfg);
+        // Presets chosen run at the model's clock.
+        f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+        f.Choose(IDC_FDCH_NOMINAL, 250);
+        f.h.Save();
+        EXPECT_EQ(f.Stored().Clk, CanFdModelClockMHz(c.model));
+        EXPECT_EQ(f.Stored().NominalBaud, FindCanFdPresetByValue(CanFdNominalPresets(c.model), 250)->timing);
+    }
+}
+
 TEST(CANFDCanSettings, NumberFieldsClampTheMinimumWhenLeft) {
     Fd f(kIsoOnly);
     f.C<QCheckBox>(IDC_FDCH_LOAD_ENABLE)->click();
     f.Type(IDC_FDCH_LOAD_PERIOD, "1000");
     EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "1000");
     f.Type(IDC_FDCH_LOAD_PERIOD, "3");
+    EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "200");
+    // 0 is outside 200..2000 as well: it never reaches the device.
+    f.Type(IDC_FDCH_LOAD_PERIOD, "0");
     EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "200");
     f.Type(IDC_FDCH_LOAD_PERIOD, "5000");
     EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "2000");
@@ -274,6 +327,14 @@ TEST(CANFDCanSettings, TheCalculatorProgramStartsInItsFolder) {
     ASSERT_EQ(f.h.boxes.shown.size(), 1u);
     EXPECT_EQ(f.h.boxes.shown[0].text, LoadLangString(IDS_FDCH_NO_CALCULATOR));
     EXPECT_EQ(f.h.boxes.shown[0].caption, LoadLangString(1285));
+}
+
+TEST(CANFDCanSettings, TheUsbLoggersCalculatorIsThe80MHzKind) {
+    Fd f(kUsb);
+    f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+    f.C<QPushButton>(IDC_FDCH_CALC)->click();
+    ASSERT_EQ(f.h.programs.started.size(), 1u);
+    EXPECT_EQ(f.h.programs.started[0].args, (std::vector<std::wstring>{L"77"}));
 }
 
 TEST(CANFDCanSettings, ChannelSwitchesArePublished) {

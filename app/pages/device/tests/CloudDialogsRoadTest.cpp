@@ -11,6 +11,9 @@
 #include "testkit/cloud/MosquittoBroker.h"
 
 #include "app/Md5.h"
+#include "platform/CodePage.h"
+#include "recfiles/framexport/FrameXport.h"
+#include "testkit/recgen/RecordFileGen.h"
 #include "app/comm/NvxModule.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogBatchConfig.h"
@@ -27,6 +30,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,43 @@ struct RecordFile {
     explicit RecordFile(std::string n, std::size_t size) : name(std::move(n)) {
         for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>(i * 13 + name.size()));
     }
+    RecordFile(std::string n, std::string b) : name(std::move(n)), bytes(std::move(b)) {}
 };
+
+// The logger's answers to the list request (each file listed with `time`,
+// seconds since 1970) and to the file requests.
+void ServeRecordFiles(FakeDevice& device, const std::vector<RecordFile>& files, std::int64_t time) {
+    device.On("GetRecFileInfo", [&files, time](FakeDevice& f, const FakeDevice::Command& c) {
+        Json::Value reply;
+        reply["StopTime"] = static_cast<Json::Int64>(time + 100);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Json::Value entry;
+            entry["Name"] = files[i].name;
+            entry["Size"] = static_cast<int>(files[i].bytes.size());
+            entry["Time"] = static_cast<Json::Int64>(time + static_cast<std::int64_t>(i) * 50);
+            reply["FileInfo"].append(entry);
+        }
+        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
+    });
+    auto serial = std::make_shared<std::atomic<std::uint8_t>>(10);
+    device.On("GetRecFile", [&files, serial](FakeDevice& f, const FakeDevice::Command& c) {
+        const RecordFile* file = nullptr;
+        for (const RecordFile& r : files)
+            if (r.name == c.Value("Name")) file = &r;
+        if (!file) return;
+        const auto tag = static_cast<std::uint32_t>(std::stoul(c.Value("Tag")));
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < file->bytes.size(); at += 1000) pieces.push_back(file->bytes.substr(at, 1000));
+        Json::Value reply;
+        reply["RecSize"] = static_cast<int>(file->bytes.size());
+        reply["PktNum"] = static_cast<int>(pieces.size());
+        reply["MD5"] = Md5BufferHex(file->bytes.data(), static_cast<int>(file->bytes.size()));
+        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
+        const auto total = static_cast<std::uint32_t>(pieces.size());
+        for (std::uint32_t n = 0; n < total; ++n)
+            f.SendRaw(FakeDevice::FilePackage((*serial)++, total, n + 1, tag, pieces[n]));
+    });
+}
 
 class CloudRoadTest : public ::testing::Test {
 protected:
@@ -119,6 +159,42 @@ protected:
         ClickIn(&dlg, button);
     }
 
+    // What the cloud data dialog showed for a download of every listed file.
+    struct Download {
+        std::vector<QString> times;  // the list's time column
+        std::wstring state;          // the transfer state at the end
+        QString counter;
+    };
+    // Opens the third logger's data dialog, fetches the list, ticks every
+    // file and downloads them into the folder.
+    Download DownloadAll(const std::string& folder) {
+        Download out;
+        h.modal.hook = [&](QDialog& d) {
+            auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+            ClickIn(&data, cloud_data::IDC_FETCH);
+            auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+            for (int row = 0; row < list->RowCount(); ++row) {
+                out.times.push_back(list->Text(row, 3));
+                list->SetChecked(row, true);
+            }
+            testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
+            ClickIn(&data, cloud_data::IDC_DOWNLOAD);
+            EXPECT_TRUE(CloudFixture::Pump([&] {
+                return data.GetState() == CSafeThread::STATE_IDLE && !data.IsTransferring() &&
+                       !testkit::TextIn(&data, cloud_data::IDC_STATE).isEmpty() &&
+                       testkit::TextIn(&data, cloud_data::IDC_STATE) != "正在传输中!";
+            }));
+            out.state = testkit::TextIn(&data, cloud_data::IDC_STATE).toStdWString();
+            out.counter = testkit::TextIn(&data, cloud_data::IDC_COUNTER);
+            ClickIn(&data, IDCANCEL);
+            return data.result();
+        };
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+        return out;
+    }
+
     testkit::PageHarness h{12};
     CGenGlobal settings;
     static inline testkit::TempDir* caDir = nullptr;
@@ -177,62 +253,69 @@ TEST_F(CloudRoadTest, BatchPushToTwoLoggersOneOffline) {
 
 TEST_F(CloudRoadTest, DownloadOfTwoRecordFiles) {
     const std::vector<RecordFile> files{RecordFile("rec1.dat", 2500), RecordFile("rec2.dat", 1200)};
-    kd1.On("GetRecFileInfo", [&](FakeDevice& f, const FakeDevice::Command& c) {
-        Json::Value reply;
-        reply["StopTime"] = 1700000100;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            Json::Value entry;
-            entry["Name"] = files[i].name;
-            entry["Size"] = static_cast<int>(files[i].bytes.size());
-            entry["Time"] = 1700000000 + static_cast<int>(i) * 50;
-            reply["FileInfo"].append(entry);
-        }
-        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
-    });
-    std::atomic<std::uint8_t> serial{10};
-    kd1.On("GetRecFile", [&](FakeDevice& f, const FakeDevice::Command& c) {
-        const RecordFile* file = nullptr;
-        for (const RecordFile& r : files)
-            if (r.name == c.Value("Name")) file = &r;
-        if (!file) return;
-        const auto tag = static_cast<std::uint32_t>(std::stoul(c.Value("Tag")));
-        std::vector<std::string> pieces;
-        for (std::size_t at = 0; at < file->bytes.size(); at += 1000) pieces.push_back(file->bytes.substr(at, 1000));
-        Json::Value reply;
-        reply["RecSize"] = static_cast<int>(file->bytes.size());
-        reply["PktNum"] = static_cast<int>(pieces.size());
-        reply["MD5"] = Md5BufferHex(file->bytes.data(), static_cast<int>(file->bytes.size()));
-        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
-        const auto total = static_cast<std::uint32_t>(pieces.size());
-        for (std::uint32_t n = 0; n < total; ++n) f.SendRaw(FakeDevice::FilePackage(serial++, total, n + 1, tag, pieces[n]));
-    });
+    ServeRecordFiles(kd1, files, 1700000000);
 
     const std::string folder = dir.file("records");
-    std::wstring state;
-    h.modal.hook = [&](QDialog& d) {
-        auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
-        ClickIn(&data, cloud_data::IDC_FETCH);
-        auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
-        EXPECT_EQ(list->RowCount(), 2);
-        for (int row = 0; row < list->RowCount(); ++row) list->SetChecked(row, true);
-        testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
-        ClickIn(&data, cloud_data::IDC_DOWNLOAD);
-        EXPECT_TRUE(CloudFixture::Pump([&] {
-            return data.GetState() == CSafeThread::STATE_IDLE && !data.IsTransferring() &&
-                   !testkit::TextIn(&data, cloud_data::IDC_STATE).isEmpty() &&
-                   testkit::TextIn(&data, cloud_data::IDC_STATE) != "正在传输中!";
-        }));
-        state = testkit::TextIn(&data, cloud_data::IDC_STATE).toStdWString();
-        EXPECT_EQ(testkit::TextIn(&data, cloud_data::IDC_COUNTER), "2/2");
-        ClickIn(&data, IDCANCEL);
-        return data.result();
-    };
-    CDialogCloudDevices dlg(cloud.get());
-    dlg.EnsureBuilt();
-    InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+    const Download d = DownloadAll(folder);
+    EXPECT_EQ(d.times.size(), 2u);
+    EXPECT_EQ(d.counter, "2/2");
     EXPECT_TRUE(h.boxes.shown.empty());
-    EXPECT_EQ(state, L"传输结束");
+    EXPECT_EQ(d.state, L"传输结束");
     for (const RecordFile& r : files) EXPECT_TRUE(testkit::ReadFile(folder + "/" + r.name) == r.bytes) << r.name;
+}
+
+TEST_F(CloudRoadTest, ADownloadedRecordFileStartsAtOneTimeInTheListAndInItsConversion) {
+    // The loggers' clocks run on UTC+8, the record file's own times are UTC,
+    // and this computer is in neither zone.
+    const char* const zone = std::getenv("TZ");
+    const std::string before = zone ? zone : "";
+    setenv("TZ", "IST-5:30", 1);
+    tzset();
+    struct RestoreZone {
+        std::string value;
+        ~RestoreZone() {
+            if (value.empty()) unsetenv("TZ");
+            else setenv("TZ", value.c_str(), 1);
+            tzset();
+        }
+    } restore{before};
+
+    const std::uint32_t start = 1700000000;  // 2023-11-14 22:13:20 UTC: 2023-11-15 03:43:20 here
+    testkit::recgen::V3File crf;
+    crf.tmStart = crf.tmFirst = start;
+    crf.tmEnd = start + 1;
+    testkit::recgen::V3Block block;
+    block.frames = testkit::recgen::MakeV3Frames(2, 1, static_cast<std::uint64_t>(start) * 1000000 - 1);
+    for (auto& frame : block.frames) frame.channel = 0;
+    crf.blocks = {block};
+    const std::vector<RecordFile> files{RecordFile("20231115034320.CRF", testkit::recgen::BuildV3(crf))};
+    ServeRecordFiles(kd1, files, start);
+
+    const std::string folder = dir.file("records");
+    const Download d = DownloadAll(folder);
+    ASSERT_EQ(d.times.size(), 1u);
+    EXPECT_EQ(d.state, L"传输结束");
+    const std::string listed = d.times[0].toStdString();
+    EXPECT_EQ(listed, "2023-11-15 03:43:20");
+
+    // The downloaded file, scanned and converted by the export library.
+    IFrameXport* manager = GetTransInstance();
+    ASSERT_NE(manager, nullptr);
+    std::vector<SourceFileInfo>* scanned = nullptr;
+    manager->ScanFiles(plat::Utf8ToWide(folder), &scanned, 1);
+    ASSERT_TRUE(scanned && scanned->size() == 1u);
+    EXPECT_EQ((*scanned)[0].firstTime, listed);
+    FrameXportParams p;
+    p.type = kExportAsc;
+    p.srcDir = plat::Utf8ToWide(folder);
+    p.dstDir = plat::Utf8ToWide(dir.file("asc"));
+    p.fileCount = 1;
+    p.fileSelected = {1};
+    ASSERT_TRUE(manager->Init(&p));
+    EXPECT_EQ(manager->Start(), kXportOk);
+    manager->Release();
+    const std::string asc = testkit::ReadFile(dir.file("asc/CAN0_CHANNEL/CH0_20231115034320.asc"));
+    EXPECT_EQ(asc.substr(0, asc.find('\r')), "date Wed Nov 15 03:43:20 2023");
 }
 
 }  // namespace

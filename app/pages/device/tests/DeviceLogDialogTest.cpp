@@ -3,9 +3,11 @@
 #include "app/pages/device/DeviceLogFetch.h"
 #include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogDeviceLogIds.h"
+#include "app/Utility.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +106,33 @@ TEST(DeviceLogDialogTest, SavedFileHoldsTheDeviceBytes) {
     EXPECT_TRUE(dlg.LogBytes().empty());
 }
 
+TEST(DeviceLogDialogTest, SaveThatFailsSaysWhyAndKeepsTheLog) {
+    PageHarness h(3);
+    h.Devices().deviceLog = std::string("line 1\n");
+    CDialogDeviceLog dlg;
+    dlg.EnsureBuilt();
+    Fetch(dlg);
+    testkit::TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("taken.txt")));
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{dir.file("missing/device.txt"), ENOENT}, {dir.file("taken.txt"), EISDIR}};
+    for (const auto& c : cases) {
+        const std::wstring path = QString::fromStdString(c.path).toStdWString();
+        h.files.next = path;
+        h.boxes.shown.clear();
+        testkit::ClickIn(&dlg, IDC_SAVE);
+        ASSERT_EQ(h.boxes.shown.size(), 1u) << c.path;
+        EXPECT_EQ(h.boxes.shown[0].caption, L"提示");
+        EXPECT_EQ(h.boxes.shown[0].text, L"保存日志文件失败!\n" + path + L"\n" + SystemErrorText(c.error));
+    }
+    // The log is still held: another place takes it.
+    h.files.next = QString::fromStdString(dir.file("device.txt")).toStdWString();
+    testkit::ClickIn(&dlg, IDC_SAVE);
+    EXPECT_EQ(testkit::ReadFile(dir.file("device.txt")), "line 1\n");
+}
+
 TEST(DeviceLogDialogTest, ClearKeepsTheText) {
     {
         PageHarness h(3);
@@ -171,7 +202,9 @@ TEST(DeviceLogDialogTest, CloseDuringAFetch) {
 namespace {
 
 // Pictures to look at (LS_SHOTS_DIR, under Xvfb).
-TEST(DeviceLogDialogTest, Shots) {
+// Each language: texts fit, controls do not overlap, no text is empty and
+// the English one holds no Chinese (LS_SHOTS_DIR: pictures for a look).
+TEST(DeviceLogDialogTest, LooksRightInBothLanguages) {
     for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
         PageHarness h(3);
         h.SetLanguage(language);
@@ -179,6 +212,8 @@ TEST(DeviceLogDialogTest, Shots) {
         CDialogDeviceLog dlg;
         dlg.EnsureBuilt();
         Fetch(dlg);
+        const auto problems = testkit::DialogLookProblems(&dlg, dlg, language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
         testkit::ShotIfAsked(&dlg, std::string("device_log_") + name);
     }
 }

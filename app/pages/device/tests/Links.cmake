@@ -22,7 +22,8 @@ set_property(TEST pages_device_DeviceLogDialogAsanTest APPEND PROPERTY ENVIRONME
 # The cloud dialogs' road test runs the built cloud library against the fake
 # account service and fake cloud devices on a mosquitto broker.
 if(TARGET pages_device_CloudDialogsRoadTest)
-  target_link_libraries(pages_device_CloudDialogsRoadTest PRIVATE testkit_skyconf ${CMAKE_DL_LIBS})
+  # A downloaded record file goes through the export library too.
+  target_link_libraries(pages_device_CloudDialogsRoadTest PRIVATE testkit_skyconf testkit_recstore framexport ${CMAKE_DL_LIBS})
   add_dependencies(pages_device_CloudDialogsRoadTest skyconf)
   target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<TARGET_FILE:skyconf>")
 endif()

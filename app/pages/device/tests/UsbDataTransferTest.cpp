@@ -52,6 +52,13 @@ std::vector<std::wstring> Copied(const std::wstring& path) {
     return {F(IDS_USB_FILE_READING, path), F(IDS_USB_FILE_READ, path), F(IDS_USB_FILE_SAVED, path)};
 }
 
+// The closing line of a transfer that left files out.
+std::wstring Skipped(const std::vector<std::wstring>& names) {
+    std::wstring joined;
+    for (const std::wstring& n : names) joined += (joined.empty() ? L"" : L", ") + n;
+    return FillSpecs(T(IDS_USB_SKIPPED_SUMMARY), {{L"%d", std::to_wstring(names.size())}, {L"%s", joined}});
+}
+
 std::string ReadAll(const fs::path& p) { return testkit::ReadFile(p.string()); }
 
 struct Transfer {
@@ -149,6 +156,13 @@ TEST(UsbDataTransfer, TransferSequences) {
          cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"),
               {F(IDS_USB_FILE_READING, L"/b.dat"), T(IDS_USB_COMM_FAILED), T(IDS_USB_ENDED)}}),
          {"a.dat"}, {1, 50}},
+        // A name with no place in the folder costs that file alone.
+        {"refused names", {{"/a.dat", "abc"}, {"../x", "de"}, {"/data/../../y", "g"}, {"/c.dat", "f"}}, {0, 1, 2, 3},
+         false, {},
+         cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"),
+              {F(IDS_USB_FILE_SKIPPED, L"../x"), F(IDS_USB_FILE_SKIPPED, L"/data/../../y")}, Copied(L"/c.dat"),
+              {Skipped({L"../x", L"/data/../../y"}), T(IDS_USB_ENDED)}}),
+         {"a.dat", "c.dat"}, {1, 42, 71, 85, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,9 +217,9 @@ TEST(UsbDataTransfer, DevicePathsLandInsideTheFolder) {
         }
         EXPECT_EQ(t.SavedFiles(), 0);
         EXPECT_FALSE(fs::exists(fs::path(t.out.path()).parent_path() / "x.dat"));
-        const auto log = t.Log();
-        ASSERT_EQ(log.size(), 5u);
-        EXPECT_EQ(log[3], F(IDS_USB_FILE_NOT_SAVED, shown) + L"Invalid argument");
+        EXPECT_EQ(t.Log(), (std::vector<std::wstring>{T(IDS_USB_STARTED), F(IDS_USB_FILE_SKIPPED, shown),
+                                                      Skipped({shown}), T(IDS_USB_ENDED)}));
+        EXPECT_TRUE(t.dev.readFileCalls.empty());
     }
 }
 

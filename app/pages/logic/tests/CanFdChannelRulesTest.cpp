@@ -14,7 +14,7 @@ CANFDBitTiming T(int tseg1, int tseg2, int sjw, int brp) {
 TEST(CanFdChannelRulesTest, PresetsGiveTheirRatesAtTheirClock) {
     for (int type : {19, 22}) {
         SCOPED_TRACE(type);
-        const std::int64_t clockHz = CanFdTextClockHz(type, 40);
+        const std::int64_t clockHz = CanFdModelClockHz(type);
         for (auto table : {CanFdNominalPresets(type), CanFdDataPresets(type)})
             for (const CanFdBaudPreset& p : table) {
                 const std::int64_t quanta = p.timing.TSEG1 + p.timing.TSEG2 + 1;
@@ -34,16 +34,25 @@ TEST(CanFdChannelRulesTest, TimingTexts) {
     // A stored prescaler of 0 shows a rate of 0 instead of dividing by it.
     EXPECT_EQ(CanFdRateText(T(31, 8, 8, 0), mhz40), L"0bps(80%)");
     EXPECT_EQ(CanFdRateText(T(31, 8, 8, 65535), mhz40), L"15bps(80%)");
-    // Clk 0 or less counts as 40 MHz; the USB models' texts use 80 MHz whatever Clk holds.
+    // A stored timing runs at its Clk; Clk 0 or less counts as the model's clock
+    // (40 MHz on the network models, 80 MHz on the USB models).
     struct Clock {
         int type, clk;
         std::int64_t hz;
+        bool modelClock;
     };
-    for (const Clock& c : {Clock{19, 0, 40000000}, Clock{19, -5, 40000000}, Clock{18, 80, 80000000},
-                           Clock{22, 40, 80000000}, Clock{24, 0, 80000000}})
+    for (const Clock& c : {Clock{19, 0, 40000000, true}, Clock{19, -5, 40000000, true}, Clock{18, 80, 80000000, false},
+                           Clock{22, 40, 40000000, false}, Clock{24, 0, 80000000, true}, Clock{23, 80, 80000000, true}}) {
         EXPECT_EQ(CanFdTextClockHz(c.type, c.clk), c.hz) << c.type << " " << c.clk;
-    EXPECT_EQ(CanFdRateText(FindCanFdPresetByValue(CanFdNominalPresets(22), 1000)->timing, CanFdTextClockHz(22, 40)),
+        EXPECT_EQ(RunsAtModelClock(c.type, c.clk), c.modelClock) << c.type << " " << c.clk;
+    }
+    EXPECT_EQ(CanFdRateText(FindCanFdPresetByValue(CanFdNominalPresets(22), 1000)->timing, CanFdModelClockHz(22)),
               L"1.0Mbps(75%)");
+    // The calculator is started for the model's clock: TERVIXFD_PA (80 MHz) or TERVIXFD-PBX (40 MHz).
+    EXPECT_EQ(CanFdCalculatorArgument(22), L"77");
+    EXPECT_EQ(CanFdCalculatorArgument(24), L"77");
+    EXPECT_EQ(CanFdCalculatorArgument(15), L"909");
+    EXPECT_EQ(CanFdCalculatorArgument(21), L"909");
 }
 
 TEST(CanFdChannelRulesTest, ReadingATimingText) {

@@ -195,17 +195,23 @@ TEST(CANFDNet, SsidAndKeyKeepTheirLengths) {
     EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD).size(), 16);
     EXPECT_TRUE(h.boxes.shown.empty());
 
-    // A short WPA key is pointed out when the edit is left; the save pads it for the device.
+    // A short WPA key is pointed out when the edit is left, which then shows the padded key that is saved.
     testkit::TypeInto(tab, IDC_WIFI_PASSWORD, "abc");
     ASSERT_EQ(h.boxes.Texts().size(), 1u);
     EXPECT_EQ(h.boxes.shown[0].text, LoadLangString(IDS_NET_WIFI_KEY_SHORT));
     EXPECT_EQ(h.boxes.shown[0].caption, LoadLangString(1285));
-    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "abc");
+    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "abc00000");
     h.Save();
     CANFDWifiModuleCfg saved;
     h.Cfg().GetParam(IDeviceCfg::ParamWiFiModule, &saved, static_cast<int>(sizeof saved));
     EXPECT_EQ(saved.WpaPw, "abc00000");
     EXPECT_EQ(saved.Ssid, std::string(32, 's'));
+
+    // A short key in a loaded file shows as it will be saved.
+    wifi.WpaPw = "xy";
+    h.Cfg().SetParam(IDeviceCfg::ParamWiFiModule, &wifi, static_cast<int>(sizeof wifi));
+    h.Load();
+    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "xy000000");
 }
 
 TEST(CANFDNet, ShownMacReachesTheDeviceManagerOnlyWhenItIsAMac) {
@@ -253,9 +259,9 @@ TEST(CANFDNet, ClosedPageHearsNoMoreNicOptions) {
         testkit::PageHarness h(15);
         h.Open(IDD_CANFD_NET_PAGE);
     }
-    // The page is gone: a publish must not reach it (it would run on freed memory).
+    // The page is gone: a publish must not reach it (it would run on freed
+    // memory; pages_network_CANFDNetAsanTest runs this under the address checks).
     CEventBus::GetInstance().Publish(EVT_NIC_OPTION, 0, 1);
-    SUCCEED();
 }
 
 }  // namespace

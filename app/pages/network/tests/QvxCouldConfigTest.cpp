@@ -4,6 +4,7 @@
 #include "app/EventBus.h"
 #include "app/config/IniUploadSections.h"
 #include "app/kit/TabHost.h"
+#include "app/pages/network/DialogCANQvxCloudEnable.h"
 #include "app/pages/network/QvxCouldConfig.h"
 #include "app/pages/network/QvxCouldConfigIds.h"
 #include "testkit/pages/DialogInput.h"
@@ -117,6 +118,12 @@ TEST(QvxCouldConfig, TabsFollowTheCanChannelsAndTheirSwitches) {
         auto& page = h.OpenAs<CQvxCouldConfig>(IDD_QVX_CLOUD_PAGE);
         EXPECT_EQ(page.Tabs()->ShownCount(), channels);
         EXPECT_EQ(page.Tabs()->tabText(1), "CAN1");
+        // Each tab is the channel's own child, which knows its channel.
+        for (int i = 0; i < page.Tabs()->ChildCount(); ++i) {
+            EXPECT_STREQ(page.Tabs()->widget(i)->metaObject()->className(), "CDialogCANQvxCloudEnable");
+            EXPECT_EQ(page.Channel(i)->Channel(), i);
+            EXPECT_EQ(page.Channel(i)->UploadBox(), page.CanBox(i));
+        }
         ASSERT_TRUE(page.CanBox(1)->isChecked());
 
         CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_CAN, 1), 0);

@@ -2,12 +2,15 @@
 // channel pages' calculators but keep only sample points from 60 % and take an
 // inclusive window. Where both apply, their rows must be the same, in the same order.
 #include "app/pages/logic/BitTimingSearch.h"
+#include "app/pages/logic/CanFdChannelRules.h"
 
+#include "bittimer/calc/BitTimerFactory.h"
 #include "bittimer/calc/BitTimerNxpArm.h"
 #include "bittimer/calc/BitTimerTERVIX.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -74,6 +77,42 @@ TEST(BitTimingOracleTest, RowsFromSixtyPercentMatchTheCalculatorProgram) {
                     compared += ourUsb.size() + ourMini.size();
                 }
     EXPECT_GT(compared, 1000u);  // the grid is not trivially empty
+}
+
+// The CAN FD channel page starts the calculator for the model's device kind;
+// what the user copies from it, read back by the page, must show the rate the
+// user asked for at the clock the page stores.
+TEST(BitTimingOracleTest, CanFdCalculatorTimingsReadBackAtTheirRate) {
+    const BitTimerFactory& factory = BitTimerFactory::Instance();
+    for (int model = 15; model <= 24; ++model) {
+        SCOPED_TRACE(model);
+        const int row = factory.RowOfTypeId(std::stoi(CanFdCalculatorArgument(model)));
+        const int clockMHz = factory.GetFixedClock(row);
+        ASSERT_EQ(static_cast<std::int64_t>(clockMHz) * 1000000, CanFdModelClockHz(model));
+        std::string registers[2];
+        for (bool data : {false, true}) {
+            auto calc = factory.CreateCalculator(row, data);
+            ASSERT_TRUE(calc);
+            BitTimingParams p;
+            p.clockMHz = clockMHz;
+            p.desiredRate = data ? 4000000 : 500000;
+            p.sjw = 1;
+            ASSERT_TRUE(calc->Calc(p));
+            BitTimerResultList list;
+            calc->GetResults(list);
+            for (std::size_t i = 0; i < list.Size() && registers[data].empty(); ++i)
+                if (list.At(i)->GetActualRate() == p.desiredRate) registers[data] = list.At(i)->GetRegisterText();
+            ASSERT_FALSE(registers[data].empty());
+        }
+        CANFDBitTiming nominal, data;
+        ASSERT_TRUE(ParseCanFdTimingText(L"(" + std::wstring(registers[0].begin(), registers[0].end()) + L"," +
+                                             std::wstring(registers[1].begin(), registers[1].end()) + L")",
+                                         &nominal, &data));
+        // After a paste the page stores the model's clock and shows the rates at it.
+        const std::int64_t hz = CanFdTextClockHz(model, CanFdModelClockMHz(model));
+        EXPECT_EQ(CanFdRateText(nominal, hz).rfind(L"500Kbps(", 0), 0u);
+        EXPECT_EQ(CanFdRateText(data, hz).rfind(L"4.0Mbps(", 0), 0u);
+    }
 }
 
 }  // namespace

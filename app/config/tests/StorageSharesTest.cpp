@@ -1,4 +1,4 @@
-#include "app/pages/logic/StorageShares.h"
+#include "app/config/StorageShares.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,16 @@
-#include "app/pages/logic/StorageShares.h"
+#include "app/config/StorageShares.h"
 
-#include "app/pages/logic/PageLogicUtil.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+const DeviceModelRow* ModelRowOf(int type) {
+    const DeviceModelInfo* info = FindDeviceModel(type);
+    return info ? &info->Row() : nullptr;
+}
 
 StorageShare Share(StorageKind kind, int index, bool scaled, bool takesRemainder, bool preset) {
     StorageShare s{kind};

@@ -1,0 +1,17 @@
+#include "app/pages/network/DialogCANQvxCloudEnable.h"
+
+#include "app/pages/network/QvxCouldConfigIds.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+CDialogCANQvxCloudEnable::CDialogCANQvxCloudEnable(int channel, CCtrlHost& textHost, QWidget* parent)
+    : QWidget(parent), CCtrlHost(this, IDD_QVX_CLOUD_CAN_TEMPLATE), m_channel(channel) {
+    setObjectName(QString::number(IDD_QVX_CLOUD_CAN_TEMPLATE));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_QC_CAN_UPLOAD));
+    layout->addStretch(1);
+    textHost.BindText(UploadBox(), IDS_QC_CAN_UPLOAD);
+}
+
+QCheckBox* CDialogCANQvxCloudEnable::UploadBox() const { return Ctrl<QCheckBox>(IDC_QC_CAN_UPLOAD); }
