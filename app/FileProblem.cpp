@@ -34,6 +34,7 @@ std::wstring FileProblemText(const std::wstring& path, int error, FileAccess acc
     case EROFS: return LoadLangString(IDS_FILE_READ_ONLY_DISK);
     case ENAMETOOLONG: return LoadLangString(IDS_FILE_NAME_TOO_LONG);
     case EISDIR: return LoadLangString(IDS_FILE_IS_FOLDER);
+    case EINVAL: return LoadLangString(IDS_FILE_NAME_INVALID);
     case EIO: return LoadLangString(IDS_FILE_DISK_ERROR);
     case EACCES:
     case EPERM: return LoadLangString(writing ? IDS_FILE_NO_WRITE_PERMISSION : IDS_FILE_NO_READ_PERMISSION);

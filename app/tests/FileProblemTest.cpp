@@ -40,6 +40,7 @@ TEST(FileProblem, ReasonsSayWhatIsWrongWithTheFolderAndTheDisk) {
         {L"quota", inFolder, EDQUOT, FileAccess::Write, IDS_FILE_DISK_FULL},
         {L"name too long", inFolder, ENAMETOOLONG, FileAccess::Write, IDS_FILE_NAME_TOO_LONG},
         {L"a folder's name", inFolder, EISDIR, FileAccess::Write, IDS_FILE_IS_FOLDER},
+        {L"a name the system refuses", inFolder, EINVAL, FileAccess::Write, IDS_FILE_NAME_INVALID},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
