@@ -6,10 +6,12 @@
 #include "app/DevListBtn.h"
 #include "app/DeviceUtility.h"
 #include "app/DialogCheckUpdate.h"
+#include "app/FileProblem.h"
 #include "app/GenGlobal.h"
 #include "app/LogFile.h"
 #include "app/MainFrameAutoUpdateThread.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/ScrollHost.h"
 #include "app/ModuleTable.h"
 #include "app/ResourceText.h"
 #include "app/ShellDialogs.h"
@@ -30,12 +32,14 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -46,8 +50,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 namespace {
 
@@ -148,21 +152,15 @@ std::wstring ExportFilter() {
            FilterEntry(IDS_FILTER_ALL_FILES, L"*.*") + L"|";
 }
 
-// The system's words for an error number; empty for none.
-std::wstring SystemReason(int error) {
-    if (error == 0) return std::wstring();
-    return plat::Utf8ToWide(std::error_code(error, std::generic_category()).message());
-}
-
 // Why a file cannot be read; empty when it can.
 std::wstring ReadProblem(const std::wstring& path) {
     const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not hold the window
-    if (fd < 0) return SystemReason(errno);
+    if (fd < 0) return FileProblemText(path, errno, FileAccess::Read);
     char byte = 0;
     const ssize_t n = ::read(fd, &byte, 1);
     const int error = errno;
     ::close(fd);
-    return n < 0 ? SystemReason(error) : std::wstring();
+    return n < 0 ? FileProblemText(path, error, FileAccess::Read) : std::wstring();
 }
 
 QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
@@ -235,6 +233,8 @@ bool CMainFrame::Create() {
     m_tree->setMinimumWidth(200);
     m_pane->setWidget(m_tree);
     addDockWidget(Qt::LeftDockWidgetArea, m_pane);
+    // As narrow as the tree's names allow: what is left is the pages' room.
+    resizeDocks({m_pane}, {kNavigationWidth}, Qt::Horizontal);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageTabs"));
@@ -361,6 +361,23 @@ void CMainFrame::RestoreLayout() {
     s.endGroup();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
     if (!state.isEmpty()) restoreState(state);
+    // A size saved on a larger screen comes back only as large as this one allows.
+    FitToScreen();
+}
+
+void CMainFrame::FitToScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QSize most = CScrollHost::ScreenRoom(this);
+    if (isMaximized() || isFullScreen()) return;
+    resize(size().boundedTo(most));
+    QRect frame = frameGeometry();
+    if (!room.contains(frame)) {
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+        move(frame.topLeft());
+    }
 }
 
 QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
@@ -433,14 +450,27 @@ void CMainFrame::Dispatch(UINT command) {
 
 void CMainFrame::AddPageFrame(int pageId, QWidget* page, const QString& title) {
     if (!m_tabs) return;
-    const int index = m_tabs->addTab(page, title);
+    // A page larger than the window scrolls inside its tab; it never makes the window grow.
+    auto* host = new CScrollHost(page);
+    const int index = m_tabs->addTab(host, title);
     m_tabs->setTabVisible(index, false);
     m_pageIds[page] = pageId;
 }
 
+QWidget* CMainFrame::PageOfTab(int index) const {
+    auto* host = m_tabs ? qobject_cast<CScrollHost*>(m_tabs->widget(index)) : nullptr;
+    return host ? host->Body() : nullptr;
+}
+
+int CMainFrame::PageTabIndex(const QWidget* page) const {
+    if (!m_tabs) return -1;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (page && PageOfTab(i) == page) return i;
+    return -1;
+}
+
 void CMainFrame::SetPageTitle(QWidget* page, const QString& title) {
-    if (!m_tabs) return;
-    const int index = m_tabs->indexOf(page);
+    const int index = PageTabIndex(page);
     if (index >= 0) m_tabs->setTabText(index, title);
 }
 
@@ -448,18 +478,18 @@ BOOL CMainFrame::ShowPageFrame(QWidget* page) {
     if (!m_tabs) return FALSE;
     const CPageManager& pages = CPageManager::GetInstance();
     for (int i = 0; i < m_tabs->count(); ++i) {
-        QWidget* w = m_tabs->widget(i);
-        if (!pages.IsSamePageGroup(w, page)) continue;
+        QWidget* w = PageOfTab(i);
+        if (!w || !pages.IsSamePageGroup(w, page)) continue;
         m_tabs->setTabVisible(i, w == page);
     }
-    const int index = m_tabs->indexOf(page);
+    const int index = PageTabIndex(page);
     if (index >= 0) m_tabs->setCurrentIndex(index);
     auto it = m_pageIds.find(page);
     if (it != m_pageIds.end() && m_tree) m_tree->SelectModule(it->second);
     return TRUE;
 }
 
-QWidget* CMainFrame::CurrentPage() const { return m_tabs ? m_tabs->currentWidget() : nullptr; }
+QWidget* CMainFrame::CurrentPage() const { return m_tabs ? PageOfTab(m_tabs->currentIndex()) : nullptr; }
 
 void CMainFrame::OpenStartPage() {
     CPageManager& pages = CPageManager::GetInstance();
@@ -770,7 +800,7 @@ void CMainFrame::OnSaveProjectConfig() {
     errno = 0;
     if (!m_cfgMgr->GetCurCfg()->SaveToFile(path)) {
         const int error = errno;
-        ShowFileError(IDS_SAVE_FAILED, path, SystemReason(error));
+        ShowFileError(IDS_SAVE_FAILED, path, FileProblemText(path, error, FileAccess::Write));
     }
 }
 
@@ -781,7 +811,7 @@ void CMainFrame::OnExportConfig() {
     errno = 0;
     if (!m_cfgMgr->GetCurCfg()->ExportDeviceFile(path)) {
         const int error = errno;
-        ShowFileError(IDS_EXPORT_FAILED, path, SystemReason(error));
+        ShowFileError(IDS_EXPORT_FAILED, path, FileProblemText(path, error, FileAccess::Write));
     }
 }
 

@@ -38,6 +38,8 @@ public:
     static constexpr int kStatusPollMs = 10000;
     // How long the close waits for the automatic update check to end.
     static constexpr int kUpdateStopWaitMs = 3000;
+    // The first width of the navigation pane, in pixels.
+    static constexpr int kNavigationWidth = 236;
 
     // Loads every model's default configuration, counts and detects the
     // device and subscribes to the busy event. The window comes with Create.
@@ -78,6 +80,10 @@ public:
     // Language ------------------------------------------------------------------------------
     void OnLanguageChanged(LANGID langId);
 
+    // The window inside the available screen area, moved and shrunk as needed
+    // (a size saved on a larger screen, a smaller screen than the first size).
+    void FitToScreen();
+
     // Close: may be refused by a page; false then.
     bool CloseSequence();
     // Called by the close sequence when the single-instance mark goes away.
@@ -108,7 +114,9 @@ public:
     CConfigTree* Tree() const { return m_tree; }
     QTabWidget* Tabs() const { return m_tabs; }
     CDevListBtn* DeviceButton() const { return m_devListBtn; }
+    // The page shown (pages sit in scroll hosts inside the tabs), and the tab of a page (-1: none).
     QWidget* CurrentPage() const;
+    int PageTabIndex(const QWidget* page) const;
     QString StatusText() const;
 
     // File commands.
@@ -154,6 +162,7 @@ private:
     void RecordingCommand(int start);
     void ShowPasswordGateMessage(const std::wstring& message, BOOL failed);
     void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);
+    QWidget* PageOfTab(int index) const;
     void SaveLayout();
     void RestoreLayout();
     // File pickers start in the folder last used, else the user's documents.

@@ -107,17 +107,33 @@ CPageManager& CPageManager::GetInstance() {
 
 void CPageManager::RegisterAllPages(IPageHost* host) {
     if (HasPages()) return;
+    m_open = true;
     m_host = host;
-    for (const PageRow& row : kPages) {
-        auto it = Factories().find(row.pageId);
-        QWidget* page = it != Factories().end() ? it->second(nullptr) : nullptr;
-        // The signal-recording host belongs to the shell; its channel dialogs come from their module.
-        if (!page && row.pageId == 57) page = new SignalRecordSetting(nullptr);
-        if (!page) page = new CEmptyPage(row.pageId, row.templateId, nullptr);
-        if (page->objectName().isEmpty()) page->setObjectName(QString::number(row.pageId));
-        if (m_host) m_host->AddPageFrame(row.pageId, page, PageTitle(row.pageId));
-        RegisterPage(row.pageId, page);
-    }
+}
+
+QWidget* CPageManager::EnsurePage(int pageId) {
+    if (QWidget* page = GetPage(pageId)) return page;
+    const PageRow* row = FindPageRow(pageId);
+    if (!m_open || !row) return nullptr;
+    auto it = Factories().find(row->pageId);
+    QWidget* page = it != Factories().end() ? it->second(nullptr) : nullptr;
+    // The signal-recording host belongs to the shell; its channel dialogs come from their module.
+    if (!page && row->pageId == 57) page = new SignalRecordSetting(nullptr);
+    if (!page) page = new CEmptyPage(row->pageId, row->templateId, nullptr);
+    if (page->objectName().isEmpty()) page->setObjectName(QString::number(row->pageId));
+    if (m_host) m_host->AddPageFrame(row->pageId, page, PageTitle(row->pageId));
+    RegisterPage(row->pageId, page);
+    return page;
+}
+
+void CPageManager::EnsureModelPages(int model) {
+    const DeviceModelInfo* info = (model >= 0 && model < kDeviceModelCount) ? FindDeviceModel(model) : nullptr;
+    if (!info) return;
+    const std::vector<int>& ids = info->PageIds();
+    // In the table's order, all before any loads: a page that tells the others
+    // about its sources finds them listening.
+    for (const PageRow& row : kPages)
+        if (std::find(ids.begin(), ids.end(), row.pageId) != ids.end()) EnsurePage(row.pageId);
 }
 
 BOOL CPageManager::RegisterPage(int pageId, QWidget* page) {
@@ -129,10 +145,11 @@ BOOL CPageManager::RegisterPage(int pageId, QWidget* page) {
 void CPageManager::Clear() {
     m_pages.clear();
     m_host = nullptr;
+    m_open = false;
 }
 
 BOOL CPageManager::ShowPage(int pageId) {
-    QWidget* page = GetPage(pageId);
+    QWidget* page = EnsurePage(pageId);
     if (!page || !m_host) return FALSE;
     return m_host->ShowPageFrame(page);
 }
@@ -149,6 +166,7 @@ void CPageManager::ForModelPages(int model, F&& f) {
 }
 
 void CPageManager::LoadPages(int model) {
+    EnsureModelPages(model);
     IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCfg(model);
     ForModelPages(model, [cfg](IFormViewInterface& p) {
         p.SetCfg(cfg);

@@ -50,22 +50,35 @@ public:
     virtual BOOL ShowPageFrame(QWidget* page) = 0;
 };
 
+// Every page of the table belongs to the registry from RegisterAllPages on,
+// but a page is built only when it is first needed: when its model's pages
+// load, or when it is shown. Building all 45 pages with all their channel
+// dialogs at start-up held the first window back for more than a second, for
+// pages of models the user may never choose. A page once built lives as long
+// as the registry; pages never built have nothing to save, close or re-text.
 class CPageManager {
 public:
     static CPageManager& GetInstance();
 
-    // Creates every page of the table once, in table order, and hands each to
-    // the host. Nothing when pages exist already.
+    // Opens the registry on the host that takes the pages as they are built.
+    // Nothing when it is open already.
     void RegisterAllPages(IPageHost* host);
     // Enters a page; FALSE for an id of 58 or more or a missing page.
     BOOL RegisterPage(int pageId, QWidget* page);
-    bool HasPages() const { return !m_pages.empty(); }
+    bool HasPages() const { return m_open || !m_pages.empty(); }
     // Forgets every page and the host (the host went away).
     void Clear();
 
+    // Builds the page, hands it to the host and keeps it, unless it exists;
+    // null for an id the table does not have or before RegisterAllPages.
+    QWidget* EnsurePage(int pageId);
+    // Builds every missing page of the model's page list, in the table's order.
+    void EnsureModelPages(int model);
+
     BOOL ShowPage(int pageId);
     // Load or save the pages of a model's page list (models 0..24), in
-    // ascending page-id order.
+    // ascending page-id order. Loading builds the model's pages first; saving
+    // leaves pages that were never built alone.
     void LoadPages(int model);
     void SavePages(int model);
     void ReleasePages();
@@ -75,6 +88,7 @@ public:
     // TRUE when a equals b or both are registered pages.
     BOOL IsSamePageGroup(const QWidget* a, const QWidget* b) const;
 
+    // Pages that were built (null for one that was not).
     QWidget* GetPage(int pageId) const;
     IFormViewInterface* GetPageInterface(int pageId) const;
     std::vector<int> GetPageIds() const;
@@ -86,6 +100,7 @@ private:
 
     std::map<int, QPointer<QWidget>> m_pages;
     IPageHost* m_host = nullptr;
+    bool m_open = false;
 };
 
 // Title of a page tab: the module name in the current language.

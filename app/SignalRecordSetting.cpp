@@ -20,12 +20,19 @@ SignalRecordSetting::SignalRecordSetting(QWidget* parent) : CFormPage(57, 228, p
     auto* layout = new QVBoxLayout(this);
     m_tabs = AddCtrl<QTabWidget>(IDC_PLACEHOLDER);
     layout->addWidget(m_tabs);
-    for (int i = 0; i < kChannels; ++i) {
-        QWidget* channel = Factory() ? Factory()(i, m_tabs) : nullptr;
-        if (!channel) channel = new QWidget(m_tabs);
-        channel->hide();
-        m_channels.push_back(channel);
+    m_channels.assign(kChannels, nullptr);
+}
+
+QWidget* SignalRecordSetting::Channel(int channel) {
+    if (channel < 0 || channel >= kChannels) return nullptr;
+    QWidget*& dialog = m_channels[static_cast<size_t>(channel)];
+    // Built when its channel first gets a tab: a model has far fewer channels than the page can hold.
+    if (!dialog) {
+        dialog = Factory() ? Factory()(channel, m_tabs) : nullptr;
+        if (!dialog) dialog = new QWidget(m_tabs);
+        dialog->hide();
     }
+    return dialog;
 }
 
 void SignalRecordSetting::UpdateLanguage() {
@@ -40,7 +47,7 @@ void SignalRecordSetting::LoadConfig() {
     const DeviceModelInfo* info = (model >= 0 && model < kDeviceModelCount) ? FindDeviceModel(model) : nullptr;
     if (!info) return;
     const int count = std::min(info->Row().CanCount, kChannels);
-    for (int i = 0; i < count; ++i) m_tabs->addTab(m_channels[i], QStringLiteral("CAN%1").arg(i));
+    for (int i = 0; i < count; ++i) m_tabs->addTab(Channel(i), QStringLiteral("CAN%1").arg(i));
     for (int i = 0; i < count; ++i) {
         auto* dialog = dynamic_cast<ISignalChannelDialog*>(m_channels[i]);
         if (!dialog) continue;

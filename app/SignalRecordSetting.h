@@ -39,6 +39,8 @@ public:
     // Also the channel dialogs, which are not dialogs of their own.
     void UpdateLanguage() override;
     QTabWidget* Tabs() const { return m_tabs; }
+    // The dialog of a channel (0..23), built on first use; null outside.
+    QWidget* Channel(int channel);
 
 private:
     QTabWidget* m_tabs;

@@ -159,13 +159,6 @@ std::wstring BytesToHexText(const BYTE* data, int length) {
     return out;
 }
 
-std::wstring SystemErrorText(int error) {
-    if (error == 0) return std::wstring();
-    std::wstring text = QString::fromStdString(std::generic_category().message(error)).toStdWString();
-    if (text.size() > 256) text.resize(256);
-    return text;
-}
-
 std::wstring ChannelMaskToText(int count, UINT mask) {
     std::wstring out;
     // A 32-bit mask has no bits beyond 31, whatever the count says.

@@ -58,8 +58,6 @@ std::wstring FormatByteSize(int bytes);
 // The same for sizes of 2 GiB and more.
 std::wstring FormatByteSize(std::int64_t bytes);
 std::wstring BytesToHexText(const BYTE* data, int length);
-// The system's words for an error number (errno), at most 256 characters; empty for 0.
-std::wstring SystemErrorText(int error);
 std::wstring ChannelMaskToText(int count, UINT mask);
 std::wstring SanitizeHostName(const std::wstring& text);
 

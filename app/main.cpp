@@ -10,6 +10,10 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // The program draws nothing with OpenGL. Plain raster windows spare the
+    // first window the loading of the system's GL driver (a third of a second
+    // and more on an X11 desktop).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("logstudio"));
     // A crash from here on leaves a dump in crash/.

@@ -12,7 +12,7 @@ PACKAGES=(
   libmbedtls-dev libjsoncpp-dev libjsmn-dev libmatio-dev libusb-1.0-0-dev libcurl4-openssl-dev libdeflate-dev
   qtkeychain-qt5-dev libjs-leaflet fonts-noto-cjk
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb libxcb1-dev
   python3 python3-can python3-canmatrix python3-scipy python3-h5py python3-protobuf python3-crcmod
   python3-gpxpy python3-paho-mqtt mosquitto openssl can-utils iproute2 tshark jq zbar-tools
 )

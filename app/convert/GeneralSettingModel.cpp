@@ -100,9 +100,14 @@ void CGeneralSettingModel::ResetRange() {
     left_ = 0.0;
     right_ = 1.0;
     // The thumbs show the whole range, so the chosen range is the whole range
-    // too: no filter the user cannot see.
+    // too: no filter the user cannot see. The range's ends stay in view, and
+    // the choice reads as the whole range.
     selStart_ = fullStart_;
     selEnd_ = fullEnd_;
+    hint_ = rangeStart_.empty() && rangeEnd_.empty() ? std::wstring() : SelectedHint(rangeStart_, rangeEnd_);
+}
+
+void CGeneralSettingModel::ClearRangeTexts() {
     rangeStart_.clear();
     rangeEnd_.clear();
     hint_.clear();

@@ -60,8 +60,11 @@ public:
     // The earliest and latest frame times of a scan ("%Y-%m-%d %H:%M:%S", local);
     // the chosen range becomes the whole range, the filter is off.
     void SetTimeRange(const std::wstring& first, const std::wstring& last);
-    // Back to the whole range: thumbs at the ends, and the chosen range too.
+    // Back to the whole range: thumbs at the ends, and the chosen range too;
+    // the range's ends as the last scan found them stay shown.
     void ResetRange();
+    // A new scan is coming: the texts of the last one go.
+    void ClearRangeTexts();
     // A thumb moved (fractions 0..1 of the range); false before any scan.
     bool OnRangeChanged(double left, double right);
     bool HasRange() const { return fullStart_ != 0 || fullEnd_ != 0; }

@@ -1,6 +1,7 @@
 #include "app/kit/BaseDlg.h"
 
 #include "app/ResourceText.h"
+#include "app/kit/ScrollHost.h"
 #include "app/kit/UiSeams.h"
 
 #include <QApplication>
@@ -60,3 +61,15 @@ void CBaseDlg::UpdateAllLanguages() {
 }
 
 void CBaseDlg::UpdateLanguage() { ApplyTexts(); }
+
+void CBaseDlg::setVisible(bool visible) {
+    // A dialog shown inside a page or tab is part of that page's scrolling.
+    if (visible && isWindow()) {
+        MakeDialogScrollable(this);
+        if (layout() && !testAttribute(Qt::WA_Resized)) {
+            ensurePolished();
+            resize(sizeHint().expandedTo(minimumSizeHint()).boundedTo(CScrollHost::ScreenRoom(this)));
+        }
+    }
+    QDialog::setVisible(visible);
+}

@@ -29,6 +29,10 @@ public:
     // Sets the bound texts again; dialogs that build further texts override.
     virtual void UpdateLanguage();
 
+    // Shown as a window, the dialog's controls scroll when they do not fit
+    // the screen, and it first opens at its size hint within the screen.
+    void setVisible(bool visible) override;
+
 protected:
     // Creates the controls; called once, before the first run.
     virtual void BuildDialog() {}

@@ -1,5 +1,7 @@
 #include "app/kit/MessageBoxHost.h"
 
+#include "app/kit/UiSeams.h"
+
 #include <QString>
 #include <atomic>
 
@@ -32,7 +34,7 @@ QMessageBox::Icon IconOf(UINT style) {
 std::unique_ptr<QMessageBox> CQtMessageBoxHost::CreateBox(QWidget* parent, const std::wstring& caption,
                                                           const std::wstring& text, UINT style) {
     auto box = std::make_unique<QMessageBox>(IconOf(style), QString::fromStdWString(caption),
-                                             QString::fromStdWString(text), ButtonsOf(style), parent);
+                                             QString::fromStdWString(text), ButtonsOf(style), DialogOwner(parent));
     // Escape answers Cancel where there is one and OK on a plain OK box; a Yes/No
     // box must be answered.
     const QMessageBox::StandardButtons buttons = ButtonsOf(style);

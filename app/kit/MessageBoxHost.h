@@ -32,7 +32,8 @@ constexpr int IDNO = 7;
 class IMessageBoxHost {
 public:
     virtual ~IMessageBoxHost() = default;
-    // Shows a modal box owned by parent (none when null) and returns IDOK, IDYES, ...
+    // Shows a modal box owned by parent (the Qt host takes DialogOwner when null)
+    // and returns IDOK, IDYES, ...
     virtual int Show(QWidget* parent, const std::wstring& caption, const std::wstring& text, UINT style) = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+
 CCheckHeader::CCheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -111,6 +113,18 @@ void CReportList::RetextColumns() {
     QStringList titles;
     for (const ReportColumn& c : m_columns) titles << QString::fromStdWString(LoadLangString(c.stringId));
     setHeaderLabels(titles);
+    // Titles differ in width between the languages: each column holds its own.
+    for (int column = 0; column < columnCount(); ++column) Widen(column, m_header->sectionSizeHint(column));
+}
+
+void CReportList::Widen(int column, int width) {
+    if (width > columnWidth(column)) setColumnWidth(column, std::min(width, kWidestAutoColumn));
+}
+
+void CReportList::WidenToCells(const QTreeWidgetItem* item) {
+    const int columns = std::min(columnCount(), item->columnCount());
+    for (int column = 0; column < columns; ++column)
+        if (!item->text(column).isEmpty()) Widen(column, sizeHintForIndex(indexFromItem(item, column)).width());
 }
 
 void CReportList::FitColumnsToTitles() {
@@ -159,13 +173,16 @@ int CReportList::AddRow(const QStringList& texts, qulonglong data) {
         item->setCheckState(0, Qt::Unchecked);
     }
     addTopLevelItem(item);
+    WidenToCells(item);
     SyncHeaderWithRows();
     return RowCount() - 1;
 }
 
 void CReportList::SetRowTexts(int row, const QStringList& texts) {
-    if (QTreeWidgetItem* item = topLevelItem(row))
-        for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item) return;
+    for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
+    WidenToCells(item);
 }
 
 QString CReportList::Text(int row, int column) const {

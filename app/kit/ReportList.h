@@ -19,7 +19,10 @@
 
 struct ReportColumn {
     UINT stringId;  // title
-    int width;      // pixels at the standard font (the list never goes below its minimum column width)
+    // Pixels at the standard font; a column grows (up to kWidestAutoColumn)
+    // to hold its title and the texts of its rows, in either language. The
+    // list never goes below its minimum column width.
+    int width;
 };
 
 class CCheckHeader : public QHeaderView {
@@ -49,6 +52,8 @@ class CReportList : public QTreeWidget {
     Q_OBJECT
 public:
     enum class HeaderCheck { None, FollowsRows, ClicksOnly };
+    // Columns grow by themselves up to this width; longer texts are elided.
+    static constexpr int kWidestAutoColumn = 360;
 
     explicit CReportList(QWidget* parent = nullptr);
 
@@ -92,6 +97,8 @@ Q_SIGNALS:
 
 private:
     void SyncHeaderWithRows();
+    void Widen(int column, int width);
+    void WidenToCells(const QTreeWidgetItem* item);
     std::vector<ReportColumn> m_columns;
     std::vector<int> m_floors;  // per column, pixels (KeepColumnsAtLeast)
     CCheckHeader* m_header;

@@ -1,5 +1,6 @@
 #include "app/kit/UiSeams.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QUrl>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +23,17 @@ namespace {
 
 class CQtModalRunner : public IModalRunner {
 public:
-    int Run(QDialog& dialog) override { return dialog.exec(); }
+    int Run(QDialog& dialog) override {
+        if (dialog.parentWidget()) return dialog.exec();
+        // Owned for the run only: the caller keeps the dialog's life.
+        QWidget* owner = DialogOwner(nullptr);
+        if (owner == &dialog) owner = nullptr;
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        if (owner) dialog.setParent(owner, flags);
+        const int result = dialog.exec();
+        if (owner) dialog.setParent(nullptr, flags);
+        return result;
+    }
 };
 
 std::atomic<IModalRunner*> g_modal{nullptr};
@@ -30,7 +42,7 @@ class CQtFilePicker : public IFilePicker {
 public:
     bool OpenFile(QWidget* parent, const std::wstring& defaultExt, const std::wstring& filter,
                   std::wstring& path) override {
-        const QString name = QFileDialog::getOpenFileName(parent, QString(), QString::fromStdWString(path),
+        const QString name = QFileDialog::getOpenFileName(DialogOwner(parent), QString(), QString::fromStdWString(path),
                                                           QString::fromStdWString(FileFilterToQt(filter)));
         if (name.isEmpty()) return false;
         path = name.toStdWString();
@@ -38,7 +50,7 @@ public:
     }
     bool SaveFile(QWidget* parent, const std::wstring& defaultExt, const std::wstring& filter,
                   std::wstring& path) override {
-        QFileDialog dialog(parent, QString(), QString::fromStdWString(path),
+        QFileDialog dialog(DialogOwner(parent), QString(), QString::fromStdWString(path),
                            QString::fromStdWString(FileFilterToQt(filter)));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QString::fromStdWString(defaultExt));
@@ -49,7 +61,7 @@ public:
     }
     bool OpenFiles(QWidget* parent, const std::wstring& filter, const std::wstring& folder,
                    std::vector<std::wstring>& paths) override {
-        const QStringList names = QFileDialog::getOpenFileNames(parent, QString(), QString::fromStdWString(folder),
+        const QStringList names = QFileDialog::getOpenFileNames(DialogOwner(parent), QString(), QString::fromStdWString(folder),
                                                                 QString::fromStdWString(FileFilterToQt(filter)));
         if (names.isEmpty()) return false;
         paths.clear();
@@ -58,7 +70,7 @@ public:
     }
     std::wstring BrowseForFolder(const std::wstring& title, const std::wstring& initialFolder, QWidget* owner,
                                  const std::wstring& root) override {
-        QFileDialog dialog(owner, QString::fromStdWString(title), QString::fromStdWString(initialFolder));
+        QFileDialog dialog(DialogOwner(owner), QString::fromStdWString(title), QString::fromStdWString(initialFolder));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
         if (!root.empty()) {
@@ -149,6 +161,15 @@ SeamSlot<IClipboard> g_clipboard;
 SeamSlot<IProgramStarter> g_starter;
 
 }  // namespace
+
+QWidget* DialogOwner(QWidget* wanted) {
+    if (wanted) return wanted->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return nullptr;
+}
 
 IModalRunner& GetModalRunner() {
     static CQtModalRunner qt;

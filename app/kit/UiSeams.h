@@ -17,11 +17,19 @@ class QDialog;
 class QObject;
 class QWidget;
 
+// Owners -------------------------------------------------------------------------
+// The window a dialog, box or picker belongs to, so that it opens in front of
+// it: the wanted widget's window; without one, the modal dialog in front, the
+// active window or the program's main window (null when there is none).
+QWidget* DialogOwner(QWidget* wanted);
+
 // Modal runs ---------------------------------------------------------------------
 class IModalRunner {
 public:
     virtual ~IModalRunner() = default;
     // Runs the dialog modally and returns its result (IDOK, IDCANCEL, ...).
+    // The Qt runner gives a dialog without a parent its owner (DialogOwner)
+    // for the run.
     virtual int Run(QDialog& dialog) = 0;
 };
 IModalRunner& GetModalRunner();

@@ -213,7 +213,7 @@ TEST_F(ShellStartTest, StartsAndSwitchesLanguageBetweenTheResourceFiles) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("TERVIX Configuration Tool [TERVIX-KC1]"));
     QTabWidget* tabs = frame->Tabs();
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("CAN"));
-    EXPECT_EQ(tabs->tabText(tabs->indexOf(CPageManager::GetInstance().GetPage(22))), QStringLiteral("Firmware Update"));
+    EXPECT_EQ(tabs->tabText(frame->PageTabIndex(CPageManager::GetInstance().GetPage(14))), QStringLiteral("Data Converter"));
     EXPECT_EQ(global->GetCurLangIndex(), 1);
     // The check mark follows the choice; the choice is kept for the next start.
     QMenu* languages = frame->menuBar()->findChild<QMenu*>(QStringLiteral("LanguageMenu"));

@@ -116,16 +116,22 @@ protected:
     std::unique_ptr<CMainFrame> frame;
 };
 
-TEST_F(MainFrameTest, StartsWithTheFirstPageOfModelZeroAndEveryPageRegistered) {
+TEST_F(MainFrameTest, StartsWithTheFirstPageOfModelZeroAndOnlyItsPagesBuilt) {
     EXPECT_EQ(CurrentPageId(), "10");
-    EXPECT_EQ(CPageManager::GetInstance().GetPageIds().size(), 45u);
+    // The pages of the model the window opens on; the others wait until they are needed.
+    EXPECT_EQ(CPageManager::GetInstance().GetPageIds(),
+              (std::vector<int>{10, 12, 13, 14, 15, 16, 17, 26, 37, 38, 39}));
+    EXPECT_EQ(CPageManager::GetInstance().GetPage(22), nullptr);
     // A page without its module shows its title only, the tab carries the module name.
-    QWidget* empty = CPageManager::GetInstance().GetPage(22);
+    QWidget* empty = CPageManager::GetInstance().GetPage(15);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(frame->Tabs()->tabText(frame->Tabs()->indexOf(empty)), QString::fromStdWString(GetModuleName(22)));
+    EXPECT_EQ(frame->Tabs()->tabText(frame->PageTabIndex(empty)), QString::fromStdWString(GetModuleName(15)));
     EXPECT_TRUE(frame->windowTitle().contains(QString::fromStdWString(Str(341))));
     EXPECT_TRUE(frame->IsStatusPollerRunning());
     EXPECT_FALSE(frame->IsUpdateCheckRunning());  // the setting is off
+    // Another model's pages come with that model.
+    Switch(3);
+    EXPECT_NE(CPageManager::GetInstance().GetPage(22), nullptr);
 }
 
 TEST_F(MainFrameTest, CloseCutsTheAutomaticUpdateCheckShort) {
@@ -256,12 +262,11 @@ TEST_F(MainFrameTest, OpeningAConfigurationFileSwitchesTheWorkspaceToItsModel) {
     EXPECT_EQ(CDeviceCfgMgr::GetInstance()->GetCurrent(), 15);
     EXPECT_EQ(At("Load:43"), -1);
 
-    // A file that cannot be read gives the system's reason.
+    // A file that cannot be read gives the reason in the user's language.
     boxes.shown.clear();
     picker.next = PathFromNative(folder.file("gone.dtu"));
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
-    EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED), Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" +
-                                                    plat::Utf8ToWide(std::generic_category().message(ENOENT)));
+    EXPECT_EQ(BoxStartingWith(IDS_LOAD_FAILED), Str(IDS_LOAD_FAILED) + L"\n" + picker.next + L"\n" + Str(IDS_FILE_MISSING));
 }
 
 TEST_F(MainFrameTest, OpeningAFileOfTheShownModelKeepsItsDevice) {
@@ -302,7 +307,7 @@ TEST_F(MainFrameTest, OpeningAnotherModelsFileKeepsTheEditInItsOwnModel) {
     ASSERT_TRUE(frame->Create());
     frame->OpenStartPage();
     auto page = [](int id) { return dynamic_cast<NamePage*>(CPageManager::GetInstance().GetPage(id)); };
-    ASSERT_TRUE(page(10) && page(30));
+    ASSERT_TRUE(page(10));
     page(10)->name = L"edited";  // typed on KC1's page, not saved
 
     const std::string file = folder.file("ke1.dtu");
@@ -311,6 +316,7 @@ TEST_F(MainFrameTest, OpeningAnotherModelsFileKeepsTheEditInItsOwnModel) {
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(frame->GetSelectedModel(), 8);
+    ASSERT_TRUE(page(30));
     EXPECT_EQ(page(30)->name, L"from file");
     EXPECT_EQ(cfgs->GetCfg(0)->GetDevName(), L"edited");
     // The model's own default file is neither read over the file's data nor written.
@@ -340,11 +346,11 @@ TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
                                          Str(IDS_FILTER_ALL_FILES) + L"|*.*||");
     EXPECT_TRUE(boxes.shown.empty());
 
-    // Failures name the file and give the system's reason.
+    // Failures name the file and give the reason in the user's language.
     RecordingCfg::saveResult = false;
     frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
     frame->ExecuteCommand(ID_EXPORT_CONFIG);
-    const std::wstring reason = plat::Utf8ToWide(std::generic_category().message(ENOSPC));
+    const std::wstring reason = Str(IDS_FILE_DISK_FULL);
     EXPECT_EQ(BoxStartingWith(IDS_SAVE_FAILED), Str(IDS_SAVE_FAILED) + L"\n" + picker.next + L".dtu\n" + reason);
     EXPECT_EQ(BoxStartingWith(IDS_EXPORT_FAILED), Str(IDS_EXPORT_FAILED) + L"\n" + picker.next + L".ccfg\n" + reason);
     EXPECT_EQ(boxes.shown.back().caption, Str(IDS_CAPTION_ERROR));
@@ -426,7 +432,7 @@ TEST_F(MainFrameTest, ClosingAsksEveryPageAndStopsWhenOneRefuses) {
     Log().clear();
     EXPECT_TRUE(frame->CloseSequence());
     EXPECT_FALSE(frame->IsStatusPollerRunning());
-    const int lastQuestion = At("CanClose:44");
+    const int lastQuestion = At("CanClose:13");  // pages never built are not asked
     ASSERT_NE(lastQuestion, -1);
     EXPECT_LT(lastQuestion, At("Save:10"));
     EXPECT_LT(At("Save:10"), At("SaveDefault:0"));

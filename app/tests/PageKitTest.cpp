@@ -286,14 +286,17 @@ TEST_F(RegistryTest, PagesLoadAndSaveByTheModelsPageList) {
     Host host;
     CPageManager& pages = CPageManager::GetInstance();
     pages.RegisterAllPages(&host);
-    EXPECT_EQ(host.added.size(), 45u);
-    EXPECT_EQ(host.added.front(), 10);
-    EXPECT_EQ(host.added[1], 15);  // the table's order
-    EXPECT_EQ(host.added.back(), 57);
+    EXPECT_TRUE(host.added.empty()) << "pages are built when first needed";
 
     Log().clear();
     pages.LoadPages(0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"Load:10", "Load:12"}));
+    // The model's pages, all of them before any loads, in the table's order.
+    EXPECT_EQ(host.added, (std::vector<int>{10, 15, 16, 17, 12, 13, 14, 26, 37, 38, 39}));
+    Log().clear();
+    pages.SavePages(8);
+    EXPECT_TRUE(Log().empty()) << "model 8's pages were never built";
+    pages.LoadPages(8);
     Log().clear();
     pages.SavePages(8);
     EXPECT_EQ(Log(), (std::vector<std::string>{"Save:30"}));
@@ -305,6 +308,7 @@ TEST_F(RegistryTest, PagesLoadAndSaveByTheModelsPageList) {
     EXPECT_FALSE(pages.ShowPage(11));
     EXPECT_TRUE(pages.ShowPage(12));
     EXPECT_EQ(host.shown, pages.GetPage(12));
+    EXPECT_TRUE(pages.ShowPage(57));  // showing builds a page
     EXPECT_FALSE(pages.RegisterPage(58, pages.GetPage(10)));
     EXPECT_TRUE(pages.IsSamePageGroup(pages.GetPage(10), pages.GetPage(57)));
     QWidget outsider;
@@ -374,7 +378,6 @@ TEST_F(PageKitTest, SignalRecordPageShowsOneTabPerCanChannel) {
     testkit::ScopedDeviceMgr install(&devices);
     SignalRecordSetting::SetChannelFactory([](int ch, QWidget* parent) { return new ChannelDialog(ch, parent); });
     SignalRecordSetting page;
-    SignalRecordSetting::SetChannelFactory(nullptr);
     devices.device.Model = 23;  // two CAN channels
     page.LoadConfig();
     ASSERT_EQ(page.Tabs()->count(), 2);
@@ -392,6 +395,7 @@ TEST_F(PageKitTest, SignalRecordPageShowsOneTabPerCanChannel) {
     devices.device.Model = -1;
     page.LoadConfig();
     EXPECT_EQ(page.Tabs()->count(), 0);
+    SignalRecordSetting::SetChannelFactory(nullptr);
 }
 
 }  // namespace

@@ -182,4 +182,45 @@ TEST(ShellScreenshot, ModelMenuAndFactoryResetBoxes) {
     frame->CloseSequence();
 }
 
+// The window a user gets on a laptop: inside the screen on the first start and
+// on the next one, even when the size saved at the last close was larger than
+// the screen, and it does not grow with another language or model.
+TEST(ShellScreenshot, TheWindowFitsALaptopScreenOnFirstAndSecondStart) {
+    RUN_ON_VIRTUAL_SCREEN("SHELL_FIT_ON_XVFB", "1366x768x24");
+    testkit::EnsureQtApp();
+    ProgramFolder folder;
+    testkit::FakeDeviceManager devices;
+    testkit::ScopedDeviceMgr install{&devices};
+    for (int start : {1, 2}) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        testkit::TempDir lockDir;
+        CGenGlobal global;
+        global.LoadLanguageList();
+        CConfigToolApp app;
+        ASSERT_TRUE(app.InitInstance(QString::fromStdString(lockDir.path())));
+        CMainFrame* frame = app.MainFrame();
+        Settle(300);
+        const QRect room = frame->screen()->availableGeometry();
+        const QRect shown = frame->frameGeometry();
+        EXPECT_TRUE(room.contains(shown)) << shown.width() << "x" << shown.height() << " at " << shown.x() << ","
+                                          << shown.y();
+        const QSize size = frame->size();
+        app.OnLanguageCommand(start == 1 ? 40001 : 40000);
+        Settle(300);
+        for (int model : {3, 15, 21}) {
+            DevConnectInfo dev;
+            dev.Model = model;
+            dev.ConnKind = DevConnUsb;
+            frame->SwitchDeviceType(dev, FALSE);
+            Settle(100);
+        }
+        EXPECT_EQ(frame->size(), size) << "the window grew by itself";
+        ASSERT_TRUE(frame->screen()->grabWindow(0).save(
+            ShotPath(start == 1 ? "shell-laptop-first-start.png" : "shell-laptop-second-start.png")));
+        // Closed at a size the screen cannot hold (a larger screen, earlier).
+        if (start == 1) frame->resize(1900, 1300);
+        frame->CloseSequence();
+    }
+}
+
 }  // namespace

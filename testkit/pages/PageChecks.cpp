@@ -1,6 +1,7 @@
 #include "testkit/pages/PageChecks.h"
 
 #include "app/kit/CtrlHost.h"
+#include "app/kit/ScrollHost.h"
 #include "testkit/pages/TextChecks.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -42,6 +44,8 @@ void CollectControls(const QWidget* w, std::vector<const QWidget*>& out) {
     for (const QObject* o : w->children()) {
         const auto* child = qobject_cast<const QWidget*>(o);
         if (!child || !child->isVisible() || child->isWindow()) continue;
+        // A scroll area's bars lie over whatever of its content is scrolled away.
+        if (qobject_cast<const QScrollBar*>(child)) continue;
         if (IsControl(child)) out.push_back(child);
         else CollectControls(child, out);
     }
@@ -93,7 +97,10 @@ std::vector<std::string> OverlappingControls(const QWidget* root) {
     CollectControls(root, controls);
     std::vector<std::string> out;
     std::vector<QRect> rects;
-    for (const QWidget* w : controls) rects.emplace_back(w->mapTo(root, QPoint(0, 0)), w->size());
+    // The part that can be seen: a control scrolled out of its scroll area's
+    // view lies under whatever is beside that view, unseen.
+    for (const QWidget* w : controls)
+        rects.push_back(w->visibleRegion().boundingRect().translated(w->mapTo(root, QPoint(0, 0))));
     for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const QRect both = rects[i].intersected(rects[j]);
@@ -116,6 +123,21 @@ std::vector<std::string> EmptyBoundTexts(const CCtrlHost& host) {
             empty.push_back("text " + std::to_string(id) + " of " + object->objectName().toStdString());
     }
     return empty;
+}
+
+QSize LaptopWindowRoom() {
+    constexpr int kTaskBar = 40;
+    constexpr QSize kFrame(16, 48);  // borders and title bar
+    return QSize(1366, 768 - kTaskBar) - kFrame;
+}
+
+std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room) {
+    if (window->findChild<const CScrollHost*>()) return {};
+    const QSize want = window->sizeHint().expandedTo(window->minimumSizeHint());
+    if (want.width() <= room.width() && want.height() <= room.height()) return {};
+    return {Name(window) + " needs " + std::to_string(want.width()) + "x" + std::to_string(want.height()) +
+            " on a screen that has " + std::to_string(room.width()) + "x" + std::to_string(room.height()) +
+            " and does not scroll"};
 }
 
 std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english) {

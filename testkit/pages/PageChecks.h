@@ -22,4 +22,12 @@ std::vector<std::string> EmptyBoundTexts(const CCtrlHost& host);
 // overlapping controls, empty bound texts and, in English, Chinese texts.
 std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english);
 
+// The room a window gets on a laptop screen of 1366x768 with a task bar: the
+// screen less the task bar, the window's frame and its title bar.
+QSize LaptopWindowRoom();
+// A window (page or dialog) whose own size is larger than room and that has
+// no scroll host to scroll it in: squeezed or cut on that screen. Empty when
+// it fits or scrolls.
+std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room);
+
 }  // namespace testkit

@@ -1,44 +1,192 @@
-// Pictures of the registered pages of one model, in Chinese and in English,
-// for people to look at: page_shots MODEL [PAGE_ID] OUTDIR writes
-// OUTDIR/page<id>_model<m>_<zh|en>.png. scripts/page-shots.sh runs it under Xvfb.
+// Pictures of the pages and dialogs as a user sees them, in Chinese and in
+// English, for people to look at: each page in the main window that fills the
+// screen, each dialog in front of it. scripts/page-shots.sh runs it under Xvfb
+// with a screen of the size wanted.
+//
+//   page_shots OUTDIR                  every page (with the first model of its list) and every dialog
+//   page_shots MODEL OUTDIR            the pages of a model
+//   page_shots MODEL PAGE_ID OUTDIR    one page
+//
+// Writes OUTDIR/page<id>_model<m>_<zh|en>.png and OUTDIR/dialog_<group>_<name>_<zh|en>.png
+// and prints what the checks of every page and dialog find (clipped texts,
+// overlapping controls, a window too large that does not scroll, Chinese
+// left in the English texts).
+#include "app/MainFrame.h"
+#include "app/ConfigTree.h"
+#include "app/ModuleTable.h"
 #include "app/PageManager.h"
+#include "app/PageModules.h"
+#include "app/SignalRecordSetting.h"
+#include "app/kit/ScrollHost.h"
+#include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPixmap>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
+
+namespace {
+
+using testkit::UiLanguage;
+
+constexpr std::pair<UiLanguage, const char*> kLanguages[] = {{UiLanguage::Chinese, "zh"}, {UiLanguage::English, "en"}};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool HasChinese(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+    return false;
+}
+
+// Visible texts of the English window that are still Chinese.
+std::vector<std::string> ChineseTexts(const QWidget* root) {
+    std::vector<std::string> out;
+    auto note = [&](const QWidget* w, const QString& text) {
+        if (HasChinese(text)) out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() +
+                                            ": \"" + text.toStdString() + "\"");
+    };
+    for (const QWidget* w : root->findChildren<const QWidget*>()) {
+        if (!w->isVisibleTo(root->window())) continue;
+        if (auto* l = qobject_cast<const QLabel*>(w)) note(w, l->text());
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w)) note(w, b->text());
+        else if (auto* g = qobject_cast<const QGroupBox*>(w)) note(w, g->title());
+        else if (auto* c = qobject_cast<const QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) note(w, c->itemText(i));
+        else if (auto* t = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) note(w, t->tabText(i));
+        else if (auto* tree = qobject_cast<const QTreeWidget*>(w); tree && !tree->isHeaderHidden())
+            for (int i = 0; i < tree->columnCount(); ++i) note(w, tree->headerItem()->text(i));
+    }
+    return out;
+}
+
+void Report(const std::string& file, const QWidget* root, const QWidget* window, UiLanguage language) {
+    for (const std::string& line : testkit::ClippedTexts(root)) std::printf("%s clipped: %s\n", file.c_str(), line.c_str());
+    for (const std::string& line : testkit::OverlappingControls(root)) std::printf("%s overlap: %s\n", file.c_str(), line.c_str());
+    for (const std::string& line : testkit::UnscrolledOverflow(window, testkit::LaptopWindowRoom()))
+        std::printf("%s too large: %s\n", file.c_str(), line.c_str());
+    if (language == UiLanguage::English)
+        for (const std::string& line : ChineseTexts(root)) std::printf("%s untranslated: %s\n", file.c_str(), line.c_str());
+}
+
+bool Save(const QPixmap& picture, const std::string& file) {
+    if (picture.save(QString::fromStdString(file))) return true;
+    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    return false;
+}
+
+LANGID LangIdOf(UiLanguage language) { return language == UiLanguage::English ? 0x0409 : 0x0804; }
+
+// The program's main window as it opens on this screen.
+void ShowFrame(CMainFrame& frame, int model) {
+    frame.Create();
+    frame.Tree()->Workspace().SetDeviceType(model);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    frame.resize(room.size());
+    frame.FitToScreen();
+    frame.move(room.topLeft());
+    frame.show();
+}
+
+int ShootPage(int pageId, int model, const std::string& out) {
+    testkit::PageHarness h(model);
+    CFormPage& page = h.Open(pageId);
+    CMainFrame frame;
+    ShowFrame(frame, model);
+    frame.AddPageFrame(pageId, &page, PageTitle(pageId));
+    frame.ShowPageFrame(&page);
+    QTest::qWaitForWindowExposed(&frame);
+    int shots = 0;
+    for (auto [language, tag] : kLanguages) {
+        h.SetLanguage(language);
+        frame.OnLanguageChanged(LangIdOf(language));
+        frame.SetPageTitle(&page, PageTitle(pageId));
+        Settle();
+        const std::string file = out + "/page" + std::to_string(pageId) + "_model" + std::to_string(model) + "_" + tag + ".png";
+        if (!Save(frame.grab(), file)) return -1;
+        Report(file, &page, &frame, language);
+        ++shots;
+    }
+    // The harness owns the page: it leaves the window before the window goes.
+    page.hide();
+    page.setParent(nullptr);
+    return shots;
+}
+
+int ShootDialog(const testkit::DialogEntry& entry, const std::string& out) {
+    testkit::PageHarness h(entry.model);
+    CMainFrame frame;
+    ShowFrame(frame, entry.model);
+    int shots = 0;
+    // A dialog opens in the language of its time: the language menu is out of reach while it is open.
+    for (auto [language, tag] : kLanguages) {
+        h.SetLanguage(language);
+        frame.OnLanguageChanged(LangIdOf(language));
+        std::unique_ptr<CBaseDlg> dialog = entry.make(&frame);
+        dialog->EnsureBuilt();
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog.get())) std::fprintf(stderr, "%s never showed\n", entry.name.c_str());
+        Settle();
+        const std::string file = out + "/dialog_" + entry.group + "_" + entry.name + "_" + tag + ".png";
+        if (!Save(QGuiApplication::primaryScreen()->grabWindow(0), file)) return -1;
+        Report(file, dialog.get(), dialog.get(), language);
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        if (!room.contains(dialog->frameGeometry()))
+            std::printf("%s off-screen: %dx%d at %d,%d\n", file.c_str(), dialog->width(), dialog->height(), dialog->x(),
+                        dialog->y());
+        dialog->hide();
+        ++shots;
+    }
+    return shots;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s MODEL [PAGE_ID] OUTDIR\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s [MODEL [PAGE_ID]] OUTDIR\n", argv[0]);
         return 2;
     }
-    const int model = std::atoi(argv[1]);
+    const int model = argc > 2 ? std::atoi(argv[1]) : -1;
     const int only = argc > 3 ? std::atoi(argv[2]) : 0;
     const std::string out = argv[argc - 1];
+    testkit::PageHarness setup(0);  // the application and the registry before the pages are listed
+    RegisterPageModules();
+    // The signal-recording page belongs to the shell, which builds it without a factory.
+    RegisterPageFactory(57, [](QWidget* parent) { return new SignalRecordSetting(parent); });
     int shots = 0;
+    std::set<int> shot;
     for (const auto& [pageId, m] : testkit::RegisteredPagesAndModels()) {
-        if (m != model || (only && pageId != only)) continue;
-        testkit::PageHarness h(model);
-        CFormPage& page = h.Open(pageId);
-        for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
-            h.SetLanguage(lang);
-            page.resize(page.sizeHint().expandedTo(QSize(800, 560)));
-            QApplication::processEvents();
-            const std::string file = out + "/page" + std::to_string(pageId) + "_model" + std::to_string(model) + "_" + tag + ".png";
-            if (!page.grab().save(QString::fromStdString(file))) {
-                std::fprintf(stderr, "cannot write %s\n", file.c_str());
-                return 1;
-            }
-            for (const std::string& line : testkit::ClippedTexts(&page)) std::printf("%s clipped: %s\n", file.c_str(), line.c_str());
-            for (const std::string& line : testkit::OverlappingControls(&page)) std::printf("%s overlap: %s\n", file.c_str(), line.c_str());
-            ++shots;
-        }
+        if (model >= 0 ? (m != model || (only && pageId != only)) : shot.count(pageId) > 0) continue;
+        shot.insert(pageId);
+        const int n = ShootPage(pageId, m, out);
+        if (n < 0) return 1;
+        shots += n;
     }
+    if (model < 0)
+        for (const testkit::DialogEntry& entry : testkit::DialogCatalog()) {
+            const int n = ShootDialog(entry, out);
+            if (n < 0) return 1;
+            shots += n;
+        }
     std::printf("%d pictures\n", shots);
     return shots > 0 ? 0 : 1;
 }

@@ -94,7 +94,8 @@ TEST_F(GeneralSetting, ARefreshWithoutRescanDropsTheNarrowedRange) {
     m.ResetRange();
     EXPECT_EQ(m.LeftFraction(), 0.0);
     EXPECT_EQ(m.RightFraction(), 1.0);
-    EXPECT_EQ(m.HintText(), L"");
+    EXPECT_EQ(m.RangeStartText(), L"2016-02-19 17:30:01");
+    EXPECT_EQ(m.HintText(), L"已选取:[2016-02-19 17:30:01,2016-02-19 17:40:01]");
     EXPECT_EQ(m.GetSettingInfo().timeFilter, 0);  // the thumbs show everything, so nothing is filtered
     EXPECT_TRUE(m.HasRange());
 }

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr ReportColumn kColumns[] = {{IDS_LIST_FILE, 300}, {IDS_LIST_TIMES, 300}};
+constexpr int kRowsShown = 6;
 
 // The library's time texts are plain digits and separators.
 std::wstring TimeText(const std::string& text) { return plat::LegacyToWide(text); }
@@ -29,6 +30,10 @@ CFileListDlg::CFileListDlg(QWidget* parent) : QWidget(parent), CCtrlHost(this, I
     // The header box acts on its clicks only: after the user cleared a few
     // rows it still says what the last click or scan did.
     m_list->SetHeaderCheck(CReportList::HeaderCheck::ClicksOnly);
+    // Rows enough to see and tick files: on a small screen the page scrolls
+    // before the list gets shorter than that.
+    const int row = m_list->fontMetrics().height() + 4;
+    m_list->setMinimumHeight(m_list->header()->sizeHint().height() + kRowsShown * row + 2 * m_list->frameWidth());
     layout->addWidget(m_list);
     BindRetext(m_list, [list = m_list] { list->RetextColumns(); });
 

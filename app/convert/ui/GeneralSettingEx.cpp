@@ -221,6 +221,7 @@ void CGeneralSettingEx::SetTimeRange(const std::wstring& first, const std::wstri
 
 void CGeneralSettingEx::Refresh(bool rescan) {
     m_model.ResetRange();
+    if (rescan) m_model.ClearRangeTexts();
     auto* slider = Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
     slider->SetSelection(0.0, 1.0);
     slider->update();

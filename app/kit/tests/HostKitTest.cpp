@@ -3,6 +3,8 @@
 #include "app/kit/ChannelSwitcher.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/IpAddressEdit.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/kit/ScrollHost.h"
 #include "app/kit/MaskEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
@@ -13,8 +15,14 @@
 #include "testkit/Wait.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTest>
 
@@ -26,6 +34,60 @@ class HostKit : public ::testing::Test {
 protected:
     void SetUp() override { testkit::EnsureQtApp(); }
 };
+
+TEST_F(HostKit, DialogsWithoutAParentBelongToTheProgramsWindow) {
+    QMainWindow window;
+    window.show();
+    QWidget inside(&window);
+    EXPECT_EQ(DialogOwner(&inside), &window);
+    EXPECT_EQ(DialogOwner(nullptr), &window);
+
+    // The Qt runner owns a parentless dialog to the window for the run, and lets go after.
+    QDialog dialog;
+    QWidget* ownerDuringRun = nullptr;
+    bool stillADialog = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ownerDuringRun = dialog.parentWidget();
+        stillADialog = dialog.isWindow();
+        dialog.reject();
+    });
+    EXPECT_EQ(RunModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(ownerDuringRun, &window);
+    EXPECT_TRUE(stillADialog) << "a dialog with an owner is still a window of its own";
+    EXPECT_EQ(dialog.parentWidget(), nullptr);
+
+    // A message box asked for without a parent opens in front of the window.
+    auto box = CQtMessageBoxHost::CreateBox(nullptr, L"caption", L"text", MB_OK);
+    EXPECT_EQ(box->parentWidget(), &window);
+}
+
+TEST_F(HostKit, ADialogTallerThanTheScreenScrollsWithItsButtonsInReach) {
+    const QSize room = CScrollHost::ScreenRoom(nullptr);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* tall = new QLabel(QStringLiteral("tall"));
+    tall->setObjectName(QStringLiteral("1500"));
+    tall->setMinimumSize(200, room.height() + 300);
+    layout->addWidget(tall);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("1"));
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    MakeDialogScrollable(&dialog);
+    auto* host = dialog.findChild<CScrollHost*>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->Body()->isAncestorOf(tall));
+    EXPECT_FALSE(host->isAncestorOf(ok)) << "OK stays below the scrolling part";
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("1500")), tall);
+    EXPECT_LE(dialog.sizeHint().height(), room.height() + 60);
+    EXPECT_LE(dialog.minimumSizeHint().height(), room.height());
+    dialog.resize(400, room.height());
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tall->height(), room.height() + 300) << "the body keeps its size and scrolls";
+    EXPECT_TRUE(host->verticalScrollBar()->isVisible());
+}
 
 TEST_F(HostKit, TabHostShowsCountRetextsAndHonoursTheVeto) {
     CTabHost tabs;

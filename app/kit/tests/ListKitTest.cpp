@@ -226,6 +226,37 @@ TEST_F(ListKit, ColumnTitlesFollowTheLanguage) {
     plat::SetProgramDirForTesting("");
 }
 
+TEST_F(ListKit, ColumnsGrowToShowTheirTitlesAndValues) {
+    testkit::TempDir dir;
+    plat::SetProgramDirForTesting(dir.path());
+    CFormPage page(40, 0);
+    auto* list = page.AddCtrl<CReportList>(1262);
+    // Widths as narrow as the old templates had them: 40 pixels for an identifier, 60 for a kind.
+    static constexpr ReportColumn columns[] = {{759, 40}, {761, 40}, {762, 60}, {764, 80}};
+    list->SetColumns(columns);
+    page.BindRetext(list, [list] { list->RetextColumns(); });
+    auto shows = [list](int column, const QString& text) {
+        return list->columnWidth(column) >= list->fontMetrics().horizontalAdvance(text);
+    };
+    const QStringList row{QStringLiteral("15"), QStringLiteral("0x1FFFFFFF"), QStringLiteral("标准帧"),
+                          QStringLiteral("86400.000 s")};
+    list->AddRow(row);
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(shows(c, row[c])) << c;
+    list->SetRowTexts(0, {QStringLiteral("15"), QStringLiteral("0x1FFFFFFF"), QStringLiteral("Extended frame")});
+    EXPECT_TRUE(shows(2, QStringLiteral("Extended frame")));
+
+    auto english = std::make_shared<CLangResource>();
+    ASSERT_TRUE(english->Load(std::string(LS_SOURCE_DIR) + "/app/files/language/en_us.xml"));
+    CLangResource::SetCurrent(english);
+    page.UpdateLanguage();
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(shows(c, list->headerItem()->text(c))) << list->headerItem()->text(c).toStdString();
+    // A column never grows past the bound: a long path is elided, not pushed off the list.
+    list->AddRow({QString(400, QLatin1Char('x'))});
+    EXPECT_EQ(list->columnWidth(0), CReportList::kWidestAutoColumn);
+    CLangResource::SetCurrent(nullptr);
+    plat::SetProgramDirForTesting("");
+}
+
 TEST_F(ListKit, TreeCarriesUserChecksToChildrenOnly) {
     CCheckTree tree;
     QTreeWidgetItem* top = tree.AddItem(nullptr, "CAN0");

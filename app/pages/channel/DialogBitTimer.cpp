@@ -88,9 +88,12 @@ public:
     QString textFromValue(double value) const override { return QString::number(value, 'g', 10); }
 };
 
-// Column widths at the standard font, widened to their titles.
+// Column widths at the standard font, widened to their titles and to the
+// widest value a row can show (the list is virtual: rows are not measured).
 constexpr int kWidths[] = {50, 60, 48, 54, 48};
 constexpr int kLpcWidths[] = {96, 54, 48, 54, 48};
+const char* const kWidestCells[] = {"0x0000", "00, 00", "100.0%", "6000000", "-100.00%"};
+const char* const kLpcWidestCells[] = {"0x00000000", "0000, 00", "100.0%", "6000000", "-100.00%"};
 
 }  // namespace
 
@@ -177,11 +180,14 @@ void CDialogBitTimer::BuildDialog() {
     BindRetext(m_view, [this, lpc] {
         m_rows->Retext();
         const int* widths = lpc ? kLpcWidths : kWidths;
+        const char* const* cells = lpc ? kLpcWidestCells : kWidestCells;
         const QFontMetrics fm(m_view->header()->font());
+        const QFontMetrics rowFm(m_view->font());
         for (int c = 0; c < 5; ++c) {
             const QString title = m_rows->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const int scaled = widths[c] * fm.averageCharWidth() / 6;
-            m_view->setColumnWidth(c, std::max(scaled, fm.horizontalAdvance(title) + 2 * fm.averageCharWidth()));
+            const int cell = rowFm.horizontalAdvance(QString::fromLatin1(cells[c]));
+            m_view->setColumnWidth(c, std::max({scaled, fm.horizontalAdvance(title), cell}) + 2 * fm.averageCharWidth());
         }
     });
     m_view->setMinimumWidth(m_view->header()->length() + 4 * m_view->frameWidth() + 24);

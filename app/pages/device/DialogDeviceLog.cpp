@@ -2,6 +2,7 @@
 
 #include "app/DeviceUtility.h"
 #include "app/GenGlobal.h"
+#include "app/FileProblem.h"
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
@@ -108,7 +109,7 @@ void CDialogDeviceLog::OnSave() {
     // and why: the user still has the log and can pick another place.
     if (plat::WriteFileAtomic(PathToNative(path), m_log)) return;
     const int error = errno;
-    ShowNoticeMessage(this, LoadLangString(kStrSaveFailed) + L"\n" + path + L"\n" + SystemErrorText(error));
+    ShowNoticeMessage(this, LoadLangString(kStrSaveFailed) + L"\n" + path + L"\n" + FileProblemText(path, error, FileAccess::Write));
 }
 
 void CDialogDeviceLog::OnClear() {

@@ -1,6 +1,7 @@
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
 
 #include "app/GenGlobal.h"
+#include "app/FileProblem.h"
 #include "app/Utility.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"
@@ -117,6 +118,7 @@ bool CTERVIXUsbDataTransferThread::Save(const std::wstring& shownPath, const std
         if (plat::WriteFileAtomic(PathToNative(target.path), bytes)) return true;
         error = errno;
     }
-    PostText(FillSpecs(LoadLangString(IDS_USB_FILE_NOT_SAVED), {{L"%s", shownPath}}) + SystemErrorText(error));
+    PostText(FillSpecs(LoadLangString(IDS_USB_FILE_NOT_SAVED), {{L"%s", shownPath}}) +
+             FileProblemText(target.ok ? target.path : shownPath, error, FileAccess::Write));
     return false;
 }

@@ -104,13 +104,14 @@ A2lProtocolSetting::A2lProtocolSetting(QWidget* parent) : QWidget(parent), CCtrl
     ++row;
 
     label(IDS_XCP_SEED_KEY_LABEL);
-    grid->addWidget(AddCtrl<QCheckBox>(IDC_XCP_SEED_KEY), row, 1);
+    grid->addWidget(AddCtrl<QCheckBox>(IDC_XCP_SEED_KEY), row++, 1);
+    // The file's row under its box: the tab stays narrow enough to share a laptop screen.
     auto* path = AddCtrl<QLineEdit>(IDC_XCP_SEED_KEY_PATH);
     path->setReadOnly(true);
     path->setMinimumWidth(160);
-    grid->addWidget(path, row, 2, 1, 2);
+    grid->addWidget(path, row, 1, 1, 2);
     auto* browse = AddCtrl<QPushButton>(IDC_XCP_SEED_KEY_BROWSE);
-    grid->addWidget(browse, row++, 4);
+    grid->addWidget(browse, row++, 3, Qt::AlignLeft);
     auto* test = AddCtrl<QPushButton>(IDC_XCP_TEST_CONNECTION);
     test->hide();  // the device answers no connection test
     grid->addWidget(test, row++, 1);

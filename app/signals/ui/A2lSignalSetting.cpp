@@ -8,6 +8,7 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/ScrollHost.h"
 #include "app/kit/UiSeams.h"
 #include "app/kit/WaitCursor.h"
 #include "app/signals/DatabaseManger.h"
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -132,7 +134,10 @@ void A2lSignalSetting::BuildPage() {
     BindText(note, IDS_SIG_ONE_FILE_NOTE);
     left->addWidget(note);
     auto* search = new QHBoxLayout;
-    search->addWidget(AddCtrl<QLineEdit>(IDC_SIG_SEARCH_TEXT, databases), 1);
+    auto* searchText = AddCtrl<QLineEdit>(IDC_SIG_SEARCH_TEXT, databases);
+    // Room for a signal name being typed, whatever the columns beside leave.
+    searchText->setMinimumWidth(searchText->fontMetrics().averageCharWidth() * 16);
+    search->addWidget(searchText, 1);
     search->addWidget(AddCtrl<QPushButton>(IDC_SIG_SEARCH, databases));
     search->addWidget(AddCtrl<QCheckBox>(IDC_SIG_EXPAND, databases));
     left->addLayout(search);
@@ -173,6 +178,11 @@ void A2lSignalSetting::BuildPage() {
         m_list->setColumnWidth(1, std::max(m_list->columnWidth(1), mode));
         m_list->header()->setStretchLastSection(false);
         m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        // Never narrower than its titles: a name, its mode and its period stay readable.
+        int titles = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < m_list->columnCount(); ++c)
+            titles += c == 1 ? m_list->columnWidth(1) : m_list->header()->sectionSizeHint(c);
+        m_list->setMinimumWidth(titles);
     });
     middle->addWidget(m_list, 1);
     auto* rowForm = new QGridLayout;
@@ -215,7 +225,9 @@ void A2lSignalSetting::BuildPage() {
         tabs->setTabText(1, Text(IDS_SIG_TAB_EVENTS));
         tabs->setTabText(2, Text(IDS_SIG_TAB_ADVANCED));
     });
-    xcpLayout->addWidget(tabs);
+    // The option pages are wide: on a small screen they scroll in their own
+    // room, and the databases and signals beside them keep theirs.
+    xcpLayout->addWidget(new CScrollHost(tabs, xcp));
     right->addWidget(xcp, 1);
     auto* transfer = new QHBoxLayout;
     transfer->addStretch(1);

@@ -91,6 +91,11 @@ TEST(GeneralSetting, ScanShowsTheRangeAndAThumbNarrowsIt) {
     page.UpperTabs()->setCurrentIndex(0);
     EXPECT_EQ(g.GetSettingInfo().timeFilter, 0);
     EXPECT_EQ(slider->Left(), 0.0);
+    // The range found by the scan stays in view, chosen whole.
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_START), L"2016-02-19 17:30:01");
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_END), L"2016-02-19 17:50:00");
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT),
+              LoadLangString(IDS_GEN_SELECTED) + L"[2016-02-19 17:30:01,2016-02-19 17:50:00]");
 }
 
 TEST(AdvancedSetting, FrameCountIsCorrectedOnLeaving) {

@@ -116,8 +116,8 @@ TEST(DeviceLogDialogTest, SaveThatFailsSaysWhyAndKeepsTheLog) {
     ASSERT_TRUE(std::filesystem::create_directory(dir.file("taken.txt")));
     const struct {
         std::string path;
-        int error;
-    } cases[] = {{dir.file("missing/device.txt"), ENOENT}, {dir.file("taken.txt"), EISDIR}};
+        std::wstring reason;
+    } cases[] = {{dir.file("missing/device.txt"), L"文件夹不存在。"}, {dir.file("taken.txt"), L"该名称是一个文件夹。"}};
     for (const auto& c : cases) {
         const std::wstring path = QString::fromStdString(c.path).toStdWString();
         h.files.next = path;
@@ -125,7 +125,7 @@ TEST(DeviceLogDialogTest, SaveThatFailsSaysWhyAndKeepsTheLog) {
         testkit::ClickIn(&dlg, IDC_SAVE);
         ASSERT_EQ(h.boxes.shown.size(), 1u) << c.path;
         EXPECT_EQ(h.boxes.shown[0].caption, L"提示");
-        EXPECT_EQ(h.boxes.shown[0].text, L"保存日志文件失败!\n" + path + L"\n" + SystemErrorText(c.error));
+        EXPECT_EQ(h.boxes.shown[0].text, L"保存日志文件失败!\n" + path + L"\n" + c.reason);
     }
     // The log is still held: another place takes it.
     h.files.next = QString::fromStdString(dir.file("device.txt")).toStdWString();
