@@ -1,5 +1,5 @@
 #pragma once
-// AES-128 encryption of one 16-byte block (FIPS-197, table driven): the device
+// AES-128 encryption of one 16-byte block (FIPS-197, by mbedTLS): the device
 // passwords sent over USB are one block encrypted under the device key.
 #include "platform/WinTypes.h"
 

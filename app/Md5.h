@@ -1,5 +1,5 @@
 #pragma once
-// MD5 (RFC 1321): the digests of device passwords and of the signal databases
+// MD5 (RFC 1321, by mbedTLS): the digests of device passwords and of the signal databases
 // exchanged with a device, as raw bytes or as hexadecimal text.
 #include "platform/WinTypes.h"
 

@@ -1,8 +1,9 @@
 #pragma once
-// SHA-1 (FIPS 180-1) digests as 40 lower-case hex digits. The update check
+// SHA-1 (FIPS 180-1, by mbedTLS) digests as 40 lower-case hex digits. The update check
 // verifies a downloaded installer with it.
+#include <mbedtls/sha1.h>
+
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,5 @@ public:
     static std::string FromFile(const std::string& path);
 
 private:
-    void Transform(const std::uint8_t block[64]);
-
-    std::uint32_t state_[5];
-    std::uint64_t bitCount_ = 0;
-    std::uint8_t buffer_[64];
-    size_t buffered_ = 0;
+    mbedtls_sha1_context sha_;
 };
