@@ -7,9 +7,9 @@ set(LS_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Outside t
 # The folders the tests find things in. They are absolute paths of this checkout,
 # so an object compiled with them is this checkout's own and no other clone can
 # take it from the cache: only the test files that name one of them (themselves
-# or in a project header they include) get them; every other file gets a stand-in
-# that is the same everywhere, so that a file that newly names one fails to compile
-# with a clear word until it is configured again.
+# or in a project header they include) get them; the other test programs get a
+# stand-in that is the same everywhere, so that a file that newly names one fails
+# to compile with a clear word until it is configured again.
 set(LS_PATH_MACROS LS_TESTDATA_DIR LS_SOURCE_DIR LS_BIN_DIR)
 
 # Whether a file, or a header it includes from its own folder or the source tree,
@@ -54,16 +54,10 @@ function(ls_file_names_paths file depth out)
   set(${out} ${hit} PARENT_SCOPE)
 endfunction()
 
-# Gives the target the path macros when one of its sources needs them (see above).
-function(ls_target_path_definitions target)
-  set(names FALSE)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(path ${src} ABSOLUTE)
-    ls_file_names_paths(${path} 0 names)
-    if(names)
-      break()
-    endif()
-  endforeach()
+# Gives a one-file test program the path macros or their stand-ins (see above).
+function(ls_target_path_definitions target src)
+  get_filename_component(path ${src} ABSOLUTE)
+  ls_file_names_paths(${path} 0 names)
   if(names)
     target_compile_definitions(${target} PRIVATE
       LS_TESTDATA_DIR="${LS_TESTDATA_DIR}"
@@ -74,6 +68,22 @@ function(ls_target_path_definitions target)
       target_compile_definitions(${target} PRIVATE ${macro}=${macro}_is_set_at_configure_time)
     endforeach()
   endif()
+endfunction()
+
+# Gives the path macros to those of the sources that name them, and to no other
+# file of the program (a program built from a library's sources as well).
+function(ls_source_path_definitions)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path ${src} ABSOLUTE)
+    ls_file_names_paths(${path} 0 names)
+    get_property(defs SOURCE ${src} PROPERTY COMPILE_DEFINITIONS)
+    if(names AND NOT defs MATCHES "LS_SOURCE_DIR=")
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS
+        LS_TESTDATA_DIR="${LS_TESTDATA_DIR}"
+        LS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        LS_BIN_DIR="${LS_BIN_DIR}")
+    endif()
+  endforeach()
 endfunction()
 
 function(ls_add_tests component)
@@ -111,7 +121,7 @@ function(ls_add_sanitized_test name)
   cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  ls_target_path_definitions(${name} ${T_SOURCES})
+  ls_source_path_definitions(${T_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
   target_link_options(${name} PRIVATE -fsanitize=${T_SANITIZE})
   target_link_libraries(${name} PRIVATE ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
