@@ -3,6 +3,7 @@
 #include "app/kit/FormPage.h"
 #include "app/ModuleTable.h"
 #include "app/SignalRecordSetting.h"
+#include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 
 #include <QLabel>
@@ -148,11 +149,19 @@ void CPageManager::ForModelPages(int model, F&& f) {
 }
 
 void CPageManager::LoadPages(int model) {
-    ForModelPages(model, [](IFormViewInterface& p) { p.LoadConfig(); });
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCfg(model);
+    ForModelPages(model, [cfg](IFormViewInterface& p) {
+        p.SetCfg(cfg);
+        p.LoadConfig();
+    });
 }
 
 void CPageManager::SavePages(int model) {
-    ForModelPages(model, [](IFormViewInterface& p) { p.SaveConfig(); });
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCfg(model);
+    ForModelPages(model, [cfg](IFormViewInterface& p) {
+        p.SetCfg(cfg);
+        p.SaveConfig();
+    });
 }
 
 void CPageManager::ReleasePages() {

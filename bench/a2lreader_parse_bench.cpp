@@ -1,5 +1,5 @@
-// Reading and parsing a large generated A2L file (about 100 MB): time and peak memory
-// against the goals of under 2 s and under 3 times the file size.
+// Reading and parsing a large generated A2L file (about 100 MB): wall time, CPU time and peak
+// memory against the goals of under 1.5 s and under 2.5 times the file size.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/LogFile.h"
@@ -19,11 +20,21 @@
 namespace {
 
 constexpr double kTargetBytes = 100.0 * 1024 * 1024;
+constexpr double kGoalSeconds = 1.5;
+constexpr double kGoalPeakOverFile = 2.5;
 
 double PeakRssBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) * 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+// User and system time of this process: on a shared machine it varies less than wall time.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Writes a file shaped like the description of a large ECU: many measurements and
@@ -98,6 +109,7 @@ std::size_t WriteLargeA2l(const std::string& path) {
 
 struct RunResult {
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakBytes = 0;
     double measurements = 0;
     int code = -1;
@@ -115,6 +127,7 @@ RunResult RunInChild(const std::string& path, bool wholeText) {
         CLogFile::GetInstance();
         plat::SetDebugSink([](const std::string&) {});
         auto* model = new A2lAsap2;  // never freed: the child ends right after measuring
+        const double cpuStart = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         A2lResultCode rc = A2lResultCode::FILE_ACCESS;
         if (wholeText) {
@@ -125,6 +138,7 @@ RunResult RunInChild(const std::string& path, bool wholeText) {
         }
         RunResult out;
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.cpuSeconds = CpuSeconds() - cpuStart;
         out.peakBytes = PeakRssBytes();
         out.measurements = model->project.modules.empty() ? 0 : model->project.modules[0].measurements.size();
         out.code = static_cast<int>(rc);
@@ -140,6 +154,8 @@ RunResult RunInChild(const std::string& path, bool wholeText) {
     return r;
 }
 
+// Only the signal database's route carries the goals; the whole-text route is the reference
+// that shows what mapping and letting go of the file save.
 void ReadAndParse(benchmark::State& state, bool wholeText) {
     testkit::TempDir dir;
     const std::string path = dir.file("large.a2l");
@@ -155,9 +171,16 @@ void ReadAndParse(benchmark::State& state, bool wholeText) {
     }
     state.counters["file_MB"] = fileBytes / (1024.0 * 1024.0);
     state.counters["measurements"] = r.measurements;
+    state.counters["wall_s"] = r.seconds;
+    state.counters["cpu_s"] = r.cpuSeconds;
     state.counters["peak_MB"] = r.peakBytes / (1024.0 * 1024.0);
     state.counters["peak_over_file"] = r.peakBytes / fileBytes;
-    state.SetLabel("goal: < 2 s, peak_over_file < 3");
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
+    if (!wholeText) {
+        state.counters["goal_s"] = kGoalSeconds;
+        state.counters["goal_peak_over_file"] = kGoalPeakOverFile;
+    }
 }
 
 // The route of the signal database: the file mapped and let go as it is read.

@@ -5,15 +5,19 @@
 //   building of the messages);
 // - the DBC-decoded CSV and the MAT file of every signal from frames of a
 //   DBC's messages, against canmatrix decoding the same frames (its decode
-//   timed, not its load).
+//   timed, not its load);
+// - the CSV of the same mixed frames from 1000 small files and from 4 large
+//   ones (what a source file costs beyond its frames).
+// Every row gives wall time, processor seconds and peak resident memory; the
+// python rows those of the timed part (their peak includes the messages built).
 // Each conversion runs in a child process of its own, so that its peak
 // resident memory is measured alone (counter peak_MiB); the conversion inside
 // the child (the manager's Init, Start and Release; not the start of the
 // process, and not the DBC load of the MAT run, as canmatrix's load is not
-// timed either) is the iteration time, the child's processor time the counter
-// cpu_s. FRAMEXPORT_BENCH_WORKERS sets the conversion's worker
-// threads (default: one per hardware thread). scripts/bench.sh prints the
-// ratios from the JSON output.
+// timed either) is the iteration time, the child's processor time over that
+// span the counter cpu_s. FRAMEXPORT_BENCH_WORKERS sets the conversion's
+// worker threads (default: one per hardware thread). scripts/bench.sh prints
+// the ratios from the JSON output.
 #include "recfiles/framexport/FrameXportMgr.h"
 #include "testkit/TestUtil.h"
 
@@ -42,6 +46,8 @@ extern char** environ;
 namespace {
 
 // mode "write": the version-3 file of mixed frames (zlib blocks of 800 records);
+// mode "split": the same frames cut into `files` files (the sixth argument) of
+// count / files frames each, one after the other in time;
 // mode "dbc": a DBC of 1016 messages, a version-3 file of frames of them and a
 // timed-record configuration naming them;
 // mode "canmatrix": that DBC loaded, then `count` of those frames decoded, timed;
@@ -52,20 +58,24 @@ logging.disable(logging.WARNING)  # python-can's TRC writer warns once per CAN F
 mode, path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 T0 = 1700000000000000
 IDS = range(0x100, 0x800, 2)
-def frames():
-    for i in range(count):
+def frames(first=0, n=count):
+    for i in range(first, first + n):
         k = i % 4
         data = bytes((i + j) & 0xFF for j in range((8, 8, 12, 64)[k]))
         ext = k == 1
         fd = k >= 2
         yield T0 + i * 100, (0x18FF0000 + i % 256) if ext else (0x100 + i % 0x700), ext, fd, i % 2, data
+def report(began, cpu):
+    # Seconds of the timed part, its processor seconds, the process's peak resident KiB.
+    import resource
+    print(time.perf_counter() - began, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 def dbc_frames():
     for i in range(count):
         yield T0 + i * 100, IDS[i % len(IDS)], False, False, 0, bytes((i * 7 + j * 13) & 0xFF for j in range(8))
-def write(path, source):
+def write(path, source, t0=T0, n=count):
     with open(path, 'wb') as f:
-        f.write(struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), T0 // 1000000, (T0 + count * 100) // 1000000,
-                            T0 // 1000000 + 28800, 0, 0, 0))
+        f.write(struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), t0 // 1000000, (t0 + n * 100) // 1000000,
+                            t0 // 1000000, 0, 0, 0))
         block = []
         def flush():
             raw = b''.join(block)
@@ -81,6 +91,11 @@ def write(path, source):
             flush()
 if mode == 'write':
     write(path, frames())
+elif mode == 'split':
+    files = int(sys.argv[4])
+    each = count // files
+    for k in range(files):
+        write('%s/part%04d.CRF' % (path, k), frames(k * each, each), T0 + k * each * 100, each)
 elif mode == 'dbc':
     with open(path + '/net.dbc', 'w') as f:
         f.write('VERSION ""\n\nBU_: Ecu\n\n')
@@ -99,21 +114,21 @@ elif mode == 'canmatrix':
     db = canmatrix.formats.loadp_flat(path)
     msgs = [(db.frame_by_id(canmatrix.ArbitrationId(ident)), data) for t, ident, ext, fd, ch, data in dbc_frames()]
     total = 0.0
-    began = time.perf_counter()
+    began, cpu = time.perf_counter(), time.process_time()
     for frame, data in msgs:
         for value in frame.decode(data).values():
             total += float(value.phys_value)
-    print(time.perf_counter() - began)
+    report(began, cpu)
 else:
     import can
     msgs = [can.Message(timestamp=t / 1e6, arbitration_id=ident, is_extended_id=ext, is_fd=fd,
                         bitrate_switch=fd, channel=ch, data=data) for t, ident, ext, fd, ch, data in frames()]
     writer_class = {'asc': can.ASCWriter, 'blf': can.BLFWriter, 'csv': can.CSVWriter, 'trc': can.TRCWriter}[mode]
-    began = time.perf_counter()
+    began, cpu = time.perf_counter(), time.process_time()
     with writer_class(path) as writer:
         for m in msgs:
             writer.on_message_received(m)
-    print(time.perf_counter() - began)
+    report(began, cpu)
 )";
 
 std::uint64_t FrameCount() {
@@ -125,20 +140,28 @@ std::string Python(const std::string& args) {
     return testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " " + args;
 }
 
+// Files of the many-small and few-large rows: the same frames as "mixed".
+constexpr int kManyFiles = 1000, kFewFiles = 4;
+
 struct Folders {
     testkit::TempDir dir;
     std::string mixed = dir.file("mixed");
+    std::string many = dir.file("many");
+    std::string few = dir.file("few");
     std::string dbcDir = dir.file("dbc");
     std::string dbc = dbcDir + "/net.dbc";
     std::uint64_t frames = FrameCount();
     bool ok = false;
 
     Folders() {
-        std::filesystem::create_directories(mixed);
-        std::filesystem::create_directories(dbcDir + "/src");
+        for (const std::string& d : {mixed, many, few, dbcDir + "/src"}) std::filesystem::create_directories(d);
         const std::string n = std::to_string(frames);
         ok = testkit::RunCommand(Python("write " + testkit::ShellQuote(mixed + "/big.CRF") + " " + n)).exitCode == 0 &&
-             testkit::RunCommand(Python("dbc " + testkit::ShellQuote(dbcDir) + " " + n)).exitCode == 0;
+             testkit::RunCommand(Python("dbc " + testkit::ShellQuote(dbcDir) + " " + n)).exitCode == 0 &&
+             testkit::RunCommand(Python("split " + testkit::ShellQuote(many) + " " + n + " " +
+                                        std::to_string(kManyFiles))).exitCode == 0 &&
+             testkit::RunCommand(Python("split " + testkit::ShellQuote(few) + " " + n + " " +
+                                        std::to_string(kFewFiles))).exitCode == 0;
     }
 };
 
@@ -148,6 +171,14 @@ Folders& TheFolders() {
 }
 
 // ---- the child: one conversion ------------------------------------------------
+
+// User and system time of all threads of this process so far.
+double ProcessCpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // FRAMEXPORT_BENCH_CHILD="type|source|target|dbc[|step]": converts and exits
 // before the benchmarks start, with 0 on success. A step (seconds) makes the
@@ -168,8 +199,10 @@ int ChildConvert(const char* spec) {
     p.dstDir = plat::Utf8ToWide(f[2]);
     p.splitMode = 2;
     p.relativeTime = 1;
-    p.fileCount = 1;
-    p.fileSelected = {1};
+    p.fileCount = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(f[1]))
+        if (entry.path().extension() == ".CRF") ++p.fileCount;
+    p.fileSelected.assign(static_cast<std::size_t>(p.fileCount), 1);
     p.dbcPath = plat::Utf8ToWide(f[3]);
     if (f.size() == 5) p.matStep = static_cast<std::uint32_t>(std::strtoul(f[4].c_str(), nullptr, 10));
     SIGCODEC_Handle handle = 0;
@@ -185,14 +218,16 @@ int ChildConvert(const char* spec) {
         p.dbcHandle = handle;
     }
     const auto began = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuSeconds();
     auto* manager = new framexport::CFrameXportMgr();
     if (const char* w = std::getenv("FRAMEXPORT_BENCH_WORKERS")) manager->SetWorkers(std::strtoul(w, nullptr, 10));
     const bool ok = manager->Init(&p) && manager->Start() == 0;
     manager->Release();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     if (const char* timeFile = std::getenv("FRAMEXPORT_BENCH_TIME")) {
         if (std::FILE* f = std::fopen(timeFile, "w")) {
-            std::fprintf(f, "%.9f\n", seconds);
+            std::fprintf(f, "%.9f %.9f\n", seconds, cpu);
             std::fclose(f);
         }
     }
@@ -211,7 +246,7 @@ const int kChildDone = [] {
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
-    double cpuSeconds = 0;  // user and system time of all its threads
+    double cpuSeconds = 0;  // user and system time of all its threads during the conversion
     double peakMiB = 0;
 };
 
@@ -238,18 +273,33 @@ ChildRun RunChild(int type, const std::string& src, const std::string& dst, cons
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (std::FILE* f = std::fopen(timeFile.c_str(), "r")) {
-        double inside = 0;
-        if (std::fscanf(f, "%lf", &inside) == 1 && inside > 0) run.seconds = inside;
-        std::fclose(f);
-    }
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (std::FILE* f = std::fopen(timeFile.c_str(), "r")) {
+        double inside = 0, insideCpu = 0;
+        if (std::fscanf(f, "%lf %lf", &inside, &insideCpu) == 2 && inside > 0) {
+            run.seconds = inside;
+            run.cpuSeconds = insideCpu;
+        }
+        std::fclose(f);
+    }
     return run;
 }
 
-void ConvertBench(benchmark::State& state, int type, bool dbcFolder, const std::string& step = {}) {
+// Every row: frames per second of wall time, processor seconds per run (on a
+// busy machine the wall time says little; the processor time does), frames
+// per processor second and the peak resident memory.
+void Counters(benchmark::State& state, std::uint64_t frames, double cpuTotal, double peakMiB) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_s"] = cpuTotal / runs;
+    state.counters["frames/cpu_s"] = cpuTotal > 0 ? static_cast<double>(frames) * runs / cpuTotal : 0;
+    state.counters["peak_MiB"] = peakMiB;
+}
+
+void ConvertBench(benchmark::State& state, int type, const std::string& src, const std::string& step = {}) {
     Folders& folders = TheFolders();
     if (!folders.ok) {
         state.SkipWithError("could not generate the record files");
@@ -259,7 +309,7 @@ void ConvertBench(benchmark::State& state, int type, bool dbcFolder, const std::
     ChildRun run;
     double peak = 0, cpu = 0;
     for (auto _ : state) {
-        run = RunChild(type, dbcFolder ? folders.dbcDir + "/src" : folders.mixed, out, step);
+        run = RunChild(type, src, out, step);
         if (!run.ok) {
             state.SkipWithError("conversion failed");
             return;
@@ -268,42 +318,49 @@ void ConvertBench(benchmark::State& state, int type, bool dbcFolder, const std::
         cpu += run.cpuSeconds;
         state.SetIterationTime(run.seconds);
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(folders.frames), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MiB"] = peak;
-    // On a busy machine the wall time says little; the processor time does.
-    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+    Counters(state, folders.frames, cpu, peak);
 }
 
-void BM_ConvertToAsc(benchmark::State& state) { ConvertBench(state, kExportAsc, false); }
-void BM_ConvertToCsv(benchmark::State& state) { ConvertBench(state, kExportCsv, false); }
-void BM_ConvertToTrc(benchmark::State& state) { ConvertBench(state, kExportTrc, false); }
-void BM_ConvertToBlf(benchmark::State& state) { ConvertBench(state, kExportBlf, false); }
-void BM_ConvertToDbcSignalCsv(benchmark::State& state) { ConvertBench(state, kExportCsvDbc, true); }
-void BM_ConvertToMat(benchmark::State& state) { ConvertBench(state, kExportMat, true); }
-// Every signal resampled onto a grid of one second (a MAT 7.3 file).
-void BM_ConvertToMatGridded(benchmark::State& state) { ConvertBench(state, kExportMat, true, "1"); }
+const std::string& Mixed() { return TheFolders().mixed; }
+std::string DbcSource() { return TheFolders().dbcDir + "/src"; }
 
-// A python run that prints its own timed seconds.
-void PythonTimed(benchmark::State& state, const std::string& args) {
-    Folders& folders = TheFolders();
+void BM_ConvertToAsc(benchmark::State& state) { ConvertBench(state, kExportAsc, Mixed()); }
+void BM_ConvertToCsv(benchmark::State& state) { ConvertBench(state, kExportCsv, Mixed()); }
+void BM_ConvertToTrc(benchmark::State& state) { ConvertBench(state, kExportTrc, Mixed()); }
+void BM_ConvertToBlf(benchmark::State& state) { ConvertBench(state, kExportBlf, Mixed()); }
+void BM_ConvertToDbcSignalCsv(benchmark::State& state) { ConvertBench(state, kExportCsvDbc, DbcSource()); }
+void BM_ConvertToMat(benchmark::State& state) { ConvertBench(state, kExportMat, DbcSource()); }
+// Every signal resampled onto a grid of one second (a MAT 7.3 file).
+void BM_ConvertToMatGridded(benchmark::State& state) { ConvertBench(state, kExportMat, DbcSource(), "1"); }
+// The same frames as CSV from 1000 small files and from 4 large ones, one
+// output per source file: what a file costs beyond its frames.
+void BM_ConvertManySmallFiles(benchmark::State& state) { ConvertBench(state, kExportCsv, TheFolders().many); }
+void BM_ConvertFewLargeFiles(benchmark::State& state) { ConvertBench(state, kExportCsv, TheFolders().few); }
+
+// A python run that prints the seconds and processor seconds of its timed
+// part and its peak resident KiB.
+void PythonTimed(benchmark::State& state, const std::string& args, std::uint64_t frames) {
+    double peak = 0, cpu = 0;
     for (auto _ : state) {
         testkit::CommandResult r = testkit::RunCommand(Python(args));
-        double seconds = 0;
-        if (r.exitCode != 0 || std::sscanf(r.out.c_str(), "%lf", &seconds) != 1) {
+        double seconds = 0, cpuSeconds = 0, peakKiB = 0;
+        if (r.exitCode != 0 || std::sscanf(r.out.c_str(), "%lf %lf %lf", &seconds, &cpuSeconds, &peakKiB) != 3) {
             state.SkipWithError("python run failed");
             return;
         }
         state.SetIterationTime(seconds);
+        cpu += cpuSeconds;
+        peak = std::max(peak, peakKiB / 1024.0);
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(folders.frames), benchmark::Counter::kIsIterationInvariantRate);
+    Counters(state, frames, cpu, peak);
 }
 
 void PythonCanWriter(benchmark::State& state, const char* mode) {
     Folders& folders = TheFolders();
-    PythonTimed(state, std::string(mode) + " " + testkit::ShellQuote(folders.dir.file(std::string("python.") + mode)) +
-                           " " + std::to_string(folders.frames));
+    PythonTimed(state,
+                std::string(mode) + " " + testkit::ShellQuote(folders.dir.file(std::string("python.") + mode)) + " " +
+                    std::to_string(folders.frames),
+                folders.frames);
 }
 
 void BM_PythonCanAscWriter(benchmark::State& state) { PythonCanWriter(state, "asc"); }
@@ -316,9 +373,7 @@ void BM_CanmatrixDecode(benchmark::State& state) {
     Folders& folders = TheFolders();
     const char* env = std::getenv("FRAMEXPORT_BENCH_SAMPLE");
     const std::uint64_t sample = std::min<std::uint64_t>(env ? std::strtoull(env, nullptr, 10) : 200000, folders.frames);
-    PythonTimed(state, "canmatrix " + testkit::ShellQuote(folders.dbc) + " " + std::to_string(sample));
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(sample), benchmark::Counter::kIsIterationInvariantRate);
+    PythonTimed(state, "canmatrix " + testkit::ShellQuote(folders.dbc) + " " + std::to_string(sample), sample);
 }
 
 }  // namespace
@@ -330,6 +385,8 @@ BENCHMARK(BM_ConvertToBlf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 BENCHMARK(BM_ConvertToDbcSignalCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_ConvertToMat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_ConvertToMatGridded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertManySmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ConvertFewLargeFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_PythonCanAscWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PythonCanCsvWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PythonCanTrcWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "app/a2l/A2lKeywords.h"
 #include "app/a2l/A2lLog.h"
 #include "app/a2l/A2lNameIndex.h"
+#include "app/a2l/A2lPages.h"
 #include "platform/NumText.h"
 
 namespace {
@@ -146,7 +146,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
     if (parentRole == Role::Project && name == "MODULE") role = Role::Module;
     if (role == Role::Module) {
         block.prepared = static_cast<std::int32_t>(prepared_.size());
-        prepared_.emplace_back();
+        prepared_.emplace_back().module.texts = std::make_shared<A2lTextStore>();
     }
 
     bool have = nextToken(pos, tok, next, line);
@@ -170,9 +170,10 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
             continue;
         }
         if (IsBegin(tok.text)) {
-            A2lBlock sub;
+            const bool subTransient = transient || role == Role::Module;
+            A2lBlock sub = subTransient ? spareBlock() : A2lBlock{};
             sub.line = line;
-            if (!parseBlock(pos, sub, line, depth + 1, role, ifDepth, transient || role == Role::Module)) {
+            if (!parseBlock(pos, sub, line, depth + 1, role, ifDepth, subTransient)) {
                 LogA2lError(kBlockReader, 463, "[Line %d] parse failed! block id = %.*s, sub block id = %.*s",
                             sub.line, Len(name), name.data(), Len(sub.name), sub.name.data());
                 return false;
@@ -180,8 +181,10 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
             if (role == Role::Module) {
                 PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
                 heldLines_ = &prepared.lines;
+                const A2lTextStore::Scope scope(prepared.module.texts.get());
                 generateModuleItem(sub, prepared.module);
                 heldLines_ = nullptr;
+                recycle(sub);
                 if (consumed_) consumed_(pos);
             } else {
                 block.subBlocks.push_back(std::move(sub));
@@ -193,6 +196,22 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
         pos = next;
     }
     return false;  // the text ended inside the block
+}
+
+A2lBlock A2LParser::spareBlock() {
+    if (spare_.empty()) return {};
+    A2lBlock block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
+}
+
+void A2LParser::recycle(A2lBlock& block) {
+    for (A2lBlock& sub : block.subBlocks) recycle(sub);
+    block.subBlocks.clear();
+    block.params.clear();
+    block.name = {};
+    block.prepared = -1;
+    spare_.push_back(std::move(block));
 }
 
 bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t& line) {
@@ -237,6 +256,7 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     }
     prepared_.clear();
     prepared_.shrink_to_fit();
+    spare_ = {};
     tokenizer_ = A2lTokenizer();
     consumed_ = nullptr;
     return result;
@@ -316,6 +336,8 @@ bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
     }
     module.name = p[0];
     module.longIdentifier = p[1];
+    if (!module.texts) module.texts = std::make_shared<A2lTextStore>();
+    const A2lTextStore::Scope scope(module.texts.get());
     for (const A2lBlock& sub : block.subBlocks) generateModuleItem(sub, module);
     return true;
 }
@@ -365,10 +387,11 @@ void A2LParser::generateModuleItem(const A2lBlock& sub, A2lModule& m) {
 
 bool A2LParser::completeModel(A2lAsap2& model) {
     for (A2lModule& module : model.project.modules) {
+        const A2lTextStore::Scope scope(module.texts.get());
         const A2lNameIndex<A2lCompuMethod> methods(module.compuMethods);
-        auto complete = [&](std::string& physUnit, const std::string& conversion) {
+        auto complete = [&](A2lText& physUnit, const A2lText& conversion) {
             if (!physUnit.empty() || conversion == "NO_COMPU_METHOD") return;
-            if (const A2lCompuMethod* method = methods.find(conversion)) physUnit = method->unit;
+            if (const A2lCompuMethod* method = methods.find(conversion)) physUnit.share(method->unit);
         };
         for (A2lAxisPts& a : module.axisPtses) complete(a.physUnit, a.conversion);
         for (A2lCharacteristic& c : module.characteristics) {
@@ -391,13 +414,12 @@ const A2lCompuMethod* FindCompuMethod(const A2lModule& module, std::string_view 
 
 namespace {
 
-// An anonymous mapping that holds the file's bytes: its pages can be handed back to the
-// system once read, and no change of the file on disk can fault the reader.
+// Anonymous memory that holds the file's bytes, read in (not a mapping of the file, which
+// would fault the reader if the file shrank on disk meanwhile): its pages can be handed back
+// to the system once read, and a large file fills huge pages, a few faults for the whole text.
 class FileBuffer {
 public:
-    ~FileBuffer() {
-        if (data_) ::munmap(data_, capacity_);
-    }
+    ~FileBuffer() { A2lPages::release(data_, capacity_); }
     bool load(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -405,9 +427,8 @@ public:
         bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
         if (ok) {
             capacity_ = static_cast<std::size_t>(st.st_size);
-            void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            ok = p != MAP_FAILED;
-            if (ok) data_ = static_cast<char*>(p);
+            data_ = static_cast<char*>(A2lPages::allocate(capacity_));
+            ok = data_ != nullptr;
         }
         while (ok && size_ < capacity_) {  // a file that shrank meanwhile gives what is left
             const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
@@ -418,12 +439,12 @@ public:
         ::close(fd);
         return ok && size_ > 0;
     }
-    // Hands back the whole pages below `offset`.
+    // Hands back the memory below `offset`, a huge page at a time.
     void release(std::size_t offset) {
-        static const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t upTo = offset / kPage * kPage;
-        if (upTo <= released_ + (8u << 20)) return;  // in steps of at least 8 MiB
-        ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+        if (capacity_ < A2lPages::kMapFrom) return;
+        const std::size_t upTo = offset / A2lPages::kMapFrom * A2lPages::kMapFrom;
+        if (upTo <= released_) return;
+        A2lPages::discard(data_ + released_, upTo - released_);
         released_ = upTo;
     }
     const char* data() const { return data_; }

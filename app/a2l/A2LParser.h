@@ -109,11 +109,16 @@ private:
     // in `token` the token to go on with; false when the text ends.
     bool skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line);
     void generateModuleItem(const A2lBlock& sub, A2lModule& module);
+    // The blocks inside a module are read, turned into records and dropped one sub-block
+    // after the other; their lists are reused, so reading them allocates next to nothing.
+    A2lBlock spareBlock();
+    void recycle(A2lBlock& block);
 
     A2lTokenizer tokenizer_;
     A2lAsap2 model_;
     std::vector<PreparedModule> prepared_;
     std::vector<HeldLine>* heldLines_ = nullptr;
+    std::vector<A2lBlock> spare_;
     std::function<void(std::size_t)> consumed_;
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-void AppendAll(std::vector<std::string>& list, const std::vector<std::string_view>& params) {
+void AppendAll(A2lList<A2lText>& list, const std::vector<std::string_view>& params) {
     list.insert(list.end(), params.begin(), params.end());
 }
 
@@ -69,8 +69,8 @@ bool A2LParser::GenerateCharacteristic(const A2lBlock& block, A2lCharacteristic&
         } else if (n == "DEPENDENT_CHARACTERISTIC" || n == "VIRTUAL_CHARACTERISTIC") {
             bool dependent = n == "DEPENDENT_CHARACTERISTIC";
             bool& valid = dependent ? out.dependentChara.valid : out.virtualChara.valid;
-            std::string& formula = dependent ? out.dependentChara.formula : out.virtualChara.formula;
-            std::vector<std::string>& list =
+            A2lText& formula = dependent ? out.dependentChara.formula : out.virtualChara.formula;
+            A2lList<A2lText>& list =
                 dependent ? out.dependentChara.characteristics : out.virtualChara.characteristic;
             valid = true;
             if (!sub.params.empty()) {
@@ -375,9 +375,11 @@ bool A2LParser::GenerateAnnotation(const A2lBlock& block, A2lAnnotation& out) {
         A2L_RULE("ANNOTATION_ORIGIN", 1, r.origin = v[0]),
     };
     ScanA2lKeywords(*this, "A2LParser::GenerateAnnotation", block, 0, out, kRules);
+    std::string text(out.text.view());
     for (const A2lBlock& sub : block.subBlocks)
         if (sub.name == "ANNOTATION_TEXT")
-            for (std::string_view piece : sub.params) out.text.append(piece);
+            for (std::string_view piece : sub.params) text.append(piece);
+    out.text = text;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -206,7 +207,7 @@ public:
     int evalFormulaWithSystemConstants(std::string_view module, const std::string& text,
                                        const std::map<std::string, std::string>& variables, double& out) const;
     // sysc(NAME) becomes "(" + value + ")"; false (logged) on a bad call or unknown name.
-    static bool replaceFormulaBySystemConstant(const std::vector<A2lSystemConstant>& constants, std::string& text);
+    static bool replaceFormulaBySystemConstant(std::span<const A2lSystemConstant> constants, std::string& text);
     // Every token between operators that names a variable becomes "(" + its value + ")";
     // values naming variables are substituted in turn. False when a name comes back inside
     // its own substitution or the text outgrows kMaxFormulaLength.

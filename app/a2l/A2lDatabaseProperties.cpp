@@ -17,7 +17,7 @@ const A2lAxisDescr* AxisDescr(const A2lCharacteristic* c, int axis) {
 }
 
 // The CCP and CANAPE_EXT address overrides of a block's interface data; true when any matched.
-bool applyIfDataAddress(const std::vector<A2lIfData>& ifDatas, std::uint32_t& address, std::int32_t& extension) {
+bool applyIfDataAddress(const A2lList<A2lIfData>& ifDatas, std::uint32_t& address, std::int32_t& extension) {
     bool found = false;
     for (const A2lIfData& data : ifDatas) {
         const auto& p = data.params;
@@ -48,7 +48,7 @@ bool applyIfDataAddress(const std::vector<A2lIfData>& ifDatas, std::uint32_t& ad
     return found;
 }
 
-std::uint64_t SaturatingProduct(const std::vector<std::uint32_t>& dims) {
+std::uint64_t SaturatingProduct(std::span<const std::uint32_t> dims) {
     std::uint64_t n = 1;
     for (std::uint32_t v : dims) {
         n *= v;  // each factor is below 2^32, so checking after each step is enough
@@ -182,21 +182,21 @@ A2lResultCode A2lDatabase::getElementCount(const A2lSignalNode* node, std::vecto
                                            std::uint64_t* count) const {
     if (sizes) sizes->clear();
     if (!node) return R::PARAM_IN;
-    auto give = [&](const std::vector<std::uint32_t>& list) {
-        if (sizes) *sizes = list;
+    auto give = [&](const auto& list) {
+        if (sizes) sizes->assign(list.begin(), list.end());
         if (count) *count = SaturatingProduct(list);
         return R::OK;
     };
     if (const A2lMeasurement* m = node->measurement()) {
         if (!m->matrixDim.empty()) return give(m->matrixDim);
-        if (m->arraySizeValid) return give({m->arraySize});
-        return give({1});
+        if (m->arraySizeValid) return give(std::vector<std::uint32_t>{m->arraySize});
+        return give(std::vector<std::uint32_t>{1});
     }
     if (const A2lCharacteristic* c = node->characteristic()) {
         if (c->type != SerializeA2l::CT_VAL_BLK && c->type != SerializeA2l::CT_ASCII) return R::NOT_SUPPORT;
         if (!c->matrixDim.empty()) return give(c->matrixDim);
-        if (c->number != 0) return give({c->number});
-        return give({1});
+        if (c->number != 0) return give(std::vector<std::uint32_t>{c->number});
+        return give(std::vector<std::uint32_t>{1});
     }
     return R::NOT_SUPPORT;
 }

@@ -235,8 +235,8 @@ A2lResultCode A2lDatabase::getPhyValueByCompuMethod(double x, std::string_view c
 bool A2lDatabase::lookupCompuTab(const A2lCompuTab& table, double x, double& out, bool interpolate) {
     if (table.values.empty() || std::isnan(x)) return false;
     auto byRaw = [](const A2lCompuTabValue& l, const A2lCompuTabValue& r) { return l.val1 < r.val1; };
-    std::vector<A2lCompuTabValue> sorted;
-    const std::vector<A2lCompuTabValue>* v = &table.values;
+    A2lList<A2lCompuTabValue> sorted;
+    const A2lList<A2lCompuTabValue>* v = &table.values;
     if (!std::is_sorted(v->begin(), v->end(), byRaw)) {
         sorted = table.values;
         std::stable_sort(sorted.begin(), sorted.end(), byRaw);
@@ -282,15 +282,15 @@ bool A2lDatabase::calcFormulaValue(std::string_view module, const A2lFormula& fo
 int A2lDatabase::evalFormulaWithSystemConstants(std::string_view module, const std::string& text,
                                                 const std::map<std::string, std::string>& variables,
                                                 double& out) const {
-    static const std::vector<A2lSystemConstant> kNone;
+    static const A2lList<A2lSystemConstant> kNone;
     const A2lModule* m = findModule(module);
-    const std::vector<A2lSystemConstant>& constants = m ? m->modPar.systemConstants : kNone;
+    const A2lList<A2lSystemConstant>& constants = m ? m->modPar.systemConstants : kNone;
     std::string work = text;
     if (!replaceFormulaBySystemConstant(constants, work)) return 1;
     return evalFormula(work, variables, out);
 }
 
-bool A2lDatabase::replaceFormulaBySystemConstant(const std::vector<A2lSystemConstant>& constants, std::string& text) {
+bool A2lDatabase::replaceFormulaBySystemConstant(std::span<const A2lSystemConstant> constants, std::string& text) {
     static const char* const kOrigin = "A2lDatabase::replaceFormulaBySystemConstant";
     std::map<std::string, std::string> values;
     for (const A2lSystemConstant& c : constants) values[c.name] = c.value;

@@ -83,7 +83,7 @@ void ScanA2lKeywords(A2LParser& parser, const char* function, const A2lBlock& bl
 // so a huge declared count ends at the first missing entry.
 template <class Value, class Make>
 bool ReadA2lTableEntries(A2LParser& parser, const char* function, const A2lBlock& block, std::size_t& next,
-                         std::uint32_t count, std::size_t width, const char* what, std::vector<Value>& out,
+                         std::uint32_t count, std::size_t width, const char* what, A2lList<Value>& out,
                          Make make) {
     const auto& p = block.params;
     for (std::uint32_t k = 0; k < count; ++k, next += width) {
@@ -97,7 +97,7 @@ bool ReadA2lTableEntries(A2LParser& parser, const char* function, const A2lBlock
 }
 
 // An IF_DATA sub-block into a record's list, when it has its interface name.
-inline void AppendA2lIfData(A2LParser& parser, const A2lBlock& block, std::vector<A2lIfData>& list) {
+inline void AppendA2lIfData(A2LParser& parser, const A2lBlock& block, A2lList<A2lIfData>& list) {
     A2lIfData data;
     if (parser.GenerateIfData(block, data)) list.push_back(std::move(data));
 }

@@ -1,23 +1,26 @@
 #pragma once
 // The parsed A2L model: plain value records rooted in A2lAsap2. Each record carries the
 // field names and valid flags of the SerializeA2l message it is exported into, and its
-// enumerations are the SerializeA2l ones. Texts are the bytes of the file, unchanged.
+// enumerations are the SerializeA2l ones. Texts are the bytes of the file, unchanged; inside
+// a module they are A2lTexts, whose longer texts the reader keeps in the module's store.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SerializeA2l.pb.h"
 #include "app/a2l/A2lInterfaceData.h"
+#include "app/a2l/A2lRecordList.h"
+#include "app/a2l/A2lText.h"
 
 // ---- shared sub-records -------------------------------------------------------------
 
 struct A2lAnnotation {
-    std::string label;
-    std::string origin;
-    std::string text;
+    A2lText label;
+    A2lText origin;
+    A2lText text;
 };
 
 struct A2lExtendedLimits {
@@ -34,34 +37,34 @@ struct A2lMaxRefresh {
 
 struct A2lSymbolLink {
     bool valid = false;
-    std::string symbolName;
+    A2lText symbolName;
     std::int32_t offset = 0;
 };
 
 // ---- interface data and groups ------------------------------------------------------
 
 struct A2lIfBlock {
-    std::string name;
-    std::vector<std::string> params;
-    std::vector<A2lIfBlock> subBlocks;
+    A2lText name;
+    A2lList<A2lText> params;
+    A2lList<A2lIfBlock> subBlocks;
 };
 
 struct A2lIfData {
-    std::string name;  // the interface: first parameter of the IF_DATA block
-    std::vector<std::string> params;
-    std::vector<A2lIfBlock> blocks;
+    A2lText name;  // the interface: first parameter of the IF_DATA block
+    A2lList<A2lText> params;
+    A2lList<A2lIfBlock> blocks;
 };
 
 struct A2lGroup {
-    std::string name;
-    std::string longIdentifier;
-    std::vector<A2lAnnotation> annotations;
-    std::vector<std::string> functionList;
-    std::vector<A2lIfData> ifDatas;
-    std::vector<std::string> refCharacteristics;
-    std::vector<std::string> refMeasurement;
+    A2lText name;
+    A2lText longIdentifier;
+    A2lList<A2lAnnotation> annotations;
+    A2lList<A2lText> functionList;
+    A2lList<A2lIfData> ifDatas;
+    A2lList<A2lText> refCharacteristics;
+    A2lList<A2lText> refMeasurement;
     bool root = false;
-    std::vector<std::string> subGroups;
+    A2lList<A2lText> subGroups;
 };
 
 // ---- axes ---------------------------------------------------------------------------
@@ -82,64 +85,64 @@ struct A2lFixAxisParDist {
 
 struct A2lFixAxisParList {
     bool valid = false;
-    std::vector<double> axisPtsValue;
+    A2lList<double> axisPtsValue;
 };
 
 struct A2lAxisDescr {
     SerializeA2l::AxisDescrAttributeType attribute = SerializeA2l::UNKNOWN;
-    std::string inputQuantity;
-    std::string conversion;
+    A2lText inputQuantity;
+    A2lText conversion;
     std::uint32_t maxAxisPoints = 0;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
-    std::vector<A2lAnnotation> annotations;
-    std::string axisPtsRef;
+    A2lList<A2lAnnotation> annotations;
+    A2lText axisPtsRef;
     SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
-    std::string curveAxisRef;
+    A2lText curveAxisRef;
     SerializeA2l::DepositType deposit = SerializeA2l::DT_Unknown;
     A2lExtendedLimits extendedLimits;
     A2lFixAxisPar fixAxisPar;
     A2lFixAxisParDist fixAxisParDist;
     A2lFixAxisParList fixAxisParList;
-    std::string format;
+    A2lText format;
     bool maxGradientValid = false;
     double maxGradient = 0.0;
     SerializeA2l::MonotonyType monotony = SerializeA2l::MT_UNKNOWN;
-    std::string physUnit;
+    A2lText physUnit;
     bool readOnly = false;
     bool stepSizeValid = false;
     double stepSize = 0.0;
 };
 
 struct A2lAxisPts {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     std::uint32_t address = 0;
-    std::string inputQuantity;
-    std::string depositOfRecordLayout;
+    A2lText inputQuantity;
+    A2lText depositOfRecordLayout;
     double maxDiff = 0.0;
-    std::string conversion;
+    A2lText conversion;
     std::uint32_t maxAxisPoints = 0;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
-    std::vector<A2lAnnotation> annotations;
+    A2lList<A2lAnnotation> annotations;
     SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
     SerializeA2l::CalibAccessType calibAccessType = SerializeA2l::CAT_UNKNOWN;
     SerializeA2l::DepositType deposit = SerializeA2l::DT_Unknown;
-    std::string displayIdentifier;
+    A2lText displayIdentifier;
     bool ecuAddressExtensionValid = false;
     std::int32_t ecuAddressExtension = 0;
     A2lExtendedLimits extendedLimits;
-    std::string format;
-    std::vector<std::string> functionList;
+    A2lText format;
+    A2lList<A2lText> functionList;
     bool guardRails = false;
-    std::vector<A2lIfData> ifDatas;
+    A2lList<A2lIfData> ifDatas;
     A2lMaxRefresh maxRefresh;
-    std::string modelLink;
+    A2lText modelLink;
     SerializeA2l::MonotonyType monotony = SerializeA2l::MT_UNKNOWN;
-    std::string physUnit;
+    A2lText physUnit;
     bool readOnly = false;
-    std::string refMemorySegment;
+    A2lText refMemorySegment;
     bool stepSizeValid = false;
     double stepSize = 0.0;
     A2lSymbolLink symbolLink;
@@ -149,52 +152,52 @@ struct A2lAxisPts {
 
 struct A2lDependentCharacteristic {
     bool valid = false;
-    std::string formula;
-    std::vector<std::string> characteristics;
+    A2lText formula;
+    A2lList<A2lText> characteristics;
 };
 
 struct A2lVirtualCharacteristic {
     bool valid = false;
-    std::string formula;
-    std::vector<std::string> characteristic;
+    A2lText formula;
+    A2lList<A2lText> characteristic;
 };
 
 struct A2lCharacteristic {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     SerializeA2l::CharaType type = SerializeA2l::CT_UNKNOWN;
     std::uint32_t address = 0;
-    std::string deposit;  // name of the RECORD_LAYOUT
+    A2lText deposit;  // name of the RECORD_LAYOUT
     double maxDiff = 0.0;
-    std::string conversion;  // name of the COMPU_METHOD
+    A2lText conversion;  // name of the COMPU_METHOD
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
-    std::vector<A2lAnnotation> annotations;
-    std::vector<A2lAxisDescr> axisDescrs;
+    A2lList<A2lAnnotation> annotations;
+    A2lList<A2lAxisDescr> axisDescrs;
     bool bitMaskValid = false;
     std::uint64_t bitMask = 0;
     SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
     SerializeA2l::CalibAccessType calibAccessType = SerializeA2l::CAT_UNKNOWN;
-    std::string comparisonQuatity;
+    A2lText comparisonQuatity;
     A2lDependentCharacteristic dependentChara;
     bool discrete = false;
-    std::string displayIdentifier;
+    A2lText displayIdentifier;
     bool ecuAddressExtensionValid = false;
     std::int32_t ecuAddressExtension = 0;
     SerializeA2l::EncodingType encoding = SerializeA2l::ET_UNKNOWN;
     A2lExtendedLimits extendedLimits;
-    std::string format;
-    std::vector<std::string> functionList;
+    A2lText format;
+    A2lList<A2lText> functionList;
     bool guardRails = false;
-    std::vector<A2lIfData> ifDatas;
-    std::vector<std::string> mapList;
-    std::vector<std::uint32_t> matrixDim;
+    A2lList<A2lIfData> ifDatas;
+    A2lList<A2lText> mapList;
+    A2lList<std::uint32_t> matrixDim;
     A2lMaxRefresh maxRefresh;
-    std::string modelLink;
+    A2lText modelLink;
     std::uint32_t number = 0;
-    std::string physUnit;
+    A2lText physUnit;
     bool readOnly = false;
-    std::string refMemorySegment;
+    A2lText refMemorySegment;
     bool stepSizeValid = false;
     double stepSize = 0.0;
     A2lSymbolLink symbolLink;
@@ -211,16 +214,16 @@ struct A2lBitOperation {
 };
 
 struct A2lMeasurement {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     SerializeA2l::DataType dataType = SerializeA2l::DT_UNKNOWN;
-    std::string conversion;
+    A2lText conversion;
     std::uint32_t resolution = 0;
     double accuracy = 0.0;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
     SerializeA2l::AddressType addrType = SerializeA2l::AT_UNKNOWN;
-    std::vector<A2lAnnotation> annotations;
+    A2lList<A2lAnnotation> annotations;
     bool arraySizeValid = false;
     std::uint32_t arraySize = 0;
     bool bitMaskValid = false;
@@ -228,50 +231,50 @@ struct A2lMeasurement {
     A2lBitOperation bitOperation;
     SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
     bool discrete = false;
-    std::string displayIdentifier;
+    A2lText displayIdentifier;
     bool ecuAddressValid = false;
     std::uint32_t ecuAddress = 0;
     bool ecuAddressExtensionValid = false;
     std::int32_t ecuAddressExtension = 0;
     bool errorMaskValid = false;
     std::uint64_t errorMask = 0;
-    std::string format;
-    std::vector<std::string> functionList;
-    std::vector<A2lIfData> ifDatas;
+    A2lText format;
+    A2lList<A2lText> functionList;
+    A2lList<A2lIfData> ifDatas;
     SerializeA2l::LayoutType layout = SerializeA2l::LT_UNKNOWN;
-    std::vector<std::uint32_t> matrixDim;
+    A2lList<std::uint32_t> matrixDim;
     A2lMaxRefresh maxRefresh;
-    std::string modelLink;
-    std::string physUnit;
+    A2lText modelLink;
+    A2lText physUnit;
     bool readWrite = false;
-    std::string refMemorySegment;
+    A2lText refMemorySegment;
     A2lSymbolLink symbolLink;
-    std::vector<std::string> virtualMeasuring;
+    A2lList<A2lText> virtualMeasuring;
 };
 
 // ---- conversions --------------------------------------------------------------------
 
 struct A2lFormula {
     bool valid = false;
-    std::string fx;
+    A2lText fx;
     bool formulaInvValid = false;
-    std::string formulaInv;
+    A2lText formulaInv;
 };
 
 struct A2lCompuMethod {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     SerializeA2l::ConversionType convType = SerializeA2l::CVT_UNKNOWN;
-    std::string format;
-    std::string unit;
+    A2lText format;
+    A2lText unit;
     bool coeffsValid = false;
     std::array<double, 6> coeffs{};
     bool coeffsLinearValid = false;
     std::array<double, 2> coeffsLinear{};
-    std::string compuTabRef;
+    A2lText compuTabRef;
     A2lFormula formula;
-    std::string refUnit;
-    std::string statusStringRef;
+    A2lText refUnit;
+    A2lText statusStringRef;
 };
 
 struct A2lCompuTabValue {
@@ -280,59 +283,59 @@ struct A2lCompuTabValue {
 };
 
 struct A2lCompuTab {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     SerializeA2l::CompuTabType type = SerializeA2l::CTT_UNKNOWN;
     std::uint32_t numberValuePairs = 0;
-    std::vector<A2lCompuTabValue> values;
-    std::string defaultValue;
+    A2lList<A2lCompuTabValue> values;
+    A2lText defaultValue;
     bool defaultValueNumValid = false;
     float defaultValueNum = 0.0f;
 };
 
 struct A2lCompuVTabValue {
     double val1 = 0.0;
-    std::string val2;
+    A2lText val2;
 };
 
 struct A2lCompuVTab {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     SerializeA2l::CompuTabType type = SerializeA2l::CTT_UNKNOWN;
     std::uint32_t numberValuePairs = 0;
-    std::vector<A2lCompuVTabValue> values;
-    std::string defaultValue;
+    A2lList<A2lCompuVTabValue> values;
+    A2lText defaultValue;
 };
 
 struct A2lCompuVTabRangeValue {
     double val1 = 0.0;
     double val2 = 0.0;
-    std::string val3;
+    A2lText val3;
 };
 
 struct A2lCompuVTabRange {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     std::uint32_t numberValueTriples = 0;
-    std::vector<A2lCompuVTabRangeValue> values;
-    std::string defaultValue;
+    A2lList<A2lCompuVTabRangeValue> values;
+    A2lText defaultValue;
 };
 
 // ---- module parameters and memory ---------------------------------------------------
 
 struct A2lSystemConstant {
-    std::string name;
-    std::string value;
+    A2lText name;
+    A2lText value;
 };
 
 struct A2lCalibrationHandle {
     bool valid = false;
-    std::vector<std::int32_t> handles;
-    std::string calibrationHandleText;
+    A2lList<std::int32_t> handles;
+    A2lText calibrationHandleText;
 };
 
 struct A2lCalibrationMethod {
-    std::string method;
+    A2lText method;
     std::uint32_t version = 0;
     A2lCalibrationHandle handle;
 };
@@ -342,48 +345,48 @@ struct A2lMemoryLayout {
     std::uint32_t address = 0;
     std::uint32_t size = 0;
     std::array<std::int32_t, 5> offset{};
-    std::vector<A2lIfData> ifDatas;
+    A2lList<A2lIfData> ifDatas;
 };
 
 // The XCP SEGMENT records (A2lXcpSegmentCfg) live with the interface data.
 
 struct A2lMemorySegment {
-    std::string name;
-    std::string longIdentifier;
+    A2lText name;
+    A2lText longIdentifier;
     SerializeA2l::MemSegPrgType prgType = SerializeA2l::MSPT_UNKNOWN;
     SerializeA2l::MemoryType memoryType = SerializeA2l::MEMT_UNKNOWN;
     SerializeA2l::MemSegAttrType attribute = SerializeA2l::MSAT_UNKNOWN;
     std::uint32_t address = 0;
     std::uint32_t size = 0;
     std::array<std::int32_t, 5> offset{};
-    std::vector<A2lIfData> ifDatas;
+    A2lList<A2lIfData> ifDatas;
     A2lXcpSegmentCfg ifCfg;
 };
 
 struct A2lModPar {
-    std::string comment;
-    std::vector<std::uint32_t> addrEpks;
-    std::vector<A2lCalibrationMethod> calibrationMethods;
-    std::string cpuType;
-    std::string customer;
-    std::string customerNo;
-    std::string ecu;
+    A2lText comment;
+    A2lList<std::uint32_t> addrEpks;
+    A2lList<A2lCalibrationMethod> calibrationMethods;
+    A2lText cpuType;
+    A2lText customer;
+    A2lText customerNo;
+    A2lText ecu;
     bool ecuCalibrationOffsetValid = false;
     std::int32_t ecuCalibrationOffset = 0;
-    std::string epk;
-    std::vector<A2lMemoryLayout> memoryLayouts;
-    std::vector<A2lMemorySegment> memorySegments;
+    A2lText epk;
+    A2lList<A2lMemoryLayout> memoryLayouts;
+    A2lList<A2lMemorySegment> memorySegments;
     bool noOfInterfacesValid = false;
     std::uint32_t noOfInterfaces = 0;
-    std::string phoneNo;
-    std::string supplier;
-    std::vector<A2lSystemConstant> systemConstants;
-    std::string user;
-    std::string version;
+    A2lText phoneNo;
+    A2lText supplier;
+    A2lList<A2lSystemConstant> systemConstants;
+    A2lText user;
+    A2lText version;
 };
 
 struct A2lModCommon {
-    std::string comment;
+    A2lText comment;
     bool alignmentByteValid = false;
     std::uint32_t alignmentByte = 0;
     bool alignmentFloat32IeeeValid = false;
@@ -456,7 +459,7 @@ struct A2lReserved {
 };
 
 struct A2lRecordLayout {
-    std::string name;
+    A2lText name;
     bool alignmentByteValid = false;
     std::uint32_t alignmentByte = 0;
     bool alignmentFloat32IeeeValid = false;
@@ -481,7 +484,7 @@ struct A2lRecordLayout {
     std::map<SerializeA2l::AXIS, A2lOffsetXYZ45> offsetMap;
     std::map<SerializeA2l::AXIS, A2lShiftOpXYZ45> shiftMap;
     std::map<SerializeA2l::AXIS, A2lSrcAddrXYZ45> srcAddrMap;
-    std::vector<A2lReserved> reserved;
+    A2lList<A2lReserved> reserved;
     std::map<SerializeA2l::AXIS, A2lFixNoAxisPtsXYZ45> fixNoAxisPtsMap;
     bool staticAddressOffsets = false;
     bool staticRecordLayout = false;
@@ -507,11 +510,11 @@ struct A2lUnitConversion {
 };
 
 struct A2lUnit {
-    std::string name;
-    std::string longIdentifier;
-    std::string display;
+    A2lText name;
+    A2lText longIdentifier;
+    A2lText display;
     SerializeA2l::UnitType type = SerializeA2l::UT_UNKNOWN;
-    std::string refUnit;
+    A2lText refUnit;
     A2lSiExponents siExponents;
     A2lUnitConversion unitConversion;
 };
@@ -531,30 +534,36 @@ struct A2lVariantCoding {};
 
 // ---- upper levels -------------------------------------------------------------------
 
-// The object lists of a module are deques: they grow to hundreds of thousands of records
-// without moving the records already read, and references to records stay valid.
-struct A2lModule {
-    std::string name;
-    std::string longIdentifier;
+// Where the longer texts and the lists read into a module live; shared by every copy of the
+// module. A base, so that it goes only after every record of the module has gone.
+struct A2lModuleStore {
+    std::shared_ptr<A2lTextStore> texts;
+};
+
+// The object lists of a module grow to hundreds of thousands of records without moving the
+// records already read, and references to records stay valid.
+struct A2lModule : A2lModuleStore {
+    A2lText name;
+    A2lText longIdentifier;
     A2lA2ml a2ml;
     A2lAsap1bCCP asap1bCCP;
     A2lAsap1bXCP asap1bXCP;
-    std::deque<A2lAxisPts> axisPtses;
+    A2lRecordList<A2lAxisPts> axisPtses;
     std::vector<std::string> blobs;
-    std::deque<A2lCharacteristic> characteristics;
-    std::deque<A2lCompuMethod> compuMethods;
-    std::deque<A2lCompuTab> compuTables;
-    std::deque<A2lCompuVTab> compuVTables;
-    std::deque<A2lCompuVTabRange> compuVTabRanges;
+    A2lRecordList<A2lCharacteristic> characteristics;
+    A2lRecordList<A2lCompuMethod> compuMethods;
+    A2lRecordList<A2lCompuTab> compuTables;
+    A2lRecordList<A2lCompuVTab> compuVTables;
+    A2lRecordList<A2lCompuVTabRange> compuVTabRanges;
     std::vector<A2lFrame> frames;
     std::vector<A2lFunction> functions;
-    std::deque<A2lGroup> groups;
-    std::deque<A2lIfData> ifDatas;
+    A2lRecordList<A2lGroup> groups;
+    A2lRecordList<A2lIfData> ifDatas;
     std::vector<std::string> instances;
-    std::deque<A2lMeasurement> measurements;
+    A2lRecordList<A2lMeasurement> measurements;
     A2lModCommon modCommon;
     A2lModPar modPar;
-    std::deque<A2lRecordLayout> recordLayouts;
+    A2lRecordList<A2lRecordLayout> recordLayouts;
     std::vector<A2lTransformer> transformers;
     std::vector<A2lTypedefAxis> typedefAxes;
     std::vector<A2lTypedefBlob> typedefBlobs;

@@ -3,14 +3,16 @@
 // first record of a name as a search in file order would. The records must not move or
 // change while the index is in use.
 #include <string>
+
+#include "app/a2l/A2lText.h"
 #include <string_view>
 #include <unordered_map>
 
 template <class Record>
 class A2lNameIndex {
 public:
-    template <class List>  // a vector or deque of records
-    explicit A2lNameIndex(const List& records, std::string Record::*name = &Record::name) {
+    template <class List>  // a list of records
+    explicit A2lNameIndex(const List& records, A2lText Record::*name = &Record::name) {
         index_.reserve(records.size());
         for (const Record& r : records) index_.emplace(std::string_view(r.*name), &r);  // keeps the first
     }

@@ -2,6 +2,8 @@
 // CCP and XCP interface data are in A2lProtoExporterInterfaceData.cpp.
 #include "app/a2l/A2lProtoExporter.h"
 
+#include <span>
+
 #include <google/protobuf/stubs/common.h>
 
 #include "app/a2l/A2lProtoLists.h"
@@ -24,7 +26,7 @@ void ExportAnnotation(const A2lAnnotation& r, sa::Annotation& m) {
     m.set_text(Exporter::Utf8Text(r.text));
 }
 
-void ExportIfDataList(const std::vector<A2lIfData>& list, RepeatedPtrField<sa::IfData>* out) {
+void ExportIfDataList(std::span<const A2lIfData> list, RepeatedPtrField<sa::IfData>* out) {
     AddAll(list, out, [](const A2lIfData& r, sa::IfData& m) { Exporter::ExportIfData(r, m); });
 }
 

@@ -25,7 +25,7 @@ void AddEmpty(const List& records, google::protobuf::RepeatedPtrField<Message>* 
 template <class List>
 void AddTexts(const List& texts, google::protobuf::RepeatedPtrField<std::string>* out) {
     out->Reserve(out->size() + static_cast<int>(texts.size()));
-    for (const std::string& t : texts) out->Add(A2lProtoExporter::Utf8Text(t));
+    for (const auto& t : texts) out->Add(A2lProtoExporter::Utf8Text(t));
 }
 
 template <class Number, class List>

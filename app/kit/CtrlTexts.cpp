@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 QWidget* FindCtrlById(const QObject* parent, int ctrlId) {
     return parent ? parent->findChild<QWidget*>(QString::number(ctrlId)) : nullptr;
 }
@@ -23,7 +25,10 @@ void SetObjectText(QObject* object, const QString& text) {
 
 void CCtrlTexts::Bind(QObject* object, UINT textId) {
     if (!object) return;
-    m_texts.push_back({object, textId});
+    // One text per object: a later binding (a page's own string) replaces an earlier one.
+    auto same = std::find_if(m_texts.begin(), m_texts.end(), [object](const Text& t) { return t.object == object; });
+    if (same != m_texts.end()) same->textId = textId;
+    else m_texts.push_back({object, textId});
     SetObjectText(object, QString::fromStdWString(LoadLangString(textId)));
 }
 

@@ -2,14 +2,19 @@
 
 #include "app/Utility.h"
 #include "app/kit/CtrlUtility.h"
+#include "app/kit/IpAddressEdit.h"
 #include "app/kit/RangeNumber.h"
+#include "app/kit/TextFilterEdit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +52,10 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f) {
     case FieldKind::Number:
         if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetRule(f.rule);
         break;
+    case FieldKind::Radio:
+        for (const RadioItem& r : f.radios) host.BindTemplateText(r.ctrlId);
+        break;
+    case FieldKind::Ip: break;
     case FieldKind::Password:
         if (f.toggleId) {
             host.BindTemplateText(f.toggleId);
@@ -63,6 +72,9 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f) {
                 edit->setMaxLength(f.maxChars);
             }
         }
+        if (f.chars) {
+            if (auto* custom = host.Ctrl<CCustomEdit>(f.ctrlId)) custom->AddAllowedChars(f.chars);
+        }
         break;
     }
     if (f.labelId) host.BindTemplateText(f.labelId);
@@ -71,23 +83,42 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f) {
 void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value) {
     switch (f.kind) {
     case FieldKind::Check:
-        if (auto* box = host.Ctrl<QCheckBox>(f.ctrlId)) box->setChecked(value != 0);
+        if (auto* box = host.Ctrl<QCheckBox>(f.ctrlId)) box->setChecked(f.bit < 0 ? value != 0 : ((value >> f.bit) & 1) != 0);
         break;
     case FieldKind::Combo:
         if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) SelectComboByData(combo, static_cast<DWORD>(value));
         break;
     case FieldKind::Number:
-        if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetValue(value);
+        if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetValue(f.scale > 1 ? value / f.scale : value);
+        break;
+    case FieldKind::Radio: {
+        // A value no button has counts as "on": the first button of a value other than 0.
+        const RadioItem* pick = nullptr;
+        for (const RadioItem& r : f.radios)
+            if (r.value == value) pick = &r;
+        for (const RadioItem& r : f.radios)
+            if (!pick && r.value != 0) pick = &r;
+        if (!pick && !f.radios.empty()) pick = &f.radios.front();
+        if (pick) {
+            if (auto* radio = host.Ctrl<QRadioButton>(pick->ctrlId)) radio->setChecked(true);
+        }
+        break;
+    }
+    case FieldKind::Ip:
+        if (auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId)) ip->SetAddress(static_cast<std::uint32_t>(value));
         break;
     default: break;
     }
 }
 
-std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f) {
+std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t old) {
     switch (f.kind) {
     case FieldKind::Check: {
         auto* box = host.Ctrl<QCheckBox>(f.ctrlId);
-        return box && box->isChecked() ? 1 : 0;
+        const bool on = box && box->isChecked();
+        if (f.bit < 0) return on ? 1 : 0;
+        const std::int64_t mask = std::int64_t{1} << f.bit;
+        return on ? (old | mask) : (old & ~mask);
     }
     case FieldKind::Combo: {
         auto* combo = host.Ctrl<QComboBox>(f.ctrlId);
@@ -95,13 +126,29 @@ std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f) {
     }
     case FieldKind::Number: {
         auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId);
-        return edit ? edit->Value() : 0;
+        return (edit ? edit->Commit() : 0) * f.scale;
+    }
+    case FieldKind::Radio: {
+        for (const RadioItem& r : f.radios) {
+            auto* radio = host.Ctrl<QRadioButton>(r.ctrlId);
+            if (radio && radio->isChecked()) return r.value;
+        }
+        return f.radios.empty() ? 0 : f.radios.front().value;
+    }
+    case FieldKind::Ip: {
+        auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId);
+        return ip ? static_cast<std::int64_t>(ip->Address()) : 0;
     }
     default: return 0;
     }
 }
 
 void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
+    if (f.kind == FieldKind::Ip) {
+        auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId);
+        if (ip && !ip->SetText(QString::fromStdWString(text))) ip->Clear();
+        return;
+    }
     auto* edit = EditOf(host, f);
     if (!edit) return;
     QString t = QString::fromStdWString(text);
@@ -110,6 +157,10 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
 }
 
 std::wstring ReadText(CCtrlHost& host, const FieldInfo& f) {
+    if (f.kind == FieldKind::Ip) {
+        auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId);
+        return ip && !ip->IsBlank() ? ip->Text().toStdWString() : std::wstring();
+    }
     auto* edit = EditOf(host, f);
     if (!edit) return {};
     QString t = edit->text();
@@ -141,7 +192,25 @@ void BuildRow(CCtrlHost& host, QFormLayout* form, QWidget* parent, const FieldIn
         field = edit;
         break;
     }
-    case FieldKind::Text: field = host.AddCtrl<QLineEdit>(f.ctrlId, parent); break;
+    case FieldKind::Text:
+        field = f.chars ? static_cast<QWidget*>(host.AddCtrl<CCustomEdit>(f.ctrlId, parent))
+                        : static_cast<QWidget*>(host.AddCtrl<QLineEdit>(f.ctrlId, parent));
+        break;
+    case FieldKind::Ip: field = host.AddCtrl<CIpAddressEdit>(f.ctrlId, parent); break;
+    case FieldKind::Radio: {
+        auto* row = new QHBoxLayout;
+        auto* group = new QButtonGroup(parent);
+        for (const RadioItem& r : f.radios) {
+            auto* radio = host.AddCtrl<QRadioButton>(r.ctrlId, parent);
+            group->addButton(radio);
+            row->addWidget(radio);
+        }
+        row->addStretch(1);
+        QWidget* label = f.labelId ? host.AddCtrl<QLabel>(f.labelId, parent) : nullptr;
+        if (label) form->addRow(label, row);
+        else form->addRow(row);
+        return;
+    }
     case FieldKind::Password: {
         auto* row = new QHBoxLayout;
         row->addWidget(host.AddCtrl<QLineEdit>(f.ctrlId, parent), 1);
@@ -168,17 +237,30 @@ void ConnectEnableRules(CCtrlHost& host, std::span<const FieldInfo> fields, cons
         host.AddEnableRule(rule);
         for (int id : rule.sources.empty() ? all : rule.sources) {
             QWidget* w = host.GetDlgItem(id);
-            if (auto* box = qobject_cast<QCheckBox*>(w))
-                QObject::connect(box, &QCheckBox::toggled, box, [&host] { host.ApplyEnableRules(); });
+            if (auto* box = qobject_cast<QAbstractButton*>(w))
+                QObject::connect(box, &QAbstractButton::toggled, box, [&host] { host.ApplyEnableRules(); });
             else if (auto* combo = qobject_cast<QComboBox*>(w))
                 QObject::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), combo, [&host] { host.ApplyEnableRules(); });
             else if (auto* edit = qobject_cast<QLineEdit*>(w))
                 QObject::connect(edit, &QLineEdit::textChanged, edit, [&host] { host.ApplyEnableRules(); });
+            else if (auto* ip = qobject_cast<CIpAddressEdit*>(w))
+                QObject::connect(ip, &CIpAddressEdit::AddressChanged, ip, [&host] { host.ApplyEnableRules(); });
         }
     }
     host.ApplyEnableRules();
 }
 
 void ApplyEnableRules(CCtrlHost& host) { host.ApplyEnableRules(); }
+
+std::vector<FieldInfo> RowsWithin(std::span<const FieldInfo> rows, const QObject* within, int index) {
+    std::vector<FieldInfo> out(rows.begin(), rows.end());
+    const std::string mark = "%d";
+    for (FieldInfo& f : out) {
+        f.within = within;
+        const size_t at = f.key.find(mark);
+        if (at != std::string::npos) f.key.replace(at, mark.size(), std::to_string(index));
+    }
+    return out;
+}
 
 }  // namespace fieldkit

@@ -1,35 +1,74 @@
 #pragma once
 // Field binding: a table that ties the plain rows of a configuration record
-// to the page's controls, so that a page does not write the same load and
-// save lines for every member. Each row names a control id, a record member
-// and its rule:
+// to the page's controls and to the configuration keys they end up in, so
+// that a page does not write the same load and save lines for every member
+// and the generic page tests know every row. Each row names a control id, a
+// record member (a member pointer, or a generic lambda `[](auto& r) -> auto&
+// { return r.CAN.Merge; }` for a nested one) and its rule:
 //   Check     check box              member 0/1
+//   Bit       check box              one bit of the member, the others kept
 //   Combo     combo box from a {value, string id} table, member = item value
-//   Number    CRangeNumber           NumberRule: range, clamp while typing or
-//                                    on leaving, keep zero, decimal or hex
-//   Text      line edit              8-bit text in the legacy code page, at
-//                                    most maxChars characters (0: no limit)
+//   Radio     radio buttons, each with its value; member = the checked one's
+//   Number    CRangeNumber           NumberRule (range, decimal or hex: the
+//                                    maximum while typing, the whole range on
+//                                    leaving, load and save); Scale(n): the
+//                                    member holds the shown value times n
+//   Text      line edit              legacy code page (std::string) or wide
+//                                    text, at most maxChars characters (0: no
+//                                    limit), Chars(): the only characters typed
 //   Password  line edit              as Text, hidden unless its "show" check
 //                                    box (toggleId) is ticked
-// and optionally the id of its label control (template text).
+//   Ip        CIpAddressEdit         "a.b.c.d" text (empty when blank) or the
+//                                    address as a number
+// then Key() names the configuration key the row owns, as the saved document
+// spells it ("Section/Key" in INI documents, "Object/Member/0" in JSON ones),
+// and Label() the id of its label control (template text).
 //
-//   static const CFieldTable<CANFDMqttCfg>& Fields() {
-//       static const auto table = CFieldTable<CANFDMqttCfg>()
-//           .Check(IDC_ENABLE, &CANFDMqttCfg::Enable)
-//           .Number(IDC_PORT, &CANFDMqttCfg::ServerPort, {.min = 1, .max = 65535}).Label(IDC_PORT_LABEL);
+//   static const CFieldTable<StateReportCfg>& Fields() {
+//       static const auto table = CFieldTable<StateReportCfg>()
+//           .Check(IDC_SR_ENABLE, &StateReportCfg::Enable).Key("STATE/Enable")
+//           .Number(IDC_SR_PORT, &StateReportCfg::RPort, {.min = 1, .max = 65535}).Key("STATE/RPort")
+//           .Label(IDC_SR_PORT_LABEL)
+//           .Bit(IDC_SR_SYSTEM, &StateReportCfg::Type, 0).Key("STATE/Type");
 //       return table;
 //   }
 //   ctor:  Fields().BuildForm(*this, group);   // or create the controls yourself
 //          Fields().Prepare(*this);           // once: limits, ranges, combos, toggles, enable rules
-//   BoundFields() (CFormPage): return {Fields().Fields().begin(), Fields().Fields().end()};
-//   load:  CANFDMqttCfg cfg; GetCurCfg()->GetMqtt(&cfg); Fields().Load(*this, cfg);
-//   save:  CANFDMqttCfg cfg; Fields().Save(*this, cfg); GetCurCfg()->SetMqtt(&cfg);
+//   BoundFields() (CFormPage): return Fields().Rows();
+//   load:  StateReportCfg cfg; GetCurCfg()->GetStateReport(&cfg); Fields().Load(*this, cfg);
+//   save:  Fields().Save(*this, cfg); GetCurCfg()->SetStateReport(&cfg);
 //
 // Load shows the values through the rules (a number out of range shows
-// clamped); save clamps numbers again, strips line breaks from texts and
-// writes only the bound members (start from the record got on load, or from
-// a fresh one where the page's Part says so). Fields() is what the generic
-// page tests read: ids, kinds and ranges.
+// clamped); save clamps numbers again (also in an edit that still has the
+// focus), strips line breaks from texts and writes only the bound members
+// (start from the record got on load, or from a fresh one where the page's
+// behaviour says so). What a page adds beyond its rows stays hand-written
+// next to the table: the order of calls, derived values, enabling that is
+// not a plain "enabled while ticked".
+//
+// Moving a page's plain rows into a table (one page at a time):
+//  1. Find the rows: every control whose value goes straight into one record
+//     member (check box, number, text, combo, radio pair, IP address).
+//  2. Write the table: one row per control, in the page's order, with the
+//     member, the rule (range and hex from the page's behaviour, Scale where
+//     the member holds another unit), Key() from the saved document (open the
+//     model's default file: the key the member is written to) and Label().
+//     Repeated children (one tab per channel) keep one table and hand out
+//     their rows with RowsWithin(child, index); a "%d" in the key is the index.
+//  3. Build the controls with BuildForm, or keep the page's layout and create
+//     each control with the kind's type (CRangeNumber for numbers, CCustomEdit
+//     for Chars() texts, CIpAddressEdit, QRadioButton); call Prepare once.
+//  4. Load and save through the table; delete the lines it replaces. Keep
+//     the hand-written lines only for what the table cannot say, with a
+//     comment saying what they add.
+//  5. BoundFields() returns the rows (all tables of the page, and the
+//     children's); KeysChangedOnLoad() lists keys the page rewrites on load
+//     beyond a clamped number (the generic tests accept those).
+//  6. Run the page's group of generic page tests (ctest -R pages_generic_<group>):
+//     they generate documents with a different valid value in every key the
+//     rows name, check that every page of the model keeps them, that an edit
+//     of each control changes its key and nothing else, and that every
+//     number clamps by its rule.
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlHost.h"
 #include "app/kit/NumberRule.h"
@@ -38,20 +77,32 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QFormLayout;
 
-enum class FieldKind { Check, Combo, Number, Text, Password };
+enum class FieldKind { Check, Combo, Number, Text, Password, Radio, Ip };
+
+struct RadioItem {
+    int ctrlId;
+    int value;
+};
 
 struct FieldInfo {
     FieldKind kind = FieldKind::Check;
-    int ctrlId = 0;
+    int ctrlId = 0;                       // Radio: the first button
     int labelId = 0;                      // 0: no label of its own
     NumberRule rule;                      // Number
+    std::int64_t scale = 1;               // Number: the member holds the shown value times scale
+    int bit = -1;                         // Check: the member's bit the box holds (-1: the member is 0/1)
     int maxChars = 0;                     // Text, Password (0: no limit)
     int toggleId = 0;                     // Password: its "show" check box
+    const wchar_t* chars = nullptr;       // Text: the only characters typed (null: any)
     std::span<const ComboItem> options;   // Combo
+    std::span<const RadioItem> radios;    // Radio
+    std::string key;                      // the configuration key the row owns (empty: none named yet)
+    const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
 };
 
 // The row of a number field a page builds by hand, for the generic page checks.
@@ -60,10 +111,13 @@ FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId = 0);
 namespace fieldkit {
 // The widget side of the rows, shared by every table.
 void PrepareField(CCtrlHost& host, const FieldInfo& f);
+// Shows a member's value (Check, Bit, Combo, Radio, Number, integer Ip).
 void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value);
-std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f);  // Check, Combo, Number
+// The control's value as the member takes it; `old` is the member's value
+// before (a Bit row keeps its other bits).
+std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t old = 0);
 void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text);
-std::wstring ReadText(CCtrlHost& host, const FieldInfo& f);    // line breaks removed
+std::wstring ReadText(CCtrlHost& host, const FieldInfo& f);    // line breaks removed; Ip: "" when blank
 QFormLayout* NewForm(QWidget* parent);
 // The row's control of the kind's type (and its label, and a password's
 // "show" check box beside the edit), added to the form.
@@ -75,35 +129,67 @@ void ApplyEnableRules(CCtrlHost& host);
 bool IsChecked(const CCtrlHost& host, int checkId);
 std::string TextToRecord(const std::wstring& text);    // legacy code page
 std::wstring TextFromRecord(const std::string& text);
+inline std::wstring TextFromRecord(const std::wstring& text) { return text; }
+template <class S>
+void AssignText(S& member, const std::wstring& text) {
+    if constexpr (std::is_same_v<S, std::wstring>) member = text;
+    else member = TextToRecord(text);
+}
+// Rows of a repeated child (one tab per channel): found under `within`, a
+// "%d" in the key replaced by the index.
+std::vector<FieldInfo> RowsWithin(std::span<const FieldInfo> rows, const QObject* within, int index);
 }  // namespace fieldkit
 
 template <class Record>
 class CFieldTable {
 public:
-    template <class M>
-    CFieldTable& Check(int ctrlId, M Record::*member) {
-        return AddNumeric({.kind = FieldKind::Check, .ctrlId = ctrlId}, member);
+    template <class Access>
+    CFieldTable& Check(int ctrlId, Access member) {
+        return AddNumeric(Info(FieldKind::Check, ctrlId), member);
     }
-    template <class M>
-    CFieldTable& Combo(int ctrlId, M Record::*member, std::span<const ComboItem> options) {
-        return AddNumeric({.kind = FieldKind::Combo, .ctrlId = ctrlId, .options = options}, member);
+    template <class Access>
+    CFieldTable& Bit(int ctrlId, Access member, int bit) {
+        return AddNumeric(Info(FieldKind::Check, ctrlId, [&](FieldInfo& f) { f.bit = bit; }), member);
     }
-    template <class M>
-    CFieldTable& Number(int ctrlId, M Record::*member, NumberRule rule) {
-        return AddNumeric({.kind = FieldKind::Number, .ctrlId = ctrlId, .rule = rule}, member);
+    template <class Access>
+    CFieldTable& Combo(int ctrlId, Access member, std::span<const ComboItem> options) {
+        return AddNumeric(Info(FieldKind::Combo, ctrlId, [&](FieldInfo& f) { f.options = options; }), member);
     }
-    CFieldTable& Text(int ctrlId, std::string Record::*member, int maxChars = 0) {
-        return AddText({.kind = FieldKind::Text, .ctrlId = ctrlId, .maxChars = maxChars}, member);
+    template <class Access>
+    CFieldTable& Radio(std::span<const RadioItem> radios, Access member) {
+        const int first = radios.empty() ? 0 : radios.front().ctrlId;
+        return AddNumeric(Info(FieldKind::Radio, first, [&](FieldInfo& f) { f.radios = radios; }), member);
     }
-    CFieldTable& Password(int ctrlId, std::string Record::*member, int toggleId, int maxChars = 0) {
-        return AddText({.kind = FieldKind::Password, .ctrlId = ctrlId, .maxChars = maxChars, .toggleId = toggleId},
+    template <class Access>
+    CFieldTable& Number(int ctrlId, Access member, NumberRule rule) {
+        return AddNumeric(Info(FieldKind::Number, ctrlId, [&](FieldInfo& f) { f.rule = rule; }), member);
+    }
+    template <class Access>
+    CFieldTable& Text(int ctrlId, Access member, int maxChars = 0) {
+        return AddText(Info(FieldKind::Text, ctrlId, [&](FieldInfo& f) { f.maxChars = maxChars; }), member);
+    }
+    template <class Access>
+    CFieldTable& Password(int ctrlId, Access member, int toggleId, int maxChars = 0) {
+        return AddText(Info(FieldKind::Password, ctrlId, [&](FieldInfo& f) {
+                           f.maxChars = maxChars;
+                           f.toggleId = toggleId;
+                       }),
                        member);
     }
-    // The label control of the row added last (its text is the template's).
-    CFieldTable& Label(int labelId) {
-        if (!m_fields.empty()) m_fields.back().labelId = labelId;
-        return *this;
+    template <class Access>
+    CFieldTable& Ip(int ctrlId, Access member) {
+        FieldInfo info = Info(FieldKind::Ip, ctrlId);
+        using M = std::remove_cvref_t<decltype(std::invoke(member, std::declval<Record&>()))>;
+        if constexpr (std::is_integral_v<M>) return AddNumeric(info, member);
+        else return AddText(info, member);
     }
+
+    // Modifiers of the row added last.
+    CFieldTable& Key(std::string key) { return Last([&](FieldInfo& f) { f.key = std::move(key); }); }
+    CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
+    CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
+    CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
         m_enables.push_back({std::move(ctrlIds), [checkId](const CCtrlHost& h) { return fieldkit::IsChecked(h, checkId); },
@@ -134,6 +220,7 @@ public:
     }
 
     std::span<const FieldInfo> Fields() const { return m_fields; }
+    std::vector<FieldInfo> Rows() const { return {m_fields.begin(), m_fields.end()}; }
     const FieldInfo* Find(int ctrlId) const {
         for (const FieldInfo& f : m_fields)
             if (f.ctrlId == ctrlId) return &f;
@@ -147,24 +234,40 @@ private:
         std::function<void(CCtrlHost&, const FieldInfo&, Record&)> save;
     };
 
-    template <class M>
-    CFieldTable& AddNumeric(FieldInfo info, M Record::*member) {
+    static FieldInfo Info(FieldKind kind, int ctrlId, const std::function<void(FieldInfo&)>& set = {}) {
+        FieldInfo f;
+        f.kind = kind;
+        f.ctrlId = ctrlId;
+        if (set) set(f);
+        return f;
+    }
+    template <class Change>
+    CFieldTable& Last(Change change) {
+        if (!m_fields.empty()) change(m_fields.back());
+        return *this;
+    }
+
+    template <class Access>
+    CFieldTable& AddNumeric(FieldInfo info, Access member) {
         m_fields.push_back(info);
         m_rows.push_back({[member](CCtrlHost& h, const FieldInfo& f, const Record& r) {
-                              fieldkit::ShowNumber(h, f, static_cast<std::int64_t>(r.*member));
+                              fieldkit::ShowNumber(h, f, static_cast<std::int64_t>(std::invoke(member, r)));
                           },
                           [member](CCtrlHost& h, const FieldInfo& f, Record& r) {
-                              r.*member = static_cast<M>(fieldkit::ReadNumber(h, f));
+                              auto& m = std::invoke(member, r);
+                              using M = std::remove_reference_t<decltype(m)>;
+                              m = static_cast<M>(fieldkit::ReadNumber(h, f, static_cast<std::int64_t>(m)));
                           }});
         return *this;
     }
-    CFieldTable& AddText(FieldInfo info, std::string Record::*member) {
+    template <class Access>
+    CFieldTable& AddText(FieldInfo info, Access member) {
         m_fields.push_back(info);
         m_rows.push_back({[member](CCtrlHost& h, const FieldInfo& f, const Record& r) {
-                              fieldkit::ShowText(h, f, fieldkit::TextFromRecord(r.*member));
+                              fieldkit::ShowText(h, f, fieldkit::TextFromRecord(std::invoke(member, r)));
                           },
                           [member](CCtrlHost& h, const FieldInfo& f, Record& r) {
-                              r.*member = fieldkit::TextToRecord(fieldkit::ReadText(h, f));
+                              fieldkit::AssignText(std::invoke(member, r), fieldkit::ReadText(h, f));
                           }});
         return *this;
     }

@@ -20,6 +20,11 @@ public:
 
     int PageId() const { return m_pageId; }
 
+    void SetCfg(IDeviceCfg* cfg) override { m_pageCfg = cfg; }
+    // The configuration the page shows. Before the registry has handed one
+    // over (while the page is being built) it is the current model's.
+    IDeviceCfg* CurCfg() const;
+
     // The texts bound through the host are set again; pages that build
     // further texts themselves override and call the base.
     void UpdateLanguage() override;
@@ -36,4 +41,5 @@ public:
 
 private:
     int m_pageId;
+    IDeviceCfg* m_pageCfg = nullptr;
 };

@@ -1,14 +1,19 @@
 #pragma once
-// What the page registry asks of every configuration page. Pages read and
-// write the configuration through CDeviceCfgMgr themselves.
+// What the page registry asks of every configuration page. The registry
+// hands a page the configuration of the model it shows before it loads or
+// saves; pages read and write that one, never the registry's.
 #include "platform/WinTypes.h"
+
+class IDeviceCfg;
 
 class IFormViewInterface {
 public:
     virtual ~IFormViewInterface() = default;
-    // Fill the controls from the registry's current configuration.
+    // The configuration the next loads and saves go to.
+    virtual void SetCfg(IDeviceCfg* cfg) { (void)cfg; }
+    // Fill the controls from the page's configuration.
     virtual void LoadConfig() {}
-    // Write the controls back into the current configuration.
+    // Write the controls back into the page's configuration.
     virtual void SaveConfig() {}
     // Let go of what the page holds before the program closes.
     virtual void Release() {}

@@ -28,7 +28,7 @@ QString NumberRule::Text(std::int64_t value) const {
 }
 
 std::int64_t NumberRule::Clamped(std::int64_t value) const {
-    if (keepZero && value == 0) return 0;
+    if (zeroIsOff && value == 0) return 0;
     if (value > max) value = max;
     if (value < min) value = min;
     return value;
@@ -43,6 +43,9 @@ std::optional<QString> NumberRule::WhileTyping(const QString& text) const {
 std::optional<QString> NumberRule::OnLeaving(const QString& text) const {
     const std::int64_t v = Read(text);
     const std::int64_t c = Clamped(v);
-    if (c == v) return std::nullopt;
-    return Text(c);
+    // Hexadecimal digits keep their width ("05") while the value is in range.
+    if (hex && c == v && !text.trimmed().isEmpty()) return std::nullopt;
+    const QString fixed = Text(c);
+    if (fixed == text) return std::nullopt;
+    return fixed;
 }

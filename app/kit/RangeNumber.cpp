@@ -22,6 +22,11 @@ std::int64_t CRangeNumber::Value() const { return m_rule.Clamped(m_rule.Read(tex
 
 void CRangeNumber::SetValue(std::int64_t value) { setText(m_rule.Text(m_rule.Clamped(value))); }
 
+std::int64_t CRangeNumber::Commit() {
+    OnEnKillFocus();
+    return Value();
+}
+
 void CRangeNumber::OnEnChange() {
     // setText below changes the text again: one correction at a time.
     if (m_correcting) return;

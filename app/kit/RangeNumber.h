@@ -1,9 +1,10 @@
 #pragma once
-// The number edit of the pages: keeps its value in range by its NumberRule
-// (maximum while typing, minimum when left; see NumberRule.h). The typing
-// correction runs on every text change, also on text a page sets; a page
-// that loads or saves goes through the rule as well (CFieldTable does).
-// In hexadecimal mode only hex digits can be typed, as upper case.
+// The number edit of the pages and dialogs: keeps its value in range by its
+// NumberRule (maximum while typing, the whole range when left, loaded or
+// read; see NumberRule.h). The typing correction runs on every text change,
+// also on text a page sets; SetValue and Value are the load and the save
+// (CFieldTable goes through them). In hexadecimal mode only hex digits can
+// be typed, as upper case.
 #include "app/kit/NumberRule.h"
 
 #include <QLineEdit>
@@ -21,9 +22,13 @@ public:
     std::int64_t Value() const;
     // Shows a value, limited to the range (what a load shows).
     void SetValue(std::int64_t value);
-    // The corrections, callable by owners.
+    // The corrections, callable by owners: OnEnKillFocus applies the whole
+    // range now (an OK that reads the field, a rule whose range changed).
     void OnEnChange();
     void OnEnKillFocus();
+    // The value as a save stores it, shown first: the range is applied to the
+    // text even while the edit still has the focus.
+    std::int64_t Commit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,13 +1,14 @@
 #include "app/pages/PageGroups.h"
 
+std::span<const PageGroup> PageGroupTable() {
+    static constexpr PageGroup kGroups[] = {
+        {"device", RegisterDevicePages},   {"channel", RegisterChannelPages}, {"filter", RegisterFilterPages},
+        {"send", RegisterSendPages},       {"trigger", RegisterTriggerPages}, {"record", RegisterRecordPages},
+        {"storage", RegisterStoragePages}, {"io", RegisterIoPages},           {"network", RegisterNetworkPages},
+    };
+    return kGroups;
+}
+
 void RegisterAllPages() {
-    RegisterDevicePages();
-    RegisterChannelPages();
-    RegisterFilterPages();
-    RegisterSendPages();
-    RegisterTriggerPages();
-    RegisterRecordPages();
-    RegisterStoragePages();
-    RegisterIoPages();
-    RegisterNetworkPages();
+    for (const PageGroup& g : PageGroupTable()) g.registerPages();
 }

@@ -2,6 +2,8 @@
 // The page groups of app/pages/: each group's register file hands its pages'
 // factories to the page registry (RegisterPageFactory). A new page adds one
 // line to its group's Register<Group>Pages.
+#include <span>
+
 void RegisterDevicePages();
 void RegisterChannelPages();
 void RegisterFilterPages();
@@ -14,3 +16,10 @@ void RegisterNetworkPages();
 
 // Every group, once, at start-up (RegisterPageModules) and in the page tests.
 void RegisterAllPages();
+
+// The groups by name (the folder names), for tests that go group by group.
+struct PageGroup {
+    const char* name;
+    void (*registerPages)();
+};
+std::span<const PageGroup> PageGroupTable();

@@ -86,7 +86,7 @@ void VxA2lDatabase::buildModuleGroups(const std::shared_ptr<IVxSignalGroup>& tar
                                       const A2lModule& module, GroupSet& visited, NodeSet& unplaced,
                                       GroupSet& path) {
     QList<IVxSignalGroupPtr> children;
-    for (const std::string& subName : group.subGroups) {
+    for (const A2lText& subName : group.subGroups) {
         const A2lGroup* sub = nullptr;
         for (const A2lGroup& candidate : module.groups)
             if (candidate.name == subName) {
@@ -104,12 +104,12 @@ void VxA2lDatabase::buildModuleGroups(const std::shared_ptr<IVxSignalGroup>& tar
     target->setGroupList(children);
 
     QList<IVxSignalPtr> list;
-    for (const std::string& name : group.refCharacteristics)
+    for (const A2lText& name : group.refCharacteristics)
         if (const A2lSignalNode* node = m_a2l->findSignal(name)) {
             appendWithComponents(list, node);
             unplaced.erase(node);
         }
-    for (const std::string& name : group.refMeasurement)
+    for (const A2lText& name : group.refMeasurement)
         if (const A2lSignalNode* node = m_a2l->findSignal(name)) {
             list.append(makeSignal(node));
             unplaced.erase(node);

@@ -70,7 +70,7 @@ QString VxA2lSignal::valueText(const QVariant& raw) const {
     if (!isValid() || !isNumber) return {};
     A2lVerbalTable table;
     if (m_a2l->getSignalVerbalTable(m_node, table) != A2lResultCode::OK) return {};
-    const std::string* defaultText = nullptr;
+    const A2lText* defaultText = nullptr;
     if (const A2lCompuVTab* vtab = table.vtab()) {
         for (const A2lCompuVTabValue& pair : vtab->values)
             if (pair.val1 == v) return QString::fromUtf8(pair.val2.c_str());

@@ -45,10 +45,8 @@ void PutId(TextOut& out, const ExportFrame& frame) {
 
 }  // namespace
 
-const char* CASCBuffer::Render() {
-    if (channelKind_ == kKindDigitalInput) return nullptr;  // the digital-input renderer writes those lines
-    return CTxtBuffer::Render();
-}
+// The digital-input renderer writes those lines.
+bool CASCBuffer::RendersText() const { return channelKind_ != kKindDigitalInput; }
 
 void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (frame.kind == kFrmTriggerKind) frame.id = triggerId_;

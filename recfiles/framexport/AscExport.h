@@ -14,9 +14,9 @@ std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1);
 class CASCBuffer : public CTxtBuffer {
 public:
     explicit CASCBuffer(int channelKind) : channelKind_(channelKind) {}
-    const char* Render() override;
 
 protected:
+    bool RendersText() const override;
     void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
 
 private:

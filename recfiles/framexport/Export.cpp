@@ -349,12 +349,11 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
 
 bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
     IBuffer* buffer = channel.Buffer();
-    const char* text = buffer->Render();
-    const std::uint32_t length = buffer->GetTextLength();
+    const TextSlices& slices = buffer->RenderSlices();
     bool ok = true;
-    if (length != 0) {
-        if (writeBehind_ && buffer->KeepsTextUntilNextRender()) ok = WriteThrough(handle, text, length, true);
-        else ok = WriteFileEx(handle, text, length);
+    if (buffer->GetTextLength() != 0) {
+        const bool behind = writeBehind_ && buffer->KeepsTextUntilNextRender();
+        ok = (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
     }
     buffer->Reset();
     return ok;
@@ -418,9 +417,8 @@ bool CExport::Flush(bool close) {
                     if (!OpenOutputFile(targetFolder_)) ok = SetFailure(lastError_);
                 }
                 if (ok) {
-                    const char* text = buffer->Render();
-                    const std::uint32_t length = buffer->GetTextLength();
-                    if (length != 0) ok = WriteFileEx(handle, text, length);
+                    const TextSlices& slices = buffer->RenderSlices();
+                    if (buffer->GetTextLength() != 0) ok = DrainWrites() && WriteSlices(handle, slices, false);
                 }
             }
         }
@@ -469,22 +467,34 @@ bool CExport::Finish() {
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
     if (!DrainWrites()) return false;
-    return WriteThrough(handle, data, length, false);
+    if (!AnnounceWrite(handle, length)) return false;
+    if (length == 0) return true;
+    int error = 0;
+    if (writer_->Write(handle, data, length, &error) != length) return MarkCut(handle, error);
+    return true;
 }
 
-bool CExport::WriteThrough(int handle, const void* data, std::uint32_t length, bool behind) {
+bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
     const char* path = DTU_GetFilePath(handle);
     std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CExport::WriteFileEx", "%s\n", plat::WideToUtf8(message).c_str());
+    return true;
+}
+
+bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind) {
+    std::uint64_t length = 0;
+    for (const DTU_Slice& s : slices) length += s.length;
+    if (!AnnounceWrite(handle, length)) return false;
+    if (length == 0) return true;
     if (behind) {
-        writeBehind_->Submit(*writer_, handle, data, length);
+        writeBehind_->Submit(*writer_, handle, slices);
         return true;
     }
     int error = 0;
-    if (writer_->Write(handle, data, length, &error) != length) return MarkCut(handle, error);
+    if (writer_->WriteGather(handle, slices, &error) != length) return MarkCut(handle, error);
     return true;
 }
 

@@ -151,8 +151,12 @@ private:
     bool Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
-    // WriteFileEx after the checks: written here, or handed to the write-behind thread.
-    bool WriteThrough(int handle, const void* data, std::uint32_t length, bool behind);
+    // The "Writing: " message of a write of `length` bytes; false (nothing
+    // said) when the handle's file is not open.
+    bool AnnounceWrite(int handle, std::uint64_t length);
+    // Rendered slices in one gathering write: written here (after the writes
+    // behind), or handed to the write-behind thread.
+    bool WriteSlices(int handle, const TextSlices& slices, bool behind);
     // Waits for the writes handed to the write-behind thread; false (last
     // error set) when one failed.
     bool DrainWrites();

@@ -1,6 +1,8 @@
 #pragma once
 // The renderer of one output slot: it holds the exporter's output records and
 // turns them into the bytes of the output file in one pass per flush.
+#include "recfiles/framexport/OutputWriter.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,14 @@ public:
     virtual bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const = 0;
     // The bytes to write, GetTextLength long; null when there is nothing.
     virtual const char* Render() = 0;
+    // Render, but the text may stay in the slices it was rendered in
+    // (GetTextLength bytes in all, in order), kept like Render's text.
+    virtual const TextSlices& RenderSlices() {
+        const char* text = Render();
+        slices_.clear();
+        if (text && GetTextLength() != 0) slices_.push_back({text, GetTextLength()});
+        return slices_;
+    }
     virtual void Reset() = 0;
     virtual void ResetTail() {}
     // Bytes to write just before an output file is closed.
@@ -70,6 +80,7 @@ protected:
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstRecordBaseTime_ = 0;
     plat::WorkerPool* renderPool_ = nullptr;
+    TextSlices slices_;  // of RenderSlices
 };
 
 }  // namespace framexport

@@ -6,6 +6,7 @@
 #include "recfiles/recstore/LeBytes.h"
 
 #include "dbc/sigcodec/SigCodec.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,12 +44,84 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
         plan.message = messageName;
         for (const std::string& name : signalNames) {
             plan.byName.emplace(name, static_cast<int>(plan.chosen.size()));
-            plan.chosen.push_back({duplicateSignals_ ? messageName + "_" + name : name, nullptr});
+            Chosen& c = plan.chosen.emplace_back();
+            c.variable = duplicateSignals_ ? messageName + "_" + name : name;
         }
+    }
+    // Each series gets its share of the budget at its first sample, so that
+    // it fills up to the first spill without growing, and keeps that room.
+    std::size_t chosen = 0;
+    for (const auto& [name, plan] : plans_) chosen += plan.chosen.size();
+    firstRoom_ = std::clamp<std::size_t>(memoryBudget_ / (2 * sizeof(double) * std::max<std::size_t>(chosen, 1)), 16,
+                                         std::size_t{1} << 16);
+}
+
+CMatBuffer::~CMatBuffer() {
+    // The storing tasks use this buffer: they end first, whatever they met.
+    for (const auto& h : handed_)
+        if (h->stored.valid()) h->stored.wait();
+    CloseSpill();
+}
+
+void CMatBuffer::Store(const std::vector<Pending>& batch) {
+    for (const Pending& p : batch) {
+        Chosen& c = *p.chosen;
+        if (!c.series) {
+            c.series = &set_.variables[c.variable];
+            if (c.series->times.capacity() == 0) {
+                c.series->times.reserve(firstRoom_);
+                c.series->values.reserve(firstRoom_);
+            }
+        }
+        std::uint64_t raw = p.raw;
+        c.series->times.push_back(p.seconds);
+        c.series->values.push_back(SIGCODEC_CalcActualValue(c.definition.get(), &raw));
+        inMemory_ += 2 * sizeof(double);
+        if (inMemory_ > memoryBudget_ && !spillFailed_) Spill();
     }
 }
 
-CMatBuffer::~CMatBuffer() { CloseSpill(); }
+void CMatBuffer::Hand() {
+    if (pending_.empty()) return;
+    if (!renderPool_ || renderPool_->Size() < 2) {
+        Store(pending_);
+        pending_.clear();
+        return;
+    }
+    // One thread stores every batch, in the order handed over: the samples
+    // keep their order, and the series grow in one allocator arena, not in
+    // one per pool thread. (A pool of two is the caller and one thread, which
+    // takes every job submitted.)
+    if (!storer_) storer_ = std::make_unique<plat::WorkerPool>(2);
+    while (handed_.size() >= kInFlight) Retire();
+    std::unique_ptr<Handed> h;
+    if (spare_.empty()) {
+        h = std::make_unique<Handed>();
+    } else {
+        h = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    h->samples.swap(pending_);
+    pending_.clear();
+    Handed* batch = h.get();
+    h->stored = storer_->Submit([this, batch] { Store(batch->samples); });
+    handed_.push_back(std::move(h));
+}
+
+void CMatBuffer::Retire() {
+    std::unique_ptr<Handed> h = std::move(handed_.front());
+    handed_.pop_front();
+    h->stored.get();
+    spare_.push_back(std::move(h));
+}
+
+void CMatBuffer::Settle() {
+    while (!handed_.empty()) Retire();
+    if (!pending_.empty()) {
+        Store(pending_);
+        pending_.clear();
+    }
+}
 
 void CMatBuffer::CloseSpill() {
     // The spill file has no name: closing it frees its space on every path.
@@ -56,7 +129,6 @@ void CMatBuffer::CloseSpill() {
     set_.spill = nullptr;
     spillEnd_ = 0;
     spillFailed_ = false;
-    extent_.clear();
 }
 
 void CMatBuffer::Spill() {
@@ -67,47 +139,44 @@ void CMatBuffer::Spill() {
         return;
     }
     const int fd = fileno(set_.spill);
-    // A variable's samples go on filling its last extent, then a new one twice
+    // A variable's samples go on filling its last run, then a new one twice
     // as large at the end of the file: a series keeps a few runs however many
-    // spills there are. The runs change only once every write succeeded.
+    // spills there are. Times and values go straight from the series into
+    // their columns of the run. The runs change only once every write succeeded.
     struct Change {
         MatSeries* series;
         bool added;  // a new run, else the last run grows
         MatSpillRun run;
-        std::uint64_t capacity;
     };
     std::vector<Change> changes;
     std::uint64_t end = spillEnd_;
-    constexpr std::size_t kPairs = 8192;  // samples staged per write
-    std::vector<double> stage(2 * kPairs);
+    auto put = [fd](const double* from, std::size_t n, std::uint64_t at) {
+        const auto* bytes = reinterpret_cast<const char*>(from);
+        for (std::size_t done = 0, size = n * sizeof(double); done < size;) {
+            const ssize_t w = pwrite(fd, bytes + done, size - done, static_cast<off_t>(at + done));
+            if (w <= 0) return false;
+            done += static_cast<std::size_t>(w);
+        }
+        return true;
+    };
     for (auto& [name, series] : set_.variables) {
         const std::size_t n = std::min(series.times.size(), series.values.size());
         if (n == 0) continue;
         MatSpillRun run;
-        std::uint64_t capacity = 0;
         bool added = false;
-        if (auto found = extent_.find(&series); found != extent_.end() && !series.spilled.empty()) {
-            run = series.spilled.back();
-            capacity = found->second;
-        }
+        if (!series.spilled.empty()) run = series.spilled.back();
         for (std::size_t done = 0; done < n;) {
-            if (run.count == capacity) {
-                if (capacity != 0) changes.push_back({&series, added, run, capacity});
-                capacity = capacity == 0 ? std::max<std::uint64_t>(n, kFirstExtent)
-                                         : std::min<std::uint64_t>(2 * capacity, kLargestExtent);
-                run = MatSpillRun{end, 0};
+            if (run.count == run.capacity) {
+                if (run.capacity != 0) changes.push_back({&series, added, run});
+                const std::uint64_t capacity = run.capacity == 0 ? std::max<std::uint64_t>(n, kFirstExtent)
+                                                                 : std::min<std::uint64_t>(2 * run.capacity, kLargestExtent);
+                run = MatSpillRun{end, 0, capacity};
                 end += capacity * 2 * sizeof(double);
                 added = true;
             }
-            const std::size_t take = static_cast<std::size_t>(
-                std::min<std::uint64_t>({n - done, capacity - run.count, kPairs}));
-            for (std::size_t k = 0; k < take; ++k) {
-                stage[2 * k] = series.times[done + k];
-                stage[2 * k + 1] = series.values[done + k];
-            }
-            const std::size_t bytes = take * 2 * sizeof(double);
-            const off_t at = static_cast<off_t>(run.offset + run.count * 2 * sizeof(double));
-            if (pwrite(fd, stage.data(), bytes, at) != static_cast<ssize_t>(bytes)) {
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, run.capacity - run.count));
+            if (!put(series.times.data() + done, take, run.TimesAt() + run.count * sizeof(double)) ||
+                !put(series.values.data() + done, take, run.ValuesAt() + run.count * sizeof(double))) {
                 // What was written is never referenced: the samples stay here.
                 FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
                 spillFailed_ = true;
@@ -116,16 +185,26 @@ void CMatBuffer::Spill() {
             run.count += take;
             done += take;
         }
-        changes.push_back({&series, added, run, capacity});
+        changes.push_back({&series, added, run});
     }
     for (const Change& change : changes) {
         if (change.added) change.series->spilled.push_back(change.run);
         else change.series->spilled.back() = change.run;
-        extent_[change.series] = change.capacity;
     }
+    // The series keep their first room, and only that: the next samples fill
+    // it without growing it again, and a series that grew past its share
+    // gives the rest back, so that memory stays within the budget.
+    auto empty = [this](std::vector<double>& v) {
+        if (v.capacity() <= firstRoom_) {
+            v.clear();
+            return;
+        }
+        std::vector<double>().swap(v);
+        v.reserve(firstRoom_);
+    };
     for (auto& [name, series] : set_.variables) {
-        std::vector<double>().swap(series.times);
-        std::vector<double>().swap(series.values);
+        empty(series.times);
+        empty(series.values);
     }
     spillEnd_ = end;
     inMemory_ = 0;
@@ -183,15 +262,16 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
         const int chosen = ChosenAt(*plan, i, FieldText(s.name, sizeof s.name));
         if (chosen < 0) continue;
         Chosen& c = plan->chosen[static_cast<std::size_t>(chosen)];
-        if (!c.series) c.series = &set_.variables[c.variable];
-        std::uint64_t raw = s.rawValue;
-        c.series->times.push_back(seconds);
-        c.series->values.push_back(SIGCODEC_CalcActualValue(&s, &raw));
-        inMemory_ += 2 * sizeof(double);
+        if (!c.defined) {
+            // A message's signal of one name has one definition.
+            c.definition = std::make_unique<SIGCODEC_Signal>(s);
+            c.defined = true;
+        }
+        pending_.push_back({&c, s.rawValue, seconds});
         stored = true;
     }
     if (!stored) return false;
-    if (inMemory_ > memoryBudget_ && !spillFailed_) Spill();
+    if (pending_.size() >= kBatch) Hand();
     if (count_ == 0) {
         firstRecordBaseTime_ = baseTime_;
         std::memcpy(first_, r, kRecordSize);
@@ -208,6 +288,7 @@ bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) con
 
 const char* CMatBuffer::Render() {
     textLength_ = 0;
+    Settle();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
     FX_TRACE("CMatBuffer::GetData", "MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_),
              set_.variables.size());
@@ -219,6 +300,7 @@ const char* CMatBuffer::Render() {
 }
 
 void CMatBuffer::Reset() {
+    Settle();
     count_ = 0;
     for (auto& [name, series] : set_.variables) {
         series.times.clear();

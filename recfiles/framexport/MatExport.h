@@ -7,6 +7,8 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,7 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+namespace plat {
+class WorkerPool;
+}
+
 struct SIGCODEC_Message;
+struct SIGCODEC_Signal;
 
 namespace framexport {
 
@@ -52,15 +59,32 @@ public:
     const char* Render() override;
     void Reset() override;
 
-    const MatVariableSet& Variables() const { return set_; }
+    // Once every sample handed over is stored.
+    const MatVariableSet& Variables() {
+        Settle();
+        return set_;
+    }
 
 private:
     // A selected signal of a message and the series its samples go to (found
-    // in the variable set at its first sample; map nodes never move).
+    // in the variable set at its first sample; map nodes never move). Its
+    // definition is copied at its first decode, before any of its samples is
+    // handed over; the series belongs to the storing side.
     struct Chosen {
         std::string variable;
         MatSeries* series = nullptr;
+        bool defined = false;
+        std::unique_ptr<SIGCODEC_Signal> definition;
     };
+    // A decoded value on its way to its series: the physical value is
+    // worked out where it is stored.
+    struct Pending {
+        Chosen* chosen;
+        std::uint64_t raw;
+        double seconds;
+    };
+    // Samples handed over at a time.
+    static constexpr std::size_t kBatch = 32768;
     // What is known of a position of the decoded signal list: the name seen
     // there last and which chosen signal it is (-1 none). Decoded lists keep
     // their order from frame to frame, so the names rarely need a lookup.
@@ -77,6 +101,15 @@ private:
     // The plan of the decoded message, null when the message is not selected.
     Plan* PlanFor(std::uint64_t frameKey, std::string_view messageName);
     int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
+    // Stores the samples of `batch` in their series, in order (on a pool
+    // thread while the frames of the next batch are decoded).
+    void Store(const std::vector<Pending>& batch);
+    // Hands the decoded samples over to be stored.
+    void Hand();
+    // Waits until every sample handed over is stored.
+    void Settle();
+    // Waits for the oldest batch handed over.
+    void Retire();
     // Moves the samples in memory to the spill file, into each variable's
     // extents. When the file cannot be written they stay in memory.
     void Spill();
@@ -95,16 +128,26 @@ private:
     std::unordered_map<std::uint64_t, Known> byFrame_;
     MatVariableSet set_;
     std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
+    std::vector<Pending> pending_;  // decoded, not yet handed over
+    // Batches handed over, oldest first, each with the end of its storing:
+    // a few in flight ride out a storing thread that waits for a processor.
+    struct Handed {
+        std::vector<Pending> samples;
+        std::future<void> stored;
+    };
+    static constexpr std::size_t kInFlight = 4;
+    std::deque<std::unique_ptr<Handed>> handed_;
+    std::vector<std::unique_ptr<Handed>> spare_;  // their room is kept
+    std::unique_ptr<plat::WorkerPool> storer_;
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::uint32_t textLength_ = 0;
     std::size_t memoryBudget_;
     std::size_t inMemory_ = 0;  // bytes of samples in memory
+    std::size_t firstRoom_ = 16;  // samples a series has room for at first
     std::uint64_t spillEnd_ = 0;
     bool spillFailed_ = false;
-    // Samples the first extent of a variable holds at least, and the most any holds.
+    // Samples the first run of a variable holds at least, and the most any holds.
     static constexpr std::uint64_t kFirstExtent = 256, kLargestExtent = 1u << 20;
-    // Series -> samples its last run's extent holds.
-    std::unordered_map<const MatSeries*, std::uint64_t> extent_;
 };
 
 // The memory budget of the MAT buffers the exporter makes (tests set it small).

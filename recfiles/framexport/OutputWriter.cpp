@@ -16,6 +16,14 @@ public:
         if (written < length) *error = errno != 0 ? errno : EIO;
         return written;
     }
+    std::uint64_t WriteGather(int handle, const TextSlices& slices, int* error) override {
+        std::uint64_t length = 0;
+        for (const DTU_Slice& s : slices) length += s.length;
+        errno = 0;
+        const std::uint64_t written = DTU_WriteGather(handle, slices.data(), static_cast<std::uint32_t>(slices.size()));
+        if (written < length) *error = errno != 0 ? errno : EIO;
+        return written;
+    }
 };
 
 }  // namespace

@@ -1,9 +1,15 @@
 #pragma once
 // The seam through which every output byte goes to recstore, so that tests can
 // make writes fail the ways a disk does (full, bad handle, I/O error).
+#include "recfiles/recstore/RecStore.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace framexport {
+
+// Rendered text in the slices it was rendered in, in order.
+using TextSlices = std::vector<DTU_Slice>;
 
 class IOutputWriter {
 public:
@@ -11,6 +17,16 @@ public:
     // Writes through the handle; returns the bytes written. When fewer than
     // `length` were written, *error holds the errno value of the failure.
     virtual std::uint32_t Write(int handle, const void* data, std::uint32_t length, int* error) = 0;
+    // The slices one after the other; the bytes written, *error as for Write.
+    virtual std::uint64_t WriteGather(int handle, const TextSlices& slices, int* error) {
+        std::uint64_t total = 0;
+        for (const DTU_Slice& s : slices) {
+            const std::uint32_t put = Write(handle, s.data, s.length, error);
+            total += put;
+            if (put != s.length) break;
+        }
+        return total;
+    }
 };
 
 // The real writer: DTU_Write.

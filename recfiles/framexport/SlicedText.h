@@ -1,9 +1,11 @@
 #pragma once
 // Rendering a renderer's held records into one text, spread over a worker
 // pool: the records are cut into consecutive slices, each slice is rendered
-// into its own area on any thread, then the areas are joined in order. Lines
-// never depend on one another except through their position, so the text is
-// the same with any number of threads.
+// into its own area on any thread, then the areas are joined in order, or
+// handed out as they are for a gathering write. Lines never depend on one
+// another except through their position, so the text is the same with any
+// number of threads.
+#include "recfiles/framexport/OutputWriter.h"
 #include "recfiles/framexport/RawArea.h"
 
 #include "platform/WorkerPool.h"
@@ -48,14 +50,21 @@ public:
     // renderRange(slice, first, last, area) renders items [first, last) at
     // the start of `area` (growing it as needed, keeping what it wrote) and
     // returns the bytes written; `slice` numbers the calls of one Render from
-    // 0, for per-slice scratch. The whole text ends up in `text`; returns its
-    // length. Without a pool of several threads, or with fewer than two slices
-    // of `minSlice` items, everything is rendered in one call on this thread.
+    // 0, for per-slice scratch. Returns the length of the whole text. Without
+    // `pieces` it ends up in `text`; with them they get the slices' areas in
+    // order (no join), valid until the next Render. Without a pool of several
+    // threads, or with fewer than two slices of `minSlice` items, everything
+    // is rendered in one call on this thread, into `text`.
     template <typename Fn>
     std::size_t Render(plat::WorkerPool* pool, std::size_t count, std::size_t minSlice, RawArea<char>& text,
-                       Fn&& renderRange) {
+                       Fn&& renderRange, TextSlices* pieces = nullptr) {
         const std::size_t slices = SliceCount(pool, count, minSlice);
-        if (slices <= 1) return renderRange(std::size_t{0}, std::size_t{0}, count, text);
+        if (pieces) pieces->clear();
+        if (slices <= 1) {
+            const std::size_t used = renderRange(std::size_t{0}, std::size_t{0}, count, text);
+            if (pieces && used != 0) pieces->push_back({text.data(), static_cast<std::uint32_t>(used)});
+            return used;
+        }
         if (areas_.size() < slices) areas_.resize(slices);
         sizes_.assign(slices, 0);
         pool->ParallelFor(slices, [&](std::size_t s) {
@@ -63,6 +72,13 @@ public:
             sizes_[s] = renderRange(s, first, last, areas_[s]);
         });
         std::size_t total = 0;
+        if (pieces) {
+            for (std::size_t s = 0; s < slices; ++s) {
+                if (sizes_[s] != 0) pieces->push_back({areas_[s].data(), static_cast<std::uint32_t>(sizes_[s])});
+                total += sizes_[s];
+            }
+            return total;
+        }
         offsets_.assign(slices, 0);
         for (std::size_t s = 0; s < slices; ++s) {
             offsets_[s] = total;

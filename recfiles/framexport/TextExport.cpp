@@ -50,13 +50,14 @@ CTxtBuffer::CTxtBuffer() { CTxtBuffer::SetCapacity(kDefaultCapacity); }
 
 void CTxtBuffer::SetCapacity(std::uint32_t records) {
     capacity_ = records;
-    store_.Resize(records, count_);
-    text_.Resize(static_cast<std::size_t>(records) * kTextPerRecord + kMaxLine, 0);
     if (count_ > records) count_ = records;
+    if (store_.size() > records) store_.Resize(records, count_);
 }
 
 bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ >= capacity_) return false;
+    if (count_ == store_.size())
+        store_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * store_.size())), count_);
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     ExportFrame* slot = &store_[count_];
     ++count_;
@@ -82,6 +83,9 @@ bool CTxtBuffer::GetRecord(std::uint32_t index, void* out, std::uint32_t length)
 
 std::size_t CTxtBuffer::RenderRange(std::size_t first, std::size_t last, RawArea<char>& area) {
     std::size_t used = 0;
+    // Sized from the records to render; kept for the next batch when larger.
+    const std::size_t wanted = (last - first) * kTextPerRecord + kMaxLine;
+    if (area.size() < wanted) area.Resize(wanted, 0);
     for (std::size_t i = first; i < last; ++i) {
         if (area.size() - used < kMaxLine)
             area.Resize(area.size() + area.size() / 2 + (last - i) * kTextPerRecord / 4 + kMaxLine, used);
@@ -95,17 +99,27 @@ std::size_t CTxtBuffer::RenderRange(std::size_t first, std::size_t last, RawArea
     return used;
 }
 
-const char* CTxtBuffer::Render() {
+const char* CTxtBuffer::RenderText(TextSlices* pieces) {
     textLength_ = 0;
-    if (count_ == 0) return nullptr;
+    if (pieces) pieces->clear();
+    if (count_ == 0 || !RendersText()) return nullptr;
     StreamFence();  // the streamed records are in memory before other threads read them
     const std::size_t used =
-        slices_.Render(renderPool_, count_, kMinSlice, text_,
+        sliced_.Render(renderPool_, count_, kMinSlice, text_,
                        [this](std::size_t, std::size_t first, std::size_t last, RawArea<char>& area) {
                            return RenderRange(first, last, area);
-                       });
+                       },
+                       pieces);
     textLength_ = static_cast<std::uint32_t>(used);
-    return text_.data();
+    Rendered();
+    return pieces ? (pieces->empty() ? nullptr : static_cast<const char*>(pieces->front().data)) : text_.data();
+}
+
+const char* CTxtBuffer::Render() { return RenderText(nullptr); }
+
+const TextSlices& CTxtBuffer::RenderSlices() {
+    RenderText(&slices_);
+    return slices_;
 }
 
 void CTxtBuffer::ApplyTriggerId(ExportFrame& frame) const {

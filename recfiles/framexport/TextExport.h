@@ -20,11 +20,17 @@ extern const ExportRow kTxtRow;
 void FillFromVer3(const SourceRecord& record, ExportFrame& frame);
 void FillFromVer2(const SourceRecord& record, ExportFrame& frame);
 
-// Keeps up to 50,000 ExportFrames and renders one text line per frame.
+// Keeps up to 50,000 ExportFrames and renders one text line per frame. Its
+// areas grow with what it holds and are kept from batch to batch: a small
+// output never pays for a full batch's room, a large one allocates once.
 class CTxtBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
-    static constexpr std::uint32_t kTextPerRecord = 250;
+    // Room for the first records held; the store doubles from there.
+    static constexpr std::uint32_t kFirstRoom = 1024;
+    // Text room per record held when a Render starts: most lines are shorter,
+    // and a longer run grows the area.
+    static constexpr std::uint32_t kTextPerRecord = 128;
     // Lines per slice when rendering spreads over threads.
     static constexpr std::uint32_t kMinSlice = 1024;
 
@@ -35,12 +41,19 @@ public:
     bool IsFull() const override { return count_ >= capacity_; }
     bool IsEmpty() const override { return count_ == 0; }
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
-    const char* Render() override;
+    // The text joined in one area.
+    const char* Render() final;
+    // The text left in the slices it was rendered in: nothing is joined.
+    const TextSlices& RenderSlices() final;
     void Reset() override { count_ = 0; }
     bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
     bool KeepsTextUntilNextRender() const override { return true; }
 
 protected:
+    // False when this renderer writes no text of its own.
+    virtual bool RendersText() const { return true; }
+    // After each Render of held records.
+    virtual void Rendered() {}
     // One line per frame; the tab-separated TXT line by default. `line`
     // counts the lines of this Render from 0. Lines of one Render may be
     // rendered at the same time on several threads: a line depends on its
@@ -56,10 +69,12 @@ protected:
 
 private:
     std::size_t RenderRange(std::size_t first, std::size_t last, RawArea<char>& area);
+    // Renders the held records; with `pieces` they keep the text in slices.
+    const char* RenderText(TextSlices* pieces);
 
     RawArea<ExportFrame> store_;
     RawArea<char> text_;
-    SlicedText slices_;
+    SlicedText sliced_;
     std::uint32_t textLength_ = 0;
 };
 

@@ -14,7 +14,7 @@ class CTRCBuffer : public CTxtBuffer {
 public:
     // Each new output file numbers its lines from 1.
     void ResetCounter() { counter_ = 1; }
-    const char* Render() override;
+    void Rendered() override;
 
 protected:
     void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;

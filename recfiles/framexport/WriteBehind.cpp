@@ -3,6 +3,7 @@
 #include "recfiles/framexport/OutputWriter.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace framexport {
 
@@ -17,10 +18,10 @@ WriteBehind::~WriteBehind() {
     thread_.join();
 }
 
-void WriteBehind::Submit(IOutputWriter& writer, int handle, const void* data, std::uint32_t length) {
+void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{&writer, handle, data, length});
+        jobs_.push_back(Job{&writer, handle, slices});
     }
     wake_.notify_one();
 }
@@ -40,14 +41,17 @@ void WriteBehind::Loop() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;  // stopping, and everything handed over is written
-        const Job job = jobs_.front();
+        const Job job = std::move(jobs_.front());
         jobs_.pop_front();
         const bool skip = error_ != 0;
         busy_ = true;
         lock.unlock();
         int error = 0;
-        if (!skip && job.writer->Write(job.handle, job.data, job.length, &error) != job.length && error == 0)
-            error = EIO;
+        if (!skip) {
+            std::uint64_t length = 0;
+            for (const DTU_Slice& s : job.slices) length += s.length;
+            if (job.writer->WriteGather(job.handle, job.slices, &error) != length && error == 0) error = EIO;
+        }
         lock.lock();
         busy_ = false;
         if (!skip && error != 0) {

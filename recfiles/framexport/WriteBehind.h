@@ -4,6 +4,8 @@
 // Writes leave in the order they were handed over. A failure is kept and
 // reported by the next Drain; later writes are skipped, as the conversion
 // stops there anyway.
+#include "recfiles/framexport/OutputWriter.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -11,8 +13,6 @@
 #include <thread>
 
 namespace framexport {
-
-class IOutputWriter;
 
 class WriteBehind {
 public:
@@ -23,7 +23,8 @@ public:
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     // The bytes must stay as they are until the next Drain has returned.
-    void Submit(IOutputWriter& writer, int handle, const void* data, std::uint32_t length);
+    // The slices' bytes, one after the other (the slices are copied, their bytes not).
+    void Submit(IOutputWriter& writer, int handle, const TextSlices& slices);
     // Waits until every write handed over is done; 0, or the errno of the
     // first failed one (then cleared), whose handle goes to *handle.
     int Drain(int* handle = nullptr);
@@ -32,8 +33,7 @@ private:
     struct Job {
         IOutputWriter* writer;
         int handle;
-        const void* data;
-        std::uint32_t length;
+        TextSlices slices;
     };
     void Loop();
 

@@ -2,7 +2,7 @@
 
 #include "recfiles/recstore/LeBytes.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cerrno>
 #include <cstring>
@@ -125,37 +125,28 @@ void BlfWriter::Pack(Container& c, int level) {
     c.ok = true;
     c.deflated = level > 0;
     if (!c.deflated) return;
-    // One deflate state per thread, reset for each container: setting one up
-    // costs about as much as deflating a container. The bytes are those of
-    // compress2 at the same level.
-    struct Deflater {
-        z_stream stream{};
+    // One compressor per thread and level, kept: setting one up costs about
+    // as much as packing a container. Its zlib streams hold the same objects
+    // at the same level; they are only smaller and made several times faster.
+    struct Compressor {
+        libdeflate_compressor* state = nullptr;
         int level = -1;
-        ~Deflater() {
-            if (level >= 0) deflateEnd(&stream);
-        }
+        ~Compressor() { libdeflate_free_compressor(state); }
     };
-    thread_local Deflater d;
+    thread_local Compressor d;
     if (d.level != level) {
-        if (d.level >= 0) deflateEnd(&d.stream);
-        d.stream = z_stream{};
-        d.level = deflateInit(&d.stream, level) == Z_OK ? level : -1;
-        if (d.level < 0) {
+        libdeflate_free_compressor(d.state);
+        d.state = libdeflate_alloc_compressor(level);
+        d.level = d.state ? level : -1;
+        if (!d.state) {
             c.ok = false;
             return;
         }
-    } else if (deflateReset(&d.stream) != Z_OK) {
-        c.ok = false;
-        return;
     }
-    const uLong bound = compressBound(c.raw.size());
+    const std::size_t bound = libdeflate_zlib_compress_bound(d.state, c.raw.size());
     if (c.packed.size() < bound) c.packed.resize(bound);
-    d.stream.next_in = c.raw.data();
-    d.stream.avail_in = static_cast<uInt>(c.raw.size());
-    d.stream.next_out = c.packed.data();
-    d.stream.avail_out = static_cast<uInt>(bound);
-    c.ok = deflate(&d.stream, Z_FINISH) == Z_STREAM_END;
-    c.packedSize = d.stream.total_out;
+    c.packedSize = libdeflate_zlib_compress(d.state, c.raw.data(), c.raw.size(), c.packed.data(), bound);
+    c.ok = c.packedSize != 0;
 }
 
 bool BlfWriter::WriteContainer(const Container& c) {

@@ -3,7 +3,7 @@
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +22,23 @@ namespace {
 // Frame records that a number of record bytes held, a cut record counted.
 std::uint32_t RecordsIn(std::uint64_t bytes) {
     return static_cast<std::uint32_t>((bytes + CANFDFileReader::kRecordSize - 1) / CANFDFileReader::kRecordSize);
+}
+
+// Inflates the zlib stream of a block into exactly rawLen bytes: 0, or the
+// failure in zlib's numbering (-3 damaged or short data, -5 more data than
+// rawLen), as the traces have always given it. One decompressor per thread, kept.
+int InflateBlock(std::uint8_t* dest, std::uint32_t rawLen, const std::uint8_t* in, std::uint32_t len) {
+    struct Decompressor {
+        libdeflate_decompressor* state = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(state); }
+    };
+    thread_local Decompressor d;
+    if (!d.state) return -4;  // out of memory
+    switch (libdeflate_zlib_decompress(d.state, in, len, dest, rawLen, nullptr)) {
+    case LIBDEFLATE_SUCCESS: return 0;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return -5;
+    default: return -3;
+    }
 }
 
 }  // namespace
@@ -113,8 +130,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
             std::memcpy(dest, in, p.block.len);
             return;
         }
-        uLongf outLen = p.block.rawLen;
-        if (uncompress(dest, &outLen, in, p.block.len) != Z_OK || outLen != p.block.rawLen) failed = true;
+        if (InflateBlock(dest, p.block.rawLen, in, p.block.len) != 0) failed = true;
     });
     batch.ok = !failed;
     return batch.ok;
@@ -477,15 +493,13 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (block.rawLen > room) break;
             if (fileBuffer_.size() < block.len) fileBuffer_.resize(block.len);
             if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
-            uLongf outLen = block.rawLen;
-            int rc = uncompress(dest + used, &outLen, fileBuffer_.data(), block.len);
+            const int rc = InflateBlock(dest + used, block.rawLen, fileBuffer_.data(), block.len);
             const std::uint64_t blockOffset = readOffset_;
             readOffset_ = dataAt + block.len;
             ++nextBlock_;
-            if (rc != Z_OK || outLen != block.rawLen) {
+            if (rc != 0) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%u len:%u uncompress failed, err:%d\n",
-                         dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len,
-                         rc != Z_OK ? rc : Z_DATA_ERROR);
+                         dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len, rc);
                 NoteDamage(blockOffset, nextBlock_ - 1, DTU_DAMAGE_INFLATE, RecordsIn(block.rawLen));
                 continue;
             }

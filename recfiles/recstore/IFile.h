@@ -19,6 +19,16 @@ public:
                            std::uint32_t* dataLength, std::uint8_t* compressed) = 0;
     virtual bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) = 0;
     virtual int Write(const void* data, std::uint32_t length) = 0;
+    // The slices' bytes in order; the bytes written.
+    virtual std::uint64_t WriteGather(const DTU_Slice* slices, std::uint32_t count) {
+        std::uint64_t total = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const int put = Write(slices[i].data, slices[i].length);
+            total += put > 0 ? static_cast<std::uint64_t>(put) : 0;
+            if (put < 0 || static_cast<std::uint32_t>(put) != slices[i].length) break;
+        }
+        return total;
+    }
     virtual const void* GetUnCompressData() { return nullptr; }
     virtual bool ReadInPieces(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, DTU_PieceSink, void*) {
         return false;

@@ -5,8 +5,11 @@
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
+#include <fcntl.h>
 #include <matio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -21,10 +24,32 @@ namespace {
 // Samples come back from the spill file in pieces of this many.
 constexpr std::size_t kPiece = 32 * 1024;
 
-// Reads the (time, value) pairs [from, from + count) of a spilled run.
-bool ReadSpilled(std::FILE* spill, const MatSpillRun& run, std::uint64_t from, std::size_t count, double* out) {
-    return fseeko(spill, static_cast<off_t>(run.offset + from * 2 * sizeof(double)), SEEK_SET) == 0 &&
-           std::fread(out, 2 * sizeof(double), count, spill) == count;
+// Writes all `size` bytes; false (errno set) when the file took fewer.
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        errno = 0;
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (errno == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Reads `count` doubles at byte `at` of the spill file.
+bool ReadSpilled(std::FILE* spill, std::uint64_t at, std::size_t count, double* out) {
+    const int fd = fileno(spill);
+    auto* bytes = reinterpret_cast<char*>(out);
+    for (std::size_t done = 0, size = count * sizeof(double); done < size;) {
+        const ssize_t got = pread(fd, bytes + done, size - done, static_cast<off_t>(at + done));
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace
@@ -36,6 +61,7 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     if (!params || !params->path) return false;
     path_ = params->path;
     gridded_ = step_ >= 1;
+    copyInKernel_ = true;
     mat_ = Mat_CreateVer(NativePath(path_).c_str(), nullptr, gridded_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
     opened_ = mat_ != nullptr;
     return opened_;
@@ -50,9 +76,12 @@ bool MatFile::Close() {
         mat_ = nullptr;
     }
     errno = 0;
-    if (own_) {
-        if (std::fclose(own_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-        own_ = nullptr;
+    if (own_ >= 0) {
+        if (!FlushOwn() && error == 0) error = errno != 0 ? errno : EIO;
+        errno = 0;
+        if (::close(own_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        own_ = -1;
+        ownBuffer_.clear();
     }
     opened_ = false;
     if (error == 0) return true;
@@ -90,7 +119,7 @@ bool MatFile::SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_
 }
 
 int MatFile::Write(const void* data, std::uint32_t length) {
-    if (!data || (!mat_ && !own_)) return 0;
+    if (!data || (!mat_ && own_ < 0)) return 0;
     const auto& set = *static_cast<const MatVariableSet*>(data);
     errno = 0;
     int written = gridded_ ? WriteGrid(set) : WritePairs(set);
@@ -114,15 +143,71 @@ int MatFile::WritePairs(const MatVariableSet& set) {
 }
 
 bool MatFile::StreamOwn() {
-    if (own_) return true;
+    if (own_ >= 0) return true;
     if (!mat_) return false;
     errno = 0;
     const int closed = Mat_Close(mat_);
     mat_ = nullptr;
     if (closed != MATIO_E_NO_ERROR) return Fail(errno);  // the file header did not reach the file
-    own_ = std::fopen(NativePath(path_).c_str(), "ab");
-    opened_ = own_ != nullptr;
+    // Not in append mode: spilled columns are copied into the file by the system.
+    own_ = ::open(NativePath(path_).c_str(), O_WRONLY | O_CLOEXEC);
+    if (own_ >= 0 && ::lseek(own_, 0, SEEK_END) < 0) {
+        ::close(own_);
+        own_ = -1;
+    }
+    opened_ = own_ >= 0;
     return opened_;
+}
+
+bool MatFile::PutOwn(const void* data, std::size_t size) {
+    constexpr std::size_t kBuffer = 1u << 20;
+    if (ownBuffer_.size() + size > kBuffer && !FlushOwn()) return false;
+    if (size >= kBuffer) return WriteAll(own_, data, size);
+    const auto* bytes = static_cast<const char*>(data);
+    ownBuffer_.insert(ownBuffer_.end(), bytes, bytes + size);
+    return true;
+}
+
+bool MatFile::FlushOwn() {
+    const bool ok = WriteAll(own_, ownBuffer_.data(), ownBuffer_.size());
+    ownBuffer_.clear();
+    return ok;
+}
+
+bool MatFile::CopySpilled(std::FILE* spill, std::uint64_t at, std::uint64_t bytes) {
+    if (bytes == 0) return true;
+    errno = 0;
+    if (!FlushOwn()) return false;
+    const int in = fileno(spill), out = own_;
+    // Copied inside the system while it can: the samples never come back
+    // into this process. Where it cannot (another file system), they are
+    // read and written.
+    bool copied = true;
+    while (bytes != 0 && copyInKernel_) {
+        off_t from = static_cast<off_t>(at);
+        const ssize_t n = copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(bytes), 0);
+        if (n > 0) {
+            at += static_cast<std::uint64_t>(n);
+            bytes -= static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            copied = false;  // a real write failure: a full disk, say
+        else
+            copyInKernel_ = false;
+        break;
+    }
+    if (!copied) return false;  // errno tells why
+    piece_.resize(kPiece);
+    while (bytes != 0) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, bytes / sizeof(double)));
+        if (!ReadSpilled(spill, at, step, piece_.data())) return false;
+        if (!PutOwn(piece_.data(), step * sizeof(double))) return false;
+        at += step * sizeof(double);
+        bytes -= step * sizeof(double);
+    }
+    return true;
 }
 
 bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill) {
@@ -164,26 +249,17 @@ bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, s
     }
     AppendLe32(head, 9);  // double
     AppendLe32(head, static_cast<std::uint32_t>(dataBytes));
-    if (std::fwrite(head.data(), 1, head.size(), own_) != head.size()) return false;
+    if (!PutOwn(head.data(), head.size())) return false;
 
     // Column 1 holds the times, column 2 the values; the spilled runs come first.
     if (!series.spilled.empty() && (!spill || std::fflush(spill) != 0)) return false;
-    piece_.resize(2 * kPiece);
-    scratch_.resize(kPiece);
     for (int column = 0; column < 2; ++column) {
-        for (const MatSpillRun& run : series.spilled) {
-            for (std::uint64_t done = 0; done < run.count;) {
-                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
-                if (!ReadSpilled(spill, run, done, step, piece_.data())) return false;
-                for (std::size_t k = 0; k < step; ++k) scratch_[k] = piece_[2 * k + column];
-                if (std::fwrite(scratch_.data(), sizeof(double), step, own_) != step) return false;
-                done += step;
-            }
-        }
+        for (const MatSpillRun& run : series.spilled)
+            if (!CopySpilled(spill, column == 0 ? run.TimesAt() : run.ValuesAt(), run.count * sizeof(double)))
+                return false;
         const std::vector<double>& memory = column == 0 ? series.times : series.values;
-        if (inMemory && std::fwrite(memory.data(), sizeof(double), inMemory, own_) != inMemory) return false;
+        if (inMemory && !PutOwn(memory.data(), inMemory * sizeof(double))) return false;
     }
-    if (std::fflush(own_) != 0) return false;
     RS_TRACE("MatFile::Write", "Mat var:%s dataCount:%" PRIu64 "\n", name.c_str(), n);
     return true;
 }
@@ -194,10 +270,9 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
     out.assign(rows, 0.0);
     filled_.assign(rows, 0);
     const double origin = static_cast<double>(gridStart_);
-    // Sample s is at times[s * stride] and values[s * stride].
-    auto place = [&](const double* times, const double* values, std::size_t n, std::size_t stride) {
+    auto place = [&](const double* times, const double* values, std::size_t n) {
         for (std::size_t s = 0; s < n; ++s) {
-            double at = times[s * stride] * 1000000.0;
+            double at = times[s] * 1000000.0;
             double cell = std::floor((at - origin) / static_cast<double>(stepUs));
             if (!(cell >= -1.0) || cell > static_cast<double>(rows)) continue;  // also drops NaN
             // A time on a cell boundary belongs to both cells; rounding may put
@@ -208,7 +283,7 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
                 const double lower = static_cast<double>(gridStart_ + static_cast<std::uint64_t>(i * stepUs));
                 const double upper = static_cast<double>(gridStart_ + static_cast<std::uint64_t>((i + 1) * stepUs));
                 if (at >= lower && at <= upper) {
-                    out[i] = values[s * stride];  // later samples overwrite earlier ones
+                    out[i] = values[s];  // later samples overwrite earlier ones
                     filled_[i] = 1;
                 }
             }
@@ -220,13 +295,15 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
         for (const MatSpillRun& run : series.spilled) {
             for (std::uint64_t done = 0; done < run.count;) {
                 const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
-                if (!ReadSpilled(spill, run, done, step, piece_.data())) return false;
-                place(piece_.data(), piece_.data() + 1, step, 2);
+                if (!ReadSpilled(spill, run.TimesAt() + done * sizeof(double), step, piece_.data()) ||
+                    !ReadSpilled(spill, run.ValuesAt() + done * sizeof(double), step, piece_.data() + kPiece))
+                    return false;
+                place(piece_.data(), piece_.data() + kPiece, step);
                 done += step;
             }
         }
     }
-    place(series.times.data(), series.values.data(), std::min(series.times.size(), series.values.size()), 1);
+    place(series.times.data(), series.values.data(), std::min(series.times.size(), series.values.size()));
     double carried = 0.0;
     for (std::size_t i = 0; i < rows; ++i) {
         if (filled_[i]) {

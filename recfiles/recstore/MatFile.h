@@ -41,13 +41,21 @@ private:
     // used, the rest of the file goes this way too (matio only wrote the header).
     bool StreamOwn();
     bool StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill);
+    // Buffered writes to own_; false (errno set) when a write failed.
+    bool PutOwn(const void* data, std::size_t size);
+    bool FlushOwn();
+    // Appends `bytes` bytes at `at` of the spill file to the file.
+    bool CopySpilled(std::FILE* spill, std::uint64_t at, std::uint64_t bytes);
     // Keeps the first failure's errno for Close; always false.
     bool Fail(int error);
 
     _mat_t* mat_ = nullptr;
-    std::FILE* own_ = nullptr;
+    // The file once matio wrote its header: written here, every write checked.
+    int own_ = -1;
+    std::vector<char> ownBuffer_;
     int error_ = 0;  // errno of the first failed write since the open
     bool gridded_ = false;
+    bool copyInKernel_ = true;  // until the system says it cannot copy between these files
     std::vector<double> scratch_;
     std::int32_t step_ = 0;
     std::int64_t rows_ = 0;

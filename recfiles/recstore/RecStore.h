@@ -138,6 +138,16 @@ RECSTORE_API bool DTU_ReadInPieces(int handle, void* buffer, uint32_t bufferSize
 RECSTORE_API bool DTU_Read(int handle, void* buffer, uint32_t size, uint32_t* count);
 // Plain file: bytes. BLF: length / 192 elements. MAT: data is a MatVariableSet*.
 RECSTORE_API int DTU_Write(int handle, const void* data, uint32_t length);
+// One run of bytes of DTU_WriteGather.
+typedef struct DTU_Slice {
+    const void* data;
+    uint32_t length;
+} DTU_Slice;
+// Plain file only: the slices' bytes one after the other, as DTU_Write of
+// each would write them, in one system call where the system allows (text
+// rendered in slices is written without joining it first). Returns the bytes
+// written; fewer than the slices hold when a write failed (errno tells why).
+RECSTORE_API uint64_t DTU_WriteGather(int handle, const DTU_Slice* slices, uint32_t count);
 // The damaged blocks that the reads since the last open came across, in the
 // order they were found: index 0, 1, ... until false. Only version-3 readers
 // find any.
@@ -158,12 +168,18 @@ RECSTORE_API bool DTU_SetCustomTime(int handle, int32_t step, uint64_t start, ui
 
 // The decoded signals one DTU_Write hands to a MAT handle: per variable name
 // (ordered by bytes) the sample times in seconds and the values, of equal length.
-// Samples beyond the writer's memory budget wait in `spill`: each run holds
-// `count` (time, value) pairs of doubles from `offset`. A series' samples are
-// its runs in order, then the times/values still in memory.
+// Samples beyond the writer's memory budget wait in `spill`, in runs laid out
+// as the file's columns are: a run of `capacity` samples at `offset` holds its
+// times (doubles) first and its values `capacity` doubles later; the first
+// `count` of each are filled. A column goes to the file without passing
+// through memory. A series' samples are its runs in order, then the
+// times/values still in memory.
 struct MatSpillRun {
     uint64_t offset = 0;
     uint64_t count = 0;
+    uint64_t capacity = 0;
+    uint64_t TimesAt() const { return offset; }
+    uint64_t ValuesAt() const { return offset + capacity * sizeof(double); }
 };
 struct MatSeries {
     std::vector<double> times;

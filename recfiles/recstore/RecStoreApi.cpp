@@ -177,6 +177,17 @@ int DTU_Write(int handle, const void* data, uint32_t length) {
     }
 }
 
+uint64_t DTU_WriteGather(int handle, const DTU_Slice* slices, uint32_t count) {
+    Held held(handle);
+    IFile* file = held.file();
+    if (!file) return 0;
+    try {
+        return file->WriteGather(slices, count);
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool DTU_GetDamagedBlock(int handle, uint32_t index, DTU_DamagedBlock* out) {
     Held held(handle);
     IFile* file = held.file();

@@ -5,9 +5,14 @@
 #include "recfiles/recstore/RecLog.h"
 
 #include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
+#include <vector>
 
 namespace recstore {
 
@@ -73,6 +78,45 @@ int CWinFile::Write(const void* data, std::uint32_t length) {
     std::size_t put = std::fwrite(data, 1, length, stream_);
     if (put < length && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
     return put > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(put);
+}
+
+std::uint64_t CWinFile::WriteGather(const DTU_Slice* slices, std::uint32_t count) {
+    if (!stream_ || (count != 0 && !slices)) return 0;
+    // What the stream holds goes first; then the slices straight to the file.
+    errno = 0;
+    if (std::fflush(stream_) != 0) {
+        if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    const int fd = fileno(stream_);
+    std::vector<iovec> iov;
+    iov.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (slices[i].length != 0) iov.push_back({const_cast<void*>(slices[i].data), slices[i].length});
+    std::uint64_t total = 0;
+    for (std::size_t first = 0; first < iov.size();) {
+        const int n = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+        errno = 0;
+        const ssize_t put = ::writev(fd, iov.data() + first, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+            return total;
+        }
+        total += static_cast<std::uint64_t>(put);
+        // A short write: on from the first byte not written.
+        for (std::size_t left = static_cast<std::size_t>(put); left != 0;) {
+            if (left >= iov[first].iov_len) {
+                left -= iov[first].iov_len;
+                ++first;
+            } else {
+                iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+                iov[first].iov_len -= left;
+                left = 0;
+            }
+        }
+    }
+    return total;
 }
 
 bool CWinFile::Close() {

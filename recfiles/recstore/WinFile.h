@@ -20,6 +20,7 @@ public:
                    std::uint8_t* compressed) override;
     bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) override;
     int Write(const void* data, std::uint32_t length) override;
+    std::uint64_t WriteGather(const DTU_Slice* slices, std::uint32_t count) override;
     bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
 

@@ -1,12 +1,14 @@
 #include "testkit/pages/PageChecks.h"
 
 #include "app/kit/CtrlHost.h"
+#include "testkit/pages/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -114,6 +116,19 @@ std::vector<std::string> EmptyBoundTexts(const CCtrlHost& host) {
             empty.push_back("text " + std::to_string(id) + " of " + object->objectName().toStdString());
     }
     return empty;
+}
+
+std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english) {
+    dialog->resize(dialog->sizeHint().expandedTo(dialog->size()));
+    dialog->show();
+    QApplication::processEvents();
+    std::vector<std::string> out;
+    for (const std::string& l : ClippedTexts(dialog)) out.push_back("clipped: " + l);
+    for (const std::string& l : OverlappingControls(dialog)) out.push_back("overlap: " + l);
+    for (const std::string& l : EmptyBoundTexts(host)) out.push_back("empty: " + l);
+    if (english)
+        for (const std::string& l : ChineseTextsShown(dialog)) out.push_back("Chinese: " + l);
+    return out;
 }
 
 }  // namespace testkit

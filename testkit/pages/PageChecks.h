@@ -18,5 +18,8 @@ std::vector<std::string> ClippedTexts(const QWidget* root);
 std::vector<std::string> OverlappingControls(const QWidget* root);
 // Bound texts that are empty in the current language.
 std::vector<std::string> EmptyBoundTexts(const CCtrlHost& host);
+// A dialog shown as the user sees it (at least its size hint): clipped texts,
+// overlapping controls, empty bound texts and, in English, Chinese texts.
+std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english);
 
 }  // namespace testkit

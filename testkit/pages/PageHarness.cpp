@@ -120,6 +120,7 @@ CFormPage& PageHarness::Open(int pageId) {
         page = new CFormPage(pageId, 0);
     }
     m_page.reset(page);
+    page->SetCfg(&Cfg());
     page->resize(page->sizeHint().expandedTo(QSize(800, 560)));
     page->show();
     Load();
@@ -140,6 +141,16 @@ std::string PageHarness::WrittenDocument() {
     const std::string path = m_folder.file("written" + std::to_string(++m_writes) + (IsJsonModel(m_model) ? ".json" : ".dtu"));
     EXPECT_TRUE(Cfg().SaveToFile(QString::fromStdString(path).toStdWString()));
     return ReadFile(path);
+}
+
+bool PageHarness::IsJson() const { return IsJsonModel(m_model); }
+
+std::string PageHarness::LoadDocument(const std::string& bytes) {
+    const std::string path = m_folder.file("varied" + std::to_string(++m_writes) + (IsJson() ? ".json" : ".dtu"));
+    WriteFile(path, bytes);
+    EXPECT_TRUE(Cfg().LoadFromFile(QString::fromStdString(path).toStdWString())) << "a varied document of model " << m_model;
+    m_loaded = WrittenDocument();
+    return m_loaded;
 }
 
 std::string PageHarness::SavedDocument() {
@@ -164,6 +175,20 @@ std::vector<std::pair<int, int>> RegisteredPagesAndModels() {
     for (int id : RegisteredPageIds())
         for (int m : ModelsOfPage(id)) out.emplace_back(id, m);
     return out;
+}
+
+std::string GroupOfPage(int pageId) {
+    // Each group alone in the registry tells its pages; then all again.
+    std::string group;
+    for (int id : RegisteredPageIds()) RegisterPageFactory(id, nullptr);
+    for (const PageGroup& g : PageGroupTable()) {
+        g.registerPages();
+        const std::vector<int> ids = RegisteredPageIds();
+        if (std::find(ids.begin(), ids.end(), pageId) != ids.end()) group = g.name;
+        for (int id : ids) RegisterPageFactory(id, nullptr);
+    }
+    RegisterAllPages();
+    return group;
 }
 
 std::map<std::string, std::string> FlattenDocument(const std::string& bytes) {

@@ -87,6 +87,10 @@ public:
     std::string SavedDocument();
     // Writes the configuration as it stands (no page save).
     std::string WrittenDocument();
+    // Loads a document into the model's configuration (as a file would be
+    // opened) and returns it as written back: the new LoadedDocument.
+    std::string LoadDocument(const std::string& bytes);
+    bool IsJson() const;
 
     // The window seams, scripted for the harness's life.
     ScriptedMessages boxes;
@@ -111,6 +115,8 @@ private:
 std::vector<int> ModelsOfPage(int pageId);
 // Every registered page with each model of its page list: {page id, model}.
 std::vector<std::pair<int, int>> RegisteredPagesAndModels();
+// The group of a registered page (its folder name), "" when none registers it.
+std::string GroupOfPage(int pageId);
 // A document as "Section/Key" (INI) or "member/member/index" (JSON) -> value.
 std::map<std::string, std::string> FlattenDocument(const std::string& bytes);
 // Keys whose values differ, or that only one document has.

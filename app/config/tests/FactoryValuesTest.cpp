@@ -1,5 +1,6 @@
-// The default configuration files that ship beside the program hold the factory
-// values of their models. The files are read by outside readers (Python's
+// The default configuration files that ship beside the program, and the golden
+// documents the configuration tests compare their output with, hold the
+// factory values of their models. The files are read by outside readers (Python's
 // configparser after iconv from CP936 for the INI family, jq for the JSON
 // family) and every key is compared with the factory values the model
 // tables give, in both directions: a missing key, a wrong value and a key no
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 namespace {
 
 const std::string kShippedDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
+const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
 
 // Key -> value; INI keys as "SECTION/key", JSON members as their path "a/b/0".
 using Values = std::map<std::string, std::string>;
@@ -478,6 +481,71 @@ TEST(FactoryValues, CanFdModelFiles) {
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(Differences(file, FdFactory(m, digest.out)), std::vector<std::string>{});
     }
+}
+
+// ---- the golden documents -------------------------------------------------------------------
+// The configuration tests compare their output with these files byte by byte
+// and rewrite them on request (LS_UPDATE_GOLDEN=1): read here by the same
+// outside readers, they must hold the factory values of their models too.
+
+const Model& FindModel(std::span<const Model> models, int index) {
+    for (const Model& m : models)
+        if (m.index == index) return m;
+    return models.front();
+}
+
+// The device form leaves out what only the file has, says it is the device's
+// and folds the triggers by the mode (mode 0: no rules).
+std::vector<std::string> DeviceFormDifferences(const Values& file, Values expected) {
+    expected["GEN/CfgType"] = "1";
+    expected["GEN/TrgCnt"] = "0";
+    std::vector<std::string> out;
+    for (const std::string& line : Differences(file, expected))
+        if (line.rfind("missing ", 0) != 0) out.push_back(line);
+    return out;
+}
+
+TEST(FactoryValues, GoldenIniDocumentsHoldTheFactoryValues) {
+    struct Golden {
+        const char* name;
+        const Model& model;
+        Values (*factory)(const Model&);
+    } const golden[] = {
+        {"dtu_kd3", FindModel(kUsbModels, 7), UsbFactory},
+        {"mini_kb2", FindModel(kMiniModels, 1), MiniFactory},
+        {"net_ke3", FindModel(kNetModels, 11), NetFactory},
+    };
+    for (const Golden& g : golden) {
+        SCOPED_TRACE(g.name);
+        const Values file = ReadIni(kGoldenDir + g.name + "_file.dtu");
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(Differences(file, g.factory(g.model)), std::vector<std::string>{});
+        const Values device = ReadIni(kGoldenDir + g.name + "_device.dtu");
+        ASSERT_FALSE(device.empty());
+        EXPECT_EQ(DeviceFormDifferences(device, g.factory(g.model)), std::vector<std::string>{});
+    }
+}
+
+TEST(FactoryValues, GoldenJsonDocumentsHoldTheFactoryValues) {
+    auto digest = testkit::RunCommand("printf %s 64029 | md5sum | cut -c1-32 | tr a-f A-F");
+    ASSERT_EQ(digest.exitCode, 0);
+    digest.out.resize(32);
+    for (const int index : {16, 19, 23, 24}) {
+        const std::string name = "fd" + N(index) + "_file.json";
+        SCOPED_TRACE(name);
+        const Values file = ReadJson(kGoldenDir + name);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(Differences(file, FdFactory(FindModel(kFdModels, index), digest.out)), std::vector<std::string>{});
+    }
+    // The device form carries the interfaces' MAC (none set at the factory).
+    const Values device = ReadJson(kGoldenDir + "fd16_device.json");
+    ASSERT_FALSE(device.empty());
+    Values expected = FdFactory(FindModel(kFdModels, 16), digest.out);
+    expected["NIC/GenNIC/MAC"] = expected["NIC/CarNIC/MAC"] = Q("");
+    std::vector<std::string> wrong;
+    for (const std::string& line : Differences(device, expected))
+        if (line.rfind("missing ", 0) != 0) wrong.push_back(line);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/kit/BaseDlg.h"
 #include "app/kit/FieldTable.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/IpAddressEdit.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/UiSeams.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,13 +41,16 @@ const RuleCase kRuleCases[] = {
     {"period 10..99 takes 15", {.min = 10, .max = 99}, "15", "15", "15"},
     {"maximum while typing", {.min = 1, .max = 65535}, "70000", "65535", "65535"},
     {"cleared edit gets the minimum on leaving", {.min = 1, .max = 65535}, "", "", "1"},
-    {"cleared edit stays empty when 0 is in range", {.min = 0, .max = 65535}, "", "", ""},
-    {"keep zero leaves 0", {.min = 5, .max = 50, .keepZero = true}, "0", "0", "0"},
-    {"keep zero clamps the rest", {.min = 5, .max = 50, .keepZero = true}, "3", "3", "5"},
+    {"cleared edit shows 0 on leaving when 0 is in range", {.min = 0, .max = 65535}, "", "", "0"},
+    {"0 outside the range is no exception", {.min = 200, .max = 2000}, "0", "0", "200"},
+    {"0 that means off stays", {.min = 100, .max = 65535, .zeroIsOff = true}, "0", "0", "0"},
+    {"off field clamps the rest", {.min = 100, .max = 65535, .zeroIsOff = true}, "50", "50", "100"},
+    {"leading zeros go on leaving", {.min = 0, .max = 1000}, "007", "007", "7"},
     {"clamp on leaving only", {.min = 1, .max = 100, .clamp = NumberRule::Clamp::OnLeaving}, "500", "500", "100"},
     {"hex reads hex (not 100 decimal)", {.min = 0, .max = 0xFF, .hex = true}, "100", "FF", "FF"},
     {"hex digits upper case", {.min = 0, .max = 0x7FF, .hex = true}, "7fz", "7F", "7F"},
     {"hex minimum on leaving", {.min = 0x10, .max = 0x7FF, .hex = true}, "a", "A", "10"},
+    {"hex digits keep their width", {.min = 0, .max = 0xFF, .hex = true}, "05", "05", "05"},
     {"decimal refuses letters", {.min = 0, .max = 1000}, "1a2", "12", "12"},
 };
 
@@ -76,10 +81,14 @@ TEST_F(FieldKit, NumberEditValueAndLoadClampToTheWholeRange) {
     edit.setText("-5");
     EXPECT_EQ(edit.Value(), 1);
 
-    CRangeNumber keep;
-    keep.SetRule({.min = 5, .max = 50, .keepZero = true});
-    keep.setText("");
-    EXPECT_EQ(keep.Value(), 0);
+    // A save while the caret is still in the edit stores and shows the range.
+    CRangeNumber period;
+    period.SetRule({.min = 5, .max = 86400});
+    period.setText("3");
+    EXPECT_EQ(period.Commit(), 5);
+    EXPECT_EQ(period.text(), "5");
+    period.SetValue(0);
+    EXPECT_EQ(period.text(), "5");
 }
 
 // A record with every kind of row.
@@ -165,6 +174,87 @@ TEST_F(FieldKit, TableLoadsSavesAndDescribesItsRows) {
     EXPECT_EQ(port->rule.min, 1);
     EXPECT_EQ(port->labelId, IDC_PORT_LABEL);
     EXPECT_EQ(Table().Fields().size(), 6u);
+}
+
+// The rows beyond the plain member: bits of one member, a radio pair, a
+// number in another unit, a nested member, wide text, addresses.
+struct Inner {
+    std::int32_t merge = 0;
+};
+struct Wide {
+    std::int32_t type = 0;
+    std::int32_t mode = 0;
+    std::int32_t bytes = 0;
+    Inner inner;
+    std::wstring addr;
+    std::string ip;
+    std::uint32_t ipNumber = 0;
+};
+
+enum : int { IDC_BIT0 = 2001, IDC_BIT2, IDC_BY_SIZE, IDC_BY_TIME, IDC_MB, IDC_MERGE, IDC_ADDR, IDC_IP, IDC_IPN };
+constexpr RadioItem kSplit[] = {{IDC_BY_SIZE, 0}, {IDC_BY_TIME, 1}};
+
+const CFieldTable<Wide>& WideTable() {
+    static const auto table = CFieldTable<Wide>()
+                                  .Bit(IDC_BIT0, &Wide::type, 0).Key("STATE/Type")
+                                  .Bit(IDC_BIT2, &Wide::type, 2).Key("STATE/Type")
+                                  .Radio(kSplit, &Wide::mode).Key("Recorder/FileSlipMode")
+                                  .Number(IDC_MB, &Wide::bytes, {.min = 1, .max = 512}).Scale(1048576)
+                                  .Check(IDC_MERGE, [](auto& r) -> auto& { return r.inner.merge; })
+                                  .Text(IDC_ADDR, &Wide::addr).Chars(L"ab.")
+                                  .Ip(IDC_IP, &Wide::ip)
+                                  .Ip(IDC_IPN, &Wide::ipNumber);
+    return table;
+}
+
+class WidePage : public CFormPage {
+public:
+    WidePage() : CFormPage(49, 209) {
+        WideTable().BuildForm(*this, this);
+        WideTable().Prepare(*this);
+    }
+};
+
+TEST_F(FieldKit, BitsRadiosScalesNestedMembersAndAddresses) {
+    WidePage page;
+    Wide in;
+    in.type = 0b1010;  // bit 0 clear, bit 2 clear, bits 1 and 3 not bound
+    in.mode = 7;       // no button has it: counts as "on"
+    in.bytes = 3 * 1048576 + 5;
+    in.inner.merge = 1;
+    in.addr = L"中.a";
+    in.ip = "10.1.2.3";
+    in.ipNumber = 0xC0A80001;
+    WideTable().Load(page, in);
+    EXPECT_FALSE(page.Ctrl<QCheckBox>(IDC_BIT0)->isChecked());
+    EXPECT_TRUE(page.Ctrl<QRadioButton>(IDC_BY_TIME)->isChecked());
+    EXPECT_EQ(page.Ctrl<CRangeNumber>(IDC_MB)->text(), "3");
+    EXPECT_TRUE(page.Ctrl<QCheckBox>(IDC_MERGE)->isChecked());
+    EXPECT_EQ(page.Ctrl<CIpAddressEdit>(IDC_IPN)->Text(), "192.168.0.1");
+
+    page.Ctrl<QCheckBox>(IDC_BIT2)->click();
+    page.Ctrl<QRadioButton>(IDC_BY_SIZE)->click();
+    page.Ctrl<CRangeNumber>(IDC_MB)->setText("600");  // the maximum while typing
+    page.Ctrl<CIpAddressEdit>(IDC_IP)->Clear();
+    Wide out = in;
+    WideTable().Save(page, out);
+    EXPECT_EQ(out.type, 0b1110);  // bit 2 set, the unbound bits kept
+    EXPECT_EQ(out.mode, 0);
+    EXPECT_EQ(out.bytes, 512 * 1048576);
+    EXPECT_EQ(out.inner.merge, 1);
+    EXPECT_EQ(out.addr, L"中.a");  // wide text as it was, no code page on the way
+    EXPECT_EQ(out.ip, "");         // a blank address is an empty text
+    EXPECT_EQ(out.ipNumber, 0xC0A80001u);
+
+    // The keys the generic tests read; a repeated child's rows carry its index.
+    EXPECT_EQ(WideTable().Find(IDC_BIT2)->key, "STATE/Type");
+    EXPECT_EQ(WideTable().Find(IDC_BIT2)->bit, 2);
+    EXPECT_EQ(WideTable().Find(IDC_MB)->scale, 1048576);
+    FieldInfo channel;
+    channel.key = "CAN/CAN%d/Enable";
+    const auto rows = fieldkit::RowsWithin(std::span<const FieldInfo>(&channel, 1), &page, 5);
+    EXPECT_EQ(rows[0].key, "CAN/CAN5/Enable");
+    EXPECT_EQ(rows[0].within, &page);
 }
 
 TEST_F(FieldKit, UnknownControlIdIsReported) {

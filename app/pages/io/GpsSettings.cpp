@@ -28,7 +28,7 @@ bool IsOneOf(int type, std::initializer_list<int> types) {
 }
 
 
-NumberRule PeriodRule(int max) { return NumberRule{.min = 1, .max = max, .keepZero = true}; }
+NumberRule PeriodRule(int max) { return NumberRule{.min = 1, .max = max}; }
 
 }  // namespace
 

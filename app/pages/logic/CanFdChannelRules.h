@@ -77,9 +77,9 @@ bool CanFdRatioWarning(bool fd, int nominalKbps, int dataKbps);
 
 // Fields ----------------------------------------------------------------------------------------
 // The number fields of the channel dialog; 0 left in the first three stays 0.
-constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255, .keepZero = true};      // ms
-constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096, .keepZero = true};      // units of 10 frames
-constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000, .keepZero = true};  // ms
+constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255};      // ms
+constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096};      // units of 10 frames
+constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000};  // ms
 constexpr NumberRule kTxTimeoutRule{.min = 1, .max = 1000};                          // ms
 
 // The buffer label: string 955 "*10 = %d 帧,输入范围10-4096" with value x 10.

@@ -72,7 +72,7 @@ CANFDSendMsg NewSendMsg();
 CANFDPeriodSendMsg NewPeriodSendMsg();
 
 // Period (ms; a 0 left in the field stays 0) and count fields.
-constexpr NumberRule kSendPeriodRule{.min = 10, .max = 60000, .keepZero = true};
+constexpr NumberRule kSendPeriodRule{.min = 10, .max = 60000};
 constexpr NumberRule kSendCountRule{.min = 0, .max = 65535};
 
 // Periodic send list ------------------------------------------------------------------------

@@ -93,8 +93,6 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
     layout->addStretch(1);
     setMaximumWidth(fontMetrics().averageCharWidth() * 100);
 
-    // An emptied port shows 1 at once.
-    connect(port, &QLineEdit::textChanged, this, [port] { ClampEditInt64(port, 1, 65535); });
     connect(mode, qOverload<int>(&QComboBox::activated), this, [this] { UpdateCompressEnable(); });
 }
 

@@ -31,29 +31,9 @@ void AllowHostNameChars(CCustomEdit* edit) {
     if (edit) edit->AddAllowedChars(kHostNameChars);
 }
 
-void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t typingMin) {
-    if (!edit) return;
-    edit->SetRule(rule);
-    auto busy = std::make_shared<bool>(false);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, rule, typingMin, busy] {
-        if (*busy) return;
-        const QString text = edit->text();
-        const QString fixed = rule.Text(std::clamp(rule.Read(text), typingMin, rule.max));
-        if (fixed == text) return;
-        *busy = true;
-        edit->setText(fixed);
-        *busy = false;
-        // An emptied edit shows its least value selected, so that the next
-        // digit typed replaces it.
-        if (text.isEmpty()) edit->selectAll();
-        else edit->setCursorPosition(fixed.size());
-    });
-}
-
-CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, std::int64_t typingMin,
-                             int digits, QWidget* parent) {
+CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, int digits, QWidget* parent) {
     auto* edit = host.AddCtrl<CRangeNumber>(ctrlId, parent);
-    AttachDecimalText(edit, rule, typingMin);
+    edit->SetRule(rule);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 16);
     return edit;
 }

@@ -29,15 +29,9 @@ QHBoxLayout* EditWithUnit(QWidget* edit, QWidget* unit);
 // The edit accepts host-name characters only.
 void AllowHostNameChars(CCustomEdit* edit);
 
-// The edit takes the rule (its whole range holds when it is left) and, on
-// every change, shows the decimal text of its value limited to typingMin ..
-// rule.max: leading zeros vanish and an emptied edit shows typingMin,
-// selected.
-void AttachDecimalText(CRangeNumber* edit, const NumberRule& rule, std::int64_t typingMin);
-// A number edit made on the host with AttachDecimalText, no wider than the
-// given number of digits.
-CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, std::int64_t typingMin,
-                             int digits, QWidget* parent = nullptr);
+// A number edit made on the host with the rule, no wider than the given
+// number of digits.
+CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule, int digits, QWidget* parent = nullptr);
 
 // A remote address as typed: '=', ';' and '\' trimmed at both ends, at most
 // 63 characters.

@@ -80,12 +80,13 @@ void CDialogCANFDForwarder::BuildDialog() {
     form->addRow(label(IDC_FWD_MODE_LABEL), modes);
     form->addRow(label(IDC_FWD_NIC_LABEL), AddCtrl<QComboBox>(IDC_FWD_NIC));
 
-    auto* localPort = number(IDC_FWD_LOCAL_PORT, {.min = 0, .max = 65535, .keepZero = true});
+    auto* localPort = number(IDC_FWD_LOCAL_PORT, {.min = 0, .max = 65535});
     form->addRow(label(IDC_FWD_LOCAL_PORT_LABEL), FieldWithTail(localPort, label(IDC_FWD_LOCAL_PORT_HINT)));
     form->addRow(label(IDC_FWD_REMOTE_IP_LABEL), AddCtrl<QLineEdit>(IDC_FWD_REMOTE_IP));
-    auto* remotePort = number(IDC_FWD_REMOTE_PORT, {.min = 1, .max = 65535, .keepZero = true});
+    auto* remotePort = number(IDC_FWD_REMOTE_PORT, {.min = 1, .max = 65535});
     form->addRow(label(IDC_FWD_REMOTE_PORT_LABEL), FieldWithTail(remotePort, label(IDC_FWD_REMOTE_PORT_HINT)));
-    auto* timeout = number(IDC_FWD_TIMEOUT, {.min = 100, .max = 65535, .keepZero = true});
+    // 0 disables the time-out.
+    auto* timeout = number(IDC_FWD_TIMEOUT, {.min = 100, .max = 65535, .zeroIsOff = true});
     form->addRow(label(IDC_FWD_TIMEOUT_LABEL), FieldWithTail(timeout, AddCtrl<QLabel>(IDC_FWD_TIMEOUT_HINT)));
 
     auto channelRow = [&](int labelId, int textId, int buttonId, bool errors) {
@@ -107,9 +108,9 @@ void CDialogCANFDForwarder::BuildDialog() {
     auto* compress = AddCtrl<QCheckBox>(IDC_FWD_COMPRESS);
     BindTemplateText(IDC_FWD_COMPRESS);
     form->addRow(QString(), compress);
-    auto* size = number(IDC_FWD_COMPRESS_SIZE, {.min = 10, .max = 600, .keepZero = true});
+    auto* size = number(IDC_FWD_COMPRESS_SIZE, {.min = 10, .max = 600});
     form->addRow(label(IDC_FWD_COMPRESS_SIZE_LABEL), FieldWithTail(size, label(IDC_FWD_COMPRESS_SIZE_HINT)));
-    auto* ctimeout = number(IDC_FWD_COMPRESS_TIMEOUT, {.min = 500, .max = 60000, .keepZero = true});
+    auto* ctimeout = number(IDC_FWD_COMPRESS_TIMEOUT, {.min = 500, .max = 60000});
     form->addRow(label(IDC_FWD_COMPRESS_TIMEOUT_LABEL), FieldWithTail(ctimeout, label(IDC_FWD_COMPRESS_TIMEOUT_HINT)));
 
     auto* layout = new QVBoxLayout(this);
@@ -117,13 +118,6 @@ void CDialogCANFDForwarder::BuildDialog() {
     layout->addStretch(1);
     layout->addLayout(AddOkCancelRow(*this, [this] { OnOK(); }));
 
-    // Ports are whole ranges at once: an emptied port shows its lowest value.
-    auto clampPort = [this](int id, auto low) {
-        auto* edit = Ctrl<CRangeNumber>(id);
-        connect(edit, &QLineEdit::textChanged, this, [edit, low] { ClampEditInt64(edit, low(), 65535); });
-    };
-    clampPort(IDC_FWD_LOCAL_PORT, [this] { return ForwardLocalPortMin(Mode()); });
-    clampPort(IDC_FWD_REMOTE_PORT, [] { return 1; });
     connect(timeout, &QLineEdit::textChanged, this, [this] { UpdateTimeoutHint(); });
     connect(Ctrl<QComboBox>(IDC_FWD_PROTOCOL), qOverload<int>(&QComboBox::activated), this,
             [this] { UpdateProtocolEnable(); });
@@ -261,7 +255,9 @@ void CDialogCANFDForwarder::PickChannels(bool errors) {
 
 void CDialogCANFDForwarder::ClampLocalPort() {
     // Port 0 ("any port") is for a TCP client only: a server or UDP rule needs a real port.
-    ClampEditInt64(Ctrl<CRangeNumber>(IDC_FWD_LOCAL_PORT), ForwardLocalPortMin(Mode()), 65535);
+    auto* port = Ctrl<CRangeNumber>(IDC_FWD_LOCAL_PORT);
+    port->SetRange(ForwardLocalPortMin(Mode()), 65535);
+    port->OnEnKillFocus();
 }
 
 void CDialogCANFDForwarder::OnOK() {

@@ -125,7 +125,6 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     layout->addStretch(1);
     setMaximumWidth(fontMetrics().averageCharWidth() * 160);
 
-    connect(port, &QLineEdit::textChanged, this, [port] { ClampEditInt64(port, 1, 65535); });
     connect(Ctrl<QComboBox>(IDC_FT_PROTOCOL), qOverload<int>(&QComboBox::activated), this,
             [this] { ApplyProtocol(GetComboSelData(Ctrl<QComboBox>(IDC_FT_PROTOCOL)) == kFtObs); });
     connect(logPut, &QCheckBox::clicked, this, [this] { UpdateLogEnable(); });

@@ -68,7 +68,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     : CFormPage(IDD_NET_TRANSFER_PAGE, IDD_NET_TRANSFER_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
     auto numberEdit = [this](int id, const NumberRule& rule, QWidget* parent = nullptr) {
-        return AddDecimalEdit(*this, id, rule, 0, 7, parent);
+        return AddDecimalEdit(*this, id, rule, 7, parent);
     };
     // The notes break their own lines.
     auto note = [this](int id) { return AddCtrl<QLabel>(id); };

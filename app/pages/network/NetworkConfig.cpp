@@ -44,9 +44,9 @@ CNetworkConfig::CNetworkConfig(QWidget* parent)
         auto* protocol = AddCtrl<QComboBox>(IDC_NET_PROTOCOL[ch]);
         BindCombo(protocol, kProtocols, 0);
         auto* lport = AddCtrl<CRangeNumber>(IDC_NET_LPORT[ch]);
-        AttachDecimalText(lport, kLocalPort, 0);
+        lport->SetRule(kLocalPort);
         auto* rport = AddCtrl<CRangeNumber>(IDC_NET_RPORT[ch]);
-        AttachDecimalText(rport, kRemotePort, 0);
+        rport->SetRule(kRemotePort);
         auto* raddr = AddCtrl<CCustomEdit>(IDC_NET_RADDR[ch]);
         AllowHostNameChars(raddr);
         AttachRemoteAddressRules(raddr);

@@ -86,7 +86,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
         AllowHostNameChars(addr);
         grid->addWidget(addr, s, 2);
         grid->addWidget(AddCtrl<QLabel>(IDC_P32960_PORT_LABEL[s], servers), s, 3);
-        grid->addWidget(AddDecimalEdit(*this, IDC_P32960_SERVER_PORT[s], kPortRule, kPortRule.min, 8, servers), s, 4);
+        grid->addWidget(AddDecimalEdit(*this, IDC_P32960_SERVER_PORT[s], kPortRule, 8, servers), s, 4);
         connect(on, &QCheckBox::clicked, this, [this, s] { ApplyServerEditable(s); });
     }
     grid->setColumnStretch(2, 1);
@@ -109,7 +109,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
     form->addWidget(iccid, row++, 2);
     for (const Period& p : kPeriods) {
         form->addWidget(AddCtrl<QLabel>(p.labelId), row, 0);
-        auto* edit = AddDecimalEdit(*this, p.id, p.rule, p.rule.min, 8);
+        auto* edit = AddDecimalEdit(*this, p.id, p.rule, 8);
         form->addLayout(EditWithUnit(edit, AddCtrl<QLabel>(p.unitId)), row++, 1, 1, 2);
         BindTemplateText(p.unitId);
     }

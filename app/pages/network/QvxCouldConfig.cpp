@@ -34,8 +34,8 @@ constexpr ComboItem kUploadModes[] = {{kUploadRealTime, 917}, {kUploadSaving, 91
 constexpr ComboItem kIfaces[] = {{0, 830}, {1, 831}, {2, 832}};
 
 constexpr NumberRule kPortRule{.min = 1, .max = 65535};
-constexpr NumberRule kSizeRule{.min = 1, .max = 64, .keepZero = true};
-constexpr NumberRule kTimeRule{.min = 500, .max = 60000, .keepZero = true};
+constexpr NumberRule kSizeRule{.min = 1, .max = 64};
+constexpr NumberRule kTimeRule{.min = 500, .max = 60000};
 constexpr NumberRule kIntervalRule{.min = 30, .max = 1440};
 constexpr NumberRule kToleranceRule{.min = 1, .max = 60};
 
@@ -83,7 +83,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     serverRow->addWidget(server, 1, 1);
     serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_PORT_LABEL), 1, 2);
     auto* port = AddCtrl<CRangeNumber>(IDC_QC_PORT);
-    AttachDecimalText(port, kPortRule, 0);
+    port->SetRule(kPortRule);
     serverRow->addWidget(port, 1, 3);
     serverRow->setColumnStretch(1, 3);
     serverRow->setColumnStretch(3, 1);
@@ -104,7 +104,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addLayout(sources);
 
     auto* options = new QGridLayout;
-    auto number = [this](int id, const NumberRule& rule) { return AddDecimalEdit(*this, id, rule, 0, 7); };
+    auto number = [this](int id, const NumberRule& rule) { return AddDecimalEdit(*this, id, rule, 7); };
     options->addWidget(AddCtrl<QLabel>(IDC_QC_MODE_LABEL), 0, 0);
     auto* modes = AddCtrl<QComboBox>(IDC_QC_UPLOAD_MODE);
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);

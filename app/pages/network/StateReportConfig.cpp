@@ -29,22 +29,37 @@ constexpr std::pair<int, UINT> kTexts[] = {
 
 }  // namespace
 
+const CFieldTable<StateReportCfg>& CStateReportConfig::Fields() {
+    static const auto table = CFieldTable<StateReportCfg>()
+                                  .Check(IDC_SR_ENABLE, &StateReportCfg::Enable).Key("STATE/Enable")
+                                  .Text(IDC_SR_ADDR, &StateReportCfg::RAddr).Chars(kHostNameChars).Key("STATE/RAddr")
+                                  .Label(IDC_SR_ADDR_LABEL)
+                                  .Number(IDC_SR_PORT, &StateReportCfg::RPort, kPortRule).Key("STATE/RPort")
+                                  .Label(IDC_SR_PORT_LABEL)
+                                  .Number(IDC_SR_PERIOD, &StateReportCfg::Period, kPeriodRule).Key("STATE/Period")
+                                  .Label(IDC_SR_PERIOD_LABEL)
+                                  .Bit(IDC_SR_SYSTEM, &StateReportCfg::Type, 0).Key("STATE/Type")
+                                  .Bit(IDC_SR_CAN, &StateReportCfg::Type, 1).Key("STATE/Type")
+                                  .Bit(IDC_SR_RECORD, &StateReportCfg::Type, 2).Key("STATE/Type")
+                                  .Bit(IDC_SR_NETWORK, &StateReportCfg::Type, 3).Key("STATE/Type")
+                                  .EnableWith(IDC_SR_ENABLE, {IDC_SR_ADDR, IDC_SR_PORT, IDC_SR_PERIOD, IDC_SR_SYSTEM,
+                                                              IDC_SR_CAN, IDC_SR_RECORD, IDC_SR_NETWORK});
+    return table;
+}
+
 CStateReportConfig::CStateReportConfig(QWidget* parent)
     : CFormPage(IDD_STATE_REPORT_PAGE, IDD_STATE_REPORT_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
-    auto* enable = AddCtrl<QCheckBox>(IDC_SR_ENABLE);
-    layout->addWidget(enable);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_SR_ENABLE));
 
     auto* remote = AddCtrl<QGroupBox>(IDC_SR_REMOTE);
     auto* grid = new QGridLayout(remote);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_ADDR_LABEL, remote), 0, 0);
-    auto* addr = AddCtrl<CCustomEdit>(IDC_SR_ADDR, remote);
-    AllowHostNameChars(addr);
-    grid->addWidget(addr, 0, 1, 1, 2);
+    grid->addWidget(AddCtrl<CCustomEdit>(IDC_SR_ADDR, remote), 0, 1, 1, 2);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_PORT_LABEL, remote), 1, 0);
-    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PORT, kPortRule, kPortRule.min, 8, remote), 1, 1);
+    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PORT, kPortRule, 8, remote), 1, 1);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_PERIOD_LABEL, remote), 2, 0);
-    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PERIOD, kPeriodRule, kPeriodRule.min, 8, remote), 2, 1);
+    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PERIOD, kPeriodRule, 8, remote), 2, 1);
     auto* unit = AddCtrl<QLabel>(IDC_SR_PERIOD_UNIT, remote);
     unit->setText(QStringLiteral("s"));
     grid->addWidget(unit, 2, 2);
@@ -60,45 +75,26 @@ CStateReportConfig::CStateReportConfig(QWidget* parent)
     layout->addWidget(modules);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
     Ctrl<QWidget>(IDC_SR_IFACE_LABEL)->hide();
     Ctrl<QWidget>(IDC_SR_IFACE)->hide();
-    connect(enable, &QCheckBox::clicked, this, [this] { ApplyEnabling(); });
 }
 
-std::vector<FieldInfo> CStateReportConfig::BoundFields() const {
-    return {CheckFieldInfo(IDC_SR_ENABLE),
-            NumberFieldInfo(IDC_SR_PORT, kPortRule),
-            NumberFieldInfo(IDC_SR_PERIOD, kPeriodRule)};
-}
-
-void CStateReportConfig::ApplyEnabling() {
-    const bool on = Ctrl<QCheckBox>(IDC_SR_ENABLE)->isChecked();
-    for (int id : {IDC_SR_ADDR, IDC_SR_PORT, IDC_SR_PERIOD}) Ctrl<QWidget>(id)->setEnabled(on);
-    for (int id : kModuleBoxes) Ctrl<QWidget>(id)->setEnabled(on);
-}
+std::vector<FieldInfo> CStateReportConfig::BoundFields() const { return Fields().Rows(); }
 
 void CStateReportConfig::LoadConfig() {
     StateReportCfg cfg;
     CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetStateReport(&cfg);
-    Ctrl<QCheckBox>(IDC_SR_ENABLE)->setChecked(cfg.Enable != 0);
-    Ctrl<QLineEdit>(IDC_SR_ADDR)->setText(QString::fromStdWString(cfg.RAddr));
-    Ctrl<QLineEdit>(IDC_SR_PORT)->setText(QString::number(cfg.RPort));
-    Ctrl<QLineEdit>(IDC_SR_PERIOD)->setText(QString::number(cfg.Period));
-    for (int bit = 0; bit < 4; ++bit) Ctrl<QCheckBox>(kModuleBoxes[bit])->setChecked((cfg.Type >> bit) & 1);
-    ApplyEnabling();
+    Fields().Load(*this, cfg);
 }
 
 void CStateReportConfig::SaveConfig() {
     IDeviceCfg* model = CDeviceCfgMgr::GetInstance()->GetCurCfg();
     StateReportCfg cfg;
     model->GetStateReport(&cfg);
-    cfg.Enable = Ctrl<QCheckBox>(IDC_SR_ENABLE)->isChecked() ? 1 : 0;
-    cfg.RAddr = Ctrl<QLineEdit>(IDC_SR_ADDR)->text().toStdWString();
-    cfg.RPort = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_SR_PORT)->Value());
-    cfg.Period = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_SR_PERIOD)->Value());
+    // Only the four reported modules are bits of the type; the others are 0.
     cfg.Type = 0;
-    for (int bit = 0; bit < 4; ++bit)
-        if (Ctrl<QCheckBox>(kModuleBoxes[bit])->isChecked()) cfg.Type |= 1 << bit;
+    Fields().Save(*this, cfg);
     model->SetStateReport(&cfg);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Page 42: the periodic status report of a classic network logger to a
 // remote host: on or off, address, port, period and the reported modules.
+#include "app/config/IniUploadSections.h"
 #include "app/kit/FormPage.h"
 
 class CStateReportConfig : public CFormPage {
@@ -12,6 +13,5 @@ public:
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
 
-private:
-    void ApplyEnabling();
+    static const CFieldTable<StateReportCfg>& Fields();
 };

@@ -5,12 +5,11 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
+#include "app/kit/RangeNumber.h"
 #include "app/pages/filter/DialogCANFDTiggerRule.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/record/CANFDRecordModeIds.h"
 #include "app/pages/record/ComboValues.h"
-#include "app/pages/send/FieldRule.h"
-#include "platform/NumText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,22 +45,6 @@ constexpr std::int64_t kTimeMin = 1, kTimeMax = 300;
 // Types 15 to 21 may count the time before the trigger in seconds; 22 and 24 count frames only.
 bool HasTimeBasis(int type) { return type >= 15 && type <= 21; }
 
-std::int64_t Clamp(std::int64_t v, std::int64_t min, std::int64_t max, bool keepZero) {
-    if (keepZero && v == 0) return 0;
-    return std::clamp(v, min, max);
-}
-
-// The number rule of an edit: the range on every change (also on text the
-// page sets) and again, with zero kept where the edit allows it, when left.
-CFieldRule* AttachRange(QLineEdit* edit, std::int64_t min, std::int64_t max, bool keepZeroTyping, bool keepZeroLeaving) {
-    return CFieldRule::Attach(edit, [=](const std::wstring& text, bool leaving) {
-        const std::int64_t v = plat::ParseInt64Prefix(std::wstring_view(text));
-        return std::to_wstring(Clamp(v, min, max, leaving ? keepZeroLeaving : keepZeroTyping));
-    });
-}
-
-std::uint32_t ReadU32(const QLineEdit* edit) { return ReadUnsigned32Sat(edit->text().toStdWString()); }
-
 }  // namespace
 
 CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
@@ -87,16 +70,16 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
     auto* pg = new QGridLayout(pre);
     pg->addWidget(AddCtrl<QRadioButton>(IDC_RM_BY_FRAMES, pre), 0, 0);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_FRAMES_LABEL, pre), 0, 1);
-    auto* frames = AddCtrl<QLineEdit>(IDC_RM_FRAMES, pre);
+    auto* frames = AddCtrl<CRangeNumber>(IDC_RM_FRAMES, pre);
     pg->addWidget(frames, 0, 2);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_FRAMES_RANGE, pre), 0, 3);
     pg->addWidget(AddCtrl<QRadioButton>(IDC_RM_BY_TIME, pre), 1, 0);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_TIME_LABEL, pre), 1, 1);
-    auto* time = AddCtrl<QLineEdit>(IDC_RM_TIME, pre);
+    auto* time = AddCtrl<CRangeNumber>(IDC_RM_TIME, pre);
     pg->addWidget(time, 1, 2);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_TIME_RANGE, pre), 1, 3);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_AFTER_LABEL, pre), 2, 1);
-    auto* after = AddCtrl<QLineEdit>(IDC_RM_AFTER, pre);
+    auto* after = AddCtrl<CRangeNumber>(IDC_RM_AFTER, pre);
     pg->addWidget(after, 2, 2);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_AFTER_RANGE, pre), 2, 3);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_KEY_LABEL, pre), 3, 1);
@@ -104,7 +87,7 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_MSG_LABEL, pre), 4, 1);
     pg->addWidget(AddCtrl<QPushButton>(IDC_RM_MSG, pre), 4, 2);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_DELAY_LABEL, pre), 5, 1);
-    auto* delay = AddCtrl<QLineEdit>(IDC_RM_DELAY, pre);
+    auto* delay = AddCtrl<CRangeNumber>(IDC_RM_DELAY, pre);
     pg->addWidget(delay, 5, 2);
     pg->addWidget(AddCtrl<QLabel>(IDC_RM_DELAY_UNIT, pre), 5, 3);
     pg->setColumnStretch(4, 1);
@@ -127,19 +110,11 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
     // The start delay is not offered.
     for (int id : {IDC_RM_DELAY_LABEL, IDC_RM_DELAY, IDC_RM_DELAY_UNIT}) Ctrl<QWidget>(id)->setVisible(false);
     Ctrl<QRadioButton>(IDC_RM_BY_FRAMES)->setChecked(true);
-    time->setText(QStringLiteral("10"));
-
-    m_framesRule = AttachRange(frames, kFramesMin, kFramesMax, false, true);
-    m_afterRule = AttachRange(after, kAfterMin, kAfterMax, false, true);
-    AttachRange(delay, kDelayMin, kDelayMax, true, true);
-    // Digits only; kept to its range when left while the time basis is chosen.
-    m_timeRule = CFieldRule::Attach(time, [this](const std::wstring& text, bool leaving) {
-        std::wstring digits;
-        for (wchar_t c : text)
-            if (c >= L'0' && c <= L'9') digits += c;
-        if (!leaving || !Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked()) return digits;
-        return std::to_wstring(std::clamp<std::int64_t>(plat::ParseInt64Prefix(std::wstring_view(digits)), kTimeMin, kTimeMax));
-    });
+    frames->SetRange(kFramesMin, kFramesMax);
+    after->SetRange(kAfterMin, kAfterMax);
+    delay->SetRange(kDelayMin, kDelayMax);
+    time->SetRange(kTimeMin, kTimeMax);
+    time->SetValue(10);
 
     connect(mode, qOverload<int>(&QComboBox::activated), this, [this] { ApplyModeEnabling(); });
     for (int id : {IDC_RM_BY_FRAMES, IDC_RM_BY_TIME})
@@ -156,10 +131,10 @@ void CCANFDRecordMode::LoadConfig() {
     if (type == 23) return;
     mgr->GetCurCfg()->GetRecordMode(&m_record);
     SelectComboByData(Ctrl<QComboBox>(IDC_RM_MODE), static_cast<DWORD>(m_record.Mode));
-    Ctrl<QLineEdit>(IDC_RM_FRAMES)->setText(QString::number(m_record.PreTrgNum));
-    Ctrl<QLineEdit>(IDC_RM_AFTER)->setText(QString::number(m_record.TrgTime));
-    Ctrl<QLineEdit>(IDC_RM_TIME)->setText(QString::number(static_cast<std::uint32_t>(m_record.PreTrgTime)));
-    Ctrl<QLineEdit>(IDC_RM_DELAY)->setText(QString::number(m_record.StartupDlyTrg));
+    Ctrl<CRangeNumber>(IDC_RM_FRAMES)->SetValue(m_record.PreTrgNum);
+    Ctrl<CRangeNumber>(IDC_RM_AFTER)->SetValue(m_record.TrgTime);
+    Ctrl<CRangeNumber>(IDC_RM_TIME)->SetValue(static_cast<std::uint32_t>(m_record.PreTrgTime));
+    Ctrl<CRangeNumber>(IDC_RM_DELAY)->SetValue(m_record.StartupDlyTrg);
     SelectComboByData(Ctrl<QComboBox>(IDC_RM_KEY), static_cast<DWORD>(m_record.KeyTrg));
     ApplyModeEnabling();
 }
@@ -167,15 +142,12 @@ void CCANFDRecordMode::LoadConfig() {
 void CCANFDRecordMode::SaveConfig() {
     CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
     if (mgr->GetCurrent() == 23) return;
-    m_afterRule->Leave();
-    m_framesRule->Leave();
     m_record.Mode = SelectedMode();
-    m_record.PreTrgNum = static_cast<std::int32_t>(plat::ParseIntPrefix(Ctrl<QLineEdit>(IDC_RM_FRAMES)->text().toStdWString()));
-    m_record.TrgTime = ReadU32(Ctrl<QLineEdit>(IDC_RM_AFTER));
+    m_record.PreTrgNum = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_RM_FRAMES)->Commit());
+    m_record.TrgTime = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_RM_AFTER)->Commit());
     const bool byTime = m_record.Mode == 3 && Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked();
-    if (byTime) m_timeRule->Leave();
-    m_record.PreTrgTime = byTime ? static_cast<std::int32_t>(ReadU32(Ctrl<QLineEdit>(IDC_RM_TIME))) : 0;
-    m_record.StartupDlyTrg = ReadU32(Ctrl<QLineEdit>(IDC_RM_DELAY));
+    m_record.PreTrgTime = byTime ? static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_RM_TIME)->Commit()) : 0;
+    // The start delay is hidden (not offered): the stored value stays as loaded.
     m_record.KeyTrg = SelectedComboValue(Ctrl<QComboBox>(IDC_RM_KEY));
     m_record.StartCond.Whitelist = 1;
     m_record.StartCond.IsAnd = 0;

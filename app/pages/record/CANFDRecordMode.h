@@ -7,8 +7,6 @@
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
 
-class CFieldRule;
-
 class CCANFDRecordMode : public CFormPage {
     Q_OBJECT
 public:
@@ -26,7 +24,4 @@ private:
     int SelectedMode() const;
 
     CANFDRecordModeCfg m_record;
-    CFieldRule* m_framesRule = nullptr;
-    CFieldRule* m_afterRule = nullptr;
-    CFieldRule* m_timeRule = nullptr;
 };

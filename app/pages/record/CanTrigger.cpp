@@ -7,6 +7,7 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MaskEdit.h"
+#include "app/kit/RangeNumber.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/logic/ConditionRules.h"
 #include "app/pages/record/ComboValues.h"
@@ -14,7 +15,6 @@
 #include "app/pages/record/CanTriggerIds.h"
 #include "app/pages/record/DialogTriggerID.h"
 #include "app/pages/record/DialogTriggerIDIds.h"
-#include "app/pages/send/FieldRule.h"
 #include "platform/NumText.h"
 
 #include <QButtonGroup>
@@ -65,19 +65,6 @@ constexpr std::int64_t kPeriodMax = 86400000;
 const QString kCustomMask = QStringLiteral("hh hh hh hh hh hh hh hh");
 
 std::int64_t ReadNumber(const std::wstring& text) { return plat::ParseInt64Prefix(std::wstring_view(text)); }
-std::int64_t ReadNumber(const QLineEdit* edit) { return ReadNumber(edit->text().toStdWString()); }
-
-// The typing rules of the number edits: the maximum on every change (the
-// text rewritten as "%d", or, with capOnly, only when it exceeds the
-// maximum) and the whole range when the edit is left.
-void AttachNumberRule(QLineEdit* edit, std::function<std::int64_t()> min, std::int64_t max, bool capOnly = false) {
-    CFieldRule::Attach(edit, [min = std::move(min), max, capOnly](const std::wstring& text, bool leaving) {
-        const std::int64_t v = ReadNumber(text);
-        if (leaving) return std::to_wstring(std::clamp(v, min(), max));
-        if (capOnly) return v > max ? std::to_wstring(max) : text;
-        return std::to_wstring(std::min(v, max));
-    });
-}
 
 int ComboIndex(const QComboBox* combo) { return std::max(combo->currentIndex(), 0); }
 
@@ -114,18 +101,18 @@ void CCanTrigger::BuildPage() {
     auto* full = AddCtrl<QComboBox>(IDC_TRG_FULL, storage);
     sg->addWidget(full, 0, 1);
     sg->addWidget(AddCtrl<QLabel>(IDC_TRG_FSIZE_LABEL, storage), 1, 0);
-    auto* fsize = AddCtrl<QLineEdit>(IDC_TRG_FSIZE, storage);
+    auto* fsize = AddCtrl<CRangeNumber>(IDC_TRG_FSIZE, storage);
     sg->addWidget(fsize, 1, 1);
     sg->addWidget(AddCtrl<QLabel>(IDC_TRG_FSIZE_UNIT, storage), 1, 2);
     BindTemplateText(IDC_TRG_FSIZE_UNIT);
     if (!m_variant.mini) {
         sg->addWidget(AddCtrl<QLabel>(IDC_TRG_FDURATION_LABEL, storage), 2, 0);
-        auto* duration = AddCtrl<QLineEdit>(IDC_TRG_FDURATION, storage);
+        auto* duration = AddCtrl<CRangeNumber>(IDC_TRG_FDURATION, storage);
         sg->addWidget(duration, 2, 1);
         sg->addWidget(AddCtrl<QLabel>(IDC_TRG_FDURATION_UNIT, storage), 2, 2);
         BindTemplateText(IDC_TRG_FDURATION_LABEL);
         BindTemplateText(IDC_TRG_FDURATION_UNIT);
-        AttachNumberRule(duration, [] { return kDurationMin; }, kDurationMax);
+        duration->SetRange(kDurationMin, kDurationMax);
         for (int id : {IDC_TRG_FDURATION, IDC_TRG_FDURATION_LABEL, IDC_TRG_FDURATION_UNIT}) Ctrl<QWidget>(id)->setEnabled(false);
     }
     sg->setColumnStretch(3, 1);
@@ -174,11 +161,11 @@ void CCanTrigger::BuildPage() {
     m_preBox = pre;
     auto* pg = new QGridLayout(pre);
     pg->addWidget(AddCtrl<QLabel>(IDC_TRG_PRE_LABEL, pre), 0, 0);
-    auto* preEdit = AddCtrl<QLineEdit>(IDC_TRG_PRE, pre);
+    auto* preEdit = AddCtrl<CRangeNumber>(IDC_TRG_PRE, pre);
     pg->addWidget(preEdit, 0, 1);
     pg->addWidget(AddCtrl<QLabel>(IDC_TRG_PRE_UNIT, pre), 0, 2);
     pg->addWidget(AddCtrl<QLabel>(IDC_TRG_POST_LABEL, pre), 1, 0);
-    auto* post = AddCtrl<QLineEdit>(IDC_TRG_POST, pre);
+    auto* post = AddCtrl<CRangeNumber>(IDC_TRG_POST, pre);
     pg->addWidget(post, 1, 1);
     auto* postUnit = AddCtrl<QLabel>(IDC_TRG_POST_UNIT, pre);
     postUnit->setMinimumWidth(postUnit->fontMetrics().horizontalAdvance(QStringLiteral("*10 = 86400000 ms")));
@@ -190,7 +177,7 @@ void CCanTrigger::BuildPage() {
     m_timerBox = timer;
     auto* tg = new QGridLayout(timer);
     tg->addWidget(AddCtrl<QLabel>(IDC_TRG_PERIOD_LABEL, timer), 0, 0);
-    auto* period = AddCtrl<QLineEdit>(IDC_TRG_PERIOD, timer);
+    auto* period = AddCtrl<CRangeNumber>(IDC_TRG_PERIOD, timer);
     tg->addWidget(period, 0, 1);
     auto* periodUnit = AddCtrl<QLabel>(IDC_TRG_PERIOD_UNIT, timer);
     periodUnit->setText(QStringLiteral("ms"));
@@ -226,10 +213,11 @@ void CCanTrigger::BuildPage() {
     BindRetext(m_list, [this] { m_list->RetextColumns(); });
 
     // Number edits.
-    AttachNumberRule(fsize, [this] { return static_cast<std::int64_t>(m_fsizeMin); }, kFSizeMax, m_variant.mini);
-    AttachNumberRule(preEdit, [] { return kPreMin; }, kPreMax);
-    AttachNumberRule(post, [] { return kPostMin; }, kPostMax);
-    AttachNumberRule(period, [this] { return static_cast<std::int64_t>(m_periodMin); }, kPeriodMax);
+    // The minimums of the size and the period follow the model (ApplyModelRules).
+    fsize->SetRange(m_fsizeMin, kFSizeMax);
+    preEdit->SetRange(kPreMin, kPreMax);
+    post->SetRange(kPostMin, kPostMax);
+    period->SetRange(m_periodMin, kPeriodMax);
     connect(post, &QLineEdit::textChanged, this, [postUnit](const QString& text) {
         const std::int64_t v = std::min(ReadNumber(text.toStdWString()), kPostMax);
         postUnit->setText(QStringLiteral("*10 = %1 ms").arg(v * 10));
@@ -264,6 +252,8 @@ void CCanTrigger::ApplyModelRules() {
         m_fsizeMin = type == 8 ? 10 : 1;
         m_periodMin = type == 8 ? 50 : 10;
     }
+    Ctrl<CRangeNumber>(IDC_TRG_FSIZE)->SetRange(m_fsizeMin, kFSizeMax);
+    Ctrl<CRangeNumber>(IDC_TRG_PERIOD)->SetRange(m_periodMin, kPeriodMax);
 
     auto* channel = Ctrl<QComboBox>(IDC_TRG_CHANNEL);
     const DWORD oldChannel = GetComboSelData(channel);
@@ -302,11 +292,11 @@ void CCanTrigger::LoadConfig() {
     auto* full = Ctrl<QComboBox>(IDC_TRG_FULL);
     if (m_variant.mini) SelectComboOrFirst(full, static_cast<int>(cfg->GetRcMode()));
     else SelectComboByData(full, cfg->GetRcMode());
-    Ctrl<QLineEdit>(IDC_TRG_FSIZE)->setText(QString::number(cfg->GetFSize()));
-    if (!m_variant.mini) Ctrl<QLineEdit>(IDC_TRG_FDURATION)->setText(QString::number(cfg->GetFDuration()));
-    Ctrl<QLineEdit>(IDC_TRG_PRE)->setText(QString::number(cfg->GetPreVal()));
-    Ctrl<QLineEdit>(IDC_TRG_POST)->setText(QString::number(static_cast<unsigned>(cfg->GetPostVal()) / 10u));
-    Ctrl<QLineEdit>(IDC_TRG_PERIOD)->setText(QString::number(cfg->GetTmPd()));
+    Ctrl<CRangeNumber>(IDC_TRG_FSIZE)->SetValue(cfg->GetFSize());
+    if (!m_variant.mini) Ctrl<CRangeNumber>(IDC_TRG_FDURATION)->SetValue(cfg->GetFDuration());
+    Ctrl<CRangeNumber>(IDC_TRG_PRE)->SetValue(cfg->GetPreVal());
+    Ctrl<CRangeNumber>(IDC_TRG_POST)->SetValue(static_cast<unsigned>(cfg->GetPostVal()) / 10u);
+    Ctrl<CRangeNumber>(IDC_TRG_PERIOD)->SetValue(cfg->GetTmPd());
     m_custom->setText(QString::fromStdWString(RegroupCustomData(mgr->GetCurTmNDAUD())));
     cfg->GetTrgOnOff(0, &m_on);
     cfg->GetTrgOnOff(1, &m_off);
@@ -322,16 +312,12 @@ void CCanTrigger::SaveConfig() {
     cfg->SetTrgMode(m_mode);
     cfg->SetTmNDA(m_noData);
     cfg->SetRcMode(static_cast<BYTE>(GetComboSelData(Ctrl<QComboBox>(IDC_TRG_FULL))));
-    const auto value = [this](int id, std::int64_t min, std::int64_t max) {
-        return std::clamp(ReadNumber(Ctrl<QLineEdit>(id)), min, max);
-    };
-    cfg->SetFSize(static_cast<WORD>(value(IDC_TRG_FSIZE, m_fsizeMin, kFSizeMax)));
-    if (!m_variant.mini) cfg->SetFDuration(static_cast<WORD>(value(IDC_TRG_FDURATION, kDurationMin, kDurationMax)));
-    cfg->SetPreVal(static_cast<int>(value(IDC_TRG_PRE, kPreMin, kPreMax)));
-    cfg->SetPostVal(static_cast<int>(value(IDC_TRG_POST, kPostMin, kPostMax) * 10));
-    const auto period = static_cast<int>(value(IDC_TRG_PERIOD, m_periodMin, kPeriodMax));
-    cfg->SetTmPd(period);
-    Ctrl<QLineEdit>(IDC_TRG_PERIOD)->setText(QString::number(period));
+    const auto value = [this](int id) { return Ctrl<CRangeNumber>(id)->Commit(); };
+    cfg->SetFSize(static_cast<WORD>(value(IDC_TRG_FSIZE)));
+    if (!m_variant.mini) cfg->SetFDuration(static_cast<WORD>(value(IDC_TRG_FDURATION)));
+    cfg->SetPreVal(static_cast<int>(value(IDC_TRG_PRE)));
+    cfg->SetPostVal(static_cast<int>(value(IDC_TRG_POST) * 10));
+    cfg->SetTmPd(static_cast<int>(value(IDC_TRG_PERIOD)));
     cfg->SetTmNDAUD(NormalizeCustomData(m_custom->MaskedText().toStdWString()));
     cfg->SetTrgOnOff(0, &m_on);
     cfg->SetTrgOnOff(1, &m_off);

@@ -4,11 +4,10 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/RangeNumber.h"
 #include "app/pages/logic/AutoSendRules.h"
 #include "app/pages/send/AutoSendConfigIds.h"
 #include "app/pages/send/DialogAutoSendItem.h"
-#include "app/pages/send/FieldRule.h"
-#include "platform/NumText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,7 +23,7 @@ CAutoSendConfig::CAutoSendConfig(QWidget* parent) : CFormPage(IDD_AUTOSEND_PAGE,
     layout->addWidget(AddCtrl<QCheckBox>(IDC_AUTOSEND_ENABLE));
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(AddCtrl<QLabel>(IDC_AUTOSEND_TIME_LABEL));
-    auto* time = AddCtrl<QLineEdit>(IDC_AUTOSEND_TIME);
+    auto* time = AddCtrl<CRangeNumber>(IDC_AUTOSEND_TIME);
     time->setMaximumWidth(time->fontMetrics().averageCharWidth() * 12);
     timeRow->addWidget(time);
     timeRow->addWidget(AddCtrl<QLabel>(IDC_AUTOSEND_TIME_RANGE));
@@ -52,7 +51,7 @@ CAutoSendConfig::CAutoSendConfig(QWidget* parent) : CFormPage(IDD_AUTOSEND_PAGE,
     BindTemplateText(IDC_AUTOSEND_UP);
     BindTemplateText(IDC_AUTOSEND_DOWN);
 
-    CFieldRule::Attach(time, SendTimeFieldText);
+    time->SetRange(0, kAutoSendTimeMax);
 
     // Rows are numbered from 0; the refusals take the application's caption.
     ListEditorOptions options;
@@ -87,7 +86,7 @@ void CAutoSendConfig::LoadConfig() {
     m_cfg = AutoSendCfg{};
     CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetPSend(&m_cfg);
     Ctrl<QCheckBox>(IDC_AUTOSEND_ENABLE)->setChecked(m_cfg.Enable != 0);
-    Ctrl<QLineEdit>(IDC_AUTOSEND_TIME)->setText(QString::number(m_cfg.Time));
+    Ctrl<CRangeNumber>(IDC_AUTOSEND_TIME)->SetValue(m_cfg.Time);
     const int num = std::clamp(m_cfg.Num, 0, kAutoSendMaxMsgs);
     m_entries.assign(m_cfg.Msgs.begin(), m_cfg.Msgs.begin() + num);
     m_editor.SetItems(&m_entries);
@@ -95,7 +94,7 @@ void CAutoSendConfig::LoadConfig() {
 }
 
 void CAutoSendConfig::SaveConfig() {
-    m_cfg.Time = plat::ParseIntPrefix(Ctrl<QLineEdit>(IDC_AUTOSEND_TIME)->text().toStdWString());
+    m_cfg.Time = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_AUTOSEND_TIME)->Commit());
     m_cfg.Enable = Ctrl<QCheckBox>(IDC_AUTOSEND_ENABLE)->isChecked() ? 1 : 0;
     m_cfg.Num = static_cast<std::int32_t>(std::min<size_t>(m_entries.size(), kAutoSendMaxMsgs));
     std::copy_n(m_entries.begin(), m_cfg.Num, m_cfg.Msgs.begin());

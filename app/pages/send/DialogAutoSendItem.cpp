@@ -7,12 +7,11 @@
 #include "app/kit/DialogButtons.h"
 #include "app/kit/HexEdit.h"
 #include "app/kit/MessageBoxHost.h"
-#include "app/kit/TextFilterEdit.h"
+#include "app/kit/RangeNumber.h"
 #include "app/pages/logic/AutoSendRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/send/DialogAutoSendItemIds.h"
 #include "app/pages/send/DialogCANDataWithVar.h"
-#include "app/pages/send/FieldRule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,8 +55,8 @@ void CDialogAutoSendItem::BuildDialog() {
     grid->addLayout(frames, row++, 0, 1, 3);
 
     label(IDC_ASITEM_ID_LABEL, row, 0);
-    auto* id = AddCtrl<CHexEdit>(IDC_ASITEM_ID);
-    id->SetMaxChars();
+    auto* id = AddCtrl<CRangeNumber>(IDC_ASITEM_ID);
+    id->setMaxLength(8);
     grid->addWidget(id, row++, 1);
 
     label(IDC_ASITEM_DATA_LABEL, row, 0);
@@ -66,13 +65,12 @@ void CDialogAutoSendItem::BuildDialog() {
     grid->addWidget(data, row++, 1);
 
     label(IDC_ASITEM_PERIOD_LABEL, row, 0);
-    auto* period = AddCtrl<CCustomEdit>(IDC_ASITEM_PERIOD);
-    period->AddAllowedChars(L"0123456789");
+    auto* period = AddCtrl<CRangeNumber>(IDC_ASITEM_PERIOD);
     grid->addWidget(period, row, 1);
     label(IDC_ASITEM_PERIOD_NOTE, row++, 2);
 
     label(IDC_ASITEM_COUNT_LABEL, row, 0);
-    auto* count = AddCtrl<QLineEdit>(IDC_ASITEM_COUNT);
+    auto* count = AddCtrl<CRangeNumber>(IDC_ASITEM_COUNT);
     grid->addWidget(count, row, 1);
     label(IDC_ASITEM_COUNT_NOTE, row++, 2);
 
@@ -91,7 +89,7 @@ void CDialogAutoSendItem::BuildDialog() {
     label(IDC_ASITEM_TIMEOUT_NOTE, row++, 2);
     grid->setColumnStretch(1, 1);
     for (QLineEdit* e : {static_cast<QLineEdit*>(id), static_cast<QLineEdit*>(data), static_cast<QLineEdit*>(period),
-                         count, vars})
+                         static_cast<QLineEdit*>(count), vars})
         e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 26);
 
     auto* layout = new QVBoxLayout(this);
@@ -101,13 +99,12 @@ void CDialogAutoSendItem::BuildDialog() {
     BindCombo(IDC_ASITEM_FORMAT, kFormats, 0);
     BindCombo(IDC_ASITEM_TYPE, kTypes, 0);
 
-    m_idRule = CFieldRule::Attach(id, [this](const std::wstring& text, bool leaving) {
-        return SendIdFieldText(text, Extended(), leaving);
-    });
-    m_periodRule = CFieldRule::Attach(period, SendPeriodFieldText);
-    m_countRule = CFieldRule::Attach(count, SendCountFieldText);
+    id->SetRule({.min = 0, .max = kStdIdMax, .hex = true});
+    period->SetRange(kAutoSendPeriodMin, kAutoSendPeriodMax);
+    // -1: for ever.
+    count->SetRange(-1, 0xFFFFFFFFll);
     connect(Ctrl<QComboBox>(IDC_ASITEM_FORMAT), qOverload<int>(&QComboBox::activated), this,
-            [this] { m_idRule->Leave(); });
+            [this] { ApplyIdRange(); });
     connect(Ctrl<QCheckBox>(IDC_ASITEM_USE_VARS), &QCheckBox::clicked, this, [this] { ApplyDataSource(); });
     connect(Ctrl<QCheckBox>(IDC_ASITEM_COLLISION), &QCheckBox::clicked, this, [this] { ApplyCollisionCheck(); });
     connect(edit, &QPushButton::clicked, this, [this] { OnEditVariables(); });
@@ -122,6 +119,7 @@ BOOL CDialogAutoSendItem::OnDialogInit() {
     SelectComboByData(channel, static_cast<DWORD>(f.chn));
     SelectComboByData(Ctrl<QComboBox>(IDC_ASITEM_FORMAT), f.extended ? 1 : 0);
     SelectComboByData(Ctrl<QComboBox>(IDC_ASITEM_TYPE), f.remote ? 1 : 0);
+    ApplyIdRange();
     Ctrl<QLineEdit>(IDC_ASITEM_ID)->setText(Q(f.idText));
     Ctrl<QLineEdit>(IDC_ASITEM_DATA)->setText(Q(BytesToHexText(f.data.data(), static_cast<int>(f.data.size()))));
     Ctrl<QLineEdit>(IDC_ASITEM_PERIOD)->setText(Q(f.periodText));
@@ -136,6 +134,13 @@ BOOL CDialogAutoSendItem::OnDialogInit() {
 }
 
 bool CDialogAutoSendItem::Extended() const { return GetComboSelData(Ctrl<QComboBox>(IDC_ASITEM_FORMAT)) == 1; }
+
+void CDialogAutoSendItem::ApplyIdRange() {
+    // The identifier is kept to its frame format.
+    auto* id = Ctrl<CRangeNumber>(IDC_ASITEM_ID);
+    id->SetRange(0, Extended() ? kExtIdMax : kStdIdMax);
+    id->OnEnKillFocus();
+}
 
 void CDialogAutoSendItem::ApplyDataSource() {
     const bool vars = Ctrl<QCheckBox>(IDC_ASITEM_USE_VARS)->isChecked();
@@ -157,9 +162,7 @@ void CDialogAutoSendItem::OnEditVariables() {
 }
 
 void CDialogAutoSendItem::OnOK() {
-    m_countRule->Leave();
-    m_periodRule->Leave();
-    m_idRule->Leave();
+    for (int id : {IDC_ASITEM_COUNT, IDC_ASITEM_PERIOD, IDC_ASITEM_ID}) Ctrl<CRangeNumber>(id)->OnEnKillFocus();
 
     AutoSendItemFields f;
     const DWORD chn = GetComboSelData(Ctrl<QComboBox>(IDC_ASITEM_CHANNEL));

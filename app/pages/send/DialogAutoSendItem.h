@@ -5,7 +5,6 @@
 #include "app/config/IniChannelSections.h"
 #include "app/kit/BaseDlg.h"
 
-class CFieldRule;
 
 class CDialogAutoSendItem : public CBaseDlg {
     Q_OBJECT
@@ -23,9 +22,7 @@ private:
     void OnEditVariables();
     void OnOK();
     bool Extended() const;
+    void ApplyIdRange();
 
     AutoSendMsg m_msg;
-    CFieldRule* m_idRule = nullptr;
-    CFieldRule* m_periodRule = nullptr;
-    CFieldRule* m_countRule = nullptr;
 };

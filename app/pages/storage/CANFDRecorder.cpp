@@ -30,8 +30,10 @@ constexpr ComboItem kRecModes[] = {{1, IDS_REC_LOOP}, {0, IDS_REC_STOP_FULL}};
 constexpr std::int32_t kMegabyte = 1048576;
 constexpr int kDefaultFileMb = 20;
 
-const NumberRule kSizeRule{.min = 1, .max = 512};
-const NumberRule kCycleRule{.min = 5, .max = 86400};
+constexpr NumberRule kSizeRule{.min = 1, .max = 512};
+constexpr NumberRule kCycleRule{.min = 5, .max = 86400};
+constexpr RadioItem kStartup[] = {{IDC_REC_STARTUP_YES, 1}, {IDC_REC_STARTUP_NO, 0}};
+constexpr RadioItem kSplit[] = {{IDC_REC_BY_SIZE, 0}, {IDC_REC_BY_TIME, 1}};
 
 // The share list of a block cut to count, or filled up with total / count.
 std::vector<int> FittedShares(const std::vector<std::int32_t>& space, int count, int total) {
@@ -42,12 +44,35 @@ std::vector<int> FittedShares(const std::vector<std::int32_t>& space, int count,
 
 }  // namespace
 
+const CFieldTable<CANFDRecorderCfg>& CCANFDRecorder::Fields() {
+    using R = CANFDRecorderCfg;
+    static const auto table = CFieldTable<R>()
+                                  .Radio(kStartup, &R::StartupRecord).Key("Recorder/StartupRecord")
+                                  .Radio(kSplit, &R::FileSlipMode).Key("Recorder/FileSlipMode")
+                                  .Number(IDC_REC_SIZE, &R::FileSize, kSizeRule).Scale(kMegabyte).Key("Recorder/FileSize")
+                                  .Label(IDC_REC_SIZE_LABEL)
+                                  .Number(IDC_REC_CYCLE, &R::FileCycle, kCycleRule).Key("Recorder/FileCycle")
+                                  .Label(IDC_REC_CYCLE_LABEL)
+                                  .Combo(IDC_REC_MODE, &R::RecMode, kRecModes).Key("Recorder/RecMode")
+                                  .Label(IDC_REC_MODE_LABEL)
+                                  .Check(IDC_REC_USE_DEVNAME, &R::UseDevName).Key("Recorder/UseDevName")
+                                  .Check(IDC_REC_USE_VIN, &R::UseVINCode).Key("Recorder/UseVINCode")
+                                  .Check(IDC_REC_USE_DEVSN, &R::UseDevSN).Key("Recorder/UseDevSN")
+                                  .Check(IDC_REC_USE_CLOUDSN, &R::UseCloudSN).Key("Recorder/UseCloudSN")
+                                  .Check(IDC_REC_COMPRESS, &R::Compress).Key("Recorder/Compress")
+                                  .Check(IDC_REC_FTP, &R::FtpEnable).Key("Recorder/FtpEnable")
+                                  .Check(IDC_REC_CAN_MERGE, [](auto& r) -> auto& { return r.CAN.Merge; })
+                                  .Key("Recorder/DataType/CAN/Merge");
+    return table;
+}
+
 CCANFDRecorder::CCANFDRecorder(QWidget* parent)
     : CFormPage(IDD_CANFD_RECORDER_PAGE, IDD_CANFD_RECORDER_TEMPLATE, parent) {
     m_rec.SetDefaults(4);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(BuildFileGroup(), 0, Qt::AlignTop);
     layout->addWidget(BuildShareGroup(), 1);
+    Fields().Prepare(*this);
     CEventBus::GetInstance().Subscribe(EVT_SOURCE_ENABLE, this);
 }
 
@@ -57,53 +82,41 @@ QWidget* CCANFDRecorder::BuildFileGroup() {
     auto* group = AddCtrl<QGroupBox>(IDC_REC_FILE_GROUP);
     auto* grid = new QGridLayout(group);
     int row = 0;
-    auto radios = [this, group, grid, &row](int labelId, int first, int second) {
+    auto radios = [this, group, grid, &row](int labelId, std::span<const RadioItem> items) {
         grid->addWidget(AddCtrl<QLabel>(labelId, group), row, 0);
         auto* box = new QHBoxLayout;
         auto* buttons = new QButtonGroup(group);
-        for (int id : {first, second}) {
-            auto* radio = AddCtrl<QRadioButton>(id, group);
+        for (const RadioItem& item : items) {
+            auto* radio = AddCtrl<QRadioButton>(item.ctrlId, group);
             buttons->addButton(radio);
             box->addWidget(radio);
-            BindTemplateText(id);
         }
         box->addStretch(1);
         grid->addLayout(box, row++, 1, 1, 2);
     };
-    radios(IDC_REC_STARTUP_LABEL, IDC_REC_STARTUP_YES, IDC_REC_STARTUP_NO);
-    radios(IDC_REC_SPLIT_LABEL, IDC_REC_BY_SIZE, IDC_REC_BY_TIME);
-    auto number = [this, group, grid, &row](int labelId, int editId, int unitId, const NumberRule& rule) {
+    radios(IDC_REC_STARTUP_LABEL, kStartup);
+    radios(IDC_REC_SPLIT_LABEL, kSplit);
+    auto number = [this, group, grid, &row](int labelId, int editId, int unitId) {
         grid->addWidget(AddCtrl<QLabel>(labelId, group), row, 0);
-        auto* edit = AddCtrl<CRangeNumber>(editId, group);
-        edit->SetRule(rule);
-        grid->addWidget(edit, row, 1);
+        grid->addWidget(AddCtrl<CRangeNumber>(editId, group), row, 1);
         grid->addWidget(AddCtrl<QLabel>(unitId, group), row++, 2);
     };
-    number(IDC_REC_SIZE_LABEL, IDC_REC_SIZE, IDC_REC_SIZE_UNIT, kSizeRule);
-    number(IDC_REC_CYCLE_LABEL, IDC_REC_CYCLE, IDC_REC_CYCLE_UNIT, kCycleRule);
+    number(IDC_REC_SIZE_LABEL, IDC_REC_SIZE, IDC_REC_SIZE_UNIT);
+    number(IDC_REC_CYCLE_LABEL, IDC_REC_CYCLE, IDC_REC_CYCLE_UNIT);
     grid->addWidget(AddCtrl<QLabel>(IDC_REC_MODE_LABEL, group), row, 0);
     grid->addWidget(AddCtrl<QComboBox>(IDC_REC_MODE, group), row++, 1, 1, 2);
     grid->addWidget(AddCtrl<QLabel>(IDC_REC_NAME_LABEL, group), row, 0, Qt::AlignTop);
     auto* names = new QGridLayout;
     const int nameIds[] = {IDC_REC_USE_DEVNAME, IDC_REC_USE_VIN, IDC_REC_USE_DEVSN, IDC_REC_USE_CLOUDSN};
-    for (int i = 0; i < 4; ++i) {
-        names->addWidget(AddCtrl<QCheckBox>(nameIds[i], group), i / 2, i % 2);
-        BindTemplateText(nameIds[i]);
-    }
+    for (int i = 0; i < 4; ++i) names->addWidget(AddCtrl<QCheckBox>(nameIds[i], group), i / 2, i % 2);
     grid->addLayout(names, row++, 1, 1, 2);
-    for (int id : {IDC_REC_COMPRESS, IDC_REC_FTP}) {
-        grid->addWidget(AddCtrl<QCheckBox>(id, group), row++, 0, 1, 3);
-        BindTemplateText(id);
-    }
+    for (int id : {IDC_REC_COMPRESS, IDC_REC_FTP}) grid->addWidget(AddCtrl<QCheckBox>(id, group), row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
 
     BindText(IDC_REC_STARTUP_LABEL, IDS_REC_STARTUP);
     BindText(IDC_REC_SIZE_UNIT, IDS_REC_SIZE_UNIT);
     BindText(IDC_REC_CYCLE_UNIT, IDS_REC_CYCLE_UNIT);
-    for (int id : {IDC_REC_FILE_GROUP, IDC_REC_SPLIT_LABEL, IDC_REC_SIZE_LABEL, IDC_REC_CYCLE_LABEL, IDC_REC_MODE_LABEL,
-                   IDC_REC_NAME_LABEL})
-        BindTemplateText(id);
-    BindCombo(IDC_REC_MODE, kRecModes, 1);
+    for (int id : {IDC_REC_FILE_GROUP, IDC_REC_SPLIT_LABEL, IDC_REC_NAME_LABEL}) BindTemplateText(id);
 
     for (int id : {IDC_REC_BY_SIZE, IDC_REC_BY_TIME})
         connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] { ApplySplitRule(); });
@@ -178,7 +191,7 @@ QWidget* CCANFDRecorder::BuildShareGroup() {
     box->addLayout(totalRow);
     box->addStretch(1);
 
-    for (int id : {IDC_REC_CAN_MERGE, IDC_REC_CAN_FORMAT_LABEL, IDC_REC_LIN_CHECK, IDC_REC_GPS_CHECK, IDC_REC_MIRROR_LABEL,
+    for (int id : {IDC_REC_CAN_FORMAT_LABEL, IDC_REC_LIN_CHECK, IDC_REC_GPS_CHECK, IDC_REC_MIRROR_LABEL,
                    IDC_REC_MIRROR_FORMAT_LABEL, IDC_REC_SIGNAL_CHECK, IDC_REC_TOTAL_LABEL})
         BindTemplateText(id);
     BindText(IDC_REC_SCALE, IDS_REC_SCALE);
@@ -194,10 +207,7 @@ CStorageShareDlg* CCANFDRecorder::UartShare(int i) const { return m_uartTabs->Ch
 CStorageShareDlg* CCANFDRecorder::VideoShare(int i) const { return m_videoTabs->Child<CStorageShareDlg>(i); }
 CStorageShareDlg* CCANFDRecorder::EthShare(int i) const { return m_ethTabs->Child<CStorageShareDlg>(i); }
 
-std::vector<FieldInfo> CCANFDRecorder::BoundFields() const {
-    return {NumberFieldInfo(IDC_REC_SIZE, kSizeRule, IDC_REC_SIZE_LABEL),
-            NumberFieldInfo(IDC_REC_CYCLE, kCycleRule, IDC_REC_CYCLE_LABEL)};
-}
+std::vector<FieldInfo> CCANFDRecorder::BoundFields() const { return Fields().Rows(); }
 
 void CCANFDRecorder::ApplyModel() {
     const DeviceModelRow* row = ModelRowOf(m_type);
@@ -284,18 +294,13 @@ void CCANFDRecorder::LoadConfig() {
 void CCANFDRecorder::ShowRecord() {
     const CANFDRecorderCfg& r = m_rec;
     CStorageShareModel& shares = m_board.Model();
-    if (!m_usb) (r.StartupRecord ? Ctrl<QRadioButton>(IDC_REC_STARTUP_YES) : Ctrl<QRadioButton>(IDC_REC_STARTUP_NO))->setChecked(true);
-    (r.FileSlipMode ? Ctrl<QRadioButton>(IDC_REC_BY_TIME) : Ctrl<QRadioButton>(IDC_REC_BY_SIZE))->setChecked(true);
+    Fields().Load(*this, r);
+    // USB models record from start-up: "yes", and not the user's choice.
+    if (m_usb) Ctrl<QRadioButton>(IDC_REC_STARTUP_YES)->setChecked(true);
     ApplySplitRule();
-    const int mb = r.FileSize / kMegabyte;
-    Ctrl<QLineEdit>(IDC_REC_SIZE)->setText(QString::number(mb == 0 ? kDefaultFileMb : mb));
-    Ctrl<QLineEdit>(IDC_REC_CYCLE)->setText(QString::number(r.FileCycle));
-    const std::pair<int, int> boxes[] = {{IDC_REC_COMPRESS, r.Compress}, {IDC_REC_FTP, r.FtpEnable},
-                                         {IDC_REC_USE_DEVNAME, r.UseDevName}, {IDC_REC_USE_VIN, r.UseVINCode},
-                                         {IDC_REC_USE_DEVSN, r.UseDevSN},     {IDC_REC_USE_CLOUDSN, r.UseCloudSN},
-                                         {IDC_REC_CAN_MERGE, static_cast<int>(r.CAN.Merge)}};
-    for (const auto& [id, v] : boxes) Ctrl<QCheckBox>(id)->setChecked(v != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_REC_MODE), static_cast<DWORD>(r.RecMode));
+    // A size under one megabyte (none stored) shows the default file size.
+    m_sizeDefaulted = r.FileSize / kMegabyte == 0;
+    if (m_sizeDefaulted) Ctrl<CRangeNumber>(IDC_REC_SIZE)->SetValue(kDefaultFileMb);
     Ctrl<QComboBox>(IDC_REC_CAN_FORMAT)->setCurrentIndex(r.CAN.Format == "BLF" ? 1 : 0);
 
     const std::vector<int> can = FittedShares(r.CAN.Space, m_canCount, 80);
@@ -359,29 +364,18 @@ void CCANFDRecorder::OnEvent(int topic, int a, int b) {
 
 void CCANFDRecorder::SaveConfig() {
     if (IsIdle() || m_type < 0) return;
-    auto* size = Ctrl<CRangeNumber>(IDC_REC_SIZE);
-    size->OnEnKillFocus();
     IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
     cfg->GetRecorder(&m_rec);
     CANFDRecorderCfg& r = m_rec;
-    r.StartupRecord = Ctrl<QRadioButton>(IDC_REC_STARTUP_YES)->isChecked() ? 1 : 0;
-    r.FileSlipMode = Ctrl<QRadioButton>(IDC_REC_BY_TIME)->isChecked() ? 1 : 0;
-    r.FileCycle = static_cast<std::int32_t>(kCycleRule.Read(Ctrl<QLineEdit>(IDC_REC_CYCLE)->text()));
-    r.FileSize = static_cast<std::int32_t>(size->Value()) * kMegabyte;
-    r.FtpEnable = Ctrl<QCheckBox>(IDC_REC_FTP)->isChecked() ? 1 : 0;
-    r.Compress = (m_type == 22 || m_type == 24 || Ctrl<QCheckBox>(IDC_REC_COMPRESS)->isChecked()) ? 1 : 0;
-    r.RecMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_REC_MODE)));
-    r.UseDevName = Ctrl<QCheckBox>(IDC_REC_USE_DEVNAME)->isChecked() ? 1 : 0;
-    r.UseVINCode = Ctrl<QCheckBox>(IDC_REC_USE_VIN)->isChecked() ? 1 : 0;
-    r.UseDevSN = Ctrl<QCheckBox>(IDC_REC_USE_DEVSN)->isChecked() ? 1 : 0;
-    r.UseCloudSN = Ctrl<QCheckBox>(IDC_REC_USE_CLOUDSN)->isChecked() ? 1 : 0;
+    Fields().Save(*this, r);
+    // The USB models 22 and 24 always compress.
+    if (m_type == 22 || m_type == 24) r.Compress = 1;
 
     if (Ctrl<QLineEdit>(IDC_REC_TOTAL)->text() != QLatin1String("100")) AdjustSharesTo100();
     m_board.Pull();
     const CStorageShareModel& shares = m_board.Model();
     auto counted = [&shares](StorageKind kind, int i) { return shares.IsOn(kind, i) ? shares.Value(kind, i) : 0; };
 
-    r.CAN.Merge = Ctrl<QCheckBox>(IDC_REC_CAN_MERGE)->isChecked() ? 1 : 0;
     r.CAN.Format = m_usb || Ctrl<QComboBox>(IDC_REC_CAN_FORMAT)->currentIndex() == 1 ? "BLF" : "CRF";
     r.CAN.Space.clear();
     for (int i = 0; i < m_canCount; ++i) r.CAN.Space.push_back(counted(StorageCan, i));
@@ -417,4 +411,22 @@ void CCANFDRecorder::SaveConfig() {
         }
     }
     cfg->SetRecorder(&r);
+}
+
+std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
+    // The UART block is filled in, LIN is merged, the shares are scaled to 100
+    // (the bus mirror may take the rest), and the formats are written out.
+    std::vector<std::string> keys{"Recorder/DataType/BUSMIRROR/Format", "Recorder/DataType/BUSMIRROR/Space/0"};
+    for (int i = 0; i < kRecorderEthTabs; ++i) keys.push_back("Recorder/Eth/Eth" + std::to_string(i) + "/Format");
+    for (const char* block : {"CAN", "GPS", "LIN", "UART"})
+        for (int i = 0; i < kRecorderCanTabs; ++i)
+            keys.push_back(std::string("Recorder/DataType/") + block + "/Space/" + std::to_string(i));
+    for (const char* key : {"UART/Merge", "UART/Format", "UART/Space", "LIN/Merge"})
+        keys.push_back(std::string("Recorder/DataType/") + key);
+    // Under a megabyte the size shows (and saves) the default; USB models start
+    // recording at power-on, and the models 22 and 24 always compress.
+    if (m_sizeDefaulted) keys.push_back("Recorder/FileSize");
+    if (m_usb) keys.push_back("Recorder/StartupRecord");
+    if (m_type == 22 || m_type == 24) keys.push_back("Recorder/Compress");
+    return keys;
 }

@@ -19,7 +19,9 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<CANFDRecorderCfg>& Fields();
     void OnEvent(int topic, int a, int b) override;
 
     // The total of the shares that count, into the total box.
@@ -56,6 +58,7 @@ private:
     int m_ethCount = 0;
     bool m_gps = false;
     bool m_lin = false;
+    bool m_sizeDefaulted = false;
     CTabHost* m_canTabs = nullptr;
     CTabHost* m_uartTabs = nullptr;
     CTabHost* m_videoTabs = nullptr;

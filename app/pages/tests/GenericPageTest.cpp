@@ -1,26 +1,43 @@
 // What holds for every registered page, with every model whose page list
 // holds it: load then save changes nothing but the page's declared keys and
-// is stable after that; bound controls and texts exist in both languages;
-// number fields clamp by their rule; texts fit and controls do not overlap.
-// Pages registered later are covered without a line here.
+// is stable after that; documents with a different valid value in every key
+// of the page's field tables load and save unchanged; an edit of each bound
+// control changes its own key and nothing else; bound controls and texts
+// exist in both languages and English texts hold no Chinese; number fields
+// clamp by their rule while typing, on leaving, on save and on load; texts
+// fit and controls do not overlap. Pages registered later are covered
+// without a line here; ctest runs the cases group by group (the test names
+// start with the page's group).
 #include "app/kit/RangeNumber.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/FieldDrive.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/TextChecks.h"
+#include "testkit/pages/VariedDocument.h"
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
-using PageAndModel = std::pair<int, int>;
+struct PageCase {
+    std::string group;
+    int pageId;
+    int model;
+};
 
-class GenericPage : public ::testing::TestWithParam<PageAndModel> {
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.group << " page " << c.pageId << " model " << c.model; }
+
+class GenericPage : public ::testing::TestWithParam<PageCase> {
 protected:
-    int PageId() const { return GetParam().first; }
-    int Model() const { return GetParam().second; }
+    int PageId() const { return GetParam().pageId; }
+    int Model() const { return GetParam().model; }
 };
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -29,25 +46,139 @@ std::string Join(const std::vector<std::string>& lines) {
     return s;
 }
 
+bool Contains(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The rows whose key the tests can check: named, and shown for this model.
+std::vector<FieldInfo> KeyedRows(const CFormPage& page) {
+    std::vector<FieldInfo> rows;
+    for (const FieldInfo& f : page.BoundFields()) {
+        if (f.key.empty()) continue;
+        const QWidget* w = FindCtrlById(f.within ? f.within : &page, f.ctrlId);
+        if (w && !w->isHidden()) rows.push_back(f);
+    }
+    return rows;
+}
+
+// Keys a number row may correct on load: its value outside the range becomes the clamped one.
+std::vector<std::string> ClampedOnLoad(const CFormPage& page, const std::map<std::string, std::string>& loaded) {
+    std::vector<std::string> keys;
+    for (const FieldInfo& f : page.BoundFields()) {
+        if (f.kind != FieldKind::Number || f.key.empty()) continue;
+        auto it = loaded.find(f.key);
+        if (it == loaded.end()) continue;
+        const std::int64_t shown = std::stoll(it->second) / f.scale;
+        if (shown != f.rule.Clamped(shown)) keys.push_back(f.key);
+    }
+    return keys;
+}
+
+// The keys that differ between what the page loaded and what it saved,
+// beyond those it declares and the numbers it clamped.
+std::vector<std::string> UnexpectedChanges(const CFormPage& page, const std::string& loaded, const std::string& saved) {
+    const auto before = testkit::FlattenDocument(loaded);
+    const auto after = testkit::FlattenDocument(saved);
+    const std::vector<std::string> allowed = page.KeysChangedOnLoad();
+    const std::vector<std::string> clamped = ClampedOnLoad(page, before);
+    std::vector<std::string> out;
+    for (const std::string& key : testkit::ChangedKeys(loaded, saved)) {
+        if (Contains(allowed, key)) continue;
+        const auto a = before.find(key), b = after.find(key);
+        if (Contains(clamped, key)) {
+            // A clamped number holds its bound now.
+            for (const FieldInfo& f : page.BoundFields())
+                if (f.key == key && b != after.end() && a != before.end() &&
+                    std::stoll(b->second) != f.rule.Clamped(std::stoll(a->second) / f.scale) * f.scale) {
+                    out.push_back(key + ": " + a->second + " -> " + b->second + " (not its clamped value)");
+                }
+            continue;
+        }
+        out.push_back(key + ": " + (a == before.end() ? "(none)" : a->second) + " -> " +
+                      (b == after.end() ? "(none)" : b->second));
+    }
+    return out;
+}
+
 TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
     testkit::PageHarness h(Model());
     CFormPage& page = h.Open(PageId());
     const std::string first = h.SavedDocument();
-    const std::vector<std::string> allowed = page.KeysChangedOnLoad();
-    for (const std::string& key : testkit::ChangedKeys(h.LoadedDocument(), first))
-        EXPECT_NE(std::find(allowed.begin(), allowed.end(), key), allowed.end())
-            << "the page changed " << key << " without an edit";
+    const auto unexpected = UnexpectedChanges(page, h.LoadedDocument(), first);
+    EXPECT_TRUE(unexpected.empty()) << "the page changed without an edit:" << Join(unexpected);
     // Whatever the first load corrected, a second load and save is exact.
     h.Load();
-    EXPECT_EQ(h.SavedDocument(), first);
+    EXPECT_EQ(testkit::ChangedKeys(first, h.SavedDocument()), std::vector<std::string>{});
+}
+
+TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
+    testkit::PageHarness h(Model());
+    CFormPage& page = h.Open(PageId());
+    const std::vector<FieldInfo> rows = KeyedRows(page);
+    if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
+    const std::string defaults = h.LoadedDocument();
+    for (int variant = 0; variant < testkit::VariantCount(rows); ++variant) {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        const testkit::VariedDocument varied = testkit::VaryDocument(defaults, rows, variant);
+        EXPECT_TRUE(varied.problems.empty()) << Join(varied.problems);
+        const std::string loaded = h.LoadDocument(varied.bytes);
+        // The configuration itself keeps what the document holds.
+        const auto want = testkit::FlattenDocument(varied.bytes);
+        const auto got = testkit::FlattenDocument(loaded);
+        for (const std::string& key : varied.keys)
+            EXPECT_EQ(got.count(key) ? got.at(key) : "(none)", want.at(key)) << "the configuration does not keep " << key;
+        h.Load();
+        const std::string saved = h.SavedDocument();
+        const auto unexpected = UnexpectedChanges(page, loaded, saved);
+        EXPECT_TRUE(unexpected.empty()) << "load and save changed:" << Join(unexpected);
+        h.Load();
+        EXPECT_EQ(testkit::ChangedKeys(saved, h.SavedDocument()), std::vector<std::string>{}) << "a second save differs";
+    }
+}
+
+TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
+    testkit::PageHarness h(Model());
+    CFormPage& page = h.Open(PageId());
+    const std::vector<FieldInfo> rows = KeyedRows(page);
+    if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
+    const std::string defaults = h.LoadedDocument();
+    std::set<size_t> done;
+    // Each variant switches other boxes on: a control disabled in one is reached in another.
+    for (int variant = 0; variant < testkit::VariantCount(rows) && done.size() < rows.size(); ++variant) {
+        const std::string varied = testkit::VaryDocument(defaults, rows, variant).bytes;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (done.count(i)) continue;
+            // Each edit starts from the variant as loaded: an earlier edit may have disabled this control.
+            h.LoadDocument(varied);
+            h.Load();
+            const std::string before = h.SavedDocument();
+            const FieldInfo& f = rows[i];
+            const testkit::FieldEdit edit = testkit::EditField(&page, f, h.IsJson());
+            if (!edit.done) continue;
+            done.insert(i);
+            const std::string after = h.SavedDocument();
+            SCOPED_TRACE("control " + std::to_string(f.ctrlId) + ", key " + f.key);
+            EXPECT_EQ(testkit::ChangedKeys(before, after), std::vector<std::string>{f.key});
+            const auto a = testkit::FlattenDocument(before), b = testkit::FlattenDocument(after);
+            if (edit.valueKnown && b.count(f.key)) {
+                EXPECT_EQ(b.at(f.key), edit.expected);
+            }
+            if (f.bit >= 0 && a.count(f.key) && b.count(f.key)) {
+                EXPECT_EQ(std::stoll(a.at(f.key)) ^ std::stoll(b.at(f.key)), std::int64_t{1} << f.bit)
+                    << "the box is not bit " << f.bit;
+            }
+        }
+    }
 }
 
 TEST_P(GenericPage, BoundControlsAndTextsExistInBothLanguages) {
     testkit::PageHarness h(Model());
     CFormPage& page = h.Open(PageId());
     for (const FieldInfo& f : page.BoundFields()) {
-        EXPECT_NE(page.GetDlgItem(f.ctrlId), nullptr) << "field control " << f.ctrlId;
-        if (f.labelId) EXPECT_NE(page.GetDlgItem(f.labelId), nullptr) << "label " << f.labelId;
+        EXPECT_NE(FindCtrlById(f.within ? f.within : &page, f.ctrlId), nullptr) << "field control " << f.ctrlId;
+        if (f.labelId) {
+            EXPECT_NE(FindCtrlById(f.within ? f.within : &page, f.labelId), nullptr) << "label " << f.labelId;
+        }
     }
     for (auto lang : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
         h.SetLanguage(lang);
@@ -55,24 +186,66 @@ TEST_P(GenericPage, BoundControlsAndTextsExistInBothLanguages) {
         const auto empty = testkit::EmptyBoundTexts(page);
         EXPECT_TRUE(empty.empty()) << Join(empty);
     }
+    const auto chinese = testkit::ChineseTextsShown(&page);
+    EXPECT_TRUE(chinese.empty()) << "Chinese in the English page:" << Join(chinese);
 }
 
 TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
     testkit::PageHarness h(Model());
     CFormPage& page = h.Open(PageId());
+    const std::string defaults = h.LoadedDocument();
     for (const FieldInfo& f : page.BoundFields()) {
         if (f.kind != FieldKind::Number) continue;
-        auto* edit = page.Ctrl<CRangeNumber>(f.ctrlId);
-        if (!edit || !edit->isEnabled()) continue;
+        const QObject* scope = f.within ? f.within : &page;
+        auto* edit = FindCtrlAs<CRangeNumber>(scope, f.ctrlId);
+        ASSERT_NE(edit, nullptr) << "number field " << f.ctrlId << " is no CRangeNumber";
+        if (edit->isHidden()) continue;
         const NumberRule& r = f.rule;
-        SCOPED_TRACE("field " + std::to_string(f.ctrlId));
+        SCOPED_TRACE("field " + std::to_string(f.ctrlId) + " " + f.key);
+        const bool key = !f.key.empty() && testkit::FlattenDocument(defaults).count(f.key);
+        // On load: values outside the range show (and save) as the bound.
+        if (key) {
+            // Within what every member type holds: below a positive minimum, above a maximum under 2^31 - 1.
+            for (const std::int64_t outside : {r.min - 1, r.max + 1}) {
+                if (outside < r.min && r.min <= 0) continue;
+                if (outside > r.max && r.max >= 2147483647) continue;
+                FieldInfo probe = f;
+                probe.rule.min = probe.rule.max = outside;
+                h.LoadDocument(testkit::VaryDocument(defaults, std::span<const FieldInfo>(&probe, 1), 0).bytes);
+                h.Load();
+                // A page that shows something else there says so (a default for "none").
+                if (Contains(page.KeysChangedOnLoad(), f.key)) continue;
+                EXPECT_EQ(edit->text(), r.Text(r.Clamped(outside))) << "loaded " << outside;
+                const auto saved = testkit::FlattenDocument(h.SavedDocument());
+                if (saved.count(f.key)) {
+                    EXPECT_EQ(saved.at(f.key), std::to_string(r.Clamped(outside) * f.scale));
+                }
+            }
+            h.LoadDocument(defaults);
+            h.Load();
+        }
+        // A field disabled in the defaults is reached in a variant that switches it on.
+        const std::vector<FieldInfo> rows = KeyedRows(page);
+        for (int v = 0; !edit->isEnabled() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
+            h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
+            h.Load();
+        }
+        if (!edit->isEnabled()) continue;
+        // While typing: the maximum at once; when left: the whole range.
         if (r.max < INT64_MAX) {
-            h.Type(f.ctrlId, r.Text(r.max + 1));
+            testkit::TypeInto(scope, f.ctrlId, r.Text(r.max + 1), false);
             EXPECT_EQ(edit->text(), r.Text(r.max));
+            testkit::LeaveEdit(edit);
         }
         if (r.min > 0) {
-            h.Type(f.ctrlId, r.Text(r.min - 1));
-            EXPECT_EQ(edit->text(), r.Text(r.Clamped(r.min - 1)));
+            testkit::TypeInto(scope, f.ctrlId, r.Text(r.min - 1));
+            EXPECT_EQ(edit->text(), r.Text(r.min));
+            // Saved while the caret is still in the edit: the range holds too.
+            testkit::TypeInto(scope, f.ctrlId, r.Text(r.min - 1), false);
+            const auto saved = testkit::FlattenDocument(h.SavedDocument());
+            if (key && saved.count(f.key)) {
+                EXPECT_EQ(saved.at(f.key), std::to_string(r.min * f.scale));
+            }
         }
     }
 }
@@ -92,11 +265,70 @@ TEST_P(GenericPage, TextsFitAndControlsDoNotOverlap) {
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<PageAndModel>& info) {
-    return "page" + std::to_string(info.param.first) + "_model" + std::to_string(info.param.second);
+std::vector<PageCase> Cases() {
+    std::vector<PageCase> out;
+    std::map<int, std::string> groups;
+    for (const auto& [pageId, model] : testkit::RegisteredPagesAndModels()) {
+        if (!groups.count(pageId)) groups[pageId] = testkit::GroupOfPage(pageId);
+        out.push_back({groups[pageId], pageId, model});
+    }
+    return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, GenericPage, ::testing::ValuesIn(testkit::RegisteredPagesAndModels()), CaseName);
+std::string CaseName(const ::testing::TestParamInfo<PageCase>& info) {
+    return info.param.group + "_page" + std::to_string(info.param.pageId) + "_model" + std::to_string(info.param.model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, GenericPage, ::testing::ValuesIn(Cases()), CaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GenericPage);
+
+// ---- every page of a model over one document -----------------------------------------------
+
+class VariedModel : public ::testing::TestWithParam<int> {};
+
+// Every page of the model keeps a document in which the rows of all its
+// pages hold new values: no page writes a key that another page owns.
+TEST_P(VariedModel, EveryPageKeepsTheRowsOfEveryPage) {
+    const int model = GetParam();
+    testkit::PageHarness h(model);
+    std::vector<int> pages;
+    std::vector<FieldInfo> rows;
+    for (const auto& [pageId, m] : testkit::RegisteredPagesAndModels()) {
+        if (m != model) continue;
+        pages.push_back(pageId);
+        for (const FieldInfo& f : KeyedRows(h.Open(pageId))) {
+            FieldInfo copy = f;
+            copy.within = nullptr;
+            rows.push_back(copy);
+        }
+    }
+    if (rows.empty()) GTEST_SKIP() << "no page of the model names a key";
+    const std::string defaults = h.LoadedDocument();
+    for (const bool invert : {false, true}) {
+        const testkit::VariedDocument varied = testkit::VaryDocument(defaults, rows, 0, invert);
+        for (int pageId : pages) {
+            SCOPED_TRACE("page " + std::to_string(pageId) + (invert ? ", inverted" : ""));
+            CFormPage& page = h.Open(pageId);
+            const std::string loaded = h.LoadDocument(varied.bytes);
+            h.Load();
+            const auto unexpected = UnexpectedChanges(page, loaded, h.SavedDocument());
+            EXPECT_TRUE(unexpected.empty()) << "load and save changed:" << Join(unexpected);
+        }
+    }
+}
+
+std::vector<int> ModelsWithPages() {
+    std::set<int> models;
+    for (const auto& [pageId, model] : testkit::RegisteredPagesAndModels()) models.insert(model);
+    return {models.begin(), models.end()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, VariedModel, ::testing::ValuesIn(ModelsWithPages()),
+                         [](const ::testing::TestParamInfo<int>& info) { return "model" + std::to_string(info.param); });
+
+TEST(PageGroups, EveryRegisteredPageHasItsGroup) {
+    for (const auto& [pageId, model] : testkit::RegisteredPagesAndModels())
+        EXPECT_NE(testkit::GroupOfPage(pageId), "") << "page " << pageId;
+}
 
 }  // namespace

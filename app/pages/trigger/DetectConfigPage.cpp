@@ -1,5 +1,7 @@
 #include "app/pages/trigger/DetectConfigPage.h"
 
+#include "app/kit/RangeNumber.h"
+
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
@@ -30,7 +32,7 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     int row = 0;
     if (withDelay) {
         grid->addWidget(AddCtrl<QLabel>(IDC_DETECT_DELAY_LABEL), row, 0);
-        m_delay = AddCtrl<QLineEdit>(IDC_DETECT_DELAY);
+        m_delay = AddCtrl<CRangeNumber>(IDC_DETECT_DELAY);
         grid->addWidget(m_delay, row, 1);
         grid->addWidget(AddCtrl<QLabel>(IDC_DETECT_DELAY_UNIT), row, 2, 1, 2);
         BindText(IDC_DETECT_DELAY_LABEL, 783);

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+class CRangeNumber;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -41,7 +42,7 @@ protected:
     Header SavedHeader() const;
     void RebuildRows(int select = -1);
     void ShowMessage(UINT stringId);
-    QLineEdit* DelayEdit() const { return m_delay; }
+    CRangeNumber* DelayEdit() const { return m_delay; }
 
     // The rules in use, as list cells.
     virtual int RuleCount() const = 0;
@@ -60,7 +61,7 @@ private:
     void OnModify(int row);
 
     CReportList* m_list = nullptr;
-    QLineEdit* m_delay = nullptr;
+    CRangeNumber* m_delay = nullptr;
     bool m_noticeBoxes;
     std::vector<ComboItem> m_stopOptions;
 };

@@ -1,10 +1,7 @@
 #include "app/pages/trigger/TimeoutDetectConfig.h"
 
-#include "app/pages/send/FieldRule.h"
+#include "app/kit/RangeNumber.h"
 #include "app/pages/trigger/DetectConfigIds.h"
-#include "platform/NumText.h"
-
-#include <QLineEdit>
 
 namespace {
 
@@ -17,17 +14,16 @@ CTimeoutDetectConfig::CTimeoutDetectConfig(QWidget* parent)
                       {&ProposeTimeoutDetectRule, &IsSameTimeoutRule, &IDeviceCfg::GetTimeoutDetect,
                        &IDeviceCfg::SetTimeoutDetect},
                       parent) {
-    // Empty stays empty (saved as 0); anything else is kept to 0..3600.
-    CFieldRule::Attach(DelayEdit(), [](const std::wstring& text, bool) { return ClampDetectDelayText(text); });
+    DelayEdit()->SetRule({.min = 0, .max = kDetectMaxDelay});
 }
 
 void CTimeoutDetectConfig::LoadConfig() {
     LoadBlock();
-    DelayEdit()->setText(QString::number(m_cfg.Delay));
+    DelayEdit()->SetValue(m_cfg.Delay);
 }
 
 void CTimeoutDetectConfig::SaveConfig() {
-    m_cfg.Delay = plat::ParseIntPrefix(DelayEdit()->text().toStdWString());
+    m_cfg.Delay = static_cast<int>(DelayEdit()->Commit());
     SaveBlock();
 }
 

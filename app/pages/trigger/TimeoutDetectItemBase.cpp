@@ -4,13 +4,11 @@
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
-#include "app/kit/HexEdit.h"
+#include "app/kit/RangeNumber.h"
 #include "app/pages/logic/DetectRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/record/ComboValues.h"
-#include "app/pages/send/FieldRule.h"
 #include "app/pages/trigger/DetectConfigIds.h"
-#include "platform/NumText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,6 +20,12 @@ CTimeoutDetectItemBase::CTimeoutDetectItemBase(int templateId, bool withProtocol
     : CBaseDlg(templateId, parent), m_withProtocol(withProtocol), m_fields(fields) {}
 
 bool CTimeoutDetectItemBase::Extended() const { return SelectedComboValue(m_format) == 1; }
+
+void CTimeoutDetectItemBase::ApplyIdRange() {
+    // The identifier is kept to its frame format.
+    m_id->SetRange(0, ClampDetectId(0xFFFFFFFF, Extended()));
+    m_id->OnEnKillFocus();
+}
 
 void CTimeoutDetectItemBase::BuildDialog() {
     auto* grid = new QGridLayout;
@@ -44,11 +48,11 @@ void CTimeoutDetectItemBase::BuildDialog() {
     m_format = AddCtrl<QComboBox>(IDC_TOI_FORMAT_LIST);
     grid->addWidget(m_format, row++, 1);
     label(IDC_TOI_ID_LABEL, row);
-    m_id = AddCtrl<CHexEdit>(IDC_TOI_ID);
-    m_id->SetMaxChars();
+    m_id = AddCtrl<CRangeNumber>(IDC_TOI_ID);
+    m_id->setMaxLength(8);
     grid->addWidget(m_id, row++, 1);
     label(IDC_TOI_PERIOD_LABEL, row);
-    m_period = AddCtrl<QLineEdit>(IDC_TOI_PERIOD);
+    m_period = AddCtrl<CRangeNumber>(IDC_TOI_PERIOD);
     grid->addWidget(m_period, row, 1);
     label(IDC_TOI_PERIOD_UNIT, row++, 2);
     auto* range = AddCtrl<QLabel>(IDC_TOI_PERIOD_RANGE);
@@ -63,13 +67,9 @@ void CTimeoutDetectItemBase::BuildDialog() {
 
     BindCombo(m_format, FrameFormatOptions(), 0);
     // The identifier is kept to its frame format, the period to 10 ms .. 24 hours.
-    m_idRule = CFieldRule::Attach(m_id, [this](const std::wstring& text, bool) {
-        return plat::WFormat(L"%X", ClampDetectId(ReadHex32(text), Extended()));
-    });
-    m_periodRule = CFieldRule::Attach(m_period, [](const std::wstring& text, bool leaving) {
-        return std::to_wstring(ClampDetectPeriod(plat::ParseIntPrefix(text), leaving));
-    });
-    connect(m_format, qOverload<int>(&QComboBox::activated), this, [this] { m_idRule->Leave(); });
+    m_id->SetRule({.min = 0, .max = ClampDetectId(0xFFFFFFFF, false), .hex = true});
+    m_period->SetRule({.min = kDetectMinPeriod, .max = kDetectMaxPeriod});
+    connect(m_format, qOverload<int>(&QComboBox::activated), this, [this] { ApplyIdRange(); });
 }
 
 BOOL CTimeoutDetectItemBase::OnDialogInit() {
@@ -77,18 +77,17 @@ BOOL CTimeoutDetectItemBase::OnDialogInit() {
     SelectComboOrFirst(m_channel, m_fields.chn);
     SelectComboOrFirst(m_format, m_fields.ext ? 1 : 0);
     if (m_protocol) SelectComboOrFirst(m_protocol, m_fields.fd ? 1 : 0);
-    m_id->setText(QString::fromStdWString(plat::WFormat(L"%X", m_fields.id)));
-    m_period->setText(QString::number(static_cast<int>(m_fields.period)));
+    ApplyIdRange();
+    m_id->SetValue(m_fields.id);
+    m_period->SetValue(m_fields.period);
     return TRUE;
 }
 
 void CTimeoutDetectItemBase::OnOk() {
-    m_idRule->Leave();
-    m_periodRule->Leave();
     m_fields.chn = SelectedComboValue(m_channel);
     m_fields.ext = Extended();
     m_fields.fd = m_protocol && SelectedComboValue(m_protocol) == 1;
-    m_fields.id = ReadHex32(m_id->text().toStdWString());
-    m_fields.period = ReadUnsigned32Sat(m_period->text().toStdWString());
+    m_fields.id = static_cast<std::uint32_t>(m_id->Commit());
+    m_fields.period = static_cast<std::uint32_t>(m_period->Commit());
     accept();
 }

@@ -8,9 +8,7 @@
 #include <cstdint>
 
 class QComboBox;
-class QLineEdit;
-class CFieldRule;
-class CHexEdit;
+class CRangeNumber;
 
 class CTimeoutDetectItemBase : public CBaseDlg {
     Q_OBJECT
@@ -30,6 +28,7 @@ protected:
 
 private:
     bool Extended() const;
+    void ApplyIdRange();
     void OnOk();
 
     bool m_withProtocol;
@@ -37,8 +36,6 @@ private:
     QComboBox* m_channel = nullptr;
     QComboBox* m_format = nullptr;
     QComboBox* m_protocol = nullptr;
-    CHexEdit* m_id = nullptr;
-    QLineEdit* m_period = nullptr;
-    CFieldRule* m_idRule = nullptr;
-    CFieldRule* m_periodRule = nullptr;
+    CRangeNumber* m_id = nullptr;
+    CRangeNumber* m_period = nullptr;
 };

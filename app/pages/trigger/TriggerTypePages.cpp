@@ -41,8 +41,8 @@ constexpr ComboItem kBuzzerModes[] = {{0, 1136}, {1, 1137}};
 constexpr ComboItem kRecordModes[] = {{0, 1138}, {1, 1139}};
 constexpr ComboItem kVinModes[] = {{0, 159}, {1, 160}};
 
-constexpr NumberRule kDwellRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxDwellTime), .keepZero = true};
-constexpr NumberRule kRadiusRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxRadius), .keepZero = true};
+constexpr NumberRule kDwellRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxDwellTime)};
+constexpr NumberRule kRadiusRule{.min = 0, .max = static_cast<std::int64_t>(kGpsMaxRadius)};
 constexpr NumberRule kTimingRule{.min = 1, .max = 86400000};
 
 // Channel combo "0", "1", ... (value = index).

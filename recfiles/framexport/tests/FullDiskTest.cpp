@@ -4,6 +4,8 @@
 // as on a full disk, and no privileges are needed.
 #include "FxTestUtil.h"
 
+#include "recfiles/framexport/MatExport.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -159,6 +161,28 @@ TEST(FullDiskGrid, AGriddedMatFileThatDoesNotFitFails) {
             EXPECT_LT(fs::file_size(plat::WideToUtf8(p.dstDir) + "/" + f), limit) << f;
         EXPECT_FALSE(r.failures.empty()) << "no message names the file";
     }
+    SIGCODEC_Release(codec);
+}
+
+TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
+    // With a small memory budget nearly every sample goes through the spill
+    // file and is copied into the output by the system: a copy the folder
+    // cannot hold fails the run like a write.
+    testkit::TempDir out;
+    const SIGCODEC_Handle codec = LoadedCodec(out, kDbc);
+    framexport::SetMatMemoryBudget(64u << 10);
+    FrameXportParams p = ParamsFor(kExportMat, out.file("whole"), codec);
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::uintmax_t size = LargestFile(out.file("whole"));
+    for (const std::uint64_t limit : {std::uint64_t{1} << 20, static_cast<std::uint64_t>(size - 100)}) {
+        SCOPED_TRACE("room " + std::to_string(limit));
+        p.dstDir = plat::Utf8ToWide(out.file("room" + std::to_string(limit)));
+        const Outcome r = ConvertWithLimit(p, limit);
+        EXPECT_TRUE(r.code == kXportWriteFailed || r.code == kXportDiskFull) << "result " << r.code;
+        EXPECT_TRUE(ListFiles(plat::WideToUtf8(p.dstDir)).empty());
+        EXPECT_FALSE(r.failures.empty()) << "no message names the file";
+    }
+    framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
     SIGCODEC_Release(codec);
 }
 

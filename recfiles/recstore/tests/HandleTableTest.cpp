@@ -92,18 +92,22 @@ TEST(HandleTable, PlainFileWritesAndReadsBytes) {
         EXPECT_EQ(DTU_IsFileOpened(out), 1);
         EXPECT_EQ(DTU_Write(out, "hello\r\n", 7), 7);
         EXPECT_EQ(DTU_Write(out, "world", 5), 5);
+        // Slices land after what the stream still holds and before what follows.
+        const DTU_Slice slices[] = {{" a", 2}, {"", 0}, {" bc", 3}};
+        EXPECT_EQ(DTU_WriteGather(out, slices, 3), 5u);
+        EXPECT_EQ(DTU_Write(out, "!", 1), 1);
         DTU_Close(out);
     }
-    EXPECT_EQ(testkit::ReadFile(path), "hello\r\nworld");
+    EXPECT_EQ(testkit::ReadFile(path), "hello\r\nworld a bc!");
 
     Handle in(DTU_KIND_PLAIN);
     ASSERT_TRUE(OpenFile(in, path));
-    char buffer[8] = {};
+    char buffer[16] = {};
     std::uint32_t count = 0;
     EXPECT_TRUE(DTU_Read(in, buffer, 7, &count));
     EXPECT_EQ(std::string(buffer, count), "hello\r\n");
-    EXPECT_FALSE(DTU_Read(in, buffer, 8, &count));  // only 5 left
-    EXPECT_EQ(count, 5u);
+    EXPECT_FALSE(DTU_Read(in, buffer, 16, &count));  // only 11 left
+    EXPECT_EQ(count, 11u);
 }
 
 TEST(HandleTable, RecordFilesAbove4GiBAreRefused) {
@@ -129,7 +133,7 @@ TEST(HandleTable, LibraryExportsOnlyTheDtuFunctions) {
         "DTU_GetFileSize",   "DTU_GetParam",      "DTU_GetUnCompressData", "DTU_GetVer2HeaderInfo",
         "DTU_GetVer3HeaderInfo", "DTU_IsFileOpened", "DTU_Open",           "DTU_Read",
         "DTU_ReadAsFrm",     "DTU_ReadInPieces",  "DTU_Release",       "DTU_SetCustomTime",     "DTU_SetParam",
-        "DTU_Write"};
+        "DTU_Write",         "DTU_WriteGather"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }

@@ -239,6 +239,9 @@ TEST(CANFDCanSettings, NumberFieldsClampTheMinimumWhenLeft) {
     EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "1000");
     f.Type(IDC_FDCH_LOAD_PERIOD, "3");
     EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "200");
+    // 0 is outside 200..2000 as well: it never reaches the device.
+    f.Type(IDC_FDCH_LOAD_PERIOD, "0");
+    EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "200");
     f.Type(IDC_FDCH_LOAD_PERIOD, "5000");
     EXPECT_EQ(f.Text(IDC_FDCH_LOAD_PERIOD), "2000");
     f.Type(IDC_FDCH_INTERVAL, "");

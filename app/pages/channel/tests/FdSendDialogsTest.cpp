@@ -124,9 +124,10 @@ TEST(FdSendDialogs, PeriodAndCountClampTheMinimumWhenLeft) {
     EXPECT_EQ(period->text(), "10");
     Type(period, "70000");
     EXPECT_EQ(period->text(), "60000");
+    // 0 is outside 10..60000 too: it never reaches the device.
     Type(period, "0");
     Leave(period);
-    EXPECT_EQ(period->text(), "0");
+    EXPECT_EQ(period->text(), "10");
     auto* count = dlg.Ctrl<QLineEdit>(IDC_FDMSG_COUNT);
     Type(count, "99999");
     EXPECT_EQ(count->text(), "65535");

@@ -4,6 +4,7 @@
 #include "app/pages/device/DialogClearStorage.h"
 #include "app/pages/device/DialogClearStorageIds.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
@@ -96,11 +97,15 @@ TEST(ClearStorageDialogTest, GoneDeviceAndTheButtonClose) {
 namespace {
 
 // Pictures to look at (LS_SHOTS_DIR, under Xvfb).
-TEST(ClearStorageDialogTest, Shots) {
+// Each language: texts fit, controls do not overlap, no text is empty and
+// the English one holds no Chinese (LS_SHOTS_DIR: pictures for a look).
+TEST(ClearStorageDialogTest, LooksRightInBothLanguages) {
     for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
         PageHarness h(3);
         h.SetLanguage(language);
         OpenedClear open(h);
+        const auto problems = testkit::DialogLookProblems(&open.dlg, open.dlg, language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
         testkit::ShotIfAsked(&open.dlg, std::string("clear_storage_") + name);
     }
 }

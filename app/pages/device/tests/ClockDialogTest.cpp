@@ -7,6 +7,7 @@
 #include "app/pages/device/DialogSetRealTime.h"
 #include "app/pages/device/DialogSetRealTimeIds.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QCheckBox>
@@ -169,13 +170,17 @@ TEST(ClockDialogTest, PasswordGate) {
 namespace {
 
 // Pictures to look at (LS_SHOTS_DIR, under Xvfb).
-TEST(ClockDialogTest, Shots) {
+// Each language: texts fit, controls do not overlap, no text is empty and
+// the English one holds no Chinese (LS_SHOTS_DIR: pictures for a look).
+TEST(ClockDialogTest, LooksRightInBothLanguages) {
     for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
         PageHarness h(kUsbModel);
         h.SetLanguage(language);
         h.Devices().deviceTime = plat::MakeSystemTime(2024, 3, 5, 7, 8, 9);
         OpenedClock open(h);
         testkit::ClickIn(&open.dlg, IDC_READ);
+        const auto problems = testkit::DialogLookProblems(&open.dlg, open.dlg, language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
         testkit::ShotIfAsked(&open.dlg, std::string("device_clock_") + name);
     }
 }

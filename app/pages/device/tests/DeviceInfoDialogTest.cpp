@@ -7,6 +7,7 @@
 #include "app/pages/device/DialogTervixInfoIds.h"
 #include "testkit/TestUtil.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
@@ -264,7 +265,9 @@ TEST(DeviceInfoDialogTest, MainFrameSlotsOpenTheDialogs) {
 }
 
 // Pictures to look at (LS_SHOTS_DIR, under Xvfb): the status of a model that reports everything.
-TEST(DeviceInfoDialogTest, Shots) {
+// Each language: texts fit, controls do not overlap, no text is empty and
+// the English one holds no Chinese (LS_SHOTS_DIR: pictures for a look).
+TEST(DeviceInfoDialogTest, LooksRightInBothLanguages) {
     for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
         PageHarness h(3);
         h.SetLanguage(language);
@@ -273,9 +276,13 @@ TEST(DeviceInfoDialogTest, Shots) {
         h.Devices().cloudSN = std::string("TX2024A0001234");
         OpenedInfo open(h);
         open.Tick();
+        const auto problems = testkit::DialogLookProblems(&open.dlg, open.dlg, language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
         testkit::ShotIfAsked(&open.dlg, std::string("device_info_") + name);
         CDialogShowQR qr(open.dlg.CloudSN());
         qr.EnsureBuilt();
+        const auto qrProblems = testkit::DialogLookProblems(&qr, qr, language == testkit::UiLanguage::English);
+        EXPECT_TRUE(qrProblems.empty()) << ::testing::PrintToString(qrProblems);
         testkit::ShotIfAsked(&qr, std::string("device_qr_") + name);
     }
 }

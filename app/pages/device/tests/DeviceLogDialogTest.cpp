@@ -7,6 +7,7 @@
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
@@ -201,7 +202,9 @@ TEST(DeviceLogDialogTest, CloseDuringAFetch) {
 namespace {
 
 // Pictures to look at (LS_SHOTS_DIR, under Xvfb).
-TEST(DeviceLogDialogTest, Shots) {
+// Each language: texts fit, controls do not overlap, no text is empty and
+// the English one holds no Chinese (LS_SHOTS_DIR: pictures for a look).
+TEST(DeviceLogDialogTest, LooksRightInBothLanguages) {
     for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
         PageHarness h(3);
         h.SetLanguage(language);
@@ -209,6 +212,8 @@ TEST(DeviceLogDialogTest, Shots) {
         CDialogDeviceLog dlg;
         dlg.EnsureBuilt();
         Fetch(dlg);
+        const auto problems = testkit::DialogLookProblems(&dlg, dlg, language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
         testkit::ShotIfAsked(&dlg, std::string("device_log_") + name);
     }
 }

@@ -259,9 +259,9 @@ TEST(CANFDNet, ClosedPageHearsNoMoreNicOptions) {
         testkit::PageHarness h(15);
         h.Open(IDD_CANFD_NET_PAGE);
     }
-    // The page is gone: a publish must not reach it (it would run on freed memory).
+    // The page is gone: a publish must not reach it (it would run on freed
+    // memory; pages_network_CANFDNetAsanTest runs this under the address checks).
     CEventBus::GetInstance().Publish(EVT_NIC_OPTION, 0, 1);
-    SUCCEED();
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(MQTTSetting, PortAndPeriodKeepTheirRanges) {
     EXPECT_EQ(h.Text(IDC_MQTT_SERVER_PORT), "1883");
 
     h.Type(IDC_MQTT_STATUS_PERIOD, "");
-    EXPECT_EQ(h.Text(IDC_MQTT_STATUS_PERIOD), "");
+    EXPECT_EQ(h.Text(IDC_MQTT_STATUS_PERIOD), "0");  // an emptied edit shows its value once left
     h.Save();
     EXPECT_EQ(Stored(h).StatusUploadPeriod, 0);
     EXPECT_EQ(Stored(h).ServerPort, 1883);

@@ -34,9 +34,11 @@ TEST(NetworkConfig, PortsFollowTheirTypingRules) {
         h.Type(c.id, c.typed);
         EXPECT_EQ(h.Text(c.id), c.shown) << c.id << " typed " << c.typed.toStdString();
     }
-    // An emptied edit reads 0 while it is being typed in.
+    // An emptied edit stays empty while it is being typed in, and takes the minimum when left.
     testkit::TypeInto(&h.Page(), IDC_NET_RPORT[1], "", false);
-    EXPECT_EQ(h.Text(IDC_NET_RPORT[1]), "0");
+    EXPECT_EQ(h.Text(IDC_NET_RPORT[1]), "");
+    testkit::LeaveEdit(h.Ctrl<QLineEdit>(IDC_NET_RPORT[1]));
+    EXPECT_EQ(h.Text(IDC_NET_RPORT[1]), "1");
     h.Ctrl<QLineEdit>(IDC_NET_RPORT[1])->setText("0");
     EXPECT_EQ(Saved(h, "NET1/RPort"), "1");
     EXPECT_EQ(Saved(h, "NET1/LPort"), "80");

@@ -102,12 +102,15 @@ TEST_F(P32960Page, VinAndNumbersFollowTheirRules) {
         QString typed, shown;
     } cases[] = {{IDC_P32960_ALARM, "10000", "6000"},
                  {IDC_P32960_SERVER_PORT[0], "65535", "65531"},
-                 {IDC_P32960_HEART, "", "1"},
+                 {IDC_P32960_HEART, "", ""},
                  {IDC_P32960_UPLOAD, "601", "600"}};
     for (const Case& c : cases) {
         testkit::TypeInto(&h.Page(), c.id, c.typed, false);
         EXPECT_EQ(h.Text(c.id), c.shown) << c.id;
     }
+    // The minimum holds once the edit is left.
+    testkit::LeaveEdit(h.Ctrl<QLineEdit>(IDC_P32960_HEART));
+    EXPECT_EQ(h.Text(IDC_P32960_HEART), "1");
     // The alarm period's unit names the range it is clamped to.
     EXPECT_EQ(h.Text(IDC_P32960_ALARM_UNIT), "ms (1-6000ms)");
     // A server that is off cannot be edited.

@@ -46,7 +46,10 @@ TEST(StateReportConfig, NumbersKeepTheirRanges) {
     EXPECT_EQ(h.Text(IDC_SR_PERIOD), "86400");
     h.Type(IDC_SR_PORT, "70000");
     EXPECT_EQ(h.Text(IDC_SR_PORT), "65535");
+    // An emptied edit stays empty while typed in; left, it shows the minimum.
     testkit::TypeInto(&h.Page(), IDC_SR_PORT, "", false);
+    EXPECT_EQ(h.Text(IDC_SR_PORT), "");
+    testkit::LeaveEdit(h.Ctrl<QLineEdit>(IDC_SR_PORT));
     EXPECT_EQ(h.Text(IDC_SR_PORT), "1");
 }
 

@@ -87,13 +87,16 @@ TEST(CANFDRecordMode, EditsClampAsTheyChange) {
     OpenWith(h, rm);
     EXPECT_EQ(h.Text(IDC_RM_FRAMES), "1");
     EXPECT_EQ(h.Text(IDC_RM_AFTER), "10");
-    EXPECT_EQ(h.Text(IDC_RM_DELAY), "0");
+    // The start delay is not offered: it shows its range but keeps the stored 0.
+    EXPECT_EQ(h.Text(IDC_RM_DELAY), "10000");
 
-    // Typed over the selected text: one change.
+    // Typed over the selected text: the minimum holds once the edit is left.
     auto* after = h.Ctrl<QLineEdit>(IDC_RM_AFTER);
     after->setFocus();
     after->selectAll();
     QTest::keyClick(after, '5');
+    EXPECT_EQ(after->text(), "5");
+    testkit::LeaveEdit(after);
     EXPECT_EQ(after->text(), "10");
     h.Ctrl<QLineEdit>(IDC_RM_FRAMES)->setText("20000");
     EXPECT_EQ(h.Text(IDC_RM_FRAMES), "10000");
@@ -103,6 +106,7 @@ TEST(CANFDRecordMode, EditsClampAsTheyChange) {
     h.Save();
     const CANFDRecordModeCfg saved = Stored(h);
     EXPECT_EQ(saved.PreTrgNum, 10000);
+    EXPECT_EQ(saved.StartupDlyTrg, 0u);
     EXPECT_EQ(saved.TrgTime, 10u);
     EXPECT_EQ(saved.StartupDlyTrg, 0u);
     EXPECT_EQ(saved.PreTrgTime, 300);

@@ -337,7 +337,7 @@ TEST(CanTriggerKB0, DiffersWhereTheMiniDevicesDo) {
     EXPECT_EQ(h.Ctrl<QComboBox>(IDC_TRG_CHANNEL)->currentIndex(), 0);
 
     testkit::TypeInto(&h.Page(), IDC_TRG_FSIZE, "abc", false);
-    EXPECT_EQ(h.Text(IDC_TRG_FSIZE), "abc");
+    EXPECT_EQ(h.Text(IDC_TRG_FSIZE), "") << "digits only";
     testkit::LeaveEdit(h.Ctrl<QLineEdit>(IDC_TRG_FSIZE));
     EXPECT_EQ(h.Text(IDC_TRG_FSIZE), "1");
 

@@ -200,7 +200,7 @@ TEST(TimeoutDetectConfig, RowsBoxesAndDelay) {
     testkit::TypeInto(&h.Page(), IDC_DETECT_DELAY, "4000", false);
     EXPECT_EQ(h.Text(IDC_DETECT_DELAY), "3600");
     h.Type(IDC_DETECT_DELAY, "");
-    EXPECT_EQ(h.Text(IDC_DETECT_DELAY), "");
+    EXPECT_EQ(h.Text(IDC_DETECT_DELAY), "0");
     h.Save();
     TimeoutDetectCfg saved{};
     h.Cfg().GetTimeoutDetect(&saved);
@@ -247,10 +247,10 @@ TEST(DialogTimeoutDetectItem, IdAndPeriodClamps) {
         testkit::TypeInto(&d, IDC_TOI_PERIOD, "99999999", false);
         EXPECT_EQ(testkit::TextIn(&d, IDC_TOI_PERIOD), "86400000");
         auto* period = testkit::CtrlIn<QLineEdit>(&d, IDC_TOI_PERIOD);
+        // Below the range (a pasted sign) the minimum holds once left.
         period->setText("-5");
-        EXPECT_EQ(period->text(), "86400000");
-        period->setText("");
-        EXPECT_EQ(period->text(), "0");
+        testkit::LeaveEdit(period);
+        EXPECT_EQ(period->text(), "10");
         period->setText("250");
         return OkHook(d);
     };

@@ -1,0 +1,101 @@
+#include "app/a2l/A2lText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "app/a2l/A2lPages.h"
+
+namespace {
+
+thread_local A2lTextStore* t_current = nullptr;
+
+// Blocks grow from a few KiB (the many small models of a session) to a few MiB (a large file).
+constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
+constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
+
+}  // namespace
+
+struct A2lTextStore::Block {
+    Block* next;
+    std::size_t size;  // of the whole block, this header included
+};
+
+A2lTextStore::A2lTextStore() = default;
+
+A2lTextStore::~A2lTextStore() {
+    while (blocks_) {
+        Block* next = blocks_->next;
+        A2lPages::release(blocks_, blocks_->size);
+        blocks_ = next;
+    }
+}
+
+void* A2lTextStore::allocate(std::size_t bytes, std::size_t align) {
+    auto aligned = [&] {
+        const auto at = reinterpret_cast<std::uintptr_t>(next_);
+        return reinterpret_cast<char*>((at + align - 1) / align * align);
+    };
+    if (!next_ || static_cast<std::size_t>(end_ - next_) < bytes + align) {
+        std::size_t size = blocks_ ? std::min(blocks_->size * 2, kLargestBlock) : kFirstBlock;
+        size = std::max(size, bytes + align + sizeof(Block));
+        auto* block = static_cast<Block*>(A2lPages::allocate(size));
+        if (!block) throw std::bad_alloc();
+        block->next = blocks_;
+        block->size = size;
+        blocks_ = block;
+        reserved_ += size;
+        next_ = reinterpret_cast<char*>(block + 1);
+        end_ = reinterpret_cast<char*>(block) + size;
+    }
+    char* out = aligned();
+    next_ = out + bytes;
+    return out;
+}
+
+const char* A2lTextStore::add(std::string_view text) {
+    char* out = static_cast<char*>(allocate(text.size() + 1, 1));
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return out;
+}
+
+A2lTextStore* A2lTextStore::current() { return t_current; }
+
+A2lTextStore::Scope::Scope(A2lTextStore* store) : previous_(t_current) { t_current = store; }
+
+A2lTextStore::Scope::~Scope() { t_current = previous_; }
+
+void A2lText::assign(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n <= kMaxInline) {
+        if (n) std::memcpy(b_, text.data(), n);
+        setInline(n);
+    } else if (A2lTextStore* store = t_current) {
+        setExternal(store->add(text), n, kStored);
+    } else {
+        char* copy = new char[n + 1];
+        std::memcpy(copy, text.data(), n);
+        copy[n] = '\0';
+        setExternal(copy, n, kOwned);
+    }
+}
+
+void A2lText::copyFrom(const A2lText& other) {
+    if (other.kind() <= kMaxInline) {
+        std::memcpy(b_, other.b_, sizeof b_);
+        return;
+    }
+    // A copy made while the store is open stays in it; any other copy owns its bytes.
+    setInline(0);
+    assign(other.view());
+}
+
+void A2lText::share(const A2lText& other) {
+    if (other.kind() == kStored && t_current) {
+        release();
+        std::memcpy(b_, other.b_, sizeof b_);
+        return;
+    }
+    *this = other;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The language side of every page: English texts hold no Chinese characters
+// (an English text that must show Chinese is listed here, with the reason).
+#include "platform/WinTypes.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace testkit {
+
+struct ChineseInEnglish {
+    UINT id;
+    const char* why;
+};
+// The English texts allowed to hold Chinese characters, and why.
+const std::vector<ChineseInEnglish>& ChineseInEnglishAllowed();
+bool HasChinese(const QString& text);
+// Texts shown on the widget and its children (labels, buttons, group titles,
+// combo items, tabs) that hold Chinese characters, unless allowed.
+std::vector<std::string> ChineseTextsShown(const QWidget* root);
+
+}  // namespace testkit
