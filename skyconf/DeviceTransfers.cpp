@@ -1,6 +1,6 @@
 // Record-file transfers (raw packages or the cloud's file store) and the firmware
 // upgrade of a cloud device.
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 #include "skyconf/CloudLog.h"

@@ -1,6 +1,6 @@
 #include "skyconf/RawPackage.h"
 
-#include "app/Crc16.h"
+#include "foundation/Crc16.h"
 
 namespace {
 

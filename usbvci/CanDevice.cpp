@@ -2,7 +2,7 @@
 
 #include "usbvci/DeviceCipher.h"
 
-#include "app/Aes128.h"
+#include "foundation/Aes128.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 

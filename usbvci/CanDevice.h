@@ -10,7 +10,7 @@
 #include "usbvci/UsbWire.h"
 #include "usbvci/Vci.h"
 
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "skyconf/Device.h"
 
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"

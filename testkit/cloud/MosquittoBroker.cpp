@@ -81,6 +81,14 @@ void ChildProcess::Stop() {
     stdoutFd_ = -1;
 }
 
+bool ChildProcess::Exited() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+}
+
 MosquittoBroker::MosquittoBroker() = default;
 
 MosquittoBroker::~MosquittoBroker() { Stop(); }
@@ -95,7 +103,18 @@ bool MosquittoBroker::AddUser(const std::string& user, const std::string& passwo
 
 bool MosquittoBroker::Start() {
     if (process_.Running()) return true;
-    if (port_ == 0) port_ = FreeLoopbackPort();
+    if (port_ != 0) return StartOnPort();
+    // A free port is only free when it is picked: another process may bind it
+    // before the broker does. The broker then ends at once; try another port.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = FreeLoopbackPort();
+        if (port_ != 0 && StartOnPort()) return true;
+    }
+    port_ = 0;
+    return false;
+}
+
+bool MosquittoBroker::StartOnPort() {
     const passwd* pw = ::getpwuid(::getuid());
     std::string conf = "listener " + std::to_string(port_) + " 127.0.0.1\n" +
                        "allow_anonymous false\n"
@@ -105,13 +124,21 @@ bool MosquittoBroker::Start() {
                        (pw ? "user " + std::string(pw->pw_name) + "\n" : std::string()) +
                        "log_dest stderr\n";
     if (!WriteFile(dir_.file("mosquitto.conf"), conf)) return false;
-    if (!process_.Start({"/usr/sbin/mosquitto", "-c", dir_.file("mosquitto.conf")}, dir_.file("mosquitto.log")))
-        return false;
-    if (!WaitForListener(port_, 5000)) {
-        process_.Stop();
-        return false;
+    const std::string log = dir_.file("mosquitto.log");
+    const std::size_t logStart = ReadFile(log).size();
+    if (!process_.Start({"/usr/sbin/mosquitto", "-c", dir_.file("mosquitto.conf")}, log)) return false;
+    // The broker says it is running once its listener is open; a failed bind ends it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        if (process_.Exited()) break;
+        if (ReadFile(log).find(" running", logStart) != std::string::npos) {
+            if (WaitForListener(port_, 2000) && !process_.Exited()) return true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
+    process_.Stop();
+    return false;
 }
 
 void MosquittoBroker::Stop() { process_.Stop(); }

@@ -27,6 +27,8 @@ public:
     bool ReadLine(std::string* line, int timeoutMs);
     // SIGTERM, then SIGKILL when it does not end within a second; waits for it.
     void Stop();
+    // True once the child has ended by itself (it is then reaped).
+    bool Exited();
     bool Running() const { return pid_ > 0; }
 
 private:
@@ -42,7 +44,8 @@ public:
 
     // Adds a user before Start (the broker reads the file when it starts).
     bool AddUser(const std::string& user, const std::string& password);
-    // Starts on a free port the first time, on the same port afterwards.
+    // Starts on a free port the first time (another one when that port was taken
+    // before the broker could bind it), on the same port afterwards.
     bool Start();
     void Stop();
     bool Running() const { return process_.Running(); }
@@ -50,6 +53,9 @@ public:
     const std::string& Folder() const { return dir_.path(); }
 
 private:
+    // One start on port_: true once this broker listens there.
+    bool StartOnPort();
+
     TempDir dir_;
     ChildProcess process_;
     std::uint16_t port_ = 0;

@@ -2,7 +2,7 @@
 #include "testkit/TestUtil.h"
 #include "usbvci/DeviceCipher.h"
 
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,26 @@
+#include "app/device/DeviceCommandRules.h"
+
+#include "app/ShellIds.h"
+#include "app/config/DevConnectInfo.h"
+#include "app/config/DeviceModelInfo.h"
+
+bool IsDeviceUsable(const DeviceCommandState& s) {
+    return s.deviceCount > 0 && (s.detectedModel == -1 || s.detectedModel == s.selectedModel) && s.busy == 0;
+}
+
+bool IsCommandEnabled(UINT command, const DeviceCommandState& s) {
+    const bool usable = IsDeviceUsable(s);
+    const bool canPoll = GetModelFlag(s.selectedModel, kModelFlagStatusPoll) != 0;
+    const bool canClear = GetModelFlag(s.selectedModel, kModelFlagClearStorage) != 0;
+    if ((command >= ID_SET_REALTIME_CLOCK && command <= ID_DEVICE_COMMANDS_LAST) || command == ID_DEVICE_LOG)
+        return usable;
+    switch (command) {
+    case ID_PAUSE_RECORD: return canPoll && s.recording != 0 && usable;
+    case ID_RESUME_RECORD: return canPoll && s.recording == 0 && usable;
+    case ID_CLEAR_STORAGE: return canClear && s.recording == 0 && usable;
+    case ID_BATCH_CONFIG: return s.detectedModel == 12 && s.detectedConnKind == DevConnCloud;
+    case ID_DBC_FILE_MANAGER:
+    case ID_RESTART_DEVICE: return usable && s.selectedConnKind == DevConnTervixFdNet;
+    default: return true;
+    }
+}

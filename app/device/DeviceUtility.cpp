@@ -1,0 +1,100 @@
+#include "app/device/DeviceUtility.h"
+
+#include "app/GenGlobal.h"
+#include "app/comm/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr UINT kStrInsideArea = 564;
+constexpr UINT kStrOutsideArea = 565;
+constexpr UINT kStrCentre = 568;
+constexpr UINT kStrRadius = 569;
+constexpr UINT kStrStandardFrame = 449;
+constexpr UINT kStrExtendedFrame = 450;
+constexpr UINT kStrDataFrame = 767;
+constexpr UINT kStrRemoteFrame = 768;
+constexpr UINT kStrPasswordRefused = 817;
+constexpr UINT kStrPasswordRequired = 818;
+constexpr UINT kStrNoAnswer = 3943;
+
+std::atomic<IDevicePasswordPrompt*> g_passwordPrompt{nullptr};
+
+// The row in the slot of a valid index, as the pages read columns directly.
+const DeviceModelRow* SlotRow(int index) {
+    if (index < 0 || index >= kDeviceModelCount) return nullptr;
+    const DeviceModelInfo* info = GetDeviceModelTable()[index];
+    return info ? &info->Row() : nullptr;
+}
+
+}  // namespace
+
+std::wstring FormatGpsAreaText(int innerOutter, const std::wstring& circleCLat,
+                               const std::wstring& circleCLong, const std::wstring& circleRadius) {
+    return LoadLangString(innerOutter ? kStrOutsideArea : kStrInsideArea) + L", " +
+           LoadLangString(kStrCentre) + L"(" + circleCLat + L"\u00B0," + circleCLong + L"\u00B0)," +
+           LoadLangString(kStrRadius) + L"(" + circleRadius + L"m)";
+}
+
+std::wstring GetFrameFormatText(BOOL extended) {
+    return LoadLangString(extended ? kStrExtendedFrame : kStrStandardFrame);
+}
+
+std::wstring GetFrameTypeText(BOOL remote) { return LoadLangString(remote ? kStrRemoteFrame : kStrDataFrame); }
+
+std::wstring GetDeviceTypeName(int type) {
+    const DeviceModelRow* row = SlotRow(type);
+    return row ? LoadLangString(static_cast<UINT>(row->NameStringId)) : std::wstring();
+}
+
+int GetCurDeviceDiCount() {
+    const DeviceModelRow* row = SlotRow(CDeviceCfgMgr::GetInstance()->GetCurrent());
+    return row ? row->DiCount : 0;
+}
+
+IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt) {
+    return g_passwordPrompt.exchange(prompt);
+}
+
+bool AskDevicePassword(std::wstring& password) {
+    IDevicePasswordPrompt* prompt = g_passwordPrompt.load();
+    return prompt && prompt->AskPassword(password);
+}
+
+BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
+    IDeviceMgr* mgr = GetDeviceMgr();
+    if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
+    if (failed) *failed = FALSE;
+    // A device that does not answer judged no password: asking for one, or
+    // blaming the one typed, would send the user the wrong way.
+    auto unanswered = [&] {
+        if (failed) *failed = TRUE;
+        const DevConnectInfo device = mgr->GetCurDevice();
+        message = LoadLangString(kStrNoAnswer);
+        if (const size_t at = message.find(L"%s"); at != std::wstring::npos)
+            message.replace(at, 2, device.Ip.empty() ? device.Mac : device.Ip);
+        return FALSE;
+    };
+    switch (mgr->CheckPassword(nullptr)) {
+    case PasswordAnswer::Accepted: return TRUE;
+    case PasswordAnswer::NoAnswer: return unanswered();
+    case PasswordAnswer::Refused: break;
+    }
+
+    std::wstring password;
+    if (!AskDevicePassword(password)) {
+        message = LoadLangString(kStrPasswordRequired);
+        return FALSE;
+    }
+    switch (mgr->CheckPassword(password.empty() ? nullptr : password.c_str())) {
+    case PasswordAnswer::Accepted: return TRUE;
+    case PasswordAnswer::NoAnswer: return unanswered();
+    case PasswordAnswer::Refused: break;
+    }
+    if (failed) *failed = TRUE;
+    message = LoadLangString(kStrPasswordRefused);
+    return FALSE;
+}

@@ -1,0 +1,63 @@
+#include "app/device/DeviceCommandRules.h"
+
+#include "app/ShellIds.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+DeviceCommandState Usable() {
+    DeviceCommandState s;
+    s.selectedModel = 0;
+    s.deviceCount = 1;
+    s.detectedModel = -1;
+    return s;
+}
+
+struct RuleCase {
+    const char* name;
+    UINT command;
+    DeviceCommandState state;
+    bool enabled;
+};
+
+DeviceCommandState With(std::function<void(DeviceCommandState&)> f) {
+    DeviceCommandState s = Usable();
+    f(s);
+    return s;
+}
+
+TEST(DeviceCommandRules, Table) {
+    const RuleCase cases[] = {
+        {"clock with a device", ID_SET_REALTIME_CLOCK, Usable(), true},
+        {"clock without a device", ID_SET_REALTIME_CLOCK, With([](auto& s) { s.deviceCount = 0; }), false},
+        {"info with the detected model selected", ID_DEVICE_INFO, With([](auto& s) { s.detectedModel = 0; }), true},
+        {"info with another model detected", ID_DEVICE_INFO, With([](auto& s) { s.detectedModel = 3; }), false},
+        {"download while busy", ID_DOWNLOAD_CONFIG, With([](auto& s) { s.busy = 1; }), false},
+        {"device log with a device", ID_DEVICE_LOG, Usable(), true},
+        {"pause while recording", ID_PAUSE_RECORD, With([](auto& s) { s.recording = 1; }), true},
+        {"pause while paused", ID_PAUSE_RECORD, Usable(), false},
+        {"pause on a model without status polling", ID_PAUSE_RECORD,
+         With([](auto& s) { s.selectedModel = 1; s.recording = 1; }), false},
+        {"resume while paused", ID_RESUME_RECORD, Usable(), true},
+        {"resume while recording", ID_RESUME_RECORD, With([](auto& s) { s.recording = -3; }), false},
+        {"clear storage while paused", ID_CLEAR_STORAGE, Usable(), true},
+        {"clear storage while recording", ID_CLEAR_STORAGE, With([](auto& s) { s.recording = 1; }), false},
+        {"clear storage on a mini device", ID_CLEAR_STORAGE, With([](auto& s) { s.selectedModel = 5; }), false},
+        {"clear storage on a model index out of range", ID_CLEAR_STORAGE, With([](auto& s) { s.selectedModel = 25; }), false},
+        {"batch with a cloud KE2", ID_BATCH_CONFIG,
+         With([](auto& s) { s.detectedModel = 12; s.detectedConnKind = 4; s.deviceCount = 0; }), true},
+        {"batch with a USB KE2", ID_BATCH_CONFIG, With([](auto& s) { s.detectedModel = 12; s.detectedConnKind = 1; }), false},
+        {"restart over the TERVIXFD network", ID_RESTART_DEVICE, With([](auto& s) { s.selectedConnKind = 3; }), true},
+        {"restart over USB", ID_RESTART_DEVICE, Usable(), false},
+        {"DBC manager over the network while busy", ID_DBC_FILE_MANAGER,
+         With([](auto& s) { s.selectedConnKind = 3; s.busy = 1; }), false},
+        {"load without a device", ID_LOAD_PROJECT_CONFIG, With([](auto& s) { s.deviceCount = 0; s.busy = 1; }), true},
+        {"password manager without a device", ID_PASSWORD_MANAGER, With([](auto& s) { s.deviceCount = 0; }), true},
+    };
+    for (const RuleCase& c : cases) EXPECT_EQ(IsCommandEnabled(c.command, c.state), c.enabled) << c.name;
+}
+
+}  // namespace
