@@ -2,9 +2,10 @@
 // The configuration of one device model. The pages, the main frame and the
 // transfer code read and change a configuration only through this interface.
 // Every operation has a body here that answers "not supported" (0, an empty
-// text or an empty list; a few answer 1, noted below); each family class
-// overrides the items its devices have. Setters return 1 when they stored the
-// value and 0 when the item, an index or a kind is not available on the model.
+// text or an empty list; a few getters give the item's base value, noted
+// below); each family class overrides the items its devices have. No body here
+// answers success, so a value handed to a model that does not keep its item is
+// never reported as stored. Setters return 1 when they stored the value and 0 when the item, an index or a kind is not available on the model.
 //
 // The records the items exchange belong to the sections that read and write
 // them; they are only named here, so this header stays light for every page.
@@ -84,6 +85,12 @@ public:
     };
 
     virtual ~IDeviceCfg();
+
+    // Called with the item's name whenever a body of this interface answers,
+    // that is when a model is asked for an item it does not keep. Checks and
+    // diagnostics install one; nullptr removes it.
+    using NotKeptObserver = void (*)(const IDeviceCfg* cfg, const char* item);
+    static void SetNotKeptObserver(NotKeptObserver fn);
 
     // File and device operations ---------------------------------------------
     // The default file is the configuration folder plus the model's default
@@ -226,7 +233,7 @@ public:
     // idx 0-1: relay outputs DO0/DO1; 2-7: SMS receiver idx-2.
     virtual int SetGeoFence(int idx, const GpsAreaCfg* area);
     virtual int GetGeoFence(int idx, GpsAreaCfg* out);
-    virtual int SetGpsDataVer(int v);            // base 1
+    virtual int SetGpsDataVer(int v);
     virtual int GetGpsDataVer();
     virtual int GetGpsExtra1();
     virtual int SetGpsExtra1(int v);
@@ -334,8 +341,8 @@ public:
     virtual int GetMqtt(CANFDMqttCfg* out);
     virtual int SetLowPower(const CANFDLowPowerCfg* cfg);
     virtual int GetLowPower(CANFDLowPowerCfg* out);
-    virtual int SetFtpAccount(const FtpAccountCfg* cfg);   // base 1
-    virtual int GetFtpAccount(FtpAccountCfg* out);         // base 1
+    virtual int SetFtpAccount(const FtpAccountCfg* cfg);
+    virtual int GetFtpAccount(FtpAccountCfg* out);
     virtual int SetRecorder(const CANFDRecorderCfg* cfg);
     virtual int GetRecorder(CANFDRecorderCfg* out);
     virtual int SetRecordMode(const CANFDRecordModeCfg* cfg);
@@ -352,6 +359,9 @@ public:
     virtual int SetCascade(const CANFDCascadeCfg& cfg);
 
     // Network logger interface settings -----------------------------------------------------
-    virtual int GetNetInfo(NetInfoRecord* out);           // base 1
-    virtual int SetNetInfo(const NetInfoRecord* cfg);     // base 1
+    virtual int GetNetInfo(NetInfoRecord* out);
+    virtual int SetNetInfo(const NetInfoRecord* cfg);
+
+protected:
+    void NoteNotKept(const char* item) const;
 };

@@ -167,7 +167,7 @@ TEST(DeviceCfgNullTest, EveryOperationGivesTheBaseAnswer) {
         {"GetSyncTime", L"0", [&](IDeviceCfg& c) { return Show(c.GetSyncTime()); }},
         {"SetGeoFence", L"0", [&](IDeviceCfg& c) { return Show(c.SetGeoFence(1, nullptr)); }},
         {"GetGeoFence", L"0", [&](IDeviceCfg& c) { return Show(c.GetGeoFence(1, nullptr)); }},
-        {"SetGpsDataVer", L"1", [&](IDeviceCfg& c) { return Show(c.SetGpsDataVer(1)); }},
+        {"SetGpsDataVer", L"0", [&](IDeviceCfg& c) { return Show(c.SetGpsDataVer(1)); }},
         {"GetGpsDataVer", L"0", [&](IDeviceCfg& c) { return Show(c.GetGpsDataVer()); }},
         {"GetGpsExtra1", L"0", [&](IDeviceCfg& c) { return Show(c.GetGpsExtra1()); }},
         {"SetGpsExtra1", L"0", [&](IDeviceCfg& c) { return Show(c.SetGpsExtra1(1)); }},
@@ -257,8 +257,8 @@ TEST(DeviceCfgNullTest, EveryOperationGivesTheBaseAnswer) {
         {"GetMqtt", L"0", [&](IDeviceCfg& c) { return Show(c.GetMqtt(nullptr)); }},
         {"SetLowPower", L"0", [&](IDeviceCfg& c) { return Show(c.SetLowPower(nullptr)); }},
         {"GetLowPower", L"0", [&](IDeviceCfg& c) { return Show(c.GetLowPower(nullptr)); }},
-        {"SetFtpAccount", L"1", [&](IDeviceCfg& c) { return Show(c.SetFtpAccount(nullptr)); }},
-        {"GetFtpAccount", L"1", [&](IDeviceCfg& c) { return Show(c.GetFtpAccount(nullptr)); }},
+        {"SetFtpAccount", L"0", [&](IDeviceCfg& c) { return Show(c.SetFtpAccount(nullptr)); }},
+        {"GetFtpAccount", L"0", [&](IDeviceCfg& c) { return Show(c.GetFtpAccount(nullptr)); }},
         {"SetRecorder", L"0", [&](IDeviceCfg& c) { return Show(c.SetRecorder(nullptr)); }},
         {"GetRecorder", L"0", [&](IDeviceCfg& c) { return Show(c.GetRecorder(nullptr)); }},
         {"SetRecordMode", L"0", [&](IDeviceCfg& c) { return Show(c.SetRecordMode(nullptr)); }},
@@ -271,15 +271,22 @@ TEST(DeviceCfgNullTest, EveryOperationGivesTheBaseAnswer) {
         {"SetUds", L"0", [&](IDeviceCfg& c) { return Show(c.SetUds(NoRecord<CANFDUdsCfg>())); }},
         {"GetCascade", L"0", [&](IDeviceCfg& c) { return Show(c.GetCascade(nullptr)); }},
         {"SetCascade", L"0", [&](IDeviceCfg& c) { return Show(c.SetCascade(NoRecord<CANFDCascadeCfg>())); }},
-        {"GetNetInfo", L"1", [&](IDeviceCfg& c) { return Show(c.GetNetInfo(nullptr)); }},
-        {"SetNetInfo", L"1", [&](IDeviceCfg& c) { return Show(c.SetNetInfo(nullptr)); }},
+        {"GetNetInfo", L"0", [&](IDeviceCfg& c) { return Show(c.GetNetInfo(nullptr)); }},
+        {"SetNetInfo", L"0", [&](IDeviceCfg& c) { return Show(c.SetNetInfo(nullptr)); }},
     };
     CDeviceCfgNull cfg;
+    // Each answer is also reported by name as an item the model does not keep.
+    static std::vector<std::string> reported;
+    IDeviceCfg::SetNotKeptObserver([](const IDeviceCfg*, const char* item) { reported.push_back(item); });
     for (const BaseAnswer& row : table) {
         n = 0;
         s.clear();
+        reported.clear();
         EXPECT_EQ(row.call(cfg), row.answer) << row.operation;
+        const std::string name(row.operation);  // overloads are labelled "Name (argument)"
+        EXPECT_EQ(reported, std::vector<std::string>{name.substr(0, name.find(' '))});
     }
+    IDeviceCfg::SetNotKeptObserver(nullptr);
     // Nothing was stored or copied out along the way.
     EXPECT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ints, (std::vector<int>{1, 2}));
