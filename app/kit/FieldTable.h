@@ -19,7 +19,14 @@
 //   Password  line edit              as Text, hidden unless its "show" check
 //                                    box (toggleId) is ticked
 //   Ip        CIpAddressEdit         "a.b.c.d" text (empty when blank) or the
-//                                    address as a number
+//                                    address as a number; BlankIsZero(): a
+//                                    blank or malformed text is 0.0.0.0
+// A combo whose items follow the model or the device (the page fills them)
+// is a Combo row with an empty table and PageItems(): the row selects and
+// reads the value, the page keeps the items (and hands the offered ones to
+// the generic tests through BoundFields).
+// OwnText(): the page names the row's check box or radio buttons itself
+// (names alike in every language), so no template text is bound to them.
 // then Key() names the configuration key the row owns, as the saved document
 // spells it ("Section/Key" in INI documents, "Object/Member/0" in JSON ones),
 // and Label() the id of its label control (template text).
@@ -103,6 +110,9 @@ struct FieldInfo {
     std::span<const RadioItem> radios;    // Radio
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
+    bool pageItems = false;               // Combo: the page fills the items; options: those offered now
+    bool blankIsZero = false;             // Ip text: blank or malformed shows and saves as "0.0.0.0"
+    bool ownText = false;                 // Check, Radio: the page sets the buttons' texts
 };
 
 // The row of a number field a page builds by hand, for the generic page checks.
@@ -135,6 +145,10 @@ void AssignText(S& member, const std::wstring& text) {
     if constexpr (std::is_same_v<S, std::wstring>) member = text;
     else member = TextToRecord(text);
 }
+// The items a page offers now (a PageItems row's options), kept for the
+// program's life: the rows handed out stay valid when the page refills its
+// own list on the next load.
+std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items);
 // Rows of a repeated child (one tab per channel): found under `within`, a
 // "%d" in the key replaced by the index.
 std::vector<FieldInfo> RowsWithin(std::span<const FieldInfo> rows, const QObject* within, int index);
@@ -189,6 +203,9 @@ public:
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+    CFieldTable& PageItems() { return Last([](FieldInfo& f) { f.pageItems = true; }); }
+    CFieldTable& BlankIsZero() { return Last([](FieldInfo& f) { f.blankIsZero = true; }); }
+    CFieldTable& OwnText() { return Last([](FieldInfo& f) { f.ownText = true; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
