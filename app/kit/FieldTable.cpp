@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 
 FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId) {
     FieldInfo f;
@@ -61,6 +62,7 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         if (!f.ownText) templateText(f.ctrlId);
         break;
     case FieldKind::Combo:
+        if (f.pageItems) break;
         if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId))
             texts.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
         break;
@@ -162,7 +164,10 @@ std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t old) {
 void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
     if (f.kind == FieldKind::Ip) {
         auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId);
-        if (ip && !ip->SetText(QString::fromStdWString(text))) ip->Clear();
+        if (ip && !ip->SetText(QString::fromStdWString(text))) {
+            if (f.blankIsZero) ip->SetAddress(0);
+            else ip->Clear();
+        }
         return;
     }
     auto* edit = EditOf(host, f);
@@ -175,7 +180,8 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
 std::wstring ReadText(CCtrlHost& host, const FieldInfo& f) {
     if (f.kind == FieldKind::Ip) {
         auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId);
-        return ip && !ip->IsBlank() ? ip->Text().toStdWString() : std::wstring();
+        if (!ip) return {};
+        return f.blankIsZero || !ip->IsBlank() ? ip->Text().toStdWString() : std::wstring();
     }
     auto* edit = EditOf(host, f);
     if (!edit) return {};
@@ -183,6 +189,17 @@ std::wstring ReadText(CCtrlHost& host, const FieldInfo& f) {
     t.remove(QLatin1Char('\r'));
     t.remove(QLatin1Char('\n'));
     return t.toStdWString();
+}
+
+std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items) {
+    static std::list<std::vector<ComboItem>> kept;  // nodes never move
+    for (const std::vector<ComboItem>& k : kept) {
+        if (std::equal(k.begin(), k.end(), items.begin(), items.end(), [](const ComboItem& a, const ComboItem& b) {
+                return a.value == b.value && a.stringId == b.stringId;
+            }))
+            return k;
+    }
+    return kept.emplace_back(items);
 }
 
 std::string TextToRecord(const std::wstring& text) { return WideToAnsi(text); }

@@ -19,7 +19,12 @@
 //   Password  line edit              as Text, hidden unless its "show" check
 //                                    box (toggleId) is ticked
 //   Ip        CIpAddressEdit         "a.b.c.d" text (empty when blank) or the
-//                                    address as a number
+//                                    address as a number; BlankIsZero(): a
+//                                    blank or malformed text is 0.0.0.0
+// A combo whose items follow the model or the device (the page fills them)
+// is a Combo row with an empty table and PageItems(): the row selects and
+// reads the value, the page keeps the items (and hands the offered ones to
+// the generic tests through BoundFields).
 // then Key() names the configuration key the row owns, as the saved document
 // spells it ("Section/Key" in INI documents, "Object/Member/0" in JSON ones),
 // and Label() the id of its label control (template text). OwnText(): the
@@ -106,6 +111,8 @@ struct FieldInfo {
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
     bool ownText = false;                 // Check, Radio: no template text is bound
+    bool pageItems = false;               // Combo: the page fills the items; options: those offered now
+    bool blankIsZero = false;             // Ip text: blank or malformed shows and saves as "0.0.0.0"
 };
 
 // The row of a number field a page builds by hand, for the generic page checks.
@@ -141,6 +148,10 @@ void AssignText(S& member, const std::wstring& text) {
     if constexpr (std::is_same_v<S, std::wstring>) member = text;
     else member = TextToRecord(text);
 }
+// The items a page offers now (a PageItems row's options), kept for the
+// program's life: the rows handed out stay valid when the page refills its
+// own list on the next load.
+std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items);
 // Rows of a repeated child (one tab per channel): found under `within`, a
 // "%d" in the key replaced by the index.
 std::vector<FieldInfo> RowsWithin(std::span<const FieldInfo> rows, const QObject* within, int index);
@@ -195,6 +206,8 @@ public:
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+    CFieldTable& PageItems() { return Last([](FieldInfo& f) { f.pageItems = true; }); }
+    CFieldTable& BlankIsZero() { return Last([](FieldInfo& f) { f.blankIsZero = true; }); }
     CFieldTable& OwnText() { return Last([](FieldInfo& f) { f.ownText = true; }); }
 
     // The controls are enabled while the check box is ticked.

@@ -23,8 +23,9 @@ std::int64_t NumberRule::Read(const QString& text) const {
 }
 
 QString NumberRule::Text(std::int64_t value) const {
-    return hex ? QString::number(static_cast<qulonglong>(value), 16).toUpper()
-               : QString::number(static_cast<qlonglong>(value));
+    if (!hex) return QString::number(static_cast<qlonglong>(value));
+    const QString digits = QString::number(static_cast<qulonglong>(value), 16);
+    return lowerCase ? digits : digits.toUpper();
 }
 
 std::int64_t NumberRule::Clamped(std::int64_t value) const {

@@ -22,6 +22,7 @@ struct NumberRule {
     Clamp clamp = Clamp::WhileTyping;
     bool hex = false;        // text is upper-case hexadecimal digits ("%X")
     bool zeroIsOff = false;  // 0 ("off") is a value besides min..max
+    bool lowerCase = false;  // hex: the digits in lower case ("%x")
 
     // The value of a text: its leading number (decimal or hexadecimal), 0 when none.
     std::int64_t Read(const QString& text) const;

@@ -62,6 +62,7 @@ void CRangeNumber::keyPressEvent(QKeyEvent* event) {
         QChar c = t.at(0);
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = c.toUpper();
         if (c >= QLatin1Char('G') && c <= QLatin1Char('Z')) return;  // not a hex digit: nothing is inserted
+        if (m_rule.lowerCase) c = c.toLower();
         if (c != t.at(0)) {
             QKeyEvent upper(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat(),
                             static_cast<ushort>(event->count()));

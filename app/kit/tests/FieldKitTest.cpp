@@ -3,6 +3,7 @@
 #include "app/ResourceText.h"
 #include "app/config/IniDocument.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/CtrlUtility.h"
 #include "app/kit/FieldTable.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/IpAddressEdit.h"
@@ -52,6 +53,8 @@ const RuleCase kRuleCases[] = {
     {"hex digits upper case", {.min = 0, .max = 0x7FF, .hex = true}, "7fz", "7F", "7F"},
     {"hex minimum on leaving", {.min = 0x10, .max = 0x7FF, .hex = true}, "a", "A", "10"},
     {"hex digits keep their width", {.min = 0, .max = 0xFF, .hex = true}, "05", "05", "05"},
+    {"hex in lower case", {.min = 0, .max = 0xFFF, .hex = true, .lowerCase = true}, "E8z0", "e80", "e80"},
+    {"lower-case hex clamps in lower case", {.min = 0x10, .max = 0xAB, .hex = true, .lowerCase = true}, "FFF", "ab", "ab"},
     {"decimal refuses letters", {.min = 0, .max = 1000}, "1a2", "12", "12"},
 };
 
@@ -295,6 +298,64 @@ TEST_F(FieldKit, ChildRowsBindTheirTextsOnThePage) {
     page.UpdateLanguage();
     EXPECT_EQ(kind->itemText(1).toStdWString(), LoadLangString(450));
     EXPECT_EQ(tab->Ctrl<QCheckBox>(IDC_TAB_ON)->text(), "CAN3");
+// Rows whose choices are the page's: a combo it fills by the model (a
+// language change must not put the whole table back) and an interface
+// address that is never an empty text.
+struct Chosen {
+    std::int32_t nic = 0;
+    std::string gateway;
+    std::int32_t band = 0;
+};
+
+enum : int { IDC_NIC = 3001, IDC_GATEWAY, IDC_24G, IDC_5G };
+constexpr RadioItem kBands[] = {{IDC_24G, 0}, {IDC_5G, 1}};
+
+const CFieldTable<Chosen>& ChosenTable() {
+    static const auto table = CFieldTable<Chosen>()
+                                  .Combo(IDC_NIC, &Chosen::nic, {}).PageItems()
+                                  .Ip(IDC_GATEWAY, &Chosen::gateway).BlankIsZero()
+                                  .Radio(kBands, &Chosen::band).OwnText();
+    return table;
+}
+
+TEST_F(FieldKit, PageFilledCombosAndAddressesNeverBlank) {
+    CFormPage page(49, 209);
+    ChosenTable().BuildForm(page, &page);
+    auto* nic = page.Ctrl<QComboBox>(IDC_NIC);
+    AddComboItem(nic, 1, QStringLiteral("eth0"));
+    AddComboItem(nic, 3, QStringLiteral("wlan0"));
+    page.Ctrl<QRadioButton>(IDC_5G)->setText(QStringLiteral("5G"));
+    ChosenTable().Prepare(page);
+    EXPECT_EQ(nic->count(), 2);
+    auto* gateway = page.Ctrl<CIpAddressEdit>(IDC_GATEWAY);
+
+    ChosenTable().Load(page, {3, "300.1.2.3", 1});
+    EXPECT_EQ(GetComboSelData(nic), 3u);
+    EXPECT_EQ(gateway->Text(), "0.0.0.0");  // malformed: the zero address, not a blank
+    page.ApplyTexts();
+    EXPECT_EQ(nic->count(), 2);
+    EXPECT_EQ(GetComboSelData(nic), 3u);
+    EXPECT_EQ(page.Ctrl<QRadioButton>(IDC_5G)->text(), "5G");  // no template text over the page's name
+
+    gateway->Clear();
+    Chosen out;
+    ChosenTable().Save(page, out);
+    EXPECT_EQ(out.nic, 3);
+    EXPECT_EQ(out.gateway, "0.0.0.0");
+    EXPECT_EQ(out.band, 1);
+    EXPECT_TRUE(ChosenTable().Find(IDC_NIC)->pageItems);
+}
+
+// The generic checks hold a page's rows across its next load, which refills the page's list.
+TEST_F(FieldKit, OfferedItemsOutliveThePagesList) {
+    std::vector<ComboItem> offered{{1, 0}, {3, 1077}};
+    const std::span<const ComboItem> kept = fieldkit::LastingItems(offered);
+    offered = {{7, 0}};
+    offered.shrink_to_fit();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].value, 3u);
+    EXPECT_EQ(kept[1].stringId, 1077u);
+    EXPECT_EQ(fieldkit::LastingItems({{1, 0}, {3, 1077}}).data(), kept.data());  // one copy of a list
 }
 
 TEST_F(FieldKit, UnknownControlIdIsReported) {

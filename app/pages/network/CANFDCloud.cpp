@@ -29,72 +29,88 @@ constexpr int kSavingMode = 1;  // compressed upload
 constexpr const char* kEth = "eth0";
 constexpr const char* kMobile = "eth2";
 constexpr const char* kWifi = "eth1";
+constexpr NumberRule kPortRule{.min = 1, .max = 65535};
+constexpr NumberRule kSizeRule{.min = 1, .max = 65};  // KB
+constexpr NumberRule kTimeoutRule{.min = 500, .max = 60000};
+
+constexpr std::pair<int, UINT> kTexts[] = {
+    {IDC_CLOUD_ENABLE, 771},       {IDC_CLOUD_SERVER_GROUP, 1026}, {IDC_CLOUD_URL_LABEL, 1027},
+    {IDC_CLOUD_PORT_LABEL, 877},   {IDC_CLOUD_NIC_LABEL, 1152},    {IDC_CLOUD_ETH, 1077},
+    {IDC_CLOUD_DOWN_GROUP, 1028},  {IDC_CLOUD_DOWN_LABEL, 1029},   {IDC_CLOUD_PICK_DOWN, 1030},
+    {IDC_CLOUD_UP_GROUP, 1031},    {IDC_CLOUD_MODE_LABEL, 1032},   {IDC_CLOUD_UP_LABEL, 1033},
+    {IDC_CLOUD_PICK_UP, 1030},     {IDC_CLOUD_SIZE_LABEL, 1034},   {IDC_CLOUD_SIZE_HINT, 1035},
+    {IDC_CLOUD_TIMEOUT_LABEL, 1036}, {IDC_CLOUD_TIMEOUT_HINT, 1037}, {IDC_CLOUD_GPS, 685},
+};
 
 }  // namespace
 
+const CFieldTable<CANFDCloudCfg>& CCANFDCloud::Fields() {
+    using R = CANFDCloudCfg;
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_CLOUD_ENABLE, &R::Enable).Key("Cloud/Enable")
+            .Text(IDC_CLOUD_URL, &R::CloudURL).Key("Cloud/CloudURL").Label(IDC_CLOUD_URL_LABEL)
+            .Number(IDC_CLOUD_PORT, &R::CloudPort, kPortRule).Key("Cloud/CloudPort").Label(IDC_CLOUD_PORT_LABEL)
+            .Combo(IDC_CLOUD_MODE, &R::UpMode, kUploadModes).Key("Cloud/UpMode").Label(IDC_CLOUD_MODE_LABEL)
+            .Number(IDC_CLOUD_SIZE, &R::CompressSize, kSizeRule).Scale(1024).Key("Cloud/CompressSize")
+            .Label(IDC_CLOUD_SIZE_LABEL)
+            .Number(IDC_CLOUD_TIMEOUT, &R::CompressTimeout, kTimeoutRule).Key("Cloud/CompressTimeout")
+            .Label(IDC_CLOUD_TIMEOUT_LABEL)
+            .Check(IDC_CLOUD_GPS, &R::GpsUpEnable).Key("Cloud/GpsUpEnable")
+            // The compression settings count for the data-saving mode only.
+            .EnableWhen({IDC_CLOUD_SIZE, IDC_CLOUD_TIMEOUT}, [](const CCtrlHost& h) {
+                return GetComboSelData(h.Ctrl<QComboBox>(IDC_CLOUD_MODE)) == kSavingMode;
+            });
+    return table;
+}
+
 CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_CANFD_CLOUD_TEMPLATE, parent) {
     m_cfg.SetDefaults();
-    auto label = [this](int id, UINT text, QWidget* parent) { return AddRowLabel(*this, id, text, parent); };
+    auto label = [this](int id, QWidget* parent) { return AddCtrl<QLabel>(id, parent); };
     auto* layout = new QVBoxLayout(this);
-    auto* enable = AddCtrl<QCheckBox>(IDC_CLOUD_ENABLE);
-    BindText(enable, 771);
-    layout->addWidget(enable);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_CLOUD_ENABLE));
 
     auto* server = AddCtrl<QGroupBox>(IDC_CLOUD_SERVER_GROUP);
-    BindText(server, 1026);
     auto* serverForm = new QFormLayout(server);
-    serverForm->addRow(label(IDC_CLOUD_URL_LABEL, 1027, server), AddCtrl<QLineEdit>(IDC_CLOUD_URL, server));
-    auto* port = AddCtrl<CRangeNumber>(IDC_CLOUD_PORT, server);
-    port->SetRule({.min = 1, .max = 65535});
-    serverForm->addRow(label(IDC_CLOUD_PORT_LABEL, 877, server), port);
+    serverForm->addRow(label(IDC_CLOUD_URL_LABEL, server), AddCtrl<QLineEdit>(IDC_CLOUD_URL, server));
+    serverForm->addRow(label(IDC_CLOUD_PORT_LABEL, server), AddCtrl<CRangeNumber>(IDC_CLOUD_PORT, server));
     auto* nics = new QHBoxLayout;
-    for (auto [id, text] : {std::pair{IDC_CLOUD_ETH, 1077u}, std::pair{IDC_CLOUD_4G, 0u}, std::pair{IDC_CLOUD_WIFI, 0u}}) {
-        auto* box = AddCtrl<QCheckBox>(id, server);
-        if (text) BindText(box, text);
-        else BindTemplateText(id);
-        nics->addWidget(box);
-    }
+    for (int id : {IDC_CLOUD_ETH, IDC_CLOUD_4G, IDC_CLOUD_WIFI}) nics->addWidget(AddCtrl<QCheckBox>(id, server));
     nics->addStretch(1);
-    serverForm->addRow(label(IDC_CLOUD_NIC_LABEL, 1152, server), nics);
+    serverForm->addRow(label(IDC_CLOUD_NIC_LABEL, server), nics);
     layout->addWidget(server);
 
-    auto channelGroup = [&](int groupId, UINT title, int labelId, UINT labelText, int textId, int buttonId,
-                            bool upload) {
+    auto channelGroup = [&](int groupId, int labelId, int textId, int buttonId, bool upload) {
         auto* group = AddCtrl<QGroupBox>(groupId);
-        BindText(group, title);
         auto* form = new QFormLayout(group);
         auto* text = AddCtrl<QLineEdit>(textId, group);
         text->setReadOnly(true);
         auto* button = AddCtrl<QPushButton>(buttonId, group);
-        BindText(button, 1030);
         connect(button, &QPushButton::clicked, this, [this, upload] { PickChannels(upload); });
-        form->addRow(label(labelId, labelText, group), FieldWithTail(text, button));
+        form->addRow(label(labelId, group), FieldWithTail(text, button));
         layout->addWidget(group);
         return form;
     };
-    channelGroup(IDC_CLOUD_DOWN_GROUP, 1028, IDC_CLOUD_DOWN_LABEL, 1029, IDC_CLOUD_DOWN, IDC_CLOUD_PICK_DOWN, false);
-    QFormLayout* up =
-        channelGroup(IDC_CLOUD_UP_GROUP, 1031, IDC_CLOUD_UP_LABEL, 1033, IDC_CLOUD_UP, IDC_CLOUD_PICK_UP, true);
+    channelGroup(IDC_CLOUD_DOWN_GROUP, IDC_CLOUD_DOWN_LABEL, IDC_CLOUD_DOWN, IDC_CLOUD_PICK_DOWN, false);
+    QFormLayout* up = channelGroup(IDC_CLOUD_UP_GROUP, IDC_CLOUD_UP_LABEL, IDC_CLOUD_UP, IDC_CLOUD_PICK_UP, true);
     QWidget* upGroup = GetDlgItem(IDC_CLOUD_UP_GROUP);
-    auto* mode = AddCtrl<QComboBox>(IDC_CLOUD_MODE, upGroup);
-    BindCombo(mode, kUploadModes, kSavingMode);
-    up->insertRow(0, label(IDC_CLOUD_MODE_LABEL, 1032, upGroup), mode);
-    auto* size = AddCtrl<CRangeNumber>(IDC_CLOUD_SIZE, upGroup);
-    size->SetRule({.min = 1, .max = 65});
-    up->addRow(label(IDC_CLOUD_SIZE_LABEL, 1034, upGroup), FieldWithTail(size, label(IDC_CLOUD_SIZE_HINT, 1035, upGroup)));
-    auto* timeout = AddCtrl<CRangeNumber>(IDC_CLOUD_TIMEOUT, upGroup);
-    timeout->SetRule({.min = 500, .max = 60000});
-    up->addRow(label(IDC_CLOUD_TIMEOUT_LABEL, 1036, upGroup),
-               FieldWithTail(timeout, label(IDC_CLOUD_TIMEOUT_HINT, 1037, upGroup)));
+    up->insertRow(0, label(IDC_CLOUD_MODE_LABEL, upGroup), AddCtrl<QComboBox>(IDC_CLOUD_MODE, upGroup));
+    up->addRow(label(IDC_CLOUD_SIZE_LABEL, upGroup),
+               FieldWithTail(AddCtrl<CRangeNumber>(IDC_CLOUD_SIZE, upGroup), label(IDC_CLOUD_SIZE_HINT, upGroup)));
+    up->addRow(label(IDC_CLOUD_TIMEOUT_LABEL, upGroup),
+               FieldWithTail(AddCtrl<CRangeNumber>(IDC_CLOUD_TIMEOUT, upGroup), label(IDC_CLOUD_TIMEOUT_HINT, upGroup)));
 
-    auto* gps = AddCtrl<QCheckBox>(IDC_CLOUD_GPS);
-    BindText(gps, 685);
-    layout->addWidget(gps);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_CLOUD_GPS));
     layout->addStretch(1);
     setMaximumWidth(fontMetrics().averageCharWidth() * 100);
 
-    connect(mode, qOverload<int>(&QComboBox::activated), this, [this] { UpdateCompressEnable(); });
+    Fields().Prepare(*this);
+    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (int id : {IDC_CLOUD_4G, IDC_CLOUD_WIFI}) BindTemplateText(id);
+    SelectComboByData(Ctrl<QComboBox>(IDC_CLOUD_MODE), kSavingMode);
 }
+
+std::vector<FieldInfo> CCANFDCloud::BoundFields() const { return Fields().Rows(); }
 
 void CCANFDCloud::ApplyModelState() {
     m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
@@ -116,10 +132,9 @@ void CCANFDCloud::ApplyModelState() {
 
 void CCANFDCloud::LoadConfig() {
     ApplyModelState();
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetCloud(&m_cfg);
-    Ctrl<QCheckBox>(IDC_CLOUD_ENABLE)->setChecked(m_cfg.Enable != 0);
-    Ctrl<QLineEdit>(IDC_CLOUD_URL)->setText(QString::fromStdWString(AnsiToWide(m_cfg.CloudURL)));
-    Ctrl<CRangeNumber>(IDC_CLOUD_PORT)->setText(QString::number(m_cfg.CloudPort));
+    CurCfg()->GetCloud(&m_cfg);
+    Fields().Load(*this, m_cfg);
+    // The interfaces are names in a list: each known name ticks its box.
     for (int id : {IDC_CLOUD_ETH, IDC_CLOUD_4G, IDC_CLOUD_WIFI}) Ctrl<QCheckBox>(id)->setChecked(false);
     for (const std::string& name : m_cfg.EthName) {
         if (name == kEth) Ctrl<QCheckBox>(IDC_CLOUD_ETH)->setChecked(true);
@@ -127,17 +142,12 @@ void CCANFDCloud::LoadConfig() {
         else if (name == kWifi) Ctrl<QCheckBox>(IDC_CLOUD_WIFI)->setChecked(true);
     }
     ShowMasks();
-    SelectComboByData(Ctrl<QComboBox>(IDC_CLOUD_MODE), static_cast<DWORD>(m_cfg.UpMode));
-    Ctrl<CRangeNumber>(IDC_CLOUD_SIZE)->setText(QString::number(m_cfg.CompressSize / 1024));
-    Ctrl<CRangeNumber>(IDC_CLOUD_TIMEOUT)->setText(QString::number(m_cfg.CompressTimeout));
-    for (int id : {IDC_CLOUD_SIZE, IDC_CLOUD_TIMEOUT}) GetDlgItem(id)->setEnabled(m_cfg.UpMode == kSavingMode);
-    Ctrl<QCheckBox>(IDC_CLOUD_GPS)->setChecked(m_cfg.GpsUpEnable != 0);
+    // The server settings of a device reached through the cloud stay as they are.
     for (int id : {IDC_CLOUD_ENABLE, IDC_CLOUD_URL, IDC_CLOUD_PORT}) GetDlgItem(id)->setEnabled(m_cloudLink != 0);
 }
 
 void CCANFDCloud::SaveConfig() {
-    for (int id : {IDC_CLOUD_SIZE, IDC_CLOUD_TIMEOUT, IDC_CLOUD_PORT}) Ctrl<CRangeNumber>(id)->OnEnKillFocus();
-    m_cfg.Enable = Ctrl<QCheckBox>(IDC_CLOUD_ENABLE)->isChecked() ? 1 : 0;
+    Fields().Save(*this, m_cfg);
     m_cfg.EthName.clear();
     if (Ctrl<QCheckBox>(IDC_CLOUD_ETH)->isChecked()) m_cfg.EthName.emplace_back(kEth);
     if (m_mobile && Ctrl<QCheckBox>(IDC_CLOUD_4G)->isChecked()) m_cfg.EthName.emplace_back(kMobile);
@@ -146,13 +156,9 @@ void CCANFDCloud::SaveConfig() {
         m_cfg.EthName.emplace_back(kEth);
         Ctrl<QCheckBox>(IDC_CLOUD_ETH)->setChecked(true);
     }
-    m_cfg.CloudURL = WideToAnsi(Ctrl<QLineEdit>(IDC_CLOUD_URL)->text().toStdWString());
-    m_cfg.CloudPort = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_CLOUD_PORT)->Value());
-    m_cfg.UpMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_CLOUD_MODE)));
-    m_cfg.CompressSize = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_CLOUD_SIZE)->Value() << 10);
-    m_cfg.CompressTimeout = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_CLOUD_TIMEOUT)->Value());
-    m_cfg.GpsUpEnable = m_gps && Ctrl<QCheckBox>(IDC_CLOUD_GPS)->isChecked() ? 1 : 0;
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetCloud(&m_cfg);
+    // A model without GPS uploads none, whatever the hidden box holds.
+    if (!m_gps) m_cfg.GpsUpEnable = 0;
+    CurCfg()->SetCloud(&m_cfg);
 }
 
 void CCANFDCloud::UpdateLanguage() {
@@ -173,9 +179,4 @@ void CCANFDCloud::PickChannels(bool upload) {
     if (upload) m_cfg.UpEnable = dlg.GetMask();
     else m_cfg.DownEnable = static_cast<std::int32_t>(dlg.GetMask());
     ShowMasks();
-}
-
-void CCANFDCloud::UpdateCompressEnable() {
-    const bool saving = GetComboSelData(Ctrl<QComboBox>(IDC_CLOUD_MODE)) == kSavingMode;
-    for (int id : {IDC_CLOUD_SIZE, IDC_CLOUD_TIMEOUT}) GetDlgItem(id)->setEnabled(saving);
 }

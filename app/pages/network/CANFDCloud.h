@@ -15,6 +15,8 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<CANFDCloudCfg>& Fields();
     // Models without an interface list in their file get {"eth0"} on save.
     std::vector<std::string> KeysChangedOnLoad() const override { return {"Cloud/EthName/0"}; }
 
@@ -22,7 +24,6 @@ private:
     void ApplyModelState();
     void PickChannels(bool upload);
     void ShowMasks();
-    void UpdateCompressEnable();
 
     int m_channels = 4;
     int m_mobile = 1;

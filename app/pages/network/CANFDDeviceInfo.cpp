@@ -4,9 +4,10 @@
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
 #include "app/pages/network/CANFDDeviceInfoIds.h"
@@ -34,6 +35,8 @@ constexpr struct {
               {IDC_DI_UBOOT, IDC_DI_UBOOT_LABEL, 949},   {IDC_DI_FPGA, IDC_DI_FPGA_LABEL, 950},
               {IDC_DI_ROOTFS, IDC_DI_ROOTFS_LABEL, 952}};
 constexpr int kFirstLinuxFact = 5;  // kernel, boot loader, FPGA, root file system
+// Texts of the rows' own controls (the page's, not the template's).
+constexpr std::pair<int, UINT> kTexts[] = {{IDC_DI_NAME_LABEL, 655}, {IDC_DI_BUZZER, 823}, {IDC_DI_VIN_LABEL, 1327}};
 
 constexpr ReportColumn kColumns[] = {{516, 40},  {155, 40},  {1332, 50}, {156, 80},
                                      {1338, 60}, {1333, 80}, {1335, 80}, {1337, 100}};
@@ -41,6 +44,8 @@ constexpr int kModeRadios[] = {IDC_DI_FIXED, IDC_DI_DOCAN, IDC_DI_DOIP};
 constexpr int kListButtons[] = {IDC_LIST_ADD, IDC_LIST_DELETE, IDC_LIST_MODIFY,
                                 IDC_LIST_UP,  IDC_LIST_DOWN,   IDC_LIST_CLEAR};
 const QString kNameEdgeChars = QStringLiteral("\\/:*?\"<>|");
+constexpr wchar_t kVinCharSet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr NumberRule kDoipAddressRule{.min = 0, .max = 0xFFFFFFFF, .hex = true, .lowerCase = true};  // "%x"
 
 QString Str(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
 
@@ -68,6 +73,27 @@ QStringList TargetRow(const VinRequestTarget& t) {
 
 }  // namespace
 
+const CFieldTable<DeviceInfoRows>& CCANFDDeviceInfo::InfoFields() {
+    static const auto table = CFieldTable<DeviceInfoRows>()
+                                  .Text(IDC_DI_NAME, [](auto& r) -> auto& { return r.head.DevName; }).Key("DevName")
+                                  .Label(IDC_DI_NAME_LABEL)
+                                  .Check(IDC_DI_BUZZER, &DeviceInfoRows::buzzer).Key("Buzzer/Enable");
+    return table;
+}
+
+const CFieldTable<CANFDUdsCfg>& CCANFDDeviceInfo::VinFields() {
+    // The VIN mode radios stay by hand: a stored mode outside the three shows none and is kept.
+    static const auto table =
+        CFieldTable<CANFDUdsCfg>()
+            .Text(IDC_DI_VIN, &CANFDUdsCfg::VINCode).Chars(kVinCharSet).Key("UDS/VIN/VINCode").Label(IDC_DI_VIN_LABEL)
+            .Ip(IDC_DI_DOIP_IP, &CANFDUdsCfg::Ip).Key("UDS/VIN/DoipTarget/Ip").Label(IDC_DI_DOIP_IP_LABEL)
+            .Number(IDC_DI_DOIP_SOURCE, [](auto& r) -> auto& { return AsUnsigned(r.SourceAddr); }, kDoipAddressRule)
+            .Key("UDS/VIN/DoipTarget/SourceAddr").Label(IDC_DI_DOIP_SOURCE_LABEL)
+            .Number(IDC_DI_DOIP_TARGET, [](auto& r) -> auto& { return AsUnsigned(r.TargetAddr); }, kDoipAddressRule)
+            .Key("UDS/VIN/DoipTarget/TargetAddr").Label(IDC_DI_DOIP_TARGET_LABEL);
+    return table;
+}
+
 CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     : CFormPage(IDD_CANFD_DEVICE_INFO_PAGE, IDD_CANFD_DEVICE_INFO_TEMPLATE, parent) {
     auto label = [this](int id, UINT text, QWidget* parent) { return AddRowLabel(*this, id, text, parent); };
@@ -79,24 +105,22 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     auto* name = AddCtrl<CASCIIEdit>(IDC_DI_NAME, info);
     name->ExcludeIniChars();
     AttachTextRule(name, DeviceNameRule, TextRuleCaret::Keep);
-    infoForm->addRow(label(IDC_DI_NAME_LABEL, 655, info), name);
+    infoForm->addRow(AddCtrl<QLabel>(IDC_DI_NAME_LABEL, info), name);
     for (const auto& f : kFacts) {
         auto* edit = AddCtrl<QLineEdit>(f.edit, info);
         edit->setReadOnly(true);
         infoForm->addRow(label(f.label, f.text, info), edit);
     }
-    auto* buzzer = AddCtrl<QCheckBox>(IDC_DI_BUZZER, info);
-    BindText(buzzer, 823);
-    infoForm->addRow(buzzer);
+    infoForm->addRow(AddCtrl<QCheckBox>(IDC_DI_BUZZER, info));
     layout->addWidget(info, 2, Qt::AlignTop);
 
     auto* vin = AddCtrl<QGroupBox>(IDC_DI_VIN_GROUP);
     BindText(vin, 1326);
     auto* vinLayout = new QVBoxLayout(vin);
     auto* vinForm = new QFormLayout;
-    auto* vinEdit = AddCtrl<CASCIIEdit>(IDC_DI_VIN, vin);
+    auto* vinEdit = AddCtrl<CCustomEdit>(IDC_DI_VIN, vin);
     AttachTextRule(vinEdit, VinRule, TextRuleCaret::Keep);
-    vinForm->addRow(label(IDC_DI_VIN_LABEL, 1327, vin), FieldWithTail(vinEdit, label(IDC_DI_VIN_HINT, 1328, vin)));
+    vinForm->addRow(AddCtrl<QLabel>(IDC_DI_VIN_LABEL, vin), FieldWithTail(vinEdit, label(IDC_DI_VIN_HINT, 1328, vin)));
     auto* modes = new QHBoxLayout;
     for (auto [id, text] : {std::pair{IDC_DI_FIXED, 1330u}, std::pair{IDC_DI_DOCAN, 1331u}, std::pair{IDC_DI_DOIP, 0u}}) {
         auto* radio = AddCtrl<QRadioButton>(id, vin);
@@ -121,9 +145,9 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     vinLayout->addLayout(listRow, 1);
 
     auto* doip = new QFormLayout;
-    doip->addRow(label(IDC_DI_DOIP_IP_LABEL, 0, vin), AddCtrl<CIpAddressEdit>(IDC_DI_DOIP_IP, vin));
-    doip->addRow(label(IDC_DI_DOIP_SOURCE_LABEL, 0, vin), AddCtrl<CASCIIEdit>(IDC_DI_DOIP_SOURCE, vin));
-    doip->addRow(label(IDC_DI_DOIP_TARGET_LABEL, 0, vin), AddCtrl<CASCIIEdit>(IDC_DI_DOIP_TARGET, vin));
+    doip->addRow(AddCtrl<QLabel>(IDC_DI_DOIP_IP_LABEL, vin), AddCtrl<CIpAddressEdit>(IDC_DI_DOIP_IP, vin));
+    doip->addRow(AddCtrl<QLabel>(IDC_DI_DOIP_SOURCE_LABEL, vin), AddCtrl<CRangeNumber>(IDC_DI_DOIP_SOURCE, vin));
+    doip->addRow(AddCtrl<QLabel>(IDC_DI_DOIP_TARGET_LABEL, vin), AddCtrl<CRangeNumber>(IDC_DI_DOIP_TARGET, vin));
     vinLayout->addLayout(doip);
     layout->addWidget(vin, 3);
 
@@ -142,51 +166,51 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
         m_editor.Rebuild(list->SelectedRow());
     });
     m_editor.SetItems(&m_targets);
+
+    InfoFields().Prepare(*this);
+    VinFields().Prepare(*this);
+    for (const auto& [id, text] : kTexts) BindText(id, text);
 }
 
 CCANFDDeviceInfo::~CCANFDDeviceInfo() {
     if (m_reader.joinable()) m_reader.join();
 }
 
+std::vector<FieldInfo> CCANFDDeviceInfo::BoundFields() const {
+    std::vector<FieldInfo> rows = InfoFields().Rows();
+    for (const FieldInfo& f : VinFields().Fields()) rows.push_back(f);
+    return rows;
+}
+
 void CCANFDDeviceInfo::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    CANFDDeviceCfg head;
-    BYTE buzzer = 0;
-    cfg->GetDevInfo(&head, &buzzer);
-    Ctrl<QLineEdit>(IDC_DI_NAME)->setText(QString::fromStdWString(AnsiToWide(head.DevName)));
-    Ctrl<QCheckBox>(IDC_DI_BUZZER)->setChecked(buzzer != 0);
+    IDeviceCfg* cfg = CurCfg();
+    DeviceInfoRows info;
+    cfg->GetDevInfo(&info.head, &info.buzzer);
+    InfoFields().Load(*this, info);
 
     ReadDeviceInfo();
 
     CANFDUdsCfg uds;
     cfg->GetUds(&uds);
-    Ctrl<QLineEdit>(IDC_DI_VIN)->setText(QString::fromStdWString(AnsiToWide(uds.VINCode)));
+    VinFields().Load(*this, uds);
     m_loadedMode = uds.Mode;
     for (int i = 0; i < 3; ++i) Ctrl<QRadioButton>(kModeRadios[i])->setChecked(uds.Mode == i);
-    auto* ip = Ctrl<CIpAddressEdit>(IDC_DI_DOIP_IP);
-    if (!ip->SetText(QString::fromStdWString(AnsiToWide(uds.Ip)))) ip->Clear();
-    Ctrl<QLineEdit>(IDC_DI_DOIP_TARGET)->setText(QString::number(static_cast<std::uint32_t>(uds.TargetAddr), 16));
-    Ctrl<QLineEdit>(IDC_DI_DOIP_SOURCE)->setText(QString::number(static_cast<std::uint32_t>(uds.SourceAddr), 16));
     UpdateVinModeEnable(uds.Mode != 0);
     m_targets = uds.Targets;
     m_editor.SetItems(&m_targets);
 }
 
 void CCANFDDeviceInfo::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     auto* name = Ctrl<QLineEdit>(IDC_DI_NAME);
     if (name->text().isEmpty()) name->setText(Ctrl<QLineEdit>(IDC_DI_MODEL)->text());
-    CANFDDeviceCfg head;
-    head.DevType = -1;
-    head.DevName = WideToAnsi(name->text().toStdWString());
-    cfg->SetDevInfo(&head, Ctrl<QCheckBox>(IDC_DI_BUZZER)->isChecked() ? 1 : 0);
+    DeviceInfoRows info;
+    info.head.DevType = -1;  // the configuration takes the model's code
+    InfoFields().Save(*this, info);
+    cfg->SetDevInfo(&info.head, info.buzzer);
 
     CANFDUdsCfg uds;
-    auto* ip = Ctrl<CIpAddressEdit>(IDC_DI_DOIP_IP);
-    if (!ip->IsBlank()) uds.Ip = WideToAnsi(ip->Text().toStdWString());
-    uds.SourceAddr = static_cast<std::int32_t>(ReadHexPrefix(Ctrl<QLineEdit>(IDC_DI_DOIP_SOURCE)->text()));
-    uds.TargetAddr = static_cast<std::int32_t>(ReadHexPrefix(Ctrl<QLineEdit>(IDC_DI_DOIP_TARGET)->text()));
-    uds.VINCode = WideToAnsi(Ctrl<QLineEdit>(IDC_DI_VIN)->text().toStdWString());
+    VinFields().Save(*this, uds);
     uds.Mode = SelectedMode();
     uds.Targets = m_targets;
     cfg->SetUds(uds);

@@ -16,6 +16,12 @@
 #include <thread>
 #include <vector>
 
+// The device-information rows: the head record and the buzzer byte stored beside it.
+struct DeviceInfoRows {
+    CANFDDeviceCfg head;
+    BYTE buzzer = 0;
+};
+
 class CCANFDDeviceInfo : public CFormPage {
     Q_OBJECT
 public:
@@ -24,6 +30,9 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<DeviceInfoRows>& InfoFields();
+    static const CFieldTable<CANFDUdsCfg>& VinFields();
     // DevType is saved as -1: the configuration takes the model's code.
     std::vector<std::string> KeysChangedOnLoad() const override { return {"DevType"}; }
 

@@ -65,12 +65,12 @@ void CCANFDForwarder::LoadConfig() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     if (const DeviceModelRow* row = ModelRowOf(type)) m_channels = row->CanCount;
     m_rules.clear();
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetForwarder(m_rules);
+    CurCfg()->GetForwarder(m_rules);
     m_editor.SetItems(&m_rules);
     SyncHeader();
 }
 
-void CCANFDForwarder::SaveConfig() { CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetForwarder(m_rules); }
+void CCANFDForwarder::SaveConfig() { CurCfg()->SetForwarder(m_rules); }
 
 void CCANFDForwarder::SyncHeader() { m_editor.List()->SetHeaderChecked(AllForwardersEnabled(m_rules)); }
 

@@ -3,10 +3,9 @@
 #include "app/GenGlobal.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/pages/network/CANFDNetIds.h"
-#include "app/pages/network/NicAddressText.h"
 #include "app/pages/network/DialogNicInfo.h"
 #include "app/pages/network/DialogNicMobileConfig.h"
 #include "app/pages/network/DialogNicWifiConfig.h"
@@ -25,7 +24,24 @@ bool In(int model, std::initializer_list<int> models) {
     return false;
 }
 
+// The rows of an interface tab, its object named in their keys.
+std::vector<FieldInfo> NicRows(const CDialogNicInfo* tab, const std::string& object) {
+    std::vector<FieldInfo> rows = fieldkit::RowsWithin(CDialogNicInfo::Fields().Fields(), tab, 0);
+    for (FieldInfo& f : rows)
+        if (const size_t at = f.key.find("%s"); at != std::string::npos) f.key.replace(at, 2, object);
+    return rows;
+}
+
 }  // namespace
+
+const CFieldTable<CANFDDnsCfg>& CCANFDNet::Fields() {
+    static const auto table = CFieldTable<CANFDDnsCfg>()
+                                  .Ip(IDC_NET_DNS0, &CANFDDnsCfg::DNS0).BlankIsZero().Key("NIC/DNS/DNS0")
+                                  .Label(IDC_NET_DNS0_LABEL)
+                                  .Ip(IDC_NET_DNS1, &CANFDDnsCfg::DNS1).BlankIsZero().Key("NIC/DNS/DNS1")
+                                  .Label(IDC_NET_DNS1_LABEL);
+    return table;
+}
 
 CCANFDNet::CCANFDNet(QWidget* parent) : CFormPage(IDD_CANFD_NET_PAGE, IDD_CANFD_NET_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -45,15 +61,14 @@ CCANFDNet::CCANFDNet(QWidget* parent) : CFormPage(IDD_CANFD_NET_PAGE, IDD_CANFD_
     auto* dns = AddCtrl<QGroupBox>(IDC_NET_DNS_GROUP);
     dns->setTitle(QStringLiteral("DNS"));
     auto* form = new QFormLayout(dns);
-    for (auto [edit, label, text] : {std::tuple{IDC_NET_DNS0, IDC_NET_DNS0_LABEL, 984u},
-                                     std::tuple{IDC_NET_DNS1, IDC_NET_DNS1_LABEL, 985u}}) {
-        auto* l = AddCtrl<QLabel>(label, dns);
-        BindText(l, text);
-        form->addRow(l, AddCtrl<CIpAddressEdit>(edit, dns));
-    }
+    for (auto [edit, label] : {std::pair{IDC_NET_DNS0, IDC_NET_DNS0_LABEL}, std::pair{IDC_NET_DNS1, IDC_NET_DNS1_LABEL}})
+        form->addRow(AddCtrl<QLabel>(label, dns), AddCtrl<CIpAddressEdit>(edit, dns));
     layout->addWidget(dns);
     layout->addStretch(1);
     setMaximumWidth(fontMetrics().averageCharWidth() * 110);
+    Fields().Prepare(*this);
+    BindText(IDC_NET_DNS0_LABEL, 984);
+    BindText(IDC_NET_DNS1_LABEL, 985);
 
     CEventBus::GetInstance().Subscribe(EVT_NIC_OPTION, this);
 }
@@ -63,8 +78,28 @@ CCANFDNet::~CCANFDNet() {
     CEventBus::GetInstance().Unsubscribe(EVT_NIC_OPTION, this);
 }
 
+std::vector<FieldInfo> CCANFDNet::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    auto add = [&rows](const std::vector<FieldInfo>& more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    if (m_showGeneral) add(NicRows(m_general, "GenNIC"));
+    if (m_showAutomotive) add(NicRows(m_automotive, "CarNIC"));
+    if (m_showWifi) {
+        add(m_wifi->Rows());
+        add(NicRows(m_wifiAddress, "WiFiNIC"));
+    }
+    if (m_showMobile) add(fieldkit::RowsWithin(CDialogNicMobileConfig::Fields().Fields(), m_mobile, 0));
+    if (m_showDns) add(Fields().Rows());
+    return rows;
+}
+
+std::vector<std::string> CCANFDNet::KeysChangedOnLoad() const {
+    // A WiFi key shorter than eight characters is saved padded: the device needs eight.
+    if (m_showWifi) return {"NIC/WiFiModule/WpaPw"};
+    return {};
+}
+
 void CCANFDNet::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     IDeviceMgr* devices = GetDeviceMgr();
     const bool cloud = devices->GetConnKind() == DevConnCloud;
     const int model = devices->GetCurDevice().Model;
@@ -105,14 +140,13 @@ void CCANFDNet::LoadConfig() {
     GetDlgItem(IDC_NET_DNS_GROUP)->setVisible(m_showDns);
     if (m_showDns) {
         cfg->GetDns(&m_dns);
-        Ctrl<CIpAddressEdit>(IDC_NET_DNS0)->SetAddress(NicAddress(m_dns.DNS0));
-        Ctrl<CIpAddressEdit>(IDC_NET_DNS1)->SetAddress(NicAddress(m_dns.DNS1));
+        Fields().Load(*this, m_dns);
     }
     RebuildTabs();
 }
 
 void CCANFDNet::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     m_general->GetNicCfg(m_generalCfg, true);
     cfg->SetNic(NicPlain, &m_generalCfg);
     if (m_showAutomotive) {
@@ -131,8 +165,7 @@ void CCANFDNet::SaveConfig() {
         cfg->SetParam(IDeviceCfg::ParamMobileEnable, &m_mobileEnable, static_cast<int>(sizeof m_mobileEnable));
     }
     if (m_showDns) {
-        m_dns.DNS0 = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NET_DNS0)->Address());
-        m_dns.DNS1 = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NET_DNS1)->Address());
+        Fields().Save(*this, m_dns);
         cfg->SetDns(&m_dns);
     }
 }

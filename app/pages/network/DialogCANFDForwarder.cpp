@@ -34,6 +34,14 @@ constexpr int kCompressCtrls[] = {IDC_FWD_COMPRESS, IDC_FWD_COMPRESS_SIZE_LABEL,
                                   IDC_FWD_COMPRESS_SIZE_HINT, IDC_FWD_COMPRESS_TIMEOUT_HINT, IDC_FWD_COMPRESS_SIZE,
                                   IDC_FWD_COMPRESS_TIMEOUT};
 
+constexpr RadioItem kModes[] = {{IDC_FWD_TCP_SERVER, ForwardTcpServer}, {IDC_FWD_TCP_CLIENT, ForwardTcpClient},
+                                {IDC_FWD_UDP, ForwardUdp}};
+constexpr NumberRule kLocalPortRule{.min = 0, .max = 65535};  // the lowest follows the mode
+constexpr NumberRule kRemotePortRule{.min = 1, .max = 65535};
+constexpr NumberRule kTimeoutRule{.min = 100, .max = 65535, .zeroIsOff = true};  // 10 ms units; 0: none
+constexpr NumberRule kCompressSizeRule{.min = 10, .max = 600};                   // frames
+constexpr NumberRule kCompressTimeoutRule{.min = 500, .max = 60000};             // ms
+
 bool UsbModel(int type) { return type >= 22 && type <= 24; }
 // The USB models with a modem forward as TCP client only.
 bool ClientOnlyModel(int type) { return type == 22 || type == 23; }
@@ -48,6 +56,29 @@ CDialogCANFDForwarder::CDialogCANFDForwarder(int channelCount, int deviceType, c
       m_rule(rule),
       m_interfaces(std::move(interfaces)) {}
 
+const CFieldTable<CANFDForwarderCfg>& CDialogCANFDForwarder::Fields() {
+    // The channel masks are picked in their own dialog.
+    using R = CANFDForwarderCfg;
+    static const auto table =
+        CFieldTable<R>()
+            .Combo(IDC_FWD_PROTOCOL, &R::Protocol, {}).PageItems().Label(IDC_FWD_PROTOCOL_LABEL)
+            .Check(IDC_FWD_ENABLE, &R::Enable)
+            .Radio(kModes, &R::Mode).Label(IDC_FWD_MODE_LABEL)
+            .Combo(IDC_FWD_NIC, &R::NICSel, {}).PageItems().Label(IDC_FWD_NIC_LABEL)
+            .Number(IDC_FWD_LOCAL_PORT, &R::LocalPort, kLocalPortRule).Label(IDC_FWD_LOCAL_PORT_LABEL)
+            .Text(IDC_FWD_REMOTE_IP, &R::RemoteIP).Label(IDC_FWD_REMOTE_IP_LABEL)
+            .Number(IDC_FWD_REMOTE_PORT, &R::RemotePort, kRemotePortRule).Label(IDC_FWD_REMOTE_PORT_LABEL)
+            .Number(IDC_FWD_TIMEOUT, &R::DCTimeout, kTimeoutRule).Label(IDC_FWD_TIMEOUT_LABEL)
+            .Combo(IDC_FWD_BUFFER, &R::RcvBufMode, ForwarderBufferOptions()).Label(IDC_FWD_BUFFER_LABEL)
+            .Check(IDC_FWD_MULTICAST, &R::MutiEn)
+            .Text(IDC_FWD_MULTICAST_ADDR, &R::MutiAddr).Label(IDC_FWD_MULTICAST_LABEL)
+            .Check(IDC_FWD_COMPRESS, &R::CompressEn)
+            .Number(IDC_FWD_COMPRESS_SIZE, &R::CompressSize, kCompressSizeRule).Label(IDC_FWD_COMPRESS_SIZE_LABEL)
+            .Number(IDC_FWD_COMPRESS_TIMEOUT, &R::CompressTimeout, kCompressTimeoutRule)
+            .Label(IDC_FWD_COMPRESS_TIMEOUT_LABEL);
+    return table;
+}
+
 CANFDForwarderCfg CDialogCANFDForwarder::NewRule() {
     CANFDForwarderCfg rule;
     rule.SetDefaults();
@@ -56,22 +87,15 @@ CANFDForwarderCfg CDialogCANFDForwarder::NewRule() {
 }
 
 void CDialogCANFDForwarder::BuildDialog() {
-    auto label = [this](int id) { return AddRowLabel(*this, id); };
-    auto number = [this](int id, NumberRule rule) {
-        auto* e = AddCtrl<CRangeNumber>(id);
-        e->SetRule(rule);
-        return e;
-    };
+    auto label = [this](int id) { return AddCtrl<QLabel>(id); };
 
     auto* form = new QFormLayout;
     form->addRow(label(IDC_FWD_PROTOCOL_LABEL), AddCtrl<QComboBox>(IDC_FWD_PROTOCOL));
     auto* enable = AddCtrl<QCheckBox>(IDC_FWD_ENABLE);
-    BindTemplateText(IDC_FWD_ENABLE);
     form->addRow(QString(), enable);
 
     auto* modes = AddRadioRow(*this, this, {IDC_FWD_TCP_SERVER, IDC_FWD_TCP_CLIENT, IDC_FWD_UDP});
     for (int id : kModeRadios) {
-        BindTemplateText(id);
         connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] {
             UpdateModeEnable();
             ClampLocalPort();
@@ -80,13 +104,12 @@ void CDialogCANFDForwarder::BuildDialog() {
     form->addRow(label(IDC_FWD_MODE_LABEL), modes);
     form->addRow(label(IDC_FWD_NIC_LABEL), AddCtrl<QComboBox>(IDC_FWD_NIC));
 
-    auto* localPort = number(IDC_FWD_LOCAL_PORT, {.min = 0, .max = 65535});
-    form->addRow(label(IDC_FWD_LOCAL_PORT_LABEL), FieldWithTail(localPort, label(IDC_FWD_LOCAL_PORT_HINT)));
+    form->addRow(label(IDC_FWD_LOCAL_PORT_LABEL),
+                 FieldWithTail(AddCtrl<CRangeNumber>(IDC_FWD_LOCAL_PORT), AddRowLabel(*this, IDC_FWD_LOCAL_PORT_HINT)));
     form->addRow(label(IDC_FWD_REMOTE_IP_LABEL), AddCtrl<QLineEdit>(IDC_FWD_REMOTE_IP));
-    auto* remotePort = number(IDC_FWD_REMOTE_PORT, {.min = 1, .max = 65535});
-    form->addRow(label(IDC_FWD_REMOTE_PORT_LABEL), FieldWithTail(remotePort, label(IDC_FWD_REMOTE_PORT_HINT)));
-    // 0 disables the time-out.
-    auto* timeout = number(IDC_FWD_TIMEOUT, {.min = 100, .max = 65535, .zeroIsOff = true});
+    form->addRow(label(IDC_FWD_REMOTE_PORT_LABEL),
+                 FieldWithTail(AddCtrl<CRangeNumber>(IDC_FWD_REMOTE_PORT), AddRowLabel(*this, IDC_FWD_REMOTE_PORT_HINT)));
+    auto* timeout = AddCtrl<CRangeNumber>(IDC_FWD_TIMEOUT);
     form->addRow(label(IDC_FWD_TIMEOUT_LABEL), FieldWithTail(timeout, AddCtrl<QLabel>(IDC_FWD_TIMEOUT_HINT)));
 
     auto channelRow = [&](int labelId, int textId, int buttonId, bool errors) {
@@ -95,28 +118,28 @@ void CDialogCANFDForwarder::BuildDialog() {
         auto* button = AddCtrl<QPushButton>(buttonId);
         BindTemplateText(buttonId);
         connect(button, &QPushButton::clicked, this, [this, errors] { PickChannels(errors); });
-        form->addRow(label(labelId), FieldWithTail(text, button));
+        form->addRow(AddRowLabel(*this, labelId), FieldWithTail(text, button));
     };
     channelRow(IDC_FWD_CHANNELS_LABEL, IDC_FWD_CHANNELS, IDC_FWD_PICK_CHANNELS, false);
     channelRow(IDC_FWD_ERR_LABEL, IDC_FWD_ERR_CHANNELS, IDC_FWD_PICK_ERR_CHANNELS, true);
     form->addRow(label(IDC_FWD_BUFFER_LABEL), AddCtrl<QComboBox>(IDC_FWD_BUFFER));
 
     auto* multicast = AddCtrl<QCheckBox>(IDC_FWD_MULTICAST);
-    BindTemplateText(IDC_FWD_MULTICAST);
     form->addRow(QString(), multicast);
     form->addRow(label(IDC_FWD_MULTICAST_LABEL), AddCtrl<QLineEdit>(IDC_FWD_MULTICAST_ADDR));
     auto* compress = AddCtrl<QCheckBox>(IDC_FWD_COMPRESS);
-    BindTemplateText(IDC_FWD_COMPRESS);
     form->addRow(QString(), compress);
-    auto* size = number(IDC_FWD_COMPRESS_SIZE, {.min = 10, .max = 600});
-    form->addRow(label(IDC_FWD_COMPRESS_SIZE_LABEL), FieldWithTail(size, label(IDC_FWD_COMPRESS_SIZE_HINT)));
-    auto* ctimeout = number(IDC_FWD_COMPRESS_TIMEOUT, {.min = 500, .max = 60000});
-    form->addRow(label(IDC_FWD_COMPRESS_TIMEOUT_LABEL), FieldWithTail(ctimeout, label(IDC_FWD_COMPRESS_TIMEOUT_HINT)));
+    form->addRow(label(IDC_FWD_COMPRESS_SIZE_LABEL), FieldWithTail(AddCtrl<CRangeNumber>(IDC_FWD_COMPRESS_SIZE),
+                                                                 AddRowLabel(*this, IDC_FWD_COMPRESS_SIZE_HINT)));
+    form->addRow(label(IDC_FWD_COMPRESS_TIMEOUT_LABEL),
+                 FieldWithTail(AddCtrl<CRangeNumber>(IDC_FWD_COMPRESS_TIMEOUT),
+                               AddRowLabel(*this, IDC_FWD_COMPRESS_TIMEOUT_HINT)));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch(1);
     layout->addLayout(AddOkCancelRow(*this, [this] { OnOK(); }));
+    Fields().Prepare(*this);
 
     connect(timeout, &QLineEdit::textChanged, this, [this] { UpdateTimeoutHint(); });
     connect(Ctrl<QComboBox>(IDC_FWD_PROTOCOL), qOverload<int>(&QComboBox::activated), this,
@@ -139,7 +162,6 @@ BOOL CDialogCANFDForwarder::OnDialogInit() {
     nic->clear();
     for (const ComboItem& item : m_interfaces)
         AddComboItem(nic, item.value, QString::fromStdWString(LoadLangString(item.stringId)));
-    FillComboFromTable(Ctrl<QComboBox>(IDC_FWD_BUFFER), ForwarderBufferOptions(), 0);
     m_protocols = ForwarderProtocols(m_type);
     Ctrl<QComboBox>(IDC_FWD_PROTOCOL)->clear();
     FillProtocols();
@@ -160,59 +182,28 @@ void CDialogCANFDForwarder::UpdateLanguage() {
     auto* nic = Ctrl<QComboBox>(IDC_FWD_NIC);
     for (int i = 0; i < nic->count() && i < static_cast<int>(m_interfaces.size()); ++i)
         nic->setItemText(i, QString::fromStdWString(LoadLangString(m_interfaces[static_cast<size_t>(i)].stringId)));
-    RetextComboFromTable(Ctrl<QComboBox>(IDC_FWD_BUFFER), ForwarderBufferOptions());
     FillProtocols();
     UpdateTimeoutHint();
 }
 
 int CDialogCANFDForwarder::Mode() const {
-    for (int i = 0; i < 3; ++i)
-        if (Ctrl<QRadioButton>(kModeRadios[i])->isChecked()) return i;
+    for (const RadioItem& r : kModes)
+        if (Ctrl<QRadioButton>(r.ctrlId)->isChecked()) return r.value;
     return ForwardTcpClient;
 }
 
 void CDialogCANFDForwarder::SetForwarderCfg() {
-    Ctrl<QCheckBox>(IDC_FWD_ENABLE)->setChecked(m_rule.Enable != 0);
-    const int mode = (m_rule.Mode >= 0 && m_rule.Mode <= 2) ? m_rule.Mode : ForwardTcpClient;
-    Ctrl<QRadioButton>(kModeRadios[mode])->setChecked(true);
-    SelectComboByData(Ctrl<QComboBox>(IDC_FWD_PROTOCOL), static_cast<DWORD>(m_rule.Protocol));
+    Fields().Load(*this, m_rule);
     UpdateProtocolEnable();
-    SelectComboByData(Ctrl<QComboBox>(IDC_FWD_NIC), static_cast<DWORD>(m_rule.NICSel));
-    Ctrl<CRangeNumber>(IDC_FWD_LOCAL_PORT)->setText(QString::number(m_rule.LocalPort));
-    Ctrl<CRangeNumber>(IDC_FWD_REMOTE_PORT)->setText(QString::number(m_rule.RemotePort));
-    Ctrl<CRangeNumber>(IDC_FWD_TIMEOUT)->setText(QString::number(m_rule.DCTimeout));
-    Ctrl<QLineEdit>(IDC_FWD_REMOTE_IP)->setText(QString::fromStdWString(AnsiToWide(m_rule.RemoteIP)));
-    Ctrl<QLineEdit>(IDC_FWD_MULTICAST_ADDR)->setText(QString::fromStdWString(AnsiToWide(m_rule.MutiAddr)));
     Ctrl<QLineEdit>(IDC_FWD_CHANNELS)->setText(QString::fromStdWString(ChannelMaskToText(m_channels, m_rule.ChnFlag)));
     Ctrl<QLineEdit>(IDC_FWD_ERR_CHANNELS)
         ->setText(QString::fromStdWString(ChannelMaskToText(m_channels, m_rule.ErrFlag)));
-    SelectComboByData(Ctrl<QComboBox>(IDC_FWD_BUFFER), static_cast<DWORD>(m_rule.RcvBufMode));
-    Ctrl<QCheckBox>(IDC_FWD_MULTICAST)->setChecked(m_rule.MutiEn != 0);
-    Ctrl<QCheckBox>(IDC_FWD_COMPRESS)->setChecked(m_rule.CompressEn != 0);
-    Ctrl<CRangeNumber>(IDC_FWD_COMPRESS_SIZE)->setText(QString::number(m_rule.CompressSize));
-    Ctrl<CRangeNumber>(IDC_FWD_COMPRESS_TIMEOUT)->setText(QString::number(m_rule.CompressTimeout));
     UpdateModeEnable();
     UpdateCompressEnable();
     UpdateTimeoutHint();
 }
 
-void CDialogCANFDForwarder::GetForwarderCfg() {
-    m_rule.Enable = Ctrl<QCheckBox>(IDC_FWD_ENABLE)->isChecked() ? 1 : 0;
-    m_rule.Protocol = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FWD_PROTOCOL)));
-    m_rule.Mode = Mode();
-    if (Ctrl<QComboBox>(IDC_FWD_NIC)->currentIndex() >= 0)
-        m_rule.NICSel = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FWD_NIC)));
-    m_rule.LocalPort = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FWD_LOCAL_PORT)->Value());
-    m_rule.RemotePort = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FWD_REMOTE_PORT)->Value());
-    m_rule.DCTimeout = ClampForwardTimeout(Ctrl<CRangeNumber>(IDC_FWD_TIMEOUT)->Value());
-    m_rule.CompressSize = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FWD_COMPRESS_SIZE)->Value());
-    m_rule.CompressTimeout = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_FWD_COMPRESS_TIMEOUT)->Value());
-    m_rule.RemoteIP = WideToAnsi(Ctrl<QLineEdit>(IDC_FWD_REMOTE_IP)->text().toStdWString());
-    m_rule.MutiAddr = WideToAnsi(Ctrl<QLineEdit>(IDC_FWD_MULTICAST_ADDR)->text().toStdWString());
-    m_rule.RcvBufMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_FWD_BUFFER)));
-    m_rule.MutiEn = Ctrl<QCheckBox>(IDC_FWD_MULTICAST)->isChecked() ? 1 : 0;
-    m_rule.CompressEn = Ctrl<QCheckBox>(IDC_FWD_COMPRESS)->isChecked() ? 1 : 0;
-}
+void CDialogCANFDForwarder::GetForwarderCfg() { Fields().Save(*this, m_rule); }
 
 void CDialogCANFDForwarder::UpdateProtocolEnable() {
     const DWORD protocol = GetComboSelData(Ctrl<QComboBox>(IDC_FWD_PROTOCOL));

@@ -8,6 +8,7 @@
 #include "app/config/CANFDCfg.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/ComboTable.h"
+#include "app/kit/FieldTable.h"
 
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
     const CANFDForwarderCfg& GetRule() const { return m_rule; }
     // The values of a new rule.
     static CANFDForwarderCfg NewRule();
+    static const CFieldTable<CANFDForwarderCfg>& Fields();
 
 protected:
     void BuildDialog() override;

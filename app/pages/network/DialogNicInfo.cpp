@@ -8,7 +8,6 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/network/CANFDNetIds.h"
-#include "app/pages/network/NicAddressText.h"
 #include "app/pages/network/NetFormRows.h"
 #include "app/pages/network/NicTabKeys.h"
 #include "app/pages/network/IpFirstOctetGuard.h"
@@ -26,18 +25,35 @@ namespace {
 constexpr int kAddressCtrls[] = {IDC_NIC_IP, IDC_NIC_MASK, IDC_NIC_GATEWAY};
 constexpr int kAutomotiveCtrls[] = {IDC_NIC_AUTO_GROUP, IDC_NIC_MASTER, IDC_NIC_SLAVE, IDC_NIC_BRIDGE_LABEL,
                                     IDC_NIC_BRIDGE_ON, IDC_NIC_BRIDGE_OFF};
+constexpr RadioItem kDhcp[] = {{IDC_NIC_DHCP_ON, 1}, {IDC_NIC_DHCP_OFF, 0}};
+constexpr RadioItem kMaster[] = {{IDC_NIC_MASTER, 1}, {IDC_NIC_SLAVE, 0}};
+constexpr RadioItem kBridge[] = {{IDC_NIC_BRIDGE_ON, 1}, {IDC_NIC_BRIDGE_OFF, 0}};
+
+constexpr std::pair<int, UINT> kTexts[] = {
+    {IDC_NIC_DHCP_ON, 986},     {IDC_NIC_DHCP_OFF, 987},   {IDC_NIC_IP_LABEL, 988},   {IDC_NIC_MASK_LABEL, 989},
+    {IDC_NIC_GATEWAY_LABEL, 990}, {IDC_NIC_AUTO_GROUP, 991}, {IDC_NIC_MASTER, 992},   {IDC_NIC_SLAVE, 993},
+    {IDC_NIC_MODIFY_MAC, 1151}, {IDC_NIC_ADDR_GROUP, 1311}, {IDC_NIC_BRIDGE_LABEL, 168}, {IDC_NIC_BRIDGE_ON, 986},
+    {IDC_NIC_BRIDGE_OFF, 987},
+};
 
 }  // namespace
 
-CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_INFO) {
-    auto label = [this](int id, UINT text = 0) { return AddRowLabel(*this, id, text); };
-    auto radioPair = [this](int on, int off, UINT onText, UINT offText) {
-        auto* row = AddRadioRow(*this, this, {on, off});
-        BindText(on, onText);
-        BindText(off, offText);
-        return row;
-    };
+const CFieldTable<CANFDNicCfg>& CDialogNicInfo::Fields() {
+    // "%s": the interface's object in the document (GenNIC, CarNIC, WiFiNIC).
+    using R = CANFDNicCfg;
+    static const auto table = CFieldTable<R>()
+                                  .Radio(kDhcp, &R::DHCP).Key("NIC/%s/DHCP").Label(IDC_NIC_DHCP_LABEL)
+                                  .Ip(IDC_NIC_IP, &R::IP).BlankIsZero().Key("NIC/%s/IP").Label(IDC_NIC_IP_LABEL)
+                                  .Ip(IDC_NIC_MASK, &R::Mask).BlankIsZero().Key("NIC/%s/Mask").Label(IDC_NIC_MASK_LABEL)
+                                  .Ip(IDC_NIC_GATEWAY, &R::Gateway).BlankIsZero().Key("NIC/%s/Gateway")
+                                  .Label(IDC_NIC_GATEWAY_LABEL)
+                                  .Radio(kMaster, &R::IsMaster).Key("NIC/%s/IsMaster")
+                                  .Radio(kBridge, &R::BridgeEnable).Key("NIC/%s/BridgeEnable").Label(IDC_NIC_BRIDGE_LABEL);
+    return table;
+}
 
+CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_INFO) {
+    auto label = [this](int id) { return AddCtrl<QLabel>(id); };
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     auto* macRow = new QHBoxLayout;
@@ -45,19 +61,16 @@ CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(thi
     mac->setReadOnly(true);
     macRow->addWidget(mac, 1);
     auto* modifyMac = AddCtrl<QCheckBox>(IDC_NIC_MODIFY_MAC);
-    BindText(modifyMac, 1151);
     macRow->addWidget(modifyMac);
-    top->addRow(label(IDC_NIC_MAC_LABEL), macRow);
-    top->addRow(label(IDC_NIC_DHCP_LABEL), radioPair(IDC_NIC_DHCP_ON, IDC_NIC_DHCP_OFF, 986, 987));
+    top->addRow(AddRowLabel(*this, IDC_NIC_MAC_LABEL), macRow);
+    top->addRow(label(IDC_NIC_DHCP_LABEL), AddRadioRow(*this, this, {IDC_NIC_DHCP_ON, IDC_NIC_DHCP_OFF}));
     layout->addLayout(top);
 
     auto* addr = AddCtrl<QGroupBox>(IDC_NIC_ADDR_GROUP);
-    BindText(addr, 1311);
     auto* form = new QFormLayout(addr);
-    for (auto [edit, lab, text] : {std::tuple{IDC_NIC_IP, IDC_NIC_IP_LABEL, 988u},
-                                   std::tuple{IDC_NIC_MASK, IDC_NIC_MASK_LABEL, 989u},
-                                   std::tuple{IDC_NIC_GATEWAY, IDC_NIC_GATEWAY_LABEL, 990u}})
-        form->addRow(label(lab, text), AddCtrl<CIpAddressEdit>(edit, addr));
+    for (auto [edit, lab] : {std::pair{IDC_NIC_IP, IDC_NIC_IP_LABEL}, std::pair{IDC_NIC_MASK, IDC_NIC_MASK_LABEL},
+                             std::pair{IDC_NIC_GATEWAY, IDC_NIC_GATEWAY_LABEL}})
+        form->addRow(label(lab), AddCtrl<CIpAddressEdit>(edit, addr));
     layout->addWidget(addr);
     // Address and gateway: a first field of 0, 127 or above 223 is corrected with 1153;
     // the mask has no such check.
@@ -67,13 +80,14 @@ CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(thi
     GuardIpAddress(Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY), guard);
 
     auto* automotive = AddCtrl<QGroupBox>(IDC_NIC_AUTO_GROUP);
-    BindText(automotive, 991);
     auto* autoForm = new QFormLayout(automotive);
-    // Parent of these controls is the group: created there so the form can hold them.
-    autoForm->addRow(QString(), radioPair(IDC_NIC_MASTER, IDC_NIC_SLAVE, 992, 993));
-    autoForm->addRow(label(IDC_NIC_BRIDGE_LABEL, 168), radioPair(IDC_NIC_BRIDGE_ON, IDC_NIC_BRIDGE_OFF, 986, 987));
+    autoForm->addRow(QString(), AddRadioRow(*this, this, {IDC_NIC_MASTER, IDC_NIC_SLAVE}));
+    autoForm->addRow(label(IDC_NIC_BRIDGE_LABEL), AddRadioRow(*this, this, {IDC_NIC_BRIDGE_ON, IDC_NIC_BRIDGE_OFF}));
     layout->addWidget(automotive);
     layout->addStretch(1);
+
+    Fields().Prepare(*this);
+    for (const auto& [id, text] : kTexts) BindText(id, text);
 
     for (int id : {IDC_NIC_DHCP_ON, IDC_NIC_DHCP_OFF})
         connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] { UpdateAddressEnable(); });
@@ -87,12 +101,9 @@ bool CDialogNicInfo::DhcpOn() const { return Ctrl<QRadioButton>(IDC_NIC_DHCP_ON)
 
 void CDialogNicInfo::SetNicCfg(const CANFDNicCfg& cfg) {
     m_cfg = cfg;
-    Ctrl<QRadioButton>(cfg.DHCP == 1 ? IDC_NIC_DHCP_ON : IDC_NIC_DHCP_OFF)->setChecked(true);
-    Ctrl<QRadioButton>(cfg.IsMaster ? IDC_NIC_MASTER : IDC_NIC_SLAVE)->setChecked(true);
-    Ctrl<QRadioButton>(cfg.BridgeEnable ? IDC_NIC_BRIDGE_ON : IDC_NIC_BRIDGE_OFF)->setChecked(true);
-    Ctrl<CIpAddressEdit>(IDC_NIC_IP)->SetAddress(NicAddress(cfg.IP));
-    Ctrl<CIpAddressEdit>(IDC_NIC_MASK)->SetAddress(NicAddress(cfg.Mask));
-    Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY)->SetAddress(NicAddress(cfg.Gateway));
+    Fields().Load(*this, cfg);
+    // DHCP is on for 1 only.
+    if (cfg.DHCP != 1) Ctrl<QRadioButton>(IDC_NIC_DHCP_OFF)->setChecked(true);
     Ctrl<QCheckBox>(IDC_NIC_MODIFY_MAC)->setChecked(false);
     auto* mac = Ctrl<QLineEdit>(IDC_NIC_MAC);
     mac->setReadOnly(true);
@@ -102,12 +113,7 @@ void CDialogNicInfo::SetNicCfg(const CANFDNicCfg& cfg) {
 }
 
 void CDialogNicInfo::GetNicCfg(CANFDNicCfg& out, bool general) {
-    m_cfg.DHCP = DhcpOn() ? 1 : 0;
-    m_cfg.IsMaster = Ctrl<QRadioButton>(IDC_NIC_MASTER)->isChecked() ? 1 : 0;
-    m_cfg.BridgeEnable = Ctrl<QRadioButton>(IDC_NIC_BRIDGE_ON)->isChecked() ? 1 : 0;
-    m_cfg.IP = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NIC_IP)->Address());
-    m_cfg.Mask = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NIC_MASK)->Address());
-    m_cfg.Gateway = NicAddressText(Ctrl<CIpAddressEdit>(IDC_NIC_GATEWAY)->Address());
+    Fields().Save(*this, m_cfg);
     const std::wstring mac = Ctrl<QLineEdit>(IDC_NIC_MAC)->text().toStdWString();
     if (Ctrl<QCheckBox>(IDC_NIC_MODIFY_MAC)->isChecked()) m_cfg.MAC = WideToAnsi(mac);
     // Only a MAC can address a network device after the download.

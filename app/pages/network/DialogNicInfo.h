@@ -6,6 +6,7 @@
 // master/slave and bridging choices can be edited.
 #include "app/config/CANFDCfg.h"
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 
 #include <QWidget>
 
@@ -13,6 +14,9 @@ class CDialogNicInfo : public QWidget, public CCtrlHost {
     Q_OBJECT
 public:
     explicit CDialogNicInfo(QWidget* parent = nullptr);
+
+    // The interface's rows; "%s" in a key names the interface's object.
+    static const CFieldTable<CANFDNicCfg>& Fields();
 
     void SetAutomotive(bool on) { m_automotive = on; }
     void SetReadOnly(bool on) { m_readOnly = on; }

@@ -6,20 +6,29 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-CDialogNicMobileConfig::CDialogNicMobileConfig(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_MOBILE) {
-    auto* layout = new QVBoxLayout(this);
-    auto* enable = AddCtrl<QCheckBox>(IDC_MOBILE_ENABLE);
-    BindText(enable, 1297);
-    layout->addWidget(enable);
-    layout->addStretch(1);
+const CFieldTable<int>& CDialogNicMobileConfig::Fields() {
+    static const auto table =
+        CFieldTable<int>().Check(IDC_MOBILE_ENABLE, [](auto& on) -> auto& { return on; }).Key("NIC/Mobile/Enable");
+    return table;
 }
 
-int CDialogNicMobileConfig::MobileEnable() const { return Ctrl<QCheckBox>(IDC_MOBILE_ENABLE)->isChecked() ? 1 : 0; }
+CDialogNicMobileConfig::CDialogNicMobileConfig(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_MOBILE) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(AddCtrl<QCheckBox>(IDC_MOBILE_ENABLE));
+    layout->addStretch(1);
+    Fields().Prepare(*this);
+    BindText(IDC_MOBILE_ENABLE, 1297);
+}
+
+int CDialogNicMobileConfig::MobileEnable() {
+    int on = 0;
+    Fields().Save(*this, on);
+    return on;
+}
 
 void CDialogNicMobileConfig::RefreshControls() {
-    auto* enable = Ctrl<QCheckBox>(IDC_MOBILE_ENABLE);
-    enable->setChecked(m_enable != 0);
-    enable->setEnabled(!m_readOnly);
+    Fields().Load(*this, m_enable);
+    GetDlgItem(IDC_MOBILE_ENABLE)->setEnabled(!m_readOnly);
 }
 
 void CDialogNicMobileConfig::keyPressEvent(QKeyEvent* event) {

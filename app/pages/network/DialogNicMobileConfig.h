@@ -1,6 +1,7 @@
 #pragma once
 // The mobile network switch of a CAN FD logger, as a tab of the network page.
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 
 #include <QWidget>
 
@@ -9,9 +10,11 @@ class CDialogNicMobileConfig : public QWidget, public CCtrlHost {
 public:
     explicit CDialogNicMobileConfig(QWidget* parent = nullptr);
 
+    static const CFieldTable<int>& Fields();
+
     void SetReadOnly(bool on) { m_readOnly = on; }
     void SetMobileEnable(int on) { m_enable = on; }
-    int MobileEnable() const;
+    int MobileEnable();
     void RefreshControls();
     void UpdateLanguage() { ApplyTexts(); }
 

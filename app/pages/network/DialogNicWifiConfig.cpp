@@ -6,9 +6,7 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
-#include "app/kit/ShowPasswordToggle.h"
 #include "app/kit/TextFilterEdit.h"
-#include "app/kit/TextRule.h"
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/CANFDNetIds.h"
 #include "app/pages/network/NetFormRows.h"
@@ -29,6 +27,14 @@ constexpr int kChannel5G = 153;
 constexpr int kWpa = 1;
 const QString kDefaultSsid = QStringLiteral("TERVIXFD");
 constexpr const char* kProtocols[] = {"802.11n", "802.11b", "802.11g"};
+constexpr ComboItem kProtocolItems[] = {{0, 0}, {1, 0}, {2, 0}};  // named alike in every language
+constexpr RadioItem kModes[] = {{IDC_WIFI_STATION, 0}, {IDC_WIFI_AP, 1}};
+constexpr RadioItem kBands[] = {{IDC_WIFI_24G, 0}, {IDC_WIFI_5G, 1}};
+constexpr std::pair<int, UINT> kTexts[] = {
+    {IDC_WIFI_ENABLE, 1298},         {IDC_WIFI_MODE_LABEL, 1299},     {IDC_WIFI_BAND_LABEL, 1300},
+    {IDC_WIFI_SSID_LABEL, 1301},     {IDC_WIFI_SECURITY_LABEL, 1302}, {IDC_WIFI_PASSWORD_LABEL, 1303},
+    {IDC_WIFI_CHANNEL_LABEL, 1304},  {IDC_WIFI_SHOW, 1305},
+};
 
 int ConfigType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
@@ -37,8 +43,29 @@ QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars
 
 }  // namespace
 
+const CFieldTable<CANFDWifiModuleCfg>& CDialogNicWifiConfig::Fields() {
+    // The band and the security travel as words in the document ("2.4G", "wpa2"), and the
+    // mode the other way round (0 = access point): no key.
+    using R = CANFDWifiModuleCfg;
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_WIFI_ENABLE, &R::EnWlan).Key("NIC/WiFiModule/EnWlan")
+            .Radio(kModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL)
+            .Radio(kBands, &R::Freq).OwnText().Label(IDC_WIFI_BAND_LABEL)
+            .Text(IDC_WIFI_SSID, &R::Ssid, kWifiSsidMaxChars).Key("NIC/WiFiModule/Ssid").Label(IDC_WIFI_SSID_LABEL)
+            .Combo(IDC_WIFI_SECURITY, &R::WpaMode, WifiEncryptOptions()).Label(IDC_WIFI_SECURITY_LABEL)
+            .Password(IDC_WIFI_PASSWORD, &R::WpaPw, IDC_WIFI_SHOW, kWifiKeyMaxChars).Key("NIC/WiFiModule/WpaPw")
+            .Label(IDC_WIFI_PASSWORD_LABEL)
+            .Combo(IDC_WIFI_CHANNEL, &R::Channel, {}).PageItems().Key("NIC/WiFiModule/Channel")
+            .Label(IDC_WIFI_CHANNEL_LABEL)
+            .Combo(IDC_WIFI_PROTOCOL, &R::ProMode, {}).PageItems().Key("NIC/WiFiModule/ProMode")
+            .Label(IDC_WIFI_PROTOCOL_LABEL);
+    return table;
+}
+
 CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_NIC_WIFI) {
-    auto label = [this](int id, UINT text) { return AddRowLabel(*this, id, text); };
+    auto label = [this](int id) { return AddCtrl<QLabel>(id); };
+    // The mode and band radios carry their names in every language.
     auto radios = [this](int a, int b, const QString& ta, const QString& tb) {
         auto* row = AddRadioRow(*this, this, {a, b});
         Ctrl<QRadioButton>(a)->setText(ta);
@@ -48,39 +75,30 @@ CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), C
 
     auto* layout = new QVBoxLayout(this);
     auto* enable = AddCtrl<QCheckBox>(IDC_WIFI_ENABLE);
-    BindText(enable, 1298);
     layout->addWidget(enable);
     auto* form = new QFormLayout;
-    form->addRow(label(IDC_WIFI_MODE_LABEL, 1299), radios(IDC_WIFI_AP, IDC_WIFI_STATION, "AP", "Station"));
-    form->addRow(label(IDC_WIFI_BAND_LABEL, 1300), radios(IDC_WIFI_24G, IDC_WIFI_5G, "2.4G", "5G"));
+    form->addRow(label(IDC_WIFI_MODE_LABEL), radios(IDC_WIFI_AP, IDC_WIFI_STATION, "AP", "Station"));
+    form->addRow(label(IDC_WIFI_BAND_LABEL), radios(IDC_WIFI_24G, IDC_WIFI_5G, "2.4G", "5G"));
     auto* ssid = AddCtrl<CASCIIEdit>(IDC_WIFI_SSID);
-    form->addRow(label(IDC_WIFI_SSID_LABEL, 1301), ssid);
-    form->addRow(label(IDC_WIFI_SECURITY_LABEL, 1302), AddCtrl<QComboBox>(IDC_WIFI_SECURITY));
-    auto* keyRow = new QHBoxLayout;
+    form->addRow(label(IDC_WIFI_SSID_LABEL), ssid);
+    form->addRow(label(IDC_WIFI_SECURITY_LABEL), AddCtrl<QComboBox>(IDC_WIFI_SECURITY));
     auto* key = AddCtrl<CASCIIEdit>(IDC_WIFI_PASSWORD);
-    key->setEchoMode(QLineEdit::Password);
-    keyRow->addWidget(key, 1);
-    auto* show = AddCtrl<QCheckBox>(IDC_WIFI_SHOW);
-    BindText(show, 1305);
-    keyRow->addWidget(show);
-    form->addRow(label(IDC_WIFI_PASSWORD_LABEL, 1303), keyRow);
-    form->addRow(label(IDC_WIFI_CHANNEL_LABEL, 1304), AddCtrl<QComboBox>(IDC_WIFI_CHANNEL));
-    auto* protocolLabel = AddCtrl<QLabel>(IDC_WIFI_PROTOCOL_LABEL);
-    BindTemplateText(IDC_WIFI_PROTOCOL_LABEL);
+    form->addRow(label(IDC_WIFI_PASSWORD_LABEL), FieldWithTail(key, AddCtrl<QCheckBox>(IDC_WIFI_SHOW)));
+    form->addRow(label(IDC_WIFI_CHANNEL_LABEL), AddCtrl<QComboBox>(IDC_WIFI_CHANNEL));
+    auto* protocolLabel = label(IDC_WIFI_PROTOCOL_LABEL);
     auto* protocol = AddCtrl<QComboBox>(IDC_WIFI_PROTOCOL);
     for (DWORD i = 0; i < 3; ++i) AddComboItem(protocol, i, QString::fromLatin1(kProtocols[i]));
     form->addRow(protocolLabel, protocol);
     layout->addLayout(form);
     layout->addStretch(1);
+
+    Fields().Prepare(*this);
+    for (const auto& [id, text] : kTexts) BindText(id, text);
     // The protocol mode is carried but never shown.
     protocolLabel->hide();
     protocol->hide();
 
-    FillComboFromTable(Ctrl<QComboBox>(IDC_WIFI_SECURITY), WifiEncryptOptions(), 0);
     FillChannels(false, kChannel24G);
-    new CShowPasswordToggle(show, {key});
-    AttachTextRule(ssid, [](const QString& t) { return t.left(kWifiSsidMaxChars); });
-    AttachTextRule(key, [](const QString& t) { return t.left(kWifiKeyMaxChars); });
     connect(ssid, &QLineEdit::editingFinished, this, [ssid] {
         if (ssid->text().isEmpty()) ssid->setText(kDefaultSsid);
     });
@@ -101,43 +119,40 @@ CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), C
 void CDialogNicWifiConfig::FillChannels(bool band5g, int select) {
     auto* combo = Ctrl<QComboBox>(IDC_WIFI_CHANNEL);
     combo->clear();
-    for (int ch : WifiChannelsOfType(band5g, ConfigType())) AddComboItem(combo, static_cast<DWORD>(ch), QString::number(ch));
+    m_channels.clear();
+    for (int ch : WifiChannelsOfType(band5g, ConfigType())) {
+        AddComboItem(combo, static_cast<DWORD>(ch), QString::number(ch));
+        m_channels.push_back({static_cast<DWORD>(ch), 0});
+    }
     SelectComboByData(combo, static_cast<DWORD>(select));
+}
+
+std::vector<FieldInfo> CDialogNicWifiConfig::Rows() const {
+    std::vector<FieldInfo> rows = fieldkit::RowsWithin(Fields().Fields(), this, 0);
+    for (FieldInfo& f : rows) {
+        if (f.ctrlId == IDC_WIFI_CHANNEL) f.options = fieldkit::LastingItems(m_channels);
+        if (f.ctrlId == IDC_WIFI_PROTOCOL) f.options = kProtocolItems;
+    }
+    return rows;
 }
 
 void CDialogNicWifiConfig::SetWifiCfg(const CANFDWifiModuleCfg& cfg) {
     m_cfg = cfg;
-    Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setChecked(cfg.EnWlan != 0);
-    // A mode or band outside the two leaves both radios clear, as stored.
-    Ctrl<QRadioButton>(IDC_WIFI_AP)->setChecked(cfg.WlanMode == 1);
-    Ctrl<QRadioButton>(IDC_WIFI_STATION)->setChecked(cfg.WlanMode == 0);
-    Ctrl<QRadioButton>(IDC_WIFI_24G)->setChecked(cfg.Freq == 0);
-    Ctrl<QRadioButton>(IDC_WIFI_5G)->setChecked(cfg.Freq == 1);
-    Ctrl<QLineEdit>(IDC_WIFI_SSID)->setText(QString::fromStdWString(AnsiToWide(cfg.Ssid)));
-    SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_SECURITY), static_cast<DWORD>(cfg.WpaMode));
-    SelectComboByData(Ctrl<QComboBox>(IDC_WIFI_PROTOCOL), static_cast<DWORD>(cfg.ProMode));
-    Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->setText(SavedKey(QString::fromStdWString(AnsiToWide(cfg.WpaPw))));
+    Fields().Load(*this, cfg);
+    // The key shows as it is saved.
+    Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->setText(SavedKey(Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->text()));
     FillChannels(cfg.Freq == 1, cfg.Channel);
     Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setEnabled(!m_readOnly);
     UpdateEnable();
 }
 
 void CDialogNicWifiConfig::GetWifiCfg(CANFDWifiModuleCfg& out) {
-    m_cfg.EnWlan = Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked() ? 1 : 0;
-    m_cfg.WlanMode = Ctrl<QRadioButton>(IDC_WIFI_AP)->isChecked() ? 1 : 0;
-    m_cfg.Freq = Ctrl<QRadioButton>(IDC_WIFI_24G)->isChecked() ? 0 : 1;
-    m_cfg.Ssid = WideToAnsi(Ctrl<QLineEdit>(IDC_WIFI_SSID)->text().toStdWString());
-    m_cfg.WpaPw = WideToAnsi(SavedKey(Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->text()).toStdWString());
-    m_cfg.WpaMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_SECURITY)));
-    m_cfg.Channel = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL)));
-    m_cfg.ProMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_PROTOCOL)));
+    Fields().Save(*this, m_cfg);
+    m_cfg.WpaPw = WideToAnsi(SavedKey(QString::fromStdWString(AnsiToWide(m_cfg.WpaPw))).toStdWString());
     out = m_cfg;
 }
 
-void CDialogNicWifiConfig::UpdateLanguage() {
-    ApplyTexts();
-    RetextComboFromTable(Ctrl<QComboBox>(IDC_WIFI_SECURITY), WifiEncryptOptions());
-}
+void CDialogNicWifiConfig::UpdateLanguage() { ApplyTexts(); }
 
 void CDialogNicWifiConfig::UpdateEnable() {
     const bool on = Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked() && !m_readOnly;

@@ -5,13 +5,20 @@
 // WiFi address tab follows it at once.
 #include "app/config/CANFDCfg.h"
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 
 #include <QWidget>
+
+#include <vector>
 
 class CDialogNicWifiConfig : public QWidget, public CCtrlHost {
     Q_OBJECT
 public:
     explicit CDialogNicWifiConfig(QWidget* parent = nullptr);
+
+    static const CFieldTable<CANFDWifiModuleCfg>& Fields();
+    // The rows as found in this tab, with the channels offered now.
+    std::vector<FieldInfo> Rows() const;
 
     void SetReadOnly(bool on) { m_readOnly = on; }
     void SetWifiCfg(const CANFDWifiModuleCfg& cfg);
@@ -30,5 +37,6 @@ private:
     void OnPasswordLeft();
 
     CANFDWifiModuleCfg m_cfg;
+    std::vector<ComboItem> m_channels;  // of the band shown
     bool m_readOnly = false;
 };

@@ -16,18 +16,25 @@ public:
     void UpdateLanguage() override;
     // The USB models upload by passive FTP only, without anomaly detection.
     std::vector<std::string> KeysChangedOnLoad() const override;
+    std::vector<FieldInfo> BoundFields() const override;
+
+    // What every model saves, the server account, the bucket and the CAN FD options.
+    static const CFieldTable<FileTransferCfg>& ServerFields();
+    static const CFieldTable<FileTransferCfg>& AccountFields();
+    static const CFieldTable<ObsStorageCfg>& BucketFields();
+    static const CFieldTable<CANFDFtpOptions>& OptionFields();
 
 private:
     int Type() const;
     void ApplyProtocol(bool bucket);
     void ApplyModelState();
     void FillLists(bool keepProtocol);
-    void UpdateLogEnable();
-    void UpdateErrEnable();
 
     FileTransferCfg m_cfg;
     ObsStorageCfg m_obs;
     CANFDFtpOptions m_ftp;
+    std::vector<ComboItem> m_protocols;  // offered now; SFTP, OBS and FTP have no string id
+    std::vector<ComboItem> m_nics;
     int m_mobile = 0;
     int m_wifi = 0;
     bool m_usbModel = false;

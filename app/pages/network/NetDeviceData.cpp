@@ -6,8 +6,8 @@
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
-#include "app/config/DeviceCfgMgr.h"
 #include "app/config/FileTransferCfg.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/logic/NetRules.h"
@@ -40,6 +40,14 @@ bool IsNetworkKind(int kind) { return kind == DevConnTervixNet || kind == DevCon
 
 }  // namespace
 
+const CFieldTable<FtpAccountCfg>& CNetDeviceData::Fields() {
+    // No key: a document holds the account only once it was edited (its set flag).
+    static const auto table = CFieldTable<FtpAccountCfg>()
+                                  .Text(IDC_NDD_USER, &FtpAccountCfg::User).Label(IDC_NDD_USER_LABEL)
+                                  .Text(IDC_NDD_PASSWORD, &FtpAccountCfg::Pw).Label(IDC_NDD_PASSWORD_LABEL);
+    return table;
+}
+
 CNetDeviceData::CNetDeviceData(QWidget* parent)
     : CFormPage(IDD_NET_DEVICE_DATA_PAGE, IDD_NET_DEVICE_DATA_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -64,10 +72,10 @@ CNetDeviceData::CNetDeviceData(QWidget* parent)
     Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setReadOnly(true);
     Ctrl<QLineEdit>(IDC_NDD_LOCAL)->setReadOnly(true);
 
+    Fields().Prepare(*this);
     BindText(IDC_NDD_VIEW, IDS_NDD_VIEW);
     BindText(IDC_NDD_LOCAL_LABEL, IDS_NDD_LOCAL_IP);
-    for (int id : {IDC_NDD_USER_LABEL, IDC_NDD_PASSWORD_LABEL, IDC_NDD_USER_HINT, IDC_NDD_PASSWORD_HINT})
-        BindTemplateText(id);
+    for (int id : {IDC_NDD_USER_HINT, IDC_NDD_PASSWORD_HINT}) BindTemplateText(id);
     // The device label and the note depend on the connection.
     BindRetext(note, [this] { RefreshConnection(); });
 
@@ -125,28 +133,29 @@ void CNetDeviceData::ApplyFirmwareRule() {
     if (CompareVersion(WideToAnsi(info.FwVersion).c_str(), kLastFirmwareWithoutData) <= 0) view->setEnabled(false);
 }
 
+std::vector<FieldInfo> CNetDeviceData::BoundFields() const { return Fields().Rows(); }
+
 void CNetDeviceData::LoadConfig() {
     RefreshConnection();
     ApplyFirmwareRule();
     FtpAccountCfg account;
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetFtpAccount(&account);
+    CurCfg()->GetFtpAccount(&account);
+    // The ftp address uses the account as loaded, not the edits.
     m_user = account.User;
     m_password = account.Pw;
-    Ctrl<QLineEdit>(IDC_NDD_USER)->setText(QString::fromStdWString(AnsiToWide(account.User)));
-    Ctrl<QLineEdit>(IDC_NDD_PASSWORD)->setText(QString::fromStdWString(AnsiToWide(account.Pw)));
+    Fields().Load(*this, account);
     m_userEdited = false;
     m_passwordEdited = false;
 }
 
 void CNetDeviceData::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     FtpAccountCfg account;
     cfg->GetFtpAccount(&account);
     // A text the configuration holds as set stays set; an edit sets it.
     if (m_userEdited) account.UserSet = 1;
     if (m_passwordEdited) account.PwSet = 1;
-    account.User = WideToAnsi(Ctrl<QLineEdit>(IDC_NDD_USER)->text().toStdWString());
-    account.Pw = WideToAnsi(Ctrl<QLineEdit>(IDC_NDD_PASSWORD)->text().toStdWString());
+    Fields().Save(*this, account);
     cfg->SetFtpAccount(&account);
 }
 

@@ -5,6 +5,7 @@
 // It also edits the device's FTP account, which the next configuration
 // download changes on the device.
 #include "app/config/DevConnectInfo.h"
+#include "app/config/FileTransferCfg.h"
 #include "app/kit/FormPage.h"
 
 #include <string>
@@ -16,6 +17,8 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<FtpAccountCfg>& Fields();
 
     // "ftp://user:password@ip" with user and password percent-encoded; empty
     // when ip is not a dotted IPv4 address.
