@@ -46,6 +46,7 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f) {
     switch (f.kind) {
     case FieldKind::Check: host.BindTemplateText(f.ctrlId); break;
     case FieldKind::Combo:
+        if (f.pageItems) break;
         if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId))
             host.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
         break;

@@ -20,6 +20,10 @@
 //                                    box (toggleId) is ticked
 //   Ip        CIpAddressEdit         "a.b.c.d" text (empty when blank) or the
 //                                    address as a number
+// A combo whose items follow the model or the device (the page fills them)
+// is a Combo row with an empty table and PageItems(): the row selects and
+// reads the value, the page keeps the items (and hands the offered ones to
+// the generic tests through BoundFields).
 // then Key() names the configuration key the row owns, as the saved document
 // spells it ("Section/Key" in INI documents, "Object/Member/0" in JSON ones),
 // and Label() the id of its label control (template text).
@@ -103,6 +107,7 @@ struct FieldInfo {
     std::span<const RadioItem> radios;    // Radio
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
+    bool pageItems = false;               // Combo: the page fills the items; options: those offered now
 };
 
 // The row of a number field a page builds by hand, for the generic page checks.
@@ -189,6 +194,7 @@ public:
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+    CFieldTable& PageItems() { return Last([](FieldInfo& f) { f.pageItems = true; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
