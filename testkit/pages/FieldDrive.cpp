@@ -65,7 +65,7 @@ FieldEdit EditField(const QObject* root, const FieldInfo& f, bool jsonDocument) 
     }
     case FieldKind::Number: {
         auto* number = qobject_cast<CRangeNumber*>(ctrl);
-        if (!number || f.rule.min == f.rule.max) return edit;
+        if (!number || number->isReadOnly() || f.rule.min == f.rule.max) return edit;
         const std::int64_t now = number->Value();
         const std::int64_t next = now < f.rule.max ? now + 1 : now - 1;
         TypeInto(scope, f.ctrlId, f.rule.Text(next));

@@ -356,6 +356,31 @@ TEST_F(FieldKit, OfferedItemsOutliveThePagesList) {
     EXPECT_EQ(kept[1].value, 3u);
     EXPECT_EQ(kept[1].stringId, 1077u);
     EXPECT_EQ(fieldkit::LastingItems({{1, 0}, {3, 1077}}).data(), kept.data());  // one copy of a list
+// A combo whose items the page makes (numbers, items that come and go):
+// the table selects and reads values but never puts its own items in, not
+// when prepared and not when the language changes.
+struct Times {
+    std::int32_t times = 0;
+};
+constexpr ComboItem kTimes[] = {{1, 0}, {2, 0}, {3, 0}};
+
+TEST_F(FieldKit, ComboFilledByThePageKeepsItsItems) {
+    static const auto table = CFieldTable<Times>().Combo(IDC_KIND, &Times::times, kTimes).PageItems();
+    CFormPage page(49, 209);
+    auto* combo = page.AddCtrl<QComboBox>(IDC_KIND);
+    for (int n = 1; n <= 3; ++n) combo->addItem(QString::number(n), n);
+    table.Prepare(page);
+    page.ApplyTexts();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), "3");
+    EXPECT_TRUE(table.Find(IDC_KIND)->pageItems);
+
+    table.Load(page, Times{2});
+    EXPECT_EQ(combo->currentText(), "2");
+    combo->setCurrentIndex(2);
+    Times out;
+    table.Save(page, out);
+    EXPECT_EQ(out.times, 3);
 }
 
 TEST_F(FieldKit, UnknownControlIdIsReported) {

@@ -11,7 +11,14 @@ CDialogCANQvxCloudEnable::CDialogCANQvxCloudEnable(int channel, CCtrlHost& textH
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(AddCtrl<QCheckBox>(IDC_QC_CAN_UPLOAD));
     layout->addStretch(1);
+    // The table's rows need no preparing here: the box's only text is the page's.
     textHost.BindText(UploadBox(), IDS_QC_CAN_UPLOAD);
+}
+
+const CFieldTable<QvxCloudChannelRow>& CDialogCANQvxCloudEnable::Fields() {
+    static const auto table =
+        CFieldTable<QvxCloudChannelRow>().Check(IDC_QC_CAN_UPLOAD, &QvxCloudChannelRow::Upload).Key("Iot/CAN%d");
+    return table;
 }
 
 QCheckBox* CDialogCANQvxCloudEnable::UploadBox() const { return Ctrl<QCheckBox>(IDC_QC_CAN_UPLOAD); }

@@ -1,6 +1,6 @@
 #include "app/pages/network/MQTTSetting.h"
 
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/pages/network/MQTTSettingIds.h"
 
 #include <QGroupBox>
@@ -9,16 +9,17 @@
 const CFieldTable<CANFDMqttCfg>& MQTTSetting::Fields() {
     static const auto table =
         CFieldTable<CANFDMqttCfg>()
-            .Check(IDC_MQTT_ENABLE, &CANFDMqttCfg::Enable)
-            .Text(IDC_MQTT_SERVER_ADDR, &CANFDMqttCfg::ServerAddr).Label(IDC_MQTT_ADDR_LABEL)
-            .Number(IDC_MQTT_SERVER_PORT, &CANFDMqttCfg::ServerPort, {.min = 1, .max = 65535})
+            .Check(IDC_MQTT_ENABLE, &CANFDMqttCfg::Enable).Key("Mqtt/Enable")
+            .Text(IDC_MQTT_SERVER_ADDR, &CANFDMqttCfg::ServerAddr).Key("Mqtt/ServerAddr").Label(IDC_MQTT_ADDR_LABEL)
+            .Number(IDC_MQTT_SERVER_PORT, &CANFDMqttCfg::ServerPort, {.min = 1, .max = 65535}).Key("Mqtt/ServerPort")
             .Label(IDC_MQTT_PORT_LABEL)
-            .Text(IDC_MQTT_USER_NAME, &CANFDMqttCfg::UserName).Label(IDC_MQTT_USER_LABEL)
-            .Password(IDC_MQTT_PASSWORD, &CANFDMqttCfg::Password, IDC_MQTT_SHOW_PASSWORD)
+            .Text(IDC_MQTT_USER_NAME, &CANFDMqttCfg::UserName).Key("Mqtt/UserName").Label(IDC_MQTT_USER_LABEL)
+            .Password(IDC_MQTT_PASSWORD, &CANFDMqttCfg::Password, IDC_MQTT_SHOW_PASSWORD).Key("Mqtt/Password")
             .Label(IDC_MQTT_PASSWORD_LABEL)
-            .Text(IDC_MQTT_CLIENT_ID, &CANFDMqttCfg::ClientId, kMqttClientIdMaxChars).Label(IDC_MQTT_CLIENT_LABEL)
+            .Text(IDC_MQTT_CLIENT_ID, &CANFDMqttCfg::ClientId, kMqttClientIdMaxChars).Key("Mqtt/ClientId")
+            .Label(IDC_MQTT_CLIENT_LABEL)
             .Number(IDC_MQTT_STATUS_PERIOD, &CANFDMqttCfg::StatusUploadPeriod, {.min = 0, .max = 65535})
-            .Label(IDC_MQTT_PERIOD_LABEL);
+            .Key("Mqtt/StatusUploadPeriod").Label(IDC_MQTT_PERIOD_LABEL);
     return table;
 }
 
@@ -33,18 +34,16 @@ MQTTSetting::MQTTSetting(QWidget* parent) : CFormPage(IDD_MQTT_PAGE, IDD_MQTT_TE
     Fields().Prepare(*this);
 }
 
-std::vector<FieldInfo> MQTTSetting::BoundFields() const {
-    return {Fields().Fields().begin(), Fields().Fields().end()};
-}
+std::vector<FieldInfo> MQTTSetting::BoundFields() const { return Fields().Rows(); }
 
 void MQTTSetting::LoadConfig() {
     CANFDMqttCfg cfg;  // a fresh record: address "0.0.0.0", the rest empty or 0
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetMqtt(&cfg);
+    CurCfg()->GetMqtt(&cfg);
     Fields().Load(*this, cfg);
 }
 
 void MQTTSetting::SaveConfig() {
     CANFDMqttCfg cfg;
     Fields().Save(*this, cfg);
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetMqtt(&cfg);
+    CurCfg()->SetMqtt(&cfg);
 }

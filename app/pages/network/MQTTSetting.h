@@ -13,8 +13,8 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    // A port of 0 (the shipped files hold it) shows, and is saved, as 1.
     std::vector<FieldInfo> BoundFields() const override;
 
+    // A port of 0 (the shipped files hold it) shows, and is saved, as 1: the clamp of its row.
     static const CFieldTable<CANFDMqttCfg>& Fields();
 };

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,13 +31,15 @@ namespace {
 
 constexpr ComboItem kKinds[] = {{kNetFilterById, IDS_NT_ID_FILTER}, {kNetFilterByTime, IDS_NT_TIME_FILTER}};
 constexpr ComboItem kEmptyActions[] = {{0, 61204}, {1, 61205}, {kEmptyUploadCustom, 61206}};
+// Shown as the numbers themselves.
+constexpr ComboItem kResumeTimes[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
 constexpr ReportColumn kColumns[] = {{337, 40}, {338, 80}, {339, 360}};
 
 constexpr NumberRule kSizeRule{.min = 1, .max = 100};
 constexpr NumberRule kIntervalRule{.min = 1, .max = 60000};
 constexpr NumberRule kTimeoutRule{.min = 500, .max = 60000};
 
-constexpr int kLogNetDebugBit = 1 << 1;
+constexpr int kLogNetDebugBit = 1;  // the bit of the log word
 constexpr int kEncryptProtocol = 1;
 constexpr wchar_t kCustomDataDefault[] = L"00 00 00 00 00 00 00 00";
 
@@ -57,6 +60,21 @@ QStringList RowTexts(const CanIdCondition& row) {
     return {QString::number(row.Chnl), QString::fromStdWString(condition)};
 }
 
+NetTransferRows ReadRows(IDeviceCfg& cfg) {
+    NetTransferRows r;
+    r.CtnEnable = cfg.GetCtnEnable();
+    r.CtnTimes = cfg.GetCtnTimes();
+    r.CtnSize = cfg.GetCtnSize();
+    r.NetFlt = cfg.GetNetFlt();
+    cfg.GetNetFltTimer(&r.Timer);
+    r.EnCrypt = cfg.GetEnCrypt();
+    r.IDSend = cfg.GetIDSend();
+    r.Log = cfg.GetLog();
+    r.CmpEn = cfg.GetCmpEn();
+    r.CmpTime = cfg.GetCmpTime();
+    return r;
+}
+
 int ChannelCountOfCurrentModel() {
     const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
     return row ? row->CanCount : 0;
@@ -64,11 +82,32 @@ int ChannelCountOfCurrentModel() {
 
 }  // namespace
 
+const CFieldTable<NetTransferRows>& CNetTransferConfig::Fields() {
+    using R = NetTransferRows;
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_NT_RESUME, &R::CtnEnable).Key("CTN/Enable")
+            .Combo(IDC_NT_RESUME_TIMES, &R::CtnTimes, kResumeTimes).PageItems().Key("CTN/Times")
+            .Label(IDC_NT_TIMES_LABEL)
+            .Number(IDC_NT_RESUME_SIZE, &R::CtnSize, kSizeRule).Key("CTN/Size").Label(IDC_NT_SIZE_LABEL)
+            .Check(IDC_NT_FILTER, &R::NetFlt).Key("GEN/NetFlt")
+            .Number(IDC_NT_INTERVAL, [](auto& r) -> auto& { return r.Timer.TmPd; }, kIntervalRule).Key("NetFlt/TmPd")
+            .Label(IDC_NT_INTERVAL_LABEL)
+            .Combo(IDC_NT_EMPTY_ACTION, [](auto& r) -> auto& { return r.Timer.TmNDA; }, kEmptyActions)
+            .Key("NetFlt/TmNDA").Label(IDC_NT_EMPTY_LABEL)
+            .Check(IDC_NT_ENCRYPT, &R::EnCrypt).Key("GEN/EnCrypt")
+            .Check(IDC_NT_ID_SEND, &R::IDSend).Key("GEN/IDSend")
+            .Bit(IDC_NT_DEBUG_LOG, &R::Log, kLogNetDebugBit).Key("GEN/Log")
+            .Check(IDC_NT_COMPRESS, &R::CmpEn).Key("GEN/CmpEn")
+            .Number(IDC_NT_COMPRESS_TIME, &R::CmpTime, kTimeoutRule).Key("GEN/CmpTime").Label(IDC_NT_TIMEOUT_LABEL);
+    return table;
+}
+
 CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     : CFormPage(IDD_NET_TRANSFER_PAGE, IDD_NET_TRANSFER_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
-    auto numberEdit = [this](int id, const NumberRule& rule, QWidget* parent = nullptr) {
-        return AddDecimalEdit(*this, id, rule, 7, parent);
+    auto numberEdit = [this](int id, QWidget* parent = nullptr) {
+        return AddDecimalEdit(*this, id, Fields().Find(id)->rule, 7, parent);
     };
     // The notes break their own lines.
     auto note = [this](int id) { return AddCtrl<QLabel>(id); };
@@ -81,7 +120,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     for (int n = 1; n <= 5; ++n) AddComboItem(times, static_cast<DWORD>(n), QString::number(n));
     resume->addWidget(times, 1, 1, Qt::AlignLeft);
     resume->addWidget(AddCtrl<QLabel>(IDC_NT_SIZE_LABEL), 2, 0);
-    resume->addLayout(EditWithUnit(numberEdit(IDC_NT_RESUME_SIZE, kSizeRule), AddCtrl<QLabel>(IDC_NT_SIZE_UNIT)), 2, 1);
+    resume->addLayout(EditWithUnit(numberEdit(IDC_NT_RESUME_SIZE), AddCtrl<QLabel>(IDC_NT_SIZE_UNIT)), 2, 1);
     resume->setColumnStretch(2, 1);
     resume->addWidget(note(IDC_NT_RESUME_NOTE), 3, 0, 1, 3);
     layout->addLayout(resume);
@@ -103,10 +142,9 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     auto* timed = new QGridLayout;
     timed->addWidget(AddCtrl<QCheckBox>(IDC_NT_TIMED), 0, 0, 1, 2);
     timed->addWidget(AddCtrl<QLabel>(IDC_NT_INTERVAL_LABEL), 1, 0);
-    timed->addLayout(EditWithUnit(numberEdit(IDC_NT_INTERVAL, kIntervalRule), AddCtrl<QLabel>(IDC_NT_INTERVAL_UNIT)), 1, 1);
+    timed->addLayout(EditWithUnit(numberEdit(IDC_NT_INTERVAL), AddCtrl<QLabel>(IDC_NT_INTERVAL_UNIT)), 1, 1);
     timed->addWidget(AddCtrl<QLabel>(IDC_NT_EMPTY_LABEL), 2, 0);
     auto* action = AddCtrl<QComboBox>(IDC_NT_EMPTY_ACTION);
-    BindCombo(action, kEmptyActions, 0);
     auto* dataRow = new QHBoxLayout;
     dataRow->addWidget(action);
     dataRow->addSpacing(action->fontMetrics().averageCharWidth() * 2);
@@ -120,8 +158,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     timed->addLayout(dataRow, 2, 1);
     timed->setColumnStretch(1, 1);
     layout->addLayout(timed);
-    for (int id : {IDC_NT_TIMED, IDC_NT_INTERVAL_LABEL, IDC_NT_INTERVAL_UNIT, IDC_NT_EMPTY_LABEL, IDC_NT_HEX_PREFIX})
-        BindTemplateText(id);
+    for (int id : {IDC_NT_TIMED, IDC_NT_INTERVAL_UNIT, IDC_NT_HEX_PREFIX}) BindTemplateText(id);
 
     // Encryption, device ID and debug log.
     auto* other = AddCtrl<QGroupBox>(IDC_NT_OTHER_GROUP);
@@ -144,12 +181,13 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     compressGrid->addWidget(AddCtrl<QCheckBox>(IDC_NT_COMPRESS, compress), 0, 0, 1, 2);
     compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_TIMEOUT_LABEL, compress), 1, 0);
     compressGrid->addLayout(
-        EditWithUnit(numberEdit(IDC_NT_COMPRESS_TIME, kTimeoutRule, compress), AddCtrl<QLabel>(IDC_NT_TIMEOUT_UNIT, compress)),
+        EditWithUnit(numberEdit(IDC_NT_COMPRESS_TIME, compress), AddCtrl<QLabel>(IDC_NT_TIMEOUT_UNIT, compress)),
         1, 1);
     compressGrid->setColumnStretch(1, 1);
     compressGrid->addWidget(AddCtrl<QLabel>(IDC_NT_COMPRESS_NOTE, compress), 2, 0, 1, 2);
     layout->addWidget(compress);
 
+    Fields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
 
     m_editor.Attach(*this, list, RowTexts,
@@ -176,10 +214,16 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
         connect(Ctrl<QComboBox>(id), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ApplyEnabling(); });
 }
 
-std::vector<FieldInfo> CNetTransferConfig::BoundFields() const {
-    return {NumberFieldInfo(IDC_NT_RESUME_SIZE, kSizeRule),
-            NumberFieldInfo(IDC_NT_INTERVAL, kIntervalRule),
-            NumberFieldInfo(IDC_NT_COMPRESS_TIME, kTimeoutRule)};
+std::vector<FieldInfo> CNetTransferConfig::BoundFields() const { return Fields().Rows(); }
+
+std::vector<std::string> CNetTransferConfig::KeysChangedOnLoad() const {
+    std::vector<std::string> keys;
+    if (!m_resumeOffered) keys.push_back("CTN/Enable");
+    if (!m_encryptOffered) keys.insert(keys.end(), {"GEN/EnCrypt", "GEN/Log"});
+    if (!m_compressOffered) keys.push_back("GEN/CmpEn");
+    // A period of 0 (timed upload off) shows as 0, outside the edit's range, and is saved as 0 again.
+    if (m_timedOff) keys.push_back("NetFlt/TmPd");
+    return keys;
 }
 
 bool CNetTransferConfig::EditRow(CanIdCondition& row, bool isNew) {
@@ -254,50 +298,40 @@ void CNetTransferConfig::ApplyModelRule() {
 }
 
 void CNetTransferConfig::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    Ctrl<QCheckBox>(IDC_NT_RESUME)->setChecked(cfg->GetCtnEnable() != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_NT_RESUME_TIMES), static_cast<DWORD>(cfg->GetCtnTimes()));
-    Ctrl<QLineEdit>(IDC_NT_RESUME_SIZE)->setText(QString::number(cfg->GetCtnSize()));
-    Ctrl<QCheckBox>(IDC_NT_FILTER)->setChecked(cfg->GetNetFlt() != 0);
+    IDeviceCfg* cfg = CurCfg();
+    const NetTransferRows rows = ReadRows(*cfg);
+    Fields().Load(*this, rows);
     m_rows.clear();
     cfg->GetNetFltList(m_rows);
     m_editor.SetItems(&m_rows);
 
-    TimerDataCfg timer;
-    cfg->GetNetFltTimer(&timer);
-    Ctrl<QCheckBox>(IDC_NT_TIMED)->setChecked(timer.TmPd > 0);
-    Ctrl<QLineEdit>(IDC_NT_INTERVAL)->setText(QString::number(timer.TmPd));
-    SelectComboByData(Ctrl<QComboBox>(IDC_NT_EMPTY_ACTION), static_cast<DWORD>(timer.TmNDA));
-    const std::wstring data = RegroupCustomData(timer.TmNDAUD);
+    // The timed upload is on while it has a period; the custom data is eight hex bytes.
+    m_timedOff = rows.Timer.TmPd <= 0;
+    Ctrl<QCheckBox>(IDC_NT_TIMED)->setChecked(!m_timedOff);
+    if (m_timedOff) Ctrl<QLineEdit>(IDC_NT_INTERVAL)->setText(QString::number(rows.Timer.TmPd));
+    const std::wstring data = RegroupCustomData(rows.Timer.TmNDAUD);
     Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->SetMaskedText(QString::fromStdWString(data.empty() ? kCustomDataDefault : data));
-
-    const int encrypt = cfg->GetEnCrypt();
-    Ctrl<QCheckBox>(IDC_NT_ENCRYPT)->setChecked(encrypt != 0);
-    if (encrypt != 0) SelectComboByData(Ctrl<QComboBox>(IDC_NT_PROTOCOL), static_cast<DWORD>(encrypt));
-    Ctrl<QCheckBox>(IDC_NT_ID_SEND)->setChecked(cfg->GetIDSend() != 0);
-    Ctrl<QCheckBox>(IDC_NT_DEBUG_LOG)->setChecked((cfg->GetLog() & kLogNetDebugBit) != 0);
-    Ctrl<QLineEdit>(IDC_NT_COMPRESS_TIME)->setText(QString::number(cfg->GetCmpTime()));
-    Ctrl<QCheckBox>(IDC_NT_COMPRESS)->setChecked(cfg->GetCmpEn() != 0);
+    // Encryption on is the number of its protocol.
+    if (rows.EnCrypt != 0) SelectComboByData(Ctrl<QComboBox>(IDC_NT_PROTOCOL), static_cast<DWORD>(rows.EnCrypt));
     ApplyModelRule();
 }
 
 void CNetTransferConfig::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    auto checked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
-    cfg->SetCtnEnable(checked(IDC_NT_RESUME));
-    cfg->SetCtnTimes(std::min<int>(static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_RESUME_TIMES))), 5));
-    TimerDataCfg timer;
-    timer.TmPd = checked(IDC_NT_TIMED) ? static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_NT_INTERVAL)->Value()) : 0;
-    timer.TmNDA = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_EMPTY_ACTION)));
-    timer.TmNDAUD = NormalizeCustomData(Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->MaskedText().toStdWString());
-    cfg->SetNetFltTimer(&timer);
-    cfg->SetCtnSize(static_cast<int>(Ctrl<CRangeNumber>(IDC_NT_RESUME_SIZE)->Value()));
-    cfg->SetNetFlt(checked(IDC_NT_FILTER));
+    IDeviceCfg* cfg = CurCfg();
+    NetTransferRows rows = ReadRows(*cfg);  // the log word's other bits stay
+    Fields().Save(*this, rows);
+    if (!Ctrl<QCheckBox>(IDC_NT_TIMED)->isChecked()) rows.Timer.TmPd = 0;
+    rows.Timer.TmNDAUD = NormalizeCustomData(Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->MaskedText().toStdWString());
+    if (rows.EnCrypt != 0) rows.EnCrypt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_PROTOCOL)));
+    cfg->SetCtnEnable(rows.CtnEnable);
+    cfg->SetCtnTimes(rows.CtnTimes);
+    cfg->SetNetFltTimer(&rows.Timer);
+    cfg->SetCtnSize(rows.CtnSize);
+    cfg->SetNetFlt(rows.NetFlt);
     cfg->SetNetFltList(m_rows);
-    cfg->SetEnCrypt(checked(IDC_NT_ENCRYPT) ? static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_PROTOCOL))) : 0);
-    cfg->SetIDSend(checked(IDC_NT_ID_SEND));
-    const int log = cfg->GetLog();
-    cfg->SetLog(checked(IDC_NT_DEBUG_LOG) ? (log | kLogNetDebugBit) : (log & ~kLogNetDebugBit));
-    cfg->SetCmpEn(checked(IDC_NT_COMPRESS));
-    cfg->SetCmpTime(static_cast<int>(Ctrl<CRangeNumber>(IDC_NT_COMPRESS_TIME)->Value()));
+    cfg->SetEnCrypt(rows.EnCrypt);
+    cfg->SetIDSend(rows.IDSend);
+    cfg->SetLog(rows.Log);
+    cfg->SetCmpEn(rows.CmpEn);
+    cfg->SetCmpTime(rows.CmpTime);
 }

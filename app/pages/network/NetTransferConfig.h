@@ -10,6 +10,20 @@
 
 #include <vector>
 
+// The page's rows: single items of the configuration, gathered for its table.
+struct NetTransferRows {
+    std::int32_t CtnEnable = 0;
+    std::int32_t CtnTimes = 1;
+    std::int32_t CtnSize = 1;
+    std::int32_t NetFlt = 0;
+    TimerDataCfg Timer;
+    std::int32_t EnCrypt = 0;  // 0 off, else the protocol number
+    std::int32_t IDSend = 0;
+    std::int32_t Log = 0;
+    std::int32_t CmpEn = 0;
+    std::int32_t CmpTime = 0;
+};
+
 class CNetTransferConfig : public CFormPage {
     Q_OBJECT
 public:
@@ -18,7 +32,10 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
-    // An empty custom data text shows, and is saved, as the mask's zeros.
+    // What the model lacks is unticked on load, and saved so.
+    std::vector<std::string> KeysChangedOnLoad() const override;
+
+    static const CFieldTable<NetTransferRows>& Fields();
 
     const std::vector<CanIdCondition>& Rows() const { return m_rows; }
 
@@ -33,5 +50,6 @@ private:
     bool m_resumeOffered = true;
     bool m_encryptOffered = true;
     bool m_compressOffered = true;
+    bool m_timedOff = false;  // the loaded period was 0 or less
     CListEditor<CanIdCondition> m_editor;
 };

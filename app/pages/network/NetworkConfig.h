@@ -2,7 +2,18 @@
 // Page 25: the three network transfer channels of a classic logger (each a
 // TCP server or client with local port, remote address and remote port) and
 // the access point name of its mobile network.
+#include "app/config/IniNetSections.h"
 #include "app/kit/FormPage.h"
+#include "app/pages/network/NetworkConfigIds.h"
+
+#include <string>
+#include <vector>
+
+// The page's rows: the configuration keeps each channel's items and the APN apart.
+struct NetworkRows {
+    NetTransChannelCfg channel[kNetChannels];
+    ApnCfg apn;
+};
 
 class CNetworkConfig : public CFormPage {
     Q_OBJECT
@@ -12,11 +23,15 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
+    // A stored remote address that is no host name shows, and is saved, as one.
+    std::vector<std::string> KeysChangedOnLoad() const override { return m_sanitized; }
+
+    static const CFieldTable<NetworkRows>& Fields();
 
 private:
-    void ApplyRowEnabling(int channel);
     void ApplyApnVisibility();
     void ApplyApnEditable();
 
     bool m_apnKept = true;  // the configuration keeps an APN (GetApn answered)
+    std::vector<std::string> m_sanitized;
 };

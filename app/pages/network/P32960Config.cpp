@@ -2,7 +2,7 @@
 
 #include "app/Utility.h"
 #include "app/comm/IDeviceMgr.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/config/JsonParseLock.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
@@ -31,24 +31,24 @@ constexpr ComboItem kIccidModes[] = {{0, 870}, {1, 871}};
 constexpr int kVinMaxChars = 17;
 constexpr int kIccidMaxChars = 20;
 
+constexpr NumberRule kPortRule{.min = 1, .max = 65531};
+
 struct Period {
     int id, labelId, unitId;
-    NumberRule rule;
-    std::int32_t P32960Cfg::*member;
 };
-const Period kPeriods[] = {
-    {IDC_P32960_STORAGE, IDC_P32960_STORAGE_LABEL, IDC_P32960_STORAGE_UNIT, {.min = 1, .max = 60000},
-     &P32960Cfg::StoragePeriod},
-    {IDC_P32960_UPLOAD, IDC_P32960_UPLOAD_LABEL, IDC_P32960_UPLOAD_UNIT, {.min = 1, .max = 600},
-     &P32960Cfg::UploadPeriod},
-    {IDC_P32960_ALARM, IDC_P32960_ALARM_LABEL, IDC_P32960_ALARM_UNIT, {.min = 1, .max = 6000},
-     &P32960Cfg::AlarmPeriod},
-    {IDC_P32960_HEART, IDC_P32960_HEART_LABEL, IDC_P32960_HEART_UNIT, {.min = 1, .max = 240},
-     &P32960Cfg::HeartPeriod},
-    {IDC_P32960_RELOGIN, IDC_P32960_RELOGIN_LABEL, IDC_P32960_RELOGIN_UNIT, {.min = 1, .max = 240},
-     &P32960Cfg::ReLoginInterval},
+constexpr Period kPeriods[] = {
+    {IDC_P32960_STORAGE, IDC_P32960_STORAGE_LABEL, IDC_P32960_STORAGE_UNIT},
+    {IDC_P32960_UPLOAD, IDC_P32960_UPLOAD_LABEL, IDC_P32960_UPLOAD_UNIT},
+    {IDC_P32960_ALARM, IDC_P32960_ALARM_LABEL, IDC_P32960_ALARM_UNIT},
+    {IDC_P32960_HEART, IDC_P32960_HEART_LABEL, IDC_P32960_HEART_UNIT},
+    {IDC_P32960_RELOGIN, IDC_P32960_RELOGIN_LABEL, IDC_P32960_RELOGIN_UNIT},
 };
-constexpr NumberRule kPortRule{.min = 1, .max = 65531};
+
+// What a VIN holds: digits and the capitals but I, O and Q. Small letters
+// may be typed too: they become capitals.
+constexpr wchar_t kVinChars[] = L"0123456789ABCDEFGHJKLMNPRSTUVWXYZ";
+constexpr wchar_t kVinSmallLetters[] = L"abcdefghjklmnprstuvwxyz";
+constexpr wchar_t kIccidChars[] = L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 constexpr std::pair<int, UINT> kTexts[] = {
     {IDC_P32960_SERVER_ON[0], 872},  {IDC_P32960_SERVER_ON[1], 873},  {IDC_P32960_SERVERS, 874},
@@ -60,18 +60,39 @@ constexpr std::pair<int, UINT> kTexts[] = {
     {IDC_P32960_RELOGIN_LABEL, 894},
 };
 
-// Letters other than I, O and Q, in either case, and digits.
-std::wstring VinChars() {
-    std::wstring chars = L"0123456789";
-    for (wchar_t c = L'A'; c <= L'Z'; ++c) {
-        if (c == L'I' || c == L'O' || c == L'Q') continue;
-        chars += c;
-        chars += static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return chars;
-}
-
 }  // namespace
+
+const CFieldTable<P32960Cfg>& CP32960Config::Fields() {
+    using R = P32960Cfg;
+    static const auto table = [] {
+        CFieldTable<R> t;
+        for (int s = 0; s < 2; ++s) {
+            const std::string n = std::to_string(s);
+            t.Check(IDC_P32960_SERVER_ON[s], [s](auto& r) -> auto& { return r.Server[s].REn; }).Key("P32960/REn" + n)
+                .Text(IDC_P32960_SERVER_ADDR[s], [s](auto& r) -> auto& { return r.Server[s].RAddr; })
+                .Chars(kHostNameChars).Key("P32960/RAddr" + n).Label(IDC_P32960_ADDR_LABEL[s])
+                .Number(IDC_P32960_SERVER_PORT[s], [s](auto& r) -> auto& { return r.Server[s].RPort; }, kPortRule)
+                .Key("P32960/RPort" + n).Label(IDC_P32960_PORT_LABEL[s]);
+        }
+        t.Text(IDC_P32960_VIN, &R::VIN, kVinMaxChars).Chars(kVinChars).Key("P32960/VIN").Label(IDC_P32960_VIN_LABEL)
+            .Combo(IDC_P32960_ICCID_MODE, &R::ICCID_Mode, kIccidModes).Key("P32960/ICCID_Mode")
+            .Label(IDC_P32960_ICCID_LABEL)
+            .Text(IDC_P32960_ICCID, &R::ICCID, kIccidMaxChars).Chars(kIccidChars).Key("P32960/ICCID")
+            .Number(IDC_P32960_STORAGE, &R::StoragePeriod, {.min = 1, .max = 60000}).Key("P32960/StoragePeriod")
+            .Label(IDC_P32960_STORAGE_LABEL)
+            .Number(IDC_P32960_UPLOAD, &R::UploadPeriod, {.min = 1, .max = 600}).Key("P32960/UploadPeriod")
+            .Label(IDC_P32960_UPLOAD_LABEL)
+            .Number(IDC_P32960_ALARM, &R::AlarmPeriod, {.min = 1, .max = 6000}).Key("P32960/AlarmPeriod")
+            .Label(IDC_P32960_ALARM_LABEL)
+            .Number(IDC_P32960_HEART, &R::HeartPeriod, {.min = 1, .max = 240}).Key("P32960/HeartPeriod")
+            .Label(IDC_P32960_HEART_LABEL)
+            .Number(IDC_P32960_RELOGIN, &R::ReLoginInterval, {.min = 1, .max = 240}).Key("P32960/ReLoginInterval")
+            .Label(IDC_P32960_RELOGIN_LABEL)
+            .Text(IDC_P32960_PATH, &R::ToDev).Key("P32960/ToDev").Label(IDC_P32960_PATH_LABEL);
+        return t;
+    }();
+    return table;
+}
 
 CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P32960_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -82,9 +103,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
         auto* on = AddCtrl<QCheckBox>(IDC_P32960_SERVER_ON[s], servers);
         grid->addWidget(on, s, 0);
         grid->addWidget(AddCtrl<QLabel>(IDC_P32960_ADDR_LABEL[s], servers), s, 1);
-        auto* addr = AddCtrl<CCustomEdit>(IDC_P32960_SERVER_ADDR[s], servers);
-        AllowHostNameChars(addr);
-        grid->addWidget(addr, s, 2);
+        grid->addWidget(AddCtrl<CCustomEdit>(IDC_P32960_SERVER_ADDR[s], servers), s, 2);
         grid->addWidget(AddCtrl<QLabel>(IDC_P32960_PORT_LABEL[s], servers), s, 3);
         grid->addWidget(AddDecimalEdit(*this, IDC_P32960_SERVER_PORT[s], kPortRule, 8, servers), s, 4);
         connect(on, &QCheckBox::clicked, this, [this, s] { ApplyServerEditable(s); });
@@ -96,20 +115,15 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
     int row = 0;
     form->addWidget(AddCtrl<QLabel>(IDC_P32960_VIN_LABEL), row, 0);
     auto* vin = AddCtrl<CCustomEdit>(IDC_P32960_VIN);
-    vin->AddAllowedChars(VinChars());
     AttachTextRule(vin, [](const QString& t) { return t.toUpper().left(kVinMaxChars); }, TextRuleCaret::Keep);
     form->addWidget(vin, row++, 1, 1, 2);
     form->addWidget(AddCtrl<QLabel>(IDC_P32960_ICCID_LABEL), row, 0);
     auto* mode = AddCtrl<QComboBox>(IDC_P32960_ICCID_MODE);
-    BindCombo(mode, kIccidModes, 0);
     form->addWidget(mode, row, 1);
-    auto* iccid = AddCtrl<CCustomEdit>(IDC_P32960_ICCID);
-    iccid->AddAllowedChars(L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    AttachTextRule(iccid, [](const QString& t) { return t.left(kIccidMaxChars); }, TextRuleCaret::Keep);
-    form->addWidget(iccid, row++, 2);
+    form->addWidget(AddCtrl<CCustomEdit>(IDC_P32960_ICCID), row++, 2);
     for (const Period& p : kPeriods) {
         form->addWidget(AddCtrl<QLabel>(p.labelId), row, 0);
-        auto* edit = AddDecimalEdit(*this, p.id, p.rule, 8);
+        auto* edit = AddDecimalEdit(*this, p.id, Fields().Find(p.id)->rule, 8);
         form->addLayout(EditWithUnit(edit, AddCtrl<QLabel>(p.unitId)), row++, 1, 1, 2);
         BindTemplateText(p.unitId);
     }
@@ -130,6 +144,8 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
     layout->addWidget(file);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
+    vin->AddAllowedChars(kVinSmallLetters);
     for (const auto& [id, text] : kTexts) BindText(id, text);
     connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ApplyIccidShown(); });
     connect(Ctrl<QPushButton>(IDC_P32960_BROWSE), &QPushButton::clicked, this, [this] { OnBrowse(); });
@@ -137,14 +153,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
     connect(Ctrl<QPushButton>(IDC_P32960_FETCH), &QPushButton::clicked, this, [this] { OnFetch(); });
 }
 
-std::vector<FieldInfo> CP32960Config::BoundFields() const {
-    std::vector<FieldInfo> fields;
-    // The server ports stay out: read only while their server is off.
-    for (int s = 0; s < 2; ++s) fields.push_back(CheckFieldInfo(IDC_P32960_SERVER_ON[s]));
-    for (const Period& p : kPeriods)
-        fields.push_back(NumberFieldInfo(p.id, p.rule, p.labelId));
-    return fields;
-}
+std::vector<FieldInfo> CP32960Config::BoundFields() const { return Fields().Rows(); }
 
 void CP32960Config::ApplyServerEditable(int s) {
     const bool on = Ctrl<QCheckBox>(IDC_P32960_SERVER_ON[s])->isChecked();
@@ -157,36 +166,16 @@ void CP32960Config::ApplyIccidShown() {
 }
 
 void CP32960Config::LoadConfig() {
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetP32960(&m_cfg);
-    for (int s = 0; s < 2; ++s) {
-        const P32960ServerCfg& server = m_cfg.Server[s];
-        Ctrl<QCheckBox>(IDC_P32960_SERVER_ON[s])->setChecked(server.REn != 0);
-        Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[s])->setText(QString::fromStdWString(server.RAddr));
-        Ctrl<QLineEdit>(IDC_P32960_SERVER_PORT[s])->setText(QString::number(server.RPort));
-        ApplyServerEditable(s);
-    }
-    Ctrl<QLineEdit>(IDC_P32960_VIN)->setText(QString::fromStdWString(m_cfg.VIN));
-    SelectComboByData(Ctrl<QComboBox>(IDC_P32960_ICCID_MODE), static_cast<DWORD>(m_cfg.ICCID_Mode));
-    Ctrl<QLineEdit>(IDC_P32960_ICCID)->setText(QString::fromStdWString(m_cfg.ICCID));
+    CurCfg()->GetP32960(&m_cfg);
+    Fields().Load(*this, m_cfg);
+    for (int s = 0; s < 2; ++s) ApplyServerEditable(s);
     ApplyIccidShown();
-    for (const Period& p : kPeriods) Ctrl<QLineEdit>(p.id)->setText(QString::number(m_cfg.*p.member));
-    Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdWString(m_cfg.ToDev));
 }
 
 void CP32960Config::SaveConfig() {
-    for (int s = 0; s < 2; ++s) {
-        P32960ServerCfg& server = m_cfg.Server[s];
-        server.REn = Ctrl<QCheckBox>(IDC_P32960_SERVER_ON[s])->isChecked() ? 1 : 0;
-        server.RAddr = Ctrl<QLineEdit>(IDC_P32960_SERVER_ADDR[s])->text().toStdWString();
-        server.RPort = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_P32960_SERVER_PORT[s])->Value());
-    }
-    m_cfg.VIN = Ctrl<QLineEdit>(IDC_P32960_VIN)->text().toStdWString();
-    m_cfg.ICCID = Ctrl<QLineEdit>(IDC_P32960_ICCID)->text().toStdWString();
-    m_cfg.ICCID_Mode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_P32960_ICCID_MODE)));
-    for (const Period& p : kPeriods) m_cfg.*p.member = static_cast<std::int32_t>(Ctrl<CRangeNumber>(p.id)->Value());
-    m_cfg.ToDev = Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString();
-    // FromDev is the device's own: it stays as it was loaded.
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetP32960(&m_cfg);
+    // The ICCID is saved also while hidden; FromDev is the device's own and stays as loaded.
+    Fields().Save(*this, m_cfg);
+    CurCfg()->SetP32960(&m_cfg);
 }
 
 void CP32960Config::OnBrowse() {

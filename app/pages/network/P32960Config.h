@@ -15,6 +15,8 @@ public:
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
 
+    static const CFieldTable<P32960Cfg>& Fields();
+
 private:
     void ApplyServerEditable(int server);
     void ApplyIccidShown();

@@ -8,7 +8,6 @@
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/kit/TextFilterEdit.h"
-#include "app/kit/TextRule.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/network/ClassicNetEdits.h"
 #include "app/pages/network/DialogCANQvxCloudEnable.h"
@@ -66,7 +65,34 @@ int SourceBox(int kind, int index) {
 std::wstring SettingsServer() { return DefaultIotServer(); }
 std::wstring SettingsPort() { return std::to_wstring(DefaultIotPort()); }
 
+constexpr const char* kSyncKeys[] = {"Iot/AutoSyncTime", "Iot/AutoSyncInterval", "Iot/AutoSyncTolerance"};
+
 }  // namespace
+
+const CFieldTable<QvxCloudRows>& CQvxCouldConfig::Fields() {
+    static const auto table =
+        CFieldTable<QvxCloudRows>()
+            .Check(IDC_QC_ENABLE, [](auto& r) -> auto& { return r.iot.Enable; }).Key("Iot/Enable")
+            .Text(IDC_QC_SERVER, [](auto& r) -> auto& { return r.iot.Url; }, kServerMaxChars).Chars(kHostNameChars)
+            .Key("Iot/Url").Label(IDC_QC_SERVER_LABEL)
+            .Number(IDC_QC_PORT, [](auto& r) -> auto& { return r.iot.Port; }, kPortRule).Key("Iot/Port")
+            .Label(IDC_QC_PORT_LABEL)
+            .Check(IDC_QC_GPS, [](auto& r) -> auto& { return r.iot.GPS; }).Key("Iot/GPS")
+            .Combo(IDC_QC_UPLOAD_MODE, [](auto& r) -> auto& { return r.upload.UpMode; }, kUploadModes)
+            .Key("Iot/UpMode").Label(IDC_QC_MODE_LABEL)
+            .Number(IDC_QC_COMPRESS_SIZE, [](auto& r) -> auto& { return r.upload.CompressSize; }, kSizeRule)
+            .Scale(1024).Key("Iot/CompressSize").Label(IDC_QC_SIZE_LABEL)
+            .Number(IDC_QC_COMPRESS_TIME, [](auto& r) -> auto& { return r.upload.CompressTimeout; }, kTimeRule)
+            .Key("Iot/CompressTimeout").Label(IDC_QC_TIME_LABEL)
+            .Combo(IDC_QC_IFACE, [](auto& r) -> auto& { return r.iot.Iface; }, kIfaces).Key("Iot/Iface")
+            .Label(IDC_QC_IFACE_LABEL)
+            .Check(IDC_QC_SYNC, [](auto& r) -> auto& { return r.iot.AutoSyncTime; }).Key("Iot/AutoSyncTime")
+            .Number(IDC_QC_SYNC_INTERVAL, [](auto& r) -> auto& { return r.iot.AutoSyncInterval; }, kIntervalRule)
+            .Key("Iot/AutoSyncInterval").Label(IDC_QC_INTERVAL_LABEL)
+            .Number(IDC_QC_SYNC_TOLERANCE, [](auto& r) -> auto& { return r.iot.AutoSyncTolerance; }, kToleranceRule)
+            .Key("Iot/AutoSyncTolerance").Label(IDC_QC_TOLERANCE_LABEL);
+    return table;
+}
 
 CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE, IDD_QVX_CLOUD_TEMPLATE, parent) {
     CEventBus::GetInstance().Subscribe(EVT_SOURCE_ENABLE, this);
@@ -77,14 +103,10 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     serverRow->addWidget(AddCtrl<QCheckBox>(IDC_QC_CUSTOM_SERVER), 0, 0, 1, 4);
     serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_SERVER_LABEL), 1, 0);
     auto* server = AddCtrl<CCustomEdit>(IDC_QC_SERVER);
-    AllowHostNameChars(server);
-    AttachTextRule(server, [](const QString& t) { return t.left(kServerMaxChars); }, TextRuleCaret::Keep);
     SanitizeHostNameOnLeave(server);
     serverRow->addWidget(server, 1, 1);
     serverRow->addWidget(AddCtrl<QLabel>(IDC_QC_PORT_LABEL), 1, 2);
-    auto* port = AddCtrl<CRangeNumber>(IDC_QC_PORT);
-    port->SetRule(kPortRule);
-    serverRow->addWidget(port, 1, 3);
+    serverRow->addWidget(AddCtrl<CRangeNumber>(IDC_QC_PORT), 1, 3);
     serverRow->setColumnStretch(1, 3);
     serverRow->setColumnStretch(3, 1);
     layout->addLayout(serverRow);
@@ -115,7 +137,6 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_TIME, kTimeRule), AddCtrl<QLabel>(IDC_QC_TIME_UNIT)), 2, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_IFACE_LABEL), 3, 0);
     auto* iface = AddCtrl<QComboBox>(IDC_QC_IFACE);
-    BindCombo(iface, kIfaces, 0);
     options->addWidget(iface, 3, 1, Qt::AlignLeft);
     options->addWidget(AddCtrl<QCheckBox>(IDC_QC_SYNC), 4, 0, 1, 2);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_INTERVAL_LABEL), 5, 0);
@@ -128,8 +149,10 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addLayout(options);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
     FillUploadModes();
+    // Runs after the table's own refill of the list: the model's rows only.
     BindRetext(modes, [this, modes] {
         RetextComboFromTable(modes, std::span(kUploadModes).first(static_cast<size_t>(m_modeRows)));
     });
@@ -145,11 +168,37 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
 CQvxCouldConfig::~CQvxCouldConfig() { CEventBus::GetInstance().Unsubscribe(EVT_SOURCE_ENABLE, this); }
 
 std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
-    return {NumberFieldInfo(IDC_QC_PORT, kPortRule),
-            NumberFieldInfo(IDC_QC_COMPRESS_SIZE, kSizeRule),
-            NumberFieldInfo(IDC_QC_COMPRESS_TIME, kTimeRule),
-            NumberFieldInfo(IDC_QC_SYNC_INTERVAL, kIntervalRule),
-            NumberFieldInfo(IDC_QC_SYNC_TOLERANCE, kToleranceRule)};
+    std::vector<FieldInfo> rows;
+    for (FieldInfo f : Fields().Fields()) {
+        // The configuration of a model without positioning has no GPS key;
+        // one that keeps no upload mode or clock synchronisation has none of those.
+        if (f.ctrlId == IDC_QC_GPS && !m_gps) continue;
+        if (!m_uploadKept && (f.ctrlId == IDC_QC_UPLOAD_MODE || f.ctrlId == IDC_QC_COMPRESS_SIZE ||
+                              f.ctrlId == IDC_QC_COMPRESS_TIME))
+            continue;
+        if (!m_syncKept &&
+            (f.ctrlId == IDC_QC_SYNC || f.ctrlId == IDC_QC_SYNC_INTERVAL || f.ctrlId == IDC_QC_SYNC_TOLERANCE))
+            continue;
+        if (f.ctrlId == IDC_QC_UPLOAD_MODE) f.options = std::span(kUploadModes).first(static_cast<size_t>(m_modeRows));
+        rows.push_back(f);
+    }
+    for (int i = 0; i < m_canCount; ++i) {
+        const auto channel = fieldkit::RowsWithin(CDialogCANQvxCloudEnable::Fields().Fields(), Channel(i), i);
+        rows.insert(rows.end(), channel.begin(), channel.end());
+    }
+    return rows;
+}
+
+std::vector<std::string> CQvxCouldConfig::KeysChangedOnLoad() const {
+    std::vector<std::string> keys;
+    // With the cloud off the synchronisation is left as stored, also outside
+    // its range (the shipped tolerance 0): the edits show it clamped, the
+    // save does not write it.
+    if (!m_cloudOn) keys.assign(std::begin(kSyncKeys), std::end(kSyncKeys));
+    // An upload mode the model does not offer (saving on model 12) shows,
+    // and is saved, as real time.
+    if (!m_modeShown) keys.push_back("Iot/UpMode");
+    return keys;
 }
 
 CDialogCANQvxCloudEnable* CQvxCouldConfig::Channel(int channel) const {
@@ -168,7 +217,7 @@ void CQvxCouldConfig::FillUploadModes() {
 
 void CQvxCouldConfig::ReadModelState() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     if (const DeviceModelRow* row = ModelRowOf(type)) {
         m_canCount = std::clamp(row->CanCount, 0, kMaxCanTabs);
         m_diCount = std::clamp(row->DiCount, 0, 2);
@@ -210,79 +259,65 @@ void CQvxCouldConfig::ApplyUploadEnabling() {
 
 void CQvxCouldConfig::LoadConfig() {
     ReadModelState();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    Ctrl<QCheckBox>(IDC_QC_ENABLE)->setChecked(cfg->GetIotEnable() != 0);
+    IDeviceCfg* cfg = CurCfg();
+    QvxCloudRows rows;
+    rows.iot.Enable = cfg->GetIotEnable();
+    cfg->GetIotServer(&rows.iot.Url, &rows.iot.Port);
+    rows.iot.GPS = cfg->GetIotSource(SOURCE_GPS, 0);
+    rows.iot.Iface = cfg->GetIotIface();
+    rows.iot.AutoSyncTime = cfg->GetIotAutoSyncTime();
+    m_syncKept = cfg->GetIotAutoSyncParam(&rows.iot.AutoSyncInterval, &rows.iot.AutoSyncTolerance) != 0;
+    m_uploadKept = cfg->GetIotUpload(&rows.upload) != 0;
+    Fields().Load(*this, rows);
+    m_cloudOn = rows.iot.Enable != 0;
+    m_modeShown = GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)) == static_cast<DWORD>(rows.upload.UpMode);
 
-    std::wstring url;
-    int port = 0;
-    cfg->GetIotServer(&url, &port);
-    Ctrl<QLineEdit>(IDC_QC_SERVER)->setText(QString::fromStdWString(url));
-    Ctrl<QLineEdit>(IDC_QC_PORT)->setText(QString::number(port));
-    const bool isDefault = url == SettingsServer() && std::to_wstring(port) == SettingsPort();
+    // The custom server is any other than the program's own.
+    const bool isDefault = rows.iot.Url == SettingsServer() && std::to_wstring(rows.iot.Port) == SettingsPort();
     Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->setChecked(!isDefault);
-
-    for (int i = 0; i < m_canCount; ++i) CanBox(i)->setChecked(cfg->GetIotSource(SOURCE_CAN, i) != 0);
-
-    UploadCompressCfg upload;
-    cfg->GetIotUpload(&upload);
-    SelectComboByData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE), static_cast<DWORD>(upload.UpMode));
-    Ctrl<QLineEdit>(IDC_QC_COMPRESS_SIZE)->setText(QString::number(upload.CompressSize / 1024));
-    Ctrl<QLineEdit>(IDC_QC_COMPRESS_TIME)->setText(QString::number(upload.CompressTimeout));
+    for (int i = 0; i < m_canCount; ++i)
+        CDialogCANQvxCloudEnable::Fields().Load(*Channel(i), {cfg->GetIotSource(SOURCE_CAN, i)});
     ApplyUploadEnabling();
 
     // The device takes no LIN or DI upload from this page.
     Ctrl<QCheckBox>(IDC_QC_LIN)->setChecked(false);
     for (int j = 0; j < m_diCount; ++j) Ctrl<QCheckBox>(j == 0 ? IDC_QC_DI0 : IDC_QC_DI1)->setChecked(false);
-    Ctrl<QCheckBox>(IDC_QC_GPS)->setChecked(cfg->GetIotSource(SOURCE_GPS, 0) != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_QC_IFACE), static_cast<DWORD>(cfg->GetIotIface()));
 
     Ctrl<QWidget>(IDC_QC_ENABLE)->setEnabled(m_cloudLink == 1);
     Ctrl<QWidget>(IDC_QC_CUSTOM_SERVER)->setEnabled(m_cloudLink == 1);
     ApplyServerEnabling();
-
-    // The interval and tolerance are shown even while greyed, so that ticking
-    // the synchronisation later starts from the stored values.
-    int interval = 0;
-    int tolerance = 0;
-    cfg->GetIotAutoSyncParam(&interval, &tolerance);
-    Ctrl<QLineEdit>(IDC_QC_SYNC_INTERVAL)->setText(QString::number(interval));
-    Ctrl<QLineEdit>(IDC_QC_SYNC_TOLERANCE)->setText(QString::number(tolerance));
-    if (Ctrl<QCheckBox>(IDC_QC_ENABLE)->isChecked())
-        Ctrl<QCheckBox>(IDC_QC_SYNC)->setChecked(cfg->GetIotAutoSyncTime() != 0);
     ApplySyncEnabling();
 }
 
 void CQvxCouldConfig::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    auto checked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
-    cfg->SetIotEnable(checked(IDC_QC_ENABLE));
-    if (checked(IDC_QC_ENABLE)) {
-        cfg->SetIotAutoSyncTime(checked(IDC_QC_SYNC));
-        cfg->SetIotAutoSyncParam(static_cast<int>(Ctrl<CRangeNumber>(IDC_QC_SYNC_INTERVAL)->Value()),
-                                 static_cast<int>(Ctrl<CRangeNumber>(IDC_QC_SYNC_TOLERANCE)->Value()));
+    IDeviceCfg* cfg = CurCfg();
+    QvxCloudRows rows;
+    Fields().Save(*this, rows);
+    cfg->SetIotEnable(rows.iot.Enable);
+    if (rows.iot.Enable) {
+        cfg->SetIotAutoSyncTime(rows.iot.AutoSyncTime);
+        cfg->SetIotAutoSyncParam(rows.iot.AutoSyncInterval, rows.iot.AutoSyncTolerance);
     }
-    std::wstring url = SettingsServer();
-    std::wstring portText = SettingsPort();
-    if (checked(IDC_QC_CUSTOM_SERVER)) {
-        url = Ctrl<QLineEdit>(IDC_QC_SERVER)->text().toStdWString();
-        portText = Ctrl<QLineEdit>(IDC_QC_PORT)->text().toStdWString();
+    std::wstring url = rows.iot.Url;
+    int port = rows.iot.Port;
+    if (!Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->isChecked()) {
+        url = SettingsServer();
+        port = static_cast<int>(kPortRule.Clamped(kPortRule.Read(QString::fromStdWString(SettingsPort()))));
     }
     if (url.size() > static_cast<size_t>(kServerMaxChars)) url.resize(kServerMaxChars);
-    std::int64_t port = kPortRule.Read(QString::fromStdWString(portText));
-    port = port > 65535 ? 65535 : (port < 2 ? 1 : port);
-    cfg->SetIotServer(url, static_cast<int>(port));
-    for (int i = 0; i < m_canCount; ++i) cfg->SetIotSource(SOURCE_CAN, i, CanBox(i)->isChecked() ? 1 : 0);
+    cfg->SetIotServer(url, port);
+    for (int i = 0; i < m_canCount; ++i) {
+        QvxCloudChannelRow channel;
+        CDialogCANQvxCloudEnable::Fields().Save(*Channel(i), channel);
+        cfg->SetIotSource(SOURCE_CAN, i, channel.Upload);
+    }
+    cfg->SetIotUpload(&rows.upload);
 
-    UploadCompressCfg upload;
-    upload.UpMode = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)));
-    upload.CompressSize = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_QC_COMPRESS_SIZE)->Value() << 10);
-    upload.CompressTimeout = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_QC_COMPRESS_TIME)->Value());
-    cfg->SetIotUpload(&upload);
-
+    auto checked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
     cfg->SetIotSource(SOURCE_LIN, 0, checked(IDC_QC_LIN));
     for (int j = 0; j < m_diCount; ++j) cfg->SetIotSource(SOURCE_DI, j, checked(j == 0 ? IDC_QC_DI0 : IDC_QC_DI1));
-    cfg->SetIotSource(SOURCE_GPS, 0, checked(IDC_QC_GPS));
-    cfg->SetIotIface(static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_QC_IFACE))));
+    cfg->SetIotSource(SOURCE_GPS, 0, rows.iot.GPS);
+    cfg->SetIotIface(rows.iot.Iface);
 }
 
 void CQvxCouldConfig::OnEvent(int topic, int a, int b) {

@@ -5,11 +5,22 @@
 // compression, the bound interface and the clock synchronisation. Follows
 // the source pages: a source switched off there is greyed and unticked here.
 #include "app/EventBus.h"
+#include "app/config/IniUploadSections.h"
 #include "app/kit/FormPage.h"
+
+#include <string>
+#include <vector>
 
 class CDialogCANQvxCloudEnable;
 class CTabHost;
 class QCheckBox;
+
+// The page's rows: the cloud items of the configuration (the CAN channels'
+// are the tabs' own) and the upload mode with its compression.
+struct QvxCloudRows {
+    IotCfg iot;
+    UploadCompressCfg upload;
+};
 
 class CQvxCouldConfig : public CFormPage, public IEventListener {
     Q_OBJECT
@@ -20,12 +31,15 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
     void OnEvent(int topic, int a, int b) override;
 
     // The tab of CAN channel i, and its upload box.
     CDialogCANQvxCloudEnable* Channel(int channel) const;
     QCheckBox* CanBox(int channel) const;
     CTabHost* Tabs() const { return m_tabs; }
+
+    static const CFieldTable<QvxCloudRows>& Fields();
 
 private:
     void ReadModelState();
@@ -42,4 +56,8 @@ private:
     bool m_mobile = false;
     int m_modeRows = 2;
     int m_cloudLink = 1;  // 1 unless the device is reached through the cloud
+    bool m_cloudOn = false;       // the cloud service was on when loaded
+    bool m_modeShown = true;      // the stored upload mode is one the model offers
+    bool m_uploadKept = true;     // the configuration keeps the upload mode and compression
+    bool m_syncKept = true;       // the configuration keeps the clock synchronisation
 };

@@ -1,6 +1,6 @@
 #include "app/pages/network/StateReportConfig.h"
 
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/config/IniUploadSections.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
@@ -85,12 +85,12 @@ std::vector<FieldInfo> CStateReportConfig::BoundFields() const { return Fields()
 
 void CStateReportConfig::LoadConfig() {
     StateReportCfg cfg;
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetStateReport(&cfg);
+    CurCfg()->GetStateReport(&cfg);
     Fields().Load(*this, cfg);
 }
 
 void CStateReportConfig::SaveConfig() {
-    IDeviceCfg* model = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* model = CurCfg();
     StateReportCfg cfg;
     model->GetStateReport(&cfg);
     // Only the four reported modules are bits of the type; the others are 0.

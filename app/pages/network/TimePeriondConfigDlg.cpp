@@ -28,6 +28,13 @@ void ShowSeconds(QTimeEdit* picker, std::int32_t seconds) {
 
 }  // namespace
 
+const CFieldTable<TimePeriodFilter>& CTimePeriondConfigDlg::Fields() {
+    static const auto table = CFieldTable<TimePeriodFilter>()
+                                  .Combo(IDC_TP_CONDITION, &TimePeriodFilter::Cond, TimePeriodConditions())
+                                  .Label(IDC_TP_CONDITION_LABEL);
+    return table;
+}
+
 CTimePeriondConfigDlg::CTimePeriondConfigDlg(const std::wstring& title, int channelCount, QWidget* parent)
     : CTimePeriondConfigDlg(TimePeriodFilter{}, title, channelCount, parent) {}
 
@@ -57,8 +64,8 @@ void CTimePeriondConfigDlg::BuildDialog() {
     layout->addLayout(grid);
     layout->addLayout(AddOkCancelRow(*this, [this] { OnOK(); }));
     setMinimumWidth(fontMetrics().averageCharWidth() * 40);
-    // Both texts sort the same way in every language this ships.
-    BindCombo(IDC_TP_CONDITION, TimePeriodConditions(), 0);
+    // Both condition texts sort the same way in every language this ships.
+    Fields().Prepare(*this);
     UpdateLanguage();
 }
 
@@ -68,7 +75,7 @@ void CTimePeriondConfigDlg::UpdateLanguage() {
 }
 
 BOOL CTimePeriondConfigDlg::OnDialogInit() {
-    SelectComboByData(Ctrl<QComboBox>(IDC_TP_CONDITION), static_cast<DWORD>(m_filter.Cond));
+    Fields().Load(*this, m_filter);
     auto* channel = Ctrl<QComboBox>(IDC_TP_CHANNEL);
     channel->clear();
     for (const ChannelItem& item : SortedChannelItems(m_count))
@@ -81,7 +88,7 @@ BOOL CTimePeriondConfigDlg::OnDialogInit() {
 
 void CTimePeriondConfigDlg::OnOK() {
     TimePeriodFilter f = m_filter;
-    f.Cond = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_TP_CONDITION)));
+    Fields().Save(*this, f);
     const DWORD chn = GetComboSelData(Ctrl<QComboBox>(IDC_TP_CHANNEL));
     if (chn != static_cast<DWORD>(CB_ERR)) f.Chn = static_cast<std::int32_t>(chn);
     f.StartSec = SecondsOf(Ctrl<QTimeEdit>(IDC_TP_START));

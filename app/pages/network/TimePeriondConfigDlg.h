@@ -5,6 +5,7 @@
 //   CTimePeriondConfigDlg dlg(LoadLangString(650), channelCount, this);
 //   if (dlg.DoModal() == IDOK) row.period = dlg.GetFilter();
 #include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 #include "app/pages/logic/TimePeriodFilter.h"
 
 #include <string>
@@ -19,6 +20,10 @@ public:
     const TimePeriodFilter& GetFilter() const { return m_filter; }
 
     void UpdateLanguage() override;
+
+    // The condition; the channel list is made from the caller's count and the
+    // times are no table rows.
+    static const CFieldTable<TimePeriodFilter>& Fields();
 
 protected:
     void BuildDialog() override;

@@ -1,11 +1,9 @@
 #include "app/pages/network/WIFIConfig.h"
 
 #include "app/GenGlobal.h"
-#include "app/comm/NetAddressHelpers.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/IpAddressEdit.h"
-#include "app/kit/ShowPasswordToggle.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/IpFirstOctetGuard.h"
@@ -45,22 +43,59 @@ UINT IfaceTextId(DWORD value) {
 
 QString LangText(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
 
-void ShowAddress(CIpAddressEdit* edit, const std::wstring& text) {
-    BYTE ip[4] = {};
-    if (ParseIpv4Text(text, ip))
-        edit->SetAddress(std::uint32_t{ip[0]} << 24 | std::uint32_t{ip[1]} << 16 | std::uint32_t{ip[2]} << 8 | ip[3]);
-    else edit->Clear();
+constexpr RadioItem kModes[] = {{IDC_WLAN_AP, 1}, {IDC_WLAN_STATION, 0}};
+constexpr RadioItem kBands[] = {{IDC_WLAN_BAND_24G, 0}, {IDC_WLAN_BAND_5G, 1}};
+constexpr RadioItem kAddressModes[] = {{IDC_WLAN_DHCP, 0}, {IDC_WLAN_STATIC, 1}};
+// What the page may offer; it fills the list itself ("WIFI" only while WiFi is on).
+constexpr ComboItem kIfaces[] = {{kWifiIfaceLte, IDS_WIFI_LTE}, {kWifiIfaceWifi, IDS_WIFI_WIFI}};
+
+constexpr int kAddressIds[] = {IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS};
+constexpr std::wstring WifiCfg::*kAddresses[] = {&WifiCfg::Ip, &WifiCfg::Netmask, &WifiCfg::Gateway, &WifiCfg::Dns};
+
+// The channels of the 2.4 GHz band, shown as their numbers.
+std::span<const ComboItem> ChannelItems() {
+    static const std::vector<ComboItem> items = [] {
+        std::vector<ComboItem> out;
+        for (int c : WifiChannels(false)) out.push_back({static_cast<DWORD>(c), 0});
+        return out;
+    }();
+    return items;
 }
 
-// A control left blank (the stored text was no address) keeps the stored text.
-std::wstring ReadAddress(const CIpAddressEdit* edit, const std::wstring& stored) {
-    if (edit->IsBlank()) return stored;
-    const std::uint32_t a = edit->Address();
-    const BYTE ip[4] = {BYTE(a >> 24), BYTE(a >> 16), BYTE(a >> 8), BYTE(a)};
-    return FormatIpv4(ip);
-}
+bool RadioChecked(const CCtrlHost& host, int id) { return host.Ctrl<QRadioButton>(id)->isChecked(); }
 
 }  // namespace
+
+const CFieldTable<WifiCfg>& CWIFIConfig::Fields() {
+    using R = WifiCfg;
+    // The network name and key are kept encoded in the file, and the address
+    // mode as its inverse (Dhcp); the band is not in the file at all: those
+    // rows name no key.
+    static const auto table =
+        CFieldTable<R>()
+            .Check(IDC_WLAN_ENABLE, &R::Enable).Key("WIFI/Enable")
+            .Radio(kModes, &R::Ap).Key("WIFI/Ap").Label(IDC_WLAN_MODE_LABEL)
+            .Radio(kBands, &R::Freq).Label(IDC_WLAN_BAND_LABEL)
+            .Text(IDC_WLAN_SSID, &R::Ssid).Label(IDC_WLAN_SSID_LABEL)
+            .Combo(IDC_WLAN_SECURITY, &R::Scrt, WifiEncryptOptions()).Key("WIFI/Scrt").Label(IDC_WLAN_SECURITY_LABEL)
+            .Password(IDC_WLAN_KEY, &R::Key, IDC_WLAN_SHOW_KEY).Label(IDC_WLAN_KEY_LABEL)
+            .Combo(IDC_WLAN_CHANNEL, &R::Channel, ChannelItems()).PageItems().Key("WIFI/Channel")
+            .Label(IDC_WLAN_CHANNEL_LABEL)
+            .Radio(kAddressModes, &R::StaticIp)
+            .Ip(IDC_WLAN_IP, &R::Ip).Key("WIFI/Ip").Label(IDC_WLAN_IP_LABEL)
+            .Ip(IDC_WLAN_MASK, &R::Netmask).Key("WIFI/Netmask").Label(IDC_WLAN_MASK_LABEL)
+            .Ip(IDC_WLAN_GATEWAY, &R::Gateway).Key("WIFI/Gateway").Label(IDC_WLAN_GATEWAY_LABEL)
+            .Ip(IDC_WLAN_DNS, &R::Dns).Key("WIFI/Dns").Label(IDC_WLAN_DNS_LABEL)
+            .Combo(IDC_WLAN_IFACE, &R::Iface, kIfaces).PageItems().Key("GEN/Iface").Label(IDC_WLAN_IFACE_LABEL)
+            .EnableWith(IDC_WLAN_ENABLE, {IDC_WLAN_AP, IDC_WLAN_STATION, IDC_WLAN_SSID, IDC_WLAN_KEY, IDC_WLAN_SECURITY,
+                                          IDC_WLAN_SHOW_KEY})
+            // The channel is the access point's.
+            .EnableWhen({IDC_WLAN_CHANNEL},
+                        [](const CCtrlHost& h) { return fieldkit::IsChecked(h, IDC_WLAN_ENABLE) && RadioChecked(h, IDC_WLAN_AP); })
+            .EnableWhen({IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS},
+                        [](const CCtrlHost& h) { return RadioChecked(h, IDC_WLAN_STATIC); });
+    return table;
+}
 
 CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_WIFI_CONFIG_TEMPLATE, parent) {
     m_wifi.SetDefaults();
@@ -81,18 +116,11 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
     };
     addRow(IDC_WLAN_MODE_LABEL, pair(IDC_WLAN_AP, IDC_WLAN_STATION));
     addRow(IDC_WLAN_BAND_LABEL, pair(IDC_WLAN_BAND_24G, IDC_WLAN_BAND_5G));
-    auto* ssid = AddCtrl<CASCIIEdit>(IDC_WLAN_SSID);
-    addWidgetRow(IDC_WLAN_SSID_LABEL, ssid);
-    auto* security = AddCtrl<QComboBox>(IDC_WLAN_SECURITY);
-    BindCombo(security, WifiEncryptOptions(), 0);
-    addWidgetRow(IDC_WLAN_SECURITY_LABEL, security);
+    addWidgetRow(IDC_WLAN_SSID_LABEL, AddCtrl<CASCIIEdit>(IDC_WLAN_SSID));
+    addWidgetRow(IDC_WLAN_SECURITY_LABEL, AddCtrl<QComboBox>(IDC_WLAN_SECURITY));
     auto* keyRow = new QHBoxLayout;
-    auto* key = AddCtrl<CASCIIEdit>(IDC_WLAN_KEY);
-    key->setEchoMode(QLineEdit::Password);
-    keyRow->addWidget(key, 1);
-    auto* show = AddCtrl<QCheckBox>(IDC_WLAN_SHOW_KEY);
-    keyRow->addWidget(show);
-    new CShowPasswordToggle(show, {key});
+    keyRow->addWidget(AddCtrl<CASCIIEdit>(IDC_WLAN_KEY), 1);
+    keyRow->addWidget(AddCtrl<QCheckBox>(IDC_WLAN_SHOW_KEY));
     addRow(IDC_WLAN_KEY_LABEL, keyRow);
     addWidgetRow(IDC_WLAN_CHANNEL_LABEL, AddCtrl<QComboBox>(IDC_WLAN_CHANNEL));
     grid->addLayout(pair(IDC_WLAN_DHCP, IDC_WLAN_STATIC), row++, 0, 1, 2);
@@ -113,11 +141,8 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
+    Fields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
-    Ctrl<QRadioButton>(IDC_WLAN_AP)->setText(QStringLiteral("AP"));
-    Ctrl<QRadioButton>(IDC_WLAN_STATION)->setText(QStringLiteral("Station"));
-    Ctrl<QRadioButton>(IDC_WLAN_BAND_24G)->setText(QStringLiteral("2.4G"));
-    Ctrl<QRadioButton>(IDC_WLAN_BAND_5G)->setText(QStringLiteral("5G"));
     // The device keeps to the band it has; the page does not switch it.
     Ctrl<QWidget>(IDC_WLAN_BAND_24G)->setEnabled(false);
     Ctrl<QWidget>(IDC_WLAN_BAND_5G)->setEnabled(false);
@@ -129,17 +154,26 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
     if (iface->findData(static_cast<uint>(kWifiIfaceLte)) < 0) AddComboItem(iface, kWifiIfaceLte, LangText(IDS_WIFI_LTE));
     BindRetext(iface, [this] { RetextIfaces(); });
 
-    connect(enable, &QCheckBox::clicked, this, [this] { ApplyWifiEnabling(); });
-    connect(Ctrl<QRadioButton>(IDC_WLAN_AP), &QRadioButton::clicked, this, [this] {
-        m_wifi.Ap = 1;
-        if (Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked()) Ctrl<QWidget>(IDC_WLAN_CHANNEL)->setEnabled(true);
-    });
-    connect(Ctrl<QRadioButton>(IDC_WLAN_STATION), &QRadioButton::clicked, this, [this] {
-        m_wifi.Ap = 0;
-        if (Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked()) Ctrl<QWidget>(IDC_WLAN_CHANNEL)->setEnabled(false);
-    });
-    connect(Ctrl<QRadioButton>(IDC_WLAN_DHCP), &QRadioButton::clicked, this, [this] { ApplyAddressMode(false); });
-    connect(Ctrl<QRadioButton>(IDC_WLAN_STATIC), &QRadioButton::clicked, this, [this] { ApplyAddressMode(true); });
+    connect(enable, &QCheckBox::clicked, this, [this](bool on) { ApplyWifiOption(on); });
+}
+
+std::vector<FieldInfo> CWIFIConfig::BoundFields() const {
+    std::vector<FieldInfo> rows = Fields().Rows();
+    // The interfaces offered now: "WIFI" only while WiFi is on.
+    const bool wifiOffered = Ctrl<QComboBox>(IDC_WLAN_IFACE)->findData(static_cast<uint>(kWifiIfaceWifi)) >= 0;
+    for (FieldInfo& f : rows)
+        if (f.ctrlId == IDC_WLAN_IFACE) f.options = std::span(kIfaces).first(wifiOffered ? 2 : 1);
+    return rows;
+}
+
+std::vector<std::string> CWIFIConfig::KeysChangedOnLoad() const {
+    std::vector<std::string> keys;
+    // A channel the band lacks shows, and is saved, as the band's first.
+    if (!m_channelShown) keys.push_back("WIFI/Channel");
+    // A default interface the page does not offer ("WIFI" while WiFi is off,
+    // automatic, Ethernet) shows, and is saved, as LTE.
+    if (!m_ifaceShown) keys.push_back("GEN/Iface");
+    return keys;
 }
 
 void CWIFIConfig::RetextIfaces() {
@@ -166,59 +200,24 @@ void CWIFIConfig::ApplyWifiOption(bool enabled) {
     }
 }
 
-void CWIFIConfig::ApplyWifiEnabling() {
-    const bool on = Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked();
-    for (int id : {IDC_WLAN_AP, IDC_WLAN_STATION, IDC_WLAN_SSID, IDC_WLAN_KEY, IDC_WLAN_SECURITY, IDC_WLAN_CHANNEL,
-                   IDC_WLAN_SHOW_KEY})
-        Ctrl<QWidget>(id)->setEnabled(on);
-    m_wifi.Enable = on ? 1 : 0;
-    if (on) Ctrl<QWidget>(IDC_WLAN_CHANNEL)->setEnabled(m_wifi.Ap == 1);
-    ApplyWifiOption(on);
-}
-
-void CWIFIConfig::ApplyAddressMode(bool fixed) {
-    m_wifi.StaticIp = fixed ? 1 : 0;
-    for (int id : {IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS}) Ctrl<QWidget>(id)->setEnabled(fixed);
-}
-
 void CWIFIConfig::LoadConfig() {
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetWifi(&m_wifi);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_IP), m_wifi.Ip);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_MASK), m_wifi.Netmask);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_GATEWAY), m_wifi.Gateway);
-    ShowAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_DNS), m_wifi.Dns);
-    Ctrl<QRadioButton>(IDC_WLAN_DHCP)->setChecked(m_wifi.StaticIp == 0);
-    Ctrl<QRadioButton>(IDC_WLAN_STATIC)->setChecked(m_wifi.StaticIp == 1);
-    for (int id : {IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS})
-        Ctrl<QWidget>(id)->setEnabled(m_wifi.StaticIp == 1);
-    Ctrl<QLineEdit>(IDC_WLAN_SSID)->setText(QString::fromStdWString(m_wifi.Ssid));
-    Ctrl<QLineEdit>(IDC_WLAN_KEY)->setText(QString::fromStdWString(m_wifi.Key));
-    SelectComboByData(Ctrl<QComboBox>(IDC_WLAN_SECURITY), static_cast<DWORD>(m_wifi.Scrt));
-    Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->setChecked(m_wifi.Enable != 0);
-    // A record on the 5 GHz band keeps its band and its channel list.
-    const bool band5g = m_wifi.Freq == 1;
-    Ctrl<QRadioButton>(band5g ? IDC_WLAN_BAND_5G : IDC_WLAN_BAND_24G)->setChecked(true);
-    FillChannels(band5g);
-    SelectComboByData(Ctrl<QComboBox>(IDC_WLAN_CHANNEL), static_cast<DWORD>(m_wifi.Channel));
-    ApplyWifiEnabling();
-    Ctrl<QRadioButton>(m_wifi.Ap == 1 ? IDC_WLAN_AP : IDC_WLAN_STATION)->setChecked(true);
-    ApplyWifiOption(m_wifi.Enable != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_WLAN_IFACE), static_cast<DWORD>(m_wifi.Iface));
+    CurCfg()->GetWifi(&m_wifi);
+    WifiCfg shown = m_wifi;
+    // Only 1 is the access point; a record on the 5 GHz band keeps its band and its channel list.
+    if (shown.Ap != 1) shown.Ap = 0;
+    if (shown.Freq != 1) shown.Freq = 0;
+    FillChannels(shown.Freq == 1);
+    ApplyWifiOption(shown.Enable != 0);
+    Fields().Load(*this, shown);
+    m_channelShown = GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_CHANNEL)) == static_cast<DWORD>(m_wifi.Channel);
+    m_ifaceShown = GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_IFACE)) == static_cast<DWORD>(m_wifi.Iface);
 }
 
 void CWIFIConfig::SaveConfig() {
-    m_wifi.Ip = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_IP), m_wifi.Ip);
-    m_wifi.Netmask = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_MASK), m_wifi.Netmask);
-    m_wifi.Gateway = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_GATEWAY), m_wifi.Gateway);
-    m_wifi.Dns = ReadAddress(Ctrl<CIpAddressEdit>(IDC_WLAN_DNS), m_wifi.Dns);
-    m_wifi.StaticIp = Ctrl<QRadioButton>(IDC_WLAN_DHCP)->isChecked() ? 0 : 1;
-    m_wifi.Ssid = Ctrl<QLineEdit>(IDC_WLAN_SSID)->text().toStdWString();
-    m_wifi.Key = Ctrl<QLineEdit>(IDC_WLAN_KEY)->text().toStdWString();
-    m_wifi.Scrt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_SECURITY)));
-    m_wifi.Channel = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_CHANNEL)));
-    m_wifi.Freq = Ctrl<QRadioButton>(IDC_WLAN_BAND_5G)->isChecked() ? 1 : 0;
-    m_wifi.Ap = Ctrl<QRadioButton>(IDC_WLAN_AP)->isChecked() ? 1 : 0;
-    m_wifi.Enable = Ctrl<QCheckBox>(IDC_WLAN_ENABLE)->isChecked() ? 1 : 0;
-    m_wifi.Iface = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_IFACE)));
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetWifi(&m_wifi);
+    WifiCfg w = m_wifi;
+    Fields().Save(*this, w);
+    // A control left blank (the stored text was no address) keeps the stored text.
+    for (size_t i = 0; i < std::size(kAddressIds); ++i)
+        if (Ctrl<CIpAddressEdit>(kAddressIds[i])->IsBlank()) w.*kAddresses[i] = m_wifi.*kAddresses[i];
+    CurCfg()->SetWifi(&w);
 }

@@ -5,6 +5,9 @@
 #include "app/config/IniNetSections.h"
 #include "app/kit/FormPage.h"
 
+#include <string>
+#include <vector>
+
 class CIpAddressEdit;
 
 class CWIFIConfig : public CFormPage {
@@ -14,13 +17,17 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
+
+    static const CFieldTable<WifiCfg>& Fields();
 
 private:
-    void ApplyWifiEnabling();
     void ApplyWifiOption(bool enabled);
-    void ApplyAddressMode(bool fixed);
     void FillChannels(bool band5g);
     void RetextIfaces();
 
-    WifiCfg m_wifi;  // working copy: fields the page does not show keep their values
+    WifiCfg m_wifi;  // as loaded: fields the page does not show keep their values
+    bool m_channelShown = true;  // the stored channel is one of the band's
+    bool m_ifaceShown = true;    // the stored default interface is one the page offers
 };

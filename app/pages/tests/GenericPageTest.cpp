@@ -211,7 +211,11 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
                 if (outside > r.max && r.max >= 2147483647) continue;
                 FieldInfo probe = f;
                 probe.rule.min = probe.rule.max = outside;
-                h.LoadDocument(testkit::VaryDocument(defaults, std::span<const FieldInfo>(&probe, 1), 0).bytes);
+                const std::string kept =
+                    h.LoadDocument(testkit::VaryDocument(defaults, std::span<const FieldInfo>(&probe, 1), 0).bytes);
+                // A configuration that reads the value as something else (a port of 0 as its default) shows the page nothing outside.
+                const auto keptFlat = testkit::FlattenDocument(kept);
+                if (!keptFlat.count(f.key) || keptFlat.at(f.key) != std::to_string(outside * f.scale)) continue;
                 h.Load();
                 // A page that shows something else there says so (a default for "none").
                 if (Contains(page.KeysChangedOnLoad(), f.key)) continue;
@@ -224,13 +228,14 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
             h.LoadDocument(defaults);
             h.Load();
         }
-        // A field disabled in the defaults is reached in a variant that switches it on.
+        // A field disabled (or read only) in the defaults is reached in a variant that switches it on.
         const std::vector<FieldInfo> rows = KeyedRows(page);
-        for (int v = 0; !edit->isEnabled() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
+        auto editable = [edit] { return edit->isEnabled() && !edit->isReadOnly(); };
+        for (int v = 0; !editable() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
             h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
             h.Load();
         }
-        if (!edit->isEnabled()) continue;
+        if (!editable()) continue;
         // While typing: the maximum at once; when left: the whole range.
         if (r.max < INT64_MAX) {
             testkit::TypeInto(scope, f.ctrlId, r.Text(r.max + 1), false);

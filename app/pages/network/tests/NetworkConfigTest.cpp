@@ -58,6 +58,16 @@ TEST(NetworkConfig, RemoteAddressBecomesAHostName) {
     EXPECT_EQ(Saved(h, "NET/RAddr"), "my.host");
 }
 
+TEST(NetworkConfig, RowsLoadedOffAreGreyed) {
+    testkit::PageHarness h(3);
+    h.Open(IDD_NETWORK_CONFIG_PAGE);
+    for (int ch = 0; ch < 3; ++ch) {
+        ASSERT_FALSE(h.Ctrl<QCheckBox>(IDC_NET_ENABLE[ch])->isChecked());
+        for (int id : {IDC_NET_PROTOCOL[ch], IDC_NET_LPORT[ch], IDC_NET_RADDR[ch], IDC_NET_RPORT[ch]})
+            EXPECT_FALSE(h.Ctrl<QWidget>(id)->isEnabled()) << id;
+    }
+}
+
 TEST(NetworkConfig, AnUncheckedRowGreysButKeepsItsValues) {
     testkit::PageHarness h(3);
     h.Open(IDD_NETWORK_CONFIG_PAGE);
