@@ -5,6 +5,7 @@
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
+#include "platform/NumText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -46,8 +47,18 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f) {
     switch (f.kind) {
     case FieldKind::Check: host.BindTemplateText(f.ctrlId); break;
     case FieldKind::Combo:
-        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId))
-            host.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
+        if (f.pageItems) break;
+        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) {
+            if (f.itemFormat) {
+                // Numbers with a unit: no text to follow the language.
+                combo->clear();
+                for (const ComboItem& item : f.options)
+                    AddComboItem(combo, item.value, QString::fromStdWString(plat::WFormat(f.itemFormat, static_cast<int>(item.value))));
+                combo->setCurrentIndex(combo->count() ? 0 : -1);
+            } else {
+                host.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
+            }
+        }
         break;
     case FieldKind::Number:
         if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetRule(f.rule);

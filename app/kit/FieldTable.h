@@ -7,7 +7,12 @@
 // { return r.CAN.Merge; }` for a nested one) and its rule:
 //   Check     check box              member 0/1
 //   Bit       check box              one bit of the member, the others kept
-//   Combo     combo box from a {value, string id} table, member = item value
+//   Combo     combo box from a {value, string id} table, member = item value;
+//             ItemFormat("%d bps"): the items show their value in that format
+//             (the same in every language) instead of a string's text;
+//             PageItems(): the page fills the items itself (they follow the
+//             model), the row selects and reads by value, and the page's
+//             BoundFields hands on the items it offers now
 //   Radio     radio buttons, each with its value; member = the checked one's
 //   Number    CRangeNumber           NumberRule (range, decimal or hex: the
 //                                    maximum while typing, the whole range on
@@ -100,6 +105,8 @@ struct FieldInfo {
     int toggleId = 0;                     // Password: its "show" check box
     const wchar_t* chars = nullptr;       // Text: the only characters typed (null: any)
     std::span<const ComboItem> options;   // Combo
+    const wchar_t* itemFormat = nullptr;  // Combo: items show this format of their value (one %d), not a string id
+    bool pageItems = false;               // Combo: the page fills the items; options: those it may offer
     std::span<const RadioItem> radios;    // Radio
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
@@ -189,6 +196,8 @@ public:
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+    CFieldTable& ItemFormat(const wchar_t* format) { return Last([&](FieldInfo& f) { f.itemFormat = format; }); }
+    CFieldTable& PageItems() { return Last([&](FieldInfo& f) { f.pageItems = true; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
