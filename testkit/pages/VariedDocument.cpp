@@ -5,8 +5,6 @@
 
 #include <cjson/cJSON.h>
 
-#include <QString>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -102,7 +100,8 @@ bool SetJson(cJSON* root, const std::string& key, const NewValue& value) {
                                        : cJSON_GetObjectItemCaseSensitive(parent, parts[i].c_str());
         if (!parent) return false;
     }
-    cJSON* item = value.text ? cJSON_CreateString(QString::fromStdWString(value.words).toUtf8().constData())
+    // The configuration keeps JSON texts in the legacy code page, as it does INI texts.
+    cJSON* item = value.text ? cJSON_CreateString(WideToAnsi(value.words).c_str())
                              : cJSON_CreateNumber(static_cast<double>(ToInt(value.number)));
     const std::string& last = parts.back();
     if (cJSON_IsArray(parent)) return cJSON_ReplaceItemInArray(parent, std::stoi(last), item);
