@@ -1,6 +1,7 @@
 #include "app/pages/storage/StorageUseConfig.h"
 
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/logic/PageLogicUtil.h"
@@ -73,7 +74,7 @@ bool CStorageUseConfig::RowShown(int kind, int index) const {
 
 void CStorageUseConfig::LoadConfig() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     const DeviceModelRow* row = ModelRowOf(type);
     m_canCount = std::clamp(row ? row->CanCount : 0, 0, kStorageUseCanTabs);
     m_linCount = std::clamp(row ? row->LinCount : 0, 0, 1);
@@ -131,7 +132,7 @@ bool CStorageUseConfig::TotalIs100() const { return Ctrl<QLineEdit>(IDC_SU_TOTAL
 void CStorageUseConfig::SaveConfig() {
     if (!m_loaded) return;
     if (!TotalIs100()) AdjustSharesTo100();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     if (m_canCount > 0) {
         m_format = Ctrl<QComboBox>(IDC_SU_FORMAT)->currentIndex();
         cfg->SetParam(IDeviceCfg::ParamCanRcType, &m_format, sizeof m_format);
