@@ -6,6 +6,7 @@
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
+#include "platform/NumText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -63,8 +64,17 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         break;
     case FieldKind::Combo:
         if (f.pageItems) break;
-        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId))
-            texts.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
+        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) {
+            if (f.itemFormat) {
+                // Numbers with a unit: no text to follow the language.
+                combo->clear();
+                for (const ComboItem& item : f.options)
+                    AddComboItem(combo, item.value, QString::fromStdWString(plat::WFormat(f.itemFormat, static_cast<int>(item.value))));
+                combo->setCurrentIndex(combo->count() ? 0 : -1);
+            } else {
+                texts.BindCombo(combo, f.options, f.options.empty() ? 0 : f.options.front().value);
+            }
+        }
         break;
     case FieldKind::Number:
         if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetRule(f.rule);

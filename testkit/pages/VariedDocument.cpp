@@ -5,8 +5,6 @@
 
 #include <cjson/cJSON.h>
 
-#include <QString>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>

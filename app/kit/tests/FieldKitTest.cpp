@@ -381,6 +381,52 @@ TEST_F(FieldKit, ComboFilledByThePageKeepsItsItems) {
     Times out;
     table.Save(page, out);
     EXPECT_EQ(out.times, 3);
+// Combos whose items are no string texts: numbers with a unit, and items
+// that follow the model, which the page fills itself.
+struct Choice {
+    std::int32_t baud = 0;
+    std::int32_t kind = 0;
+};
+enum : int { IDC_BAUD = 3001, IDC_MODEL_KIND };
+constexpr ComboItem kBauds[] = {{1000, 0}, {10417, 0}, {20000, 0}};
+
+const CFieldTable<Choice>& ChoiceTable() {
+    static const auto table = CFieldTable<Choice>()
+                                  .Combo(IDC_BAUD, &Choice::baud, kBauds).ItemFormat(L"%d bps")
+                                  .Combo(IDC_MODEL_KIND, &Choice::kind, kKinds).PageItems();
+    return table;
+}
+
+TEST_F(FieldKit, CombosWithFormattedOrPageItems) {
+    CFormPage page(49, 209);
+    ChoiceTable().BuildForm(page, &page);
+    auto* kinds = page.Ctrl<QComboBox>(IDC_MODEL_KIND);
+    // The model offers two of the three kinds.
+    AddComboItem(kinds, 0, QStringLiteral("zero"));
+    AddComboItem(kinds, 7, QStringLiteral("seven"));
+    ChoiceTable().Prepare(page);
+    auto* bauds = page.Ctrl<QComboBox>(IDC_BAUD);
+    ASSERT_EQ(bauds->count(), 3);
+    EXPECT_EQ(bauds->itemText(1), "10417 bps");
+    EXPECT_EQ(kinds->count(), 2) << "the table filled the page's combo";
+
+    ChoiceTable().Load(page, Choice{10417, 7});
+    EXPECT_EQ(bauds->currentText(), "10417 bps");
+    EXPECT_EQ(kinds->currentText(), "seven");
+    // A language change keeps both item lists.
+    page.ApplyTexts();
+    EXPECT_EQ(bauds->itemText(2), "20000 bps");
+    EXPECT_EQ(kinds->count(), 2);
+    bauds->setCurrentIndex(2);
+    kinds->setCurrentIndex(0);
+    Choice out;
+    ChoiceTable().Save(page, out);
+    EXPECT_EQ(out.baud, 20000);
+    EXPECT_EQ(out.kind, 0);
+    // A value the list lacks keeps the choice before, as in every combo row.
+    ChoiceTable().Load(page, Choice{9600, 1});
+    EXPECT_EQ(bauds->currentIndex(), 2);
+    EXPECT_EQ(kinds->currentIndex(), 0);
 }
 
 TEST_F(FieldKit, UnknownControlIdIsReported) {

@@ -2,6 +2,7 @@
 
 #include "app/EventBus.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/ModuleTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogCanfdLINSettings.h"
@@ -31,6 +32,15 @@ CCANFDLINSettings::CCANFDLINSettings(QWidget* parent) : CFormPage(IDD_CANFD_LIN_
 
 CDialogCanfdLINSettings* CCANFDLINSettings::Channel(int ch) const { return m_tabs->Child<CDialogCanfdLINSettings>(ch); }
 
+std::vector<FieldInfo> CCANFDLINSettings::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    for (int ch = 0; ch < m_count; ++ch) {
+        const auto mine = fieldkit::RowsWithin(CDialogCanfdLINSettings::Fields().Fields(), Channel(ch), ch);
+        rows.insert(rows.end(), mine.begin(), mine.end());
+    }
+    return rows;
+}
+
 void CCANFDLINSettings::FitList() {
     CANFDLinChannelCfg missing;
     missing.SetDefaults();
@@ -38,12 +48,11 @@ void CCANFDLINSettings::FitList() {
 }
 
 void CCANFDLINSettings::LoadConfig() {
-    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
-    if (const DeviceModelRow* row = ModelRowOf(mgr->GetCurrent())) m_count = std::clamp(row->LinCount, 0, kCanFdLinTabs);
+    if (const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent())) m_count = std::clamp(row->LinCount, 0, kCanFdLinTabs);
     for (int ch = 0; ch < kCanFdLinTabs; ++ch) Channel(ch)->InitCombos();
     m_tabs->SetShownCount(m_count);
     m_list.clear();
-    mgr->GetCurCfg()->GetParam(IDeviceCfg::ParamLinList, &m_list, sizeof m_list);
+    CurCfg()->GetParam(IDeviceCfg::ParamLinList, &m_list, sizeof m_list);
     // Channels the stored list lacks show what the device assumes for them,
     // and are saved so, edits included.
     FitList();
@@ -57,7 +66,7 @@ void CCANFDLINSettings::LoadConfig() {
 void CCANFDLINSettings::SaveConfig() {
     FitList();
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->SaveChannel(m_list[static_cast<size_t>(ch)]);
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetParam(IDeviceCfg::ParamLinList, &m_list, sizeof m_list);
+    CurCfg()->SetParam(IDeviceCfg::ParamLinList, &m_list, sizeof m_list);
 }
 
 void CCANFDLINSettings::OnChannelSwitched(int lParam) {

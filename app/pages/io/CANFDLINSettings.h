@@ -18,6 +18,7 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
+    std::vector<FieldInfo> BoundFields() const override;
 
     CTabHost* Tabs() const { return m_tabs; }
     CDialogCanfdLINSettings* Channel(int ch) const;

@@ -2,6 +2,7 @@
 
 #include "app/EventBus.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/pages/io/DiPageIds.h"
 #include "app/pages/logic/PageLogicUtil.h"
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr ComboItem kFunctions[] = {{kDiFunKey, IDS_DI_KEY}, {kDiFunRecord, IDS_DI_RECORD}};
-constexpr int kIntervals[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+constexpr ComboItem kIntervals[] = {{1, 0},  {2, 0},   {5, 0},   {10, 0},  {20, 0},
+                                    {50, 0}, {100, 0}, {200, 0}, {500, 0}, {1000, 0}};
 // The model whose inputs only act as keys.
 constexpr int kKeyOnlyModel = 12;
 
@@ -35,6 +37,24 @@ int CurrentType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
 }  // namespace
 
+const CFieldTable<DiPageValues>& CDiPage::Fields(int di) {
+    using V = DiPageValues;
+    static const auto tables = [] {
+        std::array<CFieldTable<V>, 2> t;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const DiIds& ids = kIds[i];
+            const std::string section = "DI" + std::to_string(i) + "/";
+            t[i].Check(ids.enable, &V::Enable).Key(section + "Enable")
+                .Combo(ids.fun, &V::Fun, kFunctions).PageItems().Key(section + "Fun").Label(ids.funLabel)
+                .Combo(ids.period, &V::Tmpd, kIntervals).ItemFormat(L"%d ms").Key(section + "Tmpd")
+                .Label(ids.periodLabel)
+                .EnableWith(ids.enable, {ids.fun, ids.period});
+        }
+        return t;
+    }();
+    return tables[static_cast<size_t>(di)];
+}
+
 CDiPage::CDiPage(bool mini, QWidget* parent)
     : CFormPage(mini ? IDD_DI_KB0_PAGE : IDD_DI_PAGE, mini ? IDD_DI_KB0_TEMPLATE : IDD_DI_TEMPLATE, parent), m_mini(mini) {
     auto* layout = new QHBoxLayout(this);
@@ -46,36 +66,46 @@ CDiPage::CDiPage(bool mini, QWidget* parent)
         grid->addWidget(AddCtrl<QLabel>(ids.funLabel, group), 1, 0);
         grid->addWidget(AddCtrl<QComboBox>(ids.fun, group), 1, 1);
         grid->addWidget(AddCtrl<QLabel>(ids.periodLabel, group), 2, 0);
-        auto* period = AddCtrl<QComboBox>(ids.period, group);
-        for (int ms : kIntervals) AddComboItem(period, static_cast<DWORD>(ms), QStringLiteral("%1 ms").arg(ms));
-        grid->addWidget(period, 2, 1);
+        grid->addWidget(AddCtrl<QComboBox>(ids.period, group), 2, 1);
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(3, 1);
         layout->addWidget(group, 1, Qt::AlignTop);
-        for (int id : {ids.group, ids.enable}) BindTemplateText(id);
+        Fields(di).Prepare(*this);
+        BindTemplateText(ids.group);
         BindText(ids.funLabel, IDS_DI_FUN);
         BindText(ids.periodLabel, IDS_DI_PERIOD);
-        connect(Ctrl<QCheckBox>(ids.enable), &QCheckBox::clicked, this, [this, di] { ApplyEnableRule(di, !m_mini); });
+        if (!m_mini) connect(Ctrl<QCheckBox>(ids.enable), &QCheckBox::clicked, this, [this, di] { PublishSource(di); });
         connect(Ctrl<QComboBox>(ids.fun), qOverload<int>(&QComboBox::activated), this, [this, di] { ApplyFunctionRule(di); });
     }
     if (m_mini) layout->addStretch(1);
     FillFunctions();
 }
 
-// The functions the model offers, the choice kept where it is still offered.
-void CDiPage::FillFunctions() {
-    const bool keyOnly = !m_mini && CurrentType() == kKeyOnlyModel;
-    const std::span<const ComboItem> table(kFunctions, keyOnly ? 1 : 2);
-    for (int di = 0; di < Inputs(); ++di) RetextComboFromTable(Ctrl<QComboBox>(kIds[static_cast<size_t>(di)].fun), table);
+std::vector<FieldInfo> CDiPage::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    for (int di = 0; di < Inputs(); ++di)
+        for (FieldInfo f : Fields(di).Fields()) {
+            if (f.pageItems) f.options = Functions();
+            rows.push_back(f);
+        }
+    return rows;
 }
 
-void CDiPage::ApplyEnableRule(int di, bool publish) {
-    const DiIds& ids = kIds[static_cast<size_t>(di)];
-    const bool on = Ctrl<QCheckBox>(ids.enable)->isChecked();
-    for (int id : {ids.fun, ids.period}) Ctrl<QWidget>(id)->setEnabled(on);
-    if (publish)
-        CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_DI, di),
-                                         on && CurrentType() != kKeyOnlyModel ? 1 : 0);
+// The functions the model offers.
+std::span<const ComboItem> CDiPage::Functions() const {
+    const bool keyOnly = !m_mini && CurrentType() == kKeyOnlyModel;
+    return {kFunctions, keyOnly ? 1u : 2u};
+}
+
+// The choice is kept where it is still offered.
+void CDiPage::FillFunctions() {
+    for (int di = 0; di < Inputs(); ++di) RetextComboFromTable(Ctrl<QComboBox>(kIds[static_cast<size_t>(di)].fun), Functions());
+}
+
+void CDiPage::PublishSource(int di) {
+    const bool on = Ctrl<QCheckBox>(kIds[static_cast<size_t>(di)].enable)->isChecked();
+    CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_DI, di),
+                                     on && CurrentType() != kKeyOnlyModel ? 1 : 0);
 }
 
 void CDiPage::ApplyFunctionRule(int di) {
@@ -86,7 +116,7 @@ void CDiPage::ApplyFunctionRule(int di) {
 }
 
 void CDiPage::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     if (!m_mini) {
         const DeviceModelRow* row = ModelRowOf(CurrentType());
         m_di1Shown = row && row->DiCount == 2;
@@ -94,26 +124,24 @@ void CDiPage::LoadConfig() {
     }
     FillFunctions();
     for (int di = 0; di < Inputs(); ++di) {
-        const DiIds& ids = kIds[static_cast<size_t>(di)];
         const auto i = static_cast<unsigned>(di);
-        Ctrl<QCheckBox>(ids.enable)->setChecked(cfg->GetDiEnable(i) != 0);
-        SelectComboByData(Ctrl<QComboBox>(ids.fun), static_cast<DWORD>(cfg->GetDiFun(i)));
-        SelectComboByData(Ctrl<QComboBox>(ids.period), static_cast<DWORD>(cfg->GetDiTmpd(i)));
+        Fields(di).Load(*this, DiPageValues{cfg->GetDiEnable(i), cfg->GetDiFun(i), cfg->GetDiTmpd(i)});
     }
     for (int di = 0; di < Inputs(); ++di) {
-        ApplyEnableRule(di, !m_mini);
+        if (!m_mini) PublishSource(di);
         ApplyFunctionRule(di);
     }
 }
 
 void CDiPage::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     for (int di = 0; di < Inputs(); ++di) {
-        const DiIds& ids = kIds[static_cast<size_t>(di)];
+        DiPageValues v;
+        Fields(di).Save(*this, v);
         const auto i = static_cast<unsigned>(di);
-        cfg->SetDiEnable(i, Ctrl<QCheckBox>(ids.enable)->isChecked() ? 1 : 0);
-        cfg->SetDiFun(i, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(ids.fun))));
-        cfg->SetDiTmpd(i, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(ids.period))));
+        cfg->SetDiEnable(i, v.Enable);
+        cfg->SetDiFun(i, v.Fun);
+        cfg->SetDiTmpd(i, v.Tmpd);
     }
 }
 

@@ -6,6 +6,13 @@
 // nobody.
 #include "app/kit/FormPage.h"
 
+// One input's values as the page edits them.
+struct DiPageValues {
+    int Enable = 0;
+    int Fun = 0;
+    int Tmpd = 0;
+};
+
 class CDiPage : public CFormPage {
     Q_OBJECT
 public:
@@ -15,14 +22,19 @@ public:
     void SaveConfig() override;
     void UpdateLanguage() override;
     std::vector<std::string> KeysChangedOnLoad() const override;
+    std::vector<FieldInfo> BoundFields() const override;
+
+    // The rows of DI0 and of DI1.
+    static const CFieldTable<DiPageValues>& Fields(int di);
 
 protected:
     CDiPage(bool mini, QWidget* parent);
 
 private:
     int Inputs() const { return m_mini ? 1 : 2; }
+    std::span<const ComboItem> Functions() const;
     void FillFunctions();
-    void ApplyEnableRule(int di, bool publish);
+    void PublishSource(int di);
     void ApplyFunctionRule(int di);
 
     bool m_mini;

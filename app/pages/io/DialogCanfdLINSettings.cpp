@@ -18,14 +18,28 @@
 
 namespace {
 
-void FillValues(QComboBox* combo, std::span<const DWORD> values, const char* format) {
-    combo->clear();
-    for (DWORD v : values) AddComboItem(combo, v, QString::asprintf(format, static_cast<unsigned>(v)));
-}
-
 DWORD Selected(QComboBox* combo) { return GetComboSelData(combo); }
 
 }  // namespace
+
+const CFieldTable<CANFDLinChannelCfg>& CDialogCanfdLINSettings::Fields() {
+    using C = CANFDLinChannelCfg;
+    static const auto table = CFieldTable<C>()
+                                  .Check(IDC_LIN_ENABLE, &C::Enable).Key("LIN/LIN%d/Enable")
+                                  .Combo(IDC_LIN_BAUD, &C::Baudrate, LinBaudRates()).ItemFormat(L"%d bps")
+                                  .Key("LIN/LIN%d/Baudrate").Label(IDC_LIN_BAUD_LABEL)
+                                  .Combo(IDC_UART_BAUD, &C::UartBaudrate, UartBaudRates()).ItemFormat(L"%d bps")
+                                  .Key("LIN/LIN%d/UartBaudrate").Label(IDC_UART_BAUD_LABEL)
+                                  .Combo(IDC_UART_DATA_BITS, &C::UartDataBit, UartDataBits()).ItemFormat(L"%d")
+                                  .Key("LIN/LIN%d/UartDataBit").Label(IDC_UART_DATA_LABEL)
+                                  .Combo(IDC_UART_STOP_BITS, &C::UartStopBit, UartStopBitOptions())
+                                  .Key("LIN/LIN%d/UartStopBit").Label(IDC_UART_STOP_LABEL)
+                                  .Combo(IDC_UART_PARITY, &C::UartParity, UartParityOptions())
+                                  .Key("LIN/LIN%d/UartParity").Label(IDC_UART_PARITY_LABEL)
+                                  .Number(IDC_UART_TIMEOUT, &C::UartPacketTimeout, LinTimeoutRule())
+                                  .Key("LIN/LIN%d/UartPacketTimeout").Label(IDC_UART_TIMEOUT_LABEL);
+    return table;
+}
 
 CDialogCanfdLINSettings::CDialogCanfdLINSettings(QWidget* parent) : CBaseDlg(IDD_CANFD_LIN, parent) {
     // A child window inside the owner's tab, not a window of its own.
@@ -80,18 +94,16 @@ void CDialogCanfdLINSettings::BuildDialog() {
         const int r = static_cast<int>(i) / 2;
         const int c = static_cast<int>(i) % 2 * 2;
         uartGrid->addWidget(AddCtrl<QLabel>(rows[i].first, uart), r, c);
-        BindTemplateText(rows[i].first);
         uartGrid->addWidget(AddCtrl<QComboBox>(rows[i].second, uart), r, c + 1);
     }
     uartGrid->addWidget(AddCtrl<QLabel>(IDC_UART_TIMEOUT_LABEL, uart), 2, 0);
-    auto* timeout = AddCtrl<CRangeNumber>(IDC_UART_TIMEOUT, uart);
-    timeout->SetRule(LinTimeoutRule());
-    uartGrid->addWidget(timeout, 2, 1);
+    uartGrid->addWidget(AddCtrl<CRangeNumber>(IDC_UART_TIMEOUT, uart), 2, 1);
     uartGrid->setColumnStretch(1, 1);
     uartGrid->setColumnStretch(3, 1);
     layout->addWidget(uart);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {
         {IDC_LIN_ENABLE, IDS_LIN_ENABLE},
         {IDC_LIN_FEATURES, IDS_LIN_FEATURES}, {IDC_LIN_ENHANCED, IDS_LIN_ENHANCED},
@@ -99,15 +111,9 @@ void CDialogCanfdLINSettings::BuildDialog() {
     };
     for (const auto& [id, text] : texts) BindText(id, text);
     // The LIN bit-rate label keeps the colon of its UART twin in every language.
-    for (int id : {IDC_LIN_MODE_LABEL, IDC_LIN_MODE_LIN, IDC_LIN_MODE_UART, IDC_LIN_GROUP, IDC_UART_GROUP,
-                   IDC_UART_TIMEOUT_LABEL, IDC_LIN_BAUD_LABEL})
+    for (int id : {IDC_LIN_MODE_LABEL, IDC_LIN_MODE_LIN, IDC_LIN_MODE_UART, IDC_LIN_GROUP, IDC_UART_GROUP})
         BindTemplateText(id);
     for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    BindCombo(IDC_UART_STOP_BITS, UartStopBitOptions(), 0);
-    BindCombo(IDC_UART_PARITY, UartParityOptions(), 0);
-    FillValues(Ctrl<QComboBox>(IDC_LIN_BAUD), LinBaudRates(), "%u bps");
-    FillValues(Ctrl<QComboBox>(IDC_UART_BAUD), UartBaudRates(), "%u bps");
-    FillValues(Ctrl<QComboBox>(IDC_UART_DATA_BITS), UartDataBits(), "%u");
     BindRetext(Ctrl<QComboBox>(IDC_LIN_VERSION), [this] { FillVersions(); });
 
     // Each user action: the controls into the form, the form's rule, the form back.
@@ -143,6 +149,10 @@ void CDialogCanfdLINSettings::InitCombos() {
     EnsureBuilt();
     m_form.SetModel(Model());
     m_form.InitCombos();
+    // The lists only: the channel stays on or off.
+    CANFDLinChannelCfg initial = LinInitialChoices();
+    initial.Enable = Ctrl<QCheckBox>(IDC_LIN_ENABLE)->isChecked() ? 1 : 0;
+    Fields().Load(*this, initial);
     Ctrl<QComboBox>(IDC_LIN_VERSION)->clear();
     FillVersions();
     const bool features = LinFeaturesShown(Model());
@@ -152,6 +162,12 @@ void CDialogCanfdLINSettings::InitCombos() {
 
 void CDialogCanfdLINSettings::LoadChannel(const CANFDLinChannelCfg& cfg) {
     EnsureBuilt();
+    CANFDLinChannelCfg shown = cfg;
+    shown.UartStopBit = LinStopBitShown(cfg.UartStopBit);
+    // A value a list lacks selects its first entry, not the one chosen before.
+    for (const FieldInfo& f : Fields().Fields())
+        if (f.kind == FieldKind::Combo) Ctrl<QComboBox>(f.ctrlId)->setCurrentIndex(0);
+    Fields().Load(*this, shown);
     ReadControls();
     m_form.SetModel(Model());
     m_form.LoadChannel(cfg);
@@ -162,6 +178,7 @@ void CDialogCanfdLINSettings::LoadChannel(const CANFDLinChannelCfg& cfg) {
 void CDialogCanfdLINSettings::SaveChannel(CANFDLinChannelCfg& cfg) {
     EnsureBuilt();
     ReadControls();
+    Fields().Save(*this, cfg);
     m_form.SaveChannel(cfg);
 }
 
@@ -169,15 +186,9 @@ void CDialogCanfdLINSettings::ReadControls() {
     m_form.enable = Ctrl<QCheckBox>(IDC_LIN_ENABLE)->isChecked();
     m_form.linTicked = Ctrl<QRadioButton>(IDC_LIN_MODE_LIN)->isChecked();
     m_form.uartTicked = Ctrl<QRadioButton>(IDC_LIN_MODE_UART)->isChecked();
-    m_form.linBaud = Selected(Ctrl<QComboBox>(IDC_LIN_BAUD));
     m_form.version = Selected(Ctrl<QComboBox>(IDC_LIN_VERSION));
     m_form.enhancedChecksum = Ctrl<QCheckBox>(IDC_LIN_ENHANCED)->isChecked();
     m_form.fixedLength = Ctrl<QCheckBox>(IDC_LIN_FIXED_LENGTH)->isChecked();
-    m_form.uartBaud = Selected(Ctrl<QComboBox>(IDC_UART_BAUD));
-    m_form.dataBits = Selected(Ctrl<QComboBox>(IDC_UART_DATA_BITS));
-    m_form.stopBits = Selected(Ctrl<QComboBox>(IDC_UART_STOP_BITS));
-    m_form.parity = Selected(Ctrl<QComboBox>(IDC_UART_PARITY));
-    m_form.timeoutText = Ctrl<QLineEdit>(IDC_UART_TIMEOUT)->text().toStdWString();
 }
 
 void CDialogCanfdLINSettings::ShowForm() {
@@ -187,26 +198,20 @@ void CDialogCanfdLINSettings::ShowForm() {
         b->setChecked(on);
         b->setEnabled(enabled);
     };
-    auto choose = [this](int id, DWORD value, bool enabled) {
-        auto* c = Ctrl<QComboBox>(id);
-        const QSignalBlocker quiet(c);
-        SelectComboByData(c, value);
-        c->setEnabled(enabled);
-    };
     check(IDC_LIN_ENABLE, m_form.enable, true);
     check(IDC_LIN_MODE_LIN, m_form.linTicked, m_form.linRadioEnabled);
     check(IDC_LIN_MODE_UART, m_form.uartTicked, m_form.uartRadioEnabled);
-    choose(IDC_LIN_BAUD, m_form.linBaud, m_form.linCtrlsEnabled);
-    choose(IDC_LIN_VERSION, m_form.version, m_form.linCtrlsEnabled);
+    {
+        auto* version = Ctrl<QComboBox>(IDC_LIN_VERSION);
+        const QSignalBlocker quiet(version);
+        SelectComboByData(version, m_form.version);
+    }
     check(IDC_LIN_ENHANCED, m_form.enhancedChecksum, m_form.featureBoxesEnabled);
     check(IDC_LIN_FIXED_LENGTH, m_form.fixedLength, m_form.featureBoxesEnabled);
-    choose(IDC_UART_BAUD, m_form.uartBaud, m_form.uartCtrlsEnabled);
-    choose(IDC_UART_DATA_BITS, m_form.dataBits, m_form.uartCtrlsEnabled);
-    choose(IDC_UART_STOP_BITS, m_form.stopBits, m_form.uartCtrlsEnabled);
-    choose(IDC_UART_PARITY, m_form.parity, m_form.uartCtrlsEnabled);
-    auto* timeout = Ctrl<QLineEdit>(IDC_UART_TIMEOUT);
-    timeout->setText(QString::fromStdWString(m_form.timeoutText));
-    timeout->setEnabled(m_form.uartCtrlsEnabled);
+    // The plain rows keep their values; the mode decides which of them the user may change.
+    for (int id : {IDC_LIN_BAUD, IDC_LIN_VERSION}) Ctrl<QWidget>(id)->setEnabled(m_form.linCtrlsEnabled);
+    for (int id : {IDC_UART_BAUD, IDC_UART_DATA_BITS, IDC_UART_STOP_BITS, IDC_UART_PARITY, IDC_UART_TIMEOUT})
+        Ctrl<QWidget>(id)->setEnabled(m_form.uartCtrlsEnabled);
 }
 
 // Queued, as the owner would get a posted message: after the current action.

@@ -12,6 +12,7 @@
 //   lin->InitCombos(); lin->LoadChannel(cfg[i]);  ...  lin->SaveChannel(cfg[i]);
 #include "app/config/CANFDCfg.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 #include "app/pages/logic/LinChannelRules.h"
 
 #include <vector>
@@ -37,6 +38,9 @@ public:
     void LoadChannel(const CANFDLinChannelCfg& cfg);
     void SaveChannel(CANFDLinChannelCfg& cfg);
     // (UpdateLanguage, from the base: every text and the version list again.)
+
+    // The channel's plain rows; the keys hold the channel number.
+    static const CFieldTable<CANFDLinChannelCfg>& Fields();
 
 signals:
     void ChannelSwitched(int lParam);

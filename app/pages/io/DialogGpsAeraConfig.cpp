@@ -15,6 +15,23 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr RadioItem kSides[] = {{IDC_AREA_INSIDE, 0}, {IDC_AREA_OUTSIDE, 1}};
+constexpr const wchar_t* kSigned = L"0123456789.-";
+
+}  // namespace
+
+const CFieldTable<GpsAreaCfg>& CDialogGpsAeraConfig::Fields() {
+    using A = GpsAreaCfg;
+    static const auto table = CFieldTable<A>()
+                                  .Radio(kSides, &A::InnerOutter).Label(IDC_AREA_KIND_LABEL)
+                                  .Text(IDC_AREA_LAT, &A::CircleCLat).Chars(kSigned).Label(IDC_AREA_LAT_LABEL)
+                                  .Text(IDC_AREA_LONG, &A::CircleCLong).Chars(kSigned).Label(IDC_AREA_LONG_LABEL)
+                                  .Text(IDC_AREA_RADIUS, &A::CircleRadius).Chars(L"0123456789.").Label(IDC_AREA_RADIUS_LABEL);
+    return table;
+}
+
 CDialogGpsAeraConfig::CDialogGpsAeraConfig(QWidget* parent) : CBaseDlg(IDD_GPS_AREA, parent) {}
 
 void CDialogGpsAeraConfig::BuildDialog() {
@@ -30,40 +47,32 @@ void CDialogGpsAeraConfig::BuildDialog() {
     auto* grid = new QGridLayout(circle);
     const struct {
         int label, edit, unit;
-        const wchar_t* allowed;
-    } rows[] = {{IDC_AREA_LAT_LABEL, IDC_AREA_LAT, IDC_AREA_LAT_UNIT, L"0123456789.-"},
-                {IDC_AREA_LONG_LABEL, IDC_AREA_LONG, IDC_AREA_LONG_UNIT, L"0123456789.-"},
-                {IDC_AREA_RADIUS_LABEL, IDC_AREA_RADIUS, IDC_AREA_RADIUS_UNIT, L"0123456789."}};
+    } rows[] = {{IDC_AREA_LAT_LABEL, IDC_AREA_LAT, IDC_AREA_LAT_UNIT},
+                {IDC_AREA_LONG_LABEL, IDC_AREA_LONG, IDC_AREA_LONG_UNIT},
+                {IDC_AREA_RADIUS_LABEL, IDC_AREA_RADIUS, IDC_AREA_RADIUS_UNIT}};
     for (int r = 0; r < 3; ++r) {
         grid->addWidget(AddCtrl<QLabel>(rows[r].label, circle), r, 0);
-        auto* edit = AddCtrl<CCustomEdit>(rows[r].edit, circle);
-        edit->AddAllowedChars(rows[r].allowed);
-        grid->addWidget(edit, r, 1);
+        grid->addWidget(AddCtrl<CCustomEdit>(rows[r].edit, circle), r, 1);
         grid->addWidget(AddCtrl<QLabel>(rows[r].unit, circle), r, 2);
-        for (int id : {rows[r].label, rows[r].unit}) BindTemplateText(id);
+        BindTemplateText(rows[r].unit);
     }
     grid->setColumnStretch(1, 1);
     layout->addWidget(circle);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK, IDCANCEL}));
-    for (int id : {IDC_AREA_KIND_LABEL, IDC_AREA_INSIDE, IDC_AREA_OUTSIDE, IDC_AREA_CIRCLE}) BindTemplateText(id);
+    Fields().Prepare(*this);
+    BindTemplateText(IDC_AREA_CIRCLE);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogGpsAeraConfig::accept);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogGpsAeraConfig::reject);
 }
 
 BOOL CDialogGpsAeraConfig::OnDialogInit() {
-    (m_area.InnerOutter == 0 ? Ctrl<QRadioButton>(IDC_AREA_INSIDE) : Ctrl<QRadioButton>(IDC_AREA_OUTSIDE))->setChecked(true);
-    Ctrl<QLineEdit>(IDC_AREA_LAT)->setText(QString::fromStdWString(m_area.CircleCLat));
-    Ctrl<QLineEdit>(IDC_AREA_LONG)->setText(QString::fromStdWString(m_area.CircleCLong));
-    Ctrl<QLineEdit>(IDC_AREA_RADIUS)->setText(QString::fromStdWString(m_area.CircleRadius));
+    Fields().Load(*this, m_area);
     return TRUE;
 }
 
 void CDialogGpsAeraConfig::accept() {
     GpsAreaCfg typed = m_area;
-    typed.InnerOutter = Ctrl<QRadioButton>(IDC_AREA_OUTSIDE)->isChecked() ? 1 : 0;
-    typed.CircleCLat = Ctrl<QLineEdit>(IDC_AREA_LAT)->text().toStdWString();
-    typed.CircleCLong = Ctrl<QLineEdit>(IDC_AREA_LONG)->text().toStdWString();
-    typed.CircleRadius = Ctrl<QLineEdit>(IDC_AREA_RADIUS)->text().toStdWString();
+    Fields().Save(*this, typed);
     const GpsAreaCheck check = CheckGpsArea(typed);
     m_area = check.area;
     if (check.errorId) {

@@ -7,6 +7,7 @@
 //   if (dlg.DoModal() == IDOK) area = dlg.Area();
 #include "app/config/IniIoSections.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 
 class CDialogGpsAeraConfig : public CBaseDlg {
     Q_OBJECT
@@ -15,6 +16,9 @@ public:
 
     void SetArea(const GpsAreaCfg& area) { m_area = area; }
     const GpsAreaCfg& Area() const { return m_area; }
+
+    // The area's rows as typed; OK checks and formats the numbers.
+    static const CFieldTable<GpsAreaCfg>& Fields();
 
 protected:
     void BuildDialog() override;

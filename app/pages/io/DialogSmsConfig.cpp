@@ -23,6 +23,14 @@ constexpr int kCauseBoxes[] = {IDC_SMS_RECORD_FULL, IDC_SMS_BUS_ERROR, IDC_SMS_S
 
 }  // namespace
 
+const CFieldTable<SmsAlarmCfg>& CDialogSmsConfig::Fields() {
+    static const auto table = CFieldTable<SmsAlarmCfg>()
+                                  .Check(IDC_SMS_ENABLE, &SmsAlarmCfg::Enable).Key("DO%d/Enable")
+                                  .Text(IDC_SMS_NUM, &SmsAlarmCfg::Num).Chars(L"0123456789").Key("DO%d/Num")
+                                  .Label(IDC_SMS_NUM_LABEL);
+    return table;
+}
+
 CDialogSmsConfig::CDialogSmsConfig(QWidget* parent) : CBaseDlg(IDD_SMS_RECEIVER, parent) {
     // A child window inside the owner's tab, not a window of its own.
     setWindowFlags(Qt::Widget);
@@ -34,8 +42,7 @@ void CDialogSmsConfig::BuildDialog() {
     auto* num = new QHBoxLayout;
     num->addWidget(AddCtrl<QLabel>(IDC_SMS_NUM_LABEL));
     auto* edit = AddCtrl<CCustomEdit>(IDC_SMS_NUM);
-    edit->AddAllowedChars(L"0123456789");
-    // A pasted number is cut as well.
+    // Longer numbers are cut, pasted ones too, with the caret at the end.
     AttachTextRule(edit, [](const QString& text) { return text.left(kSmsNumMaxChars); });
     num->addWidget(edit, 1);
     layout->addLayout(num);
@@ -54,6 +61,7 @@ void CDialogSmsConfig::BuildDialog() {
     layout->addLayout(area);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {
         {IDC_SMS_NUM_LABEL, IDS_SMS_NUM},   {IDC_SMS_ENABLE, IDS_SMS_ENABLE},      {IDC_SMS_CAUSES, IDS_SMS_CAUSES},
         {IDC_SMS_AREA_LABEL, IDS_AREA_LABEL}, {IDC_SMS_AREA_EDIT, IDS_AREA_EDIT},
@@ -70,10 +78,9 @@ void CDialogSmsConfig::LoadSettings(const SmsAlarmCfg& cfg) {
     EnsureBuilt();
     m_cfg = cfg;
     m_storageCauses = SmsCausesAllowed(CDeviceCfgMgr::GetInstance()->GetCurrent(), m_storageCauses);
-    Ctrl<QCheckBox>(IDC_SMS_ENABLE)->setChecked(cfg.Enable != 0);
+    Fields().Load(*this, cfg);
     const auto boxes = SmsCauseBoxes(cfg.Fun, m_storageCauses);
     for (size_t i = 0; i < 4; ++i) Ctrl<QCheckBox>(kCauseBoxes[i])->setChecked(boxes[i]);
-    Ctrl<QLineEdit>(IDC_SMS_NUM)->setText(QString::fromStdWString(cfg.Num));
     Ctrl<QLineEdit>(IDC_SMS_AREA_TEXT)->setText(QString::fromStdWString(FormatGpsAreaText(m_cfg.Area)));
     ApplyEnableRule();
     ApplyAreaRule();
@@ -81,11 +88,10 @@ void CDialogSmsConfig::LoadSettings(const SmsAlarmCfg& cfg) {
 
 void CDialogSmsConfig::SaveSettings(SmsAlarmCfg& cfg) {
     EnsureBuilt();
-    m_cfg.Enable = Ctrl<QCheckBox>(IDC_SMS_ENABLE)->isChecked() ? 1 : 0;
+    Fields().Save(*this, m_cfg);
     std::array<bool, 4> boxes{};
     for (size_t i = 0; i < 4; ++i) boxes[i] = Ctrl<QCheckBox>(kCauseBoxes[i])->isChecked();
     m_cfg.Fun = SmsCausesFromBoxes(boxes);
-    m_cfg.Num = Ctrl<QLineEdit>(IDC_SMS_NUM)->text().toStdWString();
     cfg = m_cfg;
 }
 

@@ -5,6 +5,7 @@
 // model has storage alarms.
 #include "app/config/IniIoSections.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 
 class CDialogSmsConfig : public CBaseDlg {
     Q_OBJECT
@@ -15,6 +16,9 @@ public:
     void LoadSettings(const SmsAlarmCfg& cfg);
     void SaveSettings(SmsAlarmCfg& cfg);
     void UpdateLanguage() override;
+
+    // The receiver's plain rows; the keys hold the receiver's section number.
+    static const CFieldTable<SmsAlarmCfg>& Fields();
 
 protected:
     void BuildDialog() override;

@@ -2,6 +2,7 @@
 
 #include "app/DeviceUtility.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/io/DialogGpsAeraConfig.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <map>
+
 namespace {
 
 struct DoIds {
@@ -34,7 +37,37 @@ constexpr std::array<DoIds, 2> kIds = {{
 
 const DoIds& Ids(int out) { return kIds[static_cast<size_t>(out)]; }
 
+// The causes a model offers, kept for the program's life: the page's rows
+// hand them on to their checks, past the next load.
+std::span<const ComboItem> CausesOf(int type) {
+    static std::map<int, std::vector<ComboItem>> offered;
+    auto it = offered.find(type);
+    if (it == offered.end()) it = offered.emplace(type, DoCauseOptions(type)).first;
+    return it->second;
+}
+
+constexpr RadioItem kOutput0[] = {{IDC_DO0_CLOSED, 1}, {IDC_DO0_OPEN, 0}};
+constexpr RadioItem kOutput1[] = {{IDC_DO1_CLOSED, 1}, {IDC_DO1_OPEN, 0}};
+
 }  // namespace
+
+const CFieldTable<DoPageValues>& CDoPage::Fields(int out) {
+    using V = DoPageValues;
+    static const auto tables = [] {
+        std::array<CFieldTable<V>, 2> t;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const DoIds& ids = kIds[i];
+            const std::string section = "DO" + std::to_string(i) + "/";
+            t[i].Check(ids.enable, &V::Enable).Key(section + "Enable")
+                .Combo(ids.fun, &V::Fun, AlarmCauseTable()).PageItems().Key(section + "Fun").Label(ids.funLabel)
+                .Radio(i == 0 ? std::span<const RadioItem>(kOutput0) : std::span<const RadioItem>(kOutput1), &V::OutCls)
+                .Key(section + "OutCls").Label(ids.outLabel)
+                .EnableWith(ids.enable, {ids.fun, ids.closed, ids.open, ids.areaLabel, ids.areaText, ids.areaEdit});
+        }
+        return t;
+    }();
+    return tables[static_cast<size_t>(out)];
+}
 
 CDoPage::CDoPage(QWidget* parent) : CFormPage(IDD_DO_PAGE, IDD_DO_TEMPLATE, parent) {
     auto* layout = new QHBoxLayout(this);
@@ -64,13 +97,12 @@ CDoPage::CDoPage(QWidget* parent) : CFormPage(IDD_DO_PAGE, IDD_DO_TEMPLATE, pare
         grid->setColumnStretch(1, 1);
         layout->addWidget(group, 1, Qt::AlignTop);
 
+        Fields(out).Prepare(*this);
         BindTemplateText(ids.group);
-        BindTemplateText(ids.enable);
         const std::pair<int, UINT> texts[] = {{ids.funLabel, IDS_DO_FUN}, {ids.outLabel, IDS_DO_OUT},
                                               {ids.closed, IDS_DO_CLOSED}, {ids.open, IDS_DO_OPEN},
                                               {ids.areaLabel, IDS_DO_AREA}, {ids.areaEdit, IDS_DO_AREA_EDIT}};
         for (const auto& [id, t] : texts) BindText(id, t);
-        connect(Ctrl<QCheckBox>(ids.enable), &QCheckBox::clicked, this, [this, out] { ApplyEnableRule(out); });
         connect(Ctrl<QComboBox>(ids.fun), qOverload<int>(&QComboBox::activated), this, [this, out] { ApplyCauseRule(out); });
         connect(Ctrl<QPushButton>(ids.areaEdit), &QPushButton::clicked, this, [this, out] { EditArea(out); });
     }
@@ -79,15 +111,19 @@ CDoPage::CDoPage(QWidget* parent) : CFormPage(IDD_DO_PAGE, IDD_DO_TEMPLATE, pare
 // Both combos get the causes of the model (one rule on load and on a language
 // change); the choices stay where they are still offered.
 void CDoPage::FillCauses() {
-    m_causes = DoCauseOptions(CDeviceCfgMgr::GetInstance()->GetCurrent());
+    m_causes = CausesOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
     if (m_causes.empty()) return;  // no model row: the combos keep what they have
     for (int out = 0; out < 2; ++out) RetextComboFromTable(Ctrl<QComboBox>(Ids(out).fun), m_causes);
 }
 
-void CDoPage::ApplyEnableRule(int out) {
-    const DoIds& ids = Ids(out);
-    const bool on = Ctrl<QCheckBox>(ids.enable)->isChecked();
-    for (int id : {ids.fun, ids.closed, ids.open, ids.areaLabel, ids.areaText, ids.areaEdit}) Ctrl<QWidget>(id)->setEnabled(on);
+std::vector<FieldInfo> CDoPage::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    for (int out = 0; out < 2; ++out)
+        for (FieldInfo f : Fields(out).Fields()) {
+            if (f.pageItems && !m_causes.empty()) f.options = m_causes;
+            rows.push_back(f);
+        }
+    return rows;
 }
 
 void CDoPage::ApplyCauseRule(int out) {
@@ -110,35 +146,30 @@ void CDoPage::EditArea(int out) {
 }
 
 void CDoPage::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     if (const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent())) {
         FillCauses();
         m_do1Shown = row->DoCount == 2;
         Ctrl<QWidget>(IDC_DO1_GROUP)->setVisible(m_do1Shown);
     }
     for (int out = 0; out < 2; ++out) {
-        const DoIds& ids = Ids(out);
         const auto i = static_cast<unsigned>(out);
-        Ctrl<QCheckBox>(ids.enable)->setChecked(cfg->GetDoEnable(i) != 0);
-        SelectComboByData(Ctrl<QComboBox>(ids.fun), static_cast<DWORD>(cfg->GetDoFun(i)));
-        (cfg->GetDoOutCls(i) ? Ctrl<QRadioButton>(ids.closed) : Ctrl<QRadioButton>(ids.open))->setChecked(true);
+        Fields(out).Load(*this, DoPageValues{cfg->GetDoEnable(i), cfg->GetDoFun(i), cfg->GetDoOutCls(i)});
         cfg->GetGeoFence(out, &m_areas[i]);
         ShowAreaText(out);
     }
-    for (int out = 0; out < 2; ++out) {
-        ApplyEnableRule(out);
-        ApplyCauseRule(out);
-    }
+    for (int out = 0; out < 2; ++out) ApplyCauseRule(out);
 }
 
 void CDoPage::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     for (int out = 0; out < 2; ++out) {
-        const DoIds& ids = Ids(out);
+        DoPageValues v;
+        Fields(out).Save(*this, v);
         const auto i = static_cast<unsigned>(out);
-        cfg->SetDoEnable(i, Ctrl<QCheckBox>(ids.enable)->isChecked() ? 1 : 0);
-        cfg->SetDoFun(i, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(ids.fun))));
-        cfg->SetDoOutCls(i, Ctrl<QRadioButton>(ids.closed)->isChecked() ? 1 : 0);
+        cfg->SetDoEnable(i, v.Enable);
+        cfg->SetDoFun(i, v.Fun);
+        cfg->SetDoOutCls(i, v.OutCls);
     }
     for (int out = 0; out < 2; ++out) cfg->SetGeoFence(out, &m_areas[static_cast<size_t>(out)]);
 }

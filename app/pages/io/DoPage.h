@@ -6,7 +6,15 @@
 #include "app/kit/FormPage.h"
 
 #include <array>
+#include <span>
 #include <vector>
+
+// One output's plain values as the page edits them.
+struct DoPageValues {
+    int Enable = 0;
+    int Fun = 0;
+    int OutCls = 0;  // 1 closed while alarming, 0 open
+};
 
 class CDoPage : public CFormPage {
     Q_OBJECT
@@ -16,17 +24,20 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
+    std::vector<FieldInfo> BoundFields() const override;
+
+    // The rows of DO0 and of DO1.
+    static const CFieldTable<DoPageValues>& Fields(int out);
 
     const GpsAreaCfg& Area(int out) const { return m_areas[static_cast<size_t>(out)]; }
 
 private:
     void FillCauses();
-    void ApplyEnableRule(int out);
     void ApplyCauseRule(int out);
     void EditArea(int out);
     void ShowAreaText(int out);
 
     std::array<GpsAreaCfg, 2> m_areas;
-    std::vector<ComboItem> m_causes;
+    std::span<const ComboItem> m_causes;
     bool m_do1Shown = true;
 };

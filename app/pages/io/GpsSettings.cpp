@@ -3,6 +3,7 @@
 #include "app/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/pages/io/GpsSettingsIds.h"
@@ -22,15 +23,46 @@ namespace {
 constexpr int kFdUnit = 200;   // one step is 200 ms on the CAN FD loggers
 constexpr int kFdMax = 300;    // 60 s
 constexpr int kClassicMax = 1800;
+// Every positioning system; the model offers those it has.
+constexpr ComboItem kAllTypes[] = {{kGpsTypeAuto, IDS_GPS_AUTO}, {kGpsTypeGps, IDS_GPS_GPS}, {kGpsTypeBeiDou, IDS_GPS_BEIDOU}};
+constexpr ComboItem kAutoBeiDou[] = {{kGpsTypeAuto, IDS_GPS_AUTO}, {kGpsTypeBeiDou, IDS_GPS_BEIDOU}};
+
+// The systems of a model's positioning bits (1 BeiDou, 2 GPS), in the page's
+// order; static lists, as the page's rows hand them on to their checks.
+std::span<const ComboItem> TypesOf(int gnss) {
+    const std::span<const ComboItem> all(kAllTypes);
+    if ((gnss & 3) == 3) return all;
+    if (gnss & 2) return all.first(2);
+    if (gnss & 1) return kAutoBeiDou;
+    return all.first(1);
+}
 
 bool IsOneOf(int type, std::initializer_list<int> types) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-
-NumberRule PeriodRule(int max) { return NumberRule{.min = 1, .max = max}; }
+CFieldTable<GpsPageValues> GpsTable(bool fd) {
+    using V = GpsPageValues;
+    CFieldTable<V> t;
+    t.Check(IDC_GPS_ENABLE, &V::Enable).Key("GPS/Enable")
+        .Combo(IDC_GPS_TYPE, &V::Type, kAllTypes).PageItems().Key(fd ? "GPS/Mode" : "GPS/Type").Label(IDC_GPS_TYPE_LABEL)
+        .Number(IDC_GPS_PERIOD, &V::Period, {.min = 1, .max = fd ? kFdMax : kClassicMax}).Scale(fd ? kFdUnit : 1)
+        .Key("GPS/Period").Label(IDC_GPS_PERIOD_LABEL)
+        .Check(IDC_GPS_HEADING, &V::DataVer);
+    // Only the classic documents have the heading angle (the box is hidden elsewhere).
+    if (!fd) t.Key("GPS/DataVer");
+    t.Check(IDC_GPS_RTC, &V::IsRtc).Key("GPS/IsRtc")
+        .EnableWith(IDC_GPS_ENABLE, {IDC_GPS_TYPE_LABEL, IDC_GPS_TYPE, IDC_GPS_PERIOD});
+    return t;
+}
 
 }  // namespace
+
+const CFieldTable<GpsPageValues>& CGpsSettings::Fields(bool fd) {
+    static const auto classic = GpsTable(false);
+    static const auto canFd = GpsTable(true);
+    return fd ? canFd : classic;
+}
 
 CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -40,7 +72,6 @@ CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TE
     grid->addWidget(AddCtrl<QComboBox>(IDC_GPS_TYPE), 0, 1);
     grid->addWidget(AddCtrl<QLabel>(IDC_GPS_PERIOD_LABEL), 1, 0);
     auto* period = AddCtrl<CRangeNumber>(IDC_GPS_PERIOD);
-    period->SetRule(PeriodRule(m_max));
     grid->addWidget(period, 1, 1);
     grid->addWidget(AddCtrl<QLabel>(IDC_GPS_PERIOD_UNIT), 1, 2);
     grid->setColumnStretch(3, 1);
@@ -48,29 +79,31 @@ CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TE
     for (int id : {IDC_GPS_HEADING, IDC_GPS_RTC, IDC_GPS_TIME_SYNC}) layout->addWidget(AddCtrl<QCheckBox>(id));
     layout->addStretch(1);
 
-    BindTemplateText(IDC_GPS_ENABLE);
+    // The two tables differ only in the interval's rule, which ApplyModel sets.
+    Fields(false).Prepare(*this);
     const std::pair<int, UINT> texts[] = {{IDC_GPS_TYPE_LABEL, IDS_GPS_TYPE}, {IDC_GPS_PERIOD_LABEL, IDS_GPS_PERIOD},
                                           {IDC_GPS_TIME_SYNC, IDS_GPS_TIME_SYNC}, {IDC_GPS_HEADING, IDS_GPS_HEADING},
                                           {IDC_GPS_RTC, IDS_GPS_RTC}};
     for (const auto& [id, text] : texts) BindText(id, text);
     BindRetext(Ctrl<QLabel>(IDC_GPS_PERIOD_UNIT), [this] { UpdateUnitLabel(); });
 
-    connect(Ctrl<QCheckBox>(IDC_GPS_ENABLE), &QCheckBox::clicked, this, [this] { ApplyEnableRule(); });
+    connect(Ctrl<QCheckBox>(IDC_GPS_ENABLE), &QCheckBox::clicked, this, [this] { PublishSource(); });
     connect(period, &QLineEdit::textChanged, this, [this] { UpdateUnitLabel(); });
     ApplyModel();
 }
 
 std::vector<FieldInfo> CGpsSettings::BoundFields() const {
-    return {NumberFieldInfo(IDC_GPS_PERIOD, PeriodRule(m_max), IDC_GPS_PERIOD_LABEL)};
+    std::vector<FieldInfo> rows = Fields(IsFd()).Rows();
+    for (FieldInfo& f : rows)
+        if (f.pageItems) f.options = m_types;
+    return rows;
 }
 
 void CGpsSettings::ApplyModel() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     const DeviceModelRow* row = ModelRowOf(type);
     const int gnss = row ? row->GnssMask : 0;
-    m_types = {{kGpsTypeAuto, IDS_GPS_AUTO}};
-    if (gnss & 2) m_types.push_back({kGpsTypeGps, IDS_GPS_GPS});
-    if (gnss & 1) m_types.push_back({kGpsTypeBeiDou, IDS_GPS_BEIDOU});
+    m_types = TypesOf(gnss);
     // The refill keeps the position chosen before; the load then selects by value.
     auto* combo = Ctrl<QComboBox>(IDC_GPS_TYPE);
     const int kept = combo->currentIndex();
@@ -83,8 +116,7 @@ void CGpsSettings::ApplyModel() {
     const int family = GetModelFamily(type);
     const bool fd = family == FamilyFdNetJson || family == FamilyFdUsbJson;
     m_unit = fd ? kFdUnit : 1;
-    m_max = fd ? kFdMax : kClassicMax;
-    Ctrl<CRangeNumber>(IDC_GPS_PERIOD)->SetRule(PeriodRule(m_max));
+    Ctrl<CRangeNumber>(IDC_GPS_PERIOD)->SetRule(Fields(fd).Find(IDC_GPS_PERIOD)->rule);
     Ctrl<QWidget>(IDC_GPS_HEADING)->setVisible(IsOneOf(type, {3, 4, 7}));
     Ctrl<QWidget>(IDC_GPS_RTC)->setEnabled(IsOneOf(type, {12, 15, 17, 22, 23, 24}));
     UpdateUnitLabel();
@@ -100,34 +132,29 @@ void CGpsSettings::UpdateUnitLabel() {
     label->setText(QString::fromStdWString(LangTextWith(IDS_GPS_MS_UNIT, L"%d", std::to_wstring(value * m_unit))));
 }
 
-void CGpsSettings::ApplyEnableRule() {
+void CGpsSettings::PublishSource() {
     const bool on = Ctrl<QCheckBox>(IDC_GPS_ENABLE)->isChecked();
-    for (int id : {IDC_GPS_TYPE_LABEL, IDC_GPS_TYPE, IDC_GPS_PERIOD}) Ctrl<QWidget>(id)->setEnabled(on);
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_GPS, 0), on ? 1 : 0);
 }
 
 void CGpsSettings::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     ApplyModel();
-    Ctrl<QCheckBox>(IDC_GPS_ENABLE)->setChecked(cfg->GetGpsEnable() != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_GPS_TYPE), static_cast<DWORD>(cfg->GetGpsType()));
-    Ctrl<QLineEdit>(IDC_GPS_PERIOD)->setText(QString::number(std::max(cfg->GetGpsPeriod() / m_unit, 1)));
-    int rtc = 0;
-    if (!cfg->GetParam(IDeviceCfg::ParamGpsIsRtc, &rtc, sizeof rtc)) rtc = 0;
-    Ctrl<QCheckBox>(IDC_GPS_RTC)->setChecked(rtc != 0);
-    ApplyEnableRule();
-    Ctrl<QCheckBox>(IDC_GPS_HEADING)->setChecked(cfg->GetGpsDataVer() != 0);
+    GpsPageValues v{cfg->GetGpsEnable(), cfg->GetGpsType(), cfg->GetGpsPeriod(), cfg->GetGpsDataVer(), 0};
+    if (!cfg->GetParam(IDeviceCfg::ParamGpsIsRtc, &v.IsRtc, sizeof v.IsRtc)) v.IsRtc = 0;
+    Fields(IsFd()).Load(*this, v);
+    PublishSource();
 }
 
 void CGpsSettings::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    cfg->SetGpsEnable(Ctrl<QCheckBox>(IDC_GPS_ENABLE)->isChecked() ? 1 : 0);
-    cfg->SetGpsType(static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_GPS_TYPE))));
-    const int period = static_cast<int>(Ctrl<CRangeNumber>(IDC_GPS_PERIOD)->Value()) * m_unit;
-    cfg->SetGpsPeriod(period < 1 ? m_unit : period);
-    cfg->SetGpsDataVer(Ctrl<QCheckBox>(IDC_GPS_HEADING)->isChecked() ? 1 : 0);
-    int rtc = Ctrl<QCheckBox>(IDC_GPS_RTC)->isChecked() ? 1 : 0;
-    cfg->SetParam(IDeviceCfg::ParamGpsIsRtc, &rtc, sizeof rtc);
+    GpsPageValues v;
+    Fields(IsFd()).Save(*this, v);
+    IDeviceCfg* cfg = CurCfg();
+    cfg->SetGpsEnable(v.Enable);
+    cfg->SetGpsType(v.Type);
+    cfg->SetGpsPeriod(v.Period);
+    cfg->SetGpsDataVer(v.DataVer);
+    cfg->SetParam(IDeviceCfg::ParamGpsIsRtc, &v.IsRtc, sizeof v.IsRtc);
 }
 
 void CGpsSettings::UpdateLanguage() {

@@ -5,7 +5,17 @@
 #include "app/kit/ComboTable.h"
 #include "app/kit/FormPage.h"
 
+#include <span>
 #include <vector>
+
+// The values the page edits, as the configuration's GPS operations hold them.
+struct GpsPageValues {
+    int Enable = 0;
+    int Type = 0;
+    int Period = 0;   // stored: seconds (classic), milliseconds (CAN FD)
+    int DataVer = 0;  // heading angle in the records
+    int IsRtc = 0;
+};
 
 class CGpsSettings : public CFormPage {
     Q_OBJECT
@@ -17,12 +27,16 @@ public:
     void UpdateLanguage() override;
     std::vector<FieldInfo> BoundFields() const override;
 
+    // The rows of a classic and of a CAN FD model: the interval counts in
+    // steps of its unit, and the documents name the keys differently.
+    static const CFieldTable<GpsPageValues>& Fields(bool fd);
+
 private:
+    bool IsFd() const { return m_unit != 1; }
     void ApplyModel();
-    void ApplyEnableRule();
+    void PublishSource();
     void UpdateUnitLabel();
 
-    std::vector<ComboItem> m_types;
+    std::span<const ComboItem> m_types;
     int m_unit = 1;
-    int m_max = 1800;
 };

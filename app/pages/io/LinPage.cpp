@@ -1,7 +1,7 @@
 #include "app/pages/io/LinPage.h"
 
 #include "app/EventBus.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/pages/io/LinPageIds.h"
 
@@ -14,9 +14,23 @@
 
 namespace {
 
-constexpr int kBaudRates[] = {1000, 1200, 2400, 4800, 9600, 10417, 19200, 20000};
+constexpr ComboItem kBaudRates[] = {{1000, 0},  {1200, 0},  {2400, 0},  {4800, 0},
+                                    {9600, 0}, {10417, 0}, {19200, 0}, {20000, 0}};
+constexpr ComboItem kLengths[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}};
 
 }  // namespace
+
+const CFieldTable<LinPageValues>& CLinPage::Fields() {
+    using V = LinPageValues;
+    static const auto table = CFieldTable<V>()
+                                  .Check(IDC_LINP_ENABLE, &V::Enable).Key("LIN0/Enable")
+                                  .Combo(IDC_LINP_BAUD, &V::Baud, kBaudRates).ItemFormat(L"%d bps").Key("LIN0/Baud")
+                                  .Label(IDC_LINP_BAUD_LABEL)
+                                  .Combo(IDC_LINP_LEN, &V::DataLen, kLengths).ItemFormat(L"%d").Key("LIN0/DataLen")
+                                  .Label(IDC_LINP_LEN_LABEL)
+                                  .EnableWith(IDC_LINP_ENABLE, {IDC_LINP_BAUD, IDC_LINP_LEN});
+    return table;
+}
 
 CLinPage::CLinPage(QWidget* parent) : CFormPage(IDD_LIN_PAGE, IDD_LIN_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -24,15 +38,9 @@ CLinPage::CLinPage(QWidget* parent) : CFormPage(IDD_LIN_PAGE, IDD_LIN_TEMPLATE, 
     auto* grid = new QGridLayout(group);
     grid->addWidget(AddCtrl<QCheckBox>(IDC_LINP_ENABLE, group), 0, 0, 1, 2);
     grid->addWidget(AddCtrl<QLabel>(IDC_LINP_BAUD_LABEL, group), 1, 0);
-    auto* baud = AddCtrl<QComboBox>(IDC_LINP_BAUD, group);
-    for (int rate : kBaudRates) AddComboItem(baud, static_cast<DWORD>(rate), QStringLiteral("%1 bps").arg(rate));
-    baud->setCurrentIndex(0);
-    grid->addWidget(baud, 1, 1);
+    grid->addWidget(AddCtrl<QComboBox>(IDC_LINP_BAUD, group), 1, 1);
     grid->addWidget(AddCtrl<QLabel>(IDC_LINP_LEN_LABEL, group), 2, 0);
-    auto* length = AddCtrl<QComboBox>(IDC_LINP_LEN, group);
-    for (int n = 1; n <= 8; ++n) AddComboItem(length, static_cast<DWORD>(n), QString::number(n));
-    SelectComboByData(length, 8);
-    grid->addWidget(length, 2, 1);
+    grid->addWidget(AddCtrl<QComboBox>(IDC_LINP_LEN, group), 2, 1);
     auto* note = AddCtrl<QLabel>(IDC_LINP_NOTE, group);
     note->setWordWrap(true);
     grid->addWidget(note, 3, 0, 1, 3);
@@ -40,35 +48,38 @@ CLinPage::CLinPage(QWidget* parent) : CFormPage(IDD_LIN_PAGE, IDD_LIN_TEMPLATE, 
     layout->addWidget(group);
     layout->addStretch(1);
 
-    for (int id : {IDC_LINP_GROUP, IDC_LINP_ENABLE}) BindTemplateText(id);
+    Fields().Prepare(*this);
+    // Before the first load: the first bit rate and eight bytes.
+    SelectComboByData(Ctrl<QComboBox>(IDC_LINP_LEN), 8);
+    BindTemplateText(IDC_LINP_GROUP);
     BindText(IDC_LINP_BAUD_LABEL, IDS_LINP_BAUD);
     BindText(IDC_LINP_LEN_LABEL, IDS_LINP_LEN);
     BindText(IDC_LINP_NOTE, IDS_LINP_NOTE);
-    connect(Ctrl<QCheckBox>(IDC_LINP_ENABLE), &QCheckBox::clicked, this, [this] { ApplyEnableRule(); });
+    connect(Ctrl<QCheckBox>(IDC_LINP_ENABLE), &QCheckBox::clicked, this, [this] { PublishSource(); });
 }
 
-void CLinPage::ApplyEnableRule() {
+void CLinPage::PublishSource() {
     const bool on = Ctrl<QCheckBox>(IDC_LINP_ENABLE)->isChecked();
-    for (int id : {IDC_LINP_BAUD, IDC_LINP_LEN}) Ctrl<QWidget>(id)->setEnabled(on);
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_LIN, 0), on ? 1 : 0);
 }
 
 void CLinPage::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    Ctrl<QCheckBox>(IDC_LINP_ENABLE)->setChecked(cfg->GetLinEnable(0) != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_LINP_BAUD), static_cast<DWORD>(cfg->GetLinBaud(0)));
-    SelectComboByData(Ctrl<QComboBox>(IDC_LINP_LEN), static_cast<DWORD>(cfg->GetLinDataLen(0)));
-    ApplyEnableRule();
+    IDeviceCfg* cfg = CurCfg();
+    const LinPageValues v{cfg->GetLinEnable(0), cfg->GetLinBaud(0), cfg->GetLinDataLen(0)};
+    Fields().Load(*this, v);
+    PublishSource();
 }
 
 void CLinPage::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    cfg->SetLinEnable(0, Ctrl<QCheckBox>(IDC_LINP_ENABLE)->isChecked() ? 1 : 0);
-    cfg->SetLinBaud(0, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_LINP_BAUD))));
-    cfg->SetLinDataLen(0, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_LINP_LEN))));
+    LinPageValues v;
+    Fields().Save(*this, v);
+    IDeviceCfg* cfg = CurCfg();
+    cfg->SetLinEnable(0, v.Enable);
+    cfg->SetLinBaud(0, v.Baud);
+    cfg->SetLinDataLen(0, v.DataLen);
 }
 
 std::vector<std::string> CLinPage::KeysChangedOnLoad() const {
-    // A bit rate that is not offered reads as the first one.
-    return {"LIN/Baud", "LIN/DataLen"};
+    // A bit rate or length that is not offered reads as the first one.
+    return {"LIN0/Baud", "LIN0/DataLen"};
 }

@@ -1,7 +1,7 @@
 #include "app/pages/io/SmsConfig.h"
 
 #include "app/GenGlobal.h"
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/ModuleTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogSmsConfig.h"
@@ -28,22 +28,30 @@ CSmsConfig::CSmsConfig(QWidget* parent) : CFormPage(IDD_SMS_PAGE, IDD_SMS_TEMPLA
 
 CDialogSmsConfig* CSmsConfig::Receiver(int i) const { return m_tabs->Child<CDialogSmsConfig>(i); }
 
+std::vector<FieldInfo> CSmsConfig::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    for (int i = 0; i < kSmsReceivers; ++i) {
+        const auto mine = fieldkit::RowsWithin(CDialogSmsConfig::Fields().Fields(), Receiver(i), i + kSmsFirstArea);
+        rows.insert(rows.end(), mine.begin(), mine.end());
+    }
+    return rows;
+}
+
 void CSmsConfig::LoadConfig() {
-    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
-    IDeviceCfg* cfg = mgr->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     for (int i = 0; i < kSmsReceivers; ++i) {
         SmsAlarmCfg& r = m_records[static_cast<size_t>(i)];
         const auto n = static_cast<unsigned>(i);
         r.Enable = cfg->GetSmsEnable(n);
-        r.Num = mgr->GetCurSmsNum(n);
-        r.Fun = mgr->GetCurSmsFun(n);
+        r.Num = cfg->GetSmsNum(n);
+        r.Fun = cfg->GetSmsFun(n);
         cfg->GetGeoFence(i + kSmsFirstArea, &r.Area);
         Receiver(i)->LoadSettings(r);
     }
 }
 
 void CSmsConfig::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     for (int i = 0; i < kSmsReceivers; ++i) {
         SmsAlarmCfg& r = m_records[static_cast<size_t>(i)];
         const auto n = static_cast<unsigned>(i);

@@ -12,9 +12,11 @@ namespace {
 
 constexpr int kLinDialogTemplate = 2066;
 
-constexpr DWORD kLinBauds[] = {1000, 1200, 2400, 4800, 9600, 10417, 19200, 20000};
-constexpr DWORD kUartBauds[] = {1000, 1200, 2400, 4800, 9600, 10417, 14400, 19200, 20000};
-constexpr DWORD kDataBits[] = {5, 6, 7, 8};
+constexpr ComboItem kLinBauds[] = {{1000, 0}, {1200, 0},  {2400, 0},  {4800, 0},
+                                   {9600, 0}, {10417, 0}, {19200, 0}, {20000, 0}};
+constexpr ComboItem kUartBauds[] = {{1000, 0},  {1200, 0},  {2400, 0},  {4800, 0}, {9600, 0},
+                                    {10417, 0}, {14400, 0}, {19200, 0}, {20000, 0}};
+constexpr ComboItem kDataBits[] = {{5, 0}, {6, 0}, {7, 0}, {8, 0}};
 // The fixed texts of the template's lists are its items 90001 and up.
 constexpr ComboItem kStopBits[] = {
     {0, ResTextId(kLinDialogTemplate, 90001)},
@@ -31,9 +33,6 @@ constexpr ComboItem kVersions[] = {{LinVersion12, 1306}, {LinVersion20, 1307}, {
 bool NoFeatureModel(int model) { return model >= 22 && model <= 24; }
 
 // The value when the list has it, else the list's first value.
-DWORD Offered(std::span<const DWORD> list, DWORD value) {
-    return std::find(list.begin(), list.end(), value) != list.end() ? value : list.front();
-}
 DWORD Offered(std::span<const ComboItem> list, DWORD value) {
     for (const ComboItem& item : list)
         if (item.value == value) return value;
@@ -42,9 +41,9 @@ DWORD Offered(std::span<const ComboItem> list, DWORD value) {
 
 }  // namespace
 
-std::span<const DWORD> LinBaudRates() { return kLinBauds; }
-std::span<const DWORD> UartBaudRates() { return kUartBauds; }
-std::span<const DWORD> UartDataBits() { return kDataBits; }
+std::span<const ComboItem> LinBaudRates() { return kLinBauds; }
+std::span<const ComboItem> UartBaudRates() { return kUartBauds; }
+std::span<const ComboItem> UartDataBits() { return kDataBits; }
 std::span<const ComboItem> UartStopBitOptions() { return kStopBits; }
 std::span<const ComboItem> UartParityOptions() { return kParities; }
 
@@ -67,15 +66,23 @@ const NumberRule& LinTimeoutRule() {
     return kRule;
 }
 
-void CLinChannelForm::InitCombos() {
-    linBaud = 20000;
-    uartBaud = 19200;
-    dataBits = kDataBits[0];
-    stopBits = kStopBits[0].value;
-    parity = kParities[0].value;
-    version = LinVersion20;
-    timeoutText = L"1000";
+CANFDLinChannelCfg LinInitialChoices() {
+    CANFDLinChannelCfg cfg;
+    cfg.SetDefaults();
+    cfg.Baudrate = 20000;
+    cfg.UartBaudrate = 19200;
+    cfg.UartDataBit = static_cast<std::int32_t>(kDataBits[0].value);
+    cfg.UartStopBit = kStopBits[0].value;
+    cfg.UartParity = static_cast<std::int32_t>(kParities[0].value);
+    cfg.UartPacketTimeout = 1000;
+    return cfg;
 }
+
+double LinStopBitShown(double stored) {
+    return stored >= 0 && stored < static_cast<double>(std::size(kStopBits)) ? std::floor(stored) : 0.0;
+}
+
+void CLinChannelForm::InitCombos() { version = LinVersion20; }
 
 void CLinChannelForm::LoadChannel(const CANFDLinChannelCfg& cfg) {
     if (cfg.Mode == 0) {
@@ -86,36 +93,20 @@ void CLinChannelForm::LoadChannel(const CANFDLinChannelCfg& cfg) {
         uartTicked = true;
     }
     enable = cfg.Enable != 0;
-    linBaud = Offered(kLinBauds, static_cast<DWORD>(cfg.Baudrate));
     enhancedChecksum = (cfg.Feature & 1) != 0;
     fixedLength = (cfg.Feature & 2) != 0;
     const std::vector<ComboItem> versions = LinVersionOptions(m_model);
     version = Offered(versions, LinVersionOfFeature(cfg.Feature));
-    uartBaud = Offered(kUartBauds, static_cast<DWORD>(cfg.UartBaudrate));
-    dataBits = Offered(kDataBits, static_cast<DWORD>(cfg.UartDataBit));
-    // A stop-bit value that is no list index (negative, not a number) selects the first entry.
-    const double stop = cfg.UartStopBit;
-    stopBits = Offered(kStopBits, stop >= 0 && stop < 3 ? static_cast<DWORD>(stop) : 0xFFFFFFFFu);
-    parity = Offered(kParities, static_cast<DWORD>(cfg.UartParity));
-    timeoutText = LinTimeoutRule().Text(LinTimeoutRule().Clamped(cfg.UartPacketTimeout)).toStdWString();
     ApplySwitch();
 }
 
 void CLinChannelForm::SaveChannel(CANFDLinChannelCfg& cfg) const {
     if (linTicked) cfg.Mode = 0;
     else if (uartTicked) cfg.Mode = 1;
-    cfg.Enable = enable ? 1 : 0;
-    cfg.Baudrate = static_cast<std::int32_t>(linBaud);
     cfg.IsMaster = 0;
     if (version == LinVersion12) cfg.Feature = 0;
     else if (version == LinVersion20) cfg.Feature = 3;
     else cfg.Feature = (enhancedChecksum ? 1 : 0) | (fixedLength ? 2 : 0);
-    cfg.UartBaudrate = static_cast<std::int32_t>(uartBaud);
-    cfg.UartDataBit = static_cast<std::int32_t>(dataBits);
-    cfg.UartParity = static_cast<std::int32_t>(parity);
-    cfg.UartStopBit = static_cast<double>(stopBits);
-    const NumberRule& rule = LinTimeoutRule();
-    cfg.UartPacketTimeout = static_cast<std::int32_t>(rule.Clamped(rule.Read(QString::fromStdWString(timeoutText))));
 }
 
 void CLinChannelForm::OnEnableClicked(bool ticked) {

@@ -1,10 +1,11 @@
 #pragma once
 // One LIN/UART channel of a CAN FD logger as its dialog shows it: the option
 // lists, the LIN version and feature bits, and the switching between off, LIN
-// and UART with the enabled state of every control. The dialog mirrors this
-// form into its widgets; the owner page hears of every switch through the
-// notices (channel index | 0x100 on in LIN mode, | 0x200 on in UART mode,
-// the bare index when off).
+// and UART with the enabled state of every control. The dialog shows the
+// plain values (bit rates, UART lists, time-out) through its field table and
+// mirrors this form into the rest of its widgets; the owner page hears of
+// every switch through the notices (channel index | 0x100 on in LIN mode,
+// | 0x200 on in UART mode, the bare index when off).
 #include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/NumberRule.h"
@@ -23,10 +24,11 @@ constexpr int kUartModel = 15;
 
 enum LinVersion : DWORD { LinVersionCustom = 0, LinVersion12 = 1, LinVersion20 = 2 };
 
-// Lists of values with fixed texts: "%d bps", "%d", and the stop bits "1", "1.5", "2".
-std::span<const DWORD> LinBaudRates();
-std::span<const DWORD> UartBaudRates();
-std::span<const DWORD> UartDataBits();
+// Lists of values shown as "%d bps" and "%d" (no string ids), and the stop
+// bits "1", "1.5", "2".
+std::span<const ComboItem> LinBaudRates();
+std::span<const ComboItem> UartBaudRates();
+std::span<const ComboItem> UartDataBits();
 std::span<const ComboItem> UartStopBitOptions();  // value = list index
 std::span<const ComboItem> UartParityOptions();
 // "V1.2", "V2.0+" and, except on models 22 to 24, "自定义LIN特性".
@@ -38,6 +40,11 @@ LinVersion LinVersionOfFeature(std::int32_t feature);
 
 // The packet time-out field, 1..5000.
 const NumberRule& LinTimeoutRule();
+// The lists' first choices and the time-out 1000 (the rest of the record as the defaults).
+CANFDLinChannelCfg LinInitialChoices();
+// The stop-bit list index a stored value selects: its whole part, the first
+// entry for a value that is no index (negative, too large, not a number).
+double LinStopBitShown(double stored);
 
 class CLinChannelForm {
 public:
@@ -47,19 +54,13 @@ public:
     // The device-type index the rules look at (the registry's current one).
     void SetModel(int model) { m_model = model; }
 
-    // Control values.
+    // Control values (the plain ones are the dialog's rows).
     bool enable = false;
     bool linTicked = false;
     bool uartTicked = false;
-    DWORD linBaud = 20000;
     DWORD version = LinVersion20;
     bool enhancedChecksum = false;  // Feature bit 0
     bool fixedLength = false;       // Feature bit 1: variable length off
-    DWORD uartBaud = 19200;
-    DWORD dataBits = 5;
-    DWORD stopBits = 0;
-    DWORD parity = 0;
-    std::wstring timeoutText = L"1000";
 
     // Enabled state of the controls.
     bool linRadioEnabled = true;
@@ -68,9 +69,11 @@ public:
     bool featureBoxesEnabled = true;
     bool uartCtrlsEnabled = true;     // four UART lists and the time-out
 
-    // Every list back to its first choice and the time-out to "1000".
+    // The version back to its first choice.
     void InitCombos();
+    // Mode, on state, version and features, then the switching rule.
     void LoadChannel(const CANFDLinChannelCfg& cfg);
+    // Mode (when one is ticked), IsMaster 0 and Feature.
     void SaveChannel(CANFDLinChannelCfg& cfg) const;
 
     void OnEnableClicked(bool ticked);

@@ -1,7 +1,7 @@
 #include "app/pages/send/ColumnTitles.h"
 #include "app/pages/send/AutoSendConfig.h"
 
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/RangeNumber.h"
@@ -17,6 +17,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+const CFieldTable<AutoSendCfg>& CAutoSendConfig::Fields() {
+    static const auto table = CFieldTable<AutoSendCfg>()
+                                  .Check(IDC_AUTOSEND_ENABLE, &AutoSendCfg::Enable).Key("PSend/Enable")
+                                  .Number(IDC_AUTOSEND_TIME, &AutoSendCfg::Time, {.min = 0, .max = kAutoSendTimeMax})
+                                  .Key("PSend/Time").Label(IDC_AUTOSEND_TIME_LABEL);
+    return table;
+}
 
 CAutoSendConfig::CAutoSendConfig(QWidget* parent) : CFormPage(IDD_AUTOSEND_PAGE, IDD_AUTOSEND_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -41,6 +49,7 @@ CAutoSendConfig::CAutoSendConfig(QWidget* parent) : CFormPage(IDD_AUTOSEND_PAGE,
         buttons->addWidget(AddCtrl<QPushButton>(id));
     layout->addLayout(buttons);
 
+    Fields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {
         {IDC_AUTOSEND_ENABLE, IDS_AUTOSEND_ENABLE}, {IDC_AUTOSEND_TIME_LABEL, IDS_AUTOSEND_TIME},
         {IDC_AUTOSEND_TIME_RANGE, IDS_AUTOSEND_TIME_RANGE}, {IDC_AUTOSEND_ADD, IDS_LIST_ADD},
@@ -50,8 +59,6 @@ CAutoSendConfig::CAutoSendConfig(QWidget* parent) : CFormPage(IDD_AUTOSEND_PAGE,
     for (const auto& [id, text] : texts) BindText(id, text);
     BindTemplateText(IDC_AUTOSEND_UP);
     BindTemplateText(IDC_AUTOSEND_DOWN);
-
-    time->SetRange(0, kAutoSendTimeMax);
 
     // Rows are numbered from 0; the refusals take the application's caption.
     ListEditorOptions options;
@@ -84,9 +91,8 @@ CAutoSendConfig::CAutoSendConfig(QWidget* parent) : CFormPage(IDD_AUTOSEND_PAGE,
 
 void CAutoSendConfig::LoadConfig() {
     m_cfg = AutoSendCfg{};
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetPSend(&m_cfg);
-    Ctrl<QCheckBox>(IDC_AUTOSEND_ENABLE)->setChecked(m_cfg.Enable != 0);
-    Ctrl<CRangeNumber>(IDC_AUTOSEND_TIME)->SetValue(m_cfg.Time);
+    CurCfg()->GetPSend(&m_cfg);
+    Fields().Load(*this, m_cfg);
     const int num = std::clamp(m_cfg.Num, 0, kAutoSendMaxMsgs);
     m_entries.assign(m_cfg.Msgs.begin(), m_cfg.Msgs.begin() + num);
     m_editor.SetItems(&m_entries);
@@ -94,9 +100,8 @@ void CAutoSendConfig::LoadConfig() {
 }
 
 void CAutoSendConfig::SaveConfig() {
-    m_cfg.Time = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_AUTOSEND_TIME)->Commit());
-    m_cfg.Enable = Ctrl<QCheckBox>(IDC_AUTOSEND_ENABLE)->isChecked() ? 1 : 0;
+    Fields().Save(*this, m_cfg);
     m_cfg.Num = static_cast<std::int32_t>(std::min<size_t>(m_entries.size(), kAutoSendMaxMsgs));
     std::copy_n(m_entries.begin(), m_cfg.Num, m_cfg.Msgs.begin());
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetPSend(&m_cfg);
+    CurCfg()->SetPSend(&m_cfg);
 }

@@ -15,8 +15,9 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    // A stored time-out above 5000 shows, and is saved, as 5000.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"PSend/Time"}; }
+    std::vector<FieldInfo> BoundFields() const override { return Fields().Rows(); }
+
+    static const CFieldTable<AutoSendCfg>& Fields();
 
     const std::vector<AutoSendMsg>& Entries() const { return m_entries; }
 

@@ -34,6 +34,14 @@ int CurrentChannelCount() {
 
 }  // namespace
 
+const CFieldTable<AutoSendMsg>& CDialogAutoSendItem::Fields() {
+    static const auto table =
+        CFieldTable<AutoSendMsg>()
+            .Number(IDC_ASITEM_PERIOD, &AutoSendMsg::Period, {.min = kAutoSendPeriodMin, .max = kAutoSendPeriodMax})
+            .Label(IDC_ASITEM_PERIOD_LABEL);
+    return table;
+}
+
 CDialogAutoSendItem::CDialogAutoSendItem(const AutoSendMsg& msg, QWidget* parent)
     : CBaseDlg(IDD_AUTOSEND_ITEM, parent), m_msg(msg) {}
 
@@ -98,9 +106,9 @@ void CDialogAutoSendItem::BuildDialog() {
 
     BindCombo(IDC_ASITEM_FORMAT, kFormats, 0);
     BindCombo(IDC_ASITEM_TYPE, kTypes, 0);
+    Fields().Prepare(*this);
 
     id->SetRule({.min = 0, .max = kStdIdMax, .hex = true});
-    period->SetRange(kAutoSendPeriodMin, kAutoSendPeriodMax);
     // -1: for ever.
     count->SetRange(-1, 0xFFFFFFFFll);
     connect(Ctrl<QComboBox>(IDC_ASITEM_FORMAT), qOverload<int>(&QComboBox::activated), this,
@@ -122,7 +130,7 @@ BOOL CDialogAutoSendItem::OnDialogInit() {
     ApplyIdRange();
     Ctrl<QLineEdit>(IDC_ASITEM_ID)->setText(Q(f.idText));
     Ctrl<QLineEdit>(IDC_ASITEM_DATA)->setText(Q(BytesToHexText(f.data.data(), static_cast<int>(f.data.size()))));
-    Ctrl<QLineEdit>(IDC_ASITEM_PERIOD)->setText(Q(f.periodText));
+    Fields().Load(*this, m_msg);
     Ctrl<QLineEdit>(IDC_ASITEM_COUNT)->setText(Q(f.countText));
     Ctrl<QLineEdit>(IDC_ASITEM_TIMEOUT)->setText(Q(f.timeoutText));
     Ctrl<QCheckBox>(IDC_ASITEM_COLLISION)->setChecked(f.collisionCheck);
@@ -174,12 +182,13 @@ void CDialogAutoSendItem::OnOK() {
     int count = 0;
     Ctrl<CCANDataEdit>(IDC_ASITEM_DATA)->GetData(bytes, &count, 8);
     f.data.assign(bytes, bytes + std::clamp(count, 0, 8));
-    f.periodText = Ctrl<QLineEdit>(IDC_ASITEM_PERIOD)->text().toStdWString();
     f.countText = Ctrl<QLineEdit>(IDC_ASITEM_COUNT)->text().toStdWString();
     f.useVariables = Ctrl<QCheckBox>(IDC_ASITEM_USE_VARS)->isChecked();
     f.variableText = Ctrl<QLineEdit>(IDC_ASITEM_VARS)->text().toStdWString();
     f.collisionCheck = Ctrl<QCheckBox>(IDC_ASITEM_COLLISION)->isChecked();
     f.timeoutText = Ctrl<QLineEdit>(IDC_ASITEM_TIMEOUT)->text().toStdWString();
     m_msg = AutoSendMsgFromFields(f);
+    // The period as its row has it, clamped to 10..3600000.
+    Fields().Save(*this, m_msg);
     accept();
 }

@@ -4,6 +4,7 @@
 // Constructed with a copy of the entry; after IDOK GetMsg holds the edited one.
 #include "app/config/IniChannelSections.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 
 
 class CDialogAutoSendItem : public CBaseDlg {
@@ -11,6 +12,9 @@ class CDialogAutoSendItem : public CBaseDlg {
 public:
     explicit CDialogAutoSendItem(const AutoSendMsg& msg, QWidget* parent = nullptr);
     const AutoSendMsg& GetMsg() const { return m_msg; }
+
+    // The entry's plain rows (the period); the others depend on one another.
+    static const CFieldTable<AutoSendMsg>& Fields();
 
 protected:
     void BuildDialog() override;

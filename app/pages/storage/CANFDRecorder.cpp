@@ -2,6 +2,7 @@
 
 #include "app/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/RangeNumber.h"
@@ -207,7 +208,17 @@ CStorageShareDlg* CCANFDRecorder::UartShare(int i) const { return m_uartTabs->Ch
 CStorageShareDlg* CCANFDRecorder::VideoShare(int i) const { return m_videoTabs->Child<CStorageShareDlg>(i); }
 CStorageShareDlg* CCANFDRecorder::EthShare(int i) const { return m_ethTabs->Child<CStorageShareDlg>(i); }
 
-std::vector<FieldInfo> CCANFDRecorder::BoundFields() const { return Fields().Rows(); }
+std::vector<FieldInfo> CCANFDRecorder::BoundFields() const {
+    std::vector<FieldInfo> rows = Fields().Rows();
+    // The video and Ethernet entries are the page's only on the models that record them.
+    if (m_type < 0 || IsIdle() || m_usb) return rows;
+    auto add = [&rows](std::vector<FieldInfo> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    for (int i = 0; i < kRecorderVideoTabs; ++i)
+        add(fieldkit::RowsWithin(CStorageShareDlg::VideoFields().Fields(), VideoShare(i), i));
+    for (int i = 0; i < m_ethCount; ++i)
+        add(fieldkit::RowsWithin(CStorageShareDlg::EthFields().Fields(), EthShare(i), i));
+    return rows;
+}
 
 void CCANFDRecorder::ApplyModel() {
     const DeviceModelRow* row = ModelRowOf(m_type);
@@ -217,7 +228,7 @@ void CCANFDRecorder::ApplyModel() {
     m_gps = row && row->GnssMask > 0;
     m_lin = m_linCount > 0;
     m_ethCount = std::clamp(EthStorageChannels(m_type), 0, kRecorderEthTabs);
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
 
     m_board = CShareBoard();
     m_board.SetModel(CStorageShareModel::RecorderForType(m_type));
@@ -286,7 +297,7 @@ void CCANFDRecorder::LoadConfig() {
     m_type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     if (IsIdle()) return;
     ApplyModel();
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetRecorder(&m_rec);
+    CurCfg()->GetRecorder(&m_rec);
     ShowRecord();
     UpdateShareTotal();
 }
@@ -315,7 +326,7 @@ void CCANFDRecorder::ShowRecord() {
         for (int i = 0; i < kRecorderVideoTabs; ++i) {
             const CANFDVideoCfg& v = m_rec.Video[static_cast<size_t>(i)];
             VideoShare(i)->SetEnabledBox(v.Enable != 0);
-            VideoShare(i)->SetSource(v.Src);
+            CStorageShareDlg::VideoFields().Load(*VideoShare(i), v);
             VideoShare(i)->EnableVideoCtrls(v.Enable != 0);
             shares.SetOn(StorageVideo, i, v.Enable != 0);
             shares.SetValue(StorageVideo, i, v.Space);
@@ -326,7 +337,7 @@ void CCANFDRecorder::ShowRecord() {
         for (int i = 0; i < m_ethCount; ++i) {
             const CANFDEthStorageCfg& e = m_rec.Eth[static_cast<size_t>(i)];
             EthShare(i)->SetEnabledBox(e.Enable != 0);
-            EthShare(i)->SetFilter(e.Filter);
+            CStorageShareDlg::EthFields().Load(*EthShare(i), e);
             EthShare(i)->SetFormat(e.Format);
             shares.SetOn(StorageEth, i, e.Enable != 0);
             shares.SetValue(StorageEth, i, e.Space);
@@ -364,7 +375,7 @@ void CCANFDRecorder::OnEvent(int topic, int a, int b) {
 
 void CCANFDRecorder::SaveConfig() {
     if (IsIdle() || m_type < 0) return;
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     cfg->GetRecorder(&m_rec);
     CANFDRecorderCfg& r = m_rec;
     Fields().Save(*this, r);
@@ -395,7 +406,7 @@ void CCANFDRecorder::SaveConfig() {
             CANFDVideoCfg& v = r.Video[static_cast<size_t>(i)];
             v.Enable = VideoShare(i)->IsEnabledBox() ? 1 : 0;
             v.Space = VideoShare(i)->GetShare(true);
-            v.Src = VideoShare(i)->GetSource();
+            CStorageShareDlg::VideoFields().Save(*VideoShare(i), v);
         }
         r.Signal.Enable = Ctrl<QCheckBox>(IDC_REC_SIGNAL_CHECK)->isChecked() ? 1 : 0;
         r.Signal.Space = m_signalRow.Value();
@@ -405,7 +416,7 @@ void CCANFDRecorder::SaveConfig() {
         for (int i = 0; i < m_ethCount; ++i) {
             CANFDEthStorageCfg& e = r.Eth[static_cast<size_t>(i)];
             e.Enable = EthShare(i)->IsEnabledBox() ? 1 : 0;
-            e.Filter = EthShare(i)->GetFilter();
+            CStorageShareDlg::EthFields().Save(*EthShare(i), e);
             e.Format = EthShare(i)->GetFormat();
             e.Space = EthShare(i)->GetShare(false);
         }

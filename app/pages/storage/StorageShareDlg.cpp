@@ -118,11 +118,12 @@ void CStorageShareDlg::BuildDialog() {
         grid->addWidget(format, 1, 1, 1, 2);
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_ETH_FILTER_LABEL), 2, 0);
         grid->addWidget(AddCtrl<CASCIIEdit>(IDC_SHARE_ETH_FILTER), 2, 1, 1, 3);
-        for (int id : {IDC_SHARE_ETH_FORMAT_LABEL, IDC_SHARE_ETH_FILTER_LABEL}) BindTemplateText(id);
+        EthFields().Prepare(*this);
+        BindTemplateText(IDC_SHARE_ETH_FORMAT_LABEL);
     } else if (m_kind == Kind::Video) {
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_VIDEO_SOURCE_LABEL), 1, 0);
         grid->addWidget(AddCtrl<QLineEdit>(IDC_SHARE_VIDEO_SOURCE), 1, 1, 1, 3);
-        BindTemplateText(IDC_SHARE_VIDEO_SOURCE_LABEL);
+        VideoFields().Prepare(*this);
         EnableVideoCtrls(false);
         // The total follows the box at once rather than at the next share change.
         connect(m_row.check, &QCheckBox::clicked, this, [this](bool on) {
@@ -182,21 +183,19 @@ std::string CStorageShareDlg::GetFormat() const {
     return Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT)->currentIndex() == 0 ? "BLF" : "PCAP";
 }
 
-void CStorageShareDlg::SetFilter(const std::string& filter) {
-    EnsureBuilt();
-    Ctrl<QLineEdit>(IDC_SHARE_ETH_FILTER)->setText(QString::fromStdWString(AnsiToWide(filter)));
+const CFieldTable<CANFDVideoCfg>& CStorageShareDlg::VideoFields() {
+    static const auto table = CFieldTable<CANFDVideoCfg>()
+                                  .Text(IDC_SHARE_VIDEO_SOURCE, &CANFDVideoCfg::Src).Key("Recorder/Video/Chn%d/Src")
+                                  .Label(IDC_SHARE_VIDEO_SOURCE_LABEL);
+    return table;
 }
 
-std::string CStorageShareDlg::GetFilter() const {
-    return WideToAnsi(Ctrl<QLineEdit>(IDC_SHARE_ETH_FILTER)->text().toStdWString());
+const CFieldTable<CANFDEthStorageCfg>& CStorageShareDlg::EthFields() {
+    static const auto table = CFieldTable<CANFDEthStorageCfg>()
+                                  .Text(IDC_SHARE_ETH_FILTER, &CANFDEthStorageCfg::Filter).Key("Recorder/Eth/Eth%d/Filter")
+                                  .Label(IDC_SHARE_ETH_FILTER_LABEL);
+    return table;
 }
-
-void CStorageShareDlg::SetSource(const std::wstring& source) {
-    EnsureBuilt();
-    Ctrl<QLineEdit>(IDC_SHARE_VIDEO_SOURCE)->setText(QString::fromStdWString(source));
-}
-
-std::wstring CStorageShareDlg::GetSource() const { return Ctrl<QLineEdit>(IDC_SHARE_VIDEO_SOURCE)->text().toStdWString(); }
 
 CTabHost* AddShareTabs(CCtrlHost& host, int id, QWidget* parent, int count, CStorageShareDlg::Kind kind,
                        const QString& prefix, std::function<void()> changed) {

@@ -10,8 +10,10 @@
 //   can->SetIndex(i);
 //   connect(can, &CStorageShareDlg::ShareChanged, page, &Page::UpdateTotal);
 //   can->Create();  can->SetOn(true);  can->Refresh();  can->SetShare(20);
-#include "app/kit/BaseDlg.h"
+#include "app/config/CANFDCfg.h"
 #include "app/config/StorageShares.h"
+#include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 
 #include <functional>
 #include <map>
@@ -84,12 +86,11 @@ public:
     // Ethernet: "PCAP" only for exactly that text, else "BLF".
     void SetFormat(const std::string& format);
     std::string GetFormat() const;
-    // Ethernet: the filter in the legacy code page.
-    void SetFilter(const std::string& filter);
-    std::string GetFilter() const;
-    // Video: the source address.
-    void SetSource(const std::wstring& source);
-    std::wstring GetSource() const;
+
+    // The plain rows of a video share (its source address) and of an
+    // Ethernet share (its capture filter); the keys hold the channel number.
+    static const CFieldTable<CANFDVideoCfg>& VideoFields();
+    static const CFieldTable<CANFDEthStorageCfg>& EthFields();
 
 signals:
     // The share's value or (video) its Enable box changed.

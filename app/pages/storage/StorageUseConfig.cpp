@@ -1,6 +1,8 @@
 #include "app/pages/storage/StorageUseConfig.h"
 
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
+#include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/logic/PageLogicUtil.h"
@@ -15,6 +17,21 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// "CRF" and "BLF" by item index; the page offers "BLF" only where the model
+// keeps the choice.
+constexpr ComboItem kFormats[] = {{0, 0}, {1, 0}};
+
+}  // namespace
+
+const CFieldTable<StorageUseFormat>& CStorageUseConfig::Fields() {
+    static const auto table = CFieldTable<StorageUseFormat>()
+                                  .Combo(IDC_SU_FORMAT, &StorageUseFormat::CanRcType, kFormats).PageItems()
+                                  .Key("GEN/CanRcType").Label(IDC_SU_FORMAT_LABEL);
+    return table;
+}
 
 CStorageUseConfig::CStorageUseConfig(QWidget* parent) : CFormPage(IDD_STORAGE_USE_PAGE, IDD_STORAGE_USE_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -50,6 +67,7 @@ CStorageUseConfig::CStorageUseConfig(QWidget* parent) : CFormPage(IDD_STORAGE_US
     layout->addLayout(format);
     layout->addStretch(1);
 
+    Fields().Prepare(*this);
     for (int id : {IDC_SU_LIN_CHECK, IDC_SU_DI0_CHECK, IDC_SU_DI1_CHECK, IDC_SU_GPS_CHECK, IDC_SU_TOTAL_LABEL})
         BindTemplateText(id);
     BindText(IDC_SU_SCALE, IDS_SU_SCALE);
@@ -73,7 +91,7 @@ bool CStorageUseConfig::RowShown(int kind, int index) const {
 
 void CStorageUseConfig::LoadConfig() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     const DeviceModelRow* row = ModelRowOf(type);
     m_canCount = std::clamp(row ? row->CanCount : 0, 0, kStorageUseCanTabs);
     m_linCount = std::clamp(row ? row->LinCount : 0, 0, 1);
@@ -112,13 +130,14 @@ void CStorageUseConfig::LoadConfig() {
     }
 
     // "BLF" only where the model's configuration keeps the choice.
-    m_format = 0;
-    const bool kept = cfg->GetParam(IDeviceCfg::ParamCanRcType, &m_format, sizeof m_format) != 0;
+    m_format = StorageUseFormat{};
+    m_formatKept = cfg->GetParam(IDeviceCfg::ParamCanRcType, &m_format.CanRcType, sizeof m_format.CanRcType) != 0;
+    m_formatCount = m_formatKept && StorageUseOffersBlf(type) ? 2 : 1;
     auto* combo = Ctrl<QComboBox>(IDC_SU_FORMAT);
     combo->clear();
-    combo->addItem(QStringLiteral("CRF"));
-    if (kept && StorageUseOffersBlf(type)) combo->addItem(QStringLiteral("BLF"));
-    combo->setCurrentIndex(m_format >= 0 && m_format < combo->count() ? m_format : 0);
+    AddComboItem(combo, 0, QStringLiteral("CRF"));
+    if (m_formatCount > 1) AddComboItem(combo, 1, QStringLiteral("BLF"));
+    Fields().Load(*this, m_format);
 
     m_board.Push();
     m_loaded = true;
@@ -137,6 +156,14 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
     if (m_linCount > 0 && !shares.IsOn(StorageLin, 0)) keys.push_back("Quota/Lin");
     if (m_gpsPresent && !shares.IsOn(StorageGps, 0)) keys.push_back("Quota/GPS");
     return keys;
+std::vector<FieldInfo> CStorageUseConfig::BoundFields() const {
+    std::vector<FieldInfo> rows = Fields().Rows();
+    for (FieldInfo& f : rows) {
+        f.options = std::span<const ComboItem>(kFormats).first(static_cast<size_t>(m_formatCount));
+        // Only the models that keep the choice have the key, and the page writes it only with CAN channels.
+        if (!m_formatKept || m_canCount == 0) f.key.clear();
+    }
+    return rows;
 }
 
 bool CStorageUseConfig::TotalIs100() const { return Ctrl<QLineEdit>(IDC_SU_TOTAL)->text() == QLatin1String("100"); }
@@ -144,10 +171,10 @@ bool CStorageUseConfig::TotalIs100() const { return Ctrl<QLineEdit>(IDC_SU_TOTAL
 void CStorageUseConfig::SaveConfig() {
     if (!m_loaded) return;
     if (!TotalIs100()) AdjustSharesTo100();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     if (m_canCount > 0) {
-        m_format = Ctrl<QComboBox>(IDC_SU_FORMAT)->currentIndex();
-        cfg->SetParam(IDeviceCfg::ParamCanRcType, &m_format, sizeof m_format);
+        Fields().Save(*this, m_format);
+        cfg->SetParam(IDeviceCfg::ParamCanRcType, &m_format.CanRcType, sizeof m_format.CanRcType);
     }
     m_board.Pull();
     const CStorageShareModel& shares = m_board.Model();

@@ -6,7 +6,14 @@
 #include "app/kit/FormPage.h"
 #include "app/pages/storage/StorageShareDlg.h"
 
+#include <cstdint>
+
 class CTabHost;
+
+// The record-file format of CAN data: the index of "CRF" (0) or "BLF" (1).
+struct StorageUseFormat {
+    std::int32_t CanRcType = 0;
+};
 
 class CStorageUseConfig : public CFormPage, public IEventListener {
     Q_OBJECT
@@ -19,6 +26,9 @@ public:
     // The share of a source that is off is saved as 0.
     std::vector<std::string> KeysChangedOnLoad() const override;
     void OnEvent(int topic, int a, int b) override;
+    std::vector<FieldInfo> BoundFields() const override;
+
+    static const CFieldTable<StorageUseFormat>& Fields();
 
     void UpdateShareTotal();
     void AdjustSharesTo100();
@@ -44,5 +54,7 @@ private:
     int m_diCount = 0;
     bool m_gpsPresent = false;
     bool m_loaded = false;
-    int m_format = 0;
+    StorageUseFormat m_format;
+    bool m_formatKept = false;
+    int m_formatCount = 1;
 };

@@ -129,6 +129,20 @@ TEST(DialogCanfdLINSettings, UartFieldsAndTimeOut) {
     EXPECT_EQ(saved.UartParity, 2);
     EXPECT_EQ(saved.UartBaudrate, 14400);
 
+    // Values the lists lack select their first entries, whatever was chosen before.
+    cfg.Baudrate = 123;
+    cfg.UartBaudrate = 14401;
+    cfg.UartDataBit = 9;
+    cfg.UartParity = 5;
+    cfg.UartStopBit = -1.0;
+    lin.dlg.LoadChannel(cfg);
+    lin.dlg.SaveChannel(saved);
+    EXPECT_EQ(saved.Baudrate, 1000);
+    EXPECT_EQ(saved.UartBaudrate, 1000);
+    EXPECT_EQ(saved.UartDataBit, 5);
+    EXPECT_EQ(saved.UartParity, 0);
+    EXPECT_EQ(saved.UartStopBit, 0.0);
+
     // InitCombos puts every list back to its default.
     lin.dlg.InitCombos();
     EXPECT_EQ(TextIn(&lin.dlg, IDC_UART_BAUD), "19200 bps");

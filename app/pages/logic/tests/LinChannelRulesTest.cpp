@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 CANFDLinChannelCfg Channel(int enable, int mode, int feature = 3) {
@@ -113,51 +115,16 @@ TEST(LinChannelRulesTest, VersionAndFeature) {
     EXPECT_TRUE(LinFeaturesShown(21));
 }
 
-TEST(LinChannelRulesTest, UartFieldsRoundTrip) {
-    CANFDLinChannelCfg cfg = Channel(1, 1);
-    cfg.IsMaster = 1;
-    cfg.UartStopBit = 1.0;
-    cfg.UartBaudrate = 14400;
-    cfg.UartDataBit = 7;
-    cfg.UartParity = 2;
-    cfg.UartPacketTimeout = 0;
-    cfg.Baudrate = 10417;
-    CLinChannelForm form(1, 15);
-    form.InitCombos();
-    form.LoadChannel(cfg);
-    EXPECT_EQ(form.stopBits, 1u) << "1.0 selects \"1.5\"";
-    EXPECT_EQ(form.timeoutText, L"1") << "a stored 0 shows as the minimum";
-    CANFDLinChannelCfg saved;
-    form.SaveChannel(saved);
-    EXPECT_EQ(saved.IsMaster, 0);
-    EXPECT_EQ(saved.UartStopBit, 1.0);
-    EXPECT_EQ(saved.UartBaudrate, 14400);
-    EXPECT_EQ(saved.UartDataBit, 7);
-    EXPECT_EQ(saved.UartParity, 2);
-    EXPECT_EQ(saved.UartPacketTimeout, 1);
-    EXPECT_EQ(saved.Baudrate, 10417);
-
-    // Values the lists do not have select their first entries.
-    cfg.Baudrate = 123;
-    cfg.UartBaudrate = 14400;
-    cfg.UartStopBit = -1.0;
-    cfg.UartDataBit = 9;
-    cfg.UartParity = 5;
-    form.LoadChannel(cfg);
-    EXPECT_EQ(form.linBaud, 1000u);
-    EXPECT_EQ(form.stopBits, 0u);
-    EXPECT_EQ(form.dataBits, 5u);
-    EXPECT_EQ(form.parity, 0u);
-    EXPECT_EQ(LinBaudRates().size(), 8u);
-    EXPECT_EQ(UartBaudRates().size(), 9u);
-
-    // A save keeps the time-out within 1..5000.
-    form.timeoutText = L"9000";
-    form.SaveChannel(saved);
-    EXPECT_EQ(saved.UartPacketTimeout, 5000);
-    form.timeoutText = L"";
-    form.SaveChannel(saved);
-    EXPECT_EQ(saved.UartPacketTimeout, 1);
+TEST(LinChannelRulesTest, StopBitsShownAsAListIndex) {
+    // A stored value that is no index selects the first entry, never a cast out of range.
+    const std::pair<double, double> cases[] = {{0.0, 0.0}, {1.0, 1.0}, {1.5, 1.0}, {2.0, 2.0}, {3.0, 0.0},
+                                               {-1.0, 0.0}, {std::nan(""), 0.0}, {HUGE_VAL, 0.0}};
+    for (const auto& [stored, shown] : cases) EXPECT_EQ(LinStopBitShown(stored), shown) << stored;
+    const CANFDLinChannelCfg initial = LinInitialChoices();
+    EXPECT_EQ(initial.Baudrate, 20000);
+    EXPECT_EQ(initial.UartBaudrate, 19200);
+    EXPECT_EQ(initial.UartDataBit, 5);
+    EXPECT_EQ(initial.UartPacketTimeout, 1000);
 }
 
 }  // namespace

@@ -67,8 +67,6 @@ TEST(StorageShareDlg, EthernetFormatIsPcapOnlyForExactlyThatText) {
     }
     dlg->SetFormat("PCAP");
     EXPECT_EQ(dlg->GetFormat(), "PCAP");
-    dlg->SetFilter("port 80");
-    EXPECT_EQ(dlg->GetFilter(), "port 80");
 }
 
 }  // namespace
