@@ -7,7 +7,9 @@
 // { return r.CAN.Merge; }` for a nested one) and its rule:
 //   Check     check box              member 0/1
 //   Bit       check box              one bit of the member, the others kept
-//   Combo     combo box from a {value, string id} table, member = item value
+//   Combo     combo box from a {value, string id} table, member = item value;
+//                                    OrFirst(): a value no item has selects
+//                                    the first item (else the selection stays)
 //   Radio     radio buttons, each with its value; member = the checked one's
 //   Number    CRangeNumber           NumberRule (range, decimal or hex: the
 //                                    maximum while typing, the whole range on
@@ -100,6 +102,7 @@ struct FieldInfo {
     int toggleId = 0;                     // Password: its "show" check box
     const wchar_t* chars = nullptr;       // Text: the only characters typed (null: any)
     std::span<const ComboItem> options;   // Combo
+    bool orFirst = false;                 // Combo: a value no item has selects the first item
     std::span<const RadioItem> radios;    // Radio
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
@@ -189,6 +192,7 @@ public:
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }
+    CFieldTable& OrFirst() { return Last([](FieldInfo& f) { f.orFirst = true; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
