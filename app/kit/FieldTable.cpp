@@ -114,7 +114,13 @@ void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value) {
         if (auto* box = host.Ctrl<QCheckBox>(f.ctrlId)) box->setChecked(f.bit < 0 ? value != 0 : ((value >> f.bit) & 1) != 0);
         break;
     case FieldKind::Combo:
-        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) SelectComboByData(combo, static_cast<DWORD>(value));
+        if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) {
+            bool offered = false;
+            for (int i = 0; i < combo->count() && !offered; ++i)
+                offered = combo->itemData(i).toUInt() == static_cast<DWORD>(value);
+            if (!offered && f.orFirst && combo->count() > 0) combo->setCurrentIndex(0);
+            else SelectComboByData(combo, static_cast<DWORD>(value));
+        }
         break;
     case FieldKind::Number:
         if (auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId)) edit->SetValue(f.scale > 1 ? value / f.scale : value);

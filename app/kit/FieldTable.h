@@ -9,7 +9,9 @@
 //   Bit       check box              one bit of the member, the others kept
 //   Combo     combo box from a {value, string id} table, member = item value;
 //             ItemFormat("%d bps"): the items show their value in that format
-//             (the same in every language) instead of a string's text
+//             (the same in every language) instead of a string's text;
+//             OrFirst(): a value no item has selects the first item (else
+//             the selection stays)
 //   Radio     radio buttons, each with its value; member = the checked one's
 //   Number    CRangeNumber           NumberRule (range, decimal or hex: the
 //                                    maximum while typing, the whole range on
@@ -110,6 +112,7 @@ struct FieldInfo {
     const wchar_t* chars = nullptr;       // Text: the only characters typed (null: any)
     std::span<const ComboItem> options;   // Combo
     const wchar_t* itemFormat = nullptr;  // Combo: items show this format of their value (one %d), not a string id
+    bool orFirst = false;                 // Combo: a value no item has selects the first item
     std::span<const RadioItem> radios;    // Radio
     std::string key;                      // the configuration key the row owns (empty: none named yet)
     const QObject* within = nullptr;      // where the control is found when ids repeat (null: the page)
@@ -213,6 +216,7 @@ public:
     CFieldTable& BlankIsZero() { return Last([](FieldInfo& f) { f.blankIsZero = true; }); }
     CFieldTable& OwnText() { return Last([](FieldInfo& f) { f.ownText = true; }); }
     CFieldTable& ItemFormat(const wchar_t* format) { return Last([&](FieldInfo& f) { f.itemFormat = format; }); }
+    CFieldTable& OrFirst() { return Last([](FieldInfo& f) { f.orFirst = true; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {

@@ -427,6 +427,24 @@ TEST_F(FieldKit, CombosWithFormattedOrPageItems) {
     ChoiceTable().Load(page, Choice{9600, 1});
     EXPECT_EQ(bauds->currentIndex(), 2);
     EXPECT_EQ(kinds->currentIndex(), 0);
+// A stored value no item has: the selection stays, or the first item where the row says so.
+TEST_F(FieldKit, ComboWithAValueNoItemHas) {
+    struct Two {
+        std::int32_t keep = 0;
+        std::int32_t first = 0;
+    };
+    enum : int { IDC_KEEP = 3001, IDC_FIRST };
+    static const auto table = CFieldTable<Two>().Combo(IDC_KEEP, &Two::keep, kKinds).Combo(IDC_FIRST, &Two::first, kKinds).OrFirst();
+    CFormPage page(49, 209);
+    table.BuildForm(page, &page);
+    table.Prepare(page);
+    table.Load(page, {1, 1});
+    table.Load(page, {5, 5});
+    Two out;
+    table.Save(page, out);
+    EXPECT_EQ(out.keep, 1);
+    EXPECT_EQ(out.first, 0);
+    EXPECT_TRUE(table.Find(IDC_FIRST)->orFirst);
 }
 
 TEST_F(FieldKit, UnknownControlIdIsReported) {

@@ -12,6 +12,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+const CFieldTable<CANFDFilterCfg>& CCANFDFilter::Fields() {
+    using R = CANFDFilterCfg;
+    static const auto table = CFieldTable<R>()
+                                  .Check(IDC_FDFILTER_ENABLE, &R::Enable).Key("Filter/Enable")
+                                  .Combo(IDC_FDFILTER_LISTMODE, &R::Whitelist, RuleListModeTable()).Key("Filter/Whitelist")
+                                  .Label(IDC_FDFILTER_LISTMODE_LABEL);
+    return table;
+}
+
 CCANFDFilter::CCANFDFilter(QWidget* parent)
     : CFormPage(IDD_CANFD_FILTER_PAGE, IDD_CANFD_FILTER_TEMPLATE, parent), m_channelCount(kFdFilterStartChannels) {
     auto* top = new QVBoxLayout(this);
@@ -23,9 +32,11 @@ CCANFDFilter::CCANFDFilter(QWidget* parent)
     head->addWidget(mode);
     head->addStretch(1);
     top->addLayout(head);
+    Fields().Prepare(*this);
     BindText(IDC_FDFILTER_ENABLE, IDS_FDFILTER_ENABLE);
     BindText(IDC_FDFILTER_LISTMODE_LABEL, IDS_FDFILTER_LISTMODE);
-    BindCombo(mode, RuleListModeTable(), 1);
+    // White list until a configuration is loaded.
+    SelectComboByData(mode, 1);
 
     m_list.Build(*this, top, IDC_FDFILTER_LIST, 220);
     m_list.SetDialogInputs([this] {
@@ -39,16 +50,16 @@ void CCANFDFilter::RefreshChannelCount() {
     if (const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent())) m_channelCount = row->CanCount;
 }
 
+std::vector<FieldInfo> CCANFDFilter::BoundFields() const { return Fields().Rows(); }
+
 void CCANFDFilter::LoadConfig() {
     m_cfg = CANFDFilterCfg{};
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetFilter(&m_cfg);
-    Ctrl<QCheckBox>(IDC_FDFILTER_ENABLE)->setChecked(m_cfg.Enable != 0);
-    SelectComboByData(Ctrl<QComboBox>(IDC_FDFILTER_LISTMODE), static_cast<DWORD>(m_cfg.Whitelist));
+    CurCfg()->GetFilter(&m_cfg);
+    Fields().Load(*this, m_cfg);
     m_list.SetRules(&m_cfg.Rules);
 }
 
 void CCANFDFilter::SaveConfig() {
-    m_cfg.Enable = Ctrl<QCheckBox>(IDC_FDFILTER_ENABLE)->isChecked() ? 1 : 0;
-    m_cfg.Whitelist = static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDFILTER_LISTMODE)));
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetFilter(&m_cfg);
+    Fields().Save(*this, m_cfg);
+    CurCfg()->SetFilter(&m_cfg);
 }

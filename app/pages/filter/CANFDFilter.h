@@ -13,6 +13,8 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<CANFDFilterCfg>& Fields();
 
     const CANFDFilterCfg& Record() const { return m_cfg; }
     // The channel count the rule dialog offers: the model's, taken on add and modify;

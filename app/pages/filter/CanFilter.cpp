@@ -137,7 +137,7 @@ void CCanFilter::LoadChannel() {
     const DWORD sel = GetComboSelData(Ctrl<QComboBox>(IDC_CANFILTER_CHANNEL));
     m_rows.clear();
     if (sel != static_cast<DWORD>(CB_ERR)) {
-        CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetAccFilter(sel, &record, &count);
+        CurCfg()->GetAccFilter(sel, &record, &count);
         for (int i = 0; i < std::clamp(count, 0, kAccFilterMaxConditions); ++i)
             m_rows.push_back({record.FltT[i], record.FltM[i]});
     }
@@ -154,5 +154,5 @@ void CCanFilter::SaveConfig() {
         record.FltM[i] = m_rows[static_cast<size_t>(i)].mask;
     }
     record.FltFmat = 0;
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetAccFilter(static_cast<unsigned>(channel), &record, n);
+    CurCfg()->SetAccFilter(static_cast<unsigned>(channel), &record, n);
 }

@@ -1,24 +1,34 @@
 #include "app/pages/filter/CanFilterKB0.h"
 
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/pages/filter/IdRangeFilterIds.h"
 
-#include <QCheckBox>
+const CFieldTable<IdRangeSwitch>& CCanFilterKB0::Fields() {
+    static const auto table = CFieldTable<IdRangeSwitch>().Check(IDC_RANGE_ENABLE, &IdRangeSwitch::Enable).Key("GEN/FltEn");
+    return table;
+}
 
 CCanFilterKB0::CCanFilterKB0(QWidget* parent)
-    : CIdRangeFilterPage(IDD_CANFILTER_KB0_PAGE, IDD_CANFILTER_KB0_TEMPLATE, false, parent) {}
+    : CIdRangeFilterPage(IDD_CANFILTER_KB0_PAGE, IDD_CANFILTER_KB0_TEMPLATE, false, parent) {
+    Fields().Prepare(*this);
+    BindSwitchTexts();
+}
+
+std::vector<FieldInfo> CCanFilterKB0::BoundFields() const { return Fields().Rows(); }
 
 void CCanFilterKB0::LoadConfig() {
     TakeModelChannels();
     std::vector<CanIdRange> list;
-    int enable = 0, mode = 1;
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->GetFltList(0, list, &enable, &mode);
+    IdRangeSwitch shown;
+    CurCfg()->GetFltList(0, list, &shown.Enable, &shown.Mode);
     m_slots.Distribute(list);
     ShowChannel();
-    Ctrl<QCheckBox>(IDC_RANGE_ENABLE)->setChecked(enable != 0);
+    Fields().Load(*this, shown);
 }
 
 void CCanFilterKB0::SaveConfig() {
-    const int enable = Ctrl<QCheckBox>(IDC_RANGE_ENABLE)->isChecked() ? 1 : 0;
-    CDeviceCfgMgr::GetInstance()->GetCurCfg()->SetFltList(0, m_slots.CollectSorted(), enable, 1);
+    IdRangeSwitch shown;
+    Fields().Save(*this, shown);
+    // The mini configuration keeps no list mode.
+    CurCfg()->SetFltList(0, m_slots.CollectSorted(), shown.Enable, 1);
 }

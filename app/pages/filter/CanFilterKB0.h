@@ -11,4 +11,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<IdRangeSwitch>& Fields();
 };

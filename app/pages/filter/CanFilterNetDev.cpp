@@ -1,32 +1,52 @@
 #include "app/pages/filter/CanFilterNetDev.h"
 
 #include "app/config/DeviceCfgMgr.h"
-#include "app/kit/CtrlUtility.h"
 #include "app/pages/filter/IdRangeFilterIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 // Models whose page shows the list mode.
 bool HasListMode(int type) { return type == 8 || type == 10 || type == 11 || type == 12; }
 }  // namespace
 
+const CFieldTable<IdRangeSwitch>& CCanFilterNetDev::Fields() {
+    static const auto table = CFieldTable<IdRangeSwitch>()
+                                  .Check(IDC_RANGE_ENABLE, &IdRangeSwitch::Enable).Key("CAN%d/FltEn")
+                                  .Combo(IDC_RANGE_LISTMODE, &IdRangeSwitch::Mode, RangeListModeTable()).Key("CAN%d/FltMode")
+                                  .Label(IDC_RANGE_LISTMODE_LABEL);
+    return table;
+}
+
 CCanFilterNetDev::CCanFilterNetDev(QWidget* parent)
     : CIdRangeFilterPage(IDD_CANFILTER_NET_PAGE, IDD_CANFILTER_NET_TEMPLATE, true, parent) {
-    connect(Ctrl<QCheckBox>(IDC_RANGE_ENABLE), &QCheckBox::clicked, this, [this](bool on) {
-        if (const int ch = SelectedChannel(); ch >= 0) m_slots.Enable(ch) = on ? 1 : 0;
-    });
-    connect(Ctrl<QComboBox>(IDC_RANGE_LISTMODE), qOverload<int>(&QComboBox::activated), this, [this] {
-        if (const int ch = SelectedChannel(); ch >= 0)
-            m_slots.Mode(ch) = static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_RANGE_LISTMODE)));
-    });
+    Fields().Prepare(*this);
+    BindSwitchTexts();
+    connect(Ctrl<QCheckBox>(IDC_RANGE_ENABLE), &QCheckBox::clicked, this,
+            [this] { KeepShownSwitch(&IdRangeSwitch::Enable); });
+    connect(Ctrl<QComboBox>(IDC_RANGE_LISTMODE), qOverload<int>(&QComboBox::activated), this,
+            [this] { KeepShownSwitch(&IdRangeSwitch::Mode); });
+}
+
+std::vector<FieldInfo> CCanFilterNetDev::BoundFields() const {
+    return fieldkit::RowsWithin(Fields().Fields(), this, std::max(SelectedChannel(), 0));
+}
+
+void CCanFilterNetDev::KeepShownSwitch(int IdRangeSwitch::*changed) {
+    const int ch = SelectedChannel();
+    if (ch < 0 || ch >= kRangeSlotCount) return;
+    IdRangeSwitch shown;
+    Fields().Save(*this, shown);
+    (changed == &IdRangeSwitch::Enable ? m_slots.Enable(ch) : m_slots.Mode(ch)) = shown.*changed;
 }
 
 void CCanFilterNetDev::LoadConfig() {
     TakeModelChannels();
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     for (int ch = 0; ch < kRangeSlotCount; ++ch) {
         m_slots.Slot(ch).clear();
         m_slots.Enable(ch) = 0;
@@ -44,12 +64,11 @@ void CCanFilterNetDev::ShowChannel() {
     CIdRangeFilterPage::ShowChannel();
     const int ch = SelectedChannel();
     if (ch < 0 || ch >= kRangeSlotCount) return;
-    SelectComboByData(Ctrl<QComboBox>(IDC_RANGE_LISTMODE), static_cast<DWORD>(m_slots.Mode(ch)));
-    Ctrl<QCheckBox>(IDC_RANGE_ENABLE)->setChecked(m_slots.Enable(ch) != 0);
+    Fields().Load(*this, IdRangeSwitch{m_slots.Enable(ch), m_slots.Mode(ch)});
 }
 
 void CCanFilterNetDev::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     for (int ch = 0; ch < m_slots.ChannelCount(); ++ch)
         cfg->SetFltList(static_cast<unsigned>(ch), m_slots.Slot(ch), m_slots.Enable(ch), m_slots.Mode(ch));
 }

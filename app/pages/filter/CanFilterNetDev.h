@@ -11,7 +11,14 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    // The rows of the selected channel.
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<IdRangeSwitch>& Fields();
 
 protected:
     void ShowChannel() override;
+
+private:
+    // The changed one of the switch and mode shown goes to the selected channel's slot.
+    void KeepShownSwitch(int IdRangeSwitch::*changed);
 };

@@ -74,16 +74,12 @@ CIdRangeFilterPage::CIdRangeFilterPage(int pageId, int templateId, bool network,
     }
 
     const std::pair<int, UINT> texts[] = {
-        {IDC_RANGE_ENABLE, IDS_RANGE_ENABLE},  {IDC_RANGE_CHANNEL_LABEL, IDS_RANGE_CHANNEL},
-        {IDC_RANGE_MODE_LABEL, IDS_RANGE_MODE}, {IDC_RANGE_FIRST_LABEL, IDS_RANGE_FIRST},
-        {IDC_RANGE_LAST_LABEL, IDS_RANGE_LAST}, {IDC_RANGE_ADD, IDS_RANGE_ADD},
-        {IDC_RANGE_DELETE, IDS_RANGE_DELETE},   {IDC_RANGE_CLEAR, IDS_RANGE_CLEAR},
+        {IDC_RANGE_CHANNEL_LABEL, IDS_RANGE_CHANNEL}, {IDC_RANGE_MODE_LABEL, IDS_RANGE_MODE},
+        {IDC_RANGE_FIRST_LABEL, IDS_RANGE_FIRST},     {IDC_RANGE_LAST_LABEL, IDS_RANGE_LAST},
+        {IDC_RANGE_ADD, IDS_RANGE_ADD},               {IDC_RANGE_DELETE, IDS_RANGE_DELETE},
+        {IDC_RANGE_CLEAR, IDS_RANGE_CLEAR},
     };
     for (const auto& [id, text] : texts) BindText(id, text);
-    if (network) {
-        BindText(IDC_RANGE_LISTMODE_LABEL, IDS_RANGE_LISTMODE);
-        BindCombo(IDC_RANGE_LISTMODE, RangeListModeTable(), 1);
-    }
     BindCombo(IDC_RANGE_MODE, RangeIdModeTable(), 0);
     first->setText(QStringLiteral("0"));
     last->setText(QStringLiteral("0"));
@@ -107,6 +103,11 @@ CIdRangeFilterPage::CIdRangeFilterPage(int pageId, int templateId, bool network,
     connect(Ctrl<QComboBox>(IDC_RANGE_MODE), qOverload<int>(&QComboBox::activated), this,
             [this] { OnModeChanged(); });
     OnModeChanged();
+}
+
+void CIdRangeFilterPage::BindSwitchTexts() {
+    BindText(IDC_RANGE_ENABLE, IDS_RANGE_ENABLE);
+    if (GetDlgItem(IDC_RANGE_LISTMODE_LABEL)) BindText(IDC_RANGE_LISTMODE_LABEL, IDS_RANGE_LISTMODE);
 }
 
 int CIdRangeFilterPage::SelectedChannel() const {

@@ -11,6 +11,13 @@
 
 #include <optional>
 
+// The switch and list mode the page shows: the mini page's one switch, the
+// network page's switch and mode of the selected channel.
+struct IdRangeSwitch {
+    int Enable = 0;
+    int Mode = 1;
+};
+
 class CIdRangeFilterPage : public CFormPage {
     Q_OBJECT
 public:
@@ -26,6 +33,8 @@ protected:
     // Shows the selected channel's slot (and, on the network page, its switch and mode).
     virtual void ShowChannel();
     int SelectedChannel() const;
+    // The texts of the switch and of the list mode's label, bound after the page's field table.
+    void BindSwitchTexts();
 
     CIdRangeSlots m_slots;
 

@@ -19,6 +19,7 @@ constexpr UINT kStrNoteBuzzer = 782;
 
 std::span<const ComboItem> DetectModeOptions() { return kModeOptions; }
 std::span<const ComboItem> DetectEdgeOptions() { return kEdgeOptions; }
+std::span<const ComboItem> DetectStopTable() { return kStopOptions; }
 
 std::vector<ComboItem> DetectStopOptions(int type) {
     const DeviceModelRow* row = ModelRowOf(type);

@@ -26,6 +26,8 @@ constexpr std::uint32_t kMsgFlagExt = 1u << 6;              // PeriodMsgTimeout:
 std::span<const ComboItem> DetectModeOptions();
 // DI edge that stops the alarm: 0 "下降沿" (780), 1 "上升沿" (781).
 std::span<const ComboItem> DetectEdgeOptions();
+// Every stop-alarm choice: 0 DI0 (776), 1 DI1 (777), 2 key (778), 3 the device itself (779).
+std::span<const ComboItem> DetectStopTable();
 // Stop-alarm choices of a device type: 0 DI0 (776) when it has a DI, 1 DI1 (777)
 // with two, 2 key (778) with a key (or no row), 3 the device itself (779) always.
 std::vector<ComboItem> DetectStopOptions(int type);

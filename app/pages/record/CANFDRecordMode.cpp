@@ -37,15 +37,33 @@ constexpr std::pair<int, UINT> kTexts[] = {
     {IDC_RM_AFTER_RANGE, 1260},  {IDC_RM_DELAY_LABEL, 205}, {IDC_RM_DELAY_UNIT, 206},
 };
 
-constexpr std::int64_t kFramesMin = 1, kFramesMax = 10000;
-constexpr std::int64_t kAfterMin = 10, kAfterMax = 86400000;
-constexpr std::int64_t kDelayMin = 10000, kDelayMax = 86400000;
-constexpr std::int64_t kTimeMin = 1, kTimeMax = 300;
+constexpr NumberRule kFramesRule{.min = 1, .max = 10000};
+constexpr NumberRule kAfterRule{.min = 10, .max = 86400000};
+constexpr NumberRule kDelayRule{.min = 10000, .max = 86400000, .zeroIsOff = true};
+constexpr NumberRule kTimeRule{.min = 1, .max = 300};
 
 // Types 15 to 21 may count the time before the trigger in seconds; 22 and 24 count frames only.
 bool HasTimeBasis(int type) { return type >= 15 && type <= 21; }
 
 }  // namespace
+
+const CFieldTable<CANFDRecordModeCfg>& CCANFDRecordMode::Fields() {
+    using R = CANFDRecordModeCfg;
+    static const auto table = CFieldTable<R>()
+                                  .Combo(IDC_RM_MODE, &R::Mode, kModes).Key("RecordMode/Mode")
+                                  .Label(IDC_RM_MODE_LABEL)
+                                  .Number(IDC_RM_FRAMES, &R::PreTrgNum, kFramesRule).Key("RecordMode/PreTrg/PreTrgNum")
+                                  .Label(IDC_RM_FRAMES_LABEL)
+                                  .Number(IDC_RM_TIME, &R::PreTrgTime, kTimeRule).Key("RecordMode/PreTrg/PreTrgTime")
+                                  .Label(IDC_RM_TIME_LABEL)
+                                  .Number(IDC_RM_AFTER, &R::TrgTime, kAfterRule).Key("RecordMode/PreTrg/TrgTime")
+                                  .Label(IDC_RM_AFTER_LABEL)
+                                  .Combo(IDC_RM_KEY, &R::KeyTrg, kKeyTrigger).Key("RecordMode/PreTrg/KeyTrg")
+                                  .Label(IDC_RM_KEY_LABEL)
+                                  .Number(IDC_RM_DELAY, &R::StartupDlyTrg, kDelayRule).Key("RecordMode/PreTrg/StartupDlyTrg")
+                                  .Label(IDC_RM_DELAY_LABEL);
+    return table;
+}
 
 CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
     : CFormPage(IDD_CANFD_RECORD_MODE_PAGE, IDD_CANFD_RECORD_MODE_TEMPLATE, parent) {
@@ -101,19 +119,13 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
     top->addWidget(flip);
     top->addStretch(1);
 
+    Fields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
-    BindTemplateText(IDC_RM_TIME_LABEL);
     BindTemplateText(IDC_RM_TIME_RANGE);
-    BindCombo(mode, kModes, 0);
-    BindCombo(IDC_RM_KEY, kKeyTrigger, 0);
 
     // The start delay is not offered.
     for (int id : {IDC_RM_DELAY_LABEL, IDC_RM_DELAY, IDC_RM_DELAY_UNIT}) Ctrl<QWidget>(id)->setVisible(false);
     Ctrl<QRadioButton>(IDC_RM_BY_FRAMES)->setChecked(true);
-    frames->SetRange(kFramesMin, kFramesMax);
-    after->SetRange(kAfterMin, kAfterMax);
-    delay->SetRange(kDelayMin, kDelayMax);
-    time->SetRange(kTimeMin, kTimeMax);
     time->SetValue(10);
 
     connect(mode, qOverload<int>(&QComboBox::activated), this, [this] { ApplyModeEnabling(); });
@@ -125,37 +137,32 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
 
 int CCANFDRecordMode::SelectedMode() const { return SelectedComboValue(Ctrl<QComboBox>(IDC_RM_MODE)); }
 
+std::vector<FieldInfo> CCANFDRecordMode::BoundFields() const { return Fields().Rows(); }
+
+std::vector<std::string> CCANFDRecordMode::KeysChangedOnLoad() const {
+    // The time before the trigger is kept only in pre-trigger recording counted in seconds; otherwise it is saved as 0.
+    return {"RecordMode/PreTrg/PreTrgTime"};
+}
+
 void CCANFDRecordMode::LoadConfig() {
-    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
-    const int type = mgr->GetCurrent();
-    if (type == 23) return;
-    mgr->GetCurCfg()->GetRecordMode(&m_record);
-    SelectComboByData(Ctrl<QComboBox>(IDC_RM_MODE), static_cast<DWORD>(m_record.Mode));
-    Ctrl<CRangeNumber>(IDC_RM_FRAMES)->SetValue(m_record.PreTrgNum);
-    Ctrl<CRangeNumber>(IDC_RM_AFTER)->SetValue(m_record.TrgTime);
-    Ctrl<CRangeNumber>(IDC_RM_TIME)->SetValue(static_cast<std::uint32_t>(m_record.PreTrgTime));
-    Ctrl<CRangeNumber>(IDC_RM_DELAY)->SetValue(m_record.StartupDlyTrg);
-    SelectComboByData(Ctrl<QComboBox>(IDC_RM_KEY), static_cast<DWORD>(m_record.KeyTrg));
+    if (CDeviceCfgMgr::GetInstance()->GetCurrent() == 23) return;
+    CurCfg()->GetRecordMode(&m_record);
+    Fields().Load(*this, m_record);
     ApplyModeEnabling();
 }
 
 void CCANFDRecordMode::SaveConfig() {
-    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
-    if (mgr->GetCurrent() == 23) return;
-    m_record.Mode = SelectedMode();
-    m_record.PreTrgNum = static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_RM_FRAMES)->Commit());
-    m_record.TrgTime = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_RM_AFTER)->Commit());
-    const bool byTime = m_record.Mode == 3 && Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked();
-    m_record.PreTrgTime = byTime ? static_cast<std::int32_t>(Ctrl<CRangeNumber>(IDC_RM_TIME)->Commit()) : 0;
-    // The start delay is hidden (not offered): the stored value stays as loaded.
-    m_record.KeyTrg = SelectedComboValue(Ctrl<QComboBox>(IDC_RM_KEY));
+    if (CDeviceCfgMgr::GetInstance()->GetCurrent() == 23) return;
+    Fields().Save(*this, m_record);
+    if (m_record.Mode != 3 || !Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked()) m_record.PreTrgTime = 0;
+    // The rule sets are stored as white lists; the start and flip-over rules are always "any rule".
     m_record.StartCond.Whitelist = 1;
     m_record.StartCond.IsAnd = 0;
     m_record.EndCond.Whitelist = 1;
     m_record.MsgTrg.Whitelist = 1;
     m_record.Flip.Whitelist = 1;
     m_record.Flip.IsAnd = 0;
-    mgr->GetCurCfg()->SetRecordMode(&m_record);
+    CurCfg()->SetRecordMode(&m_record);
 }
 
 void CCANFDRecordMode::ApplyModeEnabling() {

@@ -14,6 +14,9 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<CANFDRecordModeCfg>& Fields();
 
     const CANFDRecordModeCfg& Record() const { return m_record; }
 

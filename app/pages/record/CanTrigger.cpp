@@ -37,9 +37,9 @@ namespace {
 constexpr ComboItem kStorageFull[] = {{1, IDS_TRG_LOOP}, {0, IDS_TRG_STOP_WHEN_FULL}};
 constexpr ReportColumn kColumns[] = {
     {IDS_TRG_COL_NUMBER, 40}, {IDS_TRG_COL_CHANNEL, 80}, {IDS_TRG_COL_CONDITION, 320}};
-constexpr int kModeButtons[] = {IDC_TRG_MODE_LONG, IDC_TRG_MODE_COND, IDC_TRG_MODE_PRE, IDC_TRG_MODE_TIMED,
-                                IDC_TRG_MODE_NONE};
-constexpr int kNoDataButtons[] = {IDC_TRG_NODATA_NONE, IDC_TRG_NODATA_LAST, IDC_TRG_NODATA_CUSTOM};
+constexpr RadioItem kModeButtons[] = {{IDC_TRG_MODE_LONG, 0}, {IDC_TRG_MODE_COND, 1}, {IDC_TRG_MODE_PRE, 2},
+                                      {IDC_TRG_MODE_TIMED, 3}, {IDC_TRG_MODE_NONE, 4}};
+constexpr RadioItem kNoDataButtons[] = {{IDC_TRG_NODATA_NONE, 0}, {IDC_TRG_NODATA_LAST, 1}, {IDC_TRG_NODATA_CUSTOM, 2}};
 
 // Control -> string of the language table.
 constexpr std::pair<int, UINT> kTexts[] = {
@@ -53,13 +53,29 @@ constexpr std::pair<int, UINT> kTexts[] = {
 };
 
 constexpr std::int64_t kFSizeMax = 512;
-constexpr std::int64_t kDurationMin = 10;
-constexpr std::int64_t kDurationMax = 65535;
-constexpr std::int64_t kPreMin = 10;
-constexpr std::int64_t kPreMax = 100000;
-constexpr std::int64_t kPostMin = 1;
 constexpr std::int64_t kPostMax = 8640000;
 constexpr std::int64_t kPeriodMax = 86400000;
+constexpr NumberRule kFSizeRule{.min = 1, .max = kFSizeMax};
+constexpr NumberRule kDurationRule{.min = 10, .max = 65535};
+constexpr NumberRule kPreRule{.min = 10, .max = 100000};
+constexpr NumberRule kPostRule{.min = 1, .max = kPostMax};  // units of 10 ms
+constexpr NumberRule kPeriodRule{.min = 10, .max = kPeriodMax};
+
+CFieldTable<ClassicRecordRows> RecordRows(bool mini) {
+    using R = ClassicRecordRows;
+    auto t = CFieldTable<R>()
+                 .Radio(kModeButtons, &R::TrgMode).Key("GEN/TrgMode")
+                 .Combo(IDC_TRG_FULL, &R::RcMode, kStorageFull).Key("GEN/RcMode")
+                 .Label(IDC_TRG_FULL_LABEL);
+    if (mini) t.OrFirst();
+    t.Number(IDC_TRG_FSIZE, &R::FSize, kFSizeRule).Key("GEN/FSize").Label(IDC_TRG_FSIZE_LABEL);
+    if (!mini) t.Number(IDC_TRG_FDURATION, &R::FDuration, kDurationRule).Key("GEN/FDuration").Label(IDC_TRG_FDURATION_LABEL);
+    t.Number(IDC_TRG_PRE, &R::PreVal, kPreRule).Key("GEN/PreVal").Label(IDC_TRG_PRE_LABEL)
+        .Number(IDC_TRG_POST, &R::PostVal, kPostRule).Scale(10).Key("GEN/PostVal").Label(IDC_TRG_POST_LABEL)
+        .Number(IDC_TRG_PERIOD, &R::TmPd, kPeriodRule).Key("GEN/TmPd").Label(IDC_TRG_PERIOD_LABEL)
+        .Radio(kNoDataButtons, &R::TmNDA).Key("GEN/TmNDA");
+    return t;
+}
 
 // Custom data: eight bytes of optional hex digits, '_' where none was typed.
 const QString kCustomMask = QStringLiteral("hh hh hh hh hh hh hh hh");
@@ -69,6 +85,12 @@ std::int64_t ReadNumber(const std::wstring& text) { return plat::ParseInt64Prefi
 int ComboIndex(const QComboBox* combo) { return std::max(combo->currentIndex(), 0); }
 
 }  // namespace
+
+const CFieldTable<ClassicRecordRows>& CCanTrigger::Fields(bool mini) {
+    static const auto classic = RecordRows(false);
+    static const auto miniRows = RecordRows(true);
+    return mini ? miniRows : classic;
+}
 
 CCanTrigger::CCanTrigger(QWidget* parent)
     : CCanTrigger({IDD_CAN_TRIGGER_PAGE, IDD_CAN_TRIGGER_TEMPLATE, false}, parent) {}
@@ -86,9 +108,9 @@ void CCanTrigger::BuildPage() {
     auto* modeBox = AddCtrl<QGroupBox>(IDC_TRG_MODE_FRAME);
     auto* modeRow = new QHBoxLayout(modeBox);
     m_modes = new QButtonGroup(this);
-    for (int i = 0; i < 5; ++i) {
-        auto* r = AddCtrl<QRadioButton>(kModeButtons[i], modeBox);
-        m_modes->addButton(r, i);
+    for (const RadioItem& item : kModeButtons) {
+        auto* r = AddCtrl<QRadioButton>(item.ctrlId, modeBox);
+        m_modes->addButton(r, item.value);
         modeRow->addWidget(r);
     }
     modeRow->addStretch(1);
@@ -107,12 +129,9 @@ void CCanTrigger::BuildPage() {
     BindTemplateText(IDC_TRG_FSIZE_UNIT);
     if (!m_variant.mini) {
         sg->addWidget(AddCtrl<QLabel>(IDC_TRG_FDURATION_LABEL, storage), 2, 0);
-        auto* duration = AddCtrl<CRangeNumber>(IDC_TRG_FDURATION, storage);
-        sg->addWidget(duration, 2, 1);
+        sg->addWidget(AddCtrl<CRangeNumber>(IDC_TRG_FDURATION, storage), 2, 1);
         sg->addWidget(AddCtrl<QLabel>(IDC_TRG_FDURATION_UNIT, storage), 2, 2);
-        BindTemplateText(IDC_TRG_FDURATION_LABEL);
         BindTemplateText(IDC_TRG_FDURATION_UNIT);
-        duration->SetRange(kDurationMin, kDurationMax);
         for (int id : {IDC_TRG_FDURATION, IDC_TRG_FDURATION_LABEL, IDC_TRG_FDURATION_UNIT}) Ctrl<QWidget>(id)->setEnabled(false);
     }
     sg->setColumnStretch(3, 1);
@@ -185,9 +204,9 @@ void CCanTrigger::BuildPage() {
     tg->addWidget(AddCtrl<QLabel>(IDC_TRG_NODATA_LABEL, timer), 1, 0, 1, 4);
     auto* noData = new QHBoxLayout;
     m_noDataButtons = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i) {
-        auto* r = AddCtrl<QRadioButton>(kNoDataButtons[i], timer);
-        m_noDataButtons->addButton(r, i);
+    for (const RadioItem& item : kNoDataButtons) {
+        auto* r = AddCtrl<QRadioButton>(item.ctrlId, timer);
+        m_noDataButtons->addButton(r, item.value);
         noData->addWidget(r);
     }
     auto* custom0x = AddCtrl<QLabel>(IDC_TRG_CUSTOM_0X, timer);
@@ -208,16 +227,11 @@ void CCanTrigger::BuildPage() {
     av->addStretch(1);
     top->addWidget(area, 1);
 
+    // The minimums of the size and the period follow the model (ApplyModelRules).
+    Fields(m_variant.mini).Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
-    BindCombo(full, kStorageFull, 1);
     BindRetext(m_list, [this] { m_list->RetextColumns(); });
 
-    // Number edits.
-    // The minimums of the size and the period follow the model (ApplyModelRules).
-    fsize->SetRange(m_fsizeMin, kFSizeMax);
-    preEdit->SetRange(kPreMin, kPreMax);
-    post->SetRange(kPostMin, kPostMax);
-    period->SetRange(m_periodMin, kPeriodMax);
     connect(post, &QLineEdit::textChanged, this, [postUnit](const QString& text) {
         const std::int64_t v = std::min(ReadNumber(text.toStdWString()), kPostMax);
         postUnit->setText(QStringLiteral("*10 = %1 ms").arg(v * 10));
@@ -274,30 +288,49 @@ void CCanTrigger::ApplyModelRules() {
 
 // Load and save -----------------------------------------------------------------------------
 
+std::vector<FieldInfo> CCanTrigger::BoundFields() const {
+    std::vector<FieldInfo> rows = Fields(m_variant.mini).Rows();
+    // Only the network loggers' file keeps the file duration; the others hold it in memory.
+    const bool durationKept = GetDeviceCfgClass(CDeviceCfgMgr::GetInstance()->GetCurrent()) == DeviceCfgClass::DTUNet;
+    for (FieldInfo& f : rows) {
+        if (f.ctrlId == IDC_TRG_FSIZE) f.rule.min = m_fsizeMin;
+        if (f.ctrlId == IDC_TRG_PERIOD) f.rule.min = m_periodMin;
+        if (f.ctrlId == IDC_TRG_FDURATION && !durationKept) f.key.clear();
+    }
+    return rows;
+}
+
+std::vector<std::string> CCanTrigger::KeysChangedOnLoad() const {
+    // The file's duration is read into 16 bits: a stored count beyond 65535 comes back as its low bits.
+    if (m_variant.mini) return {};
+    return {"GEN/FDuration"};
+}
+
 void CCanTrigger::LoadConfig() {
     ApplyModelRules();
-    CDeviceCfgMgr* mgr = CDeviceCfgMgr::GetInstance();
-    IDeviceCfg* cfg = mgr->GetCurCfg();
-    m_mode = cfg->GetTrgMode();
-    m_noData = cfg->GetTmNDA();
-    {
-        // A value no button stands for checks none.
-        m_modes->setExclusive(false);
-        for (QAbstractButton* b : m_modes->buttons()) b->setChecked(m_modes->id(b) == m_mode);
-        m_modes->setExclusive(true);
-        m_noDataButtons->setExclusive(false);
-        for (QAbstractButton* b : m_noDataButtons->buttons()) b->setChecked(m_noDataButtons->id(b) == m_noData);
-        m_noDataButtons->setExclusive(true);
+    IDeviceCfg* cfg = CurCfg();
+    ClassicRecordRows rows;
+    rows.TrgMode = cfg->GetTrgMode();
+    rows.TmNDA = cfg->GetTmNDA();
+    rows.RcMode = cfg->GetRcMode();
+    rows.FSize = cfg->GetFSize();
+    if (!m_variant.mini) rows.FDuration = cfg->GetFDuration();
+    rows.PreVal = cfg->GetPreVal();
+    // Shown in units of 10 ms, as the unsigned millisecond count divided by 10.
+    rows.PostVal = std::int64_t{static_cast<unsigned>(cfg->GetPostVal()) / 10u} * 10;
+    rows.TmPd = cfg->GetTmPd();
+    Fields(m_variant.mini).Load(*this, rows);
+    m_mode = rows.TrgMode;
+    m_noData = rows.TmNDA;
+    // A mode or no-data action no button stands for checks none (and is kept on save).
+    for (QButtonGroup* group : {m_modes, m_noDataButtons}) {
+        const int value = group == m_modes ? m_mode : m_noData;
+        if (group->button(value)) continue;
+        group->setExclusive(false);
+        for (QAbstractButton* b : group->buttons()) b->setChecked(false);
+        group->setExclusive(true);
     }
-    auto* full = Ctrl<QComboBox>(IDC_TRG_FULL);
-    if (m_variant.mini) SelectComboOrFirst(full, static_cast<int>(cfg->GetRcMode()));
-    else SelectComboByData(full, cfg->GetRcMode());
-    Ctrl<CRangeNumber>(IDC_TRG_FSIZE)->SetValue(cfg->GetFSize());
-    if (!m_variant.mini) Ctrl<CRangeNumber>(IDC_TRG_FDURATION)->SetValue(cfg->GetFDuration());
-    Ctrl<CRangeNumber>(IDC_TRG_PRE)->SetValue(cfg->GetPreVal());
-    Ctrl<CRangeNumber>(IDC_TRG_POST)->SetValue(static_cast<unsigned>(cfg->GetPostVal()) / 10u);
-    Ctrl<CRangeNumber>(IDC_TRG_PERIOD)->SetValue(cfg->GetTmPd());
-    m_custom->setText(QString::fromStdWString(RegroupCustomData(mgr->GetCurTmNDAUD())));
+    m_custom->setText(QString::fromStdWString(RegroupCustomData(cfg->GetTmNDAUD())));
     cfg->GetTrgOnOff(0, &m_on);
     cfg->GetTrgOnOff(1, &m_off);
     cfg->GetTrgList(m_trg);
@@ -307,17 +340,20 @@ void CCanTrigger::LoadConfig() {
 }
 
 void CCanTrigger::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
+    ClassicRecordRows rows;
+    Fields(m_variant.mini).Save(*this, rows);
     ReadModeButtons();
-    cfg->SetTrgMode(m_mode);
-    cfg->SetTmNDA(m_noData);
-    cfg->SetRcMode(static_cast<BYTE>(GetComboSelData(Ctrl<QComboBox>(IDC_TRG_FULL))));
-    const auto value = [this](int id) { return Ctrl<CRangeNumber>(id)->Commit(); };
-    cfg->SetFSize(static_cast<WORD>(value(IDC_TRG_FSIZE)));
-    if (!m_variant.mini) cfg->SetFDuration(static_cast<WORD>(value(IDC_TRG_FDURATION)));
-    cfg->SetPreVal(static_cast<int>(value(IDC_TRG_PRE)));
-    cfg->SetPostVal(static_cast<int>(value(IDC_TRG_POST) * 10));
-    cfg->SetTmPd(static_cast<int>(value(IDC_TRG_PERIOD)));
+    rows.TrgMode = m_mode;
+    rows.TmNDA = m_noData;
+    cfg->SetTrgMode(rows.TrgMode);
+    cfg->SetTmNDA(rows.TmNDA);
+    cfg->SetRcMode(rows.RcMode);
+    cfg->SetFSize(rows.FSize);
+    if (!m_variant.mini) cfg->SetFDuration(rows.FDuration);
+    cfg->SetPreVal(rows.PreVal);
+    cfg->SetPostVal(static_cast<int>(rows.PostVal));
+    cfg->SetTmPd(rows.TmPd);
     cfg->SetTmNDAUD(NormalizeCustomData(m_custom->MaskedText().toStdWString()));
     cfg->SetTrgOnOff(0, &m_on);
     cfg->SetTrgOnOff(1, &m_off);

@@ -23,6 +23,18 @@ class QWidget;
 class CMaskEdit;
 class CReportList;
 
+// The page's plain rows as the configuration's getters give them.
+struct ClassicRecordRows {
+    std::int32_t TrgMode = 0;
+    std::int32_t TmNDA = 0;
+    BYTE RcMode = 0;
+    WORD FSize = 0;
+    WORD FDuration = 0;
+    std::int32_t PreVal = 0;
+    std::int64_t PostVal = 0;  // ms; wide enough for a stored negative count read as unsigned
+    std::int32_t TmPd = 0;
+};
+
 // What tells the classic page from the mini page.
 struct CanTriggerVariant {
     int pageId;
@@ -38,6 +50,11 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     void UpdateLanguage() override;
+    // The rows with the size and period minimums of the current model.
+    std::vector<FieldInfo> BoundFields() const override;
+    std::vector<std::string> KeysChangedOnLoad() const override;
+    // The mini page's rows: no file duration, an unknown storage-full value shows the first item.
+    static const CFieldTable<ClassicRecordRows>& Fields(bool mini);
 
     int Mode() const { return m_mode; }
     const CanIdCondition& StartCondition() const { return m_on; }

@@ -55,6 +55,11 @@ DWORD CFlipOverRecordConfig::KindOf(const CanIdRange& r) {
     return (r.IdS != r.IdL ? 1u : 0u) + (r.Ext ? 2u : 0u);
 }
 
+const CFieldTable<FlipOverSwitch>& CFlipOverRecordConfig::Fields() {
+    static const auto table = CFieldTable<FlipOverSwitch>().Check(IDC_FLIPOVER_ENABLE, &FlipOverSwitch::Enable).Key("FlipOver/Enable");
+    return table;
+}
+
 CFlipOverRecordConfig::CFlipOverRecordConfig(QWidget* parent)
     : CFormPage(IDD_FLIPOVER_PAGE, IDD_FLIPOVER_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -96,6 +101,7 @@ CFlipOverRecordConfig::CFlipOverRecordConfig(QWidget* parent)
     for (int id : {IDC_FLIPOVER_ADD, IDC_FLIPOVER_DELETE, IDC_FLIPOVER_CLEAR}) buttons->addWidget(AddCtrl<QPushButton>(id));
     layout->addLayout(buttons);
 
+    Fields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {
         {IDC_FLIPOVER_KIND_LABEL, IDS_FLIP_COL_FORMAT}, {IDC_FLIPOVER_CHANNEL_LABEL, IDS_FLIP_CHANNEL},
         {IDC_FLIPOVER_START_LABEL, IDS_FLIP_START},     {IDC_FLIPOVER_END_LABEL, IDS_FLIP_END},
@@ -170,11 +176,13 @@ std::optional<CanIdRange> CFlipOverRecordConfig::RangeFromEdits() {
     return r;
 }
 
+std::vector<FieldInfo> CFlipOverRecordConfig::BoundFields() const { return Fields().Rows(); }
+
 void CFlipOverRecordConfig::LoadConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     const DeviceModelInfo* model = FindDeviceModel(CDeviceCfgMgr::GetInstance()->GetCurrent());
     m_channelCount = std::clamp(model ? model->Row().CanCount : 0, 0, kFlipOverChannels);
-    const int enable = cfg->GetFlipOverEnable();
+    const FlipOverSwitch shown{cfg->GetFlipOverEnable()};
     std::vector<CanIdRange> all;
     cfg->GetFlipOverList(all);
     for (auto& list : m_lists) list.clear();
@@ -182,16 +190,18 @@ void CFlipOverRecordConfig::LoadConfig() {
         if (r.Chnl >= 0 && r.Chnl < kFlipOverChannels) m_lists[static_cast<size_t>(r.Chnl)].push_back(r);
     m_channels.Fill(m_channelCount, 0);
     if (m_channelCount == 0) m_editor.SetItems(nullptr);
-    Ctrl<QCheckBox>(IDC_FLIPOVER_ENABLE)->setChecked(enable != 0);
+    Fields().Load(*this, shown);
 }
 
 void CFlipOverRecordConfig::SaveConfig() {
-    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    IDeviceCfg* cfg = CurCfg();
     std::vector<CanIdRange> all;
     for (int ch = 0; ch < m_channelCount; ++ch) {
         const auto& list = m_lists[static_cast<size_t>(ch)];
         all.insert(all.end(), list.begin(), list.end());
     }
     cfg->SetFlipOverList(all);
-    cfg->SetFlipOverEnable(Ctrl<QCheckBox>(IDC_FLIPOVER_ENABLE)->isChecked() ? 1 : 0);
+    FlipOverSwitch shown;
+    Fields().Save(*this, shown);
+    cfg->SetFlipOverEnable(shown.Enable);
 }

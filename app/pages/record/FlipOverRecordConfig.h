@@ -12,6 +12,11 @@
 #include <optional>
 #include <vector>
 
+// The page's switch, as the configuration's getter gives it.
+struct FlipOverSwitch {
+    int Enable = 0;
+};
+
 class CFlipOverRecordConfig : public CFormPage {
     Q_OBJECT
 public:
@@ -19,6 +24,8 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
+    std::vector<FieldInfo> BoundFields() const override;
+    static const CFieldTable<FlipOverSwitch>& Fields();
 
     // The range kind of a stored range: (IdS != IdL ? 1 : 0) + (Ext ? 2 : 0).
     static DWORD KindOf(const CanIdRange& r);

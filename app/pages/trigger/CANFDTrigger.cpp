@@ -69,10 +69,10 @@ void CCANFDTrigger::LoadConfig() {
     // A type index outside the model table keeps the count it had.
     if (const DeviceModelRow* row = ModelRowOf(CDeviceCfgMgr::GetInstance()->GetCurrent())) m_channelCount = row->CanCount;
     m_triggers.clear();
-    if (IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg()) cfg->GetTrigger(m_triggers);
+    if (IDeviceCfg* cfg = CurCfg()) cfg->GetTrigger(m_triggers);
     m_editor.SetItems(&m_triggers);
 }
 
 void CCANFDTrigger::SaveConfig() {
-    if (IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg()) cfg->SetTrigger(m_triggers);
+    if (IDeviceCfg* cfg = CurCfg()) cfg->SetTrigger(m_triggers);
 }

@@ -8,9 +8,14 @@ constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {762, 60}, {787, 60},
 
 }  // namespace
 
+const CFieldTable<DataDetectCfg>& CDataDetectConfig::Fields() {
+    static const auto table = HeaderRows("DS");
+    return table;
+}
+
 CDataDetectConfig::CDataDetectConfig(QWidget* parent)
     : CDetectRulePage(IDD_DATA_DETECT_PAGE, IDD_DATA_DETECT_TEMPLATE, kColumns, false, false,
-                      {&ProposeDataDetectRule, &IsSameDataRule, &IDeviceCfg::GetDataDetect, &IDeviceCfg::SetDataDetect},
+                      {&CDataDetectConfig::Fields, &ProposeDataDetectRule, &IsSameDataRule, &IDeviceCfg::GetDataDetect, &IDeviceCfg::SetDataDetect},
                       parent) {}
 
 QStringList CDataDetectConfig::RowTexts(int i) const {

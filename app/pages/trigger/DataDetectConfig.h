@@ -10,8 +10,7 @@ class CDataDetectConfig : public CDetectRulePage<DataDetectCfg, DataDetectRule, 
 public:
     explicit CDataDetectConfig(QWidget* parent = nullptr);
 
-    void LoadConfig() override { LoadBlock(); }
-    void SaveConfig() override { SaveBlock(); }
+    static const CFieldTable<DataDetectCfg>& Fields();
 
 protected:
     QStringList RowTexts(int i) const override;

@@ -21,21 +21,33 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <map>
+
+namespace {
+
+// The stop choices of a model type, kept for the program's life: the page's
+// bound rows hand out a view of them that must outlive the next load.
+std::span<const ComboItem> StopOptionsOf(int type) {
+    static std::map<int, std::vector<ComboItem>> byType;
+    auto [it, fresh] = byType.try_emplace(type);
+    if (fresh) it->second = DetectStopOptions(type);
+    return it->second;
+}
+
+}  // namespace
+
 CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const ReportColumn> columns, bool withDelay,
                                      bool noticeBoxes, QWidget* parent)
-    : CFormPage(pageId, templateId, parent), m_noticeBoxes(noticeBoxes) {
+    : CFormPage(pageId, templateId, parent), m_withDelay(withDelay), m_noticeBoxes(noticeBoxes) {
     auto* top = new QVBoxLayout(this);
     top->addWidget(AddCtrl<QCheckBox>(IDC_DETECT_ENABLE));
-    BindText(IDC_DETECT_ENABLE, 771);
 
     auto* grid = new QGridLayout;
     int row = 0;
     if (withDelay) {
         grid->addWidget(AddCtrl<QLabel>(IDC_DETECT_DELAY_LABEL), row, 0);
-        m_delay = AddCtrl<CRangeNumber>(IDC_DETECT_DELAY);
-        grid->addWidget(m_delay, row, 1);
+        grid->addWidget(AddCtrl<CRangeNumber>(IDC_DETECT_DELAY), row, 1);
         grid->addWidget(AddCtrl<QLabel>(IDC_DETECT_DELAY_UNIT), row, 2, 1, 2);
-        BindText(IDC_DETECT_DELAY_LABEL, 783);
         BindText(IDC_DETECT_DELAY_UNIT, 784);
         ++row;
     }
@@ -54,8 +66,6 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     grid->addWidget(note, row, 0, 1, 4);
     grid->setColumnStretch(3, 1);
     top->addLayout(grid);
-    BindText(IDC_DETECT_MODE_LABEL, 785);
-    BindText(IDC_DETECT_STOP_LABEL, 786);
 
     auto* listRow = new QHBoxLayout;
     m_list = AddCtrl<CReportList>(IDC_DETECT_LIST);
@@ -79,13 +89,10 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     listRow->addLayout(buttons);
     top->addLayout(listRow, 1);
 
-    BindCombo(mode, DetectModeOptions(), 0);
-    BindCombo(IDC_DETECT_EDGE, DetectEdgeOptions(), 0);
     BindRetext(m_list, [this] {
         m_list->RetextColumns();
         m_list->FitColumnsToTitles();
     });
-    BindRetext(stop, [this, stop] { RetextComboFromTable(stop, m_stopOptions); });
 
     connect(stop, qOverload<int>(&QComboBox::activated), this, [this] { ApplyNoteRule(); });
     connect(Ctrl<QPushButton>(IDC_LIST_ADD), &QPushButton::clicked, this, [this] {
@@ -111,6 +118,13 @@ CDetectConfigPage::CDetectConfigPage(int pageId, int templateId, std::span<const
     }
 }
 
+void CDetectConfigPage::BindHeaderTexts() {
+    BindText(IDC_DETECT_ENABLE, 771);
+    BindText(IDC_DETECT_MODE_LABEL, 785);
+    BindText(IDC_DETECT_STOP_LABEL, 786);
+    if (m_withDelay) BindText(IDC_DETECT_DELAY_LABEL, 783);
+}
+
 void CDetectConfigPage::OnModify(int row) {
     if (row < 0 || row >= RuleCount()) return;
     if (ModifyRule(row)) RebuildRows();
@@ -119,7 +133,7 @@ void CDetectConfigPage::OnModify(int row) {
 void CDetectConfigPage::RefillStopOptions() {
     auto* stop = Ctrl<QComboBox>(IDC_DETECT_STOP);
     const int before = SelectedComboValue(stop);
-    m_stopOptions = DetectStopOptions(CDeviceCfgMgr::GetInstance()->GetCurrent());
+    m_stopOptions = StopOptionsOf(CDeviceCfgMgr::GetInstance()->GetCurrent());
     FillComboFromTable(stop, m_stopOptions, static_cast<DWORD>(before));
 }
 
@@ -127,25 +141,6 @@ void CDetectConfigPage::ApplyNoteRule() {
     const DetectStopNote rule = DetectStopNoteRule(SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_STOP)));
     if (rule.showEdge >= 0) Ctrl<QWidget>(IDC_DETECT_EDGE)->setVisible(rule.showEdge == 1);
     Ctrl<QLabel>(IDC_DETECT_NOTE)->setText(QString::fromStdWString(LoadLangString(rule.noteId)));
-}
-
-void CDetectConfigPage::LoadHeader(const Header& header) {
-    RefillStopOptions();
-    Ctrl<QCheckBox>(IDC_DETECT_ENABLE)->setChecked(header.enable != 0);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DETECT_MODE), header.mode);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DETECT_STOP), header.stopCon);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_DETECT_EDGE), header.trgEdge);
-    ApplyNoteRule();
-    RebuildRows();
-}
-
-CDetectConfigPage::Header CDetectConfigPage::SavedHeader() const {
-    Header h;
-    h.enable = Ctrl<QCheckBox>(IDC_DETECT_ENABLE)->isChecked() ? 1 : 0;
-    h.mode = SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_MODE));
-    h.stopCon = SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_STOP));
-    h.trgEdge = SelectedComboValue(Ctrl<QComboBox>(IDC_DETECT_EDGE));
-    return h;
 }
 
 void CDetectConfigPage::RebuildRows(int select) {
@@ -163,6 +158,7 @@ void CDetectConfigPage::ShowMessage(UINT stringId) {
 }
 
 void CDetectConfigPage::UpdateLanguage() {
+    // The texts, then the stop choices again: the model offers fewer than the bound table.
     CFormPage::UpdateLanguage();
     RefillStopOptions();
     ApplyNoteRule();

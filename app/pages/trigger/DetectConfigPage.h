@@ -4,20 +4,18 @@
 // edge and a note), the list of at most 16 rules with add, delete, modify,
 // clear, up and down, and the rows numbered from 0. The pages keep their
 // block; this base asks them for rows and list operations.
-#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/logic/DetectRules.h"
+#include "app/pages/trigger/DetectConfigIds.h"
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <vector>
-
-class CRangeNumber;
-class QLineEdit;
-class QVBoxLayout;
 
 class CDetectConfigPage : public CFormPage {
     Q_OBJECT
@@ -30,19 +28,14 @@ protected:
     CDetectConfigPage(int pageId, int templateId, std::span<const ReportColumn> columns, bool withDelay,
                       bool noticeBoxes, QWidget* parent);
 
-    // The header of the block.
-    struct Header {
-        int enable = 0;
-        int mode = 0;
-        int stopCon = 0;
-        int trgEdge = 0;
-    };
-    // Stop choices for the current model, the header shown, the note, the rows.
-    void LoadHeader(const Header& header);
-    Header SavedHeader() const;
+    // The texts of the header's switch and labels, bound after the page's field table.
+    void BindHeaderTexts();
+    // The stop choices of the current model (kept selected when still offered), the note of the choice.
+    void RefillStopOptions();
+    void ApplyNoteRule();
+    std::span<const ComboItem> StopOptions() const { return m_stopOptions; }
     void RebuildRows(int select = -1);
     void ShowMessage(UINT stringId);
-    CRangeNumber* DelayEdit() const { return m_delay; }
 
     // The rules in use, as list cells.
     virtual int RuleCount() const = 0;
@@ -56,27 +49,49 @@ protected:
     virtual void ClearRules() = 0;
 
 private:
-    void RefillStopOptions();
-    void ApplyNoteRule();
     void OnModify(int row);
 
     CReportList* m_list = nullptr;
-    CRangeNumber* m_delay = nullptr;
+    bool m_withDelay;
     bool m_noticeBoxes;
-    std::vector<ComboItem> m_stopOptions;
+    std::span<const ComboItem> m_stopOptions = DetectStopTable();
 };
 
 // The list operations over a block with 16 rule slots and Num of them in
 // use, the rule edited in Dialog (constructed with a rule and the parent,
-// Rule() after OK). The page gives the proposal of Add, the sameness of two
+// Rule() after OK). The page gives its field table (the header of the
+// block, HeaderRows plus its own), the proposal of Add, the sameness of two
 // rules and how the block is got and set.
 template <class Cfg, class Rule, class Dialog>
 class CDetectRulePage : public CDetectConfigPage {
 public:
     const Cfg& Block() const { return m_cfg; }
 
+    // The block from the model (Num kept to the 16 slots), its header shown.
+    void LoadConfig() override {
+        m_cfg = Cfg{};
+        (CurCfg()->*m_ops.get)(&m_cfg);
+        m_cfg.Num = std::clamp<int>(m_cfg.Num, 0, static_cast<int>(m_cfg.Rules.size()));
+        RefillStopOptions();
+        m_ops.fields().Load(*this, m_cfg);
+        ApplyNoteRule();
+        RebuildRows();
+    }
+    // The header taken from the controls and the block handed to the model.
+    void SaveConfig() override {
+        m_ops.fields().Save(*this, m_cfg);
+        (CurCfg()->*m_ops.set)(&m_cfg);
+    }
+    std::vector<FieldInfo> BoundFields() const override {
+        std::vector<FieldInfo> rows = m_ops.fields().Rows();
+        for (FieldInfo& f : rows)
+            if (f.ctrlId == IDC_DETECT_STOP) f.options = StopOptions();
+        return rows;
+    }
+
 protected:
     struct RuleOps {
+        const CFieldTable<Cfg>& (*fields)();
         Rule (*propose)(const Cfg&);
         bool (*same)(const Rule&, const Rule&);
         int (IDeviceCfg::*get)(Cfg*);
@@ -84,23 +99,21 @@ protected:
     };
     CDetectRulePage(int pageId, int templateId, std::span<const ReportColumn> columns, bool withDelay,
                     bool noticeBoxes, RuleOps ops, QWidget* parent)
-        : CDetectConfigPage(pageId, templateId, columns, withDelay, noticeBoxes, parent), m_ops(ops) {}
-
-    // The block from the model (Num kept to the 16 slots) and its header shown.
-    void LoadBlock() {
-        m_cfg = Cfg{};
-        (CDeviceCfgMgr::GetInstance()->GetCurCfg()->*m_ops.get)(&m_cfg);
-        m_cfg.Num = std::clamp<int>(m_cfg.Num, 0, static_cast<int>(m_cfg.Rules.size()));
-        LoadHeader({m_cfg.Enable, m_cfg.Mode, m_cfg.StopCon, m_cfg.TrgEdge});
+        : CDetectConfigPage(pageId, templateId, columns, withDelay, noticeBoxes, parent), m_ops(ops) {
+        m_ops.fields().Prepare(*this);
+        BindHeaderTexts();
     }
-    // The header taken from the controls and the block handed to the model.
-    void SaveBlock() {
-        const Header h = SavedHeader();
-        m_cfg.Enable = h.enable;
-        m_cfg.Mode = h.mode;
-        m_cfg.StopCon = h.stopCon;
-        m_cfg.TrgEdge = h.trgEdge;
-        (CDeviceCfgMgr::GetInstance()->GetCurCfg()->*m_ops.set)(&m_cfg);
+
+    // The rows both pages have, under the block's section: switch, mode, the
+    // stop choice (the model's, see BoundFields) and the DI edge.
+    static CFieldTable<Cfg> HeaderRows(const std::string& section) {
+        return CFieldTable<Cfg>()
+            .Check(IDC_DETECT_ENABLE, &Cfg::Enable).Key(section + "/Enable")
+            .Combo(IDC_DETECT_MODE, &Cfg::Mode, DetectModeOptions()).OrFirst().Key(section + "/Mode")
+            .Label(IDC_DETECT_MODE_LABEL)
+            .Combo(IDC_DETECT_STOP, &Cfg::StopCon, DetectStopTable()).OrFirst().Key(section + "/StopCon")
+            .Label(IDC_DETECT_STOP_LABEL)
+            .Combo(IDC_DETECT_EDGE, &Cfg::TrgEdge, DetectEdgeOptions()).OrFirst().Key(section + "/TrgEdge");
     }
 
     int RuleCount() const override { return detect_detail::InUse(m_cfg); }

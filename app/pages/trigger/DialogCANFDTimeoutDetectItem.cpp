@@ -11,7 +11,7 @@ CDialogCANFDTimeoutDetectItem::CDialogCANFDTimeoutDetectItem(const CANFDMsgTimeo
                              parent) {}
 
 CANFDMsgTimeoutCfg CDialogCANFDTimeoutDetectItem::Entry() const {
-    const Fields& f = Edited();
+    const Watched& f = Edited();
     CANFDMsgTimeoutCfg e;
     e.Chn = static_cast<std::uint32_t>(f.chn);
     e.MsgID = f.id;

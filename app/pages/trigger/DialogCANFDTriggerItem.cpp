@@ -125,6 +125,14 @@ CDialogCANFDTriggerItem::CDialogCANFDTriggerItem(int channelCount, QWidget* pare
 CDialogCANFDTriggerItem::CDialogCANFDTriggerItem(int channelCount, const CANFDTriggerCfg& trigger, QWidget* parent)
     : CBaseDlg(IDD_CANFD_TRIGGER_ITEM, parent), m_channelCount(channelCount), m_trigger(trigger) {}
 
+const CFieldTable<CANFDTriggerCfg>& CDialogCANFDTriggerItem::Fields() {
+    static const auto table = CFieldTable<CANFDTriggerCfg>()
+                                  .Check(IDC_TRG_ENABLE, &CANFDTriggerCfg::Enable)
+                                  .Combo(IDC_TRG_REPEAT, &CANFDTriggerCfg::Repeat, kRepeatOptions).OrFirst()
+                                  .Label(IDC_TRG_REPEAT_LABEL);
+    return table;
+}
+
 void CDialogCANFDTriggerItem::BuildDialog() {
     auto* top = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
@@ -145,8 +153,8 @@ void CDialogCANFDTriggerItem::BuildDialog() {
     auto* foot = AddButtonRow(*this, {IDC_TRG_ADD_ACTION}, {IDC_TRG_OK, IDC_TRG_CANCEL});
     foot->insertWidget(1, AddCtrl<QLabel>(IDC_TRG_NOTE));
     top->addLayout(foot);
-    for (int id : {IDC_TRG_ENABLE, IDC_TRG_REPEAT_LABEL, IDC_TRG_NOTE}) BindTemplateText(id);
-    BindCombo(repeat, kRepeatOptions, 1);
+    Fields().Prepare(*this);
+    BindTemplateText(IDC_TRG_NOTE);
     BindRetext(m_tabs, [this] { m_tabs->Retext(); });
     Ctrl<QPushButton>(IDC_TRG_OK)->setDefault(true);
 
@@ -180,8 +188,7 @@ bool CDialogCANFDTriggerItem::AddActionTab() {
 }
 
 void CDialogCANFDTriggerItem::LoadTrigger() {
-    Ctrl<QCheckBox>(IDC_TRG_ENABLE)->setChecked(m_trigger.Enable != 0);
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_TRG_REPEAT), static_cast<int>(m_trigger.Repeat));
+    Fields().Load(*this, m_trigger);
     m_event->LoadEvent(m_trigger.Event);
     const int n = static_cast<int>(m_trigger.Actions.size());
     if (n >= 1) {
@@ -194,9 +201,7 @@ void CDialogCANFDTriggerItem::LoadTrigger() {
 }
 
 void CDialogCANFDTriggerItem::SaveTrigger() {
-    m_trigger.Enable = Ctrl<QCheckBox>(IDC_TRG_ENABLE)->isChecked() ? 1 : 0;
-    const DWORD repeat = GetComboSelData(Ctrl<QComboBox>(IDC_TRG_REPEAT));
-    m_trigger.Repeat = repeat == static_cast<DWORD>(CB_ERR) ? 1 : static_cast<std::int32_t>(repeat);
+    Fields().Save(*this, m_trigger);
     m_event->SaveEvent(m_trigger.Event);
     m_trigger.Actions.clear();
     for (int t = 0; t < ActionTabCount(); ++t) {

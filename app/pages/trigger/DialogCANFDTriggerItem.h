@@ -9,6 +9,7 @@
 #include "app/config/CANFDCfg.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 
 #include <QWidget>
 
@@ -90,6 +91,8 @@ public:
     CDialogCANFDTriggerEvent* EventHost() const { return m_event; }
     CDialogCANFDTriggerAction* ActionHost(int index) const;
     void UpdateLanguage() override;
+    // The switch and the repeat choice (the event and the actions are the hosts').
+    static const CFieldTable<CANFDTriggerCfg>& Fields();
 
 protected:
     void BuildDialog() override;

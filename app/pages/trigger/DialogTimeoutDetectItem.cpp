@@ -7,6 +7,6 @@ CDialogTimeoutDetectItem::CDialogTimeoutDetectItem(const TimeoutDetectRule& rule
                              parent) {}
 
 TimeoutDetectRule CDialogTimeoutDetectItem::Rule() const {
-    const Fields& f = Edited();
+    const Watched& f = Edited();
     return {f.chn, f.id, f.ext ? 1u : 0u, f.period};
 }

@@ -1,6 +1,5 @@
 #include "app/pages/trigger/TimeoutDetectConfig.h"
 
-#include "app/kit/RangeNumber.h"
 #include "app/pages/trigger/DetectConfigIds.h"
 
 namespace {
@@ -9,23 +8,19 @@ constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {761, 80}, {762, 60},
 
 }  // namespace
 
+const CFieldTable<TimeoutDetectCfg>& CTimeoutDetectConfig::Fields() {
+    static const auto table = HeaderRows("DST")
+                                  .Number(IDC_DETECT_DELAY, &TimeoutDetectCfg::Delay, {.min = 0, .max = kDetectMaxDelay})
+                                  .Key("DST/Delay")
+                                  .Label(IDC_DETECT_DELAY_LABEL);
+    return table;
+}
+
 CTimeoutDetectConfig::CTimeoutDetectConfig(QWidget* parent)
     : CDetectRulePage(IDD_TIMEOUT_DETECT_PAGE, IDD_TIMEOUT_DETECT_TEMPLATE, kColumns, true, true,
-                      {&ProposeTimeoutDetectRule, &IsSameTimeoutRule, &IDeviceCfg::GetTimeoutDetect,
-                       &IDeviceCfg::SetTimeoutDetect},
-                      parent) {
-    DelayEdit()->SetRule({.min = 0, .max = kDetectMaxDelay});
-}
-
-void CTimeoutDetectConfig::LoadConfig() {
-    LoadBlock();
-    DelayEdit()->SetValue(m_cfg.Delay);
-}
-
-void CTimeoutDetectConfig::SaveConfig() {
-    m_cfg.Delay = static_cast<int>(DelayEdit()->Commit());
-    SaveBlock();
-}
+                      {&CTimeoutDetectConfig::Fields, &ProposeTimeoutDetectRule, &IsSameTimeoutRule,
+                       &IDeviceCfg::GetTimeoutDetect, &IDeviceCfg::SetTimeoutDetect},
+                      parent) {}
 
 QStringList CTimeoutDetectConfig::RowTexts(int i) const {
     QStringList out;

@@ -10,8 +10,7 @@ class CTimeoutDetectConfig : public CDetectRulePage<TimeoutDetectCfg, TimeoutDet
 public:
     explicit CTimeoutDetectConfig(QWidget* parent = nullptr);
 
-    void LoadConfig() override;
-    void SaveConfig() override;
+    static const CFieldTable<TimeoutDetectCfg>& Fields();
 
 protected:
     QStringList RowTexts(int i) const override;

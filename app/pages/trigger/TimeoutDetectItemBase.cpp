@@ -5,6 +5,7 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/RangeNumber.h"
+#include "app/pages/logic/CANFDFilterRules.h"
 #include "app/pages/logic/DetectRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/record/ComboValues.h"
@@ -16,8 +17,31 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CTimeoutDetectItemBase::CTimeoutDetectItemBase(int templateId, bool withProtocol, const Fields& fields, QWidget* parent)
-    : CBaseDlg(templateId, parent), m_withProtocol(withProtocol), m_fields(fields) {}
+namespace {
+
+CFieldTable<CTimeoutDetectItemBase::Watched> WatchedRows(bool withProtocol) {
+    using W = CTimeoutDetectItemBase::Watched;
+    CFieldTable<W> t;
+    if (withProtocol) t.Combo(IDC_TOI_PROTOCOL, &W::fd, RuleProtocolTable()).OrFirst().Label(IDC_TOI_PROTOCOL_LABEL);
+    // The identifier's maximum follows the frame format (ApplyIdRange).
+    t.Combo(IDC_TOI_FORMAT_LIST, &W::ext, FrameFormatOptions()).OrFirst().Label(IDC_TOI_FORMAT_LABEL)
+        .Number(IDC_TOI_ID, &W::id, {.min = 0, .max = ClampDetectId(0xFFFFFFFF, false), .hex = true})
+        .Label(IDC_TOI_ID_LABEL)
+        .Number(IDC_TOI_PERIOD, &W::period, {.min = kDetectMinPeriod, .max = kDetectMaxPeriod})
+        .Label(IDC_TOI_PERIOD_LABEL);
+    return t;
+}
+
+}  // namespace
+
+const CFieldTable<CTimeoutDetectItemBase::Watched>& CTimeoutDetectItemBase::Fields(bool withProtocol) {
+    static const auto classic = WatchedRows(false);
+    static const auto fd = WatchedRows(true);
+    return withProtocol ? fd : classic;
+}
+
+CTimeoutDetectItemBase::CTimeoutDetectItemBase(int templateId, bool withProtocol, const Watched& watched, QWidget* parent)
+    : CBaseDlg(templateId, parent), m_withProtocol(withProtocol), m_watched(watched) {}
 
 bool CTimeoutDetectItemBase::Extended() const { return SelectedComboValue(m_format) == 1; }
 
@@ -40,8 +64,6 @@ void CTimeoutDetectItemBase::BuildDialog() {
     if (m_withProtocol) {
         label(IDC_TOI_PROTOCOL_LABEL, row);
         m_protocol = AddCtrl<QComboBox>(IDC_TOI_PROTOCOL);
-        AddComboItem(m_protocol, 0, QStringLiteral("CAN"));
-        AddComboItem(m_protocol, 1, QStringLiteral("CANFD"));
         grid->addWidget(m_protocol, row++, 1);
     }
     label(IDC_TOI_FORMAT_LABEL, row);
@@ -65,29 +87,22 @@ void CTimeoutDetectItemBase::BuildDialog() {
     top->addStretch();
     top->addLayout(AddOkCancelRow(*this, [this] { OnOk(); }));
 
-    BindCombo(m_format, FrameFormatOptions(), 0);
-    // The identifier is kept to its frame format, the period to 10 ms .. 24 hours.
-    m_id->SetRule({.min = 0, .max = ClampDetectId(0xFFFFFFFF, false), .hex = true});
-    m_period->SetRule({.min = kDetectMinPeriod, .max = kDetectMaxPeriod});
+    Fields(m_withProtocol).Prepare(*this);
     connect(m_format, qOverload<int>(&QComboBox::activated), this, [this] { ApplyIdRange(); });
 }
 
 BOOL CTimeoutDetectItemBase::OnDialogInit() {
     FillModelChannels(m_channel);
-    SelectComboOrFirst(m_channel, m_fields.chn);
-    SelectComboOrFirst(m_format, m_fields.ext ? 1 : 0);
-    if (m_protocol) SelectComboOrFirst(m_protocol, m_fields.fd ? 1 : 0);
+    SelectComboOrFirst(m_channel, m_watched.chn);
+    Fields(m_withProtocol).Load(*this, m_watched);
+    // The identifier again, within the loaded frame format's range.
     ApplyIdRange();
-    m_id->SetValue(m_fields.id);
-    m_period->SetValue(m_fields.period);
+    m_id->SetValue(m_watched.id);
     return TRUE;
 }
 
 void CTimeoutDetectItemBase::OnOk() {
-    m_fields.chn = SelectedComboValue(m_channel);
-    m_fields.ext = Extended();
-    m_fields.fd = m_protocol && SelectedComboValue(m_protocol) == 1;
-    m_fields.id = static_cast<std::uint32_t>(m_id->Commit());
-    m_fields.period = static_cast<std::uint32_t>(m_period->Commit());
+    m_watched.chn = SelectedComboValue(m_channel);
+    Fields(m_withProtocol).Save(*this, m_watched);
     accept();
 }

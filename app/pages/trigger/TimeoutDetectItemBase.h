@@ -4,6 +4,7 @@
 // CAN FD dialog the protocol. The two dialogs turn their records into these
 // fields and back.
 #include "app/kit/BaseDlg.h"
+#include "app/kit/FieldTable.h"
 
 #include <cstdint>
 
@@ -12,19 +13,25 @@ class CRangeNumber;
 
 class CTimeoutDetectItemBase : public CBaseDlg {
     Q_OBJECT
-protected:
-    struct Fields {
+public:
+    // The watched message as both dialogs edit it.
+    struct Watched {
         int chn = 0;
         std::uint32_t id = 0;
         bool ext = false;
         bool fd = false;
         std::uint32_t period = 0;
     };
-    CTimeoutDetectItemBase(int templateId, bool withProtocol, const Fields& fields, QWidget* parent);
+    // Protocol (CAN FD dialog only), frame format, identifier and period; the
+    // channel list is the model's, kept by hand.
+    static const CFieldTable<Watched>& Fields(bool withProtocol);
+
+protected:
+    CTimeoutDetectItemBase(int templateId, bool withProtocol, const Watched& watched, QWidget* parent);
 
     void BuildDialog() override;
     BOOL OnDialogInit() override;
-    const Fields& Edited() const { return m_fields; }
+    const Watched& Edited() const { return m_watched; }
 
 private:
     bool Extended() const;
@@ -32,7 +39,7 @@ private:
     void OnOk();
 
     bool m_withProtocol;
-    Fields m_fields;
+    Watched m_watched;
     QComboBox* m_channel = nullptr;
     QComboBox* m_format = nullptr;
     QComboBox* m_protocol = nullptr;

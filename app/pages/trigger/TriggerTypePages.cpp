@@ -130,27 +130,34 @@ QStringList SendMsgRowTexts(const CANFDSendMsg& msg) {
 
 // DI ----------------------------------------------------------------------------------------------
 
+const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventDI::Fields() {
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+                                  .Combo(IDC_EVT_DI_MODE, &CANFDTriggerEventCfg::Mode, kDiModes).OrFirst()
+                                  .Label(IDC_EVT_DI_MODE_LABEL);
+    return table;
+}
+
 CDialogCANFDTriggerEventDI::CDialogCANFDTriggerEventDI(QWidget* parent) : CTriggerTypePage(IDD_EVT_DI, parent) {
     auto* form = new QFormLayout(this);
     auto* channel = AddCtrl<QComboBox>(IDC_EVT_DI_CHANNEL);
     auto* mode = AddCtrl<QComboBox>(IDC_EVT_DI_MODE);
     form->addRow(AddCtrl<QLabel>(IDC_EVT_DI_CHANNEL_LABEL), channel);
     form->addRow(AddCtrl<QLabel>(IDC_EVT_DI_MODE_LABEL), mode);
+    Fields().Prepare(*this);
     BindText(IDC_EVT_DI_CHANNEL_LABEL, 1268);
     BindText(IDC_EVT_DI_MODE_LABEL, 1269);
     FillChannelNumbers(channel, m_channelCount);
-    BindCombo(mode, kDiModes, 0);
 }
 
 int CDialogCANFDTriggerEventDI::LoadFromRecord(const CANFDTriggerEventCfg& record) {
     SelectComboOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL), static_cast<int>(record.DI));
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_EVT_DI_MODE), static_cast<int>(record.Mode));
+    Fields().Load(*this, record);
     return 1;
 }
 
 int CDialogCANFDTriggerEventDI::SaveToRecord(CANFDTriggerEventCfg& record) {
     record.DI = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_EVT_DI_CHANNEL)));
-    record.Mode = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_EVT_DI_MODE)));
+    Fields().Save(*this, record);
     record.Type = 1;
     return 1;
 }
@@ -185,12 +192,20 @@ int CDialogCANFDTriggerEventCANMsg::SaveToRecord(CANFDTriggerEventCfg& record) {
 
 // GPS ------------------------------------------------------------------------------------------------
 
+const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventGPS::Fields() {
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+                                  .Number(IDC_GPS_DWELL, &CANFDTriggerEventCfg::DwellTime, kDwellRule)
+                                  .Label(IDC_GPS_DWELL_LABEL)
+                                  .Number(IDC_GPS_RADIUS, &CANFDTriggerEventCfg::Radius, kRadiusRule)
+                                  .Label(IDC_GPS_RADIUS_LABEL);
+    return table;
+}
+
 CDialogCANFDTriggerEventGPS::CDialogCANFDTriggerEventGPS(QWidget* parent) : CTriggerTypePage(IDD_EVT_GPS, parent) {
     auto* top = new QVBoxLayout(this);
     auto* timeGroup = AddCtrl<QGroupBox>(IDC_GPS_TIME_GROUP);
     auto* timeRow = new QHBoxLayout(timeGroup);
     auto* dwell = AddCtrl<CRangeNumber>(IDC_GPS_DWELL, timeGroup);
-    dwell->SetRule(kDwellRule);
     timeRow->addWidget(AddCtrl<QLabel>(IDC_GPS_DWELL_LABEL, timeGroup));
     timeRow->addWidget(dwell);
     timeRow->addWidget(new QLabel(QStringLiteral("S"), timeGroup));
@@ -210,7 +225,6 @@ CDialogCANFDTriggerEventGPS::CDialogCANFDTriggerEventGPS(QWidget* parent) : CTri
     grid->addWidget(AddCtrl<QLabel>(IDC_GPS_LONGITUDE_LABEL, areaGroup), 1, 2);
     grid->addWidget(coordinate(IDC_GPS_LONGITUDE), 1, 3);
     auto* radius = AddCtrl<CRangeNumber>(IDC_GPS_RADIUS, areaGroup);
-    radius->SetRule(kRadiusRule);
     grid->addWidget(AddCtrl<QLabel>(IDC_GPS_RADIUS_LABEL, areaGroup), 2, 0);
     auto* radiusRow = new QHBoxLayout;
     radiusRow->addWidget(radius);
@@ -227,6 +241,7 @@ CDialogCANFDTriggerEventGPS::CDialogCANFDTriggerEventGPS(QWidget* parent) : CTri
     top->addWidget(areaGroup);
     top->addStretch(1);
 
+    Fields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {{IDC_GPS_TIME_GROUP, 1270}, {IDC_GPS_DWELL_LABEL, 1271},
                                           {IDC_GPS_AREA_GROUP, 1272}, {IDC_GPS_CENTRE_LABEL, 1273},
                                           {IDC_GPS_LATITUDE_LABEL, 1274}, {IDC_GPS_LONGITUDE_LABEL, 1275},
@@ -251,8 +266,12 @@ void CDialogCANFDTriggerEventGPS::SetInside(int isIn) {
 int CDialogCANFDTriggerEventGPS::LoadFromRecord(const CANFDTriggerEventCfg& record) {
     Ctrl<QLineEdit>(IDC_GPS_LONGITUDE)->setText(Q(GpsDegreesText(record.Longitude, kGpsLongitudeLimit)));
     Ctrl<QLineEdit>(IDC_GPS_LATITUDE)->setText(Q(GpsDegreesText(record.Latitude, kGpsLatitudeLimit)));
-    Ctrl<CRangeNumber>(IDC_GPS_DWELL)->setText(QString::number(ShownGpsDwellTime(record.DwellTime)));
-    Ctrl<CRangeNumber>(IDC_GPS_RADIUS)->setText(QString::number(ShownGpsRadius(record.Radius)));
+    // A stored dwell time or radius beyond its range shows as 0 and 500, not as the bound.
+    CANFDTriggerEventCfg shown = record;
+    shown.DwellTime = ShownGpsDwellTime(record.DwellTime);
+    shown.Radius = ShownGpsRadius(record.Radius);
+    Fields().Load(*this, shown);
+    // A value other than 1 and 0 checks neither button.
     SetInside(static_cast<int>(record.IsIn));
     return 1;
 }
@@ -261,29 +280,34 @@ int CDialogCANFDTriggerEventGPS::SaveToRecord(CANFDTriggerEventCfg& record) {
     record.Latitude = GpsDegreesFromText(Ctrl<QLineEdit>(IDC_GPS_LATITUDE)->text().toStdWString(), kGpsLatitudeLimit);
     record.Longitude =
         GpsDegreesFromText(Ctrl<QLineEdit>(IDC_GPS_LONGITUDE)->text().toStdWString(), kGpsLongitudeLimit);
-    record.DwellTime = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_GPS_DWELL)->Value());
-    record.Radius = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_GPS_RADIUS)->Value());
+    Fields().Save(*this, record);
     record.IsIn = Ctrl<QRadioButton>(IDC_GPS_INSIDE)->isChecked() ? 1 : 0;
     return 1;
 }
 
 // SD ------------------------------------------------------------------------------------------------
 
+const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventSD::Fields() {
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+                                  .Combo(IDC_SD_MODE, &CANFDTriggerEventCfg::Insert, kSdModes).OrFirst()
+                                  .Label(IDC_SD_LABEL);
+    return table;
+}
+
 CDialogCANFDTriggerEventSD::CDialogCANFDTriggerEventSD(QWidget* parent) : CTriggerTypePage(IDD_EVT_SD, parent) {
     auto* form = new QFormLayout(this);
-    auto* mode = AddCtrl<QComboBox>(IDC_SD_MODE);
-    form->addRow(AddCtrl<QLabel>(IDC_SD_LABEL), mode);
+    form->addRow(AddCtrl<QLabel>(IDC_SD_LABEL), AddCtrl<QComboBox>(IDC_SD_MODE));
+    Fields().Prepare(*this);
     BindText(IDC_SD_LABEL, 1277);
-    BindCombo(mode, kSdModes, 0);
 }
 
 int CDialogCANFDTriggerEventSD::LoadFromRecord(const CANFDTriggerEventCfg& record) {
-    SelectComboOrFirst(Ctrl<QComboBox>(IDC_SD_MODE), static_cast<int>(record.Insert));
+    Fields().Load(*this, record);
     return 1;
 }
 
 int CDialogCANFDTriggerEventSD::SaveToRecord(CANFDTriggerEventCfg& record) {
-    record.Insert = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(IDC_SD_MODE)));
+    Fields().Save(*this, record);
     return 1;
 }
 
@@ -349,6 +373,13 @@ int CDialogCANFDTriggerEventDBCSignals::SaveToRecord(CANFDTriggerEventCfg& recor
 
 // Power-on timer ----------------------------------------------------------------------------------------
 
+const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventPowerDelay::Fields() {
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+                                  .Number(IDC_TIMER, &CANFDTriggerEventCfg::Timing, kTimingRule)
+                                  .Label(IDC_TIMER_LABEL);
+    return table;
+}
+
 CDialogCANFDTriggerEventPowerDelay::CDialogCANFDTriggerEventPowerDelay(QWidget* parent)
     : CTriggerTypePage(IDD_EVT_POWER_DELAY, parent) {
     auto* row = new QHBoxLayout;
@@ -356,23 +387,23 @@ CDialogCANFDTriggerEventPowerDelay::CDialogCANFDTriggerEventPowerDelay(QWidget* 
     top->addLayout(row);
     top->addStretch(1);
     auto* timer = AddCtrl<CRangeNumber>(IDC_TIMER);
-    timer->SetRule(kTimingRule);
     row->addWidget(AddCtrl<QLabel>(IDC_TIMER_LABEL));
     row->addWidget(timer);
     row->addWidget(AddCtrl<QLabel>(IDC_TIMER_UNIT));
     row->addStretch(1);
+    Fields().Prepare(*this);
     BindText(IDC_TIMER_LABEL, 202);
     BindText(IDC_TIMER_UNIT, 204);
-    timer->setText(QStringLiteral("10000"));
+    timer->SetValue(10000);
 }
 
 int CDialogCANFDTriggerEventPowerDelay::LoadFromRecord(const CANFDTriggerEventCfg& record) {
-    Ctrl<CRangeNumber>(IDC_TIMER)->setText(QString::number(record.Timing));
+    Fields().Load(*this, record);
     return 1;
 }
 
 int CDialogCANFDTriggerEventPowerDelay::SaveToRecord(CANFDTriggerEventCfg& record) {
-    record.Timing = static_cast<std::uint32_t>(Ctrl<CRangeNumber>(IDC_TIMER)->Value());
+    Fields().Save(*this, record);
     return 1;
 }
 
@@ -381,21 +412,21 @@ int CDialogCANFDTriggerEventPowerDelay::SaveToRecord(CANFDTriggerEventCfg& recor
 CTriggerActionComboPage::CTriggerActionComboPage(int templateId, int comboId, int labelId, UINT labelString,
                                                  std::span<const ComboItem> options,
                                                  std::int32_t CANFDTriggerActionCfg::*field, QWidget* parent)
-    : CTriggerTypePage(templateId, parent), m_comboId(comboId), m_field(field) {
+    : CTriggerTypePage(templateId, parent),
+      m_fields(CFieldTable<CANFDTriggerActionCfg>().Combo(comboId, field, options).OrFirst().Label(labelId)) {
     auto* form = new QFormLayout(this);
-    auto* combo = AddCtrl<QComboBox>(comboId);
-    form->addRow(AddCtrl<QLabel>(labelId), combo);
+    form->addRow(AddCtrl<QLabel>(labelId), AddCtrl<QComboBox>(comboId));
+    m_fields.Prepare(*this);
     BindText(labelId, labelString);
-    BindCombo(combo, options, options.empty() ? 0 : options.front().value);
 }
 
 int CTriggerActionComboPage::LoadFromRecord(const CANFDTriggerActionCfg& record) {
-    SelectComboOrFirst(Ctrl<QComboBox>(m_comboId), static_cast<int>(record.*m_field));
+    m_fields.Load(*this, record);
     return 1;
 }
 
 int CTriggerActionComboPage::SaveToRecord(CANFDTriggerActionCfg& record) {
-    record.*m_field = static_cast<std::int32_t>(SelectedComboValue(Ctrl<QComboBox>(m_comboId)));
+    m_fields.Save(*this, record);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 // record and its controls through the event or action page interface.
 #include "app/config/CANFDCfg.h"
 #include "app/kit/CtrlHost.h"
+#include "app/kit/FieldTable.h"
 #include "app/kit/ListEditor.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/filter/DialogCANFDTiggerRule.h"
@@ -36,6 +37,8 @@ public:
     explicit CDialogCANFDTriggerEventDI(QWidget* parent);
     int LoadFromRecord(const CANFDTriggerEventCfg& record) override;
     int SaveToRecord(CANFDTriggerEventCfg& record) override;
+    // The input change (the channel list is the page's own).
+    static const CFieldTable<CANFDTriggerEventCfg>& Fields();
 
 private:
     int m_channelCount = 2;
@@ -61,6 +64,8 @@ public:
     explicit CDialogCANFDTriggerEventGPS(QWidget* parent);
     int LoadFromRecord(const CANFDTriggerEventCfg& record) override;
     int SaveToRecord(CANFDTriggerEventCfg& record) override;
+    // Dwell time and radius (the degrees and the inside/outside choice are the page's own).
+    static const CFieldTable<CANFDTriggerEventCfg>& Fields();
 
 private:
     void SetInside(int isIn);
@@ -72,6 +77,7 @@ public:
     explicit CDialogCANFDTriggerEventSD(QWidget* parent);
     int LoadFromRecord(const CANFDTriggerEventCfg& record) override;
     int SaveToRecord(CANFDTriggerEventCfg& record) override;
+    static const CFieldTable<CANFDTriggerEventCfg>& Fields();
 };
 
 class CDialogCANFDTriggerEventPeriodMsg : public CTriggerTypePage, public ICANFDTriggerEventCfgIfc {
@@ -106,6 +112,7 @@ public:
     explicit CDialogCANFDTriggerEventPowerDelay(QWidget* parent);
     int LoadFromRecord(const CANFDTriggerEventCfg& record) override;
     int SaveToRecord(CANFDTriggerEventCfg& record) override;
+    static const CFieldTable<CANFDTriggerEventCfg>& Fields();
 };
 
 // Action pages ---------------------------------------------------------------------------
@@ -120,10 +127,10 @@ public:
                             QWidget* parent);
     int LoadFromRecord(const CANFDTriggerActionCfg& record) override;
     int SaveToRecord(CANFDTriggerActionCfg& record) override;
+    const CFieldTable<CANFDTriggerActionCfg>& Fields() const { return m_fields; }
 
 private:
-    int m_comboId;
-    std::int32_t CANFDTriggerActionCfg::*m_field;
+    CFieldTable<CANFDTriggerActionCfg> m_fields;
 };
 
 class CDialogCANFDTriggerActionDO : public CTriggerActionComboPage {

@@ -87,8 +87,8 @@ TEST(CANFDRecordMode, EditsClampAsTheyChange) {
     OpenWith(h, rm);
     EXPECT_EQ(h.Text(IDC_RM_FRAMES), "1");
     EXPECT_EQ(h.Text(IDC_RM_AFTER), "10");
-    // The start delay is not offered: it shows its range but keeps the stored 0.
-    EXPECT_EQ(h.Text(IDC_RM_DELAY), "10000");
+    // The start delay is not offered; a stored 0 (no delay) shows and stays 0.
+    EXPECT_EQ(h.Text(IDC_RM_DELAY), "0");
 
     // Typed over the selected text: the minimum holds once the edit is left.
     auto* after = h.Ctrl<QLineEdit>(IDC_RM_AFTER);
