@@ -72,9 +72,13 @@ struct VirtualScreen {
             ::_exit(127);
         }
         ::close(fds[1]);
-        char buf[32] = {};
+        // The server may write the number and its newline apart; closing the
+        // pipe before the newline kills it with SIGPIPE.
+        std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, 10000) > 0 && ::read(fds[0], buf, sizeof buf - 1) > 0) display = ":" + std::string(buf, std::strcspn(buf, "\n"));
+        char c = 0;
+        while (number.size() < 16 && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        if (c == '\n' && !number.empty()) display = ":" + number;
         ::close(fds[0]);
         if (display.empty()) return;
         conn = xcb_connect(display.c_str(), nullptr);
