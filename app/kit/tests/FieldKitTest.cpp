@@ -298,6 +298,8 @@ TEST_F(FieldKit, ChildRowsBindTheirTextsOnThePage) {
     page.UpdateLanguage();
     EXPECT_EQ(kind->itemText(1).toStdWString(), LoadLangString(450));
     EXPECT_EQ(tab->Ctrl<QCheckBox>(IDC_TAB_ON)->text(), "CAN3");
+}
+
 // Rows whose choices are the page's: a combo it fills by the model (a
 // language change must not put the whole table back) and an interface
 // address that is never an empty text.
@@ -356,6 +358,8 @@ TEST_F(FieldKit, OfferedItemsOutliveThePagesList) {
     EXPECT_EQ(kept[1].value, 3u);
     EXPECT_EQ(kept[1].stringId, 1077u);
     EXPECT_EQ(fieldkit::LastingItems({{1, 0}, {3, 1077}}).data(), kept.data());  // one copy of a list
+}
+
 // A combo whose items the page makes (numbers, items that come and go):
 // the table selects and reads values but never puts its own items in, not
 // when prepared and not when the language changes.
@@ -381,6 +385,8 @@ TEST_F(FieldKit, ComboFilledByThePageKeepsItsItems) {
     Times out;
     table.Save(page, out);
     EXPECT_EQ(out.times, 3);
+}
+
 // Combos whose items are no string texts: numbers with a unit, and items
 // that follow the model, which the page fills itself.
 struct Choice {
@@ -427,6 +433,8 @@ TEST_F(FieldKit, CombosWithFormattedOrPageItems) {
     ChoiceTable().Load(page, Choice{9600, 1});
     EXPECT_EQ(bauds->currentIndex(), 2);
     EXPECT_EQ(kinds->currentIndex(), 0);
+}
+
 // A stored value no item has: the selection stays, or the first item where the row says so.
 TEST_F(FieldKit, ComboWithAValueNoItemHas) {
     struct Two {
