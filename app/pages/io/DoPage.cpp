@@ -155,7 +155,8 @@ void CDoPage::LoadConfig() {
     for (int out = 0; out < 2; ++out) {
         const auto i = static_cast<unsigned>(out);
         Fields(out).Load(*this, DoPageValues{cfg->GetDoEnable(i), cfg->GetDoFun(i), cfg->GetDoOutCls(i)});
-        cfg->GetGeoFence(out, &m_areas[i]);
+        // The mini loggers keep no GPS areas: their answer tells the page.
+        m_areasKept = cfg->GetGeoFence(out, &m_areas[i]) != 0;
         ShowAreaText(out);
     }
     for (int out = 0; out < 2; ++out) ApplyCauseRule(out);
@@ -171,7 +172,8 @@ void CDoPage::SaveConfig() {
         cfg->SetDoFun(i, v.Fun);
         cfg->SetDoOutCls(i, v.OutCls);
     }
-    for (int out = 0; out < 2; ++out) cfg->SetGeoFence(out, &m_areas[static_cast<size_t>(out)]);
+    if (m_areasKept)
+        for (int out = 0; out < 2; ++out) cfg->SetGeoFence(out, &m_areas[static_cast<size_t>(out)]);
 }
 
 void CDoPage::UpdateLanguage() {

@@ -40,4 +40,5 @@ private:
     std::array<GpsAreaCfg, 2> m_areas;
     std::span<const ComboItem> m_causes;
     bool m_do1Shown = true;
+    bool m_areasKept = false;  // whether the model's configuration keeps the outputs' GPS areas
 };

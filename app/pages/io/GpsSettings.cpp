@@ -153,7 +153,10 @@ void CGpsSettings::SaveConfig() {
     cfg->SetGpsEnable(v.Enable);
     cfg->SetGpsType(v.Type);
     cfg->SetGpsPeriod(v.Period);
-    cfg->SetGpsDataVer(v.DataVer);
+    // Only the USB loggers' configuration keeps the heading angle; elsewhere the
+    // hidden box has nothing to hand on.
+    if (GetDeviceCfgClass(CDeviceCfgMgr::GetInstance()->GetCurrent()) == DeviceCfgClass::DTU)
+        cfg->SetGpsDataVer(v.DataVer);
     cfg->SetParam(IDeviceCfg::ParamGpsIsRtc, &v.IsRtc, sizeof v.IsRtc);
 }
 

@@ -164,5 +164,5 @@ void CNetworkConfig::SaveConfig() {
         cfg->SetNetRPort(i, c.RPort);
         cfg->SetNetRAddr(i, SanitizeHostName(c.RAddr));
     }
-    cfg->SetApn(&rows.apn);
+    if (m_apnKept) cfg->SetApn(&rows.apn);
 }

@@ -296,7 +296,7 @@ void CQvxCouldConfig::SaveConfig() {
     cfg->SetIotEnable(rows.iot.Enable);
     if (rows.iot.Enable) {
         cfg->SetIotAutoSyncTime(rows.iot.AutoSyncTime);
-        cfg->SetIotAutoSyncParam(rows.iot.AutoSyncInterval, rows.iot.AutoSyncTolerance);
+        if (m_syncKept) cfg->SetIotAutoSyncParam(rows.iot.AutoSyncInterval, rows.iot.AutoSyncTolerance);
     }
     std::wstring url = rows.iot.Url;
     int port = rows.iot.Port;
@@ -311,7 +311,7 @@ void CQvxCouldConfig::SaveConfig() {
         CDialogCANQvxCloudEnable::Fields().Save(*Channel(i), channel);
         cfg->SetIotSource(SOURCE_CAN, i, channel.Upload);
     }
-    cfg->SetIotUpload(&rows.upload);
+    if (m_uploadKept) cfg->SetIotUpload(&rows.upload);
 
     auto checked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
     cfg->SetIotSource(SOURCE_LIN, 0, checked(IDC_QC_LIN));

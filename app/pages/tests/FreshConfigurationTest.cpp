@@ -1,6 +1,9 @@
 // A model's shipped configuration, opened through every page of the model and
 // saved without an edit, is written back unchanged: no page corrects a value
-// that the user did not touch.
+// that the user did not touch. And no page hands its model's configuration a
+// value for an item the model does not keep: that value would be lost without
+// a word. (Asking for such an item is allowed: pages read the "not supported"
+// answer to learn what their model keeps.)
 #include "app/config/DeviceModelInfo.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -8,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -40,6 +44,28 @@ TEST_P(FreshConfiguration, OpensAndSavesUnchangedThroughEveryPage) {
         }
         doc = saved;
     }
+}
+
+std::vector<std::string> g_notKept;
+
+TEST_P(FreshConfiguration, EveryPageStoresOnlyItemsItsModelKeeps) {
+    testkit::PageHarness h(GetParam());
+    std::set<int> pages;
+    for (const auto& [pageId, model] : testkit::RegisteredPagesAndModels())
+        if (model == GetParam()) pages.insert(pageId);
+    static const IDeviceCfg* watched;
+    watched = &h.Cfg();
+    IDeviceCfg::SetNotKeptObserver([](const IDeviceCfg* cfg, const char* item) {
+        if (cfg == watched && std::string_view(item).starts_with("Set")) g_notKept.push_back(item);
+    });
+    for (int pageId : FindDeviceModel(GetParam())->PageIds()) {
+        if (!pages.count(pageId)) continue;
+        g_notKept.clear();
+        h.Open(pageId);
+        h.Save();
+        for (const std::string& item : g_notKept) ADD_FAILURE() << "page " << pageId << " called " << item;
+    }
+    IDeviceCfg::SetNotKeptObserver(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, FreshConfiguration, ::testing::ValuesIn(ModelsWithPages()),
