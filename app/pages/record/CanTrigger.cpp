@@ -61,8 +61,8 @@ constexpr NumberRule kPreRule{.min = 10, .max = 100000};
 constexpr NumberRule kPostRule{.min = 1, .max = kPostMax};  // units of 10 ms
 constexpr NumberRule kPeriodRule{.min = 10, .max = kPeriodMax};
 
-CFieldTable<ClassicRecordRows> RecordRows(bool mini) {
-    using R = ClassicRecordRows;
+CFieldTable<ClassicTriggerRows> RecordRows(bool mini) {
+    using R = ClassicTriggerRows;
     auto t = CFieldTable<R>()
                  .Radio(kModeButtons, &R::TrgMode).Key("GEN/TrgMode")
                  .Combo(IDC_TRG_FULL, &R::RcMode, kStorageFull).Key("GEN/RcMode")
@@ -86,7 +86,7 @@ int ComboIndex(const QComboBox* combo) { return std::max(combo->currentIndex(), 
 
 }  // namespace
 
-const CFieldTable<ClassicRecordRows>& CCanTrigger::Fields(bool mini) {
+const CFieldTable<ClassicTriggerRows>& CCanTrigger::Fields(bool mini) {
     static const auto classic = RecordRows(false);
     static const auto miniRows = RecordRows(true);
     return mini ? miniRows : classic;
@@ -309,7 +309,7 @@ std::vector<std::string> CCanTrigger::KeysChangedOnLoad() const {
 void CCanTrigger::LoadConfig() {
     ApplyModelRules();
     IDeviceCfg* cfg = CurCfg();
-    ClassicRecordRows rows;
+    ClassicTriggerRows rows;
     rows.TrgMode = cfg->GetTrgMode();
     rows.TmNDA = cfg->GetTmNDA();
     rows.RcMode = cfg->GetRcMode();
@@ -341,7 +341,7 @@ void CCanTrigger::LoadConfig() {
 
 void CCanTrigger::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    ClassicRecordRows rows;
+    ClassicTriggerRows rows;
     Fields(m_variant.mini).Save(*this, rows);
     ReadModeButtons();
     rows.TrgMode = m_mode;

@@ -24,7 +24,7 @@ class CMaskEdit;
 class CReportList;
 
 // The page's plain rows as the configuration's getters give them.
-struct ClassicRecordRows {
+struct ClassicTriggerRows {
     std::int32_t TrgMode = 0;
     std::int32_t TmNDA = 0;
     BYTE RcMode = 0;
@@ -54,7 +54,7 @@ public:
     std::vector<FieldInfo> BoundFields() const override;
     std::vector<std::string> KeysChangedOnLoad() const override;
     // The mini page's rows: no file duration, an unknown storage-full value shows the first item.
-    static const CFieldTable<ClassicRecordRows>& Fields(bool mini);
+    static const CFieldTable<ClassicTriggerRows>& Fields(bool mini);
 
     int Mode() const { return m_mode; }
     const CanIdCondition& StartCondition() const { return m_on; }
