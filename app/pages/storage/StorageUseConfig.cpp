@@ -156,6 +156,8 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
     if (m_linCount > 0 && !shares.IsOn(StorageLin, 0)) keys.push_back("Quota/Lin");
     if (m_gpsPresent && !shares.IsOn(StorageGps, 0)) keys.push_back("Quota/GPS");
     return keys;
+}
+
 std::vector<FieldInfo> CStorageUseConfig::BoundFields() const {
     std::vector<FieldInfo> rows = Fields().Rows();
     for (FieldInfo& f : rows) {
