@@ -120,8 +120,8 @@ void CMatBuffer::DecodeSlice(const Batch& batch, std::size_t first, std::size_t 
 
 void CMatBuffer::Process(Batch& batch) {
     const std::size_t n = batch.entries.size();
-    // Slices of some thousand frames, a few per thread.
-    constexpr std::size_t kMinSlice = 1024;
+    // Slices of some hundred frames, a few per thread.
+    constexpr std::size_t kMinSlice = 512;
     std::size_t slices = 1;
     if (renderPool_ && renderPool_->Size() > 1)
         slices = std::clamp<std::size_t>(n / kMinSlice, 1, std::size_t{2} * renderPool_->Size());
@@ -562,6 +562,8 @@ bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) con
 const char* CMatBuffer::Render() {
     textLength_ = 0;
     Settle();
+    // The writer needs room of its own now; batches are made again when needed.
+    spare_.clear();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
     FX_TRACE("CMatBuffer::GetData", "MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_),
              set_.variables.size());

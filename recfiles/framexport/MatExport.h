@@ -137,7 +137,7 @@ private:
         std::uint8_t data[64];
     };
     // Frames handed over at a time.
-    static constexpr std::size_t kBatch = 8192;
+    static constexpr std::size_t kBatch = 4096;
     struct Batch {
         std::vector<Entry> entries;
         std::vector<Pending> ordered;
@@ -208,7 +208,7 @@ private:
     std::unique_ptr<Batch> collecting_;
     // Batches handed over, oldest first: a few in flight ride out a storing
     // thread that waits for a processor.
-    static constexpr std::size_t kInFlight = 4;
+    static constexpr std::size_t kInFlight = 3;
     std::deque<std::unique_ptr<Batch>> handed_;
     std::vector<std::unique_ptr<Batch>> spare_;  // their room is kept
     std::unique_ptr<plat::WorkerPool> storer_;
