@@ -176,6 +176,6 @@ bool CExportForAsc::BeforeClose(int handle) {
     return WriteText(handle, "End TriggerBlock\r\n");
 }
 
-const ExportRow kAscRow{kExportAsc, L".asc", kExportHandlePlain, MakeExporter<CExportForAsc>};
+const ExportRow kAscRow{kExportAsc, L".asc", kExportHandlePlain, MakeExporter<CExportForAsc>, {ReadFrameDiSample}};
 
 }  // namespace framexport

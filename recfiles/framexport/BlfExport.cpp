@@ -130,6 +130,18 @@ bool CExportForBLF::BeforeClose(int handle) {
     return true;
 }
 
-const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>};
+namespace {
+
+// The identifier word at 36; the object's time stamp in nanoseconds at 24.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 40) return false;
+    out->word = LoadLe32(record + 36);
+    out->time = LoadLe64(record + 24) / 1000;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>, {ReadDiSample}};
 
 }  // namespace framexport

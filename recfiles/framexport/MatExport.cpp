@@ -661,6 +661,18 @@ void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportPara
     InstallBuffer(slot, kind, params, std::move(buffer));
 }
 
-const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>};
+namespace {
+
+// The identifier bits 0-28 of the word at 0; the absolute time at 88.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < kRecordSize) return false;
+    out->word = LoadLe32(record) & 0x1FFFFFFF;
+    out->time = LoadLe64(record + kAbsolute) / 100;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>, {ReadDiSample}};
 
 }  // namespace framexport

@@ -55,6 +55,19 @@ bool CExportForPROVIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kTitle, sizeof(kTitle));
 }
 
-const ExportRow kProvixRow{kExportProvix, L".can", kExportHandlePlain, MakeExporter<CExportForPROVIX>};
+namespace {
+
+// The identifier word at 0; the time in 100-microsecond units at 4.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 8) return false;
+    out->word = LoadLe32(record);
+    out->time = static_cast<std::uint64_t>(LoadLe32(record + 4)) * 100;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kProvixRow{kExportProvix, L".can", kExportHandlePlain, MakeExporter<CExportForPROVIX>,
+                           {ReadDiSample}};
 
 }  // namespace framexport

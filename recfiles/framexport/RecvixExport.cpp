@@ -72,6 +72,19 @@ bool CExportForRECVIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
 }
 
-const ExportRow kRecvixRow{kExportRecvix, L".frame", kExportHandlePlain, MakeExporter<CExportForRECVIX>};
+namespace {
+
+// The identifier word at 28; the time in 10-nanosecond units at 0.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 32) return false;
+    out->word = LoadLe32(record + 28);
+    out->time = LoadLe64(record) * 10 / 1000;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kRecvixRow{kExportRecvix, L".frame", kExportHandlePlain, MakeExporter<CExportForRECVIX>,
+                           {ReadDiSample}};
 
 }  // namespace framexport

@@ -125,6 +125,19 @@ bool CExportForSCOPIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
 }
 
-const ExportRow kScopixRow{kExportScopix, L".frame", kExportHandlePlain, MakeExporter<CExportForSCOPIX>};
+namespace {
+
+// The identifier word at 20; the 48-bit time in 10-nanosecond units at 4 (high 32 bits) and 8 (low 16).
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 24) return false;
+    out->word = LoadLe32(record + 20);
+    out->time = ((static_cast<std::uint64_t>(LoadLe32(record + 4)) << 16) + LoadLe16(record + 8)) * 10 / 1000;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kScopixRow{kExportScopix, L".frame", kExportHandlePlain, MakeExporter<CExportForSCOPIX>,
+                           {ReadDiSample}};
 
 }  // namespace framexport

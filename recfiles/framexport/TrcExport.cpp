@@ -121,6 +121,6 @@ bool CExportForTRC::InsertHeader(int handle) {
     return WriteText(handle, header);
 }
 
-const ExportRow kTrcRow{kExportTrc, L".trc", kExportHandlePlain, MakeExporter<CExportForTRC>};
+const ExportRow kTrcRow{kExportTrc, L".trc", kExportHandlePlain, MakeExporter<CExportForTRC>, {ReadFrameDiSample}};
 
 }  // namespace framexport
