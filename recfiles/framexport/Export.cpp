@@ -347,15 +347,17 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
     return true;
 }
 
-bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
+bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) {
     IBuffer* buffer = channel.Buffer();
     const TextSlices& slices = buffer->RenderSlices();
-    bool ok = true;
-    if (buffer->GetTextLength() != 0) {
-        const bool behind = writeBehind_ && buffer->KeepsTextUntilNextRender();
-        ok = (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
-    }
-    buffer->Reset();
+    if (buffer->GetTextLength() == 0) return true;
+    const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
+    return (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
+}
+
+bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
+    const bool ok = WriteHeld(channel, handle, true);
+    channel.Buffer()->Reset();
     return ok;
 }
 
@@ -416,10 +418,7 @@ bool CExport::Flush(bool close) {
                     lastError_ = 0;
                     if (!OpenOutputFile(targetFolder_)) ok = SetFailure(lastError_);
                 }
-                if (ok) {
-                    const TextSlices& slices = buffer->RenderSlices();
-                    if (buffer->GetTextLength() != 0) ok = DrainWrites() && WriteSlices(handle, slices, false);
-                }
+                if (ok) ok = WriteHeld(channel, handle, false);
             }
         }
         if (ok && handle >= 0 && DTU_IsFileOpened(handle)) {

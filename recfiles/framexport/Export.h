@@ -130,6 +130,18 @@ protected:
     // A write or close of the handle's file failed: the failure is kept and
     // the file, now cut, is removed when it is closed. Always false.
     bool MarkCut(int handle, int error);
+    // Writes what the slot's renderer holds to the handle's file (it stays
+    // held until the caller resets the renderer). With `mayWriteBehind`, text
+    // that stays until the next render may go to the write-behind thread.
+    // False when a write failed.
+    virtual bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind);
+    // The "Writing: " message of a write of `length` bytes; false (nothing
+    // said) when the handle's file is not open.
+    bool AnnounceWrite(int handle, std::uint64_t length);
+    // Waits for the writes handed to the write-behind thread; false (last
+    // error set) when one failed.
+    bool DrainWrites();
+    IOutputWriter& Writer() { return *writer_; }
 
 private:
     // Prepares a chunk of n records: time order starts afresh, progress steps.
@@ -151,15 +163,9 @@ private:
     bool Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
-    // The "Writing: " message of a write of `length` bytes; false (nothing
-    // said) when the handle's file is not open.
-    bool AnnounceWrite(int handle, std::uint64_t length);
     // Rendered slices in one gathering write: written here (after the writes
     // behind), or handed to the write-behind thread.
     bool WriteSlices(int handle, const TextSlices& slices, bool behind);
-    // Waits for the writes handed to the write-behind thread; false (last
-    // error set) when one failed.
-    bool DrainWrites();
     // BeforeClose and the close; false when either failed. A cut file goes.
     bool CloseHandle(int handle);
     void DiscardIfCut(int handle);

@@ -559,8 +559,9 @@ bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) con
     return true;
 }
 
-const char* CMatBuffer::Render() {
-    textLength_ = 0;
+const char* CMatBuffer::Render() { return nullptr; }
+
+const MatVariableSet* CMatBuffer::RenderSet() {
     Settle();
     // The writer needs room of its own now; batches are made again when needed.
     spare_.clear();
@@ -570,8 +571,7 @@ const char* CMatBuffer::Render() {
     for (const auto& [name, series] : set_.variables)
         FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
     if (set_.spill && std::fflush(set_.spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
-    textLength_ = 4;
-    return reinterpret_cast<const char*>(&set_);
+    return &set_;
 }
 
 void CMatBuffer::Reset() {
@@ -651,14 +651,29 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer =
-        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
-                                     matMemoryBudget.load(), params.matStep != 0);
+    auto mat = std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
+                                            matMemoryBudget.load(), params.matStep != 0);
+    std::unique_ptr<IBuffer> buffer;
     if (kind == kKindDigitalInput) {
-        buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
+        buffer = std::make_unique<CDIBuffer>(std::move(mat), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);
+    } else {
+        matBuffers_[static_cast<std::size_t>(slot)] = mat.get();
+        buffer = std::move(mat);
     }
     InstallBuffer(slot, kind, params, std::move(buffer));
+}
+
+bool CExportForMAT::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) {
+    CMatBuffer* mat = matBuffers_[static_cast<std::size_t>(channel.Slot())];
+    if (!mat) return CExport::WriteHeld(channel, handle, mayWriteBehind);
+    const MatVariableSet* set = mat->RenderSet();
+    if (!set) return true;
+    // One write of the whole set, after the text written behind.
+    if (!DrainWrites() || !AnnounceWrite(handle, 1)) return false;
+    int error = 0;
+    if (!Writer().WriteMat(handle, *set, &error)) return MarkCut(handle, error);
+    return true;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "dbc/sigcodec/SigCodec.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -46,7 +47,8 @@ public:
                std::size_t memoryBudget = kDefaultMemoryBudget, bool gridded = false);
     ~CMatBuffer() override;
 
-    std::uint32_t GetTextLength() const override { return textLength_; }
+    // No bytes: the samples go to the MAT writer as a set (RenderSet).
+    std::uint32_t GetTextLength() const override { return 0; }
     // Decodes the record; false when it does not decode or stores no selected signal.
     bool AddRecord(const void* record, std::uint32_t length) override;
     // The whole batch is one MAT write: the renderer never asks for a flush.
@@ -54,8 +56,9 @@ public:
     bool IsEmpty() const override { return count_ == 0; }
     // The first record of the batch.
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
-    // The MatVariableSet (as bytes of its address, 4 long) that DTU_Write takes.
     const char* Render() override;
+    // Every sample handed over, for the MAT writer; null when nothing is held.
+    const MatVariableSet* RenderSet();
     void Reset() override;
 
     // Once every sample handed over is stored.
@@ -213,7 +216,6 @@ private:
     std::vector<std::unique_ptr<Batch>> spare_;  // their room is kept
     std::unique_ptr<plat::WorkerPool> storer_;
     std::uint8_t first_[matrec::kRecordSize] = {};
-    std::uint32_t textLength_ = 0;
     std::size_t memoryBudget_;
     std::size_t inMemory_ = 0;  // bytes of samples in memory
     std::size_t firstRoom_ = 16;  // samples a series has room for at first
@@ -239,11 +241,17 @@ public:
     bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
 
+protected:
+    // A frame slot's samples go to the MAT writer as one set; digital-input
+    // slots write text.
+    bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) override;
+
 private:
     void Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
                std::uint64_t absolute);
 
     std::uint8_t rec_[matrec::kRecordSize] = {};
+    std::array<CMatBuffer*, kFrameXportSlots> matBuffers_{};  // of the frame slots; the slots own them
 };
 
 }  // namespace framexport
