@@ -183,7 +183,7 @@ std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
 
 bool CExport::InTimeFilter(std::int64_t ms) const { return !timeFilter_ || (ms >= filterLow_ && ms < filterHigh_); }
 
-bool CExport::Convert(const SourceRecord& record, const void** out) {
+bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     if (!record.v3) {
         if (sourceChannel_ >= 0 && record.channel != sourceChannel_) return false;
         if (record.length > 8) return false;
@@ -269,12 +269,13 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     pieces_.next += count;
 }
 
-bool CExport::Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed) {
+bool CExport::Place(CChannelBuffer* channel, const OutputRecord& out, std::uint64_t recordMicros,
+                    std::uint32_t* processed) {
     IBuffer* buffer = channel->Buffer();
     if (buffer->IsFull() || channel->collected >= channel->limit || channel->rotate) {
         if (!NextFile()) return false;
     }
-    if (channel->Append(out, recordSize_)) {
+    if (channel->Append(out.Data(), out.Size())) {
         if (params_.matStep != 0) {
             gridEnd_ = recordMicros;
             if (buffer->GetCount() == 1) gridStart_ = recordMicros;
@@ -294,7 +295,7 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
         const SourceRecord record = Decode(data, i - first);
         if (!InTimeFilter(RecordMillis(record))) continue;
         if (!AcceptRecord(record, i)) continue;
-        const void* out = nullptr;
+        OutputRecord out;
         if (!Convert(record, &out)) {
             if (abortOnError_ == 1) {
                 *ended = true;
@@ -336,7 +337,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
             if (++k == triggers.size()) return true;
         }
         if (ms < low()) continue;
-        const void* out = nullptr;
+        OutputRecord out;
         if (!Convert(record, &out)) {
             if (abortOnError_ == 1) return true;
             continue;

@@ -623,19 +623,19 @@ void CExportForMAT::Build(const SourceRecord& record, bool extended, bool remote
     recstore::PutLe64(rec_ + kAbsolute, absolute);
 }
 
-bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     Build(record, record.flags & kV3Extended, record.flags & kV3Remote, record.flags & kV3Fd, Ver3Offset(record),
           record.time);
-    *out = rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 
-bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (record.flags & (kV2Error | kV2Trigger)) return false;
     const std::uint64_t inFile = record.time * 100;
     Build(record, record.flags & kV2Extended, record.flags & kV2Remote, false, inFile + BaseTime() - FirstBaseTime(),
           BaseTime() + inFile);
-    *out = rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 

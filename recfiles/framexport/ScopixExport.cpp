@@ -44,20 +44,20 @@ void CExportForSCOPIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
     }
 }
 
-bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8 || DroppedTrigger(record)) return false;
     Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
-bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return false;
     // Bit 4 of the flag byte marks a trigger point, not an extended identifier.
     Build(record, record.time * 10000, record.id, record.flags & kV2Remote, record.flags & kV2Extended,
           record.flags & kV2Error);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 

@@ -214,15 +214,15 @@ void CTextExport::ConvertTxtVer2(const SourceRecord& record) {
 
 // ---- CExportForTxt ---------------------------------------------------------
 
-bool CExportForTxt::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForTxt::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     ConvertTxtVer3(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
-bool CExportForTxt::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForTxt::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     ConvertTxtVer2(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 

@@ -108,8 +108,8 @@ class CExportForTxt : public CTextExport {
 public:
     CExportForTxt() : CTextExport(kExportTxt) {}
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kTxtRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool InsertHeader(int handle) override;
 
 protected:
