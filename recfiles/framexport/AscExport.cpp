@@ -124,17 +124,17 @@ void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     out.Put(" 0 0 0 0 0\r\n");
 }
 
-bool CExportForAsc::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForAsc::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     FillFromVer3(record, frm_);
     frm_.kind = 0;
     frm_.base = 0;  // the line time is the offset alone: seconds since the first base time
     frm_.offset = Ver3Offset(record);
     if (frm_.flags & kFrmError) frm_.errorCode = AscErrorCode(record.data[0], record.data[1]);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
-bool CExportForAsc::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForAsc::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     const bool trigger = record.flags & kV2Trigger;
     if (trigger && Params().triggerMode != 0) return false;
     FillFromVer2(record, frm_);
@@ -142,7 +142,7 @@ bool CExportForAsc::ConvertVer2Record(const SourceRecord& record, const void** o
     frm_.offset = record.time * 100;
     frm_.base = BaseTime() - FirstBaseTime();
     if (frm_.flags & kFrmError) frm_.errorCode = AscErrorCode(record.data[0], record.data[1]);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
@@ -176,6 +176,6 @@ bool CExportForAsc::BeforeClose(int handle) {
     return WriteText(handle, "End TriggerBlock\r\n");
 }
 
-const ExportRow kAscRow{kExportAsc, L".asc", kExportHandlePlain, MakeExporter<CExportForAsc>};
+const ExportRow kAscRow{kExportAsc, L".asc", kExportHandlePlain, MakeExporter<CExportForAsc>, {ReadFrameDiSample}};
 
 }  // namespace framexport

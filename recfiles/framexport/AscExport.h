@@ -27,8 +27,8 @@ class CExportForAsc : public CTextExport {
 public:
     CExportForAsc() : CTextExport(kExportAsc) {}
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kAscRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     // The header, then the opening line of the trigger block that holds the frames.
     bool InsertHeader(int handle) override;
     // The trigger block's closing line.

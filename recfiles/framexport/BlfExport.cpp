@@ -65,7 +65,7 @@ void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool rem
     std::memcpy(rec_ + 40, record.data, 8);
 }
 
-bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     const std::uint64_t nanos = Ver3Offset(record) * 1000;
     if (record.Kind() == kKindLin) {
         // A LIN record is a LIN object, as from a version-2 file.
@@ -86,11 +86,11 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, const void** o
     } else {
         BuildCan(record, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
     }
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
-bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     // LIN records take the time rule of CAN records: same unit, same origin.
     const std::uint64_t nanos = (record.time * 100 + BaseTime() - FirstBaseTime()) * 1000;
     if (record.Kind() == kKindLin) {
@@ -100,7 +100,7 @@ bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, const void** o
         can.id &= 0x1FFFFFFFu;
         BuildCan(can, record.flags & kV2Extended, record.flags & kV2Remote, nanos);
     }
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
@@ -130,6 +130,18 @@ bool CExportForBLF::BeforeClose(int handle) {
     return true;
 }
 
-const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>};
+namespace {
+
+// The identifier word at 36; the object's time stamp in nanoseconds at 24.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 40) return false;
+    out->word = LoadLe32(record + 36);
+    out->time = LoadLe64(record + 24) / 1000;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>, {ReadDiSample}};
 
 }  // namespace framexport

@@ -14,8 +14,8 @@ public:
 
     // Version-2 digital inputs are not exported.
     bool AcceptRecord(const SourceRecord& record, std::uint32_t index) override;
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     // Stamps the file with the measurement start (the export's first base time).
     bool BeforeClose(int handle) override;

@@ -311,7 +311,7 @@ void ExportForCsvDBC::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t ind
     PeekOffset<DbcFrameRecord>(out, index);
 }
 
-bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
     rec_ = DbcFrameRecord{};
     rec_.frame.id = record.id | (record.flags & kV3Remote ? 0x40000000u : 0u) |
@@ -326,11 +326,11 @@ bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, const void**
     }
     rec_.base = TimeOrigin();
     rec_.offset = Ver3Offset(record);
-    *out = &rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 
-bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
     rec_ = DbcFrameRecord{};
     rec_.frame.id = record.id | (record.flags & kV2Remote ? 0x40000000u : 0u) |
@@ -339,7 +339,7 @@ bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, const void**
     std::memcpy(rec_.frame.data, record.data, 8);
     rec_.base = TimeOrigin();
     rec_.offset = record.time * 100;
-    *out = &rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 

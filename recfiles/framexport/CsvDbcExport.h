@@ -126,8 +126,8 @@ public:
     int Init(const FrameXportParams& params) override;
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvDbcRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
     bool WriteCsvHeader(int handle);

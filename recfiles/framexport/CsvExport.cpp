@@ -26,15 +26,15 @@ void CCsvBufferForDI::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out
     }
 }
 
-bool CExportForCsv::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForCsv::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     ConvertTxtVer3(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
-bool CExportForCsv::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForCsv::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     ConvertTxtVer2(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 

@@ -150,7 +150,7 @@ void CExportForCsvMulti::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t 
     PeekOffset<IdColumnRecord>(out, index);
 }
 
-bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
@@ -159,11 +159,11 @@ bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, const voi
     std::memcpy(rec_.data, record.data, 8);
     rec_.base = TimeOrigin();
     rec_.offset = Ver3Offset(record);
-    *out = &rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 
-bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
@@ -172,7 +172,7 @@ bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, const voi
     std::memcpy(rec_.data, record.data, 8);
     rec_.base = TimeOrigin();
     rec_.offset = record.time * 100;
-    *out = &rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 

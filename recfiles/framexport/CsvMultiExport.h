@@ -93,8 +93,8 @@ public:
 
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvMultiRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
     virtual bool WriteCsvHeader(int handle);

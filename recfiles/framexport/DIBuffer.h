@@ -1,6 +1,7 @@
 #pragma once
 // Digital-input renderer: the exporter's own renderer keeps the converted
 // records, this one renders them as "time<TAB>level" lines.
+#include "recfiles/framexport/DiSample.h"
 #include "recfiles/framexport/IBuffer.h"
 #include "recfiles/framexport/RawArea.h"
 
@@ -9,21 +10,11 @@
 
 namespace framexport {
 
-// One digital-input sample read from an exporter's output record.
-struct DiSample {
-    std::uint32_t word = 0;  // identifier word: bit 29 marks a sample, bit 0 the level
-    std::uint64_t time = 0;  // microseconds after the base
-    std::uint64_t base = 0;  // microseconds (TXT and TRC records only)
-};
-
-// Reads the sample out of a record of the given export type; false for a
-// type whose records carry none.
-bool ReadDiSample(int exportType, const std::uint8_t* record, std::uint32_t size, DiSample* out);
-
 class CDIBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kTextArea = 4194304;
 
+    // The records are read as the registration row of `exportType` says.
     CDIBuffer(std::unique_ptr<IBuffer> inner, std::uint32_t recordSize, int exportType);
 
     void SetCapacity(std::uint32_t records) override { inner_->SetCapacity(records); }
@@ -46,7 +37,7 @@ private:
 
     std::unique_ptr<IBuffer> inner_;
     std::uint32_t recordSize_;
-    int exportType_;
+    DiReading reading_;
     RawArea<char> text_;
     std::uint32_t textLength_ = 0;
 };

@@ -183,7 +183,7 @@ std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
 
 bool CExport::InTimeFilter(std::int64_t ms) const { return !timeFilter_ || (ms >= filterLow_ && ms < filterHigh_); }
 
-bool CExport::Convert(const SourceRecord& record, const void** out) {
+bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     if (!record.v3) {
         if (sourceChannel_ >= 0 && record.channel != sourceChannel_) return false;
         if (record.length > 8) return false;
@@ -269,12 +269,13 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     pieces_.next += count;
 }
 
-bool CExport::Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed) {
+bool CExport::Place(CChannelBuffer* channel, const OutputRecord& out, std::uint64_t recordMicros,
+                    std::uint32_t* processed) {
     IBuffer* buffer = channel->Buffer();
     if (buffer->IsFull() || channel->collected >= channel->limit || channel->rotate) {
         if (!NextFile()) return false;
     }
-    if (channel->Append(out, recordSize_)) {
+    if (channel->Append(out.Data(), out.Size())) {
         if (params_.matStep != 0) {
             gridEnd_ = recordMicros;
             if (buffer->GetCount() == 1) gridStart_ = recordMicros;
@@ -294,7 +295,7 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
         const SourceRecord record = Decode(data, i - first);
         if (!InTimeFilter(RecordMillis(record))) continue;
         if (!AcceptRecord(record, i)) continue;
-        const void* out = nullptr;
+        OutputRecord out;
         if (!Convert(record, &out)) {
             if (abortOnError_ == 1) {
                 *ended = true;
@@ -336,7 +337,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
             if (++k == triggers.size()) return true;
         }
         if (ms < low()) continue;
-        const void* out = nullptr;
+        OutputRecord out;
         if (!Convert(record, &out)) {
             if (abortOnError_ == 1) return true;
             continue;
@@ -347,15 +348,17 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
     return true;
 }
 
-bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
+bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) {
     IBuffer* buffer = channel.Buffer();
     const TextSlices& slices = buffer->RenderSlices();
-    bool ok = true;
-    if (buffer->GetTextLength() != 0) {
-        const bool behind = writeBehind_ && buffer->KeepsTextUntilNextRender();
-        ok = (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
-    }
-    buffer->Reset();
+    if (buffer->GetTextLength() == 0) return true;
+    const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
+    return (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
+}
+
+bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
+    const bool ok = WriteHeld(channel, handle, true);
+    channel.Buffer()->Reset();
     return ok;
 }
 
@@ -416,10 +419,7 @@ bool CExport::Flush(bool close) {
                     lastError_ = 0;
                     if (!OpenOutputFile(targetFolder_)) ok = SetFailure(lastError_);
                 }
-                if (ok) {
-                    const TextSlices& slices = buffer->RenderSlices();
-                    if (buffer->GetTextLength() != 0) ok = DrainWrites() && WriteSlices(handle, slices, false);
-                }
+                if (ok) ok = WriteHeld(channel, handle, false);
             }
         }
         if (ok && handle >= 0 && DTU_IsFileOpened(handle)) {

@@ -7,6 +7,7 @@
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/ExportRow.h"
 #include "recfiles/framexport/FrameXport.h"
+#include "recfiles/framexport/OutputRecord.h"
 #include "recfiles/framexport/SourceRecord.h"
 
 #include <array>
@@ -57,8 +58,10 @@ public:
     virtual bool OpenOutputFile(const std::wstring& folder) { return true; }
     virtual bool WriteFileEx(int handle, const void* data, std::uint32_t length);
     virtual bool AcceptRecord(const SourceRecord& record, std::uint32_t index) { return true; }
-    virtual bool ConvertVer3Record(const SourceRecord& record, const void** out) = 0;
-    virtual bool ConvertVer2Record(const SourceRecord& record, const void** out) = 0;
+    // The exporter's output record of a frame (RecordSize() bytes); false
+    // for a frame the format cannot carry.
+    virtual bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) = 0;
+    virtual bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) = 0;
     virtual void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {}
     // The last step before an output file is closed; false when what it
     // writes could not be written.
@@ -130,6 +133,18 @@ protected:
     // A write or close of the handle's file failed: the failure is kept and
     // the file, now cut, is removed when it is closed. Always false.
     bool MarkCut(int handle, int error);
+    // Writes what the slot's renderer holds to the handle's file (it stays
+    // held until the caller resets the renderer). With `mayWriteBehind`, text
+    // that stays until the next render may go to the write-behind thread.
+    // False when a write failed.
+    virtual bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind);
+    // The "Writing: " message of a write of `length` bytes; false (nothing
+    // said) when the handle's file is not open.
+    bool AnnounceWrite(int handle, std::uint64_t length);
+    // Waits for the writes handed to the write-behind thread; false (last
+    // error set) when one failed.
+    bool DrainWrites();
+    IOutputWriter& Writer() { return *writer_; }
 
 private:
     // Prepares a chunk of n records: time order starts afresh, progress steps.
@@ -144,22 +159,16 @@ private:
     std::int64_t RecordMillis(const SourceRecord& record) const;
     bool InTimeFilter(std::int64_t ms) const;
     // Drops and converts; false for a refused record.
-    bool Convert(const SourceRecord& record, const void** out);
+    bool Convert(const SourceRecord& record, OutputRecord* out);
     // Slot selection; null for a rejected record.
     CChannelBuffer* SetCurBuffer(const SourceRecord& record);
     // Rotation check, then append. False when an output failed.
-    bool Place(CChannelBuffer* channel, const void* out, std::uint64_t recordMicros, std::uint32_t* processed);
+    bool Place(CChannelBuffer* channel, const OutputRecord& out, std::uint64_t recordMicros, std::uint32_t* processed);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
-    // The "Writing: " message of a write of `length` bytes; false (nothing
-    // said) when the handle's file is not open.
-    bool AnnounceWrite(int handle, std::uint64_t length);
     // Rendered slices in one gathering write: written here (after the writes
     // behind), or handed to the write-behind thread.
     bool WriteSlices(int handle, const TextSlices& slices, bool behind);
-    // Waits for the writes handed to the write-behind thread; false (last
-    // error set) when one failed.
-    bool DrainWrites();
     // BeforeClose and the close; false when either failed. A cut file goes.
     bool CloseHandle(int handle);
     void DiscardIfCut(int handle);

@@ -1,6 +1,7 @@
 #pragma once
 // What the factory needs to know of one output format; each exporter defines
 // its row beside its code and TransFactory.cpp lists them all.
+#include "recfiles/framexport/DiSample.h"
 #include "recfiles/framexport/FrameXport.h"
 
 #include <memory>
@@ -17,6 +18,8 @@ struct ExportRow {
     const wchar_t* extension;  // of the frame outputs; digital inputs go to ".txt"
     ExportHandleKind handleKind;
     std::unique_ptr<CExport> (*create)();
+    // How the format's digital-input file reads its records.
+    DiReading digitalInput{};
 };
 
 // A row's factory: a new exporter of class E.

@@ -5,6 +5,9 @@
 #include "recfiles/framexport/XportLog.h"
 #include "recfiles/recstore/LeBytes.h"
 
+#include "dbc/sigcodec/DBCCoder.h"
+#include "dbc/sigcodec/J1939.h"
+#include "dbc/sigcodec/KqSupport.h"
 #include "dbc/sigcodec/SigCodec.h"
 #include "platform/WorkerPool.h"
 
@@ -34,10 +37,14 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
     : dbcHandle_(dbcHandle),
       duplicateSignals_(duplicateSignals),
       gridded_(gridded),
+      routed_(SIGCODEC_GetFrameType() == 0),
       message_(std::make_unique<SIGCODEC_Message>()),
+      full_(std::make_unique<SIGCODEC_Message>()),
       memoryBudget_(memoryBudget) {
     capacity_ = kDefaultCapacity;
     std::memset(message_.get(), 0, sizeof(SIGCODEC_Message));
+    std::memset(full_.get(), 0, sizeof(SIGCODEC_Message));
+    std::memset(payload_, 0, sizeof payload_);
     // Every selected signal gets its variable name once, here.
     for (const auto& [messageName, signalNames] : selectedSignals) {
         Plan& plan = plans_[messageName];
@@ -63,8 +70,8 @@ CMatBuffer::~CMatBuffer() {
     CloseSpill();
 }
 
-void CMatBuffer::Store(const std::vector<Pending>& batch) {
-    for (const Pending& p : batch) {
+void CMatBuffer::Store(const std::vector<Pending>& samples) {
+    for (const Pending& p : samples) {
         Chosen& c = *p.chosen;
         if (!c.series) {
             c.series = &set_.variables[c.variable];
@@ -73,54 +80,131 @@ void CMatBuffer::Store(const std::vector<Pending>& batch) {
                 c.series->values.reserve(firstRoom_);
             }
         }
-        std::uint64_t raw = p.raw;
+        if (!c.definition) c.definition = p.from;
+        double value = p.value;
+        if (p.from != c.definition) {
+            std::uint64_t raw = p.raw;
+            value = SIGCODEC_CalcActualValue(c.definition, &raw);
+        }
         c.series->times.push_back(p.seconds);
-        c.series->values.push_back(SIGCODEC_CalcActualValue(c.definition.get(), &raw));
+        c.series->values.push_back(value);
         inMemory_ += 2 * sizeof(double);
         if (inMemory_ > memoryBudget_ && !spillFailed_) Spill();
     }
 }
 
+void CMatBuffer::DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>& out) const {
+    out.clear();
+    std::uint8_t payload[sigcodec::kDecodeBufferBytes];
+    std::memset(payload, 0, sizeof payload);
+    for (std::size_t i = first; i < last; ++i) {
+        const Entry& e = batch.entries[i];
+        if (!e.route) {
+            out.insert(out.end(), batch.ordered.begin() + e.first, batch.ordered.begin() + e.first + e.count);
+            continue;
+        }
+        std::memcpy(payload, e.data, sizeof e.data);
+        const Route& r = *e.route;
+        const std::uint32_t selector = r.multiplexer >= 0 ? Selector(r, payload) : 0;
+        for (const Field& f : r.fields) {
+            if (f.chosen < 0) continue;
+            if (f.muxKind == SIGCODEC_MUX_MULTIPLEXED && r.multiplexer >= 0 && f.muxValue != selector) continue;
+            const std::uint64_t raw =
+                sigcodec::ExtractBits(payload, sigcodec::kDecodeBufferBytes, f.startBit, f.bitLength, f.motorola);
+            std::uint64_t converted = raw;
+            const double value = SIGCODEC_CalcActualValue(f.definition, &converted);
+            out.push_back({&r.plan->chosen[static_cast<std::size_t>(f.chosen)], f.definition, raw, value, e.seconds});
+        }
+    }
+}
+
+void CMatBuffer::Process(Batch& batch) {
+    const std::size_t n = batch.entries.size();
+    // Slices of some hundred frames, a few per thread.
+    constexpr std::size_t kMinSlice = 512;
+    std::size_t slices = 1;
+    if (renderPool_ && renderPool_->Size() > 1)
+        slices = std::clamp<std::size_t>(n / kMinSlice, 1, std::size_t{2} * renderPool_->Size());
+    if (batch.slices.size() < slices) batch.slices.resize(slices);
+    if (slices == 1) {
+        DecodeSlice(batch, 0, n, batch.slices[0]);
+    } else {
+        renderPool_->ParallelFor(slices, [&](std::size_t s) {
+            DecodeSlice(batch, n * s / slices, n * (s + 1) / slices, batch.slices[s]);
+        });
+    }
+    for (std::size_t s = 0; s < slices; ++s) Store(batch.slices[s]);
+}
+
+void CMatBuffer::Replay() {
+    if (replay_.empty()) return;
+    std::sort(replay_.begin(), replay_.end(), [](const Route* a, const Route* b) { return a->lastSeq < b->lastSeq; });
+    for (Route* route : replay_) {
+        const Route& r = *route;
+        SIGCODEC_CanFrame classic{};
+        const void* input = &r.last;
+        if (r.lastKind == SIGCODEC_KIND_CAN) {
+            classic.id = r.last.id;
+            classic.length = std::min<std::uint8_t>(r.last.length, 8);
+            std::memcpy(classic.data, r.last.data, 8);
+            input = &classic;
+        }
+        SIGCODEC_Analyse(dbcHandle_, input, r.lastKind, message_.get());
+    }
+    replay_.clear();
+    replayedSeq_ = seq_;
+}
+
+CMatBuffer::Batch& CMatBuffer::Collecting() {
+    if (!collecting_) {
+        if (spare_.empty()) {
+            collecting_ = std::make_unique<Batch>();
+            collecting_->entries.reserve(kBatch);
+        } else {
+            collecting_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        collecting_->entries.clear();
+        collecting_->ordered.clear();
+    }
+    return *collecting_;
+}
+
 void CMatBuffer::Hand() {
-    if (pending_.empty()) return;
-    if (!renderPool_ || renderPool_->Size() < 2) {
-        Store(pending_);
-        pending_.clear();
+    if (!collecting_) return;
+    std::unique_ptr<Batch> batch = std::move(collecting_);
+    if (batch->entries.empty()) {
+        spare_.push_back(std::move(batch));
         return;
     }
-    // One thread stores every batch, in the order handed over: the samples
-    // keep their order, and the series grow in one allocator arena, not in
-    // one per pool thread. (A pool of two is the caller and one thread, which
-    // takes every job submitted.)
+    if (!renderPool_ || renderPool_->Size() < 2) {
+        Process(*batch);
+        spare_.push_back(std::move(batch));
+        return;
+    }
+    // One thread stores every batch, in the order handed over, and spreads
+    // its decoding over the pool: the samples keep their order, and the
+    // series grow in one allocator arena, not in one per pool thread. (A pool
+    // of two is the caller and one thread, which takes every job submitted.)
     if (!storer_) storer_ = std::make_unique<plat::WorkerPool>(2);
     while (handed_.size() >= kInFlight) Retire();
-    std::unique_ptr<Handed> h;
-    if (spare_.empty()) {
-        h = std::make_unique<Handed>();
-    } else {
-        h = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    h->samples.swap(pending_);
-    pending_.clear();
-    Handed* batch = h.get();
-    h->stored = storer_->Submit([this, batch] { Store(batch->samples); });
-    handed_.push_back(std::move(h));
+    Batch* b = batch.get();
+    batch->stored = storer_->Submit([this, b] { Process(*b); });
+    handed_.push_back(std::move(batch));
 }
 
 void CMatBuffer::Retire() {
-    std::unique_ptr<Handed> h = std::move(handed_.front());
+    std::unique_ptr<Batch> b = std::move(handed_.front());
     handed_.pop_front();
-    h->stored.get();
-    spare_.push_back(std::move(h));
+    std::future<void> stored = std::move(b->stored);
+    spare_.push_back(std::move(b));
+    stored.get();
 }
 
 void CMatBuffer::Settle() {
+    Replay();
+    Hand();
     while (!handed_.empty()) Retire();
-    if (!pending_.empty()) {
-        Store(pending_);
-        pending_.clear();
-    }
 }
 
 void CMatBuffer::CloseSpill() {
@@ -232,6 +316,162 @@ int CMatBuffer::ChosenAt(Plan& plan, std::uint32_t position, std::string_view si
     return at.chosen;
 }
 
+const SIGCODEC_Signal* CMatBuffer::DefinitionOf(Chosen& c, const SIGCODEC_Signal& s) {
+    // What the conversion of a raw value reads.
+    auto same = [&s](const SIGCODEC_Signal& d) {
+        return d.valueType == s.valueType && d.bitLength == s.bitLength && d.isSigned == s.isSigned &&
+               std::memcmp(&d.factor, &s.factor, sizeof s.factor) == 0 &&
+               std::memcmp(&d.offset, &s.offset, sizeof s.offset) == 0;
+    };
+    for (const auto& d : c.definitions)
+        if (same(*d)) return d.get();
+    c.definitions.push_back(std::make_unique<SIGCODEC_Signal>(s));
+    return c.definitions.back().get();
+}
+
+bool CMatBuffer::AnalyseInOrder(const void* input, std::uint8_t kind, std::uint64_t frameKey, double seconds,
+                                bool* decoded) {
+    *decoded = SIGCODEC_Analyse(dbcHandle_, input, kind, message_.get()) == 1;
+    if (!*decoded) return false;
+    const SIGCODEC_Message& m = *message_;
+    Plan* plan = PlanFor(frameKey, FieldText(m.name, sizeof m.name));
+    if (!plan) return false;
+    Batch& batch = Collecting();
+    const std::size_t first = batch.ordered.size();
+    const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const SIGCODEC_Signal& s = m.signalList[i];
+        const int chosen = ChosenAt(*plan, i, FieldText(s.name, sizeof s.name));
+        if (chosen < 0) continue;
+        Chosen& c = plan->chosen[static_cast<std::size_t>(chosen)];
+        const SIGCODEC_Signal* definition = DefinitionOf(c, s);
+        std::uint64_t raw = s.rawValue;
+        const double value = SIGCODEC_CalcActualValue(definition, &raw);
+        batch.ordered.push_back({&c, definition, s.rawValue, value, seconds});
+    }
+    if (batch.ordered.size() == first) return false;
+    Entry& e = batch.entries.emplace_back();
+    e.route = nullptr;
+    e.seconds = seconds;
+    e.first = static_cast<std::uint32_t>(first);
+    e.count = static_cast<std::uint32_t>(batch.ordered.size() - first);
+    return true;
+}
+
+void CMatBuffer::Payload(const SIGCODEC_CanFdFrame& frame, std::uint8_t kind, std::uint8_t* out) {
+    // A classic frame (and a CAN FD frame of up to 8 bytes) gives its 8 data
+    // bytes; a longer CAN FD payload its bytes, zeros after its length.
+    if (kind == SIGCODEC_KIND_CAN || frame.length <= 8) {
+        std::memcpy(out, frame.data, 8);
+        std::memset(out + 8, 0, 56);
+    } else {
+        std::memcpy(out, frame.data, frame.length);
+        std::memset(out + frame.length, 0, 64 - frame.length);
+    }
+}
+
+std::uint32_t CMatBuffer::Selector(const Route& route, const std::uint8_t* payload) {
+    const Field& mux = route.fields[static_cast<std::size_t>(route.multiplexer)];
+    std::uint64_t raw =
+        sigcodec::ExtractBits(payload, sigcodec::kDecodeBufferBytes, mux.startBit, mux.bitLength, mux.motorola);
+    const double physical = SIGCODEC_CalcActualValue(route.muxDefinition.get(), &raw);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(kq::TruncToInt64(physical))) & 0xFFFFu;
+}
+
+bool CMatBuffer::Stores(const Route& route, const std::uint8_t* payload) const {
+    if (route.alwaysStores) return true;
+    if (route.multiplexer < 0) return false;
+    const std::uint32_t selector = Selector(route, payload);
+    return std::find(route.storingSelectors.begin(), route.storingSelectors.end(), selector) !=
+           route.storingSelectors.end();
+}
+
+void CMatBuffer::Learn(Route& route, const SIGCODEC_CanFdFrame& frame, std::uint8_t kind, bool decoded) {
+    const std::uint32_t pgn = sigcodec::PgnMaskedId(frame.id & SIGCODEC_ID_MASK);
+    route.transport = pgn == sigcodec::kTpCm || pgn == sigcodec::kTpDt;
+    route.decodes = decoded;
+    route.way = Route::kOrdered;
+    if (route.transport) return;
+    route.way = Route::kRefused;
+    if (!decoded) return;
+    const SIGCODEC_Message& m = *message_;
+    auto found = plans_.find(FieldText(m.name, sizeof m.name));
+    if (found == plans_.end()) return;
+    Plan& plan = found->second;
+    route.plan = &plan;
+    route.way = Route::kOrdered;  // until the signal list is learnt and checked
+
+    // The record lists what the multiplexer kept; the route needs every
+    // signal, which the message by identifier lists when it is this message.
+    const std::uint32_t kept = std::min<std::uint32_t>(m.signalCount, 256);
+    const SIGCODEC_Message* all = &m;
+    for (std::uint32_t i = 0; i < kept; ++i) {
+        if (m.signalList[i].muxKind != SIGCODEC_MUX_MULTIPLEXER) continue;
+        if (SIGCODEC_GetMessageById(dbcHandle_, frame.id & SIGCODEC_ID_MASK, full_.get()) != 1) return;
+        if (FieldText(full_->name, sizeof full_->name) != FieldText(m.name, sizeof m.name) || full_->size != m.size)
+            return;
+        all = full_.get();
+        break;
+    }
+    const std::uint32_t count = std::min<std::uint32_t>(all->signalCount, 256);
+    std::vector<Field> fields;
+    int multiplexer = -1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const SIGCODEC_Signal& s = all->signalList[i];
+        if (s.bitLength > 64) return;  // the codec logs these
+        fields.push_back({s.startBit, s.bitLength, s.byteOrder != 0, s.muxKind, s.muxValue, -1, nullptr});
+        if (s.muxKind == SIGCODEC_MUX_MULTIPLEXER && multiplexer < 0) multiplexer = static_cast<int>(i);
+    }
+    // This frame decoded the learnt way must give the codec's record.
+    Payload(frame, kind, payload_);
+    std::uint32_t selector = 0;
+    if (multiplexer >= 0) {
+        const SIGCODEC_Signal& mux = all->signalList[multiplexer];
+        std::uint64_t raw = sigcodec::ExtractBits(payload_, sigcodec::kDecodeBufferBytes, mux.startBit, mux.bitLength,
+                                                  mux.byteOrder != 0);
+        selector = static_cast<std::uint32_t>(
+                       static_cast<std::int32_t>(kq::TruncToInt64(SIGCODEC_CalcActualValue(&mux, &raw)))) &
+                   0xFFFFu;
+    }
+    std::uint32_t at = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const SIGCODEC_Signal& s = all->signalList[i];
+        if (multiplexer >= 0 && s.muxKind == SIGCODEC_MUX_MULTIPLEXED && s.muxValue != selector) continue;
+        if (at >= kept) return;
+        const SIGCODEC_Signal& d = m.signalList[at++];
+        const bool same = FieldText(d.name, sizeof d.name) == FieldText(s.name, sizeof s.name) &&
+                          d.startBit == s.startBit && d.bitLength == s.bitLength && d.byteOrder == s.byteOrder &&
+                          d.isSigned == s.isSigned && d.valueType == s.valueType && d.muxKind == s.muxKind &&
+                          d.muxValue == s.muxValue && std::memcmp(&d.factor, &s.factor, sizeof s.factor) == 0 &&
+                          std::memcmp(&d.offset, &s.offset, sizeof s.offset) == 0 &&
+                          d.rawValue == sigcodec::ExtractBits(payload_, sigcodec::kDecodeBufferBytes, s.startBit,
+                                                              s.bitLength, s.byteOrder != 0);
+        if (!same) return;
+    }
+    if (at != kept) return;
+
+    bool any = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const SIGCODEC_Signal& s = all->signalList[i];
+        auto chosen = plan.byName.find(FieldText(s.name, sizeof s.name));
+        if (chosen == plan.byName.end()) continue;
+        Field& f = fields[i];
+        f.chosen = chosen->second;
+        f.definition = DefinitionOf(plan.chosen[static_cast<std::size_t>(f.chosen)], s);
+        any = true;
+        if (multiplexer < 0 || s.muxKind != SIGCODEC_MUX_MULTIPLEXED) route.alwaysStores = true;
+        else route.storingSelectors.push_back(s.muxValue);
+    }
+    if (!any) {
+        route.way = Route::kRefused;
+        return;
+    }
+    if (multiplexer >= 0) route.muxDefinition = std::make_unique<SIGCODEC_Signal>(all->signalList[multiplexer]);
+    route.fields = std::move(fields);
+    route.multiplexer = multiplexer;
+    route.way = Route::kParallel;
+}
+
 bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (length < kRecordSize || dbcHandle_ == 0) return false;
     const auto* r = static_cast<const std::uint8_t*>(record);
@@ -248,30 +488,63 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
         std::memcpy(classic.data, frame.data, 8);
         input = &classic;
     }
-    if (SIGCODEC_Analyse(dbcHandle_, input, kind, message_.get()) != 1) return false;
-    const SIGCODEC_Message& m = *message_;
-    Plan* plan = PlanFor(static_cast<std::uint64_t>(kind) << 32 | frame.id, FieldText(m.name, sizeof m.name));
-    if (!plan) return false;
-
     const double seconds =
         static_cast<double>(recstore::GetLe64(r + (relativeTime_ && !gridded_ ? kRelative : kAbsolute))) * 0.000001;
-    bool stored = false;
-    const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const SIGCODEC_Signal& s = m.signalList[i];
-        const int chosen = ChosenAt(*plan, i, FieldText(s.name, sizeof s.name));
-        if (chosen < 0) continue;
-        Chosen& c = plan->chosen[static_cast<std::size_t>(chosen)];
-        if (!c.defined) {
-            // A message's signal of one name has one definition.
-            c.definition = std::make_unique<SIGCODEC_Signal>(s);
-            c.defined = true;
+    const std::uint64_t frameKey = static_cast<std::uint64_t>(kind) << 32 | frame.id;
+    ++seq_;
+    bool stored = false, decoded = false;
+    if (!routed_) {
+        stored = AnalyseInOrder(input, kind, frameKey, seconds, &decoded);
+    } else {
+        // Which message a frame decodes into follows from its identifier and
+        // kind, and for a long CAN FD payload from its length.
+        const std::uint64_t routeKey =
+            frameKey | (kind == SIGCODEC_KIND_CANFD && frame.length > 8 ? std::uint64_t{frame.length} << 40 : 0);
+        Route* route = routeKey == lastKey_ ? lastRoute_ : nullptr;
+        if (!route) {
+            std::unique_ptr<Route>& slot = routes_[routeKey];
+            if (!slot) {
+                slot = std::make_unique<Route>();
+                stored = AnalyseInOrder(input, kind, frameKey, seconds, &decoded);
+                Learn(*slot, frame, kind, decoded);
+            } else {
+                route = slot.get();
+            }
+            lastKey_ = routeKey;
+            lastRoute_ = slot.get();
         }
-        pending_.push_back({&c, s.rawValue, seconds});
-        stored = true;
+        if (route) {
+            switch (route->way) {
+            case Route::kOrdered:
+                stored = AnalyseInOrder(input, kind, frameKey, seconds, &decoded);
+                break;
+            case Route::kRefused:
+                break;
+            case Route::kParallel: {
+                Payload(frame, kind, payload_);
+                stored = Stores(*route, payload_);
+                if (stored) {
+                    Batch& batch = Collecting();
+                    Entry& e = batch.entries.emplace_back();
+                    e.route = route;
+                    e.seconds = seconds;
+                    e.first = e.count = 0;
+                    std::memcpy(e.data, payload_, sizeof e.data);
+                }
+                break;
+            }
+            }
+        }
+        Route& used = *lastRoute_;
+        if (used.decodes && !used.transport) {
+            if (used.lastSeq <= replayedSeq_) replay_.push_back(&used);
+            used.lastSeq = seq_;
+            used.lastKind = kind;
+            used.last = frame;
+        }
     }
+    if (collecting_ && collecting_->entries.size() >= kBatch) Hand();
     if (!stored) return false;
-    if (pending_.size() >= kBatch) Hand();
     if (count_ == 0) {
         firstRecordBaseTime_ = baseTime_;
         std::memcpy(first_, r, kRecordSize);
@@ -286,17 +559,19 @@ bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) con
     return true;
 }
 
-const char* CMatBuffer::Render() {
-    textLength_ = 0;
+const char* CMatBuffer::Render() { return nullptr; }
+
+const MatVariableSet* CMatBuffer::RenderSet() {
     Settle();
+    // The writer needs room of its own now; batches are made again when needed.
+    spare_.clear();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
     FX_TRACE("CMatBuffer::GetData", "MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_),
              set_.variables.size());
     for (const auto& [name, series] : set_.variables)
         FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
     if (set_.spill && std::fflush(set_.spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
-    textLength_ = 4;
-    return reinterpret_cast<const char*>(&set_);
+    return &set_;
 }
 
 void CMatBuffer::Reset() {
@@ -348,19 +623,19 @@ void CExportForMAT::Build(const SourceRecord& record, bool extended, bool remote
     recstore::PutLe64(rec_ + kAbsolute, absolute);
 }
 
-bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     Build(record, record.flags & kV3Extended, record.flags & kV3Remote, record.flags & kV3Fd, Ver3Offset(record),
           record.time);
-    *out = rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 
-bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (record.flags & (kV2Error | kV2Trigger)) return false;
     const std::uint64_t inFile = record.time * 100;
     Build(record, record.flags & kV2Extended, record.flags & kV2Remote, false, inFile + BaseTime() - FirstBaseTime(),
           BaseTime() + inFile);
-    *out = rec_;
+    *out = OutputRecord(rec_);
     return true;
 }
 
@@ -376,16 +651,43 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer =
-        std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
-                                     matMemoryBudget.load(), params.matStep != 0);
+    auto mat = std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
+                                            matMemoryBudget.load(), params.matStep != 0);
+    std::unique_ptr<IBuffer> buffer;
     if (kind == kKindDigitalInput) {
-        buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
+        buffer = std::make_unique<CDIBuffer>(std::move(mat), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);
+    } else {
+        matBuffers_[static_cast<std::size_t>(slot)] = mat.get();
+        buffer = std::move(mat);
     }
     InstallBuffer(slot, kind, params, std::move(buffer));
 }
 
-const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>};
+bool CExportForMAT::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) {
+    CMatBuffer* mat = matBuffers_[static_cast<std::size_t>(channel.Slot())];
+    if (!mat) return CExport::WriteHeld(channel, handle, mayWriteBehind);
+    const MatVariableSet* set = mat->RenderSet();
+    if (!set) return true;
+    // One write of the whole set, after the text written behind.
+    if (!DrainWrites() || !AnnounceWrite(handle, 1)) return false;
+    int error = 0;
+    if (!Writer().WriteMat(handle, *set, &error)) return MarkCut(handle, error);
+    return true;
+}
+
+namespace {
+
+// The identifier bits 0-28 of the word at 0; the absolute time at 88.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < kRecordSize) return false;
+    out->word = LoadLe32(record) & 0x1FFFFFFF;
+    out->time = LoadLe64(record + kAbsolute) / 100;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>, {ReadDiSample}};
 
 }  // namespace framexport

@@ -6,6 +6,9 @@
 #include "recfiles/framexport/Export.h"
 #include "recfiles/recstore/RecStore.h"
 
+#include "dbc/sigcodec/SigCodec.h"
+
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -20,9 +23,6 @@
 namespace plat {
 class WorkerPool;
 }
-
-struct SIGCODEC_Message;
-struct SIGCODEC_Signal;
 
 namespace framexport {
 
@@ -47,7 +47,8 @@ public:
                std::size_t memoryBudget = kDefaultMemoryBudget, bool gridded = false);
     ~CMatBuffer() override;
 
-    std::uint32_t GetTextLength() const override { return textLength_; }
+    // No bytes: the samples go to the MAT writer as a set (RenderSet).
+    std::uint32_t GetTextLength() const override { return 0; }
     // Decodes the record; false when it does not decode or stores no selected signal.
     bool AddRecord(const void* record, std::uint32_t length) override;
     // The whole batch is one MAT write: the renderer never asks for a flush.
@@ -55,8 +56,9 @@ public:
     bool IsEmpty() const override { return count_ == 0; }
     // The first record of the batch.
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
-    // The MatVariableSet (as bytes of its address, 4 long) that DTU_Write takes.
     const char* Render() override;
+    // Every sample handed over, for the MAT writer; null when nothing is held.
+    const MatVariableSet* RenderSet();
     void Reset() override;
 
     // Once every sample handed over is stored.
@@ -68,23 +70,24 @@ public:
 private:
     // A selected signal of a message and the series its samples go to (found
     // in the variable set at its first sample; map nodes never move). Its
-    // definition is copied at its first decode, before any of its samples is
-    // handed over; the series belongs to the storing side.
+    // definitions are kept here, one per way of converting raw values; the
+    // first one a stored sample brings is the one its values are worked out
+    // with, as a message's signal of one name has one definition.
     struct Chosen {
         std::string variable;
         MatSeries* series = nullptr;
-        bool defined = false;
-        std::unique_ptr<SIGCODEC_Signal> definition;
+        const SIGCODEC_Signal* definition = nullptr;  // of the storing side
+        std::vector<std::unique_ptr<SIGCODEC_Signal>> definitions;
     };
-    // A decoded value on its way to its series: the physical value is
-    // worked out where it is stored.
+    // A decoded value on its way to its series, with its physical value as
+    // `from` gives it.
     struct Pending {
         Chosen* chosen;
+        const SIGCODEC_Signal* from;
         std::uint64_t raw;
+        double value;
         double seconds;
     };
-    // Samples handed over at a time.
-    static constexpr std::size_t kBatch = 32768;
     // What is known of a position of the decoded signal list: the name seen
     // there last and which chosen signal it is (-1 none). Decoded lists keep
     // their order from frame to frame, so the names rarely need a lookup.
@@ -98,13 +101,80 @@ private:
         std::vector<Chosen> chosen;
         std::vector<Position> positions;
     };
+    // How the frames of one identifier, kind and (long CAN FD) length decode,
+    // learnt from the first of them, which the codec decodes. Their message
+    // is fixed by these alone, so the rest decode on the worker threads from
+    // the signal list learnt. Transport frames of J1939 keep the codec: its
+    // transfer listener follows them in order.
+    struct Field {
+        std::uint32_t startBit, bitLength;
+        bool motorola;
+        std::uint8_t muxKind;
+        std::uint32_t muxValue;
+        int chosen;  // -1 when not selected
+        const SIGCODEC_Signal* definition;  // of the chosen signal, else null
+    };
+    struct Route {
+        enum Way : std::uint8_t { kOrdered, kRefused, kParallel } way = kOrdered;
+        bool decodes = false;  // its frames decode into a message of the codec
+        bool transport = false;
+        Plan* plan = nullptr;
+        std::vector<Field> fields;
+        int multiplexer = -1;                      // index in fields
+        std::unique_ptr<SIGCODEC_Signal> muxDefinition;
+        bool alwaysStores = false;                 // a selected signal no multiplexer drops
+        std::vector<std::uint32_t> storingSelectors;  // else the selector values that keep one
+        // The last frame of the route, replayed through the codec so that its
+        // database ends with the raw values of the last frame decoded.
+        std::uint64_t lastSeq = 0;
+        std::uint8_t lastKind = 0;
+        SIGCODEC_CanFdFrame last{};
+    };
+    // A frame of a batch: decoded on a worker by its route, or (null route)
+    // decoded already in order into `first`..`first + count` of the batch's
+    // ordered samples.
+    struct Entry {
+        const Route* route;
+        double seconds;
+        std::uint32_t first, count;
+        std::uint8_t data[64];
+    };
+    // Frames handed over at a time.
+    static constexpr std::size_t kBatch = 4096;
+    struct Batch {
+        std::vector<Entry> entries;
+        std::vector<Pending> ordered;
+        std::vector<std::vector<Pending>> slices;  // decoded samples, per slice, in frame order
+        std::future<void> stored;
+    };
+
     // The plan of the decoded message, null when the message is not selected.
     Plan* PlanFor(std::uint64_t frameKey, std::string_view messageName);
     int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
-    // Stores the samples of `batch` in their series, in order (on a pool
-    // thread while the frames of the next batch are decoded).
-    void Store(const std::vector<Pending>& batch);
-    // Hands the decoded samples over to be stored.
+    // The kept definition of `c` that converts raw values as `s` does.
+    const SIGCODEC_Signal* DefinitionOf(Chosen& c, const SIGCODEC_Signal& s);
+    // The codec decodes the frame here, in order; its selected samples join the batch.
+    // `decoded` tells whether the codec decoded it at all.
+    bool AnalyseInOrder(const void* input, std::uint8_t kind, std::uint64_t frameKey, double seconds, bool* decoded);
+    // Learns the route of the first frame of its key from the codec's record of it.
+    void Learn(Route& route, const SIGCODEC_CanFdFrame& frame, std::uint8_t kind, bool decoded);
+    // The payload of a frame as the codec assembles it for the message.
+    static void Payload(const SIGCODEC_CanFdFrame& frame, std::uint8_t kind, std::uint8_t* out64);
+    static std::uint32_t Selector(const Route& route, const std::uint8_t* payload);
+    bool Stores(const Route& route, const std::uint8_t* payload) const;
+    void DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>& out) const;
+    // Decodes and stores the samples of `batch`, in order (on the storing
+    // thread while the frames of the next batch are collected).
+    void Process(Batch& batch);
+    void Store(const std::vector<Pending>& samples);
+    // The codec's database takes the raw values of the last frame of every
+    // route used since the last replay, in frame order: each of its messages
+    // ends with those of the last frame that decoded into it, as if every
+    // frame had gone through the codec.
+    void Replay();
+    // The batch being collected.
+    Batch& Collecting();
+    // Hands the collected frames over to be decoded and stored.
     void Hand();
     // Waits until every sample handed over is stored.
     void Settle();
@@ -118,6 +188,7 @@ private:
     std::uint32_t dbcHandle_;
     bool duplicateSignals_;
     bool gridded_;
+    bool routed_;  // frames decode on the workers where they can (codec frames, not device frames)
     std::map<std::string, Plan, std::less<>> plans_;  // one per selected message, made at start
     // Identifier and kind of a frame -> its message and that message's plan.
     struct Known {
@@ -126,21 +197,25 @@ private:
         bool resolved = false;
     };
     std::unordered_map<std::uint64_t, Known> byFrame_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Route>> routes_;
+    std::uint64_t lastKey_ = ~std::uint64_t{0};
+    Route* lastRoute_ = nullptr;
+    std::vector<Route*> replay_;  // routes used since the last replay
+    std::uint64_t seq_ = 0;       // frames seen
+    std::uint64_t replayedSeq_ = 0;
+    // A payload as the codec assembles it, zeros beyond the frame's bytes.
+    std::uint8_t payload_[1793];
     MatVariableSet set_;
     std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
-    std::vector<Pending> pending_;  // decoded, not yet handed over
-    // Batches handed over, oldest first, each with the end of its storing:
-    // a few in flight ride out a storing thread that waits for a processor.
-    struct Handed {
-        std::vector<Pending> samples;
-        std::future<void> stored;
-    };
-    static constexpr std::size_t kInFlight = 4;
-    std::deque<std::unique_ptr<Handed>> handed_;
-    std::vector<std::unique_ptr<Handed>> spare_;  // their room is kept
+    std::unique_ptr<SIGCODEC_Message> full_;     // the unfiltered record, when learning a route
+    std::unique_ptr<Batch> collecting_;
+    // Batches handed over, oldest first: a few in flight ride out a storing
+    // thread that waits for a processor.
+    static constexpr std::size_t kInFlight = 3;
+    std::deque<std::unique_ptr<Batch>> handed_;
+    std::vector<std::unique_ptr<Batch>> spare_;  // their room is kept
     std::unique_ptr<plat::WorkerPool> storer_;
     std::uint8_t first_[matrec::kRecordSize] = {};
-    std::uint32_t textLength_ = 0;
     std::size_t memoryBudget_;
     std::size_t inMemory_ = 0;  // bytes of samples in memory
     std::size_t firstRoom_ = 16;  // samples a series has room for at first
@@ -162,15 +237,21 @@ public:
     int Init(const FrameXportParams& params) override;
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
     bool OpenOutputFile(const std::wstring& folder) override;
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
+
+protected:
+    // A frame slot's samples go to the MAT writer as one set; digital-input
+    // slots write text.
+    bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) override;
 
 private:
     void Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
                std::uint64_t absolute);
 
     std::uint8_t rec_[matrec::kRecordSize] = {};
+    std::array<CMatBuffer*, kFrameXportSlots> matBuffers_{};  // of the frame slots; the slots own them
 };
 
 }  // namespace framexport

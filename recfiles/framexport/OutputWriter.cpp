@@ -28,6 +28,15 @@ public:
 
 }  // namespace
 
+bool IOutputWriter::WriteMat(int handle, const MatVariableSet& set, int* error) {
+    // A MAT handle takes the set as DTU_Write's data and gives the length
+    // back when the set was written.
+    errno = 0;
+    if (DTU_Write(handle, &set, 1) == 1) return true;
+    *error = errno != 0 ? errno : EIO;
+    return false;
+}
+
 IOutputWriter& RecstoreWriter() {
     static CRecstoreWriter writer;
     return writer;

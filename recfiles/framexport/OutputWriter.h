@@ -17,6 +17,9 @@ public:
     // Writes through the handle; returns the bytes written. When fewer than
     // `length` were written, *error holds the errno value of the failure.
     virtual std::uint32_t Write(int handle, const void* data, std::uint32_t length, int* error) = 0;
+    // The decoded signals of a MAT handle; false when they were not all
+    // written, *error then holding the errno value of the failure.
+    virtual bool WriteMat(int handle, const MatVariableSet& set, int* error);
     // The slices one after the other; the bytes written, *error as for Write.
     virtual std::uint64_t WriteGather(int handle, const TextSlices& slices, int* error) {
         std::uint64_t total = 0;

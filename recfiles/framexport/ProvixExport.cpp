@@ -26,20 +26,20 @@ void CExportForPROVIX::Build(const SourceRecord& record, std::uint32_t id, std::
     p[23] = static_cast<std::uint8_t>(ms);
 }
 
-bool CExportForPROVIX::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForPROVIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8 || DroppedTrigger(record)) return false;
     Build(record, record.id, static_cast<std::uint32_t>(Ver3Offset(record) / 100), record.flags & kV3Remote,
           record.flags & kV3Extended);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
-bool CExportForPROVIX::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForPROVIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return false;
     // A digital-input sample keeps its kind bit for the text renderer.
     const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
     Build(record, id, static_cast<std::uint32_t>(record.time), record.flags & kV2Remote, record.flags & kV2Extended);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
@@ -55,6 +55,19 @@ bool CExportForPROVIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kTitle, sizeof(kTitle));
 }
 
-const ExportRow kProvixRow{kExportProvix, L".can", kExportHandlePlain, MakeExporter<CExportForPROVIX>};
+namespace {
+
+// The identifier word at 0; the time in 100-microsecond units at 4.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 8) return false;
+    out->word = LoadLe32(record);
+    out->time = static_cast<std::uint64_t>(LoadLe32(record + 4)) * 100;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kProvixRow{kExportProvix, L".can", kExportHandlePlain, MakeExporter<CExportForPROVIX>,
+                           {ReadDiSample}};
 
 }  // namespace framexport

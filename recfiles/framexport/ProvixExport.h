@@ -16,8 +16,8 @@ class CExportForPROVIX : public CRawExport {
 public:
     CExportForPROVIX() : CRawExport(kExportProvix, provix::kRecordSize) {}
 
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool OpenOutputFile(const std::wstring& folder) override {
         return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kProvixRow.extension);
     }

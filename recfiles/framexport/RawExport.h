@@ -24,6 +24,8 @@ protected:
     }
     // Cleared output record of `size` bytes in the work area.
     std::uint8_t* NewRecord(std::uint32_t size);
+    // The record built in the work area, RecordSize() bytes.
+    OutputRecord Built() const { return OutputRecord(rec_, RecordSize()); }
 
     // The handles of writer kinds (BLF, MAT) take no text: with this set, the
     // digital-input slots write through a plain file handle instead.

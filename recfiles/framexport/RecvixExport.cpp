@@ -26,21 +26,21 @@ void CExportForRECVIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
     std::memcpy(p + 32, record.data, 8);
 }
 
-bool CExportForRECVIX::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForRECVIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8 || DroppedTrigger(record)) return false;
     Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
-bool CExportForRECVIX::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForRECVIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return false;
     // A digital-input sample keeps its kind bit for the text renderer.
     const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
     Build(record, record.time * 10000, id, record.flags & kV2Remote, record.flags & kV2Extended,
           record.flags & kV2Error);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
@@ -72,6 +72,19 @@ bool CExportForRECVIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
 }
 
-const ExportRow kRecvixRow{kExportRecvix, L".frame", kExportHandlePlain, MakeExporter<CExportForRECVIX>};
+namespace {
+
+// The identifier word at 28; the time in 10-nanosecond units at 0.
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 32) return false;
+    out->word = LoadLe32(record + 28);
+    out->time = LoadLe64(record) * 10 / 1000;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kRecvixRow{kExportRecvix, L".frame", kExportHandlePlain, MakeExporter<CExportForRECVIX>,
+                           {ReadDiSample}};
 
 }  // namespace framexport

@@ -17,8 +17,8 @@ class CExportForRECVIX : public CRawExport {
 public:
     CExportForRECVIX() : CRawExport(kExportRecvix, recvix::kRecordSize) {}
 
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     bool InsertHeader(int handle) override;
 

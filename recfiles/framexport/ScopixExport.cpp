@@ -44,20 +44,20 @@ void CExportForSCOPIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
     }
 }
 
-bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8 || DroppedTrigger(record)) return false;
     Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
-bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return false;
     // Bit 4 of the flag byte marks a trigger point, not an extended identifier.
     Build(record, record.time * 10000, record.id, record.flags & kV2Remote, record.flags & kV2Extended,
           record.flags & kV2Error);
-    *out = rec_;
+    *out = Built();
     return true;
 }
 
@@ -125,6 +125,19 @@ bool CExportForSCOPIX::InsertHeader(int handle) {
     return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
 }
 
-const ExportRow kScopixRow{kExportScopix, L".frame", kExportHandlePlain, MakeExporter<CExportForSCOPIX>};
+namespace {
+
+// The identifier word at 20; the 48-bit time in 10-nanosecond units at 4 (high 32 bits) and 8 (low 16).
+bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < 24) return false;
+    out->word = LoadLe32(record + 20);
+    out->time = ((static_cast<std::uint64_t>(LoadLe32(record + 4)) << 16) + LoadLe16(record + 8)) * 10 / 1000;
+    return true;
+}
+
+}  // namespace
+
+const ExportRow kScopixRow{kExportScopix, L".frame", kExportHandlePlain, MakeExporter<CExportForSCOPIX>,
+                           {ReadDiSample}};
 
 }  // namespace framexport

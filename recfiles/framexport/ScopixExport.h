@@ -21,8 +21,8 @@ public:
     CExportForSCOPIX() : CRawExport(kExportScopix, scopix::kRecordSize) {}
 
     int Init(const FrameXportParams& params) override;
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     bool InsertHeader(int handle) override;
 

@@ -16,6 +16,16 @@ constexpr std::size_t kMaxLine = 1000;
 
 }  // namespace
 
+bool ReadFrameDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < sizeof(ExportFrame)) return false;
+    ExportFrame frame;
+    std::memcpy(&frame, record, sizeof(frame));
+    out->word = frame.id;
+    out->time = frame.offset;  // all 64 bits: 32 would wrap after 71.6 minutes
+    out->base = frame.base;
+    return true;
+}
+
 void FillFromVer3(const SourceRecord& record, ExportFrame& frame) {
     std::uint16_t flags = record.channel & kFrmChannelMask;
     if (record.flags & kV3Extended) flags |= kFrmExtended;
@@ -204,15 +214,15 @@ void CTextExport::ConvertTxtVer2(const SourceRecord& record) {
 
 // ---- CExportForTxt ---------------------------------------------------------
 
-bool CExportForTxt::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForTxt::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     ConvertTxtVer3(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
-bool CExportForTxt::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForTxt::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     ConvertTxtVer2(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
@@ -232,6 +242,8 @@ bool CExportForTxt::InsertHeader(int handle) {
     return WriteText(handle, header);
 }
 
-const ExportRow kTxtRow{kExportTxt, L".txt", kExportHandlePlain, MakeExporter<CExportForTxt>};
+// Relative time off: the digital-input lines show absolute times, as the frame lines do.
+const ExportRow kTxtRow{kExportTxt, L".txt", kExportHandlePlain, MakeExporter<CExportForTxt>,
+                        {ReadFrameDiSample, true}};
 
 }  // namespace framexport

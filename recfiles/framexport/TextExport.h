@@ -20,6 +20,9 @@ extern const ExportRow kTxtRow;
 void FillFromVer3(const SourceRecord& record, ExportFrame& frame);
 void FillFromVer2(const SourceRecord& record, ExportFrame& frame);
 
+// The digital-input sample of an ExportFrame (TXT, ASC and TRC records).
+bool ReadFrameDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out);
+
 // Keeps up to 50,000 ExportFrames and renders one text line per frame. Its
 // areas grow with what it holds and are kept from batch to batch: a small
 // output never pays for a full batch's room, a large one allocates once.
@@ -105,8 +108,8 @@ class CExportForTxt : public CTextExport {
 public:
     CExportForTxt() : CTextExport(kExportTxt) {}
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kTxtRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool InsertHeader(int handle) override;
 
 protected:

@@ -43,18 +43,18 @@ bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {
     return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kTrcRow.extension);
 }
 
-bool CExportForTRC::ConvertVer3Record(const SourceRecord& record, const void** out) {
+bool CExportForTRC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
     ConvertTxtVer3(record);
     frm_.kind = 0;
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
-bool CExportForTRC::ConvertVer2Record(const SourceRecord& record, const void** out) {
+bool CExportForTRC::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
     ConvertTxtVer2(record);
-    *out = &frm_;
+    *out = OutputRecord(frm_);
     return true;
 }
 
@@ -121,6 +121,6 @@ bool CExportForTRC::InsertHeader(int handle) {
     return WriteText(handle, header);
 }
 
-const ExportRow kTrcRow{kExportTrc, L".trc", kExportHandlePlain, MakeExporter<CExportForTRC>};
+const ExportRow kTrcRow{kExportTrc, L".trc", kExportHandlePlain, MakeExporter<CExportForTRC>, {ReadFrameDiSample}};
 
 }  // namespace framexport

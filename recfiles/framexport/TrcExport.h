@@ -27,8 +27,8 @@ class CExportForTRC : public CTextExport {
 public:
     CExportForTRC() : CTextExport(kExportTrc) {}
     bool OpenOutputFile(const std::wstring& folder) override;
-    bool ConvertVer3Record(const SourceRecord& record, const void** out) override;
-    bool ConvertVer2Record(const SourceRecord& record, const void** out) override;
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool InsertHeader(int handle) override;
 
 protected:

@@ -12,9 +12,12 @@
 #include "dbc/sigcodec/SigCodec.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 using namespace fxtest;
 
@@ -347,6 +350,122 @@ TEST(Mat, SpilledSeriesKeepAFewRunsHoweverOftenTheySpill) {
     for (const MatSpillRun& run : speed.spilled) samples += run.count;
     EXPECT_EQ(samples, 20000u);
     EXPECT_LE(speed.spilled.size(), 8u);
+}
+
+// Multiplexed messages (one whose selected signals are all multiplexed),
+// a signal name in two messages with other scaling, long CAN FD messages, a
+// J1939 transport group and frames that do not decode or are not selected.
+const char* kMixedMatDbc = R"(VERSION ""
+
+BO_ 256 Engine: 8 Ecu
+ SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] "km/h" Dash
+ SG_ Delta : 12|12@1- (0.25,0) [0|0] "" Dash
+ SG_ Temp : 24|8@1+ (1,-40) [0|0] "" Dash
+
+BO_ 512 Mode: 8 Ecu
+ SG_ Sel M : 0|8@1+ (1,0) [0|0] "" Dash
+ SG_ A m1 : 8|16@1+ (1,0) [0|0] "" Dash
+ SG_ B m2 : 15|16@0- (0.1,0) [0|0] "" Dash
+ SG_ Speed : 24|8@1+ (2,0) [0|0] "" Dash
+
+BO_ 768 Rare: 8 Ecu
+ SG_ Sel M : 0|4@1+ (1,0) [0|0] "" Dash
+ SG_ X m3 : 8|8@1+ (1,0) [0|0] "" Dash
+ SG_ Y m4 : 16|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 1024 Other: 8 Ecu
+ SG_ U : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 2566844672 Long: 20 Ecu
+ SG_ F1 : 0|16@1+ (1,0) [0|0] "" Dash
+ SG_ F2 : 140|16@1- (0.5,3) [0|0] "" Dash
+
+BO_ 2565668608 Transport: 8 Ecu
+ SG_ Ctl : 0|8@1+ (1,0) [0|0] "" Dash
+)";
+
+TEST(Mat, SamplesDecodedOnWorkersAreTheCodecsInOrder) {
+    // The reference: every frame through the codec in order, each signal's
+    // values worked out with the definition of its first sample.
+    for (SIGCODEC_Protocol protocol : {SIGCODEC_Protocol{0}, SIGCODEC_Protocol{1}}) {
+        testkit::TempDir dir;
+        const SIGCODEC_Handle handle = LoadedCodec(dir, kMixedMatDbc), reference = LoadedCodec(dir, kMixedMatDbc);
+        SIGCODEC_SetProtocol(handle, protocol);
+        SIGCODEC_SetProtocol(reference, protocol);
+        const std::map<std::string, std::set<std::string>> selected = {
+            {"Engine", {"Speed", "Delta"}}, {"Mode", {"A", "B", "Speed", "Sel"}}, {"Rare", {"Y"}},
+            {"Long", {"F1", "F2"}},         {"Transport", {"Ctl"}}};
+        plat::WorkerPool pool(4);
+        framexport::CMatBuffer buffer(handle, false, selected, 64u << 20);
+        buffer.SetRenderPool(&pool);
+        buffer.SetRelativeTime(true);
+
+        std::map<std::string, std::vector<std::pair<double, double>>> expected;
+        std::map<std::pair<std::string, std::string>, SIGCODEC_Signal> firstDefinition;
+        auto message = std::make_unique<SIGCODEC_Message>();
+        const std::vector<std::uint32_t> ids = {0x100,       0x200,       0x300,       0x400,       0x7FF,
+                                                0x98FEF100u, 0x98FEF1AAu, 0x98ECFF00u, 0x98EBFF00u, 0x98FEF100u};
+        std::uint32_t lcg = 12345;
+        auto next = [&lcg] { return (lcg = lcg * 1103515245u + 12345u) >> 8; };
+        for (std::uint32_t i = 0; i < 30000; ++i) {
+            std::uint8_t r[framexport::matrec::kRecordSize] = {};
+            const std::uint32_t pick = next() % ids.size();
+            const std::uint32_t id = ids[pick];
+            const bool fd = id == 0x98FEF100u || (id == 0x100 && next() % 4 == 0);
+            std::uint8_t length = 8;
+            if (fd && id != 0x100) length = pick == ids.size() - 1 ? 12 : 20;  // 12 bytes are too few for Long
+            recstore::PutLe32(r, id);
+            r[framexport::matrec::kLength] = length;
+            r[framexport::matrec::kFd] = fd ? 1 : 0;
+            for (std::uint32_t b = 0; b < (fd ? 64u : 8u); ++b) r[framexport::matrec::kData + b] = static_cast<std::uint8_t>(next());
+            recstore::PutLe64(r + framexport::matrec::kRelative, i * 10ull);
+            recstore::PutLe64(r + framexport::matrec::kAbsolute, 5000000000ull + i * 10ull);
+
+            SIGCODEC_CanFdFrame frame{};
+            frame.id = id;
+            frame.length = length;
+            std::memcpy(frame.data, r + framexport::matrec::kData, 64);
+            SIGCODEC_CanFrame classic{};
+            classic.id = id;
+            classic.length = length;
+            std::memcpy(classic.data, frame.data, 8);
+            bool stored = false;
+            if (SIGCODEC_Analyse(reference, fd ? static_cast<const void*>(&frame) : &classic,
+                                 fd ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN, message.get()) == 1) {
+                const std::string name = message->name;
+                for (std::uint32_t k = 0; k < message->signalCount && selected.count(name); ++k) {
+                    const SIGCODEC_Signal& s = message->signalList[k];
+                    if (!selected.at(name).count(s.name)) continue;
+                    const SIGCODEC_Signal& d = firstDefinition.emplace(std::make_pair(name, std::string(s.name)), s).first->second;
+                    std::uint64_t raw = s.rawValue;
+                    expected[s.name].emplace_back(i * 10 * 0.000001, SIGCODEC_CalcActualValue(&d, &raw));
+                    stored = true;
+                }
+            }
+            ASSERT_EQ(buffer.AddRecord(r, sizeof r), stored) << "frame " << i << " protocol " << int{protocol};
+        }
+        const MatVariableSet& set = buffer.Variables();
+        ASSERT_EQ(set.variables.size(), expected.size());
+        for (const auto& [name, samples] : expected) {
+            const MatSeries& series = set.variables.at(name);
+            ASSERT_EQ(series.values.size(), samples.size()) << name;
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                ASSERT_EQ(series.times[k], samples[k].first) << name << " " << k;
+                ASSERT_EQ(series.values[k], samples[k].second) << name << " " << k;
+            }
+        }
+        // The codec's database holds the raw values of the last frame decoded, as the reference's does.
+        auto ours = std::make_unique<SIGCODEC_Message>(), theirs = std::make_unique<SIGCODEC_Message>();
+        for (std::uint32_t id : {0x100u, 0x200u, 0x300u, 0x400u, 0x18FEF100u, 0x18ECFF00u}) {
+            ASSERT_EQ(SIGCODEC_GetMessageById(handle, id, ours.get()), 1);
+            ASSERT_EQ(SIGCODEC_GetMessageById(reference, id, theirs.get()), 1);
+            ASSERT_EQ(ours->signalCount, theirs->signalCount);
+            for (std::uint32_t k = 0; k < ours->signalCount; ++k)
+                EXPECT_EQ(ours->signalList[k].rawValue, theirs->signalList[k].rawValue) << id << " " << k;
+        }
+        SIGCODEC_Release(reference);
+        SIGCODEC_Release(handle);
+    }
 }
 
 TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
