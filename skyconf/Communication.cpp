@@ -41,7 +41,7 @@ bool GetText(const Json::Value& obj, const char* key, std::string* out) {
     const Json::Value& v = obj[key];
     if (v.isNull()) return true;
     if (!v.isString()) return false;
-    *out = Utf8ToAnsi(v.asString());
+    *out = CloudUtf8ToAnsi(v.asString());
     return true;
 }
 
@@ -73,7 +73,7 @@ bool ParseJsonText(const std::string& text, Json::Value* root) {
 
 std::string FieldText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
 
-std::string Utf8ToAnsi(const std::string& utf8) {
+std::string CloudUtf8ToAnsi(const std::string& utf8) {
     std::string text(utf8.c_str());  // the text ends at its first zero byte
     return plat::WideToLegacy(plat::Utf8ToWide(text));
 }

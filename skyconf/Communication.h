@@ -79,8 +79,9 @@ std::string FieldText(const char* field, std::size_t width);
 // Reads a JSON document (comments not kept); false when it is not one.
 bool ParseJsonText(const std::string& text, Json::Value* root);
 
-// UTF-8 to the legacy code page and back.
-std::string Utf8ToAnsi(const std::string& utf8);
+// UTF-8 to the legacy code page and back. The cloud's text ends at its first zero
+// byte (the name keeps it apart from the foundation's Utf8ToAnsi, which does not).
+std::string CloudUtf8ToAnsi(const std::string& utf8);
 std::string AnsiToUtf8(const std::string& ansi);
 
 class Communication {

@@ -448,7 +448,7 @@ int Device::QueryServerFileStatus(const std::string& path, ServerFileStatus* sta
     if (rc == kDevNotInStore) return kDevNotInStore;
     if (rc != 0) return kDevFailed;
     Json::Value root;
-    if (!ParseJsonText(Utf8ToAnsi(sink.text), &root) || !root.isObject()) {
+    if (!ParseJsonText(CloudUtf8ToAnsi(sink.text), &root) || !root.isObject()) {
         DEV_ERR("%s: failed to parse json text or root node null!", "Device::QueryServerFileStatus");
         return kDevFailed;
     }
