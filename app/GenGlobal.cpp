@@ -360,13 +360,6 @@ LANGID GetCurLangId() {
     return entry.GetLangId();
 }
 
-std::wstring LoadLangString(UINT id) {
-    std::wstring text;
-    if (auto res = CLangResource::Current(); res && res->LoadString(id, text)) return text;
-    if (LoadBuiltinString(id, text)) return text;
-    return std::wstring();
-}
-
 int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style) {
     // The captions follow the language like every other text.
     UINT caption = 0;

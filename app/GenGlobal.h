@@ -8,6 +8,7 @@
 // One CGenGlobal is the process-wide object. The program constructs it once the
 // Qt application object exists and destroys it before that object goes; the
 // constructor reads the settings, the destructor writes them.
+#include "foundation/LangResource.h"
 #include "platform/WinTypes.h"
 
 #include <optional>
@@ -148,10 +149,6 @@ CGenGlobal& GetGenGlobal();
 
 // LANGID of the current language; 0 without a valid current entry.
 LANGID GetCurLangId();
-
-// The text of string id in the current language: the language resource, else
-// the built-in table, else the empty text. Asked afresh on every call.
-std::wstring LoadLangString(UINT id);
 
 // Modal box with the caption of kind ("Information", "Warning", "Error") and
 // style (0: the kind's default icon with an OK button). Any other kind shows

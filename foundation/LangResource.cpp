@@ -1,5 +1,6 @@
 #include "foundation/LangResource.h"
 
+#include "foundation/BuiltinStrings.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
@@ -57,4 +58,11 @@ void CLangResource::SetCurrent(std::shared_ptr<const CLangResource> resource) {
     std::lock_guard lock(g_currentMutex);
     old.swap(g_current);
     g_current = std::move(resource);
+}
+
+std::wstring LoadLangString(UINT id) {
+    std::wstring text;
+    if (auto res = CLangResource::Current(); res && res->LoadString(id, text)) return text;
+    if (LoadBuiltinString(id, text)) return text;
+    return std::wstring();
 }

@@ -29,3 +29,7 @@ public:
 private:
     std::map<UINT, std::wstring> m_texts;
 };
+
+// The text of string id in the current language: the current resource, else
+// the built-in table, else the empty text. Asked afresh on every call.
+std::wstring LoadLangString(UINT id);

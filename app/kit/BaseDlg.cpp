@@ -1,6 +1,6 @@
 #include "app/kit/BaseDlg.h"
 
-#include "app/ResourceText.h"
+#include "foundation/ResourceText.h"
 #include "app/kit/ScrollHost.h"
 #include "app/kit/UiSeams.h"
 

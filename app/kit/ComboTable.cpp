@@ -1,7 +1,7 @@
 #include "app/kit/ComboTable.h"
 
 #include "app/kit/CtrlUtility.h"
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #include "app/kit/CtrlHost.h"
 
-#include "app/ResourceText.h"
+#include "foundation/ResourceText.h"
 #include "app/kit/CtrlUtility.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/kit/CtrlTexts.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "app/kit/FieldTable.h"
 
-#include "app/ResourceText.h"
+#include "foundation/ResourceText.h"
 #include "app/Utility.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/IpAddressEdit.h"

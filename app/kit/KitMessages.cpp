@@ -1,6 +1,6 @@
 #include "app/kit/KitMessages.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "app/kit/MessageBoxHost.h"
 
 int ShowPlainMessage(QWidget* parent, const std::wstring& text, UINT style) {

@@ -4,7 +4,7 @@
 
 #include <QStyleOption>
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 
 #include <QMouseEvent>
 #include <QPainter>

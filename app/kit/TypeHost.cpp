@@ -1,6 +1,6 @@
 #include "app/kit/TypeHost.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "app/kit/CtrlUtility.h"
 
 #include <QComboBox>
