@@ -163,12 +163,14 @@ CGenGlobal::CGenGlobal(ISecretStore* secrets) : m_secrets(secrets) {
     HTTPServer = kCloudHost;
     AUTHServer = kCloudHost;
     g_instance.store(this);
+    InstallCloudSettings(this);
     LoadSettings();
     RecallPass();
 }
 
 CGenGlobal::~CGenGlobal() {
     SaveSettings();
+    RemoveCloudSettings(this);
     CGenGlobal* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
 }

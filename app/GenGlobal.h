@@ -8,6 +8,7 @@
 // One CGenGlobal is the process-wide object. The program constructs it once the
 // Qt application object exists and destroys it before that object goes; the
 // constructor reads the settings, the destructor writes them.
+#include "app/config/CloudSettings.h"
 #include "foundation/LangResource.h"
 #include "platform/WinTypes.h"
 
@@ -20,9 +21,6 @@ class ISecretStore;
 class QMenu;
 class QMenuBar;
 class QWidget;
-
-// Host of the maker's cloud service: the default of Server, HTTPServer and AUTHServer.
-inline constexpr const wchar_t* kCloudHost = L"cloud.tervix.example";
 
 // Language commands: 40000 + index of the entry; the application handles 40000 to 40100.
 constexpr UINT kLanguageCommandFirst = 40000;
@@ -66,7 +64,9 @@ private:
     std::string m_writePath;
 };
 
-class CGenGlobal {
+// It installs itself as the configuration's cloud settings (kCloudHost, the
+// default of Server, HTTPServer and AUTHServer, comes from there).
+class CGenGlobal : public ICloudSettings {
 public:
     // Registers itself as the process-wide object and reads the settings. The
     // secret store (may be null: none) keeps the cloud password between runs and
@@ -94,8 +94,8 @@ public:
     void WriteSettings(IniDocument& doc) const;
     static std::string SettingsPath();
 
-    std::wstring GetServer() const { return Server; }
-    std::wstring GetPort() const { return Port; }
+    std::wstring GetServer() const override { return Server; }
+    std::wstring GetPort() const override { return Port; }
     std::wstring GetFirmware() const { return Firmware; }
     std::wstring GetUsbDataFolder() const { return UsbDataFolder; }
     std::wstring GetDstFolder() const { return DstFolder; }

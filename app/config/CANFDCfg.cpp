@@ -1,6 +1,6 @@
 #include "app/config/CANFDCfg.h"
 
-#include "app/GenGlobal.h"
+#include "app/config/CloudSettings.h"
 #include "app/Utility.h"
 #include "app/config/DeviceModelInfo.h"
 

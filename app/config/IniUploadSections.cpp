@@ -1,9 +1,10 @@
 #include "app/config/IniUploadSections.h"
 
-#include "app/GenGlobal.h"
+#include "app/config/CloudSettings.h"
 #include "platform/NumText.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -12,16 +13,27 @@ const wchar_t kState[] = L"STATE";
 // The settings' own default of [Main] Port.
 const wchar_t kSettingsPortDefault[] = L"8143";
 
+std::atomic<const ICloudSettings*> g_cloudSettings{nullptr};
+
 std::wstring SettingsPortText() {
-    const CGenGlobal* g = CGenGlobal::Instance();
+    const ICloudSettings* g = CurrentCloudSettings();
     if (g && !g->GetPort().empty()) return g->GetPort();
     return kSettingsPortDefault;
 }
 
 }  // namespace
 
+const ICloudSettings* CurrentCloudSettings() { return g_cloudSettings.load(); }
+
+void InstallCloudSettings(const ICloudSettings* settings) { g_cloudSettings.store(settings); }
+
+void RemoveCloudSettings(const ICloudSettings* settings) {
+    const ICloudSettings* expected = settings;
+    g_cloudSettings.compare_exchange_strong(expected, nullptr);
+}
+
 std::wstring DefaultIotServer() {
-    const CGenGlobal* g = CGenGlobal::Instance();
+    const ICloudSettings* g = CurrentCloudSettings();
     if (g && !g->GetServer().empty()) return g->GetServer();
     return kCloudHost;
 }
