@@ -1,4 +1,4 @@
-# Headers that left app/'s root keep their old include paths for a while: pages and
+# Headers that left app/'s root (or moved between its folders) keep their old include paths for a while: pages and
 # kit files (edited on other branches) still name them so. Each old path gets a
 # one-line header in the build folder that includes the header where it is now;
 # ls_moved_headers carries that folder. New code includes the new path. Once no
@@ -26,7 +26,9 @@ set(LS_MOVED_HEADERS
   app/CloudFetch.h=app/update/CloudFetch.h
   app/DeviceUtility.h=app/device/DeviceUtility.h
   app/DeviceCommandRules.h=app/device/DeviceCommandRules.h
-  app/DeviceNotify.h=app/device/DeviceNotify.h)
+  app/DeviceNotify.h=app/device/DeviceNotify.h
+  app/comm/IDeviceMgr.h=app/config/IDeviceMgr.h
+  app/comm/NetDevInfo.h=app/config/NetDevInfo.h)
 
 set(LS_MOVED_HEADERS_DIR ${CMAKE_BINARY_DIR}/moved-headers)
 foreach(row IN LISTS LS_MOVED_HEADERS)

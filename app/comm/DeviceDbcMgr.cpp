@@ -4,7 +4,7 @@
 #include "app/GenGlobal.h"
 #include "app/Md5.h"
 #include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/JsonParseLock.h"

@@ -11,8 +11,8 @@
 // One re-entrant lock is held around every USB library call; a failed USB
 // reference call is made once more (except file list and read and the password
 // commands). The network protocols and the cloud library lock for themselves.
-#include "app/comm/IDeviceMgr.h"
-#include "app/comm/NetDevInfo.h"
+#include "app/config/IDeviceMgr.h"
+#include "app/config/NetDevInfo.h"
 #include "skyconf/NvxTypes.h"
 #include "app/comm/QvxcanModule.h"
 #include "app/comm/UsbPresence.h"

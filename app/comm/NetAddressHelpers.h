@@ -3,7 +3,7 @@
 // network dialogs: the computer's adapters, IPv4/MAC/time texts, the model
 // lookups by device-type code, serial number and model name, version texts and
 // the status bytes of a TERVIXFD status document.
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/CANFDDeviceStatus.h"
 #include "platform/SystemTime.h"
 

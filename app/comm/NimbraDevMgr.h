@@ -5,8 +5,8 @@
 // turns the library's answers into the program's records, caches each
 // device's status and information texts for five seconds, runs the firmware
 // upgrade on a worker thread and keeps the handles of batch devices.
-#include "app/comm/IDeviceMgr.h"
-#include "app/comm/NetDevInfo.h"
+#include "app/config/IDeviceMgr.h"
+#include "app/config/NetDevInfo.h"
 #include "app/comm/NvxModule.h"
 #include "platform/SystemTime.h"
 

@@ -8,8 +8,8 @@
 //
 // The digest of a verified password is kept per device and sent with that
 // device's protected requests (log clearing, restart, factory reset).
-#include "app/comm/IDeviceMgr.h"
-#include "app/comm/NetDevInfo.h"
+#include "app/config/IDeviceMgr.h"
+#include "app/config/NetDevInfo.h"
 #include "app/comm/NetProtocolBase.h"
 #include "app/config/CANFDDeviceStatus.h"
 #include "platform/SystemTime.h"

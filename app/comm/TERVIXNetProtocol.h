@@ -5,7 +5,7 @@
 // firmware. Every request but the search names its device by MAC text
 // ("%02X:%02X:%02X:%02X:%02X:%02X"); a text that names no single device is
 // refused without sending anything.
-#include "app/comm/NetDevInfo.h"
+#include "app/config/NetDevInfo.h"
 #include "app/comm/NetProtocolBase.h"
 #include "app/comm/TervixNetPayload.h"
 #include "platform/SystemTime.h"

@@ -5,7 +5,7 @@
 // password-change document. The status JSON is read by ParseDeviceStatus of
 // the configuration model. JSON text is legacy code-page bytes; every parse
 // holds the process-wide JSON lock.
-#include "app/comm/NetDevInfo.h"
+#include "app/config/NetDevInfo.h"
 #include "app/config/JsonParseLock.h"
 #include "platform/SystemTime.h"
 

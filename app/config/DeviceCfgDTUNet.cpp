@@ -1,6 +1,6 @@
 #include "app/config/DeviceCfgDTUNet.h"
 
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 
 #include <algorithm>
 #include <new>

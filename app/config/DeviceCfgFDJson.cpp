@@ -2,7 +2,7 @@
 
 #include "app/Md5.h"
 #include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 #include "app/config/DeviceCfgMgr.h"

@@ -1,7 +1,7 @@
 #include "app/config/DeviceCfgIni.h"
 
 #include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/FileUtil.h"
 

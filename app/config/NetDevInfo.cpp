@@ -1,4 +1,4 @@
-#include "app/comm/NetDevInfo.h"
+#include "app/config/NetDevInfo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,10 +6,11 @@
 // implements this interface and installs itself with InstallDeviceMgr; tests
 // install a fake. Until one is installed, GetDeviceMgr answers with a manager
 // that has model 0 over USB current and no device present, so every device
-// operation fails cleanly.
-#include "app/comm/NetDevInfo.h"
+// operation fails cleanly. It lives below the device manager (app/comm/), so
+// that the configuration can send through it without depending on the manager.
 #include "app/config/ByteBuffer.h"
 #include "app/config/DevConnectInfo.h"
+#include "app/config/NetDevInfo.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 #include "skyconf/NvxTypes.h"
