@@ -1,7 +1,7 @@
 #include "app/config/CANFDCfg.h"
 
 #include "app/config/CloudSettings.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"
 
 #include <tuple>

@@ -1,5 +1,5 @@
 // "CAN" (channels and "LowPower"), "DBC", "LIN" and "Cascade".
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 

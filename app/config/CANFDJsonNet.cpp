@@ -1,6 +1,6 @@
 // Network interfaces, DNS, WiFi module, mobile switch, time server,
 // "Forwarder", "Cloud", "Mqtt" and "StatUpload".
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 

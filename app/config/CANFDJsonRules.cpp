@@ -1,5 +1,5 @@
 // Frame rules, rule lists and rule sets; "Filter" and "RecordMode".
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 

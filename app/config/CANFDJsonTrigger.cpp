@@ -1,5 +1,5 @@
 // "Trigger" and "UDS".
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 

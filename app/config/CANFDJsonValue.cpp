@@ -1,6 +1,6 @@
 #include "app/config/CANFDJsonValue.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 
 #include <cjson/cJSON.h>
 

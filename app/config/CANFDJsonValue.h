@@ -3,7 +3,7 @@
 // reader and writer: every flag, integer and code is a JSON number, texts are
 // strings of legacy code-page bytes, and a member that is missing or of another
 // type reads as 0 or the empty text.
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/config/DeviceCfgClassic.h"
 
-#include "app/BuiltinStrings.h"
+#include "foundation/BuiltinStrings.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/StorageShares.h"
 

@@ -1,6 +1,6 @@
 #include "app/config/DeviceCfgIni.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/FileUtil.h"

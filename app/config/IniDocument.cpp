@@ -1,7 +1,7 @@
 #include "app/config/IniDocument.h"
 
-#include "app/Base64.h"
-#include "app/config/IniParse.h"
+#include "foundation/Base64.h"
+#include "foundation/IniParse.h"
 #include "platform/NumText.h"
 
 IniDocument::IniDocument() { Parse(std::wstring()); }

@@ -1,6 +1,6 @@
 #include "app/config/IniNetSections.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 
 namespace {
 

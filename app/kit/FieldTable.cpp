@@ -1,7 +1,7 @@
 #include "app/kit/FieldTable.h"
 
 #include "foundation/ResourceText.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/RangeNumber.h"
