@@ -1,6 +1,7 @@
 #pragma once
 // Command, control and resource ids of the shell. Every control and action
 // carries its id as its object name so that language files and tests find it.
+#include "app/device/DeviceCommandIds.h"
 #include "platform/WinTypes.h"
 
 // Resources whose item texts come from the language files (see ResTextId).
@@ -26,27 +27,6 @@ constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
-
-// Device commands.
-constexpr UINT ID_SET_REALTIME_CLOCK = 32780;
-constexpr UINT ID_DOWNLOAD_CONFIG = 32781;
-constexpr UINT ID_GET_DEVICE_CONFIG = 32782;
-constexpr UINT ID_OPEN_DEVICE = 32783;
-constexpr UINT ID_CLOSE_DEVICE = 32784;
-constexpr UINT ID_START_REALTIME = 32785;
-constexpr UINT ID_STOP_REALTIME = 32786;
-constexpr UINT ID_DEVICE_INFO = 32787;
-constexpr UINT ID_DEVICE_COMMANDS_LAST = 32792;
-constexpr UINT ID_PAUSE_RECORD = 32793;
-constexpr UINT ID_RESUME_RECORD = 32794;
-constexpr UINT ID_CLEAR_STORAGE = 32795;
-constexpr UINT ID_DEVICE_LIST = 32800;
-constexpr UINT ID_DEVICE_LOG = 32820;
-constexpr UINT ID_PASSWORD_MANAGER = 32822;
-constexpr UINT ID_CHECK_UPDATE = 32826;
-constexpr UINT ID_DBC_FILE_MANAGER = 32830;
-constexpr UINT ID_RESTART_DEVICE = 32832;
-constexpr UINT ID_BATCH_CONFIG = 32835;
 
 // Docking pane of the navigation tree and its title text.
 constexpr int IDP_NAVIGATION_PANE = 4000;

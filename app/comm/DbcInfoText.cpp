@@ -1,8 +1,8 @@
 #include "app/comm/DbcInfoText.h"
 
-#include "app/DeviceUtility.h"
-#include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "app/device/DeviceUtility.h"
+#include "foundation/LangResource.h"
+#include "foundation/Utility.h"
 #include "platform/NumText.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/comm/DeviceDbcMgr.h"
 
-#include "app/DeviceUtility.h"
-#include "app/GenGlobal.h"
-#include "app/Md5.h"
-#include "app/Utility.h"
+#include "app/device/DeviceUtility.h"
+#include "foundation/LangResource.h"
+#include "foundation/Md5.h"
+#include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/config/DeviceCfgMgr.h"

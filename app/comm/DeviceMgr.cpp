@@ -2,13 +2,13 @@
 // enumeration and model detection, and the routing helpers of the USB path.
 #include "app/comm/DeviceMgr.h"
 
-#include "app/DeviceNotify.h"
+#include "app/device/DeviceNotify.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/config/IniDocument.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "platform/DebugOutput.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"

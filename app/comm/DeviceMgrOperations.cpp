@@ -2,8 +2,8 @@
 // current connection kind; and the records and documents they exchange.
 #include "app/comm/DeviceMgr.h"
 
-#include "app/LogFile.h"
-#include "app/Utility.h"
+#include "foundation/LogFile.h"
+#include "foundation/Utility.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"

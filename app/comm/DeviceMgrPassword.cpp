@@ -1,8 +1,8 @@
 // Device passwords. Over USB (device types 32 and 33) the password travels as
 // one AES-128 block under the device key, written as 32 hex digits; over the
 // TERVIXFD network protocol as its MD5 digest. Other connections have none.
-#include "app/Aes128.h"
-#include "app/Utility.h"
+#include "foundation/Aes128.h"
+#include "foundation/Utility.h"
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 

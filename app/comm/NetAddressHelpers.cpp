@@ -1,6 +1,6 @@
 #include "app/comm/NetAddressHelpers.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IniDocument.h"
 #include "platform/NumText.h"

@@ -1,6 +1,6 @@
 #include "app/comm/NetPacket.h"
 
-#include "app/Crc16.h"
+#include "foundation/Crc16.h"
 #include "platform/SystemTime.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/comm/NetProtocolBase.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 
 #include <arpa/inet.h>
 

@@ -4,7 +4,7 @@
 // table, the send engine with its retries and pulls, the guard that keeps a
 // request without a usable MAC from going to every device, and the firmware
 // transfer on its own thread.
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 #include "app/comm/NetSession.h"
 #include "app/comm/UdpSocket.h"
 

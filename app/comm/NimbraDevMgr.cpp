@@ -1,7 +1,7 @@
 #include "app/comm/NimbraDevMgr.h"
 
-#include "app/LogFile.h"
-#include "app/Utility.h"
+#include "foundation/LogFile.h"
+#include "foundation/Utility.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/comm/TervixFdPayload.h"
 #include "app/comm/TervixNetPayload.h"

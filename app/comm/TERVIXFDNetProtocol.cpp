@@ -1,7 +1,7 @@
 #include "app/comm/TERVIXFDNetProtocol.h"
 
-#include "app/LogFile.h"
-#include "app/Utility.h"
+#include "foundation/LogFile.h"
+#include "foundation/Utility.h"
 #include "app/comm/TervixFdPayload.h"
 
 #include <algorithm>

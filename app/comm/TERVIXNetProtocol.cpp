@@ -1,7 +1,7 @@
 #include "app/comm/TERVIXNetProtocol.h"
 
-#include "app/LogFile.h"
-#include "app/Utility.h"
+#include "foundation/LogFile.h"
+#include "foundation/Utility.h"
 
 #include <algorithm>
 #include <cstring>

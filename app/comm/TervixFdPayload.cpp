@@ -2,8 +2,8 @@
 
 #include "app/config/JsonParseLock.h"
 
-#include "app/Md5.h"
-#include "app/Utility.h"
+#include "foundation/Md5.h"
+#include "foundation/Utility.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"

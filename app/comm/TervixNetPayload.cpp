@@ -1,7 +1,7 @@
 #include "app/comm/TervixNetPayload.h"
 
-#include "app/Base64.h"
-#include "app/Utility.h"
+#include "foundation/Base64.h"
+#include "foundation/Utility.h"
 #include "app/config/IniNetSections.h"
 #include "platform/NumText.h"
 

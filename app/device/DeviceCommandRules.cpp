@@ -1,8 +1,8 @@
 #include "app/device/DeviceCommandRules.h"
 
-#include "app/ShellIds.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/device/DeviceCommandIds.h"
 
 bool IsDeviceUsable(const DeviceCommandState& s) {
     return s.deviceCount > 0 && (s.detectedModel == -1 || s.detectedModel == s.selectedModel) && s.busy == 0;

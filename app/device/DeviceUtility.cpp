@@ -1,9 +1,9 @@
 #include "app/device/DeviceUtility.h"
 
-#include "app/GenGlobal.h"
-#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/config/IDeviceMgr.h"
+#include "foundation/LangResource.h"
 
 #include <atomic>
 
