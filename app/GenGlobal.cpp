@@ -163,7 +163,7 @@ CGenGlobal::CGenGlobal(ISecretStore* secrets) : m_secrets(secrets) {
     HTTPServer = kCloudHost;
     AUTHServer = kCloudHost;
     g_instance.store(this);
-    InstallCloudSettings(this);
+    InstallCloudSettings({this, [this] { return Server; }, [this] { return Port; }});
     LoadSettings();
     RecallPass();
 }

@@ -64,9 +64,9 @@ private:
     std::string m_writePath;
 };
 
-// It installs itself as the configuration's cloud settings (kCloudHost, the
-// default of Server, HTTPServer and AUTHServer, comes from there).
-class CGenGlobal : public ICloudSettings {
+// While it exists, its Server and Port are the configuration's cloud settings
+// (kCloudHost, the default of Server, HTTPServer and AUTHServer, comes from there).
+class CGenGlobal {
 public:
     // Registers itself as the process-wide object and reads the settings. The
     // secret store (may be null: none) keeps the cloud password between runs and
@@ -94,8 +94,8 @@ public:
     void WriteSettings(IniDocument& doc) const;
     static std::string SettingsPath();
 
-    std::wstring GetServer() const override { return Server; }
-    std::wstring GetPort() const override { return Port; }
+    std::wstring GetServer() const { return Server; }
+    std::wstring GetPort() const { return Port; }
     std::wstring GetFirmware() const { return Firmware; }
     std::wstring GetUsbDataFolder() const { return UsbDataFolder; }
     std::wstring GetDstFolder() const { return DstFolder; }

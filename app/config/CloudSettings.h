@@ -1,25 +1,20 @@
 #pragma once
 // What the configuration takes from the program settings: the maker's cloud host
 // and the settings' [Main] Server and Port, which the upload defaults follow.
-// The shell's settings object installs itself while it exists; without one the
+// The shell's settings object installs its own while it exists; without them the
 // built-in defaults hold.
+#include <functional>
 #include <string>
 
 // Host of the maker's cloud service: the default of the cloud and upload servers.
 inline constexpr const wchar_t* kCloudHost = L"cloud.tervix.example";
 
-class ICloudSettings {
-public:
-    // [Main] Server and Port as the settings hold them (empty: not set).
-    virtual std::wstring GetServer() const = 0;
-    virtual std::wstring GetPort() const = 0;
-
-protected:
-    ~ICloudSettings() = default;
+struct CloudSettings {
+    const void* owner = nullptr;         // who installed them
+    std::function<std::wstring()> server;  // [Main] Server as it is now (empty: not set)
+    std::function<std::wstring()> port;    // [Main] Port as it is now (empty: not set)
 };
 
-// The installed settings, or null when none are.
-const ICloudSettings* CurrentCloudSettings();
-void InstallCloudSettings(const ICloudSettings* settings);
-// Clears the installed settings if they are these.
-void RemoveCloudSettings(const ICloudSettings* settings);
+void InstallCloudSettings(CloudSettings settings);
+// Clears the installed settings if owner installed them.
+void RemoveCloudSettings(const void* owner);

@@ -4,7 +4,8 @@
 #include "platform/NumText.h"
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -13,28 +14,40 @@ const wchar_t kState[] = L"STATE";
 // The settings' own default of [Main] Port.
 const wchar_t kSettingsPortDefault[] = L"8143";
 
-std::atomic<const ICloudSettings*> g_cloudSettings{nullptr};
+std::mutex g_cloudMutex;
+CloudSettings g_cloudSettings;
+
+// The installed value of one setting; empty without settings.
+std::wstring CloudSetting(std::function<std::wstring()> CloudSettings::*which) {
+    std::function<std::wstring()> get;
+    {
+        std::lock_guard<std::mutex> lock(g_cloudMutex);
+        get = g_cloudSettings.*which;
+    }
+    return get ? get() : std::wstring();
+}
 
 std::wstring SettingsPortText() {
-    const ICloudSettings* g = CurrentCloudSettings();
-    if (g && !g->GetPort().empty()) return g->GetPort();
+    std::wstring port = CloudSetting(&CloudSettings::port);
+    if (!port.empty()) return port;
     return kSettingsPortDefault;
 }
 
 }  // namespace
 
-const ICloudSettings* CurrentCloudSettings() { return g_cloudSettings.load(); }
+void InstallCloudSettings(CloudSettings settings) {
+    std::lock_guard<std::mutex> lock(g_cloudMutex);
+    g_cloudSettings = std::move(settings);
+}
 
-void InstallCloudSettings(const ICloudSettings* settings) { g_cloudSettings.store(settings); }
-
-void RemoveCloudSettings(const ICloudSettings* settings) {
-    const ICloudSettings* expected = settings;
-    g_cloudSettings.compare_exchange_strong(expected, nullptr);
+void RemoveCloudSettings(const void* owner) {
+    std::lock_guard<std::mutex> lock(g_cloudMutex);
+    if (g_cloudSettings.owner == owner) g_cloudSettings = CloudSettings();
 }
 
 std::wstring DefaultIotServer() {
-    const ICloudSettings* g = CurrentCloudSettings();
-    if (g && !g->GetServer().empty()) return g->GetServer();
+    std::wstring server = CloudSetting(&CloudSettings::server);
+    if (!server.empty()) return server;
     return kCloudHost;
 }
 
