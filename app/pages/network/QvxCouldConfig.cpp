@@ -248,13 +248,16 @@ void CQvxCouldConfig::ApplySyncEnabling() {
     const bool cloud = Ctrl<QCheckBox>(IDC_QC_ENABLE)->isChecked();
     auto* sync = Ctrl<QCheckBox>(IDC_QC_SYNC);
     sync->setEnabled(cloud);
-    for (int id : kSyncIds) Ctrl<QWidget>(id)->setEnabled(cloud && sync->isChecked());
+    // A model that keeps no interval and tolerance offers none to type.
+    for (int id : kSyncIds) Ctrl<QWidget>(id)->setEnabled(cloud && sync->isChecked() && m_syncKept);
 }
 
 void CQvxCouldConfig::ApplyUploadEnabling() {
+    // Nor does one that keeps no upload mode and compression.
+    Ctrl<QWidget>(IDC_QC_UPLOAD_MODE)->setEnabled(m_uploadKept);
     const bool saving = GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)) == kUploadSaving;
-    Ctrl<QWidget>(IDC_QC_COMPRESS_SIZE)->setEnabled(saving);
-    Ctrl<QWidget>(IDC_QC_COMPRESS_TIME)->setEnabled(saving);
+    Ctrl<QWidget>(IDC_QC_COMPRESS_SIZE)->setEnabled(saving && m_uploadKept);
+    Ctrl<QWidget>(IDC_QC_COMPRESS_TIME)->setEnabled(saving && m_uploadKept);
 }
 
 void CQvxCouldConfig::LoadConfig() {

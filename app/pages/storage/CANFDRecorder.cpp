@@ -210,9 +210,10 @@ CStorageShareDlg* CCANFDRecorder::EthShare(int i) const { return m_ethTabs->Chil
 
 std::vector<FieldInfo> CCANFDRecorder::BoundFields() const {
     std::vector<FieldInfo> rows = Fields().Rows();
+    auto add = [&rows](std::vector<FieldInfo> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    add(ShareNumberRows(this));
     // The video and Ethernet entries are the page's only on the models that record them.
     if (m_type < 0 || IsIdle() || m_usb) return rows;
-    auto add = [&rows](std::vector<FieldInfo> more) { rows.insert(rows.end(), more.begin(), more.end()); };
     for (int i = 0; i < kRecorderVideoTabs; ++i)
         add(fieldkit::RowsWithin(CStorageShareDlg::VideoFields().Fields(), VideoShare(i), i));
     for (int i = 0; i < m_ethCount; ++i)

@@ -16,11 +16,25 @@
 namespace {
 
 const NumberRule kShareRule{.min = 0, .max = 100};
+// Marks the edits LinkShareEditSlider set up.
+constexpr const char* kShareEditProperty = "shareEdit";
 
 }  // namespace
 
+std::vector<FieldInfo> ShareNumberRows(const QWidget* page) {
+    std::vector<FieldInfo> rows;
+    for (CRangeNumber* edit : page->findChildren<CRangeNumber*>()) {
+        if (!edit->property(kShareEditProperty).toBool()) continue;
+        FieldInfo f = NumberFieldInfo(edit->objectName().toInt(), kShareRule);
+        f.within = edit->parentWidget();
+        rows.push_back(f);
+    }
+    return rows;
+}
+
 void LinkShareEditSlider(CRangeNumber* edit, QSlider* slider, std::function<void()> changed) {
     edit->SetRule(kShareRule);
+    edit->setProperty(kShareEditProperty, true);
     slider->setRange(0, 100);
     QObject::connect(edit, &QLineEdit::textChanged, slider, [edit, slider, changed] {
         {

@@ -33,6 +33,9 @@ class QSlider;
 // 100 while it is typed); the slider never writes on its own, so a share of 0
 // stays 0.
 void LinkShareEditSlider(CRangeNumber* edit, QSlider* slider, std::function<void()> changed);
+// Every share edit of the page as a number row for the page checks: the shares
+// are loaded and saved by hand, through the share model, not by a table.
+std::vector<FieldInfo> ShareNumberRows(const QWidget* page);
 
 // A single-share row of a page: an optional check box that shows the row's on
 // state, the share edit, the slider and a "%" label, in one row of a grid.

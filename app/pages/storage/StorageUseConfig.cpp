@@ -165,6 +165,8 @@ std::vector<FieldInfo> CStorageUseConfig::BoundFields() const {
         // Only the models that keep the choice have the key, and the page writes it only with CAN channels.
         if (!m_formatKept || m_canCount == 0) f.key.clear();
     }
+    const std::vector<FieldInfo> shares = ShareNumberRows(this);
+    rows.insert(rows.end(), shares.begin(), shares.end());
     return rows;
 }
 

@@ -8,6 +8,7 @@
 // fit and controls do not overlap. Pages registered later are covered
 // without a line here; ctest runs the cases group by group (the test names
 // start with the page's group).
+#include "app/kit/TabHost.h"
 #include "app/kit/RangeNumber.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/FieldDrive.h"
@@ -252,6 +253,30 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
                 EXPECT_EQ(saved.at(f.key), std::to_string(r.min * f.scale));
             }
         }
+    }
+}
+
+// A number edit outside the page's rows would escape the checks above. (A
+// greyed edit the model keeps nothing for takes no value to lose.)
+TEST_P(GenericPage, EveryNumberFieldIsARow) {
+    testkit::PageHarness h(Model());
+    CFormPage& page = h.Open(PageId());
+    const std::vector<FieldInfo> rows = page.BoundFields();
+    for (CRangeNumber* edit : page.findChildren<CRangeNumber*>()) {
+        bool named = false;  // the parts of a composite control (an address's octets) have no id
+        const int id = edit->objectName().toInt(&named);
+        if (!named || !edit->isEnabled()) continue;
+        // A pooled tab beyond the channels the model shows holds no values.
+        bool pooled = false;
+        for (const QObject* o = edit; o && o->parent() && !pooled; o = o->parent())
+            if (const auto* host = qobject_cast<const CTabHost*>(o->parent()->parent()))
+                pooled = host->indexOf(const_cast<QWidget*>(static_cast<const QWidget*>(o))) >= host->ShownCount();
+        if (pooled) continue;
+        const bool row = std::ranges::any_of(rows, [&](const FieldInfo& f) {
+            const auto* scope = qobject_cast<const QWidget*>(f.within ? f.within : &page);
+            return f.kind == FieldKind::Number && f.ctrlId == id && scope && scope->isAncestorOf(edit);
+        });
+        EXPECT_TRUE(row) << "number field " << id << " is in no row of the page";
     }
 }
 

@@ -149,6 +149,22 @@ TEST(QvxCouldConfig, Model12UploadsInRealTimeOnly) {
     EXPECT_EQ(modes->currentText(), "Real time");
 }
 
+// The network loggers keep no upload mode, compression, interval or
+// tolerance: the page offers none of them to type, with the cloud on and the
+// synchronisation ticked.
+TEST(QvxCouldConfig, ItemsTheModelDoesNotKeepStayGreyed) {
+    for (int model : {11, 12}) {
+        SCOPED_TRACE(model);
+        testkit::PageHarness h(model);
+        h.Open(IDD_QVX_CLOUD_PAGE);
+        h.Tick(IDC_QC_ENABLE, true);
+        h.Tick(IDC_QC_SYNC, true);
+        for (int id : {IDC_QC_UPLOAD_MODE, IDC_QC_COMPRESS_SIZE, IDC_QC_COMPRESS_TIME, IDC_QC_SYNC_INTERVAL,
+                       IDC_QC_SYNC_TOLERANCE})
+            EXPECT_FALSE(h.Ctrl<QWidget>(id)->isEnabled()) << id;
+    }
+}
+
 TEST(QvxCouldConfig, ACloudConnectionLocksTheServer) {
     testkit::PageHarness h(kModel);
     DevConnectInfo cloud = h.Devices().device;
