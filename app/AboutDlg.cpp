@@ -3,7 +3,7 @@
 #include "app/GenGlobal.h"
 #include "app/ModuleTable.h"
 #include "app/ShellIds.h"
-#include "app/Version.h"
+#include "foundation/Version.h"
 #include "platform/NumText.h"
 
 #include <QGridLayout>

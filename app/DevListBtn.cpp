@@ -2,7 +2,7 @@
 
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/GenGlobal.h"

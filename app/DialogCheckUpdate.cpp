@@ -6,8 +6,8 @@
 #include "app/ResourceText.h"
 #include "app/ShellIds.h"
 #include "app/kit/UiSeams.h"
-#include "app/Utility.h"
-#include "app/Version.h"
+#include "foundation/Utility.h"
+#include "foundation/Version.h"
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
 

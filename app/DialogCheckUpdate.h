@@ -3,7 +3,7 @@
 // installer download and starts the verified installer. The check runs on a
 // worker of its own; the download is watched by a 900 ms timer.
 #include "app/kit/BaseDlg.h"
-#include "app/UpdateCheckJob.h"
+#include "app/update/UpdateCheckJob.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
 #include "app/comm/DeviceDbcMgr.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"

@@ -7,7 +7,7 @@
 // controls. After a download the worker asks the device once a second, for at
 // most 30 s, whether it took the configuration.
 #include "app/kit/BaseDlg.h"
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 #include "app/ShellDialogs.h"
 #include "app/config/CANFDCfg.h"
 #include "platform/Sync.h"

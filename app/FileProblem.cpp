@@ -2,7 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/ShellIds.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "platform/NumText.h"
 
 #include <sys/stat.h>

@@ -4,11 +4,11 @@
 // tabs. It holds the selected device model and the connected device, switches
 // models, follows USB arrivals and removals, and carries the commands that
 // load, save, export, download and upload configurations and act on the device.
-#include "app/DeviceCommandRules.h"
-#include "app/DeviceNotify.h"
-#include "app/EventBus.h"
+#include "app/device/DeviceCommandRules.h"
+#include "app/device/DeviceNotify.h"
+#include "foundation/EventBus.h"
 #include "app/PageManager.h"
-#include "app/UpdateCheckJob.h"
+#include "app/update/UpdateCheckJob.h"
 #include "app/config/DevConnectInfo.h"
 #include "platform/WinTypes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main frame's status poller: asks the device for its recording state
 // every poll interval until it is stopped.
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 
 #include <condition_variable>
 #include <mutex>

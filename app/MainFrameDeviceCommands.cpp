@@ -1,16 +1,16 @@
 // The main frame's commands that act on the connected device.
 #include "app/MainFrame.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 
 #include <cstring>
 

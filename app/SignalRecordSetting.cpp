@@ -1,6 +1,6 @@
 #include "app/SignalRecordSetting.h"
 
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceModelInfo.h"
 
 #include <QPushButton>

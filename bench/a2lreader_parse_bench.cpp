@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/LogFile.h"
+#include "foundation/LogFile.h"
 #include "app/a2l/A2LParser.h"
 #include "platform/DebugOutput.h"
 #include "testkit/TestUtil.h"

@@ -1,8 +1,8 @@
 // Throughput of the foundation pieces that sit on hot paths: packet checksums,
 // file digests, legacy-text conversion and INI parsing of configuration files.
-#include "app/Crc16.h"
-#include "app/Md5.h"
-#include "app/Sha1.h"
+#include "foundation/Crc16.h"
+#include "foundation/Md5.h"
+#include "foundation/Sha1.h"
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"
 

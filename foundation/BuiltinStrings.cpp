@@ -1,4 +1,4 @@
-#include "app/BuiltinStrings.h"
+#include "foundation/BuiltinStrings.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 #pragma once
 // The figures the viewer shows for a track and the texts it hands to the map
 // page, as plain functions so that they are checked without a window.
-#include "app/GPXFileReader.h"
+#include "foundation/GPXFileReader.h"
 
 #include <cstdint>
 #include <ctime>

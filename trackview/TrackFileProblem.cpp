@@ -1,7 +1,7 @@
 #include "trackview/TrackFileProblem.h"
 
-#include "app/GPXFileReader.h"
-#include "app/Utility.h"
+#include "foundation/GPXFileReader.h"
+#include "foundation/Utility.h"
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
 

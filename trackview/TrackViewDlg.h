@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's main dialog: picks a GPX file, shows its times, duration,
 // length and average speed, and draws the track on the map page.
-#include "app/GPXFileReader.h"
+#include "foundation/GPXFileReader.h"
 #include "trackview/WebPage.h"
 
 #include <QColor>

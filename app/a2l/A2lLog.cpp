@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/LogFile.h"
+#include "foundation/LogFile.h"
 
 void LogA2lError(const char* function, int sourceLine, const char* format, ...) {
     char message[1024];

@@ -1,7 +1,7 @@
 #include "app/convert/ConvertSettingsFile.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/convert/ConvertText.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"

@@ -1,6 +1,6 @@
 #include "app/convert/ConvertText.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "platform/CodePage.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/convert/MatSettingInfo.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/convert/ConvertText.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "app/convert/TimerIdInfo.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/JsonParseLock.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"

@@ -1,6 +1,6 @@
 #include "app/signals/DeviceFileTransfer.h"
 
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 #include "app/config/JsonParseLock.h"
 
 #include <cjson/cJSON.h>

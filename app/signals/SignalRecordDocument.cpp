@@ -1,7 +1,7 @@
 #include "app/signals/SignalRecordDocument.h"
 
 #include "SerializeA2l.pb.h"
-#include "app/Base64.h"
+#include "foundation/Base64.h"
 #include "app/a2l/A2lDatabase.h"
 #include "app/a2l/A2lProtoExporter.h"
 #include "app/signals/DatabaseManger.h"

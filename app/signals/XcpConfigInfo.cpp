@@ -1,6 +1,6 @@
 #include "app/signals/XcpConfigInfo.h"
 
-#include "app/Base64.h"
+#include "foundation/Base64.h"
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"

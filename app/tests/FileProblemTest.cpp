@@ -1,9 +1,9 @@
 #include "app/FileProblem.h"
 
 #include "app/GenGlobal.h"
-#include "app/LangResource.h"
+#include "foundation/LangResource.h"
 #include "app/ShellIds.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "platform/FileUtil.h"
 #include "testkit/TestUtil.h"
 

@@ -1,8 +1,8 @@
 #include "app/GenGlobal.h"
 
-#include "app/Base64.h"
-#include "app/BuiltinStrings.h"
-#include "app/LangResource.h"
+#include "foundation/Base64.h"
+#include "foundation/BuiltinStrings.h"
+#include "foundation/LangResource.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/SecretStore.h"
 #include "app/config/IniDocument.h"

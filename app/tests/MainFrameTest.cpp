@@ -1,8 +1,8 @@
 #include "app/MainFrame.h"
 
 #include "app/ConfigTree.h"
-#include "app/Utility.h"
-#include "app/DeviceUtility.h"
+#include "foundation/Utility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/ModuleTable.h"
 #include "app/ResourceText.h"
 #include "app/ShellDialogs.h"

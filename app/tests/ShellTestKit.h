@@ -4,11 +4,11 @@
 // modal runs that answer from a script instead of blocking.
 #include "app/kit/FormPage.h"
 #include "app/GenGlobal.h"
-#include "app/LangResource.h"
+#include "foundation/LangResource.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
 #include "app/kit/UiSeams.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/ProgramDir.h"
 #include "testkit/TestUtil.h"

@@ -11,7 +11,7 @@
 // arguments, a record to the matching vector below. Answers and the call log
 // may be used from worker threads; read the record vectors once the code under
 // test has reported that its work is done.
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The device password prompt for the length of a test: answers with the
 // scripted password, or cancels, and counts the questions.
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "testkit/pages/DialogInput.h"
 
-#include "app/LangResource.h"
+#include "foundation/LangResource.h"
 #include "app/PageManager.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceCfgMgr.h"

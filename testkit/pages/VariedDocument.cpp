@@ -1,6 +1,6 @@
 #include "testkit/pages/VariedDocument.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <cjson/cJSON.h>

@@ -1,6 +1,6 @@
 #include "testkit/udpfake/FakeNetDevice.h"
 
-#include "app/Crc16.h"
+#include "foundation/Crc16.h"
 
 #include <arpa/inet.h>
 #include <cjson/cJSON.h>

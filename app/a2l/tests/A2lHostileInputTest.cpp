@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/LogFile.h"
+#include "foundation/LogFile.h"
 #include "app/a2l/A2LParser.h"
 #include "platform/DebugOutput.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "A2lTestSupport.h"
-#include "app/Base64.h"
+#include "foundation/Base64.h"
 #include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lProtoExporter.h"
 #include "testkit/TestUtil.h"

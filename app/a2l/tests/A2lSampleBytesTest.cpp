@@ -6,7 +6,7 @@
 #include <string>
 
 #include "A2lTestSupport.h"
-#include "app/Sha1.h"
+#include "foundation/Sha1.h"
 #include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lProtoExporter.h"
 

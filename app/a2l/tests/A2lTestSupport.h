@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LogFile.h"
+#include "foundation/LogFile.h"
 #include "app/a2l/A2LParser.h"
 #include "platform/DebugOutput.h"
 

@@ -3,7 +3,7 @@
 // two-byte keys, oneof switching and the Base64 form of the root.
 #include "SerializeA2l.pb.h"
 
-#include "app/Base64.h"
+#include "foundation/Base64.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/stubs/logging.h>

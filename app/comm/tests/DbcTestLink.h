@@ -1,7 +1,7 @@
 #pragma once
 // A scripted TERVIXFD link for the DBC file transfers: it records every
 // exchange and answers from a small device model (one file per channel).
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 #include "app/comm/DeviceDbcMgr.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // with the current device's MAC text, against fake devices on loopback.
 #include "app/comm/DeviceMgr.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/comm/TervixFdPayload.h"
 

@@ -2,7 +2,7 @@
 // scripted stand-in built beside the tests; and the manager without the plug-in.
 #include "app/comm/DeviceMgr.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The two stand-ins of the device manager: the no-device manager that answers
 // until the real one is installed, and testkit's scripted fake that page and
 // dialog tests drive.
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 
 #include "testkit/fakes/FakeDeviceManager.h"
 

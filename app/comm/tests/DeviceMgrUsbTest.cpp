@@ -3,7 +3,7 @@
 // passwords and device arrival.
 #include "app/comm/DeviceMgr.h"
 
-#include "app/DeviceNotify.h"
+#include "app/device/DeviceNotify.h"
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"

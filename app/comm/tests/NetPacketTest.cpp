@@ -1,4 +1,4 @@
-#include "app/Crc16.h"
+#include "foundation/Crc16.h"
 #include "app/comm/NetPacket.h"
 #include "app/comm/NetSession.h"
 #include "testkit/TestUtil.h"

@@ -1,5 +1,5 @@
-#include "app/Base64.h"
-#include "app/Utility.h"
+#include "foundation/Base64.h"
+#include "foundation/Utility.h"
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/comm/tests/NetFakeFixture.h"
 #include "testkit/Wait.h"

@@ -2,7 +2,7 @@
 // built with their sources under AddressSanitizer and UBSan: every mutated default
 // file is loaded by its model and, whatever it took, written again in the file form
 // and the device form. Nothing may crash or read outside its buffers.
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"

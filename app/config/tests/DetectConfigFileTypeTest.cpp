@@ -1,6 +1,6 @@
 #include "app/config/DeviceCfgMgr.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>

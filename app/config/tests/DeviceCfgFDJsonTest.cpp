@@ -1,7 +1,7 @@
 #include "app/config/DeviceCfgFDJson.h"
 
-#include "app/Md5.h"
-#include "app/Utility.h"
+#include "foundation/Md5.h"
+#include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceCfgMgr.h"

@@ -5,7 +5,7 @@
 //
 // LS_UPDATE_GOLDEN=1 rewrites the golden files and the shipped default files
 // from the code (review the diff before keeping it).
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"

@@ -1,6 +1,6 @@
 #include "app/config/DeviceCfgMgr.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgNull.h"
 #include "platform/ProgramDir.h"

@@ -1,6 +1,6 @@
 #include "app/config/IniDocument.h"
 
-#include "app/Base64.h"
+#include "foundation/Base64.h"
 #include "platform/CodePage.h"
 #include "testkit/TestUtil.h"
 

@@ -1,6 +1,6 @@
 // The list editor, the report list and the checkable tree.
 #include "app/GenGlobal.h"
-#include "app/LangResource.h"
+#include "foundation/LangResource.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/CheckTree.h"
 #include "app/kit/FormPage.h"

@@ -1,7 +1,7 @@
 #include "app/pages/channel/CANSettingsNet.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/kit/KitMessages.h"

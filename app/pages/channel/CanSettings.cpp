@@ -1,6 +1,6 @@
 #include "app/pages/channel/CanSettings.h"
 
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"

@@ -1,6 +1,6 @@
 #include "app/pages/channel/DialogCANSettingsNet.h"
 
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,6 +1,6 @@
 #include "app/pages/channel/DialogFdMsgItem.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/HexEdit.h"
 #include "app/kit/KitMessages.h"

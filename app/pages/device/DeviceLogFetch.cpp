@@ -1,6 +1,6 @@
 #include "app/pages/device/DeviceLogFetch.h"
 
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 
 #include <algorithm>
 #include <vector>

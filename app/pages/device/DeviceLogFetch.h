@@ -6,7 +6,7 @@
 // dropped, and Release hands the fetch to a keeper that lets it finish on its
 // own. The window never waits for a device call; the program waits, bounded,
 // for released fetches when it ends.
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 
 #include <chrono>
 #include <condition_variable>

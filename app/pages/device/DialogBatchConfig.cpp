@@ -1,10 +1,10 @@
 #include "app/pages/device/DialogBatchConfig.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/PageManager.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/ButtonRow.h"

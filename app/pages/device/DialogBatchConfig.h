@@ -9,7 +9,7 @@
 // Only devices of the configuration's own model are written: a row of
 // another model fails without a write.
 #include "app/DialogDataSetGetProgress.h"
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/kit/BaseDlg.h"
 #include "platform/Sync.h"

@@ -1,7 +1,7 @@
 #include "app/pages/device/DialogClearStorage.h"
 
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"

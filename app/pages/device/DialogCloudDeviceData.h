@@ -9,7 +9,7 @@
 // queued signals only (kind 1 a state, 2 the current file's percent x 100, 3
 // files done and total, 4 the last result); the library's progress callback
 // runs on the worker too. While the worker runs the dialog cannot be closed.
-#include "app/SafeThread.h"
+#include "foundation/SafeThread.h"
 #include "app/kit/BaseDlg.h"
 #include "app/pages/logic/DeviceTexts.h"
 #include "platform/Sync.h"

@@ -2,8 +2,8 @@
 
 #include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/kit/ButtonRow.h"

@@ -1,6 +1,6 @@
 #include "app/pages/device/DialogDevFileList.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 

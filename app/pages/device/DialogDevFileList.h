@@ -3,7 +3,7 @@
 // in the transfer page's first tab. A click on the file column's header ticks
 // every row, the next one clears them all; ticking single rows leaves the
 // header's box as it is.
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 
 #include <QWidget>
 

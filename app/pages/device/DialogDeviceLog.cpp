@@ -1,10 +1,10 @@
 #include "app/pages/device/DialogDeviceLog.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/FileProblem.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/kit/KitMessages.h"

@@ -1,6 +1,6 @@
 #include "app/pages/device/DialogPasswdInput.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,7 +1,7 @@
 #include "app/pages/device/DialogPasswdMgr.h"
 
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,6 +1,6 @@
 #include "app/pages/device/DialogPasswdModify.h"
 
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,8 +1,8 @@
 #include "app/pages/device/DialogSetRealTime.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,6 +1,6 @@
 #include "app/pages/device/DialogShowQR.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/device/DialogTervixInfoIds.h"

@@ -1,8 +1,8 @@
 #include "app/pages/device/DialogTervixInfo.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"

@@ -1,9 +1,9 @@
 #include "app/pages/device/FirmwareUpdate.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/FirmwareUpdateIds.h"

@@ -4,7 +4,7 @@
 // transfer and the device's check of the image with two 500 ms timers. While
 // an update runs the device is busy on the event bus and the program may not
 // close. The page follows device changes (event-bus topic 1).
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/logic/DeviceJobRules.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/FileProblem.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "platform/FileUtil.h"

@@ -6,8 +6,8 @@
 //
 // A device read cannot be interrupted: a stop request takes effect before the
 // next file. The owner stops the thread in its own destructor.
-#include "app/SafeThread.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/SafeThread.h"
+#include "app/config/IDeviceMgr.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/pages/device/UsbDataTransfer.h"
 
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"

@@ -4,7 +4,7 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/GenGlobal.h"
 #include "app/kit/HexEdit.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/KitMessages.h"
 #include "app/pages/filter/DialogCANFDFilterItemIds.h"
 #include "app/pages/logic/CANFDFilterRules.h"

@@ -1,6 +1,6 @@
 #include "app/pages/io/CANFDLINSettings.h"
 
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/ModuleTable.h"

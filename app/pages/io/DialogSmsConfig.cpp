@@ -1,6 +1,6 @@
 #include "app/pages/io/DialogSmsConfig.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/TextFilterEdit.h"

@@ -1,6 +1,6 @@
 #include "app/pages/io/DoPage.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"

@@ -1,8 +1,8 @@
 #include "app/pages/io/GPSTrackOnline.h"
 
-#include "app/GPSFileReaderMgr.h"
+#include "foundation/GPSFileReaderMgr.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"

@@ -3,7 +3,7 @@
 // folder that the user picks, chooses and orders; the page shows the time of
 // the first and the last point and the time between them. It holds no
 // device configuration.
-#include "app/GPXFileReader.h"
+#include "foundation/GPXFileReader.h"
 #include "app/kit/FormPage.h"
 
 #include <string>

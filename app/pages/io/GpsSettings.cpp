@@ -1,6 +1,6 @@
 #include "app/pages/io/GpsSettings.h"
 
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"

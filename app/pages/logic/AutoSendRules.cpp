@@ -1,7 +1,7 @@
 #include "app/pages/logic/AutoSendRules.h"
 
-#include "app/DeviceUtility.h"
-#include "app/Utility.h"
+#include "app/device/DeviceUtility.h"
+#include "foundation/Utility.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "platform/NumText.h"
 

@@ -1,7 +1,7 @@
 #include "app/pages/logic/CANFDFilterRules.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/pages/logic/CanFdChannelRules.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "platform/NumText.h"
 

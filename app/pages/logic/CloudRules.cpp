@@ -1,9 +1,9 @@
 #include "app/pages/logic/CloudRules.h"
 
-#include "app/BuiltinStrings.h"
+#include "foundation/BuiltinStrings.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/pages/logic/DeviceTexts.h"

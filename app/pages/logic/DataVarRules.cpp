@@ -1,7 +1,7 @@
 #include "app/pages/logic/DataVarRules.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "platform/NumText.h"
 

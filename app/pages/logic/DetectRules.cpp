@@ -1,6 +1,6 @@
 #include "app/pages/logic/DetectRules.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/pages/logic/ConditionRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "platform/NumText.h"

@@ -1,7 +1,7 @@
 #include "app/pages/logic/DeviceJobRules.h"
 
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "platform/NumText.h"
 
 #include <deque>

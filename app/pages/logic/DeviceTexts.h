@@ -3,7 +3,7 @@
 // signal, the QR module size, cloud result codes and transfer failures, the
 // stall check of a cloud download, and the batch configuration's reasons and
 // log lines.
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 

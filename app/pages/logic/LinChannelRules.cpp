@@ -1,7 +1,7 @@
 #include "app/pages/logic/LinChannelRules.h"
 
 #include "app/ResourceText.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "app/pages/logic/NetRules.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/pages/logic/PageLogicUtil.h"
 

@@ -1,6 +1,6 @@
 #include "app/pages/logic/NetSearchRules.h"
 
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 
 #include <algorithm>
 

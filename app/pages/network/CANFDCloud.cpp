@@ -1,8 +1,8 @@
 #include "app/pages/network/CANFDCloud.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,7 +1,7 @@
 #include "app/pages/network/CANFDNet.h"
 
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/IpAddressEdit.h"

@@ -3,7 +3,7 @@
 // automotive Ethernet, WiFi module and WiFi address, mobile network) and the
 // two name servers. Which tabs a model has follows the current device's
 // model; a device reached through the cloud shows everything read-only.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
 

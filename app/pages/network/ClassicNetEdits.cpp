@@ -1,6 +1,6 @@
 #include "app/pages/network/ClassicNetEdits.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/CtrlHost.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"

@@ -1,7 +1,7 @@
 #include "app/pages/network/DialogCANFDForwarder.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"

@@ -1,8 +1,8 @@
 #include "app/pages/network/DialogNicInfo.h"
 
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/KitMessages.h"

@@ -1,8 +1,8 @@
 #include "app/pages/network/DialogNicWifiConfig.h"
 
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"

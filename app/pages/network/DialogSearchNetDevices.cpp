@@ -3,7 +3,7 @@
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/ButtonRow.h"

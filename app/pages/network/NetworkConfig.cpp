@@ -1,6 +1,6 @@
 #include "app/pages/network/NetworkConfig.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"

@@ -1,7 +1,7 @@
 #include "app/pages/network/P32960Config.h"
 
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/JsonParseLock.h"
 #include "app/kit/CtrlUtility.h"

@@ -1,7 +1,7 @@
 #include "app/pages/network/QvxCouldConfig.h"
 
 #include "app/GenGlobal.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IniUploadSections.h"
 #include "app/kit/CtrlUtility.h"

@@ -4,7 +4,7 @@
 // tab of its own, LIN, the digital inputs, GPS), the upload mode with its
 // compression, the bound interface and the clock synchronisation. Follows
 // the source pages: a source switched off there is greyed and unticked here.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/IniUploadSections.h"
 #include "app/kit/FormPage.h"
 

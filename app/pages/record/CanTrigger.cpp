@@ -1,7 +1,7 @@
 #include "app/pages/record/CanTrigger.h"
 
 #include "app/kit/MessageBoxHost.h"
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"

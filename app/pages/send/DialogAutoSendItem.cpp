@@ -1,7 +1,7 @@
 #include "app/pages/send/DialogAutoSendItem.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"

@@ -1,6 +1,6 @@
 #include "app/pages/storage/CANFDRecorder.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"

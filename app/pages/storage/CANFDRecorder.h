@@ -3,7 +3,7 @@
 // storage among CAN channels, LIN, LIN channels run as UART, GPS, video,
 // signals, Ethernet channels and the bus mirror. The shares follow the
 // source on/off events that other pages publish.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/FormPage.h"
 #include "app/config/StorageShares.h"

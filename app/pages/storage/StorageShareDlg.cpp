@@ -1,6 +1,6 @@
 #include "app/pages/storage/StorageShareDlg.h"
 
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/kit/TextFilterEdit.h"

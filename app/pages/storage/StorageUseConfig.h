@@ -2,7 +2,7 @@
 // Page 26: the storage of a classic logger divided among its CAN channels,
 // LIN, DI0, DI1 and GPS, and the record-file format of CAN data. The shares
 // follow the source on/off events that other pages publish.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/storage/StorageShareDlg.h"
 

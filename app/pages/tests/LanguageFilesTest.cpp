@@ -2,7 +2,7 @@
 // show (the ids of the built-in table, which is where every id the pages and
 // dialogs use lives), no Chinese text is empty, and no English text holds
 // Chinese characters unless it is allowed, with its reason.
-#include "app/BuiltinStrings.h"
+#include "foundation/BuiltinStrings.h"
 #include "testkit/TestUtil.h"
 #include "testkit/pages/TextChecks.h"
 

@@ -1,9 +1,9 @@
 #include "app/pages/trigger/DialogCANFDTriggerEventDBCSignal.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/ShellDialogs.h"
 #include "app/comm/DbcInfoText.h"
 #include "app/config/DeviceCfgMgr.h"

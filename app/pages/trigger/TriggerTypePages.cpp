@@ -1,9 +1,9 @@
 #include "app/pages/trigger/TriggerTypePages.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"

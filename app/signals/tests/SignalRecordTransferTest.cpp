@@ -2,7 +2,7 @@
 // and put against a fake device, and a whole send and fetch of a channel's set-up.
 #include "SignalTestSupport.h"
 
-#include "app/Base64.h"
+#include "foundation/Base64.h"
 #include "app/signals/DeviceFileTransfer.h"
 #include "app/signals/SignalDatabaseFile.h"
 #include "app/signals/SignalRecordDocument.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the signal tests: a device that keeps files (behind the file link), message
 // boxes that are recorded instead of shown, fresh registries, and small DBC and A2L texts.
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/IDeviceFileLink.h"

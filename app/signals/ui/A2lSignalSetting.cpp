@@ -3,7 +3,7 @@
 #include "app/GenGlobal.h"
 #include "app/SignalListShow.h"
 #include "app/a2l/A2lDatabase.h"
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/config/JsonParseLock.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"

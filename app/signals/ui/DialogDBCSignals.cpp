@@ -2,7 +2,7 @@
 
 #include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/comm/DbcInfoText.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"

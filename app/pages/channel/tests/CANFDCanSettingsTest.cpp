@@ -1,7 +1,7 @@
 // Page 44: presets and custom timing texts of the CAN FD channels, the paste,
 // the ratio warning, controller types, the send fields, the periodic send list
 // and starting the calculator program.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/RangeNumber.h"

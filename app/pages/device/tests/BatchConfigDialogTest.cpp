@@ -1,7 +1,7 @@
 // The batch configuration dialog: its password gate against the fake device
 // manager, and its runs over the program's device and cloud managers with a
 // scripted cloud library.
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogBatchConfig.h"
 #include "app/pages/device/DialogBatchConfigIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Records what the device job pages publish on the device-busy topic.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
 
-#include "app/Md5.h"
+#include "foundation/Md5.h"
 #include "platform/CodePage.h"
 #include "recfiles/framexport/FrameXport.h"
 #include "testkit/recgen/RecordFileGen.h"

@@ -3,7 +3,7 @@
 #include "app/pages/device/DeviceLogFetch.h"
 #include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogDeviceLogIds.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/DialogInput.h"

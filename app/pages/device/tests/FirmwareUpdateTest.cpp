@@ -2,7 +2,7 @@
 // gate, the two timers (progress with its stall and failure counts, the
 // verification states of each device type), cancelling a cloud upgrade,
 // closing while busy, and device changes.
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/pages/device/FirmwareUpdate.h"
 #include "app/pages/device/FirmwareUpdateIds.h"

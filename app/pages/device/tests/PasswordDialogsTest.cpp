@@ -1,7 +1,7 @@
 // The device password dialogs against the fake device manager: the manager's
 // states and actions, the prompt and the change with their checks, the
 // forgotten password and the installed prompt.
-#include "app/DeviceUtility.h"
+#include "app/device/DeviceUtility.h"
 #include "app/ShellDialogs.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/device/DialogForgetPasswd.h"

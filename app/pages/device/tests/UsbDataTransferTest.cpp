@@ -3,7 +3,7 @@
 // closing and destroying while a file is read, the page's messages, and the
 // two embedded lists (header ticks, sizes, log lines, clearing).
 #include "app/GenGlobal.h"
-#include "app/Utility.h"
+#include "foundation/Utility.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/device/DialogDevFileList.h"

@@ -2,7 +2,7 @@
 // them, and how every filter dialog looks in both languages (texts fit, no
 // overlaps). With LS_SHOTS_DIR set the dialogs are also saved as pictures.
 #include "app/GenGlobal.h"
-#include "app/LangResource.h"
+#include "foundation/LangResource.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/pages/filter/AccMaskDialogIds.h"
 #include "app/pages/filter/DesktopCalculator.h"

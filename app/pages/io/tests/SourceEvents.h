@@ -1,6 +1,6 @@
 #pragma once
 // Records what the pages publish on the source on/off topic, as {a, b}.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 
 #include <utility>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "app/pages/logic/CloudRules.h"
 
-#include "app/Utility.h"
-#include "app/comm/IDeviceMgr.h"
+#include "foundation/Utility.h"
+#include "app/config/IDeviceMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // verification state means per device type.
 #include "app/pages/logic/DeviceJobRules.h"
 
-#include "app/comm/IDeviceMgr.h"
+#include "app/config/IDeviceMgr.h"
 
 #include <gtest/gtest.h>
 

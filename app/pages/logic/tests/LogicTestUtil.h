@@ -3,7 +3,7 @@
 // the scope of one object (without it the built-in Chinese table answers), and
 // the values of an option list.
 #include "app/kit/ComboTable.h"
-#include "app/LangResource.h"
+#include "foundation/LangResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The CAN FD network page: tabs per model, read-only over the cloud, the
 // address checks, the WiFi module's rules and what reaches the device manager.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/IpAddressEdit.h"

@@ -1,7 +1,7 @@
 // The network device data page: the FTP account and its set flags, the ftp
 // address opened for a network device, and the cloud data dialog with the
 // firmware rule of the cloud model.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/network/NetDeviceData.h"

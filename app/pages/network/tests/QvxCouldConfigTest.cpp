@@ -1,7 +1,7 @@
 // The maker-cloud page: default and custom server, the server and port
 // limits, the synchronisation items, the upload sources and their tabs, and
 // the source events of the other pages.
-#include "app/EventBus.h"
+#include "foundation/EventBus.h"
 #include "app/config/IniUploadSections.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/network/DialogCANQvxCloudEnable.h"
