@@ -4,6 +4,13 @@
 # Tests run from their own scratch folder, with Qt offscreen and the outside data reachable.
 set(LS_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Outside test data")
 
+# Time limits of the ctest entries: at least five times what an entry takes on a
+# quiet machine, so that a loaded machine (a parallel build beside the tests)
+# never fails a run that has no fault. LS_TEST_TIMEOUT_LONG is for the few
+# entries that run more than a minute on a quiet machine.
+set(LS_TEST_TIMEOUT 300)
+set(LS_TEST_TIMEOUT_LONG 600)
+
 # The folders the tests find things in. They are absolute paths of this checkout,
 # so an object compiled with them is this checkout's own and no other clone can
 # take it from the cache: only the test files that name one of them (themselves
@@ -109,7 +116,7 @@ function(ls_add_tests component)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-      TIMEOUT 120)
+      TIMEOUT ${LS_TEST_TIMEOUT})
   endforeach()
 endfunction()
 
@@ -129,5 +136,5 @@ function(ls_add_sanitized_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-    TIMEOUT 120)
+    TIMEOUT ${LS_TEST_TIMEOUT})
 endfunction()
