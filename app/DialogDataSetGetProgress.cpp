@@ -325,9 +325,8 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
 
 // Window -----------------------------------------------------------------------------------------------
 
-void CDialogDataSetGetProgress::ShowState(UINT textId) { ShowStateText(LoadLangString(textId)); }
-
-void CDialogDataSetGetProgress::ShowStateText(const std::wstring& text) {
+void CDialogDataSetGetProgress::ShowState(UINT textId) {
+    const std::wstring text = LoadLangString(textId);
     if (m_state) m_state->setText(QString::fromStdWString(text));
     AppendLog(text);
 }
@@ -360,11 +359,10 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QSt
         case kStateDeviceGone: ShowState(IDS_DEVICE_CFG_FAILED); break;
         case kStateDeviceConfigured: ShowState(IDS_DEVICE_CONFIGURED); break;
         case kStatePollBegin: ShowState(IDS_POLL_BEGIN); break;
-        case kStateNoAnswer:
-            ShowStateText(DeviceReplyText(DeviceReply::NoAnswer, GetDeviceMgr()->GetCurDevice()));
-            break;
+        // The reason is a sentence: the log below the state line holds it whole.
+        case kStateNoAnswer: AppendLog(DeviceReplyText(DeviceReply::NoAnswer, GetDeviceMgr()->GetCurDevice())); break;
         case kStateUnreadable:
-            ShowStateText(DeviceReplyText(DeviceReply::Unreadable, GetDeviceMgr()->GetCurDevice()));
+            AppendLog(DeviceReplyText(DeviceReply::Unreadable, GetDeviceMgr()->GetCurDevice()));
             break;
         case kStateCancelled:
             m_cancelled = 1;

@@ -132,7 +132,6 @@ private:
     void UploadConfig();
     bool StopSignalled() const { return m_stop.IsSet(); }
     void ShowState(UINT textId);
-    void ShowStateText(const std::wstring& text);
     // Posts why the configuration stage failed, when the device manager knows.
     void PostWhyFailed(bool answerRead);
     void SetCaption();

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>

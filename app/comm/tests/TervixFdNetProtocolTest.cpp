@@ -126,7 +126,7 @@ TEST_F(FdProtocol, StatusClockAndControl) {
         EXPECT_EQ(req.payload[0], byte);
     }
     // The long limits of device control stay with that exchange.
-    EXPECT_EQ(NetResponseWaitMs(), 150u);
+    EXPECT_EQ(NetResponseWaitMs(), kAnswerWaitMs);
 }
 
 TEST_F(FdProtocol, StatusCodesFailTheExchange) {
