@@ -4,6 +4,7 @@
 #include "app/kit/CtrlTexts.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/PageManager.h"
+#include "app/device/DeviceUtility.h"
 #include "app/comm/DeviceDbcMgr.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -265,7 +266,10 @@ void CDialogDataSetGetProgress::DownloadConfig() {
     // The stage's end reads as done: it is shown only when the device took the configuration.
     if (result & 1) Post(kKindState, kStateCfgEnd);
     Post(kKindResult, (result & 1) << 2 | kFlagDownload);
-    if (!(result & 1)) return;
+    if (!(result & 1)) {
+        PostWhyFailed(false);
+        return;
+    }
     // The poll asks the device as it is selected now: its connection record
     // (with the address network requests carry) stays as it was.
     IDeviceMgr* devices = GetDeviceMgr();
@@ -303,6 +307,20 @@ void CDialogDataSetGetProgress::UploadConfig() {
     const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->UploadFromDevice(0);
     if (result & 1) Post(kKindState, kStateCfgEnd);
     Post(kKindResult, (result & 1) << 2);
+    // A configuration that came but did not read is the device's answer that could not be read.
+    if (!(result & 1)) PostWhyFailed(true);
+}
+
+void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
+    // Asked on this thread, right after the calls it tells about.
+    switch (GetDeviceMgr()->LastReply()) {
+    case DeviceReply::NoAnswer: Post(kKindState, kStateNoAnswer); break;
+    case DeviceReply::Unreadable: Post(kKindState, kStateUnreadable); break;
+    case DeviceReply::Answered:
+        if (answerRead) Post(kKindState, kStateUnreadable);
+        break;
+    default: break;
+    }
 }
 
 // Window -----------------------------------------------------------------------------------------------
@@ -341,6 +359,11 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QSt
         case kStateDeviceGone: ShowState(IDS_DEVICE_CFG_FAILED); break;
         case kStateDeviceConfigured: ShowState(IDS_DEVICE_CONFIGURED); break;
         case kStatePollBegin: ShowState(IDS_POLL_BEGIN); break;
+        // The reason is a sentence: the log below the state line holds it whole.
+        case kStateNoAnswer: AppendLog(DeviceReplyText(DeviceReply::NoAnswer, GetDeviceMgr()->GetCurDevice())); break;
+        case kStateUnreadable:
+            AppendLog(DeviceReplyText(DeviceReply::Unreadable, GetDeviceMgr()->GetCurDevice()));
+            break;
         case kStateCancelled:
             m_cancelled = 1;
             ShowState(IDS_USER_CANCELLED);

@@ -57,6 +57,9 @@ public:
         kStateDeviceConfigured = 9,
         kStatePollBegin = 10,
         kStateCancelled = 11,
+        // Why the configuration did not travel, where the transport can tell.
+        kStateNoAnswer = 12,
+        kStateUnreadable = 13,
     };
     // Result flags (kind 2): bit 0 towards the device, 1 channel in use, 2
     // success, 3 a DBC item; bits 4-7 always 0; bits 8-15 the DBC item's channel.
@@ -129,6 +132,8 @@ private:
     void UploadConfig();
     bool StopSignalled() const { return m_stop.IsSet(); }
     void ShowState(UINT textId);
+    // Posts why the configuration stage failed, when the device manager knows.
+    void PostWhyFailed(bool answerRead);
     void SetCaption();
 
     plat::Event m_stop{true, false};

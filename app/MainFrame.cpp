@@ -388,7 +388,7 @@ DeviceCommandState CMainFrame::CommandState() const {
     DeviceCommandState s;
     s.selectedModel = m_selectedModel;
     s.selectedConnKind = m_selectedDevice.ConnKind;
-    s.deviceCount = m_nConnectDeviceCnt;
+    s.deviceCount = m_connectionLost ? 0 : m_nConnectDeviceCnt.load();
     s.detectedModel = m_detectedModel;
     s.detectedConnKind = m_curConnectedDevType.ConnKind;
     s.recording = m_recording;
@@ -510,6 +510,7 @@ void CMainFrame::OpenStartPage() {
 // Device selection -----------------------------------------------------------------------------
 
 void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
+    m_connectionLost = false;
     m_selectedModel = dev.Model;
     m_selectedDevice = dev;
     const QString name = Text(static_cast<UINT>(GetModelNameStringId(dev.Model)));
@@ -640,6 +641,25 @@ void CMainFrame::PollDeviceStatus() {
     if (!GetModelFlag(model, kModelFlagStatusPoll) || m_commandFlag != 0 || m_nConnectDeviceCnt <= 0) return;
     DevStatusBytes status;
     if (DeviceMgr()->GetDeviceStatus(&status)) m_recording = static_cast<signed char>(status.Bytes[0]);
+    NoteDeviceReply();
+}
+
+void CMainFrame::NoteDeviceReply() {
+    IDeviceMgr* mgr = DeviceMgr();
+    const DeviceReply reply = mgr->LastReply();
+    if (reply == DeviceReply::Unknown) return;
+    const bool lost = reply == DeviceReply::NoAnswer;
+    if (m_connectionLost.exchange(lost) == lost) return;
+    // The window learns it on its own thread; the poller asks on another.
+    const QString text =
+        lost ? QString::fromStdWString(TextWithDeviceAddress(IDS_CONNECTION_LOST, mgr->GetCurDevice())) : QString();
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            if (m_statusText) m_statusText->setText(text);
+            UpdateCommandUI();
+        },
+        Qt::QueuedConnection);
 }
 
 int CMainFrame::StatusPollLoop(CMainFrameAutoUpdateThread& thread) {
@@ -816,6 +836,8 @@ void CMainFrame::OnExportConfig() {
 }
 
 void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed) {
+    // The gate asked the device: one that did not answer is shown gone.
+    if (failed) NoteDeviceReply();
     if (failed && !message.empty()) ShowMessageBox(this, message, MSG_KIND_ERROR, 0);
 }
 

@@ -74,6 +74,12 @@ public:
 
     // Status poll and update check ------------------------------------------------------------
     void PollDeviceStatus();
+    // A network device that stopped answering is shown gone until it answers
+    // again (the poller keeps asking) or another device is chosen.
+    bool IsConnectionLost() const { return m_connectionLost.load(); }
+    // Called after a device request, on the thread that made it: a request
+    // that went unanswered marks the connection lost, an answer clears it.
+    void NoteDeviceReply();
     int StatusPollLoop(CMainFrameAutoUpdateThread& thread);
     void OnUpdateCheckResult(int wParam, int lParam);
 
@@ -190,6 +196,7 @@ private:
     std::atomic<int> m_nConnectDeviceCnt{1};
     std::atomic<int> m_selectedModel{0};
     std::atomic<int> m_recording{0};
+    std::atomic<bool> m_connectionLost{false};
     std::atomic<int> m_busyFlag{0};
     std::atomic<int> m_commandFlag{0};
     std::atomic<int> m_updateDialogOpen{0};

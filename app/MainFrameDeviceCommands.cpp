@@ -124,6 +124,7 @@ void CMainFrame::RecordingCommand(int start) {
         return;
     // The state follows the device only once it has taken the command.
     if (!mgr->SetRecording(start)) {
+        NoteDeviceReply();
         ShowErrorMessageById(this, IDS_OPERATION_FAILED);
         return;
     }

@@ -79,6 +79,8 @@ public:
     DevConnectInfo GetCurDevice() const override;
     void SetCurDevice(const DevConnectInfo& device) override { SetCurrentDevice(&device); }
     int GetConnKind() const override { return m_connKind.load(); }
+    // The network protocols tell; the other transports do not.
+    DeviceReply LastReply() const override;
     // Selecting another device (model, kind or MAC text) forgets the address text.
     void SetCurrentDevice(const DevConnectInfo* device);
     int ConnectDevice(const DevConnectInfo* device) override;

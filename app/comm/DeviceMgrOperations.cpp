@@ -134,6 +134,11 @@ int CDeviceMgr::QvxGetJson(DWORD ref, std::string* text) {
     return 1;
 }
 
+DeviceReply CDeviceMgr::LastReply() const {
+    const int kind = m_connKind.load();
+    return kind == DevConnTervixNet || kind == DevConnTervixFdNet ? CNetProtocolBase::LastReply() : DeviceReply::Unknown;
+}
+
 // Clock ----------------------------------------------------------------------------------------------------
 
 int CDeviceMgr::SetDeviceTime(const SYSTEMTIME& st) {
@@ -295,7 +300,7 @@ int CDeviceMgr::ReadDeviceConfig(ByteBuffer& out) {
     case DevConnTervixFdNet: {
         if (!m_t.tervixFd) return 0;
         NetBytes bytes;
-        if (!m_t.tervixFd->RequestWithResponse(Mac(), 2, 1, nullptr, 0, bytes)) return 0;
+        if (!m_t.tervixFd->RequestWithResponse(Mac(), 2, 1, nullptr, 0, bytes, kNetConfigDocBytes)) return 0;
         out.assign(bytes.begin(), bytes.end());
         return 1;
     }

@@ -5,6 +5,14 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+thread_local DeviceReply t_lastReply = DeviceReply::Unknown;
+}  // namespace
+
+DeviceReply CNetProtocolBase::LastReply() { return t_lastReply; }
+void CNetProtocolBase::NoteUnreadable() { t_lastReply = DeviceReply::Unreadable; }
 
 CNetProtocolBase::CNetProtocolBase(NetFamily family, CUdpEndpoint* endpoint)
     : m_family(family), m_endpoint(endpoint ? endpoint : &CUdpEndpoint::Shared()), m_sessions(family) {
@@ -85,35 +93,54 @@ int CNetProtocolBase::SendRequestPacket(CNetSession& session, int i) {
 }
 
 int CNetProtocolBase::SendSession(CNetSession& session, int* payloadBytes) {
-    return SendSessionImpl(session, [payloadBytes](int bytes) {
-        if (payloadBytes) *payloadBytes += bytes;
-    });
+    const SendEnd end = SendSessionImpl(
+        session,
+        [payloadBytes](int bytes) {
+            if (payloadBytes) *payloadBytes += bytes;
+        },
+        kNetAnyDocBytes, NetRequestDeadlineMs());
+    return end == SendEnd::Done ? 1 : 0;
 }
 
-int CNetProtocolBase::SendSessionImpl(CNetSession& session, const std::function<void(int)>& onAcknowledged) {
+CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session,
+                                                            const std::function<void(int)>& onAcknowledged,
+                                                            std::size_t maxAnswerBytes, std::uint32_t deadlineMs) {
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = deadlineMs != kNetNoDeadline;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounded ? deadlineMs : 0);
+    bool outOfTime = false;
+    auto late = [&] {
+        if (bounded && Clock::now() >= deadline) outOfTime = true;
+        return outOfTime;
+    };
     auto addPayload = [&](int i) {
         if (auto req = session.GetRequest(i)) onAcknowledged(static_cast<int>(req->payload.size()));
     };
     auto tryPacket = [&](int i) {
-        for (int t = 0; t < kPacketTries && !m_stopping.load(); ++t)
+        for (int t = 0; t < kPacketTries && !m_stopping.load() && !late(); ++t)
             if (SendRequestPacket(session, i)) return true;
         return false;
     };
+    auto failed = [&] { return outOfTime ? SendEnd::OutOfTime : SendEnd::Failed; };
     const int n = session.GetRequestCount();
     if (!session.IsSingleRequest()) {
         for (int i = 0; i < n; ++i) {
-            if (!tryPacket(i)) return 0;
+            if (!tryPacket(i)) return failed();
             addPayload(i);
         }
-        return 1;
+        return SendEnd::Done;
     }
-    if (!SendRequestPacket(session, 0)) return 0;
+    if (!SendRequestPacket(session, 0)) return SendEnd::Failed;
     addPayload(0);
     const auto first = session.GetResponse(0);
-    if (!first) return 0;
+    if (!first) return SendEnd::Failed;
     const int c = first->count;
-    if (c == 0) return 0;
-    if (c == 1) return 1;
+    if (c == 0) return SendEnd::Failed;
+    if (c == 1) return SendEnd::Done;
+    // An answer its document cannot be is not pulled: a device that claims
+    // 65535 packets would otherwise be asked for 64 MiB.
+    const std::size_t packetsAllowed = (maxAnswerBytes + kNetMaxPayload - 1) / kNetMaxPayload;
+    if (static_cast<std::size_t>(c) > packetsAllowed) return SendEnd::TooLarge;
     // The answer spans several packets: pull the rest one by one.
     const auto request0 = session.GetRequest(0);
     NetPacketRecord pull;
@@ -132,25 +159,36 @@ int CNetProtocolBase::SendSessionImpl(CNetSession& session, const std::function<
         session.AddRequestPacket(p);
     }
     for (int i = 1; i <= c; ++i)
-        if (!tryPacket(i)) return 0;
-    return 1;
+        if (!tryPacket(i)) return failed();
+    return SendEnd::Done;
 }
 
 NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t cmd, std::uint8_t sub,
-                                       const std::uint8_t* payload, int length, std::uint32_t waitMs,
-                                       std::uint32_t expiryMs) {
+                                       const std::uint8_t* payload, int length, const NetExchangeLimits& limits) {
     NetExchange out;
+    t_lastReply = DeviceReply::Unknown;
     std::uint8_t mac[6];
     if (!TargetMac(macText, mac)) return out;
     NetSessionPtr session = m_sessions.CreateSession(cmd, sub);
-    if (waitMs || expiryMs) session->SetTimeLimits(waitMs, expiryMs);
+    if (limits.waitMs || limits.expiryMs) session->SetTimeLimits(limits.waitMs, limits.expiryMs);
     session->SetMac(mac, 6);
     if (session->SetPayload(payload, length)) {
-        out.result = SendSession(*session, nullptr);
+        const SendEnd end = SendSessionImpl(
+            *session, [](int) {}, limits.maxAnswerBytes, limits.deadlineMs ? limits.deadlineMs : NetRequestDeadlineMs());
+        out.result = end == SendEnd::Done ? 1 : 0;
         out.first = session->GetResponse(0);
-        session->GetResponsePayload(out.joined);
+        bool refused = false;
+        for (int i = 0; i < session->GetRequestCount() && !refused; ++i)
+            if (auto answer = session->GetResponse(i)) refused = answer->status != 0;
+        if (out.result) out.reply = DeviceReply::Answered;
+        else if (refused) out.reply = DeviceReply::Refused;
+        else if (end == SendEnd::TooLarge || (out.first && out.first->count == 0)) out.reply = DeviceReply::Unreadable;
+        else out.reply = DeviceReply::NoAnswer;
+        // A refused or oversized answer is not joined: nobody reads it.
+        if (out.result) session->GetResponsePayload(out.joined);
     }
     m_sessions.RemoveSession(session);
+    t_lastReply = out.reply;
     return out;
 }
 
@@ -205,8 +243,9 @@ DWORD CNetProtocolBase::RunFirmwareUpdate() {
         NetSessionPtr session = m_sessions.CreateSession(FirmwareCmd(), 0);
         session->SetMac(mac, 6);
         session->SetPayload(image.data(), static_cast<int>(image.size()));
-        // Progress follows every acknowledged packet.
-        SendSessionImpl(*session, [this](int bytes) { m_fwSent.fetch_add(bytes); });
+        // Progress follows every acknowledged packet; the transfer has its own
+        // thread and shows its progress, so it runs as long as packets are taken.
+        SendSessionImpl(*session, [this](int bytes) { m_fwSent.fetch_add(bytes); }, kNetAnyDocBytes, kNetNoDeadline);
         m_sessions.RemoveSession(session);
     }
     m_fwRunning.store(0);

@@ -4,6 +4,7 @@
 // table, the send engine with its retries and pulls, the guard that keeps a
 // request without a usable MAC from going to every device, and the firmware
 // transfer on its own thread.
+#include "app/config/IDeviceMgr.h"
 #include "foundation/SafeThread.h"
 #include "app/comm/NetSession.h"
 #include "app/comm/UdpSocket.h"
@@ -20,7 +21,25 @@ struct NetExchange {
     int result = 0;                     // SendSession result
     std::optional<NetPacketRecord> first;  // answer 0
     NetBytes joined;                    // all answers' payloads in order
+    DeviceReply reply = DeviceReply::Unknown;
 };
+
+// The largest answers the requests' documents can be. An answer that
+// announces more packets than its document can fill is not pulled.
+constexpr std::size_t kNetParamDocBytes = 64 * 1024;      // parameters, status, device information
+constexpr std::size_t kNetConfigDocBytes = 1024 * 1024;   // configuration images
+constexpr std::size_t kNetLogDocBytes = kMaxDeviceLogBytes;
+constexpr std::size_t kNetAnyDocBytes = std::size_t{0xFFFF} * kNetMaxPayload;  // what the count field allows
+
+// The limits of one exchange. Wait and expiry 0 keep the process-wide
+// values; deadline 0 takes NetRequestDeadlineMs, kNetNoDeadline none.
+struct NetExchangeLimits {
+    std::size_t maxAnswerBytes = kNetAnyDocBytes;
+    std::uint32_t waitMs = 0;
+    std::uint32_t expiryMs = 0;
+    std::uint32_t deadlineMs = 0;
+};
+constexpr std::uint32_t kNetNoDeadline = 0xFFFFFFFF;
 
 class CNetProtocolBase {
 public:
@@ -49,6 +68,9 @@ public:
     // 1 when every packet of the exchange was answered with status 0;
     // payloadBytes grows by the payload of every answered request packet.
     int SendSession(CNetSession& session, int* payloadBytes);
+
+    // How the calling thread's last exchange with a device ended.
+    static DeviceReply LastReply();
     // Builds, sends and waits for request i once.
     int SendRequestPacket(CNetSession& session, int i);
 
@@ -65,9 +87,10 @@ public:
 protected:
     // Runs one request exchange: refuses (result 0, nothing sent) a MAC text that
     // names no single device, else session, payload, send, answers, removal.
-    // waitMs/expiryMs 0 keep the process-wide limits.
     NetExchange Exchange(const std::wstring& macText, std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload,
-                         int length, std::uint32_t waitMs = 0, std::uint32_t expiryMs = 0);
+                         int length, const NetExchangeLimits& limits = {});
+    // The answer came but could not be read (the operations that parse it say so).
+    static void NoteUnreadable();
     // Sends the family's search request to every device, once, without waiting.
     int SendSearchRequest(std::uint8_t sub);
 
@@ -95,7 +118,10 @@ private:
         CNetProtocolBase* m_owner;
     };
 
-    int SendSessionImpl(CNetSession& session, const std::function<void(int)>& onAcknowledged);
+    // Why an exchange ended without its answer, beside the answers it stored.
+    enum class SendEnd { Done, Failed, TooLarge, OutOfTime };
+    SendEnd SendSessionImpl(CNetSession& session, const std::function<void(int)>& onAcknowledged,
+                            std::size_t maxAnswerBytes, std::uint32_t deadlineMs);
     void OnDatagram(const std::uint8_t* data, size_t size, const std::string& sender);
     DWORD RunFirmwareUpdate();
 

@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<std::uint32_t> g_waitMs{2000};
 std::atomic<std::uint32_t> g_expiryMs{30000};
+std::atomic<std::uint32_t> g_deadlineMs{60000};
 
 const std::uint8_t kAnyMac[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -24,6 +25,9 @@ void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryM
     g_waitMs.store(responseWaitMs);
     g_expiryMs.store(sessionExpiryMs);
 }
+
+std::uint32_t NetRequestDeadlineMs() { return g_deadlineMs.load(); }
+void SetNetRequestDeadlineMs(std::uint32_t deadlineMs) { g_deadlineMs.store(deadlineMs); }
 
 // Session -----------------------------------------------------------------------------------------
 

@@ -24,6 +24,10 @@
 std::uint32_t NetResponseWaitMs();
 std::uint32_t NetSessionExpiryMs();
 void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryMs);
+// How long one whole request (every try and every pull) may take, process-wide
+// (60000 ms): a device that trickles its answer cannot hold a caller longer.
+std::uint32_t NetRequestDeadlineMs();
+void SetNetRequestDeadlineMs(std::uint32_t deadlineMs);
 
 // WaitResponse results beside the answer's own status mapping.
 constexpr int kNetWaitNotSent = 500;

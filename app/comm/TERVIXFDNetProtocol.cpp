@@ -102,8 +102,9 @@ int CTERVIXFDNetProtocol::GetSearchResultCount() const {
 // Generic exchanges -----------------------------------------------------------------------------------
 
 int CTERVIXFDNetProtocol::RequestWithResponse(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
-                                              const std::uint8_t* payload, int length, NetBytes& out) {
-    NetExchange ex = Exchange(mac, cmd, sub, payload, length);
+                                              const std::uint8_t* payload, int length, NetBytes& out,
+                                              std::size_t maxAnswer) {
+    NetExchange ex = Exchange(mac, cmd, sub, payload, length, {.maxAnswerBytes = maxAnswer});
     out = std::move(ex.joined);
     return ex.result && !out.empty() ? 1 : 0;
 }
@@ -118,10 +119,13 @@ int CTERVIXFDNetProtocol::SendRequest(const std::wstring& mac, std::uint8_t cmd,
 int CTERVIXFDNetProtocol::GetDeviceInfo(NetDevInfo* out, const std::wstring& mac) {
     if (!out) return 0;
     NetBytes answer;
-    if (!RequestWithResponse(mac, 1, 1, nullptr, 0, answer)) return 0;
+    if (!RequestWithResponse(mac, 1, 1, nullptr, 0, answer, kNetParamDocBytes)) return 0;
     TervixFdDevInfoDoc doc;
-    if (!doc.Parse(answer.data(), answer.size())) return 0;
-    return doc.FillNetDevInfo(*out);
+    if (!doc.Parse(answer.data(), answer.size()) || !doc.FillNetDevInfo(*out)) {
+        NoteUnreadable();
+        return 0;
+    }
+    return 1;
 }
 
 int CTERVIXFDNetProtocol::ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac) {
@@ -141,7 +145,7 @@ int CTERVIXFDNetProtocol::GetCloudSN(char out[33], const std::wstring& mac) {
 
 int CTERVIXFDNetProtocol::GetDeviceConfigSize(const std::wstring& mac) {
     NetBytes answer;
-    if (!RequestWithResponse(mac, 2, 1, nullptr, 0, answer)) return 0;
+    if (!RequestWithResponse(mac, 2, 1, nullptr, 0, answer, kNetConfigDocBytes)) return 0;
     std::lock_guard lock(m_bufLock);
     m_config = std::move(answer);
     m_configMac = mac;
@@ -158,8 +162,10 @@ int CTERVIXFDNetProtocol::GetDeviceConfig(std::uint8_t* buffer, int length, cons
 
 int CTERVIXFDNetProtocol::GetNetInfo(NetInfoRecord* out, const std::wstring& mac) {
     NetBytes answer;
-    if (!out || !RequestWithResponse(mac, 2, 1, nullptr, 0, answer)) return 0;
-    return ParseNicJson(answer.data(), answer.size(), *out) ? 1 : 0;
+    if (!out || !RequestWithResponse(mac, 2, 1, nullptr, 0, answer, kNetConfigDocBytes)) return 0;
+    if (ParseNicJson(answer.data(), answer.size(), *out)) return 1;
+    NoteUnreadable();
+    return 0;
 }
 
 int CTERVIXFDNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstring& mac) {
@@ -169,9 +175,10 @@ int CTERVIXFDNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstri
 
 int CTERVIXFDNetProtocol::GetStatusInfo(CANFDDeviceStatus* out, const std::wstring& mac) {
     NetBytes answer;
-    if (!out || !RequestWithResponse(mac, 8, 0, nullptr, 0, answer)) return 0;
-    return ParseDeviceStatus(std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size()), *out) ? 1
-                                                                                                                  : 0;
+    if (!out || !RequestWithResponse(mac, 8, 0, nullptr, 0, answer, kNetParamDocBytes)) return 0;
+    if (ParseDeviceStatus(std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size()), *out)) return 1;
+    NoteUnreadable();
+    return 0;
 }
 
 namespace {
@@ -212,12 +219,12 @@ int CTERVIXFDNetProtocol::SetDeviceTime(const SYSTEMTIME& st, const std::wstring
 int CTERVIXFDNetProtocol::DeviceControl(int value, const std::wstring& mac) {
     const std::uint8_t byte = value ? 1 : 0;
     // The longer limits belong to this exchange alone; other exchanges keep theirs.
-    return Exchange(mac, 33, 1, &byte, 1, kControlWaitMs, kControlExpiryMs).result;
+    return Exchange(mac, 33, 1, &byte, 1, {.waitMs = kControlWaitMs, .expiryMs = kControlExpiryMs}).result;
 }
 
 int CTERVIXFDNetProtocol::FetchDeviceLog(const std::wstring& mac) {
     NetBytes answer;
-    if (!RequestWithResponse(mac, 4, 1, nullptr, 0, answer)) return 0;
+    if (!RequestWithResponse(mac, 4, 1, nullptr, 0, answer, kNetLogDocBytes)) return 0;
     std::lock_guard lock(m_bufLock);
     m_log = std::move(answer);
     m_logMac = mac;

@@ -38,8 +38,9 @@ public:
 
     // Generic exchanges ---------------------------------------------------------------------------
     // 1 when the exchange succeeded and the joined answer is not empty.
+    // maxAnswer: the largest answer the request's document can be.
     int RequestWithResponse(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload,
-                            int length, NetBytes& out);
+                            int length, NetBytes& out, std::size_t maxAnswer = kNetAnyDocBytes);
     int SendRequest(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload,
                     int length);
 

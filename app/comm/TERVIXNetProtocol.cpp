@@ -77,10 +77,15 @@ int CTERVIXNetProtocol::GetSearchResultCount() const {
 bool CTERVIXNetProtocol::Query(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
                                const TervixNetPayload& request, TervixNetPayload& answer) {
     const std::string text = request.SerializeRequest();
-    const NetExchange ex = Exchange(mac, cmd, sub, Bytes(text), static_cast<int>(text.size()));
-    if (!ex.result || !ex.first || ex.first->status != 0 || !ex.first->last) return false;
+    const NetExchange ex =
+        Exchange(mac, cmd, sub, Bytes(text), static_cast<int>(text.size()), {.maxAnswerBytes = kNetParamDocBytes});
+    if (!ex.result || !ex.first) return false;
     const auto& p = ex.first->payload;
-    return cmd == 2 ? answer.ParseNetInfo(p.data(), p.size()) : answer.ParseDevRTParam(p.data(), p.size());
+    if (ex.first->status == 0 && ex.first->last &&
+        (cmd == 2 ? answer.ParseNetInfo(p.data(), p.size()) : answer.ParseDevRTParam(p.data(), p.size())))
+        return true;
+    NoteUnreadable();
+    return false;
 }
 
 int CTERVIXNetProtocol::Command(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
@@ -111,7 +116,7 @@ int CTERVIXNetProtocol::SetDeviceConfig(const std::uint8_t* data, int length, co
 }
 
 int CTERVIXNetProtocol::ReadDeviceConfig(NetBytes& out, const std::wstring& mac) {
-    NetExchange ex = Exchange(mac, 3, 1, nullptr, 0);
+    NetExchange ex = Exchange(mac, 3, 1, nullptr, 0, {.maxAnswerBytes = kNetConfigDocBytes});
     if (!ex.result || ex.joined.empty()) return 0;
     out = std::move(ex.joined);
     return 1;
@@ -224,7 +229,7 @@ int CTERVIXNetProtocol::GetFirmwareUpdateState(int* out, const std::wstring& mac
 }
 
 int CTERVIXNetProtocol::FetchDeviceLog(NetBytes& out, const std::wstring& mac) {
-    NetExchange ex = Exchange(mac, 6, 1, nullptr, 0);
+    NetExchange ex = Exchange(mac, 6, 1, nullptr, 0, {.maxAnswerBytes = kNetLogDocBytes});
     if (!ex.result || ex.joined.empty()) return 0;
     {
         std::lock_guard lock(m_logLock);

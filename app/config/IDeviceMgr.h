@@ -71,6 +71,21 @@ enum class PasswordAnswer {
     NoAnswer,  // the device did not answer at all: no password was judged
 };
 
+// How the last device request of the calling thread ended, where the
+// transport can tell (the network protocols). Read it right after a failed
+// call, on the thread that made it, as one reads errno.
+enum class DeviceReply {
+    Unknown,     // the transport does not tell (USB, cloud), or nothing was asked yet
+    Answered,    // the device answered and the answer was read
+    NoAnswer,    // nothing came back in time
+    Unreadable,  // something came back, but no answer that could be read
+    Refused,     // the device answered that it did not do it
+};
+
+// The largest device log taken from a device; a device that announces more is
+// not read (its log cannot be that long).
+constexpr int kMaxDeviceLogBytes = 16 * 1024 * 1024;
+
 // Connection kinds below: USB (1), TERVIX network (2), TERVIXFD network (3),
 // cloud (4). "USB" covers device types 32 and 33 (usbvci, TERVIX-KB0) and 77
 // (qvxcan) unless a line names one. Results are 1 (or a size or count) for
@@ -85,6 +100,8 @@ public:
     virtual void SetCurDevice(const DevConnectInfo& device) = 0;
     // DevConnKind of the current device; read without a lock by any thread.
     virtual int GetConnKind() const = 0;
+    // How the calling thread's last request to the current device ended.
+    virtual DeviceReply LastReply() const { return DeviceReply::Unknown; }
     // USB: selects the given device (when not null) and opens it, 1 when open.
     // Other kinds: nothing changes; 1 when the given device's model is the
     // current one.

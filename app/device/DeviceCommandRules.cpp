@@ -21,6 +21,8 @@ bool IsCommandEnabled(UINT command, const DeviceCommandState& s) {
     case ID_BATCH_CONFIG: return s.detectedModel == 12 && s.detectedConnKind == DevConnCloud;
     case ID_DBC_FILE_MANAGER:
     case ID_RESTART_DEVICE: return usable && s.selectedConnKind == DevConnTervixFdNet;
+    // Without a device there is no password to manage.
+    case ID_PASSWORD_MANAGER: return usable;
     default: return true;
     }
 }

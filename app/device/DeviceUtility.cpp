@@ -20,6 +20,7 @@ constexpr UINT kStrRemoteFrame = 768;
 constexpr UINT kStrPasswordRefused = 817;
 constexpr UINT kStrPasswordRequired = 818;
 constexpr UINT kStrNoAnswer = 3943;
+constexpr UINT kStrUnreadable = 3980;
 
 std::atomic<IDevicePasswordPrompt*> g_passwordPrompt{nullptr};
 
@@ -64,6 +65,19 @@ bool AskDevicePassword(std::wstring& password) {
     return prompt && prompt->AskPassword(password);
 }
 
+std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
+    std::wstring text = LoadLangString(textId);
+    if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, device.Ip.empty() ? device.Mac : device.Ip);
+    return text;
+}
+
+std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device) {
+    if (reply == DeviceReply::NoAnswer) return TextWithDeviceAddress(kStrNoAnswer, device);
+    if (reply == DeviceReply::Unreadable) return TextWithDeviceAddress(kStrUnreadable, device);
+    return {};
+}
+
 BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
@@ -72,10 +86,7 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
     // blaming the one typed, would send the user the wrong way.
     auto unanswered = [&] {
         if (failed) *failed = TRUE;
-        const DevConnectInfo device = mgr->GetCurDevice();
-        message = LoadLangString(kStrNoAnswer);
-        if (const size_t at = message.find(L"%s"); at != std::wstring::npos)
-            message.replace(at, 2, device.Ip.empty() ? device.Mac : device.Ip);
+        message = DeviceReplyText(DeviceReply::NoAnswer, mgr->GetCurDevice());
         return FALSE;
     };
     switch (mgr->CheckPassword(nullptr)) {

@@ -2,6 +2,7 @@
 // Texts of values and device models, the DI count of the current model, and
 // the password gate of the TERVIXFD network devices. They keep no state
 // between calls; all but VerifyDevicePassword may run on any thread.
+#include "app/config/IDeviceMgr.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -35,6 +36,14 @@ public:
 IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt);
 // Asks through the installed prompt; false when there is none or the user cancels.
 bool AskDevicePassword(std::wstring& password);
+
+// The text of string textId with its "%s" replaced by the device's IP text
+// (its MAC text when it has none).
+std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device);
+// What a failed request's reply tells about the device, naming it by its IP
+// text (its MAC text when it has none): that it did not answer, or that its
+// answer could not be read. Empty when the reply tells neither.
+std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device);
 
 // Lets a command go ahead on a device that may be password protected. Only a
 // device on the TERVIXFD network protocol is asked: first with the empty

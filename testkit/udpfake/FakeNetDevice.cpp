@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace testkit {
 
@@ -84,7 +86,16 @@ std::wstring FakeNetDevice::MacText() const {
     return buf;
 }
 
-void FakeNetDevice::SetConfig(Bytes config) { std::lock_guard l(m_lock); m_config = std::move(config); }
+void FakeNetDevice::SetConfig(Bytes config) {
+    std::lock_guard l(m_lock);
+    m_config = std::move(config);
+    NoteConfigTaken();
+}
+
+void FakeNetDevice::NoteConfigTaken() {
+    m_params["DevConfigState"] = m_config.empty() ? "0" : "1";
+    m_params["DevConfigSize"] = std::to_string(m_config.size());
+}
 Bytes FakeNetDevice::Config() const { std::lock_guard l(m_lock); return m_config; }
 void FakeNetDevice::SetLog(Bytes log) { std::lock_guard l(m_lock); m_log = std::move(log); }
 Bytes FakeNetDevice::Log() const { std::lock_guard l(m_lock); return m_log; }
@@ -109,6 +120,9 @@ Bytes FakeNetDevice::LastMessage(int cmd, int sub) const {
 }
 void FakeNetDevice::SetStatusFor(int cmd, std::uint8_t status) { std::lock_guard l(m_lock); m_statusFor[cmd] = status; }
 void FakeNetDevice::SetForcedCount(int c) { std::lock_guard l(m_lock); m_forcedCount = c; }
+void FakeNetDevice::SetFloodPulls(bool on) { std::lock_guard l(m_lock); m_floodPulls = on; }
+void FakeNetDevice::SetAnswerDelay(int ms) { std::lock_guard l(m_lock); m_answerDelayMs = ms; }
+int FakeNetDevice::AnswersSent() const { std::lock_guard l(m_lock); return m_answersSent; }
 void FakeNetDevice::QueueFaults(std::vector<FakeFault> f) {
     std::lock_guard l(m_lock);
     m_faults.insert(m_faults.end(), f.begin(), f.end());
@@ -204,8 +218,19 @@ void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::ui
     Bytes bytes = EncodeAnswer(m_options.family, req, payload, status, count, index, last, m_options.mac);
     FakeFault fault = FakeFault::None;
     Bytes held;
+    int delay;
     {
         std::lock_guard l(m_lock);
+        delay = m_answerDelayMs;
+    }
+    if (delay > 0) {
+        // Bounded by the fake's end: a stop wakes nothing here, so the wait stays short.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (m_stop) return;
+    }
+    {
+        std::lock_guard l(m_lock);
+        ++m_answersSent;
         if (!m_faults.empty()) {
             fault = m_faults.front();
             m_faults.pop_front();
@@ -298,7 +323,10 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
         }
         if (c == 5) return TervixParams(AsText(payload), c, s);
         if (c == 3 && s == 1) return m_config;
-        if (c == 3 && s == 2) m_config = payload;
+        if (c == 3 && s == 2) {
+            m_config = payload;
+            NoteConfigTaken();
+        }
         if (c == 2 && s == 1)
             return AsBytes("[NetInfo]\r\nDevType=" + std::to_string(m_options.devTypeCode) + "\r\n" + m_netInfo);
         if (c == 2 && s == 2) {
@@ -373,6 +401,19 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
     if (forcedStatus >= 0) {
         Answer(req, {}, static_cast<std::uint8_t>(forcedStatus), 1, req.index, 1, from);
         return;
+    }
+    {
+        std::uint16_t flood = 0;
+        {
+            std::lock_guard l(m_lock);
+            if (m_floodPulls && m_forcedCount > 1 && req.index >= 1 && req.payload.empty())
+                flood = static_cast<std::uint16_t>(m_forcedCount);
+        }
+        if (flood) {
+            Answer(req, req.index < flood ? Bytes(kChunk, 'x') : Bytes{}, 0, flood, req.index, req.index >= flood ? 1 : 0,
+                   from);
+            return;
+        }
     }
     // A pull of the rest of a long answer.
     std::vector<Bytes> chunks;

@@ -71,7 +71,9 @@ public:
     Bytes Config() const;
     void SetLog(Bytes log);
     Bytes Log() const;
-    // TERVIX run-time parameters ([DevRTParam]) and the [NetInfo] body.
+    // TERVIX run-time parameters ([DevRTParam]) and the [NetInfo] body. A
+    // configuration set or written reports DevConfigState 1 and its size in
+    // DevConfigSize, as a device that has taken it does.
     void SetParam(const std::string& key, const std::string& value);
     std::string Param(const std::string& key) const;
     void SetNetInfoText(const std::string& text);
@@ -89,6 +91,13 @@ public:
     void SetStatusFor(int cmd, std::uint8_t status);
     // The count written into answer 0 of a single request (-1: the real one).
     void SetForcedCount(int count);
+    // With a forced count: every pull is answered with a full packet of 'x'
+    // (a device that floods what it announced, one line without a break).
+    void SetFloodPulls(bool on);
+    // Every answer waits this long before it goes out (a device that trickles).
+    void SetAnswerDelay(int ms);
+    // Answers sent so far (every datagram of an answer counts once).
+    int AnswersSent() const;
 
     // Faults applied to the next answers, in order.
     void QueueFaults(std::vector<FakeFault> faults);
@@ -114,6 +123,7 @@ private:
     Bytes HandleMessage(const FakeRequest& head, const Bytes& payload, std::uint8_t& status);
     Bytes TervixParams(const std::string& request, std::uint8_t cmd, std::uint8_t sub);
     std::string DevInfoJson() const;
+    void NoteConfigTaken();  // caller holds m_lock
 
     Options m_options;
     int m_fd = -1;
@@ -132,6 +142,9 @@ private:
     std::map<std::string, Bytes> m_messages;
     std::map<int, std::uint8_t> m_statusFor;
     int m_forcedCount = -1;
+    bool m_floodPulls = false;
+    int m_answerDelayMs = 0;
+    int m_answersSent = 0;
     int m_factoryResets = 0, m_restarts = 0;
     std::deque<FakeFault> m_faults;
     std::vector<FakeRequest> m_requests;

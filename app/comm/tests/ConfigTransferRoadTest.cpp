@@ -9,6 +9,8 @@
 #include "app/comm/DeviceDbcMgr.h"
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
+#include "app/comm/TERVIXNetProtocol.h"
+#include "app/device/DeviceUtility.h"
 #include "app/comm/tests/NetFakeFixture.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/tests/ShellTestKit.h"
@@ -18,9 +20,14 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QAction>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nettest;
 using namespace shelltest;
@@ -41,13 +48,18 @@ protected:
         fake = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", 0, 0x22, 108);
         endpoint = MakeEndpoint(fake->Port(), {"127.0.0.3"});
         protocol = std::make_unique<CTERVIXFDNetProtocol>(endpoint.get());
+        tervixFake = MakeFake(FakeNetDevice::Family::Tervix, "127.0.0.2", 0, 0x11, 8);
+        tervixEndpoint = MakeEndpoint(tervixFake->Port(), {"127.0.0.2"});
+        tervix = std::make_unique<CTERVIXNetProtocol>(tervixEndpoint.get());
         DeviceMgrTransports t;
+        t.tervix = tervix.get();
         t.usbvci = logger;
         t.mini = mini;
         t.usb = presence;
         t.tervixFd = protocol.get();
         devices = std::make_unique<CDeviceMgr>(std::move(t));
         devices->SetTervixFdReceive(true);
+        devices->SetTervixReceive(true);
         previous = InstallDeviceMgr(devices.get());
 
         link = std::make_unique<CTervixFdDbcLink>(*protocol);
@@ -60,10 +72,17 @@ protected:
         modal.hook = [this](QDialog& d) {
             auto* dlg = dynamic_cast<CDialogDataSetGetProgress*>(&d);
             if (!dlg) return IDOK;
+            // A 20 ms timer tells how long the window ever went without turning its events.
+            QTimer tick;
+            QElapsedTimer since;
+            QObject::connect(&tick, &QTimer::timeout, [&] { longestStall = std::max(longestStall, since.restart()); });
+            tick.start(20);
+            since.start();
             for (int i = 0; i < 60000 && !dlg->IsCloseAllowed(); ++i) {
                 QCoreApplication::processEvents();
                 if (!dlg->IsCloseAllowed()) QThread::msleep(1);
             }
+            longestStall = std::max(longestStall, since.elapsed());
             logs.push_back(dlg->LogText());
             dlg->Ctrl<QPushButton>(CDialogDataSetGetProgress::IDC_CLOSE)->click();
             return d.result();
@@ -73,6 +92,7 @@ protected:
     }
     void TearDown() override {
         frame.reset();
+        tervix.reset();
         GetShellDialogs() = CShellDialogs();
         InstallDeviceMgr(previous);
         devices.reset();
@@ -80,11 +100,12 @@ protected:
             RegisterDeviceCfgFactory(c, nullptr);
         CDeviceCfgMgr::GetInstance()->Init();
     }
-    void Select(int model, int kind, const std::wstring& mac = L"") {
+    void Select(int model, int kind, const std::wstring& mac = L"", const std::wstring& ip = L"") {
         DevConnectInfo d;
         d.Model = model;
         d.ConnKind = kind;
         d.Mac = mac;
+        d.Ip = ip;
         frame->SwitchDeviceType(d, FALSE);
         QCoreApplication::processEvents();
     }
@@ -123,13 +144,16 @@ protected:
 
     ProgramFolder folder;
     std::unique_ptr<CGenGlobal> global;
-    ShortLimits limits{300, 10000};
+    ShortLimits limits{kAnswerWaitMs, 30000};
     std::shared_ptr<testkit::SimVciApi> logger = std::make_shared<testkit::SimVciApi>(false);
     std::shared_ptr<testkit::SimVciApi> mini = std::make_shared<testkit::SimVciApi>(true);
     std::shared_ptr<testkit::SimUsbPresence> presence = std::make_shared<testkit::SimUsbPresence>(logger, mini);
     std::unique_ptr<FakeNetDevice> fake;
     std::unique_ptr<CUdpEndpoint> endpoint;
     std::unique_ptr<CTERVIXFDNetProtocol> protocol;
+    std::unique_ptr<FakeNetDevice> tervixFake;
+    std::unique_ptr<CUdpEndpoint> tervixEndpoint;
+    std::unique_ptr<CTERVIXNetProtocol> tervix;
     std::unique_ptr<CDeviceMgr> devices;
     IDeviceMgr* previous = nullptr;
     std::unique_ptr<CTervixFdDbcLink> link;
@@ -138,6 +162,7 @@ protected:
     ScriptedBoxes boxes;
     std::vector<ConfigTransferJob> jobs;
     std::vector<std::wstring> logs;
+    qint64 longestStall = 0;
     std::unique_ptr<CMainFrame> frame;
 };
 
@@ -164,4 +189,100 @@ TEST_F(ConfigTransferRoadTest, TervixFdNetworkLoggerGetsTheConfigurationAndGives
     const testkit::Bytes info = fake->LastMessage(9, 0);
     EXPECT_NE(std::string(info.begin(), info.end()).find("\"IsGet\":\t0"), std::string::npos);
     EXPECT_EQ(fake->LastMessage(9, 2), testkit::Bytes(file.begin(), file.end()));
+}
+
+// The TERVIX family confirms a written configuration through its run-time
+// parameters (DevConfigState 1): the download ends with the device's word.
+TEST_F(ConfigTransferRoadTest, TervixNetworkLoggerGetsTheConfigurationAndGivesItBack) {
+    Select(8, DevConnTervixNet, tervixFake->MacText(), L"127.0.0.2");
+    RoundTrip("tervix");
+    EXPECT_EQ(tervixFake->Param("DevConfigState"), "1");
+    EXPECT_EQ(tervixFake->Param("DevConfigSize"), std::to_string(tervixFake->Config().size()));
+}
+
+// Each failed transfer names the device by its address and says what went
+// wrong: no answer, or an answer that could not be read. A device that floods
+// more than a configuration can be is not pulled, and the window keeps
+// turning its events all along.
+TEST_F(ConfigTransferRoadTest, FailedTransfersSayWhy) {
+    const struct {
+        const char* what;
+        int model, kind;
+        bool download;
+        std::function<void()> arrange;
+        std::wstring failed;  // the stage's result line
+        DeviceReply reply;
+        std::wstring ip;
+    } cases[] = {
+        // Nobody answers: each of the tries waits briefly.
+        {"silent TERVIX logger", 8, DevConnTervixNet, true, [] { SetNetTimeLimits(300, 10000); },
+         LoadLangString(436), DeviceReply::NoAnswer, L"127.0.0.9"},
+        {"TERVIXFD logger with a configuration that is no JSON", 16, DevConnTervixFdNet, false,
+         [&] { fake->SetConfig({'n', 'o', 't', ' ', 'j', 's', 'o', 'n'}); }, LoadLangString(437),
+         DeviceReply::Unreadable, L"127.0.0.3"},
+        {"TERVIXFD logger that announces 65535 packets", 16, DevConnTervixFdNet, false,
+         [&] {
+             fake->SetConfig({'{', '}'});
+             fake->SetForcedCount(65535);
+             fake->SetFloodPulls(true);
+         },
+         LoadLangString(437), DeviceReply::Unreadable, L"127.0.0.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        jobs.clear();
+        logs.clear();
+        longestStall = 0;
+        SetNetTimeLimits(kAnswerWaitMs, 30000);
+        c.arrange();
+        const int answered = fake->AnswersSent();
+        // The silent device has an address nobody listens on.
+        const std::wstring mac = c.kind == DevConnTervixNet ? L"00:14:97:00:00:99" : fake->MacText();
+        Select(c.model, c.kind, mac, c.ip);
+        frame->ExecuteCommand(c.download ? ID_DOWNLOAD_CONFIG : ID_GET_DEVICE_CONFIG);
+        ASSERT_EQ(logs.size(), 1u);
+        const std::wstring why = DeviceReplyText(c.reply, devices->GetCurDevice());
+        EXPECT_NE(why.find(c.ip), std::wstring::npos);
+        const size_t failedAt = logs[0].find(c.failed), whyAt = logs[0].find(why);
+        EXPECT_NE(failedAt, std::wstring::npos) << plat::WideToUtf8(logs[0]);
+        EXPECT_NE(whyAt, std::wstring::npos) << plat::WideToUtf8(logs[0]);
+        EXPECT_LT(failedAt, whyAt);
+        EXPECT_LT(longestStall, 2000);
+        // Answer 0 only: nothing of what the flood announced was pulled.
+        EXPECT_LE(fake->AnswersSent() - answered, 1);
+    }
+}
+
+// A network logger that stops answering is shown gone as soon as the status
+// poll finds it silent: its commands grey out and the status bar names it.
+// When it answers again it is back.
+TEST_F(ConfigTransferRoadTest, ALoggerThatStopsAnsweringIsShownGone) {
+    Select(8, DevConnTervixNet, tervixFake->MacText(), L"127.0.0.2");
+    auto settle = [&] {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        frame->UpdateCommandUI();
+    };
+    frame->PollDeviceStatus();
+    settle();
+    ASSERT_FALSE(frame->IsConnectionLost());
+    EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+    EXPECT_TRUE(frame->Action(ID_PAUSE_RECORD)->isEnabled());  // the logger records
+
+    {
+        ShortLimits unanswered{300, 10000};
+        tervixFake->QueueFaults({FakeFault::Drop});
+        frame->PollDeviceStatus();
+    }
+    settle();
+    EXPECT_TRUE(frame->IsConnectionLost());
+    EXPECT_EQ(frame->StatusText().toStdWString(), TextWithDeviceAddress(3983, devices->GetCurDevice()));
+    EXPECT_NE(frame->StatusText().toStdWString().find(L"127.0.0.2"), std::wstring::npos);
+    for (UINT command : {ID_DOWNLOAD_CONFIG, ID_GET_DEVICE_CONFIG, ID_PAUSE_RECORD, ID_RESUME_RECORD, ID_DEVICE_LOG})
+        EXPECT_FALSE(frame->Action(command)->isEnabled()) << command;
+
+    frame->PollDeviceStatus();
+    settle();
+    EXPECT_FALSE(frame->IsConnectionLost());
+    EXPECT_TRUE(frame->StatusText().isEmpty());
+    EXPECT_TRUE(frame->Action(ID_PAUSE_RECORD)->isEnabled());
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace nettest;
 
 namespace {
@@ -47,7 +49,7 @@ protected:
         mgr->SetCurrentDevice(&d);
     }
 
-    ShortLimits limits;
+    ShortLimits limits{kAnswerWaitMs, 30000};
     std::unique_ptr<FakeNetDevice> tervixFake, fdFake;
     std::unique_ptr<CUdpEndpoint> tervixEp, fdEp;
     std::unique_ptr<CTERVIXNetProtocol> tervix;
@@ -144,6 +146,9 @@ TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The silent device is waited for briefly; the others answer.
+        std::optional<ShortLimits> silentWait;
+        if (c.ip == L"127.0.0.9") silentWait.emplace(300, 5000);
         DevConnectInfo d;
         d.Model = 16;
         d.ConnKind = DevConnTervixFdNet;
@@ -159,6 +164,7 @@ TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(prompt.asked, c.asked);
     }
+    ShortLimits silentWait{300, 5000};
     EXPECT_EQ(devices.CheckPassword(L"wrong"), PasswordAnswer::NoAnswer);
     EXPECT_EQ(devices.VerifyPassword(L"right"), 0);
 }

@@ -115,7 +115,7 @@ protected:
         cloud_.WaitUpgradeEnd();
     }
 
-    ShortLimits limits_;
+    ShortLimits limits_{kAnswerWaitMs, 30000};
     testkit::TempDir dir_;
     std::shared_ptr<testkit::SimVciApi> logger_ = std::make_shared<testkit::SimVciApi>(false);
     std::shared_ptr<usbsim::CUsbDeviceSim> sim_;

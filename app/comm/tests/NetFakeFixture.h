@@ -1,6 +1,8 @@
 #pragma once
 // A protocol under test on its own endpoint, talking to fake devices on
-// 127.0.0.x; short answer waits so that dropped packets cost little.
+// 127.0.0.x. A request that is answered waits for its answer as long as a
+// loaded machine may take to deliver it; only tests whose answers are dropped
+// on purpose shorten the wait, so that each drop costs little.
 #include "testkit/Wait.h"
 #include "app/comm/NetSession.h"
 #include "app/comm/UdpSocket.h"
@@ -39,7 +41,11 @@ inline std::unique_ptr<CUdpEndpoint> MakeEndpoint(int remotePort, std::vector<st
     return std::make_unique<CUdpEndpoint>(o);
 }
 
-// Keeps the process-wide limits short for one test and restores them.
+// How long an answered request waits in the tests: the event it asserts on
+// comes, so a generous bound costs nothing.
+constexpr std::uint32_t kAnswerWaitMs = 5000;
+
+// Sets the process-wide limits for one scope and restores them.
 struct ShortLimits {
     explicit ShortLimits(std::uint32_t waitMs = 150, std::uint32_t expiryMs = 5000)
         : oldWait(NetResponseWaitMs()), oldExpiry(NetSessionExpiryMs()) {

@@ -26,7 +26,7 @@ protected:
     }
     std::string Text(const testkit::FakeRequest& r) { return std::string(r.payload.begin(), r.payload.end()); }
 
-    ShortLimits limits;
+    ShortLimits limits{kAnswerWaitMs, 30000};
     std::unique_ptr<FakeNetDevice> fake;
     std::unique_ptr<CUdpEndpoint> endpoint;
     std::unique_ptr<CTERVIXFDNetProtocol> proto;
@@ -78,6 +78,8 @@ TEST_F(FdProtocol, DeviceInformationAndBoard) {
 }
 
 TEST_F(FdProtocol, ConfigurationWithClosingPacketAndPulls) {
+    // Each dropped answer costs one wait; a late one is taken by the next try.
+    ShortLimits drops{500, 5000};
     const auto image = Pattern(2049);
     fake->QueueFaults({FakeFault::Drop, FakeFault::Split, FakeFault::JunkFirst, FakeFault::Corrupt});
     ASSERT_EQ(proto->SendRequest(mac, 2, 2, image.data(), 2049), 1);
@@ -124,7 +126,7 @@ TEST_F(FdProtocol, StatusClockAndControl) {
         EXPECT_EQ(req.payload[0], byte);
     }
     // The long limits of device control stay with that exchange.
-    EXPECT_EQ(NetResponseWaitMs(), 150u);
+    EXPECT_EQ(NetResponseWaitMs(), kAnswerWaitMs);
 }
 
 TEST_F(FdProtocol, StatusCodesFailTheExchange) {
@@ -217,6 +219,7 @@ TEST_F(FdProtocol, LogAndNetworkSettings) {
 }
 
 TEST_F(FdProtocol, FirmwareWithClosingPacket) {
+    ShortLimits drops{500, 5000};
     const auto image = Pattern(2048);
     fake->QueueFaults({FakeFault::Drop, FakeFault::None, FakeFault::Drop});
     ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 2048, mac), 1);

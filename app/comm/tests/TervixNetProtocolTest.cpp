@@ -28,7 +28,7 @@ protected:
         endpoint.reset();
     }
 
-    ShortLimits limits;
+    ShortLimits limits{kAnswerWaitMs, 30000};
     std::unique_ptr<FakeNetDevice> fake;
     std::unique_ptr<CUdpEndpoint> endpoint;
     std::unique_ptr<CTERVIXNetProtocol> proto;
@@ -61,7 +61,10 @@ TEST_F(TervixProtocol, SearchListsEachDeviceOnce) {
 
 TEST_F(TervixProtocol, ReceiveFlagOffReadsNothing) {
     proto->SetReceive(false);
-    EXPECT_EQ(proto->SetRecording(1, mac), 0);
+    {
+        ShortLimits unanswered{300, 5000};
+        EXPECT_EQ(proto->SetRecording(1, mac), 0);
+    }
     // The fake takes requests on a thread of its own and in the order they
     // came: once it has answered a later request, it holds every earlier one.
     proto->SetReceive(true);
@@ -124,6 +127,8 @@ TEST_F(TervixProtocol, ConfigSizeNeedsReadyState) {
 }
 
 TEST_F(TervixProtocol, ConfigurationRoundTripOverFaults) {
+    // Each dropped answer costs one wait; a late one is taken by the next try.
+    ShortLimits drops{500, 5000};
     const auto image = Pattern(2049);
     struct Case {
         const char* name;
@@ -170,6 +175,7 @@ TEST_F(TervixProtocol, ConfigurationRoundTripOverFaults) {
 }
 
 TEST_F(TervixProtocol, TenTriesPerPacketThenFailure) {
+    ShortLimits drops{300, 5000};
     const auto image = Pattern(1500);
     fake->QueueFaults(std::vector<FakeFault>(9, FakeFault::Drop));
     ASSERT_EQ(proto->SetDeviceConfig(image.data(), 1500, mac), 1);

@@ -55,7 +55,8 @@ TEST(DeviceCommandRules, Table) {
         {"DBC manager over the network while busy", ID_DBC_FILE_MANAGER,
          With([](auto& s) { s.selectedConnKind = 3; s.busy = 1; }), false},
         {"load without a device", ID_LOAD_PROJECT_CONFIG, With([](auto& s) { s.deviceCount = 0; s.busy = 1; }), true},
-        {"password manager without a device", ID_PASSWORD_MANAGER, With([](auto& s) { s.deviceCount = 0; }), true},
+        {"password manager without a device", ID_PASSWORD_MANAGER, With([](auto& s) { s.deviceCount = 0; }), false},
+        {"password manager with a device", ID_PASSWORD_MANAGER, Usable(), true},
     };
     for (const RuleCase& c : cases) EXPECT_EQ(IsCommandEnabled(c.command, c.state), c.enabled) << c.name;
 }

@@ -88,9 +88,13 @@ DWORD CDeviceLogFetch::Run() {
     } else if (size > kMaxLogBytes) {
         outcome = Outcome::CopyFailed;
     }
+    // Read on this thread, right after the calls it tells about.
+    DeviceReply reply = m_devices->LastReply();
+    if (size > kMaxLogBytes) reply = DeviceReply::Unreadable;
     {
         std::lock_guard lock(m_lock);
         m_outcome = outcome;
+        m_reply = reply;
         if (outcome == Outcome::Read) m_bytes = std::move(bytes);
         if (m_report) m_report(outcome == Outcome::Read ? 1 : 0);
     }
@@ -116,6 +120,11 @@ bool CDeviceLogFetch::WaitEnded(std::chrono::milliseconds limit) const {
 CDeviceLogFetch::Outcome CDeviceLogFetch::GetOutcome() const {
     std::lock_guard lock(m_lock);
     return m_outcome;
+}
+
+DeviceReply CDeviceLogFetch::GetReply() const {
+    std::lock_guard lock(m_lock);
+    return m_reply;
 }
 
 std::string CDeviceLogFetch::TakeBytes() {

@@ -6,6 +6,7 @@
 // dropped, and Release hands the fetch to a keeper that lets it finish on its
 // own. The window never waits for a device call; the program waits, bounded,
 // for released fetches when it ends.
+#include "app/config/IDeviceMgr.h"
 #include "foundation/SafeThread.h"
 
 #include <chrono>
@@ -15,15 +16,13 @@
 #include <mutex>
 #include <string>
 
-class IDeviceMgr;
-
 class CDeviceLogFetch : public CSafeThread {
 public:
     enum class Outcome { Pending, Read, Empty, CopyFailed };
     using Report = std::function<void(int read)>;
 
     // Logs longer than this are refused (the size the device reports).
-    static constexpr int kMaxLogBytes = 64 * 1024 * 1024;
+    static constexpr int kMaxLogBytes = kMaxDeviceLogBytes;
 
     CDeviceLogFetch(IDeviceMgr* devices, Report report);
     ~CDeviceLogFetch() override;
@@ -35,6 +34,8 @@ public:
     // Waits at most limit for the outcome.
     bool WaitEnded(std::chrono::milliseconds limit) const;
     Outcome GetOutcome() const;
+    // How the device answered the fetch (read once the fetch has ended).
+    DeviceReply GetReply() const;
     // The log bytes of an outcome Read, as the device sent them (moved out).
     std::string TakeBytes();
 
@@ -55,5 +56,6 @@ private:
     mutable std::condition_variable m_ended;
     Report m_report;  // guarded by m_lock; empty once abandoned
     Outcome m_outcome = Outcome::Pending;
+    DeviceReply m_reply = DeviceReply::Unknown;
     std::string m_bytes;
 };

@@ -12,12 +12,14 @@
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/DeviceLogFetch.h"
 #include "app/pages/device/DialogDeviceLogIds.h"
+#include "app/pages/logic/DeviceLogDisplay.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -35,12 +37,6 @@ constexpr UINT kStrSaveFailed = 3942;
 const wchar_t kSaveFilter[] = L"Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
 }  // namespace
 
-std::wstring DeviceLogDisplayText(const std::string& bytes) {
-    std::string text = bytes;
-    NormalizeNewlines(text);
-    return plat::Utf8ToWide(text);
-}
-
 CDialogDeviceLog::CDialogDeviceLog(QWidget* parent) : CBaseDlg(kTemplate, parent) {
     connect(this, &CDialogDeviceLog::fetchMessage, this, &CDialogDeviceLog::OnFetchMessage, Qt::QueuedConnection);
 }
@@ -53,6 +49,8 @@ CDialogDeviceLog::~CDialogDeviceLog() {
 void CDialogDeviceLog::BuildDialog() {
     auto* log = AddCtrl<QPlainTextEdit>(IDC_LOG);
     log->setReadOnly(true);
+    // Appended pieces are never undone: no undo history of a long log.
+    log->setUndoRedoEnabled(false);
     log->setMinimumSize(560, 320);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(log, 1);
@@ -71,6 +69,7 @@ void CDialogDeviceLog::EnableButtons(bool on) {
 
 void CDialogDeviceLog::OnFetch() {
     if (IsFetching()) return;
+    m_display.reset();
     Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(QString::fromStdWString(LoadLangString(kStrFetching)));
     EnableButtons(false);
     // The worker reports through the queued signal only, and only while this window holds it.
@@ -89,12 +88,32 @@ void CDialogDeviceLog::OnFetchMessage(int kind, int value) {
     const auto outcome = m_fetch ? m_fetch->GetOutcome() : CDeviceLogFetch::Outcome::CopyFailed;
     if (value == 1 && outcome == CDeviceLogFetch::Outcome::Read) {
         m_log = m_fetch->TakeBytes();
-        Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(EditLines(DeviceLogDisplayText(m_log)));
-    } else {
-        // An empty log leaves nothing to save; a failed copy keeps the log fetched before.
-        if (outcome == CDeviceLogFetch::Outcome::Empty) m_log.clear();
-        ShowNoticeMessageById(this, kStrFetchFailed);
+        // Shown piece by piece: one block of megabytes would hold the window
+        // for as long as it takes to lay it out.
+        Ctrl<QPlainTextEdit>(IDC_LOG)->clear();
+        m_display = std::make_unique<CDeviceLogDisplay>(m_log);
+        ShowNextPiece();
+        return;
     }
+    // An empty log leaves nothing to save; a failed copy keeps the log fetched before.
+    if (outcome == CDeviceLogFetch::Outcome::Empty) m_log.clear();
+    std::wstring message = LoadLangString(kStrFetchFailed);
+    const std::wstring why = m_fetch ? DeviceReplyText(m_fetch->GetReply(), GetDeviceMgr()->GetCurDevice()) : L"";
+    if (!why.empty()) message += L"\n" + why;
+    ShowNoticeMessage(this, message);
+    EnableButtons(true);
+}
+
+void CDialogDeviceLog::ShowNextPiece() {
+    if (!m_display) return;
+    QTextCursor end(Ctrl<QPlainTextEdit>(IDC_LOG)->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromStdWString(m_display->Next()));
+    if (!m_display->Done()) {
+        QMetaObject::invokeMethod(this, &CDialogDeviceLog::ShowNextPiece, Qt::QueuedConnection);
+        return;
+    }
+    m_display.reset();
     EnableButtons(true);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class CDeviceLogDisplay;
 class CDeviceLogFetch;
 
 class CDialogDeviceLog : public CBaseDlg {
@@ -18,6 +19,8 @@ public:
     // The log bytes of the last fetch, as received.
     const std::string& LogBytes() const { return m_log; }
     bool IsFetching() const;
+    // True while a fetched log is still being put into the window, piece by piece.
+    bool IsShowing() const { return m_display != nullptr; }
 
     // The close button, Esc and the close box: while a fetch runs the user is
     // asked first (1148); Yes abandons the fetch.
@@ -33,6 +36,9 @@ protected:
 private:
     void OnFetch();
     void OnFetchMessage(int kind, int value);
+    // Appends the next piece of the log and comes back for the rest after the
+    // window's other events.
+    void ShowNextPiece();
     void OnSave();
     void OnClear();
     // True when the dialog may close now (asks while a fetch runs and abandons it on Yes).
@@ -41,8 +47,5 @@ private:
 
     std::unique_ptr<CDeviceLogFetch> m_fetch;
     std::string m_log;
+    std::unique_ptr<CDeviceLogDisplay> m_display;  // over m_log while it is shown
 };
-
-// The log as the dialog shows it: the bytes read as UTF-8 (invalid bytes
-// replaced), and "\n" made "\r\n" when the log holds no "\r".
-std::wstring DeviceLogDisplayText(const std::string& bytes);

@@ -150,6 +150,11 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
     connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ApplyIccidShown(); });
     connect(Ctrl<QPushButton>(IDC_P32960_BROWSE), &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(Ctrl<QPushButton>(IDC_P32960_DOWNLOAD), &QPushButton::clicked, this, [this] { OnDownload(); });
+    // Nothing to send before a file is chosen.
+    auto* path = Ctrl<QLineEdit>(IDC_P32960_PATH);
+    auto followPath = [this, path] { Ctrl<QPushButton>(IDC_P32960_DOWNLOAD)->setEnabled(!path->text().trimmed().isEmpty()); };
+    connect(path, &QLineEdit::textChanged, this, followPath);
+    followPath();
     connect(Ctrl<QPushButton>(IDC_P32960_FETCH), &QPushButton::clicked, this, [this] { OnFetch(); });
 }
 
@@ -178,6 +183,12 @@ void CP32960Config::SaveConfig() {
     CurCfg()->SetP32960(&m_cfg);
 }
 
+bool CP32960Config::DeviceConnected() {
+    if (GetDeviceMgr()->GetDeviceCount() > 0) return true;
+    ShowPlainMessageById(this, IDS_P32960_NO_DEVICE);
+    return false;
+}
+
 void CP32960Config::OnBrowse() {
     std::wstring path = Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString();
     if (GetFilePicker().OpenFile(this, L"json", L"JSON Files(*.json)|*.json||", path))
@@ -185,6 +196,7 @@ void CP32960Config::OnBrowse() {
 }
 
 void CP32960Config::OnDownload() {
+    if (!DeviceConnected()) return;
     std::ifstream in(PathToNative(Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString()), std::ios::binary);
     if (!in) {
         ShowPlainMessageById(this, IDS_P32960_OPEN_FAILED);
@@ -216,6 +228,7 @@ void CP32960Config::OnDownload() {
 }
 
 void CP32960Config::OnFetch() {
+    if (!DeviceConnected()) return;
     IDeviceMgr* devices = GetDeviceMgr();
     const int size = devices->GetGbt32960ConfigSize();
     // A size past the document's limit is no document.

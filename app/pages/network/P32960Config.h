@@ -23,6 +23,8 @@ private:
     void OnBrowse();
     void OnDownload();
     void OnFetch();
+    // False, after saying so, when no device is there to talk to.
+    bool DeviceConnected();
 
     P32960Cfg m_cfg;  // working copy: FromDev and the encrypt words stay as loaded
 };

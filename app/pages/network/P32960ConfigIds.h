@@ -48,4 +48,5 @@ constexpr UINT IDS_P32960_FETCH_FAILED = 886;
 constexpr UINT IDS_P32960_SENT = 887;
 constexpr UINT IDS_P32960_SAVED = 888;
 constexpr UINT IDS_P32960_SAVE_FAILED = 889;
+constexpr UINT IDS_P32960_NO_DEVICE = 3981;
 inline constexpr wchar_t kP32960BadJson[] = L"JSON 文件异常";

@@ -59,23 +59,22 @@ TEST(DeviceLogDialogTest, EmptyLogThenSave) {
 TEST(DeviceLogDialogTest, DisplayedLines) {
     struct Case {
         std::string bytes;
-        std::wstring text;  // as the dialog holds it
-        QString shown;      // as the edit shows it
+        QString shown;  // as the edit shows it
     };
     const Case cases[] = {
-        {"a\nb", L"a\r\nb", "a\nb"},
-        {"a\r\nb\nc", L"a\r\nb\nc", "a\nb\nc"},  // holds a "\r": taken as received
-        {"\xE8\xAE\xB0\xE5\xBD\x95 ok\n", L"记录 ok\r\n", "记录 ok\n"},
-        {"x\xFFy", L"x\uFFFDy", "x\uFFFDy"},
+        {"a\nb", "a\nb"},
+        {"a\r\nb\nc", "a\nb\nc"},  // holds a "\r": taken as received
+        {"\xE8\xAE\xB0\xE5\xBD\x95 ok\n", "记录 ok\n"},
+        {"x\xFFy", "x\uFFFDy"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DeviceLogDisplayText(c.bytes), c.text);
         PageHarness h(3);
         h.Devices().deviceLog = c.bytes;
         CDialogDeviceLog dlg;
         dlg.EnsureBuilt();
         Fetch(dlg);
         EXPECT_EQ(Shown(dlg), c.shown);
+        EXPECT_EQ(dlg.LogBytes(), c.bytes);
         EXPECT_TRUE(h.boxes.shown.empty());
     }
 }

@@ -6,6 +6,11 @@ foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest)
   endif()
 endforeach()
 
+# The log dialog through the device manager against a fake network logger.
+if(TARGET pages_device_DeviceLogRoadTest)
+  target_link_libraries(pages_device_DeviceLogRoadTest PRIVATE testkit_comm)
+endif()
+
 # The log dialog and its worker once more, built with the address and
 # undefined-behaviour checks: a fetch abandoned by a closed dialog must free
 # nothing under its thread and reach no window.

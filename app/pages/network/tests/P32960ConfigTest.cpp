@@ -9,8 +9,11 @@
 #include "testkit/pages/PageHarness.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -81,6 +84,26 @@ TEST_F(P32960Page, TheFetchedDocumentIsSavedAsTheDeviceSentIt) {
     h.files.next.clear();
     h.Click(IDC_P32960_FETCH);
     EXPECT_EQ(h.boxes.shown.size(), boxes);
+}
+
+// Download waits for a file to send; without a device both commands say so
+// and nothing else happens.
+TEST_F(P32960Page, TheCommandsNeedAFileAndADevice) {
+    auto* download = h.Ctrl<QPushButton>(IDC_P32960_DOWNLOAD);
+    EXPECT_FALSE(download->isEnabled());
+    h.Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdString(h.Folder() + "/doc.json"));
+    EXPECT_TRUE(download->isEnabled());
+    ASSERT_TRUE(plat::WriteFileAtomic(h.Folder() + "/doc.json", "{}"));
+    h.Devices().deviceCount = 0;
+    h.files.next = QString::fromStdString(h.Folder() + "/fetched.json").toStdWString();
+    for (int button : {IDC_P32960_DOWNLOAD, IDC_P32960_FETCH}) {
+        SCOPED_TRACE(button);
+        h.boxes.shown.clear();
+        h.Click(button);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{LoadLangString(IDS_P32960_NO_DEVICE)}));
+    }
+    EXPECT_TRUE(h.Devices().gbtWrites.empty());
+    EXPECT_FALSE(std::filesystem::exists(h.Folder() + "/fetched.json"));
 }
 
 TEST_F(P32960Page, ADeviceThatServesNoDocumentFailsBothWays) {
