@@ -48,6 +48,8 @@ bool BitTimerCANFDGeneralVELMIX::Calc(const BitTimingParams& params) {
 }
 
 bool BitTimerTERVIXFD::Calc(const BitTimingParams& params) {
-    Search(params, {128, 128, 256, 256}, {16, 16, 16, 256});
+    // The USB CAN FD logger this kind stands for keeps TSEG1 in one byte of its
+    // configuration: a nominal TSEG1 of 256 could only be stored as another timing.
+    Search(params, {128, 128, 255, 256}, {16, 16, 16, 256});
     return true;
 }

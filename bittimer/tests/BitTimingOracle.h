@@ -56,7 +56,8 @@ inline GeneralLimits LimitsOf(Calc c) {
     case Calc::GeneralD: return {32, 8, 8, 32, 256};
     case Calc::VELMIXA: return {128, 16, 128, 256, 512};
     case Calc::VELMIXD: return {128, 16, 16, 16, 32};
-    case Calc::TERVIXFDA: return {128, 16, 128, 256, 256};
+    // The USB CAN FD logger keeps TSEG1 in one byte of its configuration.
+    case Calc::TERVIXFDA: return {128, 16, 128, 255, 256};
     default: return {128, 16, 16, 16, 256};  // TERVIXFDD
     }
 }

@@ -7,6 +7,9 @@
 //   page_shots MODEL OUTDIR            the pages of a model
 //   page_shots MODEL PAGE_ID OUTDIR    one page
 //
+// With LS_SHOTS_DOCUMENT naming a configuration file, the model's pages show
+// that file instead of the model's shipped one (a state worth looking at).
+//
 // Writes OUTDIR/page<id>_model<m>_<zh|en>.png and OUTDIR/dialog_<group>_<name>_<zh|en>.png
 // and prints what the checks of every page and dialog find (clipped texts,
 // overlapping controls, a window too large that does not scroll, Chinese
@@ -36,6 +39,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +113,14 @@ void ShowFrame(CMainFrame& frame, int model) {
 
 int ShootPage(int pageId, int model, const std::string& out) {
     testkit::PageHarness h(model);
+    if (const char* document = std::getenv("LS_SHOTS_DOCUMENT"); document && *document) {
+        std::ifstream in(document, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", document);
+            return -1;
+        }
+        h.LoadDocument(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     CFormPage& page = h.Open(pageId);
     CMainFrame frame;
     ShowFrame(frame, model);

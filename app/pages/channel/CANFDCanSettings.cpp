@@ -40,6 +40,13 @@ std::vector<FieldInfo> CCANFDCanSettings::BoundFields() const {
     return rows;
 }
 
+std::vector<std::string> CCANFDCanSettings::KeysChangedOnLoad() const {
+    std::vector<std::string> keys;
+    for (int ch = 0; ch < m_count; ++ch)
+        if (Channel(ch)->ClockMadeExplicit()) keys.push_back("CAN/CAN" + std::to_string(ch) + "/Clk");
+    return keys;
+}
+
 void CCANFDCanSettings::UpdateLanguage() {
     CFormPage::UpdateLanguage();
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->UpdateLanguage();

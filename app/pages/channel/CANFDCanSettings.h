@@ -16,6 +16,8 @@ public:
     void UpdateLanguage() override;
     // The rows of the model's channel tabs.
     std::vector<FieldInfo> BoundFields() const override;
+    // The clock of a channel stored as 0 or less, saved as the clock it stands for.
+    std::vector<std::string> KeysChangedOnLoad() const override;
 
     CTabHost* Tabs() const { return m_tabs; }
     CDialogCANFDSettings* Channel(int ch) const;

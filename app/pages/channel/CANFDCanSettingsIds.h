@@ -30,6 +30,7 @@ constexpr int IDC_FDCH_PASTE = 1364;         // string 970
 constexpr int IDC_FDCH_RATIO = 1485;         // red warning
 constexpr int IDC_FDCH_CUSTOM_NOTE = 1434;   // string 971
 constexpr int IDC_FDCH_MODE_LABEL = 9001;    // "工作模式："
+constexpr int IDC_FDCH_CLOCK = 9005;         // string 3994: the clock the timings run at
 // Periodic send.
 constexpr int IDC_FDCH_PSEND_GROUP = 1435;   // string 972
 constexpr int IDC_FDCH_PSEND_ENABLE = 1420;  // string 973
@@ -60,5 +61,6 @@ constexpr int IDC_FDCH_LOAD_PERIOD_UNIT = 1443;   // string 983
 
 constexpr UINT IDS_FDCH_RATIO_WARNING = 1085;
 constexpr UINT IDS_FDCH_NO_CALCULATOR = 916;
+constexpr UINT IDS_FDCH_CUSTOM_ENTRY = 688;  // the preset lists' entry while a custom timing runs
 constexpr UINT IDS_FDCH_RETRY_NONE = ResTextId(IDD_CANFD_CHANNEL, IDC_FDCH_RETRY_NONE);    // "不重传"
 constexpr UINT IDS_FDCH_RETRY_UNTIL = ResTextId(IDD_CANFD_CHANNEL, IDC_FDCH_RETRY_UNTIL);  // "重传，直到超时"

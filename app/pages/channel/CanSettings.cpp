@@ -101,7 +101,13 @@ void CCanSettings::BuildChannel(int ch, QWidget* group) {
     SetObjectText(Ctrl<QCheckBox>(IDC_CAN_ENABLE[ch]), QStringLiteral("CAN%1").arg(ch));
 
     connect(Ctrl<QCheckBox>(IDC_CAN_ENABLE[ch]), &QCheckBox::clicked, this, [this, ch] { EnableRule(ch); });
-    connect(Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch]), &QCheckBox::clicked, this, [this, ch] { CustomRule(ch); });
+    connect(Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch]), &QCheckBox::clicked, this, [this, ch](bool on) {
+        // A custom timing starts at the rate the channel runs, so the calculator opens there.
+        const CanBaudPreset* p = FindBaudPresetByValue(
+            CanBaudPresetTable(), static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_CAN_RATE[ch]))));
+        if (on && !m_customOwn[static_cast<size_t>(ch)] && p) m_custom[static_cast<size_t>(ch)] = p->timing;
+        CustomRule(ch);
+    });
     connect(rate, qOverload<int>(&QComboBox::activated), this, [this, ch] { ShowTimingText(ch); });
     connect(Ctrl<QPushButton>(IDC_CAN_CALC[ch]), &QPushButton::clicked, this, [this, ch] { OnCalculator(ch); });
 }
@@ -136,6 +142,7 @@ void CCanSettings::OnCalculator(int ch) {
     CDialogBitTimer dlg(m_custom[static_cast<size_t>(ch)], this);
     if (dlg.DoModal() != IDOK) return;
     m_custom[static_cast<size_t>(ch)] = dlg.Result();
+    m_customOwn[static_cast<size_t>(ch)] = true;
     ShowTimingText(ch);
 }
 
@@ -178,11 +185,13 @@ void CCanSettings::LoadConfig() {
         auto* rate = Ctrl<QComboBox>(IDC_CAN_RATE[ch]);
         const CanBaudPreset* preset = FindBaudPresetByTiming(CanBaudPresetTable(), timing);
         Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch])->setChecked(preset == nullptr);
+        // The stored timing is where a custom timing, and the calculator, start.
+        m_custom[static_cast<size_t>(ch)] = timing;
+        m_customOwn[static_cast<size_t>(ch)] = preset == nullptr;
         if (preset) {
             SelectComboByData(rate, static_cast<DWORD>(preset->value));
         } else {
             rate->setCurrentIndex(0);
-            m_custom[static_cast<size_t>(ch)] = timing;
         }
         CustomRule(ch);
         EnableRule(ch);

@@ -39,6 +39,9 @@ private:
     void RecordOptionRule(int flag);
 
     std::array<CanBitTiming, 2> m_custom{};
+    // The custom timing is the channel's own (stored as no preset, or from the
+    // calculator); until then ticking the custom box starts it from the chosen preset.
+    std::array<bool, 2> m_customOwn{};
     bool m_nameFromModel = false;
     bool m_optionsCleared = false;
 };

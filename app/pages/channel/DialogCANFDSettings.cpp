@@ -27,6 +27,10 @@
 namespace {
 
 constexpr ComboItem kRetransmit[] = {{0, IDS_FDCH_RETRY_NONE}, {1, IDS_FDCH_RETRY_UNTIL}};
+// The entry of a preset list that says a custom timing runs; no preset is 0 kbit/s.
+constexpr DWORD kCustomEntry = 0;
+
+int FindEntry(QComboBox* combo, DWORD value) { return combo->findData(static_cast<uint>(value)); }
 
 void FillPresets(QComboBox* combo, std::span<const CanFdBaudPreset> table, int select) {
     combo->clear();
@@ -34,10 +38,6 @@ void FillPresets(QComboBox* combo, std::span<const CanFdBaudPreset> table, int s
     SelectComboByData(combo, static_cast<DWORD>(select));
 }
 
-const CANFDBitTiming* SelectedTiming(QComboBox* combo, std::span<const CanFdBaudPreset> table) {
-    const CanFdBaudPreset* p = FindCanFdPresetByValue(table, static_cast<int>(GetComboSelData(combo)));
-    return p ? &p->timing : nullptr;
-}
 
 }  // namespace
 
@@ -124,6 +124,8 @@ void CDialogCANFDSettings::BuildController(QWidget* group) {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddCtrl<QPushButton>(IDC_FDCH_CALC, group));
     buttons->addWidget(AddCtrl<QPushButton>(IDC_FDCH_PASTE, group));
+    buttons->addSpacing(12);
+    buttons->addWidget(AddCtrl<QLabel>(IDC_FDCH_CLOCK, group));
     buttons->addStretch(1);
     grid->addLayout(buttons, 4, 1, 1, 5);
     auto* ratio = AddCtrl<QLabel>(IDC_FDCH_RATIO, group);
@@ -138,14 +140,17 @@ void CDialogCANFDSettings::BuildController(QWidget* group) {
     connect(Ctrl<QCheckBox>(IDC_FDCH_CUSTOM), &QCheckBox::clicked, this, [this] { CustomRule(); });
     for (int id : {IDC_FDCH_NOMINAL, IDC_FDCH_DATA})
         connect(Ctrl<QComboBox>(id), qOverload<int>(&QComboBox::activated), this, [this] {
-            ShowPresetText();
-            RatioCheck();
+            m_nominalRow = Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->currentIndex();
+            m_dataRow = Ctrl<QComboBox>(IDC_FDCH_DATA)->currentIndex();
+            ShowTimings();
         });
     connect(Ctrl<QComboBox>(IDC_FDCH_TYPE), qOverload<int>(&QComboBox::activated), this, [this] {
         if (HasOnlyIsoController(Type())) return;
         BaudControlRule();
         RatioCheck();
     });
+    // Typed or pasted with the keyboard, the text is taken when the field is left.
+    connect(Ctrl<QLineEdit>(IDC_FDCH_TIMING), &QLineEdit::editingFinished, this, [this] { TakeCustomText(true); });
     connect(Ctrl<QPushButton>(IDC_FDCH_PASTE), &QPushButton::clicked, this, [this] { OnPaste(); });
     connect(Ctrl<QPushButton>(IDC_FDCH_CALC), &QPushButton::clicked, this, [this] { OnCalculator(); });
 }
@@ -204,6 +209,8 @@ void CDialogCANFDSettings::FillLists() {
         Ctrl<QWidget>(id)->setVisible(busLoad);
     FillPresets(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type), kCanFdDefaultNominal);
     FillPresets(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type), kCanFdDefaultData);
+    m_nominalRow = Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->currentIndex();
+    m_dataRow = Ctrl<QComboBox>(IDC_FDCH_DATA)->currentIndex();
     Ctrl<QComboBox>(IDC_FDCH_MODE)->setCurrentIndex(0);
     auto* types = Ctrl<QComboBox>(IDC_FDCH_TYPE);
     types->clear();
@@ -222,27 +229,25 @@ void CDialogCANFDSettings::LoadChannel(IDeviceCfg& cfg) {
     cfg.GetCanSndCfg(ch, &m_cfg.SndCfg);
     cfg.GetCanBusRatio(ch, &m_cfg.BusRatio);
     cfg.GetCanTxCfg(ch, &m_cfg.TxOptions);
+    // A clock left unset runs at 40 MHz; the channel is saved with that clock written out.
+    m_clockMadeExplicit = m_cfg.Clk <= 0;
+    m_cfg.Clk = CanFdChannelClockMHz(m_cfg.Clk);
 
     Fields().Load(*this, m_cfg);
     EnableRule();
     SelectComboByData(Ctrl<QComboBox>(IDC_FDCH_TYPE), static_cast<DWORD>(CanFdShownType(type, m_cfg.Type)));
 
-    const auto nominals = CanFdNominalPresets(type);
-    const auto datas = CanFdDataPresets(type);
     // A timing stored for another clock runs at another rate than the preset with its numbers.
     const bool modelClock = RunsAtModelClock(type, m_cfg.Clk);
-    const int nominal = modelClock ? FindCanFdPreset(nominals, m_cfg.NominalBaud) : -1;
-    const int data = modelClock ? FindCanFdPreset(datas, m_cfg.DataBaud) : -1;
+    const int nominal = modelClock ? FindCanFdPreset(CanFdNominalPresets(type), m_cfg.NominalBaud) : -1;
+    const int data = modelClock ? FindCanFdPreset(CanFdDataPresets(type), m_cfg.DataBaud) : -1;
     const bool presets = nominal >= 0 && data >= 0;
     Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->setChecked(!presets);
     if (presets) {
-        Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->setCurrentIndex(nominal);
-        Ctrl<QComboBox>(IDC_FDCH_DATA)->setCurrentIndex(data);
+        m_nominalRow = nominal;
+        m_dataRow = data;
     }
-    Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(
-        QString::fromStdWString(CanFdTimingText(m_cfg.NominalBaud, m_cfg.DataBaud, CanFdTextClockHz(type, m_cfg.Clk))));
     CustomRule();
-    RatioCheck();
     ShowBufferHint();
 }
 
@@ -255,40 +260,107 @@ void CDialogCANFDSettings::EnableRule() {
 
 void CDialogCANFDSettings::BaudControlRule() {
     const bool on = Ctrl<QCheckBox>(IDC_FDCH_ENABLE)->isChecked();
-    const bool custom = Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked();
+    const bool custom = IsCustom();
     for (int id : {IDC_FDCH_TIMING, IDC_FDCH_CALC, IDC_FDCH_PASTE}) Ctrl<QWidget>(id)->setEnabled(on && custom);
     Ctrl<QWidget>(IDC_FDCH_NOMINAL)->setEnabled(on && !custom);
     Ctrl<QWidget>(IDC_FDCH_DATA)->setEnabled(on && !custom && IsFd());
 }
 
+bool CDialogCANFDSettings::IsCustom() const { return Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked(); }
+
 void CDialogCANFDSettings::CustomRule() {
     BaudControlRule();
-    if (Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked()) {
-        Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(QString::fromStdWString(
-            CanFdTimingText(m_cfg.NominalBaud, m_cfg.DataBaud, CanFdTextClockHz(Type(), m_cfg.Clk))));
+    ShowTimings();
+}
+
+void CDialogCANFDSettings::TimingsInForce(CANFDBitTiming* nominal, CANFDBitTiming* data, int* clockMHz) const {
+    const int type = Type();
+    if (IsCustom()) {
+        *nominal = m_cfg.NominalBaud;
+        *data = m_cfg.DataBaud;
+        *clockMHz = m_cfg.Clk;
         return;
     }
-    ShowPresetText();
+    *clockMHz = CanFdModelClockMHz(type);
+    const auto nominals = CanFdNominalPresets(type);
+    const auto datas = CanFdDataPresets(type);
+    if (m_nominalRow >= 0 && m_nominalRow < static_cast<int>(nominals.size()))
+        *nominal = nominals[static_cast<size_t>(m_nominalRow)].timing;
+    if (m_dataRow >= 0 && m_dataRow < static_cast<int>(datas.size())) *data = datas[static_cast<size_t>(m_dataRow)].timing;
+}
+
+void CDialogCANFDSettings::ShowTimingText(const std::wstring& text) {
+    m_shownText = text;
+    Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(QString::fromStdWString(text));
+}
+
+void CDialogCANFDSettings::ShowTimings() {
+    CANFDBitTiming nominal, data;
+    int clock = 0;
+    TimingsInForce(&nominal, &data, &clock);
+    ShowTimingText(CanFdTimingText(nominal, data, static_cast<std::int64_t>(clock) * 1000000));
+    Ctrl<QLabel>(IDC_FDCH_CLOCK)->setText(QString::fromStdWString(CanFdClockText(clock)));
+    ShowPresetLists();
     RatioCheck();
 }
 
-void CDialogCANFDSettings::ShowPresetText() {
+void CDialogCANFDSettings::ShowPresetLists() {
     const int type = Type();
-    const CANFDBitTiming* nominal = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type));
-    const CANFDBitTiming* data = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type));
-    if (!nominal || !data) return;
-    Ctrl<QLineEdit>(IDC_FDCH_TIMING)->setText(
-        QString::fromStdWString(CanFdTimingText(*nominal, *data, CanFdModelClockHz(type))));
+    const bool custom = IsCustom();
+    const bool modelClock = RunsAtModelClock(type, m_cfg.Clk);
+    const struct {
+        QComboBox* combo;
+        std::span<const CanFdBaudPreset> table;
+        const CANFDBitTiming& timing;
+        int& row;
+    } lists[] = {
+        {Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type), m_cfg.NominalBaud, m_nominalRow},
+        {Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type), m_cfg.DataBaud, m_dataRow},
+    };
+    for (const auto& l : lists) {
+        if (const int entry = FindEntry(l.combo, kCustomEntry); entry >= 0) l.combo->removeItem(entry);
+        if (!custom) {
+            l.combo->setCurrentIndex(l.row);
+            continue;
+        }
+        // A custom timing that is a preset at the model's clock shows, and stays, as that preset.
+        const int preset = modelClock ? FindCanFdPreset(l.table, l.timing) : -1;
+        if (preset >= 0) {
+            l.row = preset;
+            l.combo->setCurrentIndex(preset);
+            continue;
+        }
+        AddComboItem(l.combo, kCustomEntry, QString::fromStdWString(LoadLangString(IDS_FDCH_CUSTOM_ENTRY)));
+        l.combo->setCurrentIndex(FindEntry(l.combo, kCustomEntry));
+    }
 }
 
 void CDialogCANFDSettings::RatioCheck() {
-    const bool warn = CanFdRatioWarning(IsFd(), static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_NOMINAL))),
-                                        static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_DATA))));
+    CANFDBitTiming nominal, data;
+    int clock = 0;
+    TimingsInForce(&nominal, &data, &clock);
+    const std::int64_t hz = static_cast<std::int64_t>(clock) * 1000000;
+    const bool warn = CanFdRatioWarning(IsFd(), CanFdBitRate(nominal, hz), CanFdBitRate(data, hz));
     Ctrl<QLabel>(IDC_FDCH_RATIO)->setText(warn ? QString::fromStdWString(LoadLangString(IDS_FDCH_RATIO_WARNING)) : QString());
 }
 
-bool CDialogCANFDSettings::ReadCustomText(CANFDBitTiming* nominal, CANFDBitTiming* data) const {
-    return ParseCanFdTimingText(Ctrl<QLineEdit>(IDC_FDCH_TIMING)->text().toStdWString(), nominal, data);
+void CDialogCANFDSettings::TakeCustomText(bool tell) {
+    if (m_taking || !IsCustom()) return;
+    const std::wstring text = Ctrl<QLineEdit>(IDC_FDCH_TIMING)->text().toStdWString();
+    if (text == m_shownText) return;
+    m_taking = true;
+    const int channelClock = m_cfg.Clk;
+    const CustomTiming read = ReadCanFdCustomTiming(text, channelClock, CanFdModelClockMHz(Type()), m_shownText);
+    if (read.result == CustomTimingResult::Taken) {
+        m_cfg.NominalBaud = read.nominal;
+        m_cfg.DataBaud = read.data;
+        m_cfg.Clk = read.clockMHz;
+    }
+    // The field shows what runs, with the rates of its numbers at the clock that is saved.
+    ShowTimings();
+    const std::wstring message = CustomTimingMessage(read, channelClock);
+    if (tell && !message.empty()) ShowNoticeMessage(this, message);
+    m_taking = false;
 }
 
 void CDialogCANFDSettings::OnPaste() {
@@ -296,14 +368,7 @@ void CDialogCANFDSettings::OnPaste() {
     edit->clear();
     // What the calculator copies is one line; a trailing line break is not part of it.
     edit->setText(QString::fromStdWString(GetClipboard().Text()).trimmed());
-    if (!ReadCustomText(&m_cfg.NominalBaud, &m_cfg.DataBaud)) return;
-    const int type = Type();
-    // The calculator computes for the model's clock.
-    m_cfg.Clk = CanFdModelClockMHz(type);
-    const int nominal = FindCanFdPreset(CanFdNominalPresets(type), m_cfg.NominalBaud);
-    const int data = FindCanFdPreset(CanFdDataPresets(type), m_cfg.DataBaud);
-    if (nominal >= 0) Ctrl<QComboBox>(IDC_FDCH_NOMINAL)->setCurrentIndex(nominal);
-    if (data >= 0) Ctrl<QComboBox>(IDC_FDCH_DATA)->setCurrentIndex(data);
+    TakeCustomText(true);
 }
 
 void CDialogCANFDSettings::OnCalculator() {
@@ -328,19 +393,15 @@ void CDialogCANFDSettings::SaveChannel(IDeviceCfg& cfg) {
     const auto ch = static_cast<unsigned>(m_channel);
     Fields().Save(*this, m_cfg);
     m_cfg.Type = CanFdStoredType(type, static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_FDCH_TYPE))));
-    // A custom text that reads keeps the clock its timings were made for (the
-    // loaded one, or the model's after a paste); the presets run at the model's clock.
-    const bool custom = Ctrl<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked();
-    CANFDBitTiming nominal = m_cfg.NominalBaud, data = m_cfg.DataBaud;
-    if (!custom || !ReadCustomText(&nominal, &data)) {
-        if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_NOMINAL), CanFdNominalPresets(type)))
-            nominal = *t;
-        if (const CANFDBitTiming* t = SelectedTiming(Ctrl<QComboBox>(IDC_FDCH_DATA), CanFdDataPresets(type)))
-            data = *t;
-        if (!RunsAtModelClock(type, m_cfg.Clk)) m_cfg.Clk = CanFdModelClockMHz(type);
-    }
+    // A text still in the field counts as if it had been left; one that is not
+    // taken leaves the custom timing in force, never the presets behind it.
+    TakeCustomText(false);
+    CANFDBitTiming nominal, data;
+    int clock = 0;
+    TimingsInForce(&nominal, &data, &clock);
     m_cfg.NominalBaud = nominal;
     m_cfg.DataBaud = data;
+    m_cfg.Clk = clock;
     cfg.SetCanChn(ch, &m_cfg);
     cfg.SetCanPSend(ch, &m_cfg.PSend);
     cfg.SetCanSndCfg(ch, &m_cfg.SndCfg);
@@ -351,5 +412,5 @@ void CDialogCANFDSettings::SaveChannel(IDeviceCfg& cfg) {
 
 void CDialogCANFDSettings::UpdateLanguage() {
     ShowBufferHint();
-    RatioCheck();
+    ShowTimings();
 }

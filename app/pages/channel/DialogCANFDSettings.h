@@ -21,6 +21,8 @@ public:
     int Channel() const { return m_channel; }
     // The record as last loaded, pasted or saved.
     const CANFDChannelCfg& Record() const { return m_cfg; }
+    // The last load found a clock of 0 or less, which the channel saves written out.
+    bool ClockMadeExplicit() const { return m_clockMadeExplicit; }
 
     // The channel of the configuration the page shows.
     void LoadChannel(IDeviceCfg& cfg);
@@ -43,15 +45,34 @@ private:
     void EnableRule();
     void BaudControlRule();
     void CustomRule();
-    void ShowPresetText();
     void RatioCheck();
     void OnPaste();
     void OnCalculator();
     void OnPeriodSend();
     void ShowBufferHint();
-    bool ReadCustomText(CANFDBitTiming* nominal, CANFDBitTiming* data) const;
+    bool IsCustom() const;
+    // What the channel runs: the custom timing at the channel's clock, or the
+    // selected presets at the model's clock.
+    void TimingsInForce(CANFDBitTiming* nominal, CANFDBitTiming* data, int* clockMHz) const;
+    // Takes the custom text as typed or pasted (ReadCanFdCustomTiming); tell
+    // shows why a text was not taken. The field then shows what is in force.
+    void TakeCustomText(bool tell);
+    // The timing text, the clock and the preset lists of what is in force.
+    void ShowTimings();
+    void ShowTimingText(const std::wstring& text);
+    // The disabled lists show the preset a custom timing equals, else that a custom timing runs.
+    void ShowPresetLists();
 
     int m_channel;
     CCtrlHost& m_texts;
+    // The record; Clk is the clock of its custom timing, never 0 or less once loaded.
     CANFDChannelCfg m_cfg;
+    // The text the timing field last got from the page.
+    std::wstring m_shownText;
+    // The preset rows chosen while no custom timing ran, restored when it ends.
+    int m_nominalRow = -1;
+    int m_dataRow = -1;
+    bool m_taking = false;
+    // The stored Clk of the last load was 0 or less and is saved as the clock it stands for.
+    bool m_clockMadeExplicit = false;
 };

@@ -5,6 +5,8 @@
 #include "platform/NumText.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -38,7 +40,44 @@ constexpr int kTypeCanFdIso = 1;
 constexpr ComboItem kQueuePolicies[] = {{0, 953}, {1, 954}};
 
 constexpr UINT kStrBufferHint = 955;
+constexpr UINT kStrTimingOutOfRange = 3990;
+constexpr UINT kStrTimingOtherClock = 3991;
+constexpr UINT kStrTimingRatesDiffer = 3992;
+constexpr UINT kStrTimingConverted = 3993;
+constexpr UINT kStrClock = 3994;
 constexpr size_t kTimingNumbers = 8;
+// A stored clock of 0 or less means the 40 MHz controller clock.
+constexpr int kClockWhenUnset = 40;
+// Clocks a text's rates are tried at to find the one it was made for.
+constexpr int kMaxTextClockMHz = 1000;
+
+std::int64_t MHz(int mhz) { return static_cast<std::int64_t>(mhz) * 1000000; }
+
+// Rates compare without blanks and case: the calculator writes "kbps", the page "Kbps".
+std::wstring FoldRates(std::wstring_view text) {
+    std::wstring folded;
+    for (wchar_t c : text)
+        if (!std::iswspace(static_cast<wint_t>(c))) folded += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    while (!folded.empty() && folded.back() == L',') folded.pop_back();
+    return folded;
+}
+
+// A decimal integer with an optional sign and blanks around it; nothing else.
+bool ReadDecimal(std::wstring_view text, std::int64_t* out) {
+    size_t i = 0, end = text.size();
+    while (i < end && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+    while (end > i && std::iswspace(static_cast<wint_t>(text[end - 1]))) --end;
+    const bool negative = i < end && text[i] == L'-';
+    if (i < end && (text[i] == L'-' || text[i] == L'+')) ++i;
+    if (i == end || end - i > 12) return false;
+    std::int64_t value = 0;
+    for (; i < end; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        value = value * 10 + (text[i] - L'0');
+    }
+    *out = negative ? -value : value;
+    return true;
+}
 
 }  // namespace
 
@@ -79,20 +118,22 @@ const CanFdBaudPreset* FindCanFdPresetByValue(std::span<const CanFdBaudPreset> t
     return nullptr;
 }
 
-std::int64_t CanFdModelClockHz(int type) { return static_cast<std::int64_t>(CanFdModelClockMHz(type)) * 1000000; }
+std::int64_t CanFdModelClockHz(int type) { return MHz(CanFdModelClockMHz(type)); }
 
-std::int64_t CanFdTextClockHz(int type, int clk) {
-    return clk > 0 ? static_cast<std::int64_t>(clk) * 1000000 : CanFdModelClockHz(type);
-}
+int CanFdChannelClockMHz(int clk) { return clk > 0 ? clk : kClockWhenUnset; }
 
-bool RunsAtModelClock(int type, int clk) { return CanFdTextClockHz(type, clk) == CanFdModelClockHz(type); }
+bool RunsAtModelClock(int type, int clk) { return CanFdChannelClockMHz(clk) == CanFdModelClockMHz(type); }
 
 std::wstring CanFdCalculatorArgument(int type) { return CanFdModelClockMHz(type) == 80 ? L"77" : L"909"; }
 
+std::int64_t CanFdBitRate(const CANFDBitTiming& t, std::int64_t clockHz) {
+    const std::int64_t quanta = t.TSEG1 + t.TSEG2 + 1;
+    return t.BRP ? clockHz / (quanta * t.BRP) : 0;
+}
+
 std::wstring CanFdRateText(const CANFDBitTiming& t, std::int64_t clockHz) {
-    const int quanta = t.TSEG1 + t.TSEG2 + 1;
-    const std::int64_t rate = t.BRP ? clockHz / (static_cast<std::int64_t>(quanta) * t.BRP) : 0;
-    const int samplePoint = (t.TSEG1 + 1) * 100 / quanta;
+    const std::int64_t rate = CanFdBitRate(t, clockHz);
+    const int samplePoint = (t.TSEG1 + 1) * 100 / (t.TSEG1 + t.TSEG2 + 1);
     const auto r = static_cast<long long>(rate);
     if (rate < 1000) return plat::WFormat(L"%lldbps(%d%%)", r, samplePoint);
     if (rate < 1000000) return plat::WFormat(L"%lldKbps(%d%%)", r / 1000, samplePoint);
@@ -105,32 +146,125 @@ std::wstring CanFdTimingText(const CANFDBitTiming& nominal, const CANFDBitTiming
                          data.TSEG1, data.TSEG2, data.SJW, data.BRP);
 }
 
-bool ParseCanFdTimingText(const std::wstring& text, CANFDBitTiming* nominal, CANFDBitTiming* data) {
+namespace {
+
+// The two parts of a custom timing text: the rates it states and its numbers.
+struct TimingTextParts {
+    bool readable = false;
+    std::wstring rates;  // before the last '(', folded; empty when none
+    std::int64_t numbers[kTimingNumbers] = {};
+};
+
+TimingTextParts SplitTimingText(const std::wstring& text) {
+    TimingTextParts parts;
     const size_t open = text.rfind(L'(');
     const size_t close = text.rfind(L')');
-    if (open == std::wstring::npos || close == std::wstring::npos || open > close) return false;
-    std::vector<std::wstring> parts;
-    SplitByChar(text.substr(open + 1, close - open - 1), ',', parts);
-    if (parts.size() != kTimingNumbers) return false;
-    auto timing = [&](size_t first) {
-        CANFDBitTiming t;
-        t.TSEG1 = static_cast<std::uint8_t>(CStrToInt(parts[first]));
-        t.TSEG2 = static_cast<std::uint8_t>(CStrToInt(parts[first + 1]));
-        t.SJW = static_cast<std::uint8_t>(CStrToInt(parts[first + 2]));
-        t.BRP = static_cast<std::uint16_t>(CStrToInt(parts[first + 3]));
-        return t;
-    };
-    const CANFDBitTiming n = timing(0), d = timing(4);
-    // A prescaler of 0 would divide by zero in every rate derived from the timing.
-    if (n.BRP == 0 || d.BRP == 0) return false;
-    *nominal = n;
-    *data = d;
-    return true;
+    if (open == std::wstring::npos || close == std::wstring::npos || open > close) return parts;
+    std::vector<std::wstring> fields;
+    SplitByChar(text.substr(open + 1, close - open - 1), ',', fields);
+    if (fields.size() != kTimingNumbers) return parts;
+    for (size_t i = 0; i < kTimingNumbers; ++i)
+        if (!ReadDecimal(fields[i], &parts.numbers[i])) return parts;
+    parts.readable = true;
+    // Only a text that writes rates states them.
+    parts.rates = FoldRates(text.substr(0, open));
+    if (parts.rates.find(L"bps") == std::wstring::npos) parts.rates.clear();
+    return parts;
 }
 
-bool CanFdRatioWarning(bool fd, int nominalKbps, int dataKbps) {
-    return fd && dataKbps > 0 && static_cast<std::int64_t>(nominalKbps) * 8 < dataKbps;
+// The first number the record cannot hold, as "TSEG1 = 256"; empty when all fit.
+std::wstring FirstOutOfRange(const std::int64_t (&numbers)[kTimingNumbers]) {
+    static const wchar_t* const names[] = {L"TSEG1", L"TSEG2", L"SJW", L"BRP"};
+    for (size_t i = 0; i < kTimingNumbers; ++i) {
+        const bool prescaler = i % 4 == 3;
+        const std::int64_t lo = prescaler ? 1 : 0, hi = prescaler ? kCanFdPrescalerMax : kCanFdSegmentMax;
+        if (numbers[i] < lo || numbers[i] > hi)
+            return std::wstring(names[i % 4]) + L" = " + std::to_wstring(numbers[i]);
+    }
+    return {};
 }
+
+CANFDBitTiming TimingOf(const std::int64_t* n) {
+    return {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]), static_cast<std::uint8_t>(n[2]),
+            static_cast<std::uint16_t>(n[3])};
+}
+
+bool RatesFit(const std::wstring& rates, const CANFDBitTiming& nominal, const CANFDBitTiming& data, int mhz) {
+    return rates == FoldRates(CanFdRateText(nominal, MHz(mhz)) + L"," + CanFdRateText(data, MHz(mhz)));
+}
+
+// The prescaler that gives the same quantum at toMHz as brp at fromMHz; 0 when none does.
+int ScaledPrescaler(int brp, int fromMHz, int toMHz) {
+    const std::int64_t scaled = static_cast<std::int64_t>(brp) * toMHz;
+    if (scaled % fromMHz) return 0;
+    const std::int64_t result = scaled / fromMHz;
+    return result >= 1 && result <= kCanFdPrescalerMax ? static_cast<int>(result) : 0;
+}
+
+}  // namespace
+
+CustomTiming ReadCanFdCustomTiming(const std::wstring& text, int channelMHz, int modelMHz,
+                                   const std::wstring& shownText) {
+    CustomTiming read;
+    const TimingTextParts parts = SplitTimingText(text);
+    if (!parts.readable) return read;
+    read.offending = FirstOutOfRange(parts.numbers);
+    if (!read.offending.empty()) {
+        read.result = CustomTimingResult::OutOfRange;
+        return read;
+    }
+    read.nominal = TimingOf(parts.numbers);
+    read.data = TimingOf(parts.numbers + 4);
+    read.clockMHz = channelMHz;
+    read.result = CustomTimingResult::Taken;
+    // Numbers typed without rates run at the channel's clock.
+    if (parts.rates.empty()) return read;
+    read.textClockMHz = channelMHz;
+    if (RatesFit(parts.rates, read.nominal, read.data, channelMHz)) return read;
+    if (RatesFit(parts.rates, read.nominal, read.data, modelMHz)) {
+        read.clockMHz = read.textClockMHz = modelMHz;
+        return read;
+    }
+    read.textClockMHz = 0;
+    for (int mhz = 1; mhz <= kMaxTextClockMHz; ++mhz) {
+        if (!RatesFit(parts.rates, read.nominal, read.data, mhz)) continue;
+        if (!read.textClockMHz) read.textClockMHz = mhz;
+        const int nominalBrp = ScaledPrescaler(read.nominal.BRP, mhz, channelMHz);
+        const int dataBrp = ScaledPrescaler(read.data.BRP, mhz, channelMHz);
+        if (!nominalBrp || !dataBrp) continue;
+        read.nominal.BRP = static_cast<std::uint16_t>(nominalBrp);
+        read.data.BRP = static_cast<std::uint16_t>(dataBrp);
+        read.textClockMHz = mhz;
+        read.converted = true;
+        return read;
+    }
+    if (read.textClockMHz) {
+        read.result = CustomTimingResult::OtherClock;
+        return read;
+    }
+    // Numbers edited under the rates the page showed: the rates are the old ones.
+    const TimingTextParts shown = SplitTimingText(shownText);
+    if (shown.readable && shown.rates == parts.rates) return read;
+    read.result = CustomTimingResult::RatesDiffer;
+    return read;
+}
+
+std::wstring CustomTimingMessage(const CustomTiming& read, int channelMHz) {
+    const std::wstring channel = std::to_wstring(channelMHz), text = std::to_wstring(read.textClockMHz);
+    switch (read.result) {
+    case CustomTimingResult::Taken:
+        return read.converted ? LangTextFilled(kStrTimingConverted, {text, std::to_wstring(read.clockMHz)}) : L"";
+    case CustomTimingResult::Unreadable: return {};
+    case CustomTimingResult::OutOfRange: return LangTextFilled(kStrTimingOutOfRange, {read.offending});
+    case CustomTimingResult::RatesDiffer: return LangTextFilled(kStrTimingRatesDiffer, {channel});
+    case CustomTimingResult::OtherClock: return LangTextFilled(kStrTimingOtherClock, {text, channel});
+    }
+    return {};
+}
+
+std::wstring CanFdClockText(int clockMHz) { return LangTextFilled(kStrClock, {std::to_wstring(clockMHz)}); }
+
+bool CanFdRatioWarning(bool fd, std::int64_t nominal, std::int64_t data) { return fd && data > 0 && nominal * 8 < data; }
 
 std::wstring SendBufferHint(int value) { return LangTextWith(kStrBufferHint, L"%d", std::to_wstring(value * 10)); }
 

@@ -55,25 +55,62 @@ const CanFdBaudPreset* FindCanFdPresetByValue(std::span<const CanFdBaudPreset> t
 // One clock per model: the presets are laid out for it, a channel set from them
 // or from the calculator stores it as Clk, and the calculator is started for it.
 std::int64_t CanFdModelClockHz(int type);
-// The clock a stored timing runs at: Clk MHz, the model's clock when Clk is 0 or less.
-std::int64_t CanFdTextClockHz(int type, int clk);
+// The clock a stored Clk runs its timings at, in MHz: 0 or less counts as 40.
+int CanFdChannelClockMHz(int clk);
 // Whether a stored channel's timings can be one of the model's presets: only at the model's clock.
 bool RunsAtModelClock(int type, int clk);
 // The device-type id bittimer preselects: "77" (80 MHz) on the USB models, "909" (40 MHz) else.
 std::wstring CanFdCalculatorArgument(int type);
 
 // Timing texts ------------------------------------------------------------------------------------
+// clock / ((TSEG1 + TSEG2 + 1) x BRP), truncated; 0 for a prescaler of 0.
+std::int64_t CanFdBitRate(const CANFDBitTiming& t, std::int64_t clockHz);
 // "%dbps(%d%%)", "%dKbps(%d%%)" or "%.1fMbps(%d%%)"; a prescaler of 0 gives rate 0.
 std::wstring CanFdRateText(const CANFDBitTiming& t, std::int64_t clockHz);
 // "500Kbps(80%),2.0Mbps(80%),(31,8,8,2,15,4,4,1)".
 std::wstring CanFdTimingText(const CANFDBitTiming& nominal, const CANFDBitTiming& data, std::int64_t clockHz);
-// Reads the eight numbers between the last '(' and the last ')'; false (both
-// untouched) unless the '(' comes first, there are exactly eight parts and
-// neither prescaler is 0. Bytes keep the low 8 bits, prescalers the low 16.
-bool ParseCanFdTimingText(const std::wstring& text, CANFDBitTiming* nominal, CANFDBitTiming* data);
 
-// Whether the arbitration rate is below 1/8 of the data rate (kbit/s) on a CAN FD channel.
-bool CanFdRatioWarning(bool fd, int nominalKbps, int dataKbps);
+// What a timing of the channel record holds: TSEG1, TSEG2 and SJW one byte
+// each, the prescaler 16 bits and never 0.
+constexpr int kCanFdSegmentMax = 255;
+constexpr int kCanFdPrescalerMax = 65535;
+
+enum class CustomTimingResult {
+    Taken,        // the timings and the clock below run the channel
+    Unreadable,   // no eight decimal numbers in the last parentheses: nothing changes
+    OutOfRange,   // a number the record cannot hold (`offending` names it)
+    RatesDiffer,  // the rates the text states are not what its numbers give at any clock
+    OtherClock,   // made for `textClockMHz`, which the channel's clock cannot express exactly
+};
+
+struct CustomTiming {
+    CustomTimingResult result = CustomTimingResult::Unreadable;
+    CANFDBitTiming nominal, data;
+    int clockMHz = 0;      // Taken: the clock the timings run at
+    int textClockMHz = 0;  // the clock the text's rates were made for; 0 when it states none
+    bool converted = false;  // Taken: the prescalers were scaled from textClockMHz to clockMHz
+    std::wstring offending;  // OutOfRange: "TSEG1 = 256"
+};
+
+// Reads a custom timing text for a channel whose timings run at channelMHz on
+// a model whose presets and calculator run at modelMHz. The rates a text
+// states tell the clock it was made for: the channel's clock takes the numbers
+// as they are; the model's puts the channel on it, as the presets do; another
+// clock is converted to the channel's by scaling both prescalers where that is
+// exact, else the text is refused. Numbers without rates run at the channel's
+// clock, and so do numbers edited under the rates of shownText (the text the
+// page last showed) when those fit no clock any more.
+CustomTiming ReadCanFdCustomTiming(const std::wstring& text, int channelMHz, int modelMHz,
+                                   const std::wstring& shownText);
+// The message that tells why a text was not taken (none for Unreadable), or
+// that it was converted; empty when there is nothing to say.
+std::wstring CustomTimingMessage(const CustomTiming& read, int channelMHz);
+
+// The clock label: string 3994 "时钟：%d MHz".
+std::wstring CanFdClockText(int clockMHz);
+
+// Whether the arbitration rate is below 1/8 of the data rate (bit/s) on a CAN FD channel.
+bool CanFdRatioWarning(bool fd, std::int64_t nominal, std::int64_t data);
 
 // Fields ----------------------------------------------------------------------------------------
 // The number fields of the channel dialog; 0 left in the first three stays 0.

@@ -47,6 +47,20 @@ std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& v
     return text;
 }
 
+std::wstring LangTextFilled(UINT id, std::initializer_list<std::wstring> values) {
+    std::wstring text = LoadLangString(id);
+    size_t from = 0;
+    for (const std::wstring& value : values) {
+        size_t at = text.find(L'%', from);
+        while (at != std::wstring::npos && at + 1 < text.size() && text[at + 1] != L'd' && text[at + 1] != L's')
+            at = text.find(L'%', at + 1);
+        if (at == std::wstring::npos || at + 1 >= text.size()) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 std::uint32_t ReadUnsigned32Sat(std::wstring_view text) {
     size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;

@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ std::uint32_t ReadHex32(std::wstring_view text);
 // The text of string id with its first occurrence of spec (a printf conversion
 // such as "%d" or "%x") replaced by value; the text itself is never used as a format.
 std::wstring LangTextWith(UINT id, std::wstring_view spec, const std::wstring& value);
+// The text of string id with each "%d" or "%s" in turn replaced by the next value.
+std::wstring LangTextFilled(UINT id, std::initializer_list<std::wstring> values);
 
 // The "%u" reading of a 32-bit reader: blanks, an optional sign (a minus
 // negates in 32 bits), decimal digits; a magnitude above 4294967295

@@ -16,6 +16,8 @@
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -71,6 +73,37 @@ struct Fd {
         CANFDChannelCfg cfg;
         h.Cfg().GetCanChn(static_cast<unsigned>(ch), &cfg);
         return cfg;
+    }
+    // The channel stored as a file would hold it, then the page loaded.
+    void Store(int clk, CANFDBitTiming nominal, CANFDBitTiming data, int ch = 0) {
+        CANFDChannelCfg cfg = Stored(ch);
+        cfg.Clk = clk;
+        cfg.NominalBaud = nominal;
+        cfg.DataBaud = data;
+        h.Cfg().SetCanChn(static_cast<unsigned>(ch), &cfg);
+        h.Load();
+    }
+    // Saved into a file, the file opened again and the page loaded: the file's text.
+    std::string Reopen() {
+        const std::string bytes = h.SavedDocument();
+        h.LoadDocument(bytes);
+        h.Load();
+        return bytes;
+    }
+    void Paste(const std::wstring& text) {
+        h.clipboard.text = text;
+        C<QPushButton>(IDC_FDCH_PASTE)->click();
+    }
+    // Ctrl+V into the timing field over its whole text, then the field is left.
+    void KeyboardPaste(const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        auto* edit = C<QLineEdit>(IDC_FDCH_TIMING);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &in);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
     }
     testkit::PageHarness h;
     CCANFDCanSettings& page;
@@ -136,16 +169,17 @@ TEST(CANFDCanSettings, PastingATimingText) {
     Fd f(kIsoOnly);
     f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
     const CANFDChannelCfg before = f.Ch()->Record();
-    for (const wchar_t* bad : {L"31,8,8,1,5,2,2,1", L"(31,8,8,1,5,2,2)", L"31,8,8,1)(5,2,2,1", L"(31,8,8,0,5,2,2,1)"}) {
-        f.h.clipboard.text = bad;
-        f.C<QPushButton>(IDC_FDCH_PASTE)->click();
-        EXPECT_EQ(f.Text(IDC_FDCH_TIMING).toStdWString(), bad);
+    const QString shown = f.Text(IDC_FDCH_TIMING);
+    for (const wchar_t* bad : {L"31,8,8,1,5,2,2,1", L"(31,8,8,1,5,2,2)", L"31,8,8,1)(5,2,2,1"}) {
+        f.Paste(bad);
+        // Nothing to take: the field shows again what runs.
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), shown);
         EXPECT_EQ(f.Ch()->Record().NominalBaud, before.NominalBaud);
         EXPECT_EQ(f.Ch()->Record().DataBaud, before.DataBaud);
     }
+    EXPECT_TRUE(f.h.boxes.shown.empty());
     f.Choose(IDC_FDCH_NOMINAL, 100);  // the lists are disabled, but what they hold shows
-    f.h.clipboard.text = L"500Kbps(80%),2.0Mbps(80%),(31,8,8,1,5,2,2,1)\n";
-    f.C<QPushButton>(IDC_FDCH_PASTE)->click();
+    f.Paste(L"1.0Mbps(80%),5.0Mbps(75%),(31,8,8,1,5,2,2,1)\n");
     EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), "1.0 Mbps");
     EXPECT_EQ(f.Text(IDC_FDCH_DATA), "5 Mbps");
     // A custom text typed afterwards counts at save when it reads.
@@ -153,9 +187,180 @@ TEST(CANFDCanSettings, PastingATimingText) {
     f.h.Save();
     EXPECT_EQ(f.Stored().NominalBaud, T(39, 10, 10, 1));
     EXPECT_EQ(f.Stored().DataBaud, T(7, 2, 2, 1));
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "800Kbps(80%),4.0Mbps(80%),(39,10,10,1,7,2,2,1)");
+    // One that does not read leaves the custom timing in force, not the presets behind it.
     f.C<QLineEdit>(IDC_FDCH_TIMING)->setText("nothing to read");
     f.h.Save();
-    EXPECT_EQ(f.Stored().NominalBaud, T(31, 8, 8, 1));  // the rows the lists hold
+    EXPECT_EQ(f.Stored().NominalBaud, T(39, 10, 10, 1));
+    EXPECT_EQ(f.Stored().DataBaud, T(7, 2, 2, 1));
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "800Kbps(80%),4.0Mbps(80%),(39,10,10,1,7,2,2,1)");
+}
+
+// The USB loggers' calculator offered TSEG1 = 256, which the page stored as 0.
+TEST(CANFDCanSettings, ATimingTheRecordCannotHoldIsRefusedNamingTheLimit) {
+    Fd f(kUsb);
+    f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+    f.Paste(L"500kbps(75%),4.0Mbps(75%),(119,40,1,1,14,5,1,1)");
+    const std::string before = f.Reopen();
+    const QString shown = f.Text(IDC_FDCH_TIMING);
+    for (const QString& text : {QString("250kbps(80%),4.0Mbps(75%),(256,63,1,1,14,5,1,1)"),
+                                QString("500Kbps(75%),4.0Mbps(75%),(119,40,1,0,14,5,1,1)")}) {
+        SCOPED_TRACE(text.toStdString());
+        f.h.boxes.shown.clear();
+        if (text.startsWith("250")) {
+            f.Paste(text.toStdWString());
+        } else {
+            f.KeyboardPaste(text);
+        }
+        ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+        const std::wstring& message = f.h.boxes.shown[0].text;
+        EXPECT_NE(message.find(text.startsWith("250") ? L"TSEG1 = 256" : L"BRP = 0"), std::wstring::npos);
+        EXPECT_NE(message.find(L"0-255"), std::wstring::npos);
+        EXPECT_NE(message.find(L"1-65535"), std::wstring::npos);
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), shown);
+        EXPECT_EQ(f.Reopen(), before);
+    }
+}
+
+// Typed or pasted with the keyboard, a text made for the model's 80 MHz went
+// into a channel stored at 40 MHz and came back at half its rates.
+TEST(CANFDCanSettings, TypedAndKeyboardPastedTextsShowTheRatesTheyWillRunAt) {
+    Fd f(kUsb);
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way ? "Ctrl+V" : "typed");
+        f.Store(40, T(31, 8, 8, 1), T(5, 2, 2, 1));
+        EXPECT_EQ(f.Text(IDC_FDCH_CLOCK).toStdWString(), L"时钟：40 MHz");
+        const QString text = "500kbps(75%),2.0Mbps(75%),(2,1,1,40,2,1,1,10)";
+        if (way) {
+            f.KeyboardPaste(text);
+        } else {
+            f.Type(IDC_FDCH_TIMING, text);
+        }
+        // The rates of the numbers at the clock the channel will be saved with.
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(75%),2.0Mbps(75%),(2,1,1,40,2,1,1,10)");
+        EXPECT_EQ(f.Text(IDC_FDCH_CLOCK).toStdWString(), L"时钟：80 MHz");
+        EXPECT_TRUE(f.h.boxes.shown.empty());
+        const std::string file = f.Reopen();
+        EXPECT_EQ(testkit::FlattenDocument(file)["CAN/CAN0/Clk"], "80");
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(75%),2.0Mbps(75%),(2,1,1,40,2,1,1,10)");
+    }
+    // Numbers typed alone, or edited under the rates shown, run at the channel's clock.
+    f.Store(40, T(31, 8, 8, 1), T(5, 2, 2, 1));
+    f.Type(IDC_FDCH_TIMING, "(31,8,8,2,15,4,4,1)");
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(80%),2.0Mbps(80%),(31,8,8,2,15,4,4,1)");
+    f.Type(IDC_FDCH_TIMING, "500Kbps(80%),2.0Mbps(80%),(31,8,8,3,15,4,4,1)");
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "333Kbps(80%),2.0Mbps(80%),(31,8,8,3,15,4,4,1)");
+    EXPECT_EQ(f.Text(IDC_FDCH_CLOCK).toStdWString(), L"时钟：40 MHz");
+    f.Reopen();
+    EXPECT_EQ(f.Stored().Clk, 40);
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "333Kbps(80%),2.0Mbps(80%),(31,8,8,3,15,4,4,1)");
+    // Rates its numbers give at no clock: refused, nothing changes.
+    f.Type(IDC_FDCH_TIMING, "250Kbps(80%),2.0Mbps(80%),(31,8,8,2,15,4,4,1)");
+    ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+    EXPECT_NE(f.h.boxes.shown[0].text.find(L"40 MHz"), std::wstring::npos);
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "333Kbps(80%),2.0Mbps(80%),(31,8,8,3,15,4,4,1)");
+}
+
+// A calculator window left open from a network model, pasted into a USB model.
+TEST(CANFDCanSettings, ATextForAnotherClockIsConvertedOrRefused) {
+    {
+        Fd f(kUsb);
+        f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+        f.Paste(L"500kbps(80%),4.0Mbps(80%),(31,8,8,2,7,2,2,1)");
+        ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+        EXPECT_NE(f.h.boxes.shown[0].text.find(L"40 MHz"), std::wstring::npos);
+        EXPECT_NE(f.h.boxes.shown[0].text.find(L"80 MHz"), std::wstring::npos);
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(80%),4.0Mbps(80%),(31,8,8,4,7,2,2,2)");
+        f.Reopen();
+        EXPECT_EQ(f.Stored().Clk, 80);
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(80%),4.0Mbps(80%),(31,8,8,4,7,2,2,2)");
+    }
+    {
+        // The other way only where the prescalers halve.
+        Fd f(kIsoOnly);
+        f.Store(40, T(31, 8, 8, 2), T(6, 2, 2, 1));
+        const std::string before = f.Reopen();
+        ASSERT_TRUE(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked());
+        const QString shown = f.Text(IDC_FDCH_TIMING);
+        f.Paste(L"500kbps(80%),2.0Mbps(80%),(127,32,32,1,31,8,8,1)");
+        ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+        EXPECT_NE(f.h.boxes.shown[0].text.find(L"按 80 MHz 时钟计算的，不能准确换算为本通道的 40 MHz 时钟"),
+                  std::wstring::npos);
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), shown);
+        EXPECT_EQ(f.Reopen(), before);
+        f.Paste(L"500kbps(75%),2.0Mbps(75%),(2,1,1,40,2,1,1,10)");
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "500Kbps(75%),2.0Mbps(75%),(2,1,1,20,2,1,1,5)");
+        f.Reopen();
+        EXPECT_EQ(f.Stored().Clk, 40);
+        EXPECT_EQ(f.Stored().NominalBaud, T(2, 1, 1, 20));
+    }
+}
+
+// A stored clock of 0 counts as 40 MHz on every model and is saved written out.
+TEST(CANFDCanSettings, AnUnsetClockRunsAt40MHzAndIsSavedAsSuch) {
+    struct Case {
+        int model;
+        bool custom;
+        const char* text;
+    };
+    for (const Case& c : {Case{kUsb, true, "1.0Mbps(80%),5.0Mbps(75%),(31,8,8,1,5,2,2,1)"},
+                          Case{kIsoOnly, false, "1.0Mbps(80%),5.0Mbps(75%),(31,8,8,1,5,2,2,1)"}}) {
+        SCOPED_TRACE(c.model);
+        Fd f(c.model);
+        f.Store(0, T(31, 8, 8, 1), T(5, 2, 2, 1));
+        EXPECT_EQ(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked(), c.custom);
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), c.text);
+        EXPECT_EQ(f.Text(IDC_FDCH_CLOCK).toStdWString(), L"时钟：40 MHz");
+        EXPECT_EQ(f.page.KeysChangedOnLoad(), std::vector<std::string>{"CAN/CAN0/Clk"});
+        const std::string file = f.Reopen();
+        EXPECT_EQ(testkit::FlattenDocument(file)["CAN/CAN0/Clk"], "40");
+        EXPECT_EQ(f.Text(IDC_FDCH_TIMING), c.text);
+        EXPECT_TRUE(f.page.KeysChangedOnLoad().empty());
+    }
+}
+
+// The disabled lists kept the presets of before a paste and showed presets
+// that were not run after reopening.
+TEST(CANFDCanSettings, WhileACustomTimingRunsTheListsSaySo) {
+    Fd f(kIsoOnly);
+    const QString custom = QString::fromStdWString(LoadLangString(IDS_FDCH_CUSTOM_ENTRY));
+    f.Choose(IDC_FDCH_NOMINAL, 100);
+    f.Choose(IDC_FDCH_DATA, 1000);
+    EXPECT_FALSE(f.Text(IDC_FDCH_RATIO).isEmpty());
+    f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+    f.Paste(L"800kbps(80%),4.0Mbps(90%),(39,10,10,1,8,1,1,1)");
+    EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), custom);
+    EXPECT_EQ(f.Text(IDC_FDCH_DATA), custom);
+    // The ratio warning follows the timing that runs: 800 kbit/s to 4 Mbit/s, not the lists' 100 to 1000.
+    EXPECT_EQ(f.Text(IDC_FDCH_RATIO), "");
+    f.Reopen();
+    EXPECT_TRUE(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked());
+    EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), custom);
+    EXPECT_EQ(f.Text(IDC_FDCH_DATA), custom);
+    // A custom arbitration timing that is a preset shows as that preset.
+    f.Paste(L"1.0Mbps(80%),4.4Mbps(77%),(31,8,8,1,6,2,2,1)");
+    EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), "1.0 Mbps");
+    EXPECT_EQ(f.Text(IDC_FDCH_DATA), custom);
+    f.Paste(L"100kbps(80%),5.0Mbps(75%),(31,8,8,10,5,2,2,1)");
+    EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), "100 kbps");
+    EXPECT_EQ(f.Text(IDC_FDCH_DATA), "5 Mbps");
+    EXPECT_FALSE(f.Text(IDC_FDCH_RATIO).isEmpty());
+    // Ended, the lists hold presets again, and they run.
+    f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+    EXPECT_EQ(f.C<QComboBox>(IDC_FDCH_NOMINAL)->findText(custom), -1);
+    EXPECT_EQ(f.C<QComboBox>(IDC_FDCH_DATA)->findText(custom), -1);
+    EXPECT_EQ(f.Text(IDC_FDCH_TIMING), "100Kbps(80%),5.0Mbps(75%),(31,8,8,10,5,2,2,1)");
+    f.Choose(IDC_FDCH_DATA, 2000);
+    f.Reopen();
+    EXPECT_FALSE(f.C<QCheckBox>(IDC_FDCH_CUSTOM)->isChecked());
+    EXPECT_EQ(f.Stored().NominalBaud, T(31, 8, 8, 10));
+    EXPECT_EQ(f.Stored().DataBaud, T(15, 4, 4, 1));
+    // The entry's text follows the language.
+    f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
+    f.Paste(L"800kbps(80%),4.0Mbps(90%),(39,10,10,1,8,1,1,1)");
+    f.h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL).toStdWString(), LoadLangString(IDS_FDCH_CUSTOM_ENTRY));
+    EXPECT_EQ(f.Text(IDC_FDCH_CLOCK), "Clock: 40 MHz");
 }
 
 TEST(CANFDCanSettings, UsbModelsHaveNoBusLoadAndRunAt80MHz) {

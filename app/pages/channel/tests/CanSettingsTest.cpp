@@ -81,8 +81,11 @@ TEST(CanSettings, ATimingOffEveryPresetByOneFieldIsCustom) {
 TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
     testkit::PageHarness h(kTwoChannels);
     auto& page = h.OpenAs<CCanSettings>(IDD_CAN_SETTINGS_PAGE);
+    // A custom timing starts at the rate the channel runs, and the calculator opens there:
+    // the preset chosen last, then the calculator's result.
+    h.Choose(IDC_CAN_RATE[1], 5);
     h.Tick(IDC_CAN_CUSTOM[1], true);
-    EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "1000000 bps 75.0%");  // the first row until something else is chosen
+    EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "125000 bps 75.0%");
 
     int startRate = 0;
     h.modal.hook = [&](QDialog& d) {
@@ -97,14 +100,28 @@ TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
         return dlg.result();
     };
     h.Click(IDC_CAN_CALC[1]);
-    EXPECT_EQ(startRate, 1000000);
+    EXPECT_EQ(startRate, 125000);
     EXPECT_TRUE(SameCanTiming(page.CustomTiming(1), CanBitTiming{3, 1, 0, 1, 5}));
     EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "500000 bps 75.0%");
 
-    h.modal.hook = [](QDialog&) { return IDCANCEL; };
+    h.modal.hook = [&](QDialog& d) {
+        startRate = dynamic_cast<CDialogBitTimer&>(d).Ctrl<QSpinBox>(IDC_BT_DESIRED)->value();
+        return static_cast<int>(IDCANCEL);
+    };
     h.Click(IDC_CAN_CALC[1]);
+    EXPECT_EQ(startRate, 500000);
     EXPECT_TRUE(SameCanTiming(page.CustomTiming(1), CanBitTiming{3, 1, 0, 1, 5}));
     EXPECT_EQ(h.modal.runs.size(), 2u);
+    // The channel's own custom timing stays when the box is cleared and ticked again.
+    h.Tick(IDC_CAN_CUSTOM[1], false);
+    h.Choose(IDC_CAN_RATE[1], 3);
+    h.Tick(IDC_CAN_CUSTOM[1], true);
+    EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "500000 bps 75.0%");
+
+    // CAN0 runs the shipped preset (250 kbit/s): there it opens.
+    h.Tick(IDC_CAN_CUSTOM[0], true);
+    h.Click(IDC_CAN_CALC[0]);
+    EXPECT_EQ(startRate, 250000);
 }
 
 TEST(CanSettings, DeviceNameKeepsToWhatAnIniLineTakes) {
