@@ -518,8 +518,8 @@ struct CANFDUdsCfg {
     std::int32_t Mode = 0;
     std::vector<VinRequestTarget> Targets;
     std::string Ip;  // DoIP target address
-    std::int32_t SourceAddr = 0;
-    std::int32_t TargetAddr = 0;
+    std::uint32_t SourceAddr = 0;  // DoIP logical addresses, shown and written unsigned
+    std::uint32_t TargetAddr = 0;
     bool operator==(const CANFDUdsCfg&) const = default;
 };
 
