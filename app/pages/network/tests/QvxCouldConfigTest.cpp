@@ -162,6 +162,9 @@ TEST(QvxCouldConfig, ItemsTheModelDoesNotKeepStayGreyed) {
                        IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE})
             EXPECT_FALSE(h.Ctrl<QWidget>(id)->isEnabled()) << id;
         EXPECT_FALSE(h.Ctrl<QCheckBox>(IDC_QC_SYNC)->isChecked());
+        testkit::ShotIfAsked(&h.Page(), "cloud-model" + std::to_string(model) + "-zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        testkit::ShotIfAsked(&h.Page(), "cloud-model" + std::to_string(model) + "-en");
         std::vector<std::string> asked;
         static std::vector<std::string>* record;
         record = &asked;
