@@ -594,6 +594,7 @@ constexpr BuiltinString kStrings[] = {
     {849, L"程序校验通过"},
     {850, L"TERVIX-KE2"},
     {851, L"WIFI"},
+    {852, L"设备名"},
     {853, L"WIFI"},
     {854, L"启用WIFI"},
     {855, L"模式:"},

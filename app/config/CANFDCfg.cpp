@@ -184,6 +184,10 @@ void CANFDLinChannelCfg::SetDefaults() {
     UartPacketTimeout = 1000;  // ms, as the LIN channel dialog proposes
 }
 
+bool RunsAsUart(const CANFDLinChannelCfg& lin, int type) {
+    return type == kCanFdUartModel && lin.Enable != 0 && lin.Mode == 1;
+}
+
 void SetFileTransferDefaults(FileTransferCfg& cfg) {
     cfg.Enable = 0;
     cfg.Protocol = 0;

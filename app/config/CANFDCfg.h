@@ -494,6 +494,11 @@ struct CANFDLinChannelCfg {
     bool operator==(const CANFDLinChannelCfg&) const = default;
 };
 
+// The model whose LIN channels may also work as a UART; on the others they are LIN only.
+constexpr int kCanFdUartModel = 15;
+// Whether the channel records UART data: switched on, in UART mode, on that model.
+bool RunsAsUart(const CANFDLinChannelCfg& lin, int type);
+
 // Vehicle diagnostics, cascade, file transfer options ------------------------------------
 
 // One diagnostic request target.
@@ -513,8 +518,8 @@ struct CANFDUdsCfg {
     std::int32_t Mode = 0;
     std::vector<VinRequestTarget> Targets;
     std::string Ip;  // DoIP target address
-    std::int32_t SourceAddr = 0;
-    std::int32_t TargetAddr = 0;
+    std::uint32_t SourceAddr = 0;  // DoIP logical addresses, shown and written unsigned
+    std::uint32_t TargetAddr = 0;
     bool operator==(const CANFDUdsCfg&) const = default;
 };
 

@@ -332,8 +332,8 @@ cJSON* JsonWriteUds(const CANFDUdsCfg& u) {
     JsonAddChild(vin, "Targets", targets);
     cJSON* doip = cJSON_CreateObject();
     JsonAddText(doip, "Ip", u.Ip);
-    JsonAddI32(doip, "SourceAddr", u.SourceAddr);
-    JsonAddI32(doip, "TargetAddr", u.TargetAddr);
+    JsonAddU32(doip, "SourceAddr", u.SourceAddr);
+    JsonAddU32(doip, "TargetAddr", u.TargetAddr);
     JsonAddChild(vin, "DoipTarget", doip);
     JsonAddChild(obj, "VIN", vin);
     return obj;
@@ -344,8 +344,9 @@ void JsonReadUds(const cJSON* obj, CANFDUdsCfg& u) {
     u.Targets.clear();
     const cJSON* vin = JsonSection(obj, "VIN");  // null: every member 0 or empty
     const cJSON* doip = JsonSection(vin, "DoipTarget");
-    u.SourceAddr = JsonReadI32(doip, "SourceAddr");
-    u.TargetAddr = JsonReadI32(doip, "TargetAddr");
+    // Files written as signed (-1) read as the same unsigned address.
+    u.SourceAddr = JsonReadU32(doip, "SourceAddr");
+    u.TargetAddr = JsonReadU32(doip, "TargetAddr");
     u.Ip = JsonReadText(doip, "Ip");
     u.VINCode = JsonReadText(vin, "VINCode");
     u.Mode = JsonReadI32(vin, "Mode");

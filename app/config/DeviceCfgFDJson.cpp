@@ -65,8 +65,10 @@ namespace {
 
 // The recorder as its page saves it: the shares of the sources that are on
 // count and add up to 100 (a source that is off holds 0), and every block the
-// page writes names its format.
-void SettleRecorder(CANFDRecorderCfg& r, int type, bool linOn, bool gpsOn) {
+// page writes names its format. A UART share is on only for a channel that
+// runs as UART, as the LIN page tells the recorder page once both have loaded.
+void SettleRecorder(CANFDRecorderCfg& r, int type, const std::vector<CANFDLinChannelCfg>& lin, bool gpsOn) {
+    const bool linOn = std::any_of(lin.begin(), lin.end(), [](const CANFDLinChannelCfg& l) { return l.Enable != 0; });
     CStorageShareModel shares = CStorageShareModel::RecorderForType(type);
     const std::vector<StorageShare> layout = shares.Shares();
     int uartCount = 0;
@@ -77,7 +79,10 @@ void SettleRecorder(CANFDRecorderCfg& r, int type, bool linOn, bool gpsOn) {
         bool on = true;
         switch (s.kind) {
             case StorageCan: value = at(r.CAN.Space, 0); break;
-            case StorageUart: ++uartCount; break;
+            case StorageUart:
+                on = i < lin.size() && RunsAsUart(lin[i], type);
+                ++uartCount;
+                break;
             case StorageLin: value = at(r.LIN.Space, 0); on = linOn; break;
             case StorageGps: value = at(r.GPS.Space, 0); on = gpsOn; break;
             case StorageBusMirror: value = r.BusMirror.Space; break;
@@ -143,8 +148,7 @@ int CDeviceCfgFDJson::ResetToDefaults() {
     SetFileTransferDefaults(m_fileTransfer);
     m_cascade = CANFDCascadeCfg{};
     m_obs = ObsStorageCfg{};
-    const bool linInUse = std::any_of(m_lin.begin(), m_lin.end(), [](const CANFDLinChannelCfg& l) { return l.Enable != 0; });
-    SettleRecorder(m_recorder, m_typeIndex, linInUse, m_gps.Enable != 0);
+    SettleRecorder(m_recorder, m_typeIndex, m_lin, m_gps.Enable != 0);
     // MQTT, low power, the recorder's UART and signal storage, the GPS extras,
     // diagnostics, folder naming and FTP options keep their values.
     return 1;

@@ -486,11 +486,12 @@ TEST_F(DeviceCfgFDJsonTest, FactoryValuesOfAFreshModel) {
     CDeviceCfgFDJson cfg(19);  // 8 CAN, 4 LIN
     CANFDRecorderCfg rec;
     cfg.GetRecorder(&rec);
-    // The shares as the recorder page saves them: CAN and UART on, GPS and LIN
-    // off, the rest of 100 on the bus mirror.
-    EXPECT_EQ(rec.CAN.Space, std::vector<std::int32_t>(8, 11));
-    EXPECT_EQ(rec.UART.Space, std::vector<std::int32_t>(4, 2));
-    EXPECT_EQ(rec.BusMirror.Space, 4);
+    // The shares as the recorder page saves them: CAN on; GPS, LIN and the
+    // UART channels (no LIN channel runs as UART) off. 8 x 10 scales to
+    // 8 x 13, and the first CAN channel gives back the 4 above 100.
+    EXPECT_EQ(rec.CAN.Space, (std::vector<std::int32_t>{9, 13, 13, 13, 13, 13, 13, 13}));
+    EXPECT_EQ(rec.UART.Space, std::vector<std::int32_t>(4, 0));
+    EXPECT_EQ(rec.BusMirror.Space, 0);
     EXPECT_EQ(rec.GPS.Space, std::vector<std::int32_t>{0});
     EXPECT_EQ(rec.Video.size(), 24u);
     EXPECT_EQ(rec.Video[23].Period, 60);

@@ -346,16 +346,16 @@ struct FreshShares {
     int mirror = 0;
 };
 const std::map<int, FreshShares> kFreshShares = {
-    {15, {{23, 23, 23, 23}, {2, 2, 2, 2}}},
+    {15, {{25, 25, 25, 25}, {0, 0, 0, 0}}},
     {16, {{25, 25, 25, 25}, {}}},
     {17, {{15, 17, 17, 17, 17, 17}, {}}},
     {18, {{9, 13, 13, 13, 13, 13, 13, 13}, {}}},
-    {19, {{11, 11, 11, 11, 11, 11, 11, 11}, {2, 2, 2, 2}, 4}},
-    {20, {{7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8}, {3, 3, 3, 3}}},
-    {21, {{3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, {3, 3, 3, 3}}},
-    {22, {{45, 44}, {11}}},
-    {23, {{45, 44}, {11}}},
-    {24, {{45, 44}, {11}}},
+    {19, {{9, 13, 13, 13, 13, 13, 13, 13}, {0, 0, 0, 0}}},
+    {20, {{8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, {0, 0, 0, 0}, 4}},
+    {21, {std::vector<int>(24, 4), {0, 0, 0, 0}, 4}},
+    {22, {{50, 50}, {0}}},
+    {23, {{50, 50}, {0}}},
+    {24, {{50, 50}, {0}}},
 };
 
 Values FdFactory(const Model& m, const std::string& passwordDigest) {
@@ -423,9 +423,9 @@ Values FdFactory(const Model& m, const std::string& passwordDigest) {
                     {{"Enable", "0"}, {"Space", "0"}, {"Filter", Q("")}, {"Format", Q("BLF")}});
     }
     Members(v, "Recorder/Signal", {{"Enable", "0"}, {"Space", "0"}});
-    // A fresh configuration records its CAN channels and its LIN channels run
-    // as UART, sharing 100 as the recorder page would share them; GPS and LIN
-    // are off and hold 0.
+    // A fresh configuration records its CAN channels, sharing 100 as the
+    // recorder page would share them; GPS, LIN and the UART channels (every
+    // LIN channel is off) hold 0.
     const FreshShares& shares = kFreshShares.at(m.index);
     StorageBlock(v, "Recorder/DataType/CAN", "BLF", shares.can);
     StorageBlock(v, "Recorder/DataType/GPS", "GPX", {0});

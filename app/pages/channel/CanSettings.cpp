@@ -79,7 +79,7 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
     const std::pair<int, UINT> texts[] = {
         {IDC_CAN_RC_ERR, IDS_CAN_RC_ERR},         {IDC_CAN_MERGE, IDS_CAN_MERGE},
         {IDC_CAN_NAME_GROUP, IDS_CAN_NAME_GROUP}, {IDC_CAN_NAME_LABEL, IDS_CAN_NAME_LABEL},
-        {IDC_CAN_NAME_NOTE, IDS_CAN_NAME_NOTE},
+        {IDC_CAN_NAME_NOTE, IDS_CAN_NAME_NOTE},     {IDC_CAN_NAME_IN_FILE, IDS_CAN_NAME_IN_FILE},
     };
     for (const auto& [id, text] : texts) BindText(id, text);
 

@@ -24,7 +24,7 @@ constexpr int IDC_CAN_NAME_GROUP = 1184;    // string 654
 constexpr int IDC_CAN_NAME_LABEL = 1185;    // string 655
 constexpr int IDC_CAN_NAME = 21002;
 constexpr int IDC_CAN_NAME_NOTE = 1250;     // string 746
-constexpr int IDC_CAN_NAME_IN_FILE = 1011;  // template text
+constexpr int IDC_CAN_NAME_IN_FILE = 1011;
 
 constexpr UINT IDS_CAN_TERM = 354;
 constexpr UINT IDS_CAN_CALC = 356;
@@ -34,4 +34,5 @@ constexpr UINT IDS_CAN_MERGE = 645;
 constexpr UINT IDS_CAN_NAME_GROUP = 654;
 constexpr UINT IDS_CAN_NAME_LABEL = 655;
 constexpr UINT IDS_CAN_NAME_NOTE = 746;
+constexpr UINT IDS_CAN_NAME_IN_FILE = 852;
 constexpr UINT IDS_CAN_NAME_FOLDER_NOTE = 1082;

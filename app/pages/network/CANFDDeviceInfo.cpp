@@ -87,9 +87,9 @@ const CFieldTable<CANFDUdsCfg>& CCANFDDeviceInfo::VinFields() {
         CFieldTable<CANFDUdsCfg>()
             .Text(IDC_DI_VIN, &CANFDUdsCfg::VINCode).Chars(kVinCharSet).Key("UDS/VIN/VINCode").Label(IDC_DI_VIN_LABEL)
             .Ip(IDC_DI_DOIP_IP, &CANFDUdsCfg::Ip).Key("UDS/VIN/DoipTarget/Ip").Label(IDC_DI_DOIP_IP_LABEL)
-            .Number(IDC_DI_DOIP_SOURCE, [](auto& r) -> auto& { return AsUnsigned(r.SourceAddr); }, kDoipAddressRule)
+            .Number(IDC_DI_DOIP_SOURCE, &CANFDUdsCfg::SourceAddr, kDoipAddressRule)
             .Key("UDS/VIN/DoipTarget/SourceAddr").Label(IDC_DI_DOIP_SOURCE_LABEL)
-            .Number(IDC_DI_DOIP_TARGET, [](auto& r) -> auto& { return AsUnsigned(r.TargetAddr); }, kDoipAddressRule)
+            .Number(IDC_DI_DOIP_TARGET, &CANFDUdsCfg::TargetAddr, kDoipAddressRule)
             .Key("UDS/VIN/DoipTarget/TargetAddr").Label(IDC_DI_DOIP_TARGET_LABEL);
     return table;
 }

@@ -65,7 +65,6 @@ constexpr unsigned IDS_NET_TAB_WIFI_ADDR = 1294;
 constexpr unsigned IDS_NET_TAB_MOBILE = 1296;
 constexpr unsigned IDS_NET_MAC_NOTES = 1084;
 constexpr unsigned IDS_NET_FIRST_OCTET = 1153;
-constexpr unsigned IDS_NET_WIFI_KEY_SHORT = 748;
 
 constexpr int kWifiSsidMaxChars = 32;
 constexpr int kWifiKeyMaxChars = 16;

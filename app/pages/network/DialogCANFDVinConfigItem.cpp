@@ -4,8 +4,10 @@
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
+#include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
+#include "app/pages/logic/FdSendRules.h"
 #include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/HexText.h"
 #include "app/pages/network/NetFormRows.h"
@@ -66,6 +68,7 @@ void CDialogCANFDVinConfigItem::BuildDialog() {
     layout->addWidget(group);
     layout->addStretch(1);
     layout->addLayout(AddOkCancelRow(*this, [this] {
+        if (!AddressesFit()) return;
         ReadTarget();
         accept();
     }));
@@ -98,6 +101,20 @@ void CDialogCANFDVinConfigItem::SetTarget() {
     Ctrl<QLineEdit>(IDC_VIN_DID)->setText(HexText(m_target.DID, 4));
     Ctrl<QComboBox>(IDC_VIN_EXT)->setCurrentIndex(m_target.Ext ? 1 : 0);
     Ctrl<QComboBox>(IDC_VIN_FD)->setCurrentIndex(m_target.FD ? 1 : 0);
+}
+
+bool CDialogCANFDVinConfigItem::AddressesFit() {
+    const bool ext = Ctrl<QComboBox>(IDC_VIN_EXT)->currentIndex() == 1;
+    for (int id : {IDC_VIN_REQUEST, IDC_VIN_RESPONSE}) {
+        auto* edit = Ctrl<QLineEdit>(id);
+        if (const UINT refused = CheckFdMsgId(ReadHexPrefix(edit->text()), ext)) {
+            ShowNoticeMessageById(this, refused);
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+    }
+    return true;
 }
 
 void CDialogCANFDVinConfigItem::ReadTarget() {

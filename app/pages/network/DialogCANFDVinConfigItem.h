@@ -22,6 +22,9 @@ private:
     void FillCombos();
     void SetTarget();
     void ReadTarget();
+    // Both addresses are identifiers of the chosen frame format: one that
+    // does not fit is named in a message and keeps the dialog open.
+    bool AddressesFit();
 
     VinRequestTarget m_target;
 };

@@ -5,7 +5,6 @@
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
-#include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/CANFDNetIds.h"
@@ -180,11 +179,8 @@ void CDialogNicWifiConfig::OnMode(bool accessPoint) {
 }
 
 void CDialogNicWifiConfig::OnPasswordLeft() {
+    // The edit shows the key that is saved: a short one padded to eight.
     auto* key = Ctrl<QLineEdit>(IDC_WIFI_PASSWORD);
-    // A short key is pointed out, and the edit then shows the padded key that is saved.
-    if (key->isEnabled() && key->text().size() < kWifiKeyMinChars &&
-        GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_SECURITY)) == kWpa)
-        ShowNoticeMessageById(this, IDS_NET_WIFI_KEY_SHORT);
     const QString saved = SavedKey(key->text());
     if (saved != key->text()) key->setText(saved);
 }

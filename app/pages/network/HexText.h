@@ -20,11 +20,6 @@ inline std::uint32_t ReadHexPrefix(const QString& text) {
     return value;
 }
 
-// A 32-bit field the record keeps signed, edited as the unsigned number its
-// hexadecimal text shows (a signed and an unsigned int may name the same object).
-inline std::uint32_t& AsUnsigned(std::int32_t& v) { return reinterpret_cast<std::uint32_t&>(v); }
-inline const std::uint32_t& AsUnsigned(const std::int32_t& v) { return reinterpret_cast<const std::uint32_t&>(v); }
-
 inline QString HexText(std::uint32_t value, int digits) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }

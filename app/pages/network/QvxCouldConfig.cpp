@@ -247,8 +247,8 @@ void CQvxCouldConfig::ApplyServerEnabling() {
 void CQvxCouldConfig::ApplySyncEnabling() {
     const bool cloud = Ctrl<QCheckBox>(IDC_QC_ENABLE)->isChecked();
     auto* sync = Ctrl<QCheckBox>(IDC_QC_SYNC);
-    sync->setEnabled(cloud);
-    // A model that keeps no interval and tolerance offers none to type.
+    // A model that keeps no clock synchronisation offers none to tick or type.
+    sync->setEnabled(cloud && m_syncKept);
     for (int id : kSyncIds) Ctrl<QWidget>(id)->setEnabled(cloud && sync->isChecked() && m_syncKept);
 }
 
@@ -297,9 +297,9 @@ void CQvxCouldConfig::SaveConfig() {
     QvxCloudRows rows;
     Fields().Save(*this, rows);
     cfg->SetIotEnable(rows.iot.Enable);
-    if (rows.iot.Enable) {
+    if (rows.iot.Enable && m_syncKept) {
         cfg->SetIotAutoSyncTime(rows.iot.AutoSyncTime);
-        if (m_syncKept) cfg->SetIotAutoSyncParam(rows.iot.AutoSyncInterval, rows.iot.AutoSyncTolerance);
+        cfg->SetIotAutoSyncParam(rows.iot.AutoSyncInterval, rows.iot.AutoSyncTolerance);
     }
     std::wstring url = rows.iot.Url;
     int port = rows.iot.Port;

@@ -169,6 +169,9 @@ CDialogCANFDTriggerEventCANMsg::CDialogCANFDTriggerEventCANMsg(int channelCount,
     setWindowFlags(Qt::Widget);
     ListModeEditable = 0;
     LogicEditable = 0;
+    // No logic to choose here: an event this page never loaded has every rule
+    // to match, as new message events have always been stored.
+    Set().IsAnd = 1;
     EnsureBuilt();
     // A page of the event host: no logic choice and no buttons of its own to close.
     for (int id : {IDC_RULESET_LOGIC_LABEL, IDC_RULESET_LOGIC, IDC_RULESET_OK, IDC_RULESET_CANCEL})

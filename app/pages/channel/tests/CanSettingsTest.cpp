@@ -143,6 +143,18 @@ TEST(CanSettings, DeviceNameKeepsToWhatAnIniLineTakes) {
     EXPECT_EQ(h.boxes.shown.size(), 1u);
 }
 
+// The box for the name in the record files shows string 852, in each language
+// and after every change of it.
+TEST(CanSettings, NameInFileBoxFollowsTheLanguage) {
+    testkit::PageHarness h(kTwoChannels);
+    h.Open(IDD_CAN_SETTINGS_PAGE);
+    EXPECT_EQ(h.Text(IDC_CAN_NAME_IN_FILE).toStdWString(), L"设备名");
+    h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(h.Text(IDC_CAN_NAME_IN_FILE), "Device name");
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    EXPECT_EQ(h.Text(IDC_CAN_NAME_IN_FILE).toStdWString(), L"设备名");
+}
+
 TEST(CanSettings, OneChannelModelsHideCan1AndStillSaveIt) {
     testkit::PageHarness h(kOneChannel);
     h.Open(IDD_CAN_SETTINGS_PAGE);

@@ -146,8 +146,29 @@ TEST(CANFDDeviceInfo, VinModesSwitchTheirControls) {
     h.Save();
     EXPECT_EQ(Uds(h).Mode, 2);
     EXPECT_EQ(Uds(h).Ip, "192.168.3.4");
-    EXPECT_EQ(Uds(h).SourceAddr, 0xe80);
-    EXPECT_EQ(Uds(h).TargetAddr, 0x1001);
+    EXPECT_EQ(Uds(h).SourceAddr, 0xe80u);
+    EXPECT_EQ(Uds(h).TargetAddr, 0x1001u);
+}
+
+// A DoIP address is saved as the unsigned number its field shows, and a file
+// that holds it signed (-1) shows the same address.
+TEST(CANFDDeviceInfo, DoipAddressesAreSavedUnsigned) {
+    testkit::PageHarness h(15);
+    OpenInfo(h);
+    h.Type(IDC_DI_DOIP_SOURCE, "ffffffff");
+    h.Type(IDC_DI_DOIP_TARGET, "80000000");
+    const auto saved = testkit::FlattenDocument(h.SavedDocument());
+    EXPECT_EQ(saved.at("UDS/VIN/DoipTarget/SourceAddr"), "4294967295");
+    EXPECT_EQ(saved.at("UDS/VIN/DoipTarget/TargetAddr"), "2147483648");
+
+    std::string doc = h.WrittenDocument();
+    const std::string unsignedText = "\"SourceAddr\":\t4294967295";
+    ASSERT_NE(doc.find(unsignedText), std::string::npos);
+    doc.replace(doc.find(unsignedText), unsignedText.size(), "\"SourceAddr\":\t-1");
+    h.LoadDocument(doc);
+    h.Load();
+    EXPECT_EQ(h.Text(IDC_DI_DOIP_SOURCE), "ffffffff");
+    EXPECT_EQ(h.Text(IDC_DI_DOIP_TARGET), "80000000");
 }
 
 TEST(CANFDDeviceInfo, UnknownModeStaysAsStored) {
@@ -191,10 +212,11 @@ TEST(CANFDDeviceInfo, NewTargetThroughTheDialog) {
         EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_EXT), QString::fromStdWString(LoadLangString(449)));
         EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_FD), "CAN");
         testkit::TickIn(&d, IDC_VIN_ENABLE, true);
+        testkit::ChooseIn(&d, IDC_VIN_EXT, 1);
         testkit::TypeInto(&d, IDC_VIN_REQUEST, "7e0");
         EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_REQUEST), "7E0");
-        testkit::TypeInto(&d, IDC_VIN_RESPONSE, "7e8123456");
-        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_RESPONSE), "7E812345");
+        testkit::TypeInto(&d, IDC_VIN_RESPONSE, "18daf1101");
+        EXPECT_EQ(testkit::TextIn(&d, IDC_VIN_RESPONSE), "18DAF110");
         testkit::TypeInto(&d, IDC_VIN_DID, "F19G");
         testkit::ChooseIn(&d, IDC_VIN_CHANNEL, 3);
         testkit::ClickIn(&d, IDOK);
@@ -207,8 +229,50 @@ TEST(CANFDDeviceInfo, NewTargetThroughTheDialog) {
     EXPECT_EQ(t.Enable, 1);
     EXPECT_EQ(t.Chn, 3);
     EXPECT_EQ(t.PhyAddr, 0x7E0u);
-    EXPECT_EQ(t.RespAddr, 0x7E812345u);
+    EXPECT_EQ(t.RespAddr, 0x18DAF110u);
+    EXPECT_EQ(t.Ext, 1);
     EXPECT_EQ(t.DID, 0xF19);
+}
+
+// The addresses are CAN identifiers of the chosen frame format: 0..0x7FF for a
+// standard frame, 0..0x1FFFFFFF for an extended one. More is refused with the
+// identifier range message, and the dialog stays open on the same target.
+TEST(CANFDDeviceInfo, DialogRefusesAddressesTheFrameFormatCannotCarry) {
+    struct Case {
+        int ext;
+        const char* request;
+        const char* response;
+        UINT refused;  // 0: accepted
+    };
+    const Case cases[] = {
+        {0, "7FF", "7E8", 0},        {0, "800", "7E8", 465},      {0, "7E0", "FFFFFFFF", 465},
+        {0, "FFFFFFFF", "7E8", 465}, {1, "1FFFFFFF", "18DAF110", 0}, {1, "18DB33F1", "20000000", 466},
+        {1, "FFFFFFFF", "0", 466},
+    };
+    testkit::PageHarness h(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " / " + c.response);
+        h.boxes.shown.clear();
+        VinRequestTarget target;
+        target.PhyAddr = 0x7E0;
+        CDialogCANFDVinConfigItem dlg(target);
+        dlg.EnsureBuilt();
+        testkit::ChooseIn(&dlg, IDC_VIN_EXT, static_cast<DWORD>(c.ext));
+        testkit::TypeInto(&dlg, IDC_VIN_REQUEST, c.request);
+        testkit::TypeInto(&dlg, IDC_VIN_RESPONSE, c.response);
+        testkit::ClickIn(&dlg, IDOK);
+        if (!c.refused) {
+            EXPECT_TRUE(h.boxes.shown.empty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            continue;
+        }
+        ASSERT_EQ(h.boxes.Texts().size(), 1u);
+        EXPECT_EQ(h.boxes.Texts()[0], LoadLangString(c.refused));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.GetTarget().PhyAddr, 0x7E0u);
+        if (std::getenv("LS_SHOTS_DIR") && c.refused == 465 && c.request == std::string("800"))
+            testkit::ShotIfAsked(&dlg, "vin-target-refused-zh");
+    }
 }
 
 TEST(CANFDDeviceInfo, DialogOffersTheModelsChannels) {

@@ -195,11 +195,10 @@ TEST(CANFDNet, SsidAndKeyKeepTheirLengths) {
     EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD).size(), 16);
     EXPECT_TRUE(h.boxes.shown.empty());
 
-    // A short WPA key is pointed out when the edit is left, which then shows the padded key that is saved.
+    // A short WPA key is padded with "0" to eight characters when the edit is
+    // left, without a message that would ask for a key the edit then makes up.
     testkit::TypeInto(tab, IDC_WIFI_PASSWORD, "abc");
-    ASSERT_EQ(h.boxes.Texts().size(), 1u);
-    EXPECT_EQ(h.boxes.shown[0].text, LoadLangString(IDS_NET_WIFI_KEY_SHORT));
-    EXPECT_EQ(h.boxes.shown[0].caption, LoadLangString(1285));
+    EXPECT_TRUE(h.boxes.shown.empty());
     EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "abc00000");
     h.Save();
     CANFDWifiModuleCfg saved;

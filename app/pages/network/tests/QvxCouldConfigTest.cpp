@@ -149,19 +149,29 @@ TEST(QvxCouldConfig, Model12UploadsInRealTimeOnly) {
     EXPECT_EQ(modes->currentText(), "Real time");
 }
 
-// The network loggers keep no upload mode, compression, interval or
-// tolerance: the page offers none of them to type, with the cloud on and the
-// synchronisation ticked.
+// The network loggers keep no upload mode, compression or clock
+// synchronisation: the page offers none of them to tick or type, with the
+// cloud on, and saves none of them.
 TEST(QvxCouldConfig, ItemsTheModelDoesNotKeepStayGreyed) {
     for (int model : {11, 12}) {
         SCOPED_TRACE(model);
         testkit::PageHarness h(model);
         h.Open(IDD_QVX_CLOUD_PAGE);
         h.Tick(IDC_QC_ENABLE, true);
-        h.Tick(IDC_QC_SYNC, true);
-        for (int id : {IDC_QC_UPLOAD_MODE, IDC_QC_COMPRESS_SIZE, IDC_QC_COMPRESS_TIME, IDC_QC_SYNC_INTERVAL,
-                       IDC_QC_SYNC_TOLERANCE})
+        for (int id : {IDC_QC_UPLOAD_MODE, IDC_QC_COMPRESS_SIZE, IDC_QC_COMPRESS_TIME, IDC_QC_SYNC,
+                       IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE})
             EXPECT_FALSE(h.Ctrl<QWidget>(id)->isEnabled()) << id;
+        EXPECT_FALSE(h.Ctrl<QCheckBox>(IDC_QC_SYNC)->isChecked());
+        testkit::ShotIfAsked(&h.Page(), "cloud-model" + std::to_string(model) + "-zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        testkit::ShotIfAsked(&h.Page(), "cloud-model" + std::to_string(model) + "-en");
+        std::vector<std::string> asked;
+        static std::vector<std::string>* record;
+        record = &asked;
+        IDeviceCfg::SetNotKeptObserver([](const IDeviceCfg*, const char* item) { record->push_back(item); });
+        h.Save();
+        IDeviceCfg::SetNotKeptObserver(nullptr);
+        for (const std::string& item : asked) EXPECT_FALSE(item.starts_with("Set")) << item;
     }
 }
 

@@ -358,6 +358,28 @@ TEST(CANFDTriggerEvents, CanMessagePageStoresAWhiteList) {
     EXPECT_EQ(out.Rules.Rules.size(), 2u);
 }
 
+// The page offers no logic choice: a loaded event keeps its own, one never
+// loaded (a new trigger switched to the CAN message) has every rule to match.
+TEST(CANFDTriggerItem, CanMessageEventNeverLoadedHasEveryRuleToMatch) {
+    testkit::PageHarness h(kModel);
+    for (int loaded : {0, 1}) {
+        CDialogCANFDTriggerItem dlg(4);
+        dlg.EnsureBuilt();
+        testkit::ChooseIn(dlg.EventHost(), IDC_EVT_TYPE, 2);
+        testkit::ClickIn(&dlg, IDC_TRG_OK);
+        EXPECT_EQ(dlg.Trigger().Event.Type, 2);
+        EXPECT_EQ(dlg.Trigger().Event.Rules.Whitelist, 1);
+        EXPECT_EQ(dlg.Trigger().Event.Rules.IsAnd, 1);
+
+        CANFDTriggerCfg stored = dlg.Trigger();
+        stored.Event.Rules.IsAnd = loaded;
+        CDialogCANFDTriggerItem again(4, stored);
+        again.EnsureBuilt();
+        testkit::ClickIn(&again, IDC_TRG_OK);
+        EXPECT_EQ(again.Trigger().Event.Rules.IsAnd, loaded);
+    }
+}
+
 TEST(CANFDTriggerEvents, ListRowsAndLimits) {
     testkit::PageHarness h(kModel);
     EXPECT_EQ(PeriodMsgRowTexts({1, 0x123, kFdMsgFd | kFdMsgExt, 100}),
