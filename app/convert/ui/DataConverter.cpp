@@ -273,10 +273,12 @@ int CDataConverter::ShowBox(const std::wstring& text, UINT style) {
 
 void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUser) {
     m_state.RunEnded();
-    m_progress->setValue(0);
+    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
+    // The bar tells how far the run got: whole when it went through, else
+    // where it stopped (the library's last step may fall short of 100).
+    if (report.reachedEnd) m_progress->setValue(100);
     ApplyState();
     if (m_closing) return;
-    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
     if (!report.logText.empty()) m_info->OnRecvText(report.logText);
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;

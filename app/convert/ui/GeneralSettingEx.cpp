@@ -185,16 +185,25 @@ GeneralSettingInfo CGeneralSettingEx::GetSettingInfo() {
 }
 
 void CGeneralSettingEx::ApplySettingInfo(const GeneralSettingInfo& info, bool rescan) {
+    const bool sameSource = info.srcDir == m_model.srcDir;
     m_model.ApplySettingInfo(info);
-    ShowSettings(info.showNaming != 0, rescan);
+    ShowModel(info.showNaming != 0);
+    // Coming back to this page is no new choice of the data: the range the
+    // user narrowed is still the one converted, and the slider shows it.
+    if (rescan || !sameSource) Refresh(rescan);
+    else ShowRange();
 }
 
 void CGeneralSettingEx::ShowSettings(bool showNaming, bool rescan) {
+    ShowModel(showNaming);
+    Refresh(rescan);
+}
+
+void CGeneralSettingEx::ShowModel(bool showNaming) {
     for (int id : kNamingCtrls) Ctrl<QWidget>(id)->setVisible(showNaming);
     UpdateData(false);
     UpdatePreview();
     UpdateDbcControls();
-    Refresh(rescan);
 }
 
 void CGeneralSettingEx::UpdatePreview() {
@@ -206,6 +215,13 @@ void CGeneralSettingEx::UpdateDbcControls() {
     for (int id : kDbcCtrls) Ctrl<QWidget>(id)->setVisible(m_model.DbcControlsVisible());
 }
 
+void CGeneralSettingEx::ShowRange() {
+    auto* slider = Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
+    slider->SetSelection(m_model.LeftFraction(), m_model.RightFraction());
+    slider->update();
+    ShowRangeTexts();
+}
+
 void CGeneralSettingEx::ShowRangeTexts() {
     Ctrl<QLabel>(IDC_GEN_RANGE_START)->setText(Q(m_model.RangeStartText()));
     Ctrl<QLabel>(IDC_GEN_RANGE_END)->setText(Q(m_model.RangeEndText()));
@@ -214,18 +230,13 @@ void CGeneralSettingEx::ShowRangeTexts() {
 
 void CGeneralSettingEx::SetTimeRange(const std::wstring& first, const std::wstring& last) {
     m_model.SetTimeRange(first, last);
-    Ctrl<CRangeSlider>(IDC_GEN_SLIDER)->SetSelection(m_model.LeftFraction(), m_model.RightFraction());
-    Ctrl<CRangeSlider>(IDC_GEN_SLIDER)->update();
-    ShowRangeTexts();
+    ShowRange();
 }
 
 void CGeneralSettingEx::Refresh(bool rescan) {
     m_model.ResetRange();
     if (rescan) m_model.ClearRangeTexts();
-    auto* slider = Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
-    slider->SetSelection(0.0, 1.0);
-    slider->update();
-    ShowRangeTexts();
+    ShowRange();
     if (rescan && m_srcListener) {
         m_srcListener->OnClearSrcFiles();
         m_srcListener->OnUpdateSrcPath(m_model.srcDir);
@@ -304,4 +315,8 @@ bool CGeneralSettingEx::SelectTimerIds() {
 
 void CGeneralSettingEx::OnUpdateLang() {
     ApplyTexts();
+    // The bound text is the drag hint; once a scan found a range, the chosen
+    // range is what the label tells, now in the new language.
+    const std::wstring hint = m_model.HintText();
+    if (!hint.empty()) Ctrl<QLabel>(IDC_GEN_RANGE_HINT)->setText(Q(hint));
 }
