@@ -64,20 +64,22 @@ void CDataConverter::OnInitialUpdate() {
     m_general->SetSrcPathListener(this);
     m_general->SetTypeChangeListener(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    // Start and Stop beside the bar they drive: a row less above the file list,
+    // which must be in view on a small window. They stay the page's own
+    // children: the panels use the same control ids.
+    auto* runRow = new QHBoxLayout;
+    m_progress = AddCtrl<QProgressBar>(IDC_CONV_PROGRESS);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
     m_start = AddCtrl<CButtonEx>(IDC_CONV_START);
     m_stop = AddCtrl<CButtonEx>(IDC_CONV_STOP);
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_stop);
-    layout->addLayout(buttons);
+    runRow->addWidget(m_progress, 1);
+    runRow->addWidget(m_start);
+    runRow->addWidget(m_stop);
+    layout->addLayout(runRow);
 
     auto* infoGroup = AddCtrl<QGroupBox>(IDC_CONV_INFO_GROUP);
     auto* infoLayout = new QVBoxLayout(infoGroup);
-    m_progress = AddCtrl<QProgressBar>(IDC_CONV_PROGRESS, infoGroup);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    infoLayout->addWidget(m_progress);
     m_lower = AddCtrl<CTabHost>(IDC_CONV_LOWER_TAB, infoGroup);
     m_fileList = new CFileListDlg(m_lower);
     m_info = new CInfoDisplayDlg(m_lower);
