@@ -7,6 +7,7 @@
 #include "testkit/pages/TextChecks.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -37,6 +38,14 @@ void FirstWindow::Show(int pageId, QWidget* page) {
 
 void FirstWindow::SetLanguage(UiLanguage language) {
     frame_->OnLanguageChanged(language == UiLanguage::English ? 0x0409 : 0x0804);
+    Settle();
+}
+
+void FirstWindow::FillScreen() {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    frame_->resize(room.size());
+    frame_->FitToScreen();
+    frame_->move(room.topLeft());
     Settle();
 }
 

@@ -32,6 +32,8 @@ public:
     void SetLanguage(UiLanguage language);
     // Lets layouts and paint events run.
     void Settle();
+    // The window as large as the screen lets it be (the user made it so).
+    void FillScreen();
 
     // Pixels of the widget's height in the page's view, the view scrolled to the top.
     int HeightInView(const QWidget* widget);
