@@ -35,6 +35,24 @@ void Settle() {
 
 QString ShotPath(const std::string& name) { return QString::fromStdString(LS_BIN_DIR "/../tests/sigrec-" + name + ".png"); }
 
+// Loads the A2L and the DBC file of the test data into the first channel and picks a few signals of each.
+void LoadDatabases(testkit::PageHarness& h, A2lSignalSetting* dlg) {
+    for (const char* file : {"/a2l/ASAP2_Demo_V161.a2l", "/dbc/vw_mqb.dbc"}) {
+        h.files.next = QString::fromStdString(std::string(LS_TESTDATA_DIR) + file).toStdWString();
+        dlg->OnAddDatabase();
+    }
+    QTreeWidget* tree = dlg->Ctrl<QTreeWidget>(IDC_SIG_TREE);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    for (int top = 0; top < 2; ++top) {
+        QTreeWidgetItem* db = tree->topLevelItem(top);
+        db->setExpanded(true);
+        for (int i = 0; i < db->childCount() && i < 3; ++i) {
+            tree->setCurrentItem(db->child(i));
+            dlg->OnTreeDblClk(tree);
+        }
+    }
+}
+
 TEST(SignalRecordScreen, BothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("SIGREC_ON_XVFB", "1600x1000x24");
     testkit::PageHarness h(16);
@@ -45,21 +63,9 @@ TEST(SignalRecordScreen, BothLanguages) {
         page.LoadConfig();
         auto* dlg = dynamic_cast<A2lSignalSetting*>(page.Tabs()->widget(0));
         ASSERT_NE(dlg, nullptr);
-        for (const char* file : {"/a2l/ASAP2_Demo_V161.a2l", "/dbc/vw_mqb.dbc"}) {
-            h.files.next = QString::fromStdString(std::string(LS_TESTDATA_DIR) + file).toStdWString();
-            dlg->OnAddDatabase();
-        }
-        QTreeWidget* tree = dlg->Ctrl<QTreeWidget>(IDC_SIG_TREE);
-        ASSERT_EQ(tree->topLevelItemCount(), 2);
-        // A few signals of each file, the first row chosen.
-        for (int top = 0; top < 2; ++top) {
-            QTreeWidgetItem* db = tree->topLevelItem(top);
-            db->setExpanded(true);
-            for (int i = 0; i < db->childCount() && i < 3; ++i) {
-                tree->setCurrentItem(db->child(i));
-                dlg->OnTreeDblClk(tree);
-            }
-        }
+        LoadDatabases(h, dlg);
+        if (HasFatalFailure()) return;
+        // The first row chosen.
         ASSERT_GT(dlg->List()->RowCount(), 0);
         dlg->List()->topLevelItem(0)->setSelected(true);
         dlg->OnListClick();
@@ -83,24 +89,6 @@ TEST(SignalRecordScreen, BothLanguages) {
     }
     SignalRecordSetting::SetChannelFactory({});
     sigtest::ResetRegistries();
-}
-
-// Loads the A2L and the DBC file of the test data into the first channel and picks a few signals.
-void LoadDatabases(testkit::PageHarness& h, A2lSignalSetting* dlg) {
-    for (const char* file : {"/a2l/ASAP2_Demo_V161.a2l", "/dbc/vw_mqb.dbc"}) {
-        h.files.next = QString::fromStdString(std::string(LS_TESTDATA_DIR) + file).toStdWString();
-        dlg->OnAddDatabase();
-    }
-    QTreeWidget* tree = dlg->Ctrl<QTreeWidget>(IDC_SIG_TREE);
-    ASSERT_EQ(tree->topLevelItemCount(), 2);
-    for (int top = 0; top < 2; ++top) {
-        QTreeWidgetItem* db = tree->topLevelItem(top);
-        db->setExpanded(true);
-        for (int i = 0; i < db->childCount() && i < 3; ++i) {
-            tree->setCurrentItem(db->child(i));
-            dlg->OnTreeDblClk(tree);
-        }
-    }
 }
 
 // The right edge of every control of the widget, in the page's coordinates.
@@ -129,6 +117,7 @@ TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
         auto* dlg = dynamic_cast<A2lSignalSetting*>(page.Tabs()->widget(0));
         ASSERT_NE(dlg, nullptr);
         LoadDatabases(h, dlg);
+        if (HasFatalFailure()) return;
         testkit::FirstWindow window(16);
         window.Show(57, &page);
         auto* xcp = dlg->Ctrl<QGroupBox>(IDC_SIG_XCP_GROUP);
