@@ -93,10 +93,12 @@ void CTrackViewDlg::BuildControls() {
     readOnly(IDC_EDIT_END, 42, 225, 92, 12);
     label("持续时间：", 7, 243, 34, 8);
     readOnly(IDC_EDIT_DURATION, 42, 243, 60, 12);
-    label("总路程：", 146, 209, 35, 8);
-    readOnly(IDC_EDIT_DISTANCE, 182, 208, 48, 14);
-    label("平均速度：", 146, 226, 35, 8);
-    readOnly(IDC_EDIT_SPEED, 182, 225, 48, 14);
+    // Room for six digits of kilometres and five of km/h: long recordings and fast
+    // tracks must show their figures whole.
+    label("总路程：", 140, 209, 35, 8);
+    readOnly(IDC_EDIT_DISTANCE, 177, 208, 58, 14);
+    label("平均速度：", 140, 226, 35, 8);
+    readOnly(IDC_EDIT_SPEED, 177, 225, 58, 14);
 
     place(new QGroupBox(QStringLiteral("轨迹"), this), 0, 241, 207, 96, 51);
     label("宽度：", 246, 223, 22, 8);

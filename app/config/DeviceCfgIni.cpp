@@ -13,11 +13,29 @@ namespace {
 // is not taken into memory whole.
 constexpr size_t kMaxIniConfigBytes = 16u * 1024 * 1024;
 
+// A line ended by LF alone (its CR lost or changed on the way) runs into the
+// next one, and a value holding the LF could never be written again: its key
+// would go missing from the next save. The value ends where its line shows it
+// ending.
+void CutValuesAtLineFeed(IniDocument& doc) {
+    std::vector<std::pair<std::wstring, std::wstring>> cut;  // section, key
+    for (const auto& [section, keys] : doc.Sections())
+        for (const auto& [key, value] : keys)
+            if (value.find(L'\n') != std::wstring::npos) cut.emplace_back(section, key);
+    for (const auto& [section, key] : cut) {
+        const std::wstring value = doc.GetValue(section, key, L"");
+        doc.SetValue(section, key, value.substr(0, value.find(L'\n')));
+    }
+}
+
 }  // namespace
 
 std::string IniToLegacyBytes(const IniDocument& doc) { return WideToAnsi(doc.Serialize()); }
 
-void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc) { doc.Parse(AnsiToWide(bytes)); }
+void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc) {
+    doc.Parse(AnsiToWide(bytes));
+    CutValuesAtLineFeed(doc);
+}
 
 bool WriteIniFile(const std::wstring& path, const IniDocument& doc) {
     return plat::WriteFileAtomic(PathToNative(path), IniToLegacyBytes(doc));

@@ -72,7 +72,8 @@ int CopyRecordOut(const T& member, T* out) {
 
 // The INI text of a document in the legacy code page.
 std::string IniToLegacyBytes(const IniDocument& doc);
-// Parses legacy-code-page bytes into the document.
+// Parses legacy-code-page bytes into the document; a value ends at an LF that
+// ended its line alone (so that its key is written again).
 void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc);
 // Replaces the file with the document's text; false (file untouched) on failure.
 bool WriteIniFile(const std::wstring& path, const IniDocument& doc);

@@ -109,11 +109,13 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.logText = FormatCountText(LoadLangString(542), seconds) + L"\n";
         report.boxText = LoadLangString(543);
         report.askOpenFolder = true;
+        report.reachedEnd = true;
     } else if (code == kXportDamaged) {
         // Every readable record is there, but not every record: no success box.
         report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;
+        report.reachedEnd = true;
     } else {
         report.logText = ConvertResultText(code);
         report.boxText = WithIssues(report.logText, issues);

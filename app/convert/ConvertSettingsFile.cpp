@@ -56,11 +56,10 @@ bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& g
     bool ok = true;
     const auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
         // The file is legacy code-page text: a value that would change on the
-        // way in would come back as another folder, and leaving the key as it
-        // was brings back an older one.
+        // way in would come back as another folder. The key keeps what it
+        // held, which the user chose before and which still reads right.
         if (!ToAnsiLossless(value)) {
             if (unsaved) unsaved->push_back(value);
-            ok = plat::WriteProfileString(iniPath, section, key, L"") && ok;
             return;
         }
         ok = plat::WriteProfileString(iniPath, section, key, value) && ok;

@@ -21,8 +21,8 @@ struct ConvertSettings {
 
 ConvertSettings LoadConvertSettings(const std::string& iniPath);
 // Writes the keys one by one. A folder or text that the legacy code page
-// cannot hold is written empty, so that no older value comes back in its
-// place, and goes to *unsaved. False when the file could not be written.
+// cannot hold is not written (its key keeps the value stored before) and goes
+// to *unsaved. False when the file could not be written.
 bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& general,
                          const AdvancedSettingInfo& advanced, std::vector<std::wstring>* unsaved = nullptr);
 

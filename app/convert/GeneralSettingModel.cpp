@@ -7,11 +7,12 @@
 
 namespace {
 
-std::wstring SelectedHint(const std::wstring& start, const std::wstring& end) {
-    return LoadLangString(518) + L"[" + start + L"," + end + L"]";
-}
-
 }  // namespace
+
+std::wstring CGeneralSettingModel::HintText() const {
+    if (hintStart_.empty() && hintEnd_.empty()) return std::wstring();
+    return LoadLangString(518) + L"[" + hintStart_ + L"," + hintEnd_ + L"]";
+}
 
 GeneralSettingInfo CGeneralSettingModel::GetSettingInfo() {
     GeneralSettingInfo info;
@@ -88,7 +89,8 @@ void CGeneralSettingModel::SetTimeRange(const std::wstring& first, const std::ws
     rangeStart_ = first;
     rangeEnd_ = last;
     if (rangeStart_ > rangeEnd_) std::swap(rangeStart_, rangeEnd_);
-    hint_ = SelectedHint(rangeStart_, rangeEnd_);
+    hintStart_ = rangeStart_;
+    hintEnd_ = rangeEnd_;
     fullStart_ = selStart_ = ParseDateTimeText(rangeStart_).value_or(0);
     fullEnd_ = selEnd_ = ParseDateTimeText(rangeEnd_).value_or(0);
     duration_ = fullEnd_ - fullStart_;
@@ -104,13 +106,15 @@ void CGeneralSettingModel::ResetRange() {
     // the choice reads as the whole range.
     selStart_ = fullStart_;
     selEnd_ = fullEnd_;
-    hint_ = rangeStart_.empty() && rangeEnd_.empty() ? std::wstring() : SelectedHint(rangeStart_, rangeEnd_);
+    hintStart_ = rangeStart_;
+    hintEnd_ = rangeEnd_;
 }
 
 void CGeneralSettingModel::ClearRangeTexts() {
     rangeStart_.clear();
     rangeEnd_.clear();
-    hint_.clear();
+    hintStart_.clear();
+    hintEnd_.clear();
 }
 
 bool CGeneralSettingModel::OnRangeChanged(double left, double right) {
@@ -123,7 +127,8 @@ bool CGeneralSettingModel::OnRangeChanged(double left, double right) {
     };
     selStart_ = at(left);
     selEnd_ = at(right);
-    hint_ = SelectedHint(LocalTimeText(selStart_), LocalTimeText(selEnd_));
+    hintStart_ = LocalTimeText(selStart_);
+    hintEnd_ = LocalTimeText(selEnd_);
     selEnd_ += 1;  // the last second is included
     return true;
 }

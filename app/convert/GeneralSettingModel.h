@@ -61,7 +61,8 @@ public:
     // the chosen range becomes the whole range, the filter is off.
     void SetTimeRange(const std::wstring& first, const std::wstring& last);
     // Back to the whole range: thumbs at the ends, and the chosen range too;
-    // the range's ends as the last scan found them stay shown.
+    // the range's ends as the last scan found them stay shown. Only a new
+    // source or a rescan asks for it: the chosen range holds otherwise.
     void ResetRange();
     // A new scan is coming: the texts of the last one go.
     void ClearRangeTexts();
@@ -71,7 +72,8 @@ public:
     bool TimeFilterOn() const { return selStart_ != fullStart_ || selEnd_ != fullEnd_; }
     const std::wstring& RangeStartText() const { return rangeStart_; }
     const std::wstring& RangeEndText() const { return rangeEnd_; }
-    const std::wstring& HintText() const { return hint_; }
+    // "Selected: [start,end]" in the current language; empty before any scan.
+    std::wstring HintText() const;
     double LeftFraction() const { return left_; }
     double RightFraction() const { return right_; }
     std::int64_t SelectedStart() const { return selStart_; }
@@ -101,7 +103,8 @@ public:
 private:
     std::wstring preview_;
     std::wstring folderName_;
-    std::wstring rangeStart_, rangeEnd_, hint_;
+    std::wstring rangeStart_, rangeEnd_;
+    std::wstring hintStart_, hintEnd_;  // the chosen range's ends as the hint shows them
     std::int64_t fullStart_ = 0, fullEnd_ = 0;
     std::int64_t selStart_ = 0, selEnd_ = 0;
     std::int64_t duration_ = 0;

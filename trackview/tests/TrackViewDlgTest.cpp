@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -131,9 +133,12 @@ TEST_F(TrackViewDlgTest, FailedLoadsKeepTheOldFigures) {
         {Write("note.gpx", "<kml><Document/></kml>"), L"不是 GPX 轨迹文件（根元素为 <kml>）"},
         {Write("empty.gpx", Gpx("")), L"文件中没有带时间的轨迹点"},
         {Write("untimed.gpx", Gpx(R"(<trkpt lat="1" lon="2"/>)")), L"文件中没有带时间的轨迹点"},
-        {Write("cut.gpx", "<gpx><trk>"), L"不是有效的 XML 文件（"},
-        {dir_.file("missing.gpx"), L"无法读取文件：No such file or directory"},
-        {dir_.path(), L"无法读取文件：Is a directory"},  // once took the parser down
+        {Write("cut.gpx", "<gpx><trk>"), L"不是有效的 XML 文件（元素内容有误或不完整）"},
+        {Write("nothing.gpx", ""), L"不是有效的 XML 文件（文件为空）"},
+        {Write("words.gpx", "just some words"), L"不是有效的 XML 文件（没有任何 XML 元素）"},
+        {Write("bad.gpx", "<gpx>\n<trk a=\"1\" b></trk></gpx>"), L"不是有效的 XML 文件（第 2 行：属性有误）"},
+        {dir_.file("missing.gpx"), L"无法读取文件：文件不存在"},
+        {dir_.path(), L"无法读取文件：这是一个文件夹"},  // once took the parser down
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -141,12 +146,44 @@ TEST_F(TrackViewDlgTest, FailedLoadsKeepTheOldFigures) {
         const std::wstring path = QString::fromStdString(c.path).toStdWString();
         EXPECT_FALSE(dlg.LoadTrack(path));
         ASSERT_EQ(boxes_.texts.size(), 1u);
-        EXPECT_TRUE(boxes_.texts[0].starts_with(L"加载失败\n" + path + L"\n" + c.reason))
+        // The viewer speaks Chinese: the reason is whole, no English of the parser or the system in it.
+        EXPECT_EQ(boxes_.texts[0], L"加载失败\n" + path + L"\n" + c.reason)
             << QString::fromStdWString(boxes_.texts[0]).toStdString();
         EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), good);
         EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
     }
     EXPECT_TRUE(page_.calls.empty());
+}
+
+// The whole figure shows in its field: the room of the edit less its frame and margins.
+bool TextFits(QLineEdit* edit) {
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->rect();
+    opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    const QMargins m = edit->textMargins();
+    constexpr int kInnerMargins = 2 * 2;  // the edit keeps 2 px on each side of its text
+    return edit->fontMetrics().horizontalAdvance(edit->text()) <= room.width() - m.left() - m.right() - kInnerMargins;
+}
+
+TEST_F(TrackViewDlgTest, AroundTheWorldTheFiguresShowWhole) {
+    CTrackViewDlg dlg(&page_);
+    // Three thirds of the equator in three hours.
+    const std::string path = Write("world.gpx", Gpx(Point(0, 0, "2021-05-01T00:00:00Z") + Point(0, 120, "2021-05-01T01:00:00Z") +
+                                                   Point(0, -120, "2021-05-01T02:00:00Z") + Point(0, 0, "2021-05-01T03:00:00Z")));
+    ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
+    dlg.show();
+    auto* distance = dlg.findChild<QLineEdit*>(QString::number(IDC_EDIT_DISTANCE));
+    auto* speed = dlg.findChild<QLineEdit*>(QString::number(IDC_EDIT_SPEED));
+    EXPECT_TRUE(distance->text().startsWith("40075.")) << distance->text().toStdString();
+    EXPECT_TRUE(speed->text().startsWith("13358.")) << speed->text().toStdString();
+    for (QLineEdit* e : {distance, speed}) EXPECT_TRUE(TextFits(e)) << e->text().toStdString();
+    if (const char* shots = std::getenv("LS_SHOTS_DIR"))
+        EXPECT_TRUE(dlg.grab().save(QString::fromStdString(std::string(shots) + "/trackview_world.png")));
+    // A year of driving.
+    distance->setText(QStringLiteral("123456.789km"));
+    EXPECT_TRUE(TextFits(distance));
 }
 
 TEST_F(TrackViewDlgTest, OnePointTrackHasNoSpeed) {

@@ -697,3 +697,32 @@ TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose line ends were damaged on the way: a CR turned into a stray
+// byte, a line ended by LF alone. Such a line runs into the next one; the key
+// keeps the value its line shows and is written again on the next save.
+TEST(DeviceCfgIniFamily, ALineEndedByLfAloneKeepsItsKey) {
+    testkit::TempDir dir;
+    std::string bytes = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    };
+    replace("CircleCLat=0.000000\r\n", std::string("CircleCLat=1.500000\x05\n"));
+    replace("DevName=TERVIX-KD3\r\n", "DevName=T\n");
+    ASSERT_TRUE(testkit::WriteFile(dir.file("stray.dtu"), bytes));
+    CDeviceCfgDTU cfg(7);
+    ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(dir.file("stray.dtu"))));
+    EXPECT_EQ(cfg.GetDevName(), L"T");
+    ASSERT_TRUE(cfg.SaveToFile(PathFromNative(dir.file("saved.dtu"))));
+    const IniDocument doc = Parsed(testkit::ReadFile(dir.file("saved.dtu")));
+    EXPECT_EQ(doc.GetValue(L"GEN", L"DevName", L"(missing)"), L"T");
+    EXPECT_EQ(doc.GetValue(L"DO0", L"CircleCLat", L"(missing)"), L"1.500000\x05");
+    // The line it ran into is lost as it was before; its key is written from the class.
+    EXPECT_EQ(doc.GetValue(L"GEN", L"DevType", L"(missing)"), L"7");
+}
+
+}  // namespace

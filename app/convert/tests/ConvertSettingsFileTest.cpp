@@ -87,21 +87,31 @@ print(c['PATH']['srcpath'], c['SEL']['nfrom'], c['SEL']['btimepart'], c['SEL']['
     EXPECT_NE(testkit::ReadFile(path).find("btimepart=0"), std::string::npos);
 }
 
-TEST(ConfigIni, AFolderTheCodePageCannotHoldIsNotStoredNorAnOlderOne) {
+TEST(ConfigIni, AValueTheCodePageCannotHoldLeavesTheStoredOne) {
     testkit::TempDir dir;
     const std::string path = dir.file("config.ini");
     GeneralSettingInfo g;
     g.srcDir = L"/first";
     g.dstDir = L"/out";
     ASSERT_TRUE(SaveConvertSettings(path, g, AdvancedSettingInfo{}));
+    AdvancedSettingInfo a;
+    a.triggerText = L"开始";
+    ASSERT_TRUE(SaveConvertSettings(path, g, a));
     g.srcDir = L"/데이터";  // Korean has no GBK form
     g.dstDir = L"/out2";
+    a.triggerText = L"시작";
     std::vector<std::wstring> unsaved;
-    ASSERT_TRUE(SaveConvertSettings(path, g, AdvancedSettingInfo{}, &unsaved));
-    EXPECT_EQ(unsaved, std::vector<std::wstring>{L"/데이터"});
+    ASSERT_TRUE(SaveConvertSettings(path, g, a, &unsaved));
+    EXPECT_EQ(unsaved, (std::vector<std::wstring>{L"/데이터", L"시작"}));
     const ConvertSettings s = LoadConvertSettings(path);
-    EXPECT_EQ(s.general.srcDir, L"");  // neither a folder of question marks nor the older folder
+    // Not a folder of question marks, nor nothing: what the file held before.
+    EXPECT_EQ(s.general.srcDir, L"/first");
+    EXPECT_EQ(s.advanced.triggerText, L"开始");
     EXPECT_EQ(s.general.dstDir, L"/out2");
+    // A value never stored before stays missing: its default comes back.
+    testkit::TempDir fresh;
+    ASSERT_TRUE(SaveConvertSettings(fresh.file("config.ini"), g, a));
+    EXPECT_EQ(LoadConvertSettings(fresh.file("config.ini")).advanced.triggerText, L"Trigger");
 }
 
 TEST(ConfigIni, EveryDbcPathIsMergedIntoTheCodec) {

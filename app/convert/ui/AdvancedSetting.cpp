@@ -35,7 +35,9 @@ void CheckId(QButtonGroup* group, int id) {
 }  // namespace
 
 CAdvancedSetting::CAdvancedSetting(QWidget* parent) : QWidget(parent), CCtrlHost(this, IDD_ADVANCED_SETTING) {
-    auto* layout = new QVBoxLayout(this);
+    // Two columns: the page shares its height with the source file list below,
+    // which must stay in view on a small window.
+    auto* layout = new QGridLayout(this);
 
     // Output files.
     auto* fileGroup = AddCtrl<QGroupBox>(IDC_ADV_FILE_GROUP);
@@ -56,7 +58,7 @@ CAdvancedSetting::CAdvancedSetting(QWidget* parent) : QWidget(parent), CCtrlHost
     fileGrid->addWidget(AddCtrl<QLabel>(IDC_ADV_KB, fileGroup), 2, 2);
     fileGrid->addWidget(perSource, 3, 0, 1, 4);
     fileGrid->setColumnStretch(3, 1);
-    layout->addWidget(fileGroup);
+    layout->addWidget(fileGroup, 0, 0, 2, 1);
 
     // Time stamps.
     auto* timeGroup = AddCtrl<QGroupBox>(IDC_ADV_TIME_GROUP);
@@ -70,7 +72,7 @@ CAdvancedSetting::CAdvancedSetting(QWidget* parent) : QWidget(parent), CCtrlHost
     timeRow->addWidget(relative);
     timeRow->addWidget(absolute);
     timeRow->addStretch(1);
-    layout->addWidget(timeGroup);
+    layout->addWidget(timeGroup, 0, 1);
 
     // Trigger marks in text outputs.
     auto* triggerGroup = AddCtrl<QGroupBox>(IDC_ADV_TRIGGER_GROUP);
@@ -84,10 +86,9 @@ CAdvancedSetting::CAdvancedSetting(QWidget* parent) : QWidget(parent), CCtrlHost
     triggerRow->addWidget(AddCtrl<QLineEdit>(IDC_ADV_TRIGGER_ID, triggerGroup), 1);
     triggerRow->addWidget(byText);
     triggerRow->addWidget(AddCtrl<QLineEdit>(IDC_ADV_TRIGGER_TEXT, triggerGroup), 2);
-    layout->addWidget(triggerGroup);
+    layout->addWidget(triggerGroup, 1, 1);
 
     // Extraction around trigger points, and what a failure does.
-    auto* lower = new QHBoxLayout;
     auto* extractGroup = AddCtrl<QGroupBox>(IDC_ADV_EXTRACT_GROUP);
     auto* extractRow = new QHBoxLayout(extractGroup);
     auto* extract = AddCtrl<QCheckBox>(IDC_ADV_EXTRACT, extractGroup);
@@ -100,7 +101,7 @@ CAdvancedSetting::CAdvancedSetting(QWidget* parent) : QWidget(parent), CCtrlHost
     extractRow->addWidget(minutes);
     extractRow->addWidget(AddCtrl<QLabel>(IDC_ADV_MINUTES_LABEL, extractGroup));
     extractRow->addStretch(1);
-    lower->addWidget(extractGroup, 2);
+    layout->addWidget(extractGroup, 2, 0);
     auto* failGroup = AddCtrl<QGroupBox>(IDC_ADV_FAIL_GROUP);
     auto* failRow = new QHBoxLayout(failGroup);
     m_fail = new QButtonGroup(this);
@@ -111,9 +112,10 @@ CAdvancedSetting::CAdvancedSetting(QWidget* parent) : QWidget(parent), CCtrlHost
     failRow->addWidget(abort);
     failRow->addWidget(ignore);
     failRow->addStretch(1);
-    lower->addWidget(failGroup, 1);
-    layout->addLayout(lower);
-    layout->addStretch(1);
+    layout->addWidget(failGroup, 2, 1);
+    layout->setRowStretch(3, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
 
     const std::pair<int, UINT> texts[] = {
         {IDC_ADV_FILE_GROUP, IDS_ADV_FILE},         {IDC_ADV_MAX_LABEL, IDS_ADV_MAX_SIZE},

@@ -64,20 +64,22 @@ void CDataConverter::OnInitialUpdate() {
     m_general->SetSrcPathListener(this);
     m_general->SetTypeChangeListener(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    // Start and Stop beside the bar they drive: a row less above the file list,
+    // which must be in view on a small window. They stay the page's own
+    // children: the panels use the same control ids.
+    auto* runRow = new QHBoxLayout;
+    m_progress = AddCtrl<QProgressBar>(IDC_CONV_PROGRESS);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
     m_start = AddCtrl<CButtonEx>(IDC_CONV_START);
     m_stop = AddCtrl<CButtonEx>(IDC_CONV_STOP);
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_stop);
-    layout->addLayout(buttons);
+    runRow->addWidget(m_progress, 1);
+    runRow->addWidget(m_start);
+    runRow->addWidget(m_stop);
+    layout->addLayout(runRow);
 
     auto* infoGroup = AddCtrl<QGroupBox>(IDC_CONV_INFO_GROUP);
     auto* infoLayout = new QVBoxLayout(infoGroup);
-    m_progress = AddCtrl<QProgressBar>(IDC_CONV_PROGRESS, infoGroup);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    infoLayout->addWidget(m_progress);
     m_lower = AddCtrl<CTabHost>(IDC_CONV_LOWER_TAB, infoGroup);
     m_fileList = new CFileListDlg(m_lower);
     m_info = new CInfoDisplayDlg(m_lower);
@@ -273,10 +275,12 @@ int CDataConverter::ShowBox(const std::wstring& text, UINT style) {
 
 void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUser) {
     m_state.RunEnded();
-    m_progress->setValue(0);
+    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
+    // The bar tells how far the run got: whole when it went through, else
+    // where it stopped (the library's last step may fall short of 100).
+    if (report.reachedEnd) m_progress->setValue(100);
     ApplyState();
     if (m_closing) return;
-    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
     if (!report.logText.empty()) m_info->OnRecvText(report.logText);
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;

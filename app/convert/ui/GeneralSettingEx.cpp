@@ -38,18 +38,14 @@ constexpr int kDbcCtrls[] = {IDC_GEN_DBC, IDC_GEN_DBC_BROWSE, IDC_GEN_PROTOCOL_L
 
 CGeneralSettingEx::CGeneralSettingEx(std::shared_ptr<ISigCodecApi> codec, QWidget* parent)
     : QWidget(parent), CCtrlHost(this, IDD_GENERAL_SETTING), m_codec(std::move(codec)) {
+    // As few rows as the choices allow: the page shares its height with the
+    // source file list, which must be in view on a small window.
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     grid->addWidget(AddCtrl<QLabel>(IDC_GEN_SRC_LABEL), 0, 0);
     grid->addWidget(AddCtrl<QLineEdit>(IDC_GEN_SRC), 0, 1, 1, 3);
     grid->addWidget(AddCtrl<QPushButton>(IDC_GEN_SRC_BROWSE), 0, 4);
     grid->addWidget(AddCtrl<QPushButton>(IDC_GEN_REFRESH), 0, 5);
-
-    auto* mergeRow = new QHBoxLayout;
-    mergeRow->addWidget(AddCtrl<QCheckBox>(IDC_GEN_MERGE));
-    mergeRow->addWidget(AddCtrl<QLabel>(IDC_GEN_MERGE_NOTE));
-    mergeRow->addStretch(1);
-    grid->addLayout(mergeRow, 1, 1, 1, 5);
 
     // The range: its ends beside the slider, the choice below it.
     auto* rangeRow = new QHBoxLayout;
@@ -64,18 +60,29 @@ CGeneralSettingEx::CGeneralSettingEx(std::shared_ptr<ISigCodecApi> codec, QWidge
     rangeRow->addWidget(start);
     rangeRow->addWidget(slider, 1);
     rangeRow->addWidget(end);
-    grid->addLayout(rangeRow, 2, 1, 1, 5);
-    grid->addWidget(AddCtrl<QLabel>(IDC_GEN_RANGE_HINT), 3, 1, 1, 5);
+    grid->addLayout(rangeRow, 1, 1, 1, 5);
+    grid->addWidget(AddCtrl<QLabel>(IDC_GEN_RANGE_HINT), 2, 1, 1, 5);
 
-    grid->addWidget(AddCtrl<QLabel>(IDC_GEN_TYPE_LABEL), 4, 0);
-    grid->addWidget(AddCtrl<QComboBox>(IDC_GEN_TYPE), 4, 1);
-    grid->addWidget(AddCtrl<QLineEdit>(IDC_GEN_DBC), 5, 1);
-    grid->addWidget(AddCtrl<QPushButton>(IDC_GEN_DBC_BROWSE), 5, 2);
+    // The output type, and beside it the merge of the channels.
+    grid->addWidget(AddCtrl<QLabel>(IDC_GEN_TYPE_LABEL), 3, 0);
+    auto* typeRow = new QHBoxLayout;
+    auto* type = AddCtrl<QComboBox>(IDC_GEN_TYPE);
+    type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    typeRow->addWidget(type);
+    typeRow->addSpacing(12);
+    typeRow->addWidget(AddCtrl<QCheckBox>(IDC_GEN_MERGE));
+    // On a narrow window the note takes a second line rather than the page a sideways scroll.
+    auto* mergeNote = AddCtrl<QLabel>(IDC_GEN_MERGE_NOTE);
+    mergeNote->setWordWrap(true);
+    typeRow->addWidget(mergeNote, 1);
+    grid->addLayout(typeRow, 3, 1, 1, 5);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_GEN_DBC), 4, 1);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_GEN_DBC_BROWSE), 4, 2);
     auto* protocolRow = new QHBoxLayout;
     protocolRow->addWidget(AddCtrl<QLabel>(IDC_GEN_PROTOCOL_LABEL));
     protocolRow->addWidget(AddCtrl<QComboBox>(IDC_GEN_PROTOCOL));
     protocolRow->addStretch(1);
-    grid->addLayout(protocolRow, 5, 3, 1, 3);
+    grid->addLayout(protocolRow, 4, 3, 1, 3);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
@@ -185,16 +192,25 @@ GeneralSettingInfo CGeneralSettingEx::GetSettingInfo() {
 }
 
 void CGeneralSettingEx::ApplySettingInfo(const GeneralSettingInfo& info, bool rescan) {
+    const bool sameSource = info.srcDir == m_model.srcDir;
     m_model.ApplySettingInfo(info);
-    ShowSettings(info.showNaming != 0, rescan);
+    ShowModel(info.showNaming != 0);
+    // Coming back to this page is no new choice of the data: the range the
+    // user narrowed is still the one converted, and the slider shows it.
+    if (rescan || !sameSource) Refresh(rescan);
+    else ShowRange();
 }
 
 void CGeneralSettingEx::ShowSettings(bool showNaming, bool rescan) {
+    ShowModel(showNaming);
+    Refresh(rescan);
+}
+
+void CGeneralSettingEx::ShowModel(bool showNaming) {
     for (int id : kNamingCtrls) Ctrl<QWidget>(id)->setVisible(showNaming);
     UpdateData(false);
     UpdatePreview();
     UpdateDbcControls();
-    Refresh(rescan);
 }
 
 void CGeneralSettingEx::UpdatePreview() {
@@ -206,6 +222,13 @@ void CGeneralSettingEx::UpdateDbcControls() {
     for (int id : kDbcCtrls) Ctrl<QWidget>(id)->setVisible(m_model.DbcControlsVisible());
 }
 
+void CGeneralSettingEx::ShowRange() {
+    auto* slider = Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
+    slider->SetSelection(m_model.LeftFraction(), m_model.RightFraction());
+    slider->update();
+    ShowRangeTexts();
+}
+
 void CGeneralSettingEx::ShowRangeTexts() {
     Ctrl<QLabel>(IDC_GEN_RANGE_START)->setText(Q(m_model.RangeStartText()));
     Ctrl<QLabel>(IDC_GEN_RANGE_END)->setText(Q(m_model.RangeEndText()));
@@ -214,18 +237,13 @@ void CGeneralSettingEx::ShowRangeTexts() {
 
 void CGeneralSettingEx::SetTimeRange(const std::wstring& first, const std::wstring& last) {
     m_model.SetTimeRange(first, last);
-    Ctrl<CRangeSlider>(IDC_GEN_SLIDER)->SetSelection(m_model.LeftFraction(), m_model.RightFraction());
-    Ctrl<CRangeSlider>(IDC_GEN_SLIDER)->update();
-    ShowRangeTexts();
+    ShowRange();
 }
 
 void CGeneralSettingEx::Refresh(bool rescan) {
     m_model.ResetRange();
     if (rescan) m_model.ClearRangeTexts();
-    auto* slider = Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
-    slider->SetSelection(0.0, 1.0);
-    slider->update();
-    ShowRangeTexts();
+    ShowRange();
     if (rescan && m_srcListener) {
         m_srcListener->OnClearSrcFiles();
         m_srcListener->OnUpdateSrcPath(m_model.srcDir);
@@ -304,4 +322,8 @@ bool CGeneralSettingEx::SelectTimerIds() {
 
 void CGeneralSettingEx::OnUpdateLang() {
     ApplyTexts();
+    // The bound text is the drag hint; once a scan found a range, the chosen
+    // range is what the label tells, now in the new language.
+    const std::wstring hint = m_model.HintText();
+    if (!hint.empty()) Ctrl<QLabel>(IDC_GEN_RANGE_HINT)->setText(Q(hint));
 }

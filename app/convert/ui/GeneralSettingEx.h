@@ -44,7 +44,8 @@ public:
 
     // The snapshot; an empty target folder becomes ~/CANData here (the edit too).
     GeneralSettingInfo GetSettingInfo();
-    // The info into the panel, then a refresh (with a rescan when asked).
+    // The info into the panel. A rescan, or another source folder, takes the
+    // whole range again (a refresh); otherwise the chosen range stays.
     void ApplySettingInfo(const GeneralSettingInfo& info, bool rescan);
     // What the model already holds into the controls, then a refresh.
     void ShowSettings(bool showNaming, bool rescan);
@@ -66,8 +67,11 @@ public:
     CGeneralSettingModel& Model() { return m_model; }
 
 private:
+    void ShowModel(bool showNaming);
     void UpdatePreview();
     void UpdateDbcControls();
+    // The model's range on the slider and in the labels.
+    void ShowRange();
     void ShowRangeTexts();
     void OnNameEdited();
     void OnTypeChosen();

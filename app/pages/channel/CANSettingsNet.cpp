@@ -71,25 +71,30 @@ CCANSettingsNet::CCANSettingsNet(QWidget* parent) : CFormPage(IDD_CAN_NET_PAGE, 
 }
 
 QWidget* CCANSettingsNet::BuildGeneral() {
+    // One above the other: side by side, the long English check box texts
+    // squeezed the device name and made the page wider than its first window.
     auto* box = new QWidget(this);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* general = AddCtrl<QGroupBox>(IDC_NET_GENERAL, box);
     auto* generalLayout = new QVBoxLayout(general);
     for (int id : {IDC_NET_RC_ERR, IDC_NET_MERGE, IDC_NET_BUZZER}) generalLayout->addWidget(AddCtrl<QCheckBox>(id, general));
-    row->addWidget(general, 1);
+    column->addWidget(general);
 
     auto* nameGroup = AddCtrl<QGroupBox>(IDC_NET_NAME_GROUP, box);
     auto* nameLayout = new QGridLayout(nameGroup);
     nameLayout->addWidget(AddCtrl<QLabel>(IDC_NET_NAME_LABEL, nameGroup), 0, 0);
     auto* name = AddCtrl<CCustomEdit>(IDC_NET_NAME, nameGroup);
     FilterEditText(name, CleanDeviceName);
+    // Room for the longest name the device takes.
+    name->setMinimumWidth(
+        name->fontMetrics().horizontalAdvance(QString(static_cast<int>(kMaxDeviceName), QLatin1Char('x'))) + 12);
     nameLayout->addWidget(name, 0, 1);
     auto* note = AddCtrl<QLabel>(IDC_NET_NAME_NOTE, nameGroup);
     note->setWordWrap(true);
-    nameLayout->addWidget(note, 1, 0, 1, 2);
-    nameLayout->setColumnStretch(1, 1);
-    row->addWidget(nameGroup, 1);
+    nameLayout->addWidget(note, 0, 2);
+    nameLayout->setColumnStretch(2, 1);
+    column->addWidget(nameGroup);
     return box;
 }
 

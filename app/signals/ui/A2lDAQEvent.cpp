@@ -11,6 +11,8 @@
 #include "platform/NumText.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -76,7 +78,17 @@ A2lDAQEvent::A2lDAQEvent(XcpConfigInfo& info, QWidget* parent)
     m_list->SetColumns(kColumns);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c = 0; c < m_list->columnCount(); ++c) m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
-    BindRetext(m_list, [this] { m_list->RetextColumns(); });
+    BindRetext(m_list, [this] {
+        m_list->RetextColumns();
+        // Every column in view: the list is never narrower than its columns.
+        int columns = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < m_list->columnCount(); ++c) {
+            const int width = std::max(kColumns[c].width, m_list->header()->sectionSizeHint(c));
+            m_list->setColumnWidth(c, width);
+            columns += width;
+        }
+        m_list->setMinimumWidth(columns);
+    });
     layout->addWidget(m_list, 1);
 
     auto* box = new QGroupBox(this);

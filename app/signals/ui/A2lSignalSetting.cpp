@@ -8,7 +8,6 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
-#include "app/kit/ScrollHost.h"
 #include "app/kit/UiSeams.h"
 #include "app/kit/WaitCursor.h"
 #include "app/signals/DatabaseManger.h"
@@ -119,7 +118,10 @@ A2lSignalSetting::A2lSignalSetting(int channel, QWidget* parent, IDeviceFileLink
 A2lSignalSetting::~A2lSignalSetting() = default;
 
 void A2lSignalSetting::BuildPage() {
+    // The databases above the recorded signals, the XCP options beside them:
+    // three columns side by side were wider than a laptop's screen.
     auto* columns = new QHBoxLayout(this);
+    auto* lists = new QVBoxLayout;
 
     // Databases and their tree.
     auto* databases = new QGroupBox(this);
@@ -152,7 +154,7 @@ void A2lSignalSetting::BuildPage() {
         left->addWidget(tree, 1);
     }
     m_searchTree->hide();
-    columns->addWidget(databases, 3);
+    lists->addWidget(databases, 1);
 
     // The record-signal list and the acquisition of the selected row.
     auto* signalsBox = new QGroupBox(this);
@@ -207,7 +209,8 @@ void A2lSignalSetting::BuildPage() {
     rowForm->setColumnStretch(1, 1);
     middle->addLayout(rowForm);
     middle->addWidget(AddCtrl<QLabel>(IDC_SIG_COUNTS, signalsBox));
-    columns->addWidget(signalsBox, 3);
+    lists->addWidget(signalsBox, 1);
+    columns->addLayout(lists, 1);
 
     // The channel's XCP parameters and the transfers.
     auto* right = new QVBoxLayout;
@@ -225,15 +228,16 @@ void A2lSignalSetting::BuildPage() {
         tabs->setTabText(1, Text(IDS_SIG_TAB_EVENTS));
         tabs->setTabText(2, Text(IDS_SIG_TAB_ADVANCED));
     });
-    // The option pages are wide: on a small screen they scroll in their own
-    // room, and the databases and signals beside them keep theirs.
-    xcpLayout->addWidget(new CScrollHost(tabs, xcp));
+    // The pane is as wide as its widest option page: the page as a whole
+    // scrolls on a small window, so every field can be reached, and no scroll
+    // bar of the pane's own hides at the bottom of the page.
+    xcpLayout->addWidget(tabs);
     right->addWidget(xcp, 1);
     auto* transfer = new QHBoxLayout;
     transfer->addStretch(1);
     for (int id : {IDC_SIG_SEND, IDC_SIG_FETCH}) transfer->addWidget(AddCtrl<QPushButton>(id));
     right->addLayout(transfer);
-    columns->addLayout(right, 4);
+    columns->addLayout(right, 1);
 
     for (int id : {IDC_SIG_ADD_DATABASE, IDC_SIG_CLEAR_DATABASES, IDC_SIG_DELETE, IDC_SIG_CLEAR_SIGNALS, IDC_SIG_SEND,
                    IDC_SIG_FETCH, IDC_SIG_SEARCH, IDC_SIG_EXPAND, IDC_SIG_XCP_GROUP})

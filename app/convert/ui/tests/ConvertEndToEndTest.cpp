@@ -6,6 +6,7 @@
 #include "app/GenGlobal.h"
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/convert/tests/ConvertTestUtil.h"
+#include "app/kit/RangeSlider.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 
@@ -69,6 +70,50 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_c.asc"), 3);
     EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.asc")) << "the unchecked file is not converted";
+}
+
+// A range narrowed on the general tab is what a conversion takes, also after
+// the user looked at the advanced tab and switched the language.
+TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
+    convtest::PinTimeZone("UTC");
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    // One frame a second for 100 s.
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    std::vector<convtest::rg::V3Frame> frames;
+    for (std::uint64_t i = 0; i < 100; ++i) frames.push_back(convtest::Frame(t0 + i * 1000000, 0x100, {1}));
+    convtest::WriteV3(src + "/a.CRF", frames);
+
+    const auto module = CFrameXportModule::Load(LS_BIN_DIR "/libframexport.so");
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    ConvPage c({}, CFrameXportModule::Factory(module));
+    CDataConverter& page = c.Open();
+    c.Scan(convtest::W(src));
+    ASSERT_EQ(page.FileList()->List()->RowCount(), 1);
+    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+    type->setCurrentIndex(type->findData(kExportAsc));
+    emit type->activated(type->currentIndex());
+    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+
+    // The scan found 0 s .. 99 s; the left thumb to the middle chooses 49 s up to
+    // the end, the last second included: frames 49 .. 99, with the lower bound
+    // in the range and the upper one out.
+    auto* slider = page.General()->Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
+    slider->SetSelection(0.5, 1.0);
+    emit slider->rangeChanged(0);
+    page.UpperTabs()->setCurrentIndex(1);
+    page.UpperTabs()->setCurrentIndex(0);
+    c.h.SetLanguage(testkit::UiLanguage::English);
+
+    c.h.boxes.answers = {IDNO};
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
+    int converted = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dst))
+        if (entry.path().extension() == ".asc") converted += AscFrames(entry.path().string());
+    EXPECT_EQ(converted, 51);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ConvertUiTestUtil.h"
 
 #include "app/GenGlobal.h"
+#include "app/convert/ConvertSettingsFile.h"
 #include "app/convert/ConvertText.h"
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/kit/KitMessages.h"
@@ -15,6 +16,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+
+#include <functional>
+#include <iterator>
 
 using namespace convui;
 
@@ -83,19 +87,63 @@ TEST(GeneralSetting, ScanShowsTheRangeAndAThumbNarrowsIt) {
     EXPECT_EQ(narrowed.timeFilter, 1);
     const std::int64_t start = *ParseDateTimeText(L"2016-02-19 17:30:01");
     const std::int64_t end = *ParseDateTimeText(L"2016-02-19 17:50:00");
-    EXPECT_EQ(narrowed.startTimeMs, (start + (end - start) / 2) * 1000);
+    const std::int64_t middle = start + (end - start) / 2;
+    EXPECT_EQ(narrowed.startTimeMs, middle * 1000);
     EXPECT_EQ(narrowed.endTimeMs, (end + 1) * 1000) << "the last second is included";
+    const std::wstring chosen = L"[" + LocalTimeText(middle) + L",2016-02-19 17:50:00]";
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT), LoadLangString(IDS_GEN_SELECTED) + chosen);
 
-    // Coming back to the general tab takes the whole range again: no filter the slider does not show.
-    page.UpperTabs()->setCurrentIndex(1);
-    page.UpperTabs()->setCurrentIndex(0);
+    // The narrowed range holds across what is no new choice of the data: a tab
+    // switch, a language switch each way, a conversion.
+    const std::function<void()> steps[] = {
+        [&] {
+            page.UpperTabs()->setCurrentIndex(1);
+            page.UpperTabs()->setCurrentIndex(0);
+        },
+        [&] { c.h.SetLanguage(testkit::UiLanguage::English); },
+        [&] { c.h.SetLanguage(testkit::UiLanguage::Chinese); },
+        [&] {
+            c.h.boxes.answers = {IDNO};
+            c.h.Click(IDC_CONV_START);
+            ASSERT_TRUE(c.WaitIdle());
+            EXPECT_EQ(c.fake.lastParams.startTimeMs, middle * 1000);
+            EXPECT_EQ(c.fake.lastParams.endTimeMs, (end + 1) * 1000);
+        },
+    };
+    const char* names[] = {"tab switch", "English", "Chinese", "conversion"};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(names[i]);
+        steps[i]();
+        const GeneralSettingInfo after = g.GetSettingInfo();
+        EXPECT_EQ(after.timeFilter, 1);
+        EXPECT_EQ(after.startTimeMs, narrowed.startTimeMs);
+        EXPECT_EQ(after.endTimeMs, narrowed.endTimeMs);
+        EXPECT_EQ(after.startTimeText, narrowed.startTimeText);
+        EXPECT_EQ(slider->Left(), 0.5);
+        EXPECT_EQ(slider->Right(), 1.0);
+        EXPECT_EQ(Label(g, IDC_GEN_RANGE_START), L"2016-02-19 17:30:01");
+        EXPECT_EQ(Label(g, IDC_GEN_RANGE_END), L"2016-02-19 17:50:00");
+        // "Selected" in the language now shown.
+        EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT), LoadLangString(IDS_GEN_SELECTED) + chosen);
+    }
+    c.h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT).rfind(L"Selected", 0), 0u) << Label(g, IDC_GEN_RANGE_HINT);
+    c.h.SetLanguage(testkit::UiLanguage::Chinese);
+
+    // A rescan is a new choice: the whole range again, the filter off.
+    g.Ctrl<QAbstractButton>(IDC_GEN_REFRESH)->click();
+    ASSERT_TRUE(c.WaitIdle());
     EXPECT_EQ(g.GetSettingInfo().timeFilter, 0);
     EXPECT_EQ(slider->Left(), 0.0);
-    // The range found by the scan stays in view, chosen whole.
-    EXPECT_EQ(Label(g, IDC_GEN_RANGE_START), L"2016-02-19 17:30:01");
-    EXPECT_EQ(Label(g, IDC_GEN_RANGE_END), L"2016-02-19 17:50:00");
     EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT),
               LoadLangString(IDS_GEN_SELECTED) + L"[2016-02-19 17:30:01,2016-02-19 17:50:00]");
+    // So is another source folder typed by hand, even before its scan.
+    slider->SetSelection(0.5, 1.0);
+    emit slider->rangeChanged(0);
+    ASSERT_EQ(g.GetSettingInfo().timeFilter, 1);
+    TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_SRC), "/e");
+    EXPECT_EQ(g.GetSettingInfo().timeFilter, 0);
+    EXPECT_EQ(slider->Left(), 0.0);
 }
 
 TEST(AdvancedSetting, FrameCountIsCorrectedOnLeaving) {
@@ -190,7 +238,7 @@ TEST(ConvertSettings, StoredAtReleaseAndTakenAtStart) {
     EXPECT_NE(ini.find("nto=5"), std::string::npos) << ini;
 }
 
-TEST(ConvertSettings, AFolderTheFileCannotHoldIsSaidAndKept) {
+TEST(ConvertSettings, AFolderTheFileCannotHoldIsSaidAndTheStoredOneKept) {
     ConvPage c;
     testkit::WriteFile(c.h.Folder() + "/config.ini", "[PATH]\r\ndstpath=/data/older\r\n");
     CDataConverter& page = c.Open();
@@ -200,10 +248,9 @@ TEST(ConvertSettings, AFolderTheFileCannotHoldIsSaidAndKept) {
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     EXPECT_EQ(c.h.boxes.shown[0].text, LoadLangString(IDS_CONV_UNSAVED) + L"\n" + chosen);
     EXPECT_EQ(c.h.boxes.shown[0].style, MB_OK | MB_ICONWARNING);
-    // The choice stays for the rest of the session; the older folder does not come back.
+    // The choice stays for the rest of the session; the file keeps the folder it held.
     EXPECT_EQ(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdWString(), chosen);
-    const std::string ini = testkit::ReadFile(c.h.Folder() + "/config.ini");
-    EXPECT_EQ(ini.find("/data/older"), std::string::npos) << ini;
+    EXPECT_EQ(LoadConvertSettings(c.h.Folder() + "/config.ini").general.dstDir, L"/data/older");
 }
 
 }  // namespace

@@ -13,11 +13,16 @@
 #include "app/convert/ui/MatFileSettingDialogIds.h"
 #include "platform/CodePage.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageChecks.h"
 
+#include <QComboBox>
+#include <QHeaderView>
 #include <QPixmap>
+#include <QTreeWidget>
 
 #include <cstdlib>
 
@@ -106,6 +111,45 @@ TEST(ConvertScreens, TextsFitInBothLanguages) {
         ids.show();
         CheckHost(ids, "identifier dialog");
         CheckShown(ids, tag + "identifier dialog");
+    }
+}
+
+// In the main window at the size it first opens with, both tabs of settings
+// leave the source file list in view, no text is cut and nothing needs a
+// sideways scroll (LS_SHOTS_DIR: pictures for a look).
+TEST(ConvertScreens, TheFileListIsInViewAtTheFirstWindowSize) {
+    RUN_ON_VIRTUAL_SCREEN("CONVERT_FIT_ON_XVFB", "1366x768x24");
+    ConvPage c;
+    ShowPage(c, false);
+    CDataConverter& page = *c.page;
+    testkit::FirstWindow window(kModel);
+    window.Show(IDD_DATACONVERTER_PAGE, &page);
+    c.h.modal.hook = [](QDialog&) { return IDCANCEL; };
+    CReportList* list = page.FileList()->List();
+    // The header and three rows at least.
+    const int least = list->header()->sizeHint().height() + 3 * list->sizeHintForRow(0);
+    struct Shown {
+        int upper, type;
+        const char* name;
+    };
+    const Shown views[] = {{0, 0, "general"}, {0, kOutputCsvDbc, "general_dbc"}, {1, 0, "advanced"}};
+    for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        c.h.SetLanguage(lang);
+        window.SetLanguage(lang);
+        for (const Shown& v : views) {
+            SCOPED_TRACE(std::string(tag) + " " + v.name);
+            page.UpperTabs()->setCurrentIndex(0);
+            auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+            type->setCurrentIndex(type->findData(v.type));
+            emit type->activated(type->currentIndex());
+            page.UpperTabs()->setCurrentIndex(v.upper);
+            page.LowerTabs()->setCurrentIndex(0);
+            EXPECT_GE(window.HeightInView(list), least);
+            EXPECT_FALSE(window.ScrollsSideways());
+            const auto problems = window.LookProblems(lang == testkit::UiLanguage::English);
+            EXPECT_TRUE(problems.empty()) << Join(problems);
+            window.ShotIfAsked(std::string("conversion_") + v.name + "_" + tag);
+        }
     }
 }
 

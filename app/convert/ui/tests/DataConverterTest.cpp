@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -272,6 +273,40 @@ TEST(DataConverter, SuccessOpensTheTargetFolderOnlyWhenItExists) {
         EXPECT_EQ(c.h.boxes.shown[0].style, MB_YESNO | MB_ICONINFORMATION);
         EXPECT_EQ(c.h.desktop.folders, k.opened ? std::vector<std::wstring>{plat::Utf8ToWide(k.target)}
                                                 : std::vector<std::wstring>{});
+    }
+}
+
+TEST(DataConverter, TheBarShowsHowFarTheRunGot) {
+    ConvPage c;
+    CDataConverter& page = c.Open();
+    auto* bar = page.findChild<QProgressBar*>(QString::number(IDC_CONV_PROGRESS));
+    ASSERT_NE(bar, nullptr);
+    c.fake.work = [](IFrameXport::IOnTransDataListener* l) { l->OnProgress(37.6); };
+    struct Case {
+        const char* what;
+        int code;
+        bool stopped;
+        int bar;
+    };
+    const Case cases[] = {
+        {"succeeded", 0, false, 100},
+        {"went through, some blocks damaged", kXportDamaged, false, 100},
+        {"failed writing", 3, false, 37},
+        {"stopped", 0, true, 37},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.fake.code = k.code;
+        c.h.boxes.answers = {IDNO};
+        if (k.stopped) {
+            c.StartHeld();
+            ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() == 37; }));
+            c.h.Click(IDC_CONV_STOP);
+        } else {
+            c.h.Click(IDC_CONV_START);
+        }
+        ASSERT_TRUE(c.WaitIdle());
+        EXPECT_EQ(bar->value(), k.bar);
     }
 }
 

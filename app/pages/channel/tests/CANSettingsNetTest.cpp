@@ -10,6 +10,8 @@
 #include "app/pages/channel/DialogBitTimerIds.h"
 #include "app/pages/channel/DialogCANSettingsNet.h"
 #include "app/pages/logic/ClassicChannelRules.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QCheckBox>
@@ -143,6 +145,32 @@ TEST(CANSettingsNet, DeviceNameAndRecordFileName) {
 
     h.Tick(IDC_NET_FILE_NAME, true);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{LoadLangString(IDS_NET_NAME_FOLDER_NOTE)}));
+}
+
+}  // namespace
+
+namespace {
+
+// In the main window at the size it first opens with, in both languages: no
+// sideways scroll, the longest device name shows whole, no text is cut
+// (LS_SHOTS_DIR: pictures for a look).
+TEST(CANSettingsNet, FitsTheFirstWindow) {
+    RUN_ON_VIRTUAL_SCREEN("CAN_NET_FIT_ON_XVFB", "1366x768x24");
+    testkit::PageHarness h(kFourChannels);
+    CFormPage& page = h.Open(IDD_CAN_NET_PAGE);
+    testkit::FirstWindow window(kFourChannels);
+    window.Show(IDD_CAN_NET_PAGE, &page);
+    auto* name = h.Ctrl<QLineEdit>(IDC_NET_NAME);
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        SCOPED_TRACE(tag);
+        h.SetLanguage(language);
+        window.SetLanguage(language);
+        EXPECT_FALSE(window.ScrollsSideways());
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(QString(static_cast<int>(kMaxDeviceName), 'x')));
+        const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        window.ShotIfAsked(std::string("can_net_") + tag);
+    }
 }
 
 }  // namespace

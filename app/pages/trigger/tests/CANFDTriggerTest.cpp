@@ -16,6 +16,7 @@
 #include "app/pages/trigger/DialogCANFDTriggerItem.h"
 #include "app/pages/trigger/TriggerTypePages.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QCheckBox>
@@ -606,6 +607,9 @@ TEST(CANFDTriggerActions, DoChannelAndMessageList) {
 namespace {
 
 // For people to look at (LS_SHOTS_DIR): the item dialog with a GPS event and two actions.
+// Each language, each tab: texts fit, controls do not overlap, no bound text
+// is empty, the English one holds no Chinese, and the dialog fits a laptop
+// screen or scrolls (LS_SHOTS_DIR: pictures for a look).
 TEST(CANFDTriggerItem, PicturesInBothLanguages) {
     testkit::PageHarness h(kModel);
     CANFDTriggerCfg t = KeyTrigger({1, 2});
@@ -615,18 +619,30 @@ TEST(CANFDTriggerItem, PicturesInBothLanguages) {
     t.Event.Radius = 500;
     t.Event.IsIn = 1;
     t.Actions[1].Msgs = {NewSendMsg()};
-    for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "trigger_item_zh"},
-                                  std::pair{testkit::UiLanguage::English, "trigger_item_en"}}) {
+    const auto expectLooksRight = [](QWidget& dlg, const CCtrlHost& host, bool english, const std::string& what) {
+        const auto problems = testkit::DialogLookProblems(&dlg, host, english);
+        EXPECT_TRUE(problems.empty()) << what << " " << ::testing::PrintToString(problems);
+        const auto overflow = testkit::UnscrolledOverflow(&dlg, testkit::LaptopWindowRoom());
+        EXPECT_TRUE(overflow.empty()) << what << " " << ::testing::PrintToString(overflow);
+    };
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
         h.SetLanguage(language);
+        const bool english = language == testkit::UiLanguage::English;
         CDialogCANFDTriggerItem dlg(4, t);
         dlg.EnsureBuilt();
-        testkit::ShotIfAsked(&dlg, name);
-        dlg.Ctrl<CTabHost>(IDC_TRG_TABS)->setCurrentIndex(2);
-        testkit::ShotIfAsked(&dlg, std::string(name) + "_send");
+        auto* tabs = dlg.Ctrl<CTabHost>(IDC_TRG_TABS);
+        ASSERT_GT(tabs->count(), 2);
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            const std::string name = std::string("trigger_item_") + tag + "_tab" + std::to_string(tab);
+            expectLooksRight(dlg, dlg, english, name);
+            testkit::ShotIfAsked(&dlg, name);
+        }
         CDialogCANFDTriggerEventDBCSignal sig;
         sig.EnsureBuilt();
         sig.ApplySelection(Selection(true, 1));
-        testkit::ShotIfAsked(&sig, std::string("trigger_signal_") + (language == testkit::UiLanguage::Chinese ? "zh" : "en"));
+        expectLooksRight(sig, sig, english, std::string("trigger_signal_") + tag);
+        testkit::ShotIfAsked(&sig, std::string("trigger_signal_") + tag);
     }
 }
 

@@ -6,13 +6,22 @@
 #include "app/SignalRecordSetting.h"
 #include "app/signals/tests/SignalTestSupport.h"
 #include "app/signals/ui/A2lSignalSetting.h"
+#include "app/signals/ui/A2lDAQEvent.h"
+#include "app/signals/ui/A2lDAQEventIds.h"
 #include "app/signals/ui/A2lSignalSettingIds.h"
 #include "app/signals/ui/SignalRecordDialogs.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -26,6 +35,24 @@ void Settle() {
 
 QString ShotPath(const std::string& name) { return QString::fromStdString(LS_BIN_DIR "/../tests/sigrec-" + name + ".png"); }
 
+// Loads the A2L and the DBC file of the test data into the first channel and picks a few signals of each.
+void LoadDatabases(testkit::PageHarness& h, A2lSignalSetting* dlg) {
+    for (const char* file : {"/a2l/ASAP2_Demo_V161.a2l", "/dbc/vw_mqb.dbc"}) {
+        h.files.next = QString::fromStdString(std::string(LS_TESTDATA_DIR) + file).toStdWString();
+        dlg->OnAddDatabase();
+    }
+    QTreeWidget* tree = dlg->Ctrl<QTreeWidget>(IDC_SIG_TREE);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    for (int top = 0; top < 2; ++top) {
+        QTreeWidgetItem* db = tree->topLevelItem(top);
+        db->setExpanded(true);
+        for (int i = 0; i < db->childCount() && i < 3; ++i) {
+            tree->setCurrentItem(db->child(i));
+            dlg->OnTreeDblClk(tree);
+        }
+    }
+}
+
 TEST(SignalRecordScreen, BothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("SIGREC_ON_XVFB", "1600x1000x24");
     testkit::PageHarness h(16);
@@ -36,21 +63,9 @@ TEST(SignalRecordScreen, BothLanguages) {
         page.LoadConfig();
         auto* dlg = dynamic_cast<A2lSignalSetting*>(page.Tabs()->widget(0));
         ASSERT_NE(dlg, nullptr);
-        for (const char* file : {"/a2l/ASAP2_Demo_V161.a2l", "/dbc/vw_mqb.dbc"}) {
-            h.files.next = QString::fromStdString(std::string(LS_TESTDATA_DIR) + file).toStdWString();
-            dlg->OnAddDatabase();
-        }
-        QTreeWidget* tree = dlg->Ctrl<QTreeWidget>(IDC_SIG_TREE);
-        ASSERT_EQ(tree->topLevelItemCount(), 2);
-        // A few signals of each file, the first row chosen.
-        for (int top = 0; top < 2; ++top) {
-            QTreeWidgetItem* db = tree->topLevelItem(top);
-            db->setExpanded(true);
-            for (int i = 0; i < db->childCount() && i < 3; ++i) {
-                tree->setCurrentItem(db->child(i));
-                dlg->OnTreeDblClk(tree);
-            }
-        }
+        LoadDatabases(h, dlg);
+        if (HasFatalFailure()) return;
+        // The first row chosen.
         ASSERT_GT(dlg->List()->RowCount(), 0);
         dlg->List()->topLevelItem(0)->setSelected(true);
         dlg->OnListClick();
@@ -70,6 +85,68 @@ TEST(SignalRecordScreen, BothLanguages) {
                 ASSERT_TRUE(page.grab().save(ShotPath(std::string(tag) + "-tab" + std::to_string(tab))));
             }
             EXPECT_EQ(testkit::OverlappingControls(dlg), std::vector<std::string>{});
+        }
+    }
+    SignalRecordSetting::SetChannelFactory({});
+    sigtest::ResetRegistries();
+}
+
+// The right edge of every control of the widget, in the page's coordinates.
+int RightmostControl(const QWidget* page, const QWidget* within) {
+    int right = 0;
+    for (const QWidget* w : within->findChildren<const QWidget*>())
+        if (w->isVisibleTo(page) && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+                                     qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTreeWidget*>(w)))
+            right = std::max(right, w->mapTo(page, QPoint(w->width(), 0)).x());
+    return right;
+}
+
+// In the main window, an A2L loaded: every XCP tab shows its fields whole
+// inside the pane (at the first window size reached by scrolling the page
+// sideways, never cut and never in a scroll area of its own; in a window that
+// fills the laptop's screen without any sideways scroll), the DAQ event list
+// all its columns, and no text is cut (LS_SHOTS_DIR: pictures for a look).
+TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
+    RUN_ON_VIRTUAL_SCREEN("SIGREC_FIT_ON_XVFB", "1366x768x24");
+    testkit::PageHarness h(16);
+    sigtest::ResetRegistries();
+    InstallSignalRecordDialogs();
+    {
+        SignalRecordSetting page;
+        page.LoadConfig();
+        auto* dlg = dynamic_cast<A2lSignalSetting*>(page.Tabs()->widget(0));
+        ASSERT_NE(dlg, nullptr);
+        LoadDatabases(h, dlg);
+        if (HasFatalFailure()) return;
+        testkit::FirstWindow window(16);
+        window.Show(57, &page);
+        auto* xcp = dlg->Ctrl<QGroupBox>(IDC_SIG_XCP_GROUP);
+        auto* xcpTabs = dlg->Ctrl<QTabWidget>(IDC_SIG_TABS);
+        auto* daq = dlg->EventPage()->Ctrl<QTreeWidget>(IDC_DAQ_LIST);
+        for (bool full : {false, true}) {
+            if (full) window.FillScreen();
+            for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+                h.SetLanguage(language);
+                page.UpdateLanguage();
+                window.SetLanguage(language);
+                for (int tab = 0; tab < xcpTabs->count(); ++tab) {
+                    const std::string name = std::string(full ? "full_" : "first_") + tag + "_tab" + std::to_string(tab);
+                    SCOPED_TRACE(name);
+                    xcpTabs->setCurrentIndex(tab);
+                    window.Settle();
+                    if (full) EXPECT_FALSE(window.ScrollsSideways());
+                    EXPECT_EQ(xcp->findChild<QScrollArea*>(), nullptr) << "the pane scrolls with the page";
+                    EXPECT_LE(RightmostControl(&page, xcpTabs->currentWidget()), xcp->mapTo(&page, QPoint(xcp->width(), 0)).x());
+                    if (xcpTabs->currentWidget() == dlg->EventPage()) {
+                        int columns = 0;
+                        for (int c = 0; c < daq->columnCount(); ++c) columns += daq->header()->sectionSize(c);
+                        EXPECT_LE(columns, daq->viewport()->width()) << "every column of the DAQ events in view";
+                    }
+                    const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+                    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+                    window.ShotIfAsked("sigrec_" + name);
+                }
+            }
         }
     }
     SignalRecordSetting::SetChannelFactory({});
