@@ -103,6 +103,7 @@ int CExport::Init(const FrameXportParams& params) {
     if (threads > 1 && !writeBehind_) writeBehind_ = std::make_unique<WriteBehind>();
     baseTime_ = 0;
     firstBaseTime_ = 0;
+    originOpen_ = false;
     timeFilter_ = false;
     current_ = nullptr;
     currentHandle_ = -1;
@@ -135,10 +136,18 @@ void CExport::SetDataType(std::uint8_t type) {
 }
 
 bool CExport::SetBaseTime(std::uint64_t micros) {
+    // Version-3 files all count from one origin: the renderers learn of the
+    // new file from this call, not from a change of their base time.
+    for (CChannelBuffer& channel : channels_) channel.SourceBegins();
     bool ok = true;
     if (micros < baseTime_) {
         if (micros == 0) return true;
         ok = Flush(true);  // an earlier recording starts new output files
+        // ... whose times count from it: from the first base they would run backwards.
+        if (micros < firstBaseTime_) {
+            firstBaseTime_ = micros;
+            originOpen_ = true;
+        }
     }
     baseTime_ = micros;
     if (firstFile_) {
@@ -147,6 +156,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
         filterHigh_ = params_.endTimeMs + kUtc8Millis;
         firstFile_ = false;
         firstBaseTime_ = micros;
+        originOpen_ = true;
     }
     return ok;
 }
@@ -192,10 +202,16 @@ bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     }
     const std::uint64_t micros = record.v3 ? record.time : record.time * 100 + baseTime_;
     if (haveLastAccepted_ && micros < lastAccepted_) return false;
-    if (record.v3 && firstBaseTime_ == 0) {
-        firstBaseTime_ = record.time + kUtc8Micros;
-        if (baseTime_ == 0) baseTime_ = firstBaseTime_;
-        for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+    if (record.v3) {
+        // No start field, or one after the first record: the times count from
+        // that record instead, so that none comes before their origin.
+        const std::uint64_t at = record.time + kUtc8Micros;
+        if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
+            firstBaseTime_ = at;
+            if (baseTime_ == 0 || baseTime_ > at) baseTime_ = at;
+            for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+        }
+        originOpen_ = false;
     }
     bool ok = record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
     if (ok) {

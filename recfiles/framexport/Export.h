@@ -107,8 +107,12 @@ protected:
     // The time the offsets of version-3 records count from: the export's first
     // base time. Version-2 offsets count from the current file's base time.
     std::uint64_t TimeOrigin() const { return dataType_ == 1 ? firstBaseTime_ : baseTime_; }
-    // Offset of a version-3 record after the export's first base time.
-    std::uint64_t Ver3Offset(const SourceRecord& record) const { return record.time + kUtc8Micros - firstBaseTime_; }
+    // Offset of a version-3 record after the export's first base time; a
+    // record before it (out of order) is put on it rather than wrapped.
+    std::uint64_t Ver3Offset(const SourceRecord& record) const {
+        const std::uint64_t at = record.time + kUtc8Micros;
+        return at > firstBaseTime_ ? at - firstBaseTime_ : 0;
+    }
 
     // The usual open of a text output: the slot's folder (made once per run),
     // the output name plus `extension`, the slot's handle reopened for writing,
@@ -200,6 +204,9 @@ private:
     bool haveLastAccepted_ = false;
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstBaseTime_ = 0;
+    // The first base time was just set from a start field: the first record
+    // may still move it back.
+    bool originOpen_ = false;
     bool timeFilter_ = false;
     std::int64_t filterLow_ = 0;
     std::int64_t filterHigh_ = 0;
