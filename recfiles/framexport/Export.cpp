@@ -60,7 +60,15 @@ bool CExport::MarkCut(int handle, int error) {
     SetFailure(error);
     const int slot = SlotOfHandle(handle);
     if (slot >= 0 && cutError_[slot] == 0) cutError_[slot] = lastError_;
+    if (slot >= 0 && slotError_[slot] == 0) slotError_[slot] = lastError_;
     return false;
+}
+
+bool CExport::SlotFailed(int handle) {
+    const int slot = SlotOfHandle(handle);
+    if (slot < 0 || slotError_[slot] == 0) return false;
+    lastError_ = slotError_[slot];
+    return true;
 }
 
 void CExport::DiscardIfCut(int handle) {
@@ -68,6 +76,10 @@ void CExport::DiscardIfCut(int handle) {
     if (slot < 0 || cutError_[slot] == 0) return;
     const int error = cutError_[slot];
     cutError_[slot] = 0;
+    RemoveOutput(handle, error);
+}
+
+void CExport::RemoveOutput(int handle, int error) {
     const char* legacy = DTU_GetFilePath(handle);
     if (!legacy || !*legacy) return;
     const std::wstring path = plat::LegacyToWide(legacy);
@@ -75,9 +87,13 @@ void CExport::DiscardIfCut(int handle) {
     std::error_code ec;
     const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
     const XportSettings& texts = XportSettings::Instance();
-    const std::wstring message =
-        plat::WFormat(texts.GetString(removed ? kMsgOutputRemoved : kMsgOutputCut).c_str(), path.c_str(),
-                      plat::Utf8ToWide(std::strerror(error)).c_str());
+    std::wstring message;
+    if (error != 0)
+        message = plat::WFormat(texts.GetString(removed ? kMsgOutputRemoved : kMsgOutputCut).c_str(), path.c_str(),
+                                texts.ErrorText(error).c_str());
+    else
+        message = plat::WFormat(texts.GetString(removed ? kMsgOutputUnfinished : kMsgOutputUnfinishedKept).c_str(),
+                                path.c_str());
     outputIssues_.push_back(message);
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CExport::CloseHandle", "%s\n", plat::WideToUtf8(message).c_str());
@@ -89,6 +105,7 @@ int CExport::Init(const FrameXportParams& params) {
     targetFolder_ = params.dstDir;
     lastError_ = 0;
     cutError_.fill(0);
+    slotError_.fill(0);
     outputIssues_.clear();
     std::error_code ec;
     std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
@@ -417,14 +434,17 @@ bool CExport::NextFile() {
 }
 
 bool CExport::Flush(bool close) {
-    bool ok = DrainWrites();
-    for (int slot = 0; slot < kFrameXportSlots && ok; ++slot) {
+    bool all = DrainWrites();
+    // A slot whose output failed takes no more bytes; the others are written
+    // all the same, so that none is closed without what it holds.
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         CChannelBuffer& channel = channels_[slot];
         current_ = &channel;
         const int handle = currentHandle_ = handles_[slot];
         IBuffer* buffer = channel.Buffer();
-        if (!buffer->IsEmpty()) {
+        bool ok = !SlotFailed(handle);
+        if (ok && !buffer->IsEmpty()) {
             if (handle < 0) {
                 ok = SetFailure(EBADF);
             } else {
@@ -448,12 +468,13 @@ bool CExport::Flush(bool close) {
         ++channel.sequence;
         channel.collected = 0;
         channel.rotate = false;
+        all = ok && all;
     }
     if (close) {
         for (int handle : handles_)
-            if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
+            if (handle >= 0 && DTU_IsFileOpened(handle)) all = CloseHandle(handle) && all;
     }
-    return ok;
+    return all;
 }
 
 bool CExport::Finish() {
@@ -464,7 +485,7 @@ bool CExport::Finish() {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         IBuffer* buffer = channels_[slot].Buffer();
         const int handle = handles_[slot];
-        if (handle >= 0 && DTU_IsFileOpened(handle)) {
+        if (handle >= 0 && DTU_IsFileOpened(handle) && !SlotFailed(handle)) {
             current_ = &channels_[slot];
             currentHandle_ = handle;
             ok = WriteRendered(channels_[slot], handle) && ok;
@@ -481,6 +502,30 @@ bool CExport::Finish() {
     return ok;
 }
 
+void CExport::Abandon() {
+    initialised_ = false;
+    stopped_.store(true);
+    DrainWrites();
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        if (!channels_[slot].HasBuffer()) continue;
+        channels_[slot].Buffer()->Reset();
+        channels_[slot].Buffer()->ResetTail();
+    }
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        const int handle = handles_[slot];
+        if (handle < 0 || !DTU_IsFileOpened(handle)) continue;
+        errno = 0;
+        if (!DTU_Close(handle)) MarkCut(handle, errno);
+        // The file of a failed write goes as cut; any other open one lacks
+        // what the run did not get to.
+        if (cutError_[slot] != 0) {
+            DiscardIfCut(handle);
+        } else {
+            RemoveOutput(handle, 0);
+        }
+    }
+}
+
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
     if (!DrainWrites()) return false;
     if (!AnnounceWrite(handle, length)) return false;
@@ -491,6 +536,7 @@ bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
 }
 
 bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
+    if (SlotFailed(handle)) return false;  // nothing more goes to an output once a write to it failed
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
     const char* path = DTU_GetFilePath(handle);
@@ -552,11 +598,21 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     if (!current_) return SetFailure(ENOENT);
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
+    if (SlotFailed(handle)) return false;  // the file a write failed on is never begun again
     const std::string legacy = plat::WideToLegacy(path);
     DTU_Close(handle);
     errno = 0;
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
-    if (!DTU_Open(handle, &open)) return SetFailure(errno);
+    if (!DTU_Open(handle, &open)) {
+        SetFailure(errno);
+        const XportSettings& texts = XportSettings::Instance();
+        const std::wstring message = plat::WFormat(texts.GetString(kMsgOutputNotCreated).c_str(), path.c_str(),
+                                                   texts.ErrorText(lastError_).c_str());
+        outputIssues_.push_back(message);
+        XportNotifier::Instance().Notify(message);
+        FX_TRACE("CExport::OpenSlotFile", "%s\n", plat::WideToUtf8(message).c_str());
+        return false;
+    }
     return InsertHeader(handle);
 }
 

@@ -201,11 +201,17 @@ std::int32_t CFrameXportMgr::Run() {
     if (listener_) listener_->OnProgress(100.0);
     DTU_Close(reader_);
     const bool stopped = exporter_->IsStopped();
-    // Whatever the renderers still hold goes out now; a failure here is a
-    // failed write like any other.
-    bool flushed = exporter_->Flush(false);
-    flushed = exporter_->Finish() && flushed;
-    if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    if (result == kXportDiskFull || result == kXportBadHandle || result == kXportWriteFailed) {
+        // Cut short by a failed write: what is open lacks the rest of the
+        // run, so it goes instead of being finished.
+        exporter_->Abandon();
+    } else {
+        // Whatever the renderers still hold goes out now; a failure here is a
+        // failed write like any other.
+        bool flushed = exporter_->Flush(false);
+        flushed = exporter_->Finish() && flushed;
+        if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    }
     // Outputs that did not reach their files end the list.
     issues_.insert(issues_.end(), exporter_->OutputIssues().begin(), exporter_->OutputIssues().end());
     // A run that lost records to damaged sources is no plain success.
