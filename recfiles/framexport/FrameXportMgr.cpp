@@ -328,8 +328,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         ++chunkIndex_;
         const std::uint8_t* data =
             compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader_)) : readBuffer_.data();
-        // A version-2 reader says its end with a read of nothing.
-        if (length == 0 && consumed == 0) break;
+        // A read of nothing is the end: a version-2 reader says it so, and a
+        // version-3 one steps over damage until it delivers or has nothing.
+        if (length == 0) break;
         if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
         std::uint32_t processed = 0;
         if (!exporter_->Write(data, length, &processed)) {
