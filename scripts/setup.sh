@@ -9,7 +9,7 @@ PACKAGES=(
   # libraries
   qtbase5-dev qttools5-dev-tools qtwebengine5-dev
   libprotobuf-dev protobuf-compiler zlib1g-dev libcjson-dev libtinyxml-dev libqrencode-dev
-  libmbedtls-dev libjsoncpp-dev libjsmn-dev libmatio-dev libusb-1.0-0-dev libcurl4-openssl-dev libdeflate-dev
+  libmbedtls-dev libjsoncpp-dev libjsmn-dev libmatio-dev libhdf5-dev libusb-1.0-0-dev libcurl4-openssl-dev libdeflate-dev
   qtkeychain-qt5-dev libjs-leaflet fonts-noto-cjk
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb libxcb1-dev

@@ -25,6 +25,9 @@ public:
     // Adds through the renderer and counts the record towards the file limit.
     bool Append(const void* record, std::uint32_t length);
     void SetBaseTime(std::uint64_t micros);
+    void SourceBegins() {
+        if (buffer_) buffer_->SourceBegins();
+    }
 
     int Slot() const { return slot_; }
     int Kind() const { return kind_; }

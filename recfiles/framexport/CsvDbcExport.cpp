@@ -148,8 +148,12 @@ void CCsvDBCBuffer::Reset() {
 }
 
 void CCsvDBCBuffer::SetBaseTime(std::uint64_t micros) {
-    if (micros != baseTime_ && keys_ != 0 && keys_ != timedIds_.size()) Restart();
+    if (micros != baseTime_) SourceBegins();
     baseTime_ = micros;
+}
+
+void CCsvDBCBuffer::SourceBegins() {
+    if (keys_ != 0 && keys_ != timedIds_.size()) Restart();
 }
 
 void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out, RowScratch& scratch) const {

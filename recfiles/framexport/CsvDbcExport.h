@@ -63,6 +63,7 @@ public:
     // Clears the completed rows only: the cycle open now goes on.
     void Reset() override;
     void SetBaseTime(std::uint64_t micros) override;
+    void SourceBegins() override;
     bool KeepsTextUntilNextRender() const override { return true; }
 
 private:

@@ -44,9 +44,14 @@ bool CCsvMultiBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t
 }
 
 void CCsvMultiBuffer::SetBaseTime(std::uint64_t micros) {
-    if (micros != baseTime_ && !current_.empty() && current_.size() != timedCount_) current_.clear();
+    if (micros != baseTime_) SourceBegins();
     baseTime_ = micros;
-    if (firstBase_ == 0) firstBase_ = micros;
+    // The earliest: an export's times may come to count from an earlier origin.
+    if (firstBase_ == 0 || micros < firstBase_) firstBase_ = micros;
+}
+
+void CCsvMultiBuffer::SourceBegins() {
+    if (!current_.empty() && current_.size() != timedCount_) current_.clear();
 }
 
 void CCsvMultiBuffer::Reset() {

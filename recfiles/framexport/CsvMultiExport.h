@@ -49,6 +49,7 @@ public:
     void Reset() override;
     // A new base time (a new source file) drops an open row that has not seen every timed key.
     void SetBaseTime(std::uint64_t micros) override;
+    void SourceBegins() override;
 
 protected:
     // One line of a completed row.

@@ -60,7 +60,15 @@ bool CExport::MarkCut(int handle, int error) {
     SetFailure(error);
     const int slot = SlotOfHandle(handle);
     if (slot >= 0 && cutError_[slot] == 0) cutError_[slot] = lastError_;
+    if (slot >= 0 && slotError_[slot] == 0) slotError_[slot] = lastError_;
     return false;
+}
+
+bool CExport::SlotFailed(int handle) {
+    const int slot = SlotOfHandle(handle);
+    if (slot < 0 || slotError_[slot] == 0) return false;
+    lastError_ = slotError_[slot];
+    return true;
 }
 
 void CExport::DiscardIfCut(int handle) {
@@ -68,6 +76,10 @@ void CExport::DiscardIfCut(int handle) {
     if (slot < 0 || cutError_[slot] == 0) return;
     const int error = cutError_[slot];
     cutError_[slot] = 0;
+    RemoveOutput(handle, error);
+}
+
+void CExport::RemoveOutput(int handle, int error) {
     const char* legacy = DTU_GetFilePath(handle);
     if (!legacy || !*legacy) return;
     const std::wstring path = plat::LegacyToWide(legacy);
@@ -75,9 +87,13 @@ void CExport::DiscardIfCut(int handle) {
     std::error_code ec;
     const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
     const XportSettings& texts = XportSettings::Instance();
-    const std::wstring message =
-        plat::WFormat(texts.GetString(removed ? kMsgOutputRemoved : kMsgOutputCut).c_str(), path.c_str(),
-                      plat::Utf8ToWide(std::strerror(error)).c_str());
+    std::wstring message;
+    if (error != 0)
+        message = plat::WFormat(texts.GetString(removed ? kMsgOutputRemoved : kMsgOutputCut).c_str(), path.c_str(),
+                                texts.ErrorText(error).c_str());
+    else
+        message = plat::WFormat(texts.GetString(removed ? kMsgOutputUnfinished : kMsgOutputUnfinishedKept).c_str(),
+                                path.c_str());
     outputIssues_.push_back(message);
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CExport::CloseHandle", "%s\n", plat::WideToUtf8(message).c_str());
@@ -89,6 +105,7 @@ int CExport::Init(const FrameXportParams& params) {
     targetFolder_ = params.dstDir;
     lastError_ = 0;
     cutError_.fill(0);
+    slotError_.fill(0);
     outputIssues_.clear();
     std::error_code ec;
     std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
@@ -103,6 +120,7 @@ int CExport::Init(const FrameXportParams& params) {
     if (threads > 1 && !writeBehind_) writeBehind_ = std::make_unique<WriteBehind>();
     baseTime_ = 0;
     firstBaseTime_ = 0;
+    originOpen_ = false;
     timeFilter_ = false;
     current_ = nullptr;
     currentHandle_ = -1;
@@ -135,10 +153,18 @@ void CExport::SetDataType(std::uint8_t type) {
 }
 
 bool CExport::SetBaseTime(std::uint64_t micros) {
+    // Version-3 files all count from one origin: the renderers learn of the
+    // new file from this call, not from a change of their base time.
+    for (CChannelBuffer& channel : channels_) channel.SourceBegins();
     bool ok = true;
     if (micros < baseTime_) {
         if (micros == 0) return true;
         ok = Flush(true);  // an earlier recording starts new output files
+        // ... whose times count from it: from the first base they would run backwards.
+        if (micros < firstBaseTime_) {
+            firstBaseTime_ = micros;
+            originOpen_ = true;
+        }
     }
     baseTime_ = micros;
     if (firstFile_) {
@@ -147,6 +173,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
         filterHigh_ = params_.endTimeMs + kUtc8Millis;
         firstFile_ = false;
         firstBaseTime_ = micros;
+        originOpen_ = true;
     }
     return ok;
 }
@@ -192,10 +219,16 @@ bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     }
     const std::uint64_t micros = record.v3 ? record.time : record.time * 100 + baseTime_;
     if (haveLastAccepted_ && micros < lastAccepted_) return false;
-    if (record.v3 && firstBaseTime_ == 0) {
-        firstBaseTime_ = record.time + kUtc8Micros;
-        if (baseTime_ == 0) baseTime_ = firstBaseTime_;
-        for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+    if (record.v3) {
+        // No start field, or one after the first record: the times count from
+        // that record instead, so that none comes before their origin.
+        const std::uint64_t at = record.time + kUtc8Micros;
+        if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
+            firstBaseTime_ = at;
+            if (baseTime_ == 0 || baseTime_ > at) baseTime_ = at;
+            for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+        }
+        originOpen_ = false;
     }
     bool ok = record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
     if (ok) {
@@ -401,14 +434,17 @@ bool CExport::NextFile() {
 }
 
 bool CExport::Flush(bool close) {
-    bool ok = DrainWrites();
-    for (int slot = 0; slot < kFrameXportSlots && ok; ++slot) {
+    bool all = DrainWrites();
+    // A slot whose output failed takes no more bytes; the others are written
+    // all the same, so that none is closed without what it holds.
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         CChannelBuffer& channel = channels_[slot];
         current_ = &channel;
         const int handle = currentHandle_ = handles_[slot];
         IBuffer* buffer = channel.Buffer();
-        if (!buffer->IsEmpty()) {
+        bool ok = !SlotFailed(handle);
+        if (ok && !buffer->IsEmpty()) {
             if (handle < 0) {
                 ok = SetFailure(EBADF);
             } else {
@@ -432,12 +468,13 @@ bool CExport::Flush(bool close) {
         ++channel.sequence;
         channel.collected = 0;
         channel.rotate = false;
+        all = ok && all;
     }
     if (close) {
         for (int handle : handles_)
-            if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
+            if (handle >= 0 && DTU_IsFileOpened(handle)) all = CloseHandle(handle) && all;
     }
-    return ok;
+    return all;
 }
 
 bool CExport::Finish() {
@@ -448,7 +485,7 @@ bool CExport::Finish() {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         IBuffer* buffer = channels_[slot].Buffer();
         const int handle = handles_[slot];
-        if (handle >= 0 && DTU_IsFileOpened(handle)) {
+        if (handle >= 0 && DTU_IsFileOpened(handle) && !SlotFailed(handle)) {
             current_ = &channels_[slot];
             currentHandle_ = handle;
             ok = WriteRendered(channels_[slot], handle) && ok;
@@ -465,6 +502,30 @@ bool CExport::Finish() {
     return ok;
 }
 
+void CExport::Abandon() {
+    initialised_ = false;
+    stopped_.store(true);
+    DrainWrites();
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        if (!channels_[slot].HasBuffer()) continue;
+        channels_[slot].Buffer()->Reset();
+        channels_[slot].Buffer()->ResetTail();
+    }
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        const int handle = handles_[slot];
+        if (handle < 0 || !DTU_IsFileOpened(handle)) continue;
+        errno = 0;
+        if (!DTU_Close(handle)) MarkCut(handle, errno);
+        // The file of a failed write goes as cut; any other open one lacks
+        // what the run did not get to.
+        if (cutError_[slot] != 0) {
+            DiscardIfCut(handle);
+        } else {
+            RemoveOutput(handle, 0);
+        }
+    }
+}
+
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
     if (!DrainWrites()) return false;
     if (!AnnounceWrite(handle, length)) return false;
@@ -475,6 +536,7 @@ bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
 }
 
 bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
+    if (SlotFailed(handle)) return false;  // nothing more goes to an output once a write to it failed
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
     const char* path = DTU_GetFilePath(handle);
@@ -536,11 +598,21 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     if (!current_) return SetFailure(ENOENT);
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
+    if (SlotFailed(handle)) return false;  // the file a write failed on is never begun again
     const std::string legacy = plat::WideToLegacy(path);
     DTU_Close(handle);
     errno = 0;
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
-    if (!DTU_Open(handle, &open)) return SetFailure(errno);
+    if (!DTU_Open(handle, &open)) {
+        SetFailure(errno);
+        const XportSettings& texts = XportSettings::Instance();
+        const std::wstring message = plat::WFormat(texts.GetString(kMsgOutputNotCreated).c_str(), path.c_str(),
+                                                   texts.ErrorText(lastError_).c_str());
+        outputIssues_.push_back(message);
+        XportNotifier::Instance().Notify(message);
+        FX_TRACE("CExport::OpenSlotFile", "%s\n", plat::WideToUtf8(message).c_str());
+        return false;
+    }
     return InsertHeader(handle);
 }
 

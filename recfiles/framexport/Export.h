@@ -42,6 +42,10 @@ public:
     // Writes what every used slot holds, closes all outputs, marks stopped.
     // False when a write failed.
     virtual bool Finish();
+    // Ends a run that a failed write cut short: nothing more is written,
+    // every output still open is closed and removed (it lacks what the run
+    // did not get to), and each is named in OutputIssues.
+    void Abandon();
     // One chunk of source records. False when stopped or when an output failed.
     virtual bool Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t* processed);
     // The same chunk handed over in pieces of whole records, as they are read
@@ -107,8 +111,12 @@ protected:
     // The time the offsets of version-3 records count from: the export's first
     // base time. Version-2 offsets count from the current file's base time.
     std::uint64_t TimeOrigin() const { return dataType_ == 1 ? firstBaseTime_ : baseTime_; }
-    // Offset of a version-3 record after the export's first base time.
-    std::uint64_t Ver3Offset(const SourceRecord& record) const { return record.time + kUtc8Micros - firstBaseTime_; }
+    // Offset of a version-3 record after the export's first base time; a
+    // record before it (out of order) is put on it rather than wrapped.
+    std::uint64_t Ver3Offset(const SourceRecord& record) const {
+        const std::uint64_t at = record.time + kUtc8Micros;
+        return at > firstBaseTime_ ? at - firstBaseTime_ : 0;
+    }
 
     // The usual open of a text output: the slot's folder (made once per run),
     // the output name plus `extension`, the slot's handle reopened for writing,
@@ -172,6 +180,11 @@ private:
     // BeforeClose and the close; false when either failed. A cut file goes.
     bool CloseHandle(int handle);
     void DiscardIfCut(int handle);
+    // Removes the closed output of the handle and says so: cut by `error`, or
+    // (0) left unfinished.
+    void RemoveOutput(int handle, int error);
+    // True (lastError set) when a write to the handle's slot failed this run.
+    bool SlotFailed(int handle);
     int SlotOfHandle(int handle) const;
     void Report(std::uint32_t i, std::uint32_t n);
 
@@ -200,6 +213,9 @@ private:
     bool haveLastAccepted_ = false;
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstBaseTime_ = 0;
+    // The first base time was just set from a start field: the first record
+    // may still move it back.
+    bool originOpen_ = false;
     bool timeFilter_ = false;
     std::int64_t filterLow_ = 0;
     std::int64_t filterHigh_ = 0;
@@ -211,6 +227,7 @@ private:
     std::unique_ptr<WriteBehind> writeBehind_;
     int lastError_ = 0;
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
+    std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
     std::uint32_t workers_ = 0;
     struct Pieces {

@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -143,7 +144,8 @@ void CFrameXportMgr::Stop() {
 
 void CFrameXportMgr::OnProgress(double fraction) {
     if (!listener_ || fileCount_ == 0) return;
-    const double k = static_cast<double>(chunkIndex_);
+    // Reads past the chunk count (a file's damaged end) stay at its share.
+    const double k = static_cast<double>(std::min(chunkIndex_, chunkCount_));
     const double kk = static_cast<double>(chunkCount_);
     const double i = static_cast<double>(fileIndex_);
     const double n = static_cast<double>(fileCount_);
@@ -199,11 +201,17 @@ std::int32_t CFrameXportMgr::Run() {
     if (listener_) listener_->OnProgress(100.0);
     DTU_Close(reader_);
     const bool stopped = exporter_->IsStopped();
-    // Whatever the renderers still hold goes out now; a failure here is a
-    // failed write like any other.
-    bool flushed = exporter_->Flush(false);
-    flushed = exporter_->Finish() && flushed;
-    if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    if (result == kXportDiskFull || result == kXportBadHandle || result == kXportWriteFailed) {
+        // Cut short by a failed write: what is open lacks the rest of the
+        // run, so it goes instead of being finished.
+        exporter_->Abandon();
+    } else {
+        // Whatever the renderers still hold goes out now; a failure here is a
+        // failed write like any other.
+        bool flushed = exporter_->Flush(false);
+        flushed = exporter_->Finish() && flushed;
+        if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+    }
     // Outputs that did not reach their files end the list.
     issues_.insert(issues_.end(), exporter_->OutputIssues().begin(), exporter_->OutputIssues().end());
     // A run that lost records to damaged sources is no plain success.
@@ -272,7 +280,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
 
     if (readBuffer_.size() == 0) readBuffer_.Resize(kReadSize);
     const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
-    for (std::uint64_t k = 0; k < chunkCount_; ++k) {
+    // Read until the reader has nothing more, not by the chunk count: the
+    // read that finds a file's damaged end comes after its last records.
+    for (std::uint64_t k = 0;; ++k) {
         if (idle_.load() && exporter_->IsStopped()) {
             *ended = true;
             return kXportOk;
@@ -294,6 +304,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
                 }
                 break;
             }
+            if (length == 0) break;
             if (!exporter_->PiecesOk()) {
                 *ended = true;
                 if (exporter_->IsStopped()) return kXportOk;
@@ -317,6 +328,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         ++chunkIndex_;
         const std::uint8_t* data =
             compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader_)) : readBuffer_.data();
+        // A read of nothing is the end: a version-2 reader says it so, and a
+        // version-3 one steps over damage until it delivers or has nothing.
+        if (length == 0) break;
         if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
         std::uint32_t processed = 0;
         if (!exporter_->Write(data, length, &processed)) {

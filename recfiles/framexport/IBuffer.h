@@ -42,6 +42,9 @@ public:
     virtual const char* RenderTail() { return nullptr; }
     virtual std::uint32_t GetTailLength() const { return 0; }
     virtual void SetBaseTime(std::uint64_t micros) { baseTime_ = micros; }
+    // A new source file begins: what was left open by the one before (a row
+    // waiting for more frames) is dropped, as no frame of it will come.
+    virtual void SourceBegins() {}
     // Rows completed by the last AddRecord.
     virtual std::uint32_t GetCompletedRows() const { return 1; }
     virtual void SetRelativeTime(bool on) { relativeTime_ = on; }

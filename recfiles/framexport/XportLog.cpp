@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -80,9 +81,32 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgOutputCut:
         return chinese ? L"写文件失败 (%2$ls), 文件不完整: %1$ls"
                        : L"Writing failed (%2$ls); this file is incomplete: %1$ls";
+    case kMsgOutputUnfinished:
+        return chinese ? L"转换未完成, 已删除不完整的文件: %ls"
+                       : L"The conversion did not finish; the incomplete file was removed: %ls";
+    case kMsgOutputUnfinishedKept:
+        return chinese ? L"转换未完成, 文件不完整: %ls" : L"The conversion did not finish; this file is incomplete: %ls";
+    case kMsgOutputNotCreated:
+        return chinese ? L"无法创建文件 (%2$ls): %1$ls" : L"The file could not be created (%2$ls): %1$ls";
     case kMsgSourceSkipped:
         return chinese ? L"文件头无法读取, 已跳过: %ls" : L"The file header cannot be read, file skipped: %ls";
     default: return L"NULL";
+    }
+}
+
+std::wstring XportSettings::ErrorText(int error) const {
+    const bool chinese = selection_ == 0;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return chinese ? L"磁盘空间不足" : L"the disk is full";
+    case EFBIG: return chinese ? L"文件太大" : L"the file is too large";
+    case EROFS: return chinese ? L"磁盘为只读" : L"the disk is read-only";
+    case EACCES:
+    case EPERM: return chinese ? L"没有写入权限" : L"no permission to write";
+    case EIO: return chinese ? L"读写磁盘出错" : L"the disk could not be read or written";
+    case ENOENT:
+    case ENOTDIR: return chinese ? L"文件夹不存在" : L"the folder does not exist";
+    default: return plat::WFormat(chinese ? L"系统错误 %d" : L"system error %d", error);
     }
 }
 

@@ -23,6 +23,9 @@ enum MessageKey : int {
     kMsgOutputCut = 0x200A,      // the same, when the file could not be removed
     kMsgSourceSkipped = 0x200B,  // format: source path
     kMsgDamageLength = 0x200C,
+    kMsgOutputUnfinished = 0x200D,      // format: output path; removed because the run did not finish it
+    kMsgOutputUnfinishedKept = 0x200E,  // the same, when the file could not be removed
+    kMsgOutputNotCreated = 0x200F,      // format: output path, system error text
 };
 
 class XportSettings {
@@ -31,6 +34,8 @@ public:
     void Reload();  // Sel of [LAST] in language/config.ini beside the program
     int Selection() const;
     std::wstring GetString(int key) const;
+    // Why a write failed, from its errno, in the selected language.
+    std::wstring ErrorText(int error) const;
 
 private:
     XportSettings();

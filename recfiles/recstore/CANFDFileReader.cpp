@@ -4,6 +4,7 @@
 #include "recfiles/recstore/RecLog.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,19 +27,47 @@ std::uint32_t RecordsIn(std::uint64_t bytes) {
 
 // Inflates the zlib stream of a block into exactly rawLen bytes: 0, or the
 // failure in zlib's numbering (-3 damaged or short data, -5 more data than
-// rawLen), as the traces have always given it. One decompressor per thread, kept.
-int InflateBlock(std::uint8_t* dest, std::uint32_t rawLen, const std::uint8_t* in, std::uint32_t len) {
+// rawLen), as the traces have always given it. *inflated: the bytes a sound
+// stream held when they were fewer than rawLen, else 0. One decompressor per
+// thread, kept.
+int InflateBlock(std::uint8_t* dest, std::uint32_t rawLen, const std::uint8_t* in, std::uint32_t len,
+                 std::size_t* inflated = nullptr) {
     struct Decompressor {
         libdeflate_decompressor* state = libdeflate_alloc_decompressor();
         ~Decompressor() { libdeflate_free_decompressor(state); }
     };
     thread_local Decompressor d;
+    if (inflated) *inflated = 0;
     if (!d.state) return -4;  // out of memory
-    switch (libdeflate_zlib_decompress(d.state, in, len, dest, rawLen, nullptr)) {
-    case LIBDEFLATE_SUCCESS: return 0;
+    std::size_t actual = 0;
+    switch (libdeflate_zlib_decompress(d.state, in, len, dest, rawLen, &actual)) {
+    case LIBDEFLATE_SUCCESS:
+        if (actual == rawLen) return 0;
+        if (inflated) *inflated = actual;
+        return -3;
     case LIBDEFLATE_INSUFFICIENT_SPACE: return -5;
     default: return -3;
     }
+}
+
+// The bytes a zlib stream inflates to, counted in a small window; 0 when it
+// does not inflate or holds more than any block.
+std::uint64_t InflatedSize(const std::uint8_t* in, std::uint32_t len) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return 0;
+    std::vector<std::uint8_t> window(1u << 16);
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = len;
+    std::uint64_t total = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && total <= CANFDFileReader::kMaxBlockRawLength) {
+        z.next_out = window.data();
+        z.avail_out = static_cast<uInt>(window.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        total += window.size() - z.avail_out;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && total <= CANFDFileReader::kMaxBlockRawLength ? total : 0;
 }
 
 }  // namespace
@@ -70,6 +99,9 @@ bool CANFDFileReader::Close() {
     leftover_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
+    declaredLength_ = 0;
+    tailChecked_ = false;
+    prev_ = Previous{};
     resyncFrom_ = resyncAt_ = 0;
     return CWinFile::Close();
 }
@@ -199,6 +231,9 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         }
         if (failedRun == runs.size()) {
             const Piece& last = pieces.back();
+            prev_ = Previous{last.offset, last.offset + kBlockHeaderSize + last.block.len,
+                             nextBlock_ + static_cast<std::uint32_t>(pieces.size()) - 1, !last.block.compressed(), false,
+                             true};
             readOffset_ = last.offset + kBlockHeaderSize + last.block.len;
             nextBlock_ += static_cast<std::uint32_t>(pieces.size());
         } else {
@@ -249,6 +284,7 @@ bool CANFDFileReader::LoadHeader() {
              header_.type, header_.ver, header_.tm_first, header_.tm_end, header_.tm_start, header_.tm_offs,
              header_.items, header_.len);
     std::uint64_t stored = realSize_ - kHeaderSize;
+    declaredLength_ = header_.len;
     if (header_.len == 0 || header_.len == 0xFFFFFFFFu || header_.len > stored)
         header_.len = static_cast<std::uint32_t>(stored);
     payloadLength_ = header_.len;
@@ -300,9 +336,13 @@ bool CANFDFileReader::LengthTrusted(std::uint64_t offset, const BlockHeader& blo
     return false;
 }
 
-std::uint64_t CANFDFileReader::NextBlockAfter(std::uint64_t offset, const BlockHeader& block) {
+std::uint64_t CANFDFileReader::NextBlockAfter(std::uint64_t offset, const BlockHeader& block, bool* searched) {
+    *searched = false;
     if (LengthTrusted(offset, block)) return offset + kBlockHeaderSize + block.len;
-    return Resync(offset + kBlockHeaderSize);
+    *searched = true;
+    // A sound header may begin inside these 12 bytes: the block before this
+    // one may have held more than its length said.
+    return Resync(offset + 1);
 }
 
 std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
@@ -359,12 +399,30 @@ void CANFDFileReader::NoteDamage(const DTU_DamagedBlock& d) {
         if (seen.offset == d.offset) return;
     damage_.push_back(d);
     static const char* const kWhat[] = {"", "invalid block header, skipped", "data do not inflate, skipped",
-                                        "cut by the end of the file", "invalid block header, rest of the file lost"};
+                                        "cut by the end of the file", "invalid block header, rest of the file lost",
+                                        "invalid block length, read up to the next block"};
     char lost[32] = "unknown";
     if (d.framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", d.framesLost);
     RS_TRACE("CANFDFileReader::NoteDamage", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64
              "(0x%" PRIX64 "), %s, frames lost:%s\n", path_.c_str(), d.block, d.offset, d.offset,
              d.kind < std::size(kWhat) ? kWhat[d.kind] : "", lost);
+}
+
+bool CANFDFileReader::ShortBlockBefore(const Previous& before, std::uint64_t at, std::uint64_t next) {
+    return before.valid && at == before.end && next > at &&
+           (before.inflateFailed || (before.plain && (next - at) % kRecordSize == 0));
+}
+
+void CANFDFileReader::NoteMissingTail() {
+    if (tailChecked_ || !headerLoaded_) return;
+    tailChecked_ = true;
+    // A length never written (0 or all ones) says nothing; one the file
+    // falls short of counts blocks the end of the file took.
+    if (declaredLength_ == 0 || declaredLength_ == 0xFFFFFFFFu || declaredLength_ <= realSize_ - kHeaderSize) return;
+    if (!damage_.empty() &&
+        (damage_.back().kind == DTU_DAMAGE_CUT || damage_.back().kind == DTU_DAMAGE_UNREADABLE))
+        return;  // the end of the data is told already
+    NoteDamage(payloadLength_, nextBlock_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
 }
 
 void CANFDFileReader::CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes) {
@@ -380,11 +438,15 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
     std::uint64_t stored = leftover_;
     std::uint64_t offset = readOffset_ + leftover_;
     std::uint32_t number = nextBlock_;
+    Previous before = prev_;
     survey.skipTo = offset;
     survey.skipToBlock = number;
     while (stored < request) {
         if (offset + kBlockHeaderSize > payloadLength_) {
             RS_TRACE(kFn, "offset(%" PRIu64 ") >= buffer_valid_size(%" PRIu64 ")\n", offset, payloadLength_);
+            // The end of the file cut a block header.
+            if (offset < payloadLength_)
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN));
             break;
         }
         BlockHeader block;
@@ -393,9 +455,10 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         // An invalid header, or a length that runs past the data although a
         // sound block follows: the block is skipped up to where the data go on.
         std::uint64_t next = 0;
+        bool searched = true;  // for the next block, its length not believed
         if (!IsValid(block)) {
             TraceInvalid(kFn, offset, block);
-            next = NextBlockAfter(offset, block);
+            next = NextBlockAfter(offset, block, &searched);
             if (next == 0) {
                 survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN));
                 break;
@@ -404,10 +467,17 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             next = Resync(offset + kBlockHeaderSize);
         }
         if (next != 0) {
-            survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN));
+            if (searched && ShortBlockBefore(before, offset, next)) {
+                if (before.plain)
+                    survey.damaged.push_back(Damaged(before.offset, before.number, DTU_DAMAGE_HEADER,
+                                                     RecordsIn(next - offset)));
+                before.end = next;
+            } else {
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN));
+                ++number;
+            }
             stored += next - offset;
             offset = next;
-            ++number;
             if (survey.dataLength == 0) {
                 survey.skipTo = offset;
                 survey.skipToBlock = number;
@@ -434,6 +504,7 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         if (block.compressed()) survey.compressed = true;
         survey.dataLength += adds;
         stored += block.len + kBlockHeaderSize;
+        before = Previous{offset, end, number, !block.compressed(), false, true};
         offset = end;
         ++number;
     }
@@ -465,9 +536,10 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         if (!ReadBlockHeader(readOffset_, &block)) return false;
         std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
         std::uint64_t next = 0;
+        bool searched = true;
         if (!IsValid(block)) {
             TraceInvalid(kFn, readOffset_, block);
-            next = NextBlockAfter(readOffset_, block);
+            next = NextBlockAfter(readOffset_, block, &searched);
             if (next == 0) {
                 NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN);
                 break;
@@ -476,9 +548,16 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             next = Resync(dataAt);
         }
         if (next != 0) {
-            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN);
+            if (searched && ShortBlockBefore(prev_, readOffset_, next)) {
+                // The rest of the block before, whose length fell short.
+                if (prev_.plain)
+                    NoteDamage(prev_.offset, prev_.number, DTU_DAMAGE_HEADER, RecordsIn(next - readOffset_));
+                prev_.end = next;
+            } else {
+                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN);
+                ++nextBlock_;
+            }
             readOffset_ = next;
-            ++nextBlock_;
             continue;
         }
         std::uint64_t room = capacity - used;
@@ -493,14 +572,23 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (block.rawLen > room) break;
             if (fileBuffer_.size() < block.len) fileBuffer_.resize(block.len);
             if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
-            const int rc = InflateBlock(dest + used, block.rawLen, fileBuffer_.data(), block.len);
+            std::size_t inflated = 0;
+            const int rc = InflateBlock(dest + used, block.rawLen, fileBuffer_.data(), block.len, &inflated);
             const std::uint64_t blockOffset = readOffset_;
+            prev_ = Previous{blockOffset, dataAt + block.len, nextBlock_, false, rc != 0, true};
             readOffset_ = dataAt + block.len;
             ++nextBlock_;
             if (rc != 0) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%u len:%u uncompress failed, err:%d\n",
                          dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len, rc);
-                NoteDamage(blockOffset, nextBlock_ - 1, DTU_DAMAGE_INFLATE, RecordsIn(block.rawLen));
+                // What the block really held: its stream's own length when it
+                // inflates to another than declared, else what it declared.
+                std::uint64_t held = inflated;
+                if (rc == -5) held = InflatedSize(fileBuffer_.data(), block.len);
+                const std::uint32_t lost = held != 0 ? RecordsIn(held)
+                                           : rc == -5 ? DTU_FRAMES_UNKNOWN
+                                                      : RecordsIn(block.rawLen);
+                NoteDamage(blockOffset, nextBlock_ - 1, DTU_DAMAGE_INFLATE, lost);
                 continue;
             }
             used += block.rawLen;
@@ -516,6 +604,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         }
         std::uint64_t take = std::min({present, wanted, room});
         if (take != 0 && !ReadAt(kHeaderSize + dataAt, dest + used, take)) return false;
+        prev_ = Previous{readOffset_, dataAt + block.len, nextBlock_, true, false, true};
         used += take;
         readOffset_ = dataAt + take;
         leftover_ = present - take;
@@ -539,7 +628,10 @@ bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uin
     // Damaged blocks are stepped over, so a read goes on until it delivers
     // records or the data end; every round moves the read offset forward.
     for (;;) {
-        if (readOffset_ >= payloadLength_) return false;
+        if (readOffset_ >= payloadLength_) {
+            NoteMissingTail();
+            return false;
+        }
 
         if (leftover_ >= bufferSize) {
             if (!ReadAt(kHeaderSize + readOffset_, buffer, bufferSize)) return false;

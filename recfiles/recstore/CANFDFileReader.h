@@ -101,8 +101,8 @@ private:
     bool LengthTrusted(std::uint64_t offset, const BlockHeader& block);
     // Where the data go on after the damaged block at `offset`: behind it by
     // its length when that can be trusted, else at the next sound block found
-    // after its header; 0 when there is none.
-    std::uint64_t NextBlockAfter(std::uint64_t offset, const BlockHeader& block);
+    // after its header (*searched then set); 0 when there is none.
+    std::uint64_t NextBlockAfter(std::uint64_t offset, const BlockHeader& block, bool* searched);
     // The first offset from `from` on where a sound block begins: a valid
     // header of whole records whose length ends the data or leads to another
     // valid header. 0 when none.
@@ -115,7 +115,27 @@ private:
         NoteDamage(Damaged(offset, number, kind, framesLost));
     }
 
+    // The block read last: a damaged stretch right behind it may be the
+    // rest of it, when its length fell short of its data.
+    struct Previous {
+        std::uint64_t offset = 0;  // of its header in the data
+        std::uint64_t end = 0;     // just after its stored bytes, as its length says
+        std::uint32_t number = 0;
+        bool plain = false;
+        bool inflateFailed = false;
+        bool valid = false;
+    };
+    // Whether the damaged stretch [at, next) is the rest of the block before:
+    // one that did not inflate, or a plain one followed by whole records.
+    static bool ShortBlockBefore(const Previous& before, std::uint64_t at, std::uint64_t next);
+    // At the end of the data: a header length the file falls short of, when
+    // no damaged block told of the end yet.
+    void NoteMissingTail();
+
     DTU_Ver3Header header_{};
+    std::uint32_t declaredLength_ = 0;  // `len` as the file header gives it
+    bool tailChecked_ = false;
+    Previous prev_;
     bool headerLoaded_ = false;
     std::uint64_t payloadLength_ = 0;  // repaired `len`, later shortened by a cut last block
     std::uint64_t readOffset_ = 0;

@@ -6,7 +6,10 @@
 #include "recfiles/recstore/RecLog.h"
 
 #include <fcntl.h>
+#include <hdf5.h>
 #include <matio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +55,18 @@ bool ReadSpilled(std::FILE* spill, std::uint64_t at, std::size_t count, double* 
     return true;
 }
 
+// HDF5 prints every failure of the calling thread as a stack of a dozen lines
+// to standard error; a failed write is traced and reported instead.
+void QuietHdf5() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
+
+// The most a grid write of `rows` rows of `columns` columns can add to the
+// file: its data as deflate may grow them, the new datasets' headers and
+// chunk indexes, and what the close still writes.
+std::uint64_t GridWriteBound(std::uint64_t rows, std::uint64_t columns) {
+    const std::uint64_t data = rows * columns * sizeof(double);
+    return data + data / 64 + columns * (16u << 10) + (256u << 10);
+}
+
 }  // namespace
 
 MatFile::~MatFile() { MatFile::Close(); }
@@ -62,8 +77,32 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     path_ = params->path;
     gridded_ = step_ >= 1;
     copyInKernel_ = true;
-    mat_ = Mat_CreateVer(NativePath(path_).c_str(), nullptr, gridded_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
+    const std::string native = NativePath(path_);
+    if (gridded_) {
+        QuietHdf5();
+        // Room for the file's creation, before HDF5 writes a byte of it (see WriteGrid).
+        const std::size_t slash = native.find_last_of('/');
+        struct statvfs fs {};
+        if (::statvfs(slash == std::string::npos ? "." : native.substr(0, slash + 1).c_str(), &fs) == 0 &&
+            static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < GridWriteBound(0, 0)) {
+            errno = ENOSPC;
+            return false;
+        }
+    }
+    mat_ = Mat_CreateVer(native.c_str(), nullptr, gridded_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
     opened_ = mat_ != nullptr;
+    if (opened_ && gridded_) {
+        errno = 0;
+        reserve_ = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+        if (reserve_ < 0 || !Reserve(GridWriteBound(0, 0))) {
+            // Nothing of it is written yet: it goes, as if never made.
+            const int error = errno != 0 ? errno : ENOSPC;
+            Close();
+            ::unlink(native.c_str());
+            errno = error;
+            return false;
+        }
+    }
     return opened_;
 }
 
@@ -83,9 +122,38 @@ bool MatFile::Close() {
         own_ = -1;
         ownBuffer_.clear();
     }
+    if (reserve_ >= 0) {
+        // The room set aside and not taken goes back.
+        struct stat st {};
+        if (::fstat(reserve_, &st) == 0 && reservedEnd_ > static_cast<std::uint64_t>(st.st_size))
+            ::fallocate(reserve_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                        static_cast<off_t>(reservedEnd_ - static_cast<std::uint64_t>(st.st_size)));
+        ::close(reserve_);
+        reserve_ = -1;
+        reservedEnd_ = 0;
+    }
     opened_ = false;
     if (error == 0) return true;
     errno = error;
+    return false;
+}
+
+bool MatFile::Reserve(std::uint64_t bytes) {
+    struct stat st {};
+    if (::fstat(reserve_, &st) != 0) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(st.st_size) + bytes;
+    if (end <= reservedEnd_) return true;
+    // Blocks beyond the end of the file, its size unchanged: HDF5 keeps its own idea of it.
+    if (::fallocate(reserve_, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(bytes)) == 0) {
+        reservedEnd_ = end;
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    // A file system that cannot set room aside: at least the room must be there.
+    struct statvfs fs {};
+    if (::fstatvfs(reserve_, &fs) != 0) return true;
+    if (static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >= bytes) return true;
+    errno = ENOSPC;
     return false;
 }
 
@@ -322,6 +390,16 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
 
 int MatFile::WriteGrid(const MatVariableSet& set) {
     if (rows_ <= 0) return 0;
+    QuietHdf5();
+    // HDF5 does not get over a write that fails: its later flushes and its
+    // close fail too, and its exit handler crashes on the file it could not
+    // close. So the room this write may take is set aside first, and a disk
+    // without it fails the write before HDF5 sees it.
+    errno = 0;
+    if (!Reserve(GridWriteBound(static_cast<std::uint64_t>(rows_), set.variables.size() + 1))) {
+        RS_TRACE("MatFile::Write", "No room for %" PRId64 " rows of %zu variables\n", rows_, set.variables.size());
+        return Fail(errno != 0 ? errno : ENOSPC) ? 0 : -1;
+    }
     std::uint64_t began = plat::TickCount64();
     const std::size_t rows = static_cast<std::size_t>(rows_);
     size_t dims[2] = {rows, 1};

@@ -48,12 +48,17 @@ private:
     bool CopySpilled(std::FILE* spill, std::uint64_t at, std::uint64_t bytes);
     // Keeps the first failure's errno for Close; always false.
     bool Fail(int error);
+    // Sets aside `bytes` beyond the end of the gridded file (through
+    // reserve_); false (errno set) when the disk does not have them.
+    bool Reserve(std::uint64_t bytes);
 
     _mat_t* mat_ = nullptr;
     // The file once matio wrote its header: written here, every write checked.
     int own_ = -1;
     std::vector<char> ownBuffer_;
     int error_ = 0;  // errno of the first failed write since the open
+    int reserve_ = -1;              // the gridded file, for setting room aside
+    std::uint64_t reservedEnd_ = 0;  // file offset up to which room is set aside
     bool gridded_ = false;
     bool copyInKernel_ = true;  // until the system says it cannot copy between these files
     std::vector<double> scratch_;

@@ -78,11 +78,11 @@ enum { DTU_GETPARAM_V2_SECONDS = 0 };
 
 // Why a block of a version-3 record file was not delivered.
 enum DTU_DamageKind {
-    DTU_DAMAGE_HEADER = 1,      // invalid block header; skipped by its length
+    DTU_DAMAGE_HEADER = 1,      // invalid block header, or a length short of its data; skipped
     DTU_DAMAGE_INFLATE = 2,     // the data do not inflate to the declared length; skipped
-    DTU_DAMAGE_CUT = 3,         // the block runs past the end of the file
+    DTU_DAMAGE_CUT = 3,         // the block runs past the end of the file, or the end took it whole
     DTU_DAMAGE_UNREADABLE = 4,  // invalid block header whose length cannot be trusted: the file ends there
-    DTU_DAMAGE_LENGTH = 5,      // block length missing or past the data; its records read up to the next block
+    DTU_DAMAGE_LENGTH = 5,      // block length missing, past the data or no whole records; read up to the next block
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

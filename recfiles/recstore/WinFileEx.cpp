@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace recstore {
@@ -65,24 +66,30 @@ bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) {
     return true;
 }
 
-void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t kind, std::uint32_t framesLost) {
+void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind,
+                            std::uint32_t framesLost) {
     DTU_DamagedBlock d{};
-    d.block = blockNumber_;
+    d.block = number;
     d.kind = kind;
     d.offset = payloadOffset + kHeaderSize;
     d.framesLost = framesLost;
     damage_.push_back(d);
-    RS_TRACE("CWinFileEx::ReadAsFrm", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", kind:%u, frames lost:%u\n",
-             path_.c_str(), d.block, d.offset, kind, framesLost);
+    char lost[16] = "unknown";
+    if (framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", framesLost);
+    RS_TRACE("CWinFileEx::ReadAsFrm", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", kind:%u, frames lost:%s\n",
+             path_.c_str(), d.block, d.offset, kind, lost);
+}
+
+bool CWinFileEx::SoundHeader(std::uint32_t offs, std::uint64_t len) {
+    return len != 0 && len % kRecordSize == 0 && offs % kRecordSize == 0 && offs < len;
 }
 
 std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from) const {
     const std::uint64_t total = payload_.size();
     auto sound = [&](std::uint64_t at, bool mayBeCut) {
         if (at + kBlockHeaderSize > total) return false;
-        const std::uint32_t offs = GetLe32(payload_.data() + at);
         const std::uint64_t len = GetLe32(payload_.data() + at + 4);
-        if (len == 0 || len % kRecordSize != 0 || offs % kRecordSize != 0 || offs >= len) return false;
+        if (!SoundHeader(GetLe32(payload_.data() + at), len)) return false;
         return mayBeCut || at + kBlockHeaderSize + len <= total;
     };
     // A block's data are whole records: the next header lies a whole number of them further on.
@@ -103,6 +110,7 @@ void CWinFileEx::ResetReadState() {
     needBlockHeader_ = true;
     lastBlock_ = false;
     blockNumber_ = 0;
+    tailChecked_ = false;
 }
 
 bool CWinFileEx::Close() {
@@ -318,30 +326,38 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
             std::uint32_t offs = GetLe32(payload_.data() + blockPos_);
             std::uint64_t declared = GetLe32(payload_.data() + blockPos_ + 4);
             std::uint64_t available = total - blockPos_ - kBlockHeaderSize;
-            if (declared == 0 || declared > available) {
+            // The logger writes whole records: another length is damage.
+            bool whole = declared % kRecordSize == 0;
+            const bool sound = SoundHeader(offs, declared);
+            if (declared == 0 || declared > available || !whole) {
                 // A length never written or damaged: when a sound block
                 // follows, this one's records end where that one begins.
                 if (const std::uint64_t next = NextSoundBlock(blockPos_ + kBlockHeaderSize); next != 0) {
                     declared = next - blockPos_ - kBlockHeaderSize;
+                    whole = true;
                     if (offs >= declared || offs % kRecordSize != 0) offs = 0;
-                    NoteDamage(blockPos_, DTU_DAMAGE_LENGTH, 0);
+                    NoteDamage(blockPos_, blockNumber_, DTU_DAMAGE_LENGTH, 0);
                 }
             }
-            std::uint64_t len = declared;
+            std::uint64_t len = whole ? declared : available;
             if (len == 0 || len > remaining_) len = remaining_;
-            // A block without a finished length, or cut by the end of the file, is
-            // the last one: only its whole records are delivered, so that a
-            // wrapped ring never splices half a record into the stream.
-            bool last = declared == 0 || declared > available;
+            // A block without a finished or sound length, or cut by the end of
+            // the file, is the last one: only its whole records are delivered,
+            // so that a wrapped ring never splices half a record into the stream.
+            bool last = declared == 0 || declared > available || !whole;
             if (len > available) len = available;
             if (last) {
                 len -= len % kRecordSize;
                 // The write position itself was cut off: the slots present
                 // from the start are the newest records, in order.
                 if (offs >= len) offs = 0;
-                if (declared > available)
-                    NoteDamage(blockPos_, DTU_DAMAGE_CUT,
-                               static_cast<std::uint32_t>((declared - len + kRecordSize - 1) / kRecordSize));
+                if (!whole)
+                    NoteDamage(blockPos_, blockNumber_, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN);
+                else if (declared > available)
+                    NoteDamage(blockPos_, blockNumber_, DTU_DAMAGE_CUT,
+                               sound ? static_cast<std::uint32_t>((declared - len + kRecordSize - 1) / kRecordSize)
+                                     : DTU_FRAMES_UNKNOWN);
+                tailChecked_ = true;
             }
             if (offs >= len) {
                 RS_TRACE(kFn, "Block at payload offset:%" PRIu64 " has ring offset:%u outside its %" PRIu64
@@ -381,9 +397,27 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
             }
         }
     }
+    if (needBlockHeader_ && !tailChecked_ && (consumed_ >= header_.len || remaining_ == 0)) NoteCutTail();
     *bytesConsumed = static_cast<std::uint32_t>(delivered);
     *dataLength = static_cast<std::uint32_t>(delivered);
     return true;
+}
+
+void CWinFileEx::NoteCutTail() {
+    tailChecked_ = true;
+    const std::uint64_t total = payload_.size();
+    if (blockPos_ >= total) return;
+    // A header the end of the file cut, or one whose records never came.
+    if (blockPos_ + kBlockHeaderSize > total) {
+        NoteDamage(blockPos_, blockNumber_ + 1, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+        return;
+    }
+    const std::uint32_t offs = GetLe32(payload_.data() + blockPos_);
+    const std::uint64_t declared = GetLe32(payload_.data() + blockPos_ + 4);
+    const std::uint64_t available = total - blockPos_ - kBlockHeaderSize;
+    if (declared <= available) return;
+    NoteDamage(blockPos_, blockNumber_ + 1, DTU_DAMAGE_CUT,
+               SoundHeader(offs, declared) ? static_cast<std::uint32_t>(declared / kRecordSize) : DTU_FRAMES_UNKNOWN);
 }
 
 }  // namespace recstore

@@ -42,7 +42,13 @@ private:
     // records, inside the data, whose end is the end of the data or another
     // such header. 0 when none.
     std::uint64_t NextSoundBlock(std::uint64_t from) const;
-    void NoteDamage(std::uint64_t payloadOffset, std::uint32_t kind, std::uint32_t framesLost);
+    // A header the logger could have written: a ring offset inside a length
+    // of whole records. Its counts can be believed.
+    static bool SoundHeader(std::uint32_t offs, std::uint64_t len);
+    void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost);
+    // After the last block delivered: a block header that the end of the file
+    // cut, or whose data it cut off entirely.
+    void NoteCutTail();
 
     DTU_Ver2Header header_{};
     bool headerLoaded_ = false;
@@ -63,6 +69,7 @@ private:
     bool needBlockHeader_ = true;
     bool lastBlock_ = false;  // the current block runs to the end of the data
     std::uint32_t blockNumber_ = 0;  // of the current block, counted from 1
+    bool tailChecked_ = false;       // what follows the blocks delivered was looked at
     std::vector<DTU_DamagedBlock> damage_;
 };
 

@@ -212,6 +212,66 @@ TEST(Conversion, AVersion3FileShowsOneStartEverywhere) {
     EXPECT_EQ(trc[4], ";   Start time: 2023/11/15 03:43:20.000.0");
 }
 
+TEST(Conversion, AStartFieldEitherSideOfTheFirstRecordGivesTrueTimes) {
+    // The relative times count from the earlier of the file's start field and
+    // its first record; the absolute ones stay the records' own.
+    struct Case {
+        const char* what;
+        std::uint32_t start;
+        const char* date;   // of the ASC header
+        const char* first;  // the first frame's relative stamp
+    };
+    const Case cases[] = {
+        {"start 5 s before", kStartUtc - 5, "date Mon Jan 02 03:04:00 2023", "5.000000 "},
+        {"start 5 s after", kStartUtc + 5, "date Mon Jan 02 03:04:05 2023", "0.000000 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder f;
+        const testkit::TempDir& dir = f.dir;
+        const std::string& src = f.src;
+        WriteV3(src + "/s.CRF", {V3(0, 0x1, 0, 0, {1}), V3(2000, 0x2, 0, 0, {2})}, false, c.start);
+        ASSERT_EQ(Convert(Params(src, dir.file("asc"), kExportAsc)), kXportOk);
+        const std::vector<std::string> asc = Lines(testkit::ReadFile(dir.file("asc/CAN0_CHANNEL/CH0_s.asc")));
+        ASSERT_GE(asc.size(), 6u);
+        EXPECT_EQ(asc[0], c.date);
+        EXPECT_EQ(asc[4].substr(0, 9), c.first);
+
+        ASSERT_EQ(Convert(Params(src, dir.file("blf"), kExportBlf)), kXportOk);
+        const char* script = R"(
+import can, sys
+for m in can.BLFReader(sys.argv[1]):
+    print('%.3f %x' % (m.timestamp, m.arbitration_id))
+)";
+        EXPECT_EQ(RunPython(script, {dir.file("blf/CAN0_CHANNEL/CH0_s.blf")}),
+                  std::to_string(kStartUtc) + ".000 1\n" + std::to_string(kStartUtc) + ".002 2\n");
+    }
+}
+
+TEST(Conversion, AnEarlierFileCountsItsTimesFromItsOwnStart) {
+    // The second file (by name) was recorded before the first: its outputs
+    // are new ones, and their times count from it, in either version.
+    for (const bool v3 : {false, true}) {
+        SCOPED_TRACE(v3 ? "version 3" : "version 2");
+        SourceFolder f;
+        const std::string& src = f.src;
+        if (v3) {
+            WriteV3(src + "/1.CRF", {V3(100000000, 0x1, 0, 0, {1})}, false, kStartUtc + 100);
+            WriteV3(src + "/2.CRF", {V3(50000000, 0x2, 0, 0, {2})}, false, kStartUtc + 50);
+        } else {
+            WriteV2(src + "/1.CRF", {V2(0, 0x1, 0, 0, {1})}, 100);
+            WriteV2(src + "/2.CRF", {V2(0, 0x2, 0, 0, {2})}, 50);
+        }
+        FrameXportParams p = Params(src, f.dir.file("out"), kExportAsc);
+        IntoOneOutput(p);
+        ASSERT_EQ(Convert(p), kXportOk);
+        const std::vector<std::string> second = Lines(testkit::ReadFile(f.dir.file("out/CAN0_CHANNEL/CH0_out1.asc")));
+        ASSERT_GE(second.size(), 6u);
+        EXPECT_EQ(second[0], "date Mon Jan 02 03:04:55 2023");
+        EXPECT_EQ(second[4], "0.000000 1 2 Rx d 1 02 ");
+    }
+}
+
 TEST(Conversion, MixedFolderToTrc) {
     MixedFolder f;
     ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportOk);

@@ -99,6 +99,33 @@ TEST(CsvMulti, MoreThan255TimedIdentifiersStillCloseRows) {
     EXPECT_EQ(f.Run(kExportCsvMulti, timed, {1, 300}).back(), "100,1,01 ,12c,2c ,");
 }
 
+TEST(CsvMulti, ARowOpenAtTheEndOfASourceFileIsDropped) {
+    // The first file ends inside a cycle; the second, ten seconds later, lost
+    // the frame of its first timed key: no row mixes the two files.
+    for (const bool v3 : {false, true}) {
+        SCOPED_TRACE(v3 ? "version 3" : "version 2");
+        SourceFolder f;
+        const std::string& src = f.src;
+        if (v3) {
+            WriteV3(src + "/1.CRF", {V3(0, 0x100, 0, 0, {1}), V3(10000, 0x200, 0, 0, {2})});
+            WriteV3(src + "/2.CRF", {V3(10000000, 0x200, 0, 0, {3}), V3(10040000, 0x300, 0, 0, {4})}, false,
+                    kStartUtc + 10);
+        } else {
+            WriteV2(src + "/1.CRF", {V2(0, 0x100, 0, 0, {1}), V2(100, 0x200, 0, 0, {2})});
+            WriteV2(src + "/2.CRF", {V2(0, 0x200, 0, 0, {3}), V2(400, 0x300, 0, 0, {4})}, 10);
+        }
+        FrameXportParams p = Params(src, f.dir.file("out"), kExportCsvMulti);
+        IntoOneOutput(p);
+        p.timedIds[0] = {0x100, 0x200, 0x300};
+        p.exportIds[0] = {0x100, 0x300};
+        p.timedPeriod = 100;
+        ASSERT_EQ(Convert(p), kXportOk);
+        const std::vector<std::string> lines = LfLines(testkit::ReadFile(f.dir.file("out/CAN0_CHANNEL/CH0_out0.csv")));
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                  std::vector<std::string>{"10000,,,300,04 ,"});
+    }
+}
+
 // ---- DBC-decoded signals ----------------------------------------------------------
 
 const char* kEngineDbc = R"(VERSION ""
@@ -210,6 +237,20 @@ framexport::DbcFrameRecord DbcFrame(std::uint32_t id, std::uint64_t offsetMs, st
     r.base = 1672599845000000ull + 8ull * 3600 * 1000000;
     r.offset = offsetMs * 1000;
     return r;
+}
+
+TEST(CsvDbc, ACycleOpenAtTheEndOfASourceFileIsDropped) {
+    // The first file ends before the cycle's last timed key; the next file,
+    // ten seconds later, begins with it: no row joins them.
+    DbcFolder f;
+    fs::remove(f.src + "/d.CRF");
+    WriteV3(f.src + "/1.CRF", {V3(0, 0x100, 0, 0, {1}), V3(10000, 0x200, 0x10, 0, f.body)});
+    WriteV3(f.src + "/2.CRF", {V3(10000000, 0x300, 0, 0, {})}, false, kStartUtc + 10);
+    FrameXportParams p = f.Params();
+    IntoOneOutput(p);
+    ASSERT_EQ(Convert(p), kXportOk);
+    // No row: at most the title, when a file was begun at all.
+    EXPECT_LE(LfLines(testkit::ReadFile(f.dst + "/CAN0_CHANNEL/CH0_out0.csv")).size(), 1u);
 }
 
 // Both DBCs in one decoder, with the columns of timed 0x300, 0x100, 0x200.

@@ -1,53 +1,45 @@
-// Conversions into a folder their output does not fit, in every format: the
-// run fails, says which file, and leaves no cut file behind. The folder's room
-// is a file-size limit (RLIMIT_FSIZE) in a child process, so that writes fail
-// as on a full disk, and no privileges are needed.
+// Conversions onto a disk that fills up, in every format: the run fails with
+// the disk-full result, names the file it removed in the user's language, and
+// every file it leaves is whole, the same as that file of a run with room
+// enough. The disk is a byte budget that the files of the target folder share
+// (testkit/diskroom, preloaded into a child process); the child loads the
+// library as logstudio does and ends as a program ends, exit handlers and all.
 #include "FxTestUtil.h"
 
 #include "recfiles/framexport/MatExport.h"
-
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "testkit/diskroom/DiskRoom.h"
 
 using namespace fxtest;
 
 namespace {
 
-const char* const kDbc = kEngineBodyDbc;
-
-// One source folder for every case: frames of one identifier on channel 0,
-// 1 ms apart, enough for an output of more than 3 MiB in every format, and
-// the timed-record configuration the identifier-column formats ask for.
+// Two files of 60,000 frames of 0x100 on channel 0, 1 ms apart, with data
+// that deflate poorly (so that a BLF output is large too), the timed-record
+// configuration the identifier-column formats ask for and the DBC of 0x100.
 struct Source {
-    static constexpr std::size_t kFrames = 240000;
-    testkit::TempDir dir;
-    std::string src = dir.file("rec");
+    static constexpr std::size_t kFrames = 60000;
+    SourceFolder folder;
+    const std::string& src = folder.src;
+    std::string dbc = folder.dir.file("engine.dbc");
     Source() {
-        fs::create_directories(src);
-        testkit::WriteFile(dir.file("engine.dbc"), kDbc);
+        testkit::WriteFile(dbc, kEngineBodyDbc);
         testkit::WriteFile(src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=1\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\n");
-        rg::V3File file;
-        file.tmStart = kStartUtc;
         std::uint32_t seed = 7;
-        for (std::size_t first = 0; first < kFrames; first += 2000) {
-            rg::V3Block block;
-            block.compressed = true;
-            for (std::size_t i = first; i < first + 2000; ++i) {
-                // Data that deflate poorly, so that a BLF output is large too.
-                std::vector<std::uint8_t> data(8);
-                for (std::uint8_t& byte : data) {
-                    seed = seed * 1664525u + 1013904223u;
-                    byte = static_cast<std::uint8_t>(seed >> 24);
+        for (int f = 0; f < 2; ++f) {
+            rg::V3File file;
+            file.tmStart = kStartUtc + 60 * f;
+            for (std::size_t first = 0; first < kFrames; first += 2000) {
+                rg::V3Block block;
+                block.compressed = true;
+                for (std::size_t i = first; i < first + 2000; ++i) {
+                    std::vector<std::uint8_t> data(8);
+                    for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+                    block.frames.push_back(V3((60 * f) * 1000000ull + i * 1000, 0x100, 0, 0, data));
                 }
-                block.frames.push_back(V3(i * 1000, 0x100, 0, 0, data));
+                file.blocks.push_back(std::move(block));
             }
-            file.blocks.push_back(std::move(block));
+            EXPECT_TRUE(testkit::WriteFile(src + "/f" + std::to_string(f) + ".CRF", rg::BuildV3(file)));
         }
-        EXPECT_TRUE(testkit::WriteFile(src + "/s.CRF", rg::BuildV3(file)));
     }
 };
 
@@ -56,140 +48,142 @@ Source& SharedSource() {
     return source;
 }
 
-FrameXportParams ParamsFor(int type, const std::string& dst, SIGCODEC_Handle codec) {
-    Source& s = SharedSource();
-    FrameXportParams p = Params(s.src, dst, type);
-    p.timedPeriod = 1;
-    p.timedIds[0] = {0x100};
-    p.exportIds[0] = {0x100};
-    p.dbcPath = plat::Utf8ToWide(s.dir.file("engine.dbc"));
-    p.dbcHandle = codec;
-    p.selectedSignals = {{"Engine", {"Speed", "Delta"}}};
-    return p;
-}
-
-struct Outcome {
-    int code = -1;
-    std::vector<std::string> failures;  // the run's messages that tell of a failed write
+struct ChildRun {
+    int code = -1;                    // the result, or not one when the process did not end normally
+    std::vector<std::string> issues;  // of the run, one a line
+    std::string errors;               // what it wrote to its standard error
 };
 
-// The conversion in a child whose files may not grow beyond `limit` bytes.
-Outcome ConvertWithLimit(const FrameXportParams& p, std::uint64_t limit) {
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
-        rlimit room{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-        setrlimit(RLIMIT_FSIZE, &room);
-        Listener listener;
-        const int code = Convert(p, &listener);
-        std::string report;
-        for (const std::wstring& m : listener.messages)
-            if (m.find(L"写文件失败") != std::wstring::npos) report += plat::WideToUtf8(m) + "\n";
-        (void)!write(pipeFds[1], report.data(), report.size());
-        _exit(code < 0 ? 255 : code);
+// The conversion in a child process; with `room` set, on a disk of that many bytes.
+ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& dst, std::int64_t room,
+                 std::uint32_t matStep = 0) {
+    Source& s = SharedSource();
+    std::string command;
+    if (room >= 0) {
+        std::filesystem::create_directories(dst);
+        command = "LD_PRELOAD=" + testkit::ShellQuote(DISKROOM_LIBRARY) + " LS_DISK_ROOM_DIR=" + testkit::ShellQuote(dst) +
+                  " LS_DISK_ROOM=" + std::to_string(room) + " ";
     }
-    close(pipeFds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    Outcome out;
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
-        out.failures.push_back(report.substr(at, end - at));
-    return out;
+    const std::string errors = scratch.file("stderr");
+    command += testkit::ShellQuote(CONVERT_CHILD) + " " + std::to_string(type) + " " + testkit::ShellQuote(s.src) +
+               " " + testkit::ShellQuote(dst) + " " + testkit::ShellQuote(s.dbc) + " " + std::to_string(matStep) +
+               " 2>" + testkit::ShellQuote(errors);
+    const testkit::CommandResult r = testkit::RunCommand(command);
+    ChildRun run;
+    run.code = r.exitCode;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        run.issues.push_back(r.out.substr(at, end - at));
+    run.errors = testkit::ReadFile(errors);
+    return run;
 }
 
-std::uintmax_t LargestFile(const std::string& dir) {
-    std::uintmax_t largest = 0;
-    for (const std::string& f : ListFiles(dir)) largest = std::max(largest, fs::file_size(dir + "/" + f));
-    return largest;
+// The file `name` below two folders: the same bytes, but for the folder where
+// a file names its own path (TRC); MAT files carry the time they were made, so
+// their variables are compared.
+bool SameFile(const std::string& name, const std::string& dir, const std::string& otherDir) {
+    const std::string a = dir + "/" + name, b = otherDir + "/" + name;
+    if (fs::path(a).extension() != ".mat") {
+        std::string bytes = testkit::ReadFile(a);
+        for (std::size_t at = 0; (at = bytes.find(dir, at)) != std::string::npos; at += otherDir.size())
+            bytes.replace(at, dir.size(), otherDir);
+        return bytes == testkit::ReadFile(b);
+    }
+    const char* script = R"(
+import sys, numpy, h5py, scipy.io
+def load(path):
+    if h5py.is_hdf5(path):
+        with h5py.File(path, 'r') as f:
+            return {k: numpy.array(v) for k, v in f.items() if isinstance(v, h5py.Dataset)}
+    return {k: v for k, v in scipy.io.loadmat(path).items() if not k.startswith('__')}
+a, b = load(sys.argv[1]), load(sys.argv[2])
+print('same' if a.keys() == b.keys() and all(numpy.array_equal(a[k], b[k]) for k in a) else 'differ')
+)";
+    return RunPython(script, {a, b}) == "same\n";
+}
+
+// Runs on ever smaller disks: each fails with a full disk, and leaves whole files only.
+void FillDisks(int type, std::uint32_t matStep, const std::vector<std::int64_t>& rooms) {
+    ProgramFolder program;
+    testkit::TempDir out;
+    const std::string whole = out.file("whole");
+    const ChildRun complete = Convert(out, type, whole, -1, matStep);
+    ASSERT_EQ(complete.code, kXportOk) << complete.errors.substr(0, 600);
+    std::int64_t total = 0, largest = 0;
+    for (const std::string& f : ListFiles(whole)) {
+        const auto size = static_cast<std::int64_t>(fs::file_size(whole + "/" + f));
+        total += size;
+        largest = std::max(largest, size);
+    }
+    // A disk that fills within the first output, and ones that fill in the
+    // second after the first is whole, at its middle and at its last bytes
+    // (smaller outputs fit the larger disks whole).
+    std::vector<std::int64_t> sizes = rooms;
+    if (rooms.empty()) sizes = {1 << 20, 3 << 20, total - largest / 2, total - 100};
+    for (const std::int64_t room : sizes) {
+        SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(total));
+        const std::string dst = out.file("room" + std::to_string(room));
+        const ChildRun r = Convert(out, type, dst, room, matStep);
+        EXPECT_TRUE(r.errors.empty()) << r.errors.size() << " bytes on standard error: " << r.errors.substr(0, 600);
+        for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(SameFile(f, dst, whole)) << f;
+        if (room >= total) {  // room enough: the same files
+            EXPECT_EQ(r.code, kXportOk);
+            EXPECT_EQ(ListFiles(dst), ListFiles(whole));
+            continue;
+        }
+        EXPECT_EQ(r.code, kXportDiskFull);
+        // The file removed (or never made) is named, and why, in the user's language.
+        const auto named = std::find_if(r.issues.begin(), r.issues.end(), [&](const std::string& issue) {
+            return issue.rfind("写文件失败 (磁盘空间不足), 已删除不完整的文件: " + dst + "/", 0) == 0 ||
+                   issue.rfind("无法创建文件 (磁盘空间不足): " + dst + "/", 0) == 0;
+        });
+        EXPECT_NE(named, r.issues.end()) << (r.issues.empty() ? "no issue" : r.issues.front());
+    }
 }
 
 class FullDisk : public ::testing::TestWithParam<int> {};
 
-TEST_P(FullDisk, EveryFolderTooSmallFailsAndLeavesNoCutFile) {
-    const int type = GetParam();
-    ProgramFolder program;
-    testkit::TempDir out;
-    const SIGCODEC_Handle codec = LoadedCodec(out, kDbc);
-
-    // The whole output, with room enough.
-    const std::string whole = out.file("whole");
-    ASSERT_EQ(Convert(ParamsFor(type, whole, codec)), kXportOk);
-    const std::uintmax_t size = LargestFile(whole);
-    ASSERT_GT(size, 3u << 20) << "the output must not fit the largest folder: " << size;
-
-    // Folders from 64 KiB to 3 MiB, and one that fills only with the last bytes.
-    for (const std::uint64_t limit : {std::uint64_t{64} << 10, std::uint64_t{1} << 20, std::uint64_t{3} << 20,
-                                      static_cast<std::uint64_t>(size - 100)}) {
-        SCOPED_TRACE("room " + std::to_string(limit));
-        const std::string dst = out.file("room" + std::to_string(limit));
-        const Outcome r = ConvertWithLimit(ParamsFor(type, dst, codec), limit);
-        EXPECT_TRUE(r.code == kXportWriteFailed || r.code == kXportDiskFull) << "result " << r.code;
-        // A cut file reaches the limit; every file left is one that was closed whole.
-        for (const std::string& f : ListFiles(dst)) EXPECT_LT(fs::file_size(dst + "/" + f), limit) << f;
-        if (r.failures.empty()) {
-            ADD_FAILURE() << "no message names the file";
-            continue;
-        }
-        EXPECT_NE(r.failures.front().find(dst), std::string::npos) << r.failures.front();
-    }
-    SIGCODEC_Release(codec);
-}
-
-TEST(FullDiskGrid, AGriddedMatFileThatDoesNotFitFails) {
-    // The gridded form goes through the HDF5 writer instead: a few seconds of
-    // grid make a small file, so the room is small too.
-    testkit::TempDir out;
-    const SIGCODEC_Handle codec = LoadedCodec(out, kDbc);
-    FrameXportParams p = ParamsFor(kExportMat, out.file("whole"), codec);
-    p.matStep = 1;
-    ASSERT_EQ(Convert(p), kXportOk);
-    const std::uintmax_t size = LargestFile(out.file("whole"));
-    for (const std::uint64_t limit : {std::uint64_t{4} << 10, static_cast<std::uint64_t>(size / 2)}) {
-        SCOPED_TRACE("room " + std::to_string(limit));
-        p.dstDir = plat::Utf8ToWide(out.file("room" + std::to_string(limit)));
-        const Outcome r = ConvertWithLimit(p, limit);
-        EXPECT_TRUE(r.code == kXportWriteFailed || r.code == kXportDiskFull) << "result " << r.code;
-        for (const std::string& f : ListFiles(plat::WideToUtf8(p.dstDir)))
-            EXPECT_LT(fs::file_size(plat::WideToUtf8(p.dstDir) + "/" + f), limit) << f;
-        EXPECT_FALSE(r.failures.empty()) << "no message names the file";
-    }
-    SIGCODEC_Release(codec);
-}
-
-TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
-    // With a small memory budget nearly every sample goes through the spill
-    // file and is copied into the output by the system: a copy the folder
-    // cannot hold fails the run like a write.
-    testkit::TempDir out;
-    const SIGCODEC_Handle codec = LoadedCodec(out, kDbc);
-    framexport::SetMatMemoryBudget(64u << 10);
-    FrameXportParams p = ParamsFor(kExportMat, out.file("whole"), codec);
-    ASSERT_EQ(Convert(p), kXportOk);
-    const std::uintmax_t size = LargestFile(out.file("whole"));
-    for (const std::uint64_t limit : {std::uint64_t{1} << 20, static_cast<std::uint64_t>(size - 100)}) {
-        SCOPED_TRACE("room " + std::to_string(limit));
-        p.dstDir = plat::Utf8ToWide(out.file("room" + std::to_string(limit)));
-        const Outcome r = ConvertWithLimit(p, limit);
-        EXPECT_TRUE(r.code == kXportWriteFailed || r.code == kXportDiskFull) << "result " << r.code;
-        EXPECT_TRUE(ListFiles(plat::WideToUtf8(p.dstDir)).empty());
-        EXPECT_FALSE(r.failures.empty()) << "no message names the file";
-    }
-    framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
-    SIGCODEC_Release(codec);
-}
+TEST_P(FullDisk, FailsAndLeavesWholeFilesOnly) { FillDisks(GetParam(), 0, {}); }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, FullDisk,
                          ::testing::Values(kExportScopix, kExportRecvix, kExportCsvMulti, kExportCsvSingle, kExportTxt,
                                            kExportAsc, kExportProvix, kExportCsv, kExportCsvDbc, kExportTrc, kExportMat,
                                            kExportBlf),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+TEST(FullDiskGrid, AGriddedMatFileThatDoesNotFitFailsAndTheProcessEndsCleanly) {
+    // The gridded form goes through HDF5: a minute of grid makes a small file,
+    // which wants some room beyond its size while it is written.
+    FillDisks(kExportMat, 1, {4 << 10, 16 << 10, 1 << 20});
+}
+
+TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
+    // With a small memory budget nearly every sample goes through the spill
+    // file and is copied into the output by the system: a copy the disk
+    // cannot hold fails the run like a write. In this process, the room set here.
+    ProgramFolder program;
+    testkit::TempDir out;
+    const SIGCODEC_Handle codec = LoadedCodec(out, kEngineBodyDbc);
+    framexport::SetMatMemoryBudget(64u << 10);
+    FrameXportParams p = Params(SharedSource().src, out.file("whole"), kExportMat);
+    p.dbcHandle = codec;
+    p.selectedSignals = {{"Engine", {"Speed", "Delta"}}};
+    ASSERT_EQ(fxtest::Convert(p), kXportOk);
+    std::int64_t total = 0;
+    for (const std::string& f : ListFiles(out.file("whole")))
+        total += static_cast<std::int64_t>(fs::file_size(out.file("whole/" + f)));
+    for (const std::int64_t room : {std::int64_t{1} << 20, total - 100}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        const std::string dst = out.file("room" + std::to_string(room));
+        fs::create_directories(dst);
+        p.dstDir = plat::Utf8ToWide(dst);
+        DiskRoom_Set(dst.c_str(), room);
+        const int code = fxtest::Convert(p);
+        DiskRoom_Set(nullptr, -1);
+        EXPECT_EQ(code, kXportDiskFull);
+        for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(SameFile(f, dst, out.file("whole"))) << f;
+    }
+    framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
+    SIGCODEC_Release(codec);
+}
 
 }  // namespace

@@ -85,6 +85,20 @@ inline void WriteV2(const std::string& path, const std::vector<rg::V2Frame>& fra
     ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV2(file)));
 }
 
+// A scratch folder with the source folder "rec" made below it.
+struct SourceFolder {
+    testkit::TempDir dir;
+    std::string src = dir.file("rec");
+    SourceFolder() { fs::create_directories(src); }
+};
+
+// Every source file of a run into one output per slot (the run's first).
+inline void IntoOneOutput(FrameXportParams& p) {
+    p.splitMode = 0;
+    p.splitValue = 1000;
+    p.nameMode = 1;
+}
+
 inline std::size_t CountRecordFiles(const std::string& dir) {
     std::size_t n = 0;
     for (auto& e : fs::recursive_directory_iterator(dir)) {

@@ -192,7 +192,9 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         ASSERT_EQ(issues.size(), c.issues);
         EXPECT_NE(issues[0].find(plat::Utf8ToWide(src + "/b.CRF") + L" 第2块"), std::wstring::npos)
             << plat::WideToUtf8(issues[0]);
-        if (c.issues > 1) EXPECT_NE(issues[1].find(plat::Utf8ToWide(src + "/c.CRF")), std::wstring::npos);
+        if (c.issues > 1) {
+            EXPECT_NE(issues[1].find(plat::Utf8ToWide(src + "/c.CRF")), std::wstring::npos);
+        }
     }
 }
 

@@ -96,6 +96,19 @@ int WriteElements(int handle, const std::vector<Element>& elements) {
     return DTU_Write(handle, flat.data(), static_cast<std::uint32_t>(flat.size()));
 }
 
+// A BLF file of the elements with the given start time, as the exporter
+// writes one; false when a write was refused.
+bool WriteBlfFile(const std::string& path, const std::vector<Element>& elements, const std::uint16_t (&start)[8],
+                  bool compressed) {
+    Handle blf(DTU_KIND_BLF);
+    if (!OpenFile(blf, path, DTU_MODE_WRITE)) return false;
+    DTU_SetParam(blf, DTU_PARAM_APPLICATION, nullptr);
+    if (compressed) DTU_SetParam(blf, DTU_PARAM_WRITE_OPTIONS, nullptr);
+    const bool written = WriteElements(blf, elements) > 0;
+    DTU_SetParam(blf, DTU_PARAM_START_TIME, start);
+    return DTU_Close(blf) && written;
+}
+
 // python-can's reader: one line per message.
 const char kPythonCan[] = R"(
 import sys, can
@@ -185,19 +198,12 @@ TEST(BlfWriter, PythonCanReadsCanAndCanFdMessages) {
 TEST(BlfWriter, HeaderAndLinObjectsHoldTheirFields) {
     testkit::TempDir dir;
     std::string path = dir.file("lin.blf");
-    Handle blf(DTU_KIND_BLF);
-    ASSERT_TRUE(OpenFile(blf, path, DTU_MODE_WRITE));
-    DTU_SetParam(blf, DTU_PARAM_APPLICATION, nullptr);
-    DTU_SetParam(blf, DTU_PARAM_WRITE_OPTIONS, nullptr);
     // Enough objects for several containers.
     std::vector<Element> elements;
     for (int i = 0; i < 6000; ++i) elements.push_back(Can(0, i % 0x800, false, false, Bytes(8, i), i * 1000ull));
     elements.push_back(Lin(0x3C, {0xFF, 0x01}, 0xFE, 7000000000ull));
     elements.push_back(Lin(0x80, Bytes(8, 1), 0x12, 7500000000ull));
-    ASSERT_GT(WriteElements(blf, elements), 0);
-    const std::uint16_t start[8] = {2024, 3, 0, 5, 6, 7, 8, 9};
-    DTU_SetParam(blf, DTU_PARAM_START_TIME, start);
-    DTU_Close(blf);
+    ASSERT_TRUE(WriteBlfFile(path, elements, {2024, 3, 0, 5, 6, 7, 8, 9}, true));
 
     auto walk = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kStructWalk) + " " +
                                     testkit::ShellQuote(path));
@@ -211,6 +217,31 @@ TEST(BlfWriter, HeaderAndLinObjectsHoldTheirFields) {
     EXPECT_EQ(lines[1].substr(lines[1].size() - 17), "uncompressed True");
     EXPECT_EQ(lines[2], "lin 1 0x3c 2 ff01 0xfe 7000000000");
     EXPECT_EQ(lines[3], "lin 1 0x80 8 " + Hex(Bytes(8, 1)) + " 0x12 7500000000");
+}
+
+TEST(BlfWriter, TenMicrosecondStampsGiveTheStopTimeTheirTime) {
+    // Objects stamped in 10 us units (flags 1): the header's stop time lies as
+    // far after the start as the last of them, as python-can reads it.
+    testkit::TempDir dir;
+    std::string path = dir.file("tenus.blf");
+    std::vector<Element> elements;
+    for (std::uint64_t stamp : {0ull, 12345ull, 750000ull}) {
+        elements.push_back(Can(0, 0x100, false, false, Bytes(2, 1), stamp));
+        PutLe32(elements.back().bytes + 16, 1);
+    }
+    ASSERT_TRUE(WriteBlfFile(path, elements, {2024, 3, 0, 5, 6, 7, 8, 9}, false));
+
+    const char script[] = R"(
+import sys, can
+r = can.BLFReader(sys.argv[1])
+for m in r:
+    print(round((m.timestamp - r.start_timestamp) * 1e5))
+print('stop', round((r.stop_timestamp - r.start_timestamp) * 1e3))
+)";
+    auto read = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(script) + " " +
+                                    testkit::ShellQuote(path));
+    ASSERT_EQ(read.exitCode, 0) << read.out;
+    EXPECT_EQ(Lines(read.out), (std::vector<std::string>{"0", "12345", "750000", "stop 7500"}));
 }
 
 TEST(BlfWriter, RefusedObjectsAndClosedFiles) {

@@ -88,7 +88,8 @@ TEST(RecordMutation, BoundedRunOverBothReaders) {
             ASSERT_TRUE(ReadToTheEnd(reader, *buffer, bytes.size())) << "iteration " << i;
             DTU_DamagedBlock damaged{};
             for (std::uint32_t k = 0; DTU_GetDamagedBlock(reader, k, &damaged); ++k) {
-                ASSERT_LT(damaged.offset, bytes.size()) << "iteration " << i;
+                // A block the end of the file took whole is named where it began: at the end.
+                ASSERT_LE(damaged.offset, bytes.size()) << "iteration " << i;
                 ASSERT_GE(damaged.block, 1u) << "iteration " << i;
             }
             DTU_Close(reader);

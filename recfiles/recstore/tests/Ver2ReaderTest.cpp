@@ -204,7 +204,10 @@ TEST(Ver2Reader, DamagedBlockLengthsAreReadUpToTheNextBlock) {
         const char* what;
         std::uint32_t len;
     };
-    for (const Case& c : {Case{"zero", 0u}, Case{"past the file", 100000u}, Case{"far past", 0xFFFFFFF0u}}) {
+    // The block holds 7 records (140 bytes); a length that is no whole number
+    // of records is no length the logger wrote.
+    for (const Case& c : {Case{"zero", 0u}, Case{"past the file", 100000u}, Case{"far past", 0xFFFFFFF0u},
+                          Case{"half a record more", 150u}, Case{"half a record less", 130u}}) {
         SCOPED_TRACE(c.what);
         gen::V2File file;
         file.time = kTime;

@@ -154,6 +154,14 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
     plainPastEnd.len = plainPastEnd.rawLen = 80u << 12;
     gen::V3Block deflatedPastEnd = Block(5, 9, true);
     deflatedPastEnd.len = 1u << 20;
+    // A length that falls short of the block's own data: what follows it up
+    // to the next block is still that block's, not a block of its own.
+    auto shortBy = [](gen::V3Block block, std::uint32_t bytes) {
+        block.len = static_cast<std::uint32_t>(gen::BuildV3Block(block).size() - 12 - bytes);
+        if (!block.compressed) block.rawLen = block.len;
+        return block;
+    };
+    const std::string plainHead = gen::EncodeV3(Block(5, 9, false).frames).substr(0, 160);
     constexpr std::uint32_t kUnknown = DTU_FRAMES_UNKNOWN;
 
     struct Case {
@@ -178,8 +186,13 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
         {"deflated length past the end", deflatedPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         // Blocks that do not inflate to what they declare are skipped.
         {"corrupt zlib stream", corrupt, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
-        {"raw_len too small", rawShort, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 2},
-        {"raw_len too large", rawLong, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 6},
+        // ... and lose the frames they really held, not what their size field says.
+        {"raw_len too small", rawShort, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
+        {"raw_len too large", rawLong, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
+        {"deflated length 10 short", shortBy(Block(5, 9, true), 10), g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
+        {"deflated length 100 short", shortBy(Block(5, 9, true), 100), g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
+        {"plain length 3 records short", shortBy(Block(5, 9, false), 240), g1 + plainHead + g2 + g3,
+         DTU_DAMAGE_HEADER, 3},
     };
     for (const Case& c : cases) {
         for (std::uint32_t size : {100u, 5242880u}) {
