@@ -20,14 +20,14 @@ constexpr UINT kStrNoSignal = 697;
 constexpr UINT kStrFirstCloudResult = 1169;
 constexpr UINT kStrCloudFailure = 1170;
 constexpr int kCloudResultCount = 24;
-constexpr UINT kStrDownloadFailed = 3988;  // "%s" the cause, "%d" the code
-constexpr UINT kStrMd5Mismatch = 3989;
-constexpr UINT kStrNotOnServer = 3990;
+constexpr UINT kStrDownloadFailed = 3888;  // "%s" the cause, "%d" the code
+constexpr UINT kStrMd5Mismatch = 3889;
+constexpr UINT kStrNotOnServer = 3890;
 constexpr int kResultMd5Mismatch = 23;
 constexpr int kResultNotOnServer = 24;
-constexpr UINT kStrListFailed = 3980;      // "%s" the reason
-constexpr UINT kStrFirstListReason = 3981; // NVX_REQ_TIMEOUT .. NVX_REQ_TOO_LARGE
-constexpr UINT kStrListReasonUnknown = 3987;
+constexpr UINT kStrListFailed = 3880;      // "%s" the reason
+constexpr UINT kStrFirstListReason = 3881; // NVX_REQ_TIMEOUT .. NVX_REQ_TOO_LARGE
+constexpr UINT kStrListReasonUnknown = 3887;
 constexpr int kListReasonCount = 6;
 
 // The first `placeholder` of a translated text filled in; a translation
