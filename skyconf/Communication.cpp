@@ -4,6 +4,7 @@
 #include "skyconf/CloudLog.h"
 #include "skyconf/HttpClient.h"
 #include "skyconf/HttpResponseSink.h"
+#include "skyconf/IotNetwork.h"
 
 #include <json/json.h>
 
@@ -17,6 +18,8 @@ constexpr const char* kDefaultHost = "api.skyconf.example";
 constexpr const char* kJsonType = "application/json";
 constexpr int kHttpOk = 200;
 constexpr int kHttpNotFound = 404;
+// A download that keeps coming at this rate or faster is given its time (bytes per second).
+constexpr std::uint32_t kDownloadMinRate = 4096;
 
 void CopyField(char* field, std::size_t width, const std::string& text) {
     std::memset(field, 0, width);
@@ -80,6 +83,19 @@ std::string CloudUtf8ToAnsi(const std::string& utf8) {
 
 std::string AnsiToUtf8(const std::string& ansi) { return plat::WideToUtf8(plat::LegacyToWide(ansi)); }
 
+NVX_RequestError ClassifyRequest(int result, std::uint32_t status, std::uint32_t sinkError) {
+    if (sinkError == HttpResponseSink::kErrTooLarge) return NVX_REQ_TOO_LARGE;
+    switch (result) {
+    case 0: return status == kHttpOk ? NVX_REQ_OK : NVX_REQ_REFUSED;
+    case kNetReadTimeout:
+    case kNetWriteTimeout:
+    case kNetTlsNothingRead: return NVX_REQ_TIMEOUT;
+    case kNetReadError: return NVX_REQ_CUT;
+    case kHttpMalformed: return NVX_REQ_UNREADABLE;
+    default: return NVX_REQ_UNREACHABLE;
+    }
+}
+
 struct Communication::Request {
     const char* scheme = "https";
     std::string host;
@@ -89,6 +105,8 @@ struct Communication::Request {
     const std::string* body = nullptr;
     HttpResponseSink* sink = nullptr;
     http_body_callback onBody = http_request_on_body_string;
+    http_body_callback onWait = nullptr;
+    std::uint32_t minRate = 0;
     std::uint32_t status = 0;
 };
 
@@ -111,14 +129,31 @@ int Communication::Send(Request& r) {
     req.cookie = r.cookie.c_str();
     req.user = r.sink;
     req.on_body = r.onBody;
+    req.on_wait = r.onWait;
+    req.min_rate = r.minRate;
     int ret = r.body ? http_request_send(req, r.body->data(), static_cast<int>(r.body->size()), kJsonType)
                      : http_request_send(req, nullptr, 0, nullptr);
     r.status = req.status;
     if (r.sink) r.sink->status = req.status;
+    const NVX_RequestError error = ClassifyRequest(ret, req.status, r.sink ? r.sink->error : 0);
+    SetRequestError(error, req.status);
     if (ret != 0)
-        CLOUD_ERR("%s %s:%u%s failed, ret=%d", r.body ? "POST" : "GET", r.host.c_str(), r.port,
-                  PathWithoutQuery(r.path).c_str(), ret);
+        CLOUD_ERR("%s %s:%u%s failed, ret=%d (reason %d)", r.body ? "POST" : "GET", r.host.c_str(), r.port,
+                  PathWithoutQuery(r.path).c_str(), ret, static_cast<int>(error));
+    else if (error != NVX_REQ_OK)
+        CLOUD_ERR("%s %s:%u%s answered HTTP %u", r.body ? "POST" : "GET", r.host.c_str(), r.port,
+                  PathWithoutQuery(r.path).c_str(), static_cast<unsigned>(req.status));
     return ret;
+}
+
+void Communication::SetRequestError(NVX_RequestError error, std::uint32_t status) {
+    lastRequestStatus_ = status;
+    lastRequestError_ = error;
+}
+
+NVX_RequestError Communication::LastRequestError(std::uint32_t* status) const {
+    if (status) *status = lastRequestStatus_.load();
+    return static_cast<NVX_RequestError>(lastRequestError_.load());
 }
 
 Communication::Communication()
@@ -296,11 +331,15 @@ int Communication::QueryDevices(NVX_UserData* data) {
     Json::Value root;
     if (!ParseJsonText(sink.text, &root)) {
         CLOUD_ERR("%s: failed to parse json text!", "Communication::QueryDevices");
+        SetRequestError(NVX_REQ_UNREADABLE, r.status);
         return 0;
     }
     // Read into a copy, so a reply that fails half-way leaves the record as it was.
     auto scratch = std::make_unique<NVX_UserData>(*data);
-    if (!ParseDevicesQueryResult(root, *scratch)) return 0;
+    if (!ParseDevicesQueryResult(root, *scratch)) {
+        SetRequestError(NVX_REQ_UNREADABLE, r.status);
+        return 0;
+    }
     std::memcpy(data->devices, scratch->devices, sizeof(data->devices));
     data->deviceCount = scratch->deviceCount;
     return 1;
@@ -412,6 +451,10 @@ int Communication::DownloadDeviceFile(const char* url, HttpResponseSink& sink) {
         r.cookie = "jwt=" + token_;
     r.sink = &sink;
     r.onBody = http_request_on_body_file;
+    // A file may be large: its time grows with what arrives, and the caller's
+    // cancel is asked for while the server is silent.
+    r.onWait = http_request_on_wait_file;
+    r.minRate = kDownloadMinRate;
     int ret = Send(r);
     CLOUD_LOG("DownloadDeviceFile result:%d httpcode:%d totalsize:%d", ret, static_cast<int>(r.status),
               static_cast<int>(sink.total));

@@ -79,6 +79,10 @@ std::string FieldText(const char* field, std::size_t width);
 // Reads a JSON document (comments not kept); false when it is not one.
 bool ParseJsonText(const std::string& text, Json::Value* root);
 
+// Why a request to the account server failed: its result, the HTTP status and
+// the sink's error (HttpResponseSink); NVX_REQ_OK for a 200 reply read whole.
+NVX_RequestError ClassifyRequest(int result, std::uint32_t status, std::uint32_t sinkError);
+
 // UTF-8 to the legacy code page and back. The cloud's text ends at its first zero
 // byte (the name keeps it apart from the foundation's Utf8ToAnsi, which does not).
 std::string CloudUtf8ToAnsi(const std::string& utf8);
@@ -107,6 +111,9 @@ public:
     // 0, 3 not logged in, 7 bad id, 21 refused or failed, 22 already exists.
     int AddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup);
     int Logout();
+    // Why the last account request failed (NVX_REQ_OK when it did not), with
+    // its HTTP status when the server answered.
+    NVX_RequestError LastRequestError(std::uint32_t* status) const;
     static bool IsDeviceIdValid(const char* devid);
     // 0 on HTTP 200, 24 on HTTP 404, 1 otherwise.
     int QueryDeviceFileResponse(const char* path, HttpResponseSink& sink);
@@ -167,6 +174,7 @@ private:
     // A request to the account server, with the token cookie when asked.
     Request AccountRequest(const char* path, HttpResponseSink* sink, bool withCookie) const;
     int Send(Request& request);
+    void SetRequestError(NVX_RequestError error, std::uint32_t status);
     void MqttLoop();
     void StopRecvThread();
     // Waits up to `ms` or until the receive thread is asked to stop; true when asked.
@@ -214,6 +222,9 @@ private:
     DeviceSessionFactory factory_;
 
     std::atomic<std::uint8_t> connected_{0};
+
+    std::atomic<int> lastRequestError_{NVX_REQ_OK};
+    std::atomic<std::uint32_t> lastRequestStatus_{0};
 
     int lastYieldError_ = 0;
     std::uint64_t lastYieldErrorTick_ = 0;

@@ -124,7 +124,8 @@ int Communication::ConnectMqttIfNeeded() {
 }
 
 bool Communication::IsMqttConnected() {
-    std::lock_guard lock(mqttMutex_);
+    // Without the MQTT lock: whoever asks (the window's state line among them)
+    // must not wait behind a connection attempt that holds it.
     return qvx_iot_mqtt_is_client_connected(client_.get());
 }
 

@@ -3,6 +3,8 @@
 #include "skyconf/IotNetwork.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,13 @@ constexpr std::uint32_t kTlsHandshakeMs = 10000;
 constexpr std::uint32_t kTcpRoundMs = 20;
 constexpr std::uint32_t kReadWaitMs = 3000;
 constexpr std::size_t kMaxChunkLine = 256;
+// How often a waiting request looks at its deadline and asks its caller.
+constexpr std::uint32_t kPollMs = 250;
+constexpr std::uint32_t kStandardDeadlineMs = 20000;
+// ReadWithin gives this when the caller's wait callback ended the request.
+constexpr int kStoppedByCaller = INT_MIN;
+
+std::atomic<std::uint32_t> g_defaultDeadlineMs{kStandardDeadlineMs};
 
 // Object stores sign the Host header as given in their links, without a port.
 constexpr const char* kBareHostFragments[] = {".aliyuncs.com", ".amazonaws.com"};
@@ -39,24 +48,74 @@ bool IsHeaderSafe(const char* text, bool allowSpace) {
     return true;
 }
 
+// The end of a request: its deadline from the start, moved on by the body
+// bytes delivered when the request names a minimum rate.
+class RequestClock {
+public:
+    explicit RequestClock(const http_request& req)
+        : start_(IotTimer::Clock::now()), deadlineMs_(req.deadline_ms), rate_(req.min_rate) {}
+
+    void Delivered(std::uint64_t bytes) { bytes_ += bytes; }
+    IotTimer Timer() const {
+        if (deadlineMs_ == 0) return IotTimer::At(IotTimer::Clock::time_point::max());
+        auto end = start_ + std::chrono::milliseconds(deadlineMs_);
+        if (rate_ != 0) end += std::chrono::milliseconds(bytes_ * 1000 / rate_);
+        return IotTimer::At(end);
+    }
+    bool Expired() const { return Timer().Expired(); }
+    std::uint32_t LeftMs() const { return Timer().LeftMs(); }
+
+private:
+    IotTimer::Clock::time_point start_;
+    std::uint32_t deadlineMs_;
+    std::uint32_t rate_;
+    std::uint64_t bytes_ = 0;
+};
+
+// One read of what the server sends: waits in short rounds up to `waitMs` (and
+// never past the request's end), asking the caller between rounds. Bytes read
+// (> 0), 0 when the server closed, -11 when nothing came in time, another code,
+// or kStoppedByCaller with the callback's answer in *stopped.
+int ReadWithin(IotNetwork& net, http_request& req, const RequestClock& clock, std::uint8_t* buffer,
+               std::size_t capacity, std::uint32_t waitMs, int* stopped) {
+    const IotTimer wait = IotTimer::Earlier(IotTimer::FromMs(waitMs), clock.Timer());
+    for (;;) {
+        if (wait.Expired()) return kNetReadTimeout;
+        const int n = net.ReadSome(buffer, capacity, std::max<std::uint32_t>(1, std::min(kPollMs, wait.LeftMs())));
+        if (n != kNetReadTimeout) return n;
+        if (wait.Expired()) return kNetReadTimeout;
+        if (req.on_wait) {
+            if (const int r = req.on_wait(&req); r != 0) {
+                *stopped = r;
+                return kStoppedByCaller;
+            }
+        }
+    }
+}
+
 // Reads the reply after its head, handing the body to the caller's callback.
 class BodyReader {
 public:
-    BodyReader(IotNetwork& net, http_request& req, std::string pending)
-        : net_(net), req_(req), pending_(std::move(pending)) {}
+    BodyReader(IotNetwork& net, http_request& req, RequestClock& clock, std::string pending)
+        : net_(net), req_(req), clock_(clock), pending_(std::move(pending)) {}
 
     int Run() {
+        int ret;
         if (AsciiEqualsNoCase(req_.transfer_encoding, std::strlen(req_.transfer_encoding), "chunked", 7))
-            return Chunked();
-        if (req_.has_content_length) return Delimited(static_cast<std::uint32_t>(req_.content_length));
-        return ToClose();
+            ret = Chunked();
+        else if (req_.has_content_length)
+            ret = Delimited(static_cast<std::uint32_t>(req_.content_length));
+        else
+            ret = ToClose();
+        return ret == kStoppedByCaller ? stopped_ : ret;
     }
 
 private:
-    // Reads more into pending_: > 0 bytes added, 0 peer closed, < 0 a code.
+    // Reads more into pending_: > 0 bytes added, 0 peer closed, < 0 a code. A
+    // server silent for 3 s, or past the request's end, gives -11.
     int Fill() {
         std::uint8_t buffer[kPieceSize];
-        int n = net_.ReadSome(buffer, sizeof(buffer), kReadWaitMs);
+        int n = ReadWithin(net_, req_, clock_, buffer, sizeof(buffer), kReadWaitMs, &stopped_);
         if (n > 0) pending_.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
         return n;
     }
@@ -69,6 +128,9 @@ private:
         req_.finish = finish ? 1 : 0;
         int ret = req_.on_body(&req_);
         req_.offset += static_cast<std::uint32_t>(size);
+        clock_.Delivered(size);
+        // A reply still coming when its time is up is not waited for.
+        if (ret == 0 && !finish && clock_.Expired()) return kNetReadTimeout;
         return ret;
     }
 
@@ -161,7 +223,9 @@ private:
 
     IotNetwork& net_;
     http_request& req_;
+    RequestClock& clock_;
     std::string pending_;
+    int stopped_ = 0;
     char piece_[kPieceSize + 1];
 };
 
@@ -194,14 +258,16 @@ bool ParseHead(const char* head, std::size_t length, http_request& req) {
 }
 
 int Exchange(IotNetwork& net, http_request& req, const std::string& head, const void* body, int bodyLength) {
+    RequestClock clock(req);
+    net.SetConnectDeadline(clock.Timer());
     int ret = net.Connect();
     if (ret != 0) return ret;
 
-    ret = net.Write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), IotTimer::FromMs(kWriteTimeoutMs));
+    const auto writeTimer = [&clock] { return IotTimer::Earlier(IotTimer::FromMs(kWriteTimeoutMs), clock.Timer()); };
+    ret = net.Write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), writeTimer());
     if (ret != 0) return ret;
     if (body && bodyLength > 0) {
-        ret = net.Write(static_cast<const std::uint8_t*>(body), static_cast<std::size_t>(bodyLength),
-                        IotTimer::FromMs(kWriteTimeoutMs));
+        ret = net.Write(static_cast<const std::uint8_t*>(body), static_cast<std::size_t>(bodyLength), writeTimer());
         if (ret != 0) return ret;
     }
 
@@ -209,14 +275,18 @@ int Exchange(IotNetwork& net, http_request& req, const std::string& head, const 
     char buffer[kHeadBufferSize];
     std::size_t used = 0;
     std::size_t headEnd = 0;
-    IotTimer deadline = IotTimer::FromMs(req.head_timeout_ms);
+    const IotTimer headDeadline = IotTimer::FromMs(req.head_timeout_ms);
     for (;;) {
         if (used >= kHeadBufferSize - 1) return kHttpMalformed;
-        if (deadline.Expired()) return kNetReadTimeout;
-        int n = net.ReadSome(reinterpret_cast<std::uint8_t*>(buffer) + used, kHeadBufferSize - 1 - used,
-                             std::min(kReadWaitMs, std::max<std::uint32_t>(1, deadline.LeftMs())));
+        int stopped = 0;
+        int n = ReadWithin(net, req, clock, reinterpret_cast<std::uint8_t*>(buffer) + used, kHeadBufferSize - 1 - used,
+                           std::min(kReadWaitMs, std::max<std::uint32_t>(1, headDeadline.LeftMs())), &stopped);
+        if (n == kStoppedByCaller) return stopped;
         if (n == 0) return kNetReadError;
-        if (n == kNetReadTimeout) continue;
+        if (n == kNetReadTimeout) {
+            if (headDeadline.Expired() || clock.Expired()) return kNetReadTimeout;
+            continue;
+        }
         if (n < 0) return n;
         used += static_cast<std::size_t>(n);
         buffer[used] = 0;
@@ -226,14 +296,20 @@ int Exchange(IotNetwork& net, http_request& req, const std::string& head, const 
             headEnd = pos + 4;
             break;
         }
+        // A head that comes a byte at a time still has to be complete in time.
+        if (headDeadline.Expired() || clock.Expired()) return kNetReadTimeout;
     }
     if (!ParseHead(buffer, headEnd, req)) return kHttpMalformed;
     if (!req.on_body) return 0;
-    BodyReader reader(net, req, std::string(buffer + headEnd, used - headEnd));
+    BodyReader reader(net, req, clock, std::string(buffer + headEnd, used - headEnd));
     return reader.Run();
 }
 
 }  // namespace
+
+std::uint32_t HttpDefaultDeadlineMs() { return g_defaultDeadlineMs.load(); }
+
+void SetHttpDefaultDeadlineMs(std::uint32_t ms) { g_defaultDeadlineMs = ms == 0 ? kStandardDeadlineMs : ms; }
 
 bool AsciiEqualsNoCase(const char* a, std::size_t lengthA, const char* b, std::size_t lengthB) {
     if (lengthA != lengthB) return false;

@@ -8,6 +8,10 @@
 struct http_request;
 using http_body_callback = int (*)(http_request*);
 
+// The bound of a whole request unless the request sets its own; tests shorten it.
+std::uint32_t HttpDefaultDeadlineMs();
+void SetHttpDefaultDeadlineMs(std::uint32_t ms);
+
 // One request, on the caller's stack; zero-initialised.
 struct http_request {
     // Set by the caller.
@@ -19,6 +23,16 @@ struct http_request {
     void* user = nullptr;
     http_body_callback on_body = nullptr;  // a nonzero return ends the request with it
     std::uint32_t head_timeout_ms = 5000;  // until the reply head must be complete
+    // The whole request, from the connection to the last byte of the reply; a
+    // server that trickles its answer cannot stretch it. 0: no bound.
+    std::uint32_t deadline_ms = HttpDefaultDeadlineMs();
+    // For downloads: every body byte delivered moves the deadline on by
+    // 1/min_rate s, so a large file that keeps coming at this many bytes per
+    // second or more gets its time, a stalled one does not. 0: fixed deadline.
+    std::uint32_t min_rate = 0;
+    // Called about every 250 ms while the client waits for the server; a
+    // nonzero return ends the request with it (a caller's cancel).
+    http_body_callback on_wait = nullptr;
 
     // Set by the client.
     std::uint32_t status = 0;
@@ -38,8 +52,9 @@ inline constexpr int kHttpMalformed = -1;  // request not formed, or reply head 
 
 // Sends the request: a GET without a body, a POST with one. 0 when the reply was
 // read whole (whatever its status), a negative network code, kHttpMalformed, or
-// the nonzero value the body callback returned. A reply head that does not come
-// within head_timeout_ms gives -11; a body cut short by the peer gives -12.
+// the nonzero value the body or wait callback returned. A reply head that does
+// not come within head_timeout_ms, a reply that stops for 3 s, and a request
+// past its deadline give -11; a body cut short by the peer gives -12.
 int http_request_send(http_request& request, const void* body, int bodyLength, const char* contentType);
 
 // The request head as sent, or false when the request cannot be formed (a field

@@ -9,11 +9,17 @@ bool HttpResponseSink::ReportProgress(std::uint32_t offset, std::uint32_t size, 
     if (!progress) return true;
     float fraction = contentLength > 0 ? static_cast<float>(offset + size) / static_cast<float>(contentLength) : 0.0f;
     float percent = startPercent + (endPercent - startPercent) / 100.0f * (fraction * 100.0f);
+    lastReport = std::chrono::steady_clock::now();
     if (progress(progressContext, percent) == 0) {
         error = kErrStopped;
         return false;
     }
     return true;
+}
+
+bool HttpResponseSink::ReportProgressIfDue(const http_request& req) {
+    if (!progress || std::chrono::steady_clock::now() - lastReport < kProgressEvery) return true;
+    return ReportProgress(total, 0, req.content_length);
 }
 
 bool HttpResponseSink::Flush(bool forced, const http_request& req) {
@@ -43,6 +49,7 @@ int http_request_on_body_string(http_request* req) {
     if (sink->text.size() + n > HttpResponseSink::kMaxTextSize) {
         CLOUD_ERR("%s: reply larger than %u bytes", "http_request_on_body_string",
                   static_cast<unsigned>(HttpResponseSink::kMaxTextSize));
+        sink->error = HttpResponseSink::kErrTooLarge;
         return -1;
     }
     sink->text.append(req->piece, n);
@@ -59,10 +66,17 @@ int http_request_on_body_file(http_request* req) {
     }
     // An error page is no part of the file: only a 200 reply is written.
     if (req->status != 200) return 0;
+    // The count of bytes is 32 bits wide: a server that sends more is not followed.
+    if (req->size > 0xFFFFFFFFu - sink->total) {
+        CLOUD_ERR("%s: download larger than 4 GiB refused", "http_request_on_body_file");
+        sink->error = HttpResponseSink::kErrTooLarge;
+        return -1;
+    }
     sink->total += req->size;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(req->piece);
     sink->buffer.insert(sink->buffer.end(), bytes, bytes + req->size);
     if (sink->buffer.size() >= HttpResponseSink::kFlushThreshold && !sink->Flush(false, *req)) return -1;
+    if (!req->finish && !sink->ReportProgressIfDue(*req)) return -1;
     if (req->finish) {
         CLOUD_LOG("%s: Download file finish!", "http_request_on_body_file");
         if (!sink->Flush(true, *req)) return -1;
@@ -72,4 +86,10 @@ int http_request_on_body_file(http_request* req) {
         }
     }
     return 0;
+}
+
+int http_request_on_wait_file(http_request* req) {
+    auto* sink = static_cast<HttpResponseSink*>(req->user);
+    if (!sink) return 0;
+    return sink->ReportProgressIfDue(*req) ? 0 : -1;
 }

@@ -29,6 +29,9 @@ public:
     virtual ~IotNetwork() = default;
 
     virtual int Socket() const = 0;
+    // Bounds the connection and its set-up (the TLS handshake included): past
+    // this moment Connect gives up. Without it each layer keeps its own bound.
+    virtual void SetConnectDeadline(const IotTimer& deadline) = 0;
     virtual int Connect() = 0;
     // Reads exactly `length` bytes before the timer expires; when the timer expires
     // with part of them read, the rest may take up to 3000 ms more. 0 or a code.
@@ -57,3 +60,8 @@ std::string GetTlsCaFile();
 // Shared by both layers: the IPv4 address of `host`, false when it does not resolve.
 struct sockaddr_in;
 bool ResolveIpv4(const std::string& host, std::uint16_t port, sockaddr_in* out);
+
+// A TCP connection to host:port made within `waitMs`; the socket comes back
+// non-blocking. 0, or why it failed.
+enum class TcpConnectError { kNone = 0, kLookup, kSocket, kConnect };
+TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* fd);

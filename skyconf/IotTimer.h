@@ -15,6 +15,13 @@ public:
         t.CountdownMs(ms);
         return t;
     }
+    static IotTimer At(Clock::time_point end) {
+        IotTimer t;
+        t.end_ = end;
+        return t;
+    }
+    // The earlier of the two.
+    static IotTimer Earlier(const IotTimer& a, const IotTimer& b) { return a.end_ <= b.end_ ? a : b; }
 
     void CountdownMs(std::uint32_t ms) { end_ = Clock::now() + std::chrono::milliseconds(ms); }
     void CountdownSec(std::uint32_t seconds) { end_ = Clock::now() + std::chrono::seconds(seconds); }

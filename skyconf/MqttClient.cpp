@@ -580,7 +580,7 @@ int qvx_iot_mqtt_disconnect(MqttClient* c) {
 
 bool qvx_iot_mqtt_is_client_connected(const MqttClient* c) { return c && IsConnectedState(c->state); }
 
-int qvx_iot_mqtt_get_client_state(const MqttClient* c) { return c ? c->state : kMqttInvalid; }
+int qvx_iot_mqtt_get_client_state(const MqttClient* c) { return c ? c->state.load() : kMqttInvalid; }
 
 int qvx_iot_mqtt_set_client_state(MqttClient* c, int expected, int next) {
     if (!c) return kMqttNullArgument;

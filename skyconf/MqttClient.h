@@ -5,6 +5,7 @@
 #include "skyconf/IotNetwork.h"
 #include "skyconf/IotTimer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,7 +118,9 @@ struct MqttClient {
 
     IotTimer keepAliveTimer;
     IotTimer reconnectTimer;
-    int state = kMqttInvalid;
+    // Written under the caller's MQTT lock; read without it by those who only
+    // ask whether the client is connected.
+    std::atomic<int> state{kMqttInvalid};
     bool pingOutstanding = false;
     bool autoReconnect = false;
     std::uint16_t nextPacketId = 1;

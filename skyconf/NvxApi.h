@@ -1,5 +1,5 @@
 #pragma once
-// The exported interface of libskyconf.so: twelve plain C functions over one
+// The exported interface of libskyconf.so: plain C functions over one
 // process-wide cloud session. Texts are zero-terminated 8-bit strings in the
 // legacy code page; nothing is thrown across the boundary.
 #include "skyconf/NvxTypes.h"
@@ -23,7 +23,14 @@ NVX_API int NVX_IsDeviceOpened(NVX_DeviceHandle handle);
 NVX_API int NVX_IsDeviceOnLine(NVX_DeviceHandle handle);
 NVX_API int NVX_DeviceCtrl(NVX_DeviceHandle handle, int type, int wait);
 NVX_API int NVX_ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out);
+// Why the last request to the account server failed (an NVX_RequestError,
+// NVX_REQ_OK when it did not), and the HTTP status it was answered with (0
+// without an answer). Callers that show a failure tell the user why with it.
+NVX_API int NVX_GetLastRequestError(std::uint32_t* httpStatus);
 
 // Tests only: when this environment variable names a PEM file at the first call,
 // the library trusts that root for its HTTPS requests instead of the system store.
 inline constexpr const char* kNvxTestCaFileVariable = "SKYCONF_TEST_CA_FILE";
+// Tests only: milliseconds that bound each request to the servers instead of the
+// standard bound, read at the first call.
+inline constexpr const char* kNvxTestRequestTimeVariable = "SKYCONF_TEST_REQUEST_MS";

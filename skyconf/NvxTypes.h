@@ -81,6 +81,17 @@ enum NVX_CmdId : std::int32_t {
     NVX_CMD_IS_ONLINE = 25,
 };
 
+// Why the last request to the account server failed (NVX_GetLastRequestError).
+enum NVX_RequestError : std::int32_t {
+    NVX_REQ_OK = 0,
+    NVX_REQ_TIMEOUT = 1,      // the server did not answer, or not in time
+    NVX_REQ_UNREACHABLE = 2,  // no (secure) connection to the server
+    NVX_REQ_CUT = 3,          // the reply broke off before its end
+    NVX_REQ_REFUSED = 4,      // the server answered with an HTTP status other than 200
+    NVX_REQ_UNREADABLE = 5,   // the reply is not what was asked for (not HTTP, not JSON, wrong members)
+    NVX_REQ_TOO_LARGE = 6,    // the reply is larger than any answer to the request
+};
+
 // The in and out records of NVX_ExecCmd: packed like the records above.
 #pragma pack(push, 1)
 // As input the data length; as output the capacity on entry and the bytes copied

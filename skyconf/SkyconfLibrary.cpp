@@ -2,6 +2,7 @@
 #include "skyconf/CloudLog.h"
 #include "skyconf/Communication.h"
 #include "skyconf/Device.h"
+#include "skyconf/HttpClient.h"
 #include "skyconf/IotNetwork.h"
 #include "skyconf/NvxApi.h"
 
@@ -21,6 +22,8 @@ Communication& Session() {
     std::call_once(once, [&session] {
         InstallDeviceSessions(session);
         if (const char* ca = std::getenv(kNvxTestCaFileVariable); ca && *ca) SetTlsCaFile(ca);
+        if (const char* ms = std::getenv(kNvxTestRequestTimeVariable); ms && *ms)
+            SetHttpDefaultDeadlineMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
     });
     return session;
 }
@@ -128,4 +131,8 @@ NVX_API int NVX_ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* ou
         const std::shared_ptr<Device> device = FindDevice(handle);
         return device ? device->ExecCmd(command, in, out) : kNoSession;
     });
+}
+
+NVX_API int NVX_GetLastRequestError(std::uint32_t* httpStatus) {
+    return Guard(0, [&] { return static_cast<int>(Session().LastRequestError(httpStatus)); });
 }

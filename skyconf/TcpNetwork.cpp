@@ -49,30 +49,17 @@ public:
 
     int Socket() const override { return fd_; }
 
+    void SetConnectDeadline(const IotTimer& deadline) override {
+        deadline_ = deadline;
+        bounded_ = true;
+    }
+
     int Connect() override {
         Disconnect();
-        sockaddr_in addr{};
-        if (!ResolveIpv4(host_, port_, &addr)) return kNetTcpConnectFailed;
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return kNetTcpConnectFailed;
-        int flags = ::fcntl(fd, F_GETFL, 0);
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        if (r < 0 && errno == EINPROGRESS) {
-            int err = 0;
-            socklen_t len = sizeof(err);
-            if (WaitFor(fd, POLLOUT, kConnectWaitMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 ||
-                err != 0) {
-                ::close(fd);
-                return kNetTcpConnectFailed;
-            }
-        } else if (r < 0) {
-            ::close(fd);
-            return kNetTcpConnectFailed;
-        }
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        const std::uint32_t wait = bounded_ ? std::min(kConnectWaitMs, deadline_.LeftMs()) : kConnectWaitMs;
+        int fd = -1;
+        if (ConnectTcpSocket(host_, port_, wait, &fd) != TcpConnectError::kNone) return kNetTcpConnectFailed;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
         fd_ = fd;
         return kNetSuccess;
     }
@@ -146,9 +133,35 @@ private:
     std::uint16_t port_;
     std::uint32_t timeoutMs_;
     int fd_ = -1;
+    IotTimer deadline_;
+    bool bounded_ = false;
 };
 
 }  // namespace
+
+TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* out) {
+    sockaddr_in addr{};
+    if (!ResolveIpv4(host, port, &addr)) return TcpConnectError::kLookup;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return TcpConnectError::kSocket;
+    int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    if (r < 0 && errno == EINPROGRESS) {
+        int err = 0;
+        socklen_t len = sizeof(err);
+        if (WaitFor(fd, POLLOUT, waitMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+            r = -1;
+        else
+            r = 0;
+    }
+    if (r < 0) {
+        ::close(fd);
+        return TcpConnectError::kConnect;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    *out = fd;
+    return TcpConnectError::kNone;
+}
 
 std::unique_ptr<IotNetwork> MakeTcpNetwork(std::string host, std::uint16_t port, std::uint32_t networkTimeoutMs) {
     return std::make_unique<TcpNetwork>(std::move(host), port, networkTimeoutMs);

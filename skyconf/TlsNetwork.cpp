@@ -8,8 +8,13 @@
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -24,6 +29,21 @@ constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kSystemFolder = "/etc/ssl/certs";
 constexpr const char* kPersonalisation = "skyconf tls session";  // 19 characters
 constexpr std::uint32_t kLateBytesMs = 3000;
+// A write that cannot go on for this long without a bound of its own fails.
+constexpr std::uint32_t kSendWaitMs = 5000;
+// The goodbye to a server that no longer reads is not waited for longer.
+constexpr std::uint32_t kCloseNotifyMs = 1000;
+
+// Waits for `events`; 1 ready, 0 time-out, -1 error. waitMs < 0 waits without end.
+int PollFor(int fd, short events, int waitMs) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        int r = ::poll(&p, 1, waitMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        return r > 0 ? 1 : 0;
+    }
+}
 
 class TlsNetwork final : public IotNetwork {
 public:
@@ -48,19 +68,29 @@ public:
 
     int Socket() const override { return net_.fd; }
 
+    void SetConnectDeadline(const IotTimer& deadline) override {
+        connectDeadline_ = deadline;
+        hasConnectDeadline_ = true;
+    }
+
     int Connect() override {
+        // The handshake's own bound, or the caller's when that comes first.
+        IotTimer bound = IotTimer::FromMs(handshakeMs_);
+        if (hasConnectDeadline_) bound = IotTimer::Earlier(bound, connectDeadline_);
         if (mbedtls_ctr_drbg_seed(&drbg_, mbedtls_entropy_func, &entropy_,
                                   reinterpret_cast<const unsigned char*>(kPersonalisation),
                                   std::strlen(kPersonalisation)) != 0)
             return kNetTlsEntropyFailed;
         if (!LoadRoots()) return kNetTlsConnectFailed;
 
-        const std::string port = std::to_string(port_);
-        int ret = mbedtls_net_connect(&net_, host_.c_str(), port.c_str(), MBEDTLS_NET_PROTO_TCP);
-        if (ret == MBEDTLS_ERR_NET_UNKNOWN_HOST) return kNetTlsHostNotFound;
-        if (ret == MBEDTLS_ERR_NET_SOCKET_FAILED) return kNetTlsSocketFailed;
-        if (ret != 0) return kNetTlsConnectRefused;
-        if (mbedtls_net_set_block(&net_) != 0) return kNetTlsConnectFailed;
+        int fd = -1;
+        switch (ConnectTcpSocket(host_, port_, std::max<std::uint32_t>(1, bound.LeftMs()), &fd)) {
+        case TcpConnectError::kNone: break;
+        case TcpConnectError::kLookup: return kNetTlsHostNotFound;
+        case TcpConnectError::kSocket: return kNetTlsSocketFailed;
+        case TcpConnectError::kConnect: return kNetTlsConnectRefused;
+        }
+        net_.fd = fd;
 
         if (mbedtls_ssl_config_defaults(&conf_, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
                                         MBEDTLS_SSL_PRESET_DEFAULT) != 0)
@@ -72,10 +102,20 @@ public:
         mbedtls_ssl_conf_read_timeout(&conf_, handshakeMs_);
         if (mbedtls_ssl_setup(&ssl_, &conf_) != 0) return kNetTlsConnectFailed;
         if (mbedtls_ssl_set_hostname(&ssl_, host_.c_str()) != 0) return kNetTlsConnectFailed;
-        mbedtls_ssl_set_bio(&ssl_, &net_, mbedtls_net_send, mbedtls_net_recv, mbedtls_net_recv_timeout);
+        mbedtls_ssl_set_bio(&ssl_, this, &TlsNetwork::BioSend, nullptr, &TlsNetwork::BioRecv);
 
+        // A server that sends its handshake a byte at a time must not keep us past the bound.
+        bound_ = bound;
+        int ret;
         while ((ret = mbedtls_ssl_handshake(&ssl_)) != 0) {
-            if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) continue;
+            if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) {
+                if (!bound_.Expired()) continue;
+                ret = MBEDTLS_ERR_SSL_TIMEOUT;
+            }
+            if (ret == MBEDTLS_ERR_SSL_TIMEOUT) {
+                CLOUD_ERR("TLS: handshake with %s:%u not done in time", host_.c_str(), port_);
+                return kNetReadTimeout;
+            }
             std::uint32_t flags = mbedtls_ssl_get_verify_result(&ssl_);
             if (flags != 0 && flags != static_cast<std::uint32_t>(-1)) {
                 char info[512];
@@ -96,15 +136,15 @@ public:
 
     int ReadSome(std::uint8_t* buffer, std::size_t capacity, std::uint32_t waitMs) override {
         if (!connected_) return kNetReadError;
-        IotTimer deadline = IotTimer::FromMs(waitMs);
+        bound_ = IotTimer::FromMs(waitMs);
         for (;;) {
-            mbedtls_ssl_conf_read_timeout(&conf_, std::max<std::uint32_t>(1, deadline.LeftMs()));
+            mbedtls_ssl_conf_read_timeout(&conf_, std::max<std::uint32_t>(1, bound_.LeftMs()));
             int n = mbedtls_ssl_read(&ssl_, buffer, capacity);
             if (n > 0) return n;
             if (n == 0 || n == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || n == MBEDTLS_ERR_SSL_CONN_EOF) return 0;
             bool again = n == MBEDTLS_ERR_SSL_WANT_READ || n == MBEDTLS_ERR_SSL_WANT_WRITE || n == MBEDTLS_ERR_SSL_TIMEOUT;
             if (!again) return kNetReadError;
-            if (deadline.Expired()) return kNetReadTimeout;
+            if (bound_.Expired()) return kNetReadTimeout;
         }
     }
 
@@ -132,6 +172,7 @@ public:
 
     int Write(const std::uint8_t* data, std::size_t length, const IotTimer& timer) override {
         if (!connected_) return kNetWriteError;
+        bound_ = timer;
         std::size_t sent = 0;
         while (sent < length) {
             int n = mbedtls_ssl_write(&ssl_, data + sent, length - sent);
@@ -147,15 +188,48 @@ public:
 
     int Disconnect() override {
         if (connected_) {
+            bound_ = IotTimer::FromMs(kCloseNotifyMs);
             int ret;
-            int rounds = 0;
             do {
                 ret = mbedtls_ssl_close_notify(&ssl_);
-            } while ((ret == MBEDTLS_ERR_SSL_WANT_WRITE || ret == MBEDTLS_ERR_SSL_WANT_READ) && ++rounds < 100);
+            } while ((ret == MBEDTLS_ERR_SSL_WANT_WRITE || ret == MBEDTLS_ERR_SSL_WANT_READ) && !bound_.Expired());
             connected_ = false;
         }
         mbedtls_net_free(&net_);
         return kNetSuccess;
+    }
+
+private:
+    // The socket is non-blocking; every wait ends at bound_ (or at the TLS
+    // layer's read time-out when that comes first), and a write to a server
+    // that has gone raises no signal.
+    static int BioSend(void* context, const unsigned char* data, std::size_t length) {
+        auto* self = static_cast<TlsNetwork*>(context);
+        const int wait = static_cast<int>(std::min(kSendWaitMs, self->bound_.LeftMs()));
+        if (wait <= 0) return MBEDTLS_ERR_SSL_WANT_WRITE;
+        const int ready = PollFor(self->net_.fd, POLLOUT, wait);
+        if (ready < 0) return MBEDTLS_ERR_NET_SEND_FAILED;
+        if (ready == 0) return MBEDTLS_ERR_SSL_WANT_WRITE;
+        const ssize_t n = ::send(self->net_.fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return MBEDTLS_ERR_SSL_WANT_WRITE;
+        if (errno == EPIPE || errno == ECONNRESET) return MBEDTLS_ERR_NET_CONN_RESET;
+        return MBEDTLS_ERR_NET_SEND_FAILED;
+    }
+
+    static int BioRecv(void* context, unsigned char* buffer, std::size_t length, std::uint32_t timeoutMs) {
+        auto* self = static_cast<TlsNetwork*>(context);
+        std::uint32_t wait = self->bound_.LeftMs();
+        if (timeoutMs != 0) wait = std::min(wait, timeoutMs);
+        if (wait == 0) return MBEDTLS_ERR_SSL_TIMEOUT;
+        const int ready = PollFor(self->net_.fd, POLLIN, static_cast<int>(std::min<std::uint32_t>(wait, 0x7FFFFFFF)));
+        if (ready < 0) return MBEDTLS_ERR_NET_RECV_FAILED;
+        if (ready == 0) return MBEDTLS_ERR_SSL_TIMEOUT;
+        const ssize_t n = ::recv(self->net_.fd, buffer, length, MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return MBEDTLS_ERR_SSL_WANT_READ;
+        if (errno == ECONNRESET) return MBEDTLS_ERR_NET_CONN_RESET;
+        return MBEDTLS_ERR_NET_RECV_FAILED;
     }
 
 private:
@@ -183,6 +257,9 @@ private:
     std::uint16_t port_;
     std::uint32_t handshakeMs_;
     bool connected_ = false;
+    IotTimer connectDeadline_;
+    bool hasConnectDeadline_ = false;
+    IotTimer bound_;  // where the waits of the operation under way end
     mbedtls_net_context net_;
     mbedtls_ssl_context ssl_;
     mbedtls_ssl_config conf_;

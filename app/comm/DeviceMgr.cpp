@@ -357,31 +357,18 @@ void CDeviceMgr::SetTervixFdReceive(bool on) {
 // Cloud ---------------------------------------------------------------------------------------------------
 
 int CDeviceMgr::OpenCloudDevice(int deviceIndex, int model) {
-    if (!m_t.cloud || deviceIndex < 0) return 0;
-    INvxApi& api = m_t.cloud->Api();
-    if (const NVX_DeviceHandle held = m_t.cloud->GetHandle()) {
-        api.CloseDevice(held);
-        m_t.cloud->SetDevice(0, 0);
-    }
-    const NVX_DeviceHandle handle = api.OpenDevice(1, static_cast<std::uint32_t>(deviceIndex), 0);
-    m_t.cloud->SetDevice(handle, model);
-    return handle ? 1 : 0;
+    return m_t.cloud ? m_t.cloud->OpenCurrentDevice(deviceIndex, model) : 0;
 }
 
-int CDeviceMgr::CloseCloudDeviceResult() {
-    if (!m_t.cloud) return 0;
-    const NVX_DeviceHandle held = m_t.cloud->GetHandle();
-    const int closed = m_t.cloud->Api().CloseDevice(held);
-    m_t.cloud->SetDevice(0, m_t.cloud->GetModel());
-    return closed ? 1 : 0;
+int CDeviceMgr::CloseCloudDeviceResult() { return m_t.cloud ? m_t.cloud->CloseCurrentDevice() : 0; }
+
+void CDeviceMgr::CloseCloudDevice() {
+    // The library may wait for its broker here: the window does not.
+    if (m_t.cloud) m_t.cloud->CloseCurrentDeviceLater();
 }
 
 int CDeviceMgr::OpenCloudBatchDevice(int deviceIndex) {
-    if (!m_t.cloud || deviceIndex < 0) return 0;
-    const NVX_DeviceHandle handle = m_t.cloud->Api().OpenDevice(1, static_cast<std::uint32_t>(deviceIndex), 0);
-    if (!handle) return 0;
-    m_t.cloud->AddBatchDevice(deviceIndex, handle);
-    return 1;
+    return m_t.cloud ? m_t.cloud->OpenBatchDevice(deviceIndex) : 0;
 }
 
 int CDeviceMgr::GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) {

@@ -147,7 +147,9 @@ public:
 
     // Cloud ---------------------------------------------------------------------------------------------
     int OpenCloudDevice(int deviceIndex, int model) override;
-    void CloseCloudDevice() override { CloseCloudDeviceResult(); }
+    // Forgets the cloud device at once; the library closes it on the cloud lane.
+    void CloseCloudDevice() override;
+    // Closes it now and tells whether the library did.
     int CloseCloudDeviceResult();
     int OpenCloudBatchDevice(int deviceIndex) override;
     int GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) override;

@@ -34,6 +34,8 @@ CNimbraDevMgr::CNimbraDevMgr(std::shared_ptr<INvxApi> api)
     : m_api(std::move(api)), m_tick([] { return plat::TickCount64(); }) {}
 
 CNimbraDevMgr::~CNimbraDevMgr() {
+    // The lane's running call uses this object: it ends first.
+    m_lane.Stop();
     WaitUpgradeEnd();
     if (const NVX_DeviceHandle h = m_handle.load()) m_api->CloseDevice(h);
 }
@@ -54,6 +56,57 @@ int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& p
 
 int CNimbraDevMgr::AddDevice(const std::wstring& devId, const std::wstring& devType) {
     return m_api->CloudAddDevice(WideToAnsi(devId).c_str(), WideToAnsi(devType).c_str(), "", "");
+}
+
+bool CNimbraDevMgr::FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) {
+    std::uint32_t status = 0;
+    int why = NVX_REQ_OK;
+    // The library rewrites its record with every account call: copied before the next one.
+    const NVX_UserData* data = m_api->GetUserData();
+    if (data && out) std::memcpy(out, data, sizeof(NVX_UserData));
+    if (!data) why = m_api->GetLastRequestError(&status);
+    if (error) *error = why;
+    if (httpStatus) *httpStatus = status;
+    return data != nullptr;
+}
+
+int CNimbraDevMgr::OpenCurrentDevice(int deviceIndex, int model) {
+    if (deviceIndex < 0) return 0;
+    if (const NVX_DeviceHandle held = m_handle.load()) {
+        m_api->CloseDevice(held);
+        SetDevice(0, 0);
+    }
+    const NVX_DeviceHandle handle = m_api->OpenDevice(1, static_cast<std::uint32_t>(deviceIndex), 0);
+    SetDevice(handle, model);
+    return handle ? 1 : 0;
+}
+
+int CNimbraDevMgr::OpenBatchDevice(int deviceIndex) {
+    if (deviceIndex < 0) return 0;
+    const NVX_DeviceHandle handle = m_api->OpenDevice(1, static_cast<std::uint32_t>(deviceIndex), 0);
+    if (!handle) return 0;
+    AddBatchDevice(deviceIndex, handle);
+    return 1;
+}
+
+int CNimbraDevMgr::CloseCurrentDevice() {
+    const int closed = m_api->CloseDevice(m_handle.load());
+    SetDevice(0, m_model.load());
+    return closed ? 1 : 0;
+}
+
+void CNimbraDevMgr::CloseCurrentDeviceLater() {
+    const NVX_DeviceHandle held = m_handle.load();
+    SetDevice(0, m_model.load());
+    m_lane.Post([this, held] {
+        if (held) m_api->CloseDevice(held);
+        // Opens run on this lane too: a current device now was opened by a
+        // call posted before this one, which the caller meant to close as well.
+        if (const NVX_DeviceHandle late = m_handle.load(); late && late != held) {
+            m_api->CloseDevice(late);
+            SetDevice(0, m_model.load());
+        }
+    });
 }
 
 int CNimbraDevMgr::SetDeviceTime(const SYSTEMTIME& st) {
@@ -257,7 +310,8 @@ std::string CNimbraDevMgr::GetDevInfoText() {
     return CachedFetch(m_info, NVX_CMD_GET_DEV_INFO_TEXT, NVX_CMD_READ_DEV_INFO_TEXT, false);
 }
 
-int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) {
+int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
+                                     const std::atomic<bool>* cancel) {
     out.clear();
     const NVX_DeviceHandle handle = m_handle.load();
     if (handle == 0) return 1;
@@ -265,6 +319,7 @@ int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, st
     // A full page whose last time does not move the start on would be asked
     // for again and again: the listing ends there.
     for (int page = 0; page < kMaxRecordFilePages; ++page) {
+        if (cancel && cancel->load()) return 0;
         std::memset(list.get(), 0, sizeof(NVX_RecFileList));
         NVX_RecFileQuery query{start, stop};
         const int result = m_api->ExecCmd(handle, NVX_CMD_GET_REC_FILE_INFO, &query, list.get());

@@ -5,9 +5,14 @@
 // turns the library's answers into the program's records, caches each
 // device's status and information texts for five seconds, runs the firmware
 // upgrade on a worker thread and keeps the handles of batch devices.
+//
+// Its lane runs the library calls that windows must not wait for (log-in,
+// device list, opening and closing devices, record-file lists) one after
+// another, off the window's thread.
 #include "app/config/IDeviceMgr.h"
 #include "app/config/NetDevInfo.h"
 #include "app/comm/NvxModule.h"
+#include "foundation/CallLane.h"
 #include "platform/SystemTime.h"
 
 #include <atomic>
@@ -38,6 +43,8 @@ public:
     CNimbraDevMgr& operator=(const CNimbraDevMgr&) = delete;
 
     INvxApi& Api() { return *m_api; }
+    // Where windows run their cloud calls (in order, one at a time).
+    CCallLane& Lane() { return m_lane; }
     // Milliseconds of a monotonic clock; tests step it.
     void SetTickSource(std::function<std::uint64_t()> tick) { m_tick = std::move(tick); }
 
@@ -53,7 +60,22 @@ public:
     int ConnectServer(const std::wstring& user, const std::wstring& password);
     // The library's result unchanged (0 done).
     int AddDevice(const std::wstring& devId, const std::wstring& devType);
+    // The account's device list, fetched now, into *out (the library's record
+    // copied at once); false when it could not be read: *error then tells why
+    // (an NVX_RequestError) and *httpStatus the server's answer.
+    bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus);
 
+    // Opening and closing devices (the device manager's cloud routes) ---------------------------
+    // Closes the current device when one is held, opens the account's device
+    // `deviceIndex` and makes it current with `model`; 1 when it opened.
+    int OpenCurrentDevice(int deviceIndex, int model);
+    // Opens the device for a batch and keeps its handle under its index; 1 when it opened.
+    int OpenBatchDevice(int deviceIndex);
+    // Closes the current device now; 1 when the library closed it.
+    int CloseCurrentDevice();
+    // Forgets the current device at once and closes it on the lane, after the
+    // calls already there (a device one of them opens goes too).
+    void CloseCurrentDeviceLater();
     // Device operations on the current handle (1 success, 0 failure) ---------------------------
     // The clock travels as seconds since 1970; the program's SYSTEMTIME is
     // local time both ways, whatever the model.
@@ -89,8 +111,10 @@ public:
     std::string GetDevStatusString();
     std::string GetDevInfoText();
 
-    // 0 done, 1 no current device, else the library's result.
-    int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out);
+    // 0 done, 1 no current device, else the library's result. A set `cancel`
+    // ends the listing after the page under way (result 0, the pages so far).
+    int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
+                          const std::atomic<bool>* cancel = nullptr);
 
 private:
     struct CachedText {
@@ -116,4 +140,6 @@ private:
     // Keyed by device: another device's text is never handed out.
     std::map<NVX_DeviceHandle, CachedText> m_status;
     std::map<NVX_DeviceHandle, CachedText> m_info;
+
+    CCallLane m_lane;
 };

@@ -27,6 +27,7 @@ std::shared_ptr<CNvxModule> CNvxModule::Load(const std::string& path) {
     Find(h, &m->m_close, "NVX_CloseDevice");
     Find(h, &m->m_ctrl, "NVX_DeviceCtrl");
     Find(h, &m->m_exec, "NVX_ExecCmd");
+    Find(h, &m->m_lastError, "NVX_GetLastRequestError");
     return m;
 }
 
@@ -53,4 +54,8 @@ int CNvxModule::DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) {
 }
 int CNvxModule::ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) {
     return m_exec ? m_exec(handle, command, in, out) : kNvxUnavailable;
+}
+int CNvxModule::GetLastRequestError(std::uint32_t* httpStatus) {
+    if (httpStatus) *httpStatus = 0;
+    return m_lastError ? m_lastError(httpStatus) : NVX_REQ_OK;
 }

@@ -21,6 +21,9 @@ public:
     virtual int CloseDevice(NVX_DeviceHandle handle) = 0;
     virtual int DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) = 0;
     virtual int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) = 0;
+    // Why the last account request failed (NVX_RequestError) and its HTTP
+    // status; NVX_REQ_OK when the library cannot tell.
+    virtual int GetLastRequestError(std::uint32_t* httpStatus) = 0;
 };
 
 // Result every call gives while the library is missing: "not connected".
@@ -45,6 +48,7 @@ public:
     int CloseDevice(NVX_DeviceHandle handle) override;
     int DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) override;
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override;
+    int GetLastRequestError(std::uint32_t* httpStatus) override;
 
 private:
     CNvxModule() = default;
@@ -60,4 +64,5 @@ private:
     int (*m_close)(NVX_DeviceHandle) = nullptr;
     int (*m_ctrl)(NVX_DeviceHandle, int, int) = nullptr;
     int (*m_exec)(NVX_DeviceHandle, int, void*, void*) = nullptr;
+    int (*m_lastError)(std::uint32_t*) = nullptr;  // absent in older libraries
 };

@@ -4,6 +4,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"
 #include "skyconf/CloudLog.h"
+#include "skyconf/HttpClient.h"
 #include "skyconf/HttpResponseSink.h"
 #include "skyconf/IotNetwork.h"
 #include "skyconf/tests/CloudTestUtil.h"
@@ -221,6 +222,66 @@ TEST_F(CommunicationTest, DeviceListLimitsAndMismatches) {
     EXPECT_EQ(comm_.GetUserData(), nullptr);
 }
 
+TEST_F(CommunicationTest, ADeviceListThatCannotBeReadSaysWhy) {
+    ASSERT_EQ(Login(), 0);
+    const std::string listHead = R"({"result":true,"data":[)";
+    Json::Value deep;
+    deep["status"] = 200;
+    deep["body"] = std::string(200000, '[') + std::string(200000, ']');
+    struct Case {
+        const char* name;
+        const char* kind;  // "raw" or "shaped"
+        Json::Value reply;
+        NVX_RequestError error;
+        std::uint32_t status;
+        std::uint32_t deadlineMs = 0;  // 0: the standard bound
+    };
+    Json::Value refused, cut, trickle, flood, notAList;
+    refused["status"] = 401;
+    refused["body"] = "{}";
+    cut["body"] = listHead;
+    cut["length"] = 500;
+    cut["close_after"] = 12;
+    trickle["body"] = listHead + "]}";
+    trickle["length"] = 4000;
+    trickle["byte_delay"] = 0.02;
+    flood["body"] = listHead;
+    flood["length"] = 64 << 20;
+    flood["flood"] = true;
+    notAList["body"] = R"({"result":true,"data":{"devid":"x"}})";
+    const Case cases[] = {
+        {"refused", "raw", refused, NVX_REQ_REFUSED, 401},
+        {"cut body", "shaped", cut, NVX_REQ_CUT, 200},
+        {"nested too deep", "raw", deep, NVX_REQ_UNREADABLE, 200},
+        {"not a list", "raw", notAList, NVX_REQ_UNREADABLE, 200},
+        // A short whole-request bound, so that the trickle ends in a second.
+        {"trickled past the deadline", "shaped", trickle, NVX_REQ_TIMEOUT, 200, 1000},
+        {"flooded", "shaped", flood, NVX_REQ_TOO_LARGE, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetHttpDefaultDeadlineMs(c.deadlineMs);
+        config_.removeMember("raw");
+        config_.removeMember("shaped");
+        config_[c.kind]["/v1/devices"] = c.reply;
+        Reconfigure();
+        EXPECT_EQ(comm_.GetUserData(), nullptr);
+        std::uint32_t status = 0;
+        EXPECT_EQ(comm_.LastRequestError(&status), c.error);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(comm_.UserData().deviceCount, 3u);  // the kept list stays
+    }
+    SetHttpDefaultDeadlineMs(0);
+    config_.removeMember("shaped");
+    Reconfigure();
+    ASSERT_NE(comm_.GetUserData(), nullptr);
+    EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_OK);
+    // Nobody at the address.
+    comm_.SetServerInfo("localhost", testkit::FreeLoopbackPort(), "localhost", service_.Port());
+    EXPECT_EQ(comm_.GetUserData(), nullptr);
+    EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_UNREACHABLE);
+}
+
 TEST_F(CommunicationTest, AddDevice) {
     const std::string good = ValidId(40);
     std::string badSum = good;
@@ -407,6 +468,30 @@ TEST_F(CommunicationTest, FileServices) {
     HttpResponseSink noFile;
     EXPECT_EQ(comm_.DownloadDeviceFile((origin + "/files/a.bin").c_str(), noFile), 1);
     EXPECT_EQ(comm_.DownloadDeviceFile("no url", noFile), 1);
+}
+
+TEST_F(CommunicationTest, ADownloadThatTricklesHearsItsCallersCancel) {
+    // The store sends a byte every 0.2 s: never enough to fill a flush, so the
+    // caller would not be asked before the end. It is asked once a second,
+    // and its "stop" ends the download there.
+    ASSERT_EQ(Login(), 0);
+    config_["shaped"]["/files/slow.bin"]["body"] = "s";
+    config_["shaped"]["/files/slow.bin"]["length"] = 60;
+    config_["shaped"]["/files/slow.bin"]["byte_delay"] = 0.2;
+    Reconfigure();
+    testkit::TempDir dir;
+    static int asked;
+    asked = 0;
+    HttpResponseSink sink;
+    sink.file = std::fopen(dir.file("slow").c_str(), "wb");
+    ASSERT_NE(sink.file, nullptr);
+    sink.progress = [](void*, float) { return ++asked >= 2 ? 0 : 1; };
+    const std::string url = "https://localhost:" + std::to_string(service_.Port()) + "/files/slow.bin";
+    EXPECT_EQ(comm_.DownloadDeviceFile(url.c_str(), sink), 1);
+    std::fclose(sink.file);
+    EXPECT_EQ(sink.error, HttpResponseSink::kErrStopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_LT(sink.total, 60u);
 }
 
 TEST_F(CommunicationTest, DownloadsAreLoggedByHostAndPathOnly) {

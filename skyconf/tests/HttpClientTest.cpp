@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/Wait.h"
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,4 +225,143 @@ TEST(HttpClientTest, TlsVerifiesTheServer) {
     // A root the system does not trust, and a certificate for another name.
     EXPECT_EQ(HttpsGet("localhost", false, &status, &body), kNetTlsConnectFailed);
     EXPECT_EQ(HttpsGet("other.test", true, &status, &body), kNetTlsConnectFailed);
+}
+
+namespace {
+
+// What a misbehaving server managed to hand over before the client left.
+struct PeerTally {
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<bool> done{false};
+};
+
+http_request Request(std::uint16_t port, Collected* out, std::uint32_t deadlineMs) {
+    http_request req;
+    req.scheme = "http";
+    req.host = "127.0.0.1";
+    req.port = port;
+    req.path = "/file";
+    req.user = out;
+    req.on_body = Collect;
+    req.deadline_ms = deadlineMs;
+    return req;
+}
+
+}  // namespace
+
+TEST(HttpClientTest, AServerThatTricklesOrFloodsIsHeldToTheWholeRequestsDeadline) {
+    // Each peer would keep the client far longer than its one-second deadline
+    // if every byte gave it a new wait.
+    const std::string trickledBody(400, 't');
+    struct Case {
+        const char* name;
+        std::function<std::uint64_t(int fd)> serve;
+        std::uint64_t wouldSend;
+    } cases[] = {
+        {"body a byte at a time",
+         [&](int fd) {
+             RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n");
+             return static_cast<std::uint64_t>(RawPeer::Trickle(fd, trickledBody, 25));
+         },
+         400},
+        {"head a byte at a time",
+         [](int fd) {
+             return static_cast<std::uint64_t>(
+                 RawPeer::Trickle(fd, "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(300, 's') + "\r\n\r\n", 25));
+         },
+         330},
+        {"endless body as fast as it goes",
+         [](int fd) {
+             RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\n\r\n");
+             return RawPeer::Flood(fd, 20000);
+         },
+         std::uint64_t{1} << 40},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerTally tally;
+        RawPeer peer([&](int fd) {
+            RawPeer::RecvHttpRequest(fd, 5000);
+            tally.sent = c.serve(fd);
+            tally.done = true;
+        });
+        Collected got;
+        http_request req = Request(peer.Port(), &got, 1000);
+        req.head_timeout_ms = 60000;  // only the whole request's deadline bounds the head here
+        EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), kNetReadTimeout);
+        for (const auto& p : got.pieces) EXPECT_FALSE(p.finish);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return tally.done.load(); }));
+        EXPECT_LT(tally.sent.load(), c.wouldSend);
+    }
+}
+
+TEST(HttpClientTest, ADownloadThatKeepsComingAtItsRateOutlivesTheFixedDeadline) {
+    // 100 bytes every 50 ms (2000 bytes a second) for about 1.5 s; the fixed
+    // deadline is half a second. At a minimum rate of 500 bytes a second every
+    // byte buys 2 ms, far more than it takes to come.
+    const std::string body(3000, 'd');
+    const auto serve = [&body](int fd) {
+        RawPeer::RecvHttpRequest(fd, 5000);
+        RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n");
+        for (std::size_t at = 0; at < body.size(); at += 100) {
+            if (!RawPeer::SendAll(fd, body.substr(at, 100))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    for (const std::uint32_t rate : {500u, 0u}) {
+        SCOPED_TRACE(rate);
+        RawPeer peer(serve);
+        Collected got;
+        http_request req = Request(peer.Port(), &got, 500);
+        req.min_rate = rate;
+        EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), rate ? 0 : kNetReadTimeout);
+        EXPECT_EQ(got.body.size() == body.size(), rate != 0);
+    }
+}
+
+TEST(HttpClientTest, ACallerIsAskedWhileTheServerIsSilentAndItsNoEndsTheRequest) {
+    // A server that sends its head and then nothing: the client asks its caller
+    // in short rounds, and the caller's "stop" ends the request with its answer.
+    RawPeer peer([](int fd) {
+        RawPeer::RecvHttpRequest(fd, 5000);
+        RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
+        RawPeer::WaitClosed(fd, 20000);
+    });
+    static int asked;
+    asked = 0;
+    Collected got;
+    http_request req = Request(peer.Port(), &got, 60000);
+    req.on_wait = [](http_request*) { return ++asked >= 3 ? 7 : 0; };
+    EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), 7);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(got.pieces.empty());
+}
+
+TEST(HttpClientTest, AServerThatStallsOrTricklesTheHandshakeIsHeldToTheDeadline) {
+    // A TLS record header announcing 4 KiB, then its bytes one at a time.
+    const std::string record = std::string("\x16\x03\x03\x10\x00", 5) + std::string(395, '\x02');
+    struct Case {
+        const char* name;
+        bool trickle;
+    } cases[] = {{"silent", false}, {"handshake a byte at a time", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerTally tally;
+        RawPeer peer([&](int fd) {
+            if (c.trickle) {
+                tally.sent = RawPeer::Trickle(fd, record, 25);
+            } else {
+                RawPeer::WaitClosed(fd, 20000);
+            }
+            tally.done = true;
+        });
+        Collected got;
+        http_request req = Request(peer.Port(), &got, 1000);
+        req.scheme = "https";
+        EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), kNetReadTimeout);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return tally.done.load(); }, std::chrono::seconds(30)));
+        if (c.trickle) {
+            EXPECT_LT(tally.sent.load(), record.size());
+        }
+    }
 }

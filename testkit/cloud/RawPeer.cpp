@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace testkit {
 namespace {
@@ -97,6 +98,31 @@ bool RawPeer::SendAll(int fd, const std::string& bytes) {
         sent += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::size_t RawPeer::Trickle(int fd, const std::string& bytes, int delayMs) {
+    std::size_t sent = 0;
+    for (char c : bytes) {
+        if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    }
+    return sent;
+}
+
+std::uint64_t RawPeer::Flood(int fd, int limitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    const std::string block(65536, 'f');
+    std::uint64_t sent = 0;
+    while (Clock::now() < end) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, MsLeft(end)) <= 0 || (p.revents & (POLLERR | POLLHUP))) break;
+        ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::uint64_t>(n);
+    }
+    return sent;
 }
 
 bool RawPeer::RecvExact(int fd, std::size_t length, std::string* out, int timeoutMs) {

@@ -36,6 +36,12 @@ public:
     static std::string RecvHttpRequest(int fd, int timeoutMs);
     // True when the other side closed the connection within the time.
     static bool WaitClosed(int fd, int timeoutMs);
+    // A peer that trickles: the bytes one at a time, `delayMs` apart, until all
+    // are out or the other side has gone. The bytes handed over.
+    static std::size_t Trickle(int fd, const std::string& bytes, int delayMs);
+    // A peer that floods: blocks of bytes as fast as the other side takes
+    // them, until it goes or `limitMs` pass. The bytes handed over.
+    static std::uint64_t Flood(int fd, int limitMs);
 
     // MQTT framing for raw broker scripts.
     static std::string MqttPacket(std::uint8_t firstByte, const std::string& body);

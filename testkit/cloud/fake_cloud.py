@@ -15,6 +15,13 @@ is read again for every request; its keys (all optional):
            port_text is true); the user name and password must match a user
   files:   {path (query ignored): {"status": 200, "body": text, "mode": "length"|"chunked"|"close"}}
   raw:     {path: {"status": n, "body": text}}  a fixed reply for that path
+  shaped:  {path: {...}}          a reply that misbehaves on the wire (path without
+           its query); keys: "status" (200), "body" (text), "length" (the
+           Content-Length announced, default the body's), "byte_delay" (seconds
+           between body bytes: a trickle, padded with blanks up to "length"),
+           "flood" (true: the body is sent as fast as the client takes it, up to
+           "length" bytes), "close_after" (bytes of the body sent before the
+           connection is closed)
 
 Every request is appended to --log as one JSON line: method, path, cookie,
 host, body.
@@ -23,8 +30,10 @@ import argparse
 import http.server
 import json
 import os
+import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 # The TLS serving loop is shared with the file server one folder up.
@@ -71,6 +80,10 @@ def make_handler(config_path, log_path):
             self.record(body)
             cfg = self.config()
             path = self.path
+            shaped = cfg.get("shaped", {}).get(urllib.parse.urlsplit(path).path)
+            if shaped is not None:
+                self.send_shaped(shaped)
+                return
             raw = cfg.get("raw", {}).get(path)
             if raw is not None:
                 self.reply(raw.get("status", 200), text=raw.get("body", ""))
@@ -124,6 +137,37 @@ def make_handler(config_path, log_path):
                 self.send_file(cfg["files"][urllib.parse.urlsplit(path).path])
             else:
                 self.reply(404, {"result": False, "message": "not found"})
+
+        def send_shaped(self, spec):
+            body = spec.get("body", "").encode("utf-8")
+            length = int(spec.get("length", len(body)))
+            self.send_response(spec.get("status", 200))
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            self.close_connection = True
+            try:
+                self.wfile.flush()
+                if "close_after" in spec:
+                    self.wfile.write(body[:int(spec["close_after"])])
+                    self.wfile.flush()
+                elif spec.get("flood"):
+                    block = (body or b" ") * max(1, 65536 // max(1, len(body)))
+                    sent = 0
+                    while sent < length:
+                        part = block[:length - sent]
+                        self.wfile.write(part)
+                        sent += len(part)
+                elif "byte_delay" in spec:
+                    padded = body + b" " * max(0, length - len(body))
+                    for i in range(len(padded)):
+                        self.wfile.write(padded[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(float(spec["byte_delay"]))
+                else:
+                    self.wfile.write(body)
+            except (OSError, ssl.SSLError):
+                pass  # the client went away
 
         def send_file(self, reply_def):
             data = reply_def.get("body", "").encode("utf-8")

@@ -23,30 +23,40 @@ int ScriptedNvx::CountOf(int command) const {
 }
 
 int ScriptedNvx::ConnectServer(const char* user, const char* password) {
+    accountGate.Pass();
     std::lock_guard lock(m_lock);
     logins.emplace_back(Text(user), Text(password));
     return connectResult;
 }
 
 int ScriptedNvx::DisconnectServer() {
+    accountGate.Pass();
     std::lock_guard lock(m_lock);
     ++disconnects;
     return 0;
 }
 
+const NVX_UserData* ScriptedNvx::GetUserData() {
+    accountGate.Pass();
+    return userData ? &*userData : nullptr;
+}
+
 int ScriptedNvx::CloudAddDevice(const char* devid, const char* devtype, const char*, const char*) {
+    accountGate.Pass();
     std::lock_guard lock(m_lock);
     addedDevices.emplace_back(Text(devid), Text(devtype));
     return addDeviceResult;
 }
 
 NVX_DeviceHandle ScriptedNvx::OpenDevice(std::uint32_t, std::uint32_t index, std::uint32_t) {
+    accountGate.Pass();
     std::lock_guard lock(m_lock);
     opened.push_back(index);
     return refusedOpens.count(index) ? 0 : HandleOf(index);
 }
 
 int ScriptedNvx::CloseDevice(NVX_DeviceHandle h) {
+    accountGate.Pass();
     std::lock_guard lock(m_lock);
     closed.push_back(h);
     return closeResult;

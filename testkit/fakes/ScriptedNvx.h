@@ -33,6 +33,11 @@ public:
     int connected = 1;                       // IsServerConnected
     std::optional<NVX_UserData> userData;    // GetUserData: nullopt gives null
     int addDeviceResult = 0;                 // CloudAddDevice
+    int requestError = 0;                    // GetLastRequestError: an NVX_RequestError
+    std::uint32_t requestStatus = 0;         // and the HTTP status beside it
+    // Account calls (ConnectServer, GetUserData, CloudAddDevice, DisconnectServer,
+    // OpenDevice, CloseDevice) wait here first, so a test can hold one while it drives the window.
+    CallGate accountGate;
 
     // Devices ----------------------------------------------------------------------------------------
     std::set<std::uint32_t> refusedOpens;    // device indexes OpenDevice refuses (0)
@@ -82,12 +87,16 @@ public:
     int ConnectServer(const char* user, const char* password) override;
     int DisconnectServer() override;
     int IsServerConnected() override { return connected; }
-    const NVX_UserData* GetUserData() override { return userData ? &*userData : nullptr; }
+    const NVX_UserData* GetUserData() override;
     int CloudAddDevice(const char* devid, const char* devtype, const char*, const char*) override;
     NVX_DeviceHandle OpenDevice(std::uint32_t, std::uint32_t index, std::uint32_t) override;
     int CloseDevice(NVX_DeviceHandle h) override;
     int DeviceCtrl(NVX_DeviceHandle h, int type, int wait) override;
     int ExecCmd(NVX_DeviceHandle h, int command, void* in, void* out) override;
+    int GetLastRequestError(std::uint32_t* httpStatus) override {
+        if (httpStatus) *httpStatus = requestStatus;
+        return requestError;
+    }
 
 private:
     // A text the library fetches with one command and copies out with another.

@@ -3,12 +3,16 @@
 // devices.
 #include "app/comm/NimbraDevMgr.h"
 
+#include "app/comm/DeviceMgr.h"
+
 #include "testkit/fakes/ScriptedNvx.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -163,4 +167,31 @@ TEST_F(NimbraTest, BatchDevices) {
     EXPECT_EQ(nvx_->closed, std::vector<NVX_DeviceHandle>{0x500});
     EXPECT_EQ(mgr_.ReleaseBatchDevice(4), 0);
     mgr_.SetDevice(0, 0);
+}
+
+TEST_F(NimbraTest, ClosingTheCloudDeviceDoesNotWaitForTheLibrary) {
+    DeviceMgrTransports transports;
+    transports.cloud = &mgr_;
+    CDeviceMgr devices(transports);
+    ASSERT_EQ(devices.OpenCloudDevice(2, 15), 1);
+    // The library holds the close (a broker that does not answer): the call
+    // is back at once, the device already forgotten.
+    nvx_->accountGate.Close();
+    devices.CloseCloudDevice();
+    EXPECT_TRUE(nvx_->accountGate.WaitHeld());
+    EXPECT_EQ(devices.GetCloudHandle(), 0);
+    nvx_->accountGate.Open();
+    ASSERT_TRUE(mgr_.Lane().WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(nvx_->closed, (std::vector<NVX_DeviceHandle>{ScriptedNvx::HandleOf(2)}));
+
+    // A device that a call waiting on the lane opens goes as well: the
+    // window meant to close whatever the cloud dialog left open.
+    nvx_->accountGate.Close();
+    mgr_.Lane().Post([this] { mgr_.OpenCurrentDevice(3, 15); });
+    ASSERT_TRUE(nvx_->accountGate.WaitHeld());
+    devices.CloseCloudDevice();
+    nvx_->accountGate.Open();
+    ASSERT_TRUE(mgr_.Lane().WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(nvx_->closed.back(), ScriptedNvx::HandleOf(3));
+    EXPECT_EQ(mgr_.GetHandle(), 0u);
 }

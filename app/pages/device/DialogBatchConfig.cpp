@@ -18,6 +18,7 @@
 #include "app/pages/logic/DeviceTexts.h"
 #include "platform/NumText.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -152,9 +153,30 @@ void CDialogBatchConfig::OnStart() {
 }
 
 void CDialogBatchConfig::OnStop() {
+    // The write in progress may wait for a device: the window does not. The
+    // run ends after it, and its end report gives the buttons back.
     SignalStop(TRUE);
-    if (GetState() != STATE_IDLE) Stop();
     Ctrl<QPushButton>(IDC_STOP)->setEnabled(false);
+}
+
+bool CDialogBatchConfig::CloseAfterRun() {
+    if (!m_running) return false;
+    m_closeAfterRun = true;
+    OnStop();
+    return true;
+}
+
+void CDialogBatchConfig::reject() {
+    if (CloseAfterRun()) return;
+    CBaseDlg::reject();
+}
+
+void CDialogBatchConfig::closeEvent(QCloseEvent* event) {
+    if (CloseAfterRun()) {
+        event->ignore();
+        return;
+    }
+    CBaseDlg::closeEvent(event);
 }
 
 void CDialogBatchConfig::SignalStop(BOOL stop) {
@@ -197,12 +219,18 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
     if (kind == kKindState) {
         switch (value) {
         case Progress::kStateStarted:
+            m_running = 1;
             SetButtons(true);
             AppendLog(kLogRunStarted);
             break;
         case Progress::kStateEnded:
+            m_running = 0;
             SetButtons(false);
             AppendLog(kLogRunEnded);
+            if (m_closeAfterRun) {
+                m_closeAfterRun = false;
+                CBaseDlg::reject();
+            }
             break;
         case Progress::kStateCancelled:
             AppendLog(LoadLangString(IDS_CANCELLED));

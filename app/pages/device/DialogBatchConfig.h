@@ -8,6 +8,10 @@
 //
 // Only devices of the configuration's own model are written: a row of
 // another model fails without a write.
+//
+// Stopping and closing never wait for a device: the stop is raised and the
+// run ends after the write in progress; a window closed meanwhile goes once
+// the run has ended.
 #include "app/DialogDataSetGetProgress.h"
 #include "foundation/SafeThread.h"
 #include "app/config/DevConnectInfo.h"
@@ -36,6 +40,8 @@ public:
     const std::map<int, DevConnectInfo>& Batch() const { return m_batch; }
     const std::wstring& LogText() const { return m_log; }
     bool StopRaised() const { return m_stop.IsSet(); }
+    // The worker runs (from its start report to its end report).
+    bool IsRunning() const { return m_running != 0; }
 
 signals:
     void report(int kind, int value, int row, int code);
@@ -43,6 +49,8 @@ signals:
 protected:
     void BuildDialog() override;
     BOOL OnDialogDestroy() override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
     DWORD Run() override;
     void SignalStop(BOOL stop) override;
 
@@ -61,6 +69,8 @@ private:
     void OnReport(int kind, int value, int row, int code);
     void AppendLog(const std::wstring& text);
     void SetButtons(bool running);
+    // Closing while a run is under way stops it and closes once it has ended.
+    bool CloseAfterRun();
 
     CNimbraDevMgr* m_cloud;
     std::map<int, DevConnectInfo> m_batch;
@@ -69,4 +79,6 @@ private:
     int m_verified = 0;
     LocalClock m_clock;
     std::wstring m_log;
+    int m_running = 0;
+    bool m_closeAfterRun = false;
 };

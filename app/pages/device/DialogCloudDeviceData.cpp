@@ -11,7 +11,6 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/UiSeams.h"
-#include "app/kit/WaitCursor.h"
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
 #include "app/pages/logic/CloudRules.h"
 #include "platform/NumText.h"
@@ -41,6 +40,8 @@ constexpr char kPickerFormat[] = "yyyy-MM-dd HH:mm:ss";
 constexpr unsigned kNothingPosted = ~0u;
 // The worker's exit code.
 constexpr DWORD kWorkerExit = static_cast<DWORD>(-1);
+// The lines the result line has room for.
+const QString kStateLinesSample = QStringLiteral("X\nX");
 
 }  // namespace
 
@@ -95,7 +96,15 @@ void CDialogCloudDeviceData::BuildDialog() {
     grid->addWidget(AddCtrl<QLabel>(IDC_STATE), 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     for (int id : {IDC_FILE_PROGRESS, IDC_TOTAL_PROGRESS}) Ctrl<QProgressBar>(id)->setTextVisible(false);
-    Ctrl<QLabel>(IDC_STATE)->setWordWrap(true);
+    // The result line takes the width the window has and never asks for more
+    // (a long failure wraps instead of pushing the window into scrolling), and
+    // its lines are there from the start: a window does not grow when a longer
+    // result comes, so a result that grew would sink under its bottom edge.
+    auto* state = Ctrl<QLabel>(IDC_STATE);
+    state->setWordWrap(true);
+    state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    state->setFixedHeight(
+        state->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, kStateLinesSample).height());
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(range);
@@ -123,13 +132,19 @@ BOOL CDialogCloudDeviceData::OnDialogInit() {
     Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(0);
     Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setRange(0, 100);
     Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(0);
-    for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME, IDC_STATE}) Ctrl<QLabel>(id)->clear();
+    for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
+    SetStateText(nullptr);
     SetIdleControls(true);
     return TRUE;
 }
 
 BOOL CDialogCloudDeviceData::OnDialogDestroy() {
     GetTimerHost().KillTimer(this, kStallTimer);
+    // A listing under way stops after its page; its answer is not for this run.
+    m_listCancel->store(true);
+    m_listCancel = std::make_shared<std::atomic<bool>>(false);
+    m_relay.Reset();
+    unsetCursor();
     return TRUE;
 }
 
@@ -139,32 +154,74 @@ void CDialogCloudDeviceData::SetIdleControls(bool idle) {
     Ctrl<QPushButton>(IDC_CANCEL)->setEnabled(!idle);
 }
 
-void CDialogCloudDeviceData::SetStateText(const std::wstring& text) { Ctrl<QLabel>(IDC_STATE)->setText(Q(text)); }
+void CDialogCloudDeviceData::ShowListing() {
+    // While the list comes, neither a second listing nor a download starts
+    // (the device takes one command at a time); closing stays open.
+    const bool listing = IsBusy();
+    for (int id : {IDC_FETCH, IDC_DOWNLOAD}) Ctrl<QPushButton>(id)->setEnabled(!listing && !m_transferring);
+    if (listing) setCursor(Qt::BusyCursor);
+    else unsetCursor();
+}
+
+void CDialogCloudDeviceData::SetStateText(std::function<std::wstring()> text) {
+    // Kept as a way to write it, so that the line follows a language change.
+    m_stateText = std::move(text);
+    Ctrl<QLabel>(IDC_STATE)->setText(m_stateText ? Q(m_stateText()) : QString());
+}
+
+void CDialogCloudDeviceData::UpdateLanguage() {
+    CBaseDlg::UpdateLanguage();
+    if (GetDlgItem(IDC_STATE) && m_stateText) Ctrl<QLabel>(IDC_STATE)->setText(Q(m_stateText()));
+}
 
 // List ---------------------------------------------------------------------------------------------
 
+namespace {
+
+struct ListAnswer {
+    std::vector<NVX_RecFileEntry> files;
+    int result = 0;
+};
+
+}  // namespace
+
 void CDialogCloudDeviceData::OnFetchList() {
-    CWaitCursor wait;
+    if (IsBusy() || m_transferring) return;
     auto* list = Ctrl<CReportList>(IDC_LIST);
     list->ClearRows();
     m_files.clear();
     // The device gets the range as it stands, a start after the end included.
     const std::uint64_t start = CloudListTime(Ctrl<QDateTimeEdit>(IDC_START_TIME)->dateTime().toSecsSinceEpoch());
     const std::uint64_t end = CloudListTime(Ctrl<QDateTimeEdit>(IDC_END_TIME)->dateTime().toSecsSinceEpoch());
-    const int result = GetDeviceMgr()->GetCloudRecordFileList(start, end, m_files);
-    for (const NVX_RecFileEntry& file : m_files) {
-        const QStringList texts{QString::number(list->RowCount()), Q(AnsiToWide(FixedText(file.name))),
-                                Q(FormatByteSize(static_cast<std::int64_t>(file.size))),
-                                Q(Time64ToText(static_cast<std::int64_t>(file.time)))};
-        list->AddRow(texts, static_cast<qulonglong>(list->RowCount()));
-    }
-    FitReportColumns(list);
-    if (m_files.empty()) ShowPlainMessageById(this, result != 0 ? IDS_LIST_FAILED : IDS_LIST_EMPTY);
+    CNimbraDevMgr* cloud = m_cloud;
+    std::shared_ptr<std::atomic<bool>> cancel = m_listCancel;
+    m_relay.Run(
+        cloud->Lane(),
+        [cloud, start, end, cancel] {
+            ListAnswer answer;
+            answer.result = cloud->GetRecordFileList(start, end, answer.files, cancel.get());
+            return answer;
+        },
+        [this](ListAnswer answer) {
+            m_files = std::move(answer.files);
+            auto* list = Ctrl<CReportList>(IDC_LIST);
+            for (const NVX_RecFileEntry& file : m_files) {
+                const QStringList texts{QString::number(list->RowCount()), Q(AnsiToWide(FixedText(file.name))),
+                                        Q(FormatByteSize(static_cast<std::int64_t>(file.size))),
+                                        Q(Time64ToText(static_cast<std::int64_t>(file.time)))};
+                list->AddRow(texts, static_cast<qulonglong>(list->RowCount()));
+            }
+            FitReportColumns(list);
+            ShowListing();
+            if (m_files.empty()) ShowPlainMessageById(this, answer.result != 0 ? IDS_LIST_FAILED : IDS_LIST_EMPTY);
+        });
+    ShowListing();
 }
 
 // Download -----------------------------------------------------------------------------------------
 
 void CDialogCloudDeviceData::OnStartDownload() {
+    if (IsBusy()) return;
     if (GetState() != STATE_IDLE) {
         ShowPlainMessageById(this, IDS_TRANSFERRING);
         return;
@@ -271,7 +328,7 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
             Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(0);
             Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(0);
             for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
-            SetStateText(LoadLangString(IDS_TRANSFERRING));
+            SetStateText([] { return LoadLangString(IDS_TRANSFERRING); });
             m_stall.Reset();
             m_stalled = 0;
             GetTimerHost().SetTimer(this, kStallTimer, kStallTimerMs, [this] { OnStallTick(); });
@@ -281,8 +338,8 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
             SetIdleControls(true);
             m_transferring = 0;
             break;
-        case kStateStopped: SetStateText(LoadLangString(IDS_STOPPED)); break;
-        case kStateStalled: SetStateText(LoadLangString(IDS_STALLED)); break;
+        case kStateStopped: SetStateText([] { return LoadLangString(IDS_STOPPED); }); break;
+        case kStateStalled: SetStateText([] { return LoadLangString(IDS_STALLED); }); break;
         default: break;
         }
         break;
@@ -305,8 +362,9 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
         break;
     }
     case kKindResult:
-        if (value == 0) SetStateText(LoadLangString(IDS_ENDED));
-        else if (!(value == kResultCancelled && m_stalled)) SetStateText(FormatCloudFailure(value));  // a stall keeps its text
+        if (value == 0) SetStateText([] { return LoadLangString(IDS_ENDED); });
+        else if (!(value == kResultCancelled && m_stalled))  // a stall keeps its text
+            SetStateText([value] { return FormatCloudFailure(value); });
         break;
     default: break;
     }

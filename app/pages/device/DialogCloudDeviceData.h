@@ -9,8 +9,12 @@
 // queued signals only (kind 1 a state, 2 the current file's percent x 100, 3
 // files done and total, 4 the last result); the library's progress callback
 // runs on the worker too. While the worker runs the dialog cannot be closed.
+// The file list is asked for on the cloud manager's lane; the window keeps
+// answering meanwhile and may be closed, which ends the listing after the
+// page under way.
 #include "foundation/SafeThread.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/WindowRelay.h"
 #include "app/pages/logic/DeviceTexts.h"
 #include "platform/Sync.h"
 #include "skyconf/NvxTypes.h"
@@ -20,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,11 @@ public:
     // What the window holds, for tests.
     const std::vector<NVX_RecFileEntry>& ListedFiles() const { return m_files; }
     bool IsTransferring() const { return m_transferring != 0; }
+    // The file list has been asked for and has not come yet.
+    bool IsBusy() const { return m_relay.Pending() > 0; }
+
+    // The texts of the new language, the result line included.
+    void UpdateLanguage() override;
     int ContinueFlag() const { return m_continue.load(); }
 
 signals:
@@ -66,7 +76,8 @@ private:
     void OnReport(int kind, int value);
     void OnStallTick();
     void SetIdleControls(bool idle);
-    void SetStateText(const std::wstring& text);
+    void ShowListing();
+    void SetStateText(std::function<std::wstring()> text);
     int DownloadOne(const NVX_RecFileEntry& file);
 
     CNimbraDevMgr* m_cloud;
@@ -85,4 +96,7 @@ private:
     int m_percent = 0;                  // current file, whole percent
     CStallDetector m_stall;
     int m_stalled = 0;
+    std::function<std::wstring()> m_stateText;  // the result line, in the current language
+    std::shared_ptr<std::atomic<bool>> m_listCancel = std::make_shared<std::atomic<bool>>(false);
+    CWindowRelay m_relay{this};
 };

@@ -12,10 +12,10 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/UiSeams.h"
-#include "app/kit/WaitCursor.h"
 #include "app/pages/device/DialogCloudDeviceData.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/logic/CloudRules.h"
+#include "app/pages/logic/DeviceTexts.h"
 #include "app/ResourceText.h"
 
 #include <QGridLayout>
@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <utility>
 
 using namespace cloud_devices;
 
@@ -141,20 +142,41 @@ BOOL CDialogCloudDevices::OnDialogInit() {
 }
 
 BOOL CDialogCloudDevices::OnDialogDestroy() {
-    // The account stays logged in: the next opening lists it again.
+    // The account stays logged in: the next opening lists it again. A call
+    // still under way ends on the lane; its answer is not for this run.
     GetTimerHost().KillTimer(this, kStateTimer);
     GetTimerHost().KillTimer(this, kFirstRefreshTimer);
+    m_relay.Reset();
+    ShowBusy();
     return TRUE;
 }
 
+template <class Call, class Done>
+void CDialogCloudDevices::CallCloud(Call call, Done done) {
+    m_relay.Run(m_cloud->Lane(), std::move(call), [this, done = std::move(done)](auto&&... answer) mutable {
+        done(std::forward<decltype(answer)>(answer)...);
+        ShowBusy();
+    });
+    ShowBusy();
+}
+
+void CDialogCloudDevices::ShowBusy() {
+    if (IsBusy()) setCursor(Qt::BusyCursor);
+    else unsetCursor();
+    EnableAccountControls();
+}
+
 void CDialogCloudDevices::EnableAccountControls() {
-    const bool on = m_connected != 0;
-    Ctrl<QPushButton>(IDC_CONNECT)->setEnabled(!on);
+    // One call at a time: the buttons that start one wait for the answer.
+    const bool idle = !IsBusy();
+    const bool on = m_connected != 0 && idle;
+    Ctrl<QPushButton>(IDC_CONNECT)->setEnabled(!m_connected && idle);
     for (int id : {IDC_REFRESH, IDC_DISCONNECT, IDC_ADD, IDC_DOWNLOAD, IDOK}) Ctrl<QPushButton>(id)->setEnabled(on);
     Ctrl<QLineEdit>(IDC_CLOUD_ID)->setEnabled(on);
 }
 
 void CDialogCloudDevices::UpdateConnectionState() {
+    // Both questions are answered from the library's flags, without waiting.
     m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
     EnableAccountControls();
     UINT text = IDS_NOT_LOGGED_IN;
@@ -167,52 +189,74 @@ void CDialogCloudDevices::UpdateConnectionState() {
 }
 
 void CDialogCloudDevices::OnConnectServer() {
-    if (m_connected) return;
+    if (m_connected || IsBusy()) return;
     Login();
 }
 
-bool CDialogCloudDevices::Login() {
+void CDialogCloudDevices::Login() {
     const std::wstring user = Ctrl<QLineEdit>(IDC_USER)->text().toStdWString();
     const std::wstring password = Ctrl<QLineEdit>(IDC_PASSWORD)->text().toStdWString();
-    {
-        CWaitCursor wait;
-        m_cloud->SetServerInfo(m_restHost, static_cast<std::uint16_t>(m_restPort), m_authHost,
-                               static_cast<std::uint16_t>(m_authPort));
-        if (!m_cloud->ConnectServer(user, password)) {
-            ShowPlainMessageById(this, IDS_LOGIN_FAILED);
-            return false;
-        }
-    }
-    // Kept for the next run; the password goes to the secret store, never to the file.
-    if (CGenGlobal* settings = CGenGlobal::Instance()) {
-        settings->User = user;
-        settings->Pass = password;
-    }
-    RefreshDeviceList();
-    return true;
+    CNimbraDevMgr* cloud = m_cloud;
+    const std::wstring restHost = m_restHost, authHost = m_authHost;
+    const auto restPort = static_cast<std::uint16_t>(m_restPort), authPort = static_cast<std::uint16_t>(m_authPort);
+    CallCloud(
+        [=] {
+            cloud->SetServerInfo(restHost, restPort, authHost, authPort);
+            return cloud->ConnectServer(user, password);
+        },
+        [this, user, password](int loggedIn) {
+            if (!loggedIn) {
+                ShowPlainMessageById(this, IDS_LOGIN_FAILED);
+                return;
+            }
+            // Kept for the next run; the password goes to the secret store, never to the file.
+            if (CGenGlobal* settings = CGenGlobal::Instance()) {
+                settings->User = user;
+                settings->Pass = password;
+            }
+            RefreshDeviceList();
+        });
 }
 
 void CDialogCloudDevices::OnDisconnect() {
-    {
-        CWaitCursor wait;
-        m_cloud->Api().DisconnectServer();
-    }
-    RefreshDeviceList();
+    CNimbraDevMgr* cloud = m_cloud;
+    CallCloud([cloud] { return cloud->Api().DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
 }
+
+namespace {
+
+// The answer to a device-list fetch.
+struct AccountAnswer {
+    std::shared_ptr<NVX_UserData> account = std::make_shared<NVX_UserData>();
+    bool read = false;
+    int error = 0;
+    std::uint32_t status = 0;
+};
+
+}  // namespace
 
 void CDialogCloudDevices::RefreshDeviceList() {
     m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
     EnableAccountControls();
-    if (m_connected) {
-        CWaitCursor wait;
-        // The library's record is copied whole at once; a failed fetch keeps the list.
-        if (const NVX_UserData* data = m_cloud->Api().GetUserData()) std::memcpy(m_account.get(), data, sizeof(NVX_UserData));
-    } else {
+    if (!m_connected) {
         m_account->deviceCount = 0;
+        FillDeviceList();
+        return;
     }
-    FillDeviceList();
+    CNimbraDevMgr* cloud = m_cloud;
+    CallCloud(
+        [cloud] {
+            AccountAnswer answer;
+            answer.read = cloud->FetchAccount(answer.account.get(), &answer.error, &answer.status);
+            return answer;
+        },
+        [this](const AccountAnswer& answer) {
+            // A failed fetch keeps the list as it was, and says why.
+            if (answer.read) std::memcpy(m_account.get(), answer.account.get(), sizeof(NVX_UserData));
+            FillDeviceList();
+            if (!answer.read) ShowPlainMessage(this, CloudListFailureText(answer.error, answer.status));
+        });
 }
-
 void CDialogCloudDevices::FillDeviceList() {
     auto* list = Ctrl<CReportList>(IDC_LIST);
     {
@@ -244,77 +288,117 @@ void CDialogCloudDevices::UpdateLanguage() {
 
 void CDialogCloudDevices::OnAddDevice() {
     const std::wstring id = Ctrl<QLineEdit>(IDC_CLOUD_ID)->text().trimmed().toStdWString();
-    int result = 0;
-    {
-        CWaitCursor wait;
-        result = m_cloud->AddDevice(id, GetCloudGroupBySerial(id));
-    }
-    const UINT message = CloudAddDeviceMessageId(result);
-    if (result != 0) {
-        ShowPlainMessageById(this, message);
-        return;
-    }
-    if (ShowPlainMessageById(this, message, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    if (CloudDeviceCount(*m_account) > 0) {
-        RefreshDeviceList();
-        return;
-    }
-    // An account that listed no device lists the new one only after a new login.
-    {
-        CWaitCursor wait;
-        m_cloud->Api().DisconnectServer();
-    }
-    m_connected = 0;
-    Login();
+    const std::wstring group = GetCloudGroupBySerial(id);
+    CNimbraDevMgr* cloud = m_cloud;
+    CallCloud([cloud, id, group] { return cloud->AddDevice(id, group); },
+              [this](int result) {
+                  const UINT message = CloudAddDeviceMessageId(result);
+                  if (result != 0) {
+                      ShowPlainMessageById(this, message);
+                      return;
+                  }
+                  if (ShowPlainMessageById(this, message, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+                  if (CloudDeviceCount(*m_account) > 0) {
+                      RefreshDeviceList();
+                      return;
+                  }
+                  // An account that listed no device lists the new one only after a new login.
+                  CNimbraDevMgr* cloud = m_cloud;
+                  CallCloud([cloud] { return cloud->Api().DisconnectServer(); },
+                            [this](int) {
+                                m_connected = 0;
+                                Login();
+                            });
+              });
 }
 
-BOOL CDialogCloudDevices::OpenDeviceForUse(int row) {
-    if (const UINT refusal = CloudOpenRefusal(row, *m_account)) {
-        ShowPlainMessageById(this, refusal);
-        return FALSE;
-    }
+void CDialogCloudDevices::TakeOpened(int row) {
     const NVX_DeviceInfo& device = m_account->devices[row];
-    const int model = CloudModelIndex(FixedText(device.model));
-    int opened = 0;
-    {
-        CWaitCursor wait;
-        IDeviceMgr* mgr = GetDeviceMgr();
-        opened = batchMode ? mgr->OpenCloudBatchDevice(row) : mgr->OpenCloudDevice(row, model);
-    }
-    if (!opened) {
-        ShowPlainMessageById(this, IDS_OPEN_FAILED);
-        return FALSE;
-    }
-    m_selected.Model = model;
+    m_selected.Model = CloudModelIndex(FixedText(device.model));
     m_selected.ConnKind = DevConnCloud;
     m_selected.CloudId = AnsiToWide(FixedText(device.devid));
-    return TRUE;
+}
+
+void CDialogCloudDevices::OpenDeviceForUse(int row, std::function<void(bool)> then) {
+    if (const UINT refusal = CloudOpenRefusal(row, *m_account)) {
+        ShowPlainMessageById(this, refusal);
+        then(false);
+        return;
+    }
+    const int model = CloudModelIndex(FixedText(m_account->devices[row].model));
+    CNimbraDevMgr* cloud = m_cloud;
+    const bool batch = batchMode != 0;
+    CallCloud([cloud, row, model, batch] { return batch ? cloud->OpenBatchDevice(row) : cloud->OpenCurrentDevice(row, model); },
+              [this, row, then = std::move(then)](int opened) {
+                  if (!opened) {
+                      ShowPlainMessageById(this, IDS_OPEN_FAILED);
+                      then(false);
+                      return;
+                  }
+                  TakeOpened(row);
+                  then(true);
+              });
+}
+
+void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
+    // The rows that may be opened go to the lane at once; the answers come
+    // back in list order with the refusals between them.
+    std::vector<int> openable;
+    for (int row : rows)
+        if (!CloudOpenRefusal(row, *m_account)) openable.push_back(row);
+    CNimbraDevMgr* cloud = m_cloud;
+    CallCloud(
+        [cloud, openable] {
+            std::vector<int> opened;
+            for (int row : openable) opened.push_back(cloud->OpenBatchDevice(row));
+            return opened;
+        },
+        [this, rows, openable](const std::vector<int>& opened) {
+            std::size_t next = 0;
+            for (int row : rows) {
+                if (const UINT refusal = CloudOpenRefusal(row, *m_account)) {
+                    ShowPlainMessageById(this, refusal);
+                    continue;
+                }
+                // A device that does not open has said why and is left out.
+                if (next >= opened.size() || !opened[next++]) {
+                    ShowPlainMessageById(this, IDS_OPEN_FAILED);
+                    continue;
+                }
+                TakeOpened(row);
+                batchDevices[row] = m_selected;
+            }
+            CBaseDlg::accept();
+        });
 }
 
 void CDialogCloudDevices::accept() {
+    if (IsBusy()) return;
     if (!batchMode) {
-        if (!OpenDeviceForUse(FirstCheckedRow(Ctrl<CReportList>(IDC_LIST)))) return;
-        CBaseDlg::accept();
+        OpenDeviceForUse(FirstCheckedRow(Ctrl<CReportList>(IDC_LIST)), [this](bool opened) {
+            if (opened) CBaseDlg::accept();
+        });
         return;
     }
     const auto* list = Ctrl<CReportList>(IDC_LIST);
-    for (int row = 0; row < list->RowCount(); ++row) {
-        if (!list->IsChecked(row)) continue;
-        // A device that does not open has said why and is left out.
-        if (OpenDeviceForUse(row)) batchDevices[row] = m_selected;
-    }
-    CBaseDlg::accept();
+    std::vector<int> rows;
+    for (int row = 0; row < list->RowCount(); ++row)
+        if (list->IsChecked(row)) rows.push_back(row);
+    OpenBatch(rows);
 }
 
 void CDialogCloudDevices::OnDownloadData() {
+    if (IsBusy()) return;
     const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
-    if (!OpenDeviceForUse(row)) return;
-    if (!CloudDataDownloadAllowed(m_selected.Model, FixedText(m_account->devices[row].FwVer))) {
-        ShowPlainMessageById(this, IDS_NOT_SUPPORTED);
-        return;
-    }
-    CDialogCloudDeviceData data(m_cloud, this);
-    data.DoModal();
+    OpenDeviceForUse(row, [this, row](bool opened) {
+        if (!opened) return;
+        if (!CloudDataDownloadAllowed(m_selected.Model, FixedText(m_account->devices[row].FwVer))) {
+            ShowPlainMessageById(this, IDS_NOT_SUPPORTED);
+            return;
+        }
+        CDialogCloudDeviceData data(m_cloud, this);
+        data.DoModal();
+    });
 }
 
 void CDialogCloudDevices::OnWebPlatform() {

@@ -6,17 +6,23 @@
 // the opened one after IDOK (GetShellDialogs().cloudDevices); the batch
 // configuration runs it in batch mode and takes every opened device.
 //
-// Every cloud call blocks the UI thread under the wait cursor; the cloud
-// library serialises its own work.
+// The cloud calls (log-in, device list, adding, opening, logging out) run on
+// the cloud manager's lane, one after another; the window keeps answering
+// meanwhile and takes each answer when it comes. While a call runs the account
+// buttons wait; closing the window lets go of the call, which ends on the lane
+// by its own bound.
 #include "app/config/DevConnectInfo.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/WindowRelay.h"
 #include "app/pages/logic/NetSearchRules.h"
 #include "skyconf/NvxTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CNimbraDevMgr;
 
@@ -43,6 +49,9 @@ public:
     // The texts of the new language, the list's status cells and the state included.
     void UpdateLanguage() override;
 
+    // A cloud call runs and its answer has not come yet.
+    bool IsBusy() const { return m_relay.Pending() > 0; }
+
 protected:
     void BuildDialog() override;
     BOOL OnDialogInit() override;
@@ -51,17 +60,27 @@ protected:
     void accept() override;
 
 private:
+    // Runs `call` on the cloud lane and `done` with its answer here.
+    template <class Call, class Done>
+    void CallCloud(Call call, Done done);
+    void ShowBusy();
     void UpdateConnectionState();
     void EnableAccountControls();
     void OnConnectServer();
-    bool Login();
+    void Login();
     void OnDisconnect();
     void RefreshDeviceList();
     void FillDeviceList();
     void OnAddDevice();
     void OnDownloadData();
     void OnWebPlatform();
-    BOOL OpenDeviceForUse(int row);
+    // Opens row `row` for use (batch mode: for the batch) and then calls
+    // `then` with the outcome; a refusal has been shown by then.
+    void OpenDeviceForUse(int row, std::function<void(bool)> then);
+    // The rows of a batch opened, in list order, each refusal shown.
+    void OpenBatch(const std::vector<int>& rows);
+    // The selected device once row `row` is open.
+    void TakeOpened(int row);
 
     CNimbraDevMgr* m_cloud;
     std::unique_ptr<NVX_UserData> m_account;
@@ -72,4 +91,5 @@ private:
     std::wstring m_authHost;
     int m_authPort = 8143;
     CSingleRowCheck m_check;
+    CWindowRelay m_relay{this};
 };

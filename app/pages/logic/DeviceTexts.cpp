@@ -17,10 +17,25 @@ constexpr UINT kStrConnected = 678;
 constexpr UINT kStrNotConnected = 679;
 constexpr UINT kStrStorageUnsupported = 736;
 constexpr UINT kStrNoSignal = 697;
-constexpr UINT kStrSaveFailed = 440;
-constexpr UINT kStrErrorCode = 1193;
 constexpr UINT kStrFirstCloudResult = 1169;
+constexpr UINT kStrCloudFailure = 1170;
 constexpr int kCloudResultCount = 24;
+constexpr UINT kStrDownloadFailed = 3888;  // "%s" the cause, "%d" the code
+constexpr UINT kStrMd5Mismatch = 3889;
+constexpr UINT kStrNotOnServer = 3890;
+constexpr int kResultMd5Mismatch = 23;
+constexpr int kResultNotOnServer = 24;
+constexpr UINT kStrListFailed = 3880;      // "%s" the reason
+constexpr UINT kStrFirstListReason = 3881; // NVX_REQ_TIMEOUT .. NVX_REQ_TOO_LARGE
+constexpr UINT kStrListReasonUnknown = 3887;
+constexpr int kListReasonCount = 6;
+
+// The first `placeholder` of a translated text filled in; a translation
+// without it keeps its text (a text from the language file is never a format).
+std::wstring FillIn(std::wstring text, const wchar_t* placeholder, const std::wstring& value) {
+    if (const size_t at = text.find(placeholder); at != std::wstring::npos) text.replace(at, 2, value);
+    return text;
+}
 constexpr UINT kStrFirstBatchReason = 140;
 constexpr UINT kStrUnknownBatchReason = 154;
 
@@ -117,8 +132,19 @@ std::wstring GetCloudResultText(int code) {
 }
 
 std::wstring FormatCloudFailure(int code) {
-    const std::wstring head = LoadLangString(kStrSaveFailed) + LoadLangString(kStrErrorCode);
-    return head + plat::WFormat(L":[%d]", code) + GetCloudResultText(code) + L"!";
+    std::wstring cause = code == kResultMd5Mismatch   ? LoadLangString(kStrMd5Mismatch)
+                         : code == kResultNotOnServer ? LoadLangString(kStrNotOnServer)
+                                                      : GetCloudResultText(code);
+    if (cause.empty()) cause = LoadLangString(kStrCloudFailure);
+    return FillIn(FillIn(LoadLangString(kStrDownloadFailed), L"%s", cause), L"%d", std::to_wstring(code));
+}
+
+std::wstring CloudListFailureText(int error, std::uint32_t httpStatus) {
+    std::wstring reason = error >= 1 && error <= kListReasonCount
+                              ? LoadLangString(kStrFirstListReason + static_cast<UINT>(error - 1))
+                              : LoadLangString(kStrListReasonUnknown);
+    reason = FillIn(reason, L"%d", std::to_wstring(httpStatus));
+    return FillIn(LoadLangString(kStrListFailed), L"%s", reason);
 }
 
 bool CStallDetector::Tick(int percent) {

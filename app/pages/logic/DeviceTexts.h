@@ -43,8 +43,13 @@ int QrModuleSize(int w, int h, int width);
 // Cloud --------------------------------------------------------------------------------------
 // Text of a cloud library result code 0..23 (strings 1169..1192); empty for other codes.
 std::wstring GetCloudResultText(int code);
-// A failed cloud download: "%s:[%d]%s!" of 440 + 1193, the code and its text.
+// A failed cloud download: 3888 "下载失败：%s（错误代码 %d）" with the cause and the code.
+// The cause is the code's text, for 23 the MD5 mismatch (3889), for 24 "not on
+// the server" (3890), for a code without a text 1170 "失败".
 std::wstring FormatCloudFailure(int code);
+// The account's device list could not be read: 3880 with the reason of an
+// NVX_RequestError (3881..3886; 3884 with the HTTP status), 3887 for none.
+std::wstring CloudListFailureText(int error, std::uint32_t httpStatus);
 // Watches the progress of one download once a second: after 120 unchanged ticks in
 // a row, every further unchanged tick asks to cancel; a change starts over.
 class CStallDetector {

@@ -20,7 +20,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -140,8 +139,10 @@ protected:
             auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
             EXPECT_EQ(pick.batchMode, 1);
             h.timers.Fire(&pick, cloud_devices::kFirstRefreshTimer);
+            EXPECT_TRUE(Settle(pick));
             for (int row : rows) pick.Ctrl<CReportList>(cloud_devices::IDC_LIST)->SetChecked(row, true);
             ClickIn(&pick, IDOK);
+            EXPECT_TRUE(Settle(pick));
             return pick.result();
         };
         ClickIn(&dlg, IDC_PICK);
@@ -232,13 +233,15 @@ TEST_F(BatchConfigTest, StopDuringAWriteThenRunAgain) {
     ASSERT_TRUE(Pump([this] { return dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled(); }));
     EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_PICK)->isEnabled());
     EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
-    // The stop waits for the write in progress, which goes on once the stop is raised.
-    std::thread release([this] {
-        testkit::WaitUntil([this] { return dlg.StopRaised(); });
-        gate.Open();
-    });
+    // The stop does not wait for the write in progress: the click is back
+    // while the device still holds it, and the window goes on turning.
     ClickIn(&dlg, IDC_STOP);
-    release.join();
+    EXPECT_TRUE(dlg.StopRaised());
+    EXPECT_EQ(gate.Held(), 1);
+    EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled());
+    cloudtest::LoopProbe probe;
+    EXPECT_TRUE(Pump([&] { return probe.ticks >= 5; }));
+    gate.Open();
     ASSERT_TRUE(RunsLogged(dlg, 1));
     EXPECT_EQ(Outcome(0), (QStringList{"成功", ""}));
     EXPECT_EQ(Outcome(1), (QStringList{"失败", "用户取消"}));
@@ -252,6 +255,25 @@ TEST_F(BatchConfigTest, StopDuringAWriteThenRunAgain) {
     ASSERT_TRUE(RunsLogged(dlg, 2));
     EXPECT_EQ(Written().size(), 4u);
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Outcome(row), (QStringList{"成功", ""})) << row;
+}
+
+TEST_F(BatchConfigTest, ClosingDuringAWriteStopsTheRunAndClosesWhenItEnds) {
+    nvx->userData = Account({{"S0"}, {"S1"}});
+    dlg.EnsureBuilt();
+    Pick({0, 1});
+    gate.Close();
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(gate.WaitHeld());
+    ASSERT_TRUE(Pump([this] { return dlg.IsRunning(); }));
+    dlg.close();
+    // Back at once, the window still there until the write in progress ends.
+    EXPECT_TRUE(dlg.StopRaised());
+    EXPECT_EQ(gate.Held(), 1);
+    EXPECT_EQ(dlg.result(), 0);
+    gate.Open();
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(Written().size(), 1u);
 }
 
 TEST_F(BatchConfigTest, ACancelledPickLeavesTheListEmpty) {

@@ -9,13 +9,18 @@
 #include "testkit/pages/DialogInput.h"
 
 #include <QDateTimeEdit>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -73,6 +78,7 @@ protected:
         for (const std::string& n : names) entries.push_back(Entry(n, 1000, 1700000000));
         nvx->pages = {Page(entries, static_cast<std::uint32_t>(entries.size()))};
         ClickIn(&dlg, IDC_FETCH);
+        ASSERT_TRUE(Settle(dlg));
         for (int row = 0; row < List()->RowCount(); ++row) List()->SetChecked(row, true);
     }
     // The download the scripted library plays: per file, `play` runs on the
@@ -134,6 +140,7 @@ TEST_F(CloudDataTest, PickersAndTheFileList) {
         return 0;
     };
     ClickIn(&dlg, IDC_FETCH);
+    ASSERT_TRUE(Settle(dlg));
     ASSERT_FALSE(nvx->queries.empty());
     EXPECT_EQ(nvx->queries[0].startTime, 1717200000u);
     EXPECT_EQ(nvx->queries[0].stopTime, 1714979289u);
@@ -148,8 +155,10 @@ TEST_F(CloudDataTest, PickersAndTheFileList) {
 
     // Nothing: the failure or the empty range says so.
     ClickIn(&dlg, IDC_FETCH);
+    ASSERT_TRUE(Settle(dlg));
     nvx->handlers.erase(NVX_CMD_GET_REC_FILE_INFO);
     ClickIn(&dlg, IDC_FETCH);
+    ASSERT_TRUE(Settle(dlg));
     EXPECT_EQ(List()->RowCount(), 0);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"获取文件列表失败!", L"文件列表为空!"}));
 }
@@ -191,7 +200,7 @@ TEST_F(CloudDataTest, FolderChecksAndAThreeFileRunEndingAtTheSecond) {
     EXPECT_EQ(TextIn(&dlg, IDC_PERCENT), "100.00%");
     EXPECT_EQ(dlg.Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->maximum(), 300);
     EXPECT_EQ(dlg.Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->value(), 200);
-    EXPECT_EQ(State(), L"保存文件失败!错误代码:[15]文件打开失败!");
+    EXPECT_EQ(State(), L"下载失败：文件打开失败（错误代码 15）");
     EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_DOWNLOAD)->isEnabled());
     EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_CANCEL)->isEnabled());
 }
@@ -204,7 +213,7 @@ TEST_F(CloudDataTest, ANameWithNothingLeftFailsWithoutARequest) {
     ClickIn(&dlg, IDC_DOWNLOAD);
     ASSERT_TRUE(RunOut());
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(State(), L"保存文件失败!错误代码:[15]文件打开失败!");
+    EXPECT_EQ(State(), L"下载失败：文件打开失败（错误代码 15）");
 }
 
 TEST_F(CloudDataTest, CancelDuringAFileAndClosingWhileTransferring) {
@@ -234,7 +243,7 @@ TEST_F(CloudDataTest, CancelDuringAFileAndClosingWhileTransferring) {
     gate.Open();
     ASSERT_TRUE(RunOut());
     EXPECT_EQ(Requests().size(), 1u);
-    EXPECT_EQ(State(), L"保存文件失败!错误代码:[20]用户取消!");
+    EXPECT_EQ(State(), L"下载失败：用户取消（错误代码 20）");
     ClickIn(&dlg, IDCANCEL);
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
@@ -292,6 +301,87 @@ TEST_F(CloudDataTest, AStallCancelsAfterTwoMinutes) {
     testkit::ShotIfAsked(&dlg, "cloud_data_zh");
     h.SetLanguage(testkit::UiLanguage::English);
     testkit::ShotIfAsked(&dlg, "cloud_data_en");
+}
+
+TEST_F(CloudDataTest, TheResultLineNamesTheCauseAndShowsWhole) {
+    // A device that stopped answering, and a file whose MD5 differs from the
+    // device's: the line says so (not that the file could not be saved) and
+    // shows whole in the window as it stands, in both languages.
+    struct Case {
+        testkit::UiLanguage language;
+        int result;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {testkit::UiLanguage::Chinese, 11, L"下载失败：设备响应超时（错误代码 11）"},
+        {testkit::UiLanguage::Chinese, 23, L"下载失败：收到的文件与设备上的文件不一致（MD5 校验失败）（错误代码 23）"},
+        {testkit::UiLanguage::English, 11, L"Download failed: Device reply timed out (error code 11)"},
+        {testkit::UiLanguage::English, 23,
+         L"Download failed: the file received differs from the one on the device (MD5 check failed) (error code 23)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        h.SetLanguage(c.language);
+        CDialogCloudDeviceData window(&cloud);
+        window.EnsureBuilt();
+        window.show();
+        QCoreApplication::processEvents();
+        nvx->pages = {Page({Entry("a.bin", 1000, 1700000000)}, 1)};
+        ClickIn(&window, IDC_FETCH);
+        ASSERT_TRUE(Settle(window));
+        window.Ctrl<CReportList>(IDC_LIST)->SetChecked(0, true);
+        testkit::TypeInto(&window, IDC_FOLDER, QString::fromStdString(out.path()));
+        Script([&c](const NVX_RecFileRequest&) { return c.result; });
+        ClickIn(&window, IDC_DOWNLOAD);
+        ASSERT_TRUE(Pump([&] { return !TextIn(&window, IDC_STATE).isEmpty() && !window.IsTransferring() &&
+                                      window.GetState() == CSafeThread::STATE_IDLE; }));
+        ASSERT_TRUE(Pump([&] { return TextIn(&window, IDC_STATE).toStdWString() == c.text; }))
+            << TextIn(&window, IDC_STATE).toStdString();
+        QCoreApplication::processEvents();
+        // Seen whole: all its lines, inside what the window shows (the part of a
+        // scrolled window that is in view).
+        auto* line = window.Ctrl<QLabel>(IDC_STATE);
+        EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+        QWidget* view = &window;
+        for (QWidget* w = line->parentWidget(); w && w != &window; w = w->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) view = area->viewport();
+        const QRect seen(line->mapTo(view, QPoint(0, 0)), line->size());
+        EXPECT_TRUE(view->rect().contains(seen)) << seen.bottom() << " > " << view->rect().bottom() << ", "
+                                                 << seen.right() << " > " << view->rect().right();
+        testkit::ShotIfAsked(&window, std::string("cloud_data_failure_") +
+                                          (c.language == testkit::UiLanguage::English ? "en_" : "zh_") +
+                                          std::to_string(c.result));
+    }
+}
+
+TEST_F(CloudDataTest, TheWindowAnswersWhileTheListComesAndClosingEndsIt) {
+    // The device is asked page by page; the first page is held in the library.
+    std::vector<NVX_RecFileEntry> full;
+    for (int i = 0; i < kNvxMaxRecFiles; ++i) full.push_back(Entry("f" + std::to_string(i), 10, 1700000000u - i));
+    std::atomic<int> pages{0};
+    nvx->handlers[NVX_CMD_GET_REC_FILE_INFO] = [&](NVX_DeviceHandle, void*, void* o) {
+        ++pages;
+        gate.Pass();
+        const NVX_RecFileList page = Page(full, kNvxMaxRecFiles);
+        std::memcpy(o, &page, sizeof(page));
+        return 0;
+    };
+    dlg.EnsureBuilt();
+    gate.Close();
+    cloudtest::LoopProbe probe;
+    ClickIn(&dlg, IDC_FETCH);
+    ASSERT_TRUE(gate.WaitHeld());
+    EXPECT_TRUE(Pump([&] { return probe.ticks >= 5; }));
+    EXPECT_TRUE(dlg.IsBusy());
+    for (int id : {IDC_FETCH, IDC_DOWNLOAD}) EXPECT_FALSE(dlg.Ctrl<QPushButton>(id)->isEnabled()) << id;
+    EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDCANCEL)->isEnabled());
+    // Closed while the device answers: the listing asks no further page.
+    ClickIn(&dlg, IDCANCEL);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    gate.Open();
+    ASSERT_TRUE(cloud.Lane().WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(pages.load(), 1);
+    EXPECT_TRUE(h.boxes.shown.empty());
 }
 
 TEST_F(CloudDataTest, BrowsePicksTheFolder) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace {
 using namespace cloud_devices;
 using cloudtest::Account;
 using cloudtest::DeviceRow;
+using cloudtest::LoopProbe;
 using testkit::ClickIn;
 using testkit::TextIn;
 using testkit::TypeInto;
@@ -32,6 +35,12 @@ protected:
     void Open(CDialogCloudDevices& dlg) {
         dlg.EnsureBuilt();
         h.timers.Fire(&dlg, kFirstRefreshTimer);
+        ASSERT_TRUE(Settle(dlg));
+    }
+    // A click whose cloud calls have all answered.
+    void ClickAndSettle(CDialogCloudDevices& dlg, int id) {
+        ClickIn(&dlg, id);
+        ASSERT_TRUE(Settle(dlg));
     }
     CReportList* List(CDialogCloudDevices& dlg) { return dlg.Ctrl<CReportList>(IDC_LIST); }
     std::vector<bool> Enabled(CDialogCloudDevices& dlg) {
@@ -59,7 +68,9 @@ TEST_F(CloudDevicesTest, ConnectionStateFollowsTheLibrary) {
         SCOPED_TRACE(testing::Message() << c.connected << c.online);
         nvx->connected = c.connected;
         nvx->online = c.online;
-        if (c.deviceOpen) ASSERT_EQ(devices.OpenCloudDevice(0, 12), 1);
+        if (c.deviceOpen) {
+            ASSERT_EQ(devices.OpenCloudDevice(0, 12), 1);
+        }
         CDialogCloudDevices dlg(&cloud);
         Open(dlg);
         const bool on = c.connected != 0;
@@ -90,7 +101,7 @@ TEST_F(CloudDevicesTest, LoginFailsAloneOrKeepsTheAccount) {
     TypeInto(&dlg, IDC_USER, "alice");
     TypeInto(&dlg, IDC_PASSWORD, "s3cret");
     nvx->connectResult = 3;
-    ClickIn(&dlg, IDC_CONNECT);
+    ClickAndSettle(dlg, IDC_CONNECT);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"登录失败!"}));
     EXPECT_EQ(settings.User, L"old");
     EXPECT_EQ(settings.Pass, L"old-pw");
@@ -100,7 +111,7 @@ TEST_F(CloudDevicesTest, LoginFailsAloneOrKeepsTheAccount) {
     nvx->connectResult = 0;
     nvx->connected = 1;
     nvx->userData = Account({{"A1"}, {"A2"}});
-    ClickIn(&dlg, IDC_CONNECT);
+    ClickAndSettle(dlg, IDC_CONNECT);
     EXPECT_TRUE(h.boxes.shown.empty());
     ASSERT_EQ(nvx->logins.back(), (std::pair<std::string, std::string>{"alice", "s3cret"}));
     EXPECT_EQ(List(dlg)->RowCount(), 2);
@@ -142,10 +153,11 @@ TEST_F(CloudDevicesTest, ListRowsAndTicks) {
     list->SetChecked(5, true);
     EXPECT_FALSE(list->IsChecked(0));
 
-    // A failed fetch keeps the list.
+    // A failed fetch keeps the list (and says why: ListFailuresSayWhy).
     nvx->userData.reset();
-    ClickIn(&dlg, IDC_REFRESH);
+    ClickAndSettle(dlg, IDC_REFRESH);
     EXPECT_EQ(list->RowCount(), 100);
+    h.boxes.shown.clear();
 
     // Batch mode keeps every tick.
     nvx->userData = account;
@@ -175,7 +187,7 @@ TEST_F(CloudDevicesTest, OpenChecksInOrder) {
         CDialogCloudDevices dlg(&cloud);
         Open(dlg);
         if (c.row >= 0) List(dlg)->SetChecked(c.row, true);
-        ClickIn(&dlg, IDOK);
+        ClickAndSettle(dlg, IDOK);
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(dlg.GetSelectedDevice().Model, -1);
@@ -186,7 +198,7 @@ TEST_F(CloudDevicesTest, OpenChecksInOrder) {
     dlg.SetSelectedDevice(preset);
     Open(dlg);
     List(dlg)->SetChecked(3, true);
-    ClickIn(&dlg, IDOK);
+    ClickAndSettle(dlg, IDOK);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     const DevConnectInfo chosen = dlg.GetSelectedDevice();
     EXPECT_EQ(chosen.Model, 17);
@@ -195,6 +207,110 @@ TEST_F(CloudDevicesTest, OpenChecksInOrder) {
     EXPECT_EQ(chosen.Mac, L"kept");
     EXPECT_EQ(cloud.GetHandle(), testkit::ScriptedNvx::HandleOf(3));
     EXPECT_EQ(cloud.GetModel(), 17);
+}
+
+TEST_F(CloudDevicesTest, TheWindowAnswersWhileACloudCallWaits) {
+    // Each button's cloud call is held in the library; the click returns at
+    // once, the event loop goes on, and the answer is taken when it comes.
+    struct Case {
+        const char* name;
+        int button;
+        std::function<bool(CDialogCloudDevices&)> answered;
+    };
+    const Case cases[] = {
+        {"log-in", IDC_CONNECT, [this](CDialogCloudDevices& d) { return !nvx->logins.empty() && List(d)->RowCount() == 2; }},
+        {"device list", IDC_REFRESH, [this](CDialogCloudDevices& d) { return List(d)->RowCount() == 2; }},
+        {"adding a device", IDC_ADD, [this](CDialogCloudDevices&) { return h.boxes.shown.size() == 1; }},
+        {"opening the device", IDOK, [](CDialogCloudDevices& d) { return d.result() == QDialog::Accepted; }},
+        {"log-out", IDC_DISCONNECT, [this](CDialogCloudDevices&) { return nvx->disconnects == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nvx->connected = c.button == IDC_CONNECT ? 0 : 1;
+        nvx->logins.clear();
+        nvx->disconnects = 0;
+        h.boxes.shown.clear();
+        h.boxes.answers = {IDNO};
+        nvx->userData = Account({{"A1"}});
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        List(dlg)->SetChecked(0, true);
+        nvx->userData = Account({{"A1"}, {"A2"}});
+        if (c.button == IDC_CONNECT) nvx->connected = 1;  // once the log-in has run
+        nvx->accountGate.Close();
+        LoopProbe probe;
+        ClickIn(&dlg, c.button);
+        // Back from the click while the library still holds the call.
+        EXPECT_TRUE(nvx->accountGate.WaitHeld());
+        EXPECT_TRUE(Pump([&] { return probe.ticks >= 5; }));
+        EXPECT_TRUE(dlg.IsBusy());
+        for (int id : {IDC_CONNECT, IDC_REFRESH, IDC_ADD, IDC_DISCONNECT, IDC_DOWNLOAD, IDOK})
+            EXPECT_FALSE(dlg.Ctrl<QPushButton>(id)->isEnabled()) << id;
+        EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDCANCEL)->isEnabled());
+        nvx->accountGate.Open();
+        ASSERT_TRUE(Settle(dlg));
+        EXPECT_TRUE(c.answered(dlg));
+    }
+}
+
+TEST_F(CloudDevicesTest, ClosingLetsGoOfAWaitingLogIn) {
+    nvx->connected = 0;
+    settings.User = L"old";
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    TypeInto(&dlg, IDC_USER, "alice");
+    nvx->connectResult = 3;
+    nvx->accountGate.Close();
+    ClickIn(&dlg, IDC_CONNECT);
+    ASSERT_TRUE(nvx->accountGate.WaitHeld());
+    ClickIn(&dlg, IDCANCEL);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    nvx->accountGate.Open();
+    ASSERT_TRUE(cloud.Lane().WaitIdle(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    // The refused log-in ended on the lane; the closed window says nothing of it.
+    EXPECT_EQ(nvx->logins.size(), 1u);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_EQ(settings.User, L"old");
+}
+
+TEST_F(CloudDevicesTest, ADeviceListThatCannotBeReadSaysWhy) {
+    // Logged in, and the list fails: the table stays empty, log-out stays
+    // possible, and a message says that the list could not be read and why.
+    struct Case {
+        int error;
+        std::uint32_t status;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {NVX_REQ_TIMEOUT, 0, L"无法读取设备列表：服务器没有在规定时间内应答。"},
+        {NVX_REQ_UNREACHABLE, 0, L"无法读取设备列表：无法与服务器建立安全连接。"},
+        {NVX_REQ_CUT, 200, L"无法读取设备列表：应答在结束前中断了。"},
+        {NVX_REQ_REFUSED, 401, L"无法读取设备列表：服务器拒绝了请求（HTTP 401）。"},
+        {NVX_REQ_UNREADABLE, 200, L"无法读取设备列表：应答不是可以读取的设备列表。"},
+        {NVX_REQ_TOO_LARGE, 200, L"无法读取设备列表：应答过大。"},
+        {NVX_REQ_OK, 0, L"无法读取设备列表：原因不明。"},
+    };
+    nvx->userData.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        h.boxes.shown.clear();
+        nvx->requestError = c.error;
+        nvx->requestStatus = c.status;
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.text}));
+        EXPECT_EQ(List(dlg)->RowCount(), 0);
+        EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_DISCONNECT)->isEnabled());
+    }
+    h.boxes.shown.clear();
+    h.SetLanguage(testkit::UiLanguage::English);
+    nvx->requestError = NVX_REQ_REFUSED;
+    nvx->requestStatus = 503;
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    EXPECT_EQ(h.boxes.Texts(),
+              (std::vector<std::wstring>{L"The device list could not be read: the server refused the request (HTTP 503)."}));
 }
 
 TEST_F(CloudDevicesTest, AddDeviceAnswers) {
@@ -221,7 +337,7 @@ TEST_F(CloudDevicesTest, AddDeviceAnswers) {
         Open(dlg);
         nvx->userData = Account({{"A1"}, {"B2"}});
         TypeInto(&dlg, IDC_CLOUD_ID, "0103AB");
-        ClickIn(&dlg, IDC_ADD);
+        ClickAndSettle(dlg, IDC_ADD);
         EXPECT_EQ(nvx->addedDevices.back(), (std::pair<std::string, std::string>{"0103AB", "tervix-kgx"}));
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
         const bool added = c.result == 0;
@@ -237,7 +353,7 @@ TEST_F(CloudDevicesTest, AddDeviceAnswers) {
     CDialogCloudDevices dlg(&cloud);
     Open(dlg);
     nvx->userData = Account({{"A1"}, {"B2"}});
-    ClickIn(&dlg, IDC_ADD);
+    ClickAndSettle(dlg, IDC_ADD);
     EXPECT_EQ(List(dlg)->RowCount(), 1);
 }
 
@@ -246,14 +362,14 @@ TEST_F(CloudDevicesTest, DownloadNeedsANewEnoughPB1) {
     CDialogCloudDevices dlg(&cloud);
     Open(dlg);
     List(dlg)->SetChecked(0, true);
-    ClickIn(&dlg, IDC_DOWNLOAD);
+    ClickAndSettle(dlg, IDC_DOWNLOAD);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"不支持选中的设备，请选择其他设备!"}));
     EXPECT_TRUE(h.modal.runs.empty());
     EXPECT_EQ(cloud.GetHandle(), testkit::ScriptedNvx::HandleOf(0));  // opened all the same
     EXPECT_EQ(dlg.GetSelectedDevice().CloudId, L"P1");
 
     List(dlg)->SetChecked(1, true);
-    ClickIn(&dlg, IDC_DOWNLOAD);
+    ClickAndSettle(dlg, IDC_DOWNLOAD);
     EXPECT_EQ(h.modal.runs, (std::vector<QString>{"191"}));
     EXPECT_EQ(cloud.GetHandle(), testkit::ScriptedNvx::HandleOf(1));
     EXPECT_NE(dlg.result(), QDialog::Accepted);  // the dialog stays open
@@ -287,7 +403,7 @@ TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
         CDialogCloudDevices dlg(&cloud);
         dlg.batchMode = 1;
         Open(dlg);
-        ClickIn(&dlg, IDOK);
+        ClickAndSettle(dlg, IDOK);
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_TRUE(dlg.batchDevices.empty());
         EXPECT_TRUE(h.boxes.shown.empty());
@@ -296,7 +412,7 @@ TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
     dlg.batchMode = 1;
     Open(dlg);
     for (int row = 0; row < 4; ++row) List(dlg)->SetChecked(row, true);
-    ClickIn(&dlg, IDOK);
+    ClickAndSettle(dlg, IDOK);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     ASSERT_EQ(dlg.batchDevices.size(), 2u);
     EXPECT_EQ(dlg.batchDevices.at(0).CloudId, L"B0");
@@ -308,8 +424,12 @@ TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
     EXPECT_EQ(devices.SetBatchDeviceConfig(1, "x", 1), 0);
 
     testkit::ShotIfAsked(&dlg, "cloud_devices_zh");
+    // A window opened in English, as an English user sees it.
     h.SetLanguage(testkit::UiLanguage::English);
-    testkit::ShotIfAsked(&dlg, "cloud_devices_en");
+    CDialogCloudDevices english(&cloud);
+    english.batchMode = 1;
+    Open(english);
+    testkit::ShotIfAsked(&english, "cloud_devices_en");
 }
 
 }  // namespace

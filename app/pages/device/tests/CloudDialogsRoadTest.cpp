@@ -28,7 +28,13 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <QCoreApplication>
+#include <QPushButton>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -65,8 +71,10 @@ struct RecordFile {
 };
 
 // The logger's answers to the list request (each file listed with `time`,
-// seconds since 1970) and to the file requests.
-void ServeRecordFiles(FakeDevice& device, const std::vector<RecordFile>& files, std::int64_t time) {
+// seconds since 1970) and to the file requests; `md5`, when given, is the
+// digest the logger claims instead of the files' own.
+void ServeRecordFiles(FakeDevice& device, const std::vector<RecordFile>& files, std::int64_t time,
+                      const std::string& md5 = {}) {
     device.On("GetRecFileInfo", [&files, time](FakeDevice& f, const FakeDevice::Command& c) {
         Json::Value reply;
         reply["StopTime"] = static_cast<Json::Int64>(time + 100);
@@ -80,7 +88,7 @@ void ServeRecordFiles(FakeDevice& device, const std::vector<RecordFile>& files, 
         f.Reply(c.cmdid, 1, cloudtest::Write(reply));
     });
     auto serial = std::make_shared<std::atomic<std::uint8_t>>(10);
-    device.On("GetRecFile", [&files, serial](FakeDevice& f, const FakeDevice::Command& c) {
+    device.On("GetRecFile", [&files, serial, md5](FakeDevice& f, const FakeDevice::Command& c) {
         const RecordFile* file = nullptr;
         for (const RecordFile& r : files)
             if (r.name == c.Value("Name")) file = &r;
@@ -91,7 +99,7 @@ void ServeRecordFiles(FakeDevice& device, const std::vector<RecordFile>& files, 
         Json::Value reply;
         reply["RecSize"] = static_cast<int>(file->bytes.size());
         reply["PktNum"] = static_cast<int>(pieces.size());
-        reply["MD5"] = Md5BufferHex(file->bytes.data(), static_cast<int>(file->bytes.size()));
+        reply["MD5"] = md5.empty() ? Md5BufferHex(file->bytes.data(), static_cast<int>(file->bytes.size())) : md5;
         f.Reply(c.cmdid, 1, cloudtest::Write(reply));
         const auto total = static_cast<std::uint32_t>(pieces.size());
         for (std::uint32_t n = 0; n < total; ++n)
@@ -107,9 +115,13 @@ protected:
         ca = new testkit::TestCa;
         ASSERT_TRUE(testkit::MakeTestCa(caDir->path(), "localhost", ca));
         ASSERT_EQ(setenv(kNvxTestCaFileVariable, ca->caCert.c_str(), 1), 0);
+        // Every request to the fake cloud ends within this, so that a server
+        // that trickles costs a test seconds, not the standard bound.
+        ASSERT_EQ(setenv(kNvxTestRequestTimeVariable, "3000", 1), 0);
     }
     static void TearDownTestSuite() {
         unsetenv(kNvxTestCaFileVariable);
+        unsetenv(kNvxTestRequestTimeVariable);
         delete ca;
         delete caDir;
     }
@@ -141,8 +153,10 @@ protected:
         settings.HTTPPort = settings.AUTHPort = service.Port();
         settings.User = L"alice";
         settings.Pass = L"pw";
+        baseConfig = config;
     }
     void TearDown() override {
+        if (cloud) cloud->Lane().Stop();
         install.reset();
         devices.reset();
         cloud.reset();
@@ -153,10 +167,12 @@ protected:
     // Runs the cloud devices dialog: logs in, ticks the rows, presses `button`.
     void InCloudDialog(CDialogCloudDevices& dlg, const std::vector<int>& rows, int button) {
         ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
         auto* list = dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST);
         ASSERT_EQ(list->RowCount(), 3);
         for (int row : rows) list->SetChecked(row, true);
         ClickIn(&dlg, button);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
     }
 
     // What the cloud data dialog showed for a download of every listed file.
@@ -172,6 +188,7 @@ protected:
         h.modal.hook = [&](QDialog& d) {
             auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
             ClickIn(&data, cloud_data::IDC_FETCH);
+            EXPECT_TRUE(CloudFixture::Settle(data));
             auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
             for (int row = 0; row < list->RowCount(); ++row) {
                 out.times.push_back(list->Text(row, 3));
@@ -199,6 +216,7 @@ protected:
     CGenGlobal settings;
     static inline testkit::TempDir* caDir = nullptr;
     static inline testkit::TestCa* ca = nullptr;
+    Json::Value baseConfig;  // the fake cloud as SetUp configured it
     testkit::TempDir dir;
     testkit::MosquittoBroker broker;
     testkit::FakeCloudService service;
@@ -316,6 +334,105 @@ TEST_F(CloudRoadTest, ADownloadedRecordFileStartsAtOneTimeInTheListAndInItsConve
     manager->Release();
     const std::string asc = testkit::ReadFile(dir.file("asc/CAN0_CHANNEL/CH0_20231115034320.asc"));
     EXPECT_EQ(asc.substr(0, asc.find('\r')), "date Wed Nov 15 03:43:20 2023");
+}
+
+namespace {
+
+// Waits, with the window taking its events, until pred holds; false after 60 s.
+bool PumpLong(const std::function<bool()>& pred) {
+    return testkit::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return pred();
+        },
+        std::chrono::seconds(60));
+}
+
+}  // namespace
+
+TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSaysWhatWentWrong) {
+    // A log-in, then the account's device list, each answered by a server that
+    // misbehaves on the wire. Every request has 3 s (kNvxTestRequestTimeVariable).
+    const std::string listHead = R"({"result":true,"data":[)";
+    Json::Value trickle, flood, cut, deep;
+    trickle["body"] = listHead;
+    trickle["length"] = 2000;
+    trickle["byte_delay"] = 0.05;
+    flood["body"] = listHead;
+    flood["length"] = 64 << 20;
+    flood["flood"] = true;
+    cut["body"] = listHead;
+    cut["length"] = 500;
+    cut["close_after"] = 10;
+    deep["status"] = 200;
+    deep["body"] = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* name;
+        const char* kind;  // "shaped" or "raw"
+        const char* path;
+        Json::Value reply;
+        const wchar_t* message;
+        bool loggedIn;
+    };
+    const Case cases[] = {
+        {"log-in trickled", "shaped", "/v1/auth/login", trickle, L"登录失败!", false},
+        {"list trickled", "shaped", "/v1/devices", trickle, L"无法读取设备列表：服务器没有在规定时间内应答。", true},
+        {"list flooded", "shaped", "/v1/devices", flood, L"无法读取设备列表：应答过大。", true},
+        {"list cut", "shaped", "/v1/devices", cut, L"无法读取设备列表：应答在结束前中断了。", true},
+        {"list nested too deep", "raw", "/v1/devices", deep, L"无法读取设备列表：应答不是可以读取的设备列表。", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value config = baseConfig;
+        config[c.kind][c.path] = c.reply;
+        ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+        nvx->DisconnectServer();
+        h.boxes.shown.clear();
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        cloudtest::LoopProbe probe;
+        ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        // Back from the click before the server has answered.
+        EXPECT_TRUE(h.boxes.shown.empty());
+        const int ticksAtClick = probe.ticks;
+        ASSERT_TRUE(PumpLong([&] { return !h.boxes.shown.empty() && !dlg.IsBusy(); }));
+        EXPECT_GE(probe.ticks - ticksAtClick, 5);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
+        EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), 0);
+        // Logged in with an empty list: logging out is still there.
+        EXPECT_EQ(dlg.Ctrl<QPushButton>(cloud_devices::IDC_DISCONNECT)->isEnabled(), c.loggedIn);
+    }
+}
+
+TEST_F(CloudRoadTest, ARecordFileThatDoesNotComeSaysWhy) {
+    const std::vector<RecordFile> files{RecordFile("rec1.dat", 2500)};
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        const wchar_t* state;
+    };
+    const Case cases[] = {
+        {"the logger's digest differs", [&] { ServeRecordFiles(kd1, files, 1700000000, std::string(32, 'a')); },
+         L"下载失败：收到的文件与设备上的文件不一致（MD5 校验失败）（错误代码 23）"},
+        // Listed, then silent: the file request waits out the response time-out.
+        {"the logger stops answering",
+         [&] {
+             ServeRecordFiles(kd1, files, 1700000000);
+             kd1.On("GetRecFile", [](FakeDevice&, const FakeDevice::Command&) {});
+         },
+         L"下载失败：设备响应超时（错误代码 11）"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.serve();
+        const std::string folder = dir.file("records" + std::to_string(++run));
+        const Download d = DownloadAll(folder);
+        EXPECT_EQ(d.times.size(), 1u);
+        EXPECT_EQ(d.state, c.state);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/rec1.dat"));
+        nvx->DisconnectServer();
+    }
 }
 
 }  // namespace

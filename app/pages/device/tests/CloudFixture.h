@@ -11,6 +11,7 @@
 #include "testkit/pages/PageHarness.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -59,6 +60,20 @@ inline DeviceMgrTransports CloudOnly(CNimbraDevMgr* cloud) {
     return t;
 }
 
+// A timer of the event loop itself: its ticks show that the window's thread
+// goes on turning while a cloud call waits.
+class LoopProbe {
+public:
+    LoopProbe() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start(10);
+    }
+    int ticks = 0;
+
+private:
+    QTimer timer_;
+};
+
 class CloudFixture {
 public:
     explicit CloudFixture(int model) : h(model) {}
@@ -77,6 +92,15 @@ public:
             return pred();
         });
     }
+    // Lets a cloud dialog take the answers of its cloud calls, and of the
+    // calls those answers start; false when one is still missing after 10 s.
+    template <class Dialog>
+    static bool Settle(Dialog& dlg) {
+        return Pump([&] { return !dlg.IsBusy(); });
+    }
+
+    // The lane's calls use the managers below: they end before those go.
+    ~CloudFixture() { cloud.Lane().Stop(); }
 };
 
 }  // namespace cloudtest

@@ -98,8 +98,20 @@ TEST(DeviceTextsTest, CloudResultsAndFailures) {
     EXPECT_EQ(GetCloudResultText(23), L"文件校验失败");
     EXPECT_EQ(GetCloudResultText(24), L"");
     EXPECT_EQ(GetCloudResultText(-1), L"");
-    EXPECT_EQ(FormatCloudFailure(20), L"保存文件失败!错误代码:[20]用户取消!");
-    EXPECT_EQ(FormatCloudFailure(99), L"保存文件失败!错误代码:[99]!");
+    // A failed download names its cause; only a file that could not be
+    // written says that it could not be saved.
+    const struct {
+        int code;
+        const wchar_t* text;
+    } failures[] = {
+        {20, L"下载失败：用户取消（错误代码 20）"},
+        {16, L"下载失败：文件保存失败（错误代码 16）"},
+        {11, L"下载失败：设备响应超时（错误代码 11）"},
+        {23, L"下载失败：收到的文件与设备上的文件不一致（MD5 校验失败）（错误代码 23）"},
+        {24, L"下载失败：文件不在服务器上（错误代码 24）"},
+        {99, L"下载失败：失败（错误代码 99）"},
+    };
+    for (const auto& f : failures) EXPECT_EQ(FormatCloudFailure(f.code), f.text) << f.code;
 
     EnglishScope english;
     for (int code = 0; code < 24; ++code) EXPECT_FALSE(GetCloudResultText(code).empty()) << code;

@@ -1,0 +1,27 @@
+#include "app/kit/WindowRelay.h"
+
+#include <QMetaObject>
+
+CWindowRelay::CWindowRelay(QObject* window) : m_window(window), m_link(std::make_shared<Link>()) {
+    m_link->window = window;
+}
+
+CWindowRelay::~CWindowRelay() { m_link->Cut(); }
+
+void CWindowRelay::Reset() {
+    m_link->Cut();
+    m_link = std::make_shared<Link>();
+    m_link->window = m_window;
+}
+
+void CWindowRelay::Link::Cut() {
+    std::lock_guard guard(lock);
+    window = nullptr;
+}
+
+void CWindowRelay::Link::Deliver(std::function<void()> answer) {
+    // Posted under the lock: the window cannot be cut and freed between the
+    // check and the post, and Qt drops what is still queued for a freed window.
+    std::lock_guard guard(lock);
+    if (window) QMetaObject::invokeMethod(window, std::move(answer), Qt::QueuedConnection);
+}
