@@ -86,6 +86,8 @@ void CExport::RemoveOutput(int handle, int error) {
     // A cut file looks like a whole one to every reader: it goes.
     std::error_code ec;
     const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
+    if (removed)
+        for (const std::wstring& companion : CompanionFiles(path)) std::filesystem::remove(plat::WideToUtf8(companion), ec);
     const XportSettings& texts = XportSettings::Instance();
     std::wstring message;
     if (error != 0)

@@ -72,6 +72,9 @@ public:
     virtual bool BeforeClose(int handle) { return true; }
     // The header of a new output file; false when it could not be written.
     virtual bool InsertHeader(int handle) { return true; }
+    // Files made beside an output that are no use without it (a project that
+    // points at its frames); they go when the output is removed.
+    virtual std::vector<std::wstring> CompanionFiles(const std::wstring& output) const { return {}; }
 
     // Driven by the manager.
     void SetHandle(int handle, int slot);

@@ -119,6 +119,13 @@ bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
     return true;
 }
 
+std::vector<std::wstring> CExportForSCOPIX::CompanionFiles(const std::wstring& output) const {
+    const std::wstring frames = kScopixRow.extension;
+    if (output.size() <= frames.size() || output.compare(output.size() - frames.size(), frames.size(), frames) != 0)
+        return {};
+    return {output.substr(0, output.size() - frames.size()) + L".can"};
+}
+
 bool CExportForSCOPIX::InsertHeader(int handle) {
     if (!CurrentIsDigitalInput()) return true;
     static const char kHeader[] = "Time(ms)\tDI\r\n";

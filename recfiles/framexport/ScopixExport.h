@@ -25,6 +25,7 @@ public:
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     bool InsertHeader(int handle) override;
+    std::vector<std::wstring> CompanionFiles(const std::wstring& output) const override;
 
     // Sets StartSystemTime of SCOPIX/Views/View/Frame/ListView in the project
     // file to the local time of a device time (microseconds, UTC+8). False when

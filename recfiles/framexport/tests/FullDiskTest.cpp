@@ -9,6 +9,8 @@
 #include "recfiles/framexport/MatExport.h"
 #include "testkit/diskroom/DiskRoom.h"
 
+#include <map>
+
 using namespace fxtest;
 
 namespace {
@@ -125,6 +127,14 @@ void FillDisks(int type, std::uint32_t matStep, const std::vector<std::int64_t>&
         const ChildRun r = Convert(out, type, dst, room, matStep);
         EXPECT_TRUE(r.errors.empty()) << r.errors.size() << " bytes on standard error: " << r.errors.substr(0, 600);
         for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(SameFile(f, dst, whole)) << f;
+        // Files that belong together (a project and its frames) stay together or go together.
+        const auto byStem = [](const std::string& folder) {
+            std::map<std::string, std::vector<std::string>> stems;
+            for (const std::string& f : ListFiles(folder)) stems[fs::path(f).replace_extension().string()].push_back(f);
+            return stems;
+        };
+        const auto wholeStems = byStem(whole);
+        for (const auto& [stem, files] : byStem(dst)) EXPECT_EQ(files, wholeStems.at(stem)) << stem;
         if (room >= total) {  // room enough: the same files
             EXPECT_EQ(r.code, kXportOk);
             EXPECT_EQ(ListFiles(dst), ListFiles(whole));
