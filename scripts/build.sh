@@ -43,21 +43,27 @@ echo "build: building ${targets[*]:-everything} in $build ($jobs jobs)"
 tty=0
 [ -t 1 ] && tty=1
 set +e
-NINJA_STATUS="[%f/%t] " ninja -C "$build" -j "$jobs" "${targets[@]}" 2>&1 | tee -a "$log" |
-  awk -v tty="$tty" '
-    match($0, /^\[[0-9]+\/[0-9]+\] /) {
-      split(substr($0, 2, RLENGTH - 3), n, "/")
-      if (n[2] > 0) {
-        p = int(n[1] * 100 / n[2])
-        if (p >= last + 5 || n[1] == n[2]) {
-          last = p
-          line = sprintf("build: %3d%% (%d of %d steps)", p, n[1], n[2])
-          if (tty) printf "\r%s", line; else print line
-          fflush()
-        }
-      }
-    }
-    END { if (tty && last != "") printf "\n" }'
+# Read line by line in the shell: awk implementations such as mawk read a pipe
+# in large blocks, and the progress line would lag minutes behind the build.
+progress() {
+  local last=-5 line p n total
+  while IFS= read -r line; do
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+    n=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
+    [ "$total" -gt 0 ] || continue
+    p=$((n * 100 / total))
+    # ninja starts counting again after it has re-run cmake.
+    [ "$p" -lt "$last" ] && last=$((p - p % 5 - 5))
+    if [ "$p" -ge $((last + 5)) ] || [ "$n" -eq "$total" ]; then
+      last=$p
+      line=$(printf 'build: %3d%% (%d of %d steps)' "$p" "$n" "$total")
+      if [ "$tty" = 1 ]; then printf '\r%s' "$line"; else printf '%s\n' "$line"; fi
+    fi
+  done
+  [ "$tty" = 1 ] && [ "$last" -ge 0 ] && printf '\n'
+  return 0
+}
+NINJA_STATUS="[%f/%t] " ninja -C "$build" -j "$jobs" "${targets[@]}" 2>&1 | tee -a "$log" | progress
 status=${PIPESTATUS[0]}
 set -e
 [ "$status" -eq 0 ] || fail
