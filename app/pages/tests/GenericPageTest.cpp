@@ -5,7 +5,9 @@
 // control changes its own key and nothing else; bound controls and texts
 // exist in both languages and English texts hold no Chinese; number fields
 // clamp by their rule while typing, on leaving, on save and on load; texts
-// fit and controls do not overlap. Pages registered later are covered
+// fit and controls do not overlap; every row has the control, kind, range,
+// factory value and bit meaning that the row table (testkit/pages/
+// PageRowTable.txt) gives it. Pages registered later are covered
 // without a line here; ctest runs the cases group by group (the test names
 // start with the page's group).
 #include "app/kit/TabHost.h"
@@ -14,6 +16,7 @@
 #include "testkit/pages/FieldDrive.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/PageRowOracle.h"
 #include "testkit/pages/TextChecks.h"
 #include "testkit/pages/VariedDocument.h"
 
@@ -278,6 +281,16 @@ TEST_P(GenericPage, EveryNumberFieldIsARow) {
         });
         EXPECT_TRUE(row) << "number field " << id << " is in no row of the page";
     }
+}
+
+// The table is written from what each row is to hold: a range, a factory
+// value or a bit meaning the code changes (on load and save alike, so that
+// the checks above still see the document kept) shows against it.
+TEST_P(GenericPage, RowsAreWhatTheRowTableSays) {
+    testkit::PageHarness h(Model());
+    CFormPage& page = h.Open(PageId());
+    const auto problems = testkit::CheckRowsAgainstTable(h, page);
+    EXPECT_TRUE(problems.empty()) << Join(problems);
 }
 
 TEST_P(GenericPage, TextsFitAndControlsDoNotOverlap) {
