@@ -104,7 +104,7 @@ bool ReadSharedSubBlock(A2LParser& parser, const A2lBlock& sub, Record& out) {
     } else if (n == "FUNCTION_LIST") {
         AppendAll(out.functionList, sub.params);
     } else if (n == "IF_DATA") {
-        AppendA2lIfData(parser, sub, out.ifDatas);
+        parser.appendGenerated(&A2LParser::GenerateIfData, sub, out.ifDatas);
     } else {
         return false;
     }
@@ -143,8 +143,7 @@ bool A2LParser::GenerateCharacteristic(const A2lBlock& block, A2lCharacteristic&
         if (ReadSharedSubBlock(*this, sub, out)) continue;
         const std::string_view n = sub.name;
         if (n == "AXIS_DESCR") {
-            A2lAxisDescr axis;
-            if (GenerateAxisDescr(sub, axis)) out.axisDescrs.push_back(std::move(axis));
+            appendGenerated(&A2LParser::GenerateAxisDescr, sub, out.axisDescrs);
         } else if (n == "DEPENDENT_CHARACTERISTIC" || n == "VIRTUAL_CHARACTERISTIC") {
             bool dependent = n == "DEPENDENT_CHARACTERISTIC";
             bool& valid = dependent ? out.dependentChara.valid : out.virtualChara.valid;

@@ -346,11 +346,9 @@ bool A2LParser::GenerateXcpCommonParameter(const A2lBlock& block, A2lXcpCommonPa
             } else if (part.name == "TIMESTAMP_SUPPORTED") {
                 if (q.size() >= 3) ReadTimestamp(q, d.timestamp);
             } else if (part.name == "DAQ_LIST") {
-                A2lXcpDaqList list;
-                if (GenerateXcpDaqList(part, list)) d.daqLists.push_back(std::move(list));
+                appendGenerated(&A2LParser::GenerateXcpDaqList, part, d.daqLists);
             } else if (part.name == "EVENT") {
-                A2lXcpDaqEvent event;
-                if (GenerateXcpDaqEvent(part, event)) d.daqEvents.push_back(std::move(event));
+                appendGenerated(&A2LParser::GenerateXcpDaqEvent, part, d.daqEvents);
             }
         }
     }

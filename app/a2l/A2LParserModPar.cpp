@@ -154,14 +154,11 @@ bool A2LParser::GenerateModPar(const A2lBlock& block, A2lModPar& out) {
 
     for (const A2lBlock& sub : block.subBlocks) {
         if (sub.name == "CALIBRATION_METHOD") {
-            A2lCalibrationMethod method;
-            if (GenerateCalibrationMethod(sub, method)) out.calibrationMethods.push_back(std::move(method));
+            appendGenerated(&A2LParser::GenerateCalibrationMethod, sub, out.calibrationMethods);
         } else if (sub.name == "MEMORY_LAYOUT") {
-            A2lMemoryLayout layout;
-            if (GenerateMemoryLayout(sub, layout)) out.memoryLayouts.push_back(std::move(layout));
+            appendGenerated(&A2LParser::GenerateMemoryLayout, sub, out.memoryLayouts);
         } else if (sub.name == "MEMORY_SEGMENT") {
-            A2lMemorySegment segment;
-            if (GenerateMemorySegment(sub, segment)) out.memorySegments.push_back(std::move(segment));
+            appendGenerated(&A2LParser::GenerateMemorySegment, sub, out.memorySegments);
         }
     }
     return true;
@@ -194,7 +191,7 @@ bool A2LParser::GenerateMemoryLayout(const A2lBlock& block, A2lMemoryLayout& out
     out.size = ParseA2lUInt(p[2]);
     ReadOffsets(p, 3, out.offset);
     for (const A2lBlock& sub : block.subBlocks)
-        if (sub.name == "IF_DATA") AppendA2lIfData(*this, sub, out.ifDatas);
+        if (sub.name == "IF_DATA") appendGenerated(&A2LParser::GenerateIfData, sub, out.ifDatas);
     return true;
 }
 
@@ -211,7 +208,7 @@ bool A2LParser::GenerateMemorySegment(const A2lBlock& block, A2lMemorySegment& o
     ReadOffsets(p, 7, out.offset);
     for (const A2lBlock& sub : block.subBlocks) {
         if (sub.name != "IF_DATA") continue;
-        AppendA2lIfData(*this, sub, out.ifDatas);
+        appendGenerated(&A2LParser::GenerateIfData, sub, out.ifDatas);
         if (sub.params.empty() || (sub.params[0] != "XCP" && sub.params[0] != "XCPplus")) continue;
         for (const A2lBlock& segment : sub.subBlocks)
             if (segment.name == "SEGMENT") GenerateMemorySegmentIfCfg(segment, out.ifCfg);

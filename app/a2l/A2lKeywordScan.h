@@ -116,12 +116,6 @@ bool ReadA2lTableEntries(A2LParser& parser, const char* function, const A2lBlock
     return true;
 }
 
-// An IF_DATA sub-block into a record's list, when it has its interface name.
-inline void AppendA2lIfData(A2LParser& parser, const A2lBlock& block, A2lList<A2lIfData>& list) {
-    A2lIfData data;
-    if (parser.GenerateIfData(block, data)) list.push_back(std::move(data));
-}
-
 // Shorthand for the rule tables: A2L_RULE("KEYWORD", values, statements using r, v and n),
 // inside a generator that names its record type R, or in a rule set shared by several records
 // (a variable template over R).
