@@ -347,41 +347,31 @@ void A2LParser::generateModuleItem(const A2lBlock& sub, A2lModule& m) {
     if (n == "A2ML") {
         // the raw A2ML text is not part of the model
     } else if (n == "AXIS_PTS") {
-        A2lAxisPts r;
-        if (GenerateAxisPts(sub, r)) m.axisPtses.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateAxisPts, sub, m.axisPtses);
     } else if (n == "CHARACTERISTIC") {
-        A2lCharacteristic r;
-        if (GenerateCharacteristic(sub, r)) m.characteristics.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateCharacteristic, sub, m.characteristics);
     } else if (n == "MEASUREMENT") {
-        A2lMeasurement r;
-        if (GenerateMeasurement(sub, r)) m.measurements.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateMeasurement, sub, m.measurements);
     } else if (n == "COMPU_METHOD") {
-        A2lCompuMethod r;
-        if (GenerateCompuMethod(sub, r)) m.compuMethods.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateCompuMethod, sub, m.compuMethods);
     } else if (n == "GROUP") {
-        A2lGroup r;
-        if (GenerateGroup(sub, r)) m.groups.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateGroup, sub, m.groups);
     } else if (n == "MOD_PAR") {
         GenerateModPar(sub, m.modPar);
     } else if (n == "MOD_COMMON") {
         GenerateModCommon(sub, m.modCommon);
     } else if (n == "RECORD_LAYOUT") {
-        A2lRecordLayout r;
-        if (GenerateRecordLayout(sub, r)) m.recordLayouts.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateRecordLayout, sub, m.recordLayouts);
     } else if (n == "IF_DATA") {
-        A2lIfData r;
-        if (GenerateIfData(sub, r)) m.ifDatas.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateIfData, sub, m.ifDatas);
         GenerateAsap1bCcp(sub, m.asap1bCCP);
         GenerateAsap1bXcp(sub, m.asap1bXCP);
     } else if (n == "COMPU_TAB") {
-        A2lCompuTab r;
-        if (GenerateCompuTab(sub, r)) m.compuTables.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateCompuTab, sub, m.compuTables);
     } else if (n == "COMPU_VTAB") {
-        A2lCompuVTab r;
-        if (GenerateCompuVTab(sub, r)) m.compuVTables.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateCompuVTab, sub, m.compuVTables);
     } else if (n == "COMPU_VTAB_RANGE") {
-        A2lCompuVTabRange r;
-        if (GenerateCompuVTabRange(sub, r)) m.compuVTabRanges.push_back(std::move(r));
+        appendGenerated(&A2LParser::GenerateCompuVTabRange, sub, m.compuVTabRanges);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/a2l/A2lBlock.h"
@@ -82,6 +83,14 @@ public:
     bool GenerateXcpCommonParameter(const A2lBlock& block, A2lXcpCommonParam& inOut);
     bool GenerateXcpDaqList(const A2lBlock& block, A2lXcpDaqList& out);
     bool GenerateXcpDaqEvent(const A2lBlock& block, A2lXcpDaqEvent& out);
+
+    // A new record filled by `generate` from `block`, appended to `list` when the generator
+    // keeps it.
+    template <class Record, class List>
+    void appendGenerated(bool (A2LParser::*generate)(const A2lBlock&, Record&), const A2lBlock& block, List& list) {
+        Record record;
+        if ((this->*generate)(block, record)) list.push_back(std::move(record));
+    }
 
     // An error line of a generator (held back while a module is being read).
     void logError(const char* function, int sourceLine, const char* format, ...) __attribute__((format(printf, 4, 5)));

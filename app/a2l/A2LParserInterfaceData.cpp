@@ -54,6 +54,17 @@ void SetFromWord(Field& field, std::string_view word, const A2lWordValue (&table
     field = static_cast<Field>(LookupA2lWord(word, table, static_cast<int>(field)));
 }
 
+// The bit timing that XCP on CAN gives for the arbitration phase and CAN_FD for the data
+// phase.
+template <class R>
+constexpr A2lKeywordRule<R> kCanBitTimingRules[] = {
+    A2L_RULE("SAMPLE_POINT", 1, r.samplePoint = ParseA2lUInt8(v[0])),
+    A2L_RULE("BTL_CYCLES", 1, r.btlCycles = ParseA2lUInt8(v[0])),
+    A2L_RULE("SJW", 1, r.sjw = ParseA2lUInt8(v[0])),
+    A2L_RULE("SYNC_EDGE", 1, SetFromWord(r.syncEdge, v[0], kSyncEdges)),
+    A2L_RULE("MAX_DLC_REQUIRED", 0, r.maxDlcRequired = true),
+};
+
 // The parameter after the first TRANSPORT_LAYER_INSTANCE that has one; empty when none.
 std::string_view TransportInstanceName(const Params& p) {
     for (std::size_t i = 0; i + 1 < p.size(); ++i)
@@ -236,20 +247,16 @@ bool A2LParser::GenerateXcpOnCan(const A2lBlock& block, A2lXcpOnCAN& out) {
     out.can.version = ParseA2lUInt16(block.params[0]);
     {
         using R = A2lCanParameter;
-        static const A2lKeywordRule<R> kRules[] = {
+        static constexpr A2lKeywordRule<R> kOwnRules[] = {
             A2L_RULE("CAN_ID_BROADCAST", 1, r.canIdBroadcast = ParseA2lUInt(v[0])),
             A2L_RULE("CAN_ID_MASTER", 1, r.canIdMaster = ParseA2lUInt(v[0])),
             A2L_RULE("CAN_ID_MASTER_INCREMENTAL", 0, r.canIdMasterIncremental = true),
             A2L_RULE("CAN_ID_SLAVE", 1, r.canIdSlave = ParseA2lUInt(v[0])),
             A2L_RULE("BAUDRATE", 1, r.baudrate = ParseA2lUInt(v[0])),
-            A2L_RULE("SAMPLE_POINT", 1, r.samplePoint = ParseA2lUInt8(v[0])),
             A2L_RULE("SAMPLE_RATE", 1, SetFromWord(r.sampleRate, v[0], kSampleRates)),
-            A2L_RULE("BTL_CYCLES", 1, r.btlCycles = ParseA2lUInt8(v[0])),
-            A2L_RULE("SJW", 1, r.sjw = ParseA2lUInt8(v[0])),
-            A2L_RULE("SYNC_EDGE", 1, SetFromWord(r.syncEdge, v[0], kSyncEdges)),
-            A2L_RULE("MAX_DLC_REQUIRED", 0, r.maxDlcRequired = true),
             A2L_RULE("MAX_BUS_LOAD", 1, r.maxBusLoad = ParseA2lUInt(v[0])),
         };
+        static constexpr auto kRules = JoinA2lRules(kCanBitTimingRules<R>, kOwnRules);
         ScanA2lKeywords(*this, kFn, block, 1, out.can, kRules, false);
     }
     for (const A2lBlock& sub : block.subBlocks) {
@@ -258,7 +265,7 @@ bool A2LParser::GenerateXcpOnCan(const A2lBlock& block, A2lXcpOnCAN& out) {
             A2lDaqListCanId id;
             if (!p.empty()) id.daqListNumber = ParseA2lUInt16(p[0]);
             using R = A2lDaqListCanId;
-            static const A2lKeywordRule<R> kRules[] = {
+            static constexpr A2lKeywordRule<R> kRules[] = {
                 A2L_RULE("VARIABLE", 0, r.variable = true),
                 A2L_RULE("FIXED", 1, r.fixed = ParseA2lUInt(v[0])),
             };
@@ -268,7 +275,7 @@ bool A2LParser::GenerateXcpOnCan(const A2lBlock& block, A2lXcpOnCAN& out) {
             A2lEventCanIdList ids;
             if (!p.empty()) ids.eventNumber = ParseA2lUInt16(p[0]);
             using R = A2lEventCanIdList;
-            static const A2lKeywordRule<R> kRules[] = {
+            static constexpr A2lKeywordRule<R> kRules[] = {
                 A2L_RULE("FIXED", 1, r.fixed.push_back(ParseA2lUInt(v[0]))),
             };
             ScanA2lKeywords(*this, kFn, sub, 1, ids, kRules, false);
@@ -276,18 +283,14 @@ bool A2LParser::GenerateXcpOnCan(const A2lBlock& block, A2lXcpOnCAN& out) {
         } else if (sub.name == "CAN_FD") {
             out.can.canfd.valid = true;
             using R = A2lCanfdParam;
-            static const A2lKeywordRule<R> kRules[] = {
+            static constexpr A2lKeywordRule<R> kOwnRules[] = {
                 A2L_RULE("MAX_DLC", 1, r.maxDlc = ParseA2lUInt16(v[0])),
                 A2L_RULE("CAN_FD_DATA_TRANSFER_BAUDRATE", 1, r.canfdDataTransferBaudrate = ParseA2lUInt(v[0])),
-                A2L_RULE("SAMPLE_POINT", 1, r.samplePoint = ParseA2lUInt8(v[0])),
-                A2L_RULE("BTL_CYCLES", 1, r.btlCycles = ParseA2lUInt8(v[0])),
-                A2L_RULE("SJW", 1, r.sjw = ParseA2lUInt8(v[0])),
-                A2L_RULE("SYNC_EDGE", 1, SetFromWord(r.syncEdge, v[0], kSyncEdges)),
-                A2L_RULE("MAX_DLC_REQUIRED", 0, r.maxDlcRequired = true),
                 A2L_RULE("SECONDARY_SAMPLE_POINT", 1, r.secondarySamplePoint = ParseA2lUInt8(v[0])),
                 A2L_RULE("TRANSCEIVER_DELAY_COMPENSATION", 1,
                          SetFromWord(r.transeiverDelayComp, v[0], kDelayCompensations)),
             };
+            static constexpr auto kRules = JoinA2lRules(kCanBitTimingRules<R>, kOwnRules);
             ScanA2lKeywords(*this, kFn, sub, 0, out.can.canfd, kRules, false);
         }
     }
@@ -327,7 +330,7 @@ bool A2LParser::GenerateXcpCommonParameter(const A2lBlock& block, A2lXcpCommonPa
         SetFromWord(d.overloadIndication, p[9], kOverloadIndications);
         {
             using R = A2lXcpDaq;
-            static const A2lKeywordRule<R> kRules[] = {
+            static constexpr A2lKeywordRule<R> kRules[] = {
                 A2L_RULE("DAQ_ALTERNATING_SUPPORTED", 1, r.daqAlternatingSupported = ParseA2lUInt16(v[0])),
                 A2L_RULE("PRESCALER_SUPPORTED", 0, r.prescalerSupported = true),
                 A2L_RULE("RESUME_SUPPORTED", 0, r.resumeSupported = true),
@@ -343,11 +346,9 @@ bool A2LParser::GenerateXcpCommonParameter(const A2lBlock& block, A2lXcpCommonPa
             } else if (part.name == "TIMESTAMP_SUPPORTED") {
                 if (q.size() >= 3) ReadTimestamp(q, d.timestamp);
             } else if (part.name == "DAQ_LIST") {
-                A2lXcpDaqList list;
-                if (GenerateXcpDaqList(part, list)) d.daqLists.push_back(std::move(list));
+                appendGenerated(&A2LParser::GenerateXcpDaqList, part, d.daqLists);
             } else if (part.name == "EVENT") {
-                A2lXcpDaqEvent event;
-                if (GenerateXcpDaqEvent(part, event)) d.daqEvents.push_back(std::move(event));
+                appendGenerated(&A2LParser::GenerateXcpDaqEvent, part, d.daqEvents);
             }
         }
     }
@@ -408,7 +409,7 @@ bool A2LParser::GenerateXcpDaqEvent(const A2lBlock& block, A2lXcpDaqEvent& out) 
     out.timeUnit = ParseA2lUInt8(p[6]);
     out.priority = ParseA2lUInt8(p[7]);
     using R = A2lXcpDaqEvent;
-    static const A2lKeywordRule<R> kRules[] = {
+    static constexpr A2lKeywordRule<R> kRules[] = {
         A2L_RULE("COMPLEMENTARY_BYPASS_EVENT_CHANNEL_NUMBER", 1,
                  r.complementaryBypassEventChannelNum = ParseA2lUInt16(v[0])),
         A2L_RULE("CONSISTENCY", 1, SetFromWord(r.consistency, v[0], kConsistencies)),

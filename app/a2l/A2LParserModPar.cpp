@@ -49,12 +49,6 @@ void SingleEntry(A2lRecordLayout& r, Values v, std::size_t) {
     e.dataType = ParseA2lDataType(v[1]);
 }
 
-template <bool A2lRecordLayout::*Valid, std::uint32_t A2lRecordLayout::*Value>
-void Alignment(A2lRecordLayout& r, Values v, std::size_t) {
-    r.*Valid = true;
-    r.*Value = ParseA2lUInt(v[0]);
-}
-
 using RL = A2lRecordLayout;
 using SerializeA2l::AXIS_W;
 using SerializeA2l::AXIS_X;
@@ -80,13 +74,21 @@ void SrcAddr(RL& r, Values v, std::size_t n) { PositionedEntry<&RL::srcAddrMap, 
 template <SerializeA2l::AXIS A>
 void ShiftOp(RL& r, Values v, std::size_t n) { PositionedEntry<&RL::shiftMap, A>(r, v, n); }
 
-const A2lKeywordRule<RL> kRecordLayoutRules[] = {
-    {"ALIGNMENT_BYTE", 1, Alignment<&RL::alignmentByteValid, &RL::alignmentByte>},
-    {"ALIGNMENT_FLOAT32_IEEE", 1, Alignment<&RL::alignmentFloat32IeeeValid, &RL::alignmentFloat32Ieee>},
-    {"ALIGNMENT_FLOAT64_IEEE", 1, Alignment<&RL::alignmentFloat64IeeeValid, &RL::alignmentFloat64Ieee>},
-    {"ALIGNMENT_INT64", 1, Alignment<&RL::alignmentInt64Valid, &RL::alignmentInt64>},
-    {"ALIGNMENT_LONG", 1, Alignment<&RL::alignmentLongValid, &RL::alignmentLong>},
-    {"ALIGNMENT_WORD", 1, Alignment<&RL::alignmentWordValid, &RL::alignmentWord>},
+// The alignments of the data types, which MOD_COMMON gives for the module and RECORD_LAYOUT
+// for its own objects.
+template <class R>
+constexpr A2lKeywordRule<R> kAlignmentRules[] = {
+    A2L_RULE("ALIGNMENT_BYTE", 1, r.alignmentByteValid = true; r.alignmentByte = ParseA2lUInt(v[0])),
+    A2L_RULE("ALIGNMENT_FLOAT32_IEEE", 1, r.alignmentFloat32IeeeValid = true;
+             r.alignmentFloat32Ieee = ParseA2lUInt(v[0])),
+    A2L_RULE("ALIGNMENT_FLOAT64_IEEE", 1, r.alignmentFloat64IeeeValid = true;
+             r.alignmentFloat64Ieee = ParseA2lUInt(v[0])),
+    A2L_RULE("ALIGNMENT_INT64", 1, r.alignmentInt64Valid = true; r.alignmentInt64 = ParseA2lUInt(v[0])),
+    A2L_RULE("ALIGNMENT_LONG", 1, r.alignmentLongValid = true; r.alignmentLong = ParseA2lUInt(v[0])),
+    A2L_RULE("ALIGNMENT_WORD", 1, r.alignmentWordValid = true; r.alignmentWord = ParseA2lUInt(v[0])),
+};
+
+constexpr A2lKeywordRule<RL> kRecordLayoutOwnRules[] = {
     {"FNC_VALUES", 4,
      [](RL& r, Values v, std::size_t) {
          r.fncValues.valid = true;
@@ -122,6 +124,7 @@ const A2lKeywordRule<RL> kRecordLayoutRules[] = {
     {"STATIC_ADDRESS_OFFSETS", 0, [](RL& r, Values, std::size_t) { r.staticAddressOffsets = true; }},
     {"STATIC_RECORD_LAYOUT", 0, [](RL& r, Values, std::size_t) { r.staticRecordLayout = true; }},
 };
+constexpr auto kRecordLayoutRules = JoinA2lRules(kAlignmentRules<RL>, kRecordLayoutOwnRules);
 
 }  // namespace
 
@@ -131,7 +134,7 @@ bool A2LParser::GenerateModPar(const A2lBlock& block, A2lModPar& out) {
     if (block.params.empty()) return false;
     out.comment = block.params[0];
     using R = A2lModPar;
-    static const A2lKeywordRule<R> kRules[] = {
+    static constexpr A2lKeywordRule<R> kRules[] = {
         A2L_RULE("ADDR_EPK", 1, r.addrEpks.push_back(ParseA2lUInt(v[0]))),
         A2L_RULE("CPU_TYPE", 1, r.cpuType = v[0]),
         A2L_RULE("CUSTOMER", 1, r.customer = v[0]),
@@ -151,14 +154,11 @@ bool A2LParser::GenerateModPar(const A2lBlock& block, A2lModPar& out) {
 
     for (const A2lBlock& sub : block.subBlocks) {
         if (sub.name == "CALIBRATION_METHOD") {
-            A2lCalibrationMethod method;
-            if (GenerateCalibrationMethod(sub, method)) out.calibrationMethods.push_back(std::move(method));
+            appendGenerated(&A2LParser::GenerateCalibrationMethod, sub, out.calibrationMethods);
         } else if (sub.name == "MEMORY_LAYOUT") {
-            A2lMemoryLayout layout;
-            if (GenerateMemoryLayout(sub, layout)) out.memoryLayouts.push_back(std::move(layout));
+            appendGenerated(&A2LParser::GenerateMemoryLayout, sub, out.memoryLayouts);
         } else if (sub.name == "MEMORY_SEGMENT") {
-            A2lMemorySegment segment;
-            if (GenerateMemorySegment(sub, segment)) out.memorySegments.push_back(std::move(segment));
+            appendGenerated(&A2LParser::GenerateMemorySegment, sub, out.memorySegments);
         }
     }
     return true;
@@ -191,7 +191,7 @@ bool A2LParser::GenerateMemoryLayout(const A2lBlock& block, A2lMemoryLayout& out
     out.size = ParseA2lUInt(p[2]);
     ReadOffsets(p, 3, out.offset);
     for (const A2lBlock& sub : block.subBlocks)
-        if (sub.name == "IF_DATA") AppendA2lIfData(*this, sub, out.ifDatas);
+        if (sub.name == "IF_DATA") appendGenerated(&A2LParser::GenerateIfData, sub, out.ifDatas);
     return true;
 }
 
@@ -208,7 +208,7 @@ bool A2LParser::GenerateMemorySegment(const A2lBlock& block, A2lMemorySegment& o
     ReadOffsets(p, 7, out.offset);
     for (const A2lBlock& sub : block.subBlocks) {
         if (sub.name != "IF_DATA") continue;
-        AppendA2lIfData(*this, sub, out.ifDatas);
+        appendGenerated(&A2LParser::GenerateIfData, sub, out.ifDatas);
         if (sub.params.empty() || (sub.params[0] != "XCP" && sub.params[0] != "XCPplus")) continue;
         for (const A2lBlock& segment : sub.subBlocks)
             if (segment.name == "SEGMENT") GenerateMemorySegmentIfCfg(segment, out.ifCfg);
@@ -228,7 +228,7 @@ bool A2LParser::GenerateMemorySegmentIfCfg(const A2lBlock& block, A2lXcpSegmentC
     out.encryptionMethod = ParseA2lUInt8(p[4]);
     {
         using R = A2lXcpSegmentCfg;
-        static const A2lKeywordRule<R> kRules[] = {
+        static constexpr A2lKeywordRule<R> kRules[] = {
             A2L_RULE("PGM_VERIFY", 1, r.pgmVerifyValid = true; r.pgmVerify = ParseA2lUInt(v[0])),
         };
         ScanA2lKeywords(*this, kFn, block, 5, out, kRules);
@@ -241,7 +241,7 @@ bool A2LParser::GenerateMemorySegmentIfCfg(const A2lBlock& block, A2lXcpSegmentC
             c.valid = true;
             c.type = ParseA2lChecksumType(sp[0], c.type);
             using R = A2lXcpChecksum;
-            static const A2lKeywordRule<R> kRules[] = {
+            static constexpr A2lKeywordRule<R> kRules[] = {
                 A2L_RULE("MAX_BLOCK_SIZE", 1, r.maxBlockSizeValid = true; r.maxBlockSize = ParseA2lUInt(v[0])),
                 A2L_RULE("EXTERNAL_FUNCTION", 1, r.externalFunction = v[0]),
             };
@@ -256,7 +256,7 @@ bool A2LParser::GenerateMemorySegmentIfCfg(const A2lBlock& block, A2lXcpSegmentC
             page.xcpReadAccess = ParseA2lXcpReadAccess(sp[2], 0);
             page.xcpWriteAccess = ParseA2lXcpWriteAccess(sp[3], 0);
             using R = A2lXcpPage;
-            static const A2lKeywordRule<R> kRules[] = {
+            static constexpr A2lKeywordRule<R> kRules[] = {
                 A2L_RULE("INIT_SEGMENT", 1, r.initSegmentValid = true; r.initSegment = ParseA2lUInt8(v[0])),
             };
             ScanA2lKeywords(*this, kFn, sub, 4, page, kRules, false);
@@ -275,19 +275,12 @@ bool A2LParser::GenerateModCommon(const A2lBlock& block, A2lModCommon& out) {
     if (block.params.empty()) return false;
     out.comment = block.params[0];
     using R = A2lModCommon;
-    static const A2lKeywordRule<R> kRules[] = {
-        A2L_RULE("ALIGNMENT_BYTE", 1, r.alignmentByteValid = true; r.alignmentByte = ParseA2lUInt(v[0])),
-        A2L_RULE("ALIGNMENT_FLOAT32_IEEE", 1, r.alignmentFloat32IeeeValid = true;
-                 r.alignmentFloat32Ieee = ParseA2lUInt(v[0])),
-        A2L_RULE("ALIGNMENT_FLOAT64_IEEE", 1, r.alignmentFloat64IeeeValid = true;
-                 r.alignmentFloat64Ieee = ParseA2lUInt(v[0])),
-        A2L_RULE("ALIGNMENT_INT64", 1, r.alignmentInt64Valid = true; r.alignmentInt64 = ParseA2lUInt(v[0])),
-        A2L_RULE("ALIGNMENT_LONG", 1, r.alignmentLongValid = true; r.alignmentLong = ParseA2lUInt(v[0])),
-        A2L_RULE("ALIGNMENT_WORD", 1, r.alignmentWordValid = true; r.alignmentWord = ParseA2lUInt(v[0])),
+    static constexpr A2lKeywordRule<R> kOwnRules[] = {
         A2L_RULE("BYTE_ORDER", 1, r.byteOrder = ParseA2lByteOrder(v[0])),
         A2L_RULE("DATA_SIZE", 1, r.dataSizeValid = true; r.dataSize = ParseA2lUInt(v[0])),
         A2L_RULE("DEPOSIT", 1, r.deposit = ParseA2lDeposit(v[0])),
     };
+    static constexpr auto kRules = JoinA2lRules(kAlignmentRules<R>, kOwnRules);
     ScanA2lKeywords(*this, "A2LParser::GenerateModCommon", block, 1, out, kRules);
     return true;
 }

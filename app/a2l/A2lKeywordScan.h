@@ -1,8 +1,13 @@
 #pragma once
 // The shared rules of the element generators: the parameter count check and the keyword
 // scan over the parameters that follow the positional ones.
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <iterator>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +23,20 @@ struct A2lKeywordRule {
     int values;  // tokens taken after the keyword; 0 for a flag
     void (*apply)(Record& record, const std::string_view* values, std::size_t count);
 };
+
+// One rule table of a generator, made of the rule sets its block shares with other blocks and
+// its own rules. A keyword stands in one set only: the scan applies the first rule of a
+// keyword, so a second one would never apply; a table that lists one twice does not compile.
+template <class Record, std::size_t... N>
+constexpr auto JoinA2lRules(const A2lKeywordRule<Record> (&... sets)[N]) {
+    std::array<A2lKeywordRule<Record>, (N + ...)> table{};
+    auto next = table.begin();
+    ((next = std::copy(std::begin(sets), std::end(sets), next)), ...);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        for (std::size_t j = i + 1; j < table.size(); ++j)
+            if (table[i].keyword == table[j].keyword) throw "a keyword stands twice in one rule table";
+    return table;
+}
 
 // False when the block has fewer than `count` parameters; the loss-params line is written
 // when it has at least one.
@@ -35,9 +54,10 @@ inline bool CheckA2lParamCount(A2LParser& parser, const char* function, int sour
 // and skipped alone; every other token is skipped alone (so the values of an unlisted
 // keyword are each looked at as keywords too). Inside XCP segment blocks a keyword without
 // its values is skipped silently (`logMissing` false).
-template <class Record, std::size_t N>
+template <class Record>
 void ScanA2lKeywords(A2LParser& parser, const char* function, const A2lBlock& block, std::size_t start,
-                     Record& record, const A2lKeywordRule<Record> (&rules)[N], bool logMissing = true) {
+                     Record& record, std::type_identity_t<std::span<const A2lKeywordRule<Record>>> rules,
+                     bool logMissing = true) {
     const auto& p = block.params;
     std::size_t i = start;
     while (i < p.size()) {
@@ -96,14 +116,9 @@ bool ReadA2lTableEntries(A2LParser& parser, const char* function, const A2lBlock
     return true;
 }
 
-// An IF_DATA sub-block into a record's list, when it has its interface name.
-inline void AppendA2lIfData(A2LParser& parser, const A2lBlock& block, A2lList<A2lIfData>& list) {
-    A2lIfData data;
-    if (parser.GenerateIfData(block, data)) list.push_back(std::move(data));
-}
-
 // Shorthand for the rule tables: A2L_RULE("KEYWORD", values, statements using r, v and n),
-// inside a generator that names its record type R.
+// inside a generator that names its record type R, or in a rule set shared by several records
+// (a variable template over R).
 #define A2L_RULE(keyword, count, ...)                                           \
     {                                                                           \
         keyword, count, [](R& r, const std::string_view* v, std::size_t n) {    \

@@ -1,87 +1,156 @@
 // Export of the A2L model: the root, the project, the module and every object record. The
-// CCP and XCP interface data are in A2lProtoExporterInterfaceData.cpp.
+// CCP and XCP interface data are in A2lProtoExporterInterfaceData.cpp. Each builder lists the
+// fields of its record for the one copy of A2lProtoCopy.h and adds what is not a plain field.
 #include "app/a2l/A2lProtoExporter.h"
 
-#include <span>
+#include <tuple>
 
 #include <google/protobuf/stubs/common.h>
 
-#include "app/a2l/A2lProtoLists.h"
+#include "app/a2l/A2lProtoCopy.h"
 #include "platform/CodePage.h"
 
 namespace sa = SerializeA2l;
-using google::protobuf::RepeatedPtrField;
-using a2lproto::AddAll;
-using a2lproto::AddEmpty;
-using a2lproto::AddNumbers;
-using a2lproto::AddTexts;
+using a2lproto::Copy;
 
 namespace {
 
 using Exporter = A2lProtoExporter;
 
-void ExportAnnotation(const A2lAnnotation& r, sa::Annotation& m) {
-    m.set_label(Exporter::Utf8Text(r.label));
-    m.set_origin(Exporter::Utf8Text(r.origin));
-    m.set_text(Exporter::Utf8Text(r.text));
+A2L_COPY_BUILDER(ExportHeader, A2lHeader, sa::Header, A2L_FIELD(valid), A2L_FIELD(comment), A2L_FIELD(projectNo),
+                 A2L_FIELD(version))
+
+// BLOB and INSTANCE entries, which are their names.
+template <class Named>
+void ExportName(const std::string& name, Named& m) {
+    m.set_name(Exporter::Utf8Text(name));
 }
 
-void ExportIfDataList(std::span<const A2lIfData> list, RepeatedPtrField<sa::IfData>* out) {
-    AddAll(list, out, [](const A2lIfData& r, sa::IfData& m) { Exporter::ExportIfData(r, m); });
-}
+A2L_COPY_BUILDER(ExportAnnotation, A2lAnnotation, sa::Annotation, A2L_FIELD(label), A2L_FIELD(origin), A2L_FIELD(text))
 
-void ExportExtendedLimits(const A2lExtendedLimits& r, sa::ExtendedLimits& m) {
-    m.set_valid(r.valid);
-    m.set_lowerlimit(r.lowerLimit);
-    m.set_upperlimit(r.upperLimit);
-}
+A2L_COPY_BUILDER(ExportExtendedLimits, A2lExtendedLimits, sa::ExtendedLimits, A2L_FIELD(valid), A2L_FIELD(lowerLimit),
+                 A2L_FIELD(upperLimit))
 
-void ExportMaxRefresh(const A2lMaxRefresh& r, sa::MaxRefresh& m) {
-    m.set_valid(r.valid);
-    m.set_scalingunit(r.scalingUnit);
-    m.set_rate(r.rate);
-}
+A2L_COPY_BUILDER(ExportMaxRefresh, A2lMaxRefresh, sa::MaxRefresh, A2L_FIELD(valid), A2L_FIELD(scalingUnit),
+                 A2L_FIELD(rate))
 
-void ExportSymbolLink(const A2lSymbolLink& r, sa::SymbolLink& m) {
-    m.set_valid(r.valid);
-    m.set_symbolname(Exporter::Utf8Text(r.symbolName));
-    m.set_offset(r.offset);
-}
+A2L_COPY_BUILDER(ExportSymbolLink, A2lSymbolLink, sa::SymbolLink, A2L_FIELD(valid), A2L_FIELD(symbolName),
+                 A2L_FIELD(offset))
 
-// The per-axis entries of a record layout: one pair per axis, in ascending axis order,
-// with the member of its list set.
-template <class Map, class Fill>
-void ExportAxisMap(const Map& map, RepeatedPtrField<sa::PairXYZ45Value>* out, Fill fill) {
+// DEPENDENT_CHARACTERISTIC and VIRTUAL_CHARACTERISTIC, alike but for the name of their list.
+A2L_COPY_BUILDER(ExportDependentChara, A2lDependentCharacteristic, sa::DependentCharacteristic, A2L_FIELD(valid),
+                 A2L_FIELD(formula), A2L_FIELD(characteristics))
+
+A2L_COPY_BUILDER(ExportVirtualChara, A2lVirtualCharacteristic, sa::VirtualCharacteristic, A2L_FIELD(valid),
+                 A2L_FIELD(formula), A2L_FIELD(characteristic))
+
+A2L_COPY_BUILDER(ExportFixAxisPar, A2lFixAxisPar, sa::FixAxisPar, A2L_FIELD(valid), A2L_FIELD(offset), A2L_FIELD(shift),
+                 A2L_FIELD(numberapo))
+
+A2L_COPY_BUILDER(ExportFixAxisParDist, A2lFixAxisParDist, sa::FixAxisParDist, A2L_FIELD(valid), A2L_FIELD(offset),
+                 A2L_FIELD(distance), A2L_FIELD(numberapo))
+
+A2L_COPY_BUILDER(ExportFixAxisParList, A2lFixAxisParList, sa::FixAxisParList, A2L_FIELD(valid), A2L_FIELD(axisPtsValue))
+
+A2L_COPY_BUILDER(ExportBitOperation, A2lBitOperation, sa::BitOperation, A2L_FIELD(valid), A2L_FIELD(leftShitValid),
+                 A2L_FIELD(leftShit), A2L_FIELD(rightShitValid), A2L_FIELD(rightShit), A2L_FIELD(signExtend))
+
+A2L_COPY_BUILDER(ExportSystemConstant, A2lSystemConstant, sa::SystemConstant, A2L_FIELD(name), A2L_FIELD(value))
+
+A2L_COPY_BUILDER(ExportCalibrationHandle, A2lCalibrationHandle, sa::CalibrationHandle, A2L_FIELD(valid),
+                 A2L_FIELD(handles), A2L_FIELD(calibrationHandleText))
+
+A2L_COPY_BUILDER(ExportSiExponents, A2lSiExponents, sa::SiExponents, A2L_FIELD(valid), A2L_FIELD(length),
+                 A2L_FIELD(mass), A2L_FIELD(time), A2L_FIELD(electricCurrent), A2L_FIELD(temperature),
+                 A2L_FIELD(amountOfSubstance), A2L_FIELD(luminousIntensity))
+
+A2L_COPY_BUILDER(ExportUnitConversion, A2lUnitConversion, sa::UnitConversion, A2L_FIELD(valid), A2L_FIELD(gradient),
+                 A2L_FIELD(offset))
+
+// ---- record layout entries ----
+
+A2L_COPY_BUILDER(ExportFncValues, A2lFncValues, sa::FncValues, A2L_FIELD(valid), A2L_FIELD(position),
+                 A2L_FIELD(dataType), A2L_FIELD(indexMode), A2L_FIELD(addressType))
+
+A2L_COPY_BUILDER(ExportAxisRescaleX, A2lAxisRescaleX, sa::AxisRescaleX, A2L_FIELD(valid), A2L_FIELD(position),
+                 A2L_FIELD(dataType), A2L_FIELD(maxNumberOfRescalePairs), A2L_FIELD(indexIncr), A2L_FIELD(addressType))
+
+A2L_COPY_BUILDER(ExportAxisPtsEntry, A2lAxisPtsXYZ45, sa::AxisPtsXYZ45, A2L_FIELD(valid), A2L_FIELD(position),
+                 A2L_FIELD(dataType), A2L_FIELD(indexOrder), A2L_FIELD(addressType))
+
+// The entries that carry a position and a data type, each kind into its own message.
+template <class Target>
+A2L_COPY_BUILDER(ExportPositioned, A2lPositionedEntry, Target, A2L_FIELD(valid), A2L_FIELD(position),
+                 A2L_FIELD(dataType))
+
+A2L_COPY_BUILDER(ExportFixNoAxisPts, A2lFixNoAxisPtsXYZ45, sa::FixNoAxisPtsXYZ45, A2L_FIELD(valid),
+                 A2L_FIELD(numberOfAxisPoints))
+
+A2L_COPY_BUILDER(ExportReserved, A2lReserved, sa::Reserved, A2L_FIELD(valid), A2L_FIELD(position), A2L_FIELD(dataSize))
+
+// The per-axis entries of a record layout: one pair per axis, in ascending axis order, with
+// the one-of member of its list set.
+template <class Map, class Value>
+void ExportAxisMap(const Map& map, google::protobuf::RepeatedPtrField<sa::PairXYZ45Value>* out,
+                   Value* (sa::PairXYZ45Value::*member)(), void (*build)(const typename Map::mapped_type&, Value&)) {
     for (const auto& [axis, entry] : map) {
         sa::PairXYZ45Value& pair = *out->Add();
         pair.set_key(axis);
-        fill(entry, pair);
+        build(entry, *(pair.*member)());
     }
 }
 
-// The six alignment pairs that MOD_COMMON and RECORD_LAYOUT share.
-template <class Record, class Message>
-void ExportAlignments(const Record& r, Message& m) {
-    m.set_alignmentbytevalid(r.alignmentByteValid);
-    m.set_alignmentbyte(r.alignmentByte);
-    m.set_alignmentfloat32ieeevalid(r.alignmentFloat32IeeeValid);
-    m.set_alignmentfloat32ieee(r.alignmentFloat32Ieee);
-    m.set_alignmentfloat64ieeevalid(r.alignmentFloat64IeeeValid);
-    m.set_alignmentfloat64ieee(r.alignmentFloat64Ieee);
-    m.set_alignmentint64valid(r.alignmentInt64Valid);
-    m.set_alignmentint64(r.alignmentInt64);
-    m.set_alignmentlongvalid(r.alignmentLongValid);
-    m.set_alignmentlong(r.alignmentLong);
-    m.set_alignmentwordvalid(r.alignmentWordValid);
-    m.set_alignmentword(r.alignmentWord);
-}
+// ---- conversion table values ----
 
-template <class Message>
-void ExportPositioned(const A2lPositionedEntry& r, Message& m) {
-    m.set_valid(r.valid);
-    m.set_position(r.position);
-    m.set_datatype(r.dataType);
-}
+A2L_COPY_BUILDER(ExportCompuTabValue, A2lCompuTabValue, sa::CompuTabValue, A2L_FIELD(val1), A2L_FIELD(val2))
+
+A2L_COPY_BUILDER(ExportCompuVTabValue, A2lCompuVTabValue, sa::CompuVTabValue, A2L_FIELD(val1), A2L_FIELD(val2))
+
+A2L_COPY_BUILDER(ExportCompuVTabRangeValue, A2lCompuVTabRangeValue, sa::CompuVTabRangeValue, A2L_FIELD(val1),
+                 A2L_FIELD(val2), A2L_FIELD(val3))
+
+// The two builders of ExportIfData apart, so that a table can name each.
+void ExportIfDataRecord(const A2lIfData& r, sa::IfData& m) { Exporter::ExportIfData(r, m); }
+void ExportIfBlock(const A2lIfBlock& r, sa::IfBlock& m) { Exporter::ExportIfData(r, m); }
+
+// ---- field sets that several records share: those the reader's shared keyword rule sets
+// and sub-blocks fill ----
+
+template <class R>
+constexpr auto kValueFormatFields = std::tuple(A2L_FIELD(byteOrder), A2L_FIELD(format), A2L_FIELD(physUnit));
+
+template <class R>
+constexpr auto kEcuObjectFields =
+    std::tuple(A2L_FIELD(displayIdentifier), A2L_FIELD(ecuAddressExtensionValid), A2L_FIELD(ecuAddressExtension),
+               A2L_PART(maxRefresh, ExportMaxRefresh), A2L_FIELD(modelLink), A2L_FIELD(refMemorySegment),
+               A2L_PART(symbolLink, ExportSymbolLink));
+
+template <class R>
+constexpr auto kAdjustableFields = std::tuple(A2L_PART(extendedLimits, ExportExtendedLimits), A2L_FIELD(readOnly),
+                                              A2L_FIELD(stepSizeValid), A2L_FIELD(stepSize));
+
+template <class R>
+constexpr auto kCalibrationFields = std::tuple(A2L_FIELD(calibAccessType), A2L_FIELD(guardRails));
+
+template <class R>
+constexpr auto kEcuValueFields =
+    std::tuple(A2L_FIELD(bitMaskValid), A2L_FIELD(bitMask), A2L_FIELD(discrete), A2L_FIELD(matrixDim));
+
+template <class R>
+constexpr auto kAxisFields = std::tuple(A2L_FIELD(deposit), A2L_FIELD(monotony));
+
+// The ANNOTATION, FUNCTION_LIST and IF_DATA sub-blocks of objects and groups.
+template <class R>
+constexpr auto kSharedSubBlockFields = std::tuple(A2L_PART(annotations, ExportAnnotation), A2L_FIELD(functionList),
+                                                  A2L_PART(ifDatas, ExportIfDataRecord));
+
+// The alignments of MOD_COMMON and RECORD_LAYOUT.
+template <class R>
+constexpr auto kAlignmentFields = std::tuple(
+    A2L_FIELD(alignmentByteValid), A2L_FIELD(alignmentByte), A2L_FIELD(alignmentFloat32IeeeValid),
+    A2L_FIELD(alignmentFloat32Ieee), A2L_FIELD(alignmentFloat64IeeeValid), A2L_FIELD(alignmentFloat64Ieee),
+    A2L_FIELD(alignmentInt64Valid), A2L_FIELD(alignmentInt64), A2L_FIELD(alignmentLongValid), A2L_FIELD(alignmentLong),
+    A2L_FIELD(alignmentWordValid), A2L_FIELD(alignmentWord));
 
 }  // namespace
 
@@ -102,441 +171,137 @@ sa::ASAP2& ExportA2lToProto(const A2lAsap2& model, sa::ASAP2& target) {
     return target;
 }
 
-void A2lProtoExporter::ExportProject(const A2lProject& r, sa::Project& m) {
-    m.set_valid(r.valid);
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    sa::Header& h = *m.mutable_header();
-    h.Clear();
-    h.set_valid(r.header.valid);
-    h.set_comment(Utf8Text(r.header.comment));
-    h.set_projectno(Utf8Text(r.header.projectNo));
-    h.set_version(Utf8Text(r.header.version));
-    AddAll(r.modules, m.mutable_modules(), ExportModule);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportProject, A2lProject, sa::Project, A2L_FIELD(valid), A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_PART(header, ExportHeader), A2L_PART(modules, ExportModule))
 
-void A2lProtoExporter::ExportModule(const A2lModule& r, sa::Module& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.mutable_a2ml();  // present and empty: the A2ML block itself is not carried
-    ExportAsap1bCcp(r.asap1bCCP, *m.mutable_asap1bccp());
-    ExportAsap1bXcp(r.asap1bXCP, *m.mutable_asap1bxcp());
-    ExportModCommon(r.modCommon, *m.mutable_modcommon());
-    ExportModPar(r.modPar, *m.mutable_modpar());
-    m.mutable_variantcoding();
-
-    AddAll(r.axisPtses, m.mutable_axisptses(), ExportAxisPts);
-    for (const std::string& name : r.blobs) m.add_blobs()->set_name(Utf8Text(name));
-    AddAll(r.characteristics, m.mutable_characteristics(), ExportCharacteristic);
-    AddAll(r.compuMethods, m.mutable_compumethods(), ExportCompuMethod);
-    AddAll(r.compuTables, m.mutable_computables(), ExportCompuTab);
-    AddAll(r.compuVTables, m.mutable_compuvtables(), ExportCompuVTab);
-    AddAll(r.compuVTabRanges, m.mutable_compuvtabranges(), ExportCompuVTabRange);
-    AddEmpty(r.frames, m.mutable_frames());
-    AddEmpty(r.functions, m.mutable_functions());
-    AddAll(r.groups, m.mutable_groups(), ExportGroup);
-    AddAll(r.ifDatas, m.mutable_ifdatas(), [](const A2lIfData& d, sa::IfData& e) { ExportIfData(d, e); });
-    for (const std::string& name : r.instances) m.add_instances()->set_name(Utf8Text(name));
-    AddAll(r.measurements, m.mutable_measurements(), ExportMeasurement);
-    AddAll(r.recordLayouts, m.mutable_recordlayouts(), ExportRecordLayout);
-    AddEmpty(r.transformers, m.mutable_transformers());
-    AddEmpty(r.typedefAxes, m.mutable_typedefaxes());
-    AddEmpty(r.typedefBlobs, m.mutable_typedefblobs());
-    AddEmpty(r.typedefChara, m.mutable_typedefchara());
-    AddEmpty(r.typedefMeas, m.mutable_typedefmeas());
-    AddEmpty(r.typedefStructures, m.mutable_typedefstructures());
-    AddAll(r.uints, m.mutable_uints(), ExportUnit);
-    AddEmpty(r.userRights, m.mutable_userrights());
-}
+// The records without content (the A2ML block among them: it is not carried) are present
+// and empty, one message per entry of their lists.
+A2L_COPY_BUILDER(A2lProtoExporter::ExportModule, A2lModule, sa::Module, A2L_FIELD(name), A2L_FIELD(longIdentifier),
+                 A2L_PRESENT(a2ml), A2L_PART(asap1bCCP, ExportAsap1bCcp), A2L_PART(asap1bXCP, ExportAsap1bXcp),
+                 A2L_PART(axisPtses, ExportAxisPts), A2L_PART(blobs, ExportName<sa::Blob>),
+                 A2L_PART(characteristics, ExportCharacteristic), A2L_PART(compuMethods, ExportCompuMethod),
+                 A2L_PART(compuTables, ExportCompuTab), A2L_PART(compuVTables, ExportCompuVTab),
+                 A2L_PART(compuVTabRanges, ExportCompuVTabRange), A2L_PRESENT(frames), A2L_PRESENT(functions),
+                 A2L_PART(groups, ExportGroup), A2L_PART(ifDatas, ExportIfDataRecord),
+                 A2L_PART(instances, ExportName<sa::Instance>), A2L_PART(measurements, ExportMeasurement),
+                 A2L_PART(modCommon, ExportModCommon), A2L_PART(modPar, ExportModPar),
+                 A2L_PART(recordLayouts, ExportRecordLayout), A2L_PRESENT(transformers), A2L_PRESENT(typedefAxes),
+                 A2L_PRESENT(typedefBlobs), A2L_PRESENT(typedefChara), A2L_PRESENT(typedefMeas),
+                 A2L_PRESENT(typedefStructures), A2L_PART(uints, ExportUnit), A2L_PRESENT(userRights),
+                 A2L_PRESENT(variantCoding))
 
 // ---- module parameters and memory ---------------------------------------------------
 
-void A2lProtoExporter::ExportModPar(const A2lModPar& r, sa::ModPar& m) {
-    m.set_comment(Utf8Text(r.comment));
-    m.set_cputype(Utf8Text(r.cpuType));
-    m.set_customer(Utf8Text(r.customer));
-    m.set_customerno(Utf8Text(r.customerNo));
-    m.set_ecu(Utf8Text(r.ecu));
-    m.set_ecucalibrationoffsetvalid(r.ecuCalibrationOffsetValid);
-    m.set_ecucalibrationoffset(r.ecuCalibrationOffset);
-    m.set_epk(Utf8Text(r.epk));
-    m.set_noofinterfacesvalid(r.noOfInterfacesValid);
-    m.set_noofinterfaces(r.noOfInterfaces);
-    m.set_phoneno(Utf8Text(r.phoneNo));
-    m.set_supplier(Utf8Text(r.supplier));
-    m.set_user(Utf8Text(r.user));
-    m.set_version(Utf8Text(r.version));
-    AddNumbers<std::uint32_t>(r.addrEpks, m.mutable_addrepks());
-    AddAll(r.calibrationMethods, m.mutable_calibrationmethods(), ExportCalibrationMethod);
-    AddAll(r.memoryLayouts, m.mutable_memorylayouts(), ExportMemoryLayout);
-    AddAll(r.memorySegments, m.mutable_memorysegments(), ExportMemorySegment);
-    AddAll(r.systemConstants, m.mutable_systemconstants(), [](const A2lSystemConstant& c, sa::SystemConstant& e) {
-        e.set_name(Utf8Text(c.name));
-        e.set_value(Utf8Text(c.value));
-    });
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportModPar, A2lModPar, sa::ModPar, A2L_FIELD(comment), A2L_FIELD(addrEpks),
+                 A2L_PART(calibrationMethods, ExportCalibrationMethod), A2L_FIELD(cpuType), A2L_FIELD(customer),
+                 A2L_FIELD(customerNo), A2L_FIELD(ecu), A2L_FIELD(ecuCalibrationOffsetValid),
+                 A2L_FIELD(ecuCalibrationOffset), A2L_FIELD(epk), A2L_PART(memoryLayouts, ExportMemoryLayout),
+                 A2L_PART(memorySegments, ExportMemorySegment), A2L_FIELD(noOfInterfacesValid),
+                 A2L_FIELD(noOfInterfaces), A2L_FIELD(phoneNo), A2L_FIELD(supplier),
+                 A2L_PART(systemConstants, ExportSystemConstant), A2L_FIELD(user), A2L_FIELD(version))
 
-void A2lProtoExporter::ExportCalibrationMethod(const A2lCalibrationMethod& r, sa::CalibrationMethod& m) {
-    m.set_method(Utf8Text(r.method));
-    m.set_version(r.version);
-    sa::CalibrationHandle& h = *m.mutable_handle();
-    h.set_valid(r.handle.valid);
-    AddNumbers<std::int32_t>(r.handle.handles, h.mutable_handles());
-    h.set_calibrationhandletext(Utf8Text(r.handle.calibrationHandleText));
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCalibrationMethod, A2lCalibrationMethod, sa::CalibrationMethod,
+                 A2L_FIELD(method), A2L_FIELD(version), A2L_PART(handle, ExportCalibrationHandle))
 
-void A2lProtoExporter::ExportMemoryLayout(const A2lMemoryLayout& r, sa::MemoryLayout& m) {
-    m.set_prgtype(r.prgType);
-    m.set_address(r.address);
-    m.set_size(r.size);
-    AddNumbers<std::int32_t>(r.offset, m.mutable_offset());  // always all five
-    ExportIfDataList(r.ifDatas, m.mutable_ifdatas());
-}
+// `offset` always gives all five values.
+A2L_COPY_BUILDER(A2lProtoExporter::ExportMemoryLayout, A2lMemoryLayout, sa::MemoryLayout, A2L_FIELD(prgType),
+                 A2L_FIELD(address), A2L_FIELD(size), A2L_FIELD(offset), A2L_PART(ifDatas, ExportIfDataRecord))
 
-void A2lProtoExporter::ExportMemorySegment(const A2lMemorySegment& r, sa::MemorySegment& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_prgtype(r.prgType);
-    m.set_memorytype(r.memoryType);
-    m.set_attribute(r.attribute);
-    m.set_address(r.address);
-    m.set_size(r.size);
-    AddNumbers<std::int32_t>(r.offset, m.mutable_offset());
-    ExportIfDataList(r.ifDatas, m.mutable_ifdatas());
-    ExportXcpSegmentCfg(r.ifCfg, *m.mutable_ifcfg());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportMemorySegment, A2lMemorySegment, sa::MemorySegment, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(prgType), A2L_FIELD(memoryType), A2L_FIELD(attribute),
+                 A2L_FIELD(address), A2L_FIELD(size), A2L_FIELD(offset), A2L_PART(ifDatas, ExportIfDataRecord),
+                 A2L_PART(ifCfg, ExportXcpSegmentCfg))
 
-void A2lProtoExporter::ExportModCommon(const A2lModCommon& r, sa::ModCommon& m) {
-    m.set_comment(Utf8Text(r.comment));
-    ExportAlignments(r, m);
-    m.set_byteorder(r.byteOrder);
-    m.set_datasizevalid(r.dataSizeValid);
-    m.set_datasize(r.dataSize);
-    m.set_deposit(r.deposit);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportModCommon, A2lModCommon, sa::ModCommon, kAlignmentFields<R>,
+                 A2L_FIELD(comment), A2L_FIELD(byteOrder), A2L_FIELD(dataSizeValid), A2L_FIELD(dataSize),
+                 A2L_FIELD(deposit))
 
-void A2lProtoExporter::ExportUnit(const A2lUnit& r, sa::Unit& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_display(Utf8Text(r.display));
-    m.set_type(r.type);
-    m.set_refunit(Utf8Text(r.refUnit));
-    sa::SiExponents& si = *m.mutable_siexponents();
-    si.set_valid(r.siExponents.valid);
-    si.set_length(r.siExponents.length);
-    si.set_mass(r.siExponents.mass);
-    si.set_time(r.siExponents.time);
-    si.set_electriccurrent(r.siExponents.electricCurrent);
-    si.set_temperature(r.siExponents.temperature);
-    si.set_amountofsubstance(r.siExponents.amountOfSubstance);
-    si.set_luminousintensity(r.siExponents.luminousIntensity);
-    sa::UnitConversion& c = *m.mutable_unitconversion();
-    c.set_valid(r.unitConversion.valid);
-    c.set_gradient(r.unitConversion.gradient);
-    c.set_offset(r.unitConversion.offset);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportUnit, A2lUnit, sa::Unit, A2L_FIELD(name), A2L_FIELD(longIdentifier),
+                 A2L_FIELD(display), A2L_FIELD(type), A2L_FIELD(refUnit), A2L_PART(siExponents, ExportSiExponents),
+                 A2L_PART(unitConversion, ExportUnitConversion))
 
 // ---- record layouts -----------------------------------------------------------------
 
 void A2lProtoExporter::ExportRecordLayout(const A2lRecordLayout& r, sa::RecordLayout& m) {
-    m.set_name(Utf8Text(r.name));
-    ExportAlignments(r, m);
-    m.set_staticaddressoffsets(r.staticAddressOffsets);
-    m.set_staticrecordlayout(r.staticRecordLayout);
-
-    sa::FncValues& fnc = *m.mutable_fncvalues();
-    fnc.set_valid(r.fncValues.valid);
-    fnc.set_position(r.fncValues.position);
-    fnc.set_datatype(r.fncValues.dataType);
-    fnc.set_indexmode(r.fncValues.indexMode);
-    fnc.set_addresstype(r.fncValues.addressType);
-    sa::AxisRescaleX& rescale = *m.mutable_axisrescalex();
-    rescale.set_valid(r.axisRescaleX.valid);
-    rescale.set_position(r.axisRescaleX.position);
-    rescale.set_datatype(r.axisRescaleX.dataType);
-    rescale.set_maxnumberofrescalepairs(r.axisRescaleX.maxNumberOfRescalePairs);
-    rescale.set_indexincr(r.axisRescaleX.indexIncr);
-    rescale.set_addresstype(r.axisRescaleX.addressType);
-    ExportPositioned(r.noRescaleX, *m.mutable_norescalex());
-    ExportPositioned(r.id, *m.mutable_id());
-
-    AddAll(r.reserved, m.mutable_reserved(), [](const A2lReserved& e, sa::Reserved& out) {
-        out.set_valid(e.valid);
-        out.set_position(e.position);
-        out.set_datasize(e.dataSize);
-    });
-    ExportAxisMap(r.axisPtsMap, m.mutable_axisptsmap(), [](const A2lAxisPtsXYZ45& e, sa::PairXYZ45Value& p) {
-        sa::AxisPtsXYZ45& v = *p.mutable_axispts();
-        v.set_valid(e.valid);
-        v.set_position(e.position);
-        v.set_datatype(e.dataType);
-        v.set_indexorder(e.indexOrder);
-        v.set_addresstype(e.addressType);
-    });
-    ExportAxisMap(r.distOpMap, m.mutable_distopmap(),
-                  [](const A2lPositionedEntry& e, sa::PairXYZ45Value& p) { ExportPositioned(e, *p.mutable_distop()); });
-    ExportAxisMap(r.noAxisPtsMap, m.mutable_noaxisptsmap(), [](const A2lPositionedEntry& e, sa::PairXYZ45Value& p) {
-        ExportPositioned(e, *p.mutable_noaxispts());
-    });
-    ExportAxisMap(r.ripAddrMap, m.mutable_ripaddrmap(),
-                  [](const A2lPositionedEntry& e, sa::PairXYZ45Value& p) { ExportPositioned(e, *p.mutable_ripaddr()); });
-    ExportAxisMap(r.offsetMap, m.mutable_offsetmap(),
-                  [](const A2lPositionedEntry& e, sa::PairXYZ45Value& p) { ExportPositioned(e, *p.mutable_offset()); });
-    ExportAxisMap(r.shiftMap, m.mutable_shiftmap(),
-                  [](const A2lPositionedEntry& e, sa::PairXYZ45Value& p) { ExportPositioned(e, *p.mutable_shift()); });
-    ExportAxisMap(r.srcAddrMap, m.mutable_srcaddrmap(),
-                  [](const A2lPositionedEntry& e, sa::PairXYZ45Value& p) { ExportPositioned(e, *p.mutable_srcaddr()); });
-    ExportAxisMap(r.fixNoAxisPtsMap, m.mutable_fixnoaxisptsmap(),
-                  [](const A2lFixNoAxisPtsXYZ45& e, sa::PairXYZ45Value& p) {
-                      sa::FixNoAxisPtsXYZ45& v = *p.mutable_fixnoaxispts();
-                      v.set_valid(e.valid);
-                      v.set_numberofaxispoints(e.numberOfAxisPoints);
-                  });
+    using R = A2lRecordLayout;
+    static const auto copy = Copy<sa::RecordLayout>(
+        kAlignmentFields<R>, A2L_FIELD(name), A2L_PART(fncValues, ExportFncValues),
+        A2L_PART(axisRescaleX, ExportAxisRescaleX), A2L_PART(noRescaleX, ExportPositioned<sa::NoRescaleX>),
+        A2L_PART(id, ExportPositioned<sa::Identification>), A2L_PART(reserved, ExportReserved),
+        A2L_FIELD(staticAddressOffsets), A2L_FIELD(staticRecordLayout));
+    copy(r, m);
+    using Pair = sa::PairXYZ45Value;
+    ExportAxisMap(r.axisPtsMap, m.mutable_axisptsmap(), &Pair::mutable_axispts, ExportAxisPtsEntry);
+    ExportAxisMap(r.distOpMap, m.mutable_distopmap(), &Pair::mutable_distop, ExportPositioned<sa::DistOpXYZ45>);
+    ExportAxisMap(r.noAxisPtsMap, m.mutable_noaxisptsmap(), &Pair::mutable_noaxispts,
+                  ExportPositioned<sa::NoAxisPtsXYZ45>);
+    ExportAxisMap(r.ripAddrMap, m.mutable_ripaddrmap(), &Pair::mutable_ripaddr, ExportPositioned<sa::RipAddrWXYZ45>);
+    ExportAxisMap(r.offsetMap, m.mutable_offsetmap(), &Pair::mutable_offset, ExportPositioned<sa::OffsetXYZ45>);
+    ExportAxisMap(r.shiftMap, m.mutable_shiftmap(), &Pair::mutable_shift, ExportPositioned<sa::ShiftOpXYZ45>);
+    ExportAxisMap(r.srcAddrMap, m.mutable_srcaddrmap(), &Pair::mutable_srcaddr, ExportPositioned<sa::SrcAddrXYZ45>);
+    ExportAxisMap(r.fixNoAxisPtsMap, m.mutable_fixnoaxisptsmap(), &Pair::mutable_fixnoaxispts, ExportFixNoAxisPts);
 }
 
 // ---- characteristics, axes and measurements -----------------------------------------
 
-void A2lProtoExporter::ExportCharacteristic(const A2lCharacteristic& r, sa::Characteristic& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_type(r.type);
-    m.set_address(r.address);
-    m.set_deposit(Utf8Text(r.deposit));
-    m.set_maxdiff(r.maxDiff);
-    m.set_conversion(Utf8Text(r.conversion));
-    m.set_lowerlimit(r.lowerLimit);
-    m.set_upperlimit(r.upperLimit);
-    AddAll(r.annotations, m.mutable_annotations(), ExportAnnotation);
-    AddAll(r.axisDescrs, m.mutable_axisdescrs(), ExportAxisDescr);
-    m.set_bitmaskvalid(r.bitMaskValid);
-    m.set_bitmask(r.bitMask);
-    m.set_byteorder(r.byteOrder);
-    m.set_calibaccesstype(r.calibAccessType);
-    m.set_comparisonquatity(Utf8Text(r.comparisonQuatity));
-    sa::DependentCharacteristic& dep = *m.mutable_dependentchara();
-    dep.set_valid(r.dependentChara.valid);
-    dep.set_formula(Utf8Text(r.dependentChara.formula));
-    AddTexts(r.dependentChara.characteristics, dep.mutable_characteristics());
-    m.set_discrete(r.discrete);
-    m.set_displayidentifier(Utf8Text(r.displayIdentifier));
-    m.set_ecuaddressextensionvalid(r.ecuAddressExtensionValid);
-    m.set_ecuaddressextension(r.ecuAddressExtension);
-    m.set_encoding(r.encoding);
-    ExportExtendedLimits(r.extendedLimits, *m.mutable_extendedlimits());
-    m.set_format(Utf8Text(r.format));
-    AddTexts(r.functionList, m.mutable_functionlist());
-    m.set_guardrails(r.guardRails);
-    ExportIfDataList(r.ifDatas, m.mutable_ifdatas());
-    AddTexts(r.mapList, m.mutable_maplist());
-    AddNumbers<std::uint32_t>(r.matrixDim, m.mutable_matrixdim());
-    ExportMaxRefresh(r.maxRefresh, *m.mutable_maxrefresh());
-    m.set_modellink(Utf8Text(r.modelLink));
-    m.set_number(r.number);
-    m.set_physunit(Utf8Text(r.physUnit));
-    m.set_readonly(r.readOnly);
-    m.set_refmemorysegment(Utf8Text(r.refMemorySegment));
-    m.set_stepsizevalid(r.stepSizeValid);
-    m.set_stepsize(r.stepSize);
-    ExportSymbolLink(r.symbolLink, *m.mutable_symbollink());
-    sa::VirtualCharacteristic& virt = *m.mutable_virtualchara();
-    virt.set_valid(r.virtualChara.valid);
-    virt.set_formula(Utf8Text(r.virtualChara.formula));
-    AddTexts(r.virtualChara.characteristic, virt.mutable_characteristic());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCharacteristic, A2lCharacteristic, sa::Characteristic,
+                 kValueFormatFields<R>, kEcuObjectFields<R>, kAdjustableFields<R>, kCalibrationFields<R>,
+                 kEcuValueFields<R>, kSharedSubBlockFields<R>, A2L_FIELD(name), A2L_FIELD(longIdentifier),
+                 A2L_FIELD(type), A2L_FIELD(address), A2L_FIELD(deposit), A2L_FIELD(maxDiff), A2L_FIELD(conversion),
+                 A2L_FIELD(lowerLimit), A2L_FIELD(upperLimit), A2L_PART(axisDescrs, ExportAxisDescr),
+                 A2L_FIELD(comparisonQuatity), A2L_PART(dependentChara, ExportDependentChara), A2L_FIELD(encoding),
+                 A2L_FIELD(mapList), A2L_FIELD(number), A2L_PART(virtualChara, ExportVirtualChara))
 
-void A2lProtoExporter::ExportAxisDescr(const A2lAxisDescr& r, sa::AxisDescr& m) {
-    m.set_attribute(r.attribute);
-    m.set_inputquantity(Utf8Text(r.inputQuantity));
-    m.set_conversion(Utf8Text(r.conversion));
-    m.set_maxaxispoints(r.maxAxisPoints);
-    m.set_lowerlimit(r.lowerLimit);
-    m.set_upperlimit(r.upperLimit);
-    AddAll(r.annotations, m.mutable_annotations(), ExportAnnotation);
-    m.set_axisptsref(Utf8Text(r.axisPtsRef));
-    m.set_byteorder(r.byteOrder);
-    m.set_curveaxisref(Utf8Text(r.curveAxisRef));
-    m.set_deposit(r.deposit);
-    ExportExtendedLimits(r.extendedLimits, *m.mutable_extendedlimits());
-    sa::FixAxisPar& par = *m.mutable_fixaxispar();
-    par.set_valid(r.fixAxisPar.valid);
-    par.set_offset(r.fixAxisPar.offset);
-    par.set_shift(r.fixAxisPar.shift);
-    par.set_numberapo(r.fixAxisPar.numberapo);
-    sa::FixAxisParDist& dist = *m.mutable_fixaxispardist();
-    dist.set_valid(r.fixAxisParDist.valid);
-    dist.set_offset(r.fixAxisParDist.offset);
-    dist.set_distance(r.fixAxisParDist.distance);
-    dist.set_numberapo(r.fixAxisParDist.numberapo);
-    sa::FixAxisParList& list = *m.mutable_fixaxisparlist();
-    list.set_valid(r.fixAxisParList.valid);
-    AddNumbers<double>(r.fixAxisParList.axisPtsValue, list.mutable_axisptsvalue());
-    m.set_format(Utf8Text(r.format));
-    m.set_maxgradientvalid(r.maxGradientValid);
-    m.set_maxgradient(r.maxGradient);
-    m.set_monotony(r.monotony);
-    m.set_physunit(Utf8Text(r.physUnit));
-    m.set_readonly(r.readOnly);
-    m.set_stepsizevalid(r.stepSizeValid);
-    m.set_stepsize(r.stepSize);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportAxisDescr, A2lAxisDescr, sa::AxisDescr, kValueFormatFields<R>,
+                 kAdjustableFields<R>, kAxisFields<R>, A2L_FIELD(attribute), A2L_FIELD(inputQuantity),
+                 A2L_FIELD(conversion), A2L_FIELD(maxAxisPoints), A2L_FIELD(lowerLimit), A2L_FIELD(upperLimit),
+                 A2L_PART(annotations, ExportAnnotation), A2L_FIELD(axisPtsRef), A2L_FIELD(curveAxisRef),
+                 A2L_PART(fixAxisPar, ExportFixAxisPar), A2L_PART(fixAxisParDist, ExportFixAxisParDist),
+                 A2L_PART(fixAxisParList, ExportFixAxisParList), A2L_FIELD(maxGradientValid), A2L_FIELD(maxGradient))
 
-void A2lProtoExporter::ExportAxisPts(const A2lAxisPts& r, sa::AxisPts& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_address(r.address);
-    m.set_inputquantity(Utf8Text(r.inputQuantity));
-    m.set_depositofrecordlayout(Utf8Text(r.depositOfRecordLayout));
-    m.set_maxdiff(r.maxDiff);
-    m.set_conversion(Utf8Text(r.conversion));
-    m.set_maxaxispoints(r.maxAxisPoints);
-    m.set_lowerlimit(r.lowerLimit);
-    m.set_upperlimit(r.upperLimit);
-    AddAll(r.annotations, m.mutable_annotations(), ExportAnnotation);
-    m.set_byteorder(r.byteOrder);
-    m.set_calibaccesstype(r.calibAccessType);
-    m.set_deposit(r.deposit);
-    m.set_displayidentifier(Utf8Text(r.displayIdentifier));
-    m.set_ecuaddressextensionvalid(r.ecuAddressExtensionValid);
-    m.set_ecuaddressextension(r.ecuAddressExtension);
-    ExportExtendedLimits(r.extendedLimits, *m.mutable_extendedlimits());
-    m.set_format(Utf8Text(r.format));
-    AddTexts(r.functionList, m.mutable_functionlist());
-    m.set_guardrails(r.guardRails);
-    ExportIfDataList(r.ifDatas, m.mutable_ifdatas());
-    ExportMaxRefresh(r.maxRefresh, *m.mutable_maxrefresh());
-    m.set_modellink(Utf8Text(r.modelLink));
-    m.set_monotony(r.monotony);
-    m.set_physunit(Utf8Text(r.physUnit));
-    m.set_readonly(r.readOnly);
-    m.set_refmemorysegment(Utf8Text(r.refMemorySegment));
-    m.set_stepsizevalid(r.stepSizeValid);
-    m.set_stepsize(r.stepSize);
-    ExportSymbolLink(r.symbolLink, *m.mutable_symbollink());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportAxisPts, A2lAxisPts, sa::AxisPts, kValueFormatFields<R>, kEcuObjectFields<R>,
+                 kAdjustableFields<R>, kCalibrationFields<R>, kAxisFields<R>, kSharedSubBlockFields<R>,
+                 A2L_FIELD(name), A2L_FIELD(longIdentifier), A2L_FIELD(address), A2L_FIELD(inputQuantity),
+                 A2L_FIELD(depositOfRecordLayout), A2L_FIELD(maxDiff), A2L_FIELD(conversion), A2L_FIELD(maxAxisPoints),
+                 A2L_FIELD(lowerLimit), A2L_FIELD(upperLimit))
 
-void A2lProtoExporter::ExportMeasurement(const A2lMeasurement& r, sa::Measurement& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_datatype(r.dataType);
-    m.set_conversion(Utf8Text(r.conversion));
-    m.set_resolution(r.resolution);
-    m.set_accuracy(r.accuracy);
-    m.set_lowerlimit(r.lowerLimit);
-    m.set_upperlimit(r.upperLimit);
-    m.set_addrtype(r.addrType);
-    AddAll(r.annotations, m.mutable_annotations(), ExportAnnotation);
-    m.set_arraysizevalid(r.arraySizeValid);
-    m.set_arraysize(r.arraySize);
-    m.set_bitmaskvalid(r.bitMaskValid);
-    m.set_bitmask(r.bitMask);
-    sa::BitOperation& bits = *m.mutable_bitoperation();
-    bits.set_valid(r.bitOperation.valid);
-    bits.set_leftshitvalid(r.bitOperation.leftShitValid);
-    bits.set_leftshit(r.bitOperation.leftShit);
-    bits.set_rightshitvalid(r.bitOperation.rightShitValid);
-    bits.set_rightshit(r.bitOperation.rightShit);
-    bits.set_signextend(r.bitOperation.signExtend);
-    m.set_byteorder(r.byteOrder);
-    m.set_discrete(r.discrete);
-    m.set_displayidentifier(Utf8Text(r.displayIdentifier));
-    m.set_ecuaddressvalid(r.ecuAddressValid);
-    m.set_ecuaddress(r.ecuAddress);
-    m.set_ecuaddressextensionvalid(r.ecuAddressExtensionValid);
-    m.set_ecuaddressextension(r.ecuAddressExtension);
-    m.set_errormaskvalid(r.errorMaskValid);
-    m.set_errormask(r.errorMask);
-    m.set_format(Utf8Text(r.format));
-    AddTexts(r.functionList, m.mutable_functionlist());
-    ExportIfDataList(r.ifDatas, m.mutable_ifdatas());
-    m.set_layout(r.layout);
-    AddNumbers<std::uint32_t>(r.matrixDim, m.mutable_matrixdim());
-    ExportMaxRefresh(r.maxRefresh, *m.mutable_maxrefresh());
-    m.set_modellink(Utf8Text(r.modelLink));
-    m.set_physunit(Utf8Text(r.physUnit));
-    m.set_readwrite(r.readWrite);
-    m.set_refmemorysegment(Utf8Text(r.refMemorySegment));
-    ExportSymbolLink(r.symbolLink, *m.mutable_symbollink());
-    AddTexts(r.virtualMeasuring, m.mutable_virtualmeasuring());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportMeasurement, A2lMeasurement, sa::Measurement, kValueFormatFields<R>,
+                 kEcuObjectFields<R>, kEcuValueFields<R>, kSharedSubBlockFields<R>, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(dataType), A2L_FIELD(conversion), A2L_FIELD(resolution),
+                 A2L_FIELD(accuracy), A2L_FIELD(lowerLimit), A2L_FIELD(upperLimit), A2L_FIELD(addrType),
+                 A2L_FIELD(arraySizeValid), A2L_FIELD(arraySize), A2L_PART(bitOperation, ExportBitOperation),
+                 A2L_FIELD(ecuAddressValid), A2L_FIELD(ecuAddress), A2L_FIELD(errorMaskValid), A2L_FIELD(errorMask),
+                 A2L_FIELD(layout), A2L_FIELD(readWrite), A2L_FIELD(virtualMeasuring))
 
 // ---- conversions --------------------------------------------------------------------
 
-void A2lProtoExporter::ExportCompuMethod(const A2lCompuMethod& r, sa::CompuMethod& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_convtype(r.convType);
-    m.set_format(Utf8Text(r.format));
-    m.set_unit(Utf8Text(r.unit));
-    m.set_coeffsvalid(r.coeffsValid);
-    m.set_coeffslinearvalid(r.coeffsLinearValid);
-    m.set_computabref(Utf8Text(r.compuTabRef));
-    m.set_refunit(Utf8Text(r.refUnit));
-    m.set_statusstringref(Utf8Text(r.statusStringRef));
-    // Always six and two values, whatever the valid flags say; `formula` is never sent.
-    AddNumbers<double>(r.coeffs, m.mutable_coeffs());
-    AddNumbers<double>(r.coeffsLinear, m.mutable_coeffslinear());
-}
+// Always six and two coefficients, whatever the valid flags say; `formula` is never sent.
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCompuMethod, A2lCompuMethod, sa::CompuMethod, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(convType), A2L_FIELD(format), A2L_FIELD(unit),
+                 A2L_FIELD(coeffsValid), A2L_FIELD(coeffs), A2L_FIELD(coeffsLinearValid), A2L_FIELD(coeffsLinear),
+                 A2L_FIELD(compuTabRef), A2L_FIELD(refUnit), A2L_FIELD(statusStringRef))
 
-void A2lProtoExporter::ExportCompuTab(const A2lCompuTab& r, sa::CompuTab& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_type(r.type);
-    m.set_numbervaluepairs(r.numberValuePairs);
-    AddAll(r.values, m.mutable_values(), [](const A2lCompuTabValue& v, sa::CompuTabValue& e) {
-        e.set_val1(v.val1);
-        e.set_val2(v.val2);
-    });
-    m.set_defaultvalue(Utf8Text(r.defaultValue));
-    m.set_defaultvaluenumvalid(r.defaultValueNumValid);
-    m.set_defaultvaluenum(r.defaultValueNum);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCompuTab, A2lCompuTab, sa::CompuTab, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(type), A2L_FIELD(numberValuePairs),
+                 A2L_PART(values, ExportCompuTabValue), A2L_FIELD(defaultValue), A2L_FIELD(defaultValueNumValid),
+                 A2L_FIELD(defaultValueNum))
 
-void A2lProtoExporter::ExportCompuVTab(const A2lCompuVTab& r, sa::CompuVTab& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_type(r.type);
-    m.set_numbervaluepairs(r.numberValuePairs);
-    AddAll(r.values, m.mutable_values(), [](const A2lCompuVTabValue& v, sa::CompuVTabValue& e) {
-        e.set_val1(v.val1);
-        e.set_val2(Utf8Text(v.val2));
-    });
-    m.set_defaultvalue(Utf8Text(r.defaultValue));
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCompuVTab, A2lCompuVTab, sa::CompuVTab, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(type), A2L_FIELD(numberValuePairs),
+                 A2L_PART(values, ExportCompuVTabValue), A2L_FIELD(defaultValue))
 
-void A2lProtoExporter::ExportCompuVTabRange(const A2lCompuVTabRange& r, sa::CompuVTabRange& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_numbervaluetriples(r.numberValueTriples);
-    AddAll(r.values, m.mutable_values(), [](const A2lCompuVTabRangeValue& v, sa::CompuVTabRangeValue& e) {
-        e.set_val1(v.val1);
-        e.set_val2(v.val2);
-        e.set_val3(Utf8Text(v.val3));
-    });
-    m.set_defaultvalue(Utf8Text(r.defaultValue));
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCompuVTabRange, A2lCompuVTabRange, sa::CompuVTabRange, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(numberValueTriples), A2L_PART(values, ExportCompuVTabRangeValue),
+                 A2L_FIELD(defaultValue))
 
 // ---- groups and IF_DATA -------------------------------------------------------------
 
-void A2lProtoExporter::ExportGroup(const A2lGroup& r, sa::Group& m) {
-    m.set_name(Utf8Text(r.name));
-    m.set_longidentifier(Utf8Text(r.longIdentifier));
-    m.set_root(r.root);
-    AddAll(r.annotations, m.mutable_annotations(), ExportAnnotation);
-    ExportIfDataList(r.ifDatas, m.mutable_ifdatas());
-    AddTexts(r.functionList, m.mutable_functionlist());
-    AddTexts(r.refCharacteristics, m.mutable_refcharacteristics());
-    AddTexts(r.refMeasurement, m.mutable_refmeasurement());
-    AddTexts(r.subGroups, m.mutable_subgroups());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportGroup, A2lGroup, sa::Group, kSharedSubBlockFields<R>, A2L_FIELD(name),
+                 A2L_FIELD(longIdentifier), A2L_FIELD(refCharacteristics), A2L_FIELD(refMeasurement), A2L_FIELD(root),
+                 A2L_FIELD(subGroups))
 
-void A2lProtoExporter::ExportIfData(const A2lIfData& r, sa::IfData& m) {
-    m.set_name(Utf8Text(r.name));
-    AddTexts(r.params, m.mutable_params());
-    AddAll(r.blocks, m.mutable_blocks(), [](const A2lIfBlock& b, sa::IfBlock& e) { ExportIfData(b, e); });
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportIfData, A2lIfData, sa::IfData, A2L_FIELD(name), A2L_FIELD(params),
+                 A2L_PART(blocks, ExportIfBlock))
 
-void A2lProtoExporter::ExportIfData(const A2lIfBlock& r, sa::IfBlock& m) {
-    m.set_name(Utf8Text(r.name));
-    AddTexts(r.params, m.mutable_params());
-    AddAll(r.subBlocks, m.mutable_subblocks(), [](const A2lIfBlock& b, sa::IfBlock& e) { ExportIfData(b, e); });
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportIfData, A2lIfBlock, sa::IfBlock, A2L_FIELD(name), A2L_FIELD(params),
+                 A2L_PART(subBlocks, ExportIfBlock))

@@ -3,259 +3,151 @@
 // the start values of its records.
 #include "app/a2l/A2lProtoExporter.h"
 
-#include "app/a2l/A2lProtoLists.h"
+#include "app/a2l/A2lProtoCopy.h"
 
 namespace sa = SerializeA2l;
-using a2lproto::AddAll;
+using a2lproto::Copy;
 
 namespace {
 
 using Exporter = A2lProtoExporter;
 
-// Named transports that carry nothing but their name.
-template <class Pair>
-void AddNamedPairs(const std::vector<std::string>& names, google::protobuf::RepeatedPtrField<Pair>* out,
-                   void (*present)(Pair&)) {
-    for (const std::string& name : names) {
-        Pair& pair = *out->Add();
-        pair.set_name(Exporter::Utf8Text(name));
-        present(pair);
-    }
+// A named transport of XCPplus other than CAN: its name, and its transport message present
+// and empty.
+template <class Pair, auto Present>
+void ExportNamedPair(const std::string& name, Pair& m) {
+    m.set_name(Exporter::Utf8Text(name));
+    (m.*Present)();
 }
 
-void ExportDaqEvent(const A2lXcpDaqEvent& r, sa::XcpDaqEvent& m) {
-    m.set_name(Exporter::Utf8Text(r.name));
-    m.set_shortname(Exporter::Utf8Text(r.shortName));
-    m.set_channelnumber(r.channelNumber);
-    m.set_type(r.type);
-    m.set_maxdaqlist(r.maxDaqList);
-    m.set_timecycle(r.timeCycle);
-    m.set_timeunit(r.timeUnit);
-    m.set_priority(r.priority);
-    m.set_complementarybypasseventchannelnum(r.complementaryBypassEventChannelNum);
-    m.set_consistency(r.consistency);
-}
+A2L_COPY_BUILDER(ExportDaqEvent, A2lDaqEvent, sa::DaqEvent, A2L_FIELD(name), A2L_FIELD(shortName), A2L_FIELD(channel),
+                 A2L_FIELD(period), A2L_FIELD(sampeRate))
+
+A2L_COPY_BUILDER(ExportXcpDaqEvent, A2lXcpDaqEvent, sa::XcpDaqEvent, A2L_FIELD(name), A2L_FIELD(shortName),
+                 A2L_FIELD(channelNumber), A2L_FIELD(type), A2L_FIELD(maxDaqList), A2L_FIELD(timeCycle),
+                 A2L_FIELD(timeUnit), A2L_FIELD(priority), A2L_FIELD(complementaryBypassEventChannelNum),
+                 A2L_FIELD(consistency))
+
+A2L_COPY_BUILDER(ExportDaqListCanId, A2lDaqListCanId, sa::DaqListCanId, A2L_FIELD(daqListNumber), A2L_FIELD(variable),
+                 A2L_FIELD(fixed))
+
+A2L_COPY_BUILDER(ExportEventCanIdList, A2lEventCanIdList, sa::EventCanIdList, A2L_FIELD(eventNumber), A2L_FIELD(fixed))
+
+A2L_COPY_BUILDER(ExportCanfdParam, A2lCanfdParam, sa::CanfdParam, A2L_FIELD(valid), A2L_FIELD(maxDlc),
+                 A2L_FIELD(canfdDataTransferBaudrate), A2L_FIELD(samplePoint), A2L_FIELD(btlCycles), A2L_FIELD(sjw),
+                 A2L_FIELD(syncEdge), A2L_FIELD(maxDlcRequired), A2L_FIELD(secondarySamplePoint),
+                 A2L_FIELD(transeiverDelayComp))
+
+A2L_COPY_BUILDER(ExportXcpStim, A2lXcpStim, sa::XcpStim, A2L_FIELD(valid), A2L_FIELD(granularityOdtEntrySize),
+                 A2L_FIELD(maxOdtEntrySize), A2L_FIELD(bitStimSupported), A2L_FIELD(minStStim))
+
+A2L_COPY_BUILDER(ExportXcpTimestamp, A2lXcpTimestamp, sa::XcpTimestamp, A2L_FIELD(valid), A2L_FIELD(ticks),
+                 A2L_FIELD(size), A2L_FIELD(unit), A2L_FIELD(fixed))
+
+A2L_COPY_BUILDER(ExportXcpOdtEntry, A2lXcpOdtEntry, sa::XcpOdtEntry, A2L_FIELD(number), A2L_FIELD(address),
+                 A2L_FIELD(addrEx), A2L_FIELD(size), A2L_FIELD(bitOffset))
+
+A2L_COPY_BUILDER(ExportXcpChecksum, A2lXcpChecksum, sa::XcpChecksum, A2L_FIELD(valid), A2L_FIELD(type),
+                 A2L_FIELD(maxBlockSizeValid), A2L_FIELD(maxBlockSize), A2L_FIELD(externalFunction))
+
+// The access codes go out as the numbers of the XcpPage enumerations.
+A2L_COPY_BUILDER(ExportXcpPage, A2lXcpPage, sa::XcpPage, A2L_FIELD(valid), A2L_FIELD(pageNumber), A2L_FIELD(ecuAccess),
+                 A2L_FIELD(xcpReadAccess), A2L_FIELD(xcpWriteAccess), A2L_FIELD(initSegmentValid),
+                 A2L_FIELD(initSegment))
+
+A2L_COPY_BUILDER(ExportXcpAddressMapping, A2lXcpAddressMapping, sa::XcpAddressMapping, A2L_FIELD(srcAddr),
+                 A2L_FIELD(destAddr), A2L_FIELD(length))
+
+// The two members of the communication mode's one-of.
+A2L_COPY_BUILDER(ExportCommModeBlock, A2lXcpCommunicationModeSupport::Block, sa::XcpCommunicationModeSupport::Block,
+                 A2L_FIELD(isSlave), A2L_FIELD(masterMaxBs), A2L_FIELD(masterMinSt))
+
+A2L_COPY_BUILDER(ExportCommModeInterleaved, A2lXcpCommunicationModeSupport::Interleaved,
+                 sa::XcpCommunicationModeSupport::Interleaved, A2L_FIELD(queueSize))
 
 }  // namespace
 
-void A2lProtoExporter::ExportAsap1bCcp(const A2lAsap1bCCP& r, sa::Asap1bCCP& m) {
-    m.set_valid(r.valid);
-    m.set_ccpversion(r.ccpVersion);
-    m.set_blobversion(r.blobVersion);
-    m.set_croid(r.croID);
-    m.set_dtoid(r.dtoID);
-    m.set_stationaddr(r.stationAddr);
-    m.set_byteorder(r.byteOrder);
-    m.set_checksumvalid(r.checksumValid);
-    m.set_checksumtype(r.checksumType);
-    m.set_checksummaxblocklen(r.checksumMaxBlockLen);
-    m.set_bytesonlyodt(r.bytesOnlyODT);
-    AddAll(r.daqEvents, m.mutable_daqevents(), [](const A2lDaqEvent& e, sa::DaqEvent& out) {
-        out.set_name(Utf8Text(e.name));
-        out.set_shortname(Utf8Text(e.shortName));
-        out.set_channel(e.channel);
-        out.set_period(static_cast<sa::CodeForScalingUnit>(e.period));
-        out.set_samperate(e.sampeRate);
-    });
-    for (std::uint32_t cmd : r.availableOptCmds) m.add_availableoptcmds(cmd);
-}
+// `period` goes out as its CodeForScalingUnit number.
+A2L_COPY_BUILDER(A2lProtoExporter::ExportAsap1bCcp, A2lAsap1bCCP, sa::Asap1bCCP, A2L_FIELD(valid),
+                 A2L_FIELD(ccpVersion), A2L_FIELD(blobVersion), A2L_FIELD(croID), A2L_FIELD(dtoID),
+                 A2L_FIELD(stationAddr), A2L_FIELD(byteOrder), A2L_FIELD(checksumValid), A2L_FIELD(checksumType),
+                 A2L_FIELD(checksumMaxBlockLen), A2L_PART(daqEvents, ExportDaqEvent), A2L_FIELD(availableOptCmds),
+                 A2L_FIELD(bytesOnlyODT))
 
-void A2lProtoExporter::ExportAsap1bXcp(const A2lAsap1bXCP& r, sa::Asap1bXCP& m) {
-    ExportXcp(r.xcp, *m.mutable_xcp());
-    ExportXcpPlus(r.xcpPlus, *m.mutable_xcpplus());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportAsap1bXcp, A2lAsap1bXCP, sa::Asap1bXCP, A2L_PART(xcp, ExportXcp),
+                 A2L_PART(xcpPlus, ExportXcpPlus))
 
 void A2lProtoExporter::ExportXcp(const A2lXcp& r, sa::Xcp& m) {
-    m.set_valid(r.valid);
-    ExportXcpCommonParam(r.common, *m.mutable_common());
-    ExportXcpOnCan(r.can, *m.mutable_can());
+    using R = A2lXcp;
+    static const auto copy = Copy<sa::Xcp>(A2L_FIELD(valid), A2L_PART(common, ExportXcpCommonParam),
+                                           A2L_PART(can, ExportXcpOnCan));
+    copy(r, m);
     // Only CAN carries data; the other transports are present and empty.
     m.mutable_tcp();
     m.mutable_udp();
     m.mutable_flx();
 }
 
-void A2lProtoExporter::ExportXcpPlus(const A2lXcpPlus& r, sa::XcpPlus& m) {
-    m.set_valid(r.valid);
-    m.set_version(r.version);
-    ExportXcpCommonParam(r.common, *m.mutable_common());
-    AddAll(r.cans, m.mutable_cans(), ExportPairCan);
-    AddNamedPairs<sa::PairTcpIp>(r.tcps, m.mutable_tcps(), [](sa::PairTcpIp& p) { p.mutable_tcpip(); });
-    AddNamedPairs<sa::PairUdpIp>(r.udps, m.mutable_udps(), [](sa::PairUdpIp& p) { p.mutable_udpip(); });
-    AddNamedPairs<sa::PairFlx>(r.flxs, m.mutable_flxs(), [](sa::PairFlx& p) { p.mutable_flx(); });
-    AddNamedPairs<sa::PairUsb>(r.usbs, m.mutable_usbs(), [](sa::PairUsb& p) { p.mutable_usb(); });
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpPlus, A2lXcpPlus, sa::XcpPlus, A2L_FIELD(valid), A2L_FIELD(version),
+                 A2L_PART(common, ExportXcpCommonParam), A2L_PART(cans, ExportPairCan),
+                 A2L_PART(tcps, (ExportNamedPair<sa::PairTcpIp, &sa::PairTcpIp::mutable_tcpip>)),
+                 A2L_PART(udps, (ExportNamedPair<sa::PairUdpIp, &sa::PairUdpIp::mutable_udpip>)),
+                 A2L_PART(flxs, (ExportNamedPair<sa::PairFlx, &sa::PairFlx::mutable_flx>)),
+                 A2L_PART(usbs, (ExportNamedPair<sa::PairUsb, &sa::PairUsb::mutable_usb>)))
 
-void A2lProtoExporter::ExportPairCan(const A2lPairCan& r, sa::PairCan& m) {
-    m.set_name(Utf8Text(r.name));
-    ExportXcpOnCan(r.can, *m.mutable_can());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportPairCan, A2lPairCan, sa::PairCan, A2L_FIELD(name),
+                 A2L_PART(can, ExportXcpOnCan))
 
-void A2lProtoExporter::ExportXcpOnCan(const A2lXcpOnCAN& r, sa::XcpOnCAN& m) {
-    m.set_valid(r.valid);
-    ExportCanParameter(r.can, *m.mutable_can());
-    ExportXcpCommonParam(r.common, *m.mutable_common());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpOnCan, A2lXcpOnCAN, sa::XcpOnCAN, A2L_FIELD(valid),
+                 A2L_PART(can, ExportCanParameter), A2L_PART(common, ExportXcpCommonParam))
 
-void A2lProtoExporter::ExportCanParameter(const A2lCanParameter& r, sa::CanParameter& m) {
-    m.set_version(r.version);
-    m.set_canidbroadcast(r.canIdBroadcast);
-    m.set_canidmaster(r.canIdMaster);
-    m.set_canidmasterincremental(r.canIdMasterIncremental);
-    m.set_canidslave(r.canIdSlave);
-    m.set_baudrate(r.baudrate);
-    m.set_samplepoint(r.samplePoint);
-    m.set_samplerate(r.sampleRate);
-    m.set_btlcycles(r.btlCycles);
-    m.set_sjw(r.sjw);
-    m.set_syncedge(r.syncEdge);
-    m.set_maxdlcrequired(r.maxDlcRequired);
-    m.set_maxbusload(r.maxBusLoad);
-    AddAll(r.daqListCanIds, m.mutable_daqlistcanids(), [](const A2lDaqListCanId& e, sa::DaqListCanId& out) {
-        out.set_daqlistnumber(e.daqListNumber);
-        out.set_variable(e.variable);
-        out.set_fixed(e.fixed);
-    });
-    AddAll(r.eventCanIdList, m.mutable_eventcanidlist(), [](const A2lEventCanIdList& e, sa::EventCanIdList& out) {
-        out.set_eventnumber(e.eventNumber);
-        for (std::uint32_t id : e.fixed) out.add_fixed(id);
-    });
-    const A2lCanfdParam& fd = r.canfd;
-    sa::CanfdParam& out = *m.mutable_canfd();
-    out.set_valid(fd.valid);
-    out.set_maxdlc(fd.maxDlc);
-    out.set_canfddatatransferbaudrate(fd.canfdDataTransferBaudrate);
-    out.set_samplepoint(fd.samplePoint);
-    out.set_btlcycles(fd.btlCycles);
-    out.set_sjw(fd.sjw);
-    out.set_syncedge(fd.syncEdge);
-    out.set_maxdlcrequired(fd.maxDlcRequired);
-    out.set_secondarysamplepoint(fd.secondarySamplePoint);
-    out.set_transeiverdelaycomp(fd.transeiverDelayComp);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportCanParameter, A2lCanParameter, sa::CanParameter, A2L_FIELD(version),
+                 A2L_FIELD(canIdBroadcast), A2L_FIELD(canIdMaster), A2L_FIELD(canIdMasterIncremental),
+                 A2L_FIELD(canIdSlave), A2L_FIELD(baudrate), A2L_FIELD(samplePoint), A2L_FIELD(sampleRate),
+                 A2L_FIELD(btlCycles), A2L_FIELD(sjw), A2L_FIELD(syncEdge), A2L_FIELD(maxDlcRequired),
+                 A2L_PART(daqListCanIds, ExportDaqListCanId), A2L_PART(eventCanIdList, ExportEventCanIdList),
+                 A2L_FIELD(maxBusLoad), A2L_PART(canfd, ExportCanfdParam))
 
-void A2lProtoExporter::ExportXcpCommonParam(const A2lXcpCommonParam& r, sa::XcpCommonParam& m) {
-    ExportXcpProtocolLayer(r.protocol, *m.mutable_protocol());
-    ExportXcpDaq(r.daq, *m.mutable_daq());
-    ExportXcpSegmentCfg(r.segment, *m.mutable_segment());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpCommonParam, A2lXcpCommonParam, sa::XcpCommonParam,
+                 A2L_PART(protocol, ExportXcpProtocolLayer), A2L_PART(daq, ExportXcpDaq),
+                 A2L_PART(segment, ExportXcpSegmentCfg))
 
-void A2lProtoExporter::ExportXcpProtocolLayer(const A2lXcpProtocolLayer& r, sa::XcpProtocolLayer& m) {
-    m.set_valid(r.valid);
-    m.set_version(r.version);
-    m.set_t1(r.t1);
-    m.set_t2(r.t2);
-    m.set_t3(r.t3);
-    m.set_t4(r.t4);
-    m.set_t5(r.t5);
-    m.set_t6(r.t6);
-    m.set_t7(r.t7);
-    m.set_maxcto(r.maxCto);
-    m.set_maxdto(r.maxDto);
-    m.set_byteorder(r.byteOrder);
-    m.set_addressgranularity(r.addressGranularity);
-    m.set_seedandkeyexternalfunction(Utf8Text(r.seedAndKeyExternalFunction));
-    for (sa::XcpCmd cmd : r.optionalCmds) m.add_optionalcmds(cmd);
-    ExportXcpCommModeSupport(r.commMode, *m.mutable_commmode());
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpProtocolLayer, A2lXcpProtocolLayer, sa::XcpProtocolLayer, A2L_FIELD(valid),
+                 A2L_FIELD(version), A2L_FIELD(t1), A2L_FIELD(t2), A2L_FIELD(t3), A2L_FIELD(t4), A2L_FIELD(t5),
+                 A2L_FIELD(t6), A2L_FIELD(t7), A2L_FIELD(maxCto), A2L_FIELD(maxDto), A2L_FIELD(byteOrder),
+                 A2L_FIELD(addressGranularity), A2L_FIELD(optionalCmds), A2L_PART(commMode, ExportXcpCommModeSupport),
+                 A2L_FIELD(seedAndKeyExternalFunction))
 
 void A2lProtoExporter::ExportXcpCommModeSupport(const A2lXcpCommunicationModeSupport& r,
                                                 sa::XcpCommunicationModeSupport& m) {
-    m.set_valid(r.valid);
-    m.set_mode(r.mode);
+    using R = A2lXcpCommunicationModeSupport;
+    static const auto copy = Copy<sa::XcpCommunicationModeSupport>(A2L_FIELD(valid), A2L_FIELD(mode));
+    copy(r, m);
     if (r.mode == sa::XCM_BLOCK) {
-        sa::XcpCommunicationModeSupport::Block& b = *m.mutable_block();
-        b.set_isslave(r.block.isSlave);
-        b.set_mastermaxbs(r.block.masterMaxBs);
-        b.set_masterminst(r.block.masterMinSt);
+        ExportCommModeBlock(r.block, *m.mutable_block());
     } else if (r.mode == sa::XCM_INTERLEAVED) {
-        m.mutable_interleaved()->set_queuesize(r.interleaved.queueSize);
+        ExportCommModeInterleaved(r.interleaved, *m.mutable_interleaved());
     }
 }
 
-void A2lProtoExporter::ExportXcpDaq(const A2lXcpDaq& r, sa::XcpDaq& m) {
-    m.set_valid(r.valid);
-    m.set_isdynamic(r.isDynamic);
-    m.set_maxdaq(r.maxDaq);
-    m.set_maxeventchannel(r.maxEventChannel);
-    m.set_mindaq(r.minDaq);
-    m.set_optitype(r.optiType);
-    // The reader's code goes out unchanged, 3 for a per-DAQ-list extension included.
-    m.set_addrext(static_cast<sa::DaqAddressExtension>(r.addrExt));
-    m.set_idfieldtype(r.idFieldType);
-    m.set_granularityodtentrysizedaq(r.granularityOdtEntrySizeDaq);
-    m.set_maxodtentrysizedaq(r.maxOdtEntrySizeDaq);
-    m.set_overloadindication(r.overloadIndication);
-    m.set_daqalternatingsupported(r.daqAlternatingSupported);
-    m.set_prescalersupported(r.prescalerSupported);
-    m.set_resumesupported(r.resumeSupported);
-    m.set_storedaqsupported(r.storeDaqSupported);
-    m.set_pidoffsupported(r.pidOffSupported);
-    AddAll(r.daqLists, m.mutable_daqlists(), ExportXcpDaqList);
-    AddAll(r.daqEvents, m.mutable_daqevents(), ExportDaqEvent);
-    sa::XcpStim& stim = *m.mutable_stim();
-    stim.set_valid(r.stim.valid);
-    stim.set_granularityodtentrysize(r.stim.granularityOdtEntrySize);
-    stim.set_maxodtentrysize(r.stim.maxOdtEntrySize);
-    stim.set_bitstimsupported(r.stim.bitStimSupported);
-    stim.set_minststim(r.stim.minStStim);
-    sa::XcpTimestamp& ts = *m.mutable_timestamp();
-    ts.set_valid(r.timestamp.valid);
-    ts.set_ticks(r.timestamp.ticks);
-    ts.set_size(r.timestamp.size);
-    ts.set_unit(r.timestamp.unit);
-    ts.set_fixed(r.timestamp.fixed);
-}
+// `addrExt` goes out as the reader's code, 3 for a per-DAQ-list extension included.
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpDaq, A2lXcpDaq, sa::XcpDaq, A2L_FIELD(valid), A2L_FIELD(isDynamic),
+                 A2L_FIELD(maxDaq), A2L_FIELD(maxEventChannel), A2L_FIELD(minDaq), A2L_FIELD(optiType),
+                 A2L_FIELD(addrExt), A2L_FIELD(idFieldType), A2L_FIELD(granularityOdtEntrySizeDaq),
+                 A2L_FIELD(maxOdtEntrySizeDaq), A2L_FIELD(overloadIndication), A2L_FIELD(daqAlternatingSupported),
+                 A2L_FIELD(prescalerSupported), A2L_FIELD(resumeSupported), A2L_FIELD(storeDaqSupported),
+                 A2L_PART(stim, ExportXcpStim), A2L_PART(timestamp, ExportXcpTimestamp), A2L_FIELD(pidOffSupported),
+                 A2L_PART(daqLists, ExportXcpDaqList), A2L_PART(daqEvents, ExportXcpDaqEvent))
 
-void A2lProtoExporter::ExportXcpDaqList(const A2lXcpDaqList& r, sa::XcpDaqList& m) {
-    m.set_daqlistnumber(r.daqListNumber);
-    m.set_daqlisttype(r.daqListType);
-    m.set_maxodt(r.maxOdt);
-    m.set_maxodtentries(r.maxOdtEntries);
-    m.set_firstpid(r.firstPid);
-    m.set_iseventfixed(r.isEventFixed);
-    m.set_eventfixed(r.eventFixed);
-    AddAll(r.predefinedOdts, m.mutable_predefinedodts(), ExportXcpOdt);
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpDaqList, A2lXcpDaqList, sa::XcpDaqList, A2L_FIELD(daqListNumber),
+                 A2L_FIELD(daqListType), A2L_FIELD(maxOdt), A2L_FIELD(maxOdtEntries), A2L_FIELD(firstPid),
+                 A2L_FIELD(isEventFixed), A2L_FIELD(eventFixed), A2L_PART(predefinedOdts, ExportXcpOdt))
 
-void A2lProtoExporter::ExportXcpOdt(const A2lXcpOdt& r, sa::XcpOdt& m) {
-    m.set_number(r.number);
-    AddAll(r.entries, m.mutable_entries(), [](const A2lXcpOdtEntry& e, sa::XcpOdtEntry& out) {
-        out.set_number(e.number);
-        out.set_address(e.address);
-        out.set_addrex(e.addrEx);
-        out.set_size(e.size);
-        out.set_bitoffset(e.bitOffset);
-    });
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpOdt, A2lXcpOdt, sa::XcpOdt, A2L_FIELD(number),
+                 A2L_PART(entries, ExportXcpOdtEntry))
 
-void A2lProtoExporter::ExportXcpSegmentCfg(const A2lXcpSegmentCfg& r, sa::XcpSegmentCfg& m) {
-    m.set_valid(r.valid);
-    m.set_segnumber(r.segNumber);
-    m.set_totalnumberofpages(r.totalNumberOfPages);
-    m.set_addressextension(r.addressExtension);
-    m.set_compressionmethod(r.compressionMethod);
-    m.set_encryptionmethod(r.encryptionMethod);
-    m.set_pgmverifyvalid(r.pgmVerifyValid);
-    m.set_pgmverify(r.pgmVerify);
-    sa::XcpChecksum& c = *m.mutable_checksum();
-    c.set_valid(r.checksum.valid);
-    c.set_type(r.checksum.type);
-    c.set_maxblocksizevalid(r.checksum.maxBlockSizeValid);
-    c.set_maxblocksize(r.checksum.maxBlockSize);
-    c.set_externalfunction(Utf8Text(r.checksum.externalFunction));
-    AddAll(r.pages, m.mutable_pages(), [](const A2lXcpPage& p, sa::XcpPage& out) {
-        out.set_valid(p.valid);
-        out.set_pagenumber(p.pageNumber);
-        out.set_ecuaccess(static_cast<sa::XcpPage::EcuAccess>(p.ecuAccess));
-        out.set_xcpreadaccess(static_cast<sa::XcpPage::XcpReadAccess>(p.xcpReadAccess));
-        out.set_xcpwriteaccess(static_cast<sa::XcpPage::XcpWriteAccess>(p.xcpWriteAccess));
-        out.set_initsegmentvalid(p.initSegmentValid);
-        out.set_initsegment(p.initSegment);
-    });
-    AddAll(r.addrMappings, m.mutable_addrmappings(), [](const A2lXcpAddressMapping& a, sa::XcpAddressMapping& out) {
-        out.set_srcaddr(a.srcAddr);
-        out.set_destaddr(a.destAddr);
-        out.set_length(a.length);
-    });
-}
+A2L_COPY_BUILDER(A2lProtoExporter::ExportXcpSegmentCfg, A2lXcpSegmentCfg, sa::XcpSegmentCfg, A2L_FIELD(valid),
+                 A2L_FIELD(segNumber), A2L_FIELD(totalNumberOfPages), A2L_FIELD(addressExtension),
+                 A2L_FIELD(compressionMethod), A2L_FIELD(encryptionMethod), A2L_PART(checksum, ExportXcpChecksum),
+                 A2L_PART(pages, ExportXcpPage), A2L_PART(addrMappings, ExportXcpAddressMapping),
+                 A2L_FIELD(pgmVerifyValid), A2L_FIELD(pgmVerify))

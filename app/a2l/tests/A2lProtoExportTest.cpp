@@ -9,16 +9,22 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "A2lTestSupport.h"
 #include "foundation/Base64.h"
+#include "foundation/Sha1.h"
 #include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lProtoExporter.h"
 #include "testkit/TestUtil.h"
 
 namespace sa = SerializeA2l;
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
 using google::protobuf::util::MessageDifferencer;
 
 namespace {
@@ -65,6 +71,36 @@ std::string Short(const google::protobuf::Message& m) {
     std::string out;
     printer.PrintToString(m, &out);
     while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// Every field of every message type in the tree that holds something (a value other than its
+// default, a present sub-message, a list element) in at least one message of its type.
+void CollectSetFields(const Message& m, std::map<std::string, std::set<std::string>>& set) {
+    std::set<std::string>& names = set[m.GetDescriptor()->full_name()];
+    std::vector<const FieldDescriptor*> fields;
+    m.GetReflection()->ListFields(m, &fields);
+    for (const FieldDescriptor* f : fields) {
+        names.insert(f->name());
+        if (f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+        if (!f->is_repeated()) {
+            CollectSetFields(m.GetReflection()->GetMessage(m, f), set);
+            continue;
+        }
+        for (int i = 0; i < m.GetReflection()->FieldSize(m, f); ++i)
+            CollectSetFields(m.GetReflection()->GetRepeatedMessage(m, f, i), set);
+    }
+}
+
+// "Type.field" for every field of every message type of the schema.
+std::set<std::string> AllSchemaFields() {
+    std::set<std::string> out;
+    std::function<void(const Descriptor*)> add = [&](const Descriptor* d) {
+        for (int i = 0; i < d->field_count(); ++i) out.insert(d->full_name() + "." + d->field(i)->name());
+        for (int i = 0; i < d->nested_type_count(); ++i) add(d->nested_type(i));
+    };
+    const auto* file = sa::ASAP2::descriptor()->file();
+    for (int i = 0; i < file->message_type_count(); ++i) add(file->message_type(i));
     return out;
 }
 
@@ -445,6 +481,65 @@ TEST(A2lProtoExport, FixtureDecodesWithProtoc) {
                              "isSlave: true", "canIdMaster: 2147484160", "optionalCmds: GET_ID", "coeffsLinear: -0",
                              "name: \"Speed\"", "type: XCT_USER_DEFINED"})
         EXPECT_NE(result.out.find(line), std::string::npos) << line;
+}
+
+// A file that gives every keyword of every block kind a value other than its field's start
+// value, plus the records no block fills set by hand: the export sets every field of the
+// schema somewhere, and its bytes are pinned, so a change in the reader's keyword tables or in
+// the copy cannot move a value unseen.
+TEST(A2lProtoExport, EveryKeywordOfEveryBlockReachesItsField) {
+    A2lAsap2 model;
+    {
+        a2ltest::LogCapture capture;
+        ASSERT_EQ(ParseA2lFile(LS_SOURCE_DIR "/app/a2l/tests/data/every_keyword.a2l", model), A2lResultCode::OK);
+        EXPECT_EQ(capture.messages(), std::vector<std::string>{});  // every keyword found all its values
+    }
+    ASSERT_EQ(model.project.modules.size(), 1u);
+    A2lModule& module = model.project.modules[0];
+    A2lUnit unit;
+    unit.name = "U";
+    unit.longIdentifier = "unit";
+    unit.display = "u";
+    unit.type = sa::UT_DERIVED;
+    unit.refUnit = "R";
+    unit.siExponents = {true, 1, 2, 3, 4, 5, 6, 7};
+    unit.unitConversion = {true, 2.5, -1.5};
+    module.uints.push_back(unit);
+    module.blobs = {"B"};
+    module.instances = {"I"};
+    module.frames.resize(1);
+    module.functions.resize(1);
+    module.transformers.resize(1);
+    module.typedefAxes.resize(1);
+    module.typedefBlobs.resize(1);
+    module.typedefChara.resize(1);
+    module.typedefMeas.resize(1);
+    module.typedefStructures.resize(1);
+    module.userRights.resize(1);
+    A2lXcpPlus& plus = module.asap1bXCP.xcpPlus;
+    plus.tcps = {"T"};
+    plus.udps = {"U"};
+    plus.flxs = {"F"};
+    plus.usbs = {"S"};
+
+    sa::ASAP2 root;
+    ExportA2lToProto(model, root);
+    std::map<std::string, std::set<std::string>> set;
+    CollectSetFields(root, set);
+    std::set<std::string> unset;
+    for (const std::string& field : AllSchemaFields()) {
+        const std::size_t dot = field.rfind('.');
+        const auto it = set.find(field.substr(0, dot));
+        if (it == set.end() || !it->second.count(field.substr(dot + 1))) unset.insert(field);
+    }
+    // The conversion formula is never sent.
+    EXPECT_EQ(unset, (std::set<std::string>{"SerializeA2l.CompuMethod.formula", "SerializeA2l.Formula.formulaInv",
+                                            "SerializeA2l.Formula.formulaInvValid", "SerializeA2l.Formula.fx",
+                                            "SerializeA2l.Formula.valid"}));
+
+    const std::string bytes = Serialize(root);
+    EXPECT_EQ(bytes.size(), 5431u);
+    EXPECT_EQ(CSha1::FromBuffer(bytes), "528744f73b9246f8554f700093b5842293fa94f1");
 }
 
 TEST(A2lProtoExport, SampleFilesExport) {
