@@ -54,7 +54,7 @@ constexpr UINT IDS_DEVICE_CONFIGURED = 1253;
 constexpr UINT IDS_POLL_BEGIN = 1254;
 
 // The USB models of the TERVIXFD family report no configuration to poll for.
-bool HasResultPoll(int model) { return model < 22 || model > 24; }
+bool HasResultPoll(int model) { return !IsCanFdUsbModel(model); }
 
 }  // namespace
 

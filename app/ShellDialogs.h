@@ -5,6 +5,7 @@
 // a choice counts as cancelled). Every slot runs modally on the UI thread.
 // The device password is asked through IDevicePasswordPrompt (DeviceUtility.h).
 #include "app/config/DevConnectInfo.h"
+#include "app/config/DeviceModelInfo.h"
 #include "platform/WinTypes.h"
 
 #include <functional>
@@ -14,8 +15,8 @@ class QWidget;
 struct DbcSelectedSignal;
 
 // Entries of the device menu that stand for a device found by a dialog rather than a model.
-constexpr int kChoiceNetworkDevice = 13;
-constexpr int kChoiceCloudDevice = 14;
+constexpr int kChoiceNetworkDevice = kNetworkDeviceEntry;
+constexpr int kChoiceCloudDevice = kCloudDeviceEntry;
 
 // Directions of a configuration transfer.
 constexpr int kTransferUpload = 0;

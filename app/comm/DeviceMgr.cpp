@@ -8,6 +8,7 @@
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/config/IniDocument.h"
+#include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
 #include "platform/DebugOutput.h"
 #include "platform/NumText.h"
@@ -17,14 +18,10 @@
 
 namespace {
 
-// The device-type number each CAN FD USB model reports in its "DevType".
+// The device-type number each CAN FD USB model reports in its "DevType": its code.
 int ExpectedQvxDevType(int model) {
-    switch (model) {
-    case 22: return 50;
-    case 23: return 52;
-    case 24: return 51;
-    default: return -1;
-    }
+    const DevTypeCodeRow* row = IsCanFdUsbModel(model) ? FindDevTypeCodeRow(model) : nullptr;
+    return row ? row->Code : -1;
 }
 
 }  // namespace
@@ -173,7 +170,7 @@ BOOL CDeviceMgr::OpenDevice(int index) {
         return TRUE;
     }
     const DWORD type = GetModelDeviceType(model);
-    if (type == 0) return FALSE;
+    if (!type) return FALSE;
     if (type != kUsbDevTypeCanFd) {
         IVciApi* api = VciFor(type);
         const int opened = api && api->OpenDevice(type, idx, 0) ? 1 : 0;
@@ -258,13 +255,13 @@ DevConnectInfo CDeviceMgr::DetectUsbDeviceModel() {
     DevConnectInfo result;
     result.Model = -1;
     result.ConnKind = DevConnUsb;
-    for (const int candidate : {22, 23, 24, 0, 1}) {
+    for (const int candidate : UsbDetectionOrder()) {
         DevConnectInfo probe;
         probe.Model = candidate;
         probe.ConnKind = DevConnUsb;
         SetCurrentDevice(&probe);
         int identified = -1;
-        if (candidate >= 22) {
+        if (IsCanFdUsbModel(candidate)) {
             OpenDevice(m_curIndex.load());
             ByteBuffer image;
             if (ReadDeviceConfig(image)) identified = candidate;

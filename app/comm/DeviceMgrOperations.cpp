@@ -8,6 +8,7 @@
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/config/JsonParseLock.h"
+#include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"
 
 #include <cjson/cJSON.h>
@@ -475,7 +476,7 @@ BOOL CDeviceMgr::GetDeviceStatus(DevStatusBytes* out) {
     case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->GetDeviceStatus(out, Mac()) : FALSE;
     case DevConnCloud: {
         if (!m_t.cloud) return FALSE;
-        if (m_t.cloud->GetModel() != 12) return m_t.cloud->GetDeviceStatus(out);
+        if (!GetModelTraits(m_t.cloud->GetModel()).CloudStatusIni) return m_t.cloud->GetDeviceStatus(out);
         BYTE four[4];
         if (!m_t.cloud->GetDeviceStatusIni(four)) return FALSE;
         std::memcpy(out->Bytes, four, 4);

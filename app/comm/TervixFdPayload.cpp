@@ -18,7 +18,7 @@ namespace {
 
 std::wstring Text(const cJSON* obj, const char* key) { return AnsiToWide(JsonReadText(obj, key)); }
 
-bool HasWirelessObjects(int model) { return model == 15 || (model >= 17 && model <= 21); }
+bool HasWirelessObjects(int model) { return GetModelTraits(model).NicWifi && GetModelTraits(model).NicMobile; }
 
 }  // namespace
 

@@ -185,7 +185,7 @@ void CANFDLinChannelCfg::SetDefaults() {
 }
 
 bool RunsAsUart(const CANFDLinChannelCfg& lin, int type) {
-    return type == kCanFdUartModel && lin.Enable != 0 && lin.Mode == 1;
+    return GetModelTraits(type).LinUart && lin.Enable != 0 && lin.Mode == 1;
 }
 
 void SetFileTransferDefaults(FileTransferCfg& cfg) {

@@ -494,9 +494,8 @@ struct CANFDLinChannelCfg {
     bool operator==(const CANFDLinChannelCfg&) const = default;
 };
 
-// The model whose LIN channels may also work as a UART; on the others they are LIN only.
-constexpr int kCanFdUartModel = 15;
-// Whether the channel records UART data: switched on, in UART mode, on that model.
+// Whether the channel records UART data: switched on, in UART mode, on a model
+// whose LIN channels may also work as a UART (on the others they are LIN only).
 bool RunsAsUart(const CANFDLinChannelCfg& lin, int type);
 
 // Vehicle diagnostics, cascade, file transfer options ------------------------------------

@@ -2,12 +2,13 @@
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <cjson/cJSON.h>
 
 #include <algorithm>
 
-int GetEthCaptureCount(int typeIndex) { return typeIndex == 19 || typeIndex == 20 ? 6 : 2; }
+int GetEthCaptureCount(int typeIndex) { return GetModelTraits(typeIndex).EthStorageChannels; }
 
 // Storage blocks ---------------------------------------------------------------------------------
 

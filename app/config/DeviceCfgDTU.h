@@ -3,9 +3,10 @@
 // indexes 0, 2, 3, 4, 6, 7, 9). The file form is what a ".dtu" file holds;
 // the device form is what the logger receives: the same sections, but only
 // the trigger rules the trigger mode uses and every acceptance table filled
-// to eight entries. WiFi exists on index 7, GB/T 32960 reporting on 3 and 7,
-// the mobile access point on 3, 4 and 7.
+// to eight entries. The WiFi interface, GB/T 32960 reporting and the mobile
+// access point exist on the models the model table gives them to.
 #include "app/config/DeviceCfgClassic.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,9 +41,9 @@ public:
     // Fills a channel's acceptance table for the device: entries from count on
     // repeat entry count - 1; count 0 or less clears all eight. Sets NChan 2.
     void PadChannelFilters(int channel, int count);
-    bool HasGb32960() const { return m_type == 3 || m_type == 7; }
-    bool HasMobileApn() const { return m_type == 3 || m_type == 4 || m_type == 7; }
-    bool HasWifi() const { return m_type == 7; }
+    bool HasGb32960() const { return FindDeviceModel(m_type) && FindDeviceModel(m_type)->Row().HasP32960; }
+    bool HasMobileApn() const { return FindDeviceModel(m_type) && FindDeviceModel(m_type)->Row().HasMobile; }
+    bool HasWifi() const { return GetModelTraits(m_type).IniWifiSection; }
 
     // Items only the USB loggers have.
     int SetAccFilter(unsigned ch, const AccFilterCfg* filter, int count) override;

@@ -1,5 +1,7 @@
 #include "app/config/DeviceCfgDTUMini.h"
 
+#include "app/config/DeviceModelInfo.h"
+
 #include <new>
 
 namespace {
@@ -26,7 +28,7 @@ std::unique_ptr<IDeviceCfg> CDeviceCfgDTUMini::Create(int index) {
     return std::unique_ptr<IDeviceCfg>(new (std::nothrow) CDeviceCfgDTUMini(index));
 }
 
-int CDeviceCfgDTUMini::RangeLimit() const { return m_type == 1 ? 128 : 64; }
+int CDeviceCfgDTUMini::RangeLimit() const { return GetModelTraits(m_type).FilterRangeLimit; }
 
 int CDeviceCfgDTUMini::ResetToDefaults() {
     m_di = DiInputCfg{0, 0, 1};

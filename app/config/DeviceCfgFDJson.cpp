@@ -175,18 +175,18 @@ cJSON* CDeviceCfgFDJson::BuildNic(CANFDDocForm form) const {
     cJSON* nic = cJSON_CreateObject();
     if (!nic) return nullptr;
     const bool withMac = form == CANFDDocForm::Device;
-    const int t = m_typeIndex;
+    const ModelTraits& t = GetModelTraits(m_typeIndex);
     const bool usb = IsUsbModel();
     if (!usb) {
         JsonAddChild(nic, "GenNIC", JsonWriteNic(m_genNic, false, withMac));
         JsonAddChild(nic, "CarNIC", JsonWriteNic(m_carNic, true, withMac));
     }
-    if (t != 22 && t != 23) JsonAddChild(nic, "DNS", JsonWriteDns(m_dns));
-    if (t == 15 || (t >= 17 && t <= 21) || t == 24) {
+    if (t.NicDns) JsonAddChild(nic, "DNS", JsonWriteDns(m_dns));
+    if (t.NicWifi) {
         JsonAddChild(nic, "WiFiNIC", JsonWriteNic(m_wifiNic, false, withMac));
         JsonAddChild(nic, "WiFiModule", JsonWriteWifiModule(m_wifiModule));
     }
-    if (t == 15 || (t >= 17 && t <= 21) || t == 22 || t == 23) JsonAddChild(nic, "Mobile", JsonWriteMobile(m_mobileEnable));
+    if (t.NicMobile) JsonAddChild(nic, "Mobile", JsonWriteMobile(m_mobileEnable));
     return nic;
 }
 

@@ -121,7 +121,7 @@ public:
     int SetCascade(const CANFDCascadeCfg& cfg) override;
 
 private:
-    bool IsUsbModel() const { return m_typeIndex >= 22 && m_typeIndex <= 24; }
+    bool IsUsbModel() const { return IsCanFdUsbModel(m_typeIndex); }
     bool ChannelOk(unsigned ch) const;
     CANFDNicCfg* NicBySelector(int nic);
     bool WriteDocument(const std::wstring& path, CANFDDocForm form);

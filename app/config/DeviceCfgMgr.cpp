@@ -2,6 +2,7 @@
 
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgNull.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/config/JsonParseLock.h"
 #include "platform/FileUtil.h"
 #include "platform/ProfileIni.h"
@@ -48,15 +49,14 @@ bool StartsWithNumber(const std::wstring& text) {
 }  // namespace
 
 DeviceCfgClass GetDeviceCfgClass(int index) {
-    switch (index) {
-        case 0: case 2: case 3: case 4: case 6: case 7: case 9:
-            return DeviceCfgClass::DTU;
-        case 1: case 5:
-            return DeviceCfgClass::DTUMini;
-        case 8: case 10: case 11: case 12:
-            return DeviceCfgClass::DTUNet;
-        default:
-            return index >= 15 && index <= 24 ? DeviceCfgClass::FDJson : DeviceCfgClass::Null;
+    if (!IsDeviceModel(index)) return DeviceCfgClass::Null;
+    switch (GetModelFamily(index)) {
+        case FamilyUsbIni: return DeviceCfgClass::DTU;
+        case FamilyMiniUsbIni: return DeviceCfgClass::DTUMini;
+        case FamilyNetIni: return DeviceCfgClass::DTUNet;
+        case FamilyFdNetJson:
+        case FamilyFdUsbJson: return DeviceCfgClass::FDJson;
+        default: return DeviceCfgClass::Null;
     }
 }
 

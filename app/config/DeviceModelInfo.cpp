@@ -1,40 +1,41 @@
 #include "app/config/DeviceModelInfo.h"
 
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <utility>
 
 namespace {
 
-// Columns 0..18 of every model; rows 4 and 18 keep their name texts as shipped
+// Columns 0..18 of every model but column 12; rows 4 and 18 keep their name texts as shipped
 // (row 4's file says kd4, its name KD1; row 18 shows the PB1 name).
 constexpr DeviceModelRow kModelRows[kDeviceModelCount] = {
-    // idx fam file                    menu   name CAN LIN DO DI  9  10 11 12 13 14 15 16 17 18
-    {0, 0, L"defconfigkc1.dtu", 32803, 341, 2, 1, 2, 2, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1},
-    {1, 1, L"defconfigkb2.dtu", 32804, 342, 2, 0, 2, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1},
-    {2, 0, L"defconfigka1.dtu", 32809, 612, 1, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1},
-    {3, 0, L"defconfigkd2.dtu", 32810, 613, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 0, 1},
-    {4, 0, L"defconfigkd4.dtu", 32811, 614, 2, 1, 1, 1, 3, 1, 1, 1, 0, 1, 1, 0, 0, 1},
-    {5, 1, L"defconfigkb1.dtu", 32813, 615, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1},
-    {6, 0, L"defconfigka2.dtu", 32814, 642, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1},
-    {7, 0, L"defconfigkd3.dtu", 32815, 644, 2, 1, 1, 0, 3, 1, 1, 1, 1, 0, 1, 1, 0, 1},
-    {8, 2, L"defconfigke1.dtu", 0, 670, 4, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1},
-    {9, 0, L"defconfigkc2.dtu", 32824, 821, 2, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1},
-    {10, 2, L"defconfigkw.dtu", 0, 828, 2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1},
-    {11, 2, L"defconfigke3.dtu", 0, 829, 4, 1, 2, 2, 19, 1, 0, 1, 1, 1, 1, 0, 0, 1},
-    {12, 2, L"defconfigke2.dtu", 0, 850, 4, 0, 2, 2, 19, 1, 0, 1, 1, 1, 1, 0, 0, 1},
-    {13, 2, L"", 32818, 669, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    {14, 3, L"", 32828, 904, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    {15, 3, L"defconfigfdpb2.json", 0, 905, 4, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1},
-    {16, 3, L"defconfigfdpb1.json", 0, 906, 4, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1},
-    {17, 3, L"defconfigfdpc2.json", 0, 125, 6, 0, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1},
-    {18, 3, L"defconfigfdpd1.json", 0, 906, 8, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1},
-    {19, 3, L"defconfigfdpd2.json", 0, 126, 8, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1},
-    {20, 3, L"defconfigfdpe2.json", 0, 163, 12, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1},
-    {21, 3, L"defconfigfdpf2.json", 0, 162, 24, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1},
-    {22, 4, L"defconfigfdpa3.json", 32841, 170, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 0, 0, 0},
-    {23, 4, L"defconfigfdpa2.json", 32842, 171, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 0, 0, 0},
-    {24, 4, L"defconfigfdpa1.json", 32840, 167, 2, 1, 1, 1, 3, 0, 1, 1, 1, 1, 1, 0, 1, 0},
+    // idx fam file                    menu   name CAN LIN DO DI  9  10 11 13 14 15 16 17 18
+    {0, 0, L"defconfigkc1.dtu", 32803, 341, 2, 1, 2, 2, 0, 0, 1, 1, 1, 0, 0, 0, 1},
+    {1, 1, L"defconfigkb2.dtu", 32804, 342, 2, 0, 2, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1},
+    {2, 0, L"defconfigka1.dtu", 32809, 612, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1},
+    {3, 0, L"defconfigkd2.dtu", 32810, 613, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 0, 1},
+    {4, 0, L"defconfigkd4.dtu", 32811, 614, 2, 1, 1, 1, 3, 1, 1, 0, 1, 1, 0, 0, 1},
+    {5, 1, L"defconfigkb1.dtu", 32813, 615, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1},
+    {6, 0, L"defconfigka2.dtu", 32814, 642, 1, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1},
+    {7, 0, L"defconfigkd3.dtu", 32815, 644, 2, 1, 1, 0, 3, 1, 1, 1, 0, 1, 1, 0, 1},
+    {8, 2, L"defconfigke1.dtu", 0, 670, 4, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1},
+    {9, 0, L"defconfigkc2.dtu", 32824, 821, 2, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1},
+    {10, 2, L"defconfigkw.dtu", 0, 828, 2, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1},
+    {11, 2, L"defconfigke3.dtu", 0, 829, 4, 1, 2, 2, 19, 1, 0, 1, 1, 1, 0, 0, 1},
+    {12, 2, L"defconfigke2.dtu", 0, 850, 4, 0, 2, 2, 19, 1, 0, 1, 1, 1, 0, 0, 1},
+    {13, 2, L"", 32818, 669, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {14, 3, L"", 32828, 904, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {15, 3, L"defconfigfdpb2.json", 0, 905, 4, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1},
+    {16, 3, L"defconfigfdpb1.json", 0, 906, 4, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1},
+    {17, 3, L"defconfigfdpc2.json", 0, 125, 6, 0, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1},
+    {18, 3, L"defconfigfdpd1.json", 0, 906, 8, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1},
+    {19, 3, L"defconfigfdpd2.json", 0, 126, 8, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1},
+    {20, 3, L"defconfigfdpe2.json", 0, 163, 12, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1},
+    {21, 3, L"defconfigfdpf2.json", 0, 162, 24, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1},
+    {22, 4, L"defconfigfdpa3.json", 32841, 170, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 0, 0, 0},
+    {23, 4, L"defconfigfdpa2.json", 32842, 171, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 0, 0, 0},
+    {24, 4, L"defconfigfdpa1.json", 32840, 167, 2, 1, 1, 1, 3, 0, 1, 1, 1, 1, 0, 1, 0},
 };
 
 // Page lists in navigation-tree order; ids 0..9 are tree categories.
@@ -149,6 +150,15 @@ std::wstring GetModelDefaultConfigFile(int index) {
     return info ? std::wstring(info->Row().DefaultFile) : std::wstring(L"defconfig.dtu");
 }
 
+bool IsDeviceModel(int index) {
+    return FindDeviceModel(index) && index != kNetworkDeviceEntry && index != kCloudDeviceEntry;
+}
+
+bool IsCanFdNetModel(int index) { return IsDeviceModel(index) && GetModelFamily(index) == FamilyFdNetJson; }
+bool IsCanFdUsbModel(int index) { return IsDeviceModel(index) && GetModelFamily(index) == FamilyFdUsbJson; }
+bool IsCanFdModel(int index) { return IsCanFdNetModel(index) || IsCanFdUsbModel(index); }
+bool IsNetIniModel(int index) { return IsDeviceModel(index) && GetModelFamily(index) == FamilyNetIni; }
+
 bool GetModelChannelCounts(int index, ModelChannelCounts* out) {
     if (!out || !ValidIndex(index)) return false;
     const DeviceModelInfo* info = GetDeviceModelTable()[index];
@@ -161,12 +171,94 @@ bool GetModelChannelCounts(int index, ModelChannelCounts* out) {
     return true;
 }
 
+// Per-model traits ------------------------------------------------------------------
+
+namespace {
+
+constexpr bool In(int index, std::initializer_list<int> models) {
+    for (int m : models)
+        if (m == index) return true;
+    return false;
+}
+
+// One model's traits; an index named nowhere gets what every other model gets.
+constexpr ModelTraits MakeTraits(int m) {
+    ModelTraits t{};
+    t.FilterRangeLimit = m == 1 ? 128 : In(m, {8, 10, 11, 12}) ? 256 : 64;
+    t.IsoOnlyController = In(m, {15, 16, 17, 19, 20, 21});
+    t.CascadeSlaves = In(m, {15, 17}) ? 1 : m == 19 ? 4 : 0;
+    t.LinUart = m == 15;
+
+    t.FileSizeMinMB = m == 8 ? 10 : 1;
+    t.TimedIntervalMinMs = m == 8 ? 50 : 10;
+    t.FileDuration = In(m, {8, 12});
+    t.BlfRecordFormat = !In(m, {0, 1, 3, 4, 7, 9});
+    t.EthStorageChannels = In(m, {19, 20}) ? 6 : 2;
+    t.RecorderFtp = !In(m, {22, 23});
+    t.RecorderCompresses = In(m, {22, 24});
+    t.NoRecordingSetup = m == 23;
+
+    t.GpsHeading = In(m, {3, 4, 7});
+    t.GpsRtcTime = In(m, {12, 15, 17, 22, 23, 24});
+    t.DiKeyOnly = m == 12;
+    t.NoGpsAreaAlarm = m == 12;
+
+    t.IniWifiSection = m == 7;
+    t.ApnReadOnly = m == 12;
+    t.NetTransferResume = !In(m, {8, 10, 11});
+    t.NetTransferEncryption = !In(m, {8, 10, 11, 12});
+    t.NetTransferCompression = !In(m, {8, 10, 11});
+    t.ClassicFileUpload = In(m, {8, 12});
+    t.UploadBucketFields = In(m, {8, 12, 15, 16, 17, 18, 19, 20, 21});
+
+    t.NicGeneral = !In(m, {22, 23, 24});
+    t.NicAutomotive = In(m, {15, 17, 18, 19, 20, 21});
+    t.NicDns = !In(m, {22, 23});
+    t.NicWifi = In(m, {15, 17, 18, 19, 20, 21, 24});
+    t.NicMobile = In(m, {15, 17, 18, 19, 20, 21, 22, 23});
+    t.Wifi5gAccessPoint = m == 24;
+    t.ForwardsAsClientOnly = In(m, {22, 23});
+
+    const bool fdNet = In(m, {15, 17, 18, 19, 20, 21});
+    t.SetupWifi = !In(m, {8, 12, 16});
+    t.Setup5g = !In(m, {8, 12, 16}) && !fdNet;
+    t.SetupLte = !In(m, {8, 16});
+    t.SetupNtp = m != 16;
+
+    t.CloudDeviceList = In(m, {3, 4, 7, 12, 15, 16, 17, 18, 19, 20, 21, 22});
+    t.CloudRealTimeOnly = m == 12;
+    t.CloudStatusIni = m == 12;
+    t.CloudBatchConfig = m == 12;
+    t.LastFirmwareWithoutCloudData = m == 16 ? "V1.00.21" : nullptr;
+    return t;
+}
+
+template <size_t... I>
+constexpr std::array<ModelTraits, sizeof...(I)> MakeTraitRows(std::index_sequence<I...>) {
+    return {MakeTraits(static_cast<int>(I))...};
+}
+
+constexpr auto kModelTraits = MakeTraitRows(std::make_index_sequence<kDeviceModelCount>{});
+constexpr ModelTraits kOtherModelTraits = MakeTraits(-1);
+
+// CAN FD USB loggers by their configuration read, then the INI loggers of the
+// two USB families by the type their configuration names.
+constexpr int kUsbDetectionOrder[] = {22, 23, 24, 0, 1};
+
+}  // namespace
+
+const ModelTraits& GetModelTraits(int index) {
+    return ValidIndex(index) ? kModelTraits[static_cast<size_t>(index)] : kOtherModelTraits;
+}
+
+std::span<const int> UsbDetectionOrder() { return kUsbDetectionOrder; }
+
 // Per-model flags ---------------------------------------------------------------
 
 namespace {
 
 constexpr ModelFlagRow MakeFlagRow(int index) {
-    const bool entry = index == 13 || index == 14;
+    const bool entry = index == kNetworkDeviceEntry || index == kCloudDeviceEntry;
     const bool gated = !(entry || index == 1 || index == 5);
     const BYTE base = entry ? 0 : 1;
     const BYTE g = gated ? 1 : 0;

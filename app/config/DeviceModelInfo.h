@@ -3,17 +3,25 @@
 // 0..24 with its configuration family, default file, menu entry, name text,
 // channel counts and optional functions, plus its configuration pages in
 // navigation-tree order. Beside it: the per-model flag row, the per-family USB
-// row and the device-type codes used in JSON documents, searches and the cloud.
+// row, the device-type codes used in JSON documents, searches and the cloud,
+// and the traits row: what else the pages, documents and transports do
+// differently per model. Code outside this file asks these columns and never
+// compares a device-type index with a number.
 // Indexes 13 and 14 are the menu entries "network device" and "cloud device":
 // no default file, no pages, no configuration of their own.
 #include "platform/WinTypes.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 constexpr int kDeviceModelCount = 25;
+
+// The two rows that are menu entries, not device models.
+constexpr int kNetworkDeviceEntry = 13;
+constexpr int kCloudDeviceEntry = 14;
 
 // Configuration families (column 1).
 enum ModelFamily : int {
@@ -29,7 +37,8 @@ enum ModelFamily : int {
 constexpr int kGnssBeiDou = 0x01;
 constexpr int kGnssGps = 0x02;
 
-// The 19 columns of one model row, in column order.
+// The columns of one model row, in column order. Column 12 is read by nothing
+// and is not kept.
 struct DeviceModelRow {
     int Index;              // 0: equals the row number
     int Family;             // 1: ModelFamily
@@ -43,7 +52,6 @@ struct DeviceModelRow {
     int GnssMask;           // 9: kGnssBeiDou | kGnssGps (bit 4 marks rows 11, 12)
     int HasMobile;          // 10: 4G network
     int UsbModel;           // 11: USB model of families 0 and 4 (informational)
-    int Extra12;            // 12: informational, read by nothing
     int HasStorage;         // 13: records to a storage card
     int HasKey;             // 14: push button
     int HasCloud;           // 15: cloud service
@@ -84,6 +92,15 @@ int GetModelNameStringId(int index);                  // 0 without a row
 int GetModelFamily(int index);                        // FamilyUnknown without a row
 std::wstring GetModelDefaultConfigFile(int index);    // "defconfig.dtu" without a row
 
+// A device model: an index with a row that is not one of the two menu entries.
+bool IsDeviceModel(int index);
+// Device models by family: the CAN FD loggers on the network (family 3) and on
+// USB (family 4), and both; the network loggers with INI configuration (family 2).
+bool IsCanFdNetModel(int index);
+bool IsCanFdUsbModel(int index);  // also: an 80 MHz CAN clock, no bus-load reporting
+bool IsCanFdModel(int index);
+bool IsNetIniModel(int index);
+
 // Channel counts the configuration classes copy from their row.
 struct ModelChannelCounts {
     std::int32_t NChan = 0;        // CAN channels (column 5)
@@ -94,6 +111,64 @@ struct ModelChannelCounts {
 // The counts of index's row; false (out untouched) when the index is not
 // 0..24 or its row is missing.
 bool GetModelChannelCounts(int index, ModelChannelCounts* out);
+
+// Per-model traits ---------------------------------------------------------------
+// What the configuration pages, the documents and the transports do differently
+// per model, one named column each. An index without a row answers what every
+// model not named in a column does.
+struct ModelTraits {
+    // Channels and filters
+    int FilterRangeLimit;        // ID ranges all channels of an ID-range filter hold together
+    bool IsoOnlyController;      // CAN FD channels run "CANFD ISO" only
+    int CascadeSlaves;           // slaves a cascade master numbers after its own channels
+    bool LinUart;                // a LIN channel may run as UART
+    // Recording
+    int FileSizeMinMB;           // smallest record-file size
+    int TimedIntervalMinMs;      // smallest interval of timed recording
+    bool FileDuration;           // the single-file duration is set
+    bool BlfRecordFormat;        // the storage page offers BLF beside CRF
+    int EthStorageChannels;      // Ethernet capture channels of the CAN FD recorder
+    bool RecorderFtp;            // the CAN FD recorder page offers its FTP box
+    bool RecorderCompresses;     // the CAN FD recorder always compresses, whatever its box says
+    bool NoRecordingSetup;       // record-file, record-mode and file-upload pages load and save nothing
+    // Positioning and I/O
+    bool GpsHeading;             // GPS records may carry the heading angle
+    bool GpsRtcTime;             // GPS records may take the RTC time
+    bool DiKeyOnly;              // a DI serves as simulated key only
+    bool NoGpsAreaAlarm;         // no "GPS area" alarm cause for the DOs, positioning or not
+    // Classic network settings
+    bool IniWifiSection;         // the INI configuration carries the WiFi interface
+    bool ApnReadOnly;            // the APN is shown but not edited
+    bool NetTransferResume;      // network transfer: resuming after a loss
+    bool NetTransferEncryption;  // network transfer: encryption and debug log
+    bool NetTransferCompression; // network transfer: compression
+    bool ClassicFileUpload;      // file upload by SFTP or bucket, "自动" interface first, interface fixed
+    bool UploadBucketFields;     // the file-upload page shows the bucket fields
+    // CAN FD network interfaces (network page, "NIC" of the document)
+    bool NicGeneral;             // general Ethernet
+    bool NicAutomotive;          // automotive Ethernet (page tab)
+    bool NicDns;                 // name servers
+    bool NicWifi;                // WiFi module and its address
+    bool NicMobile;              // mobile network switch
+    bool Wifi5gAccessPoint;      // the access point runs on 5 GHz, on channels 40, 149, 153, 161
+    bool ForwardsAsClientOnly;   // data forwarding as TCP client only
+    // What the network device set-up dialog offers
+    bool SetupWifi;
+    bool Setup5g;
+    bool SetupLte;
+    bool SetupNtp;
+    // Cloud
+    bool CloudDeviceList;        // opens from the cloud device list
+    bool CloudRealTimeOnly;      // classic cloud page: real-time upload only
+    bool CloudStatusIni;         // status through the cloud comes as INI text
+    bool CloudBatchConfig;       // batch configuration through the cloud
+    // Up to this firmware the device serves no record data to the cloud; null: any firmware does.
+    const char* LastFirmwareWithoutCloudData;
+};
+const ModelTraits& GetModelTraits(int index);
+
+// The models probed, in order, to find which one is attached over USB.
+std::span<const int> UsbDetectionOrder();
 
 // Per-model flags -----------------------------------------------------------
 struct ModelFlagRow {

@@ -192,13 +192,8 @@ bool CStorageShareModel::OnSourceEvent(int kind, int index, bool on) {
     return true;
 }
 
-int EthStorageChannels(int type) { return type == 19 || type == 20 ? 6 : 2; }
+int EthStorageChannels(int type) { return GetModelTraits(type).EthStorageChannels; }
 
-bool IsRecorderUsbModel(int type) { return type >= 22 && type <= 24; }
+bool IsRecorderUsbModel(int type) { return IsCanFdUsbModel(type); }
 
-bool StorageUseOffersBlf(int type) {
-    switch (type) {
-        case 0: case 1: case 3: case 4: case 7: case 9: return false;
-        default: return true;
-    }
-}
+bool StorageUseOffersBlf(int type) { return GetModelTraits(type).BlfRecordFormat; }

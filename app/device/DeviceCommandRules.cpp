@@ -18,7 +18,7 @@ bool IsCommandEnabled(UINT command, const DeviceCommandState& s) {
     case ID_PAUSE_RECORD: return canPoll && s.recording != 0 && usable;
     case ID_RESUME_RECORD: return canPoll && s.recording == 0 && usable;
     case ID_CLEAR_STORAGE: return canClear && s.recording == 0 && usable;
-    case ID_BATCH_CONFIG: return s.detectedModel == 12 && s.detectedConnKind == DevConnCloud;
+    case ID_BATCH_CONFIG: return GetModelTraits(s.detectedModel).CloudBatchConfig && s.detectedConnKind == DevConnCloud;
     case ID_DBC_FILE_MANAGER:
     case ID_RESTART_DEVICE: return usable && s.selectedConnKind == DevConnTervixFdNet;
     // Without a device there is no password to manage.

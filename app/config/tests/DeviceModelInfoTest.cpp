@@ -8,46 +8,47 @@
 namespace {
 
 // Expected rows written out independently of the table: family, default file,
-// menu command, name text id, channel counts, columns 9..18 and the first page.
+// menu command, name text id, channel counts, columns 9..18 (12, read by
+// nothing, is not kept) and the first page.
 struct ModelCase {
     int family;
     const wchar_t* file;
     int menu;
     int nameId;
     int can, lin, dOut, dIn;
-    int c9, c10, c11, c12, c13, c14, c15, c16, c17, c18;
+    int c9, c10, c11, c13, c14, c15, c16, c17, c18;
     int firstPage;
 };
 
 constexpr ModelCase kModels[kDeviceModelCount] = {
-    {0, L"defconfigkc1.dtu", 32803, 341, 2, 1, 2, 2, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 10},
-    {1, L"defconfigkb2.dtu", 32804, 342, 2, 0, 2, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 18},
-    {0, L"defconfigka1.dtu", 32809, 612, 1, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 10},
-    {0, L"defconfigkd2.dtu", 32810, 613, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 0, 1, 10},
+    {0, L"defconfigkc1.dtu", 32803, 341, 2, 1, 2, 2, 0, 0, 1, 1, 1, 0, 0, 0, 1, 10},
+    {1, L"defconfigkb2.dtu", 32804, 342, 2, 0, 2, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 18},
+    {0, L"defconfigka1.dtu", 32809, 612, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 10},
+    {0, L"defconfigkd2.dtu", 32810, 613, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 0, 1, 10},
     // Row 4 keeps its kd4 file with the KD1 name text.
-    {0, L"defconfigkd4.dtu", 32811, 614, 2, 1, 1, 1, 3, 1, 1, 1, 0, 1, 1, 0, 0, 1, 10},
-    {1, L"defconfigkb1.dtu", 32813, 615, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 18},
-    {0, L"defconfigka2.dtu", 32814, 642, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 10},
-    {0, L"defconfigkd3.dtu", 32815, 644, 2, 1, 1, 0, 3, 1, 1, 1, 1, 0, 1, 1, 0, 1, 10},
-    {2, L"defconfigke1.dtu", 0, 670, 4, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 30},
-    {0, L"defconfigkc2.dtu", 32824, 821, 2, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 10},
-    {2, L"defconfigkw.dtu", 0, 828, 2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 30},
-    {2, L"defconfigke3.dtu", 0, 829, 4, 1, 2, 2, 19, 1, 0, 1, 1, 1, 1, 0, 0, 1, 30},
-    {2, L"defconfigke2.dtu", 0, 850, 4, 0, 2, 2, 19, 1, 0, 1, 1, 1, 1, 0, 0, 1, 30},
+    {0, L"defconfigkd4.dtu", 32811, 614, 2, 1, 1, 1, 3, 1, 1, 0, 1, 1, 0, 0, 1, 10},
+    {1, L"defconfigkb1.dtu", 32813, 615, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 18},
+    {0, L"defconfigka2.dtu", 32814, 642, 1, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 10},
+    {0, L"defconfigkd3.dtu", 32815, 644, 2, 1, 1, 0, 3, 1, 1, 1, 0, 1, 1, 0, 1, 10},
+    {2, L"defconfigke1.dtu", 0, 670, 4, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 30},
+    {0, L"defconfigkc2.dtu", 32824, 821, 2, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 10},
+    {2, L"defconfigkw.dtu", 0, 828, 2, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 30},
+    {2, L"defconfigke3.dtu", 0, 829, 4, 1, 2, 2, 19, 1, 0, 1, 1, 1, 0, 0, 1, 30},
+    {2, L"defconfigke2.dtu", 0, 850, 4, 0, 2, 2, 19, 1, 0, 1, 1, 1, 0, 0, 1, 30},
     // The network- and cloud-device menu entries: no file, no pages.
-    {2, L"", 32818, 669, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10},
-    {3, L"", 32828, 904, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10},
-    {3, L"defconfigfdpb2.json", 0, 905, 4, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1, 43},
-    {3, L"defconfigfdpb1.json", 0, 906, 4, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 43},
-    {3, L"defconfigfdpc2.json", 0, 125, 6, 0, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1, 43},
+    {2, L"", 32818, 669, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10},
+    {3, L"", 32828, 904, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10},
+    {3, L"defconfigfdpb2.json", 0, 905, 4, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1, 43},
+    {3, L"defconfigfdpb1.json", 0, 906, 4, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 43},
+    {3, L"defconfigfdpc2.json", 0, 125, 6, 0, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1, 43},
     // Row 18 shows the same name text as row 16.
-    {3, L"defconfigfdpd1.json", 0, 906, 8, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 43},
-    {3, L"defconfigfdpd2.json", 0, 126, 8, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1, 43},
-    {3, L"defconfigfdpe2.json", 0, 163, 12, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1, 43},
-    {3, L"defconfigfdpf2.json", 0, 162, 24, 4, 0, 0, 3, 1, 0, 1, 1, 1, 1, 0, 1, 1, 43},
-    {4, L"defconfigfdpa3.json", 32841, 170, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 0, 0, 0, 43},
-    {4, L"defconfigfdpa2.json", 32842, 171, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 0, 0, 0, 43},
-    {4, L"defconfigfdpa1.json", 32840, 167, 2, 1, 1, 1, 3, 0, 1, 1, 1, 1, 1, 0, 1, 0, 43},
+    {3, L"defconfigfdpd1.json", 0, 906, 8, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 43},
+    {3, L"defconfigfdpd2.json", 0, 126, 8, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1, 43},
+    {3, L"defconfigfdpe2.json", 0, 163, 12, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1, 43},
+    {3, L"defconfigfdpf2.json", 0, 162, 24, 4, 0, 0, 3, 1, 0, 1, 1, 1, 0, 1, 1, 43},
+    {4, L"defconfigfdpa3.json", 32841, 170, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 0, 0, 0, 43},
+    {4, L"defconfigfdpa2.json", 32842, 171, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 0, 0, 0, 43},
+    {4, L"defconfigfdpa1.json", 32840, 167, 2, 1, 1, 1, 3, 0, 1, 1, 1, 1, 0, 1, 0, 43},
 };
 
 TEST(DeviceModelInfoTest, EveryRowAsExpected) {
@@ -67,11 +68,12 @@ TEST(DeviceModelInfoTest, EveryRowAsExpected) {
         EXPECT_EQ(row.LinCount, want.lin);
         EXPECT_EQ(row.DoCount, want.dOut);
         EXPECT_EQ(row.DiCount, want.dIn);
-        const int features[] = {row.GnssMask, row.HasMobile, row.UsbModel, row.Extra12, row.HasStorage,
-                                row.HasKey, row.HasCloud, row.HasP32960, row.HasWifi, row.HasEthernet};
-        const int wantFeatures[] = {want.c9,  want.c10, want.c11, want.c12, want.c13,
-                                    want.c14, want.c15, want.c16, want.c17, want.c18};
-        for (int c = 0; c < 10; ++c) EXPECT_EQ(features[c], wantFeatures[c]) << "column " << c + 9;
+        const int features[] = {row.GnssMask, row.HasMobile, row.UsbModel, row.HasStorage, row.HasKey,
+                                row.HasCloud, row.HasP32960, row.HasWifi, row.HasEthernet};
+        const int wantFeatures[] = {want.c9,  want.c10, want.c11, want.c13, want.c14,
+                                    want.c15, want.c16, want.c17, want.c18};
+        const int columns[] = {9, 10, 11, 13, 14, 15, 16, 17, 18};
+        for (int c = 0; c < 9; ++c) EXPECT_EQ(features[c], wantFeatures[c]) << "column " << columns[c];
         EXPECT_EQ(table[i]->GetFirstPageId(), want.firstPage);
 
         ModelChannelCounts counts;

@@ -1,6 +1,7 @@
 #include "app/pages/filter/CanFilterNetDev.h"
 
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/pages/filter/IdRangeFilterIds.h"
 
 #include <QCheckBox>
@@ -11,7 +12,7 @@
 
 namespace {
 // Models whose page shows the list mode.
-bool HasListMode(int type) { return type == 8 || type == 10 || type == 11 || type == 12; }
+bool HasListMode(int type) { return IsNetIniModel(type); }
 }  // namespace
 
 const CFieldTable<IdRangeSwitch>& CCanFilterNetDev::Fields() {

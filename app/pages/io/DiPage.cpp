@@ -22,8 +22,6 @@ namespace {
 constexpr ComboItem kFunctions[] = {{kDiFunKey, IDS_DI_KEY}, {kDiFunRecord, IDS_DI_RECORD}};
 constexpr ComboItem kIntervals[] = {{1, 0},  {2, 0},   {5, 0},   {10, 0},  {20, 0},
                                     {50, 0}, {100, 0}, {200, 0}, {500, 0}, {1000, 0}};
-// The model whose inputs only act as keys.
-constexpr int kKeyOnlyModel = 12;
 
 struct DiIds {
     int group, enable, funLabel, fun, periodLabel, period;
@@ -93,7 +91,7 @@ std::vector<FieldInfo> CDiPage::BoundFields() const {
 
 // The functions the model offers.
 std::span<const ComboItem> CDiPage::Functions() const {
-    const bool keyOnly = !m_mini && CurrentType() == kKeyOnlyModel;
+    const bool keyOnly = !m_mini && GetModelTraits(CurrentType()).DiKeyOnly;
     return {kFunctions, keyOnly ? 1u : 2u};
 }
 
@@ -105,7 +103,7 @@ void CDiPage::FillFunctions() {
 void CDiPage::PublishSource(int di) {
     const bool on = Ctrl<QCheckBox>(kIds[static_cast<size_t>(di)].enable)->isChecked();
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_DI, di),
-                                     on && CurrentType() != kKeyOnlyModel ? 1 : 0);
+                                     on && !GetModelTraits(CurrentType()).DiKeyOnly ? 1 : 0);
 }
 
 void CDiPage::ApplyFunctionRule(int di) {

@@ -37,10 +37,6 @@ std::span<const ComboItem> TypesOf(int gnss) {
     return all.first(1);
 }
 
-bool IsOneOf(int type, std::initializer_list<int> types) {
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
 CFieldTable<GpsPageValues> GpsTable(bool fd) {
     using V = GpsPageValues;
     CFieldTable<V> t;
@@ -117,8 +113,8 @@ void CGpsSettings::ApplyModel() {
     const bool fd = family == FamilyFdNetJson || family == FamilyFdUsbJson;
     m_unit = fd ? kFdUnit : 1;
     Ctrl<CRangeNumber>(IDC_GPS_PERIOD)->SetRule(Fields(fd).Find(IDC_GPS_PERIOD)->rule);
-    Ctrl<QWidget>(IDC_GPS_HEADING)->setVisible(IsOneOf(type, {3, 4, 7}));
-    Ctrl<QWidget>(IDC_GPS_RTC)->setEnabled(IsOneOf(type, {12, 15, 17, 22, 23, 24}));
+    Ctrl<QWidget>(IDC_GPS_HEADING)->setVisible(GetModelTraits(type).GpsHeading);
+    Ctrl<QWidget>(IDC_GPS_RTC)->setEnabled(GetModelTraits(type).GpsRtcTime);
     UpdateUnitLabel();
 }
 

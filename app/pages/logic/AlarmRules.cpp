@@ -33,8 +33,7 @@ std::vector<ComboItem> DoCauseOptions(int type) {
     const DeviceModelRow* row = ModelRowOf(type);
     if (!row) return {};
     const bool storage = row->HasStorage != 0;
-    // Type 12 reports positions but its outputs have no area alarm.
-    const bool area = row->GnssMask != 0 && type != 12;
+    const bool area = row->GnssMask != 0 && !GetModelTraits(type).NoGpsAreaAlarm;
     std::vector<ComboItem> out;
     for (const ComboItem& c : kCauses) {
         const int v = static_cast<int>(c.value);

@@ -81,9 +81,7 @@ bool ReadDecimal(std::wstring_view text, std::int64_t* out) {
 
 }  // namespace
 
-bool IsCanFdUsbModel(int type) { return type >= 22 && type <= 24; }
-
-bool HasOnlyIsoController(int type) { return (type >= 15 && type <= 17) || (type >= 19 && type <= 21); }
+bool HasOnlyIsoController(int type) { return GetModelTraits(type).IsoOnlyController; }
 
 std::span<const FixedTextItem> CanFdControllerTypes(int type) {
     if (HasOnlyIsoController(type)) return kIsoOnlyController;

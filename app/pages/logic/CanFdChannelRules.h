@@ -6,6 +6,7 @@
 // the ranges of the send-queue and bus-load fields.
 #include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/kit/NumberRule.h"
 #include "platform/WinTypes.h"
 
@@ -26,8 +27,7 @@ struct CanFdBaudPreset {
 };
 
 // Models --------------------------------------------------------------------------------------
-// USB models (22..24): an 80 MHz clock, no bus-load reporting.
-bool IsCanFdUsbModel(int type);
+// The USB models (IsCanFdUsbModel of the model table): an 80 MHz clock, no bus-load reporting.
 // Models whose controller is always "CANFD ISO" (15..17, 19..21).
 bool HasOnlyIsoController(int type);
 // Controller types offered: only {0 "CANFD ISO"} on those models, else 0 "CAN",

@@ -1,27 +1,18 @@
 #include "app/pages/logic/CascadeRules.h"
 
+#include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"
 
 namespace {
 int g_roleFlag = 0;
 }  // namespace
 
-int CascadeSlaveCount(int type) {
-    switch (type) {
-    case 15:
-    case 17: return 1;
-    case 19: return kCanFdCascadeSlaves;
-    default: return 0;
-    }
-}
+int CascadeSlaveCount(int type) { return GetModelTraits(type).CascadeSlaves; }
 
+// The slaves' channels are numbered after the master's own.
 int CascadeFirstChannel(int type) {
-    switch (type) {
-    case 15: return 4;
-    case 17: return 6;
-    case 19: return 8;
-    default: return 0;
-    }
+    ModelChannelCounts counts;
+    return CascadeSlaveCount(type) > 0 && GetModelChannelCounts(type, &counts) ? counts.NChan : 0;
 }
 
 std::wstring CascadeRangeText(int first, int count) {

@@ -25,15 +25,9 @@ const std::array<int, kCanChannelBoxes>& CanChannelBoxIds() {
 std::wstring CanChannelBoxText(int channel) { return plat::WFormat(L"CAN%d", channel); }
 
 int ChnlSelectShownBoxes(int model) {
-    switch (model) {
-    case 15:
-    case 16: return 4;
-    case 17: return 6;
-    case 18:
-    case 19: return 8;
-    case 20: return 12;
-    default: return kCanChannelBoxes;
-    }
+    // The CAN FD network loggers show their own channels, every other model all boxes.
+    const DeviceModelRow* row = IsCanFdNetModel(model) ? ModelRowOf(model) : nullptr;
+    return row ? std::clamp(row->CanCount, 0, kCanChannelBoxes) : kCanChannelBoxes;
 }
 
 UINT ChannelMaskFromBoxes(UINT given, int n, const std::array<bool, kCanChannelBoxes>& ticked) {

@@ -23,11 +23,6 @@ constexpr UINT kStrInvalidId = 1052;
 constexpr UINT kStrAlreadyAdded = 1086;
 constexpr UINT kStrAddFailed = 1053;
 
-constexpr int kCloudModels[] = {3, 4, 7, 12, 15, 16, 17, 18, 19, 20, 21, 22};
-// A TERVIXFD-PB1 serves its record files to the cloud from this firmware on (exclusive).
-constexpr int kModelPB1 = 16;
-constexpr char kPB1LastWithoutDownload[] = "V1.00.21";
-
 constexpr int kAddOk = 0;
 constexpr int kAddInvalidId = 7;
 constexpr int kAddAlreadyAdded = 22;
@@ -54,14 +49,13 @@ std::array<std::wstring, 8> CloudDeviceRowTexts(int row, const NVX_DeviceInfo& d
             AnsiToWide(FixedText(d.FwVer))};
 }
 
-bool IsCloudModelSupported(int model) {
-    return std::find(std::begin(kCloudModels), std::end(kCloudModels), model) != std::end(kCloudModels);
-}
+bool IsCloudModelSupported(int model) { return GetModelTraits(model).CloudDeviceList; }
 
 int CloudModelIndex(const std::string& modelName) {
     if (const int model = GetModelByCloudModelName(modelName); model >= 0) return model;
     if (modelName.empty()) return -1;
-    for (const int model : kCloudModels) {
+    for (int model = 0; model < kDeviceModelCount; ++model) {
+        if (!IsCloudModelSupported(model)) continue;
         std::wstring name;
         if (LoadBuiltinString(static_cast<UINT>(GetModelNameStringId(model)), name) && WideToAnsi(name) == modelName)
             return model;
@@ -79,7 +73,8 @@ UINT CloudOpenRefusal(int row, const NVX_UserData& account) {
 
 bool CloudDataDownloadAllowed(int model, const std::string& firmware) {
     if (!IsCloudModelSupported(model)) return false;
-    return model != kModelPB1 || CompareVersion(firmware.c_str(), kPB1LastWithoutDownload) > 0;
+    const char* last = GetModelTraits(model).LastFirmwareWithoutCloudData;
+    return !last || CompareVersion(firmware.c_str(), last) > 0;
 }
 
 UINT CloudAddDeviceMessageId(int result) {

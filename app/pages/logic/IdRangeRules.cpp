@@ -18,16 +18,7 @@ constexpr ComboItem kListModes[] = {{1, 706}, {0, 707}};
 
 }  // namespace
 
-int DeviceRangeLimit(int type) {
-    switch (type) {
-        case 1: return 128;
-        case 8:
-        case 10:
-        case 11:
-        case 12: return 256;
-        default: return 64;
-    }
-}
+int DeviceRangeLimit(int type) { return GetModelTraits(type).FilterRangeLimit; }
 
 std::span<const ComboItem> RangeIdModeTable() { return kIdModes; }
 std::span<const ComboItem> RangeListModeTable() { return kListModes; }

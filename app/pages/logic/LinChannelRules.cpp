@@ -1,6 +1,7 @@
 #include "app/pages/logic/LinChannelRules.h"
 
 #include "app/ResourceText.h"
+#include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
 #include "platform/NumText.h"
 
@@ -30,7 +31,7 @@ constexpr ComboItem kParities[] = {
 };
 constexpr ComboItem kVersions[] = {{LinVersion12, 1306}, {LinVersion20, 1307}, {LinVersionCustom, 1308}};
 
-bool NoFeatureModel(int model) { return model >= 22 && model <= 24; }
+bool NoFeatureModel(int model) { return IsCanFdUsbModel(model); }
 
 // The value when the list has it, else the list's first value.
 DWORD Offered(std::span<const ComboItem> list, DWORD value) {
@@ -136,7 +137,7 @@ std::vector<int> CLinChannelForm::TakeNotices() {
 }
 
 void CLinChannelForm::ApplySwitch() {
-    const bool uartModel = m_model == kUartModel;
+    const bool uartModel = GetModelTraits(m_model).LinUart;
     linRadioEnabled = enable;
     uartRadioEnabled = enable && uartModel;
     if (enable) {

@@ -19,7 +19,6 @@ constexpr int kLinNoticeLin = 0x100;
 constexpr int kLinNoticeUart = 0x200;
 constexpr int kLinTimeoutMin = 1;
 constexpr int kLinTimeoutMax = 5000;
-constexpr int kUartModel = kCanFdUartModel;
 
 enum LinVersion : DWORD { LinVersionCustom = 0, LinVersion12 = 1, LinVersion20 = 2 };
 

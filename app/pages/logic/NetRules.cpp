@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kChannels24[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 constexpr int kChannels5[] = {36, 40, 44, 48, 149, 153, 157, 161, 165};
-constexpr int kChannels5Type24[] = {40, 149, 153, 161};
-constexpr int kType24 = 24;
+constexpr int kChannels5Ap[] = {40, 149, 153, 161};  // a model whose access point runs on 5 GHz
 constexpr ComboItem kEncryptOptions[] = {{0, 673}, {1, 674}};
 constexpr ComboItem kIfaceOptions[] = {{1, 831}, {2, 832}, {3, 851}};
 constexpr ComboItem kBufferOptions[] = {{0, 921}, {1, 922}};
@@ -71,13 +70,8 @@ std::uint32_t ParseDotted(std::basic_string_view<Ch> text) {
 // Network device set-up -------------------------------------------------------------------------
 
 NetSetupCaps GetNetSetupCaps(int model) {
-    switch (model) {
-        case 8: return {false, false, false, true};
-        case 12: return {false, false, true, true};
-        case 16: return {false, false, false, false};
-        case 15: case 17: case 18: case 19: case 20: case 21: return {true, false, true, true};
-        default: return {};
-    }
+    const ModelTraits& t = GetModelTraits(model);
+    return {t.SetupWifi, t.Setup5g, t.SetupLte, t.SetupNtp};
 }
 
 std::span<const int> WifiChannels(bool band5g) {
@@ -86,7 +80,7 @@ std::span<const int> WifiChannels(bool band5g) {
 }
 
 std::span<const int> WifiChannelsOfType(bool band5g, int type) {
-    if (band5g && type == kType24) return kChannels5Type24;
+    if (band5g && GetModelTraits(type).Wifi5gAccessPoint) return kChannels5Ap;
     return WifiChannels(band5g);
 }
 
@@ -169,7 +163,7 @@ std::vector<ComboItem> ForwarderInterfaces(int type, bool modify) {
 }
 
 std::vector<ComboItem> ForwarderProtocols(int type) {
-    if (type >= 22 && type <= 24) return {{0, 130}, {2, 172}};
+    if (IsCanFdUsbModel(type)) return {{0, 130}, {2, 172}};
     return {{0, 130}, {1, 131}, {2, 172}};
 }
 

@@ -126,7 +126,7 @@ void CCANFDCloud::ApplyModelState() {
     GetDlgItem(IDC_CLOUD_ETH)->setEnabled((m_mobile || m_wifi) && m_cloudLink);
     GetDlgItem(IDC_CLOUD_GPS)->setVisible(m_gps != 0);
     // The USB models reach the cloud one way only.
-    const bool nicRow = type < 22 || type > 24;
+    const bool nicRow = !IsCanFdUsbModel(type);
     for (int id : {IDC_CLOUD_NIC_LABEL, IDC_CLOUD_ETH, IDC_CLOUD_4G, IDC_CLOUD_WIFI}) GetDlgItem(id)->setVisible(nicRow);
 }
 

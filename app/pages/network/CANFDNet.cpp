@@ -4,6 +4,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/pages/network/CANFDNetIds.h"
 #include "app/pages/network/DialogNicInfo.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool In(int model, std::initializer_list<int> models) {
-    for (int m : models)
-        if (m == model) return true;
-    return false;
-}
 
 // The rows of an interface tab, its object named in their keys.
 std::vector<FieldInfo> NicRows(const CDialogNicInfo* tab, const std::string& object) {
@@ -105,11 +100,12 @@ void CCANFDNet::LoadConfig() {
     const int model = devices->GetCurDevice().Model;
     for (int id : {IDC_NET_DNS0, IDC_NET_DNS1}) GetDlgItem(id)->setEnabled(!cloud);
 
-    m_showDns = !In(model, {22, 23});
-    m_showGeneral = !In(model, {22, 23, 24});
-    m_showAutomotive = In(model, {15, 17, 18, 19, 20, 21});
-    m_showWifi = In(model, {15, 17, 18, 19, 20, 21, 24});
-    m_showMobile = In(model, {15, 17, 18, 19, 20, 21, 22, 23});
+    const ModelTraits& nic = GetModelTraits(model);
+    m_showDns = nic.NicDns;
+    m_showGeneral = nic.NicGeneral;
+    m_showAutomotive = nic.NicAutomotive;
+    m_showWifi = nic.NicWifi;
+    m_showMobile = nic.NicMobile;
 
     // The general record is read and written back on every model.
     cfg->GetNic(NicPlain, &m_generalCfg);

@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"
@@ -42,9 +43,8 @@ constexpr NumberRule kTimeoutRule{.min = 100, .max = 65535, .zeroIsOff = true}; 
 constexpr NumberRule kCompressSizeRule{.min = 10, .max = 600};                   // frames
 constexpr NumberRule kCompressTimeoutRule{.min = 500, .max = 60000};             // ms
 
-bool UsbModel(int type) { return type >= 22 && type <= 24; }
-// The USB models with a modem forward as TCP client only.
-bool ClientOnlyModel(int type) { return type == 22 || type == 23; }
+bool UsbModel(int type) { return IsCanFdUsbModel(type); }
+bool ClientOnlyModel(int type) { return GetModelTraits(type).ForwardsAsClientOnly; }
 
 }  // namespace
 

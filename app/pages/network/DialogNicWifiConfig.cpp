@@ -4,6 +4,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/logic/NetRules.h"
@@ -159,7 +160,7 @@ void CDialogNicWifiConfig::UpdateEnable() {
     for (int id : {IDC_WIFI_AP, IDC_WIFI_STATION, IDC_WIFI_SSID, IDC_WIFI_SECURITY, IDC_WIFI_SHOW})
         GetDlgItem(id)->setEnabled(on);
     for (int id : {IDC_WIFI_CHANNEL, IDC_WIFI_24G, IDC_WIFI_PROTOCOL}) GetDlgItem(id)->setEnabled(on && accessPoint);
-    GetDlgItem(IDC_WIFI_5G)->setEnabled(on && accessPoint && ConfigType() == 24);
+    GetDlgItem(IDC_WIFI_5G)->setEnabled(on && accessPoint && GetModelTraits(ConfigType()).Wifi5gAccessPoint);
     UpdatePasswordEnable();
 }
 

@@ -52,10 +52,10 @@ constexpr std::pair<const char*, const char*> kClassicKeys[] = {
 };
 
 // The classic network loggers with their own interface list ("自动" first).
-bool ClassicLte(int type) { return type == 8 || type == 12; }
-bool UsbModel(int type) { return type >= 22 && type <= 24; }
-bool CanFdModel(int type) { return type >= 15 && type <= 24; }
-bool HasBucketFields(int type) { return ClassicLte(type) || (type >= 15 && type <= 21); }
+bool ClassicLte(int type) { return GetModelTraits(type).ClassicFileUpload; }
+bool UsbModel(int type) { return IsCanFdUsbModel(type); }
+bool CanFdModel(int type) { return IsCanFdModel(type); }
+bool HasBucketFields(int type) { return GetModelTraits(type).UploadBucketFields; }
 
 }  // namespace
 
@@ -260,7 +260,7 @@ void CFileTransferConfig::ApplyModelState() {
 
 void CFileTransferConfig::LoadConfig() {
     const int type = Type();
-    if (type == 23) return;  // no upload server on this model
+    if (GetModelTraits(type).NoRecordingSetup) return;  // no upload server on this model
     IDeviceCfg* cfg = CurCfg();
     cfg->GetParam(IDeviceCfg::ParamFtpMode, &m_ftp, static_cast<int>(sizeof m_ftp));
     OptionFields().Load(*this, m_ftp);
@@ -281,7 +281,7 @@ void CFileTransferConfig::LoadConfig() {
 
 void CFileTransferConfig::SaveConfig() {
     const int type = Type();
-    if (type == 23) return;
+    if (GetModelTraits(type).NoRecordingSetup) return;
     IDeviceCfg* cfg = CurCfg();
     OptionFields().Save(*this, m_ftp);
     cfg->SetParam(IDeviceCfg::ParamFtpMode, &m_ftp, static_cast<int>(sizeof m_ftp));

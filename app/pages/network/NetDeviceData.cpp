@@ -8,6 +8,7 @@
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/logic/NetRules.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int kCheckedFirmwareModel = 16;
-constexpr char kLastFirmwareWithoutData[] = "V1.00.21";
 
 // Clears the busy state however the dialog ends.
 class DeviceBusyScope {
@@ -127,10 +126,11 @@ void CNetDeviceData::ApplyFirmwareRule() {
     auto* view = Ctrl<QPushButton>(IDC_NDD_VIEW);
     view->setEnabled(true);
     // Older firmware of this cloud model serves no record data.
-    if (m_device.ConnKind != DevConnCloud || m_device.Model != kCheckedFirmwareModel) return;
+    const char* last = GetModelTraits(m_device.Model).LastFirmwareWithoutCloudData;
+    if (m_device.ConnKind != DevConnCloud || !last) return;
     NetDevInfo info;
     if (!GetDeviceMgr()->GetNetDevInfo(&info)) return;
-    if (CompareVersion(WideToAnsi(info.FwVersion).c_str(), kLastFirmwareWithoutData) <= 0) view->setEnabled(false);
+    if (CompareVersion(WideToAnsi(info.FwVersion).c_str(), last) <= 0) view->setEnabled(false);
 }
 
 std::vector<FieldInfo> CNetDeviceData::BoundFields() const { return Fields().Rows(); }

@@ -280,14 +280,11 @@ void CNetTransferConfig::ApplyEnabling() {
 void CNetTransferConfig::ApplyModelRule() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     const DeviceModelRow* row = ModelRowOf(type);
-    m_resumeOffered = m_encryptOffered = m_compressOffered = true;
-    if (type == 8 || type == 10 || type == 11) {
-        m_resumeOffered = m_encryptOffered = m_compressOffered = false;
-    } else if (type == 12) {
-        m_encryptOffered = false;
-    } else if (row && row->Family == FamilyUsbIni) {
-        m_resumeOffered = row->HasStorage != 0;
-    }
+    const ModelTraits& t = GetModelTraits(type);
+    m_resumeOffered = t.NetTransferResume;
+    m_encryptOffered = t.NetTransferEncryption;
+    m_compressOffered = t.NetTransferCompression;
+    if (row && row->Family == FamilyUsbIni) m_resumeOffered = row->HasStorage != 0;
     if (!m_resumeOffered) Ctrl<QCheckBox>(IDC_NT_RESUME)->setChecked(false);
     if (!m_encryptOffered) {
         Ctrl<QCheckBox>(IDC_NT_ENCRYPT)->setChecked(false);

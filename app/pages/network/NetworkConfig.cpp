@@ -120,9 +120,8 @@ void CNetworkConfig::ApplyApnVisibility() {
     const bool shown = row && row->HasMobile != 0;
     for (int id : {IDC_NET_APN_GROUP, IDC_NET_APN_LABEL, IDC_NET_APN, IDC_NET_APN_CUSTOM})
         Ctrl<QWidget>(id)->setVisible(shown);
-    // Type 12 shows its APN without letting it be edited; a configuration
-    // that keeps no APN would drop what is typed there.
-    const bool editable = type != 12 && m_apnKept;
+    // A configuration that keeps no APN would drop what is typed there.
+    const bool editable = !GetModelTraits(type).ApnReadOnly && m_apnKept;
     for (int id : {IDC_NET_APN_LABEL, IDC_NET_APN, IDC_NET_APN_CUSTOM}) Ctrl<QWidget>(id)->setEnabled(editable);
 }
 

@@ -233,8 +233,7 @@ void CQvxCouldConfig::ReadModelState() {
     Ctrl<QWidget>(IDC_QC_IFACE)->hide();
     for (int id : kUploadOptionIds) Ctrl<QWidget>(id)->setVisible(m_uploadOptions);
     m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
-    // Model 12 uploads in real time only.
-    m_modeRows = type == 12 ? 1 : 2;
+    m_modeRows = GetModelTraits(type).CloudRealTimeOnly ? 1 : 2;
     FillUploadModes();
 }
 

@@ -43,7 +43,7 @@ constexpr NumberRule kDelayRule{.min = 10000, .max = 86400000, .zeroIsOff = true
 constexpr NumberRule kTimeRule{.min = 1, .max = 300};
 
 // Types 15 to 21 may count the time before the trigger in seconds; 22 and 24 count frames only.
-bool HasTimeBasis(int type) { return type >= 15 && type <= 21; }
+bool HasTimeBasis(int type) { return IsCanFdNetModel(type); }
 
 }  // namespace
 
@@ -145,14 +145,14 @@ std::vector<std::string> CCANFDRecordMode::KeysChangedOnLoad() const {
 }
 
 void CCANFDRecordMode::LoadConfig() {
-    if (CDeviceCfgMgr::GetInstance()->GetCurrent() == 23) return;
+    if (GetModelTraits(CDeviceCfgMgr::GetInstance()->GetCurrent()).NoRecordingSetup) return;
     CurCfg()->GetRecordMode(&m_record);
     Fields().Load(*this, m_record);
     ApplyModeEnabling();
 }
 
 void CCANFDRecordMode::SaveConfig() {
-    if (CDeviceCfgMgr::GetInstance()->GetCurrent() == 23) return;
+    if (GetModelTraits(CDeviceCfgMgr::GetInstance()->GetCurrent()).NoRecordingSetup) return;
     Fields().Save(*this, m_record);
     if (m_record.Mode != 3 || !Ctrl<QRadioButton>(IDC_RM_BY_TIME)->isChecked()) m_record.PreTrgTime = 0;
     // The rule sets are stored as white lists; the start and flip-over rules are always "any rule".

@@ -263,8 +263,8 @@ void CCanTrigger::ApplyModelRules() {
     const bool storageAlarms = row && row->HasStorage != 0;
 
     if (!m_variant.mini) {
-        m_fsizeMin = type == 8 ? 10 : 1;
-        m_periodMin = type == 8 ? 50 : 10;
+        m_fsizeMin = GetModelTraits(type).FileSizeMinMB;
+        m_periodMin = GetModelTraits(type).TimedIntervalMinMs;
     }
     Ctrl<CRangeNumber>(IDC_TRG_FSIZE)->SetRange(m_fsizeMin, kFSizeMax);
     Ctrl<CRangeNumber>(IDC_TRG_PERIOD)->SetRange(m_periodMin, kPeriodMax);
@@ -281,7 +281,7 @@ void CCanTrigger::ApplyModelRules() {
 
     if (!m_variant.mini) {
         Ctrl<QWidget>(IDC_TRG_FSIZE)->setEnabled(storageAlarms);
-        const bool duration = type == 8 || type == 12;
+        const bool duration = GetModelTraits(type).FileDuration;
         for (int id : {IDC_TRG_FDURATION, IDC_TRG_FDURATION_LABEL, IDC_TRG_FDURATION_UNIT}) Ctrl<QWidget>(id)->setEnabled(duration);
     }
 }

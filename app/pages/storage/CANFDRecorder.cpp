@@ -265,7 +265,7 @@ void CCANFDRecorder::ApplyModel() {
     m_gpsRow.SetVisible(m_gps);
 
     Ctrl<QWidget>(IDC_REC_COMPRESS)->setVisible(!m_usb);
-    Ctrl<QWidget>(IDC_REC_FTP)->setVisible(m_type == 24 || !m_usb);
+    Ctrl<QWidget>(IDC_REC_FTP)->setVisible(GetModelTraits(m_type).RecorderFtp);
     for (int id : {IDC_REC_STARTUP_YES, IDC_REC_STARTUP_NO, IDC_REC_STARTUP_LABEL}) Ctrl<QWidget>(id)->setEnabled(!m_usb);
     if (m_usb) Ctrl<QRadioButton>(IDC_REC_STARTUP_YES)->setChecked(true);
     Ctrl<QComboBox>(IDC_REC_CAN_FORMAT)->setCurrentIndex(1);
@@ -381,7 +381,7 @@ void CCANFDRecorder::SaveConfig() {
     CANFDRecorderCfg& r = m_rec;
     Fields().Save(*this, r);
     // The USB models 22 and 24 always compress.
-    if (m_type == 22 || m_type == 24) r.Compress = 1;
+    if (GetModelTraits(m_type).RecorderCompresses) r.Compress = 1;
 
     if (Ctrl<QLineEdit>(IDC_REC_TOTAL)->text() != QLatin1String("100")) AdjustSharesTo100();
     m_board.Pull();
@@ -439,6 +439,6 @@ std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
     // recording at power-on, and the models 22 and 24 always compress.
     if (m_sizeDefaulted) keys.push_back("Recorder/FileSize");
     if (m_usb) keys.push_back("Recorder/StartupRecord");
-    if (m_type == 22 || m_type == 24) keys.push_back("Recorder/Compress");
+    if (GetModelTraits(m_type).RecorderCompresses) keys.push_back("Recorder/Compress");
     return keys;
 }

@@ -5,6 +5,7 @@
 // source on/off events that other pages publish.
 #include "foundation/EventBus.h"
 #include "app/config/CANFDCfg.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/kit/FormPage.h"
 #include "app/config/StorageShares.h"
 #include "app/pages/storage/StorageShareDlg.h"
@@ -47,7 +48,7 @@ private:
     void ApplyModel();
     void ApplySplitRule();
     void ShowRecord();
-    bool IsIdle() const { return m_type == 23; }
+    bool IsIdle() const { return GetModelTraits(m_type).NoRecordingSetup; }
 
     CANFDRecorderCfg m_rec;
     CShareBoard m_board;

@@ -99,7 +99,7 @@ TEST_P(FreshConfiguration, LoadedAllThenSavedAllAsTheProgramDoesKeepsTheShippedF
 // The other side of the UART shares: a LIN channel that does run as UART
 // keeps its share on the same road (and, being on, turns the LIN row on).
 TEST(FreshConfigurationUart, AChannelRunAsUartKeepsItsShare) {
-    testkit::PageHarness h(kCanFdUartModel);
+    testkit::PageHarness h(15);  // runs LIN channels as UART
     std::vector<CANFDLinChannelCfg> lin;
     h.Cfg().GetParam(IDeviceCfg::ParamLinList, &lin, sizeof lin);
     ASSERT_EQ(lin.size(), 4u);
