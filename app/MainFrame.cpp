@@ -179,7 +179,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     for (int i = 0; i < kDeviceModelCount; ++i)
         if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i)) cfg->LoadDefault();
 
-    ReadDeviceState();
+    ReadDeviceState(false);
     UpdateTitle(0, FALSE);
     CEventBus::GetInstance().Subscribe(EVT_DEVICE_BUSY, this);
 }
@@ -195,10 +195,25 @@ CMainFrame::~CMainFrame() {
 
 IDeviceMgr* CMainFrame::DeviceMgr() const { return GetDeviceMgr(); }
 
-void CMainFrame::ReadDeviceState() {
-    IDeviceMgr* mgr = DeviceMgr();
-    m_nConnectDeviceCnt = mgr->GetDeviceCount();
-    m_curConnectedDevType = mgr->DetectUsbDeviceModel();
+void CMainFrame::ReadDeviceState(bool fromWindow) {
+    struct State {
+        int count = 0;
+        DevConnectInfo detected;
+    };
+    auto read = [](IDeviceMgr& devices) { return State{devices.GetDeviceCount(), devices.DetectUsbDeviceModel()}; };
+    State state;
+    if (!fromWindow) {
+        state = read(*DeviceMgr());
+    } else if (auto answer = WaitForDevice(this, read)) {
+        state = answer->value;
+    } else {
+        // Not waited for: as when no device answers.
+        state.count = 0;
+        state.detected = DeviceMgr()->GetCurDevice();
+        state.detected.Model = -1;
+    }
+    m_nConnectDeviceCnt = state.count;
+    m_curConnectedDevType = state.detected;
     m_detectedModel = m_curConnectedDevType.Model;
 }
 
@@ -253,7 +268,7 @@ bool CMainFrame::Create() {
     idle->start(250);
     UpdateCommandUI();
 
-    PollDeviceStatus();
+    RequestStatusPoll();
     if (m_poller->GetState() == CSafeThread::STATE_IDLE) m_poller->Start();
     CGenGlobal* global = CGenGlobal::Instance();
     if (global && global->UpdateAutoCheck && !m_autoUpdate->IsRunning())
@@ -525,7 +540,9 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
         pages.ShowPage(dev.Model < kDeviceModelCount ? m_tree->Workspace().GetLastModule(dev.Model) : kFirstPageId);
     }
     IDeviceMgr* mgr = DeviceMgr();
-    if (dev.Model != mgr->GetCurDevice().Model) mgr->CloseDevice(0);
+    // Closing tells the device to stop its transfers: it may take its time.
+    if (dev.Model != mgr->GetCurDevice().Model)
+        WaitForDevice(this, [](IDeviceMgr& devices) { return devices.CloseDevice(0); });
     mgr->SetCurDevice(dev);
     ReadDeviceState();
     UpdateTitle(dev.Model, TRUE);
@@ -636,17 +653,34 @@ void CMainFrame::OnEvent(int topic, int a, int b) {
 
 // Status poll and update check ---------------------------------------------------------------------
 
+bool CMainFrame::StatusPollAllowed() const {
+    return GetModelFlag(m_selectedModel, kModelFlagStatusPoll) && m_commandFlag == 0 && m_nConnectDeviceCnt > 0;
+}
+
 void CMainFrame::PollDeviceStatus() {
-    const int model = m_selectedModel;
-    if (!GetModelFlag(model, kModelFlagStatusPoll) || m_commandFlag != 0 || m_nConnectDeviceCnt <= 0) return;
+    if (!StatusPollAllowed()) return;
     DevStatusBytes status;
     if (DeviceMgr()->GetDeviceStatus(&status)) m_recording = static_cast<signed char>(status.Bytes[0]);
     NoteDeviceReply();
 }
 
-void CMainFrame::NoteDeviceReply() {
+void CMainFrame::RequestStatusPoll() {
+    if (!StatusPollAllowed()) return;
+    m_statusRead.Start(
+        [](IDeviceMgr& devices) {
+            DevStatusBytes status;
+            return devices.GetDeviceStatus(&status) ? std::optional(status) : std::nullopt;
+        },
+        [this](const DeviceAnswer<std::optional<DevStatusBytes>>& read) {
+            if (read.value) m_recording = static_cast<signed char>(read.value->Bytes[0]);
+            NoteDeviceReply(read.reply);
+        });
+}
+
+void CMainFrame::NoteDeviceReply() { NoteDeviceReply(DeviceMgr()->LastReply()); }
+
+void CMainFrame::NoteDeviceReply(DeviceReply reply) {
     IDeviceMgr* mgr = DeviceMgr();
-    const DeviceReply reply = mgr->LastReply();
     if (reply == DeviceReply::Unknown) return;
     const bool lost = reply == DeviceReply::NoAnswer;
     if (m_connectionLost.exchange(lost) == lost) return;
@@ -835,9 +869,9 @@ void CMainFrame::OnExportConfig() {
     }
 }
 
-void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed) {
+void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply) {
     // The gate asked the device: one that did not answer is shown gone.
-    if (failed) NoteDeviceReply();
+    if (failed) NoteDeviceReply(reply);
     if (failed && !message.empty()) ShowMessageBox(this, message, MSG_KIND_ERROR, 0);
 }
 
@@ -848,13 +882,19 @@ void CMainFrame::OnDownloadConfig() {
     if (mgr->GetConnKind() == DevConnTervixFdNet) {
         std::wstring message;
         BOOL failed = FALSE;
-        if (!VerifyDevicePassword(message, &failed)) {
-            ShowPasswordGateMessage(message, failed);
+        DeviceReply reply = DeviceReply::Unknown;
+        if (!VerifyDevicePassword(message, &failed, &reply)) {
+            ShowPasswordGateMessage(message, failed, reply);
             return;
         }
     } else {
-        int state = 0;
-        const bool asks = mgr->GetPasswordState(&state) && (state & 0xFF) != 0 && ((state >> 8) & 0xFF) != 0;
+        const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+            int state = 0;
+            return devices.GetPasswordState(&state) ? state : 0;
+        });
+        if (!read) return;  // the user stopped waiting
+        const int state = read->value;
+        const bool asks = (state & 0xFF) != 0 && ((state >> 8) & 0xFF) != 0;
         const bool remembered = ((state >> 16) & 0xFF) != 0 && m_passwordVerified;
         if (asks && !remembered) {
             std::wstring password;
@@ -863,7 +903,11 @@ void CMainFrame::OnDownloadConfig() {
                 ShowErrorMessageById(this, IDS_PASSWORD_REQUIRED);
                 return;
             }
-            if (!mgr->VerifyPassword(password.empty() ? nullptr : password.c_str())) {
+            const auto verified = WaitForDevice(this, [password](IDeviceMgr& devices) {
+                return devices.VerifyPassword(password.empty() ? nullptr : password.c_str());
+            });
+            if (!verified) return;  // the user stopped waiting
+            if (!verified->value) {
                 m_passwordVerified = 0;
                 ShowErrorMessageById(this, IDS_PASSWORD_REFUSED);
                 return;

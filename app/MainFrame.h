@@ -6,6 +6,7 @@
 // load, save, export, download and upload configurations and act on the device.
 #include "app/device/DeviceCommandRules.h"
 #include "app/device/DeviceNotify.h"
+#include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/PageManager.h"
 #include "app/update/UpdateCheckJob.h"
@@ -73,13 +74,20 @@ public:
     QString TitleText() const { return m_title; }
 
     // Status poll and update check ------------------------------------------------------------
+    // One poll on the calling thread (the poller's).
     void PollDeviceStatus();
+    // The same poll from the window: the device is asked off its thread and
+    // the answer is taken in later.
+    void RequestStatusPoll();
+    bool IsStatusPollPending() const { return m_statusRead.Busy(); }
     // A network device that stopped answering is shown gone until it answers
     // again (the poller keeps asking) or another device is chosen.
     bool IsConnectionLost() const { return m_connectionLost.load(); }
     // Called after a device request, on the thread that made it: a request
     // that went unanswered marks the connection lost, an answer clears it.
     void NoteDeviceReply();
+    // The same with the reply of a request made on another thread.
+    void NoteDeviceReply(DeviceReply reply);
     int StatusPollLoop(CMainFrameAutoUpdateThread& thread);
     void OnUpdateCheckResult(int wParam, int lParam);
 
@@ -164,9 +172,13 @@ private:
     void RetextCommands();
     QAction* MakeAction(UINT command);
     void Dispatch(UINT command);
-    void ReadDeviceState();
+    // The device count and the model of the USB device that answers. From the
+    // window the device is asked off its thread; before there is a window, in place.
+    void ReadDeviceState(bool fromWindow = true);
     void RecordingCommand(int start);
-    void ShowPasswordGateMessage(const std::wstring& message, BOOL failed);
+    void ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply);
+    // Whether the poll may ask the device now (model, command flag, a device counted).
+    bool StatusPollAllowed() const;
     void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);
     QWidget* PageOfTab(int index) const;
     void SaveLayout();
@@ -206,6 +218,7 @@ private:
     int m_passwordVerified = 0;
     QString m_title;
 
+    CDeviceRequest m_statusRead{this};
     std::unique_ptr<CMainFrameAutoUpdateThread> m_poller;
     std::unique_ptr<CUpdateCheckJob> m_autoUpdate;
     std::function<void()> m_removeInstanceMark;

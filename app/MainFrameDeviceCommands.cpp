@@ -13,6 +13,7 @@
 #include "foundation/Utility.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -36,16 +37,20 @@ void CMainFrame::OnSetRealTimeClock() {
     if (auto& d = GetShellDialogs().setRealTimeClock) d(this);
 }
 
-void CMainFrame::OnOpenDevice() { DeviceMgr()->OpenDevice(0); }
+void CMainFrame::OnOpenDevice() {
+    WaitForDevice(this, [](IDeviceMgr& devices) { return devices.OpenDevice(0); });
+}
 
 void CMainFrame::OnCloseDevice() { DeviceMgr()->CloseDevice(0); }
 
 void CMainFrame::OnStartRealtime() {
-    if (!DeviceMgr()->SetRealTimeTransfer(TRUE)) ShowErrorMessageById(this, IDS_REALTIME_ON_FAILED);
+    const auto set = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.SetRealTimeTransfer(TRUE); });
+    if (set && !set->value) ShowErrorMessageById(this, IDS_REALTIME_ON_FAILED);
 }
 
 void CMainFrame::OnStopRealtime() {
-    if (!DeviceMgr()->SetRealTimeTransfer(FALSE)) ShowErrorMessageById(this, IDS_REALTIME_OFF_FAILED);
+    const auto set = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.SetRealTimeTransfer(FALSE); });
+    if (set && !set->value) ShowErrorMessageById(this, IDS_REALTIME_OFF_FAILED);
 }
 
 void CMainFrame::OnDeviceInfo() {
@@ -59,22 +64,31 @@ void CMainFrame::OnDeviceInfo() {
     };
     if (family == FamilyFdNetJson) CPageManager::GetInstance().ShowPage(43);
     if (family == FamilyFdUsbJson && cur.ConnKind == DevConnUsb) {
-        MiniDevInfo info;
-        if (!mgr->GetDevInfo(&info)) {
+        const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+            MiniDevInfo info;
+            return devices.GetDevInfo(&info) ? std::optional(info) : std::nullopt;
+        });
+        if (!read) return;  // the user stopped waiting
+        if (!read->value) {
             ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
             return;
         }
-        fw = info.FwVersion;
-        hw = info.HwVersion;
-        sn = info.SerialNo;
+        fw = read->value->FwVersion;
+        hw = read->value->HwVersion;
+        sn = read->value->SerialNo;
         showDialog();
         return;
     }
-    BoardInfoRecord board{};
-    if (!mgr->ReadBoardInfo(&board)) {
+    const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+        BoardInfoRecord board{};
+        return devices.ReadBoardInfo(&board) ? std::optional(board) : std::nullopt;
+    });
+    if (!read) return;  // the user stopped waiting
+    if (!read->value) {
         ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
         return;
     }
+    const BoardInfoRecord& board = *read->value;
     fw = FormatBcdVersion(board.fw_Version);
     hw = FormatBcdVersion(board.hw_Version);
     sn = AnsiToWide(std::string(board.str_Serial_Num, strnlen(board.str_Serial_Num, sizeof(board.str_Serial_Num))));
@@ -99,11 +113,14 @@ void CMainFrame::OnClearStorage() {
         return;
     std::wstring message;
     BOOL failed = FALSE;
-    if (!VerifyDevicePassword(message, &failed)) {
-        ShowPasswordGateMessage(message, failed);
+    DeviceReply reply = DeviceReply::Unknown;
+    if (!VerifyDevicePassword(message, &failed, &reply)) {
+        ShowPasswordGateMessage(message, failed, reply);
         return;
     }
-    if (!DeviceMgr()->ClearDeviceStorage()) {
+    const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceStorage(); });
+    if (!cleared) return;  // the user stopped waiting
+    if (!cleared->value) {
         ShowErrorMessageById(this, IDS_CLEAR_STORAGE_FAILED);
         return;
     }
@@ -113,8 +130,9 @@ void CMainFrame::OnClearStorage() {
 void CMainFrame::RecordingCommand(int start) {
     std::wstring message;
     BOOL failed = FALSE;
-    if (!VerifyDevicePassword(message, &failed)) {
-        ShowPasswordGateMessage(message, failed);
+    DeviceReply reply = DeviceReply::Unknown;
+    if (!VerifyDevicePassword(message, &failed, &reply)) {
+        ShowPasswordGateMessage(message, failed, reply);
         return;
     }
     IDeviceMgr* mgr = DeviceMgr();
@@ -123,13 +141,15 @@ void CMainFrame::RecordingCommand(int start) {
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // The state follows the device only once it has taken the command.
-    if (!mgr->SetRecording(start)) {
-        NoteDeviceReply();
+    const auto set = WaitForDevice(this, [start](IDeviceMgr& devices) { return devices.SetRecording(start); });
+    if (!set) return;  // the user stopped waiting: the next poll tells
+    if (!set->value) {
+        NoteDeviceReply(set->reply);
         ShowErrorMessageById(this, IDS_OPERATION_FAILED);
         return;
     }
     m_recording = start;
-    PollDeviceStatus();
+    RequestStatusPoll();
 }
 
 void CMainFrame::OnPauseRecord() { RecordingCommand(0); }
@@ -144,8 +164,10 @@ void CMainFrame::OnRestartDevice() {
         if (failed) boxes.Show(this, LoadLangString(IDS_NOTICE), message, MB_OK);
         return;
     }
-    const bool ok = DeviceMgr()->RestartDevice();
-    boxes.Show(this, LoadLangString(IDS_NOTICE), LoadLangString(ok ? IDS_RESTART_DONE : IDS_RESTART_FAILED), MB_OK);
+    const auto restarted = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.RestartDevice(); });
+    if (!restarted) return;  // the user stopped waiting
+    boxes.Show(this, LoadLangString(IDS_NOTICE),
+               LoadLangString(restarted->value ? IDS_RESTART_DONE : IDS_RESTART_FAILED), MB_OK);
 }
 
 void CMainFrame::OnDeviceLog() {
@@ -189,6 +211,12 @@ void CMainFrame::OnRestoreFactoryConfig() {
         report(IDS_FACTORY_NO_DEVICE, MSG_KIND_INFORMATION);
         return;
     }
+    // Nothing when the user stopped waiting for the device.
+    auto restore = [this]() -> std::optional<bool> {
+        const auto done = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.RestoreFactory(); });
+        if (!done) return std::nullopt;
+        return done->value != FALSE;
+    };
     switch (mgr->GetConnKind()) {
     case DevConnTervixFdNet: {
         std::wstring message;
@@ -199,19 +227,27 @@ void CMainFrame::OnRestoreFactoryConfig() {
             ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
             return;
         }
-        if (mgr->RestoreFactory()) offerFetch();
+        const auto restored = restore();
+        if (!restored) return;
+        if (*restored) offerFetch();
         else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
         break;
     }
-    case DevConnTervixNet:
+    case DevConnTervixNet: {
         // A device that refuses gets the reset configuration written instead.
-        if (mgr->RestoreFactory()) offerFetch();
+        const auto restored = restore();
+        if (!restored) return;
+        if (*restored) offerFetch();
         else OnDownloadConfig();
         break;
-    case DevConnUsb:
-        if (mgr->RestoreFactory()) report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
+    }
+    case DevConnUsb: {
+        const auto restored = restore();
+        if (!restored) return;
+        if (*restored) report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
         else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
         break;
+    }
     default:
         OnDownloadConfig();
         break;

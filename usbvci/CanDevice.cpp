@@ -25,7 +25,28 @@ std::chrono::milliseconds Ms(DWORD ms) { return std::chrono::milliseconds(ms); }
 
 DWORD LowestBatch(DWORD count) { return ((count - 1) % 10) + 1; }
 
+// How the calling thread's last call went, and with which device.
+thread_local const CCanDevice* t_replyDevice = nullptr;
+thread_local BYTE t_reply = VCI_REPLY_UNKNOWN;
+
 }  // namespace
+
+void CCanDevice::BeginCall() {
+    t_replyDevice = this;
+    t_reply = VCI_REPLY_UNKNOWN;
+}
+
+DWORD CCanDevice::LastReply() const { return t_replyDevice == this ? t_reply : DWORD{VCI_REPLY_UNKNOWN}; }
+
+void CCanDevice::NoteReply(BYTE reply) const {
+    t_replyDevice = this;
+    t_reply = reply;
+}
+
+BOOL CCanDevice::Unreadable() const {
+    NoteReply(VCI_REPLY_UNREADABLE);
+    return FALSE;
+}
 
 // The data-in pipe's reader: runs from open to close.
 class CCanDevice::CRecvThread : public CSafeThread {
@@ -214,6 +235,7 @@ void CCanDevice::DispatchAnswer(const UsbCmdHeader& header) {
     if (header.status != 0) slot->error = 1;
     else if (IsStatusOnlyAnswer(header.code)) slot->error = 0;
     else slot->error = payloadRead ? 0 : 1;
+    slot->reply = header.status != 0 ? VCI_REPLY_REFUSED : slot->error ? VCI_REPLY_UNREADABLE : VCI_REPLY_ANSWERED;
     slot->signal.Set();
 }
 
@@ -258,8 +280,10 @@ bool CCanDevice::WaitAnswer(BYTE code) {
         // The answer may still come; it is dropped then. Not when this wait has
         // already met an answer it could not use: that may have been its own.
         slot->owed = slot->owedDiscards == discardsBefore && !unreadable;
+        NoteReply(unreadable ? VCI_REPLY_UNREADABLE : VCI_REPLY_NONE);
         return false;
     }
+    NoteReply(slot->reply);
     return slot->error == 0;
 }
 
@@ -269,8 +293,10 @@ bool CCanDevice::Exchange(BYTE code, const BYTE* payload, std::size_t length, st
     std::lock_guard cmd(cmdLock_);
     if (!IsOpen()) return false;
     Arm(code);
+    // A device that takes no command gives no answer either.
     if (!SendHeader(code, static_cast<DWORD>(length), headerStatus)) {
         Disarm(code);
+        NoteReply(VCI_REPLY_NONE);
         return false;
     }
     if (length != 0) {
@@ -278,6 +304,7 @@ bool CCanDevice::Exchange(BYTE code, const BYTE* payload, std::size_t length, st
             (code == CMD_WRITE_CONFIG || code == CMD_WRITE_GBT32960) ? timeouts_.longWrite : timeouts_.write;
         if (WritePipe(kPipeCmdOut, payload, length, nullptr, timeout) != TRANSFER_DONE) {
             Disarm(code);
+            NoteReply(VCI_REPLY_NONE);
             return false;
         }
     }
@@ -295,7 +322,8 @@ bool CCanDevice::Exchange(BYTE code, const BYTE* payload, std::size_t length, st
 
 bool CCanDevice::QueryDevInfo(UsbDevInfo* info) {
     std::vector<BYTE> answer;
-    if (!Exchange(CMD_DEVICE_INFO, nullptr, 0, &answer) || answer.size() < UsbDevInfo::kSize) return false;
+    if (!Exchange(CMD_DEVICE_INFO, nullptr, 0, &answer)) return false;
+    if (answer.size() < UsbDevInfo::kSize) return Unreadable();
     *info = UsbDevInfo::Decode(answer.data());
     return true;
 }
@@ -310,7 +338,7 @@ bool CCanDevice::Authenticate() {
     if (ok) {
         const CipherBlock sent = TripleEncrypt(key, challenge);
         std::vector<BYTE> answer;
-        ok = Exchange(CMD_AUTH, sent.data(), sent.size(), &answer) && answer.size() == 16;
+        ok = Exchange(CMD_AUTH, sent.data(), sent.size(), &answer) && (answer.size() == 16 || Unreadable());
         if (ok) {
             CipherBlock a;
             std::copy(answer.begin(), answer.end(), a.begin());
@@ -429,7 +457,8 @@ void CCanDevice::ClearQueues() {
 BOOL CCanDevice::AcceptedFlagCommand(BYTE code, const void* data, std::size_t length) {
     std::vector<BYTE> answer;
     if (!Exchange(code, static_cast<const BYTE*>(data), length, &answer)) return FALSE;
-    return !answer.empty() && answer[0] != 0;
+    if (answer.empty()) return Unreadable();
+    return answer[0] != 0;
 }
 
 BOOL CCanDevice::CopyShortField(BYTE code, void* field, std::size_t fieldSize) {
@@ -445,6 +474,8 @@ BOOL CCanDevice::CopySlot(BYTE code, VCI_Block* block) {
     std::lock_guard lock(slot->lock);
     if (!block->Bytes || block->Length != slot->data.size() || slot->data.empty()) return FALSE;
     std::memcpy(block->Bytes, slot->data.data(), slot->data.size());
+    // What is copied is the device's last answer of that code.
+    NoteReply(VCI_REPLY_ANSWERED);
     return TRUE;
 }
 
@@ -511,7 +542,8 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
     std::vector<BYTE> answer;
     switch (code) {
     case VCI_GETREF_TIME: {
-        if (!Exchange(CMD_GET_CLOCK, nullptr, 0, &answer) || answer.size() < 12) return FALSE;
+        if (!Exchange(CMD_GET_CLOCK, nullptr, 0, &answer)) return FALSE;
+        if (answer.size() < 12) return Unreadable();
         auto* st = static_cast<SYSTEMTIME*>(data);
         st->wYear = GetLe16(&answer[0]);
         st->wMonth = GetLe16(&answer[2]);
@@ -528,24 +560,28 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
         *value = static_cast<DWORD>(answer.size());
         return TRUE;
     case VCI_GETREF_STATUS:
-        if (!Exchange(CMD_STATUS, nullptr, 0, &answer) || answer.size() < profile_.statusBytes) return FALSE;
+        if (!Exchange(CMD_STATUS, nullptr, 0, &answer)) return FALSE;
+        if (answer.size() < profile_.statusBytes) return Unreadable();
         std::memcpy(data, answer.data(), profile_.statusBytes);
         return TRUE;
     case 6:
     case 7:
         return TRUE;
     case VCI_GETREF_FW_STATE:
-        if (!Exchange(CMD_FIRMWARE_STATE, nullptr, 0, &answer) || answer.empty()) return FALSE;
+        if (!Exchange(CMD_FIRMWARE_STATE, nullptr, 0, &answer)) return FALSE;
+        if (answer.empty()) return Unreadable();
         *value = answer[0];
         return TRUE;
     case VCI_GETREF_FW_PROGRESS:
         return GetFirmwareProgress(value);
     case VCI_GETREF_COMMAND14:
-        if (!Exchange(CMD_COMMAND14, nullptr, 0, &answer) || answer.size() < 4) return FALSE;
+        if (!Exchange(CMD_COMMAND14, nullptr, 0, &answer)) return FALSE;
+        if (answer.size() < 4) return Unreadable();
         *value = GetLe32(answer.data());
         return TRUE;
     case VCI_GETREF_AUTH:
-        if (!Exchange(CMD_AUTH, bytes, 16, &answer) || answer.size() != 16) return FALSE;
+        if (!Exchange(CMD_AUTH, bytes, 16, &answer)) return FALSE;
+        if (answer.size() != 16) return Unreadable();
         std::memcpy(bytes + 16, answer.data(), 16);
         return TRUE;
     case VCI_GETREF_CLOUD_SN:
@@ -564,6 +600,7 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
         std::lock_guard lock(logLock_);
         if (!block->Bytes || block->Length != log_.size()) return FALSE;
         std::memcpy(block->Bytes, log_.data(), log_.size());
+        NoteReply(VCI_REPLY_ANSWERED);  // the log the device sent last
         return TRUE;
     }
     case VCI_GETREF_FILE_COUNT: {
@@ -581,6 +618,7 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
             return FALSE;
         }
         std::memcpy(block->Bytes, fileList_.data(), fileList_.size());
+        NoteReply(VCI_REPLY_ANSWERED);  // the list the device sent last
         return TRUE;
     }
     case VCI_GETREF_FILE_READ: {
@@ -589,7 +627,8 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
         return ReadFile(file, static_cast<BYTE*>(block->Bytes), block->Length);
     }
     case VCI_GETREF_PASSWORD_STATE:
-        if (!Exchange(CMD_PASSWORD_STATE, nullptr, 0, &answer) || answer.size() < 4) return FALSE;
+        if (!Exchange(CMD_PASSWORD_STATE, nullptr, 0, &answer)) return FALSE;
+        if (answer.size() < 4) return Unreadable();
         *value = GetLe32(answer.data());
         return TRUE;
     case VCI_GETREF_PASSWORD_ENABLE:
@@ -597,7 +636,8 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
     case VCI_GETREF_PASSWORD_VERIFY:
         return AcceptedFlagCommand(CMD_PASSWORD_VERIFY, data, 34);
     case VCI_GETREF_RESET_DATA:
-        if (!Exchange(CMD_RESET_DATA, nullptr, 0, &answer) || answer.size() < 129) return FALSE;
+        if (!Exchange(CMD_RESET_DATA, nullptr, 0, &answer)) return FALSE;
+        if (answer.size() < 129) return Unreadable();
         std::memcpy(data, answer.data(), 129);
         return TRUE;
     case VCI_GETREF_PASSWORD_CHANGE:
@@ -839,21 +879,22 @@ BOOL CCanDevice::ReadLog() {
         PutLe32(request, page);
         std::vector<BYTE> answer;
         if (!Exchange(CMD_LOG_PAGE, request, sizeof(request), &answer)) return FALSE;
-        if (answer.size() <= kLogPageHeaderSize) return FALSE;
+        // A page that does not fit the log it belongs to is an answer that cannot be read.
+        if (answer.size() <= kLogPageHeaderSize) return Unreadable();
         const DWORD total = GetLe32(&answer[0]);
         const DWORD offset = GetLe32(&answer[4]);
         const DWORD length = GetLe32(&answer[8]);
         if (length == 0 || answer.size() - kLogPageHeaderSize < length || UINT64(offset) + length > total)
-            return FALSE;
+            return Unreadable();
         std::lock_guard lock(logLock_);
         if (page == 0) {
-            if (total > kMaxLogBytes) return FALSE;
+            if (total > kMaxLogBytes) return Unreadable();
             total0 = total;
             log_.assign(total, 0);
         } else if (total != total0) {
-            return FALSE;
+            return Unreadable();
         }
-        if (offset != logReceived_) return FALSE;
+        if (offset != logReceived_) return Unreadable();
         std::memcpy(log_.data() + offset, &answer[kLogPageHeaderSize], length);
         logReceived_ += length;
         if (offset + length == total) {
@@ -871,7 +912,8 @@ BOOL CCanDevice::ReadFileList() {
         PutLe32(payload, 0);
         PutLe32(payload + 4, start);
         PutLe32(payload + 8, kFileListPageRecords);
-        return Exchange(CMD_FILE_LIST, payload, sizeof(payload), answer) && answer->size() >= kFileListHeaderSize;
+        return Exchange(CMD_FILE_LIST, payload, sizeof(payload), answer) &&
+               (answer->size() >= kFileListHeaderSize || Unreadable());
     };
     std::vector<BYTE> answer;
     std::lock_guard list(listLock_);
@@ -883,7 +925,7 @@ BOOL CCanDevice::ReadFileList() {
     DWORD received = GetLe32(&answer[8]);
     if (total > kMaxDeviceFiles || received > total ||
         answer.size() - kFileListHeaderSize != UINT64(received) * DevFileRecord::kSize)
-        return FALSE;
+        return Unreadable();
     fileTotal_ = total;
     fileList_.assign(answer.begin() + kFileListHeaderSize, answer.end());
     while (next < total) {
@@ -891,10 +933,10 @@ BOOL CCanDevice::ReadFileList() {
         const DWORD pageTotal = GetLe32(&answer[0]);
         const DWORD pageNext = GetLe32(&answer[4]);
         const DWORD count = GetLe32(&answer[8]);
-        if (count == 0 || pageTotal != total || UINT64(received) + count > total) return FALSE;
+        if (count == 0 || pageTotal != total || UINT64(received) + count > total) return Unreadable();
         received += count;
         if (pageNext != received || answer.size() - kFileListHeaderSize != UINT64(count) * DevFileRecord::kSize)
-            return FALSE;
+            return Unreadable();
         fileList_.insert(fileList_.end(), answer.begin() + kFileListHeaderSize, answer.end());
         next = pageNext;
     }
@@ -921,13 +963,13 @@ BOOL CCanDevice::ReadFile(const DevFileRecord& file, BYTE* dest, DWORD destLengt
     auto exchange = [&]() {
         const auto bytes = request.Encode();
         return Exchange(CMD_FILE_CHUNK, bytes.data(), bytes.size(), &answer) &&
-               answer.size() >= FileChunkHeader::kSize;
+               (answer.size() >= FileChunkHeader::kSize || Unreadable());
     };
     if (!exchange()) return FALSE;
     FileChunkHeader chunk = FileChunkHeader::Decode(answer.data());
     if (chunk.fileSize != file.size || chunk.length > file.size ||
         answer.size() - FileChunkHeader::kSize < chunk.length)
-        return FALSE;
+        return Unreadable();
     data.assign(answer.begin() + FileChunkHeader::kSize, answer.begin() + FileChunkHeader::kSize + chunk.length);
     while (chunk.offset < file.size) {
         request.offset = chunk.offset;
@@ -936,7 +978,7 @@ BOOL CCanDevice::ReadFile(const DevFileRecord& file, BYTE* dest, DWORD destLengt
         const UINT64 received = UINT64(data.size()) + chunk.length;
         if (chunk.fileSize != file.size || chunk.length == 0 || received > file.size ||
             chunk.offset != received || answer.size() - FileChunkHeader::kSize != chunk.length)
-            return FALSE;
+            return Unreadable();
         data.insert(data.end(), answer.begin() + FileChunkHeader::kSize, answer.end());
     }
     if (data.size() != file.size) return FALSE;

@@ -61,6 +61,11 @@ public:
 
     void SetTimeouts(const VciTimeouts& timeouts) { timeouts_ = timeouts; }
 
+    // How the calling thread's calls end: BeginCall forgets the last one, the
+    // exchanges of the call note theirs, LastReply tells (VCI_REPLY_*).
+    void BeginCall();
+    DWORD LastReply() const;
+
     BOOL Open(DWORD index);
     BOOL Close();
     bool IsOpen() const;
@@ -105,6 +110,7 @@ private:
         std::mutex lock;
         DWORD error = 0;
         std::vector<BYTE> data;
+        BYTE reply = 0;            // VCI_REPLY_* of the answer taken in
         bool armed = false;        // an exchange of this code waits for its answer
         bool owed = false;         // an exchange gave up: its answer may still come
         unsigned owedDiscards = 0;
@@ -130,6 +136,10 @@ private:
     bool Exchange(BYTE code, const std::vector<BYTE>& payload, std::vector<BYTE>* answer = nullptr) {
         return Exchange(code, payload.data(), payload.size(), answer);
     }
+    // Notes how the calling thread's exchange ended.
+    void NoteReply(BYTE reply) const;
+    // An answer that came but does not read as it must: noted, and FALSE.
+    BOOL Unreadable() const;
     bool Authenticate();
     bool QueryDevInfo(usbwire::UsbDevInfo* info);
     BOOL AcceptedFlagCommand(BYTE code, const void* data, std::size_t length);

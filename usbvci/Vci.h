@@ -116,6 +116,15 @@ enum VciGetRef {
     VCI_GETREF_GBT32960 = 28
 };
 
+// How the calling thread's last call on a device ended (VCI_GetLastReply).
+enum {
+    VCI_REPLY_UNKNOWN = 0,     // nothing was asked of that device, or no exchange tells
+    VCI_REPLY_ANSWERED = 1,    // the device answered and the answer was read
+    VCI_REPLY_NONE = 2,        // nothing came back in time (or the device took no command)
+    VCI_REPLY_UNREADABLE = 3,  // something came back, but no answer that could be read
+    VCI_REPLY_REFUSED = 4      // the device answered with a failure status
+};
+
 VCI_API uint32_t VCI_OpenDevice(uint32_t devType, uint32_t devIndex, uint32_t reserved);
 VCI_API uint32_t VCI_CloseDevice(uint32_t devType, uint32_t devIndex);
 VCI_API uint32_t VCI_InitCAN(uint32_t devType, uint32_t devIndex, uint32_t canIndex, void* init);
@@ -146,6 +155,10 @@ VCI_API uint32_t VCI_SetLINSlaveMsg(uint32_t devType, uint32_t devIndex, uint32_
                                     const VCI_LinFrame* frames, uint32_t count);
 VCI_API uint32_t VCI_ClearLINSlaveMsg(uint32_t devType, uint32_t devIndex, uint32_t linIndex, const uint8_t* ids,
                                       uint32_t count);
+// How the calling thread's last open, board information or reference call on
+// that device ended: one of VCI_REPLY_*. A 0 that the other exports return
+// does not tell a silent device from an answer that could not be read; this does.
+VCI_API uint32_t VCI_GetLastReply(uint32_t devType, uint32_t devIndex);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -1,4 +1,4 @@
-// The 22 exports of one library over its device table. Built twice: usbvci for
+// The exports of one library over its device table. Built twice: usbvci for
 // the loggers and, with VCI_MINI_LIBRARY, TERVIX-KB0 for the mini loggers.
 #include "usbvci/LibusbBackend.h"
 #include "usbvci/VciLibrary.h"
@@ -104,6 +104,10 @@ uint32_t VCI_SetLINSlaveMsg(uint32_t devType, uint32_t devIndex, uint32_t linInd
 uint32_t VCI_ClearLINSlaveMsg(uint32_t devType, uint32_t devIndex, uint32_t linIndex, const uint8_t* ids,
                               uint32_t count) {
     return Guarded([&](CVciLibrary& l) { return l.ClearLINSlaveMsg(devType, devIndex, linIndex, ids, count); });
+}
+
+uint32_t VCI_GetLastReply(uint32_t devType, uint32_t devIndex) {
+    return Guarded([&](CVciLibrary& l) { return l.GetLastReply(devType, devIndex); });
 }
 
 }  // extern "C"

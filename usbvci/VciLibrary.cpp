@@ -14,6 +14,7 @@ CCanDevice* CVciLibrary::Device(DWORD index) { return index < devices_.size() ? 
 
 DWORD CVciLibrary::OpenDevice(DWORD, DWORD devIndex, DWORD) {
     CCanDevice* d = Device(devIndex);
+    if (d) d->BeginCall();
     return d ? d->Open(devIndex) : 0;
 }
 
@@ -26,6 +27,7 @@ DWORD CVciLibrary::InitCAN(DWORD, DWORD devIndex, DWORD, void*) { return Device(
 
 DWORD CVciLibrary::ReadBoardInfo(DWORD, DWORD devIndex, BoardInfoRecord* info) {
     CCanDevice* d = Device(devIndex);
+    if (d) d->BeginCall();
     return d ? d->ReadBoardInfo(info) : 0;
 }
 
@@ -38,11 +40,13 @@ DWORD CVciLibrary::ReadCANStatus(DWORD, DWORD devIndex, DWORD, void*) { return D
 
 DWORD CVciLibrary::GetReference(DWORD, DWORD devIndex, DWORD canIndex, DWORD refType, void* data) {
     CCanDevice* d = Device(devIndex);
+    if (d) d->BeginCall();
     return d ? d->GetReference(canIndex, refType, data) : 0;
 }
 
 DWORD CVciLibrary::SetReference(DWORD, DWORD devIndex, DWORD canIndex, DWORD refType, void* data) {
     CCanDevice* d = Device(devIndex);
+    if (d) d->BeginCall();
     return d ? d->SetReference(canIndex, refType, data) : 0;
 }
 
@@ -118,4 +122,9 @@ DWORD CVciLibrary::SetLINSlaveMsg(DWORD, DWORD devIndex, DWORD linIndex, const V
 DWORD CVciLibrary::ClearLINSlaveMsg(DWORD, DWORD devIndex, DWORD linIndex, const BYTE* ids, DWORD count) {
     CCanDevice* d = Device(devIndex);
     return d ? d->ClearLINSlaveMsg(linIndex, ids, count) : 0;
+}
+
+DWORD CVciLibrary::GetLastReply(DWORD, DWORD devIndex) {
+    CCanDevice* d = Device(devIndex);
+    return d ? d->LastReply() : DWORD{VCI_REPLY_UNKNOWN};
 }

@@ -40,6 +40,8 @@ public:
     DWORD GetLINReceiveNum(DWORD devType, DWORD devIndex, DWORD linIndex);
     DWORD SetLINSlaveMsg(DWORD devType, DWORD devIndex, DWORD linIndex, const VCI_LinFrame* frames, DWORD count);
     DWORD ClearLINSlaveMsg(DWORD devType, DWORD devIndex, DWORD linIndex, const BYTE* ids, DWORD count);
+    // VCI_REPLY_* of the calling thread's last call on that device.
+    DWORD GetLastReply(DWORD devType, DWORD devIndex);
 
 private:
     std::array<std::unique_ptr<CCanDevice>, 8> devices_;

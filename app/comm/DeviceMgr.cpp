@@ -222,6 +222,7 @@ int CDeviceMgr::CloseDevice(int index) {
 // Routing helpers of the USB path ---------------------------------------------------------------------
 
 DWORD CDeviceMgr::RunVci(bool lazy, bool retry, const VciCall& call) {
+    t_usbReply = DeviceReply::Unknown;
     if (lazy) OpenDevice(m_curIndex.load());
     std::lock_guard lock(m_usbLock);
     const int model = m_curModel.load();
@@ -232,10 +233,20 @@ DWORD CDeviceMgr::RunVci(bool lazy, bool retry, const VciCall& call) {
     const DWORD index = static_cast<DWORD>(m_curIndex.load());
     DWORD result = call(*api, type, index);
     if (!result && retry) result = call(*api, type, index);
+    // How the last try ended, where the library tells.
+    switch (api->GetLastReply(type, index)) {
+    case VCI_REPLY_ANSWERED: t_usbReply = DeviceReply::Answered; break;
+    case VCI_REPLY_NONE: t_usbReply = DeviceReply::NoAnswer; break;
+    case VCI_REPLY_UNREADABLE: t_usbReply = DeviceReply::Unreadable; break;
+    case VCI_REPLY_REFUSED: t_usbReply = DeviceReply::Refused; break;
+    default: t_usbReply = DeviceReply::Unknown; break;
+    }
     return result;
 }
 
 DWORD CDeviceMgr::RunQvx(bool lazy, bool retry, const QvxCall& call) {
+    // The plug-in does not tell.
+    t_usbReply = DeviceReply::Unknown;
     if (lazy) OpenDevice(m_curIndex.load());
     std::lock_guard lock(m_usbLock);
     const int model = m_curModel.load();

@@ -79,7 +79,8 @@ public:
     DevConnectInfo GetCurDevice() const override;
     void SetCurDevice(const DevConnectInfo& device) override { SetCurrentDevice(&device); }
     int GetConnKind() const override { return m_connKind.load(); }
-    // The network protocols tell; the other transports do not.
+    // The network protocols tell, and the USB libraries that have
+    // VCI_GetLastReply; qvxcan and the cloud do not.
     DeviceReply LastReply() const override;
     // Selecting another device (model, kind or MAC text) forgets the address text.
     void SetCurrentDevice(const DevConnectInfo* device);
@@ -187,6 +188,8 @@ private:
     int UsbFirmwareWord(DWORD vciRef, int qvxWord, int* out);
 
     DeviceMgrTransports m_t;
+    // How the calling thread's last USB library call ended.
+    static inline thread_local DeviceReply t_usbReply = DeviceReply::Unknown;
 
     std::array<std::map<DWORD, int>, kDeviceModelCount> m_open;
     std::atomic<int> m_curIndex{0};

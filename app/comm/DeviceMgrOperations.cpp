@@ -136,8 +136,12 @@ int CDeviceMgr::QvxGetJson(DWORD ref, std::string* text) {
 }
 
 DeviceReply CDeviceMgr::LastReply() const {
-    const int kind = m_connKind.load();
-    return kind == DevConnTervixNet || kind == DevConnTervixFdNet ? CNetProtocolBase::LastReply() : DeviceReply::Unknown;
+    switch (m_connKind.load()) {
+    case DevConnTervixNet:
+    case DevConnTervixFdNet: return CNetProtocolBase::LastReply();
+    case DevConnUsb: return t_usbReply;
+    default: return DeviceReply::Unknown;
+    }
 }
 
 // Clock ----------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@ std::shared_ptr<CVciModule> CVciModule::Load(const std::string& path) {
     module->m_board = reinterpret_cast<BoardFn>(dlsym(h, "VCI_ReadBoardInfo"));
     module->m_get = reinterpret_cast<RefFn>(dlsym(h, "VCI_GetReference"));
     module->m_set = reinterpret_cast<RefFn>(dlsym(h, "VCI_SetReference"));
+    module->m_reply = reinterpret_cast<ReplyFn>(dlsym(h, "VCI_GetLastReply"));
     return module;
 }
 
@@ -35,3 +36,5 @@ DWORD CVciModule::GetReference(DWORD devType, DWORD devIndex, DWORD channel, DWO
 DWORD CVciModule::SetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) {
     return m_set ? m_set(devType, devIndex, channel, ref, data) : 0;
 }
+
+DWORD CVciModule::GetLastReply(DWORD devType, DWORD devIndex) { return m_reply ? m_reply(devType, devIndex) : 0; }

@@ -28,6 +28,9 @@ public:
     virtual DWORD ReadBoardInfo(DWORD devType, DWORD devIndex, BYTE* info) = 0;
     virtual DWORD GetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) = 0;
     virtual DWORD SetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) = 0;
+    // How the calling thread's last call on that device ended (VCI_REPLY_*, 0
+    // when the library does not tell).
+    virtual DWORD GetLastReply(DWORD devType, DWORD devIndex) { return 0; }
 };
 
 // One VCI_ library loaded from a file. Every call fails with 0 when the library
@@ -46,12 +49,15 @@ public:
     DWORD ReadBoardInfo(DWORD devType, DWORD devIndex, BYTE* info) override;
     DWORD GetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) override;
     DWORD SetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) override;
+    // 0 from a library without VCI_GetLastReply.
+    DWORD GetLastReply(DWORD devType, DWORD devIndex) override;
 
 private:
     CVciModule() = default;
 
     using OpenFn = std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint32_t);
     using CloseFn = std::uint32_t (*)(std::uint32_t, std::uint32_t);
+    using ReplyFn = std::uint32_t (*)(std::uint32_t, std::uint32_t);
     using BoardFn = std::uint32_t (*)(std::uint32_t, std::uint32_t, void*);
     using RefFn = std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, void*);
 
@@ -61,4 +67,5 @@ private:
     BoardFn m_board = nullptr;
     RefFn m_get = nullptr;
     RefFn m_set = nullptr;
+    ReplyFn m_reply = nullptr;
 };

@@ -3,9 +3,11 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "foundation/LangResource.h"
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr UINT kStrPasswordRefused = 817;
 constexpr UINT kStrPasswordRequired = 818;
 constexpr UINT kStrNoAnswer = 3943;
 constexpr UINT kStrUnreadable = 3980;
+constexpr UINT kStrUsbNoAnswer = 3984;
+constexpr UINT kStrUsbUnreadable = 3985;
 
 std::atomic<IDevicePasswordPrompt*> g_passwordPrompt{nullptr};
 
@@ -73,13 +77,18 @@ std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
 }
 
 std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device) {
-    if (reply == DeviceReply::NoAnswer) return TextWithDeviceAddress(kStrNoAnswer, device);
-    if (reply == DeviceReply::Unreadable) return TextWithDeviceAddress(kStrUnreadable, device);
+    // A USB device has no address to name.
+    const bool usb = device.ConnKind == DevConnUsb;
+    if (reply == DeviceReply::NoAnswer)
+        return usb ? LoadLangString(kStrUsbNoAnswer) : TextWithDeviceAddress(kStrNoAnswer, device);
+    if (reply == DeviceReply::Unreadable)
+        return usb ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
     return {};
 }
 
-BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
+BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply) {
     IDeviceMgr* mgr = GetDeviceMgr();
+    if (reply) *reply = DeviceReply::Unknown;
     if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
     if (failed) *failed = FALSE;
     // A device that does not answer judged no password: asking for one, or
@@ -89,18 +98,32 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed) {
         message = DeviceReplyText(DeviceReply::NoAnswer, mgr->GetCurDevice());
         return FALSE;
     };
-    switch (mgr->CheckPassword(nullptr)) {
+    // The user who stops waiting for the device has cancelled.
+    auto cancelled = [&] {
+        message = LoadLangString(kStrPasswordRequired);
+        return FALSE;
+    };
+    // Asked off the window's thread: the device may take its time.
+    auto check = [reply](std::optional<std::wstring> password) {
+        auto answer = WaitForDevice(nullptr, [password](IDeviceMgr& d) {
+            return d.CheckPassword(password && !password->empty() ? password->c_str() : nullptr);
+        });
+        if (answer && reply) *reply = answer->reply;
+        return answer;
+    };
+    const auto first = check(std::nullopt);
+    if (!first) return cancelled();
+    switch (first->value) {
     case PasswordAnswer::Accepted: return TRUE;
     case PasswordAnswer::NoAnswer: return unanswered();
     case PasswordAnswer::Refused: break;
     }
 
     std::wstring password;
-    if (!AskDevicePassword(password)) {
-        message = LoadLangString(kStrPasswordRequired);
-        return FALSE;
-    }
-    switch (mgr->CheckPassword(password.empty() ? nullptr : password.c_str())) {
+    if (!AskDevicePassword(password)) return cancelled();
+    const auto typed = check(password);
+    if (!typed) return cancelled();
+    switch (typed->value) {
     case PasswordAnswer::Accepted: return TRUE;
     case PasswordAnswer::NoAnswer: return unanswered();
     case PasswordAnswer::Refused: break;

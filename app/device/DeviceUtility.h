@@ -40,9 +40,9 @@ bool AskDevicePassword(std::wstring& password);
 // The text of string textId with its "%s" replaced by the device's IP text
 // (its MAC text when it has none).
 std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device);
-// What a failed request's reply tells about the device, naming it by its IP
-// text (its MAC text when it has none): that it did not answer, or that its
-// answer could not be read. Empty when the reply tells neither.
+// What a failed request's reply tells about the device, naming a network
+// device by its IP text (its MAC text when it has none): that it did not
+// answer, or that its answer could not be read. Empty when the reply tells neither.
 std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device);
 
 // Lets a command go ahead on a device that may be password protected. Only a
@@ -50,6 +50,9 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device);
 // password, then with what the user types. A refused password sets *failed
 // and message to the failure text; a device that does not answer sets *failed
 // and message to a text naming its address, without asking for a password; a
-// cancel sets message to the request text and leaves *failed FALSE.
+// cancel sets message to the request text and leaves *failed FALSE. The
+// device is asked off the window's thread while the window's events go on; a
+// user who stops waiting for it has cancelled. reply, when given, tells how
+// the device answered the last question (Unknown when none was asked).
 // User-interface thread only.
-BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed);
+BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply = nullptr);

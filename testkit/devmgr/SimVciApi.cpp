@@ -8,12 +8,21 @@
 
 namespace testkit {
 
+namespace {
+// The calling thread's last reference call was failed here, before the library.
+thread_local bool t_unreached = false;
+}  // namespace
+
 SimVciApi::SimVciApi(bool mini)
     : mini_(mini),
       backend_(std::make_shared<usbsim::CSimUsbBackend>()),
       lib_(std::make_unique<CVciLibrary>(mini ? kMiniProfile : kLoggerProfile, backend_)) {
+    SetTimeouts(300);
+}
+
+void SimVciApi::SetTimeouts(DWORD ms) {
     VciTimeouts t;
-    t.write = t.longWrite = t.header = t.payload = t.slot = t.dataWrite = 300;
+    t.write = t.longWrite = t.header = t.payload = t.slot = t.dataWrite = ms;
     t.recvRetry = 20;
     lib_->SetTimeouts(t);
 }
@@ -94,6 +103,7 @@ DWORD SimVciApi::OpenDevice(DWORD devType, DWORD devIndex, DWORD reserved) {
         ++opens_;
         lastType_ = devType;
     }
+    t_unreached = false;
     return lib_->OpenDevice(devType, devIndex, reserved);
 }
 
@@ -102,6 +112,7 @@ DWORD SimVciApi::CloseDevice(DWORD devType, DWORD devIndex) { return lib_->Close
 DWORD SimVciApi::ReadBoardInfo(DWORD devType, DWORD devIndex, BYTE* info) {
     Before(0);
     BoardInfoRecord record{};
+    t_unreached = false;
     const DWORD ok = lib_->ReadBoardInfo(devType, devIndex, &record);
     if (ok) std::memcpy(info, &record, sizeof(record));
     return ok;
@@ -115,9 +126,11 @@ DWORD SimVciApi::Reference(bool set, DWORD devType, DWORD devIndex, DWORD channe
         lastType_ = devType;
         if (fail_[ref] > 0) {
             --fail_[ref];
+            t_unreached = true;
             return 0;
         }
     }
+    t_unreached = false;
     // The manager's {length, pointer} record is laid out as the library's.
     return set ? lib_->SetReference(devType, devIndex, channel, ref, data)
                : lib_->GetReference(devType, devIndex, channel, ref, data);
@@ -129,6 +142,10 @@ DWORD SimVciApi::GetReference(DWORD devType, DWORD devIndex, DWORD channel, DWOR
 
 DWORD SimVciApi::SetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) {
     return Reference(true, devType, devIndex, channel, ref, data);
+}
+
+DWORD SimVciApi::GetLastReply(DWORD devType, DWORD devIndex) {
+    return t_unreached ? 0 : lib_->GetLastReply(devType, devIndex);
 }
 
 static_assert(sizeof(VciDataBlock) == sizeof(VCI_Block) && offsetof(VciDataBlock, Bytes) == offsetof(VCI_Block, Bytes));

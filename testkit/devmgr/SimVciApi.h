@@ -47,6 +47,10 @@ public:
     DWORD ReadBoardInfo(DWORD devType, DWORD devIndex, BYTE* info) override;
     DWORD GetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) override;
     DWORD SetReference(DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data) override;
+    // The library's, or 0 after a call failed before it reached the library.
+    DWORD GetLastReply(DWORD devType, DWORD devIndex) override;
+    // Time limits of the library's transfers (300 ms each unless set).
+    void SetTimeouts(DWORD ms);
 
 private:
     DWORD Reference(bool set, DWORD devType, DWORD devIndex, DWORD channel, DWORD ref, void* data);

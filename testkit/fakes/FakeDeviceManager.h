@@ -12,6 +12,7 @@
 // may be used from worker threads; read the record vectors once the code under
 // test has reported that its work is done.
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <array>
@@ -280,7 +281,11 @@ private:
 class ScopedDeviceMgr {
 public:
     explicit ScopedDeviceMgr(IDeviceMgr* mgr) : m_previous(InstallDeviceMgr(mgr)) {}
-    ~ScopedDeviceMgr() { InstallDeviceMgr(m_previous); }
+    // Device requests that windows let go of still call the manager: they end first.
+    ~ScopedDeviceMgr() {
+        CDeviceWork::WaitReleased(std::chrono::seconds(60));
+        InstallDeviceMgr(m_previous);
+    }
     ScopedDeviceMgr(const ScopedDeviceMgr&) = delete;
     ScopedDeviceMgr& operator=(const ScopedDeviceMgr&) = delete;
 

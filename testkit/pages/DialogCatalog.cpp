@@ -15,6 +15,7 @@
 #include "app/pages/channel/DialogCANFDPeriodSend.h"
 #include "app/pages/channel/DialogCANFDSendItem.h"
 #include "app/pages/channel/DialogPeriodSendItem.h"
+#include "app/device/DeviceWaitDlg.h"
 #include "app/pages/device/DialogBatchConfig.h"
 #include "app/pages/device/DialogClearStorage.h"
 #include "app/pages/device/DialogCloudDeviceData.h"
@@ -145,6 +146,7 @@ const std::vector<DialogEntry>& DialogCatalog() {
         {"network", "CTimePeriondConfigDlg", kFdNet,
          [](QWidget* p) { return Make<CTimePeriondConfigDlg>(p, std::wstring(L"CAN"), kChannels); }},
         // Device jobs, passwords and the cloud.
+        {"device", "CDeviceWaitDlg", kFdNet, [](QWidget* p) { return Make<CDeviceWaitDlg>(p); }},
         {"device", "CDialogBatchConfig", 12, [](QWidget* p) { return Make<CDialogBatchConfig>(p, nullptr); }},
         {"device", "CDialogClearStorage", kUsb, [](QWidget* p) { return Make<CDialogClearStorage>(p); }},
         {"device", "CDialogCloudDeviceData", 12, [](QWidget* p) { return Make<CDialogCloudDeviceData>(p, nullptr); }},

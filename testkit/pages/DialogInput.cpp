@@ -1,5 +1,8 @@
 #include "testkit/pages/DialogInput.h"
 
+#include "app/device/DeviceRequest.h"
+#include "testkit/Wait.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +54,17 @@ void ChooseIn(const QObject* root, int ctrlId, DWORD value) {
     }
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+bool SettleDeviceAnswers() {
+    const bool settled = WaitUntil(
+        [] {
+            QApplication::processEvents();
+            return CDeviceRequest::Pending() == 0;
+        },
+        std::chrono::seconds(30));
+    QApplication::processEvents();
+    return settled;
 }
 
 void ClickIn(const QObject* root, int ctrlId) {

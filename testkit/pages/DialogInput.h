@@ -36,6 +36,11 @@ void TickIn(const QObject* root, int ctrlId, bool on);
 // The text of an edit, label, button or combo.
 QString TextIn(const QObject* root, int ctrlId);
 
+// Turns the window's events until every device answer a window is owed has
+// been handed over (CDeviceRequest), at most 30 s; then once more, for what
+// the answers posted. False when answers are still owed.
+bool SettleDeviceAnswers();
+
 // For people to look at: when LS_SHOTS_DIR names a folder, the window is
 // shown, grabbed and written there as <name>.png (run the test under Xvfb
 // with QT_QPA_PLATFORM=xcb for the real fonts). Nothing otherwise.

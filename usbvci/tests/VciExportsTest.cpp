@@ -15,8 +15,9 @@
 
 namespace {
 
+// The 22 of the interface, and the one that tells how a call ended.
 const char* const kExports[] = {
-    "VCI_OpenDevice", "VCI_CloseDevice", "VCI_InitCAN", "VCI_ReadBoardInfo", "VCI_ReadErrInfo",
+    "VCI_GetLastReply", "VCI_OpenDevice", "VCI_CloseDevice", "VCI_InitCAN", "VCI_ReadBoardInfo", "VCI_ReadErrInfo",
     "VCI_ReadCANStatus", "VCI_GetReference", "VCI_SetReference", "VCI_GetReceiveNum", "VCI_ClearBuffer",
     "VCI_StartCAN", "VCI_ResetCAN", "VCI_Transmit", "VCI_Receive", "VCI_InitLIN", "VCI_StartLIN",
     "VCI_ResetLIN", "VCI_TransmitLIN", "VCI_ReceiveLIN", "VCI_GetLINReceiveNum", "VCI_SetLINSlaveMsg",
@@ -45,9 +46,13 @@ TEST_P(VciExportsTest, WithoutADeviceEveryCallFailsCleanly) {
     auto board = reinterpret_cast<decltype(&VCI_ReadBoardInfo)>(dlsym(lib, "VCI_ReadBoardInfo"));
     auto errInfo = reinterpret_cast<decltype(&VCI_ReadErrInfo)>(dlsym(lib, "VCI_ReadErrInfo"));
     auto getRef = reinterpret_cast<decltype(&VCI_GetReference)>(dlsym(lib, "VCI_GetReference"));
-    ASSERT_TRUE(open && close && board && errInfo && getRef);
+    auto reply = reinterpret_cast<decltype(&VCI_GetLastReply)>(dlsym(lib, "VCI_GetLastReply"));
+    ASSERT_TRUE(open && close && board && errInfo && getRef && reply);
     EXPECT_EQ(open(32, 8, 0), 0u);
     EXPECT_EQ(open(32, 0, 0), 0u);
+    // Nothing was exchanged: there is nothing to tell.
+    EXPECT_EQ(reply(32, 0), static_cast<uint32_t>(VCI_REPLY_UNKNOWN));
+    EXPECT_EQ(reply(32, 8), static_cast<uint32_t>(VCI_REPLY_UNKNOWN));
     EXPECT_EQ(close(32, 0), 1u);
     BoardInfoRecord info;
     EXPECT_EQ(board(32, 0, &info), 0u);

@@ -10,6 +10,7 @@
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
+#include "app/device/DeviceRequest.h"
 #include "app/device/DeviceUtility.h"
 #include "app/comm/tests/NetFakeFixture.h"
 #include "app/config/DeviceCfgFamilies.h"
@@ -17,6 +18,8 @@
 #include "testkit/QtTestApp.h"
 #include "platform/CodePage.h"
 #include "testkit/devmgr/SimVciApi.h"
+#include "testkit/pages/LoopTurns.h"
+#include "testkit/usbsim/UsbDeviceSim.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 
 using namespace nettest;
@@ -94,6 +98,8 @@ protected:
         frame.reset();
         tervix.reset();
         GetShellDialogs() = CShellDialogs();
+        // Requests the frame let go of still call the manager.
+        EXPECT_TRUE(CDeviceWork::WaitReleased(std::chrono::seconds(60)));
         InstallDeviceMgr(previous);
         devices.reset();
         for (DeviceCfgClass c : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
@@ -148,6 +154,8 @@ protected:
     std::shared_ptr<testkit::SimVciApi> logger = std::make_shared<testkit::SimVciApi>(false);
     std::shared_ptr<testkit::SimVciApi> mini = std::make_shared<testkit::SimVciApi>(true);
     std::shared_ptr<testkit::SimUsbPresence> presence = std::make_shared<testkit::SimUsbPresence>(logger, mini);
+    std::shared_ptr<usbsim::CUsbDeviceSim> usb;  // plugged by the tests that use it
+    static constexpr BYTE kReadConfig = 6;       // the USB command that reads the configuration
     std::unique_ptr<FakeNetDevice> fake;
     std::unique_ptr<CUdpEndpoint> endpoint;
     std::unique_ptr<CTERVIXFDNetProtocol> protocol;
@@ -200,10 +208,10 @@ TEST_F(ConfigTransferRoadTest, TervixNetworkLoggerGetsTheConfigurationAndGivesIt
     EXPECT_EQ(tervixFake->Param("DevConfigSize"), std::to_string(tervixFake->Config().size()));
 }
 
-// Each failed transfer names the device by its address and says what went
-// wrong: no answer, or an answer that could not be read. A device that floods
-// more than a configuration can be is not pulled, and the window keeps
-// turning its events all along.
+// Each failed transfer says what went wrong, naming a network device by its
+// address: no answer, or an answer that could not be read; a USB logger says
+// the same. A device that floods more than a configuration can be is not
+// pulled, and the window keeps turning its events all along.
 TEST_F(ConfigTransferRoadTest, FailedTransfersSayWhy) {
     const struct {
         const char* what;
@@ -227,9 +235,18 @@ TEST_F(ConfigTransferRoadTest, FailedTransfersSayWhy) {
              fake->SetFloodPulls(true);
          },
          LoadLangString(437), DeviceReply::Unreadable, L"127.0.0.3"},
+        // The USB library tells a time-out from an answer that does not read.
+        {"USB logger that does not answer the configuration read", 0, DevConnUsb, false,
+         [&] { usb->SetFault(kReadConfig, usbsim::SimFault().Swallow().Times(-1)); }, LoadLangString(437),
+         DeviceReply::NoAnswer, L""},
+        {"USB logger whose configuration answer carries nothing", 0, DevConnUsb, false,
+         [&] { usb->SetFault(kReadConfig, usbsim::SimFault().PayloadSize(0).Times(-1)); }, LoadLangString(437),
+         DeviceReply::Unreadable, L""},
     };
+    usb = logger->Plug(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        usb->ClearFaults();
         jobs.clear();
         logs.clear();
         longestStall = 0;
@@ -285,4 +302,47 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatStopsAnsweringIsShownGone) {
     EXPECT_FALSE(frame->IsConnectionLost());
     EXPECT_TRUE(frame->StatusText().isEmpty());
     EXPECT_TRUE(frame->Action(ID_PAUSE_RECORD)->isEnabled());
+}
+
+// The frame's device commands against a logger that holds each answer back:
+// the window keeps turning its events while the command waits, and each
+// command ends as it does with a quick logger.
+TEST_F(ConfigTransferRoadTest, DeviceCommandsKeepTheWindowTurningWhileTheLoggerIsSlow) {
+    Select(16, DevConnTervixFdNet, fake->MacText(), L"127.0.0.3");
+    std::vector<std::wstring> info;
+    GetShellDialogs().deviceInfo = [&](QWidget*, const std::wstring& fw, const std::wstring& hw,
+                                       const std::wstring& sn) { info = {fw, hw, sn}; };
+    fake->SetAnswerDelay(300);
+    const std::wstring factoryOffer = LoadLangString(3931) + L"\r\n" + LoadLangString(913) + L"\r\n" +
+                                      LoadLangString(1312);
+    const struct {
+        const char* what;
+        UINT command;
+        std::deque<int> answers;             // the user's answers to the boxes
+        std::vector<std::wstring> lastBox;   // the box the command ends with (none: empty)
+        std::function<bool()> reached;       // the device got the command
+    } cases[] = {
+        {"restart", ID_RESTART_DEVICE, {}, {LoadLangString(1290)}, [&] { return fake->Restarts() == 1; }},
+        {"pause", ID_PAUSE_RECORD, {}, {}, [&] { return fake->LastControl() == std::string("33.1:", 5) + '\0'; }},
+        {"clear storage", ID_CLEAR_STORAGE, {IDOK}, {LoadLangString(651)},
+         [&] { return fake->LastControl() == std::string("33.1:\x02"); }},
+        {"device information", ID_DEVICE_INFO, {}, {}, [&] { return info.size() == 3 && !info[2].empty(); }},
+        {"factory settings", ID_RESTORE_FACTORY_CONFIG, {IDOK, IDCANCEL}, {factoryOffer},
+         [&] { return fake->FactoryResets() == 1; }},
+    };
+    testkit::LoopTurns turns;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Pausing is offered while the logger records, clearing while it does not.
+        frame->SetRecordingState(c.command == ID_PAUSE_RECORD ? 1 : 0);
+        boxes.shown.clear();
+        boxes.answers = c.answers;
+        turns.Reset();
+        frame->ExecuteCommand(c.command);
+        EXPECT_GE(turns.Turns(), testkit::kFewTurns);
+        EXPECT_TRUE(c.reached());
+        if (c.lastBox.empty()) EXPECT_TRUE(boxes.shown.empty()) << plat::WideToUtf8(boxes.Texts().front());
+        else EXPECT_EQ(boxes.Texts().back(), c.lastBox.front());
+    }
+    EXPECT_FALSE(frame->IsConnectionLost());
 }

@@ -229,6 +229,65 @@ TEST_F(UsbRouteTest, RetryRule) {
     }
 }
 
+// After a failed USB call the manager tells, on the calling thread, whether
+// the logger said nothing in time, answered something that does not read, or
+// refused; before any exchange (no logger) it cannot tell.
+TEST_F(UsbRouteTest, LastReplyTellsASilentLoggerFromAnUnreadableAnswer) {
+    using usbsim::SimFault;
+    using namespace usbwire;
+    struct Case {
+        const char* what;
+        BYTE code;
+        SimFault fault;
+        std::function<int(CDeviceMgr&)> op;
+        int result;
+        DeviceReply reply;
+    };
+    auto status = [](CDeviceMgr& m) {
+        DevStatusBytes s;
+        return static_cast<int>(m.GetDeviceStatus(&s));
+    };
+    auto logSize = [](CDeviceMgr& m) { return m.GetDeviceLogSize(); };
+    const std::vector<Case> cases = {
+        {"answered", CMD_STATUS, SimFault(), status, 1, DeviceReply::Answered},
+        {"swallowed", CMD_STATUS, SimFault().Swallow().Times(-1), status, 0, DeviceReply::NoAnswer},
+        {"wrong start mark", CMD_STATUS, SimFault().BadStartMark().Times(-1), status, 0, DeviceReply::Unreadable},
+        {"status cut short", CMD_STATUS, SimFault().PayloadSize(2).Times(-1), status, 0, DeviceReply::Unreadable},
+        {"clock cut short", CMD_GET_CLOCK, SimFault().PayloadSize(5).Times(-1),
+         [](CDeviceMgr& m) {
+             SYSTEMTIME t;
+             return m.GetDeviceTime(&t);
+         },
+         0, DeviceReply::Unreadable},
+        {"recording refused", CMD_RECORD, SimFault().Status(1).Times(-1),
+         [](CDeviceMgr& m) { return static_cast<int>(m.SetRecording(1)); }, 0, DeviceReply::Refused},
+        {"log page that does not fit its log", CMD_LOG_PAGE,
+         SimFault().Edit([](std::vector<BYTE>& p) { std::fill(p.begin() + 8, p.begin() + 12, BYTE{0}); }).Times(-1),
+         logSize, 0, DeviceReply::Unreadable},
+        {"log read whole", CMD_LOG_PAGE, SimFault(), logSize, 5, DeviceReply::Answered},
+        // Last: its late answers come during whatever is asked next.
+        {"too late", CMD_STATUS, SimFault().Delay(1500).Times(-1), status, 0, DeviceReply::NoAnswer},
+    };
+    Select(3);
+    auto sim = logger_->Plug(0, 800);
+    sim->Access([](SimStore& s) { s.log = "hello"; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->ClearFaults();
+        sim->SetFault(c.code, c.fault);
+        EXPECT_EQ(c.op(*mgr_), c.result);
+        EXPECT_EQ(mgr_->LastReply(), c.reply);
+        // Another thread made no call: it has nothing to tell.
+        EXPECT_EQ(std::async(std::launch::async, [&] { return mgr_->LastReply(); }).get(), DeviceReply::Unknown);
+    }
+    // Unplugged: the library never reached a logger.
+    sim->ClearFaults();
+    logger_->Unplug(0);
+    mgr_->CloseDevice(0);
+    EXPECT_EQ(status(*mgr_), 0);
+    EXPECT_EQ(mgr_->LastReply(), DeviceReply::Unknown);
+}
+
 TEST_F(UsbRouteTest, SecondThreadWaitsForTheUsbLock) {
     logger_->Plug(0, 800);
     ASSERT_EQ(mgr_->OpenDevice(0), TRUE);

@@ -50,6 +50,7 @@ BOOL CDialogClearStorage::OnDialogDestroy() {
 void CDialogClearStorage::KillTimers() {
     GetTimerHost().KillTimer(this, kTimerPoll);
     GetTimerHost().KillTimer(this, kTimerClose);
+    m_poll.Drop();
 }
 
 void CDialogClearStorage::PostClose() {
@@ -59,16 +60,35 @@ void CDialogClearStorage::PostClose() {
 
 void CDialogClearStorage::OnPoll() {
     ++m_ticks;
-    IDeviceMgr* devices = GetDeviceMgr();
-    // The device is gone, or it has had long enough: close without a word.
-    if (devices->GetDeviceCount() <= 0 || m_ticks >= kMaxTicks) {
+    // It has had long enough: close without a word.
+    if (m_ticks >= kMaxTicks) {
         PostClose();
         return;
     }
-    DevStatusBytes status;
-    if (!devices->GetDeviceStatus(&status)) return;  // asked again at the next tick
+    struct Polled {
+        bool present = false;
+        std::optional<DevStatusBytes> status;
+    };
+    m_poll.Start(
+        [](IDeviceMgr& devices) {
+            Polled polled;
+            polled.present = devices.GetDeviceCount() > 0;
+            DevStatusBytes status;
+            if (polled.present && devices.GetDeviceStatus(&status)) polled.status = status;
+            return polled;
+        },
+        [this](const DeviceAnswer<Polled>& answer) { OnPolled(answer.value.present, answer.value.status); });
+}
+
+void CDialogClearStorage::OnPolled(bool present, const std::optional<DevStatusBytes>& status) {
+    // The device is gone: close without a word.
+    if (!present) {
+        PostClose();
+        return;
+    }
+    if (!status) return;  // asked again at the next tick
     auto* text = Ctrl<QLabel>(IDC_STATUS);
-    if (status.Bytes[2] != 0) {
+    if (status->Bytes[2] != 0) {
         text->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
         return;
     }

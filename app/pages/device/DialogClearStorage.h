@@ -3,8 +3,12 @@
 // took the request to clear its record storage, it asks the device once a
 // second whether the clearing has finished and closes itself when it has,
 // when the device is gone or after 300 seconds. The user may close it at any
-// time; the device goes on clearing.
+// time; the device goes on clearing. The device is asked off the window's
+// thread; a tick while the last question is still out asks nothing.
+#include "app/device/DeviceRequest.h"
 #include "app/kit/BaseDlg.h"
+
+#include <optional>
 
 class CDialogClearStorage : public CBaseDlg {
     Q_OBJECT
@@ -21,8 +25,11 @@ protected:
 
 private:
     void OnPoll();
+    // What the device said: gone (nothing), or its status when it could be read.
+    void OnPolled(bool present, const std::optional<DevStatusBytes>& status);
     void PostClose();
     void KillTimers();
 
     int m_ticks = 0;
+    CDeviceRequest m_poll{this};
 };

@@ -17,7 +17,6 @@
 #include "platform/FileUtil.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -37,14 +36,10 @@ constexpr UINT kStrSaveFailed = 3942;
 const wchar_t kSaveFilter[] = L"Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
 }  // namespace
 
-CDialogDeviceLog::CDialogDeviceLog(QWidget* parent) : CBaseDlg(kTemplate, parent) {
-    connect(this, &CDialogDeviceLog::fetchMessage, this, &CDialogDeviceLog::OnFetchMessage, Qt::QueuedConnection);
-}
+CDialogDeviceLog::CDialogDeviceLog(QWidget* parent) : CBaseDlg(kTemplate, parent) {}
 
-CDialogDeviceLog::~CDialogDeviceLog() {
-    // A fetch still running finishes without this window.
-    CDeviceLogFetch::Release(std::move(m_fetch));
-}
+// A fetch still running finishes without this window (the request lets it go).
+CDialogDeviceLog::~CDialogDeviceLog() = default;
 
 void CDialogDeviceLog::BuildDialog() {
     auto* log = AddCtrl<QPlainTextEdit>(IDC_LOG);
@@ -61,8 +56,6 @@ void CDialogDeviceLog::BuildDialog() {
     connect(Ctrl<QPushButton>(IDC_CLOSE), &QPushButton::clicked, this, &CDialogDeviceLog::reject);
 }
 
-bool CDialogDeviceLog::IsFetching() const { return m_fetch && !m_fetch->Ended(); }
-
 void CDialogDeviceLog::EnableButtons(bool on) {
     for (int id : {IDC_FETCH, IDC_SAVE, IDC_CLEAR, IDC_CLOSE}) Ctrl<QPushButton>(id)->setEnabled(on);
 }
@@ -72,22 +65,13 @@ void CDialogDeviceLog::OnFetch() {
     m_display.reset();
     Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(QString::fromStdWString(LoadLangString(kStrFetching)));
     EnableButtons(false);
-    // The worker reports through the queued signal only, and only while this window holds it.
-    QPointer<CDialogDeviceLog> window(this);
-    m_fetch = std::make_unique<CDeviceLogFetch>(GetDeviceMgr(), [window](int read) {
-        if (window) emit window->fetchMessage(kKindFetched, read);
-    });
-    if (!m_fetch->Start()) {
-        m_fetch.reset();
-        emit fetchMessage(kKindFetched, 0);
-    }
+    m_fetch.Start(&FetchDeviceLog, [this](DeviceAnswer<DeviceLogFetched>& answer) { OnFetched(answer); });
 }
 
-void CDialogDeviceLog::OnFetchMessage(int kind, int value) {
-    if (kind != kKindFetched) return;
-    const auto outcome = m_fetch ? m_fetch->GetOutcome() : CDeviceLogFetch::Outcome::CopyFailed;
-    if (value == 1 && outcome == CDeviceLogFetch::Outcome::Read) {
-        m_log = m_fetch->TakeBytes();
+void CDialogDeviceLog::OnFetched(DeviceAnswer<DeviceLogFetched>& answer) {
+    DeviceLogFetched& fetched = answer.value;
+    if (fetched.outcome == DeviceLogFetched::Outcome::Read) {
+        m_log = std::move(fetched.bytes);
         // Shown piece by piece: one block of megabytes would hold the window
         // for as long as it takes to lay it out.
         Ctrl<QPlainTextEdit>(IDC_LOG)->clear();
@@ -96,10 +80,12 @@ void CDialogDeviceLog::OnFetchMessage(int kind, int value) {
         return;
     }
     // An empty log leaves nothing to save; a failed copy keeps the log fetched before.
-    if (outcome == CDeviceLogFetch::Outcome::Empty) m_log.clear();
+    if (fetched.outcome == DeviceLogFetched::Outcome::Empty) m_log.clear();
+    // A size no log can have is an answer that could not be read.
+    const DeviceReply reply = fetched.tooLong ? DeviceReply::Unreadable : answer.reply;
     std::wstring message = LoadLangString(kStrFetchFailed);
-    const std::wstring why = m_fetch ? DeviceReplyText(m_fetch->GetReply(), GetDeviceMgr()->GetCurDevice()) : L"";
-    if (!why.empty()) message += L"\n" + why;
+    if (const std::wstring why = DeviceReplyText(reply, GetDeviceMgr()->GetCurDevice()); !why.empty())
+        message += L"\n" + why;
     ShowNoticeMessage(this, message);
     EnableButtons(true);
 }
@@ -138,14 +124,16 @@ void CDialogDeviceLog::OnClear() {
         if (failed) ShowNoticeMessage(this, message);
         return;
     }
-    ShowNoticeMessageById(this, GetDeviceMgr()->ClearDeviceLog() ? kStrCleared : kStrClearFailed);
+    const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceLog(); });
+    if (!cleared) return;  // the user stopped waiting
+    ShowNoticeMessageById(this, cleared->value ? kStrCleared : kStrClearFailed);
 }
 
 bool CDialogDeviceLog::MayClose() {
     if (!IsFetching()) return true;
     if (ShowPlainMessageById(this, kStrStopFetching, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     // The fetch goes on by itself; its result reaches no window.
-    CDeviceLogFetch::Release(std::move(m_fetch));
+    m_fetch.Drop();
     EnableButtons(true);
     return true;
 }

@@ -2,13 +2,14 @@
 // The device log dialog (template 176, "设备日志"): fetches the connected
 // logger's log on a worker thread and shows it, saves the bytes as the device
 // sent them to a text file and clears the log on the device.
+#include "app/device/DeviceRequest.h"
 #include "app/kit/BaseDlg.h"
+#include "app/pages/device/DeviceLogFetch.h"
 
 #include <memory>
 #include <string>
 
 class CDeviceLogDisplay;
-class CDeviceLogFetch;
 
 class CDialogDeviceLog : public CBaseDlg {
     Q_OBJECT
@@ -18,7 +19,7 @@ public:
 
     // The log bytes of the last fetch, as received.
     const std::string& LogBytes() const { return m_log; }
-    bool IsFetching() const;
+    bool IsFetching() const { return m_fetch.Busy(); }
     // True while a fetched log is still being put into the window, piece by piece.
     bool IsShowing() const { return m_display != nullptr; }
 
@@ -26,16 +27,12 @@ public:
     // asked first (1148); Yes abandons the fetch.
     void reject() override;
 
-signals:
-    // From the worker to the window (queued): kind 1, value 1 read or 0 failed.
-    void fetchMessage(int kind, int value);
-
 protected:
     void BuildDialog() override;
 
 private:
     void OnFetch();
-    void OnFetchMessage(int kind, int value);
+    void OnFetched(DeviceAnswer<DeviceLogFetched>& answer);
     // Appends the next piece of the log and comes back for the rest after the
     // window's other events.
     void ShowNextPiece();
@@ -45,7 +42,8 @@ private:
     bool MayClose();
     void EnableButtons(bool on);
 
-    std::unique_ptr<CDeviceLogFetch> m_fetch;
     std::string m_log;
     std::unique_ptr<CDeviceLogDisplay> m_display;  // over m_log while it is shown
+    // Last: a fetch still running is let go of before anything else goes.
+    CDeviceRequest m_fetch{this};
 };

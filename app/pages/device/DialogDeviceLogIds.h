@@ -7,6 +7,4 @@ constexpr int IDC_CLOSE = 1077;  // "关闭"
 constexpr int IDC_FETCH = 1078;  // "获取设备日志"
 constexpr int IDC_SAVE = 1079;   // "保存日志文件"
 constexpr int IDC_CLEAR = 1080;  // "清空设备日志"
-// The fetch's message to the window: kind 1, value 1 (log read) or 0.
-constexpr int kKindFetched = 1;
 }  // namespace device_log

@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace forget_passwd;
 
@@ -48,11 +51,27 @@ void CDialogForgetPasswd::BuildDialog() {
 }
 
 BOOL CDialogForgetPasswd::OnDialogInit() {
-    IDeviceMgr* mgr = GetDeviceMgr();
-    const bool read = mgr->GetPasswordState(&m_state) != FALSE;
+    struct Read {
+        bool stateRead = false;
+        int state = 0;
+        std::optional<std::wstring> data;  // asked for only while the password is on
+    };
+    const auto read = WaitForDevice(this, [state = m_state](IDeviceMgr& devices) {
+        Read r{false, state, std::nullopt};
+        r.stateRead = devices.GetPasswordState(&r.state) != FALSE;
+        if (!ResetDataNotice(r.stateRead, r.state)) {
+            std::wstring data;
+            devices.GetPasswordResetData(&data);  // stays empty when the device gives none
+            r.data = data;
+        }
+        return r;
+    });
+    // Not waited for: as a state that could not be read.
+    const Read r = read ? read->value : Read{false, m_state, std::nullopt};
+    m_state = r.state;
     std::wstring shown;
-    if (const UINT notice = ResetDataNotice(read, m_state)) shown = LoadLangString(notice);
-    else mgr->GetPasswordResetData(&shown);  // stays empty when the device gives none
+    if (const UINT notice = ResetDataNotice(r.stateRead, m_state)) shown = LoadLangString(notice);
+    else shown = r.data.value_or(std::wstring());
     Ctrl<QPlainTextEdit>(IDC_DEVICE_DATA)->setPlainText(QString::fromStdWString(shown));
     return TRUE;
 }
@@ -63,7 +82,9 @@ void CDialogForgetPasswd::OnReset() {
         ShowPlainMessageById(this, refused);
         return;
     }
-    if (!GetDeviceMgr()->SetPasswordResetCode(code)) {
+    const auto reset = WaitForDevice(this, [code](IDeviceMgr& devices) { return devices.SetPasswordResetCode(code); });
+    if (!reset) return;  // the user stopped waiting: the dialog stays as it is
+    if (!reset->value) {
         ShowPlainMessageById(this, kStrResetFailed);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace passwd_mgr;
 
@@ -61,9 +64,13 @@ BOOL CDialogPasswdMgr::OnDialogInit() {
 }
 
 void CDialogPasswdMgr::Refresh() {
-    IDeviceMgr* mgr = GetDeviceMgr();
-    mgr->GetPasswordState(&m_state);  // a failed read keeps the word
-    const PasswordMgrView view = GetPasswordMgrView(mgr->GetConnKind(), m_state);
+    // A failed read, or one the user stopped waiting for, keeps the word.
+    const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+        int state = 0;
+        return devices.GetPasswordState(&state) ? std::optional<int>(state) : std::nullopt;
+    });
+    if (read && read->value) m_state = *read->value;
+    const PasswordMgrView view = GetPasswordMgrView(GetDeviceMgr()->GetConnKind(), m_state);
     Ctrl<QLineEdit>(IDC_SUPPORT)->setText(QString::fromStdWString(LoadLangString(view.supportText)));
     Ctrl<QLineEdit>(IDC_SWITCHED_ON)->setText(QString::fromStdWString(LoadLangString(view.onText)));
     Ctrl<QPushButton>(IDC_SWITCH_ON)->setEnabled(view.switchOn);
@@ -75,9 +82,15 @@ void CDialogPasswdMgr::Refresh() {
 void CDialogPasswdMgr::SwitchPassword(int enable) {
     CDialogPasswdInput prompt(enable, this);
     if (prompt.DoModal() != IDOK) return;
-    const bool done = GetDeviceMgr()->SetPasswordEnable(enable, prompt.GetPassword()) != 0;
-    if (enable) ShowPlainMessageById(this, done ? kStrSetOk : kStrSetFailed);
-    else ShowPlainMessageById(this, done ? kStrOffOk : kStrOffFailed);
+    const auto set = WaitForDevice(this, [enable, password = prompt.GetPassword()](IDeviceMgr& devices) {
+        return devices.SetPasswordEnable(enable, password);
+    });
+    // A user who stopped waiting learns the outcome from the state read again.
+    if (set) {
+        const bool done = set->value != 0;
+        if (enable) ShowPlainMessageById(this, done ? kStrSetOk : kStrSetFailed);
+        else ShowPlainMessageById(this, done ? kStrOffOk : kStrOffFailed);
+    }
     Refresh();
 }
 

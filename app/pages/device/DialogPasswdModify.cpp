@@ -1,6 +1,7 @@
 #include "app/pages/device/DialogPasswdModify.h"
 
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
@@ -59,7 +60,11 @@ void CDialogPasswdModify::accept() {
         ShowPlainMessageById(this, refused);
         return;
     }
-    if (!GetDeviceMgr()->ChangePassword(oldPassword, newPassword)) {
+    const auto changed = WaitForDevice(this, [oldPassword, newPassword](IDeviceMgr& devices) {
+        return devices.ChangePassword(oldPassword, newPassword);
+    });
+    if (!changed) return;  // the user stopped waiting: the dialog stays as it is
+    if (!changed->value) {
         ShowPlainMessageById(this, kStrChangeFailed);
         return;
     }

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace set_real_time;
 
@@ -206,16 +207,27 @@ void CDialogSetRealTime::UpdateLanguage() {
 
 BOOL CDialogSetRealTime::OnDialogDestroy() {
     GetTimerHost().KillTimer(this, kTimerClock);
+    m_autoRead.Drop();
     return TRUE;
 }
+
+namespace {
+// The device clock, when the device gives it.
+std::optional<SYSTEMTIME> ReadDeviceTime(IDeviceMgr& devices) {
+    SYSTEMTIME time;
+    if (!devices.GetDeviceTime(&time)) return std::nullopt;
+    return time;
+}
+}  // namespace
 
 void CDialogSetRealTime::OnTick() {
     Ctrl<QLabel>(IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, m_clock())));
     ShowTimeToSet();
     if (!Ctrl<QCheckBox>(IDC_AUTO_READ)->isChecked()) return;
     // One device read per tick; a failure keeps the last time shown and says nothing.
-    SYSTEMTIME device;
-    if (GetDeviceMgr()->GetDeviceTime(&device)) ShowDeviceTime(device);
+    m_autoRead.Start(&ReadDeviceTime, [this](const DeviceAnswer<std::optional<SYSTEMTIME>>& read) {
+        if (read.value) ShowDeviceTime(*read.value);
+    });
 }
 
 void CDialogSetRealTime::ShowTimeToSet() {
@@ -234,7 +246,8 @@ void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
         if (failed) ShowPlainMessage(this, message);
         return;
     }
-    if (!GetDeviceMgr()->SetDeviceTime(time)) ShowPlainMessageById(this, kStrSetFailed);
+    const auto set = WaitForDevice(this, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); });
+    if (set && !set->value) ShowPlainMessageById(this, kStrSetFailed);
 }
 
 void CDialogSetRealTime::OnSet() {
@@ -251,8 +264,9 @@ void CDialogSetRealTime::OnSet() {
 void CDialogSetRealTime::OnSetNow() { SendTime(m_clock()); }
 
 void CDialogSetRealTime::OnRead() {
-    SYSTEMTIME device;
-    if (GetDeviceMgr()->GetDeviceTime(&device)) ShowDeviceTime(device);
+    const auto read = WaitForDevice(this, &ReadDeviceTime);
+    if (!read) return;  // the user stopped waiting
+    if (read->value) ShowDeviceTime(*read->value);
     else ShowPlainMessageById(this, kStrReadFailed);
 }
 

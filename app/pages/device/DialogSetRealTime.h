@@ -3,7 +3,9 @@
 // to a date and time the user picks or to the computer's time, and shows the
 // computer's clock and, on request, the device's clock. Every 800 ms the
 // texts are refreshed and, when "自动获取设备时间" is checked, the device
-// clock is read once.
+// clock is read once (off the window's thread; a tick while the last read
+// still runs asks nothing).
+#include "app/device/DeviceRequest.h"
 #include "app/kit/BaseDlg.h"
 #include "platform/SystemTime.h"
 
@@ -60,4 +62,5 @@ private:
     void ShowDeviceTime(const SYSTEMTIME& time);
 
     LocalClock m_clock;
+    CDeviceRequest m_autoRead{this};
 };

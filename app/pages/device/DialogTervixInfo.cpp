@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cstring>
+#include <optional>
 #include <iterator>
 
 using namespace tervix_info;
@@ -98,6 +100,8 @@ BOOL CDialogTervixInfo::OnDialogInit() {
 
 BOOL CDialogTervixInfo::OnDialogDestroy() {
     GetTimerHost().KillTimer(this, kTimerRead);
+    m_cloudRead.Drop();
+    m_statusRead.Drop();
     return TRUE;
 }
 
@@ -110,18 +114,49 @@ void CDialogTervixInfo::ReadCloudSN() {
         box->setText(QString::fromStdWString(LoadLangString(kStrNotSupported)));
         return;
     }
-    char serial[kCloudSNChars] = {};
-    if (!GetDeviceMgr()->GetCloudSN(serial)) return;  // the box stays empty, the buttons enabled
-    m_cloudSN = AnsiToWide(std::string(serial, strnlen(serial, kCloudSNChars - 1)));
-    box->setText(QString::fromStdWString(m_cloudSN));
+    m_cloudRead.Start(
+        [](IDeviceMgr& devices) -> std::optional<std::string> {
+            char serial[kCloudSNChars] = {};
+            if (!devices.GetCloudSN(serial)) return std::nullopt;
+            return std::string(serial, strnlen(serial, kCloudSNChars - 1));
+        },
+        [this](const DeviceAnswer<std::optional<std::string>>& read) {
+            if (!read.value) return;  // the box stays empty, the buttons enabled
+            m_cloudSN = AnsiToWide(*read.value);
+            Ctrl<QLineEdit>(IDC_CLOUD_SN)->setText(QString::fromStdWString(m_cloudSN));
+        });
 }
+
+// What the status read found.
+struct CDialogTervixInfo::StatusRead {
+    bool present = false;
+    std::optional<DevStatusBytes> status;
+    std::optional<std::array<BYTE, 4>> mobile;
+};
 
 void CDialogTervixInfo::OnReadTimer() {
     // One read, a second after the dialog opened.
     GetTimerHost().KillTimer(this, kTimerRead);
-    IDeviceMgr* devices = GetDeviceMgr();
-    DevStatusBytes status;  // all six 0xFF: bytes a transport does not fill read "not reported"
-    if (devices->GetDeviceCount() <= 0) {
+    const DeviceModelRow* row = ModelRowOf(m_model);
+    const bool hasMobile = row && row->HasMobile;
+    m_statusRead.Start(
+        [hasMobile](IDeviceMgr& devices) {
+            StatusRead read;
+            read.present = devices.GetDeviceCount() > 0;
+            if (!read.present) return read;
+            // All six 0xFF: bytes a transport does not fill read "not reported".
+            DevStatusBytes status;
+            if (!devices.GetDeviceStatus(&status)) return read;
+            read.status = status;
+            std::array<BYTE, 4> mobile = {0xFF, 0xFF, 0xFF, 0xFF};
+            if (hasMobile && devices.GetMobileNetStatus(mobile.data())) read.mobile = mobile;
+            return read;
+        },
+        [this](const DeviceAnswer<StatusRead>& answer) { ShowStatus(answer.value); });
+}
+
+void CDialogTervixInfo::ShowStatus(const StatusRead& read) {
+    if (!read.present) {
         // The presets: 410 "未记录", 413 "SD卡异常" and 677 "设备不支持" in every other row.
         DevStatusBytes preset;
         preset.Bytes[1] = 0;
@@ -129,14 +164,11 @@ void CDialogTervixInfo::OnReadTimer() {
         QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
         return;
     }
-    if (!devices->GetDeviceStatus(&status)) {
+    if (!read.status) {
         ShowTexts(BuildDeviceStatusTexts(m_model, nullptr, nullptr));
         return;
     }
-    BYTE mobile[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    const DeviceModelRow* row = ModelRowOf(m_model);
-    const bool mobileRead = row && row->HasMobile && devices->GetMobileNetStatus(mobile);
-    ShowTexts(BuildDeviceStatusTexts(m_model, &status, mobileRead ? mobile : nullptr));
+    ShowTexts(BuildDeviceStatusTexts(m_model, &*read.status, read.mobile ? read.mobile->data() : nullptr));
 }
 
 void CDialogTervixInfo::ShowTexts(const DeviceStatusTexts& t) {

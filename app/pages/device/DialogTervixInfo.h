@@ -5,6 +5,8 @@
 // storage state, cloud connection and cloud serial number, mobile network,
 // the two GB/T 32960 servers and GPS. The cloud serial number can be copied
 // or shown as a QR code. Rows the model does not offer read "设备不支持".
+// The device is asked off the window's thread; its answers fill the rows.
+#include "app/device/DeviceRequest.h"
 #include "app/kit/BaseDlg.h"
 
 #include <string>
@@ -27,7 +29,9 @@ protected:
 
 private:
     void ReadCloudSN();
+    struct StatusRead;
     void OnReadTimer();
+    void ShowStatus(const StatusRead& read);
     void OnCopy();
     void OnQrCode();
     void ShowTexts(const DeviceStatusTexts& texts);
@@ -35,4 +39,6 @@ private:
     std::wstring m_fw, m_hw, m_sn;
     std::wstring m_cloudSN;
     int m_model;
+    CDeviceRequest m_cloudRead{this};
+    CDeviceRequest m_statusRead{this};
 };

@@ -120,13 +120,15 @@ void CFirmwareUpdate::OnEvent(int topic, int, int) {
 }
 
 void CFirmwareUpdate::RefreshUpdateButton() {
-    IDeviceMgr* mgr = GetDeviceMgr();
-    bool present = mgr->GetDeviceCount() > 0;
-    if (present) {
-        const DevConnectInfo device = mgr->GetCurDevice();
-        present = mgr->ConnectDevice(&device) != 0;
-    }
-    Ctrl<QPushButton>(IDC_FW_UPDATE)->setEnabled(present);
+    // A question still out was about the device before: its answer no longer counts.
+    m_presence.Drop();
+    m_presence.Start(
+        [](IDeviceMgr& devices) {
+            if (devices.GetDeviceCount() <= 0) return false;
+            const DevConnectInfo device = devices.GetCurDevice();
+            return devices.ConnectDevice(&device) != 0;
+        },
+        [this](const DeviceAnswer<bool>& present) { Ctrl<QPushButton>(IDC_FW_UPDATE)->setEnabled(present.value); });
 }
 
 void CFirmwareUpdate::SetStatus(UINT id, std::optional<int> percent) {
@@ -168,9 +170,14 @@ void CFirmwareUpdate::OnUpdate() {
         if (wrongPassword) ShowNoticeMessage(this, message);
         return;
     }
-    const int sent = mgr->UpdateFirmware(image->data(), static_cast<int>(image->size()), path);
-    image.reset();  // the transports keep their own copy
-    if (!sent) {
+    auto bytes = std::make_shared<const std::vector<BYTE>>(std::move(*image));
+    image.reset();
+    const auto started = WaitForDevice(this, [bytes, path](IDeviceMgr& devices) {
+        return devices.UpdateFirmware(bytes->data(), static_cast<int>(bytes->size()), path);
+    });
+    // The user stopped waiting for the device: as a cancelled update.
+    if (!started) return OnCancel();
+    if (!started->value) {
         SetStatus(IDS_FW_SEND_FAILED);
         ShowNoticeMessageById(this, IDS_FW_SEND_FAILED);
         return;
@@ -183,6 +190,7 @@ void CFirmwareUpdate::OnUpdate() {
 }
 
 void CFirmwareUpdate::OnCancel() {
+    m_tick.Drop();
     IDeviceMgr* mgr = GetDeviceMgr();
     if (mgr->GetConnKind() == DevConnCloud) mgr->CancelFirmwareUpdate();
     GetTimerHost().KillTimer(this, kFwProgressTimer);
@@ -193,6 +201,7 @@ void CFirmwareUpdate::OnCancel() {
 }
 
 void CFirmwareUpdate::End(UINT statusId, bool box) {
+    m_tick.Drop();
     GetTimerHost().KillTimer(this, kFwProgressTimer);
     GetTimerHost().KillTimer(this, kFwVerifyTimer);
     SetStatus(statusId);
@@ -201,12 +210,19 @@ void CFirmwareUpdate::End(UINT statusId, bool box) {
 }
 
 void CFirmwareUpdate::OnProgressTick() {
-    int value = 0;
-    const bool read = GetDeviceMgr()->GetFirmwareUpdateProgress(&value) != 0;
-    const CFirmwarePoll::Step step = m_poll.OnProgress(read ? std::optional<int>(value) : std::nullopt);
-    if (read) {
-        SetProgress(value);
-        SetStatus(IDS_FW_PROGRESS, value);
+    m_tick.Start(
+        [](IDeviceMgr& devices) {
+            int value = 0;
+            return devices.GetFirmwareUpdateProgress(&value) ? std::optional<int>(value) : std::nullopt;
+        },
+        [this](const DeviceAnswer<std::optional<int>>& read) { OnProgress(read.value); });
+}
+
+void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
+    const CFirmwarePoll::Step step = m_poll.OnProgress(percent);
+    if (percent) {
+        SetProgress(*percent);
+        SetStatus(IDS_FW_PROGRESS, *percent);
     }
     switch (step) {
     case CFirmwarePoll::Step::Failed: End(IDS_FW_SEND_FAILED, true); break;
@@ -221,13 +237,20 @@ void CFirmwareUpdate::OnProgressTick() {
 }
 
 void CFirmwareUpdate::OnVerifyTick() {
-    IDeviceMgr* mgr = GetDeviceMgr();
-    int state = 0;
-    if (!mgr->GetFirmwareUpdateState(&state)) {
+    m_tick.Start(
+        [](IDeviceMgr& devices) {
+            int state = 0;
+            return devices.GetFirmwareUpdateState(&state) ? std::optional<int>(state) : std::nullopt;
+        },
+        [this](const DeviceAnswer<std::optional<int>>& read) { OnState(read.value); });
+}
+
+void CFirmwareUpdate::OnState(std::optional<int> state) {
+    if (!state) {
         if (m_poll.OnStateReadFailed()) End(IDS_FW_IDLE, false);
         return;
     }
-    switch (ClassifyFirmwareState(GetModelDeviceType(mgr->GetCurDevice().Model), state)) {
+    switch (ClassifyFirmwareState(GetModelDeviceType(GetDeviceMgr()->GetCurDevice().Model), *state)) {
     case FirmwareCheck::Verified: End(IDS_FW_VERIFIED, false); break;
     case FirmwareCheck::Checking: SetStatus(IDS_FW_CHECKING); break;
     case FirmwareCheck::Failed: End(IDS_FW_CHECK_FAILED, true); break;

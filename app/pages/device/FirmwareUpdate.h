@@ -3,7 +3,10 @@
 // connects it (USB, either network protocol, the cloud), then follows the
 // transfer and the device's check of the image with two 500 ms timers. While
 // an update runs the device is busy on the event bus and the program may not
-// close. The page follows device changes (event-bus topic 1).
+// close. The page follows device changes (event-bus topic 1). The device is
+// asked off the window's thread; a tick while the last question is still out
+// asks nothing.
+#include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/logic/DeviceJobRules.h"
@@ -32,7 +35,9 @@ private:
     void OnUpdate();
     void OnCancel();
     void OnProgressTick();
+    void OnProgress(std::optional<int> percent);
     void OnVerifyTick();
+    void OnState(std::optional<int> state);
     // The status line: a string id, with the percent for the progress text.
     void SetStatus(UINT id, std::optional<int> percent = std::nullopt);
     void ShowStatus();
@@ -45,4 +50,6 @@ private:
     bool m_updating = false;
     UINT m_statusId;
     std::optional<int> m_statusPercent;
+    CDeviceRequest m_presence{this};
+    CDeviceRequest m_tick{this};
 };

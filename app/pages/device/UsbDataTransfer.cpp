@@ -3,6 +3,7 @@
 #include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
@@ -24,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -132,18 +135,21 @@ void CUsbDataTransfer::OnBrowse() {
 
 void CUsbDataTransfer::OnRefresh() {
     m_tabs->setCurrentIndex(0);
+    auto listed = WaitForDevice(this, [](IDeviceMgr& devices) {
+        std::vector<DevFileRecord> files;
+        return devices.GetDeviceFileList(files) ? std::optional(std::move(files)) : std::nullopt;
+    });
+    if (!listed) return;  // the user stopped waiting: the list stays as it was
     std::vector<DevFileRecord> files;
-    if (!GetDeviceMgr()->GetDeviceFileList(files)) {
-        ShowPlainMessageById(this, IDS_USB_LIST_FAILED);
-        files.clear();
-    }
+    if (listed->value) files = std::move(*listed->value);
+    else ShowPlainMessageById(this, IDS_USB_LIST_FAILED);
     m_files->SetFiles(std::move(files));
     m_files->RefillList();
 }
 
 void CUsbDataTransfer::OnMassStorage(DWORD on) {
-    if (!GetDeviceMgr()->SetMassStorage(on))
-        ShowPlainMessageById(this, on ? IDS_USB_STORAGE_ON_FAILED : IDS_USB_STORAGE_OFF_FAILED);
+    const auto set = WaitForDevice(this, [on](IDeviceMgr& devices) { return devices.SetMassStorage(on); });
+    if (set && !set->value) ShowPlainMessageById(this, on ? IDS_USB_STORAGE_ON_FAILED : IDS_USB_STORAGE_OFF_FAILED);
 }
 
 void CUsbDataTransfer::OnStart() {

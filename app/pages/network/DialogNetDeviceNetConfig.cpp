@@ -5,6 +5,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CtrlUtility.h"
@@ -387,15 +388,22 @@ void CDialogNetDeviceNetConfig::OnWrite() {
         if (failed) ShowNoticeMessage(this, message);
         return;
     }
-    ShowNoticeMessageById(this, GetDeviceMgr()->SetNetInfo(&m_info) ? IDS_WRITE_OK : IDS_WRITE_FAILED);
+    const auto written =
+        WaitForDevice(this, [info = m_info](IDeviceMgr& devices) { return devices.SetNetInfo(&info); });
+    if (!written) return;  // the user stopped waiting
+    ShowNoticeMessageById(this, written->value ? IDS_WRITE_OK : IDS_WRITE_FAILED);
 }
 
 void CDialogNetDeviceNetConfig::OnRead() {
-    NetInfoRecord read;
-    if (!GetDeviceMgr()->GetNetInfo(&read)) {
+    const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+        NetInfoRecord info;
+        return devices.GetNetInfo(&info) ? std::optional(info) : std::nullopt;
+    });
+    if (!read) return;  // the user stopped waiting
+    if (!read->value) {
         ShowNoticeMessageById(this, IDS_READ_FAILED);
         return;
     }
-    m_info = read;
+    m_info = *read->value;
     LoadRecord();
 }

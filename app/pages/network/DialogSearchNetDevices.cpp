@@ -4,6 +4,7 @@
 #include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/ButtonRow.h"
@@ -214,14 +215,17 @@ void CDialogSearchNetDevices::OnModify() {
 
 void CDialogSearchNetDevices::ModifyRow(int row) {
     if (row < 0 || row >= static_cast<int>(m_results.size())) return;
-    IDeviceMgr* mgr = GetDeviceMgr();
-    mgr->SetCurDevice(m_results[static_cast<size_t>(row)]);
-    NetInfoRecord info;
-    if (!mgr->GetNetInfo(&info)) {
+    GetDeviceMgr()->SetCurDevice(m_results[static_cast<size_t>(row)]);
+    const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+        NetInfoRecord info;
+        return devices.GetNetInfo(&info) ? std::optional(info) : std::nullopt;
+    });
+    if (!read) return;  // the user stopped waiting
+    if (!read->value) {
         ShowPlainMessageById(this, IDS_READ_FAILED);
         return;
     }
-    CDialogNetDeviceNetConfig setup(info, this);
+    CDialogNetDeviceNetConfig setup(*read->value, this);
     setup.DoModal();
     const NetInfoRecord edited = setup.GetNetInfo();
     // The configuration of the found device's own model: another model's

@@ -2,6 +2,7 @@
 
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceRequest.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/JsonParseLock.h"
 #include "app/kit/CtrlUtility.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -223,24 +225,29 @@ void CP32960Config::OnDownload() {
         ShowPlainMessage(this, kP32960BadJson);
         return;
     }
-    const int sent = GetDeviceMgr()->SetGbt32960Config(bytes.data(), static_cast<int>(bytes.size()));
-    ShowPlainMessageById(this, sent ? IDS_P32960_SENT : IDS_P32960_SEND_FAILED);
+    const auto sent = WaitForDevice(this, [bytes = std::move(bytes)](IDeviceMgr& devices) {
+        return devices.SetGbt32960Config(bytes.data(), static_cast<int>(bytes.size()));
+    });
+    if (!sent) return;  // the user stopped waiting
+    ShowPlainMessageById(this, sent->value ? IDS_P32960_SENT : IDS_P32960_SEND_FAILED);
 }
 
 void CP32960Config::OnFetch() {
     if (!DeviceConnected()) return;
-    IDeviceMgr* devices = GetDeviceMgr();
-    const int size = devices->GetGbt32960ConfigSize();
-    // A size past the document's limit is no document.
-    if (size <= 0 || size > kGbt32960DocMax) {
+    auto fetched = WaitForDevice(this, [](IDeviceMgr& devices) -> std::optional<std::string> {
+        const int size = devices.GetGbt32960ConfigSize();
+        // A size past the document's limit is no document.
+        if (size <= 0 || size > kGbt32960DocMax) return std::nullopt;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        if (!devices.GetGbt32960Config(bytes.data(), size)) return std::nullopt;
+        return bytes;
+    });
+    if (!fetched) return;  // the user stopped waiting
+    if (!fetched->value) {
         ShowPlainMessageById(this, IDS_P32960_FETCH_FAILED);
         return;
     }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!devices->GetGbt32960Config(bytes.data(), size)) {
-        ShowPlainMessageById(this, IDS_P32960_FETCH_FAILED);
-        return;
-    }
+    const std::string bytes = std::move(*fetched->value);
     std::wstring path;
     if (!GetFilePicker().SaveFile(this, L"", L"All Files(*.*)|*.*||", path)) return;
     const bool saved = plat::WriteFileAtomic(PathToNative(path), bytes);

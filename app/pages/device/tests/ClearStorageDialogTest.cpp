@@ -30,7 +30,7 @@ struct OpenedClear {
     }
     void Tick(int id = kTimerPoll) {
         EXPECT_TRUE(harness.timers.Fire(&dlg, id));
-        QApplication::processEvents();
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
     }
     QString Text() { return testkit::TextIn(&dlg, IDC_STATUS); }
     PageHarness& harness;

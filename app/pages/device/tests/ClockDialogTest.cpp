@@ -34,7 +34,11 @@ struct OpenedClock {
         dlg.SetLocalClock([this] { return now; });
         dlg.EnsureBuilt();
     }
-    void Tick() { EXPECT_TRUE(harness.timers.Fire(&dlg, kTimerClock)); }
+    // A tick, and the device's answer to it.
+    void Tick() {
+        EXPECT_TRUE(harness.timers.Fire(&dlg, kTimerClock));
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    }
     QString Text(int id) { return dlg.Ctrl<QLabel>(id)->text(); }
     // A clock text: its words, then the time (the blanks between are the language file's).
     QString Clock(int id) { return Text(id).simplified(); }

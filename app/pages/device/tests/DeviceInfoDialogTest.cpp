@@ -49,8 +49,15 @@ DevStatusBytes Status(std::array<BYTE, 6> bytes) {
 
 // Opens the dialog, then lets its one-second timer fire once.
 struct OpenedInfo {
-    explicit OpenedInfo(PageHarness& h) : harness(h), dlg(L"1.02", L"2.01", L"TX-0001") { dlg.EnsureBuilt(); }
-    void Tick() { EXPECT_TRUE(harness.timers.Fire(&dlg, kTimerRead)); }
+    explicit OpenedInfo(PageHarness& h) : harness(h), dlg(L"1.02", L"2.01", L"TX-0001") {
+        dlg.EnsureBuilt();
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    // The read a second after opening, and the device's answers to it.
+    void Tick() {
+        EXPECT_TRUE(harness.timers.Fire(&dlg, kTimerRead));
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    }
     PageHarness& harness;
     CDialogTervixInfo dlg;
 };

@@ -1,6 +1,6 @@
 // The device log dialog against the fake device manager, with its real worker
 // thread: what is shown and saved, clearing, and closing during a fetch.
-#include "app/pages/device/DeviceLogFetch.h"
+#include "app/device/DeviceRequest.h"
 #include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogDeviceLogIds.h"
 #include "foundation/Utility.h"
@@ -190,7 +190,7 @@ TEST(DeviceLogDialogTest, CloseDuringAFetch) {
 
     // The late result reaches no window.
     dev.logGate.Open();
-    EXPECT_TRUE(CDeviceLogFetch::WaitReleased(std::chrono::seconds(10)));
+    EXPECT_TRUE(CDeviceWork::WaitReleased(std::chrono::seconds(10)));
     QApplication::processEvents();
     EXPECT_EQ(h.boxes.shown.size(), 2u);
     EXPECT_EQ(dev.CallCount("GetDeviceLog"), 1);

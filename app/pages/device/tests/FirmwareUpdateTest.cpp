@@ -9,6 +9,7 @@
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
+#include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QProgressBar>
@@ -32,7 +33,10 @@ using Prompt = testkit::ScriptedPasswordPrompt;
 std::wstring T(UINT id) { return LoadLangString(id); }
 
 struct Fw {
-    explicit Fw(int model = kLogger) : h(model), page(h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE)) {}
+    // Opened, and the device's answer whether it is there.
+    explicit Fw(int model = kLogger) : h(model), page(h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE)) {
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    }
     // A file of that size (sparse when large); its first bytes count up.
     std::string Image(std::int64_t size) {
         const std::string path = dir.file("fw" + std::to_string(size) + ".bin");
@@ -51,7 +55,12 @@ struct Fw {
         Update(Image(8));
         ASSERT_TRUE(page.IsUpdating());
     }
-    bool Fire(int timer) { return h.timers.Fire(&page, timer); }
+    // A tick, and the device's answer to it.
+    bool Fire(int timer) {
+        const bool fired = h.timers.Fire(&page, timer);
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+        return fired;
+    }
     bool Running(int timer) const { return h.timers.IsRunning(const_cast<CFirmwareUpdate*>(&page), timer); }
     std::wstring Status() const { return h.Text(IDC_FW_STATUS).toStdWString(); }
     int Progress() const { return h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(); }
@@ -275,12 +284,14 @@ TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
     // The device goes: the update button follows.
     f.Dev().deviceCount = 0;
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 0, 0);
+    EXPECT_TRUE(testkit::SettleDeviceAnswers());
     EXPECT_FALSE(f.h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
     EXPECT_EQ(f.Status(), T(IDS_FW_STARTING));  // nothing else changes without a device
     f.Dev().deviceCount = 1;
     f.Dev().firmwareProgress = 20;
     f.Fire(kFwProgressTimer);
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 0, 1);
+    EXPECT_TRUE(testkit::SettleDeviceAnswers());
     EXPECT_TRUE(f.h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
     EXPECT_EQ(f.Progress(), 0);
     EXPECT_EQ(f.Status(), T(IDS_FW_IDLE));

@@ -1,6 +1,7 @@
 # Tests that run the device manager over the USB simulator (and the password
-# dialogs' road test, over the simulator's password store).
-foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest)
+# dialogs' road test, over the simulator's password store; the device dialogs'
+# road test also over a fake network logger).
+foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest pages_device_DeviceDialogsRoadTest)
   if(TARGET ${name})
     target_link_libraries(${name} PRIVATE testkit_devmgr testkit_comm)
   endif()
@@ -11,7 +12,7 @@ if(TARGET pages_device_DeviceLogRoadTest)
   target_link_libraries(pages_device_DeviceLogRoadTest PRIVATE testkit_comm)
 endif()
 
-# The log dialog and its worker once more, built with the address and
+# The log dialog and its device request once more, built with the address and
 # undefined-behaviour checks: a fetch abandoned by a closed dialog must free
 # nothing under its thread and reach no window.
 ls_add_sanitized_test(pages_device_DeviceLogDialogAsanTest SANITIZE address,undefined
@@ -19,6 +20,7 @@ ls_add_sanitized_test(pages_device_DeviceLogDialogAsanTest SANITIZE address,unde
           ${CMAKE_CURRENT_LIST_DIR}/../DialogDeviceLog.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../DialogDeviceLog.h
           ${CMAKE_CURRENT_LIST_DIR}/../DeviceLogFetch.cpp
+          ${CMAKE_SOURCE_DIR}/app/device/DeviceRequest.cpp
   LIBS ${LSPAGES_TEST_LIBS})
 # The instrumented copies come first and stand in for those of lspages.
 target_link_options(pages_device_DeviceLogDialogAsanTest PRIVATE -Wl,--allow-multiple-definition)

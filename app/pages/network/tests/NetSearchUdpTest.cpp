@@ -1,6 +1,6 @@
 // The search and the set-up end to end: the device manager over both network
 // protocols against fake loggers on loopback (the endpoints send to the fakes'
-// addresses, never a broadcast).
+// addresses, never a broadcast); a slow logger leaves the window turning.
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
@@ -13,6 +13,7 @@
 #include "app/pages/network/DialogNetDeviceNetConfigIds.h"
 #include "app/pages/network/DialogSearchNetDevices.h"
 #include "app/pages/network/DialogSearchNetDevicesIds.h"
+#include "testkit/pages/LoopTurns.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QPushButton>
@@ -81,6 +82,35 @@ TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
     NetInfoRecord stored;
     ASSERT_TRUE(CDeviceCfgMgr::GetInstance()->GetCfg(12)->GetNetInfo(&stored));
     EXPECT_EQ(stored.Ip, L"192.168.1.77");
+
+    // A logger that holds each answer back: the window keeps turning while the
+    // set-up reads and writes, and each ends as before.
+    tervixFake->SetAnswerDelay(300);
+    ShortLimits waitForSlowAnswers{kAnswerWaitMs, 30000};
+    testkit::LoopTurns turns;
+    int modifyTurns = -1, readTurns = -1, writeTurns = -1;
+    h.modal.hook = [&](QDialog& d) {
+        using namespace net_setup;
+        modifyTurns = turns.Turns();  // while the search dialog read the logger's settings
+        auto& setup = dynamic_cast<CDialogNetDeviceNetConfig&>(d);
+        EXPECT_EQ(setup.Ctrl<CIpAddressEdit>(IDC_LAN_IP)->Text(), "192.168.1.77");
+        turns.Reset();
+        setup.Ctrl<QPushButton>(IDC_READ)->click();
+        readTurns = turns.Turns();
+        EXPECT_EQ(setup.Ctrl<CIpAddressEdit>(IDC_LAN_IP)->Text(), "192.168.1.77");
+        turns.Reset();
+        setup.Ctrl<QPushButton>(IDC_WRITE)->click();
+        writeTurns = turns.Turns();
+        return IDCANCEL;
+    };
+    h.boxes.shown.clear();
+    turns.Reset();
+    dlg.Ctrl<QPushButton>(search_net::IDC_MODIFY)->click();
+    EXPECT_GE(modifyTurns, testkit::kFewTurns);
+    EXPECT_GE(readTurns, testkit::kFewTurns);
+    EXPECT_GE(writeTurns, testkit::kFewTurns);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"设置设备信息成功！"}));
+    tervixFake->SetAnswerDelay(0);
 
     dlg.Ctrl<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.GetSelectedDevice().Mac, tervixFake->MacText());

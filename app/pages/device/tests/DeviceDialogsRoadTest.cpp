@@ -1,0 +1,334 @@
+// The device dialogs and pages end to end against loggers that hold every
+// answer back a while: the device manager over the TERVIXFD protocol and a
+// fake logger on loopback, and over the USB library core and a simulated
+// logger. A command the user gives waits for the device while the window
+// keeps turning its events (a timer keeps firing) and ends with its message;
+// a read a window makes by itself lets the window go on at once and shows
+// what the device said when it comes.
+#include "app/comm/DeviceMgr.h"
+#include "app/comm/TERVIXFDNetProtocol.h"
+#include "app/comm/tests/NetFakeFixture.h"
+#include "app/kit/ReportList.h"
+#include "app/kit/TextFilterEdit.h"
+#include "app/pages/device/DialogClearStorage.h"
+#include "app/pages/device/DialogClearStorageIds.h"
+#include "app/pages/device/DialogDevFileList.h"
+#include "app/pages/device/DialogDeviceLog.h"
+#include "app/pages/device/DialogDeviceLogIds.h"
+#include "app/pages/device/DialogForgetPasswd.h"
+#include "app/pages/device/DialogForgetPasswdIds.h"
+#include "app/pages/device/DialogPasswdInput.h"
+#include "app/pages/device/DialogPasswdInputIds.h"
+#include "app/pages/device/DialogPasswdMgr.h"
+#include "app/pages/device/DialogPasswdMgrIds.h"
+#include "app/pages/device/DialogPasswdModify.h"
+#include "app/pages/device/DialogPasswdModifyIds.h"
+#include "app/pages/device/DialogSetRealTime.h"
+#include "app/pages/device/DialogSetRealTimeIds.h"
+#include "app/pages/device/DialogTervixInfo.h"
+#include "app/pages/device/DialogTervixInfoIds.h"
+#include "app/pages/device/UsbDataTransfer.h"
+#include "app/pages/device/UsbDataTransferIds.h"
+#include "app/pages/network/P32960ConfigIds.h"
+#include "testkit/devmgr/SimVciApi.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/LoopTurns.h"
+#include "testkit/pages/PageHarness.h"
+#include "testkit/usbsim/UsbDeviceSim.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nettest;
+using testkit::kFewTurns;
+
+// Each answer of the slow loggers comes this much later.
+constexpr int kSlowMs = 300;
+
+class DeviceDialogsRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The simulated logger answers the handshake under the test key.
+        testkit::WriteFile(h.Folder() + "/config/device.ini",
+                           "[Device]\r\nCipherKey=000102030405060708090A0B0C0D0E0F\r\n");
+        setenv("XDG_RUNTIME_DIR", h.Folder().c_str(), 1);
+        fake = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", 0, 0x44, 108);
+        endpoint = MakeEndpoint(fake->Port(), {"127.0.0.3"});
+        protocol = std::make_unique<CTERVIXFDNetProtocol>(endpoint.get());
+        // Slow answers are still answers: the library waits for them.
+        logger->SetTimeouts(5000);
+        DeviceMgrTransports t;
+        t.tervixFd = protocol.get();
+        t.usbvci = logger;
+        t.mini = mini;
+        t.usb = std::make_shared<testkit::SimUsbPresence>(logger, mini);
+        devices = std::make_unique<CDeviceMgr>(std::move(t));
+        devices->SetTervixFdReceive(true);
+        use = std::make_unique<testkit::ScopedDeviceMgr>(devices.get());
+        usb = logger->Plug(0, 800);
+    }
+    void TearDown() override {
+        use.reset();
+        devices.reset();
+    }
+
+    // The TERVIXFD logger, answering late.
+    void UseNetworkLogger() {
+        DevConnectInfo d;
+        d.Model = 16;
+        d.ConnKind = DevConnTervixFdNet;
+        d.Mac = fake->MacText();
+        d.Ip = L"127.0.0.3";
+        devices->SetCurrentDevice(&d);
+        fake->SetAnswerDelay(kSlowMs);
+    }
+    // The USB logger (a TERVIX-KD2), open as after its arrival, answering every command late.
+    void UseUsbLogger() {
+        DevConnectInfo d;
+        d.Model = 3;
+        d.ConnKind = DevConnUsb;
+        devices->SetCurrentDevice(&d);
+        usb->ClearFaults();
+        devices->OpenDevice(0);
+        for (BYTE code = 1; code <= 35; ++code) usb->SetFault(code, usbsim::SimFault().Delay(kSlowMs).Times(-1));
+    }
+    template <class F>
+    auto Store(F&& f) {
+        return usb->Access(std::forward<F>(f));
+    }
+    // The user's click: how often the window turned before the click was done.
+    int Click(const QObject* root, int id) {
+        h.boxes.shown.clear();
+        turns.Reset();
+        testkit::ClickIn(root, id);
+        return turns.Turns();
+    }
+
+    testkit::PageHarness h{3};
+    std::unique_ptr<FakeNetDevice> fake;
+    std::unique_ptr<CUdpEndpoint> endpoint;
+    std::unique_ptr<CTERVIXFDNetProtocol> protocol;
+    std::shared_ptr<testkit::SimVciApi> logger = std::make_shared<testkit::SimVciApi>(false);
+    std::shared_ptr<testkit::SimVciApi> mini = std::make_shared<testkit::SimVciApi>(true);
+    std::shared_ptr<usbsim::CUsbDeviceSim> usb;
+    std::unique_ptr<CDeviceMgr> devices;
+    std::unique_ptr<testkit::ScopedDeviceMgr> use;
+    testkit::LoopTurns turns;
+};
+
+int PromptAnswer(QDialog& d, const QString& password, bool confirm) {
+    auto& prompt = dynamic_cast<CDialogPasswdInput&>(d);
+    prompt.Ctrl<CASCIIEdit>(passwd_input::IDC_PASSWORD)->setText(password);
+    if (confirm) prompt.Ctrl<CASCIIEdit>(passwd_input::IDC_CONFIRM)->setText(password);
+    prompt.Ctrl<QPushButton>(IDOK)->click();
+    return prompt.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+// Commands the user gives, each ending with its message (or its effect).
+TEST_F(DeviceDialogsRoadTest, CommandsWaitForASlowLoggerWhileTheWindowTurns) {
+    CDialogSetRealTime clock;
+    CDialogDeviceLog log;
+    CDialogPasswdModify change;
+    const std::string gbtDocument = R"({"Server":["a.example",8000]})";
+    const std::string gbtFile = h.Folder() + "/gbt.json";
+    testkit::WriteFile(gbtFile, gbtDocument);
+    const std::string unlock(128, 'U');
+
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<int()> act;               // the click; how often the window turned meanwhile
+        std::vector<std::wstring> boxes;        // the messages the command ends with
+        std::function<bool()> done;             // what the command did
+    } cases[] = {
+        {"network clock: set to now", [&] { UseNetworkLogger(); },
+         [&] {
+             clock.EnsureBuilt();
+             return Click(&clock, set_real_time::IDC_SET_NOW);
+         },
+         {}, [&] { return fake->LastControl().rfind("33.0:", 0) == 0; }},
+        {"network clock: read",
+         [&] {
+             UseNetworkLogger();
+             fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
+         },
+         [&] { return Click(&clock, set_real_time::IDC_READ); }, {},
+         [&] { return testkit::TextIn(&clock, set_real_time::IDC_DEVICE_TIME).endsWith("2024/03/05 07:08:09"); }},
+        {"network log: clear",
+         [&] {
+             UseNetworkLogger();
+             fake->SetLog({'a', '\n'});
+         },
+         [&] {
+             log.EnsureBuilt();
+             return Click(&log, device_log::IDC_CLEAR);
+         },
+         {L"设备日志已清空!"}, [&] { return fake->Log().empty(); }},
+        {"network password: change", [&] { UseNetworkLogger(); },
+         [&] {
+             change.EnsureBuilt();
+             change.Ctrl<CASCIIEdit>(passwd_modify::IDC_OLD)->setText("old");
+             change.Ctrl<CASCIIEdit>(passwd_modify::IDC_NEW)->setText("n3w");
+             change.Ctrl<CASCIIEdit>(passwd_modify::IDC_CONFIRM)->setText("n3w");
+             return Click(&change, IDOK);
+         },
+         {L"密码修改成功，请牢记新密码!"}, [&] { return !fake->Opts().passwordDigest.empty(); }},
+        {"USB GB/T 32960 document: download", [&] { UseUsbLogger(); },
+         [&] {
+             h.Open(IDD_P32960_PAGE);
+             h.Type(IDC_P32960_PATH, QString::fromStdString(gbtFile));
+             return Click(&h.Page(), IDC_P32960_DOWNLOAD);
+         },
+         {L"文件下载成功！"},
+         [&] { return Store([&](usbsim::SimStore& s) { return s.gbtDocument == std::vector<BYTE>(gbtDocument.begin(), gbtDocument.end()); }); }},
+        {"USB GB/T 32960 document: fetch",
+         [&] {
+             UseUsbLogger();
+             Store([](usbsim::SimStore& s) { s.gbtDocument = {'{', '}'}; });
+             h.files.next = QString::fromStdString(h.Folder() + "/fetched.json").toStdWString();
+         },
+         [&] { return Click(&h.Page(), IDC_P32960_FETCH); }, {L"文件保存成功！"},
+         [&] { return testkit::ReadFile(h.Folder() + "/fetched.json") == "{}"; }},
+        {"USB password manager: switch on",
+         [&] {
+             UseUsbLogger();
+             Store([](usbsim::SimStore& s) {
+                 s.keepsPassword = true;
+                 s.passwordState = 0x0001;
+             });
+             h.modal.hook = [](QDialog& d) { return PromptAnswer(d, "s3cret", true); };
+         },
+         [&] {
+             CDialogPasswdMgr manager;
+             manager.EnsureBuilt();
+             return Click(&manager, passwd_mgr::IDC_SWITCH_ON);
+         },
+         {L"密码设置成功，请牢记密码!"}, [&] { return Store([](usbsim::SimStore& s) { return (s.passwordState & 0xFF00) != 0; }); }},
+        {"USB forgotten password: reset",
+         [&] {
+             UseUsbLogger();
+             Store([&](usbsim::SimStore& s) {
+                 s.resetData.assign(128, 'R');
+                 s.resetData.push_back(0);
+                 s.resetCode = unlock;
+             });
+         },
+         [&] {
+             CDialogForgetPasswd forget;
+             forget.EnsureBuilt();
+             EXPECT_EQ(forget.Ctrl<QPlainTextEdit>(forget_passwd::IDC_DEVICE_DATA)->toPlainText(),
+                       QString(128, QLatin1Char('R')));
+             forget.Ctrl<QPlainTextEdit>(forget_passwd::IDC_UNLOCK)->setPlainText(QString::fromStdString(unlock));
+             return Click(&forget, forget_passwd::IDC_RESET);
+         },
+         {L"密码功能重置成功，设备目前处于无密码状态!"},
+         [&] { return Store([](usbsim::SimStore& s) { return (s.passwordState & 0xFF00) == 0; }); }},
+        {"USB record files: list",
+         [&] {
+             UseUsbLogger();
+             Store([](usbsim::SimStore& s) { s.files = {{"/rec/00000001.dat", {1, 2, 3}, std::nullopt}}; });
+         },
+         [&] {
+             h.Open(IDD_USB_TRANSFER_PAGE);
+             return Click(&h.Page(), IDC_USB_REFRESH);
+         },
+         {}, [&] { return dynamic_cast<CUsbDataTransfer&>(h.Page()).FileList()->List()->RowCount() == 1; }},
+        {"USB mass storage: on", [&] { UseUsbLogger(); }, [&] { return Click(&h.Page(), IDC_USB_STORAGE_ON); }, {},
+         [&] { return Store([](usbsim::SimStore& s) { return s.massStorage == 1; }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        EXPECT_GE(c.act(), kFewTurns);
+        EXPECT_EQ(h.boxes.Texts(), c.boxes);
+        EXPECT_TRUE(c.done());
+    }
+}
+
+// Reads a window makes by itself (a timer's): the window goes on before the
+// logger has answered, and shows the answer when it comes.
+TEST_F(DeviceDialogsRoadTest, ReadsOfTheWindowsOwnGoOnBeforeTheSlowLoggerAnswers) {
+    UseNetworkLogger();
+    fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000","Recorder":{"RecordState":1,"StorageState":1}})");
+    CDialogTervixInfo info(L"1", L"2", L"3");
+    CDialogClearStorage clearing;
+    CDialogSetRealTime clock;
+    const struct {
+        const char* what;
+        std::function<void()> open;       // the window as it opens (its own first reads answered)
+        std::function<void()> fire;       // the window's timer
+        std::function<bool()> shown;      // what the window shows once the answer is in
+    } cases[] = {
+        {"device information: status", [&] { info.EnsureBuilt(); },
+         [&] { h.timers.Fire(&info, tervix_info::kTimerRead); },
+         [&] { return testkit::TextIn(&info, tervix_info::IDC_RECORD) == "正在记录"; }},
+        {"storage clearing: poll", [&] { clearing.EnsureBuilt(); },
+         [&] { h.timers.Fire(&clearing, clear_storage::kTimerPoll); },
+         [&] { return testkit::TextIn(&clearing, clear_storage::IDC_STATUS) == "清除完成..."; }},
+        {"clock: read by itself",
+         [&] {
+             clock.EnsureBuilt();
+             testkit::TickIn(&clock, set_real_time::IDC_AUTO_READ, true);
+         },
+         [&] { h.timers.Fire(&clock, set_real_time::kTimerClock); },
+         [&] { return testkit::TextIn(&clock, set_real_time::IDC_DEVICE_TIME).endsWith("2024/03/05 07:08:09"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        const int answered = fake->AnswersSent();
+        c.fire();
+        // Back in the window before the logger said anything.
+        EXPECT_EQ(fake->AnswersSent(), answered);
+        EXPECT_FALSE(c.shown());
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+        EXPECT_TRUE(c.shown());
+        EXPECT_TRUE(h.boxes.shown.empty());
+    }
+}
+
+// A USB log fetch that fails says why, as a network one does: the logger
+// did not answer, or its answer could not be read.
+TEST_F(DeviceDialogsRoadTest, UsbLogFetchesThatFailSayWhy) {
+    UseUsbLogger();
+    usb->ClearFaults();
+    Store([](usbsim::SimStore& s) { s.log = "boot\n"; });
+    const struct {
+        const char* what;
+        usbsim::SimFault fault;
+        std::wstring why;
+    } cases[] = {
+        {"silent", usbsim::SimFault().Swallow().Times(-1), L"USB设备没有应答，请检查设备是否已连接!"},
+        {"a page that does not fit its log",
+         usbsim::SimFault().Edit([](std::vector<BYTE>& p) { std::fill(p.begin() + 8, p.begin() + 12, BYTE{0}); }).Times(-1),
+         L"USB设备有应答，但应答内容无法读取!"},
+    };
+    // Quick time-outs: the silent logger costs little.
+    logger->SetTimeouts(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        usb->SetFault(usbwire::CMD_LOG_PAGE, c.fault);
+        h.boxes.shown.clear();
+        CDialogDeviceLog log;
+        log.EnsureBuilt();
+        testkit::ClickIn(&log, device_log::IDC_FETCH);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"获取设备日志失败!\n" + c.why}));
+    }
+}
+
+}  // namespace

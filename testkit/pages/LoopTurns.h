@@ -1,0 +1,27 @@
+#pragma once
+// Counts how often the window's event loop turns: a timer that fires every
+// 10 ms while the loop runs. Read it right after a click whose device request
+// took its time: a window that waited for the device in place counted nothing.
+#include <QTimer>
+
+namespace testkit {
+
+class LoopTurns {
+public:
+    LoopTurns() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_turns; });
+        m_timer.start(10);
+    }
+    int Turns() const { return m_turns; }
+    void Reset() { m_turns = 0; }
+
+private:
+    QTimer m_timer;
+    int m_turns = 0;
+};
+
+// A generous number of turns for a device that holds each answer back a few
+// hundred milliseconds: the timer fires dozens of times while the loop turns.
+constexpr int kFewTurns = 5;
+
+}  // namespace testkit
