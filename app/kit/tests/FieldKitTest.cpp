@@ -1,7 +1,9 @@
 // Number rules, the number edit and the field table: what every page's plain
 // rows rely on.
 #include "app/ResourceText.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/IniDocument.h"
+#include "app/config/IniNetSections.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/FieldTable.h"
@@ -510,6 +512,27 @@ TEST_F(FieldKit, SecondDoModalInitialisesAndDestroysAgain) {
     EXPECT_EQ(dlg.builds, 1);
     EXPECT_EQ(dlg.inits, 2);
     EXPECT_EQ(dlg.destroys, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A row over a described record takes its member's key in the record's place:
+// the home, or the place the page names (an indexed section, a "%d" child).
+TEST_F(FieldKit, DescribedRowsTakeTheirKeysFromTheDescription) {
+    const auto cascade = CFieldTable<CANFDCascadeCfg>(CascadeDesc())
+                             .Check(1, &CANFDCascadeCfg::Enable)
+                             .Check(2, [](auto& r) -> auto& { return r.Slaves[2].Forwarder; });
+    EXPECT_EQ(cascade.Fields()[0].key, "Cascade/Enable");
+    EXPECT_EQ(cascade.Fields()[1].key, "Cascade/SlaveAssign/Slave2/Forwarder/CAN");
+    const auto net = CFieldTable<NetTransChannelCfg>(NetTransChannelDesc(), NetChannelSection(2))
+                         .Number(3, &NetTransChannelCfg::RPort, {.min = 1, .max = 65535})
+                         .Bit(4, &NetTransChannelCfg::Type, 1);
+    EXPECT_EQ(net.Fields()[0].key, "NET2/RPort");
+    EXPECT_EQ(net.Fields()[1].key, "NET2/Type");
+    const auto child = CFieldTable<NetTransChannelCfg>(NetTransChannelDesc(), "NET%d").Check(5, &NetTransChannelCfg::Enable);
+    EXPECT_EQ(fieldkit::RowsWithin(child.Fields(), nullptr, 1)[0].key, "NET1/Enable");
 }
 
 }  // namespace
