@@ -110,6 +110,10 @@ StoredValue IniGet(const IniDocument& doc, const std::wstring& section, const st
 
 cJSON* JsonNewObject() { return cJSON_CreateObject(); }
 
+std::string ParentPath(const std::string& path) { return SplitLast(path).first; }
+
+void JsonEnsureObject(cJSON* obj, const std::string& path) { ObjectFor(obj, path); }
+
 void JsonPut(cJSON* obj, const std::string& path, cJSON* item) {
     if (!item) return;
     const auto [parent, leaf] = SplitLast(path);

@@ -73,7 +73,14 @@ enum class Stored {
     Encoded,   // INI encoded text (Base64 of the legacy bytes, '=' written as '-')
     Record,      // a nested record (JSON object; INI: its own section, named by the key)
     Records,     // a fixed array of records, one per index of the key pattern
+    List,        // a JSON list of records (std::vector), one object per index of the key pattern
     Rule,        // written and read by the member's own functions (IniRule, JsonRule)
+};
+
+// How a JSON list of numbered objects reads back.
+enum class ListRead {
+    UntilGap,  // entries 0, 1, ... up to the first number missing
+    SkipGaps,  // every number below the cap; the present ones in order
 };
 
 // What a plain member holds in C++.
@@ -122,6 +129,10 @@ struct MemberDesc {
     std::function<cJSON*(const R&, std::size_t, const DocContext&)> jsonWriteEntry;
     std::function<void(const cJSON*, R&, std::size_t, const DocContext&)> jsonReadEntry;
     std::function<void(R&, std::size_t)> factoryEntry;
+    // List: the whole list at once; its factory value is the empty list.
+    std::function<void(cJSON*, const R&, const DocContext&)> jsonWriteList;
+    std::function<void(const cJSON*, R&, const DocContext&)> jsonReadList;
+    std::function<void(R&)> factoryList;
     // Rule: the member's own writer and reader, given the member's key.
     std::function<void(IniDocument&, const std::wstring&, const std::string&, const R&, const DocContext&)> iniRuleWrite;
     std::function<void(const IniDocument&, const std::wstring&, const std::string&, R&, const DocContext&)> iniRuleRead;
@@ -172,6 +183,10 @@ cJSON* JsonNewObject();
 // when that fails.
 void JsonPut(cJSON* obj, const std::string& path, cJSON* item);
 void JsonPutValue(cJSON* obj, const std::string& path, Stored form, Held held, const StoredValue& v);
+// "A/B/Item%d" -> "A/B"; "" for a key without a path.
+std::string ParentPath(const std::string& path);
+// Makes the objects on the path where they are missing.
+void JsonEnsureObject(cJSON* obj, const std::string& path);
 // The object at the path, null when a step is missing or no object.
 const cJSON* JsonObjectAt(const cJSON* obj, const std::string& path);
 // The value at the path; false (nothing read) when the object holding it is missing.
@@ -206,6 +221,14 @@ public:
     RecordDesc& Records(std::string pattern, Access member, const RecordDesc<C>& desc) {
         return Nested(std::move(pattern), Stored::Records, member, desc);
     }
+
+    // A list of records (std::vector): entry i a JSON object under the key
+    // pattern ("Forwarder%d"), at most `cap` written, read back as `read`
+    // says, each entry from a record of zeros. The object holding the entries
+    // is written also when the list is empty; when it is missing the list
+    // stays as it was.
+    template <class Access, class C>
+    RecordDesc& List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t cap, ListRead read);
 
     // A key with a rule of its own (a text for a number, a value the device
     // counts the other way round): its writer and reader, named functions
@@ -254,12 +277,24 @@ public:
     // Every described member to its factory value; the others stay.
     void SetFactory(R& r) const {
         for (const MemberDesc<R>& m : m_members) {
-            if (m.factoryEntry) {
+            if (m.factoryList) {
+                m.factoryList(r);
+            } else if (m.factoryEntry) {
                 for (std::size_t i = 0; i < m.count; ++i) m.factoryEntry(r, i);
             } else {
                 m.Set(r, m.factory);
             }
         }
+    }
+
+    // Where a member lives from the record's home on: "Forwarder/Forwarder%d"
+    // for a list, the place a table of its entries is built at.
+    template <class Access>
+    std::string PlaceOf(Access access) const {
+        const auto [offset, size] = recorddesc::Span<R>(access);
+        for (const MemberDesc<R>& m : m_members)
+            if (m.offset == offset && m.size == size) return m_home.empty() ? m.key : m_home + "/" + m.key;
+        return {};
     }
 
     // The key path of a member (the page kit's rows), empty when not described.
@@ -272,7 +307,7 @@ public:
         for (const MemberDesc<R>& m : m_members)
             if (!m.child && m.offset == offset && m.size == size) return m.key;
         for (const MemberDesc<R>& m : m_members) {
-            if (!m.child || offset < m.offset || offset >= m.offset + m.size) continue;
+            if (!m.child || m.form == Stored::List || offset < m.offset || offset >= m.offset + m.size) continue;
             const std::size_t index = (offset - m.offset) / m.stride;
             const std::string inner = m.child->KeyAt(offset - m.offset - index * m.stride, size);
             if (inner.empty()) return {};
@@ -317,6 +352,8 @@ void IniWrite(IniDocument& doc, const RecordDesc<R>& desc, const R& r, const std
         if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx))) continue;
         if (m.form == Stored::Rule) {
             if (m.iniRuleWrite) m.iniRuleWrite(doc, section, m.key, r, ctx);
+        } else if (m.form == Stored::List) {
+            continue;  // INI lists have their count keys: the class's layout code writes them
         } else if (m.iniWriteEntry) {
             for (std::size_t i = 0; i < m.count; ++i)
                 m.iniWriteEntry(doc, recorddesc::Widen(recorddesc::IndexedKey(m.key, i)), r, i, ctx);
@@ -336,6 +373,7 @@ void IniRead(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const std:
             if (m.iniRuleRead) m.iniRuleRead(doc, section, m.key, r, ctx);
             continue;
         }
+        if (m.form == Stored::List) continue;
         if (m.iniReadEntry) {
             for (std::size_t i = 0; i < m.count; ++i)
                 m.iniReadEntry(doc, recorddesc::Widen(recorddesc::IndexedKey(m.key, i)), r, i, ctx);
@@ -366,6 +404,8 @@ cJSON* JsonWrite(const RecordDesc<R>& desc, const R& r, const DocContext& ctx = 
         if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx))) continue;
         if (m.form == Stored::Rule) {
             if (m.jsonRuleWrite) m.jsonRuleWrite(obj, m.key, r, ctx);
+        } else if (m.jsonWriteList) {
+            m.jsonWriteList(obj, r, ctx);
         } else if (m.jsonWriteEntry) {
             for (std::size_t i = 0; i < m.count; ++i)
                 recorddesc::JsonPut(obj, recorddesc::IndexedKey(m.key, i), m.jsonWriteEntry(r, i, ctx));
@@ -384,6 +424,10 @@ void JsonRead(const cJSON* obj, const RecordDesc<R>& desc, R& r, const DocContex
         if (m.only && !m.only(ctx)) continue;
         if (m.form == Stored::Rule) {
             if (m.jsonRuleRead) m.jsonRuleRead(obj, m.key, r, ctx);
+            continue;
+        }
+        if (m.jsonReadList) {
+            m.jsonReadList(obj, r, ctx);
             continue;
         }
         if (m.jsonReadEntry) {
@@ -483,6 +527,44 @@ RecordDesc<R>& RecordDesc<R>::Nested(std::string key, Stored form, Access member
         JsonRead(obj, *d, at(r, i), ctx);
     };
     m.factoryEntry = [d, at](R& r, std::size_t i) { d->SetFactory(at(r, i)); };
+    m_members.push_back(std::move(m));
+    return *this;
+}
+
+template <class R>
+template <class Access, class C>
+RecordDesc<R>& RecordDesc<R>::List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t cap,
+                                   ListRead read) {
+    MemberDesc<R> m;
+    m.key = pattern;
+    m.form = Stored::List;
+    m.child = &desc;
+    m.count = cap;
+    std::tie(m.offset, m.size) = recorddesc::Span<R>(member);
+    const RecordDesc<C>* d = &desc;
+    const std::string holder = recorddesc::ParentPath(pattern);
+    m.jsonWriteList = [d, member, pattern, holder, cap](cJSON* obj, const R& r, const DocContext& ctx) {
+        recorddesc::JsonEnsureObject(obj, holder);
+        const auto& list = std::invoke(member, r);
+        for (std::size_t i = 0; i < list.size() && i < cap; ++i)
+            recorddesc::JsonPut(obj, recorddesc::IndexedKey(pattern, i), JsonWrite(*d, list[i], ctx));
+    };
+    m.jsonReadList = [d, member, pattern, holder, cap, read](const cJSON* obj, R& r, const DocContext& ctx) {
+        if (!recorddesc::JsonObjectAt(obj, holder)) return;
+        auto& list = std::invoke(member, r);
+        list.clear();
+        for (std::size_t i = 0; i < cap; ++i) {
+            const cJSON* entry = recorddesc::JsonObjectAt(obj, recorddesc::IndexedKey(pattern, i));
+            if (!entry) {
+                if (read == ListRead::UntilGap) break;
+                continue;
+            }
+            C c{};
+            JsonRead(entry, *d, c, ctx);
+            list.push_back(std::move(c));
+        }
+    };
+    m.factoryList = [member](R& r) { std::invoke(member, r).clear(); };
     m_members.push_back(std::move(m));
     return *this;
 }

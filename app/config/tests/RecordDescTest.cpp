@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +211,51 @@ TEST(RecordDesc, FactoryValuesAndKeyPaths) {
     // The cascade as the CAN FD document names its members.
     EXPECT_EQ(CascadeDesc().KeyOf([](auto& r) -> auto& { return r.Slaves[3].Forwarder; }),
               "SlaveAssign/Slave3/Forwarder/CAN");
+}
+
+}  // namespace
+
+namespace {
+
+struct Holder {
+    std::int32_t Enable = 0;
+    std::vector<Inner> Items;
+};
+
+const RecordDesc<Holder>& HolderDesc(ListRead read) {
+    static const auto until = RecordDesc<Holder>("H")
+                                  .Member("Enable", &Holder::Enable)
+                                  .List("Items/Item%d", &Holder::Items, InnerDesc(), 3, ListRead::UntilGap);
+    static const auto skip = RecordDesc<Holder>("H")
+                                 .Member("Enable", &Holder::Enable)
+                                 .List("Items/Item%d", &Holder::Items, InnerDesc(), 3, ListRead::SkipGaps);
+    return read == ListRead::UntilGap ? until : skip;
+}
+
+TEST(RecordDesc, JsonListsOfNumberedObjects) {
+    Holder h;
+    h.Items = {Inner{1, 2}, Inner{3, 4}, Inner{5, 6}, Inner{7, 8}};
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> obj(JsonWrite(HolderDesc(ListRead::UntilGap), h), cJSON_Delete);
+    EXPECT_EQ(Printed(obj.get()), R"({"Enable":0,"Items":{"Item0":{"A":1,"B":2},"Item1":{"A":3,"B":4},)"
+                                  R"("Item2":{"A":5,"B":6}}})");  // at most the cap
+    h.Items.clear();
+    obj.reset(JsonWrite(HolderDesc(ListRead::UntilGap), h));
+    EXPECT_EQ(Printed(obj.get()), R"({"Enable":0,"Items":{}})");  // the holder also when empty
+
+    JsonDoc gap(R"({"Items": {"Item0": {"B": 1}, "Item2": {"A": 9}}})");
+    Holder until, skip;
+    JsonRead(gap.root, HolderDesc(ListRead::UntilGap), until);
+    ASSERT_EQ(until.Items.size(), 1u);
+    EXPECT_EQ(until.Items[0].A, 7);  // a missing member: its missing value
+    JsonRead(gap.root, HolderDesc(ListRead::SkipGaps), skip);
+    ASSERT_EQ(skip.Items.size(), 2u);
+    EXPECT_EQ(skip.Items[1].A, 9);
+    JsonDoc none(R"({"Enable": 1})");
+    JsonRead(none.root, HolderDesc(ListRead::SkipGaps), skip);
+    EXPECT_EQ(skip.Items.size(), 2u);  // no holder object: the list stays
+    HolderDesc(ListRead::SkipGaps).SetFactory(skip);
+    EXPECT_TRUE(skip.Items.empty());
+    EXPECT_EQ(HolderDesc(ListRead::SkipGaps).PlaceOf(&Holder::Items), "H/Items/Item%d");
 }
 
 }  // namespace
