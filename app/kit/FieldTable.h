@@ -7,7 +7,8 @@
 // { return r.CAN.Merge; }` for a nested one) and its rule:
 //   Check     check box              member 0/1
 //   Bit       check box              one bit of the member, the others kept
-//   Combo     combo box from a {value, string id} table, member = item value;
+//   Combo     combo box from a {value, string id} table, member = item value
+//             (Mask(bits): the item values are patterns of those bits only);
 //             ItemFormat("%d bps"): the items show their value in that format
 //             (the same in every language) instead of a string's text;
 //             OrFirst(): a value no item has selects the first item (else
@@ -113,6 +114,7 @@ struct FieldInfo {
     NumberRule rule;                      // Number
     std::int64_t scale = 1;               // Number: the member holds the shown value times scale
     int bit = -1;                         // Check: the member's bit the box holds (-1: the member is 0/1)
+    std::int64_t mask = 0;                // Combo: the member's bits the items hold (0: the whole member)
     int maxChars = 0;                     // Text, Password (0: no limit)
     int toggleId = 0;                     // Password: its "show" check box
     const wchar_t* chars = nullptr;       // Text: the only characters typed (null: any)
@@ -232,6 +234,8 @@ public:
     CFieldTable& OwnText() { return Last([](FieldInfo& f) { f.ownText = true; }); }
     CFieldTable& ItemFormat(const wchar_t* format) { return Last([&](FieldInfo& f) { f.itemFormat = format; }); }
     CFieldTable& OrFirst() { return Last([](FieldInfo& f) { f.orFirst = true; }); }
+    // Combo: the items' values are patterns of these bits of the member; the other bits are kept.
+    CFieldTable& Mask(std::int64_t bits) { return Last([bits](FieldInfo& f) { f.mask = bits; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {

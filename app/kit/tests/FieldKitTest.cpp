@@ -457,6 +457,31 @@ TEST_F(FieldKit, ComboWithAValueNoItemHas) {
     EXPECT_TRUE(table.Find(IDC_FIRST)->orFirst);
 }
 
+// A combo that shows some bits of a member (the work mode in bit 7 of a CAN
+// channel's Mode flags) keeps the member's other bits, also those another row holds.
+TEST_F(FieldKit, MaskedComboKeepsTheOtherBits) {
+    struct Flags {
+        std::uint8_t Mode = 0;
+    };
+    enum : int { IDC_WORK = 3011, IDC_BIT6 };
+    static constexpr ComboItem kWork[] = {{0x80, 449}, {0x00, 450}};
+    static const auto table =
+        CFieldTable<Flags>().Combo(IDC_WORK, &Flags::Mode, kWork).Mask(0x80).Bit(IDC_BIT6, &Flags::Mode, 6);
+    CFormPage page(49, 209);
+    table.BuildForm(page, &page);
+    table.Prepare(page);
+    table.Load(page, {0xC5});
+    EXPECT_EQ(GetComboSelData(page.Ctrl<QComboBox>(IDC_WORK)), 0x80u);
+    EXPECT_TRUE(page.Ctrl<QCheckBox>(IDC_BIT6)->isChecked());
+    SelectComboByData(page.Ctrl<QComboBox>(IDC_WORK), 0x00);
+    Flags out{0xC5};
+    table.Save(page, out);
+    EXPECT_EQ(out.Mode, 0x45);
+    table.Load(page, {0x05});
+    EXPECT_EQ(GetComboSelData(page.Ctrl<QComboBox>(IDC_WORK)), 0x00u);
+    EXPECT_EQ(table.Find(IDC_WORK)->mask, 0x80);
+}
+
 TEST_F(FieldKit, UnknownControlIdIsReported) {
     std::vector<int> missing;
     auto previous = SetMissingCtrlHandler([&](const QObject*, int id, const char*) { missing.push_back(id); });
