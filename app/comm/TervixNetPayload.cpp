@@ -66,11 +66,11 @@ void TervixNetPayload::SetBase64(const wchar_t* section, const wchar_t* key, con
 std::string TervixNetPayload::SerializeRequest() const { return WideToAnsi(m_request.Serialize()); }
 
 void TervixNetPayload::WriteNetInfo(const NetInfoRecord& info) {
-    IniWriteNetInfo(m_request, info);
+    IniWrite(m_request, NetInfoDesc(), info);
     // The device form differs from the file form in two keys: the WiFi mode
     // travels as its number and the mobile switch as a flag.
     SetInt(kNetInfo, L"WIFIMode", info.WifiMode);
     SetInt(kNetInfo, L"LTEEnable", info.LteEnable ? 1 : 0);
 }
 
-void TervixNetPayload::ReadNetInfo(NetInfoRecord& info) const { IniReadNetInfo(m_answer, info); }
+void TervixNetPayload::ReadNetInfo(NetInfoRecord& info) const { IniRead(m_answer, NetInfoDesc(), info); }

@@ -28,9 +28,10 @@ void CDeviceCfgClassic::ResetClassic() {
     const DeviceModelInfo* model = FindDeviceModel(m_type);
     const bool storageAlarms = !model || model->Row().HasStorage != 0;
     for (int i = 0; i < 2; ++i) {
-        m_di[i] = DiInputCfg{0, 0, 1};
+        DiInputDesc().SetFactory(m_di[i]);
+        RelayOutputDesc().SetFactory(m_relay[i]);
         // The first alarm cause the DO page offers: "memory full" needs a storage card.
-        m_relay[i] = RelayOutputCfg{0, 1, storageAlarms ? 0 : 1};
+        m_relay[i].Fun = storageAlarms ? 0 : 1;
         m_relayArea[i].SetDefaults();
     }
     m_lin = LinChannelCfg{0, 9600, 8};
@@ -40,33 +41,25 @@ void CDeviceCfgClassic::ResetClassic() {
     m_timed.TmNDA = 1;
     m_timed.TmNDAUD = L"0001020304050607";
     for (NetTransChannelCfg& n : m_net) NetTransChannelDesc().SetFactory(n);
-    m_gps.Enable = 0;
-    m_gps.Type = 0;
-    m_gps.Period = 1;
-    m_gps.DataVer = 0;
-    m_gps.IsRtc = 0;
-    m_gps.SyncTime = 0;
+    m_gps = GpsCfg{};
+    GpsDesc().SetFactory(m_gps);
     for (SmsAlarmCfg& s : m_sms) {
-        s.Enable = 0;
-        s.Fun.clear();
-        s.Num = kFactorySmsNumber;
+        s = SmsAlarmCfg{};
+        SmsAlarmDesc().SetFactory(s);
         s.Area.SetDefaults();
     }
     m_quota = StorageQuotaCfg();
     m_quota.Flag = 1;
-    m_quota.Lin = 10;
-    m_quota.Di[0] = m_quota.Di[1] = 10;
-    m_quota.GPS = 10;
     m_firmwarePath.clear();
     // The channel pages show the model's name for an empty one, and save it.
     std::wstring name;
     LoadBuiltinString(static_cast<UINT>(GetModelNameStringId(m_type)), name);
     m_devName = name;
     m_recCFname = 0;
-    m_resume = ResumeCfg{0, 1, 1};
+    ResumeDesc().SetFactory(m_resume);
     m_netFlt = 0;
     m_netFltList.clear();
-    m_compress = CompressCfg{0, 1000};
+    CompressDesc().SetFactory(m_compress);
     m_iot.Enable = 0;
     m_iot.Url = DefaultIotServer();
     m_iot.Port = DefaultIotPort();
@@ -126,22 +119,23 @@ void CDeviceCfgClassic::ReadGenCommon(const IniDocument& doc, bool flagsAsBool) 
 }
 
 void CDeviceCfgClassic::WriteIoSections(IniDocument& doc) {
-    for (int i = 0; i < 2; ++i) IniWriteDiCfg(doc, m_di[i], MakeIndexedSection(L"DI", i));
+    for (int i = 0; i < 2; ++i) IniWrite(doc, DiInputDesc(), m_di[i], MakeIndexedSection(L"DI", i));
     for (int i = 0; i < 2; ++i) {
         const std::wstring sec = MakeIndexedSection(L"DO", i);
-        IniWriteDoCfg(doc, m_relay[i], sec, i);
-        IniWriteGpsArea(doc, m_relayArea[i], sec);
+        IniWrite(doc, RelayOutputDesc(), m_relay[i], sec);
+        doc.SetDecimal(sec, L"Chn", i);
+        IniWrite(doc, GpsAreaDesc(), m_relayArea[i], sec);
     }
     IniWriteLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
     for (int i = 0; i < 3; ++i) IniWrite(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
 void CDeviceCfgClassic::ReadIoSections(const IniDocument& doc) {
-    for (int i = 0; i < 2; ++i) IniReadDiCfg(doc, m_di[i], MakeIndexedSection(L"DI", i));
+    for (int i = 0; i < 2; ++i) IniRead(doc, DiInputDesc(), m_di[i], MakeIndexedSection(L"DI", i));
     for (int i = 0; i < 2; ++i) {
         const std::wstring sec = MakeIndexedSection(L"DO", i);
-        IniReadDoCfg(doc, m_relay[i], sec);
-        IniReadGpsArea(doc, m_relayArea[i], sec);
+        IniRead(doc, RelayOutputDesc(), m_relay[i], sec);
+        IniRead(doc, GpsAreaDesc(), m_relayArea[i], sec);
     }
     IniReadLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
     for (int i = 0; i < 3; ++i) IniRead(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
@@ -151,16 +145,17 @@ void CDeviceCfgClassic::WriteSmsSections(IniDocument& doc) {
     for (int i = 0; i < 6; ++i) {
         // Receivers 0..5 live in the output sections DO2..DO7.
         const std::wstring sec = MakeIndexedSection(L"DO", i + 2);
-        IniWriteSmsAlarm(doc, m_sms[i], sec, i);
-        IniWriteGpsArea(doc, m_sms[i].Area, sec);
+        IniWrite(doc, SmsAlarmDesc(), m_sms[i], sec);
+        doc.SetDecimal(sec, L"Chn", i);
+        IniWrite(doc, GpsAreaDesc(), m_sms[i].Area, sec);
     }
 }
 
 void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
     for (int i = 0; i < 6; ++i) {
         const std::wstring sec = MakeIndexedSection(L"DO", i + 2);
-        IniReadSmsAlarm(doc, m_sms[i], sec);
-        IniReadGpsArea(doc, m_sms[i].Area, sec);
+        IniRead(doc, SmsAlarmDesc(), m_sms[i], sec);
+        IniRead(doc, GpsAreaDesc(), m_sms[i].Area, sec);
     }
 }
 

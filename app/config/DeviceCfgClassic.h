@@ -20,8 +20,6 @@
 constexpr unsigned kClassicMaxCanChannels = 4;
 // The kind number the USB loggers' pages once used for the GPS upload source.
 constexpr int kIotGpsOldKind = 5;
-// The 11-digit receiver number SMS alarms start with.
-inline constexpr const wchar_t* kFactorySmsNumber = L"13800000000";
 
 class CDeviceCfgClassic : public CDeviceCfgIni {
 public:

@@ -49,12 +49,10 @@ int CDeviceCfgDTU::ResetToDefaults() {
     m_trg.TrgList.assign(1, FactoryCondition(1));
     m_trg.TimerList.assign(1, FactoryCondition(1));
     m_timed.TmPd = 40;
-    m_quota.Can[0] = m_quota.Can[1] = 30;
+    QuotaDtuDesc().SetFactory(m_quota);
     m_netFltTimed = TimerDataCfg{0, 0, L"0000000000000000"};
-    m_iot.AutoSyncTime = 0;
-    m_iot.AutoSyncInterval = 30;
-    m_iot.AutoSyncTolerance = 0;
-    m_upload = UploadCompressCfg{0, 8192, 1000};
+    IotDesc().SetFactory(m_iot);
+    UploadCompressDesc().SetFactory(m_upload);
     m_pSend.SetDefaults();
     m_dataDetect.SetDefaults();
     m_timeoutDetect = TimeoutDetectCfg();
@@ -111,39 +109,46 @@ void CDeviceCfgDTU::ReadGeneral(const IniDocument& doc, bool fileForm) {
 
 void CDeviceCfgDTU::WriteSections(IniDocument& doc, bool fileForm) {
     WriteIoSections(doc);
-    IniWriteGpsCfg(doc, m_gps, L"GPS", true);
+    IniWrite(doc, GpsDesc(), m_gps);
     WriteSmsSections(doc);
-    IniWriteQuotaDtu(doc, m_quota, L"Quota");
-    if (fileForm) IniWritePath(doc, m_firmwarePath, L"Firmware");
-    IniWriteResumeCfg(doc, m_resume, L"CTN");
+    IniWrite(doc, QuotaDtuDesc(), m_quota);
+    if (fileForm) IniWrite(doc, FirmwarePathDesc(), m_firmwarePath);
+    IniWrite(doc, ResumeDesc(), m_resume);
     WriteNetFilter(doc);
-    IniWriteCompress(doc, m_compress);
-    IniWriteIot(doc, m_iot, m_counts, L"Iot");
-    IniWriteUploadCfg(doc, m_upload, L"Iot");
+    IniWrite(doc, CompressDesc(), m_compress);
+    IniWrite(doc, IotDesc(), m_iot, DocContext{fileForm, m_type, m_counts});
+    IniWrite(doc, UploadCompressDesc(), m_upload);
     IniWriteAutoSend(doc, m_pSend);
     IniWriteDataDetect(doc, m_dataDetect);
     IniWriteTimeoutDetect(doc, m_timeoutDetect);
-    IniWriteWifi(doc, m_wifi, HasWifi());
-    IniWriteP32960(doc, m_p32960, HasGb32960(), fileForm);
+    if (HasWifi()) {
+        IniWrite(doc, WifiDesc(), m_wifi);
+        IniWrite(doc, WifiIfaceDesc(), m_wifi);
+    }
+    if (HasGb32960()) IniWrite(doc, P32960Desc(), m_p32960, DocContext{fileForm, m_type, m_counts});
     if (HasMobileApn()) IniWrite(doc, ApnDesc(), m_apn);
 }
 
 void CDeviceCfgDTU::ReadSections(const IniDocument& doc, bool fileForm) {
     ReadIoSections(doc);
-    IniReadGpsCfg(doc, m_gps, L"GPS", true);
+    IniRead(doc, GpsDesc(), m_gps);
     ReadSmsSections(doc);
-    IniReadQuotaDtu(doc, m_quota, L"Quota");
-    if (fileForm) IniReadPath(doc, m_firmwarePath, L"Firmware");
-    IniReadResumeCfg(doc, m_resume, L"CTN");
+    IniRead(doc, QuotaDtuDesc(), m_quota);
+    if (fileForm) IniRead(doc, FirmwarePathDesc(), m_firmwarePath);
+    IniRead(doc, ResumeDesc(), m_resume);
     ReadNetFilter(doc);
-    IniReadCompress(doc, m_compress);
-    IniReadIot(doc, m_iot, m_counts, L"Iot");
-    IniReadUploadCfg(doc, m_upload, L"Iot");
+    IniRead(doc, CompressDesc(), m_compress);
+    IniRead(doc, IotDesc(), m_iot, DocContext{fileForm, m_type, m_counts});
+    IniRead(doc, UploadCompressDesc(), m_upload);
     IniReadAutoSend(doc, m_pSend);
     IniReadDataDetect(doc, m_dataDetect);
     IniReadTimeoutDetect(doc, m_timeoutDetect);
-    IniReadWifi(doc, m_wifi, HasWifi());
-    IniReadP32960(doc, m_p32960, HasGb32960(), fileForm);
+    if (HasWifi()) {
+        IniRead(doc, WifiDesc(), m_wifi);
+        m_wifi.Freq = 0;
+        IniRead(doc, WifiIfaceDesc(), m_wifi);
+    }
+    if (HasGb32960()) IniRead(doc, P32960Desc(), m_p32960, DocContext{fileForm, m_type, m_counts});
     if (HasMobileApn()) IniRead(doc, ApnDesc(), m_apn);
 }
 

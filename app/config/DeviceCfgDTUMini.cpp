@@ -20,7 +20,7 @@ CanIdCondition FactoryCondition(int idS) {
 }  // namespace
 
 CDeviceCfgDTUMini::CDeviceCfgDTUMini(int typeIndex) : CDeviceCfgIni(typeIndex) {
-    m_statFrame = StatFrameCfg{0, 0, 0, 0, 1};
+    StatFrameDesc().SetFactory(m_statFrame);
     ResetToDefaults();
 }
 
@@ -31,8 +31,8 @@ std::unique_ptr<IDeviceCfg> CDeviceCfgDTUMini::Create(int index) {
 int CDeviceCfgDTUMini::RangeLimit() const { return GetModelTraits(m_type).FilterRangeLimit; }
 
 int CDeviceCfgDTUMini::ResetToDefaults() {
-    m_di = DiInputCfg{0, 0, 1};
-    for (RelayOutputCfg& r : m_relay) r = RelayOutputCfg{0, 1, 0};
+    DiInputDesc().SetFactory(m_di);
+    for (RelayOutputCfg& r : m_relay) RelayOutputDesc().SetFactory(r);
     m_rcMode = 1;
     m_rcErr = 1;
     m_fSize = 50;
@@ -40,7 +40,7 @@ int CDeviceCfgDTUMini::ResetToDefaults() {
     for (MiniCanChannelCfg& ch : m_can) ch = MiniCanChannelCfg{kMiniFactoryBaud, 1, 1, 0x80};
     m_fltList.clear();
     m_fltEn = 0;
-    m_lowPower = LowPowerCfg{0, 0, 10, 0, 1};
+    LowPowerDesc().SetFactory(m_lowPower);
     m_trg.TrgMode = TrgModeContinuous;
     m_trg.On = FactoryCondition(0);
     m_trg.Off = FactoryCondition(1);
@@ -67,8 +67,8 @@ void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
     doc.SetDecimal(kGen, L"RcErr", m_rcErr);
     doc.SetDecimal(kGen, L"FSize", m_fSize);
     doc.SetDecimal(kGen, L"CanMer", m_canMer);
-    IniWriteLowPower(doc, m_lowPower);
-    IniWriteStatReport(doc, m_statFrame);
+    IniWrite(doc, LowPowerDesc(), m_lowPower);
+    IniWrite(doc, StatFrameDesc(), m_statFrame);
     doc.SetDecimal(kGen, L"NChan", 2);  // both channels, whatever the model has
     doc.SetDecimal(kGen, L"CfgType", fileForm ? 0 : 1);
     doc.SetDecimal(kGen, L"DevType", m_type);
@@ -90,8 +90,11 @@ void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
         for (size_t i = 0; i < m_fltList.size(); ++i)
             IniWriteCanIdRange(doc, m_fltList[i], MakeIndexedSection(L"Flt", static_cast<int>(i)));
     }
-    IniWriteDiCfg(doc, m_di, L"DI0");
-    for (int i = 0; i < 2; ++i) IniWriteDoCfg(doc, m_relay[i], MakeIndexedSection(L"DO", i), i);
+    IniWrite(doc, DiInputDesc(), m_di, L"DI0");
+    for (int i = 0; i < 2; ++i) {
+        IniWrite(doc, RelayOutputDesc(), m_relay[i], MakeIndexedSection(L"DO", i));
+        doc.SetDecimal(MakeIndexedSection(L"DO", i), L"Chn", i);
+    }
 }
 
 void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
@@ -99,8 +102,8 @@ void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
     m_rcErr = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcErr", 1));
     m_fSize = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FSize", 50));
     m_canMer = doc.GetDecimal(kGen, L"CanMer", 0);
-    IniReadLowPower(doc, m_lowPower);
-    IniReadStatReport(doc, m_statFrame);
+    IniRead(doc, LowPowerDesc(), m_lowPower);
+    IniRead(doc, StatFrameDesc(), m_statFrame);
     m_tmPd = doc.GetDecimal(kGen, L"TmPd", 10);
     m_tmNDA = doc.GetDecimal(kGen, L"TmNDA", 0);
     m_tmNDAUD = doc.GetValue(kGen, L"TmNDAUD", L"0000000000000000");
@@ -121,20 +124,20 @@ void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
         IniReadCanIdRange(doc, range, MakeIndexedSection(L"Flt", i));
         m_fltList.push_back(range);
     }
-    IniReadDiCfg(doc, m_di, L"DI0");
-    for (int i = 0; i < 2; ++i) IniReadDoCfg(doc, m_relay[i], MakeIndexedSection(L"DO", i));
+    IniRead(doc, DiInputDesc(), m_di, L"DI0");
+    for (int i = 0; i < 2; ++i) IniRead(doc, RelayOutputDesc(), m_relay[i], MakeIndexedSection(L"DO", i));
 }
 
 void CDeviceCfgDTUMini::WriteFileIni(IniDocument& doc) {
     WriteCommon(doc, true);
     IniWriteTriggersFile(doc, m_trg);
-    IniWritePath(doc, m_firmwarePath, L"Firmware");
+    IniWrite(doc, FirmwarePathDesc(), m_firmwarePath);
 }
 
 void CDeviceCfgDTUMini::ReadFileIni(const IniDocument& doc) {
     ReadCommon(doc);
     IniReadTriggersFile(doc, m_trg, TriggerLimits());
-    IniReadPath(doc, m_firmwarePath, L"Firmware");
+    IniRead(doc, FirmwarePathDesc(), m_firmwarePath);
 }
 
 void CDeviceCfgDTUMini::WriteDeviceIni(IniDocument& doc) {

@@ -8,7 +8,6 @@
 namespace {
 
 const wchar_t kGen[] = L"GEN";
-const wchar_t kFTrans[] = L"FTrans";
 
 // The factory rule of the start, stop, trigger-list and timer-list places.
 CanIdCondition FactoryCondition() {
@@ -76,15 +75,14 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_timed.TmPd = 50;
     // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
     m_netFltTimed.TmNDAUD = L"0000000000000000";
-    for (int ch = 0; ch < 4; ++ch) m_quota.Can[ch] = 15;
+    QuotaNetDesc().SetFactory(m_quota);
     m_flipOver = FlipOverCfg();
     StateReportDesc().SetFactory(m_stateReport);
     m_fileTransfer = FileTransferCfg();
-    m_fileTransfer.NicSel = 1;
-    m_fileTransfer.Port = 23;
+    FileTransferIniDesc().SetFactory(m_fileTransfer);
     m_canRcType = 0;
     m_recFileName = RecFileNameCfg();
-    m_obs = ObsStorageCfg{"0", "0", "0", "0"};
+    ObsStorageIniDesc().SetFactory(m_obs);
     SettleQuota();
     return 1;
 }
@@ -92,18 +90,8 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
 // Forms -------------------------------------------------------------------------------------
 
 void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
-    doc.SetDecimal(kFTrans, L"Enable", m_fileTransfer.Enable);
-    doc.SetDecimal(kFTrans, L"Protocol", m_fileTransfer.Protocol);
-    doc.SetDecimal(kFTrans, L"NicSel", m_fileTransfer.NicSel);
-    doc.SetValue(kFTrans, L"RAddr", AnsiToWideText(m_fileTransfer.Host));
-    doc.SetDecimal(kFTrans, L"RPort", m_fileTransfer.Port);
-    doc.SetValue(kFTrans, L"RPath", AnsiToWideText(m_fileTransfer.Path));
-    doc.SetValue(kFTrans, L"UName", AnsiToWideText(m_fileTransfer.User));
-    doc.SetValue(kFTrans, L"UPasswd", AnsiToWideText(m_fileTransfer.Pwd));
-    doc.SetValue(kFTrans, L"OBSAk", AnsiToWideText(m_obs.AccessKey));
-    doc.SetValue(kFTrans, L"OBSSk", AnsiToWideText(m_obs.SecretKey));
-    doc.SetValue(kFTrans, L"OBSEPoint", AnsiToWideText(m_obs.EndPoint));
-    doc.SetValue(kFTrans, L"OBSBucket", AnsiToWideText(m_obs.Bucket));
+    IniWrite(doc, FileTransferIniDesc(), m_fileTransfer);
+    IniWrite(doc, ObsStorageIniDesc(), m_obs);
 
     doc.SetDecimal(kGen, L"CanRcType", m_canRcType);
     doc.SetDecimal(kGen, L"RecCFnameSN", m_recFileName.UseSn);
@@ -129,18 +117,8 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
 }
 
 void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
-    m_fileTransfer.Enable = doc.GetDecimal(kFTrans, L"Enable", 0);
-    m_fileTransfer.Protocol = doc.GetDecimal(kFTrans, L"Protocol", 0);
-    m_fileTransfer.NicSel = doc.GetDecimal(kFTrans, L"NicSel", 0);
-    m_fileTransfer.Host = WideToAnsiText(doc.GetValue(kFTrans, L"RAddr", kDefaultFileServer));
-    m_fileTransfer.Port = doc.GetDecimal(kFTrans, L"RPort", 22);
-    m_fileTransfer.Path = WideToAnsiText(doc.GetValue(kFTrans, L"RPath", L"/shared/"));
-    m_fileTransfer.User = WideToAnsiText(doc.GetValue(kFTrans, L"UName", L"tervix"));
-    m_fileTransfer.Pwd = WideToAnsiText(doc.GetValue(kFTrans, L"UPasswd", L"570294"));
-    m_obs.AccessKey = WideToAnsiText(doc.GetValue(kFTrans, L"OBSAk", L""));
-    m_obs.SecretKey = WideToAnsiText(doc.GetValue(kFTrans, L"OBSSk", L""));
-    m_obs.EndPoint = WideToAnsiText(doc.GetValue(kFTrans, L"OBSEPoint", L""));
-    m_obs.Bucket = WideToAnsiText(doc.GetValue(kFTrans, L"OBSBucket", L""));
+    IniRead(doc, FileTransferIniDesc(), m_fileTransfer);
+    IniRead(doc, ObsStorageIniDesc(), m_obs);
 
     m_canRcType = doc.GetDecimal(kGen, L"CanRcType", 0);
     m_recFileName.UseSn = doc.GetDecimal(kGen, L"RecCFnameSN", 0);
@@ -169,34 +147,34 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
 
 void CDeviceCfgDTUNet::WriteSections(IniDocument& doc, bool fileForm) {
     WriteIoSections(doc);
-    IniWriteSyncTime(doc, m_gps, L"GPS");
+    IniWrite(doc, GpsSyncTimeDesc(), m_gps);
     WriteSmsSections(doc);
-    IniWriteQuotaNet(doc, m_quota, L"Quota");
-    if (fileForm) IniWritePath(doc, m_firmwarePath, L"Firmware");
-    IniWriteResumeCfg(doc, m_resume, L"CTN");
+    IniWrite(doc, QuotaNetDesc(), m_quota);
+    if (fileForm) IniWrite(doc, FirmwarePathDesc(), m_firmwarePath);
+    IniWrite(doc, ResumeDesc(), m_resume);
     WriteNetFilter(doc);
-    IniWriteCompress(doc, m_compress);
-    IniWriteIot(doc, m_iot, m_counts, L"Iot");
+    IniWrite(doc, CompressDesc(), m_compress);
+    IniWrite(doc, IotDesc(), m_iot, DocContext{fileForm, m_type, m_counts});
     IniWriteFlipOver(doc, m_flipOver);
     IniWrite(doc, StateReportDesc(), m_stateReport);
-    IniWriteFtpAccount(doc, m_ftp);
-    if (fileForm) IniWriteNetInfo(doc, m_netInfo);
+    IniWrite(doc, FtpAccountDesc(), m_ftp);
+    if (fileForm) IniWrite(doc, NetInfoDesc(), m_netInfo);
 }
 
 void CDeviceCfgDTUNet::ReadSections(const IniDocument& doc, bool fileForm) {
     ReadIoSections(doc);
-    IniReadSyncTime(doc, m_gps, L"GPS");
+    IniRead(doc, GpsSyncTimeDesc(), m_gps);
     ReadSmsSections(doc);
-    IniReadQuotaNet(doc, m_quota, L"Quota");
-    if (fileForm) IniReadPath(doc, m_firmwarePath, L"Firmware");
-    IniReadResumeCfg(doc, m_resume, L"CTN");
+    IniRead(doc, QuotaNetDesc(), m_quota);
+    if (fileForm) IniRead(doc, FirmwarePathDesc(), m_firmwarePath);
+    IniRead(doc, ResumeDesc(), m_resume);
     ReadNetFilter(doc);
-    IniReadCompress(doc, m_compress);
-    IniReadIot(doc, m_iot, m_counts, L"Iot");
+    IniRead(doc, CompressDesc(), m_compress);
+    IniRead(doc, IotDesc(), m_iot, DocContext{fileForm, m_type, m_counts});
     IniReadFlipOver(doc, m_flipOver, kRangesPerChannel * std::max(CanChannels(), 1));
     IniRead(doc, StateReportDesc(), m_stateReport);
-    IniReadFtpAccount(doc, m_ftp);
-    if (fileForm) IniReadNetInfo(doc, m_netInfo);
+    IniRead(doc, FtpAccountDesc(), m_ftp);
+    if (fileForm) IniRead(doc, NetInfoDesc(), m_netInfo);
 }
 
 void CDeviceCfgDTUNet::WriteFileIni(IniDocument& doc) {

@@ -19,8 +19,6 @@ constexpr int kNetFilterSlots = 24;
 constexpr int kNetFilterRangeLimit = 256;
 // Ranges one channel takes in the filter and record-on-change lists.
 constexpr int kRangesPerChannel = 64;
-// What a missing [FTrans] RAddr reads as: the file server on the logger's own network.
-inline constexpr const wchar_t* kDefaultFileServer = L"192.168.0.100";
 
 class CDeviceCfgDTUNet : public CDeviceCfgClassic {
 public:

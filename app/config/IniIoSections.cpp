@@ -4,184 +4,152 @@
 
 namespace {
 
-const wchar_t kGen[] = L"GEN";
-
-void WriteQuota(IniDocument& doc, const StorageQuotaCfg& cfg, const std::wstring& section, int canCount) {
-    doc.SetDecimal(section, L"Lin", cfg.Lin);
-    doc.SetDecimal(section, L"GPS", cfg.GPS);
-    for (int i = 0; i < canCount; ++i) doc.SetDecimal(section, MakeIndexedSection(L"Can", i), cfg.Can[i]);
-    for (int i = 0; i < 2; ++i) doc.SetDecimal(section, MakeIndexedSection(L"Di", i), cfg.Di[i]);
+// The quota of a layout: its data kinds, then as many CAN shares as it has.
+RecordDesc<StorageQuotaCfg> QuotaDesc(int canCount, int canFactory) {
+    using R = StorageQuotaCfg;
+    RecordDesc<R> d("Quota");
+    d.Member("Lin", &R::Lin).Factory(10).Member("GPS", &R::GPS).Factory(10);
+    for (int i = 0; i < canCount; ++i)
+        d.Member("Can" + std::to_string(i), [i](auto& r) -> auto& { return r.Can[i]; }).Factory(canFactory);
+    for (int i = 0; i < 2; ++i) d.Member("Di" + std::to_string(i), [i](auto& r) -> auto& { return r.Di[i]; }).Factory(10);
+    return d;
 }
 
-void ReadQuota(const IniDocument& doc, StorageQuotaCfg& cfg, const std::wstring& section, int canCount) {
-    cfg.Lin = doc.GetDecimal(section, L"Lin", 0);
-    cfg.GPS = doc.GetDecimal(section, L"GPS", 0);
-    for (int i = 0; i < canCount; ++i) cfg.Can[i] = doc.GetDecimal(section, MakeIndexedSection(L"Can", i), 0);
-    for (int i = 0; i < 2; ++i) cfg.Di[i] = doc.GetDecimal(section, MakeIndexedSection(L"Di", i), 0);
+RecordDesc<GpsCfg> GpsCommonDesc() {
+    using R = GpsCfg;
+    RecordDesc<R> d("GPS");
+    d.Member("Enable", &R::Enable).Member("Type", &R::Type).Member("Period", &R::Period).Default(1)
+        .Member("IsRtc", &R::IsRtc);
+    return d;
+}
+
+// A key the device reads but the record does not keep: written with its fixed text.
+template <class R>
+void FixedText(RecordDesc<R>& d, std::string key, const wchar_t* text) {
+    d.IniRule(std::move(key), [](auto& r) -> auto& { return r; },
+              [text](IniDocument& doc, const std::wstring& section, const std::string& k, const R&, const DocContext&) {
+                  doc.SetValue(section, recorddesc::Widen(k), text);
+              },
+              nullptr);
 }
 
 }  // namespace
 
-void GpsAreaCfg::SetDefaults() {
-    InnerOutter = 0;
-    CircleCLat = L"0.000000";
-    CircleCLong = L"0.000000";
-    CircleRadius = L"500.000000";
+void GpsAreaCfg::SetDefaults() { GpsAreaDesc().SetFactory(*this); }
+
+const RecordDesc<DiInputCfg>& DiInputDesc() {
+    using R = DiInputCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable)
+                              .Member("Fun", &R::Fun)
+                              .Member("Tmpd", &R::Tmpd).Default(1);
+    return d;
 }
 
-void IniWriteDiCfg(IniDocument& doc, const DiInputCfg& cfg, const std::wstring& section) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetDecimal(section, L"Fun", cfg.Fun);
-    doc.SetDecimal(section, L"Tmpd", cfg.Tmpd);
+const RecordDesc<RelayOutputCfg>& RelayOutputDesc() {
+    using R = RelayOutputCfg;
+    static const auto d = [] {
+        RecordDesc<R> d;
+        d.Member("Enable", &R::Enable);
+        FixedText(d, "Type", L"Relay");
+        d.Member("Fun", &R::Fun).Member("OutCls", &R::OutCls).Default(1);
+        return d;
+    }();
+    return d;
 }
 
-void IniReadDiCfg(const IniDocument& doc, DiInputCfg& cfg, const std::wstring& section) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    cfg.Fun = doc.GetDecimal(section, L"Fun", 0);
-    cfg.Tmpd = doc.GetDecimal(section, L"Tmpd", 1);
+const RecordDesc<SmsAlarmCfg>& SmsAlarmDesc() {
+    using R = SmsAlarmCfg;
+    static const auto d = [] {
+        RecordDesc<R> d;
+        d.Member("Num", &R::Num).Missing(L"0").Factory(kFactorySmsNumber).Member("Enable", &R::Enable);
+        FixedText(d, "Type", L"SMS");
+        // The alarm causes: "3,12".
+        d.IniRule(
+            "Fun", &R::Fun,
+            [](IniDocument& doc, const std::wstring& section, const std::string& key, const R& r, const DocContext&) {
+                doc.SetValue(section, recorddesc::Widen(key), JoinIntList(r.Fun));
+            },
+            [](const IniDocument& doc, const std::wstring& section, const std::string& key, R& r, const DocContext&) {
+                SplitIntList(doc.GetValue(section, recorddesc::Widen(key), L"0"), r.Fun);
+            });
+        return d;
+    }();
+    return d;
 }
 
-void IniWriteDoCfg(IniDocument& doc, const RelayOutputCfg& cfg, const std::wstring& section, int channel) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetValue(section, L"Type", L"Relay");
-    doc.SetDecimal(section, L"Fun", cfg.Fun);
-    doc.SetDecimal(section, L"OutCls", cfg.OutCls);
-    doc.SetDecimal(section, L"Chn", channel);
+const RecordDesc<GpsAreaCfg>& GpsAreaDesc() {
+    using R = GpsAreaCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("InnerOutter", &R::InnerOutter)
+                              .Member("CircleCLong", &R::CircleCLong).Default(L"0.000000")
+                              .Member("CircleCLat", &R::CircleCLat).Default(L"0.000000")
+                              .Member("CircleRadius", &R::CircleRadius).Default(L"500.000000");
+    return d;
 }
 
-void IniReadDoCfg(const IniDocument& doc, RelayOutputCfg& cfg, const std::wstring& section) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    cfg.Fun = doc.GetDecimal(section, L"Fun", 0);
-    cfg.OutCls = doc.GetDecimal(section, L"OutCls", 1);
+const RecordDesc<GpsCfg>& GpsDesc() {
+    static const auto d = GpsCommonDesc().Member("DataVer", &GpsCfg::DataVer);
+    return d;
 }
 
-void IniWriteSmsAlarm(IniDocument& doc, const SmsAlarmCfg& cfg, const std::wstring& section, int channel) {
-    doc.SetValue(section, L"Num", cfg.Num);
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetValue(section, L"Type", L"SMS");
-    doc.SetValue(section, L"Fun", JoinIntList(cfg.Fun));
-    doc.SetDecimal(section, L"Chn", channel);
+const RecordDesc<GpsCfg>& GpsSyncTimeDesc() {
+    static const auto d = GpsCommonDesc().Member("SyncTime", &GpsCfg::SyncTime);
+    return d;
 }
 
-void IniReadSmsAlarm(const IniDocument& doc, SmsAlarmCfg& cfg, const std::wstring& section) {
-    cfg.Num = doc.GetValue(section, L"Num", L"0");
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    SplitIntList(doc.GetValue(section, L"Fun", L"0"), cfg.Fun);
+const RecordDesc<StorageQuotaCfg>& QuotaDtuDesc() {
+    static const auto d = QuotaDesc(2, 30);
+    return d;
 }
 
-void IniWriteGpsArea(IniDocument& doc, const GpsAreaCfg& area, const std::wstring& section) {
-    doc.SetDecimal(section, L"InnerOutter", area.InnerOutter);
-    doc.SetValue(section, L"CircleCLong", area.CircleCLong);
-    doc.SetValue(section, L"CircleCLat", area.CircleCLat);
-    doc.SetValue(section, L"CircleRadius", area.CircleRadius);
+const RecordDesc<StorageQuotaCfg>& QuotaNetDesc() {
+    static const auto d = QuotaDesc(4, 15);
+    return d;
 }
 
-void IniReadGpsArea(const IniDocument& doc, GpsAreaCfg& area, const std::wstring& section) {
-    area.InnerOutter = doc.GetDecimal(section, L"InnerOutter", 0);
-    area.CircleCLong = doc.GetValue(section, L"CircleCLong", L"0.000000");
-    area.CircleCLat = doc.GetValue(section, L"CircleCLat", L"0.000000");
-    area.CircleRadius = doc.GetValue(section, L"CircleRadius", L"500.000000");
+const RecordDesc<ResumeCfg>& ResumeDesc() {
+    using R = ResumeCfg;
+    static const auto d = RecordDesc<R>("CTN")
+                              .Member("Enable", &R::Enable).Flag()
+                              .Member("Times", &R::Times).Default(1)
+                              .Member("Size", &R::Size).Default(1);
+    return d;
 }
 
-void IniWriteGpsCfg(IniDocument& doc, const GpsCfg& cfg, const std::wstring& section, bool withDataVer) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetDecimal(section, L"Type", cfg.Type);
-    doc.SetDecimal(section, L"Period", cfg.Period);
-    doc.SetDecimal(section, L"IsRtc", cfg.IsRtc);
-    if (withDataVer) doc.SetDecimal(section, L"DataVer", cfg.DataVer);
+const RecordDesc<std::wstring>& FirmwarePathDesc() {
+    static const auto d = RecordDesc<std::wstring>("Firmware").Member("Path", [](auto& path) -> auto& { return path; }).Missing(L"0");
+    return d;
 }
 
-void IniReadGpsCfg(const IniDocument& doc, GpsCfg& cfg, const std::wstring& section, bool withDataVer) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    cfg.Type = doc.GetDecimal(section, L"Type", 0);
-    cfg.Period = doc.GetDecimal(section, L"Period", 1);
-    cfg.IsRtc = doc.GetDecimal(section, L"IsRtc", 0);
-    if (withDataVer) cfg.DataVer = doc.GetDecimal(section, L"DataVer", 0);
+const RecordDesc<CompressCfg>& CompressDesc() {
+    using R = CompressCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("CmpEn", &R::CmpEn)
+                              .Member("CmpTime", &R::CmpTime).Default(1000);
+    return d;
 }
 
-void IniWriteSyncTime(IniDocument& doc, const GpsCfg& cfg, const std::wstring& section) {
-    IniWriteGpsCfg(doc, cfg, section, false);
-    doc.SetDecimal(section, L"SyncTime", cfg.SyncTime);
+const RecordDesc<LowPowerCfg>& LowPowerDesc() {
+    using R = LowPowerCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("EnLPW", &R::EnLPW)
+                              .Member("LPWExt", &R::LPWExt)
+                              .Member("LPWID", &R::LPWID).Factory(1)
+                              .Member("LPWMode", &R::LPWMode)
+                              .Member("LPWTime", &R::LPWTime).Factory(10);
+    return d;
 }
 
-void IniReadSyncTime(const IniDocument& doc, GpsCfg& cfg, const std::wstring& section) {
-    IniReadGpsCfg(doc, cfg, section, false);
-    cfg.SyncTime = doc.GetDecimal(section, L"SyncTime", 0);
-}
-
-void IniWriteQuotaDtu(IniDocument& doc, const StorageQuotaCfg& cfg, const std::wstring& section) {
-    WriteQuota(doc, cfg, section, 2);
-}
-void IniReadQuotaDtu(const IniDocument& doc, StorageQuotaCfg& cfg, const std::wstring& section) {
-    ReadQuota(doc, cfg, section, 2);
-}
-void IniWriteQuotaNet(IniDocument& doc, const StorageQuotaCfg& cfg, const std::wstring& section) {
-    WriteQuota(doc, cfg, section, 4);
-}
-void IniReadQuotaNet(const IniDocument& doc, StorageQuotaCfg& cfg, const std::wstring& section) {
-    ReadQuota(doc, cfg, section, 4);
-}
-
-void IniWriteResumeCfg(IniDocument& doc, const ResumeCfg& cfg, const std::wstring& section) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetDecimal(section, L"Times", cfg.Times);
-    doc.SetDecimal(section, L"Size", cfg.Size);
-}
-
-void IniReadResumeCfg(const IniDocument& doc, ResumeCfg& cfg, const std::wstring& section) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0) > 0 ? 1 : 0;
-    cfg.Times = doc.GetDecimal(section, L"Times", 1);
-    cfg.Size = doc.GetDecimal(section, L"Size", 1);
-}
-
-void IniWritePath(IniDocument& doc, const std::wstring& path, const std::wstring& section) {
-    doc.SetValue(section, L"Path", path);
-}
-
-void IniReadPath(const IniDocument& doc, std::wstring& path, const std::wstring& section) {
-    path = doc.GetValue(section, L"Path", L"0");
-}
-
-void IniWriteCompress(IniDocument& doc, const CompressCfg& cfg) {
-    doc.SetDecimal(kGen, L"CmpEn", cfg.CmpEn);
-    doc.SetDecimal(kGen, L"CmpTime", cfg.CmpTime);
-}
-
-void IniReadCompress(const IniDocument& doc, CompressCfg& cfg) {
-    cfg.CmpEn = doc.GetDecimal(kGen, L"CmpEn", 0);
-    cfg.CmpTime = doc.GetDecimal(kGen, L"CmpTime", 1000);
-}
-
-void IniWriteLowPower(IniDocument& doc, const LowPowerCfg& cfg) {
-    doc.SetDecimal(kGen, L"EnLPW", cfg.EnLPW);
-    doc.SetDecimal(kGen, L"LPWExt", cfg.LPWExt);
-    doc.SetDecimal(kGen, L"LPWID", cfg.LPWID);
-    doc.SetDecimal(kGen, L"LPWMode", cfg.LPWMode);
-    doc.SetDecimal(kGen, L"LPWTime", cfg.LPWTime);
-}
-
-void IniReadLowPower(const IniDocument& doc, LowPowerCfg& cfg) {
-    cfg.EnLPW = doc.GetDecimal(kGen, L"EnLPW", 0);
-    cfg.LPWExt = doc.GetDecimal(kGen, L"LPWExt", 0);
-    cfg.LPWID = doc.GetDecimal(kGen, L"LPWID", 0);
-    cfg.LPWMode = doc.GetDecimal(kGen, L"LPWMode", 0);
-    cfg.LPWTime = doc.GetDecimal(kGen, L"LPWTime", 0);
-}
-
-void IniWriteStatReport(IniDocument& doc, const StatFrameCfg& cfg) {
-    doc.SetDecimal(kGen, L"StatRepEn", cfg.StatRepEn);
-    doc.SetDecimal(kGen, L"StatRepChn", cfg.StatRepChn);
-    doc.SetDecimal(kGen, L"StatRepCanExt", cfg.StatRepCanExt);
-    doc.SetDecimal(kGen, L"StatRepCanID", cfg.StatRepCanID);
-    doc.SetDecimal(kGen, L"StatRepPeriod", cfg.StatRepPeriod);
-}
-
-void IniReadStatReport(const IniDocument& doc, StatFrameCfg& cfg) {
-    cfg.StatRepEn = doc.GetDecimal(kGen, L"StatRepEn", 0);
-    cfg.StatRepChn = doc.GetDecimal(kGen, L"StatRepChn", 0);
-    cfg.StatRepCanExt = doc.GetDecimal(kGen, L"StatRepCanExt", 0);
-    cfg.StatRepCanID = doc.GetDecimal(kGen, L"StatRepCanID", 0);
-    cfg.StatRepPeriod = doc.GetDecimal(kGen, L"StatRepPeriod", 0);
+const RecordDesc<StatFrameCfg>& StatFrameDesc() {
+    using R = StatFrameCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("StatRepEn", &R::StatRepEn)
+                              .Member("StatRepChn", &R::StatRepChn)
+                              .Member("StatRepCanExt", &R::StatRepCanExt)
+                              .Member("StatRepCanID", &R::StatRepCanID)
+                              .Member("StatRepPeriod", &R::StatRepPeriod).Factory(1);
+    return d;
 }
 
 std::wstring JoinIntList(const std::vector<int>& list) {

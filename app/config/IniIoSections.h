@@ -4,6 +4,7 @@
 // of network transfers, the firmware path of the file form and the key groups
 // that live in [GEN] (compression, low power, status frame) in INI form.
 #include "app/config/IniDocument.h"
+#include "app/config/RecordDesc.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,9 @@ struct GpsAreaCfg {
     // The factory area: centre 0/0, radius 500 m, alarm inside.
     void SetDefaults();
 };
+
+// The 11-digit receiver number SMS alarms start with.
+inline constexpr const wchar_t* kFactorySmsNumber = L"13800000000";
 
 struct SmsAlarmCfg {
     std::int32_t Enable = 0;
@@ -85,45 +89,33 @@ struct StatFrameCfg {
     std::int32_t StatRepPeriod = 0;
 };
 
-void IniWriteDiCfg(IniDocument& doc, const DiInputCfg& cfg, const std::wstring& section);
-void IniReadDiCfg(const IniDocument& doc, DiInputCfg& cfg, const std::wstring& section);
+// Each record in the section its caller names ([DI0], [DO1], ...) unless it has a home.
+const RecordDesc<DiInputCfg>& DiInputDesc();
+// Type=Relay goes with the record; the channel key (Chn) is the caller's.
+const RecordDesc<RelayOutputCfg>& RelayOutputDesc();
+// Type=SMS goes with the record; the channel key (Chn) and the area are the caller's.
+const RecordDesc<SmsAlarmCfg>& SmsAlarmDesc();
+// Written after the output or receiver in the same section.
+const RecordDesc<GpsAreaCfg>& GpsAreaDesc();
 
-// The writer adds Type=Relay and Chn=channel; the reader ignores both.
-void IniWriteDoCfg(IniDocument& doc, const RelayOutputCfg& cfg, const std::wstring& section, int channel);
-void IniReadDoCfg(const IniDocument& doc, RelayOutputCfg& cfg, const std::wstring& section);
+// [GPS]: with DataVer (USB loggers) or with SyncTime (network loggers).
+const RecordDesc<GpsCfg>& GpsDesc();
+const RecordDesc<GpsCfg>& GpsSyncTimeDesc();
 
-// The writer adds Type=SMS and Chn=channel; the area is a pair of its own.
-void IniWriteSmsAlarm(IniDocument& doc, const SmsAlarmCfg& cfg, const std::wstring& section, int channel);
-void IniReadSmsAlarm(const IniDocument& doc, SmsAlarmCfg& cfg, const std::wstring& section);
+// [Quota] of the USB layout (Can0, Can1) and of the network layout (Can0..Can3).
+const RecordDesc<StorageQuotaCfg>& QuotaDtuDesc();
+const RecordDesc<StorageQuotaCfg>& QuotaNetDesc();
 
-void IniWriteGpsArea(IniDocument& doc, const GpsAreaCfg& area, const std::wstring& section);
-void IniReadGpsArea(const IniDocument& doc, GpsAreaCfg& area, const std::wstring& section);
+// [CTN]
+const RecordDesc<ResumeCfg>& ResumeDesc();
 
-// DataVer takes part only with withDataVer; without it the reader keeps it.
-void IniWriteGpsCfg(IniDocument& doc, const GpsCfg& cfg, const std::wstring& section, bool withDataVer);
-void IniReadGpsCfg(const IniDocument& doc, GpsCfg& cfg, const std::wstring& section, bool withDataVer);
-void IniWriteSyncTime(IniDocument& doc, const GpsCfg& cfg, const std::wstring& section);
-void IniReadSyncTime(const IniDocument& doc, GpsCfg& cfg, const std::wstring& section);
-
-void IniWriteQuotaDtu(IniDocument& doc, const StorageQuotaCfg& cfg, const std::wstring& section);
-void IniReadQuotaDtu(const IniDocument& doc, StorageQuotaCfg& cfg, const std::wstring& section);
-void IniWriteQuotaNet(IniDocument& doc, const StorageQuotaCfg& cfg, const std::wstring& section);
-void IniReadQuotaNet(const IniDocument& doc, StorageQuotaCfg& cfg, const std::wstring& section);
-
-void IniWriteResumeCfg(IniDocument& doc, const ResumeCfg& cfg, const std::wstring& section);
-void IniReadResumeCfg(const IniDocument& doc, ResumeCfg& cfg, const std::wstring& section);
-
-// "Path"; a missing key reads as the text "0".
-void IniWritePath(IniDocument& doc, const std::wstring& path, const std::wstring& section);
-void IniReadPath(const IniDocument& doc, std::wstring& path, const std::wstring& section);
+// [Firmware] Path; a missing key reads as the text "0".
+const RecordDesc<std::wstring>& FirmwarePathDesc();
 
 // [GEN] key groups.
-void IniWriteCompress(IniDocument& doc, const CompressCfg& cfg);
-void IniReadCompress(const IniDocument& doc, CompressCfg& cfg);
-void IniWriteLowPower(IniDocument& doc, const LowPowerCfg& cfg);
-void IniReadLowPower(const IniDocument& doc, LowPowerCfg& cfg);
-void IniWriteStatReport(IniDocument& doc, const StatFrameCfg& cfg);
-void IniReadStatReport(const IniDocument& doc, StatFrameCfg& cfg);
+const RecordDesc<CompressCfg>& CompressDesc();
+const RecordDesc<LowPowerCfg>& LowPowerDesc();
+const RecordDesc<StatFrameCfg>& StatFrameDesc();
 
 // "3,12" <-> {3, 12}; an empty entry before a ',' reads 0, an empty last entry
 // is dropped, the empty text is the empty list.

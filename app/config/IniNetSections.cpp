@@ -4,12 +4,41 @@
 
 namespace {
 
-const wchar_t kGen[] = L"GEN";
-const wchar_t kWifi[] = L"WIFI";
-const wchar_t kFtp[] = L"Ftp";
-const wchar_t kNetInfo[] = L"NetInfo";
+// Numbers the file holds in a form of their own: out(member) is written, in(number) read back.
+int OffAsOne(int v) { return v == 0 ? 1 : 0; }
+int AtMostZeroAsOne(int v) { return v <= 0 ? 1 : 0; }
+int NonZeroAsOne(int v) { return v != 0 ? 1 : 0; }
+int AboveZeroAsOne(int v) { return v > 0 ? 1 : 0; }
+int AsItIs(int v) { return v; }
 
-int AsFlag(int v) { return v != 0 ? 1 : 0; }
+template <class R>
+void NumberForm(RecordDesc<R>& d, std::string key, std::int32_t R::*member, int (*out)(int), int (*in)(int)) {
+    d.IniRule(
+        std::move(key), member,
+        [member, out](IniDocument& doc, const std::wstring& sec, const std::string& k, const R& r, const DocContext&) {
+            doc.SetDecimal(sec, recorddesc::Widen(k), out(r.*member));
+        },
+        [member, in](const IniDocument& doc, const std::wstring& sec, const std::string& k, R& r, const DocContext&) {
+            r.*member = in(doc.GetDecimal(sec, recorddesc::Widen(k), 0));
+        });
+}
+
+// An account text written only while its set flag is on; a text the file
+// carries was set by the user, so reading it turns the flag on and the next
+// save writes it again instead of dropping the account.
+void AccountText(RecordDesc<FtpAccountCfg>& d, std::string key, std::string FtpAccountCfg::*text,
+                 std::uint8_t FtpAccountCfg::*set) {
+    using R = FtpAccountCfg;
+    d.IniRule(
+        std::move(key), text,
+        [text, set](IniDocument& doc, const std::wstring& sec, const std::string& k, const R& r, const DocContext&) {
+            if (r.*set) doc.SetValue(sec, recorddesc::Widen(k), AnsiToWide(r.*text));
+        },
+        [text, set](const IniDocument& doc, const std::wstring& sec, const std::string& k, R& r, const DocContext&) {
+            r.*text = WideToAnsi(doc.GetValue(sec, recorddesc::Widen(k), kDefaultFtpAccount));
+            if (doc.GetValue(sec, recorddesc::Widen(k), L"\n") != L"\n") r.*set = 1;
+        });
+}
 
 }  // namespace
 
@@ -32,121 +61,97 @@ const RecordDesc<ApnCfg>& ApnDesc() {
 }
 
 void WifiCfg::SetDefaults() {
-    Enable = 0;
+    *this = WifiCfg{};
+    WifiDesc().SetFactory(*this);
+    WifiIfaceDesc().SetFactory(*this);
     StaticIp = 1;
-    Ip = L"192.168.0.200";
-    Netmask = L"255.255.255.0";
-    Gateway = L"192.168.0.1";
-    Dns = L"192.168.0.1";
-    Ap = 1;
-    Ssid = kDefaultWifiSsid;
-    Scrt = 1;
-    Key = kDefaultWifiKey;
-    Channel = 3;
-    Freq = 0;
-    Iface = 2;
 }
 
 std::wstring NetChannelSection(int channel) {
     return channel == 0 ? std::wstring(L"NET") : MakeIndexedSection(L"NET", channel);
 }
 
-void IniWriteWifi(IniDocument& doc, const WifiCfg& cfg, bool hasWifi) {
-    if (!hasWifi) return;
-    doc.SetDecimal(kWifi, L"Enable", cfg.Enable);
-    doc.SetDecimal(kWifi, L"Dhcp", cfg.StaticIp == 0 ? 1 : 0);
-    doc.SetValue(kWifi, L"Ip", cfg.Ip);
-    doc.SetValue(kWifi, L"Netmask", cfg.Netmask);
-    doc.SetValue(kWifi, L"Gateway", cfg.Gateway);
-    doc.SetValue(kWifi, L"Dns", cfg.Dns);
-    doc.SetDecimal(kWifi, L"Ap", cfg.Ap);
-    doc.SetEncodedText(kWifi, L"Ssid", cfg.Ssid);
-    doc.SetDecimal(kWifi, L"Scrt", cfg.Scrt);
-    doc.SetEncodedText(kWifi, L"Key", cfg.Key);
-    doc.SetDecimal(kWifi, L"Channel", cfg.Channel);
-    doc.SetDecimal(kGen, L"Iface", cfg.Iface);
+const RecordDesc<WifiCfg>& WifiDesc() {
+    using R = WifiCfg;
+    static const auto d = [] {
+        RecordDesc<R> d("WIFI");
+        d.Member("Enable", &R::Enable).Flag();
+        NumberForm(d, "Dhcp", &R::StaticIp, OffAsOne, OffAsOne);
+        d.Member("Ip", &R::Ip).Default(L"192.168.0.200")
+            .Member("Netmask", &R::Netmask).Default(L"255.255.255.0")
+            .Member("Gateway", &R::Gateway).Default(L"192.168.0.1")
+            .Member("Dns", &R::Dns).Default(L"192.168.0.1")
+            .Member("Ap", &R::Ap).Factory(1)
+            .Member("Ssid", &R::Ssid).Encoded().Default(kDefaultWifiSsid)
+            .Member("Scrt", &R::Scrt).Factory(1)
+            .Member("Key", &R::Key).Encoded().Default(kDefaultWifiKey)
+            .Member("Channel", &R::Channel).Default(3);
+        return d;
+    }();
+    return d;
 }
 
-void IniReadWifi(const IniDocument& doc, WifiCfg& cfg, bool hasWifi) {
-    if (!hasWifi) return;
-    cfg.Enable = doc.GetDecimal(kWifi, L"Enable", 0) > 0 ? 1 : 0;
-    cfg.StaticIp = doc.GetDecimal(kWifi, L"Dhcp", 0) == 0 ? 1 : 0;
-    cfg.Ip = doc.GetValue(kWifi, L"Ip", L"192.168.0.200");
-    cfg.Netmask = doc.GetValue(kWifi, L"Netmask", L"255.255.255.0");
-    cfg.Gateway = doc.GetValue(kWifi, L"Gateway", L"192.168.0.1");
-    cfg.Dns = doc.GetValue(kWifi, L"Dns", L"192.168.0.1");
-    cfg.Ap = doc.GetDecimal(kWifi, L"Ap", 0);
-    cfg.Ssid = doc.GetEncodedText(kWifi, L"Ssid", kDefaultWifiSsid);
-    cfg.Scrt = doc.GetDecimal(kWifi, L"Scrt", 0);
-    cfg.Key = doc.GetEncodedText(kWifi, L"Key", kDefaultWifiKey);
-    cfg.Channel = doc.GetDecimal(kWifi, L"Channel", 3);
-    // The band is chosen by the device; the file does not carry it.
-    cfg.Freq = 0;
-    cfg.Iface = doc.GetDecimal(kGen, L"Iface", 2);
+const RecordDesc<WifiCfg>& WifiIfaceDesc() {
+    static const auto d = RecordDesc<WifiCfg>("GEN").Member("Iface", &WifiCfg::Iface).Default(2);
+    return d;
 }
 
-void IniWriteFtpAccount(IniDocument& doc, const FtpAccountCfg& cfg) {
-    if (cfg.UserSet) doc.SetValue(kFtp, L"FtpUser", AnsiToWide(cfg.User));
-    if (cfg.PwSet) doc.SetValue(kFtp, L"FtpPw", AnsiToWide(cfg.Pw));
+const RecordDesc<FtpAccountCfg>& FtpAccountDesc() {
+    static const auto d = [] {
+        RecordDesc<FtpAccountCfg> d("Ftp");
+        AccountText(d, "FtpUser", &FtpAccountCfg::User, &FtpAccountCfg::UserSet);
+        AccountText(d, "FtpPw", &FtpAccountCfg::Pw, &FtpAccountCfg::PwSet);
+        return d;
+    }();
+    return d;
 }
 
-void IniReadFtpAccount(const IniDocument& doc, FtpAccountCfg& cfg) {
-    cfg.User = WideToAnsi(doc.GetValue(kFtp, L"FtpUser", kDefaultFtpAccount));
-    cfg.Pw = WideToAnsi(doc.GetValue(kFtp, L"FtpPw", kDefaultFtpAccount));
-    // A text the file carries was set by the user: keep it marked so that the
-    // next save writes it again instead of dropping the account.
-    if (doc.GetValue(kFtp, L"FtpUser", L"\n") != L"\n") cfg.UserSet = 1;
-    if (doc.GetValue(kFtp, L"FtpPw", L"\n") != L"\n") cfg.PwSet = 1;
+const RecordDesc<NetInfoRecord>& NetInfoDesc() {
+    using R = NetInfoRecord;
+    static const auto d = [] {
+        // Every key reads as the empty text when missing, which is the number 0.
+        RecordDesc<R> d("NetInfo");
+        NumberForm(d, "DHCP", &R::DhcpOff, OffAsOne, AtMostZeroAsOne);
+        d.Member("IP", &R::Ip).Member("Mask", &R::Mask).Member("Gateway", &R::Gateway).Member("DNS", &R::Dns);
+        NumberForm(d, "WIFIDHCP", &R::WifiDhcpOff, OffAsOne, AtMostZeroAsOne);
+        d.Member("WIFIIP", &R::WifiIp)
+            .Member("WIFIMask", &R::WifiMask)
+            .Member("WIFIGateway", &R::WifiGateway)
+            .Member("WIFIDNS", &R::WifiDns);
+        NumberForm(d, "WIFIEnable", &R::WifiEnable, NonZeroAsOne, AboveZeroAsOne);
+        NumberForm(d, "WIFIMode", &R::WifiMode, NonZeroAsOne, AsItIs);
+        d.Member("WIFISSID", &R::WifiSsid).Encoded()
+            .Member("WIFIEncrypt", &R::WifiEncrypt)
+            .Member("WIFIPasswd", &R::WifiPasswd).Encoded()
+            .Member("WIFIChnl", &R::WifiChnl)
+            .Member("WIFIFreq", &R::WifiFreq);
+        NumberForm(d, "NTPEnable", &R::NtpEnable, NonZeroAsOne, AboveZeroAsOne);
+        d.Member("NTPServer", &R::NtpServer).Encoded().Member("LTEEnable", &R::LteEnable).Flag().Member("Iface", &R::Iface);
+        return d;
+    }();
+    return d;
 }
 
-void IniWriteNetInfo(IniDocument& doc, const NetInfoRecord& info) {
-    doc.SetDecimal(kNetInfo, L"DHCP", info.DhcpOff == 0 ? 1 : 0);
-    doc.SetValue(kNetInfo, L"IP", info.Ip);
-    doc.SetValue(kNetInfo, L"Mask", info.Mask);
-    doc.SetValue(kNetInfo, L"Gateway", info.Gateway);
-    doc.SetValue(kNetInfo, L"DNS", info.Dns);
-    doc.SetDecimal(kNetInfo, L"WIFIDHCP", info.WifiDhcpOff == 0 ? 1 : 0);
-    doc.SetValue(kNetInfo, L"WIFIIP", info.WifiIp);
-    doc.SetValue(kNetInfo, L"WIFIMask", info.WifiMask);
-    doc.SetValue(kNetInfo, L"WIFIGateway", info.WifiGateway);
-    doc.SetValue(kNetInfo, L"WIFIDNS", info.WifiDns);
-    doc.SetDecimal(kNetInfo, L"WIFIEnable", AsFlag(info.WifiEnable));
-    doc.SetDecimal(kNetInfo, L"WIFIMode", AsFlag(info.WifiMode));
-    doc.SetEncodedText(kNetInfo, L"WIFISSID", info.WifiSsid);
-    doc.SetDecimal(kNetInfo, L"WIFIEncrypt", info.WifiEncrypt);
-    doc.SetEncodedText(kNetInfo, L"WIFIPasswd", info.WifiPasswd);
-    doc.SetDecimal(kNetInfo, L"WIFIChnl", info.WifiChnl);
-    doc.SetDecimal(kNetInfo, L"WIFIFreq", info.WifiFreq);
-    doc.SetDecimal(kNetInfo, L"NTPEnable", AsFlag(info.NtpEnable));
-    doc.SetEncodedText(kNetInfo, L"NTPServer", info.NtpServer);
-    doc.SetDecimal(kNetInfo, L"LTEEnable", info.LteEnable);
-    doc.SetDecimal(kNetInfo, L"Iface", info.Iface);
+const RecordDesc<FileTransferCfg>& FileTransferIniDesc() {
+    using R = FileTransferCfg;
+    static const auto d = RecordDesc<R>("FTrans")
+                              .Member("Enable", &R::Enable)
+                              .Member("Protocol", &R::Protocol)
+                              .Member("NicSel", &R::NicSel).Factory(1)
+                              .Member("RAddr", &R::Host).Missing(kDefaultFileServer)
+                              .Member("RPort", &R::Port).Missing(22).Factory(23)
+                              .Member("RPath", &R::Path).Missing(L"/shared/")
+                              .Member("UName", &R::User).Missing(L"tervix")
+                              .Member("UPasswd", &R::Pwd).Missing(L"570294");
+    return d;
 }
 
-void IniReadNetInfo(const IniDocument& doc, NetInfoRecord& info) {
-    // Every key defaults to the empty text, which reads as the number 0.
-    auto number = [&](const wchar_t* key) { return doc.GetDecimal(kNetInfo, key, 0); };
-    auto text = [&](const wchar_t* key) { return doc.GetValue(kNetInfo, key, L""); };
-    auto encoded = [&](const wchar_t* key) { return doc.GetEncodedText(kNetInfo, key, L""); };
-    info.DhcpOff = number(L"DHCP") <= 0 ? 1 : 0;
-    info.Ip = text(L"IP");
-    info.Mask = text(L"Mask");
-    info.Gateway = text(L"Gateway");
-    info.Dns = text(L"DNS");
-    info.WifiDhcpOff = number(L"WIFIDHCP") <= 0 ? 1 : 0;
-    info.WifiIp = text(L"WIFIIP");
-    info.WifiMask = text(L"WIFIMask");
-    info.WifiGateway = text(L"WIFIGateway");
-    info.WifiDns = text(L"WIFIDNS");
-    info.WifiEnable = number(L"WIFIEnable") > 0 ? 1 : 0;
-    info.WifiMode = number(L"WIFIMode");
-    info.WifiSsid = encoded(L"WIFISSID");
-    info.WifiEncrypt = number(L"WIFIEncrypt");
-    info.WifiPasswd = encoded(L"WIFIPasswd");
-    info.WifiChnl = number(L"WIFIChnl");
-    info.WifiFreq = number(L"WIFIFreq");
-    info.NtpEnable = number(L"NTPEnable") > 0 ? 1 : 0;
-    info.NtpServer = encoded(L"NTPServer");
-    info.LteEnable = number(L"LTEEnable") > 0 ? 1 : 0;
-    info.Iface = number(L"Iface");
+const RecordDesc<ObsStorageCfg>& ObsStorageIniDesc() {
+    using R = ObsStorageCfg;
+    static const auto d = RecordDesc<R>("FTrans")
+                              .Member("OBSAk", &R::AccessKey).Factory(L"0")
+                              .Member("OBSSk", &R::SecretKey).Factory(L"0")
+                              .Member("OBSEPoint", &R::EndPoint).Factory(L"0")
+                              .Member("OBSBucket", &R::Bucket).Factory(L"0");
+    return d;
 }

@@ -16,6 +16,8 @@
 // Factory WiFi network of the USB WiFi model.
 inline constexpr const wchar_t* kDefaultWifiSsid = L"PHUUEY_EFIZ";
 inline constexpr const wchar_t* kDefaultWifiKey = L"90731546";
+// What a missing [FTrans] RAddr reads as: the file server on the logger's own network.
+inline constexpr const wchar_t* kDefaultFileServer = L"192.168.0.100";
 // What a missing FTP user or password reads as.
 inline constexpr const wchar_t* kDefaultFtpAccount = L"vorpa";
 
@@ -56,18 +58,21 @@ std::wstring NetChannelSection(int channel);
 // One network-transfer channel, in its NetChannelSection.
 const RecordDesc<NetTransChannelCfg>& NetTransChannelDesc();
 
-// [WIFI] and GEN Iface; nothing at all without hasWifi.
-void IniWriteWifi(IniDocument& doc, const WifiCfg& cfg, bool hasWifi);
-void IniReadWifi(const IniDocument& doc, WifiCfg& cfg, bool hasWifi);
+// [WIFI], and GEN Iface, of the models with WiFi only. The band is not
+// written: the device chooses it, and a read sets it to 0.
+const RecordDesc<WifiCfg>& WifiDesc();
+const RecordDesc<WifiCfg>& WifiIfaceDesc();
 
 // GEN APN and bAPN, of the models with a mobile network only.
 const RecordDesc<ApnCfg>& ApnDesc();
 
 // [Ftp]: each text only when its set flag is on. The reader turns on the set
 // flag of a text the section carries and leaves the other flag alone.
-void IniWriteFtpAccount(IniDocument& doc, const FtpAccountCfg& cfg);
-void IniReadFtpAccount(const IniDocument& doc, FtpAccountCfg& cfg);
+const RecordDesc<FtpAccountCfg>& FtpAccountDesc();
 
 // [NetInfo]: all 21 keys; the device head of the record is not part of it.
-void IniWriteNetInfo(IniDocument& doc, const NetInfoRecord& info);
-void IniReadNetInfo(const IniDocument& doc, NetInfoRecord& info);
+const RecordDesc<NetInfoRecord>& NetInfoDesc();
+
+// [FTrans] of the network logger: the transfer target and the object-storage keys.
+const RecordDesc<FileTransferCfg>& FileTransferIniDesc();
+const RecordDesc<ObsStorageCfg>& ObsStorageIniDesc();

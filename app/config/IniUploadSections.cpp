@@ -9,7 +9,6 @@
 
 namespace {
 
-const wchar_t kP32960[] = L"P32960";
 // The settings' own default of [Main] Port.
 const wchar_t kSettingsPortDefault[] = L"8143";
 
@@ -52,108 +51,111 @@ std::wstring DefaultIotServer() {
 
 int DefaultIotPort() { return plat::ParseIntPrefix(std::wstring_view(SettingsPortText())); }
 
-void IniWriteIot(IniDocument& doc, const IotCfg& cfg, const ModelChannelCounts& counts, const std::wstring& section) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetValue(section, L"Url", cfg.Url);
-    doc.SetDecimal(section, L"Port", cfg.Port);
-    doc.SetDecimal(section, L"Iface", cfg.Iface);
-    const int cans = std::clamp(counts.NChan, 0, kIotMaxCanSources);
-    for (int i = 0; i < cans; ++i) doc.SetDecimal(section, MakeIndexedSection(L"CAN", i), cfg.CAN[i]);
-    // The device takes no LIN or input data yet: the keys are always 0.
-    if (counts.NLin > 0) doc.SetDecimal(section, L"LIN0", 0);
-    for (int i = 0; i < counts.NDi; ++i) doc.SetDecimal(section, MakeIndexedSection(L"DI", i), 0);
-    if (counts.Positioning) doc.SetDecimal(section, L"GPS", cfg.GPS);
-    doc.SetDecimal(section, L"AutoSyncTime", cfg.AutoSyncTime);
-    doc.SetDecimal(section, L"AutoSyncInterval", cfg.AutoSyncInterval);
-    doc.SetDecimal(section, L"AutoSyncTolerance", cfg.AutoSyncTolerance);
+namespace {
+
+int IotCanKeys(const DocContext& ctx) { return std::clamp(ctx.counts.NChan, 0, kIotMaxCanSources); }
+
+}  // namespace
+
+const RecordDesc<IotCfg>& IotDesc() {
+    using R = IotCfg;
+    using Doc = IniDocument;
+    using Key = std::string;
+    static const auto d =
+        RecordDesc<R>("Iot")
+            .Member("Enable", &R::Enable)
+            // The server and port read as the program settings' while the file has none.
+            .IniRule(
+                "Url", &R::Url,
+                [](Doc& doc, const std::wstring& sec, const Key& key, const R& r, const DocContext&) {
+                    doc.SetValue(sec, recorddesc::Widen(key), r.Url);
+                },
+                [](const Doc& doc, const std::wstring& sec, const Key& key, R& r, const DocContext&) {
+                    r.Url = doc.GetValue(sec, recorddesc::Widen(key), DefaultIotServer());
+                })
+            .IniRule(
+                "Port", &R::Port,
+                [](Doc& doc, const std::wstring& sec, const Key& key, const R& r, const DocContext&) {
+                    doc.SetDecimal(sec, recorddesc::Widen(key), r.Port);
+                },
+                [](const Doc& doc, const std::wstring& sec, const Key& key, R& r, const DocContext&) {
+                    r.Port = doc.GetDecimal(sec, recorddesc::Widen(key), DefaultIotPort());
+                })
+            .Member("Iface", &R::Iface)
+            // One key per CAN channel of the model.
+            .IniRule(
+                "CAN%d", &R::CAN,
+                [](Doc& doc, const std::wstring& sec, const Key& key, const R& r, const DocContext& ctx) {
+                    for (int i = 0; i < IotCanKeys(ctx); ++i)
+                        doc.SetDecimal(sec, recorddesc::Widen(recorddesc::IndexedKey(key, i)), r.CAN[i]);
+                },
+                [](const Doc& doc, const std::wstring& sec, const Key& key, R& r, const DocContext& ctx) {
+                    for (int i = 0; i < IotCanKeys(ctx); ++i)
+                        r.CAN[i] = doc.GetDecimal(sec, recorddesc::Widen(recorddesc::IndexedKey(key, i)), 0);
+                })
+            // The device takes no LIN or input data yet: the keys are always 0.
+            .IniRule(
+                "LIN0", &R::LIN,
+                [](Doc& doc, const std::wstring& sec, const Key& key, const R&, const DocContext& ctx) {
+                    if (ctx.counts.NLin > 0) doc.SetDecimal(sec, recorddesc::Widen(key), 0);
+                },
+                [](const Doc&, const std::wstring&, const Key&, R& r, const DocContext& ctx) {
+                    if (ctx.counts.NLin > 0) r.LIN = 0;
+                })
+            .IniRule(
+                "DI%d", &R::DI,
+                [](Doc& doc, const std::wstring& sec, const Key& key, const R&, const DocContext& ctx) {
+                    for (int i = 0; i < ctx.counts.NDi; ++i)
+                        doc.SetDecimal(sec, recorddesc::Widen(recorddesc::IndexedKey(key, i)), 0);
+                },
+                [](const Doc&, const std::wstring&, const Key&, R& r, const DocContext& ctx) {
+                    for (int i = 0; i < std::min(ctx.counts.NDi, 2); ++i) r.DI[i] = 0;
+                })
+            .Member("GPS", &R::GPS).Only([](const DocContext& ctx) { return ctx.counts.Positioning != 0; })
+            .Member("AutoSyncTime", &R::AutoSyncTime)
+            .Member("AutoSyncInterval", &R::AutoSyncInterval).Default(30)
+            .Member("AutoSyncTolerance", &R::AutoSyncTolerance);
+    return d;
 }
 
-void IniReadIot(const IniDocument& doc, IotCfg& cfg, const ModelChannelCounts& counts, const std::wstring& section) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    cfg.Url = doc.GetValue(section, L"Url", DefaultIotServer());
-    cfg.Port = doc.GetDecimal(section, L"Port", DefaultIotPort());
-    cfg.Iface = doc.GetDecimal(section, L"Iface", 0);
-    const int cans = std::clamp(counts.NChan, 0, kIotMaxCanSources);
-    for (int i = 0; i < cans; ++i) cfg.CAN[i] = doc.GetDecimal(section, MakeIndexedSection(L"CAN", i), 0);
-    if (counts.NLin > 0) cfg.LIN = 0;
-    for (int i = 0; i < std::min(counts.NDi, 2); ++i) cfg.DI[i] = 0;
-    if (counts.Positioning) cfg.GPS = doc.GetDecimal(section, L"GPS", 0);
-    cfg.AutoSyncTime = doc.GetDecimal(section, L"AutoSyncTime", 0);
-    cfg.AutoSyncInterval = doc.GetDecimal(section, L"AutoSyncInterval", 30);
-    cfg.AutoSyncTolerance = doc.GetDecimal(section, L"AutoSyncTolerance", 0);
-}
-
-void IniWriteUploadCfg(IniDocument& doc, const UploadCompressCfg& cfg, const std::wstring& section) {
-    doc.SetDecimal(section, L"UpMode", cfg.UpMode);
-    doc.SetDecimal(section, L"CompressSize", cfg.CompressSize);
-    doc.SetDecimal(section, L"CompressTimeout", cfg.CompressTimeout);
-}
-
-void IniReadUploadCfg(const IniDocument& doc, UploadCompressCfg& cfg, const std::wstring& section) {
-    cfg.UpMode = doc.GetDecimal(section, L"UpMode", 0);
-    cfg.CompressSize = doc.GetDecimal(section, L"CompressSize", 8192);
-    cfg.CompressTimeout = doc.GetDecimal(section, L"CompressTimeout", 1000);
+const RecordDesc<UploadCompressCfg>& UploadCompressDesc() {
+    using R = UploadCompressCfg;
+    static const auto d = RecordDesc<R>("Iot")
+                              .Member("UpMode", &R::UpMode)
+                              .Member("CompressSize", &R::CompressSize).Default(8192)
+                              .Member("CompressTimeout", &R::CompressTimeout).Default(1000);
+    return d;
 }
 
 void P32960Cfg::SetDefaults() {
-    for (P32960ServerCfg& s : Server) {
-        s.REn = 0;
-        s.RAddr.clear();
-        s.RPort = 8000;
-        s.Encrypt = 0;
-    }
-    ICCID_Mode = 0;
-    ICCID.clear();
-    VIN.clear();
-    StoragePeriod = 10000;
-    UploadPeriod = 10;
-    AlarmPeriod = 1000;
-    HeartPeriod = 120;
-    ReLoginInterval = 10;
-    ToDev.clear();
-    FromDev.clear();
+    *this = P32960Cfg{};
+    P32960Desc().SetFactory(*this);
 }
 
-void IniWriteP32960(IniDocument& doc, const P32960Cfg& cfg, bool hasMobile, bool fileForm) {
-    if (!hasMobile) return;
-    for (int i = 0; i < 2; ++i) {
-        doc.SetDecimal(kP32960, MakeIndexedSection(L"REn", i), cfg.Server[i].REn);
-        doc.SetValue(kP32960, MakeIndexedSection(L"RAddr", i), cfg.Server[i].RAddr);
-        doc.SetDecimal(kP32960, MakeIndexedSection(L"RPort", i), cfg.Server[i].RPort);
-    }
-    doc.SetDecimal(kP32960, L"ICCID_Mode", cfg.ICCID_Mode);
-    doc.SetValue(kP32960, L"ICCID", cfg.ICCID);
-    doc.SetValue(kP32960, L"VIN", cfg.VIN);
-    doc.SetDecimal(kP32960, L"StoragePeriod", cfg.StoragePeriod);
-    doc.SetDecimal(kP32960, L"UploadPeriod", cfg.UploadPeriod);
-    doc.SetDecimal(kP32960, L"AlarmPeriod", cfg.AlarmPeriod);
-    doc.SetDecimal(kP32960, L"HeartPeriod", cfg.HeartPeriod);
-    doc.SetDecimal(kP32960, L"ReLoginInterval", cfg.ReLoginInterval);
-    if (fileForm) {
-        doc.SetValue(kP32960, L"ToDev", cfg.ToDev);
-        doc.SetValue(kP32960, L"FromDev", cfg.FromDev);
-    }
-}
-
-void IniReadP32960(const IniDocument& doc, P32960Cfg& cfg, bool hasMobile, bool fileForm) {
-    if (!hasMobile) return;
-    for (int i = 0; i < 2; ++i) {
-        cfg.Server[i].REn = doc.GetDecimal(kP32960, MakeIndexedSection(L"REn", i), 0);
-        cfg.Server[i].RAddr = doc.GetValue(kP32960, MakeIndexedSection(L"RAddr", i), L"");
-        cfg.Server[i].RPort = doc.GetDecimal(kP32960, MakeIndexedSection(L"RPort", i), 8000);
-    }
-    cfg.ICCID_Mode = doc.GetDecimal(kP32960, L"ICCID_Mode", 0);
-    cfg.ICCID = doc.GetValue(kP32960, L"ICCID", L"");
-    cfg.VIN = doc.GetValue(kP32960, L"VIN", L"");
-    cfg.StoragePeriod = doc.GetDecimal(kP32960, L"StoragePeriod", 10000);
-    cfg.UploadPeriod = doc.GetDecimal(kP32960, L"UploadPeriod", 10);
-    cfg.AlarmPeriod = doc.GetDecimal(kP32960, L"AlarmPeriod", 1000);
-    cfg.HeartPeriod = doc.GetDecimal(kP32960, L"HeartPeriod", 120);
-    cfg.ReLoginInterval = doc.GetDecimal(kP32960, L"ReLoginInterval", 10);
-    if (fileForm) {
-        cfg.ToDev = doc.GetValue(kP32960, L"ToDev", L"");
-        cfg.FromDev = doc.GetValue(kP32960, L"FromDev", L"");
-    }
+const RecordDesc<P32960Cfg>& P32960Desc() {
+    using R = P32960Cfg;
+    static const auto d = [] {
+        RecordDesc<R> d("P32960");
+        for (int i = 0; i < 2; ++i) {
+            using recorddesc::IndexedKey;
+            d.Member(IndexedKey("REn%d", i), [i](auto& r) -> auto& { return r.Server[i].REn; })
+                .Member(IndexedKey("RAddr%d", i), [i](auto& r) -> auto& { return r.Server[i].RAddr; })
+                .Member(IndexedKey("RPort%d", i), [i](auto& r) -> auto& { return r.Server[i].RPort; }).Default(8000);
+        }
+        auto fileForm = [](const DocContext& ctx) { return ctx.fileForm; };
+        d.Member("ICCID_Mode", &R::ICCID_Mode)
+            .Member("ICCID", &R::ICCID)
+            .Member("VIN", &R::VIN)
+            .Member("StoragePeriod", &R::StoragePeriod).Default(10000)
+            .Member("UploadPeriod", &R::UploadPeriod).Default(10)
+            .Member("AlarmPeriod", &R::AlarmPeriod).Default(1000)
+            .Member("HeartPeriod", &R::HeartPeriod).Default(120)
+            .Member("ReLoginInterval", &R::ReLoginInterval).Default(10)
+            .Member("ToDev", &R::ToDev).Only(fileForm)
+            .Member("FromDev", &R::FromDev).Only(fileForm);
+        return d;
+    }();
+    return d;
 }
 
 const RecordDesc<StateReportCfg>& StateReportDesc() {

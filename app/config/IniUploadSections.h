@@ -69,17 +69,14 @@ struct StateReportCfg {
 std::wstring DefaultIotServer();
 int DefaultIotPort();
 
-// [Iot] (the caller names it): the channel keys follow the model's counts.
-void IniWriteIot(IniDocument& doc, const IotCfg& cfg, const ModelChannelCounts& counts, const std::wstring& section);
-void IniReadIot(const IniDocument& doc, IotCfg& cfg, const ModelChannelCounts& counts, const std::wstring& section);
+// [Iot]: the channel keys follow the model's counts in the context.
+const RecordDesc<IotCfg>& IotDesc();
 
-// Upload mode and compression, in the same section.
-void IniWriteUploadCfg(IniDocument& doc, const UploadCompressCfg& cfg, const std::wstring& section);
-void IniReadUploadCfg(const IniDocument& doc, UploadCompressCfg& cfg, const std::wstring& section);
+// Upload mode and compression, also in [Iot].
+const RecordDesc<UploadCompressCfg>& UploadCompressDesc();
 
-// [P32960]; nothing at all without hasMobile; ToDev and FromDev only in the file form.
-void IniWriteP32960(IniDocument& doc, const P32960Cfg& cfg, bool hasMobile, bool fileForm);
-void IniReadP32960(const IniDocument& doc, P32960Cfg& cfg, bool hasMobile, bool fileForm);
+// [P32960], of the models with a mobile network only; ToDev and FromDev only in the file form.
+const RecordDesc<P32960Cfg>& P32960Desc();
 
 // [STATE] of the network model.
 const RecordDesc<StateReportCfg>& StateReportDesc();

@@ -130,9 +130,9 @@ TEST(IniSections, SendDataHex) {
 
 TEST(IniSections, IoReaders) {
     SmsAlarmCfg sms;
-    IniReadSmsAlarm(Doc(L"[DO2]\r\nEnable=1\r\n"), sms, L"DO2");
+    IniRead(Doc(L"[DO2]\r\nEnable=1\r\n"), SmsAlarmDesc(), sms, L"DO2");
     EXPECT_EQ(sms.Fun, std::vector<int>{0});
-    IniReadSmsAlarm(Doc(L"[DO2]\r\nFun=\r\n"), sms, L"DO2");
+    IniRead(Doc(L"[DO2]\r\nFun=\r\n"), SmsAlarmDesc(), sms, L"DO2");
     EXPECT_TRUE(sms.Fun.empty());
     std::vector<int> list;
     SplitIntList(L"3,,5", list);
@@ -142,18 +142,18 @@ TEST(IniSections, IoReaders) {
 
     GpsCfg gps;
     gps.DataVer = 4;
-    IniReadGpsCfg(Doc(L"[GPS]\r\nDataVer=9\r\n"), gps, L"GPS", false);
+    IniRead(Doc(L"[GPS]\r\nDataVer=9\r\n"), GpsSyncTimeDesc(), gps);
     EXPECT_EQ(gps.DataVer, 4);
     ResumeCfg ctn;
-    IniReadResumeCfg(Doc(L"[CTN]\r\nEnable=7\r\n"), ctn, L"CTN");
+    IniRead(Doc(L"[CTN]\r\nEnable=7\r\n"), ResumeDesc(), ctn);
     EXPECT_EQ(ctn.Enable, 1);
-    IniReadResumeCfg(Doc(L"[CTN]\r\nEnable=-1\r\n"), ctn, L"CTN");
+    IniRead(Doc(L"[CTN]\r\nEnable=-1\r\n"), ResumeDesc(), ctn);
     EXPECT_EQ(ctn.Enable, 0);
     std::wstring path;
-    IniReadPath(Doc(L""), path, L"Firmware");
+    IniRead(Doc(L""), FirmwarePathDesc(), path);
     EXPECT_EQ(path, L"0");
     StorageQuotaCfg quota;
-    IniReadQuotaDtu(Doc(L"[Quota]\r\nCan2=9\r\n"), quota, L"Quota");
+    IniRead(Doc(L"[Quota]\r\nCan2=9\r\n"), QuotaDtuDesc(), quota);
     EXPECT_EQ(quota.Can[2], 0);
 }
 
@@ -169,39 +169,39 @@ TEST(IniSections, NetworkSections) {
     wifi.SetDefaults();
     wifi.Ssid = L"a=b==";
     IniDocument doc;
-    IniWriteWifi(doc, wifi, true);
+    IniWrite(doc, WifiDesc(), wifi);
+    IniWrite(doc, WifiIfaceDesc(), wifi);
     EXPECT_EQ(doc.GetValue(L"WIFI", L"Ssid", L"").find(L'='), std::wstring::npos);
     EXPECT_EQ(doc.GetValue(L"WIFI", L"Freq", L"-"), L"-");
     WifiCfg back;
-    IniReadWifi(Doc(doc.Serialize().c_str()), back, true);
+    IniRead(Doc(doc.Serialize().c_str()), WifiDesc(), back);
     EXPECT_EQ(back.Ssid, L"a=b==");
-    IniReadWifi(Doc(L"[WIFI]\r\nFreq=5\r\n"), back, true);
+    back.Freq = 0;
+    IniRead(Doc(L"[WIFI]\r\nFreq=5\r\n"), WifiDesc(), back);
     EXPECT_EQ(back.StaticIp, 1);
     EXPECT_EQ(back.Ssid, kDefaultWifiSsid);
     EXPECT_EQ(back.Key, kDefaultWifiKey);
     EXPECT_EQ(back.Freq, 0);
-    IniDocument none;
-    IniWriteWifi(none, wifi, false);
-    EXPECT_TRUE(none.Serialize().empty());
+    EXPECT_EQ(doc.GetValue(L"GEN", L"Iface", L""), L"2");
 
     // The FTP account is plain text; without set flags nothing is written.
     IniDocument ftpDoc;
-    IniWriteFtpAccount(ftpDoc, FtpAccountCfg{});
+    IniWrite(ftpDoc, FtpAccountDesc(), FtpAccountCfg{});
     EXPECT_TRUE(ftpDoc.Serialize().empty());
     FtpAccountCfg ftp;
-    IniReadFtpAccount(ftpDoc, ftp);
+    IniRead(ftpDoc, FtpAccountDesc(), ftp);
     EXPECT_EQ(ftp.User, "vorpa");
     EXPECT_EQ(ftp.UserSet, 0);
-    IniWriteFtpAccount(ftpDoc, FtpAccountCfg{0, "u", 1, "pw"});
+    IniWrite(ftpDoc, FtpAccountDesc(), FtpAccountCfg{0, "u", 1, "pw"});
     EXPECT_EQ(ftpDoc.GetValue(L"Ftp", L"FtpPw", L""), L"pw");
 
     NetInfoRecord info;
     IniDocument infoDoc;
-    IniWriteNetInfo(infoDoc, info);
+    IniWrite(infoDoc, NetInfoDesc(), info);
     EXPECT_EQ(infoDoc.GetValue(L"NetInfo", L"DHCP", L""), L"1");
     EXPECT_EQ(infoDoc.GetValue(L"NetInfo", L"WIFIDHCP", L""), L"1");
     EXPECT_EQ(infoDoc.Sections().at(L"NetInfo").size(), 21u);
-    IniReadNetInfo(Doc(L"[NetInfo]\r\nWIFIMode=2\r\nWIFIEnable=2\r\n"), info);
+    IniRead(Doc(L"[NetInfo]\r\nWIFIMode=2\r\nWIFIEnable=2\r\n"), NetInfoDesc(), info);
     EXPECT_EQ(info.DhcpOff, 1);
     EXPECT_EQ(info.WifiMode, 2);
     EXPECT_EQ(info.WifiEnable, 1);
@@ -220,21 +220,23 @@ TEST(IniSections, IotKeysFollowTheChannelCounts) {
     for (const Row& r : rows) {
         IniDocument doc;
         IotCfg iot;
-        IniWriteIot(doc, iot, r.counts, L"Iot");
+        IniWrite(doc, IotDesc(), iot, DocContext{true, -1, r.counts});
         for (const wchar_t* key : r.present) EXPECT_NE(doc.GetValue(L"Iot", key, L"-"), L"-") << key;
         for (const wchar_t* key : r.absent) EXPECT_EQ(doc.GetValue(L"Iot", key, L"-"), L"-") << key;
     }
     IotCfg iot;
     iot.LIN = 5;
     iot.DI[0] = 5;
-    IniReadIot(Doc(L"[Iot]\r\nLIN0=1\r\nDI0=1\r\n"), iot, ModelChannelCounts{2, 1, 1, 0}, L"Iot");
+    IniRead(Doc(L"[Iot]\r\nLIN0=1\r\nDI0=1\r\n"), IotDesc(), iot, DocContext{true, -1, ModelChannelCounts{2, 1, 1, 0}});
     EXPECT_EQ(iot.LIN, 0);
     EXPECT_EQ(iot.DI[0], 0);
     EXPECT_EQ(iot.Url, DefaultIotServer());
     EXPECT_EQ(iot.AutoSyncInterval, 30);
 
     P32960Cfg p;
-    IniReadP32960(Doc(L"[P32960]\r\nREncrypt0=1\r\n"), p, true, false);
+    DocContext deviceForm;
+    deviceForm.fileForm = false;
+    IniRead(Doc(L"[P32960]\r\nREncrypt0=1\r\n"), P32960Desc(), p, deviceForm);
     EXPECT_EQ(p.Server[1].RPort, 8000);
     EXPECT_EQ(p.Server[0].Encrypt, 0);
 }

@@ -52,11 +52,11 @@ const CFieldTable<CCanSettingsKB0::Rows>& CCanSettingsKB0::Fields() {
 const CFieldTable<LowPowerCfg>& CCanSettingsKB0::LowPowerFields() {
     using R = LowPowerCfg;
     static const auto table =
-        CFieldTable<R>()
-            .Check(IDC_KB0_LP_ENABLE, &R::EnLPW).Key("GEN/EnLPW")
-            .Bit(IDC_KB0_LP_BY_ID, &R::LPWMode, 0).Key("GEN/LPWMode")
-            .Bit(IDC_KB0_LP_IDLE, &R::LPWMode, 1).Key("GEN/LPWMode")
-            .Number(IDC_KB0_LP_TIME, &R::LPWTime, kIdleTimeRule).Key("GEN/LPWTime")
+        CFieldTable<R>(LowPowerDesc())
+            .Check(IDC_KB0_LP_ENABLE, &R::EnLPW)
+            .Bit(IDC_KB0_LP_BY_ID, &R::LPWMode, 0)
+            .Bit(IDC_KB0_LP_IDLE, &R::LPWMode, 1)
+            .Number(IDC_KB0_LP_TIME, &R::LPWTime, kIdleTimeRule)
             .EnableWith(IDC_KB0_LP_ENABLE, {IDC_KB0_LP_BY_ID, IDC_KB0_LP_IDLE})
             // Each trigger's own control: while low power is on and the trigger ticked.
             .EnableWhen({IDC_KB0_LP_EDIT_ID},
@@ -70,13 +70,11 @@ const CFieldTable<LowPowerCfg>& CCanSettingsKB0::LowPowerFields() {
 const CFieldTable<StatFrameCfg>& CCanSettingsKB0::StatusFields() {
     using R = StatFrameCfg;
     static const auto table =
-        CFieldTable<R>()
-            .Check(IDC_KB0_STAT_ENABLE, &R::StatRepEn).Key("GEN/StatRepEn")
-            .Combo(IDC_KB0_STAT_CHN, &R::StatRepChn, kStatChannels).Key("GEN/StatRepChn").Label(IDC_KB0_STAT_CHN_LABEL)
-            .Combo(IDC_KB0_STAT_EXT, &R::StatRepCanExt, kStatFormats).Key("GEN/StatRepCanExt")
-            .Label(IDC_KB0_STAT_EXT_LABEL)
-            .Number(IDC_KB0_STAT_PERIOD, &R::StatRepPeriod, kStatusPeriodRule).Key("GEN/StatRepPeriod")
-            .Label(IDC_KB0_STAT_PERIOD_LABEL)
+        CFieldTable<R>(StatFrameDesc())
+            .Check(IDC_KB0_STAT_ENABLE, &R::StatRepEn)
+            .Combo(IDC_KB0_STAT_CHN, &R::StatRepChn, kStatChannels).Label(IDC_KB0_STAT_CHN_LABEL)
+            .Combo(IDC_KB0_STAT_EXT, &R::StatRepCanExt, kStatFormats).Label(IDC_KB0_STAT_EXT_LABEL)
+            .Number(IDC_KB0_STAT_PERIOD, &R::StatRepPeriod, kStatusPeriodRule).Label(IDC_KB0_STAT_PERIOD_LABEL)
             .EnableWith(IDC_KB0_STAT_ENABLE, {IDC_KB0_STAT_ID, IDC_KB0_STAT_PERIOD, IDC_KB0_STAT_CHN, IDC_KB0_STAT_EXT});
     return table;
 }

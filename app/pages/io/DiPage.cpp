@@ -35,17 +35,16 @@ int CurrentType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
 }  // namespace
 
-const CFieldTable<DiPageValues>& CDiPage::Fields(int di) {
-    using V = DiPageValues;
+const CFieldTable<DiInputCfg>& CDiPage::Fields(int di) {
+    using V = DiInputCfg;
     static const auto tables = [] {
         std::array<CFieldTable<V>, 2> t;
         for (size_t i = 0; i < t.size(); ++i) {
             const DiIds& ids = kIds[i];
-            const std::string section = "DI" + std::to_string(i) + "/";
-            t[i].Check(ids.enable, &V::Enable).Key(section + "Enable")
-                .Combo(ids.fun, &V::Fun, kFunctions).PageItems().Key(section + "Fun").Label(ids.funLabel)
-                .Combo(ids.period, &V::Tmpd, kIntervals).ItemFormat(L"%d ms").Key(section + "Tmpd")
-                .Label(ids.periodLabel)
+            t[i] = CFieldTable<V>(DiInputDesc(), MakeIndexedSection(L"DI", static_cast<int>(i)));
+            t[i].Check(ids.enable, &V::Enable)
+                .Combo(ids.fun, &V::Fun, kFunctions).PageItems().Label(ids.funLabel)
+                .Combo(ids.period, &V::Tmpd, kIntervals).ItemFormat(L"%d ms").Label(ids.periodLabel)
                 .EnableWith(ids.enable, {ids.fun, ids.period});
         }
         return t;
@@ -123,7 +122,7 @@ void CDiPage::LoadConfig() {
     FillFunctions();
     for (int di = 0; di < Inputs(); ++di) {
         const auto i = static_cast<unsigned>(di);
-        Fields(di).Load(*this, DiPageValues{cfg->GetDiEnable(i), cfg->GetDiFun(i), cfg->GetDiTmpd(i)});
+        Fields(di).Load(*this, DiInputCfg{cfg->GetDiEnable(i), cfg->GetDiFun(i), cfg->GetDiTmpd(i)});
     }
     for (int di = 0; di < Inputs(); ++di) {
         if (!m_mini) PublishSource(di);
@@ -134,7 +133,7 @@ void CDiPage::LoadConfig() {
 void CDiPage::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
     for (int di = 0; di < Inputs(); ++di) {
-        DiPageValues v;
+        DiInputCfg v;
         Fields(di).Save(*this, v);
         const auto i = static_cast<unsigned>(di);
         cfg->SetDiEnable(i, v.Enable);
@@ -151,6 +150,8 @@ void CDiPage::UpdateLanguage() {
 std::vector<std::string> CDiPage::KeysChangedOnLoad() const {
     // An interval that is not offered reads as 1 ms; model 12 keeps keys only.
     std::vector<std::string> keys;
-    for (const char* key : {"DI0/Tmpd", "DI1/Tmpd", "DI0/Fun", "DI1/Fun"}) keys.push_back(key);
+    for (int di = 0; di < 2; ++di)
+        for (int id : {kIds[static_cast<size_t>(di)].period, kIds[static_cast<size_t>(di)].fun})
+            keys.push_back(Fields(di).Find(id)->key);
     return keys;
 }

@@ -4,14 +4,8 @@
 // Page 16 edits DI0 and DI1 and tells the storage pages whether each input
 // is a recorded source; page 21 (the mini logger) edits DI0 alone and tells
 // nobody.
+#include "app/config/IniIoSections.h"
 #include "app/kit/FormPage.h"
-
-// One input's values as the page edits them.
-struct DiPageValues {
-    int Enable = 0;
-    int Fun = 0;
-    int Tmpd = 0;
-};
 
 class CDiPage : public CFormPage {
     Q_OBJECT
@@ -25,7 +19,7 @@ public:
     std::vector<FieldInfo> BoundFields() const override;
 
     // The rows of DI0 and of DI1.
-    static const CFieldTable<DiPageValues>& Fields(int di);
+    static const CFieldTable<DiInputCfg>& Fields(int di);
 
 protected:
     CDiPage(bool mini, QWidget* parent);

@@ -24,10 +24,10 @@ constexpr int kCauseBoxes[] = {IDC_SMS_RECORD_FULL, IDC_SMS_BUS_ERROR, IDC_SMS_S
 }  // namespace
 
 const CFieldTable<SmsAlarmCfg>& CDialogSmsConfig::Fields() {
-    static const auto table = CFieldTable<SmsAlarmCfg>()
-                                  .Check(IDC_SMS_ENABLE, &SmsAlarmCfg::Enable).Key("DO%d/Enable")
-                                  .Text(IDC_SMS_NUM, &SmsAlarmCfg::Num).Chars(L"0123456789").Key("DO%d/Num")
-                                  .Label(IDC_SMS_NUM_LABEL);
+    // One receiver's tab, placed in its output section.
+    static const auto table = CFieldTable<SmsAlarmCfg>(SmsAlarmDesc(), "DO%d")
+                                  .Check(IDC_SMS_ENABLE, &SmsAlarmCfg::Enable)
+                                  .Text(IDC_SMS_NUM, &SmsAlarmCfg::Num).Chars(L"0123456789").Label(IDC_SMS_NUM_LABEL);
     return table;
 }
 

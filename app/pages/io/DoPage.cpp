@@ -51,17 +51,17 @@ constexpr RadioItem kOutput1[] = {{IDC_DO1_CLOSED, 1}, {IDC_DO1_OPEN, 0}};
 
 }  // namespace
 
-const CFieldTable<DoPageValues>& CDoPage::Fields(int out) {
-    using V = DoPageValues;
+const CFieldTable<RelayOutputCfg>& CDoPage::Fields(int out) {
+    using V = RelayOutputCfg;
     static const auto tables = [] {
         std::array<CFieldTable<V>, 2> t;
         for (size_t i = 0; i < t.size(); ++i) {
             const DoIds& ids = kIds[i];
-            const std::string section = "DO" + std::to_string(i) + "/";
-            t[i].Check(ids.enable, &V::Enable).Key(section + "Enable")
-                .Combo(ids.fun, &V::Fun, AlarmCauseTable()).PageItems().Key(section + "Fun").Label(ids.funLabel)
+            t[i] = CFieldTable<V>(RelayOutputDesc(), MakeIndexedSection(L"DO", static_cast<int>(i)));
+            t[i].Check(ids.enable, &V::Enable)
+                .Combo(ids.fun, &V::Fun, AlarmCauseTable()).PageItems().Label(ids.funLabel)
                 .Radio(i == 0 ? std::span<const RadioItem>(kOutput0) : std::span<const RadioItem>(kOutput1), &V::OutCls)
-                .Key(section + "OutCls").Label(ids.outLabel)
+                .Label(ids.outLabel)
                 .EnableWith(ids.enable, {ids.fun, ids.closed, ids.open, ids.areaLabel, ids.areaText, ids.areaEdit});
         }
         return t;
@@ -154,7 +154,11 @@ void CDoPage::LoadConfig() {
     }
     for (int out = 0; out < 2; ++out) {
         const auto i = static_cast<unsigned>(out);
-        Fields(out).Load(*this, DoPageValues{cfg->GetDoEnable(i), cfg->GetDoFun(i), cfg->GetDoOutCls(i)});
+        RelayOutputCfg shown;
+        shown.Enable = cfg->GetDoEnable(i);
+        shown.Fun = cfg->GetDoFun(i);
+        shown.OutCls = cfg->GetDoOutCls(i);
+        Fields(out).Load(*this, shown);
         // The mini loggers keep no GPS areas: their answer tells the page.
         m_areasKept = cfg->GetGeoFence(out, &m_areas[i]) != 0;
         ShowAreaText(out);
@@ -165,7 +169,7 @@ void CDoPage::LoadConfig() {
 void CDoPage::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
     for (int out = 0; out < 2; ++out) {
-        DoPageValues v;
+        RelayOutputCfg v;
         Fields(out).Save(*this, v);
         const auto i = static_cast<unsigned>(out);
         cfg->SetDoEnable(i, v.Enable);

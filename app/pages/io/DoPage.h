@@ -9,13 +9,6 @@
 #include <span>
 #include <vector>
 
-// One output's plain values as the page edits them.
-struct DoPageValues {
-    int Enable = 0;
-    int Fun = 0;
-    int OutCls = 0;  // 1 closed while alarming, 0 open
-};
-
 class CDoPage : public CFormPage {
     Q_OBJECT
 public:
@@ -27,7 +20,7 @@ public:
     std::vector<FieldInfo> BoundFields() const override;
 
     // The rows of DO0 and of DO1.
-    static const CFieldTable<DoPageValues>& Fields(int out);
+    static const CFieldTable<RelayOutputCfg>& Fields(int out);
 
     const GpsAreaCfg& Area(int out) const { return m_areas[static_cast<size_t>(out)]; }
 

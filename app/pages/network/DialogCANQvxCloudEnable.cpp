@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogCANQvxCloudEnable.h"
 
+#include "app/config/IniUploadSections.h"
 #include "app/pages/network/QvxCouldConfigIds.h"
 
 #include <QCheckBox>
@@ -16,8 +17,10 @@ CDialogCANQvxCloudEnable::CDialogCANQvxCloudEnable(int channel, CCtrlHost& textH
 }
 
 const CFieldTable<QvxCloudChannelRow>& CDialogCANQvxCloudEnable::Fields() {
-    static const auto table =
-        CFieldTable<QvxCloudChannelRow>().Check(IDC_QC_CAN_UPLOAD, &QvxCloudChannelRow::Upload).Key("Iot/CAN%d");
+    // One channel's box: its key is the channel's entry of the upload record's CAN keys.
+    static const auto table = CFieldTable<QvxCloudChannelRow>()
+                                  .Check(IDC_QC_CAN_UPLOAD, &QvxCloudChannelRow::Upload)
+                                  .Key(IotDesc().Home() + "/" + IotDesc().KeyOf(&IotCfg::CAN));
     return table;
 }
 

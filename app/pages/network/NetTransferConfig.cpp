@@ -62,16 +62,11 @@ QStringList RowTexts(const CanIdCondition& row) {
 
 NetTransferRows ReadRows(IDeviceCfg& cfg) {
     NetTransferRows r;
-    r.CtnEnable = cfg.GetCtnEnable();
-    r.CtnTimes = cfg.GetCtnTimes();
-    r.CtnSize = cfg.GetCtnSize();
     r.NetFlt = cfg.GetNetFlt();
     cfg.GetNetFltTimer(&r.Timer);
     r.EnCrypt = cfg.GetEnCrypt();
     r.IDSend = cfg.GetIDSend();
     r.Log = cfg.GetLog();
-    r.CmpEn = cfg.GetCmpEn();
-    r.CmpTime = cfg.GetCmpTime();
     return r;
 }
 
@@ -86,10 +81,6 @@ const CFieldTable<NetTransferRows>& CNetTransferConfig::Fields() {
     using R = NetTransferRows;
     static const auto table =
         CFieldTable<R>()
-            .Check(IDC_NT_RESUME, &R::CtnEnable).Key("CTN/Enable")
-            .Combo(IDC_NT_RESUME_TIMES, &R::CtnTimes, kResumeTimes).PageItems().Key("CTN/Times")
-            .Label(IDC_NT_TIMES_LABEL)
-            .Number(IDC_NT_RESUME_SIZE, &R::CtnSize, kSizeRule).Key("CTN/Size").Label(IDC_NT_SIZE_LABEL)
             .Check(IDC_NT_FILTER, &R::NetFlt).Key("GEN/NetFlt")
             .Number(IDC_NT_INTERVAL, [](auto& r) -> auto& { return r.Timer.TmPd; }, kIntervalRule).Key("NetFlt/TmPd")
             .Label(IDC_NT_INTERVAL_LABEL)
@@ -97,9 +88,24 @@ const CFieldTable<NetTransferRows>& CNetTransferConfig::Fields() {
             .Key("NetFlt/TmNDA").Label(IDC_NT_EMPTY_LABEL)
             .Check(IDC_NT_ENCRYPT, &R::EnCrypt).Key("GEN/EnCrypt")
             .Check(IDC_NT_ID_SEND, &R::IDSend).Key("GEN/IDSend")
-            .Bit(IDC_NT_DEBUG_LOG, &R::Log, kLogNetDebugBit).Key("GEN/Log")
-            .Check(IDC_NT_COMPRESS, &R::CmpEn).Key("GEN/CmpEn")
-            .Number(IDC_NT_COMPRESS_TIME, &R::CmpTime, kTimeoutRule).Key("GEN/CmpTime").Label(IDC_NT_TIMEOUT_LABEL);
+            .Bit(IDC_NT_DEBUG_LOG, &R::Log, kLogNetDebugBit).Key("GEN/Log");
+    return table;
+}
+
+const CFieldTable<ResumeCfg>& CNetTransferConfig::ResumeFields() {
+    using R = ResumeCfg;
+    static const auto table = CFieldTable<R>(ResumeDesc())
+                                  .Check(IDC_NT_RESUME, &R::Enable)
+                                  .Combo(IDC_NT_RESUME_TIMES, &R::Times, kResumeTimes).PageItems().Label(IDC_NT_TIMES_LABEL)
+                                  .Number(IDC_NT_RESUME_SIZE, &R::Size, kSizeRule).Label(IDC_NT_SIZE_LABEL);
+    return table;
+}
+
+const CFieldTable<CompressCfg>& CNetTransferConfig::CompressFields() {
+    using R = CompressCfg;
+    static const auto table = CFieldTable<R>(CompressDesc())
+                                  .Check(IDC_NT_COMPRESS, &R::CmpEn)
+                                  .Number(IDC_NT_COMPRESS_TIME, &R::CmpTime, kTimeoutRule).Label(IDC_NT_TIMEOUT_LABEL);
     return table;
 }
 
@@ -107,7 +113,10 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     : CFormPage(IDD_NET_TRANSFER_PAGE, IDD_NET_TRANSFER_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
     auto numberEdit = [this](int id, QWidget* parent = nullptr) {
-        return AddDecimalEdit(*this, id, Fields().Find(id)->rule, 7, parent);
+        const FieldInfo* f = Fields().Find(id);
+        if (!f) f = ResumeFields().Find(id);
+        if (!f) f = CompressFields().Find(id);
+        return AddDecimalEdit(*this, id, f->rule, 7, parent);
     };
     // The notes break their own lines.
     auto note = [this](int id) { return AddCtrl<QLabel>(id); };
@@ -188,6 +197,8 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     layout->addWidget(compress);
 
     Fields().Prepare(*this);
+    ResumeFields().Prepare(*this);
+    CompressFields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
 
     m_editor.Attach(*this, list, RowTexts,
@@ -214,13 +225,17 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
         connect(Ctrl<QComboBox>(id), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ApplyEnabling(); });
 }
 
-std::vector<FieldInfo> CNetTransferConfig::BoundFields() const { return Fields().Rows(); }
+std::vector<FieldInfo> CNetTransferConfig::BoundFields() const {
+    std::vector<FieldInfo> rows = ResumeFields().Rows();
+    for (const auto& more : {Fields().Rows(), CompressFields().Rows()}) rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
 
 std::vector<std::string> CNetTransferConfig::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
-    if (!m_resumeOffered) keys.push_back("CTN/Enable");
+    if (!m_resumeOffered) keys.push_back(ResumeFields().Find(IDC_NT_RESUME)->key);
     if (!m_encryptOffered) keys.insert(keys.end(), {"GEN/EnCrypt", "GEN/Log"});
-    if (!m_compressOffered) keys.push_back("GEN/CmpEn");
+    if (!m_compressOffered) keys.push_back(CompressFields().Find(IDC_NT_COMPRESS)->key);
     // A period of 0 (timed upload off) shows as 0, outside the edit's range, and is saved as 0 again.
     if (m_timedOff) keys.push_back("NetFlt/TmPd");
     return keys;
@@ -298,6 +313,8 @@ void CNetTransferConfig::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     const NetTransferRows rows = ReadRows(*cfg);
     Fields().Load(*this, rows);
+    ResumeFields().Load(*this, ResumeCfg{cfg->GetCtnEnable(), cfg->GetCtnTimes(), cfg->GetCtnSize()});
+    CompressFields().Load(*this, CompressCfg{cfg->GetCmpEn(), cfg->GetCmpTime()});
     m_rows.clear();
     cfg->GetNetFltList(m_rows);
     m_editor.SetItems(&m_rows);
@@ -317,18 +334,22 @@ void CNetTransferConfig::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
     NetTransferRows rows = ReadRows(*cfg);  // the log word's other bits stay
     Fields().Save(*this, rows);
+    ResumeCfg resume;
+    ResumeFields().Save(*this, resume);
+    CompressCfg compress;
+    CompressFields().Save(*this, compress);
     if (!Ctrl<QCheckBox>(IDC_NT_TIMED)->isChecked()) rows.Timer.TmPd = 0;
     rows.Timer.TmNDAUD = NormalizeCustomData(Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->MaskedText().toStdWString());
     if (rows.EnCrypt != 0) rows.EnCrypt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_PROTOCOL)));
-    cfg->SetCtnEnable(rows.CtnEnable);
-    cfg->SetCtnTimes(rows.CtnTimes);
+    cfg->SetCtnEnable(resume.Enable);
+    cfg->SetCtnTimes(resume.Times);
     cfg->SetNetFltTimer(&rows.Timer);
-    cfg->SetCtnSize(rows.CtnSize);
+    cfg->SetCtnSize(resume.Size);
     cfg->SetNetFlt(rows.NetFlt);
     cfg->SetNetFltList(m_rows);
     cfg->SetEnCrypt(rows.EnCrypt);
     cfg->SetIDSend(rows.IDSend);
     cfg->SetLog(rows.Log);
-    cfg->SetCmpEn(rows.CmpEn);
-    cfg->SetCmpTime(rows.CmpTime);
+    cfg->SetCmpEn(compress.CmpEn);
+    cfg->SetCmpTime(compress.CmpTime);
 }

@@ -4,6 +4,7 @@
 // rows) with a timed upload of ID-filtered data, transfer encryption, the
 // device ID and time stamp in the data, a network debug log and transfer
 // compression.
+#include "app/config/IniIoSections.h"
 #include "app/config/IniTriggerSections.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/ListEditor.h"
@@ -12,16 +13,11 @@
 
 // The page's rows: single items of the configuration, gathered for its table.
 struct NetTransferRows {
-    std::int32_t CtnEnable = 0;
-    std::int32_t CtnTimes = 1;
-    std::int32_t CtnSize = 1;
     std::int32_t NetFlt = 0;
     TimerDataCfg Timer;
     std::int32_t EnCrypt = 0;  // 0 off, else the protocol number
     std::int32_t IDSend = 0;
     std::int32_t Log = 0;
-    std::int32_t CmpEn = 0;
-    std::int32_t CmpTime = 0;
 };
 
 class CNetTransferConfig : public CFormPage {
@@ -36,6 +32,8 @@ public:
     std::vector<std::string> KeysChangedOnLoad() const override;
 
     static const CFieldTable<NetTransferRows>& Fields();
+    static const CFieldTable<ResumeCfg>& ResumeFields();      // [CTN]
+    static const CFieldTable<CompressCfg>& CompressFields();  // GEN compression
 
     const std::vector<CanIdCondition>& Rows() const { return m_rows; }
 

@@ -67,30 +67,23 @@ constexpr std::pair<int, UINT> kTexts[] = {
 const CFieldTable<P32960Cfg>& CP32960Config::Fields() {
     using R = P32960Cfg;
     static const auto table = [] {
-        CFieldTable<R> t;
+        CFieldTable<R> t(P32960Desc());
         for (int s = 0; s < 2; ++s) {
-            const std::string n = std::to_string(s);
-            t.Check(IDC_P32960_SERVER_ON[s], [s](auto& r) -> auto& { return r.Server[s].REn; }).Key("P32960/REn" + n)
+            t.Check(IDC_P32960_SERVER_ON[s], [s](auto& r) -> auto& { return r.Server[s].REn; })
                 .Text(IDC_P32960_SERVER_ADDR[s], [s](auto& r) -> auto& { return r.Server[s].RAddr; })
-                .Chars(kHostNameChars).Key("P32960/RAddr" + n).Label(IDC_P32960_ADDR_LABEL[s])
+                .Chars(kHostNameChars).Label(IDC_P32960_ADDR_LABEL[s])
                 .Number(IDC_P32960_SERVER_PORT[s], [s](auto& r) -> auto& { return r.Server[s].RPort; }, kPortRule)
-                .Key("P32960/RPort" + n).Label(IDC_P32960_PORT_LABEL[s]);
+                .Label(IDC_P32960_PORT_LABEL[s]);
         }
-        t.Text(IDC_P32960_VIN, &R::VIN, kVinMaxChars).Chars(kVinChars).Key("P32960/VIN").Label(IDC_P32960_VIN_LABEL)
-            .Combo(IDC_P32960_ICCID_MODE, &R::ICCID_Mode, kIccidModes).Key("P32960/ICCID_Mode")
-            .Label(IDC_P32960_ICCID_LABEL)
-            .Text(IDC_P32960_ICCID, &R::ICCID, kIccidMaxChars).Chars(kIccidChars).Key("P32960/ICCID")
-            .Number(IDC_P32960_STORAGE, &R::StoragePeriod, {.min = 1, .max = 60000}).Key("P32960/StoragePeriod")
-            .Label(IDC_P32960_STORAGE_LABEL)
-            .Number(IDC_P32960_UPLOAD, &R::UploadPeriod, {.min = 1, .max = 600}).Key("P32960/UploadPeriod")
-            .Label(IDC_P32960_UPLOAD_LABEL)
-            .Number(IDC_P32960_ALARM, &R::AlarmPeriod, {.min = 1, .max = 6000}).Key("P32960/AlarmPeriod")
-            .Label(IDC_P32960_ALARM_LABEL)
-            .Number(IDC_P32960_HEART, &R::HeartPeriod, {.min = 1, .max = 240}).Key("P32960/HeartPeriod")
-            .Label(IDC_P32960_HEART_LABEL)
-            .Number(IDC_P32960_RELOGIN, &R::ReLoginInterval, {.min = 1, .max = 240}).Key("P32960/ReLoginInterval")
-            .Label(IDC_P32960_RELOGIN_LABEL)
-            .Text(IDC_P32960_PATH, &R::ToDev).Key("P32960/ToDev").Label(IDC_P32960_PATH_LABEL);
+        t.Text(IDC_P32960_VIN, &R::VIN, kVinMaxChars).Chars(kVinChars).Label(IDC_P32960_VIN_LABEL)
+            .Combo(IDC_P32960_ICCID_MODE, &R::ICCID_Mode, kIccidModes).Label(IDC_P32960_ICCID_LABEL)
+            .Text(IDC_P32960_ICCID, &R::ICCID, kIccidMaxChars).Chars(kIccidChars)
+            .Number(IDC_P32960_STORAGE, &R::StoragePeriod, {.min = 1, .max = 60000}).Label(IDC_P32960_STORAGE_LABEL)
+            .Number(IDC_P32960_UPLOAD, &R::UploadPeriod, {.min = 1, .max = 600}).Label(IDC_P32960_UPLOAD_LABEL)
+            .Number(IDC_P32960_ALARM, &R::AlarmPeriod, {.min = 1, .max = 6000}).Label(IDC_P32960_ALARM_LABEL)
+            .Number(IDC_P32960_HEART, &R::HeartPeriod, {.min = 1, .max = 240}).Label(IDC_P32960_HEART_LABEL)
+            .Number(IDC_P32960_RELOGIN, &R::ReLoginInterval, {.min = 1, .max = 240}).Label(IDC_P32960_RELOGIN_LABEL)
+            .Text(IDC_P32960_PATH, &R::ToDev).Label(IDC_P32960_PATH_LABEL);
         return t;
     }();
     return table;

@@ -65,32 +65,32 @@ int SourceBox(int kind, int index) {
 std::wstring SettingsServer() { return DefaultIotServer(); }
 std::wstring SettingsPort() { return std::to_wstring(DefaultIotPort()); }
 
-constexpr const char* kSyncKeys[] = {"Iot/AutoSyncTime", "Iot/AutoSyncInterval", "Iot/AutoSyncTolerance"};
-
 }  // namespace
 
-const CFieldTable<QvxCloudRows>& CQvxCouldConfig::Fields() {
-    static const auto table =
-        CFieldTable<QvxCloudRows>()
-            .Check(IDC_QC_ENABLE, [](auto& r) -> auto& { return r.iot.Enable; }).Key("Iot/Enable")
-            .Text(IDC_QC_SERVER, [](auto& r) -> auto& { return r.iot.Url; }, kServerMaxChars).Chars(kHostNameChars)
-            .Key("Iot/Url").Label(IDC_QC_SERVER_LABEL)
-            .Number(IDC_QC_PORT, [](auto& r) -> auto& { return r.iot.Port; }, kPortRule).Key("Iot/Port")
-            .Label(IDC_QC_PORT_LABEL)
-            .Check(IDC_QC_GPS, [](auto& r) -> auto& { return r.iot.GPS; }).Key("Iot/GPS")
-            .Combo(IDC_QC_UPLOAD_MODE, [](auto& r) -> auto& { return r.upload.UpMode; }, kUploadModes)
-            .Key("Iot/UpMode").Label(IDC_QC_MODE_LABEL)
-            .Number(IDC_QC_COMPRESS_SIZE, [](auto& r) -> auto& { return r.upload.CompressSize; }, kSizeRule)
-            .Scale(1024).Key("Iot/CompressSize").Label(IDC_QC_SIZE_LABEL)
-            .Number(IDC_QC_COMPRESS_TIME, [](auto& r) -> auto& { return r.upload.CompressTimeout; }, kTimeRule)
-            .Key("Iot/CompressTimeout").Label(IDC_QC_TIME_LABEL)
-            .Combo(IDC_QC_IFACE, [](auto& r) -> auto& { return r.iot.Iface; }, kIfaces).Key("Iot/Iface")
-            .Label(IDC_QC_IFACE_LABEL)
-            .Check(IDC_QC_SYNC, [](auto& r) -> auto& { return r.iot.AutoSyncTime; }).Key("Iot/AutoSyncTime")
-            .Number(IDC_QC_SYNC_INTERVAL, [](auto& r) -> auto& { return r.iot.AutoSyncInterval; }, kIntervalRule)
-            .Key("Iot/AutoSyncInterval").Label(IDC_QC_INTERVAL_LABEL)
-            .Number(IDC_QC_SYNC_TOLERANCE, [](auto& r) -> auto& { return r.iot.AutoSyncTolerance; }, kToleranceRule)
-            .Key("Iot/AutoSyncTolerance").Label(IDC_QC_TOLERANCE_LABEL);
+const CFieldTable<IotCfg>& CQvxCouldConfig::Fields() {
+    using R = IotCfg;
+    static const auto table = CFieldTable<R>(IotDesc())
+                                  .Check(IDC_QC_ENABLE, &R::Enable)
+                                  .Text(IDC_QC_SERVER, &R::Url, kServerMaxChars).Chars(kHostNameChars)
+                                  .Label(IDC_QC_SERVER_LABEL)
+                                  .Number(IDC_QC_PORT, &R::Port, kPortRule).Label(IDC_QC_PORT_LABEL)
+                                  .Check(IDC_QC_GPS, &R::GPS)
+                                  .Combo(IDC_QC_IFACE, &R::Iface, kIfaces).Label(IDC_QC_IFACE_LABEL)
+                                  .Check(IDC_QC_SYNC, &R::AutoSyncTime)
+                                  .Number(IDC_QC_SYNC_INTERVAL, &R::AutoSyncInterval, kIntervalRule)
+                                  .Label(IDC_QC_INTERVAL_LABEL)
+                                  .Number(IDC_QC_SYNC_TOLERANCE, &R::AutoSyncTolerance, kToleranceRule)
+                                  .Label(IDC_QC_TOLERANCE_LABEL);
+    return table;
+}
+
+const CFieldTable<UploadCompressCfg>& CQvxCouldConfig::UploadFields() {
+    using R = UploadCompressCfg;
+    static const auto table = CFieldTable<R>(UploadCompressDesc())
+                                  .Combo(IDC_QC_UPLOAD_MODE, &R::UpMode, kUploadModes).Label(IDC_QC_MODE_LABEL)
+                                  .Number(IDC_QC_COMPRESS_SIZE, &R::CompressSize, kSizeRule).Scale(1024)
+                                  .Label(IDC_QC_SIZE_LABEL)
+                                  .Number(IDC_QC_COMPRESS_TIME, &R::CompressTimeout, kTimeRule).Label(IDC_QC_TIME_LABEL);
     return table;
 }
 
@@ -150,6 +150,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     layout->addStretch(1);
 
     Fields().Prepare(*this);
+    UploadFields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
     FillUploadModes();
     // Runs after the table's own refill of the list: the model's rows only.
@@ -169,7 +170,9 @@ CQvxCouldConfig::~CQvxCouldConfig() { CEventBus::GetInstance().Unsubscribe(EVT_S
 
 std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
     std::vector<FieldInfo> rows;
-    for (FieldInfo f : Fields().Fields()) {
+    std::vector<FieldInfo> all = Fields().Rows();
+    for (const FieldInfo& f : UploadFields().Fields()) all.push_back(f);
+    for (FieldInfo f : all) {
         // The configuration of a model without positioning has no GPS key;
         // one that keeps no upload mode or clock synchronisation has none of those.
         if (f.ctrlId == IDC_QC_GPS && !m_gps) continue;
@@ -194,10 +197,11 @@ std::vector<std::string> CQvxCouldConfig::KeysChangedOnLoad() const {
     // With the cloud off the synchronisation is left as stored, also outside
     // its range (the shipped tolerance 0): the edits show it clamped, the
     // save does not write it.
-    if (!m_cloudOn) keys.assign(std::begin(kSyncKeys), std::end(kSyncKeys));
+    if (!m_cloudOn)
+        for (int id : {IDC_QC_SYNC, IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE}) keys.push_back(Fields().Find(id)->key);
     // An upload mode the model does not offer (saving on model 12) shows,
     // and is saved, as real time.
-    if (!m_modeShown) keys.push_back("Iot/UpMode");
+    if (!m_modeShown) keys.push_back(UploadFields().Find(IDC_QC_UPLOAD_MODE)->key);
     return keys;
 }
 
@@ -262,20 +266,22 @@ void CQvxCouldConfig::ApplyUploadEnabling() {
 void CQvxCouldConfig::LoadConfig() {
     ReadModelState();
     IDeviceCfg* cfg = CurCfg();
-    QvxCloudRows rows;
-    rows.iot.Enable = cfg->GetIotEnable();
-    cfg->GetIotServer(&rows.iot.Url, &rows.iot.Port);
-    rows.iot.GPS = cfg->GetIotSource(SOURCE_GPS, 0);
-    rows.iot.Iface = cfg->GetIotIface();
-    rows.iot.AutoSyncTime = cfg->GetIotAutoSyncTime();
-    m_syncKept = cfg->GetIotAutoSyncParam(&rows.iot.AutoSyncInterval, &rows.iot.AutoSyncTolerance) != 0;
-    m_uploadKept = cfg->GetIotUpload(&rows.upload) != 0;
-    Fields().Load(*this, rows);
-    m_cloudOn = rows.iot.Enable != 0;
-    m_modeShown = GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)) == static_cast<DWORD>(rows.upload.UpMode);
+    IotCfg iot;
+    UploadCompressCfg upload;
+    iot.Enable = cfg->GetIotEnable();
+    cfg->GetIotServer(&iot.Url, &iot.Port);
+    iot.GPS = cfg->GetIotSource(SOURCE_GPS, 0);
+    iot.Iface = cfg->GetIotIface();
+    iot.AutoSyncTime = cfg->GetIotAutoSyncTime();
+    m_syncKept = cfg->GetIotAutoSyncParam(&iot.AutoSyncInterval, &iot.AutoSyncTolerance) != 0;
+    m_uploadKept = cfg->GetIotUpload(&upload) != 0;
+    Fields().Load(*this, iot);
+    UploadFields().Load(*this, upload);
+    m_cloudOn = iot.Enable != 0;
+    m_modeShown = GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)) == static_cast<DWORD>(upload.UpMode);
 
     // The custom server is any other than the program's own.
-    const bool isDefault = rows.iot.Url == SettingsServer() && std::to_wstring(rows.iot.Port) == SettingsPort();
+    const bool isDefault = iot.Url == SettingsServer() && std::to_wstring(iot.Port) == SettingsPort();
     Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->setChecked(!isDefault);
     for (int i = 0; i < m_canCount; ++i)
         CDialogCANQvxCloudEnable::Fields().Load(*Channel(i), {cfg->GetIotSource(SOURCE_CAN, i)});
@@ -293,15 +299,17 @@ void CQvxCouldConfig::LoadConfig() {
 
 void CQvxCouldConfig::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    QvxCloudRows rows;
-    Fields().Save(*this, rows);
-    cfg->SetIotEnable(rows.iot.Enable);
-    if (rows.iot.Enable && m_syncKept) {
-        cfg->SetIotAutoSyncTime(rows.iot.AutoSyncTime);
-        cfg->SetIotAutoSyncParam(rows.iot.AutoSyncInterval, rows.iot.AutoSyncTolerance);
+    IotCfg iot;
+    UploadCompressCfg upload;
+    Fields().Save(*this, iot);
+    UploadFields().Save(*this, upload);
+    cfg->SetIotEnable(iot.Enable);
+    if (iot.Enable && m_syncKept) {
+        cfg->SetIotAutoSyncTime(iot.AutoSyncTime);
+        cfg->SetIotAutoSyncParam(iot.AutoSyncInterval, iot.AutoSyncTolerance);
     }
-    std::wstring url = rows.iot.Url;
-    int port = rows.iot.Port;
+    std::wstring url = iot.Url;
+    int port = iot.Port;
     if (!Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->isChecked()) {
         url = SettingsServer();
         port = static_cast<int>(kPortRule.Clamped(kPortRule.Read(QString::fromStdWString(SettingsPort()))));
@@ -313,13 +321,13 @@ void CQvxCouldConfig::SaveConfig() {
         CDialogCANQvxCloudEnable::Fields().Save(*Channel(i), channel);
         cfg->SetIotSource(SOURCE_CAN, i, channel.Upload);
     }
-    if (m_uploadKept) cfg->SetIotUpload(&rows.upload);
+    if (m_uploadKept) cfg->SetIotUpload(&upload);
 
     auto checked = [this](int id) { return Ctrl<QCheckBox>(id)->isChecked() ? 1 : 0; };
     cfg->SetIotSource(SOURCE_LIN, 0, checked(IDC_QC_LIN));
     for (int j = 0; j < m_diCount; ++j) cfg->SetIotSource(SOURCE_DI, j, checked(j == 0 ? IDC_QC_DI0 : IDC_QC_DI1));
-    cfg->SetIotSource(SOURCE_GPS, 0, rows.iot.GPS);
-    cfg->SetIotIface(rows.iot.Iface);
+    cfg->SetIotSource(SOURCE_GPS, 0, iot.GPS);
+    cfg->SetIotIface(iot.Iface);
 }
 
 void CQvxCouldConfig::OnEvent(int topic, int a, int b) {

@@ -15,13 +15,8 @@ class CDialogCANQvxCloudEnable;
 class CTabHost;
 class QCheckBox;
 
-// The page's rows: the cloud items of the configuration (the CAN channels'
-// are the tabs' own) and the upload mode with its compression.
-struct QvxCloudRows {
-    IotCfg iot;
-    UploadCompressCfg upload;
-};
-
+// Rows over the upload record (the CAN channels' boxes are the tabs' own) and
+// over the upload mode with its compression.
 class CQvxCouldConfig : public CFormPage, public IEventListener {
     Q_OBJECT
 public:
@@ -39,7 +34,8 @@ public:
     QCheckBox* CanBox(int channel) const;
     CTabHost* Tabs() const { return m_tabs; }
 
-    static const CFieldTable<QvxCloudRows>& Fields();
+    static const CFieldTable<IotCfg>& Fields();
+    static const CFieldTable<UploadCompressCfg>& UploadFields();
 
 private:
     void ReadModelState();

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 constexpr UINT IDS_WIFI_AUTO = 830;
@@ -68,34 +70,53 @@ bool RadioChecked(const CCtrlHost& host, int id) { return host.Ctrl<QRadioButton
 
 const CFieldTable<WifiCfg>& CWIFIConfig::Fields() {
     using R = WifiCfg;
+    static const auto table =
+        CFieldTable<R>(WifiDesc())
+            .Check(IDC_WLAN_ENABLE, &R::Enable)
+            .Radio(kModes, &R::Ap).Label(IDC_WLAN_MODE_LABEL)
+            .Combo(IDC_WLAN_SECURITY, &R::Scrt, WifiEncryptOptions()).Label(IDC_WLAN_SECURITY_LABEL)
+            .Combo(IDC_WLAN_CHANNEL, &R::Channel, ChannelItems()).PageItems().Label(IDC_WLAN_CHANNEL_LABEL)
+            .Ip(IDC_WLAN_IP, &R::Ip).Label(IDC_WLAN_IP_LABEL)
+            .Ip(IDC_WLAN_MASK, &R::Netmask).Label(IDC_WLAN_MASK_LABEL)
+            .Ip(IDC_WLAN_GATEWAY, &R::Gateway).Label(IDC_WLAN_GATEWAY_LABEL)
+            .Ip(IDC_WLAN_DNS, &R::Dns).Label(IDC_WLAN_DNS_LABEL)
+            .EnableWith(IDC_WLAN_ENABLE, {IDC_WLAN_AP, IDC_WLAN_STATION, IDC_WLAN_SSID, IDC_WLAN_KEY, IDC_WLAN_SECURITY,
+                                          IDC_WLAN_SHOW_KEY})
+            // The channel is the access point's.
+            .EnableWhen({IDC_WLAN_CHANNEL},
+                        [](const CCtrlHost& h) { return fieldkit::IsChecked(h, IDC_WLAN_ENABLE) && RadioChecked(h, IDC_WLAN_AP); });
+    return table;
+}
+
+const CFieldTable<WifiCfg>& CWIFIConfig::IfaceFields() {
+    static const auto table = CFieldTable<WifiCfg>(WifiIfaceDesc())
+                                  .Combo(IDC_WLAN_IFACE, &WifiCfg::Iface, kIfaces).PageItems().Label(IDC_WLAN_IFACE_LABEL);
+    return table;
+}
+
+const CFieldTable<WifiCfg>& CWIFIConfig::StoredFormFields() {
+    using R = WifiCfg;
     // The network name and key are kept encoded in the file, and the address
     // mode as its inverse (Dhcp); the band is not in the file at all: those
     // rows name no key.
     static const auto table =
         CFieldTable<R>()
-            .Check(IDC_WLAN_ENABLE, &R::Enable).Key("WIFI/Enable")
-            .Radio(kModes, &R::Ap).Key("WIFI/Ap").Label(IDC_WLAN_MODE_LABEL)
             .Radio(kBands, &R::Freq).Label(IDC_WLAN_BAND_LABEL)
             .Text(IDC_WLAN_SSID, &R::Ssid).Label(IDC_WLAN_SSID_LABEL)
-            .Combo(IDC_WLAN_SECURITY, &R::Scrt, WifiEncryptOptions()).Key("WIFI/Scrt").Label(IDC_WLAN_SECURITY_LABEL)
             .Password(IDC_WLAN_KEY, &R::Key, IDC_WLAN_SHOW_KEY).Label(IDC_WLAN_KEY_LABEL)
-            .Combo(IDC_WLAN_CHANNEL, &R::Channel, ChannelItems()).PageItems().Key("WIFI/Channel")
-            .Label(IDC_WLAN_CHANNEL_LABEL)
             .Radio(kAddressModes, &R::StaticIp)
-            .Ip(IDC_WLAN_IP, &R::Ip).Key("WIFI/Ip").Label(IDC_WLAN_IP_LABEL)
-            .Ip(IDC_WLAN_MASK, &R::Netmask).Key("WIFI/Netmask").Label(IDC_WLAN_MASK_LABEL)
-            .Ip(IDC_WLAN_GATEWAY, &R::Gateway).Key("WIFI/Gateway").Label(IDC_WLAN_GATEWAY_LABEL)
-            .Ip(IDC_WLAN_DNS, &R::Dns).Key("WIFI/Dns").Label(IDC_WLAN_DNS_LABEL)
-            .Combo(IDC_WLAN_IFACE, &R::Iface, kIfaces).PageItems().Key("GEN/Iface").Label(IDC_WLAN_IFACE_LABEL)
-            .EnableWith(IDC_WLAN_ENABLE, {IDC_WLAN_AP, IDC_WLAN_STATION, IDC_WLAN_SSID, IDC_WLAN_KEY, IDC_WLAN_SECURITY,
-                                          IDC_WLAN_SHOW_KEY})
-            // The channel is the access point's.
-            .EnableWhen({IDC_WLAN_CHANNEL},
-                        [](const CCtrlHost& h) { return fieldkit::IsChecked(h, IDC_WLAN_ENABLE) && RadioChecked(h, IDC_WLAN_AP); })
             .EnableWhen({IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS},
                         [](const CCtrlHost& h) { return RadioChecked(h, IDC_WLAN_STATIC); });
     return table;
 }
+
+namespace {
+
+std::array<const CFieldTable<WifiCfg>*, 3> AllTables() {
+    return {&CWIFIConfig::Fields(), &CWIFIConfig::IfaceFields(), &CWIFIConfig::StoredFormFields()};
+}
+
+}  // namespace
 
 CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_WIFI_CONFIG_TEMPLATE, parent) {
     m_wifi.SetDefaults();
@@ -141,7 +162,7 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
-    Fields().Prepare(*this);
+    for (const auto* table : AllTables()) table->Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
     // The device keeps to the band it has; the page does not switch it.
     Ctrl<QWidget>(IDC_WLAN_BAND_24G)->setEnabled(false);
@@ -158,7 +179,9 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
 }
 
 std::vector<FieldInfo> CWIFIConfig::BoundFields() const {
-    std::vector<FieldInfo> rows = Fields().Rows();
+    std::vector<FieldInfo> rows;
+    for (const auto* table : AllTables())
+        rows.insert(rows.end(), table->Fields().begin(), table->Fields().end());
     // The interfaces offered now: "WIFI" only while WiFi is on.
     const bool wifiOffered = Ctrl<QComboBox>(IDC_WLAN_IFACE)->findData(static_cast<uint>(kWifiIfaceWifi)) >= 0;
     for (FieldInfo& f : rows)
@@ -169,10 +192,10 @@ std::vector<FieldInfo> CWIFIConfig::BoundFields() const {
 std::vector<std::string> CWIFIConfig::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
     // A channel the band lacks shows, and is saved, as the band's first.
-    if (!m_channelShown) keys.push_back("WIFI/Channel");
+    if (!m_channelShown) keys.push_back(Fields().Find(IDC_WLAN_CHANNEL)->key);
     // A default interface the page does not offer ("WIFI" while WiFi is off,
     // automatic, Ethernet) shows, and is saved, as LTE.
-    if (!m_ifaceShown) keys.push_back("GEN/Iface");
+    if (!m_ifaceShown) keys.push_back(IfaceFields().Find(IDC_WLAN_IFACE)->key);
     return keys;
 }
 
@@ -208,14 +231,14 @@ void CWIFIConfig::LoadConfig() {
     if (shown.Freq != 1) shown.Freq = 0;
     FillChannels(shown.Freq == 1);
     ApplyWifiOption(shown.Enable != 0);
-    Fields().Load(*this, shown);
+    for (const auto* table : AllTables()) table->Load(*this, shown);
     m_channelShown = GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_CHANNEL)) == static_cast<DWORD>(m_wifi.Channel);
     m_ifaceShown = GetComboSelData(Ctrl<QComboBox>(IDC_WLAN_IFACE)) == static_cast<DWORD>(m_wifi.Iface);
 }
 
 void CWIFIConfig::SaveConfig() {
     WifiCfg w = m_wifi;
-    Fields().Save(*this, w);
+    for (const auto* table : AllTables()) table->Save(*this, w);
     // A control left blank (the stored text was no address) keeps the stored text.
     for (size_t i = 0; i < std::size(kAddressIds); ++i)
         if (Ctrl<CIpAddressEdit>(kAddressIds[i])->IsBlank()) w.*kAddresses[i] = m_wifi.*kAddresses[i];

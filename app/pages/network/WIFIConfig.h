@@ -20,7 +20,10 @@ public:
     std::vector<FieldInfo> BoundFields() const override;
     std::vector<std::string> KeysChangedOnLoad() const override;
 
-    static const CFieldTable<WifiCfg>& Fields();
+    static const CFieldTable<WifiCfg>& Fields();       // [WIFI]
+    static const CFieldTable<WifiCfg>& IfaceFields();  // GEN Iface
+    // The rows whose stored form differs from what they show (or that are not stored).
+    static const CFieldTable<WifiCfg>& StoredFormFields();
 
 private:
     void ApplyWifiOption(bool enabled);

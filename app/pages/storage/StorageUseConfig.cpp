@@ -2,6 +2,7 @@
 
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/config/IniIoSections.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
@@ -149,12 +150,14 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
     if (!m_loaded) return keys;
     const CStorageShareModel& shares = Shares();
+    // The shares' keys in the quota record (the network layout names every CAN share).
+    auto key = [](auto member) { return QuotaNetDesc().Home() + "/" + QuotaNetDesc().KeyOf(member); };
     for (int i = 0; i < m_canCount; ++i)
-        if (!shares.IsOn(StorageCan, i)) keys.push_back("Quota/Can" + std::to_string(i));
+        if (!shares.IsOn(StorageCan, i)) keys.push_back(key([i](auto& r) -> auto& { return r.Can[i]; }));
     for (int i = 0; i < m_diCount; ++i)
-        if (!shares.IsOn(StorageDi, i)) keys.push_back("Quota/Di" + std::to_string(i));
-    if (m_linCount > 0 && !shares.IsOn(StorageLin, 0)) keys.push_back("Quota/Lin");
-    if (m_gpsPresent && !shares.IsOn(StorageGps, 0)) keys.push_back("Quota/GPS");
+        if (!shares.IsOn(StorageDi, i)) keys.push_back(key([i](auto& r) -> auto& { return r.Di[i]; }));
+    if (m_linCount > 0 && !shares.IsOn(StorageLin, 0)) keys.push_back(key(&StorageQuotaCfg::Lin));
+    if (m_gpsPresent && !shares.IsOn(StorageGps, 0)) keys.push_back(key(&StorageQuotaCfg::GPS));
     return keys;
 }
 
