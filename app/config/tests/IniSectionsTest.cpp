@@ -157,6 +157,38 @@ TEST(IniSections, IoReaders) {
     EXPECT_EQ(quota.Can[2], 0);
 }
 
+TEST(IniSections, OutputSectionsCarryTheirFixedTexts) {
+    RelayOutputCfg relay;
+    relay.Enable = 1;
+    relay.OutCls = 0;
+    relay.Fun = 3;
+    IniDocument doc;
+    IniWrite(doc, RelayOutputDesc(), relay, L"DO1");
+    const IniDocument::KeyMap want = {{L"Enable", L"1"}, {L"Type", L"Relay"}, {L"Fun", L"3"}, {L"OutCls", L"0"}};
+    EXPECT_EQ(doc.Sections().at(L"DO1"), want);
+    RelayOutputCfg back;
+    back.OutCls = 7;
+    IniRead(Doc(L"[DO1]\r\nEnable=1\r\nType=SMS\r\nChn=5\r\nFun=2\r\n"), RelayOutputDesc(), back, L"DO1");
+    EXPECT_EQ(back.Enable, 1);
+    EXPECT_EQ(back.Fun, 2);
+    EXPECT_EQ(back.OutCls, 1);
+
+    SmsAlarmCfg sms;
+    sms.Enable = 1;
+    sms.Num = L"13912345678";
+    sms.Fun = {1, 10, 11, 2};
+    IniDocument smsDoc;
+    IniWrite(smsDoc, SmsAlarmDesc(), sms, L"DO4");
+    EXPECT_EQ(smsDoc.GetValue(L"DO4", L"Fun", L""), L"1,10,11,2");
+    EXPECT_EQ(smsDoc.GetValue(L"DO4", L"Type", L""), L"SMS");
+    SmsAlarmCfg smsBack;
+    IniRead(smsDoc, SmsAlarmDesc(), smsBack, L"DO4");
+    EXPECT_EQ(smsBack.Fun, sms.Fun);
+    EXPECT_EQ(smsBack.Num, sms.Num);
+    IniRead(Doc(L"[DO4]\r\nEnable=1\r\n"), SmsAlarmDesc(), smsBack, L"DO4");
+    EXPECT_EQ(smsBack.Num, L"0");
+}
+
 TEST(IniSections, NetworkSections) {
     NetTransChannelCfg net;
     IniRead(Doc(L"[NET]\r\nLPort=0\r\n"), NetTransChannelDesc(), net, L"NET");
