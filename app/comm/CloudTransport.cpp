@@ -77,11 +77,6 @@ int CCloudTransport::UpdateFirmware(const BYTE* image, int size, const std::wstr
     return m_cloud.StartFirmwareUpdate(image, size);
 }
 
-int CCloudTransport::GetFirmwareUpdateState(int& out) {
-    out = 0;
-    return 1;
-}
-
 int CCloudTransport::GetFirmwareUpdateProgress(int& out) {
     out = static_cast<int>(m_cloud.GetUpgradeProgress());
     return 1;

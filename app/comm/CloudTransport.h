@@ -6,7 +6,18 @@
 
 class CNimbraDevMgr;
 
-class CCloudTransport final : public IDeviceTransport {
+// What the kind answers without asking; on its own, the transport of the
+// cloud when the manager has no cloud device manager.
+class CCloudKindTransport : public IDeviceTransport {
+public:
+    // The upgrade runs on the cloud manager's worker: no device state to ask, 0.
+    int GetFirmwareUpdateState(int& out) override {
+        out = 0;
+        return 1;
+    }
+};
+
+class CCloudTransport final : public CCloudKindTransport {
 public:
     explicit CCloudTransport(CNimbraDevMgr& cloud);
 
@@ -27,8 +38,6 @@ public:
     int GetMobileNetStatus(BYTE out[4]) override;
     int GetNetDevInfo(NetDevInfo& out) override;
     int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) override;
-    // The upgrade runs on the cloud manager's worker: no device state to ask, 0.
-    int GetFirmwareUpdateState(int& out) override;
     int GetFirmwareUpdateProgress(int& out) override;
     // Only the cloud upgrade asks between its steps whether to go on.
     int CancelFirmwareUpdate() override;

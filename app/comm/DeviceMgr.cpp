@@ -73,8 +73,11 @@ CDeviceMgr::CDeviceMgr(DeviceMgrTransports transports) : m_t(std::move(transport
     m_usbVci = std::make_unique<CUsbVciTransport>(host, m_t.usbvci, m_t.mini);
     m_usbQvxcan = std::make_unique<CUsbQvxcanTransport>(host, m_t.usbvci, m_t.qvxcan);
     if (m_t.tervix) m_tervix = std::make_unique<CTervixNetTransport>(host, *m_t.tervix);
+    else m_tervix = std::make_unique<CNetKindTransport>();
     if (m_t.tervixFd) m_tervixFd = std::make_unique<CTervixFdNetTransport>(host, *m_t.tervixFd);
+    else m_tervixFd = std::make_unique<CTervixFdKindTransport>();
     if (m_t.cloud) m_cloud = std::make_unique<CCloudTransport>(*m_t.cloud);
+    else m_cloud = std::make_unique<CCloudKindTransport>();
     m_device.Model = 0;
     m_device.ConnKind = DevConnUsb;
     m_transport = &TransportOf(m_device.ConnKind, m_device.Model);

@@ -9,7 +9,9 @@
 //   a USB model of no USB family: CUsbTransport (nothing opens);
 //   kinds 2 and 3: CTervixNetTransport, CTervixFdNetTransport;
 //   kind 4: CCloudTransport;
-//   anything else, or a kind whose protocol is missing: no transport.
+//   a kind whose protocol is missing: what that kind answers without asking
+//   (CNetKindTransport, CTervixFdKindTransport, CCloudKindTransport);
+//   anything else: no transport.
 // The manager checks each operation's arguments first and keeps the rules
 // around the transports: the open marks, the one re-entrant lock around every
 // USB library call and close (the USB transports take it through their host),
@@ -40,9 +42,6 @@ class CNimbraDevMgr;
 class CUsbTransport;
 class CUsbVciTransport;
 class CUsbQvxcanTransport;
-class CTervixNetTransport;
-class CTervixFdNetTransport;
-class CCloudTransport;
 
 // The interface identifier of a model's family; 0 without one.
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out);
@@ -194,14 +193,15 @@ private:
     std::wstring m_address;  // set by SetAddressText; guarded by m_deviceLock
     std::atomic<int> m_foundInterfaces{0};
 
-    // One transport per way of reaching a device; null where the manager has
-    // no protocol for it. The current device goes through m_transport.
+    // One transport per way of reaching a device; a network kind or the cloud
+    // without its protocol gets what that kind answers without asking. The
+    // current device goes through m_transport.
     CNoDeviceTransport m_noTransport;
     std::unique_ptr<CUsbTransport> m_usb;
     std::unique_ptr<CUsbVciTransport> m_usbVci;
     std::unique_ptr<CUsbQvxcanTransport> m_usbQvxcan;
-    std::unique_ptr<CTervixNetTransport> m_tervix;
-    std::unique_ptr<CTervixFdNetTransport> m_tervixFd;
-    std::unique_ptr<CCloudTransport> m_cloud;
+    std::unique_ptr<IDeviceTransport> m_tervix;
+    std::unique_ptr<IDeviceTransport> m_tervixFd;
+    std::unique_ptr<IDeviceTransport> m_cloud;
     std::atomic<IDeviceTransport*> m_transport{&m_noTransport};
 };

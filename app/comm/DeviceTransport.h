@@ -105,6 +105,5 @@ public:
     virtual int SetPasswordResetCode(const std::wstring& code) { return 0; }
 };
 
-// The transport of a device that has none: no connection kind, or a kind whose
-// protocol or library the manager was built without.
+// The transport of a connection kind the manager does not know.
 class CNoDeviceTransport final : public IDeviceTransport {};

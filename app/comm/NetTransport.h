@@ -6,12 +6,18 @@
 #include "app/comm/DeviceTransport.h"
 #include "app/comm/NetProtocolBase.h"
 
-template <class Protocol>
-class CNetTransport : public IDeviceTransport {
+// What a network kind answers without asking a device; on its own, the
+// transport of a network kind the manager has no protocol for.
+class CNetKindTransport : public IDeviceTransport {
+public:
+    DeviceReply LastReply() const override { return CNetProtocolBase::LastReply(); }
+};
+
+template <class Protocol, class Kind = CNetKindTransport>
+class CNetTransport : public Kind {
 public:
     CNetTransport(IDeviceTransportHost& host, Protocol& protocol) : m_host(host), m_protocol(protocol) {}
 
-    DeviceReply LastReply() const override { return CNetProtocolBase::LastReply(); }
     int SetDeviceTime(const SYSTEMTIME& st) override { return m_protocol.SetDeviceTime(st, Mac()); }
     int GetDeviceTime(SYSTEMTIME& st) override { return m_protocol.GetDeviceTime(&st, Mac()); }
     int GetDeviceConfigSize() override { return m_protocol.GetDeviceConfigSize(Mac()); }

@@ -35,22 +35,22 @@ int CTervixFdNetTransport::GetNetDevInfo(NetDevInfo& out) { return m_protocol.Ge
 
 BOOL CTervixFdNetTransport::RestartDevice() { return m_protocol.RestartDevice(Mac()); }
 
-int CTervixFdNetTransport::GetFirmwareUpdateState(int& out) {
+int CTervixFdKindTransport::GetFirmwareUpdateState(int& out) {
     out = 0;
     return 1;
 }
 
-BOOL CTervixFdNetTransport::GetPasswordState(int& state) {
+BOOL CTervixFdKindTransport::GetPasswordState(int& state) {
     state = kPasswordOn;
     return TRUE;
 }
 
-PasswordAnswer CTervixFdNetTransport::CheckPassword(const std::wstring& password) {
-    return m_protocol.CheckPassword(Mac(), password);
+int CTervixFdKindTransport::VerifyPassword(const std::wstring& password) {
+    return CheckPassword(password) == PasswordAnswer::Accepted ? 1 : 0;
 }
 
-int CTervixFdNetTransport::VerifyPassword(const std::wstring& password) {
-    return CheckPassword(password) == PasswordAnswer::Accepted ? 1 : 0;
+PasswordAnswer CTervixFdNetTransport::CheckPassword(const std::wstring& password) {
+    return m_protocol.CheckPassword(Mac(), password);
 }
 
 int CTervixFdNetTransport::ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) {

@@ -4,7 +4,17 @@
 #include "app/comm/NetTransport.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 
-class CTervixFdNetTransport final : public CNetTransport<CTERVIXFDNetProtocol> {
+// What the kind answers without asking: no update state, a password that is
+// on; with no protocol to ask, no answer to a password.
+class CTervixFdKindTransport : public CNetKindTransport {
+public:
+    int GetFirmwareUpdateState(int& out) override;
+    BOOL GetPasswordState(int& state) override;
+    PasswordAnswer CheckPassword(const std::wstring& password) override { return PasswordAnswer::NoAnswer; }
+    int VerifyPassword(const std::wstring& password) override;
+};
+
+class CTervixFdNetTransport final : public CNetTransport<CTERVIXFDNetProtocol, CTervixFdKindTransport> {
 public:
     using CNetTransport::CNetTransport;
 
@@ -16,12 +26,6 @@ public:
     BOOL ClearDeviceStorage() override;
     int GetNetDevInfo(NetDevInfo& out) override;
     BOOL RestartDevice() override;
-    // The device does not report an update state: 0.
-    int GetFirmwareUpdateState(int& out) override;
-
-    // Supported and enabled, without asking.
-    BOOL GetPasswordState(int& state) override;
-    int VerifyPassword(const std::wstring& password) override;
     PasswordAnswer CheckPassword(const std::wstring& password) override;
     int ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) override;
 };
