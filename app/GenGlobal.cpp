@@ -7,8 +7,8 @@
 #include "app/ShellIds.h"
 #include "foundation/Utility.h"
 #include "app/config/IniDocument.h"
-#include "foundation/IniParse.h"
 #include "platform/FileUtil.h"
+#include "platform/IniLines.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
@@ -79,13 +79,12 @@ struct SettingsBlock {
 // does not own goes back unchanged, whatever its encoding.
 void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& preamble,
                        std::vector<SettingsBlock>& blocks) {
-    for (std::string& line : ini::SplitLines(bytes)) {
-        const std::wstring text = AnsiToWide(line);
-        // Before the first section a section line may be indented; inside one it may not.
-        const std::wstring head = blocks.empty() ? ini::TrimBlanks(text) : text;
-        if (ini::IsBracketed(head)) blocks.push_back({head.substr(1, head.size() - 2), {}});
-        if (blocks.empty()) preamble.push_back(std::move(line));
-        else blocks.back().lines.push_back(std::move(line));
+    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any)) {
+        const std::wstring text = AnsiToWide(std::string(line));
+        const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, !blocks.empty());
+        if (read.kind == ini::LineKind::Head) blocks.push_back({std::wstring(read.name), {}});
+        if (blocks.empty()) preamble.emplace_back(line);
+        else blocks.back().lines.emplace_back(line);
     }
 }
 
@@ -113,7 +112,8 @@ std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& do
             if (block.name != name) continue;
             for (size_t i = 1; i < block.lines.size(); ++i) {
                 const std::wstring text = AnsiToWide(block.lines[i]);
-                if (text.empty() || IsOwnedSetting(name, ini::TrimBlanks(ini::SplitPieces(text, L'=')[0]))) continue;
+                const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, true);
+                if (read.kind != ini::LineKind::Key || IsOwnedSetting(name, std::wstring(read.name))) continue;
                 put(block.lines[i]);
             }
         }
@@ -201,7 +201,8 @@ bool CGenGlobal::LoadSettings() {
     m_settingsUnread = false;
     // Lines may end with LF alone (a file edited on this system) as well as CR LF.
     std::wstring text;
-    for (const std::string& line : ini::SplitLines(bytes)) text += AnsiToWide(line) + L"\r\n";
+    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any))
+        text += AnsiToWide(std::string(line)) + L"\r\n";
     IniDocument doc;
     doc.Parse(text);
     ReadSettings(doc);

@@ -3,7 +3,6 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceModelInfo.h"
 
-#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -53,9 +52,6 @@ void SignalRecordSetting::LoadConfig() {
         if (!dialog) continue;
         const bool connected = dialog->IsDeviceConnected();
         const bool haveDatabase = !dialog->DbcDatabaseText().isEmpty() || !dialog->A2lDatabaseText().isEmpty();
-        if (auto* save = m_channels[i]->findChild<QPushButton*>(QString::number(IDC_SAVE_TO_DEVICE)))
-            save->setEnabled(connected && haveDatabase);
-        if (auto* read = m_channels[i]->findChild<QPushButton*>(QString::number(IDC_READ_FROM_DEVICE)))
-            read->setEnabled(connected);
+        dialog->EnableTransfers(connected && haveDatabase, connected);
     }
 }

@@ -17,6 +17,8 @@ public:
     virtual bool IsDeviceConnected() const = 0;
     virtual QString DbcDatabaseText() const = 0;
     virtual QString A2lDatabaseText() const = 0;
+    // The buttons that send the channel's set-up to the device and fetch it back.
+    virtual void EnableTransfers(bool send, bool fetch) = 0;
     // The language changed: the dialog takes the new texts.
     virtual void UpdateLanguage() {}
 };
@@ -26,8 +28,6 @@ class SignalRecordSetting : public CFormPage {
 public:
     static constexpr int kChannels = 24;
     static constexpr int IDC_PLACEHOLDER = 1689;
-    static constexpr int IDC_SAVE_TO_DEVICE = 1726;
-    static constexpr int IDC_READ_FROM_DEVICE = 1746;
 
     // Builds the dialog of one channel (0..23); the signal module installs it.
     using ChannelFactory = std::function<QWidget*(int channel, QWidget* parent)>;

@@ -2,48 +2,46 @@
 
 #include "platform/CodePage.h"
 
+#include <mbedtls/base64.h>
+
 #include <algorithm>
-#include <array>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr char kStandardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kUrlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-// Decode table of the buffer codec: 6-bit value, or kNotBase64 outside the standard alphabet.
-constexpr BYTE kNotBase64 = 77;
-
-constexpr std::array<BYTE, 256> MakeDecodeTable() {
-    std::array<BYTE, 256> t{};
-    t.fill(kNotBase64);
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kStandardAlphabet[i])] = static_cast<BYTE>(i);
-    return t;
+bool IsStandardChar(BYTE c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-constexpr std::array<BYTE, 256> kDecodeTable = MakeDecodeTable();
-
-// One encoder for both families; returns the number of characters written.
-std::size_t EncodeInto(char* out, const BYTE* data, std::size_t length, const char* alphabet, char pad) {
-    char* p = out;
-    std::size_t i = 0;
-    for (; i + 3 <= length; i += 3) {
-        const unsigned v = unsigned(data[i]) << 16 | unsigned(data[i + 1]) << 8 | data[i + 2];
-        *p++ = alphabet[v >> 18];
-        *p++ = alphabet[(v >> 12) & 0x3F];
-        *p++ = alphabet[(v >> 6) & 0x3F];
-        *p++ = alphabet[v & 0x3F];
-    }
-    if (const std::size_t rest = length - i; rest) {
-        const unsigned v = unsigned(data[i]) << 16 | (rest == 2 ? unsigned(data[i + 1]) << 8 : 0);
-        *p++ = alphabet[v >> 18];
-        *p++ = alphabet[(v >> 12) & 0x3F];
-        *p++ = rest == 2 ? alphabet[(v >> 6) & 0x3F] : pad;
-        *p++ = pad;
-    }
-    return static_cast<std::size_t>(p - out);
+// Standard alphabet, '=' padding, no line breaks.
+std::string EncodeStandard(const BYTE* data, std::size_t length) {
+    // mbedTLS ends the text with a zero byte.
+    std::string out(Base64EncodedSize(length) + 1, '\0');
+    std::size_t written = 0;
+    mbedtls_base64_encode(reinterpret_cast<unsigned char*>(out.data()), out.size(), &written, data, length);
+    out.resize(written);
+    return out;
 }
+
+// mbedTLS skips blanks and line breaks (our readers refuse them), drops an
+// unpadded last group (ours decode it) and refuses padding before the end (the
+// string reader decodes on after it): the readers check the text themselves and
+// hand over standard characters in whole, padded groups. Returns the number of
+// bytes written; out holds Base64DecodedMaxSize(groups.size()).
+std::size_t DecodeGroups(std::string_view groups, BYTE* out) {
+    std::size_t written = 0;
+    if (mbedtls_base64_decode(out, Base64DecodedMaxSize(groups.size()), &written,
+                              reinterpret_cast<const unsigned char*>(groups.data()), groups.size()) != 0)
+        return 0;
+    return written;
+}
+
+// Pads a text of standard characters to whole groups.
+void PadGroups(std::string& text) { text.append((4 - text.size() % 4) % 4, '='); }
 
 [[noreturn]] void ThrowInvalid() { throw std::runtime_error("Input is not valid base64-encoded data."); }
 
@@ -57,44 +55,26 @@ void Base64EncodeBuf(Base64OutBuf* out, const Base64InBuf* in) {
     if (!out || !in) return;
     const std::size_t length = in->data ? in->length : 0;
     if (length && !out->data) return;
-    out->length = static_cast<std::int32_t>(EncodeInto(reinterpret_cast<char*>(out->data), in->data, length,
-                                                       kStandardAlphabet, '='));
+    const std::string text = EncodeStandard(in->data, length);
+    std::copy(text.begin(), text.end(), out->data);
+    out->length = static_cast<std::int32_t>(text.size());
 }
 
 int Base64DecodeBuf(Base64OutBuf* out, const Base64InBuf* in) {
     if (!out || !in || (in->length && (!in->data || !out->data))) return -1;
     const BYTE* src = in->data;
     const std::size_t count = std::find(src, src + in->length, BYTE('=')) - src;
-    for (std::size_t i = 0; i < count; ++i)
-        if (kDecodeTable[src[i]] == kNotBase64) return -1;
+    if (!std::all_of(src, src + count, IsStandardChar)) return -1;
     if (count % 4 == 1) return -1;
-
-    BYTE* p = out->data;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const unsigned v = unsigned(kDecodeTable[src[i]]) << 18 | unsigned(kDecodeTable[src[i + 1]]) << 12 |
-                           unsigned(kDecodeTable[src[i + 2]]) << 6 | kDecodeTable[src[i + 3]];
-        *p++ = static_cast<BYTE>(v >> 16);
-        *p++ = static_cast<BYTE>(v >> 8);
-        *p++ = static_cast<BYTE>(v);
-    }
-    if (const std::size_t rest = count - i; rest >= 2) {
-        const unsigned v = unsigned(kDecodeTable[src[i]]) << 18 | unsigned(kDecodeTable[src[i + 1]]) << 12 |
-                           (rest == 3 ? unsigned(kDecodeTable[src[i + 2]]) << 6 : 0);
-        *p++ = static_cast<BYTE>(v >> 16);
-        if (rest == 3) *p++ = static_cast<BYTE>(v >> 8);
-    }
-    out->length = static_cast<std::int32_t>(p - out->data);
+    std::string groups(src, src + count);
+    PadGroups(groups);
+    out->length = static_cast<std::int32_t>(DecodeGroups(groups, out->data));
     return 0;
 }
 
 std::wstring EncodeBase64Text(const std::wstring& text) {
     const std::string bytes = plat::WideToLegacy(text);
-    std::string encoded(Base64EncodedSize(bytes.size()), '\0');
-    Base64InBuf in{static_cast<std::uint32_t>(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data())};
-    Base64OutBuf out{0, reinterpret_cast<BYTE*>(encoded.data())};
-    Base64EncodeBuf(&out, &in);
-    encoded.resize(static_cast<std::size_t>(out.length));
+    std::string encoded = EncodeStandard(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
     // '=' would end the key's value part of an INI line.
     std::replace(encoded.begin(), encoded.end(), '=', '-');
     return std::wstring(encoded.begin(), encoded.end());
@@ -114,9 +94,9 @@ std::wstring DecodeBase64Text(const std::wstring& text) {
 // String family -----------------------------------------------------------------
 
 std::string Base64EncodeBytes(const BYTE* data, unsigned length, bool url) {
-    if (!data) length = 0;
-    std::string out(Base64EncodedSize(length), '\0');
-    out.resize(EncodeInto(out.data(), data, length, url ? kUrlAlphabet : kStandardAlphabet, url ? '.' : '='));
+    std::string out = EncodeStandard(data, data ? length : 0);
+    if (url)
+        for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c == '=' ? '.' : c;
     return out;
 }
 
@@ -142,26 +122,34 @@ std::string Base64DecodeEx(const std::string& text, bool removeLinebreaks) {
         return Base64DecodeEx(joined, false);
     }
     const std::size_t n = text.size();
-    auto at = [&](std::size_t pos) -> int {
+    auto at = [&](std::size_t pos) -> char {
         if (pos >= n) ThrowInvalid();
-        return Base64CharValue(text[pos]);
+        return kStandardAlphabet[Base64CharValue(text[pos])];
     };
 
+    // Groups in the standard form since the last short one: a padded group may
+    // stand in the middle, where mbedTLS takes none.
+    std::string groups;
     std::string out;
-    out.reserve(Base64DecodedMaxSize(n));
+    auto flush = [&] {
+        const std::size_t old = out.size();
+        out.resize(old + Base64DecodedMaxSize(groups.size()));
+        out.resize(old + DecodeGroups(groups, reinterpret_cast<BYTE*>(out.data() + old)));
+        groups.clear();
+    };
     for (std::size_t pos = 0; pos < n; pos += 4) {
-        const int a = at(pos);
-        const int b = at(pos + 1);
-        out += static_cast<char>((a << 2) | (b >> 4));
+        groups += at(pos);
+        groups += at(pos + 1);
         if (pos + 2 < n && !IsPad(text[pos + 2])) {
-            const int c = at(pos + 2);
-            out += static_cast<char>(((b & 0x0F) << 4) | (c >> 2));
-            if (pos + 3 < n && !IsPad(text[pos + 3])) {
-                const int d = at(pos + 3);
-                out += static_cast<char>(((c & 0x03) << 6) | d);
-            }
+            groups += at(pos + 2);
+            if (pos + 3 < n && !IsPad(text[pos + 3])) groups += at(pos + 3);
+        }
+        if (groups.size() % 4) {
+            PadGroups(groups);
+            flush();
         }
     }
+    flush();
     return out;
 }
 

@@ -2,19 +2,13 @@
 
 #include "CodePage.h"
 #include "FileUtil.h"
+#include "IniLines.h"
 
 #include <cwctype>
 #include <vector>
 
 namespace plat {
 namespace {
-
-std::wstring_view Trim(std::wstring_view s) {
-    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 wint_t Fold(wchar_t c) { return std::towlower(static_cast<wint_t>(c)); }
 
@@ -25,44 +19,15 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-std::vector<std::wstring> ReadLines(const std::string& path, bool* exists) {
+// The file's text; its lines end at LF, with or without a CR before it.
+std::wstring ReadText(const std::string& path, bool* exists) {
     std::string bytes;
-    std::vector<std::wstring> lines;
     *exists = ReadFileBytes(path, bytes);
-    if (!*exists) return lines;
-    std::wstring text = LegacyToWide(bytes);
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find(L'\n', start);
-        std::wstring line = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        if (nl == std::wstring::npos) {
-            if (!line.empty()) lines.push_back(line);
-            break;
-        }
-        lines.push_back(line);
-        start = nl + 1;
-    }
-    return lines;
+    return *exists ? LegacyToWide(bytes) : std::wstring();
 }
 
-// Section name of a head line, or nullopt for any other line.
-std::optional<std::wstring_view> SectionOf(std::wstring_view line) {
-    std::wstring_view t = Trim(line);
-    if (t.size() < 2 || t.front() != L'[') return std::nullopt;
-    size_t close = t.find(L']');
-    if (close == std::wstring_view::npos) return std::nullopt;
-    return Trim(t.substr(1, close - 1));
-}
-
-bool KeyOf(std::wstring_view line, std::wstring_view* key, std::wstring_view* value) {
-    std::wstring_view t = Trim(line);
-    if (t.empty() || t.front() == L';') return false;
-    size_t eq = t.find(L'=');
-    if (eq == std::wstring_view::npos) return false;
-    *key = Trim(t.substr(0, eq));
-    *value = Trim(t.substr(eq + 1));
-    return true;
+std::vector<ini::Line<wchar_t>> ReadLines(const std::wstring& text) {
+    return ini::ReadLines(text, ini::LineEnd::Lf, ini::Dialect::Profile);
 }
 
 }  // namespace
@@ -76,20 +41,20 @@ size_t ProfileIniFile::NameHash::operator()(std::wstring_view name) const {
 bool ProfileIniFile::NameEqual::operator()(std::wstring_view a, std::wstring_view b) const { return SameName(a, b); }
 
 ProfileIniFile::ProfileIniFile(const std::string& path) {
-    const std::vector<std::wstring> lines = ReadLines(path, &exists_);
-    KeyMap* current = nullptr;  // keys before the first section head are not read
-    for (const std::wstring& line : lines) {
-        if (auto s = SectionOf(line)) {
-            auto it = sections_.find(*s);
-            if (it == sections_.end()) it = sections_.emplace(std::wstring(*s), KeyMap()).first;
+    const std::wstring text = ReadText(path, &exists_);
+    KeyMap* current = nullptr;
+    for (const ini::Line<wchar_t>& line : ReadLines(text)) {
+        if (line.kind == ini::LineKind::Head) {
+            auto it = sections_.find(line.name);
+            if (it == sections_.end()) it = sections_.emplace(std::wstring(line.name), KeyMap()).first;
             current = &it->second;
             continue;
         }
-        std::wstring_view k, v;
-        if (!current || !KeyOf(line, &k, &v)) continue;
+        if (line.kind != ini::LineKind::Key) continue;
+        std::wstring_view v = line.value;
         if (v.size() >= 2 && ((v.front() == L'"' && v.back() == L'"') || (v.front() == L'\'' && v.back() == L'\'')))
             v = v.substr(1, v.size() - 2);
-        if (current->find(k) == current->end()) current->emplace(std::wstring(k), std::wstring(v));
+        if (current->find(line.name) == current->end()) current->emplace(std::wstring(line.name), std::wstring(v));
     }
 }
 
@@ -112,16 +77,19 @@ std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstr
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
                         std::wstring_view value) {
     bool exists = false;
-    std::vector<std::wstring> lines = ReadLines(path, &exists);
+    const std::wstring oldText = ReadText(path, &exists);
+    const std::vector<ini::Line<wchar_t>> read = ReadLines(oldText);
+    std::vector<std::wstring> lines;
+    for (const ini::Line<wchar_t>& line : read) lines.emplace_back(line.text);
     std::wstring newLine = std::wstring(key) + L"=" + std::wstring(value);
     bool inSection = false;
     bool done = false;
     size_t sectionEnd = 0;  // one past the last non-blank line of the section
     bool found = false;
-    for (size_t i = 0; i < lines.size() && !done; ++i) {
-        if (auto s = SectionOf(lines[i])) {
+    for (size_t i = 0; i < read.size() && !done; ++i) {
+        if (read[i].kind == ini::LineKind::Head) {
             if (inSection) break;
-            inSection = SameName(*s, section);
+            inSection = SameName(read[i].name, section);
             if (inSection) {
                 found = true;
                 sectionEnd = i + 1;
@@ -129,9 +97,8 @@ bool WriteProfileString(const std::string& path, std::wstring_view section, std:
             continue;
         }
         if (!inSection) continue;
-        if (!Trim(lines[i]).empty()) sectionEnd = i + 1;
-        std::wstring_view k, v;
-        if (KeyOf(lines[i], &k, &v) && SameName(k, key)) {
+        if (read[i].text.find_first_not_of(L" \t\r\n") != std::wstring_view::npos) sectionEnd = i + 1;
+        if (read[i].kind == ini::LineKind::Key && SameName(read[i].name, key)) {
             lines[i] = newLine;
             done = true;
         }

@@ -7,6 +7,7 @@
 // section reads as 0 or empty). The network protocol uses the interface, DNS,
 // time-server and WiFi readers and writers directly.
 #include "app/config/CANFDCfg.h"
+#include "app/config/RecordDesc.h"
 
 #include <cstdint>
 #include <string>
@@ -50,8 +51,8 @@ cJSON* JsonWriteLinList(const std::vector<CANFDLinChannelCfg>& list);
 // when present, else the factory entry.
 void JsonReadLinList(const cJSON* obj, std::vector<CANFDLinChannelCfg>& list);
 
-cJSON* JsonWriteCascade(const CANFDCascadeCfg& c);
-void JsonReadCascade(const cJSON* obj, CANFDCascadeCfg& c);
+const RecordDesc<CANFDCascadeSlaveCfg>& CascadeSlaveDesc();
+const RecordDesc<CANFDCascadeCfg>& CascadeDesc();
 
 // Filter rules, rule sets and record mode -------------------------------------------------
 cJSON* JsonWriteFilterRule(const CANFDFilterRule& rule);
@@ -91,8 +92,8 @@ cJSON* JsonWriteStringList(const std::vector<std::string>& list);
 void JsonReadStringList(const cJSON* array, std::vector<std::string>& list);
 cJSON* JsonWriteCloud(const CANFDCloudCfg& c, bool withEthName = true);
 void JsonReadCloud(const cJSON* obj, CANFDCloudCfg& c);
-cJSON* JsonWriteMqtt(const CANFDMqttCfg& m);
-void JsonReadMqtt(const cJSON* obj, CANFDMqttCfg& m);
+// The record's constructor gives its factory values (ServerAddr "0.0.0.0").
+const RecordDesc<CANFDMqttCfg>& MqttDesc();
 void JsonReadStatUpload(const cJSON* obj, CANFDStatUploadCfg& s);
 
 // Recorder, GPS and file transfer --------------------------------------------------------

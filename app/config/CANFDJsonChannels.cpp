@@ -244,40 +244,21 @@ void JsonReadLinList(const cJSON* obj, std::vector<CANFDLinChannelCfg>& list) {
 
 // Cascade --------------------------------------------------------------------------------------
 
-cJSON* JsonWriteCascade(const CANFDCascadeCfg& c) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", c.Enable);
-    JsonAddI32(obj, "IsSlave", c.IsSlave);
-    JsonAddI32(obj, "SlaveCanChnStart", c.SlaveCanChnStart);
-    cJSON* assign = cJSON_CreateObject();
-    for (int i = 0; i < kCanFdCascadeSlaves; ++i) {
-        const CANFDCascadeSlaveCfg& s = c.Slaves[i];
-        cJSON* slave = cJSON_CreateObject();
-        JsonAddI32(slave, "Enable", s.Enable);
-        JsonAddI32(slave, "CanNum", s.CanNum);
-        cJSON* fwd = cJSON_CreateObject();
-        JsonAddI32(fwd, "CAN", s.Forwarder);
-        JsonAddChild(slave, "Forwarder", fwd);
-        JsonAddChild(assign, StrAppendInt("Slave", i).c_str(), slave);
-    }
-    JsonAddChild(obj, "SlaveAssign", assign);
-    return obj;
+const RecordDesc<CANFDCascadeSlaveCfg>& CascadeSlaveDesc() {
+    using R = CANFDCascadeSlaveCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable)
+                              .Member("CanNum", &R::CanNum)
+                              .Member("Forwarder/CAN", &R::Forwarder);
+    return d;
 }
 
-void JsonReadCascade(const cJSON* obj, CANFDCascadeCfg& c) {
-    if (!obj) return;
-    c.Enable = JsonReadI32(obj, "Enable");
-    c.IsSlave = JsonReadI32(obj, "IsSlave");
-    c.SlaveCanChnStart = JsonReadI32(obj, "SlaveCanChnStart");
-    const cJSON* assign = JsonSection(obj, "SlaveAssign");
-    if (!assign) return;
-    for (int i = 0; i < kCanFdCascadeSlaves; ++i) {
-        const cJSON* slave = JsonSection(assign, StrAppendInt("Slave", i).c_str());
-        if (!slave) continue;
-        CANFDCascadeSlaveCfg& s = c.Slaves[i];
-        s.Enable = JsonReadI32(slave, "Enable");
-        s.CanNum = JsonReadI32(slave, "CanNum");
-        if (const cJSON* fwd = JsonSection(slave, "Forwarder")) s.Forwarder = JsonReadI32(fwd, "CAN");
-    }
+const RecordDesc<CANFDCascadeCfg>& CascadeDesc() {
+    using R = CANFDCascadeCfg;
+    static const auto d = RecordDesc<R>("Cascade")
+                              .Member("Enable", &R::Enable)
+                              .Member("IsSlave", &R::IsSlave)
+                              .Member("SlaveCanChnStart", &R::SlaveCanChnStart)
+                              .Records("SlaveAssign/Slave%d", &R::Slaves, CascadeSlaveDesc());
+    return d;
 }

@@ -1,5 +1,5 @@
 // Network interfaces, DNS, WiFi module, mobile switch, time server,
-// "Forwarder", "Cloud", "Mqtt" and "StatUpload".
+// "Forwarder", "Cloud", "Mqtt" (described) and "StatUpload".
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
@@ -213,28 +213,17 @@ void JsonReadCloud(const cJSON* obj, CANFDCloudCfg& c) {
     JsonReadStringList(JsonMember(obj, "EthName"), c.EthName);
 }
 
-cJSON* JsonWriteMqtt(const CANFDMqttCfg& m) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", m.Enable);
-    JsonAddI32(obj, "ServerPort", m.ServerPort);
-    JsonAddI32(obj, "StatusUploadPeriod", m.StatusUploadPeriod);
-    JsonAddText(obj, "ServerAddr", m.ServerAddr);
-    JsonAddText(obj, "UserName", m.UserName);
-    JsonAddText(obj, "Password", m.Password);
-    JsonAddText(obj, "ClientId", m.ClientId);
-    return obj;
-}
-
-void JsonReadMqtt(const cJSON* obj, CANFDMqttCfg& m) {
-    if (!obj) return;
-    m.Enable = JsonReadI32(obj, "Enable");
-    m.ServerPort = JsonReadI32(obj, "ServerPort");
-    m.StatusUploadPeriod = JsonReadI32(obj, "StatusUploadPeriod");
-    m.ServerAddr = JsonReadText(obj, "ServerAddr");
-    m.UserName = JsonReadText(obj, "UserName");
-    m.Password = JsonReadText(obj, "Password");
-    m.ClientId = JsonReadText(obj, "ClientId");
+const RecordDesc<CANFDMqttCfg>& MqttDesc() {
+    using R = CANFDMqttCfg;
+    static const auto d = RecordDesc<R>("Mqtt")
+                              .Member("Enable", &R::Enable)
+                              .Member("ServerPort", &R::ServerPort)
+                              .Member("StatusUploadPeriod", &R::StatusUploadPeriod)
+                              .Member("ServerAddr", &R::ServerAddr)
+                              .Member("UserName", &R::UserName)
+                              .Member("Password", &R::Password)
+                              .Member("ClientId", &R::ClientId);
+    return d;
 }
 
 void JsonReadStatUpload(const cJSON* obj, CANFDStatUploadCfg& s) {

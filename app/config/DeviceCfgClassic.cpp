@@ -39,7 +39,7 @@ void CDeviceCfgClassic::ResetClassic() {
     m_postVal = 10;  // ms: the record-mode page edits it in steps of 10 ms
     m_timed.TmNDA = 1;
     m_timed.TmNDAUD = L"0001020304050607";
-    for (NetTransChannelCfg& n : m_net) n.SetDefaults();
+    for (NetTransChannelCfg& n : m_net) NetTransChannelDesc().SetFactory(n);
     m_gps.Enable = 0;
     m_gps.Type = 0;
     m_gps.Period = 1;
@@ -133,7 +133,7 @@ void CDeviceCfgClassic::WriteIoSections(IniDocument& doc) {
         IniWriteGpsArea(doc, m_relayArea[i], sec);
     }
     IniWriteLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
-    for (int i = 0; i < 3; ++i) IniWriteNetChannel(doc, m_net[i], NetChannelSection(i));
+    for (int i = 0; i < 3; ++i) IniWrite(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
 void CDeviceCfgClassic::ReadIoSections(const IniDocument& doc) {
@@ -144,7 +144,7 @@ void CDeviceCfgClassic::ReadIoSections(const IniDocument& doc) {
         IniReadGpsArea(doc, m_relayArea[i], sec);
     }
     IniReadLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
-    for (int i = 0; i < 3; ++i) IniReadNetChannel(doc, m_net[i], NetChannelSection(i));
+    for (int i = 0; i < 3; ++i) IniRead(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
 void CDeviceCfgClassic::WriteSmsSections(IniDocument& doc) {

@@ -64,7 +64,7 @@ int CDeviceCfgDTU::ResetToDefaults() {
     for (TimeoutDetectRule& r : m_timeoutDetect.Rules) r = TimeoutDetectRule{0, 0, 0, 1000};
     m_wifi.SetDefaults();
     m_p32960.SetDefaults();
-    m_apn = ApnCfg{0, L"cmnet"};
+    ApnDesc().SetFactory(m_apn);
     SettleQuota();
     return 1;
 }
@@ -125,7 +125,7 @@ void CDeviceCfgDTU::WriteSections(IniDocument& doc, bool fileForm) {
     IniWriteTimeoutDetect(doc, m_timeoutDetect);
     IniWriteWifi(doc, m_wifi, HasWifi());
     IniWriteP32960(doc, m_p32960, HasGb32960(), fileForm);
-    IniWriteApn(doc, m_apn, HasMobileApn());
+    if (HasMobileApn()) IniWrite(doc, ApnDesc(), m_apn);
 }
 
 void CDeviceCfgDTU::ReadSections(const IniDocument& doc, bool fileForm) {
@@ -144,7 +144,7 @@ void CDeviceCfgDTU::ReadSections(const IniDocument& doc, bool fileForm) {
     IniReadTimeoutDetect(doc, m_timeoutDetect);
     IniReadWifi(doc, m_wifi, HasWifi());
     IniReadP32960(doc, m_p32960, HasGb32960(), fileForm);
-    IniReadApn(doc, m_apn, HasMobileApn());
+    if (HasMobileApn()) IniRead(doc, ApnDesc(), m_apn);
 }
 
 void CDeviceCfgDTU::WriteFileIni(IniDocument& doc) {

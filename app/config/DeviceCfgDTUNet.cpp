@@ -78,7 +78,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_netFltTimed.TmNDAUD = L"0000000000000000";
     for (int ch = 0; ch < 4; ++ch) m_quota.Can[ch] = 15;
     m_flipOver = FlipOverCfg();
-    m_stateReport = StateReportCfg{0, L"", 8000, 30, 0};
+    StateReportDesc().SetFactory(m_stateReport);
     m_fileTransfer = FileTransferCfg();
     m_fileTransfer.NicSel = 1;
     m_fileTransfer.Port = 23;
@@ -178,7 +178,7 @@ void CDeviceCfgDTUNet::WriteSections(IniDocument& doc, bool fileForm) {
     IniWriteCompress(doc, m_compress);
     IniWriteIot(doc, m_iot, m_counts, L"Iot");
     IniWriteFlipOver(doc, m_flipOver);
-    IniWriteStateReport(doc, m_stateReport);
+    IniWrite(doc, StateReportDesc(), m_stateReport);
     IniWriteFtpAccount(doc, m_ftp);
     if (fileForm) IniWriteNetInfo(doc, m_netInfo);
 }
@@ -194,7 +194,7 @@ void CDeviceCfgDTUNet::ReadSections(const IniDocument& doc, bool fileForm) {
     IniReadCompress(doc, m_compress);
     IniReadIot(doc, m_iot, m_counts, L"Iot");
     IniReadFlipOver(doc, m_flipOver, kRangesPerChannel * std::max(CanChannels(), 1));
-    IniReadStateReport(doc, m_stateReport);
+    IniRead(doc, StateReportDesc(), m_stateReport);
     IniReadFtpAccount(doc, m_ftp);
     if (fileForm) IniReadNetInfo(doc, m_netInfo);
 }

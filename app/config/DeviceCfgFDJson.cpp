@@ -146,7 +146,7 @@ int CDeviceCfgFDJson::ResetToDefaults() {
     lin.SetDefaults();
     m_lin.assign(static_cast<size_t>(std::max(m_counts.NLin, 0)), lin);
     SetFileTransferDefaults(m_fileTransfer);
-    m_cascade = CANFDCascadeCfg{};
+    CascadeDesc().SetFactory(m_cascade);
     m_obs = ObsStorageCfg{};
     SettleRecorder(m_recorder, m_typeIndex, m_lin, m_gps.Enable != 0);
     // MQTT, low power, the recorder's UART and signal storage, the GPS extras,
@@ -214,7 +214,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonAddChild(doc, "NIC", BuildNic(form));
     JsonAddChild(doc, "Forwarder", JsonWriteForwarderList(m_forwarders));
     JsonAddChild(doc, "Cloud", JsonWriteCloud(m_cloud, !usb));
-    JsonAddChild(doc, "Mqtt", JsonWriteMqtt(m_mqtt));
+    JsonAddChild(doc, MqttDesc().Home().c_str(), JsonWrite(MqttDesc(), m_mqtt));
     JsonAddChild(doc, "Recorder", JsonWriteRecorder(m_recorder, m_typeIndex, !usb));
     JsonAddChild(doc, "RecordMode", JsonWriteRecordMode(m_recordMode));
     JsonAddChild(doc, "GPS", JsonWriteGps(m_gps));
@@ -235,7 +235,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonAddChild(doc, "FileTransfer", transfer);
 
     JsonAddChild(doc, "UDS", JsonWriteUds(m_uds));
-    if (!usb) JsonAddChild(doc, "Cascade", JsonWriteCascade(m_cascade));
+    if (!usb) JsonAddChild(doc, CascadeDesc().Home().c_str(), JsonWrite(CascadeDesc(), m_cascade));
 
     out = PrintJson(doc);
     return out.empty() ? 0 : 1;
@@ -260,7 +260,7 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
     }
     JsonReadForwarderList(JsonSection(doc, "Forwarder"), m_forwarders);
     JsonReadCloud(JsonSection(doc, "Cloud"), m_cloud);
-    JsonReadMqtt(JsonSection(doc, "Mqtt"), m_mqtt);
+    JsonRead(JsonSection(doc, MqttDesc().Home().c_str()), MqttDesc(), m_mqtt);
     JsonReadRecorder(JsonSection(doc, "Recorder"), m_recorder, m_typeIndex);
     JsonReadRecordMode(JsonSection(doc, "RecordMode"), m_recordMode);
     JsonReadGps(JsonSection(doc, "GPS"), m_gps);
@@ -276,7 +276,7 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
         JsonReadObs(transfer, m_obs);
     }
     JsonReadUds(JsonSection(doc, "UDS"), m_uds);
-    JsonReadCascade(JsonSection(doc, "Cascade"), m_cascade);
+    JsonRead(JsonSection(doc, CascadeDesc().Home().c_str()), CascadeDesc(), m_cascade);
 }
 
 namespace {

@@ -13,12 +13,22 @@ int AsFlag(int v) { return v != 0 ? 1 : 0; }
 
 }  // namespace
 
-void NetTransChannelCfg::SetDefaults() {
-    Enable = 0;
-    Type = 1;
-    LPort = 1080;
-    RAddr.clear();
-    RPort = 8080;
+const RecordDesc<NetTransChannelCfg>& NetTransChannelDesc() {
+    using R = NetTransChannelCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable)
+                              .Member("Type", &R::Type).Default(1)
+                              .Member("LPort", &R::LPort).Default(1080).OnRead(ZeroReadsAsDefault)
+                              .Member("RAddr", &R::RAddr)
+                              .Member("RPort", &R::RPort).Default(8080).OnRead(ZeroReadsAsDefault);
+    return d;
+}
+
+const RecordDesc<ApnCfg>& ApnDesc() {
+    static const auto d = RecordDesc<ApnCfg>("GEN")
+                              .Member("APN", &ApnCfg::APN).Default(L"cmnet")
+                              .Member("bAPN", &ApnCfg::bAPN);
+    return d;
 }
 
 void WifiCfg::SetDefaults() {
@@ -39,24 +49,6 @@ void WifiCfg::SetDefaults() {
 
 std::wstring NetChannelSection(int channel) {
     return channel == 0 ? std::wstring(L"NET") : MakeIndexedSection(L"NET", channel);
-}
-
-void IniWriteNetChannel(IniDocument& doc, const NetTransChannelCfg& cfg, const std::wstring& section) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetDecimal(section, L"Type", cfg.Type);
-    doc.SetDecimal(section, L"LPort", cfg.LPort);
-    doc.SetValue(section, L"RAddr", cfg.RAddr);
-    doc.SetDecimal(section, L"RPort", cfg.RPort);
-}
-
-void IniReadNetChannel(const IniDocument& doc, NetTransChannelCfg& cfg, const std::wstring& section) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    cfg.Type = doc.GetDecimal(section, L"Type", 1);
-    cfg.LPort = doc.GetDecimal(section, L"LPort", 1080);
-    if (cfg.LPort == 0) cfg.LPort = 1080;
-    cfg.RAddr = doc.GetValue(section, L"RAddr", L"");
-    cfg.RPort = doc.GetDecimal(section, L"RPort", 8080);
-    if (cfg.RPort == 0) cfg.RPort = 8080;
 }
 
 void IniWriteWifi(IniDocument& doc, const WifiCfg& cfg, bool hasWifi) {
@@ -91,18 +83,6 @@ void IniReadWifi(const IniDocument& doc, WifiCfg& cfg, bool hasWifi) {
     // The band is chosen by the device; the file does not carry it.
     cfg.Freq = 0;
     cfg.Iface = doc.GetDecimal(kGen, L"Iface", 2);
-}
-
-void IniWriteApn(IniDocument& doc, const ApnCfg& cfg, bool hasMobile) {
-    if (!hasMobile) return;
-    doc.SetValue(kGen, L"APN", cfg.APN);
-    doc.SetDecimal(kGen, L"bAPN", cfg.bAPN);
-}
-
-void IniReadApn(const IniDocument& doc, ApnCfg& cfg, bool hasMobile) {
-    if (!hasMobile) return;
-    cfg.APN = doc.GetValue(kGen, L"APN", L"cmnet");
-    cfg.bAPN = doc.GetDecimal(kGen, L"bAPN", 0);
 }
 
 void IniWriteFtpAccount(IniDocument& doc, const FtpAccountCfg& cfg) {

@@ -8,6 +8,7 @@
 #include "app/config/DevConnectInfo.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/config/IniDocument.h"
+#include "app/config/RecordDesc.h"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +25,6 @@ struct NetTransChannelCfg {
     std::int32_t LPort = 0;  // local port
     std::wstring RAddr;      // remote address
     std::int32_t RPort = 0;  // remote port
-
-    // Factory values: off, type 1, ports 1080 and 8080, no address.
-    void SetDefaults();
 };
 
 struct WifiCfg {
@@ -55,17 +53,15 @@ struct ApnCfg {
 // Section "NET" for channel 0 and "NET1", "NET2" for the others.
 std::wstring NetChannelSection(int channel);
 
-// A port that reads as 0 takes its default (LPort 1080, RPort 8080).
-void IniWriteNetChannel(IniDocument& doc, const NetTransChannelCfg& cfg, const std::wstring& section);
-void IniReadNetChannel(const IniDocument& doc, NetTransChannelCfg& cfg, const std::wstring& section);
+// One network-transfer channel, in its NetChannelSection.
+const RecordDesc<NetTransChannelCfg>& NetTransChannelDesc();
 
 // [WIFI] and GEN Iface; nothing at all without hasWifi.
 void IniWriteWifi(IniDocument& doc, const WifiCfg& cfg, bool hasWifi);
 void IniReadWifi(const IniDocument& doc, WifiCfg& cfg, bool hasWifi);
 
-// GEN APN and bAPN; nothing at all without hasMobile.
-void IniWriteApn(IniDocument& doc, const ApnCfg& cfg, bool hasMobile);
-void IniReadApn(const IniDocument& doc, ApnCfg& cfg, bool hasMobile);
+// GEN APN and bAPN, of the models with a mobile network only.
+const RecordDesc<ApnCfg>& ApnDesc();
 
 // [Ftp]: each text only when its set flag is on. The reader turns on the set
 // flag of a text the section carries and leaves the other flag alone.

@@ -10,7 +10,6 @@
 namespace {
 
 const wchar_t kP32960[] = L"P32960";
-const wchar_t kState[] = L"STATE";
 // The settings' own default of [Main] Port.
 const wchar_t kSettingsPortDefault[] = L"8143";
 
@@ -157,18 +156,13 @@ void IniReadP32960(const IniDocument& doc, P32960Cfg& cfg, bool hasMobile, bool 
     }
 }
 
-void IniWriteStateReport(IniDocument& doc, const StateReportCfg& cfg) {
-    doc.SetDecimal(kState, L"Enable", cfg.Enable);
-    doc.SetValue(kState, L"RAddr", cfg.RAddr);
-    doc.SetDecimal(kState, L"RPort", cfg.RPort);
-    doc.SetDecimal(kState, L"Period", cfg.Period);
-    doc.SetDecimal(kState, L"Type", cfg.Type);
-}
-
-void IniReadStateReport(const IniDocument& doc, StateReportCfg& cfg) {
-    cfg.Enable = doc.GetDecimal(kState, L"Enable", 0);
-    cfg.RAddr = doc.GetValue(kState, L"RAddr", L"");
-    cfg.RPort = doc.GetDecimal(kState, L"RPort", 0);
-    cfg.Period = doc.GetDecimal(kState, L"Period", 0);
-    cfg.Type = doc.GetDecimal(kState, L"Type", 0);
+const RecordDesc<StateReportCfg>& StateReportDesc() {
+    using R = StateReportCfg;
+    static const auto d = RecordDesc<R>("STATE")
+                              .Member("Enable", &R::Enable)
+                              .Member("RAddr", &R::RAddr)
+                              .Member("RPort", &R::RPort).Factory(8000)
+                              .Member("Period", &R::Period).Factory(30)
+                              .Member("Type", &R::Type);
+    return d;
 }

@@ -5,6 +5,7 @@
 // status report of the network model ([STATE]).
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IniDocument.h"
+#include "app/config/RecordDesc.h"
 
 #include <cstdint>
 #include <string>
@@ -80,5 +81,5 @@ void IniReadUploadCfg(const IniDocument& doc, UploadCompressCfg& cfg, const std:
 void IniWriteP32960(IniDocument& doc, const P32960Cfg& cfg, bool hasMobile, bool fileForm);
 void IniReadP32960(const IniDocument& doc, P32960Cfg& cfg, bool hasMobile, bool fileForm);
 
-void IniWriteStateReport(IniDocument& doc, const StateReportCfg& cfg);
-void IniReadStateReport(const IniDocument& doc, StateReportCfg& cfg);
+// [STATE] of the network model.
+const RecordDesc<StateReportCfg>& StateReportDesc();

@@ -1,6 +1,6 @@
 #include "app/convert/ConvertJob.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "app/convert/ConvertText.h"
 
 #include <algorithm>

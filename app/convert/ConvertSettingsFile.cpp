@@ -1,6 +1,6 @@
 #include "app/convert/ConvertSettingsFile.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "app/convert/ConvertText.h"
 #include "platform/FileUtil.h"

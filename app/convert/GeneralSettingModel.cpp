@@ -1,6 +1,6 @@
 #include "app/convert/GeneralSettingModel.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "app/convert/ConvertText.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "app/convert/TimerIdInfo.h"
 
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "app/config/JsonParseLock.h"
 #include "platform/NumText.h"

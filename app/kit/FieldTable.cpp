@@ -114,6 +114,7 @@ void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value) {
         if (auto* box = host.Ctrl<QCheckBox>(f.ctrlId)) box->setChecked(f.bit < 0 ? value != 0 : ((value >> f.bit) & 1) != 0);
         break;
     case FieldKind::Combo:
+        if (f.mask) value &= f.mask;
         if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) {
             bool offered = false;
             for (int i = 0; i < combo->count() && !offered; ++i)
@@ -156,7 +157,8 @@ std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t old) {
     }
     case FieldKind::Combo: {
         auto* combo = host.Ctrl<QComboBox>(f.ctrlId);
-        return combo ? static_cast<std::int64_t>(GetComboSelData(combo)) : 0;
+        const std::int64_t chosen = combo ? static_cast<std::int64_t>(GetComboSelData(combo)) : 0;
+        return f.mask ? (old & ~f.mask) | (chosen & f.mask) : chosen;
     }
     case FieldKind::Number: {
         auto* edit = host.Ctrl<CRangeNumber>(f.ctrlId);

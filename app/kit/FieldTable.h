@@ -7,7 +7,8 @@
 // { return r.CAN.Merge; }` for a nested one) and its rule:
 //   Check     check box              member 0/1
 //   Bit       check box              one bit of the member, the others kept
-//   Combo     combo box from a {value, string id} table, member = item value;
+//   Combo     combo box from a {value, string id} table, member = item value
+//             (Mask(bits): the item values are patterns of those bits only);
 //             ItemFormat("%d bps"): the items show their value in that format
 //             (the same in every language) instead of a string's text;
 //             OrFirst(): a value no item has selects the first item (else
@@ -29,18 +30,23 @@
 // is a Combo row with an empty table and PageItems(): the row selects and
 // reads the value, the page keeps the items (and hands the offered ones to
 // the generic tests through BoundFields).
-// then Key() names the configuration key the row owns, as the saved document
-// spells it ("Section/Key" in INI documents, "Object/Member/0" in JSON ones),
-// and Label() the id of its label control (template text). OwnText(): the
-// check box or radio buttons keep the text the page gives them (a generated
-// name such as "CAN3") instead of their template text.
+// The table is built over the record's description (app/config/RecordDesc.h):
+// each row's key is its member's key in the record's place, as the saved
+// document spells it ("Section/Key" in INI documents, "Object/Member" in JSON
+// ones), so no page names a key. CFieldTable<R>(Desc()) places the rows in
+// the record's home; CFieldTable<R>(Desc(), place) in another section or
+// object ("NET1"; "CAN%d" in a repeated child). Key() remains only for tables
+// not yet built over a description. Label() names the id of the row's label
+// control (template text). OwnText(): the check box or radio buttons keep the
+// text the page gives them (a generated name such as "CAN3") instead of their
+// template text.
 //
 //   static const CFieldTable<StateReportCfg>& Fields() {
-//       static const auto table = CFieldTable<StateReportCfg>()
-//           .Check(IDC_SR_ENABLE, &StateReportCfg::Enable).Key("STATE/Enable")
-//           .Number(IDC_SR_PORT, &StateReportCfg::RPort, {.min = 1, .max = 65535}).Key("STATE/RPort")
-//           .Label(IDC_SR_PORT_LABEL)
-//           .Bit(IDC_SR_SYSTEM, &StateReportCfg::Type, 0).Key("STATE/Type");
+//       using R = StateReportCfg;
+//       static const auto table = CFieldTable<R>(StateReportDesc())
+//           .Check(IDC_SR_ENABLE, &R::Enable)                                   // "STATE/Enable"
+//           .Number(IDC_SR_PORT, &R::RPort, {.min = 1, .max = 65535}).Label(IDC_SR_PORT_LABEL)
+//           .Bit(IDC_SR_SYSTEM, &R::Type, 0);                                   // "STATE/Type"
 //       return table;
 //   }
 //   ctor:  Fields().BuildForm(*this, group);   // or create the controls yourself
@@ -60,12 +66,11 @@
 // Moving a page's plain rows into a table (one page at a time):
 //  1. Find the rows: every control whose value goes straight into one record
 //     member (check box, number, text, combo, radio pair, IP address).
-//  2. Write the table: one row per control, in the page's order, with the
-//     member, the rule (range and hex from the page's behaviour, Scale where
-//     the member holds another unit), Key() from the saved document (open the
-//     model's default file: the key the member is written to) and Label().
-//     Repeated children (one tab per channel) keep one table and hand out
-//     their rows with RowsWithin(child, index); a "%d" in the key is the index.
+//  2. Write the table over the record's description: one row per control, in
+//     the page's order, with the member, the rule (range and hex from the
+//     page's behaviour, Scale where the member holds another unit) and
+//     Label(). Repeated children (one tab per channel) keep one table placed
+//     at "Section%d" and hand out their rows with RowsWithin(child, index).
 //  3. Build the controls with BuildForm, or keep the page's layout and create
 //     each control with the kind's type (CRangeNumber for numbers, CCustomEdit
 //     for Chars() texts, CIpAddressEdit, QRadioButton); call Prepare once.
@@ -80,10 +85,12 @@
 //     rows name, check that every page of the model keeps them, that an edit
 //     of each control changes its key and nothing else, and that every
 //     number clamps by its rule.
+#include "app/config/RecordDesc.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlHost.h"
 #include "app/kit/NumberRule.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -107,6 +114,7 @@ struct FieldInfo {
     NumberRule rule;                      // Number
     std::int64_t scale = 1;               // Number: the member holds the shown value times scale
     int bit = -1;                         // Check: the member's bit the box holds (-1: the member is 0/1)
+    std::int64_t mask = 0;                // Combo: the member's bits the items hold (0: the whole member)
     int maxChars = 0;                     // Text, Password (0: no limit)
     int toggleId = 0;                     // Password: its "show" check box
     const wchar_t* chars = nullptr;       // Text: the only characters typed (null: any)
@@ -166,6 +174,15 @@ std::vector<FieldInfo> RowsWithin(std::span<const FieldInfo> rows, const QObject
 template <class Record>
 class CFieldTable {
 public:
+    CFieldTable() = default;
+    // Rows over a described record: each row's key is its member's key in
+    // the record's home, or in `place` (the section or object the record
+    // lives in here: "NET1", "Recorder/Video/Chn%d" in a repeated child).
+    explicit CFieldTable(const RecordDesc<Record>& desc) : CFieldTable(desc, desc.Home()) {}
+    CFieldTable(const RecordDesc<Record>& desc, std::string place) : m_desc(&desc), m_place(std::move(place)) {}
+    CFieldTable(const RecordDesc<Record>& desc, const std::wstring& place)
+        : CFieldTable(desc, std::string(place.begin(), place.end())) {}
+
     template <class Access>
     CFieldTable& Check(int ctrlId, Access member) {
         return AddNumeric(Info(FieldKind::Check, ctrlId), member);
@@ -217,6 +234,8 @@ public:
     CFieldTable& OwnText() { return Last([](FieldInfo& f) { f.ownText = true; }); }
     CFieldTable& ItemFormat(const wchar_t* format) { return Last([&](FieldInfo& f) { f.itemFormat = format; }); }
     CFieldTable& OrFirst() { return Last([](FieldInfo& f) { f.orFirst = true; }); }
+    // Combo: the items' values are patterns of these bits of the member; the other bits are kept.
+    CFieldTable& Mask(std::int64_t bits) { return Last([bits](FieldInfo& f) { f.mask = bits; }); }
 
     // The controls are enabled while the check box is ticked.
     CFieldTable& EnableWith(int checkId, std::vector<int> ctrlIds) {
@@ -278,8 +297,18 @@ private:
         return *this;
     }
 
+    // The key of a row over a described record; every row of such a table names a described member.
+    template <class Access>
+    void KeyFromDescription(FieldInfo& info, Access member) const {
+        if (!m_desc) return;
+        const std::string key = m_desc->KeyOf(member);
+        assert(!key.empty() && "the row's member is not in the record's description");
+        info.key = m_place + "/" + key;
+    }
+
     template <class Access>
     CFieldTable& AddNumeric(FieldInfo info, Access member) {
+        KeyFromDescription(info, member);
         m_fields.push_back(info);
         m_rows.push_back({[member](CCtrlHost& h, const FieldInfo& f, const Record& r) {
                               fieldkit::ShowNumber(h, f, static_cast<std::int64_t>(std::invoke(member, r)));
@@ -293,6 +322,7 @@ private:
     }
     template <class Access>
     CFieldTable& AddText(FieldInfo info, Access member) {
+        KeyFromDescription(info, member);
         m_fields.push_back(info);
         m_rows.push_back({[member](CCtrlHost& h, const FieldInfo& f, const Record& r) {
                               fieldkit::ShowText(h, f, fieldkit::TextFromRecord(std::invoke(member, r)));
@@ -303,6 +333,8 @@ private:
         return *this;
     }
 
+    const RecordDesc<Record>* m_desc = nullptr;
+    std::string m_place;
     std::vector<FieldInfo> m_fields;
     std::vector<Row> m_rows;
     std::vector<EnableRule> m_enables;

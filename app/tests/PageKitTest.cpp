@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -363,14 +362,16 @@ TEST_F(PageKitTest, DeviceMenuMarksTheCurrentEntryAndMapsChoices) {
 
 class ChannelDialog : public QWidget, public ISignalChannelDialog {
 public:
-    ChannelDialog(int channel, QWidget* parent) : QWidget(parent), channel(channel) {
-        for (int id : {SignalRecordSetting::IDC_SAVE_TO_DEVICE, SignalRecordSetting::IDC_READ_FROM_DEVICE})
-            (new QPushButton(this))->setObjectName(QString::number(id));
-    }
+    ChannelDialog(int channel, QWidget* parent) : QWidget(parent), channel(channel) {}
     bool IsDeviceConnected() const override { return true; }
     QString DbcDatabaseText() const override { return channel == 0 ? QStringLiteral("a.dbc") : QString(); }
     QString A2lDatabaseText() const override { return QString(); }
+    void EnableTransfers(bool s, bool f) override {
+        send = s;
+        fetch = f;
+    }
     int channel;
+    bool send = false, fetch = false;
 };
 
 TEST_F(PageKitTest, SignalRecordPageShowsOneTabPerCanChannel) {
@@ -383,12 +384,10 @@ TEST_F(PageKitTest, SignalRecordPageShowsOneTabPerCanChannel) {
     ASSERT_EQ(page.Tabs()->count(), 2);
     EXPECT_EQ(page.Tabs()->tabText(0), "CAN0");
     EXPECT_EQ(page.Tabs()->tabText(1), "CAN1");
-    auto button = [&](int tab, int id) {
-        return page.Tabs()->widget(tab)->findChild<QPushButton*>(QString::number(id))->isEnabled();
-    };
-    EXPECT_TRUE(button(0, SignalRecordSetting::IDC_SAVE_TO_DEVICE));
-    EXPECT_FALSE(button(1, SignalRecordSetting::IDC_SAVE_TO_DEVICE));  // no database chosen
-    EXPECT_TRUE(button(1, SignalRecordSetting::IDC_READ_FROM_DEVICE));
+    auto dialog = [&](int tab) { return dynamic_cast<ChannelDialog*>(page.Tabs()->widget(tab)); };
+    EXPECT_TRUE(dialog(0)->send);
+    EXPECT_FALSE(dialog(1)->send);  // no database chosen
+    EXPECT_TRUE(dialog(1)->fetch);
     devices.device.Model = 21;
     page.LoadConfig();
     EXPECT_EQ(page.Tabs()->count(), 24);

@@ -345,6 +345,13 @@ TEST(Base64Buf, DecodeResultsAndInvalidInput) {
         {"YQ*=", -1, "<untouched>"},
         {"-_8=", -1, "<untouched>"},
         {"YW\nJj", -1, "<untouched>"},
+        {"YWI", 0, "ab"},          // a last group of three characters
+        {"YWJjZA", 0, "abcd"},     // and of two after whole groups
+        {"YR==", 0, "a"},          // bits past the last byte are dropped
+        {"YQ=*", 0, "a"},          // a bad character after the first '=' counts for nothing
+        {"YWJj ", -1, "<untouched>"},  // blanks and line ends are no part of the text
+        {" YWJj", -1, "<untouched>"},
+        {"YWJj\r\n", -1, "<untouched>"},
     };
     for (const Case& c : cases) {
         int rc = 0;
@@ -393,12 +400,17 @@ TEST(Base64String, Decode) {
         {"-/8=", "\xFB\xFF"},      // alphabets mixed
         {"YQ==YQ..YWJj", "aaabc"},  // padded groups in the middle
         {"Zm9vYmFy", "foobar"},
+        {"Zm9vYmE", "fooba"},      // last groups without padding after whole groups
+        {"Zm9vYg", "foob"},
+        {"YR==", "a"},             // bits past the last byte are dropped
+        {"YQ=*", "a"},             // nothing after padding at the third place is looked at
+        {"YQ..Zg", "af"},
     };
     for (const Case& c : cases) EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
 }
 
 TEST(Base64String, InvalidInputThrows) {
-    const char* cases[] = {"Y", "YWJjZ", "YW\nJj", "YQ*=", "====", "Y===", "YQ==\r\n"};
+    const char* cases[] = {"Y", "YWJjZ", "YW\nJj", "YQ*=", "====", "Y===", "YQ==\r\n", "YW Jj", "YWJj ", "YQ==Y"};
     for (const char* text : cases) EXPECT_THROW(Base64Decode(text), std::runtime_error) << text;
     EXPECT_THROW(Base64DecodeEx("YW\r\nJj", true), std::runtime_error);
     try {

@@ -46,7 +46,7 @@ FieldEdit EditField(const QObject* root, const FieldInfo& f, bool jsonDocument) 
         const DWORD value = combo->itemData(next).toUInt();
         ChooseIn(scope, f.ctrlId, value);
         edit.done = true;
-        edit.valueKnown = true;
+        edit.valueKnown = f.mask == 0;  // masked: the member's other bits stay
         edit.expected = std::to_string(value);
         break;
     }

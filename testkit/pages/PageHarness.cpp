@@ -15,6 +15,7 @@
 #include "testkit/QtTestApp.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -129,6 +130,17 @@ CFormPage& PageHarness::Open(int pageId) {
 
 void PageHarness::Load() { m_page->LoadConfig(); }
 void PageHarness::Save() { m_page->SaveConfig(); }
+
+void PageHarness::SaveThroughAllPages() {
+    CPageManager& pages = CPageManager::GetInstance();
+    pages.Clear();
+    pages.RegisterAllPages(nullptr);
+    pages.LoadPages(m_model);
+    QApplication::processEvents();
+    pages.SavePages(m_model);
+    for (int id : pages.GetPageIds()) delete pages.GetPage(id);
+    pages.Clear();
+}
 
 // The user's input goes through the same helpers as a test's input on a dialog.
 void PageHarness::Type(int ctrlId, const QString& text) { TypeInto(m_page.get(), ctrlId, text); }

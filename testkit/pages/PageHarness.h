@@ -61,6 +61,10 @@ public:
     CFormPage& Page() const { return *m_page; }
     void Load();
     void Save();
+    // The program's own road: every page of the model built and loaded (pages
+    // tell each other about their sources while they load), the event loop
+    // run, then every page saved in page order, as when the program exits.
+    void SaveThroughAllPages();
 
     // Controls by id, found anywhere in the page; a missing control fails the
     // test. Where tabs or child widgets repeat ids (one tab per channel), drive

@@ -185,14 +185,17 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
         }
         case FieldKind::Combo:
         case FieldKind::Radio: {
-            if (seen) break;
+            // A masked combo shares its key with the rows of the member's other bits.
+            if (seen && !f.mask) break;
             std::vector<std::int64_t> choices;
             for (const ComboItem& o : f.options) choices.push_back(o.value);
             for (const RadioItem& r : f.radios) choices.push_back(r.value);
             if (choices.empty()) break;
+            const std::int64_t base = seen ? ToInt(v.number) : ToInt(current);
+            const std::int64_t shown = f.mask ? base & f.mask : base;
             size_t i = static_cast<size_t>(slot++ + variant + 1) % choices.size();
-            if (choices[i] == ToInt(current) && choices.size() > 1) i = (i + 1) % choices.size();
-            v.number = std::to_string(choices[i]);
+            if (choices[i] == shown && choices.size() > 1) i = (i + 1) % choices.size();
+            v.number = std::to_string(f.mask ? (base & ~f.mask) | (choices[i] & f.mask) : choices[i]);
             break;
         }
         case FieldKind::Text:

@@ -159,7 +159,7 @@ TEST(IniSections, IoReaders) {
 
 TEST(IniSections, NetworkSections) {
     NetTransChannelCfg net;
-    IniReadNetChannel(Doc(L"[NET]\r\nLPort=0\r\n"), net, L"NET");
+    IniRead(Doc(L"[NET]\r\nLPort=0\r\n"), NetTransChannelDesc(), net, L"NET");
     EXPECT_EQ(net.LPort, 1080);
     EXPECT_EQ(net.RPort, 8080);
     EXPECT_EQ(NetChannelSection(0), L"NET");
@@ -182,7 +182,6 @@ TEST(IniSections, NetworkSections) {
     EXPECT_EQ(back.Freq, 0);
     IniDocument none;
     IniWriteWifi(none, wifi, false);
-    IniWriteApn(none, ApnCfg{1, L"x"}, false);
     EXPECT_TRUE(none.Serialize().empty());
 
     // The FTP account is plain text; without set flags nothing is written.

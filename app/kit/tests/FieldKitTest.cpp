@@ -1,7 +1,9 @@
 // Number rules, the number edit and the field table: what every page's plain
 // rows rely on.
 #include "app/ResourceText.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/IniDocument.h"
+#include "app/config/IniNetSections.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/FieldTable.h"
@@ -455,6 +457,31 @@ TEST_F(FieldKit, ComboWithAValueNoItemHas) {
     EXPECT_TRUE(table.Find(IDC_FIRST)->orFirst);
 }
 
+// A combo that shows some bits of a member (the work mode in bit 7 of a CAN
+// channel's Mode flags) keeps the member's other bits, also those another row holds.
+TEST_F(FieldKit, MaskedComboKeepsTheOtherBits) {
+    struct Flags {
+        std::uint8_t Mode = 0;
+    };
+    enum : int { IDC_WORK = 3011, IDC_BIT6 };
+    static constexpr ComboItem kWork[] = {{0x80, 449}, {0x00, 450}};
+    static const auto table =
+        CFieldTable<Flags>().Combo(IDC_WORK, &Flags::Mode, kWork).Mask(0x80).Bit(IDC_BIT6, &Flags::Mode, 6);
+    CFormPage page(49, 209);
+    table.BuildForm(page, &page);
+    table.Prepare(page);
+    table.Load(page, {0xC5});
+    EXPECT_EQ(GetComboSelData(page.Ctrl<QComboBox>(IDC_WORK)), 0x80u);
+    EXPECT_TRUE(page.Ctrl<QCheckBox>(IDC_BIT6)->isChecked());
+    SelectComboByData(page.Ctrl<QComboBox>(IDC_WORK), 0x00);
+    Flags out{0xC5};
+    table.Save(page, out);
+    EXPECT_EQ(out.Mode, 0x45);
+    table.Load(page, {0x05});
+    EXPECT_EQ(GetComboSelData(page.Ctrl<QComboBox>(IDC_WORK)), 0x00u);
+    EXPECT_EQ(table.Find(IDC_WORK)->mask, 0x80);
+}
+
 TEST_F(FieldKit, UnknownControlIdIsReported) {
     std::vector<int> missing;
     auto previous = SetMissingCtrlHandler([&](const QObject*, int id, const char*) { missing.push_back(id); });
@@ -510,6 +537,27 @@ TEST_F(FieldKit, SecondDoModalInitialisesAndDestroysAgain) {
     EXPECT_EQ(dlg.builds, 1);
     EXPECT_EQ(dlg.inits, 2);
     EXPECT_EQ(dlg.destroys, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A row over a described record takes its member's key in the record's place:
+// the home, or the place the page names (an indexed section, a "%d" child).
+TEST_F(FieldKit, DescribedRowsTakeTheirKeysFromTheDescription) {
+    const auto cascade = CFieldTable<CANFDCascadeCfg>(CascadeDesc())
+                             .Check(1, &CANFDCascadeCfg::Enable)
+                             .Check(2, [](auto& r) -> auto& { return r.Slaves[2].Forwarder; });
+    EXPECT_EQ(cascade.Fields()[0].key, "Cascade/Enable");
+    EXPECT_EQ(cascade.Fields()[1].key, "Cascade/SlaveAssign/Slave2/Forwarder/CAN");
+    const auto net = CFieldTable<NetTransChannelCfg>(NetTransChannelDesc(), NetChannelSection(2))
+                         .Number(3, &NetTransChannelCfg::RPort, {.min = 1, .max = 65535})
+                         .Bit(4, &NetTransChannelCfg::Type, 1);
+    EXPECT_EQ(net.Fields()[0].key, "NET2/RPort");
+    EXPECT_EQ(net.Fields()[1].key, "NET2/Type");
+    const auto child = CFieldTable<NetTransChannelCfg>(NetTransChannelDesc(), "NET%d").Check(5, &NetTransChannelCfg::Enable);
+    EXPECT_EQ(fieldkit::RowsWithin(child.Fields(), nullptr, 1)[0].key, "NET1/Enable");
 }
 
 }  // namespace

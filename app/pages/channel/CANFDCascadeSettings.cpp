@@ -1,5 +1,6 @@
 #include "app/pages/channel/CANFDCascadeSettings.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/RangeNumber.h"
 #include "app/pages/channel/CANFDCascadeSettingsIds.h"
@@ -30,20 +31,17 @@ std::vector<int> SlaveControls(int i) {
 const CFieldTable<CANFDCascadeCfg>& CCANFDCascadeSettings::Fields() {
     static const auto table = [] {
         using R = CANFDCascadeCfg;
-        auto t = CFieldTable<R>()
-                     .Check(IDC_CASCADE_ENABLE, &R::Enable).Key("Cascade/Enable")
-                     .Radio(kRoles, &R::IsSlave).Key("Cascade/IsSlave").Label(IDC_CASCADE_ROLE_LABEL);
+        auto t = CFieldTable<R>(CascadeDesc())
+                     .Check(IDC_CASCADE_ENABLE, &R::Enable)
+                     .Radio(kRoles, &R::IsSlave).Label(IDC_CASCADE_ROLE_LABEL);
         for (int i = 0; i < kCanFdCascadeSlaves; ++i) {
             const auto at = static_cast<size_t>(i);
-            const std::string slave = "Cascade/SlaveAssign/Slave" + std::to_string(i) + "/";
-            t.Check(IDC_SLAVE_ENABLE[i], [at](auto& r) -> auto& { return r.Slaves[at].Enable; }).Key(slave + "Enable")
+            t.Check(IDC_SLAVE_ENABLE[i], [at](auto& r) -> auto& { return r.Slaves[at].Enable; })
                 .Number(IDC_SLAVE_COUNT[i], [at](auto& r) -> auto& { return r.Slaves[at].CanNum; }, kCascadeCountRule)
-                .Key(slave + "CanNum").Label(IDC_SLAVE_COUNT_LABEL[i])
-                .Check(IDC_SLAVE_FORWARD[i], [at](auto& r) -> auto& { return r.Slaves[at].Forwarder; })
-                .Key(slave + "Forwarder/CAN");
+                .Label(IDC_SLAVE_COUNT_LABEL[i])
+                .Check(IDC_SLAVE_FORWARD[i], [at](auto& r) -> auto& { return r.Slaves[at].Forwarder; });
         }
-        t.Number(IDC_CASCADE_START, &R::SlaveCanChnStart, kCascadeStartRule).Key("Cascade/SlaveCanChnStart")
-            .Label(IDC_CASCADE_START_LABEL);
+        t.Number(IDC_CASCADE_START, &R::SlaveCanChnStart, kCascadeStartRule).Label(IDC_CASCADE_START_LABEL);
         return t;
     }();
     return table;

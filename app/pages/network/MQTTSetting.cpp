@@ -1,5 +1,6 @@
 #include "app/pages/network/MQTTSetting.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/pages/network/MQTTSettingIds.h"
 
@@ -7,19 +8,19 @@
 #include <QVBoxLayout>
 
 const CFieldTable<CANFDMqttCfg>& MQTTSetting::Fields() {
-    static const auto table =
-        CFieldTable<CANFDMqttCfg>()
-            .Check(IDC_MQTT_ENABLE, &CANFDMqttCfg::Enable).Key("Mqtt/Enable")
-            .Text(IDC_MQTT_SERVER_ADDR, &CANFDMqttCfg::ServerAddr).Key("Mqtt/ServerAddr").Label(IDC_MQTT_ADDR_LABEL)
-            .Number(IDC_MQTT_SERVER_PORT, &CANFDMqttCfg::ServerPort, {.min = 1, .max = 65535}).Key("Mqtt/ServerPort")
-            .Label(IDC_MQTT_PORT_LABEL)
-            .Text(IDC_MQTT_USER_NAME, &CANFDMqttCfg::UserName).Key("Mqtt/UserName").Label(IDC_MQTT_USER_LABEL)
-            .Password(IDC_MQTT_PASSWORD, &CANFDMqttCfg::Password, IDC_MQTT_SHOW_PASSWORD).Key("Mqtt/Password")
-            .Label(IDC_MQTT_PASSWORD_LABEL)
-            .Text(IDC_MQTT_CLIENT_ID, &CANFDMqttCfg::ClientId, kMqttClientIdMaxChars).Key("Mqtt/ClientId")
-            .Label(IDC_MQTT_CLIENT_LABEL)
-            .Number(IDC_MQTT_STATUS_PERIOD, &CANFDMqttCfg::StatusUploadPeriod, {.min = 0, .max = 65535})
-            .Key("Mqtt/StatusUploadPeriod").Label(IDC_MQTT_PERIOD_LABEL);
+    using R = CANFDMqttCfg;
+    static const auto table = CFieldTable<R>(MqttDesc())
+                                  .Check(IDC_MQTT_ENABLE, &R::Enable)
+                                  .Text(IDC_MQTT_SERVER_ADDR, &R::ServerAddr).Label(IDC_MQTT_ADDR_LABEL)
+                                  .Number(IDC_MQTT_SERVER_PORT, &R::ServerPort, {.min = 1, .max = 65535})
+                                  .Label(IDC_MQTT_PORT_LABEL)
+                                  .Text(IDC_MQTT_USER_NAME, &R::UserName).Label(IDC_MQTT_USER_LABEL)
+                                  .Password(IDC_MQTT_PASSWORD, &R::Password, IDC_MQTT_SHOW_PASSWORD)
+                                  .Label(IDC_MQTT_PASSWORD_LABEL)
+                                  .Text(IDC_MQTT_CLIENT_ID, &R::ClientId, kMqttClientIdMaxChars)
+                                  .Label(IDC_MQTT_CLIENT_LABEL)
+                                  .Number(IDC_MQTT_STATUS_PERIOD, &R::StatusUploadPeriod, {.min = 0, .max = 65535})
+                                  .Label(IDC_MQTT_PERIOD_LABEL);
     return table;
 }
 

@@ -24,37 +24,32 @@ constexpr ComboItem kProtocols[] = {{0, IDS_NET_TCP_SERVER}, {1, IDS_NET_TCP_CLI
 constexpr NumberRule kLocalPort{.min = 0, .max = 65535};
 constexpr NumberRule kRemotePort{.min = 1, .max = 65535};
 
-constexpr int kApnRows[] = {IDC_NET_APN_CUSTOM, IDC_NET_APN};
-
-std::string ChannelKey(int ch, const char* key) {
-    const std::wstring section = NetChannelSection(ch);
-    return std::string(section.begin(), section.end()) + "/" + key;
-}
-
 }  // namespace
 
-const CFieldTable<NetworkRows>& CNetworkConfig::Fields() {
-    static const auto table = [] {
-        CFieldTable<NetworkRows> t;
-        for (int ch = 0; ch < kNetChannels; ++ch) {
-            t.Check(IDC_NET_ENABLE[ch], [ch](auto& r) -> auto& { return r.channel[ch].Enable; })
-                .Key(ChannelKey(ch, "Enable"))
-                .Combo(IDC_NET_PROTOCOL[ch], [ch](auto& r) -> auto& { return r.channel[ch].Type; }, kProtocols)
-                .Key(ChannelKey(ch, "Type")).Label(IDC_NET_LABELS[ch][0])
-                .Number(IDC_NET_LPORT[ch], [ch](auto& r) -> auto& { return r.channel[ch].LPort; }, kLocalPort)
-                .Key(ChannelKey(ch, "LPort")).Label(IDC_NET_LABELS[ch][1])
-                .Text(IDC_NET_RADDR[ch], [ch](auto& r) -> auto& { return r.channel[ch].RAddr; }, kHostNameMaxChars)
-                .Chars(kHostNameChars).Key(ChannelKey(ch, "RAddr")).Label(IDC_NET_LABELS[ch][2])
-                .Number(IDC_NET_RPORT[ch], [ch](auto& r) -> auto& { return r.channel[ch].RPort; }, kRemotePort)
-                .Key(ChannelKey(ch, "RPort")).Label(IDC_NET_LABELS[ch][3])
-                .EnableWith(IDC_NET_ENABLE[ch],
-                            {IDC_NET_PROTOCOL[ch], IDC_NET_LPORT[ch], IDC_NET_RADDR[ch], IDC_NET_RPORT[ch]});
-        }
-        t.Check(IDC_NET_APN_CUSTOM, [](auto& r) -> auto& { return r.apn.bAPN; }).Key("GEN/bAPN")
-            .Text(IDC_NET_APN, [](auto& r) -> auto& { return r.apn.APN; }, kHostNameMaxChars)
-            .Chars(kHostNameChars).Key("GEN/APN").Label(IDC_NET_APN_LABEL);
+const CFieldTable<NetTransChannelCfg>& CNetworkConfig::ChannelFields(int ch) {
+    using R = NetTransChannelCfg;
+    static const auto tables = [] {
+        std::vector<CFieldTable<R>> t;
+        for (int c = 0; c < kNetChannels; ++c)
+            t.push_back(CFieldTable<R>(NetTransChannelDesc(), NetChannelSection(c))
+                            .Check(IDC_NET_ENABLE[c], &R::Enable)
+                            .Combo(IDC_NET_PROTOCOL[c], &R::Type, kProtocols).Label(IDC_NET_LABELS[c][0])
+                            .Number(IDC_NET_LPORT[c], &R::LPort, kLocalPort).Label(IDC_NET_LABELS[c][1])
+                            .Text(IDC_NET_RADDR[c], &R::RAddr, kHostNameMaxChars).Chars(kHostNameChars)
+                            .Label(IDC_NET_LABELS[c][2])
+                            .Number(IDC_NET_RPORT[c], &R::RPort, kRemotePort).Label(IDC_NET_LABELS[c][3])
+                            .EnableWith(IDC_NET_ENABLE[c],
+                                        {IDC_NET_PROTOCOL[c], IDC_NET_LPORT[c], IDC_NET_RADDR[c], IDC_NET_RPORT[c]}));
         return t;
     }();
+    return tables[static_cast<size_t>(ch)];
+}
+
+const CFieldTable<ApnCfg>& CNetworkConfig::ApnFields() {
+    static const auto table = CFieldTable<ApnCfg>(ApnDesc())
+                                  .Check(IDC_NET_APN_CUSTOM, &ApnCfg::bAPN)
+                                  .Text(IDC_NET_APN, &ApnCfg::APN, kHostNameMaxChars).Chars(kHostNameChars)
+                                  .Label(IDC_NET_APN_LABEL);
     return table;
 }
 
@@ -96,7 +91,8 @@ CNetworkConfig::CNetworkConfig(QWidget* parent)
     layout->addWidget(apnGroup);
     layout->addStretch(1);
 
-    Fields().Prepare(*this);
+    for (int ch = 0; ch < kNetChannels; ++ch) ChannelFields(ch).Prepare(*this);
+    ApnFields().Prepare(*this);
     const UINT labelTexts[4] = {IDS_NET_PROTOCOL, IDS_NET_LOCAL_PORT, IDS_NET_REMOTE_ADDR, IDS_NET_REMOTE_PORT};
     for (int ch = 0; ch < kNetChannels; ++ch) {
         BindText(IDC_NET_ENABLE[ch], IDS_NET_TRANSFER);
@@ -107,10 +103,16 @@ CNetworkConfig::CNetworkConfig(QWidget* parent)
 }
 
 std::vector<FieldInfo> CNetworkConfig::BoundFields() const {
-    std::vector<FieldInfo> rows = Fields().Rows();
+    std::vector<FieldInfo> rows;
+    for (int ch = 0; ch < kNetChannels; ++ch) {
+        const auto more = ChannelFields(ch).Fields();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
     // A configuration without an APN has no keys for it.
-    if (!m_apnKept)
-        std::erase_if(rows, [](const FieldInfo& f) { return std::ranges::find(kApnRows, f.ctrlId) != std::end(kApnRows); });
+    if (m_apnKept) {
+        const auto apn = ApnFields().Fields();
+        rows.insert(rows.end(), apn.begin(), apn.end());
+    }
     return rows;
 }
 
@@ -131,37 +133,41 @@ void CNetworkConfig::ApplyApnEditable() {
 
 void CNetworkConfig::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
-    NetworkRows rows;
     m_sanitized.clear();
     for (int ch = 0; ch < kNetChannels; ++ch) {
         const unsigned i = static_cast<unsigned>(ch);
-        NetTransChannelCfg& c = rows.channel[ch];
+        NetTransChannelCfg c;
         c.Enable = cfg->GetNetEnable(i);
         c.Type = cfg->GetNetType(i);
         c.LPort = cfg->GetNetLPort(i);
         c.RPort = cfg->GetNetRPort(i);
         const std::wstring stored = cfg->GetNetRAddr(i);
         c.RAddr = SanitizeHostName(stored);
-        if (c.RAddr != stored) m_sanitized.push_back(ChannelKey(ch, "RAddr"));
+        if (c.RAddr != stored) m_sanitized.push_back(ChannelFields(ch).Find(IDC_NET_RADDR[ch])->key);
+        ChannelFields(ch).Load(*this, c);
     }
-    m_apnKept = cfg->GetApn(&rows.apn) != 0;
-    Fields().Load(*this, rows);
+    ApnCfg apn;
+    m_apnKept = cfg->GetApn(&apn) != 0;
+    ApnFields().Load(*this, apn);
     ApplyApnVisibility();
     ApplyApnEditable();
 }
 
 void CNetworkConfig::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    NetworkRows rows;
-    Fields().Save(*this, rows);
     for (int ch = 0; ch < kNetChannels; ++ch) {
         const unsigned i = static_cast<unsigned>(ch);
-        const NetTransChannelCfg& c = rows.channel[ch];
+        NetTransChannelCfg c;
+        ChannelFields(ch).Save(*this, c);
         cfg->SetNetEnable(i, c.Enable);
         cfg->SetNetType(i, c.Type);
         cfg->SetNetLPort(i, c.LPort);
         cfg->SetNetRPort(i, c.RPort);
         cfg->SetNetRAddr(i, SanitizeHostName(c.RAddr));
     }
-    if (m_apnKept) cfg->SetApn(&rows.apn);
+    if (m_apnKept) {
+        ApnCfg apn;
+        ApnFields().Save(*this, apn);
+        cfg->SetApn(&apn);
+    }
 }

@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-// The page's rows: the configuration keeps each channel's items and the APN apart.
-struct NetworkRows {
-    NetTransChannelCfg channel[kNetChannels];
-    ApnCfg apn;
-};
-
 class CNetworkConfig : public CFormPage {
     Q_OBJECT
 public:
@@ -26,7 +20,9 @@ public:
     // A stored remote address that is no host name shows, and is saved, as one.
     std::vector<std::string> KeysChangedOnLoad() const override { return m_sanitized; }
 
-    static const CFieldTable<NetworkRows>& Fields();
+    // The rows of channel ch (its section NET, NET1 or NET2) and of the APN.
+    static const CFieldTable<NetTransChannelCfg>& ChannelFields(int ch);
+    static const CFieldTable<ApnCfg>& ApnFields();
 
 private:
     void ApplyApnVisibility();

@@ -30,18 +30,16 @@ constexpr std::pair<int, UINT> kTexts[] = {
 }  // namespace
 
 const CFieldTable<StateReportCfg>& CStateReportConfig::Fields() {
-    static const auto table = CFieldTable<StateReportCfg>()
-                                  .Check(IDC_SR_ENABLE, &StateReportCfg::Enable).Key("STATE/Enable")
-                                  .Text(IDC_SR_ADDR, &StateReportCfg::RAddr).Chars(kHostNameChars).Key("STATE/RAddr")
-                                  .Label(IDC_SR_ADDR_LABEL)
-                                  .Number(IDC_SR_PORT, &StateReportCfg::RPort, kPortRule).Key("STATE/RPort")
-                                  .Label(IDC_SR_PORT_LABEL)
-                                  .Number(IDC_SR_PERIOD, &StateReportCfg::Period, kPeriodRule).Key("STATE/Period")
-                                  .Label(IDC_SR_PERIOD_LABEL)
-                                  .Bit(IDC_SR_SYSTEM, &StateReportCfg::Type, 0).Key("STATE/Type")
-                                  .Bit(IDC_SR_CAN, &StateReportCfg::Type, 1).Key("STATE/Type")
-                                  .Bit(IDC_SR_RECORD, &StateReportCfg::Type, 2).Key("STATE/Type")
-                                  .Bit(IDC_SR_NETWORK, &StateReportCfg::Type, 3).Key("STATE/Type")
+    using R = StateReportCfg;
+    static const auto table = CFieldTable<R>(StateReportDesc())
+                                  .Check(IDC_SR_ENABLE, &R::Enable)
+                                  .Text(IDC_SR_ADDR, &R::RAddr).Chars(kHostNameChars).Label(IDC_SR_ADDR_LABEL)
+                                  .Number(IDC_SR_PORT, &R::RPort, kPortRule).Label(IDC_SR_PORT_LABEL)
+                                  .Number(IDC_SR_PERIOD, &R::Period, kPeriodRule).Label(IDC_SR_PERIOD_LABEL)
+                                  .Bit(IDC_SR_SYSTEM, &R::Type, 0)
+                                  .Bit(IDC_SR_CAN, &R::Type, 1)
+                                  .Bit(IDC_SR_RECORD, &R::Type, 2)
+                                  .Bit(IDC_SR_NETWORK, &R::Type, 3)
                                   .EnableWith(IDC_SR_ENABLE, {IDC_SR_ADDR, IDC_SR_PORT, IDC_SR_PERIOD, IDC_SR_SYSTEM,
                                                               IDC_SR_CAN, IDC_SR_RECORD, IDC_SR_NETWORK});
     return table;

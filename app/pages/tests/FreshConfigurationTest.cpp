@@ -5,14 +5,12 @@
 // value for an item the model does not keep: that value would be lost without
 // a word. (Asking for such an item is allowed: pages read the "not supported"
 // answer to learn what their model keeps.)
-#include "app/PageManager.h"
 #include "app/config/CANFDCfg.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
 #include "testkit/pages/PageHarness.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -65,21 +63,12 @@ std::string WithoutPassword(const std::string& json) {
     return json.substr(0, at) + json.substr(end + 1);
 }
 
-// The program's own road, which the page-at-a-time test above does not take:
-// every page of the model is built and loaded (pages tell each other about
-// their sources while they load), the event loop runs, then every page saves
-// in page order and the configuration goes into the default file, as when the
-// program exits. Returns the default file's bytes.
+// The program's own road (which the page-at-a-time test above does not take),
+// then the configuration into the default file, as when the program exits.
+// Returns the default file's bytes.
 std::string SavedAsTheProgramDoes(testkit::PageHarness& h) {
-    CPageManager& pages = CPageManager::GetInstance();
-    pages.Clear();
-    pages.RegisterAllPages(nullptr);
-    pages.LoadPages(h.Model());
-    QApplication::processEvents();
-    pages.SavePages(h.Model());
+    h.SaveThroughAllPages();
     EXPECT_EQ(h.Cfg().SaveDefault(), 1);
-    for (int id : pages.GetPageIds()) delete pages.GetPage(id);
-    pages.Clear();
     return testkit::ReadFile(PathToNative(GetDefaultConfigReadPath(h.Model())));
 }
 

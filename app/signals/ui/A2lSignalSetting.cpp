@@ -302,11 +302,15 @@ bool A2lSignalSetting::ConnectCurrentDevice() const {
 
 bool A2lSignalSetting::IsDeviceConnected() const { return ConnectCurrentDevice(); }
 
+void A2lSignalSetting::EnableTransfers(bool send, bool fetch) {
+    Ctrl<QPushButton>(IDC_SIG_SEND)->setEnabled(send);
+    Ctrl<QPushButton>(IDC_SIG_FETCH)->setEnabled(fetch);
+}
+
 void A2lSignalSetting::EnableDeviceButtons() {
     // One connection attempt serves both buttons.
     const bool connected = ConnectCurrentDevice();
-    Ctrl<QPushButton>(IDC_SIG_SEND)->setEnabled(connected);
-    Ctrl<QPushButton>(IDC_SIG_FETCH)->setEnabled(connected);
+    EnableTransfers(connected, connected);
 }
 
 // ---- databases ----------------------------------------------------------------------

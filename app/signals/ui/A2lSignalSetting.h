@@ -44,6 +44,7 @@ public:
     bool IsDeviceConnected() const override;
     QString DbcDatabaseText() const override { return QString::fromStdString(m_dbcDatabaseName); }
     QString A2lDatabaseText() const override { return QString::fromStdString(m_a2lDatabaseName); }
+    void EnableTransfers(bool send, bool fetch) override;
 
     int Channel() const { return m_channel; }
     const std::map<int, SignalRecordRow>& Rows() const { return m_rows; }
