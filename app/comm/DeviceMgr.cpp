@@ -1,12 +1,18 @@
-// The manager itself: transports, current device, open and close, USB
-// enumeration and model detection, and the routing helpers of the USB path.
+// The manager itself: the transports and the choice among them, the current
+// device, open and close, USB enumeration and model detection, and the device
+// operations, each checked and handed to the current transport.
 #include "app/comm/DeviceMgr.h"
 
 #include "app/device/DeviceNotify.h"
+#include "app/comm/CloudTransport.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
+#include "app/comm/TervixFdNetTransport.h"
+#include "app/comm/TervixNetTransport.h"
+#include "app/comm/UsbQvxcanTransport.h"
+#include "app/comm/UsbVciTransport.h"
 #include "app/config/IniDocument.h"
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
@@ -15,16 +21,6 @@
 #include "platform/ProgramDir.h"
 
 #include <cstring>
-
-namespace {
-
-// The device-type number each CAN FD USB model reports in its "DevType": its code.
-int ExpectedQvxDevType(int model) {
-    const DevTypeCodeRow* row = IsCanFdUsbModel(model) ? FindDevTypeCodeRow(model) : nullptr;
-    return row ? row->Code : -1;
-}
-
-}  // namespace
 
 DWORD GetModelDeviceType(int model) {
     if (model < 0 || model >= kDeviceModelCount) return 0;
@@ -38,6 +34,19 @@ int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out) {
     if (!row || row->UsbDevType == 0) return 0;
     if (out) *out = row->InterfaceGuid;
     return 1;
+}
+
+std::wstring FormatBcdVersion(std::uint16_t value) {
+    const int d3 = value >> 12 & 15, d2 = value >> 8 & 15, d1 = value >> 4 & 15, d0 = value & 15;
+    if (d3) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
+    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
+}
+
+std::wstring FormatBcdByte(std::uint8_t value) { return plat::WFormat(L"%1d%1d", value >> 4, value & 15); }
+
+std::wstring FormatVersionWord(std::uint16_t value) {
+    if (value & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", value >> 12 & 7, value >> 8 & 15, value & 255);
+    return plat::WFormat(L"%1d.%1d", value >> 8, value & 255);
 }
 
 CDeviceMgr* CDeviceMgr::GetInstance() {
@@ -59,11 +68,41 @@ CDeviceMgr* CDeviceMgr::GetInstance() {
 }
 
 CDeviceMgr::CDeviceMgr(DeviceMgrTransports transports) : m_t(std::move(transports)) {
+    IDeviceTransportHost& host = *this;
+    m_usb = std::make_unique<CUsbTransport>(host, m_t.usbvci, m_t.mini);
+    m_usbVci = std::make_unique<CUsbVciTransport>(host, m_t.usbvci, m_t.mini);
+    m_usbQvxcan = std::make_unique<CUsbQvxcanTransport>(host, m_t.usbvci, m_t.qvxcan);
+    if (m_t.tervix) m_tervix = std::make_unique<CTervixNetTransport>(host, *m_t.tervix);
+    else m_tervix = std::make_unique<CNetKindTransport>();
+    if (m_t.tervixFd) m_tervixFd = std::make_unique<CTervixFdNetTransport>(host, *m_t.tervixFd);
+    else m_tervixFd = std::make_unique<CTervixFdKindTransport>();
+    if (m_t.cloud) m_cloud = std::make_unique<CCloudTransport>(*m_t.cloud);
+    else m_cloud = std::make_unique<CCloudKindTransport>();
     m_device.Model = 0;
     m_device.ConnKind = DevConnUsb;
+    m_transport = &TransportOf(m_device.ConnKind, m_device.Model);
 }
 
 CDeviceMgr::~CDeviceMgr() { StopUsbWatch(); }
+
+IDeviceTransport& CDeviceMgr::TransportOf(int kind, int model) {
+    IDeviceTransport* transport = nullptr;
+    switch (kind) {
+    case DevConnUsb:
+        switch (GetModelDeviceType(model)) {
+        case kUsbDevTypeLogger:
+        case kUsbDevTypeMini: transport = m_usbVci.get(); break;
+        case kUsbDevTypeCanFd: transport = m_usbQvxcan.get(); break;
+        default: transport = m_usb.get(); break;
+        }
+        break;
+    case DevConnTervixNet: transport = m_tervix.get(); break;
+    case DevConnTervixFdNet: transport = m_tervixFd.get(); break;
+    case DevConnCloud: transport = m_cloud.get(); break;
+    default: break;
+    }
+    return transport ? *transport : m_noTransport;
+}
 
 // Current device ---------------------------------------------------------------------------------
 
@@ -72,7 +111,7 @@ DevConnectInfo CDeviceMgr::GetCurDevice() const {
     return m_device;
 }
 
-std::wstring CDeviceMgr::Mac() const {
+std::wstring CDeviceMgr::CurrentMac() const {
     std::lock_guard lock(m_deviceLock);
     return m_device.Mac;
 }
@@ -101,11 +140,13 @@ void CDeviceMgr::SetCurrentDevice(const DevConnectInfo* device) {
         if (IsOtherDevice(m_device, copy)) m_address.clear();
         m_device = copy;
     }
+    m_transport = &TransportOf(copy.ConnKind, copy.Model);
     m_connKind = copy.ConnKind;
 }
 
 int CDeviceMgr::ConnectDevice(const DevConnectInfo* device) {
-    if (m_connKind.load() != DevConnUsb) return device && GetCurDevice().Model == device->Model ? 1 : 0;
+    // A device reached by its address is connected as it is.
+    if (!Transport().OpensDevices()) return device && GetCurDevice().Model == device->Model ? 1 : 0;
     if (device) SetCurrentDevice(device);
     return OpenDevice(m_curIndex.load());
 }
@@ -124,7 +165,8 @@ int CDeviceMgr::EnumUsbInterfaces(const DeviceInterfaceGuid& guid) {
 }
 
 int CDeviceMgr::GetDeviceCount() {
-    if (m_connKind.load() != DevConnUsb) return 1;
+    // A device reached by its address is the one there is.
+    if (!Transport().OpensDevices()) return 1;
     DeviceInterfaceGuid guid{};
     if (!GetModelInterfaceGuid(m_curModel.load(), &guid)) return 0;
     return EnumUsbInterfaces(guid);
@@ -143,12 +185,6 @@ void CDeviceMgr::StopUsbWatch() {
 
 // Open and close ------------------------------------------------------------------------------------
 
-IVciApi* CDeviceMgr::VciFor(DWORD type) const {
-    // The mini loggers only through their own library: usbvci does not look at
-    // the device type and would open whichever logger sits at that index.
-    return type == kUsbDevTypeMini ? m_t.mini.get() : m_t.usbvci.get();
-}
-
 int CDeviceMgr::IsDeviceOpen(int index) const {
     const int model = m_curModel.load();
     if (!ModelInRange(model)) return 0;
@@ -164,104 +200,25 @@ BOOL CDeviceMgr::OpenDevice(int index) {
     std::lock_guard lock(m_usbLock);
     auto& open = m_open[model];
     if (open.count(idx) && open[idx] == 1) return TRUE;
-    if (m_connKind.load() != DevConnUsb) {
-        open[idx] = 1;
-        m_curIndex = index;
-        return TRUE;
-    }
-    const DWORD type = GetModelDeviceType(model);
-    if (!type) return FALSE;
-    if (type != kUsbDevTypeCanFd) {
-        IVciApi* api = VciFor(type);
-        const int opened = api && api->OpenDevice(type, idx, 0) ? 1 : 0;
-        open[idx] = opened;
-        if (opened) m_curIndex = index;
-        return opened;
-    }
-    // CAN FD USB logger: the device must say it is this model before it counts as open.
-    if (!m_t.qvxcan) return FALSE;
-    IQvxcanApi& q = *m_t.qvxcan;
-    const QvxcanHandle probe = q.OpenDevice(kUsbDevTypeCanFd, idx, 0);
-    if (!probe) return FALSE;
-    std::vector<char> json(kQvxJsonSize, 0);
-    QvxcanBlock block{static_cast<std::uint32_t>(json.size()), json.data()};
-    const DWORD read = q.GetReference(probe, QVXREF_DEV_INFO, &block);
-    q.CloseDevice(probe);
-    if (!read) return FALSE;
-    MiniDevInfo info;
-    ParseDevJsonInfo(std::string(json.data(), strnlen(json.data(), json.size())), &info);
-    const int expected = ExpectedQvxDevType(model);
-    if (expected < 0 || static_cast<int>(info.Word) != expected) return FALSE;
-    const QvxcanHandle handle = q.OpenDevice(kUsbDevTypeCanFd, idx, 0);
-    m_qvxHandles[model][idx] = handle;
-    if (!handle) {
-        open[idx] = 0;
-        return FALSE;
-    }
-    open[idx] = 1;
-    m_curIndex = index;
-    return TRUE;
+    const BOOL opened = Transport().Open(idx);
+    open[idx] = opened ? 1 : 0;
+    if (opened) m_curIndex = index;
+    return opened;
 }
 
 int CDeviceMgr::CloseDevice(int index) {
     std::lock_guard lock(m_usbLock);
     const int model = m_curModel.load();
-    if (m_connKind.load() != DevConnUsb || !ModelInRange(model) || index < 0) return 1;
+    if (!ModelInRange(model) || index < 0) return 1;
     const DWORD idx = static_cast<DWORD>(index);
-    const DWORD type = GetModelDeviceType(model);
-    if (type == kUsbDevTypeCanFd) {
-        const auto it = m_qvxHandles[model].find(idx);
-        if (m_t.qvxcan && it != m_qvxHandles[model].end() && it->second) m_t.qvxcan->CloseDevice(it->second);
-    } else if (IVciApi* api = type ? VciFor(type) : nullptr) {
-        api->CloseDevice(type, idx);
-    }
-    m_open[model][idx] = 0;
+    if (Transport().Close(idx)) m_open[model][idx] = 0;
     return 1;
-}
-
-// Routing helpers of the USB path ---------------------------------------------------------------------
-
-DWORD CDeviceMgr::RunVci(bool lazy, bool retry, const VciCall& call) {
-    t_usbReply = DeviceReply::Unknown;
-    if (lazy) OpenDevice(m_curIndex.load());
-    std::lock_guard lock(m_usbLock);
-    const int model = m_curModel.load();
-    if (!ModelInRange(model)) return 0;
-    const DWORD type = GetModelDeviceType(model);
-    IVciApi* api = type ? VciFor(type) : nullptr;
-    if (!api) return 0;
-    const DWORD index = static_cast<DWORD>(m_curIndex.load());
-    DWORD result = call(*api, type, index);
-    if (!result && retry) result = call(*api, type, index);
-    // How the last try ended, where the library tells.
-    switch (api->GetLastReply(type, index)) {
-    case VCI_REPLY_ANSWERED: t_usbReply = DeviceReply::Answered; break;
-    case VCI_REPLY_NONE: t_usbReply = DeviceReply::NoAnswer; break;
-    case VCI_REPLY_UNREADABLE: t_usbReply = DeviceReply::Unreadable; break;
-    case VCI_REPLY_REFUSED: t_usbReply = DeviceReply::Refused; break;
-    default: t_usbReply = DeviceReply::Unknown; break;
-    }
-    return result;
-}
-
-DWORD CDeviceMgr::RunQvx(bool lazy, bool retry, const QvxCall& call) {
-    // The plug-in does not tell.
-    t_usbReply = DeviceReply::Unknown;
-    if (lazy) OpenDevice(m_curIndex.load());
-    std::lock_guard lock(m_usbLock);
-    const int model = m_curModel.load();
-    if (!ModelInRange(model) || !m_t.qvxcan) return 0;
-    const auto it = m_qvxHandles[model].find(static_cast<DWORD>(m_curIndex.load()));
-    if (it == m_qvxHandles[model].end() || !it->second) return 0;
-    DWORD result = call(*m_t.qvxcan, it->second);
-    if (!result && retry) result = call(*m_t.qvxcan, it->second);
-    return result;
 }
 
 // Model detection ---------------------------------------------------------------------------------
 
 DevConnectInfo CDeviceMgr::DetectUsbDeviceModel() {
-    if (m_connKind.load() != DevConnUsb) return GetCurDevice();
+    if (!Transport().OpensDevices()) return GetCurDevice();
     const DevConnectInfo remembered = GetCurDevice();
     DevConnectInfo result;
     result.Model = -1;
@@ -295,6 +252,112 @@ DevConnectInfo CDeviceMgr::DetectUsbDeviceModel() {
     SetCurrentDevice(&remembered);
     return result;
 }
+
+// Device operations: the arguments are checked here, the rest is the transport's ------------------------
+
+int CDeviceMgr::SetDeviceTime(const SYSTEMTIME& st) { return Transport().SetDeviceTime(st); }
+
+int CDeviceMgr::GetDeviceTime(SYSTEMTIME* st) { return st ? Transport().GetDeviceTime(*st) : 0; }
+
+BOOL CDeviceMgr::SetRealTimeTransfer(BOOL on) { return Transport().SetRealTimeTransfer(on); }
+
+int CDeviceMgr::SetDeviceConfig(const char* data, int length) {
+    return data && length >= 0 ? Transport().SetDeviceConfig(data, length) : 0;
+}
+
+int CDeviceMgr::GetDeviceConfigSize() { return Transport().GetDeviceConfigSize(); }
+
+int CDeviceMgr::GetDeviceConfig(char* buffer, int length) {
+    return buffer && length >= 0 ? Transport().GetDeviceConfig(buffer, length) : 0;
+}
+
+int CDeviceMgr::ReadDeviceConfig(ByteBuffer& out) { return Transport().ReadDeviceConfig(out); }
+
+int CDeviceMgr::GetDeviceLogSize() { return Transport().GetDeviceLogSize(); }
+
+int CDeviceMgr::GetDeviceLog(char* buffer, int length) {
+    return buffer && length >= 0 ? Transport().GetDeviceLog(buffer, length) : 0;
+}
+
+int CDeviceMgr::ClearDeviceLog() { return Transport().ClearDeviceLog(); }
+
+BOOL CDeviceMgr::ReadBoardInfo(BoardInfoRecord* out) {
+    NetBoardInfo board;
+    if (!out || !Transport().ReadBoardInfo(board)) return FALSE;
+    *out = ToBoardInfoRecord(board);
+    return TRUE;
+}
+
+BOOL CDeviceMgr::GetDevInfo(MiniDevInfo* out) { return out ? Transport().GetDevInfo(*out) : FALSE; }
+
+BOOL CDeviceMgr::SetRecording(int start) { return Transport().SetRecording(start); }
+
+BOOL CDeviceMgr::GetDeviceStatus(DevStatusBytes* out) { return out ? Transport().GetDeviceStatus(*out) : FALSE; }
+
+BOOL CDeviceMgr::ClearDeviceStorage() { return Transport().ClearDeviceStorage(); }
+
+int CDeviceMgr::GetCloudSN(char out[33]) { return out ? Transport().GetCloudSN(out) : 0; }
+
+int CDeviceMgr::GetMobileNetStatus(BYTE out[4]) { return out ? Transport().GetMobileNetStatus(out) : 0; }
+
+int CDeviceMgr::GetNetDevInfo(NetDevInfo* out) { return out ? Transport().GetNetDevInfo(*out) : 0; }
+
+BOOL CDeviceMgr::RestoreFactory() { return Transport().RestoreFactory(); }
+
+BOOL CDeviceMgr::RestartDevice() { return Transport().RestartDevice(); }
+
+int CDeviceMgr::UpdateFirmware(const BYTE* image, int size, const std::wstring& path) {
+    return Transport().UpdateFirmware(image, size, path);
+}
+
+int CDeviceMgr::GetFirmwareUpdateState(int* out) { return out ? Transport().GetFirmwareUpdateState(*out) : 0; }
+
+int CDeviceMgr::GetFirmwareUpdateProgress(int* out) { return out ? Transport().GetFirmwareUpdateProgress(*out) : 0; }
+
+int CDeviceMgr::CancelFirmwareUpdate() { return Transport().CancelFirmwareUpdate(); }
+
+int CDeviceMgr::GetDeviceFileList(std::vector<DevFileRecord>& out) { return Transport().GetDeviceFileList(out); }
+
+int CDeviceMgr::ReadDeviceFile(const DevFileRecord& file, BYTE* dest, int length) {
+    // Room for the record the request starts with, and for the whole file.
+    if (!dest || length < static_cast<int>(DevFileRecord::kSize) || static_cast<std::int64_t>(length) < file.Size)
+        return 0;
+    return Transport().ReadDeviceFile(file, dest, length);
+}
+
+int CDeviceMgr::SetMassStorage(DWORD on) { return Transport().SetMassStorage(on); }
+
+int CDeviceMgr::GetGbt32960ConfigSize() { return Transport().GetGbt32960ConfigSize(); }
+
+int CDeviceMgr::GetGbt32960Config(char* buffer, int size) {
+    return buffer && size >= 0 ? Transport().GetGbt32960Config(buffer, size) : 0;
+}
+
+int CDeviceMgr::SetGbt32960Config(const char* buffer, int size) {
+    return buffer && size >= 0 ? Transport().SetGbt32960Config(buffer, size) : 0;
+}
+
+// Passwords: never logged. A null password is the empty one ----------------------------------------------------
+
+BOOL CDeviceMgr::GetPasswordState(int* state) { return state ? Transport().GetPasswordState(*state) : FALSE; }
+
+int CDeviceMgr::SetPasswordEnable(int enable, const std::wstring& password) {
+    return Transport().SetPasswordEnable(enable, password);
+}
+
+int CDeviceMgr::VerifyPassword(const wchar_t* password) { return Transport().VerifyPassword(password ? password : L""); }
+
+PasswordAnswer CDeviceMgr::CheckPassword(const wchar_t* password) {
+    return Transport().CheckPassword(password ? password : L"");
+}
+
+int CDeviceMgr::ChangePassword(const std::wstring& oldPassword, const std::wstring& newPassword) {
+    return Transport().ChangePassword(oldPassword, newPassword);
+}
+
+int CDeviceMgr::GetPasswordResetData(std::wstring* out) { return out ? Transport().GetPasswordResetData(*out) : 0; }
+
+int CDeviceMgr::SetPasswordResetCode(const std::wstring& code) { return Transport().SetPasswordResetCode(code); }
 
 // Network search and settings ---------------------------------------------------------------------
 
@@ -338,21 +401,10 @@ int CDeviceMgr::GetNetSearchResults(DevConnectInfo* out, int capacity) {
 int CDeviceMgr::GetNetInfo(NetInfoRecord* out) {
     if (!out) return 0;
     out->Device = GetCurDevice();
-    switch (m_connKind.load()) {
-    case DevConnTervixNet: return m_t.tervix ? m_t.tervix->GetNetInfo(out, Mac()) : 0;
-    case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->GetNetInfo(out, Mac()) : 0;
-    default: return 0;
-    }
+    return Transport().GetNetInfo(*out);
 }
 
-int CDeviceMgr::SetNetInfo(const NetInfoRecord* info) {
-    if (!info) return 0;
-    switch (m_connKind.load()) {
-    case DevConnTervixNet: return m_t.tervix ? m_t.tervix->SetNetInfo(*info, Mac()) : 0;
-    case DevConnTervixFdNet: return m_t.tervixFd ? m_t.tervixFd->SetNetInfo(*info, Mac()) : 0;
-    default: return 0;
-    }
-}
+int CDeviceMgr::SetNetInfo(const NetInfoRecord* info) { return info ? Transport().SetNetInfo(*info) : 0; }
 
 void CDeviceMgr::SetTervixReceive(bool on) {
     if (m_t.tervix) m_t.tervix->SetReceive(on);

@@ -1,16 +1,22 @@
 #pragma once
 // The one process-wide object through which the program reaches a device. It
-// remembers the current device and how it is connected (USB, the TERVIX or the
-// TERVIXFD network protocol, the cloud), which USB devices are open, and it
-// routes every device operation to the current device's transport:
-//   USB family 0 (type 32) and the shared calls of type 77: usbvci;
-//   USB family 1 (type 33): TERVIX-KB0 (usbvci would open any logger for it);
-//   USB family 4 (type 77): the qvxcan plug-in, when installed;
-//   kinds 2 and 3: the network protocol with the device's MAC text;
-//   kind 4: the cloud device manager.
-// One re-entrant lock is held around every USB library call; a failed USB
-// reference call is made once more (except file list and read and the password
-// commands). The network protocols and the cloud library lock for themselves.
+// remembers the current device and how it is connected, which USB devices are
+// open, and hands every device operation to the transport of the current
+// device (app/comm/DeviceTransport.h), chosen in one place whenever that device
+// changes:
+//   USB device types 32 and 33: CUsbVciTransport (usbvci, TERVIX-KB0);
+//   USB device type 77: CUsbQvxcanTransport (the qvxcan plug-in, when installed);
+//   a USB model of no USB family: CUsbTransport (nothing opens);
+//   kinds 2 and 3: CTervixNetTransport, CTervixFdNetTransport;
+//   kind 4: CCloudTransport;
+//   a kind whose protocol is missing: what that kind answers without asking
+//   (CNetKindTransport, CTervixFdKindTransport, CCloudKindTransport);
+//   anything else: no transport.
+// The manager checks each operation's arguments first and keeps the rules
+// around the transports: the open marks, the one re-entrant lock around every
+// USB library call and close (the USB transports take it through their host),
+// the device-change notifications, network search and the cloud's own opens.
+#include "app/comm/DeviceTransport.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/NetDevInfo.h"
 #include "skyconf/NvxTypes.h"
@@ -25,16 +31,17 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 class CTERVIXNetProtocol;
 class CTERVIXFDNetProtocol;
 class CNimbraDevMgr;
+class CUsbTransport;
+class CUsbVciTransport;
+class CUsbQvxcanTransport;
 
 // The interface identifier of a model's family; 0 without one.
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out);
@@ -44,12 +51,8 @@ std::wstring FormatBcdVersion(std::uint16_t value);
 std::wstring FormatBcdByte(std::uint8_t value);
 std::wstring FormatVersionWord(std::uint16_t value);
 
-// The documents qvxcan returns; false when the text is not a JSON object.
-bool ParseDevJsonInfo(const std::string& text, MiniDevInfo* out);
-bool ParseDevStatusJson(const std::string& text, DevStatusBytes* out);
-bool ParseMobileStatusJson(const std::string& text, BYTE out[2]);
-
-// The transports a manager routes to. Missing ones make their routes fail.
+// The libraries and protocols a manager reaches devices through. A missing one
+// makes the operations of its devices fail.
 struct DeviceMgrTransports {
     std::shared_ptr<IVciApi> usbvci;
     std::shared_ptr<IVciApi> mini;        // TERVIX-KB0
@@ -60,11 +63,9 @@ struct DeviceMgrTransports {
     std::shared_ptr<IUsbPresence> usb;
 };
 
-class CDeviceMgr final : public IDeviceMgr {
+class CDeviceMgr final : public IDeviceMgr, private IDeviceTransportHost {
 public:
     static constexpr int kMaxUsbDevices = 8;
-    static constexpr int kQvxJsonSize = 10240;
-    static constexpr int kQvxConfigSize = 65536;
 
     // The process's manager over the libraries of the program folder; created
     // on first use, installed as the program's device manager, never destroyed.
@@ -81,7 +82,7 @@ public:
     int GetConnKind() const override { return m_connKind.load(); }
     // The network protocols tell, and the USB libraries that have
     // VCI_GetLastReply; qvxcan and the cloud do not.
-    DeviceReply LastReply() const override;
+    DeviceReply LastReply() const override { return Transport().LastReply(); }
     // Selecting another device (model, kind or MAC text) forgets the address text.
     void SetCurrentDevice(const DevConnectInfo* device);
     int ConnectDevice(const DevConnectInfo* device) override;
@@ -168,28 +169,19 @@ public:
     int SetPasswordResetCode(const std::wstring& code) override;
 
 private:
-    using VciCall = std::function<DWORD(IVciApi&, DWORD type, DWORD index)>;
-    using QvxCall = std::function<DWORD(IQvxcanApi&, QvxcanHandle)>;
-
     bool ModelInRange(int model) const { return model >= 0 && model < kDeviceModelCount; }
-    DWORD CurrentUsbType() const { return GetModelDeviceType(m_curModel.load()); }
-    IVciApi* VciFor(DWORD type) const;
-    std::wstring Mac() const;
-    // One USB transport call under the lock: lazy open first when asked, a
-    // second try when the first gives 0 and retry is set. 0 for a current model
-    // without a USB library.
-    DWORD RunVci(bool lazy, bool retry, const VciCall& call);
-    DWORD RunQvx(bool lazy, bool retry, const QvxCall& call);
-    // The password state of a USB device of type 32 or 33; nullopt when it
-    // cannot be had.
-    std::optional<int> UsbPasswordState();
-    int UsbPasswordCommand(DWORD ref, void* record);
-    int QvxGetJson(DWORD ref, std::string* text);
-    int UsbFirmwareWord(DWORD vciRef, int qvxWord, int* out);
+    // The only place that looks at the connection kind.
+    IDeviceTransport& TransportOf(int kind, int model);
+    IDeviceTransport& Transport() const { return *m_transport.load(); }
+
+    // IDeviceTransportHost
+    int CurrentModel() const override { return m_curModel.load(); }
+    DWORD CurrentIndex() const override { return static_cast<DWORD>(m_curIndex.load()); }
+    std::wstring CurrentMac() const override;
+    void OpenCurrentDevice() override { OpenDevice(m_curIndex.load()); }
+    plat::CriticalSection& UsbLock() const override { return m_usbLock; }
 
     DeviceMgrTransports m_t;
-    // How the calling thread's last USB library call ended.
-    static inline thread_local DeviceReply t_usbReply = DeviceReply::Unknown;
 
     std::array<std::map<DWORD, int>, kDeviceModelCount> m_open;
     std::atomic<int> m_curIndex{0};
@@ -199,8 +191,17 @@ private:
     DevConnectInfo m_device;
     std::atomic<int> m_connKind{DevConnUsb};
     std::wstring m_address;  // set by SetAddressText; guarded by m_deviceLock
-    std::array<std::map<DWORD, QvxcanHandle>, kDeviceModelCount> m_qvxHandles;
-    // Size of the log qvxcan fetched last: its copy has no length of its own.
-    std::map<QvxcanHandle, DWORD> m_qvxLogSize;
     std::atomic<int> m_foundInterfaces{0};
+
+    // One transport per way of reaching a device; a network kind or the cloud
+    // without its protocol gets what that kind answers without asking. The
+    // current device goes through m_transport.
+    CNoDeviceTransport m_noTransport;
+    std::unique_ptr<CUsbTransport> m_usb;
+    std::unique_ptr<CUsbVciTransport> m_usbVci;
+    std::unique_ptr<CUsbQvxcanTransport> m_usbQvxcan;
+    std::unique_ptr<IDeviceTransport> m_tervix;
+    std::unique_ptr<IDeviceTransport> m_tervixFd;
+    std::unique_ptr<IDeviceTransport> m_cloud;
+    std::atomic<IDeviceTransport*> m_transport{&m_noTransport};
 };

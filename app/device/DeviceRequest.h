@@ -1,7 +1,9 @@
 #pragma once
-// Device requests that run off the window's thread. A device may take
-// seconds to answer, or say nothing until a request's deadline; meanwhile the
-// window keeps painting, its timers keep firing and the user may stop waiting.
+// Device requests of the windows. A device may take seconds to answer, or say
+// nothing until a request's deadline; meanwhile the window keeps painting, its
+// timers keep firing and the user may stop waiting. The calls run on the
+// device lane, one after another, and come back through the window's relay
+// (app/kit/WindowRelay.h), as the cloud's calls do on the cloud's lane.
 //
 // Waiting in place, for a command the user gave (the window's events go on):
 //   const auto set = WaitForDevice(this, [time](IDeviceMgr& d) { return d.SetDeviceTime(time); });
@@ -12,19 +14,16 @@
 //   m_read.Start([](IDeviceMgr& d) { ...; return status; },
 //                [this](const DeviceAnswer<Status>& a) { Show(a.value); });
 //
-// The call runs on a thread of its own with the device manager installed when
-// it was made. It takes what it needs by value and hands back what it read:
-// a request that the window lets go of finishes by itself, maybe after the
-// window has gone, and must not reach into the window or its stack.
+// A call uses the device manager installed when it was made. It takes what it
+// needs by value and hands back what it read: a request that the window lets
+// go of still runs to its end, maybe after the window has gone, and must not
+// reach into the window or its stack.
 #include "app/config/IDeviceMgr.h"
-#include "foundation/SafeThread.h"
+#include "app/kit/WindowRelay.h"
+#include "foundation/CallLane.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -32,8 +31,11 @@
 class QObject;
 class QWidget;
 
+// Where the windows' device calls run.
+CCallLane& DeviceLane();
+
 // What a device call returned, and how the device answered it (LastReply,
-// read on the worker right after the call).
+// read on the lane right after the call).
 template <class T>
 struct DeviceAnswer {
     T value{};
@@ -43,86 +45,49 @@ struct DeviceAnswer {
 template <class Call>
 using DeviceCallResult = std::decay_t<std::invoke_result_t<Call&, IDeviceMgr&>>;
 
-// One job on a thread of its own, with a report when it is done. Whoever lets
-// go of a running job hands it to Release, which keeps it until its thread has
-// ended: the window never waits for a device call.
-class CDeviceWork final : public CSafeThread {
-public:
-    using Job = std::function<void()>;
-
-    // ended runs on the worker right after the job, unless the work was abandoned first.
-    CDeviceWork(Job job, Job ended);
-    ~CDeviceWork() override;
-
-    // Starts the job on its thread; without a thread it runs here, ended included.
-    void Launch();
-    // After it returns ended is never called; it waits only for an ended being run.
-    void Abandon();
-    // True once the job and its report are over.
-    bool Ended() const;
-    bool WaitEnded(std::chrono::milliseconds limit) const;
-
-    // Abandons the work and keeps it until its thread has ended.
-    static void Release(std::unique_ptr<CDeviceWork> work);
-    // Waits at most limit for every released work to end and frees those that
-    // did; true when none is left.
-    static bool WaitReleased(std::chrono::milliseconds limit);
-
-protected:
-    DWORD Run() override;
-    // One pass: nothing to wake.
-    void SignalStop(BOOL) override {}
-
-private:
-    void RunJob();
-
-    Job m_job;
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_changed;
-    Job m_ended;  // guarded by m_lock; empty once abandoned
-    bool m_done = false;
-};
-
 namespace device_request_detail {
-// The job of a call: the call on the manager installed now, then its reply.
+// The call on the manager installed now, with its reply.
 template <class Call>
-CDeviceWork::Job MakeJob(Call call, std::shared_ptr<DeviceAnswer<DeviceCallResult<Call>>> out) {
-    return [devices = GetDeviceMgr(), call = std::move(call), out = std::move(out)]() mutable {
-        out->value = call(*devices);
+auto Asking(Call call) {
+    return [devices = GetDeviceMgr(), call = std::move(call)]() mutable {
+        DeviceAnswer<DeviceCallResult<Call>> answer;
+        answer.value = call(*devices);
         // On this thread, right after the calls it tells about.
-        out->reply = devices->LastReply();
+        answer.reply = devices->LastReply();
+        return answer;
     };
 }
 }  // namespace device_request_detail
 
-// Runs the job on a worker and waits for it while the window's events go on.
-// User input waits for a moment; a request that takes longer shows the wait
-// window (modal, over owner's window) whose button lets the user stop waiting.
-// True when the job has ended; false when the user stopped waiting: the job
-// then finishes by itself and its result is not used.
-bool WaitForDeviceJob(QWidget* owner, CDeviceWork::Job job);
+// Runs the job on the device lane and waits for it while the window's events
+// go on. User input waits for a moment; a request that takes longer shows the
+// wait window (modal, over owner's window) whose button lets the user stop
+// waiting. True when the job has ended; false when the user stopped waiting:
+// the job then ends on the lane and its result is not used.
+bool WaitForDeviceJob(QWidget* owner, std::function<void()> job);
 
 // The call's answer, or nothing when the user stopped waiting.
 template <class Call>
 std::optional<DeviceAnswer<DeviceCallResult<Call>>> WaitForDevice(QWidget* owner, Call call) {
     auto out = std::make_shared<DeviceAnswer<DeviceCallResult<Call>>>();
-    if (!WaitForDeviceJob(owner, device_request_detail::MakeJob(std::move(call), out))) return std::nullopt;
+    if (!WaitForDeviceJob(owner, [out, ask = device_request_detail::Asking(std::move(call))]() mutable { *out = ask(); }))
+        return std::nullopt;
     return std::move(*out);
 }
 
 // One request of a window at a time whose answer comes to the window's thread
-// later, as a queued call. A request let go of (Drop, a new window state, the
-// window closing) finishes by itself and its answer reaches nobody. Keep it as
-// a member of the receiver: it must not outlive it.
+// later. A request let go of (Drop, a new window state, the window closing)
+// still runs, and its answer reaches nobody. Keep it as a member of the
+// receiver: it must not outlive it.
 class CDeviceRequest {
 public:
-    explicit CDeviceRequest(QObject* receiver);
-    ~CDeviceRequest();
+    explicit CDeviceRequest(QObject* receiver) : m_relay(receiver) {}
+    ~CDeviceRequest() { Drop(); }
     CDeviceRequest(const CDeviceRequest&) = delete;
     CDeviceRequest& operator=(const CDeviceRequest&) = delete;
 
     // A request runs and its answer has not been handed over yet.
-    bool Busy() const;
+    bool Busy() const { return m_relay.Pending() > 0; }
     // Requests of every window whose answers are still to be handed over (tests wait for none).
     static int Pending();
     // Lets the running request go.
@@ -133,16 +98,19 @@ public:
     template <class Call, class Done>
     bool Start(Call call, Done done) {
         if (Busy()) return false;
-        auto out = std::make_shared<DeviceAnswer<DeviceCallResult<Call>>>();
-        StartJob(device_request_detail::MakeJob(std::move(call), out),
-                 [done = std::move(done), out]() mutable { done(*out); });
-        return true;
+        NoteStarted();
+        const bool posted = m_relay.Run(DeviceLane(), device_request_detail::Asking(std::move(call)),
+                                        [done = std::move(done)](auto answer) mutable {
+                                            NoteHandedOver();
+                                            done(answer);
+                                        });
+        if (!posted) NoteHandedOver();
+        return posted;
     }
 
 private:
-    struct State;
-    void StartJob(CDeviceWork::Job job, std::function<void()> deliver);
+    static void NoteStarted();
+    static void NoteHandedOver();
 
-    QObject* m_receiver;
-    std::shared_ptr<State> m_state;
+    CWindowRelay m_relay;
 };

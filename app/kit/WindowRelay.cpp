@@ -19,9 +19,21 @@ void CWindowRelay::Link::Cut() {
     window = nullptr;
 }
 
-void CWindowRelay::Link::Deliver(std::function<void()> answer) {
+bool CWindowRelay::Link::IsCut() {
+    std::lock_guard guard(lock);
+    return window == nullptr;
+}
+
+void CWindowRelay::Deliver(const std::shared_ptr<Link>& link, std::function<void()> answer) {
     // Posted under the lock: the window cannot be cut and freed between the
     // check and the post, and Qt drops what is still queued for a freed window.
-    std::lock_guard guard(lock);
-    if (window) QMetaObject::invokeMethod(window, std::move(answer), Qt::QueuedConnection);
+    std::lock_guard guard(link->lock);
+    if (!link->window) return;
+    // A window that lets go while the answer waits in its queue does not get it either.
+    QMetaObject::invokeMethod(
+        link->window,
+        [link, answer = std::move(answer)] {
+            if (!link->IsCut()) answer();
+        },
+        Qt::QueuedConnection);
 }

@@ -31,13 +31,13 @@ public:
         const bool posted = lane.Post([link, call = std::move(call), done = std::move(done)]() mutable {
             if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
                 call();
-                link->Deliver([link, done]() mutable {
+                Deliver(link, [link, done]() mutable {
                     --link->pending;
                     done();
                 });
             } else {
                 auto result = call();
-                link->Deliver([link, done, result = std::move(result)]() mutable {
+                Deliver(link, [link, done, result = std::move(result)]() mutable {
                     --link->pending;
                     done(std::move(result));
                 });
@@ -58,9 +58,12 @@ private:
         std::mutex lock;
         QObject* window = nullptr;  // null once cut
         int pending = 0;            // window thread only
-        void Deliver(std::function<void()> answer);
         void Cut();
+        bool IsCut();
     };
+    // Hands the answer to the window's thread unless the link is cut by the
+    // time it would run there.
+    static void Deliver(const std::shared_ptr<Link>& link, std::function<void()> answer);
     QObject* m_window;
     std::shared_ptr<Link> m_link;
 };

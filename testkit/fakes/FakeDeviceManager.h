@@ -283,7 +283,7 @@ public:
     explicit ScopedDeviceMgr(IDeviceMgr* mgr) : m_previous(InstallDeviceMgr(mgr)) {}
     // Device requests that windows let go of still call the manager: they end first.
     ~ScopedDeviceMgr() {
-        CDeviceWork::WaitReleased(std::chrono::seconds(60));
+        DeviceLane().WaitIdle(std::chrono::seconds(60));
         InstallDeviceMgr(m_previous);
     }
     ScopedDeviceMgr(const ScopedDeviceMgr&) = delete;

@@ -99,7 +99,7 @@ protected:
         tervix.reset();
         GetShellDialogs() = CShellDialogs();
         // Requests the frame let go of still call the manager.
-        EXPECT_TRUE(CDeviceWork::WaitReleased(std::chrono::seconds(60)));
+        EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(60)));
         InstallDeviceMgr(previous);
         devices.reset();
         for (DeviceCfgClass c : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})

@@ -363,3 +363,42 @@ TEST_F(SeamRouteTest, AddressTextIsAStrictMacOfTheCurrentDevice) {
     Select(Tervix);
     EXPECT_EQ(mgr_->GetAddressText(), tervixFake_->MacText());
 }
+
+// A manager built without a protocol or the cloud library still gives what a
+// kind answers without asking a device, and fails the rest.
+TEST(DeviceMgrWithoutProtocols, KindsStillGiveTheAnswersThatNeedNoDevice) {
+    CDeviceMgr mgr{DeviceMgrTransports{}};
+    struct Case {
+        int kind;
+        int updateResult, updateState;  // GetFirmwareUpdateState
+        BOOL passwordResult;
+        int passwordState;  // GetPasswordState
+        PasswordAnswer check;
+    };
+    const Case cases[] = {
+        {DevConnTervixNet, 0, -1, FALSE, -1, PasswordAnswer::Refused},
+        {DevConnTervixFdNet, 1, 0, TRUE, 0x101, PasswordAnswer::NoAnswer},
+        {DevConnCloud, 1, 0, FALSE, -1, PasswordAnswer::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        DevConnectInfo device;
+        device.Model = kCloudModel;
+        device.ConnKind = c.kind;
+        mgr.SetCurrentDevice(&device);
+        int state = -1;
+        EXPECT_EQ(mgr.GetFirmwareUpdateState(&state), c.updateResult);
+        EXPECT_EQ(state, c.updateState);
+        state = -1;
+        EXPECT_EQ(mgr.GetPasswordState(&state), c.passwordResult);
+        EXPECT_EQ(state, c.passwordState);
+        EXPECT_EQ(mgr.CheckPassword(L"abc"), c.check);
+        EXPECT_EQ(mgr.VerifyPassword(L"abc"), 0);
+        EXPECT_EQ(mgr.SetRealTimeTransfer(TRUE), TRUE);
+        int progress = -1;
+        EXPECT_EQ(mgr.GetFirmwareUpdateProgress(&progress), 0);
+        EXPECT_EQ(mgr.ReadBoardInfo(nullptr), FALSE);
+        BoardInfoRecord board{};
+        EXPECT_EQ(mgr.ReadBoardInfo(&board), FALSE);
+    }
+}
