@@ -5,6 +5,7 @@
 #include "app/pages/logic/AutoSendRules.h"
 #include "app/pages/send/AutoSendConfig.h"
 #include "app/pages/send/AutoSendConfigIds.h"
+#include "app/pages/send/ColumnTitles.h"
 #include "app/pages/send/DialogAutoSendItem.h"
 #include "app/pages/send/DialogAutoSendItemIds.h"
 #include "testkit/OutsideReaders.h"
@@ -48,6 +49,12 @@ struct AutoSend {
     testkit::PageHarness h;
     CAutoSendConfig& page;
 };
+
+TEST(AutoSendConfig, ListColumnsHaveTheirTitles) {
+    AutoSend a;
+    EXPECT_EQ(AutoSendColumns()[7].stringId, 127u);
+    EXPECT_EQ(a.List()->headerItem()->text(7).toStdWString(), LoadLangString(127));
+}
 
 TEST(AutoSendConfig, AddOffersDefaultsThenACopyOfTheLast) {
     AutoSend a;
