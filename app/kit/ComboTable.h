@@ -1,16 +1,11 @@
 #pragma once
 // Combo boxes filled from constant {value, string id} tables: the item shows
 // the text of the string id in the current language and stores the value.
-#include "platform/WinTypes.h"
+#include "foundation/ComboItem.h"
 
 #include <span>
 
 class QComboBox;
-
-struct ComboItem {
-    DWORD value;
-    UINT stringId;
-};
 
 // Empties the combo and fills it from the table and selects the item whose
 // value is `select` (the first item when none has it).

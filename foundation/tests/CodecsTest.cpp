@@ -5,6 +5,7 @@
 
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -86,17 +87,16 @@ TEST(Crc16Modbus, EqualsCrcmodOnRandomBuffers) {
     testkit::TempDir dir;
     std::mt19937 rng(1113);
     std::vector<std::string> buffers;
-    std::string files;
+    std::vector<std::string> files;
     for (std::size_t size : {1, 7, 256, 4000}) {
         buffers.push_back(RandomBytes(rng, size));
         const std::string path = dir.file("crc" + std::to_string(size) + ".bin");
         ASSERT_TRUE(testkit::WriteFile(path, buffers.back()));
-        files += " " + ShellQuote(path);
+        files.push_back(path);
     }
-    const auto r = testkit::RunCommand(
-        testkit::SystemPython() +
-        " -c 'import sys, crcmod.predefined\nf = crcmod.predefined.mkCrcFun(\"modbus\")\n"
-        "for p in sys.argv[1:]: print(f(open(p, \"rb\").read()))'" +
+    const auto r = testkit::RunPython(
+        "import sys, crcmod.predefined\nf = crcmod.predefined.mkCrcFun(\"modbus\")\n"
+        "for p in sys.argv[1:]: print(f(open(p, \"rb\").read()))",
         files);
     ASSERT_EQ(r.exitCode, 0);
     const auto expected = Words(r.out);

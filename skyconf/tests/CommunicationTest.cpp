@@ -1,13 +1,12 @@
 #include "skyconf/Communication.h"
 
 #include "platform/CodePage.h"
-#include "platform/DebugOutput.h"
-#include "platform/ProgramDir.h"
 #include "skyconf/CloudLog.h"
 #include "skyconf/HttpClient.h"
 #include "skyconf/HttpResponseSink.h"
 #include "skyconf/IotNetwork.h"
 #include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/cloud/CloudSuiteEnvironment.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
@@ -56,41 +55,15 @@ Json::Value ParseBody(const Json::Value& request) {
     return v;
 }
 
-// Everything the library logs while the suite runs, from the debugger output.
-std::mutex g_logMutex;
-std::string g_logText;
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        plat::SetProgramDirForTesting(dir_.path());
-        plat::SetDebugSink([](const std::string& s) {
-            std::lock_guard lock(g_logMutex);
-            g_logText += s;
-        });
-        ASSERT_TRUE(testkit::MakeTestCa(dir_.path(), "localhost", &ca));
-        SetTlsCaFile(ca.caCert);
-    }
-    void TearDown() override {
-        // No password or token in the debugger output nor in the log file.
-        // (The whole suite logs in, connects MQTT, reconnects and downloads before this runs.)
-        std::string file = testkit::ReadFile(CloudLog::GetInstance().GetPath());
-        ASSERT_FALSE(file.empty());
-        std::lock_guard lock(g_logMutex);
-        for (const std::string& secret : {kPasswordUtf8, plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8)),
-                                          std::string("a\\ss"), kJwt, kMqttToken, kMobile, kUrlSignature}) {
-            EXPECT_EQ(g_logText.find(secret), std::string::npos) << secret;
-            EXPECT_EQ(file.find(secret), std::string::npos) << secret;
-        }
-        plat::SetDebugSink({});
-    }
-    static testkit::TestCa ca;
-
-private:
-    testkit::TempDir dir_;
-};
-testkit::TestCa Environment::ca;
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+// The whole suite logs in, connects MQTT, reconnects and downloads before its end checks
+// that no password or token reached the debugger output or the log file.
+testkit::CloudSuiteEnvironment& g_env = testkit::CloudSuiteEnvironment::Install(
+    {.secrets =
+         [] {
+             return std::vector<std::string>{kPasswordUtf8, plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8)),
+                                             std::string("a\\ss"), kJwt, kMqttToken, kMobile, kUrlSignature};
+         },
+     .logFileWritten = true});
 
 class CommunicationTest : public ::testing::Test {
 protected:
@@ -117,7 +90,7 @@ protected:
         config_["auth"]["host"] = "127.0.0.1";
         config_["auth"]["port"] = broker_.Port();
         ASSERT_TRUE(service_.SetConfig(Write(config_)));
-        ASSERT_TRUE(service_.Start(Environment::ca));
+        ASSERT_TRUE(service_.Start(g_env.Ca()));
         comm_.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
     }
     void Reconfigure() { ASSERT_TRUE(service_.SetConfig(Write(config_))); }
@@ -498,14 +471,8 @@ TEST_F(CommunicationTest, DownloadsAreLoggedByHostAndPathOnly) {
     ASSERT_EQ(Login(), 0);
     config_["files"]["/files/a.bin"]["body"] = "record bytes";
     Reconfigure();
-    auto logSize = [] {
-        std::lock_guard lock(g_logMutex);
-        return g_logText.size();
-    };
-    auto logSince = [](std::size_t from) {
-        std::lock_guard lock(g_logMutex);
-        return g_logText.substr(from);
-    };
+    auto logSize = [] { return g_env.OutputSize(); };
+    auto logSince = [](std::size_t from) { return g_env.Output(from); };
     const std::string query = "?Signature=" + kUrlSignature + "&Expires=1700000000";
     const std::size_t from = logSize();
     HttpResponseSink sink;

@@ -2,12 +2,11 @@
 
 #include "foundation/Md5.h"
 #include "platform/CodePage.h"
-#include "platform/DebugOutput.h"
-#include "platform/ProgramDir.h"
 #include "skyconf/CloudLog.h"
 #include "skyconf/IotNetwork.h"
 #include "skyconf/tests/CloudTestUtil.h"
 #include "testkit/Wait.h"
+#include "testkit/cloud/CloudSuiteEnvironment.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -36,38 +35,9 @@ const std::string kJwt = "JWT-SECRET-d3v1";
 const std::string kMqttToken = "MQTT-TOKEN-d3v1";
 const std::string kConfigSecret = "WpaPw=wifi-secret-4711";
 
-std::mutex g_logMutex;
-std::string g_logText;
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        plat::SetProgramDirForTesting(dir_.path());
-        plat::SetDebugSink([](const std::string& s) {
-            std::lock_guard lock(g_logMutex);
-            g_logText += s;
-        });
-        ASSERT_TRUE(testkit::MakeTestCa(dir_.path(), "localhost", &ca));
-        SetTlsCaFile(ca.caCert);
-    }
-    void TearDown() override {
-        // Configuration pieces, tokens and passwords never reach the log.
-        // The sink goes first: it takes the log lock inside the output lock.
-        plat::SetDebugSink({});
-        const std::string file = testkit::ReadFile(CloudLog::GetInstance().GetPath());
-        std::lock_guard lock(g_logMutex);
-        for (const std::string& secret : {kJwt, kMqttToken, kConfigSecret}) {
-            EXPECT_EQ(g_logText.find(secret), std::string::npos) << secret;
-            EXPECT_EQ(file.find(secret), std::string::npos) << secret;
-        }
-    }
-    static testkit::TestCa ca;
-
-private:
-    testkit::TempDir dir_;
-};
-testkit::TestCa Environment::ca;
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+// Configuration pieces, tokens and passwords never reach the log.
+testkit::CloudSuiteEnvironment& g_env = testkit::CloudSuiteEnvironment::Install(
+    {.secrets = [] { return std::vector<std::string>{kJwt, kMqttToken, kConfigSecret}; }});
 
 // Progress reports of a transfer; `stopAt` answers 0 from that report on.
 struct Progress {
@@ -111,7 +81,7 @@ protected:
         config_["auth"]["host"] = "127.0.0.1";
         config_["auth"]["port"] = broker_.Port();
         ASSERT_TRUE(service_.SetConfig(Write(config_)));
-        ASSERT_TRUE(service_.Start(Environment::ca));
+        ASSERT_TRUE(service_.Start(g_env.Ca()));
         comm_.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
         InstallDeviceSessions(comm_);
         ASSERT_EQ(comm_.Login("alice", "pw"), 0);
@@ -731,12 +701,7 @@ TEST_F(DeviceTest, RepeatedSerialsAndRepeatedCanPackagesAreDropped) {
         for (int i = 0; i < 4; ++i) data[8 + i] = static_cast<char>((time >> (8 * i)) & 0xFF);
         return FakeDevice::RawPackage(serial, kRawCanData, 0, 1, 1, data);
     };
-    const auto logCount = [](const std::string& text) {
-        std::lock_guard lock(g_logMutex);
-        std::size_t n = 0;
-        for (std::size_t at = g_logText.find(text); at != std::string::npos; at = g_logText.find(text, at + 1)) ++n;
-        return n;
-    };
+    const auto logCount = [](const std::string& text) { return g_env.CountInOutput(text); };
     ASSERT_TRUE(plain_.SendRaw(FakeDevice::RawPackage(0x31, kRawLogData, kRawControlCompressed, 1, 1, "z")));
     ASSERT_TRUE(plain_.SendRaw(can(0x31, 7)));  // same serial as the compressed one: dropped
     ASSERT_TRUE(plain_.SendRaw(can(0x32, 7)));

@@ -2,6 +2,7 @@
 
 #include "skyconf/Communication.h"
 #include "skyconf/Device.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
 TEST(RawPackageTest, CrcAgreesWithAnIndependentImplementation) {
     testkit::TempDir dir;
     const std::uint32_t lengths[] = {0, 1, 100, 65519, 65520, 65535, 65536};
-    std::string files;
+    std::vector<std::string> files;
     for (std::uint32_t length : lengths) {
         RawPackageHeader h;
         h.serial = static_cast<std::uint8_t>(length);
@@ -38,7 +39,7 @@ TEST(RawPackageTest, CrcAgreesWithAnIndependentImplementation) {
         ASSERT_EQ(package.size(), length + 18u);
         const std::string path = dir.file("p" + std::to_string(length));
         ASSERT_TRUE(testkit::WriteFile(path, Bytes(package)));
-        files += " " + testkit::ShellQuote(path);
+        files.push_back(path);
 
         // The received form (four leading bytes) reads back.
         std::vector<std::uint8_t> received = {9, 9, 9, 9};
@@ -60,8 +61,7 @@ TEST(RawPackageTest, CrcAgreesWithAnIndependentImplementation) {
         "    n = int.from_bytes(b[12:16], 'big')\n"
         "    assert len(b) == n + 18\n"
         "    print('%d %d' % (n, f(b[:(16 + n) % 65536]) == int.from_bytes(b[-2:], 'big')))\n";
-    ASSERT_TRUE(testkit::WriteFile(dir.file("crc.py"), script));
-    auto r = testkit::RunCommand(testkit::SystemPython() + " " + testkit::ShellQuote(dir.file("crc.py")) + files);
+    auto r = testkit::RunPython(script, files);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::istringstream out(r.out);
     for (std::uint32_t length : lengths) {

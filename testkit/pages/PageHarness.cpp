@@ -170,6 +170,12 @@ std::string PageHarness::SavedDocument() {
     return WrittenDocument();
 }
 
+std::string PageHarness::SavedDocumentFile(const std::string& name) {
+    const std::string path = m_folder.file(name);
+    EXPECT_TRUE(WriteFile(path, SavedDocument())) << path;
+    return path;
+}
+
 std::vector<int> ModelsOfPage(int pageId) {
     std::vector<int> models;
     for (int m = 0; m < kDeviceModelCount; ++m) {

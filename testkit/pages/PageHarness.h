@@ -89,6 +89,8 @@ public:
     const std::string& LoadedDocument() const { return m_loaded; }
     // Saves the page, then writes the configuration and returns its bytes.
     std::string SavedDocument();
+    // SavedDocument() written to `name` in Folder(), for an outside reader; its path.
+    std::string SavedDocumentFile(const std::string& name);
     // Writes the configuration as it stands (no page save).
     std::string WrittenDocument();
     // Loads a document into the model's configuration (as a file would be

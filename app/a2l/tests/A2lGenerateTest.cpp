@@ -8,6 +8,7 @@
 #include "A2lTestSupport.h"
 #include "app/a2l/A2LParser.h"
 
+using a2ltest::ExpectFields;
 using a2ltest::LogCapture;
 using a2ltest::ParseModule;
 using Messages = std::vector<std::string>;
@@ -182,59 +183,39 @@ TEST(A2lGenerate, Characteristic) {
         &log);
     ASSERT_EQ(m.characteristics.size(), 1u);
     const A2lCharacteristic& c = m.characteristics[0];
-    EXPECT_EQ(c.name, "Map1");
-    EXPECT_EQ(c.longIdentifier, "a map");
-    EXPECT_EQ(c.type, SerializeA2l::CT_MAP);
-    EXPECT_EQ(c.address, 4096u);
-    EXPECT_EQ(c.deposit, "RL_MAP");
-    EXPECT_DOUBLE_EQ(c.maxDiff, 0.5);
-    EXPECT_EQ(c.conversion, "CM");
-    EXPECT_DOUBLE_EQ(c.lowerLimit, -10.0);
-    EXPECT_DOUBLE_EQ(c.upperLimit, 100.0);
-    EXPECT_TRUE(c.bitMaskValid);
-    EXPECT_EQ(c.bitMask, 0xFFFFFFFFFFFFFFFFull);
-    EXPECT_EQ(c.byteOrder, SerializeA2l::BO_MSB_FIRST);
-    EXPECT_EQ(c.calibAccessType, SerializeA2l::CAT_CALIBRATION);
-    EXPECT_EQ(c.comparisonQuatity, "Q");
-    EXPECT_TRUE(c.discrete);
-    EXPECT_EQ(c.displayIdentifier, "disp");
-    EXPECT_TRUE(c.ecuAddressExtensionValid);
-    EXPECT_EQ(c.ecuAddressExtension, -2);
-    EXPECT_EQ(c.encoding, SerializeA2l::ET_UNKNOWN);
-    EXPECT_EQ(c.format, "%8.3");  // repeated keyword: the later value
-    EXPECT_TRUE(c.guardRails);
-    EXPECT_EQ(c.matrixDim, (std::vector<std::uint32_t>{2, 3, 4}));
-    EXPECT_TRUE(c.readOnly);
-    EXPECT_TRUE(c.maxRefresh.valid);
-    EXPECT_EQ(c.maxRefresh.scalingUnit, 3u);
-    EXPECT_EQ(c.maxRefresh.rate, 0xFFFFFFFFu);
-    EXPECT_EQ(c.modelLink, "m/l");
-    EXPECT_EQ(c.number, 7u);
-    EXPECT_EQ(c.physUnit, "bar");
-    EXPECT_EQ(c.refMemorySegment, "Seg");
-    EXPECT_TRUE(c.stepSizeValid);
-    EXPECT_DOUBLE_EQ(c.stepSize, 0.25);
-    EXPECT_TRUE(c.symbolLink.valid);
-    EXPECT_EQ(c.symbolLink.symbolName, "sym");
-    EXPECT_EQ(c.symbolLink.offset, -4);
-    EXPECT_FALSE(c.extendedLimits.valid);
     ASSERT_EQ(c.annotations.size(), 2u);
-    EXPECT_EQ(c.annotations[0].label, "l");
-    EXPECT_EQ(c.annotations[0].origin, "o");
-    EXPECT_EQ(c.annotations[0].text, "abc");
-    EXPECT_EQ(c.annotations[1].label, "");
     ASSERT_EQ(c.axisDescrs.size(), 1u);
-    EXPECT_EQ(c.axisDescrs[0].attribute, SerializeA2l::COM_AXIS);
-    EXPECT_TRUE(c.dependentChara.valid);
-    EXPECT_EQ(c.dependentChara.formula, "X1*2");
-    EXPECT_EQ(c.dependentChara.characteristics, (std::vector<std::string>{"A", "B"}));
-    EXPECT_TRUE(c.virtualChara.valid);
-    EXPECT_EQ(c.virtualChara.formula, "");
-    EXPECT_EQ(c.functionList, (std::vector<std::string>{"F1", "F2"}));
-    EXPECT_EQ(c.mapList, (std::vector<std::string>{"L1"}));
     ASSERT_EQ(c.ifDatas.size(), 1u);
-    EXPECT_EQ(c.ifDatas[0].name, "ETK");
-    EXPECT_EQ(c.ifDatas[0].params, (std::vector<std::string>{"KP_BLOB", "0x1"}));
+    ExpectFields("Map1", {
+        FIELD(c, name, "Map1"),                       FIELD(c, longIdentifier, "a map"),
+        FIELD(c, type, SerializeA2l::CT_MAP),         FIELD(c, address, 4096u),
+        FIELD(c, deposit, "RL_MAP"),                  FIELD(c, maxDiff, 0.5),
+        FIELD(c, conversion, "CM"),                   FIELD(c, lowerLimit, -10.0),
+        FIELD(c, upperLimit, 100.0),                  FIELD(c, bitMaskValid, true),
+        FIELD(c, bitMask, 0xFFFFFFFFFFFFFFFFull),     FIELD(c, byteOrder, SerializeA2l::BO_MSB_FIRST),
+        FIELD(c, calibAccessType, SerializeA2l::CAT_CALIBRATION),
+        FIELD(c, comparisonQuatity, "Q"),             FIELD(c, discrete, true),
+        FIELD(c, displayIdentifier, "disp"),          FIELD(c, ecuAddressExtensionValid, true),
+        FIELD(c, ecuAddressExtension, -2),            FIELD(c, encoding, SerializeA2l::ET_UNKNOWN),
+        FIELD(c, format, "%8.3"),  // repeated keyword: the later value
+        FIELD(c, guardRails, true),                   FIELD(c, matrixDim, std::vector<std::uint32_t>{2, 3, 4}),
+        FIELD(c, readOnly, true),                     FIELD(c, maxRefresh.valid, true),
+        FIELD(c, maxRefresh.scalingUnit, 3u),         FIELD(c, maxRefresh.rate, 0xFFFFFFFFu),
+        FIELD(c, modelLink, "m/l"),                   FIELD(c, number, 7u),
+        FIELD(c, physUnit, "bar"),                    FIELD(c, refMemorySegment, "Seg"),
+        FIELD(c, stepSizeValid, true),                FIELD(c, stepSize, 0.25),
+        FIELD(c, symbolLink.valid, true),             FIELD(c, symbolLink.symbolName, "sym"),
+        FIELD(c, symbolLink.offset, -4),              FIELD(c, extendedLimits.valid, false),
+        FIELD(c, annotations[0].label, "l"),          FIELD(c, annotations[0].origin, "o"),
+        FIELD(c, annotations[0].text, "abc"),         FIELD(c, annotations[1].label, ""),
+        FIELD(c, axisDescrs[0].attribute, SerializeA2l::COM_AXIS),
+        FIELD(c, dependentChara.valid, true),         FIELD(c, dependentChara.formula, "X1*2"),
+        FIELD(c, dependentChara.characteristics, std::vector<std::string>{"A", "B"}),
+        FIELD(c, virtualChara.valid, true),           FIELD(c, virtualChara.formula, ""),
+        FIELD(c, functionList, std::vector<std::string>{"F1", "F2"}),
+        FIELD(c, mapList, std::vector<std::string>{"L1"}),
+        FIELD(c, ifDatas[0].name, "ETK"),             FIELD(c, ifDatas[0].params, std::vector<std::string>{"KP_BLOB", "0x1"}),
+    });
     // The block's own keywords are read before its sub-blocks.
     EXPECT_EQ(log, (Messages{"[Line 4] Parse EXTENDED_LIMITS error!", "[Line 13] Parse ANNOTATION_LABEL error!",
                              "[Line 14] Parse STD_AXIS error, loss params!"}));
@@ -279,13 +260,15 @@ TEST(A2lGenerate, DoubledQuotesInsideAStringKeepTheParametersInPlace) {
         "/begin MEASUREMENT Empty \"\" UBYTE CM 1 0 0 7 /end MEASUREMENT",
         &log);
     ASSERT_EQ(m.measurements.size(), 2u);
-    EXPECT_EQ(m.measurements[0].longIdentifier, "the \"v_cyl_tot\" counters");
-    EXPECT_EQ(m.measurements[0].dataType, SerializeA2l::DT_UWORD);
-    EXPECT_EQ(m.measurements[0].conversion, "CM");
-    EXPECT_DOUBLE_EQ(m.measurements[0].lowerLimit, -5.0);
-    EXPECT_DOUBLE_EQ(m.measurements[0].upperLimit, 250.0);
-    EXPECT_EQ(m.measurements[1].longIdentifier, "");
-    EXPECT_DOUBLE_EQ(m.measurements[1].upperLimit, 7.0);
+    ExpectFields("Cyl", {
+        FIELD(m, measurements[0].longIdentifier, "the \"v_cyl_tot\" counters"),
+        FIELD(m, measurements[0].dataType, SerializeA2l::DT_UWORD),
+        FIELD(m, measurements[0].conversion, "CM"),
+        FIELD(m, measurements[0].lowerLimit, -5.0),
+        FIELD(m, measurements[0].upperLimit, 250.0),
+        FIELD(m, measurements[1].longIdentifier, ""),
+        FIELD(m, measurements[1].upperLimit, 7.0),
+    });
     EXPECT_TRUE(log.empty());
 }
 
@@ -310,55 +293,37 @@ TEST(A2lGenerate, Measurement) {
         &log);
     ASSERT_EQ(m.measurements.size(), 2u);
     const A2lMeasurement& s = m.measurements[0];
-    EXPECT_EQ(s.name, "Speed");
-    EXPECT_EQ(s.longIdentifier, "vehicle speed");
-    EXPECT_EQ(s.dataType, SerializeA2l::DT_SWORD);
-    EXPECT_EQ(s.conversion, "CM");
-    EXPECT_EQ(s.resolution, 1u);
-    EXPECT_DOUBLE_EQ(s.accuracy, 0.5);
-    EXPECT_DOUBLE_EQ(s.lowerLimit, -100.0);
-    EXPECT_DOUBLE_EQ(s.upperLimit, 100.0);
-    EXPECT_EQ(s.addrType, SerializeA2l::AT_PLONG);
-    EXPECT_TRUE(s.arraySizeValid);
-    EXPECT_EQ(s.arraySize, 8u);
-    EXPECT_TRUE(s.bitMaskValid);
-    EXPECT_EQ(s.bitMask, 0xFFu);
-    EXPECT_EQ(s.byteOrder, SerializeA2l::BO_LITTLE_ENDIAN);
-    EXPECT_TRUE(s.discrete);
-    EXPECT_EQ(s.displayIdentifier, "sp");
-    EXPECT_TRUE(s.ecuAddressValid);
-    EXPECT_EQ(s.ecuAddress, 0xD0001234u);
-    EXPECT_TRUE(s.ecuAddressExtensionValid);
-    EXPECT_EQ(s.ecuAddressExtension, 1);
-    EXPECT_TRUE(s.errorMaskValid);
-    EXPECT_EQ(s.errorMask, 0x8000u);
-    EXPECT_EQ(s.format, "%6.1");
-    EXPECT_EQ(s.layout, SerializeA2l::LT_COLUMN_DIR);
-    EXPECT_EQ(s.matrixDim, (std::vector<std::uint32_t>{4}));
-    EXPECT_EQ(s.maxRefresh.rate, 10u);
-    EXPECT_EQ(s.modelLink, "ml");
-    EXPECT_EQ(s.physUnit, "km/h");
-    EXPECT_TRUE(s.readWrite);
-    EXPECT_EQ(s.refMemorySegment, "Ram");
-    EXPECT_EQ(s.symbolLink.symbolName, "s");
-    EXPECT_EQ(s.symbolLink.offset, 8);
-    EXPECT_EQ(s.annotations.size(), 1u);
-    // Both BIT_OPERATION blocks fill the same record.
-    EXPECT_TRUE(s.bitOperation.valid);
-    EXPECT_TRUE(s.bitOperation.leftShitValid);
-    EXPECT_EQ(s.bitOperation.leftShit, 2u);
-    EXPECT_TRUE(s.bitOperation.rightShitValid);
-    EXPECT_EQ(s.bitOperation.rightShit, 3u);
-    EXPECT_TRUE(s.bitOperation.signExtend);
-    EXPECT_EQ(s.functionList, (std::vector<std::string>{"F"}));
     ASSERT_EQ(s.ifDatas.size(), 1u);
-    EXPECT_EQ(s.virtualMeasuring, (std::vector<std::string>{"A", "B"}));
-
+    ExpectFields("Speed", {
+        FIELD(s, name, "Speed"),                      FIELD(s, longIdentifier, "vehicle speed"),
+        FIELD(s, dataType, SerializeA2l::DT_SWORD),   FIELD(s, conversion, "CM"),
+        FIELD(s, resolution, 1u),                     FIELD(s, accuracy, 0.5),                      FIELD(s, lowerLimit, -100.0),
+        FIELD(s, upperLimit, 100.0),                  FIELD(s, addrType, SerializeA2l::AT_PLONG),
+        FIELD(s, arraySizeValid, true),               FIELD(s, arraySize, 8u),
+        FIELD(s, bitMaskValid, true),                 FIELD(s, bitMask, 0xFFu),
+        FIELD(s, byteOrder, SerializeA2l::BO_LITTLE_ENDIAN),
+        FIELD(s, discrete, true),                     FIELD(s, displayIdentifier, "sp"),
+        FIELD(s, ecuAddressValid, true),              FIELD(s, ecuAddress, 0xD0001234u),
+        FIELD(s, ecuAddressExtensionValid, true),     FIELD(s, ecuAddressExtension, 1),
+        FIELD(s, errorMaskValid, true),               FIELD(s, errorMask, 0x8000u),
+        FIELD(s, format, "%6.1"),                     FIELD(s, layout, SerializeA2l::LT_COLUMN_DIR),
+        FIELD(s, matrixDim, std::vector<std::uint32_t>{4}),
+        FIELD(s, maxRefresh.rate, 10u),               FIELD(s, modelLink, "ml"),
+        FIELD(s, physUnit, "km/h"),                   FIELD(s, readWrite, true),
+        FIELD(s, refMemorySegment, "Ram"),            FIELD(s, symbolLink.symbolName, "s"),
+        FIELD(s, symbolLink.offset, 8),               FIELD(s, annotations.size(), 1u),
+        // Both BIT_OPERATION blocks fill the same record.
+        FIELD(s, bitOperation.valid, true),
+        FIELD(s, bitOperation.leftShitValid, true),   FIELD(s, bitOperation.leftShit, 2u),
+        FIELD(s, bitOperation.rightShitValid, true),  FIELD(s, bitOperation.rightShit, 3u),
+        FIELD(s, bitOperation.signExtend, true),      FIELD(s, functionList, std::vector<std::string>{"F"}),
+        FIELD(s, virtualMeasuring, std::vector<std::string>{"A", "B"}),
+    });
     const A2lMeasurement& plain = m.measurements[1];
-    EXPECT_TRUE(plain.bitOperation.valid);
-    EXPECT_FALSE(plain.bitOperation.leftShitValid);
-    EXPECT_FALSE(plain.arraySizeValid);
-    EXPECT_EQ(plain.layout, SerializeA2l::LT_UNKNOWN);
+    ExpectFields("Plain", {
+        FIELD(plain, bitOperation.valid, true),       FIELD(plain, bitOperation.leftShitValid, false),
+        FIELD(plain, arraySizeValid, false),          FIELD(plain, layout, SerializeA2l::LT_UNKNOWN),
+    });
 
     EXPECT_EQ(log, (Messages{"[Line 4] Parse ARRAY_SIZE error!", "[Line 17] Parse Seven error, loss params!"}));
 }
@@ -387,38 +352,34 @@ TEST(A2lGenerate, AxisDescr) {
     const auto& axes = m.characteristics[0].axisDescrs;
     ASSERT_EQ(axes.size(), 3u);
     const A2lAxisDescr& a = axes[0];
-    EXPECT_EQ(a.attribute, SerializeA2l::FIX_AXIS);
-    EXPECT_EQ(a.inputQuantity, "NO_INPUT_QUANTITY");
-    EXPECT_EQ(a.conversion, "CMA");
-    EXPECT_EQ(a.maxAxisPoints, 8u);
-    EXPECT_DOUBLE_EQ(a.upperLimit, 7.0);
-    EXPECT_EQ(a.axisPtsRef, "Ref");
-    EXPECT_EQ(a.byteOrder, SerializeA2l::BO_MSB_LAST);
-    EXPECT_EQ(a.curveAxisRef, "Curve");
-    EXPECT_EQ(a.deposit, SerializeA2l::DT_Difference);
-    EXPECT_TRUE(a.extendedLimits.valid);
-    EXPECT_DOUBLE_EQ(a.extendedLimits.lowerLimit, -1.0);
-    EXPECT_TRUE(a.fixAxisParDist.valid);
-    EXPECT_DOUBLE_EQ(a.fixAxisParDist.offset, 0.0);
-    EXPECT_DOUBLE_EQ(a.fixAxisParDist.distance, 1.0);
-    EXPECT_EQ(a.fixAxisParDist.numberapo, 8u);
-    EXPECT_FALSE(a.fixAxisPar.valid);  // two numbers before the end
-    EXPECT_EQ(a.format, "%3.0");
-    EXPECT_EQ(a.monotony, SerializeA2l::MT_MON_INCREASE);
-    EXPECT_EQ(a.physUnit, "u");
-    EXPECT_TRUE(a.readOnly);
-    EXPECT_TRUE(a.stepSizeValid);
     ASSERT_EQ(a.annotations.size(), 1u);
-    EXPECT_EQ(a.annotations[0].origin, "x");
-    EXPECT_TRUE(a.fixAxisParList.valid);
-    EXPECT_EQ(a.fixAxisParList.axisPtsValue, (std::vector<double>{1.0, 2.5, -3.0}));
-    EXPECT_EQ(axes[1].deposit, SerializeA2l::DT_Unknown);
-    EXPECT_FALSE(axes[1].maxGradientValid);
-    EXPECT_TRUE(axes[1].fixAxisParList.valid);
-    EXPECT_TRUE(axes[1].fixAxisParList.axisPtsValue.empty());
-    EXPECT_EQ(axes[2].deposit, SerializeA2l::DT_Absolute);
-    EXPECT_TRUE(axes[2].maxGradientValid);
-    EXPECT_DOUBLE_EQ(axes[2].maxGradient, 2.0);
+    ExpectFields("FIX_AXIS", {
+        FIELD(a, attribute, SerializeA2l::FIX_AXIS),  FIELD(a, inputQuantity, "NO_INPUT_QUANTITY"),
+        FIELD(a, conversion, "CMA"),                  FIELD(a, maxAxisPoints, 8u),
+        FIELD(a, upperLimit, 7.0),                    FIELD(a, axisPtsRef, "Ref"),
+        FIELD(a, byteOrder, SerializeA2l::BO_MSB_LAST),
+        FIELD(a, curveAxisRef, "Curve"),              FIELD(a, deposit, SerializeA2l::DT_Difference),
+        FIELD(a, extendedLimits.valid, true),         FIELD(a, extendedLimits.lowerLimit, -1.0),
+        FIELD(a, fixAxisParDist.valid, true),         FIELD(a, fixAxisParDist.offset, 0.0),
+        FIELD(a, fixAxisParDist.distance, 1.0),       FIELD(a, fixAxisParDist.numberapo, 8u),
+        FIELD(a, fixAxisPar.valid, false),  // two numbers before the end
+        FIELD(a, format, "%3.0"),                     FIELD(a, monotony, SerializeA2l::MT_MON_INCREASE),
+        FIELD(a, physUnit, "u"),                      FIELD(a, readOnly, true),
+        FIELD(a, stepSizeValid, true),                FIELD(a, annotations[0].origin, "x"),
+        FIELD(a, fixAxisParList.valid, true),
+        FIELD(a, fixAxisParList.axisPtsValue, std::vector<double>{1.0, 2.5, -3.0}),
+    });
+    ExpectFields("STD_AXIS", {
+        FIELD(axes[1], deposit, SerializeA2l::DT_Unknown),
+        FIELD(axes[1], maxGradientValid, false),
+        FIELD(axes[1], fixAxisParList.valid, true),
+        FIELD(axes[1], fixAxisParList.axisPtsValue, std::vector<double>{}),
+    });
+    ExpectFields("RES_AXIS", {
+        FIELD(axes[2], deposit, SerializeA2l::DT_Absolute),
+        FIELD(axes[2], maxGradientValid, true),
+        FIELD(axes[2], maxGradient, 2.0),
+    });
     EXPECT_EQ(log, (Messages{"[Line 5] Parse FIX_AXIS_PAR error!", "[Line 13] Parse MAX_GRAD error!"}));
 }
 
@@ -437,30 +398,24 @@ TEST(A2lGenerate, AxisPts) {
         &log);
     ASSERT_EQ(m.axisPtses.size(), 2u);
     const A2lAxisPts& b = m.axisPtses[0];
-    EXPECT_EQ(b.name, "Bare");
-    EXPECT_EQ(b.address, 16u);
-    EXPECT_EQ(b.inputQuantity, "In");
-    EXPECT_EQ(b.depositOfRecordLayout, "RL");
-    EXPECT_DOUBLE_EQ(b.maxDiff, 0.5);
-    EXPECT_EQ(b.maxAxisPoints, 8u);
-    EXPECT_DOUBLE_EQ(b.lowerLimit, -1.0);
-    EXPECT_EQ(b.byteOrder, SerializeA2l::BO_UNKNOWN);
-    EXPECT_FALSE(b.extendedLimits.valid);
-    EXPECT_FALSE(b.maxRefresh.valid);
-    EXPECT_FALSE(b.symbolLink.valid);
-    EXPECT_TRUE(b.annotations.empty());
+    ExpectFields("Bare", {
+        FIELD(b, name, "Bare"),                       FIELD(b, address, 16u),
+        FIELD(b, inputQuantity, "In"),                FIELD(b, depositOfRecordLayout, "RL"),
+        FIELD(b, maxDiff, 0.5),                       FIELD(b, maxAxisPoints, 8u),
+        FIELD(b, lowerLimit, -1.0),                   FIELD(b, byteOrder, SerializeA2l::BO_UNKNOWN),
+        FIELD(b, extendedLimits.valid, false),        FIELD(b, maxRefresh.valid, false),
+        FIELD(b, symbolLink.valid, false),            FIELD(b, annotations.size(), 0u),
+    });
     const A2lAxisPts& f = m.axisPtses[1];
-    EXPECT_EQ(f.calibAccessType, SerializeA2l::CAT_NO_CALIBRATION);
-    EXPECT_EQ(f.deposit, SerializeA2l::DT_Absolute);
-    EXPECT_EQ(f.ecuAddressExtension, 3);
-    EXPECT_TRUE(f.extendedLimits.valid);
-    EXPECT_TRUE(f.guardRails);
-    EXPECT_EQ(f.monotony, SerializeA2l::MT_STRICT_INCREASE);
-    EXPECT_TRUE(f.readOnly);
-    EXPECT_EQ(f.symbolLink.offset, 1);
-    EXPECT_EQ(f.annotations.size(), 1u);
-    EXPECT_EQ(f.functionList.size(), 1u);
-    EXPECT_EQ(f.ifDatas.size(), 1u);
+    ExpectFields("Full", {
+        FIELD(f, calibAccessType, SerializeA2l::CAT_NO_CALIBRATION),
+        FIELD(f, deposit, SerializeA2l::DT_Absolute), FIELD(f, ecuAddressExtension, 3),
+        FIELD(f, extendedLimits.valid, true),         FIELD(f, guardRails, true),
+        FIELD(f, monotony, SerializeA2l::MT_STRICT_INCREASE),
+        FIELD(f, readOnly, true),                     FIELD(f, symbolLink.offset, 1),
+        FIELD(f, annotations.size(), 1u),             FIELD(f, functionList.size(), 1u),
+        FIELD(f, ifDatas.size(), 1u),
+    });
     EXPECT_EQ(log, (Messages{"[Line 12] Parse Nine error, loss params!"}));
 }
 
@@ -481,28 +436,27 @@ TEST(A2lGenerate, CompuMethodAndFormula) {
         &log);
     ASSERT_EQ(m.compuMethods.size(), 6u);
     const A2lCompuMethod& rat = m.compuMethods[0];
-    EXPECT_EQ(rat.convType, SerializeA2l::CVT_RAT_FUNC);
-    EXPECT_EQ(rat.format, "%8.3");
-    EXPECT_EQ(rat.unit, "rpm");
-    EXPECT_TRUE(rat.coeffsValid);
-    EXPECT_EQ(rat.coeffs, (std::array<double, 6>{0, 1, 2, 3, 4, 5}));
-    EXPECT_FALSE(rat.coeffsLinearValid);
-    EXPECT_EQ(rat.coeffsLinear, (std::array<double, 2>{0, 0}));
-    EXPECT_EQ(rat.compuTabRef, "T");
-    EXPECT_EQ(rat.refUnit, "U");
-    EXPECT_EQ(rat.statusStringRef, "S");
-    EXPECT_FALSE(m.compuMethods[1].coeffsValid);
-    EXPECT_EQ(m.compuMethods[1].coeffs, (std::array<double, 6>{}));
-    EXPECT_TRUE(m.compuMethods[2].coeffsLinearValid);
-    EXPECT_EQ(m.compuMethods[2].coeffsLinear, (std::array<double, 2>{2, -1}));
-    const A2lFormula& f = m.compuMethods[3].formula;
-    EXPECT_TRUE(f.valid);
-    EXPECT_EQ(f.fx, "X1*2");
-    EXPECT_TRUE(f.formulaInvValid);
-    EXPECT_EQ(f.formulaInv, "X1/2");
-    EXPECT_TRUE(m.compuMethods[4].formula.valid);
-    EXPECT_FALSE(m.compuMethods[4].formula.formulaInvValid);
-    EXPECT_FALSE(m.compuMethods[5].formula.valid);
+    ExpectFields("Rat", {
+        FIELD(rat, convType, SerializeA2l::CVT_RAT_FUNC),
+        FIELD(rat, format, "%8.3"),                   FIELD(rat, unit, "rpm"),
+        FIELD(rat, coeffsValid, true),                FIELD(rat, coeffs, std::array<double, 6>{0, 1, 2, 3, 4, 5}),
+        FIELD(rat, coeffsLinearValid, false),         FIELD(rat, coeffsLinear, std::array<double, 2>{0, 0}),
+        FIELD(rat, compuTabRef, "T"),                 FIELD(rat, refUnit, "U"),
+        FIELD(rat, statusStringRef, "S"),
+    });
+    ExpectFields("the others", {
+        FIELD(m, compuMethods[1].coeffsValid, false),
+        FIELD(m, compuMethods[1].coeffs, std::array<double, 6>{}),
+        FIELD(m, compuMethods[2].coeffsLinearValid, true),
+        FIELD(m, compuMethods[2].coeffsLinear, std::array<double, 2>{2, -1}),
+        FIELD(m, compuMethods[3].formula.valid, true),
+        FIELD(m, compuMethods[3].formula.fx, "X1*2"),
+        FIELD(m, compuMethods[3].formula.formulaInvValid, true),
+        FIELD(m, compuMethods[3].formula.formulaInv, "X1/2"),
+        FIELD(m, compuMethods[4].formula.valid, true),
+        FIELD(m, compuMethods[4].formula.formulaInvValid, false),
+        FIELD(m, compuMethods[5].formula.valid, false),
+    });
     EXPECT_EQ(log, (Messages{"[Line 6] Parse COEFFS error!", "[Line 10] Parse FORMULA_INV error!",
                              "[Line 12] Parse Four error, loss params!"}));
 }
@@ -522,33 +476,32 @@ TEST(A2lGenerate, ConversionTables) {
         &log);
     ASSERT_EQ(m.compuTables.size(), 2u);
     const A2lCompuTab& t = m.compuTables[0];
-    EXPECT_EQ(t.type, SerializeA2l::CTT_INTP);
-    EXPECT_EQ(t.numberValuePairs, 2u);
     ASSERT_EQ(t.values.size(), 2u);
-    EXPECT_DOUBLE_EQ(t.values[1].val1, 2.0);
-    EXPECT_DOUBLE_EQ(t.values[1].val2, 20.0);
-    EXPECT_EQ(t.defaultValue, "none");
-    EXPECT_TRUE(t.defaultValueNumValid);
-    EXPECT_EQ(t.defaultValueNum, 0.1f);
+    ExpectFields("T", {
+        FIELD(t, type, SerializeA2l::CTT_INTP),       FIELD(t, numberValuePairs, 2u),
+        FIELD(t, values[1].val1, 2.0),                FIELD(t, values[1].val2, 20.0),
+        FIELD(t, defaultValue, "none"),               FIELD(t, defaultValueNumValid, true),
+        FIELD(t, defaultValueNum, 0.1f),
+    });
     EXPECT_EQ(m.compuTables[1].type, SerializeA2l::CTT_UNKNOWN);
 
     ASSERT_EQ(m.compuVTables.size(), 2u);
     const A2lCompuVTab& v = m.compuVTables[0];
     ASSERT_EQ(v.values.size(), 2u);
-    EXPECT_EQ(v.values[0].val2, "off");
-    EXPECT_DOUBLE_EQ(v.values[1].val1, 1.0);
-    EXPECT_EQ(v.defaultValue, "");
-    EXPECT_EQ(m.compuVTables[1].name, "None");
-    EXPECT_TRUE(m.compuVTables[1].values.empty());
+    ExpectFields("V", {
+        FIELD(v, values[0].val2, "off"),              FIELD(v, values[1].val1, 1.0),
+        FIELD(v, defaultValue, ""),
+    });
+    ExpectFields("None", {FIELD(m, compuVTables[1].name, "None"), FIELD(m, compuVTables[1].values.size(), 0u)});
 
     ASSERT_EQ(m.compuVTabRanges.size(), 1u);
     const A2lCompuVTabRange& r = m.compuVTabRanges[0];
-    EXPECT_EQ(r.numberValueTriples, 2u);
     ASSERT_EQ(r.values.size(), 2u);
-    EXPECT_DOUBLE_EQ(r.values[1].val1, 10.0);
-    EXPECT_DOUBLE_EQ(r.values[1].val2, 20.0);
-    EXPECT_EQ(r.values[1].val3, "high");
-    EXPECT_EQ(r.defaultValue, "other");
+    ExpectFields("R", {
+        FIELD(r, numberValueTriples, 2u),             FIELD(r, values[1].val1, 10.0),
+        FIELD(r, values[1].val2, 20.0),               FIELD(r, values[1].val3, "high"),
+        FIELD(r, defaultValue, "other"),
+    });
 
     EXPECT_EQ(log, (Messages{"[Line 6] Parse ValuePairs error!", "[Line 7] Parse DEFAULT_VALUE error!",
                              "[Line 8] Parse ValuePairs error!", "[Line 11] Parse ValueTriples error!",
@@ -574,14 +527,15 @@ TEST(A2lGenerate, Group) {
         &log);
     ASSERT_EQ(m.groups.size(), 2u);
     const A2lGroup& g = m.groups[0];
-    EXPECT_EQ(g.longIdentifier, "top");
-    EXPECT_TRUE(g.root);
-    EXPECT_EQ(g.annotations.size(), 1u);
-    EXPECT_EQ(g.refCharacteristics, (std::vector<std::string>{"C1", "C2", "C3"}));
-    EXPECT_EQ(g.refMeasurement, (std::vector<std::string>{"M1"}));
-    EXPECT_EQ(g.subGroups, (std::vector<std::string>{"G2"}));
-    EXPECT_EQ(g.functionList, (std::vector<std::string>{"F"}));
-    EXPECT_EQ(g.ifDatas.size(), 1u);
+    ExpectFields("Root", {
+        FIELD(g, longIdentifier, "top"),              FIELD(g, root, true),
+        FIELD(g, annotations.size(), 1u),
+        FIELD(g, refCharacteristics, std::vector<std::string>{"C1", "C2", "C3"}),
+        FIELD(g, refMeasurement, std::vector<std::string>{"M1"}),
+        FIELD(g, subGroups, std::vector<std::string>{"G2"}),
+        FIELD(g, functionList, std::vector<std::string>{"F"}),
+        FIELD(g, ifDatas.size(), 1u),
+    });
     EXPECT_FALSE(m.groups[1].root);
     EXPECT_EQ(log, (Messages{"[Line 14] Parse Lonely error, loss params!"}));
 }
@@ -595,17 +549,20 @@ TEST(A2lGenerate, IfDataKeepsItsTree) {
         "/begin IF_DATA ASAP1B_CCP a \"b c\" 3 /end IF_DATA");
     ASSERT_EQ(m.ifDatas.size(), 2u);
     const A2lIfData& x = m.ifDatas[0];
-    EXPECT_EQ(x.name, "XCP");
-    EXPECT_TRUE(x.params.empty());
     ASSERT_EQ(x.blocks.size(), 2u);
-    EXPECT_EQ(x.blocks[0].name, "PROTOCOL_LAYER");
-    EXPECT_EQ(x.blocks[0].params, (std::vector<std::string>{"0x0100", "2000", "BYTE_ORDER_MSB_LAST"}));
-    EXPECT_EQ(x.blocks[1].name, "DAQ");
     ASSERT_EQ(x.blocks[1].subBlocks.size(), 1u);
-    EXPECT_EQ(x.blocks[1].subBlocks[0].name, "DAQ_LIST");
-    EXPECT_EQ(x.blocks[1].subBlocks[0].params, (std::vector<std::string>{"0"}));
-    EXPECT_EQ(m.ifDatas[1].params, (std::vector<std::string>{"a", "b c", "3"}));
-    EXPECT_TRUE(m.ifDatas[1].blocks.empty());
+    ExpectFields("XCP", {
+        FIELD(x, name, "XCP"),                        FIELD(x, params.size(), 0u),
+        FIELD(x, blocks[0].name, "PROTOCOL_LAYER"),
+        FIELD(x, blocks[0].params, std::vector<std::string>{"0x0100", "2000", "BYTE_ORDER_MSB_LAST"}),
+        FIELD(x, blocks[1].name, "DAQ"),
+        FIELD(x, blocks[1].subBlocks[0].name, "DAQ_LIST"),
+        FIELD(x, blocks[1].subBlocks[0].params, std::vector<std::string>{"0"}),
+    });
+    ExpectFields("ASAP1B_CCP", {
+        FIELD(m, ifDatas[1].params, std::vector<std::string>{"a", "b c", "3"}),
+        FIELD(m, ifDatas[1].blocks.size(), 0u),
+    });
 }
 
 // ---- module parameters and memory -----------------------------------------------------
@@ -629,37 +586,32 @@ TEST(A2lGenerate, ModPar) {
         "/begin MOD_PAR \"again\" ADDR_EPK 3 /end MOD_PAR",
         &log);
     const A2lModPar& p = m.modPar;
-    EXPECT_EQ(p.comment, "again");
-    EXPECT_EQ(p.addrEpks, (std::vector<std::uint32_t>{4096, 8192, 3}));
-    EXPECT_EQ(p.cpuType, "cpu");
-    EXPECT_EQ(p.customer, "cu");
-    EXPECT_EQ(p.customerNo, "42");
-    EXPECT_EQ(p.ecu, "e");
-    EXPECT_TRUE(p.ecuCalibrationOffsetValid);
-    EXPECT_EQ(p.ecuCalibrationOffset, -4);
-    EXPECT_EQ(p.epk, "epk");
-    EXPECT_TRUE(p.noOfInterfacesValid);
-    EXPECT_EQ(p.noOfInterfaces, 2u);
-    EXPECT_EQ(p.phoneNo, "ph");
-    EXPECT_EQ(p.supplier, "s");
-    EXPECT_EQ(p.user, "u");
-    EXPECT_EQ(p.version, "v2");
     ASSERT_EQ(p.systemConstants.size(), 2u);
-    EXPECT_EQ(p.systemConstants[0].value, "1");
-    EXPECT_EQ(p.systemConstants[1].value, "2");
     ASSERT_EQ(p.calibrationMethods.size(), 1u);
-    const A2lCalibrationMethod& c = p.calibrationMethods[0];
-    EXPECT_EQ(c.method, "InCircuit");
-    EXPECT_EQ(c.version, 2u);
-    EXPECT_TRUE(c.handle.valid);
-    EXPECT_EQ(c.handle.handles, (std::vector<std::int32_t>{65536, 512, 4, 7}));
-    EXPECT_EQ(c.handle.calibrationHandleText, "12345");
     ASSERT_EQ(p.memoryLayouts.size(), 1u);
+    ExpectFields("MOD_PAR", {
+        FIELD(p, comment, "again"),                   FIELD(p, addrEpks, std::vector<std::uint32_t>{4096, 8192, 3}),
+        FIELD(p, cpuType, "cpu"),                     FIELD(p, customer, "cu"),
+        FIELD(p, customerNo, "42"),                   FIELD(p, ecu, "e"),
+        FIELD(p, ecuCalibrationOffsetValid, true),    FIELD(p, ecuCalibrationOffset, -4),
+        FIELD(p, epk, "epk"),                         FIELD(p, noOfInterfacesValid, true),
+        FIELD(p, noOfInterfaces, 2u),                 FIELD(p, phoneNo, "ph"),
+        FIELD(p, supplier, "s"),                      FIELD(p, user, "u"),
+        FIELD(p, version, "v2"),
+        FIELD(p, systemConstants[0].value, "1"),      FIELD(p, systemConstants[1].value, "2"),
+    });
+    const A2lCalibrationMethod& c = p.calibrationMethods[0];
+    ExpectFields("InCircuit", {
+        FIELD(c, method, "InCircuit"),                FIELD(c, version, 2u),
+        FIELD(c, handle.valid, true),                 FIELD(c, handle.handles, std::vector<std::int32_t>{65536, 512, 4, 7}),
+        FIELD(c, handle.calibrationHandleText, "12345"),
+    });
     const A2lMemoryLayout& l = p.memoryLayouts[0];
-    EXPECT_EQ(l.prgType, SerializeA2l::MLPT_PRG_DATA);
-    EXPECT_EQ(l.size, 256u);
-    EXPECT_EQ(l.offset, (std::array<std::int32_t, 5>{-1, -1, -1, -1, -1}));
-    EXPECT_EQ(l.ifDatas.size(), 1u);
+    ExpectFields("PRG_DATA", {
+        FIELD(l, prgType, SerializeA2l::MLPT_PRG_DATA),
+        FIELD(l, size, 256u),                         FIELD(l, offset, std::array<std::int32_t, 5>{-1, -1, -1, -1, -1}),
+        FIELD(l, ifDatas.size(), 1u),
+    });
     EXPECT_EQ(log, (Messages{"[Line 4] Parse SYSTEM_CONSTANT error!", "[Line 12] Parse OnlyName error, loss params!",
                              "[Line 14] Parse PRG_CODE error, loss params!"}));
 }
@@ -691,39 +643,35 @@ TEST(A2lGenerate, MemorySegmentWithXcpSegment) {
         &log);
     ASSERT_EQ(m.modPar.memorySegments.size(), 2u);
     const A2lMemorySegment& s = m.modPar.memorySegments[0];
-    EXPECT_EQ(s.name, "Cal");
-    EXPECT_EQ(s.prgType, SerializeA2l::MSPT_DATA);
-    EXPECT_EQ(s.memoryType, SerializeA2l::MEMT_RAM);
-    EXPECT_EQ(s.attribute, SerializeA2l::MSAT_INTERN);
-    EXPECT_EQ(s.address, 0x4000u);
-    EXPECT_EQ(s.size, 0x1000u);
-    EXPECT_EQ(s.ifDatas.size(), 1u);
-    const A2lXcpSegmentCfg& cfg = s.ifCfg;
-    EXPECT_TRUE(cfg.valid);
-    EXPECT_EQ(cfg.segNumber, 0);  // the second SEGMENT (256) replaced the numbers
-    EXPECT_EQ(cfg.totalNumberOfPages, 1);
-    EXPECT_TRUE(cfg.pgmVerifyValid);
-    EXPECT_EQ(cfg.pgmVerify, 0x55u);
-    EXPECT_TRUE(cfg.checksum.valid);
-    EXPECT_EQ(cfg.checksum.type, SerializeA2l::XCT_ADD_44);  // an unknown word leaves the type
-    EXPECT_TRUE(cfg.checksum.maxBlockSizeValid);
-    EXPECT_EQ(cfg.checksum.maxBlockSize, 65535u);
-    EXPECT_EQ(cfg.checksum.externalFunction, "");
-    ASSERT_EQ(cfg.pages.size(), 2u);
-    EXPECT_EQ(cfg.pages[0].ecuAccess, 3);
-    EXPECT_EQ(cfg.pages[0].xcpWriteAccess, 0);
-    EXPECT_FALSE(cfg.pages[0].initSegmentValid);
-    const A2lXcpPage& p1 = cfg.pages[1];
-    EXPECT_EQ(std::vector<int>({p1.valid, p1.pageNumber, p1.ecuAccess, p1.xcpReadAccess, p1.xcpWriteAccess,
-                                p1.initSegmentValid, p1.initSegment}),
-              (std::vector<int>{1, 1, 2, 2, 2, 1, 0}));
-    ASSERT_EQ(cfg.addrMappings.size(), 1u);
-    EXPECT_EQ(cfg.addrMappings[0].destAddr, 0x8000u);
-
+    ASSERT_EQ(s.ifCfg.pages.size(), 2u);
+    ASSERT_EQ(s.ifCfg.addrMappings.size(), 1u);
+    ExpectFields("Cal", {
+        FIELD(s, name, "Cal"),                        FIELD(s, prgType, SerializeA2l::MSPT_DATA),
+        FIELD(s, memoryType, SerializeA2l::MEMT_RAM), FIELD(s, attribute, SerializeA2l::MSAT_INTERN),
+        FIELD(s, address, 0x4000u),                   FIELD(s, size, 0x1000u),
+        FIELD(s, ifDatas.size(), 1u),                 FIELD(s, ifCfg.valid, true),
+        FIELD(s, ifCfg.segNumber, 0),  // the second SEGMENT (256) replaced the numbers
+        FIELD(s, ifCfg.totalNumberOfPages, 1),
+        FIELD(s, ifCfg.pgmVerifyValid, true),         FIELD(s, ifCfg.pgmVerify, 0x55u),
+        FIELD(s, ifCfg.checksum.valid, true),
+        FIELD(s, ifCfg.checksum.type, SerializeA2l::XCT_ADD_44),  // an unknown word leaves the type
+        FIELD(s, ifCfg.checksum.maxBlockSizeValid, true),
+        FIELD(s, ifCfg.checksum.maxBlockSize, 65535u),
+        FIELD(s, ifCfg.checksum.externalFunction, ""),
+        FIELD(s, ifCfg.pages[0].ecuAccess, 3),        FIELD(s, ifCfg.pages[0].xcpWriteAccess, 0),
+        FIELD(s, ifCfg.pages[0].initSegmentValid, false),
+        FIELD(s, ifCfg.pages[1].valid, true),         FIELD(s, ifCfg.pages[1].pageNumber, 1),
+        FIELD(s, ifCfg.pages[1].ecuAccess, 2),        FIELD(s, ifCfg.pages[1].xcpReadAccess, 2),
+        FIELD(s, ifCfg.pages[1].xcpWriteAccess, 2),   FIELD(s, ifCfg.pages[1].initSegmentValid, true),
+        FIELD(s, ifCfg.pages[1].initSegment, 0),
+        FIELD(s, ifCfg.addrMappings[0].destAddr, 0x8000u),
+    });
     const A2lMemorySegment& o = m.modPar.memorySegments[1];
-    EXPECT_EQ(o.attribute, SerializeA2l::MSAT_UNKNOWN);
-    EXPECT_FALSE(o.ifCfg.valid);
-    EXPECT_EQ(o.ifCfg.checksum.type, SerializeA2l::XCT_USER_DEFINED);
+    ExpectFields("Other", {
+        FIELD(o, attribute, SerializeA2l::MSAT_UNKNOWN),
+        FIELD(o, ifCfg.valid, false),
+        FIELD(o, ifCfg.checksum.type, SerializeA2l::XCT_USER_DEFINED),
+    });
 
     EXPECT_EQ(log, (Messages{"[Line 16] Parse PGM_VERIFY error!", "[Line 17] Parse 1 error, loss params!",
                              "[Line 23] Parse Eleven error, loss params!"}));
@@ -738,16 +686,14 @@ TEST(A2lGenerate, ModCommon) {
         "/begin MOD_COMMON /end MOD_COMMON",
         &log);
     const A2lModCommon& c = m.modCommon;
-    EXPECT_EQ(c.comment, "c");
-    EXPECT_TRUE(c.alignmentByteValid);
-    EXPECT_EQ(c.alignmentFloat64Ieee, 8u);
-    EXPECT_TRUE(c.alignmentInt64Valid);
-    EXPECT_EQ(c.alignmentLong, 4u);
-    EXPECT_FALSE(c.alignmentWordValid);
-    EXPECT_EQ(c.byteOrder, SerializeA2l::BO_MSB_LAST);
-    EXPECT_TRUE(c.dataSizeValid);
-    EXPECT_EQ(c.dataSize, 16u);
-    EXPECT_EQ(c.deposit, SerializeA2l::DT_Unknown);
+    ExpectFields("MOD_COMMON", {
+        FIELD(c, comment, "c"),                       FIELD(c, alignmentByteValid, true),
+        FIELD(c, alignmentFloat64Ieee, 8u),           FIELD(c, alignmentInt64Valid, true),
+        FIELD(c, alignmentLong, 4u),                  FIELD(c, alignmentWordValid, false),
+        FIELD(c, byteOrder, SerializeA2l::BO_MSB_LAST),
+        FIELD(c, dataSizeValid, true),                FIELD(c, dataSize, 16u),
+        FIELD(c, deposit, SerializeA2l::DT_Unknown),
+    });
     EXPECT_EQ(log, (Messages{"[Line 4] Parse ALIGNMENT_WORD error!"}));
 }
 
@@ -771,48 +717,40 @@ TEST(A2lGenerate, RecordLayout) {
         &log);
     ASSERT_EQ(m.recordLayouts.size(), 3u);
     const A2lRecordLayout& only = m.recordLayouts[0];
-    EXPECT_EQ(only.name, "Only");
-    EXPECT_FALSE(only.fncValues.valid);
-    EXPECT_TRUE(only.axisPtsMap.empty());
-    EXPECT_TRUE(only.reserved.empty());
+    ExpectFields("Only", {
+        FIELD(only, name, "Only"),                    FIELD(only, fncValues.valid, false),
+        FIELD(only, axisPtsMap.size(), 0u),           FIELD(only, reserved.size(), 0u),
+    });
 
     const A2lRecordLayout& r = m.recordLayouts[1];
-    EXPECT_TRUE(r.fncValues.valid);
-    EXPECT_EQ(r.fncValues.position, 1u);
-    EXPECT_EQ(r.fncValues.dataType, SerializeA2l::DT_UBYTE);
-    EXPECT_EQ(r.fncValues.indexMode, SerializeA2l::RLIM_COLUMN_DIR);
-    EXPECT_EQ(r.fncValues.addressType, SerializeA2l::AT_DIRECT);
     ASSERT_EQ(r.noAxisPtsMap.size(), 1u);
-    EXPECT_EQ(r.noAxisPtsMap.at(SerializeA2l::AXIS_X).position, 2u);
+    ASSERT_EQ(r.reserved.size(), 2u);
     std::vector<int> axes;
     for (const auto& [axis, e] : r.axisPtsMap) axes.push_back(axis);
     EXPECT_EQ(axes, (std::vector<int>{1, 2, 3}));  // held in axis order
-    const A2lAxisPtsXYZ45& x = r.axisPtsMap.at(SerializeA2l::AXIS_X);
-    EXPECT_EQ(x.position, 5u);  // the second AXIS_PTS_X replaced the whole entry
-    EXPECT_EQ(x.dataType, SerializeA2l::DT_ULONG);
-    EXPECT_EQ(x.indexOrder, SerializeA2l::IO_INDEX_INCR);
-    EXPECT_EQ(r.axisPtsMap.at(SerializeA2l::AXIS_Z).indexOrder, SerializeA2l::IO_UNKNOWN);
-    EXPECT_TRUE(r.axisRescaleX.valid);
-    EXPECT_EQ(r.axisRescaleX.maxNumberOfRescalePairs, 5u);
-    EXPECT_EQ(r.distOpMap.count(SerializeA2l::AXIS_Z4), 1u);
-    EXPECT_EQ(r.fixNoAxisPtsMap.at(SerializeA2l::AXIS_X).numberOfAxisPoints, 16u);
-    EXPECT_TRUE(r.id.valid);
-    EXPECT_EQ(r.id.position, 8u);
-    EXPECT_TRUE(r.noRescaleX.valid);
-    EXPECT_EQ(r.offsetMap.at(SerializeA2l::AXIS_Z5).dataType, SerializeA2l::DT_SBYTE);
-    ASSERT_EQ(r.reserved.size(), 2u);
-    EXPECT_EQ(r.reserved[0].dataSize, SerializeA2l::DS_WORD);
-    EXPECT_EQ(r.reserved[1].position, 12u);
-    EXPECT_EQ(r.reserved[1].dataSize, SerializeA2l::DS_UNKNOWN);
-    EXPECT_EQ(r.ripAddrMap.at(SerializeA2l::AXIS_W).position, 13u);
-    EXPECT_EQ(r.ripAddrMap.at(SerializeA2l::AXIS_X).position, 14u);
-    EXPECT_EQ(r.srcAddrMap.at(SerializeA2l::AXIS_Y).dataType, SerializeA2l::DT_UWORD);
-    EXPECT_EQ(r.shiftMap.at(SerializeA2l::AXIS_Z).position, 16u);
-    EXPECT_TRUE(r.alignmentByteValid && r.alignmentWordValid && r.alignmentLongValid && r.alignmentInt64Valid &&
-                r.alignmentFloat32IeeeValid && r.alignmentFloat64IeeeValid);
-    EXPECT_EQ(r.alignmentFloat64Ieee, 8u);
-    EXPECT_TRUE(r.staticRecordLayout);
-    EXPECT_TRUE(r.staticAddressOffsets);
+    using namespace SerializeA2l;
+    ExpectFields("Full", {
+        FIELD(r, fncValues.valid, true),              FIELD(r, fncValues.position, 1u),
+        FIELD(r, fncValues.dataType, DT_UBYTE),       FIELD(r, fncValues.indexMode, RLIM_COLUMN_DIR),
+        FIELD(r, fncValues.addressType, AT_DIRECT),   FIELD(r, noAxisPtsMap.at(AXIS_X).position, 2u),
+        FIELD(r, axisPtsMap.at(AXIS_X).position, 5u),  // the second AXIS_PTS_X replaced the whole entry
+        FIELD(r, axisPtsMap.at(AXIS_X).dataType, DT_ULONG),
+        FIELD(r, axisPtsMap.at(AXIS_X).indexOrder, IO_INDEX_INCR),
+        FIELD(r, axisPtsMap.at(AXIS_Z).indexOrder, IO_UNKNOWN),
+        FIELD(r, axisRescaleX.valid, true),           FIELD(r, axisRescaleX.maxNumberOfRescalePairs, 5u),
+        FIELD(r, distOpMap.count(AXIS_Z4), 1u),       FIELD(r, fixNoAxisPtsMap.at(AXIS_X).numberOfAxisPoints, 16u),
+        FIELD(r, id.valid, true),                     FIELD(r, id.position, 8u),
+        FIELD(r, noRescaleX.valid, true),             FIELD(r, offsetMap.at(AXIS_Z5).dataType, DT_SBYTE),
+        FIELD(r, reserved[0].dataSize, DS_WORD),      FIELD(r, reserved[1].position, 12u),
+        FIELD(r, reserved[1].dataSize, DS_UNKNOWN),   FIELD(r, ripAddrMap.at(AXIS_W).position, 13u),
+        FIELD(r, ripAddrMap.at(AXIS_X).position, 14u), FIELD(r, srcAddrMap.at(AXIS_Y).dataType, DT_UWORD),
+        FIELD(r, shiftMap.at(AXIS_Z).position, 16u),
+        FIELD(r, alignmentByteValid, true),           FIELD(r, alignmentWordValid, true),
+        FIELD(r, alignmentLongValid, true),           FIELD(r, alignmentInt64Valid, true),
+        FIELD(r, alignmentFloat32IeeeValid, true),    FIELD(r, alignmentFloat64IeeeValid, true),
+        FIELD(r, alignmentFloat64Ieee, 8u),
+        FIELD(r, staticRecordLayout, true),           FIELD(r, staticAddressOffsets, true),
+    });
 
     EXPECT_FALSE(m.recordLayouts[2].fncValues.valid);
     EXPECT_EQ(log, (Messages{"[Line 15] Parse FNC_VALUES error!"}));

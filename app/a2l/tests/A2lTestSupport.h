@@ -2,7 +2,12 @@
 // Helpers of the A2L reader tests: catching the error lines and parsing a module body.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/LogFile.h"
@@ -74,4 +79,53 @@ inline A2lModule ParseModule(const std::string& body, std::vector<std::string>* 
     return std::move(model.project.modules[0]);
 }
 
+// A field's value in one printed form, so that one table holds fields of every type.
+struct Printed {
+    std::string text;
+    Printed(bool b) : text(b ? "true" : "false") {}
+    template <class T>
+        requires std::is_convertible_v<const T&, std::string_view>
+    Printed(const T& s) : text('"' + std::string(std::string_view(s)) + '"') {}
+    template <class T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    Printed(T v) : text(std::to_string(v)) {}
+    template <class T>
+        requires std::is_enum_v<T>
+    Printed(T v) : text(std::to_string(static_cast<long long>(v))) {}
+    template <class T>
+        requires std::is_floating_point_v<T>
+    Printed(T v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", static_cast<double>(v));
+        text = buf;
+    }
+    template <class T>
+        requires(!std::is_convertible_v<const T&, std::string_view> &&
+                 requires(const T& t) { t.begin(), t.end(); })
+    Printed(const T& v) : text(List(v.begin(), v.end())) {}
+
+private:
+    template <class It>
+    static std::string List(It first, It last) {
+        std::string out = "[";
+        for (It i = first; i != last; ++i) out += (i == first ? "" : ", ") + Printed(*i).text;
+        return out + "]";
+    }
+};
+
+// One row of a record's table: the field, what the reader made of it, what the text says.
+struct FieldRow {
+    const char* field;
+    Printed seen;
+    Printed want;
+};
+
+// Holds a record against its table of expected values; a failure names the record and field.
+inline void ExpectFields(const std::string& record, std::initializer_list<FieldRow> rows) {
+    for (const FieldRow& r : rows) EXPECT_EQ(r.seen.text, r.want.text) << record << "." << r.field;
+}
+
 }  // namespace a2ltest
+
+// A row over a member of `rec` (a path such as `maxRefresh.rate` or `values[1].val1`).
+#define FIELD(rec, member, ...) ::a2ltest::FieldRow{#member, (rec).member, __VA_ARGS__}

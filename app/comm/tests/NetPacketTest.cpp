@@ -1,6 +1,7 @@
 #include "foundation/Crc16.h"
 #include "app/comm/NetPacket.h"
 #include "app/comm/NetSession.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,11 @@ TEST(NetPacket, CrcAgreesWithOutsideReader) {
         std::snprintf(b, sizeof b, "%02X", packet[i]);
         hex += b;
     }
-    const auto r = testkit::RunCommand(testkit::SystemPython() + " -c " +
-                                       testkit::ShellQuote("import crcmod.predefined,sys;"
-                                                           "f=crcmod.predefined.mkCrcFun('modbus');"
-                                                           "print('%04X'%f(bytes.fromhex(sys.argv[1])))") +
-                                       " " + hex);
+    const auto r = testkit::RunPython(
+        "import crcmod.predefined,sys;"
+        "f=crcmod.predefined.mkCrcFun('modbus');"
+        "print('%04X'%f(bytes.fromhex(sys.argv[1])))",
+        {hex});
     ASSERT_EQ(r.exitCode, 0) << "python3-crcmod (scripts/setup.sh installs it): " << r.out;
     char expected[8];
     std::snprintf(expected, sizeof expected, "%02X%02X", packet[packet.size() - 2], packet[packet.size() - 1]);

@@ -8,6 +8,7 @@
 #include "app/config/JsonParseLock.h"
 #include "app/config/tests/CANFDLargeConfig.h"
 #include "platform/ProgramDir.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
@@ -111,8 +112,6 @@ TEST_F(DeviceCfgFDJsonTest, GoldenDocumentsReadTheSameInPythonAndJq) {
         "  for k,v in items:\n"
         "    q = p + '/' + str(k); print(q); walk(v,q)\n"
         "walk(json.load(open(sys.argv[1],'rb')),'')\n";
-    const std::string script = dir.file("walk.py");
-    ASSERT_TRUE(testkit::WriteFile(script, py));
     for (const GoldenCase& c : kGolden) {
         SCOPED_TRACE(c.file);
         const std::string path = kGoldenDir + c.file;
@@ -120,12 +119,10 @@ TEST_F(DeviceCfgFDJsonTest, GoldenDocumentsReadTheSameInPythonAndJq) {
         ASSERT_TRUE(doc);
         std::string ours;
         Walk(doc.get(), "", ours);
-        const auto python = testkit::RunCommand(testkit::SystemPython() + " " + testkit::ShellQuote(script) + " " +
-                                                testkit::ShellQuote(path));
+        const auto python = testkit::RunPython(py, {path});
         EXPECT_EQ(python.exitCode, 0);
         EXPECT_EQ(python.out, ours);
-        const auto jq = testkit::RunCommand("jq -r 'paths | map(tostring) | \"/\" + join(\"/\")' " +
-                                            testkit::ShellQuote(path));
+        const auto jq = testkit::RunJq("paths | map(tostring) | \"/\" + join(\"/\")", path, testkit::JqOutput::Raw);
         EXPECT_EQ(jq.exitCode, 0);
         EXPECT_EQ(jq.out, ours);
     }

@@ -5,7 +5,7 @@
 // family) and every key is compared with the factory values the model
 // tables give, in both directions: a missing key, a wrong value and a key no
 // table knows all count.
-#include "testkit/TestUtil.h"
+#include "testkit/OutsideReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -76,39 +76,18 @@ void Section(Values& v, const std::string& section, std::initializer_list<std::p
 
 // ---- the outside readers ----------------------------------------------------------------
 
-// "section\tkey\tvalue" per key, as configparser reads the file (keys keep their case,
-// no interpolation, no comment prefixes: the format knows none).
-const char* const kIniDump = R"(
-import configparser, sys
-c = configparser.RawConfigParser(strict=True, delimiters=('=',), comment_prefixes=(), inline_comment_prefixes=(),
-                                 empty_lines_in_values=False, interpolation=None)
-c.optionxform = str
-c.read_string(sys.stdin.read())
-for s in c.sections():
-    for k, v in c.items(s):
-        print('%s\t%s\t%s' % (s, k, v))
-)";
-
 Values ReadIni(const std::string& path) {
-    const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
-                                       testkit::SystemPython() + " -c " + testkit::ShellQuote(kIniDump));
-    EXPECT_EQ(r.exitCode, 0) << path << ": " << r.out;
-    Values out;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto a = line.find('\t'), b = line.find('\t', a + 1);
-        if (a == std::string::npos || b == std::string::npos) continue;
-        out[line.substr(0, a) + "/" + line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
-    }
-    return out;
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(path);
+    EXPECT_TRUE(ini.ok) << path << ": " << ini.error;
+    return ini.values;
 }
 
 // Every scalar and every empty object or array, by its path, as JSON text.
 Values ReadJson(const std::string& path) {
-    const auto r = testkit::RunCommand(
-        "jq -r 'paths(type != \"object\" and type != \"array\" or length == 0) as $p"
-        " | \"\\($p | map(tostring) | join(\"/\"))\\t\\(getpath($p) | tojson)\"' " +
-        testkit::ShellQuote(path));
+    const auto r = testkit::RunJq(
+        "paths(type != \"object\" and type != \"array\" or length == 0) as $p"
+        " | \"\\($p | map(tostring) | join(\"/\"))\\t\\(getpath($p) | tojson)\"",
+        path, testkit::JqOutput::Raw);
     EXPECT_EQ(r.exitCode, 0) << path << ": " << r.out;
     Values out;
     std::istringstream lines(r.out);

@@ -2,7 +2,7 @@
 
 #include "foundation/Base64.h"
 #include "platform/CodePage.h"
-#include "testkit/TestUtil.h"
+#include "testkit/OutsideReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -217,28 +217,16 @@ TEST(IniDocumentTest, LegacyBytesReadByConfigParser) {
     testkit::TempDir dir;
     ASSERT_TRUE(testkit::WriteFile(dir.file("doc.ini"), bytes));
 
-    const std::string script =
-        "import configparser, sys\n"
-        "c = configparser.ConfigParser(interpolation=None)\n"
-        "c.optionxform = str\n"
-        "c.read(sys.argv[1], encoding='utf-8')\n"
-        "out = ''\n"
-        "for s in c.sections():\n"
-        "    for k, v in c.items(s, raw=True):\n"
-        "        out += s + '\\t' + k + '\\t' + v + '\\n'\n"
-        "sys.stdout.buffer.write(out.encode('utf-8'))\n";
-    ASSERT_TRUE(testkit::WriteFile(dir.file("read.py"), script));
-    const testkit::CommandResult r = testkit::RunCommand(
-        "iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(dir.file("doc.ini")) + " > " +
-        testkit::ShellQuote(dir.file("doc.utf8.ini")) + " && " + testkit::SystemPython() + " " +
-        testkit::ShellQuote(dir.file("read.py")) + " " + testkit::ShellQuote(dir.file("doc.utf8.ini")));
-    ASSERT_EQ(r.exitCode, 0);
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(dir.file("doc.ini"));
+    ASSERT_TRUE(ini.ok) << ini.error;
+    std::string seen;
+    for (const auto& e : ini.entries) seen += e.section + "\t" + e.key + "\t" + e.value + "\n";
 
     std::string expected;
     for (const auto& [section, keys] : doc.Sections())
         for (const auto& [key, value] : keys)
             expected += plat::WideToUtf8(section) + "\t" + plat::WideToUtf8(key) + "\t" + plat::WideToUtf8(value) + "\n";
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/convert/ConvertRunner.h"
 
 #include "ConvertTestUtil.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/QtTestApp.h"
 
 #include <QThread>
@@ -345,8 +346,7 @@ import sys, scipy.io
 m = scipy.io.loadmat(sys.argv[1])
 print(sorted(k for k in m if not k.startswith('__')), [list(map(float, r)) for r in m['Speed']])
 )";
-    const testkit::CommandResult r = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(script) +
-                                                         " " + testkit::ShellQuote(dst + "/CAN0_CHANNEL/CH0_m.mat"));
+    const testkit::CommandResult r = testkit::RunPython(script, {dst + "/CAN0_CHANNEL/CH0_m.mat"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "['Delta', 'Speed'] [[0.0, 272.0], [1.5, 1014.0]]\n");
 }

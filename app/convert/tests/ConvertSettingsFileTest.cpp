@@ -4,6 +4,7 @@
 #include "app/convert/ConvertSettingsFile.h"
 
 #include "ConvertTestUtil.h"
+#include "testkit/OutsideReaders.h"
 
 #include <QDir>
 
@@ -69,17 +70,15 @@ TEST(ConfigIni, RoundTripReadableByConfigparser) {
     EXPECT_EQ(s.advanced.triggerText, L"触发点");
 
     // An outside INI reader sees the sections and keys, in the legacy code page.
-    const std::string script = R"(
-import configparser, sys
-c = configparser.ConfigParser()
-c.optionxform = str
-c.read(sys.argv[1], encoding='gbk')
-print(c['PATH']['srcpath'], c['SEL']['nfrom'], c['SEL']['btimepart'], c['SEL']['nto'], c['TRIGGER']['id'], c['TRIGGER']['text'], len(c['PATH']['dstpath']))
-)";
-    const testkit::CommandResult r = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(script) +
-                                                         " " + testkit::ShellQuote(path));
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "/记录/源 1 1 10 536870911 触发点 305\n");
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(path);
+    ASSERT_TRUE(ini.ok) << ini.error;
+    EXPECT_EQ(ini["PATH/srcpath"], "/记录/源");
+    EXPECT_EQ(ini["SEL/nfrom"], "1");
+    EXPECT_EQ(ini["SEL/btimepart"], "1");
+    EXPECT_EQ(ini["SEL/nto"], "10");
+    EXPECT_EQ(ini["TRIGGER/id"], "536870911");
+    EXPECT_EQ(ini["TRIGGER/text"], "触发点");
+    EXPECT_EQ(ini["PATH/dstpath"].size(), 305u);
 
     // Without a narrowed range btimepart is 0; reading it back changes nothing.
     g.timeFilter = 0;

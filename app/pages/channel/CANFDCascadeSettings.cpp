@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr NumberRule kCascadeCountRule{.min = 0, .max = 8};  // CAN channels of one slave
+constexpr NumberRule kCascadeStartRule{.min = 0, .max = 7};  // first channel a slave takes
+
 int Type() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
 constexpr RadioItem kRoles[] = {{IDC_CASCADE_MASTER, 0}, {IDC_CASCADE_SLAVE, 1}};

@@ -25,6 +25,9 @@
 
 namespace {
 
+constexpr NumberRule kIdleTimeRule{.min = 5, .max = 3600};       // s
+constexpr NumberRule kStatusPeriodRule{.min = 1, .max = 65535};  // ms
+
 constexpr ComboItem kStatChannels[] = {{0, IDS_KB0_STAT_CHN0}, {1, IDS_KB0_STAT_CHN1}};
 constexpr ComboItem kStatFormats[] = {{0, IDS_KB0_STD}, {1, IDS_KB0_EXT}};
 constexpr std::uint32_t k500K = 0x3AC005;

@@ -26,6 +26,12 @@
 
 namespace {
 
+// The number fields of the channel dialog; 0 left in the first three stays 0.
+constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255};      // ms
+constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096};      // units of 10 frames
+constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000};  // ms
+constexpr NumberRule kTxTimeoutRule{.min = 1, .max = 1000};        // ms
+
 constexpr ComboItem kRetransmit[] = {{0, IDS_FDCH_RETRY_NONE}, {1, IDS_FDCH_RETRY_UNTIL}};
 // The entry of a preset list that says a custom timing runs; no preset is 0 kbit/s.
 constexpr DWORD kCustomEntry = 0;

@@ -7,6 +7,12 @@
 #include <QGridLayout>
 #include <QLabel>
 
+namespace {
+// Period (ms; a 0 left in the field stays 0) and count fields.
+constexpr NumberRule kSendPeriodRule{.min = 10, .max = 60000};
+constexpr NumberRule kSendCountRule{.min = 0, .max = 65535};
+}  // namespace
+
 const CFieldTable<CANFDPeriodSendMsg>& CDialogPeriodSendItem::Fields() {
     using R = CANFDPeriodSendMsg;
     static const auto table = CFieldTable<R>()

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace {
+// Idle time-out field, 10..65535 seconds.
+constexpr NumberRule kIdleTimeoutRule{.min = kIdleTimeoutMin, .max = kIdleTimeoutMax};
 constexpr const char* kWatchedKey = "CAN/LowPower/CanIdleChnsWatched";
 }  // namespace
 
@@ -21,7 +23,7 @@ const CFieldTable<CANFDLowPowerCfg>& LowPowerSetting::Fields() {
         using R = CANFDLowPowerCfg;
         auto t = CFieldTable<R>()
                      .Check(IDC_LOWPOWER_ENABLE, &R::Enable).Key("CAN/LowPower/Enable")
-                     .Number(IDC_LOWPOWER_TIMEOUT, &R::CanIdleTimeout, IdleTimeoutRule()).Key("CAN/LowPower/CanIdleTimeout")
+                     .Number(IDC_LOWPOWER_TIMEOUT, &R::CanIdleTimeout, kIdleTimeoutRule).Key("CAN/LowPower/CanIdleTimeout")
                      .Label(IDC_LOWPOWER_TIMEOUT_LABEL);
         // Box i is bit i of the watched channels; it shows its channel's name.
         const auto& ids = CanChannelBoxIds();

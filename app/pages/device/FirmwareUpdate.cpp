@@ -7,6 +7,7 @@
 #include "app/kit/KitMessages.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/pages/device/RememberedSetting.h"
 
 #include <QGridLayout>
 #include <QLabel>

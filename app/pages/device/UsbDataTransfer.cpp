@@ -12,6 +12,7 @@
 #include "app/pages/device/DialogDevFileList.h"
 #include "app/pages/device/DialogDevListTransferInfo.h"
 #include "app/pages/device/ListCtrlWithRBtn.h"
+#include "app/pages/device/RememberedSetting.h"
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The packet time-out field, 1..5000.
+constexpr NumberRule kLinTimeoutRule{.min = kLinTimeoutMin, .max = kLinTimeoutMax};
+
 DWORD Selected(QComboBox* combo) { return GetComboSelData(combo); }
 
 }  // namespace
@@ -36,7 +39,7 @@ const CFieldTable<CANFDLinChannelCfg>& CDialogCanfdLINSettings::Fields() {
                                   .Key("LIN/LIN%d/UartStopBit").Label(IDC_UART_STOP_LABEL)
                                   .Combo(IDC_UART_PARITY, &C::UartParity, UartParityOptions())
                                   .Key("LIN/LIN%d/UartParity").Label(IDC_UART_PARITY_LABEL)
-                                  .Number(IDC_UART_TIMEOUT, &C::UartPacketTimeout, LinTimeoutRule())
+                                  .Number(IDC_UART_TIMEOUT, &C::UartPacketTimeout, kLinTimeoutRule)
                                   .Key("LIN/LIN%d/UartPacketTimeout").Label(IDC_UART_TIMEOUT_LABEL);
     return table;
 }

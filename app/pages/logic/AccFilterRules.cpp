@@ -1,7 +1,7 @@
 #include "app/pages/logic/AccFilterRules.h"
 
-#include "app/GenGlobal.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/LangResource.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // 31, EXT in bit 30, the standard ID in bits 29-19 or the extended ID in bits
 // 29-1): their kinds and descriptions, the list limit of the filter page, and
 // the filter calculator as a state class that its dialog only mirrors.
-#include "app/kit/ComboTable.h"
 #include "app/pages/logic/AccMaskCells.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>

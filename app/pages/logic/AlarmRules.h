@@ -2,8 +2,8 @@
 // Alarms of the classic loggers' relay outputs and SMS receivers: the causes a
 // model offers, the GPS-area check of the area dialog, and the summary of a
 // GPS track gathered from GPX files.
-#include "app/kit/ComboTable.h"
 #include "app/config/IniIoSections.h"
+#include "foundation/ComboItem.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 

@@ -1,8 +1,8 @@
 #include "app/pages/logic/AutoSendRules.h"
 
 #include "app/device/DeviceUtility.h"
-#include "foundation/Utility.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/Utility.h"
 #include "platform/NumText.h"
 
 #include <algorithm>
@@ -29,13 +29,6 @@ bool SameAutoSendMsg(const AutoSendMsg& a, const AutoSendMsg& b) {
     return a.ID == b.ID && a.Chn == b.Chn && a.Flag == b.Flag && a.DataLen == b.DataLen &&
            std::memcmp(a.Data, b.Data, sizeof(a.Data)) == 0 && a.Period == b.Period && a.Cnt == b.Cnt &&
            a.UseDataWithVar == b.UseDataWithVar && a.Timeout == b.Timeout && a.DataWithVar == b.DataWithVar;
-}
-
-const std::array<ReportColumn, 9>& AutoSendColumns() {
-    static const std::array<ReportColumn, 9> kColumns = {{
-        {759, 40}, {760, 40}, {761, 75}, {762, 50}, {763, 50}, {764, 55}, {765, 55}, {127, 55}, {766, 140},
-    }};
-    return kColumns;
 }
 
 std::wstring SendCountText(std::int32_t cnt) {

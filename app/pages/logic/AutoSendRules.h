@@ -3,7 +3,6 @@
 // entries are the same, the list's row texts, and the clamps of the send
 // time-out and of the item dialog's fields (identifier, period, count).
 #include "app/config/IniChannelSections.h"
-#include "app/kit/ReportList.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -25,9 +24,6 @@ AutoSendMsg NewAutoSendMsg(const std::vector<AutoSendMsg>& list);
 // Every field counts, the variable text included.
 bool SameAutoSendMsg(const AutoSendMsg& a, const AutoSendMsg& b);
 
-// List columns: header string id and width in pixels; the first one numbers
-// the rows from 0.
-const std::array<ReportColumn, 9>& AutoSendColumns();
 // The cells after the row number: channel, ID, format, type, period, count,
 // collision check time, data.
 std::array<std::wstring, 8> AutoSendRowTexts(const AutoSendMsg& msg);

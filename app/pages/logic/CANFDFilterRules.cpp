@@ -1,6 +1,6 @@
 #include "app/pages/logic/CANFDFilterRules.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "platform/NumText.h"
 

@@ -3,8 +3,8 @@
 // the rule dialog, a new rule, the three column texts of a rule, the OK checks,
 // the enable rule of the rule dialog's controls, and the list edits (add limit,
 // delete, up, down) that the rule-set dialog and the filter page share.
-#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <span>

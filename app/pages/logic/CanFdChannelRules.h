@@ -4,10 +4,9 @@
 // the controller types a model offers, the custom timing text that bittimer
 // produces and the channel dialog reads back, the bit-rate ratio warning and
 // the ranges of the send-queue and bus-load fields.
-#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
 #include "app/config/DeviceModelInfo.h"
-#include "app/kit/NumberRule.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -113,12 +112,6 @@ std::wstring CanFdClockText(int clockMHz);
 bool CanFdRatioWarning(bool fd, std::int64_t nominal, std::int64_t data);
 
 // Fields ----------------------------------------------------------------------------------------
-// The number fields of the channel dialog; 0 left in the first three stays 0.
-constexpr NumberRule kSendIntervalRule{.min = 0, .max = 255};      // ms
-constexpr NumberRule kSendBufferRule{.min = 10, .max = 4096};      // units of 10 frames
-constexpr NumberRule kBusLoadPeriodRule{.min = 200, .max = 2000};  // ms
-constexpr NumberRule kTxTimeoutRule{.min = 1, .max = 1000};                          // ms
-
 // The buffer label: string 955 "*10 = %d 帧,输入范围10-4096" with value x 10.
 std::wstring SendBufferHint(int value);
 // Full-buffer policy: 0 "满丢新数据" (953), 1 "满丢旧数据" (954).

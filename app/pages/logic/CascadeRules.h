@@ -3,13 +3,9 @@
 // offers, where their CAN channel numbers start, the range labels of the
 // slaves and the limits of the count and start-channel fields.
 #include "app/config/CANFDCfg.h"
-#include "app/kit/NumberRule.h"
 
 #include <array>
 #include <string>
-
-constexpr NumberRule kCascadeCountRule{.min = 0, .max = 8};  // CAN channels of one slave
-constexpr NumberRule kCascadeStartRule{.min = 0, .max = 7};  // first channel a slave takes
 
 // Slaves a master of the model edits: 1 on index 15 and 17, 4 on index 19, else 0.
 int CascadeSlaveCount(int type);

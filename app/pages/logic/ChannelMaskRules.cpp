@@ -44,8 +44,3 @@ int LowPowerShownBoxes(int model) {
     const DeviceModelRow* row = ModelRowOf(model);
     return row ? std::clamp(row->CanCount, 0, kCanChannelBoxes) : -1;
 }
-
-const NumberRule& IdleTimeoutRule() {
-    static const NumberRule kRule{.min = kIdleTimeoutMin, .max = kIdleTimeoutMax};
-    return kRule;
-}

@@ -3,7 +3,6 @@
 // dialog show them, the boxes each model shows, and the low-power record's
 // defaults and idle time-out clamps.
 #include "app/config/CANFDCfg.h"
-#include "app/kit/NumberRule.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -30,5 +29,3 @@ CANFDLowPowerCfg LowPowerDefaults();
 // Boxes the low-power page shows: the model's CAN channels (at most 24); -1
 // for an index without a model-table row (the boxes stay as they are).
 int LowPowerShownBoxes(int model);
-// Idle time-out field, 10..65535 seconds.
-const NumberRule& IdleTimeoutRule();

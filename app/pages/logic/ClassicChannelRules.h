@@ -3,10 +3,9 @@
 // (24 MHz), network (8 MHz) and mini (48 MHz register word) models, their
 // texts, the work modes, the device-name and file-name texts that end up in
 // INI lines, and the low-power and status-frame fields of the mini devices.
-#include "app/kit/ComboTable.h"
 #include "app/config/IniChannelSections.h"
 #include "app/config/IniIoSections.h"
-#include "app/kit/NumberRule.h"
+#include "foundation/ComboItem.h"
 
 #include <cstdint>
 #include <span>
@@ -63,8 +62,6 @@ std::wstring CleanFileNameText(const std::wstring& text);
 // Low power and status frame of the mini devices -------------------------------------------------
 constexpr int kLowPowerModeId = 1 << 0;    // enter on a CAN ID
 constexpr int kLowPowerModeIdle = 1 << 1;  // enter after bus idle
-constexpr NumberRule kIdleTimeRule{.min = 5, .max = 3600};       // s
-constexpr NumberRule kStatusPeriodRule{.min = 1, .max = 65535};  // ms
 
 // Values the page starts with before its first load.
 LowPowerCfg DefaultPageLowPower();

@@ -1,12 +1,12 @@
 #include "app/pages/logic/CloudRules.h"
 
-#include "foundation/BuiltinStrings.h"
-#include "app/GenGlobal.h"
-#include "foundation/Utility.h"
-#include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/pages/logic/DeviceTexts.h"
+#include "foundation/BuiltinStrings.h"
+#include "foundation/LangResource.h"
+#include "foundation/Utility.h"
 
 #include <algorithm>
 #include <cstring>

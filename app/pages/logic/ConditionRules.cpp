@@ -1,8 +1,8 @@
 #include "app/pages/logic/ConditionRules.h"
 
-#include "app/GenGlobal.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/LangResource.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // dialog and of identifier ranges, the timed-recording overlap and ID count,
 // the trigger kinds a model offers, and the texts of masked ID, data and
 // custom-data edits.
-#include "app/kit/ComboTable.h"
 #include "app/config/IniTriggerSections.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>

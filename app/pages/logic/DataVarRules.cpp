@@ -1,8 +1,8 @@
 #include "app/pages/logic/DataVarRules.h"
 
-#include "app/GenGlobal.h"
-#include "foundation/Utility.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/LangResource.h"
+#include "foundation/Utility.h"
 #include "platform/NumText.h"
 
 #include <algorithm>
@@ -69,13 +69,6 @@ DataVariableField NewDataVariable(const std::vector<DataVariableField>& vars) {
 }
 
 bool IsSystemVariableName(const std::wstring& name) { return !name.empty() && name[0] == L'$'; }
-
-const std::array<ReportColumn, 5>& DataVarColumns() {
-    static const std::array<ReportColumn, 5> kColumns = {{
-        {kIdsIndex, 40}, {1154, 150}, {kIdsStartBit, 50}, {kIdsLength, 60}, {1161, 100},
-    }};
-    return kColumns;
-}
 
 std::wstring DataVarKindText(const std::wstring& name) {
     return LoadLangString(IsSystemVariableName(name) ? kIdsSystemVar : kIdsConstant) + L":" + name;

@@ -4,7 +4,6 @@
 // single-variable dialog's rules, and the zoom and scroll arithmetic of the
 // track that shows the variables over the 64 data bits.
 #include "app/config/DataVariable.h"
-#include "app/kit/ReportList.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -27,11 +26,9 @@ DataVariableField NewDataVariable(const std::vector<DataVariableField>& vars);
 // A name beginning with "$" is a system variable; any other a constant.
 bool IsSystemVariableName(const std::wstring& name);
 
-// Editor list: header string id and width of the five columns (the first
-// numbers the rows from 0), and the cells after the number.
-const std::array<ReportColumn, 5>& DataVarColumns();
 // "系统变量:$year" / "常量值:5".
 std::wstring DataVarKindText(const std::wstring& name);
+// Editor list: the cells after the row number.
 std::array<std::wstring, 4> DataVarRowTexts(const DataVariableField& var);
 // Tooltip of a track block: kind text, start bit and length with their labels.
 std::wstring DataVarTooltip(const DataVariableField& var);

@@ -3,8 +3,8 @@
 // option tables, the stop-alarm choices a model offers and their note, the
 // rule the add button proposes, list cells and list editing, the period text
 // and the clamps of the item dialogs.
-#include "app/kit/ComboTable.h"
 #include "app/config/IniTriggerSections.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <algorithm>

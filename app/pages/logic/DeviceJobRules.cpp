@@ -1,10 +1,9 @@
 #include "app/pages/logic/DeviceJobRules.h"
 
-#include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
+#include "foundation/LangResource.h"
 #include "platform/NumText.h"
 
-#include <deque>
 #include <vector>
 
 namespace {
@@ -13,15 +12,6 @@ namespace {
 int g_lastProgress = -1;
 
 }  // namespace
-
-std::wstring& RememberedSetting(std::wstring CGenGlobal::*member) {
-    if (CGenGlobal* settings = CGenGlobal::Instance()) return settings->*member;
-    // Without a settings object (tools, tests) each member still lasts the run.
-    static std::deque<std::pair<std::wstring CGenGlobal::*, std::wstring>> run;
-    for (auto& [m, value] : run)
-        if (m == member) return value;
-    return run.emplace_back(member, std::wstring()).second;
-}
 
 UINT TransferStateTextId(int state) {
     switch (state) {

@@ -13,13 +13,6 @@
 #include <string_view>
 #include <utility>
 
-class CGenGlobal;
-
-// A text the pages remember for the program's run and the settings keep in
-// [Main] (the transfer folder, the firmware path): the member of the settings
-// object when there is one, else one text of the process.
-std::wstring& RememberedSetting(std::wstring CGenGlobal::*member);
-
 // Record-file transfer --------------------------------------------------------------------------
 
 // Reports of the copy worker to its page: kind, then value.

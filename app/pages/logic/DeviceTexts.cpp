@@ -1,8 +1,8 @@
 #include "app/pages/logic/DeviceTexts.h"
 
-#include "app/GenGlobal.h"
-#include "app/ResourceText.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/LangResource.h"
+#include "foundation/ResourceText.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

@@ -3,9 +3,8 @@
 // and length lists of the message editors, the identifier check, rebuilding a
 // message from the editor's fields, the field limits, and the texts and limits
 // of a channel's periodic send list.
-#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
-#include "app/kit/NumberRule.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -70,10 +69,6 @@ CANFDPeriodSendMsg BuildPeriodSendMsg(bool enable, int period, int count, const 
 // A new message of each kind: all zero with DataLen 8; the periodic one enabled with period 1000.
 CANFDSendMsg NewSendMsg();
 CANFDPeriodSendMsg NewPeriodSendMsg();
-
-// Period (ms; a 0 left in the field stays 0) and count fields.
-constexpr NumberRule kSendPeriodRule{.min = 10, .max = 60000};
-constexpr NumberRule kSendCountRule{.min = 0, .max = 65535};
 
 // Periodic send list ------------------------------------------------------------------------
 // "[CAN],[标准帧],[数据帧],[长度:8]" or "[CANFD],[加速],[扩展帧],[长度:64]".

@@ -1,8 +1,8 @@
 #include "app/pages/logic/IdRangeRules.h"
 
-#include "app/GenGlobal.h"
 #include "app/pages/logic/ConditionRules.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/LangResource.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

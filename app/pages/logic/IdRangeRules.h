@@ -3,8 +3,8 @@
 // tables, the check of a typed range, the limits per channel and per device,
 // the row texts, and the per-channel lists the two pages edit (the mini device
 // stores them as one list sorted by identifier).
-#include "app/kit/ComboTable.h"
 #include "app/config/CanIdRange.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <array>

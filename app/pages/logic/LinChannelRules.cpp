@@ -1,7 +1,7 @@
 #include "app/pages/logic/LinChannelRules.h"
 
-#include "app/ResourceText.h"
 #include "app/config/DeviceModelInfo.h"
+#include "foundation/ResourceText.h"
 #include "foundation/Utility.h"
 #include "platform/NumText.h"
 
@@ -60,11 +60,6 @@ LinVersion LinVersionOfFeature(std::int32_t feature) {
     if (feature == 3) return LinVersion20;
     if (feature == 0) return LinVersion12;
     return LinVersionCustom;
-}
-
-const NumberRule& LinTimeoutRule() {
-    static const NumberRule kRule{.min = kLinTimeoutMin, .max = kLinTimeoutMax};
-    return kRule;
 }
 
 CANFDLinChannelCfg LinInitialChoices() {

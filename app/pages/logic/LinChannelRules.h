@@ -6,9 +6,8 @@
 // mirrors this form into the rest of its widgets; the owner page hears of
 // every switch through the notices (channel index | 0x100 on in LIN mode,
 // | 0x200 on in UART mode, the bare index when off).
-#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
-#include "app/kit/NumberRule.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <span>
@@ -36,8 +35,6 @@ bool LinFeaturesShown(int model);
 // Version for a stored Feature: 3 "V2.0+", 0 "V1.2", any other the custom entry.
 LinVersion LinVersionOfFeature(std::int32_t feature);
 
-// The packet time-out field, 1..5000.
-const NumberRule& LinTimeoutRule();
 // The lists' first choices and the time-out 1000 (the rest of the record as the defaults).
 CANFDLinChannelCfg LinInitialChoices();
 // The stop-bit list index a stored value selects: its whole part, the first

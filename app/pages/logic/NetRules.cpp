@@ -1,9 +1,9 @@
 #include "app/pages/logic/NetRules.h"
 
-#include "app/GenGlobal.h"
-#include "foundation/Utility.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "foundation/LangResource.h"
+#include "foundation/Utility.h"
 
 #include <algorithm>
 

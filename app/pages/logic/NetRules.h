@@ -2,9 +2,9 @@
 // Network settings of the loggers: what the set-up dialog offers per model,
 // WiFi channels, address checks before a write, and the forwarding rules of
 // the CAN FD models (their offers, clamps, checks and list texts).
-#include "app/kit/ComboTable.h"
 #include "app/config/CANFDCfg.h"
 #include "app/config/DevConnectInfo.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <array>

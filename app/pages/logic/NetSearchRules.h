@@ -3,9 +3,9 @@
 // of 200 ms with a broadcast at the start and every fifth tick), the result
 // list without repeated answers, the adapter the combo selects, and the rule
 // that keeps one row checked.
-#include "app/kit/ComboTable.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/DevConnectInfo.h"
+#include "foundation/ComboItem.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/pages/logic/PageLogicUtil.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 
 #include <cwctype>
 #include <limits>

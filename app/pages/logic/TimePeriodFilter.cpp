@@ -1,6 +1,6 @@
 #include "app/pages/logic/TimePeriodFilter.h"
 
-#include "app/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "platform/NumText.h"
 
 #include <algorithm>

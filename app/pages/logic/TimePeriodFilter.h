@@ -1,7 +1,7 @@
 #pragma once
 // A daily time window of one CAN channel, inside or outside of which data
 // pass: the record, its list text and the checks and lists of its dialog.
-#include "app/kit/ComboTable.h"
+#include "foundation/ComboItem.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>

@@ -1,8 +1,21 @@
 #include "app/pages/send/ColumnTitles.h"
 
-#include "app/kit/ReportList.h"
-
 #include <QStyle>
+
+const std::array<ReportColumn, 9>& AutoSendColumns() {
+    static const std::array<ReportColumn, 9> kColumns = {{
+        {759, 40}, {760, 40}, {761, 75}, {762, 50}, {763, 50}, {764, 55}, {765, 55}, {127, 55}, {766, 140},
+    }};
+    return kColumns;
+}
+
+const std::array<ReportColumn, 5>& DataVarColumns() {
+    // index, variable, start bit, length, factor and offset
+    static const std::array<ReportColumn, 5> kColumns = {{
+        {516, 40}, {1154, 150}, {1155, 50}, {1156, 60}, {1161, 100},
+    }};
+    return kColumns;
+}
 
 void FitColumnsToTexts(CReportList* list) {
     QHeaderView* header = list->header();

@@ -13,6 +13,7 @@
 
 #include "dbc/sigbase/SigBase.h"
 #include "dbc/sigbase/tests/DbcFixture.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 namespace {
@@ -397,11 +398,9 @@ TEST(Codec, PhysicalValuesMatchCanmatrix) {
         input << '\n';
     }
     testkit::TempDir dir;
-    testkit::WriteFile(dir.file("decode.py"), script.str());
     testkit::WriteFile(dir.file("frames.txt"), input.str());
-    auto r = testkit::RunCommand(testkit::SystemPython() + " " + testkit::ShellQuote(dir.file("decode.py")) + " " +
-                                 testkit::ShellQuote(db.path()) + " < " + testkit::ShellQuote(dir.file("frames.txt")) +
-                                 " 2>/dev/null");
+    auto r = testkit::RunPython(script.str(), {db.path()},
+                                " < " + testkit::ShellQuote(dir.file("frames.txt")) + " 2>/dev/null");
     ASSERT_EQ(r.exitCode, 0) << r.out;
 
     std::vector<std::string> expected;

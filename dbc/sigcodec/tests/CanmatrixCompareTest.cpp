@@ -1,6 +1,7 @@
 // Physical values of decoded frames against python3-canmatrix reading the same
 // DBC file, and encode-then-decode round trips of the same messages.
 #include "SigCodecTestUtil.h"
+#include "testkit/OutsideReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,7 @@ std::map<int, std::map<std::string, double>> CanmatrixValues(const testkit::Temp
         list += "\n";
     }
     testkit::WriteFile(dir.file("frames.txt"), list);
-    testkit::WriteFile(dir.file("decode.py"), kScript);
-    const auto r = testkit::RunCommand(testkit::SystemPython() + " " + testkit::ShellQuote(dir.file("decode.py")) + " " +
-                                       testkit::ShellQuote(dir.file("net.dbc")) + " " +
-                                       testkit::ShellQuote(dir.file("frames.txt")) + " 2>/dev/null");
+    const auto r = testkit::RunPython(kScript, {dir.file("net.dbc"), dir.file("frames.txt")}, " 2>/dev/null");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::map<int, std::map<std::string, double>> values;
     std::istringstream in(r.out);

@@ -3,6 +3,7 @@
 // from a few frames, a parameter block and a conversion run.
 #include "recfiles/framexport/FrameXportMgr.h"
 #include "recfiles/framexport/OutputWriter.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 #include "testkit/recgen/RecordFileGen.h"
 
@@ -165,9 +166,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // Runs a python script (outside readers) with arguments; its standard output.
 inline std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
-    std::string command = testkit::SystemPython() + " -c " + testkit::ShellQuote(script);
-    for (const std::string& a : args) command += " " + testkit::ShellQuote(a);
-    testkit::CommandResult r = testkit::RunCommand(command + " 2>&1");
+    testkit::CommandResult r = testkit::RunPython(script, args, " 2>&1");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     return r.out;
 }

@@ -1,5 +1,6 @@
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -180,8 +181,7 @@ TEST(BlfWriter, PythonCanReadsCanAndCanFdMessages) {
         EXPECT_EQ(WriteElements(blf, written), static_cast<int>(length));
         DTU_Close(blf);
 
-        auto read = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kPythonCan) + " " +
-                                        testkit::ShellQuote(path));
+        auto read = testkit::RunPython(kPythonCan, {path});
         ASSERT_EQ(read.exitCode, 0);
         std::vector<std::string> expected = {
             "0 0x123 0 0 0 0 0 8 " + Hex(Bytes(8, 1)) + " 0",
@@ -205,8 +205,7 @@ TEST(BlfWriter, HeaderAndLinObjectsHoldTheirFields) {
     elements.push_back(Lin(0x80, Bytes(8, 1), 0x12, 7500000000ull));
     ASSERT_TRUE(WriteBlfFile(path, elements, {2024, 3, 0, 5, 6, 7, 8, 9}, true));
 
-    auto walk = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(kStructWalk) + " " +
-                                    testkit::ShellQuote(path));
+    auto walk = testkit::RunPython(kStructWalk, {path});
     ASSERT_EQ(walk.exitCode, 0) << walk.out;
     std::vector<std::string> lines = Lines(walk.out);
     ASSERT_EQ(lines.size(), 4u) << walk.out;
@@ -238,8 +237,7 @@ for m in r:
     print(round((m.timestamp - r.start_timestamp) * 1e5))
 print('stop', round((r.stop_timestamp - r.start_timestamp) * 1e3))
 )";
-    auto read = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(script) + " " +
-                                    testkit::ShellQuote(path));
+    auto read = testkit::RunPython(script, {path});
     ASSERT_EQ(read.exitCode, 0) << read.out;
     EXPECT_EQ(Lines(read.out), (std::vector<std::string>{"0", "12345", "750000", "stop 7500"}));
 }

@@ -1,4 +1,5 @@
 #include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,7 @@ with h5py.File(sys.argv[1], 'r') as f:
 )";
 
 std::vector<std::string> Load(const char* script, const std::string& path) {
-    auto result = testkit::RunCommand(testkit::SystemPython() + " -c " + testkit::ShellQuote(script) + " " +
-                                      testkit::ShellQuote(path));
+    auto result = testkit::RunPython(script, {path});
     EXPECT_EQ(result.exitCode, 0);
     std::vector<std::string> lines;
     std::istringstream in(result.out);

@@ -1,6 +1,5 @@
 // Page 30: the channel tabs of the network loggers, their presets, custom
 // timings and events, and the device-wide options with the record-file name.
-#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/TabHost.h"
@@ -10,6 +9,8 @@
 #include "app/pages/channel/DialogBitTimerIds.h"
 #include "app/pages/channel/DialogCANSettingsNet.h"
 #include "app/pages/logic/ClassicChannelRules.h"
+#include "foundation/EventBus.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
@@ -130,18 +131,9 @@ TEST(CANSettingsNet, DeviceNameAndRecordFileName) {
     // A pasted line break would end the INI line: it is dropped at once.
     h.Ctrl<QLineEdit>(IDC_NET_FILE_TEXT)->setText(QString::fromStdWString(L"a\r\nb_\u8bb0\u5f55"));
     EXPECT_EQ(h.Text(IDC_NET_FILE_TEXT).toStdWString(), L"ab_\u8bb0\u5f55");
-    const std::string path = h.Folder() + "/page30.dtu";
-    ASSERT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
-    const std::string py = h.Folder() + "/read.py";
-    ASSERT_TRUE(testkit::WriteFile(py, "import configparser,sys\n"
-                                       "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
-                                       "c.optionxform=str\n"
-                                       "c.read_string(sys.stdin.read())\n"
-                                       "print(c['GEN']['RecCFnameKW'])\n"));
-    const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
-                                       testkit::SystemPython() + " " + testkit::ShellQuote(py));
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "ab_\xe8\xae\xb0\xe5\xbd\x95\n");
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(h.SavedDocumentFile("page30.dtu"));
+    ASSERT_TRUE(ini.ok) << ini.error;
+    EXPECT_EQ(ini["GEN/RecCFnameKW"], "ab_\xe8\xae\xb0\xe5\xbd\x95");
 
     h.Tick(IDC_NET_FILE_NAME, true);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{LoadLangString(IDS_NET_NAME_FOLDER_NOTE)}));

@@ -1,12 +1,13 @@
 // Page 10: presets and custom timings, the calculator, the device name, the
 // layouts of one- and two-channel models, the record options and the events.
-#include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
 #include "app/pages/channel/CanSettings.h"
 #include "app/pages/channel/CanSettingsIds.h"
 #include "app/pages/channel/DialogBitTimer.h"
 #include "app/pages/channel/DialogBitTimerIds.h"
 #include "app/pages/logic/ClassicChannelRules.h"
+#include "foundation/EventBus.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QComboBox>
@@ -214,19 +215,12 @@ TEST(CanSettings, SavedIniReadsBackThroughConfigparser) {
     h.Choose(IDC_CAN_RATE[0], 9);
     h.Choose(IDC_CAN_MODE[1], 1);
     h.Type(IDC_CAN_NAME, "bench-7");
-    const std::string path = h.Folder() + "/page10.dtu";
-    ASSERT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
-    const std::string py = h.Folder() + "/read.py";
-    ASSERT_TRUE(testkit::WriteFile(py, "import configparser,sys\n"
-                                       "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
-                                       "c.optionxform=str\n"
-                                       "c.read_string(sys.stdin.read())\n"
-                                       "a=c['CAN0']\n"
-                                       "print(a['BpsSeg1'],a['BpsSeg2'],a['BpsBRP'],c['GEN']['DevName'])\n"));
-    const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
-                                       testkit::SystemPython() + " " + testkit::ShellQuote(py));
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "3 1 2 bench-7\n");
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(h.SavedDocumentFile("page10.dtu"));
+    ASSERT_TRUE(ini.ok) << ini.error;
+    EXPECT_EQ(ini["CAN0/BpsSeg1"], "3");
+    EXPECT_EQ(ini["CAN0/BpsSeg2"], "1");
+    EXPECT_EQ(ini["CAN0/BpsBRP"], "2");
+    EXPECT_EQ(ini["GEN/DevName"], "bench-7");
     h.Load();
     EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_MODE[1])->currentData().toUInt(), 1u);
 }

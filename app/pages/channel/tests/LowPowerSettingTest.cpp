@@ -3,6 +3,7 @@
 #include "app/pages/channel/LowPowerSetting.h"
 #include "app/pages/channel/LowPowerSettingIds.h"
 #include "app/pages/logic/ChannelMaskRules.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -20,9 +21,7 @@ struct LowPower {
     }
     // The saved document's "LowPower" as jq prints it.
     std::string SavedLowPower() {
-        const std::string path = h.Folder() + "/lowpower.json";
-        EXPECT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
-        const auto r = testkit::RunCommand("jq -c .CAN.LowPower " + testkit::ShellQuote(path));
+        const auto r = testkit::RunJq(".CAN.LowPower", h.SavedDocumentFile("lowpower.json"));
         EXPECT_EQ(r.exitCode, 0);
         return r.out;
     }

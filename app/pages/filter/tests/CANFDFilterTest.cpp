@@ -9,6 +9,7 @@
 #include "app/pages/filter/DialogCANFDFilterItem.h"
 #include "app/pages/filter/DialogCANFDFilterItemIds.h"
 #include "app/pages/logic/CANFDFilterRules.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAbstractButton>
@@ -22,9 +23,7 @@ constexpr int kFourChannels = 15;
 constexpr int kSixChannels = 17;
 
 std::string Jq(testkit::PageHarness& h, const std::string& filter) {
-    const std::string path = h.Folder() + "/fd.json";
-    EXPECT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
-    return testkit::RunCommand("jq -c " + testkit::ShellQuote(filter) + " " + testkit::ShellQuote(path)).out;
+    return testkit::RunJq(filter, h.SavedDocumentFile("fd.json")).out;
 }
 
 // Rule dialogs confirm what they open with and report the channels they offer.

@@ -10,6 +10,7 @@
 #include "app/pages/filter/CanFilterIds.h"
 #include "app/pages/filter/DiallgCANFilterCalcIds.h"
 #include "app/pages/filter/tests/FilterTestUtil.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAbstractButton>
@@ -142,16 +143,12 @@ TEST(CanFilter, SavedFileHoldsTheConditionsForAnOutsideReader) {
         p.list->SelectRow(0);
         p.h.Click(IDC_CANFILTER_DELETE);
     }
-    const std::string path = p.h.Folder() + "/filter.dtu";
-    ASSERT_TRUE(testkit::WriteFile(path, p.h.SavedDocument()));
-    const auto r = testkit::RunCommand(
-        testkit::SystemPython() +
-        " -c \"import configparser,sys; c=configparser.ConfigParser(strict=False); c.optionxform=str; "
-        "c.read(sys.argv[1]); s=[x for x in c.sections() if c.has_option(x,'FltCNT')]; "
-        "print(','.join(c.get(x,'FltCNT') for x in s))\" " +
-        testkit::ShellQuote(path));
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "8,2\n");
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(p.h.SavedDocumentFile("filter.dtu"));
+    ASSERT_TRUE(ini.ok) << ini.error;
+    std::vector<std::string> counts;  // in the order of the file's sections
+    for (const auto& e : ini.entries)
+        if (e.key == "FltCNT") counts.push_back(e.value);
+    EXPECT_EQ(counts, (std::vector<std::string>{"8", "2"}));
 }
 
 }  // namespace

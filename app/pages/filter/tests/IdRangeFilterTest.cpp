@@ -7,11 +7,14 @@
 #include "app/pages/filter/CanFilterKB0.h"
 #include "app/pages/filter/CanFilterNetDev.h"
 #include "app/pages/filter/IdRangeFilterIds.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -163,17 +166,21 @@ TEST(IdRangeFilter, NetworkPageKeepsEntryOrderAndPerChannelSwitchAndMode) {
     r.Add(2, "1FFFFFFF");
 
     // An outside reader sees the ranges in the order of entry, channel by channel.
-    const std::string path = r.h.Folder() + "/net.dtu";
-    ASSERT_TRUE(testkit::WriteFile(path, r.h.SavedDocument()));
-    const auto out = testkit::RunCommand(
-        testkit::SystemPython() +
-        " -c \"import configparser,sys,re; c=configparser.ConfigParser(strict=False); c.optionxform=str; "
-        "c.read(sys.argv[1]); f=sorted((s for s in c.sections() if re.fullmatch('Flt[0-9]+',s)), key=lambda s:int(s[3:])); "
-        "print(' '.join(c[s]['Chnl']+':'+c[s]['Ext']+':'+c[s]['IdS']+'-'+c[s]['IdL'] for s in f)); "
-        "print(' '.join(c['CAN%d'%i]['FltEn']+'/'+c['CAN%d'%i]['FltMode'] for i in (0,1)))\" " +
-        testkit::ShellQuote(path));
-    ASSERT_EQ(out.exitCode, 0);
-    EXPECT_EQ(out.out, "0:0:9-9 0:0:3-3 0:0:1-2 1:1:536870911-536870911\n1/0 0/1\n");
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(r.h.SavedDocumentFile("net.dtu"));
+    ASSERT_TRUE(ini.ok) << ini.error;
+    std::map<int, std::string> ranges;  // by the number of their [FltN] section
+    for (const auto& e : ini.entries) {
+        if (e.section.size() < 4 || e.section.compare(0, 3, "Flt") != 0 ||
+            e.section.find_first_not_of("0123456789", 3) != std::string::npos || e.key != "Chnl")
+            continue;
+        const std::string s = e.section + "/";
+        ranges[std::stoi(e.section.substr(3))] = ini[s + "Chnl"] + ":" + ini[s + "Ext"] + ":" + ini[s + "IdS"] + "-" + ini[s + "IdL"];
+    }
+    std::vector<std::string> seen;
+    for (const auto& [n, text] : ranges) seen.push_back(text);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:0:9-9", "0:0:3-3", "0:0:1-2", "1:1:536870911-536870911"}));
+    EXPECT_EQ(ini["CAN0/FltEn"] + "/" + ini["CAN0/FltMode"], "1/0");
+    EXPECT_EQ(ini["CAN1/FltEn"] + "/" + ini["CAN1/FltMode"], "0/1");
 }
 
 TEST(IdRangeFilter, DeleteAndClear) {

@@ -73,7 +73,6 @@ TEST(AutoSendRulesTest, RowTexts) {
     EXPECT_EQ(AutoSendRowTexts(m)[7], m.DataWithVar);
     m.Cnt = -1;
     EXPECT_EQ(AutoSendRowTexts(m)[5], L"-1");
-    EXPECT_EQ(AutoSendColumns()[7].stringId, 127u);
 }
 
 TEST(AutoSendRulesTest, FieldRules) {

@@ -2,7 +2,7 @@
 // Shared by the page-logic tests: the shipped English resource installed for
 // the scope of one object (without it the built-in Chinese table answers), and
 // the values of an option list.
-#include "app/kit/ComboTable.h"
+#include "foundation/ComboItem.h"
 #include "foundation/LangResource.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "app/config/CANFDCfg.h"
 #include "app/pages/network/MQTTSetting.h"
 #include "app/pages/network/MQTTSettingIds.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAbstractButton>
@@ -71,11 +72,8 @@ TEST(MQTTSetting, SavedJsonHoldsTheEditedValues) {
     h.Type(IDC_MQTT_PASSWORD, "s3cret");
     h.Type(IDC_MQTT_CLIENT_ID, "logger-7");
     h.Type(IDC_MQTT_STATUS_PERIOD, "60");
-    const std::string path = h.Folder() + "/mqtt.json";
-    ASSERT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
-    const auto r = testkit::RunCommand(
-        "jq -c '.Mqtt | [.Enable, .ServerAddr, .ServerPort, .UserName, .Password, .ClientId, .StatusUploadPeriod]' " +
-        testkit::ShellQuote(path));
+    const auto r = testkit::RunJq(".Mqtt | [.Enable, .ServerAddr, .ServerPort, .UserName, .Password, .ClientId, .StatusUploadPeriod]",
+                                  h.SavedDocumentFile("mqtt.json"));
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "[1,\"broker.example\",8883,\"operator\",\"s3cret\",\"logger-7\",60]\n");
 

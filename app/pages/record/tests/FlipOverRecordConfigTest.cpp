@@ -5,6 +5,7 @@
 #include "app/kit/ReportList.h"
 #include "app/pages/record/FlipOverRecordConfig.h"
 #include "app/pages/record/FlipOverRecordConfigIds.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QComboBox>
@@ -153,22 +154,15 @@ TEST(FlipOverRecordConfig, SavedIniReadsBackThroughConfigparser) {
     f.Add(kFlipStdRange, "100", "1FF");
     f.h.Choose(IDC_FLIPOVER_CHANNEL, 3);
     f.Add(kFlipExtSingle, "1ABCDEF");
-    const std::string path = f.h.Folder() + "/flip.dtu";
-    ASSERT_TRUE(testkit::WriteFile(path, f.h.SavedDocument()));
-    const std::string script =
-        "import configparser,sys\n"
-        "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
-        "c.read_string(sys.stdin.read())\n"
-        "print(c['FlipOver']['Enable'],c['FlipOver']['Count'])\n"
-        "for i in range(int(c['FlipOver']['Count'])):\n"
-        "  s=c['FlipOver%d'%i]\n"
-        "  print(s['Chnl'],s['Ext'],s['IdS'],s['IdL'])\n";
-    const std::string py = f.h.Folder() + "/read.py";
-    ASSERT_TRUE(testkit::WriteFile(py, script));
-    const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
-                                       testkit::SystemPython() + " " + testkit::ShellQuote(py));
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "1 2\n0 0 256 511\n3 1 28036591 28036591\n");
+    const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(f.h.SavedDocumentFile("flip.dtu"));
+    ASSERT_TRUE(ini.ok) << ini.error;
+    EXPECT_EQ(ini["FlipOver/Enable"], "1");
+    EXPECT_EQ(ini["FlipOver/Count"], "2");
+    const std::vector<std::vector<std::string>> ranges = {{"0", "0", "256", "511"}, {"3", "1", "28036591", "28036591"}};
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const std::string s = "FlipOver" + std::to_string(i) + "/";
+        EXPECT_EQ((std::vector<std::string>{ini[s + "Chnl"], ini[s + "Ext"], ini[s + "IdS"], ini[s + "IdL"]}), ranges[i]);
+    }
 }
 
 }  // namespace

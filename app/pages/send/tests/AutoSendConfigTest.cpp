@@ -5,8 +5,10 @@
 #include "app/pages/logic/AutoSendRules.h"
 #include "app/pages/send/AutoSendConfig.h"
 #include "app/pages/send/AutoSendConfigIds.h"
+#include "app/pages/send/ColumnTitles.h"
 #include "app/pages/send/DialogAutoSendItem.h"
 #include "app/pages/send/DialogAutoSendItemIds.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -47,6 +49,12 @@ struct AutoSend {
     testkit::PageHarness h;
     CAutoSendConfig& page;
 };
+
+TEST(AutoSendConfig, ListColumnsHaveTheirTitles) {
+    AutoSend a;
+    EXPECT_EQ(AutoSendColumns()[7].stringId, 127u);
+    EXPECT_EQ(a.List()->headerItem()->text(7).toStdWString(), LoadLangString(127));
+}
 
 TEST(AutoSendConfig, AddOffersDefaultsThenACopyOfTheLast) {
     AutoSend a;
@@ -217,21 +225,19 @@ TEST(AutoSendConfig, VariableEntriesSurviveTheFile) {
         saved = a.h.SavedDocument();
         path = a.h.Folder() + "/send.dtu";
         ASSERT_TRUE(testkit::WriteFile(path, saved));
-        const std::string script =
-            "import configparser,sys\n"
-            "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
-            "c.read_string(sys.stdin.read())\n"
-            "print(c['PSend']['Num'],c['PSend']['Time'])\n"
-            "for i in range(int(c['PSend']['Num'])):\n"
-            "  s=c['PSend%d'%i]\n"
-            "  print(s['ID'],s['Flag'],s['Cnt'],s['UseDataWithVar'],s['DataWithVar'])\n";
-        const std::string py = a.h.Folder() + "/read.py";
-        ASSERT_TRUE(testkit::WriteFile(py, script));
-        const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
-                                           testkit::SystemPython() + " " + testkit::ShellQuote(py));
-        ASSERT_EQ(r.exitCode, 0);
-        const std::string line = "1 $year(0|16@1-[1.000|0.000]),5(16|8@1-[1.000|0.000])\n";
-        EXPECT_EQ(r.out, "2 300\n291 0 -1 " + line + "28036591 64 7 " + line);
+        const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(path);
+        ASSERT_TRUE(ini.ok) << ini.error;
+        EXPECT_EQ(ini["PSend/Num"], "2");
+        EXPECT_EQ(ini["PSend/Time"], "300");
+        const std::string data = "$year(0|16@1-[1.000|0.000]),5(16|8@1-[1.000|0.000])";
+        const std::vector<std::vector<std::string>> entries = {{"291", "0", "-1", "1", data},
+                                                               {"28036591", "64", "7", "1", data}};
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string s = "PSend" + std::to_string(i) + "/";
+            EXPECT_EQ((std::vector<std::string>{ini[s + "ID"], ini[s + "Flag"], ini[s + "Cnt"], ini[s + "UseDataWithVar"],
+                                                ini[s + "DataWithVar"]}),
+                      entries[i]);
+        }
     }
     // Another run of the program reads the file back.
     AutoSend b;

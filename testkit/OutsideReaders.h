@@ -1,0 +1,37 @@
+#pragma once
+// The outside readers the tests hold our files against, each run one way.
+#include "testkit/TestUtil.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// The system python running `script` (its text) with the arguments, each quoted;
+// `shellTail` is added as it stands (a redirection such as " 2>&1" or " < in.txt").
+CommandResult RunPython(const std::string& script, const std::vector<std::string>& args = {},
+                        const std::string& shellTail = "");
+
+// An INI file in the legacy code page (CP936) as Python's configparser reads it:
+// keys keep their case, no interpolation, no comment prefixes, '=' alone parts key
+// from value, a repeated section or key is an error.
+struct IniAsRead {
+    struct Entry {
+        std::string section, key, value;  // UTF-8
+    };
+    bool ok = false;      // configparser read the whole file
+    std::string error;    // its complaint otherwise
+    std::vector<Entry> entries;                   // in file order
+    std::map<std::string, std::string> values;    // "section/key" -> value
+
+    // The value of "section/key", "<missing section/key>" when the file lacks it.
+    std::string operator[](const std::string& path) const;
+};
+IniAsRead ReadIniWithConfigParser(const std::string& path);
+
+// jq's answer to `filter` over a JSON file, compact (-c) or raw (-r).
+enum class JqOutput { Compact, Raw };
+CommandResult RunJq(const std::string& filter, const std::string& path, JqOutput output = JqOutput::Compact);
+
+}  // namespace testkit
