@@ -1,5 +1,6 @@
 #include "app/config/CANFDCfg.h"
 
+#include "app/config/CANFDJson.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"
 
@@ -51,18 +52,14 @@ void CANFDRecorderCfg::ResetStorageBlock(CANFDStorageBlock& block, int count, co
 }
 
 void CANFDRecorderCfg::SetDefaults(int canCount) {
-    StartupRecord = 1;
-    FileSlipMode = 0;
-    FileCycle = 360;
-    FileSize = 20971520;
-    FtpEnable = 1;
-    RecMode = 1;
-    UseDevName = UseVINCode = UseDevSN = UseCloudSN = 0;
-    Compress = 1;
-    Ftp.UserSet = 0;
-    Ftp.User = kCanFdDefaultFtpAccount;
-    Ftp.PwSet = 0;
-    Ftp.Pw = kCanFdDefaultFtpAccount;
+    // A reset leaves the UART block and the signal storage as they are.
+    const CANFDStorageBlock uart = UART;
+    const CANFDSignalStorageCfg signal = Signal;
+    RecorderDesc().SetFactory(*this);
+    UART = uart;
+    Signal = signal;
+    // The account is the device's own until it is set; the shares follow the model's channels.
+    Ftp = {0, kCanFdDefaultFtpAccount, 0, kCanFdDefaultFtpAccount};
     ResetStorageBlock(CAN, canCount, "BLF", 80);
     ResetStorageBlock(GPS, 1, "GPX", 10);
     ResetStorageBlock(LIN, 1, "BLF", 10);
