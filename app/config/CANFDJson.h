@@ -66,61 +66,65 @@ void JsonReadRuleSet(const cJSON* obj, CANFDRuleSet& set, bool withWhitelist);
 void JsonAddRuleSetMembers(cJSON* obj, const CANFDRuleSet& set, bool withWhitelist);
 cJSON* JsonWriteFilter(const CANFDFilterCfg& f);
 void JsonReadFilter(const cJSON* obj, CANFDFilterCfg& f);
-cJSON* JsonWriteCondTrg(const CANFDRecordModeCfg& rm);
-cJSON* JsonWritePreTrg(const CANFDRecordModeCfg& rm);
-void JsonReadPreTrg(const cJSON* obj, CANFDRecordModeCfg& rm);
-cJSON* JsonWriteRecordMode(const CANFDRecordModeCfg& rm);
-void JsonReadRecordMode(const cJSON* obj, CANFDRecordModeCfg& rm);
+const RecordDesc<CANFDRecordModeCfg>& RecordModeDesc();
 
 // Network interfaces, forwarding, cloud and MQTT ------------------------------------------
+// The three interfaces; CarNIC, the vehicle interface, carries the bridge options.
+const RecordDesc<CANFDNicCfg>& GenNicDesc();
+const RecordDesc<CANFDNicCfg>& CarNicDesc();
+const RecordDesc<CANFDNicCfg>& WifiNicDesc();
 // withBridge: the vehicle interface (kind 10); withMac false for the file form.
 cJSON* JsonWriteNic(const CANFDNicCfg& nic, bool withBridge, bool withMac = true);
 void JsonReadNic(const cJSON* obj, CANFDNicCfg& nic, bool withBridge);
+const RecordDesc<CANFDDnsCfg>& DnsDesc();
 cJSON* JsonWriteDns(const CANFDDnsCfg& dns);
 void JsonReadDns(const cJSON* obj, CANFDDnsCfg& dns);
+const RecordDesc<CANFDWifiModuleCfg>& WifiModuleDesc();
 cJSON* JsonWriteWifiModule(const CANFDWifiModuleCfg& w);
 void JsonReadWifiModule(const cJSON* obj, CANFDWifiModuleCfg& w);
+// The mobile switch: one number.
+const RecordDesc<std::int32_t>& MobileDesc();
 cJSON* JsonWriteMobile(std::int32_t enable);
+const RecordDesc<CANFDNtpCfg>& NtpDesc();
 cJSON* JsonWriteNtp(const CANFDNtpCfg& ntp);
 void JsonReadNtp(const cJSON* obj, CANFDNtpCfg& ntp);
-cJSON* JsonWriteForwarder(const CANFDForwarderCfg& f);
-void JsonReadForwarder(const cJSON* obj, CANFDForwarderCfg& f);
-cJSON* JsonWriteForwarderList(const std::vector<CANFDForwarderCfg>& list);
-// "Forwarder0".. until the first missing number, at most kCanFdMaxForwarders.
-void JsonReadForwarderList(const cJSON* obj, std::vector<CANFDForwarderCfg>& list);
+// A record that is a list as a whole (the forwarding rules): the list itself.
+inline constexpr auto TheList = [](auto& list) -> auto& { return list; };
+const RecordDesc<CANFDForwarderCfg>& ForwarderDesc();
+// "Forwarder0".. until the first missing number, at most kCanFdMaxForwarders,
+// each read from zeros.
+const RecordDesc<std::vector<CANFDForwarderCfg>>& ForwarderListDesc();
 cJSON* JsonWriteStringList(const std::vector<std::string>& list);
 void JsonReadStringList(const cJSON* array, std::vector<std::string>& list);
-cJSON* JsonWriteCloud(const CANFDCloudCfg& c, bool withEthName = true);
-void JsonReadCloud(const cJSON* obj, CANFDCloudCfg& c);
+// "EthName" only for the network models (DocContext::typeIndex).
+const RecordDesc<CANFDCloudCfg>& CloudDesc();
 // The record's constructor gives its factory values (ServerAddr "0.0.0.0").
 const RecordDesc<CANFDMqttCfg>& MqttDesc();
-void JsonReadStatUpload(const cJSON* obj, CANFDStatUploadCfg& s);
+// Read only: the writer never produces it.
+const RecordDesc<CANFDStatUploadCfg>& StatUploadDesc();
 
 // Recorder, GPS and file transfer --------------------------------------------------------
 // Ethernet capture channels of a model: 6 for indexes 19 and 20, else 2.
 int GetEthCaptureCount(int typeIndex);
-// withMedia false for the USB models: no "Video" and "Eth".
-cJSON* JsonWriteRecorder(const CANFDRecorderCfg& r, int typeIndex, bool withMedia = true);
-void JsonReadRecorder(const cJSON* obj, CANFDRecorderCfg& r, int typeIndex);
-cJSON* JsonWriteStorageBlock(const CANFDStorageBlock& b);
-void JsonReadStorageBlock(const cJSON* obj, CANFDStorageBlock& b);
-cJSON* JsonWriteVideo(const std::vector<CANFDVideoCfg>& list);
-void JsonReadVideo(const cJSON* obj, std::vector<CANFDVideoCfg>& list);
-void JsonReadSignalBlock(const cJSON* obj, CANFDSignalStorageCfg& s);
-cJSON* JsonWriteEth(const std::vector<CANFDEthStorageCfg>& list, int typeIndex);
-void JsonReadEth(const cJSON* obj, std::vector<CANFDEthStorageCfg>& list, int typeIndex);
-cJSON* JsonWriteBusMirror(const CANFDBusMirrorCfg& b);
-void JsonReadBusMirror(const cJSON* obj, CANFDBusMirrorCfg& b);
-cJSON* JsonWriteGps(const CANFDGpsCfg& g);
-void JsonReadGps(const cJSON* obj, CANFDGpsCfg& g);
-cJSON* JsonWriteFileTransfer(const FileTransferCfg& ft);
-void JsonWriteObs(cJSON* obj, const ObsStorageCfg& obs);
-void JsonWriteDirNaming(cJSON* obj, const CANFDDirNamingCfg& dn);
-void JsonWriteFtpOptions(cJSON* obj, const CANFDFtpOptions& fo);
-void JsonReadFileTransfer(const cJSON* obj, FileTransferCfg& ft);
+// "Video" and "Eth" only for the network models, "Eth" with the model's
+// capture channels (DocContext::typeIndex, also when read).
+const RecordDesc<CANFDRecorderCfg>& RecorderDesc();
+const RecordDesc<CANFDStorageBlock>& StorageBlockDesc();
+const RecordDesc<CANFDBusMirrorCfg>& BusMirrorDesc();
+const RecordDesc<CANFDVideoCfg>& VideoDesc();
+const RecordDesc<CANFDSignalStorageCfg>& SignalStorageDesc();
+const RecordDesc<CANFDEthStorageCfg>& EthStorageDesc();
+// Where Ethernet capture entry i lives in the document.
+std::string EthStoragePlace(int i);
+const RecordDesc<CANFDGpsCfg>& GpsDesc();
+// The four records of the "FileTransfer" object, each written into it in this order.
+const RecordDesc<FileTransferCfg>& FileTransferDesc();
+const RecordDesc<ObsStorageCfg>& ObsDesc();
+const RecordDesc<CANFDDirInfo>& DirInfoDesc();
+const RecordDesc<CANFDDirNamingCfg>& DirNamingDesc();
+const RecordDesc<CANFDFtpOptions>& FtpOptionsDesc();
+// Reads the folder naming; a missing "DirInfo1" or "DirInfo2" reads as all 0.
 void JsonReadDirNaming(const cJSON* obj, CANFDDirNamingCfg& dn);
-void JsonReadFtpOptions(const cJSON* obj, CANFDFtpOptions& fo);
-void JsonReadObs(const cJSON* obj, ObsStorageCfg& obs);
 
 // Triggers and vehicle diagnostics --------------------------------------------------------
 cJSON* JsonWriteTrigger(const CANFDTriggerCfg& t);

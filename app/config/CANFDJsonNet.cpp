@@ -1,8 +1,10 @@
 // Network interfaces, DNS, WiFi module, mobile switch, time server,
-// "Forwarder", "Cloud", "Mqtt" (described) and "StatUpload".
+// "Forwarder", "Cloud", "Mqtt" and "StatUpload".
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
+#include "app/config/CloudSettings.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <cjson/cJSON.h>
 
@@ -19,150 +21,175 @@ constexpr const char* kOpen = "open";
 
 // Interfaces -------------------------------------------------------------------------------------
 
+namespace {
+
+// The file form has no MAC: a saved file must not give its MAC to another device.
+bool InDeviceForm(const CANFDNicCfg&, const DocContext& ctx) { return !ctx.fileForm; }
+
+RecordDesc<CANFDNicCfg> NicMembers(std::string home) {
+    using R = CANFDNicCfg;
+    return RecordDesc<R>(std::move(home))
+        .Member("MAC", &R::MAC).WrittenIf(InDeviceForm)
+        .Member("IP", &R::IP).Factory(L"192.168.0.178")
+        .Member("Mask", &R::Mask).Factory(L"255.255.255.0")
+        .Member("Gateway", &R::Gateway).Factory(L"192.168.0.1")
+        .Member("DHCP", &R::DHCP).Factory(1);
+}
+
+RecordDesc<CANFDNicCfg> BridgeMembers(RecordDesc<CANFDNicCfg> d) {
+    using R = CANFDNicCfg;
+    return d.Member("IsMaster", &R::IsMaster).Member("BridgeEnable", &R::BridgeEnable);
+}
+
+}  // namespace
+
+const RecordDesc<CANFDNicCfg>& GenNicDesc() {
+    static const auto d = NicMembers("NIC/GenNIC");
+    return d;
+}
+
+const RecordDesc<CANFDNicCfg>& CarNicDesc() {
+    static const auto d = BridgeMembers(NicMembers("NIC/CarNIC"));
+    return d;
+}
+
+const RecordDesc<CANFDNicCfg>& WifiNicDesc() {
+    static const auto d = NicMembers("NIC/WiFiNIC");
+    return d;
+}
+
+void CANFDNicCfg::SetDefaults(bool withBridge) {
+    Kind = withBridge ? NicBridge : NicPlain;
+    CarNicDesc().SetFactory(*this);
+}
+
 cJSON* JsonWriteNic(const CANFDNicCfg& nic, bool withBridge, bool withMac) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    if (withMac) JsonAddText(obj, "MAC", nic.MAC);
-    JsonAddText(obj, "IP", nic.IP);
-    JsonAddText(obj, "Mask", nic.Mask);
-    JsonAddText(obj, "Gateway", nic.Gateway);
-    JsonAddI32(obj, "DHCP", nic.DHCP);
-    if (withBridge || nic.Kind == NicBridge) {
-        JsonAddI32(obj, "IsMaster", nic.IsMaster);
-        JsonAddI32(obj, "BridgeEnable", nic.BridgeEnable);
-    }
-    return obj;
+    DocContext ctx;
+    ctx.fileForm = !withMac;
+    return JsonWrite(withBridge || nic.Kind == NicBridge ? CarNicDesc() : GenNicDesc(), nic, ctx);
 }
 
 void JsonReadNic(const cJSON* obj, CANFDNicCfg& nic, bool withBridge) {
     if (!obj) return;
-    nic.MAC = JsonReadText(obj, "MAC");
-    nic.IP = JsonReadText(obj, "IP");
-    nic.Mask = JsonReadText(obj, "Mask");
-    nic.Gateway = JsonReadText(obj, "Gateway");
-    nic.DHCP = JsonReadI32(obj, "DHCP");
-    nic.Kind = NicPlain;
-    if (withBridge) {
-        nic.Kind = NicBridge;
-        nic.IsMaster = JsonReadI32(obj, "IsMaster");
-        nic.BridgeEnable = JsonReadI32(obj, "BridgeEnable");
-    }
+    // Without bridge options the interface keeps the bridge values it had.
+    JsonRead(obj, withBridge ? CarNicDesc() : GenNicDesc(), nic);
+    nic.Kind = withBridge ? NicBridge : NicPlain;
 }
 
-cJSON* JsonWriteDns(const CANFDDnsCfg& dns) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddText(obj, "DNS0", dns.DNS0);
-    JsonAddText(obj, "DNS1", dns.DNS1);
-    return obj;
+const RecordDesc<CANFDDnsCfg>& DnsDesc() {
+    using R = CANFDDnsCfg;
+    static const auto d = RecordDesc<R>("NIC/DNS")
+                              .Member("DNS0", &R::DNS0).Factory(L"192.168.0.1")
+                              .Member("DNS1", &R::DNS1).Factory(L"192.168.1.1");
+    return d;
 }
 
-void JsonReadDns(const cJSON* obj, CANFDDnsCfg& dns) {
-    if (!obj) return;
-    dns.DNS0 = JsonReadText(obj, "DNS0");
-    dns.DNS1 = JsonReadText(obj, "DNS1");
+void CANFDDnsCfg::SetDefaults() { DnsDesc().SetFactory(*this); }
+
+cJSON* JsonWriteDns(const CANFDDnsCfg& dns) { return JsonWrite(DnsDesc(), dns); }
+
+void JsonReadDns(const cJSON* obj, CANFDDnsCfg& dns) { JsonRead(obj, DnsDesc(), dns); }
+
+namespace {
+
+// The band and the security travel as words; the device counts the radio mode
+// the other way round (0: access point).
+void WriteBand(cJSON* obj, const std::string& key, const CANFDWifiModuleCfg& w, const DocContext&) {
+    JsonAddText(obj, key.c_str(), w.Freq ? kBand5 : kBand24);
+}
+void ReadBand(const cJSON* obj, const std::string& key, CANFDWifiModuleCfg& w, const DocContext&) {
+    w.Freq = JsonReadText(obj, key.c_str()) == kBand24 ? 0 : 1;
+}
+void WriteRadioMode(cJSON* obj, const std::string& key, const CANFDWifiModuleCfg& w, const DocContext&) {
+    JsonAddI32(obj, key.c_str(), w.WlanMode == 1 ? 0 : 1);
+}
+void ReadRadioMode(const cJSON* obj, const std::string& key, CANFDWifiModuleCfg& w, const DocContext&) {
+    w.WlanMode = JsonReadI32(obj, key.c_str()) == 0 ? 1 : 0;
+}
+void WriteSecurity(cJSON* obj, const std::string& key, const CANFDWifiModuleCfg& w, const DocContext&) {
+    JsonAddText(obj, key.c_str(), w.WpaMode == 1 ? kWpa2 : kOpen);
+}
+void ReadSecurity(const cJSON* obj, const std::string& key, CANFDWifiModuleCfg& w, const DocContext&) {
+    w.WpaMode = JsonReadText(obj, key.c_str()) == kWpa2 ? 1 : 0;
 }
 
-cJSON* JsonWriteWifiModule(const CANFDWifiModuleCfg& w) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "EnWlan", w.EnWlan);
-    JsonAddText(obj, "Ssid", w.Ssid);
-    JsonAddText(obj, "WpaPw", w.WpaPw);
-    JsonAddText(obj, "Freq", w.Freq ? kBand5 : kBand24);
-    JsonAddI32(obj, "Channel", w.Channel);
-    // The device counts the radio mode the other way round.
-    JsonAddI32(obj, "WlanMode", w.WlanMode == 1 ? 0 : 1);
-    JsonAddI32(obj, "ProMode", w.ProMode);
-    JsonAddText(obj, "WpaMode", w.WpaMode == 1 ? kWpa2 : kOpen);
-    return obj;
+}  // namespace
+
+const RecordDesc<CANFDWifiModuleCfg>& WifiModuleDesc() {
+    using R = CANFDWifiModuleCfg;
+    static const auto d = RecordDesc<R>("NIC/WiFiModule")
+                              .Member("EnWlan", &R::EnWlan)
+                              .Member("Ssid", &R::Ssid).Factory(L"TERVIXFD-PB2")
+                              .Member("WpaPw", &R::WpaPw).Factory(L"90731546")  // the devices' own default key
+                              .JsonRule("Freq", &R::Freq, WriteBand, ReadBand)
+                              .Member("Channel", &R::Channel).Factory(7)
+                              .JsonRule("WlanMode", &R::WlanMode, WriteRadioMode, ReadRadioMode)
+                              .Member("ProMode", &R::ProMode)
+                              .JsonRule("WpaMode", &R::WpaMode, WriteSecurity, ReadSecurity);
+    return d;
 }
 
-void JsonReadWifiModule(const cJSON* obj, CANFDWifiModuleCfg& w) {
-    if (!obj) return;
-    w.EnWlan = JsonReadI32(obj, "EnWlan");
-    w.Ssid = JsonReadText(obj, "Ssid");
-    w.WpaPw = JsonReadText(obj, "WpaPw");
-    w.Freq = JsonReadText(obj, "Freq") == kBand24 ? 0 : 1;
-    w.Channel = JsonReadI32(obj, "Channel");
-    w.WlanMode = JsonReadI32(obj, "WlanMode") == 0 ? 1 : 0;
-    w.ProMode = JsonReadI32(obj, "ProMode");
-    w.WpaMode = JsonReadText(obj, "WpaMode") == kWpa2 ? 1 : 0;
+void CANFDWifiModuleCfg::SetDefaults() {
+    WifiModuleDesc().SetFactory(*this);
+    // The factory values of the keys with words of their own: 2.4 GHz, station, WPA2.
+    Freq = 0;
+    WlanMode = 1;
+    WpaMode = 1;
 }
 
-cJSON* JsonWriteMobile(std::int32_t enable) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddI32(obj, "Enable", enable);
-    return obj;
+cJSON* JsonWriteWifiModule(const CANFDWifiModuleCfg& w) { return JsonWrite(WifiModuleDesc(), w); }
+
+void JsonReadWifiModule(const cJSON* obj, CANFDWifiModuleCfg& w) { JsonRead(obj, WifiModuleDesc(), w); }
+
+const RecordDesc<std::int32_t>& MobileDesc() {
+    static const auto d = RecordDesc<std::int32_t>("NIC/Mobile").Member("Enable", [](auto& on) -> auto& { return on; });
+    return d;
 }
 
-cJSON* JsonWriteNtp(const CANFDNtpCfg& ntp) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddI32(obj, "Enable", ntp.Enable);
-    JsonAddText(obj, "ServerAddr", ntp.ServerAddr);
-    return obj;
+cJSON* JsonWriteMobile(std::int32_t enable) { return JsonWrite(MobileDesc(), enable); }
+
+const RecordDesc<CANFDNtpCfg>& NtpDesc() {
+    using R = CANFDNtpCfg;
+    static const auto d = RecordDesc<R>("NIC/NTP").Member("Enable", &R::Enable).Member("ServerAddr", &R::ServerAddr);
+    return d;
 }
 
-void JsonReadNtp(const cJSON* obj, CANFDNtpCfg& ntp) {
-    if (!obj) return;
-    ntp.Enable = JsonReadI32(obj, "Enable");
-    ntp.ServerAddr = JsonReadText(obj, "ServerAddr");
-}
+cJSON* JsonWriteNtp(const CANFDNtpCfg& ntp) { return JsonWrite(NtpDesc(), ntp); }
+
+void JsonReadNtp(const cJSON* obj, CANFDNtpCfg& ntp) { JsonRead(obj, NtpDesc(), ntp); }
 
 // Forwarding ---------------------------------------------------------------------------------------
 
-cJSON* JsonWriteForwarder(const CANFDForwarderCfg& f) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", f.Enable);
-    JsonAddI32(obj, "Protocol", f.Protocol);
-    JsonAddI32(obj, "Mode", f.Mode);
-    JsonAddI32(obj, "NICSel", f.NICSel);
-    JsonAddI32(obj, "LocalPort", f.LocalPort);
-    JsonAddI32(obj, "RemotePort", f.RemotePort);
-    JsonAddI32(obj, "DCTimeout", f.DCTimeout);
-    JsonAddU32(obj, "ChnFlag", f.ChnFlag);
-    JsonAddU32(obj, "ErrFlag", f.ErrFlag);
-    JsonAddI32(obj, "RcvBufMode", f.RcvBufMode);
-    JsonAddI32(obj, "MutiEn", f.MutiEn);
-    JsonAddI32(obj, "CompressEn", f.CompressEn);
-    JsonAddI32(obj, "CompressSize", f.CompressSize);
-    JsonAddI32(obj, "CompressTimeout", f.CompressTimeout);
-    JsonAddText(obj, "RemoteIP", f.RemoteIP);
-    JsonAddText(obj, "MutiAddr", f.MutiAddr);
-    return obj;
+const RecordDesc<CANFDForwarderCfg>& ForwarderDesc() {
+    using R = CANFDForwarderCfg;
+    // The factory values are those of a new rule; a rule read from a document starts from zeros.
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable).Factory(1)
+                              .Member("Protocol", &R::Protocol)
+                              .Member("Mode", &R::Mode).Factory(1)
+                              .Member("NICSel", &R::NICSel).Factory(1)
+                              .Member("LocalPort", &R::LocalPort).Factory(4001)
+                              .Member("RemotePort", &R::RemotePort).Factory(8001)
+                              .Member("DCTimeout", &R::DCTimeout)
+                              .Member("ChnFlag", &R::ChnFlag).Factory(0xF)
+                              .Member("ErrFlag", &R::ErrFlag)
+                              .Member("RcvBufMode", &R::RcvBufMode)
+                              .Member("MutiEn", &R::MutiEn)
+                              .Member("CompressEn", &R::CompressEn)
+                              .Member("CompressSize", &R::CompressSize).Factory(500)
+                              .Member("CompressTimeout", &R::CompressTimeout).Factory(500)
+                              .Member("RemoteIP", &R::RemoteIP)
+                              .Member("MutiAddr", &R::MutiAddr).Factory(L"224.0.0.3");
+    return d;
 }
 
-void JsonReadForwarder(const cJSON* obj, CANFDForwarderCfg& f) {
-    if (!obj) return;
-    f.Enable = JsonReadI32(obj, "Enable");
-    f.Protocol = JsonReadI32(obj, "Protocol");
-    f.Mode = JsonReadI32(obj, "Mode");
-    f.NICSel = JsonReadI32(obj, "NICSel");
-    f.LocalPort = JsonReadI32(obj, "LocalPort");
-    f.RemoteIP = JsonReadText(obj, "RemoteIP");
-    f.RemotePort = JsonReadI32(obj, "RemotePort");
-    f.DCTimeout = JsonReadI32(obj, "DCTimeout");
-    f.ChnFlag = JsonReadU32(obj, "ChnFlag");
-    f.ErrFlag = JsonReadU32(obj, "ErrFlag");
-    f.RcvBufMode = JsonReadI32(obj, "RcvBufMode");
-    f.MutiEn = JsonReadI32(obj, "MutiEn");
-    f.MutiAddr = JsonReadText(obj, "MutiAddr");
-    f.CompressEn = JsonReadI32(obj, "CompressEn");
-    f.CompressSize = JsonReadI32(obj, "CompressSize");
-    f.CompressTimeout = JsonReadI32(obj, "CompressTimeout");
-}
+void CANFDForwarderCfg::SetDefaults() { ForwarderDesc().SetFactory(*this); }
 
-cJSON* JsonWriteForwarderList(const std::vector<CANFDForwarderCfg>& list) {
-    return JsonWriteNumbered(list, "Forwarder", kCanFdMaxForwarders, JsonWriteForwarder);
-}
-
-void JsonReadForwarderList(const cJSON* obj, std::vector<CANFDForwarderCfg>& list) {
-    if (!obj) return;
-    JsonReadNumberedUntilGap(obj, "Forwarder", kCanFdMaxForwarders, list, [](const cJSON* f) {
-        CANFDForwarderCfg rule;  // all zero, not the values of a new rule
-        JsonReadForwarder(f, rule);
-        return rule;
-    });
+const RecordDesc<std::vector<CANFDForwarderCfg>>& ForwarderListDesc() {
+    static const auto d = RecordDesc<std::vector<CANFDForwarderCfg>>("Forwarder")
+                              .List("Forwarder%d", TheList, ForwarderDesc(), kCanFdMaxForwarders,
+                                    ListRead::UntilGap);
+    return d;
 }
 
 // Cloud, MQTT, status report ---------------------------------------------------------------------------
@@ -183,34 +210,40 @@ void JsonReadStringList(const cJSON* array, std::vector<std::string>& list) {
     for (const cJSON* el = array->child; el; el = el->next) list.push_back(JsonGetString(el));
 }
 
-cJSON* JsonWriteCloud(const CANFDCloudCfg& c, bool withEthName) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", c.Enable);
-    JsonAddI32(obj, "CloudPort", c.CloudPort);
-    JsonAddU32(obj, "DownEnable", static_cast<std::uint32_t>(c.DownEnable));
-    JsonAddU32(obj, "UpEnable", c.UpEnable);
-    JsonAddI32(obj, "UpMode", c.UpMode);
-    JsonAddI32(obj, "CompressSize", c.CompressSize);
-    JsonAddI32(obj, "CompressTimeout", c.CompressTimeout);
-    JsonAddI32(obj, "GpsUpEnable", c.GpsUpEnable);
-    JsonAddText(obj, "CloudURL", c.CloudURL);
-    if (withEthName) JsonAddChild(obj, "EthName", JsonWriteStringList(c.EthName));
-    return obj;
+namespace {
+
+// The USB models' cloud connection has no interface list.
+bool WithInterfaceNames(const CANFDCloudCfg&, const DocContext& ctx) { return !IsCanFdUsbModel(ctx.typeIndex); }
+
+void WriteInterfaceNames(cJSON* obj, const std::string& key, const CANFDCloudCfg& c, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), JsonWriteStringList(c.EthName));
+}
+void ReadInterfaceNames(const cJSON* obj, const std::string& key, CANFDCloudCfg& c, const DocContext&) {
+    JsonReadStringList(JsonMember(obj, key.c_str()), c.EthName);
 }
 
-void JsonReadCloud(const cJSON* obj, CANFDCloudCfg& c) {
-    if (!obj) return;
-    c.Enable = JsonReadI32(obj, "Enable");
-    c.CloudPort = JsonReadI32(obj, "CloudPort");
-    c.DownEnable = static_cast<std::int32_t>(JsonReadU32(obj, "DownEnable"));
-    c.UpEnable = JsonReadU32(obj, "UpEnable");
-    c.UpMode = JsonReadI32(obj, "UpMode");
-    c.CompressSize = JsonReadI32(obj, "CompressSize");
-    c.CompressTimeout = JsonReadI32(obj, "CompressTimeout");
-    c.GpsUpEnable = JsonReadI32(obj, "GpsUpEnable");
-    c.CloudURL = JsonReadText(obj, "CloudURL");
-    JsonReadStringList(JsonMember(obj, "EthName"), c.EthName);
+}  // namespace
+
+const RecordDesc<CANFDCloudCfg>& CloudDesc() {
+    using R = CANFDCloudCfg;
+    static const auto d = RecordDesc<R>("Cloud")
+                              .Member("Enable", &R::Enable)
+                              .Member("CloudPort", &R::CloudPort).Factory(8143)
+                              .Member("DownEnable", &R::DownEnable).Unsigned()
+                              .Member("UpEnable", &R::UpEnable).Factory(0xFFFFFFFFu)
+                              .Member("UpMode", &R::UpMode).Factory(1)
+                              .Member("CompressSize", &R::CompressSize).Factory(8192)
+                              .Member("CompressTimeout", &R::CompressTimeout).Factory(1000)
+                              .Member("GpsUpEnable", &R::GpsUpEnable)
+                              .Member("CloudURL", &R::CloudURL).Factory(kCloudHost)
+                              .JsonRule("EthName", &R::EthName, WriteInterfaceNames, ReadInterfaceNames)
+                              .WrittenIf(WithInterfaceNames);
+    return d;
+}
+
+void CANFDCloudCfg::SetDefaults() {
+    CloudDesc().SetFactory(*this);
+    EthName.assign(1, "eth0");  // the list is a rule of its own
 }
 
 const RecordDesc<CANFDMqttCfg>& MqttDesc() {
@@ -226,12 +259,16 @@ const RecordDesc<CANFDMqttCfg>& MqttDesc() {
     return d;
 }
 
-void JsonReadStatUpload(const cJSON* obj, CANFDStatUploadCfg& s) {
-    if (!obj) return;
-    s.Enable = JsonReadI32(obj, "Enable");
-    s.Port = JsonReadI32(obj, "Port");
-    s.Period = JsonReadI32(obj, "Period");
-    s.StatType = static_cast<std::int32_t>(JsonReadU32(obj, "StatType"));
-    s.IP = AnsiToWide(JsonReadText(obj, "IP"));
-    s.EthName = JsonReadText(obj, "EthName");
+const RecordDesc<CANFDStatUploadCfg>& StatUploadDesc() {
+    using R = CANFDStatUploadCfg;
+    static const auto d = RecordDesc<R>("StatUpload")
+                              .Member("Enable", &R::Enable)
+                              .Member("Port", &R::Port).Factory(8000)
+                              .Member("Period", &R::Period).Factory(30)
+                              .Member("StatType", &R::StatType).Unsigned()
+                              .Member("IP", &R::IP)
+                              .Member("EthName", &R::EthName).Factory(L"eth0");
+    return d;
 }
+
+void CANFDStatUploadCfg::SetDefaults() { StatUploadDesc().SetFactory(*this); }

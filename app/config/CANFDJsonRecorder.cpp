@@ -12,153 +12,137 @@ int GetEthCaptureCount(int typeIndex) { return GetModelTraits(typeIndex).EthStor
 
 // Storage blocks ---------------------------------------------------------------------------------
 
-cJSON* JsonWriteStorageBlock(const CANFDStorageBlock& b) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Merge", b.Merge);
-    JsonAddText(obj, "Format", b.Format);
-    cJSON* space = cJSON_CreateArray();
-    for (std::int32_t v : b.Space) {
+namespace {
+
+cJSON* NumberArray(const std::vector<std::int32_t>& values) {
+    cJSON* array = cJSON_CreateArray();
+    for (std::int32_t v : values) {
         cJSON* n = cJSON_CreateNumber(v);
-        if (!n || !cJSON_AddItemToArray(space, n)) cJSON_Delete(n);
+        if (!n || !cJSON_AddItemToArray(array, n)) cJSON_Delete(n);
     }
-    JsonAddChild(obj, "Space", space);
-    return obj;
+    return array;
 }
 
-void JsonReadStorageBlock(const cJSON* obj, CANFDStorageBlock& b) {
-    if (!obj) return;
-    b.Merge = JsonReadI32(obj, "Merge");
-    b.Format = JsonReadText(obj, "Format");
-    const cJSON* space = JsonMember(obj, "Space");
+// The shares, one per channel; a missing "Space" keeps the list, one that is no array empties it.
+void WriteShares(cJSON* obj, const std::string& key, const CANFDStorageBlock& b, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), NumberArray(b.Space));
+}
+void ReadShares(const cJSON* obj, const std::string& key, CANFDStorageBlock& b, const DocContext&) {
+    const cJSON* space = JsonMember(obj, key.c_str());
     if (!space) return;
     b.Space.clear();
     if (!cJSON_IsArray(space)) return;
     for (const cJSON* el = space->child; el; el = el->next) b.Space.push_back(JsonItemI32(el));
 }
 
-cJSON* JsonWriteBusMirror(const CANFDBusMirrorCfg& b) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    cJSON* space = cJSON_CreateArray();
-    cJSON* n = cJSON_CreateNumber(b.Space);
-    if (!n || !cJSON_AddItemToArray(space, n)) cJSON_Delete(n);
-    JsonAddChild(obj, "Space", space);
-    JsonAddText(obj, "Format", b.Format);
-    return obj;
+// The bus mirror's one share travels as an array of one; one that is not a
+// non-empty array keeps the share it had.
+void WriteMirrorShare(cJSON* obj, const std::string& key, const CANFDBusMirrorCfg& b, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), NumberArray({b.Space}));
+}
+void ReadMirrorShare(const cJSON* obj, const std::string& key, CANFDBusMirrorCfg& b, const DocContext&) {
+    const cJSON* space = JsonArrayMember(obj, key.c_str());
+    if (space && space->child) b.Space = JsonItemI32(space->child);
 }
 
-void JsonReadBusMirror(const cJSON* obj, CANFDBusMirrorCfg& b) {
-    if (!obj) return;
-    // A "Space" that is not a non-empty array keeps the share it had.
-    const cJSON* space = JsonArrayMember(obj, "Space");
-    if (space && space->child) b.Space = JsonItemI32(space->child);
-    b.Format = JsonReadText(obj, "Format");
+}  // namespace
+
+const RecordDesc<CANFDStorageBlock>& StorageBlockDesc() {
+    using R = CANFDStorageBlock;
+    static const auto d = RecordDesc<R>()
+                              .Member("Merge", &R::Merge)
+                              .Member("Format", &R::Format)
+                              .JsonRule("Space", &R::Space, WriteShares, ReadShares);
+    return d;
+}
+
+const RecordDesc<CANFDBusMirrorCfg>& BusMirrorDesc() {
+    using R = CANFDBusMirrorCfg;
+    static const auto d = RecordDesc<R>()
+                              .JsonRule("Space", &R::Space, WriteMirrorShare, ReadMirrorShare)
+                              .Member("Format", &R::Format);
+    return d;
 }
 
 // Video, signal, Ethernet capture -------------------------------------------------------------------
 
-cJSON* JsonWriteVideo(const std::vector<CANFDVideoCfg>& list) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    for (int i = 0; i < kCanFdVideoWritten; ++i) {
-        const CANFDVideoCfg v = static_cast<size_t>(i) < list.size() ? list[i] : CANFDVideoCfg{};
-        cJSON* e = cJSON_CreateObject();
-        JsonAddI32(e, "Enable", v.Enable);
-        JsonAddI32(e, "Space", v.Space);
-        JsonAddText(e, "Src", WideToAnsi(v.Src));
-        JsonAddChild(obj, StrAppendInt("Chn", i).c_str(), e);
-    }
-    return obj;
+const RecordDesc<CANFDVideoCfg>& VideoDesc() {
+    using R = CANFDVideoCfg;
+    static const auto d = RecordDesc<R>().Member("Enable", &R::Enable).Member("Space", &R::Space).Member("Src", &R::Src);
+    return d;
 }
 
-void JsonReadVideo(const cJSON* obj, std::vector<CANFDVideoCfg>& list) {
-    if (!obj) return;
-    list.assign(kCanFdVideoWritten, CANFDVideoCfg{});
-    for (int i = 0; i < kCanFdVideoWritten; ++i) {
-        const cJSON* e = JsonSection(obj, StrAppendInt("Chn", i).c_str());
-        if (!e) continue;
-        list[i].Enable = JsonReadI32(e, "Enable");
-        list[i].Space = JsonReadI32(e, "Space");
-        list[i].Src = AnsiToWide(JsonReadText(e, "Src"));
-    }
+const RecordDesc<CANFDSignalStorageCfg>& SignalStorageDesc() {
+    using R = CANFDSignalStorageCfg;
+    static const auto d = RecordDesc<R>().Member("Enable", &R::Enable).Member("Space", &R::Space);
+    return d;
 }
 
-void JsonReadSignalBlock(const cJSON* obj, CANFDSignalStorageCfg& s) {
-    if (!obj) return;
-    s.Enable = JsonReadI32(obj, "Enable");
-    s.Space = JsonReadI32(obj, "Space");
-}
-
-cJSON* JsonWriteEth(const std::vector<CANFDEthStorageCfg>& list, int typeIndex) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    const size_t n = std::min({list.size(), static_cast<size_t>(GetEthCaptureCount(typeIndex)),
-                               static_cast<size_t>(kCanFdEthEntries)});
-    for (size_t i = 0; i < n; ++i) {
-        cJSON* e = cJSON_CreateObject();
-        JsonAddI32(e, "Enable", list[i].Enable);
-        JsonAddI32(e, "Space", list[i].Space);
-        JsonAddText(e, "Filter", list[i].Filter);
-        JsonAddText(e, "Format", list[i].Format);
-        JsonAddChild(obj, StrAppendInt("Eth", static_cast<int>(i)).c_str(), e);
-    }
-    return obj;
-}
-
-void JsonReadEth(const cJSON* obj, std::vector<CANFDEthStorageCfg>& list, int typeIndex) {
-    if (!obj) return;
-    list.assign(kCanFdEthEntries, CANFDEthStorageCfg{});
-    const int n = std::min(GetEthCaptureCount(typeIndex), kCanFdEthEntries);
-    for (int i = 0; i < n; ++i) {
-        const cJSON* e = JsonSection(obj, StrAppendInt("Eth", i).c_str());
-        list[i].Enable = JsonReadI32(e, "Enable");
-        list[i].Space = JsonReadI32(e, "Space");
-        list[i].Filter = JsonReadText(e, "Filter");
-        list[i].Format = JsonReadText(e, "Format");
-    }
-}
-
-// "Recorder" ------------------------------------------------------------------------------------------
-
-cJSON* JsonWriteRecorder(const CANFDRecorderCfg& r, int typeIndex, bool withMedia) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "StartupRecord", r.StartupRecord);
-    JsonAddI32(obj, "FileSlipMode", r.FileSlipMode);
-    JsonAddI32(obj, "FileCycle", r.FileCycle);
-    JsonAddI32(obj, "FileSize", r.FileSize);
-    JsonAddI32(obj, "FtpEnable", r.FtpEnable);
-    JsonAddI32(obj, "Compress", r.Compress);
-    JsonAddI32(obj, "RecMode", r.RecMode);
-    JsonAddI32(obj, "UseDevName", r.UseDevName);
-    JsonAddI32(obj, "UseVINCode", r.UseVINCode);
-    JsonAddI32(obj, "UseDevSN", r.UseDevSN);
-    JsonAddI32(obj, "UseCloudSN", r.UseCloudSN);
-    if (r.Ftp.UserSet) JsonAddText(obj, "FtpUser", r.Ftp.User);
-    if (r.Ftp.PwSet) JsonAddText(obj, "FtpPw", r.Ftp.Pw);
-    if (withMedia) JsonAddChild(obj, "Video", JsonWriteVideo(r.Video));
-    cJSON* signal = cJSON_CreateObject();
-    JsonAddI32(signal, "Enable", r.Signal.Enable);
-    JsonAddI32(signal, "Space", r.Signal.Space);
-    JsonAddChild(obj, "Signal", signal);
-    if (withMedia) JsonAddChild(obj, "Eth", JsonWriteEth(r.Eth, typeIndex));
-    cJSON* types = cJSON_CreateObject();
-    JsonAddChild(types, "CAN", JsonWriteStorageBlock(r.CAN));
-    JsonAddChild(types, "GPS", JsonWriteStorageBlock(r.GPS));
-    JsonAddChild(types, "LIN", JsonWriteStorageBlock(r.LIN));
-    JsonAddChild(types, "UART", JsonWriteStorageBlock(r.UART));
-    JsonAddChild(types, "BUSMIRROR", JsonWriteBusMirror(r.BusMirror));
-    JsonAddChild(obj, "DataType", types);
-    return obj;
+const RecordDesc<CANFDEthStorageCfg>& EthStorageDesc() {
+    using R = CANFDEthStorageCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable)
+                              .Member("Space", &R::Space)
+                              .Member("Filter", &R::Filter)
+                              .Member("Format", &R::Format);
+    return d;
 }
 
 namespace {
 
-// A present account member sets its flag, so the account is written again on
-// the next save; a missing one gives the device's default account.
-void ReadAccountText(const cJSON* obj, const char* name, std::string& text, std::uint8_t& setFlag) {
-    const cJSON* item = JsonMember(obj, name);
+constexpr const char* kVideoEntry = "Chn%d";
+constexpr const char* kEthEntry = "Eth%d";
+
+// Exactly the first kCanFdVideoWritten entries, missing ones as zero entries;
+// read back, the list holds those entries and nothing else.
+void WriteVideo(cJSON* obj, const std::string& key, const CANFDRecorderCfg& r, const DocContext& ctx) {
+    cJSON* video = JsonNewObject();
+    if (!video) return;
+    for (size_t i = 0; i < static_cast<size_t>(kCanFdVideoWritten); ++i) {
+        const CANFDVideoCfg v = i < r.Video.size() ? r.Video[i] : CANFDVideoCfg{};
+        JsonAddChild(video, recorddesc::IndexedKey(kVideoEntry, i).c_str(), JsonWrite(VideoDesc(), v, ctx));
+    }
+    JsonAddChild(obj, key.c_str(), video);
+}
+void ReadVideo(const cJSON* obj, const std::string& key, CANFDRecorderCfg& r, const DocContext& ctx) {
+    const cJSON* video = JsonSection(obj, key.c_str());
+    if (!video) return;
+    r.Video.assign(kCanFdVideoWritten, CANFDVideoCfg{});
+    for (size_t i = 0; i < r.Video.size(); ++i)
+        JsonRead(JsonSection(video, recorddesc::IndexedKey(kVideoEntry, i).c_str()), VideoDesc(), r.Video[i], ctx);
+}
+
+// The model's capture channels: as many entries written; read back, all
+// kCanFdEthEntries of them, those of the model from the document.
+size_t EthCount(const DocContext& ctx) {
+    return static_cast<size_t>(std::clamp(GetEthCaptureCount(ctx.typeIndex), 0, kCanFdEthEntries));
+}
+void WriteEth(cJSON* obj, const std::string& key, const CANFDRecorderCfg& r, const DocContext& ctx) {
+    cJSON* eth = JsonNewObject();
+    if (!eth) return;
+    const size_t n = std::min(r.Eth.size(), EthCount(ctx));
+    for (size_t i = 0; i < n; ++i)
+        JsonAddChild(eth, recorddesc::IndexedKey(kEthEntry, i).c_str(), JsonWrite(EthStorageDesc(), r.Eth[i], ctx));
+    JsonAddChild(obj, key.c_str(), eth);
+}
+void ReadEth(const cJSON* obj, const std::string& key, CANFDRecorderCfg& r, const DocContext& ctx) {
+    const cJSON* eth = JsonSection(obj, key.c_str());
+    if (!eth) return;
+    r.Eth.assign(kCanFdEthEntries, CANFDEthStorageCfg{});
+    for (size_t i = 0; i < EthCount(ctx); ++i)
+        JsonRead(JsonSection(eth, recorddesc::IndexedKey(kEthEntry, i).c_str()), EthStorageDesc(), r.Eth[i], ctx);
+}
+
+// The USB models record no video and no Ethernet.
+bool WithMedia(const CANFDRecorderCfg&, const DocContext& ctx) { return !IsCanFdUsbModel(ctx.typeIndex); }
+
+// The device's FTP account is written only once set; a present member sets
+// its flag, so the account is written again on the next save, and a missing
+// one gives the device's default account.
+bool UserSet(const CANFDRecorderCfg& r, const DocContext&) { return r.Ftp.UserSet != 0; }
+bool PwSet(const CANFDRecorderCfg& r, const DocContext&) { return r.Ftp.PwSet != 0; }
+void ReadAccountText(const cJSON* obj, const std::string& key, std::string& text, std::uint8_t& setFlag) {
+    const cJSON* item = JsonMember(obj, key.c_str());
     if (!item) {
         text = kCanFdDefaultFtpAccount;
         return;
@@ -166,150 +150,144 @@ void ReadAccountText(const cJSON* obj, const char* name, std::string& text, std:
     text = JsonGetString(item);
     setFlag = 1;
 }
+void WriteFtpUser(cJSON* obj, const std::string& key, const CANFDRecorderCfg& r, const DocContext&) {
+    JsonAddText(obj, key.c_str(), r.Ftp.User);
+}
+void ReadFtpUser(const cJSON* obj, const std::string& key, CANFDRecorderCfg& r, const DocContext&) {
+    ReadAccountText(obj, key, r.Ftp.User, r.Ftp.UserSet);
+}
+void WriteFtpPw(cJSON* obj, const std::string& key, const CANFDRecorderCfg& r, const DocContext&) {
+    JsonAddText(obj, key.c_str(), r.Ftp.Pw);
+}
+void ReadFtpPw(const cJSON* obj, const std::string& key, CANFDRecorderCfg& r, const DocContext&) {
+    ReadAccountText(obj, key, r.Ftp.Pw, r.Ftp.PwSet);
+}
 
 }  // namespace
 
-void JsonReadRecorder(const cJSON* obj, CANFDRecorderCfg& r, int typeIndex) {
-    if (!obj) return;
-    r.StartupRecord = JsonReadI32(obj, "StartupRecord");
-    r.FileSlipMode = JsonReadI32(obj, "FileSlipMode");
-    r.FileCycle = JsonReadI32(obj, "FileCycle");
-    r.FileSize = JsonReadI32(obj, "FileSize");
-    r.FtpEnable = JsonReadI32(obj, "FtpEnable");
-    ReadAccountText(obj, "FtpUser", r.Ftp.User, r.Ftp.UserSet);
-    ReadAccountText(obj, "FtpPw", r.Ftp.Pw, r.Ftp.PwSet);
-    r.Compress = JsonReadI32(obj, "Compress");
-    r.RecMode = JsonReadI32(obj, "RecMode");
-    r.UseDevName = JsonReadI32(obj, "UseDevName");
-    r.UseVINCode = JsonReadI32(obj, "UseVINCode");
-    r.UseDevSN = JsonReadI32(obj, "UseDevSN");
-    r.UseCloudSN = JsonReadI32(obj, "UseCloudSN");
-    JsonReadVideo(JsonSection(obj, "Video"), r.Video);
-    JsonReadSignalBlock(JsonSection(obj, "Signal"), r.Signal);
-    JsonReadEth(JsonSection(obj, "Eth"), r.Eth, typeIndex);
-    if (const cJSON* types = JsonSection(obj, "DataType")) {
-        JsonReadStorageBlock(JsonSection(types, "CAN"), r.CAN);
-        JsonReadStorageBlock(JsonSection(types, "GPS"), r.GPS);
-        JsonReadStorageBlock(JsonSection(types, "LIN"), r.LIN);
-        JsonReadStorageBlock(JsonSection(types, "UART"), r.UART);
-        JsonReadBusMirror(JsonSection(types, "BUSMIRROR"), r.BusMirror);
-    }
+// "Recorder" ------------------------------------------------------------------------------------------
+
+const RecordDesc<CANFDRecorderCfg>& RecorderDesc() {
+    using R = CANFDRecorderCfg;
+    static const auto d =
+        RecordDesc<R>("Recorder")
+            .Member("StartupRecord", &R::StartupRecord).Factory(1)
+            .Member("FileSlipMode", &R::FileSlipMode)
+            .Member("FileCycle", &R::FileCycle).Factory(360)
+            .Member("FileSize", &R::FileSize).Factory(20971520)
+            .Member("FtpEnable", &R::FtpEnable).Factory(1)
+            .Member("Compress", &R::Compress).Factory(1)
+            .Member("RecMode", &R::RecMode).Factory(1)
+            .Member("UseDevName", &R::UseDevName)
+            .Member("UseVINCode", &R::UseVINCode)
+            .Member("UseDevSN", &R::UseDevSN)
+            .Member("UseCloudSN", &R::UseCloudSN)
+            .JsonRule("FtpUser", [](auto& r) -> auto& { return r.Ftp.User; }, WriteFtpUser, ReadFtpUser)
+            .WrittenIf(UserSet)
+            .JsonRule("FtpPw", [](auto& r) -> auto& { return r.Ftp.Pw; }, WriteFtpPw, ReadFtpPw)
+            .WrittenIf(PwSet)
+            .JsonRule("Video", &R::Video, WriteVideo, ReadVideo).WrittenIf(WithMedia)
+            .Record("Signal", &R::Signal, SignalStorageDesc())
+            .JsonRule("Eth", &R::Eth, WriteEth, ReadEth).WrittenIf(WithMedia)
+            .Record("DataType/CAN", &R::CAN, StorageBlockDesc())
+            .Record("DataType/GPS", &R::GPS, StorageBlockDesc())
+            .Record("DataType/LIN", &R::LIN, StorageBlockDesc())
+            .Record("DataType/UART", &R::UART, StorageBlockDesc())
+            .Record("DataType/BUSMIRROR", &R::BusMirror, BusMirrorDesc());
+    return d;
+}
+
+std::string EthStoragePlace(int i) {
+    return RecorderDesc().PlaceOf(&CANFDRecorderCfg::Eth) + "/" + recorddesc::IndexedKey(kEthEntry, static_cast<size_t>(i));
 }
 
 // "GPS" ---------------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteGps(const CANFDGpsCfg& g) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", g.Enable);
-    JsonAddU32(obj, "Period", g.Period);
-    JsonAddI32(obj, "Mode", g.Type);
-    JsonAddI32(obj, "IsRtc", g.IsRtc);
-    return obj;
+const RecordDesc<CANFDGpsCfg>& GpsDesc() {
+    using R = CANFDGpsCfg;
+    static const auto d = RecordDesc<R>("GPS")
+                              .Member("Enable", &R::Enable)
+                              .Member("Period", &R::Period).Factory(200)  // ms: one step of the GPS page's interval
+                              .Member("Mode", &R::Type)
+                              .Member("IsRtc", &R::IsRtc);
+    return d;
 }
 
-void JsonReadGps(const cJSON* obj, CANFDGpsCfg& g) {
-    if (!obj) return;
-    g.Enable = JsonReadI32(obj, "Enable");
-    g.Period = JsonReadU32(obj, "Period");
-    g.Type = JsonReadI32(obj, "Mode");
-    g.IsRtc = JsonReadI32(obj, "IsRtc");
+void CANFDGpsCfg::SetDefaults() { GpsDesc().SetFactory(*this); }
+
+// "FileTransfer": the upload server, the object store, the folder naming and
+// the FTP options share one object. ------------------------------------------------------------------
+
+const RecordDesc<FileTransferCfg>& FileTransferDesc() {
+    using R = FileTransferCfg;
+    static const auto d = RecordDesc<R>("FileTransfer")
+                              .Member("Enable", &R::Enable)
+                              .Member("Protocol", &R::Protocol)
+                              .Member("NICSel", &R::NicSel).Factory(1)
+                              .Member("Host", &R::Host)
+                              .Member("Port", &R::Port).Factory(23)
+                              .Member("Path", &R::Path)
+                              .Member("User", &R::User)
+                              .Member("Pwd", &R::Pwd);
+    return d;
 }
 
-// "FileTransfer" ------------------------------------------------------------------------------------------
+void SetFileTransferDefaults(FileTransferCfg& cfg) { FileTransferDesc().SetFactory(cfg); }
 
-cJSON* JsonWriteFileTransfer(const FileTransferCfg& ft) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", ft.Enable);
-    JsonAddI32(obj, "Protocol", ft.Protocol);
-    JsonAddI32(obj, "NICSel", ft.NicSel);
-    JsonAddText(obj, "Host", ft.Host);
-    JsonAddI32(obj, "Port", ft.Port);
-    JsonAddText(obj, "Path", ft.Path);
-    JsonAddText(obj, "User", ft.User);
-    JsonAddText(obj, "Pwd", ft.Pwd);
-    return obj;
+const RecordDesc<ObsStorageCfg>& ObsDesc() {
+    using R = ObsStorageCfg;
+    static const auto d = RecordDesc<R>("FileTransfer")
+                              .Member("OBSAk", &R::AccessKey)
+                              .Member("OBSBucket", &R::Bucket)
+                              .Member("OBSEPoint", &R::EndPoint)
+                              .Member("OBSSk", &R::SecretKey);
+    return d;
 }
 
-void JsonWriteObs(cJSON* obj, const ObsStorageCfg& obs) {
-    JsonAddText(obj, "OBSAk", obs.AccessKey);
-    JsonAddText(obj, "OBSBucket", obs.Bucket);
-    JsonAddText(obj, "OBSEPoint", obs.EndPoint);
-    JsonAddText(obj, "OBSSk", obs.SecretKey);
+const RecordDesc<CANFDDirInfo>& DirInfoDesc() {
+    using R = CANFDDirInfo;
+    static const auto d = RecordDesc<R>()
+                              .Member("UseDevName", &R::UseDevName)
+                              .Member("UseDevSN", &R::UseDevSN)
+                              .Member("UseCloudSN", &R::UseCloudSN)
+                              .Member("UseVINCode", &R::UseVINCode)
+                              .Member("UseDate", &R::UseDate);
+    return d;
 }
 
 namespace {
 
-cJSON* WriteDirInfo(const CANFDDirInfo& d) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddI32(obj, "UseDevName", d.UseDevName);
-    JsonAddI32(obj, "UseDevSN", d.UseDevSN);
-    JsonAddI32(obj, "UseCloudSN", d.UseCloudSN);
-    JsonAddI32(obj, "UseVINCode", d.UseVINCode);
-    JsonAddI32(obj, "UseDate", d.UseDate);
-    return obj;
-}
-
-void ReadDirInfo(const cJSON* obj, CANFDDirInfo& d) {
-    // A missing object means "nothing in the folder name": all five 0.
-    d.UseDevName = JsonReadI32(obj, "UseDevName");
-    d.UseDevSN = JsonReadI32(obj, "UseDevSN");
-    d.UseCloudSN = JsonReadI32(obj, "UseCloudSN");
-    d.UseVINCode = JsonReadI32(obj, "UseVINCode");
-    d.UseDate = JsonReadI32(obj, "UseDate");
-}
+// A folder-name part that names nothing is left out of the document.
+bool AnyInFirst(const CANFDDirNamingCfg& dn, const DocContext&) { return dn.DirInfo1.Any(); }
+bool AnyInSecond(const CANFDDirNamingCfg& dn, const DocContext&) { return dn.DirInfo2.Any(); }
 
 }  // namespace
 
-void JsonWriteDirNaming(cJSON* obj, const CANFDDirNamingCfg& dn) {
-    JsonAddI32(obj, "AutoMkdir", dn.AutoMkdir);
-    if (dn.DirInfo1.Any()) JsonAddChild(obj, "DirInfo1", WriteDirInfo(dn.DirInfo1));
-    if (dn.DirInfo2.Any()) JsonAddChild(obj, "DirInfo2", WriteDirInfo(dn.DirInfo2));
-}
-
-void JsonWriteFtpOptions(cJSON* obj, const CANFDFtpOptions& fo) {
-    JsonAddI32(obj, "FtpMode", fo.FtpMode);
-    JsonAddI32(obj, "LogPutEnable", fo.LogPutEnable);
-    JsonAddI32(obj, "LogPutPeriod", fo.LogPutPeriod);
-    JsonAddI32(obj, "ErrDetectEn", fo.ErrDetectEn);
-    JsonAddI32(obj, "ErrDetectSpeedMin", fo.ErrDetectSpeedMin);
-    JsonAddI32(obj, "ErrDetectTimeout", fo.ErrDetectTimeout);
-}
-
-void JsonReadFileTransfer(const cJSON* obj, FileTransferCfg& ft) {
-    if (!obj) return;
-    ft.Enable = JsonReadI32(obj, "Enable");
-    ft.Protocol = JsonReadI32(obj, "Protocol");
-    ft.NicSel = JsonReadI32(obj, "NICSel");
-    ft.Host = JsonReadText(obj, "Host");
-    ft.Port = JsonReadI32(obj, "Port");
-    ft.Path = JsonReadText(obj, "Path");
-    ft.User = JsonReadText(obj, "User");
-    ft.Pwd = JsonReadText(obj, "Pwd");
+const RecordDesc<CANFDDirNamingCfg>& DirNamingDesc() {
+    using R = CANFDDirNamingCfg;
+    static const auto d = RecordDesc<R>("FileTransfer")
+                              .Member("AutoMkdir", &R::AutoMkdir)
+                              .Record("DirInfo1", &R::DirInfo1, DirInfoDesc()).WrittenIf(AnyInFirst)
+                              .Record("DirInfo2", &R::DirInfo2, DirInfoDesc()).WrittenIf(AnyInSecond);
+    return d;
 }
 
 void JsonReadDirNaming(const cJSON* obj, CANFDDirNamingCfg& dn) {
     if (!obj) return;
-    dn.AutoMkdir = JsonReadI32(obj, "AutoMkdir");
-    ReadDirInfo(JsonSection(obj, "DirInfo1"), dn.DirInfo1);
-    ReadDirInfo(JsonSection(obj, "DirInfo2"), dn.DirInfo2);
+    // A missing part means "nothing in the folder name": all five 0.
+    dn.DirInfo1 = {};
+    dn.DirInfo2 = {};
+    JsonRead(obj, DirNamingDesc(), dn);
 }
 
-void JsonReadFtpOptions(const cJSON* obj, CANFDFtpOptions& fo) {
-    if (!obj) return;
-    fo.FtpMode = JsonReadI32(obj, "FtpMode");
-    fo.LogPutEnable = JsonReadI32(obj, "LogPutEnable");
-    fo.LogPutPeriod = JsonReadI32(obj, "LogPutPeriod");
-    fo.ErrDetectEn = JsonReadI32(obj, "ErrDetectEn");
-    fo.ErrDetectSpeedMin = JsonReadI32(obj, "ErrDetectSpeedMin");
-    fo.ErrDetectTimeout = JsonReadI32(obj, "ErrDetectTimeout");
-}
-
-void JsonReadObs(const cJSON* obj, ObsStorageCfg& obs) {
-    if (!obj) return;
-    obs.AccessKey = JsonReadText(obj, "OBSAk");
-    obs.SecretKey = JsonReadText(obj, "OBSSk");
-    obs.EndPoint = JsonReadText(obj, "OBSEPoint");
-    obs.Bucket = JsonReadText(obj, "OBSBucket");
+const RecordDesc<CANFDFtpOptions>& FtpOptionsDesc() {
+    using R = CANFDFtpOptions;
+    static const auto d = RecordDesc<R>("FileTransfer")
+                              .Member("FtpMode", &R::FtpMode)
+                              .Member("LogPutEnable", &R::LogPutEnable)
+                              .Member("LogPutPeriod", &R::LogPutPeriod)
+                              .Member("ErrDetectEn", &R::ErrDetectEn)
+                              .Member("ErrDetectSpeedMin", &R::ErrDetectSpeedMin)
+                              .Member("ErrDetectTimeout", &R::ErrDetectTimeout);
+    return d;
 }

@@ -149,56 +149,46 @@ void JsonReadFilter(const cJSON* obj, CANFDFilterCfg& f) {
 
 // "RecordMode" --------------------------------------------------------------------------------------
 
-cJSON* JsonWriteCondTrg(const CANFDRecordModeCfg& rm) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddChild(obj, "StartCond", JsonWriteRuleSet(rm.StartCond, true));
-    JsonAddChild(obj, "EndCond", JsonWriteRuleSet(rm.EndCond, true));
-    return obj;
+namespace {
+
+// The rule sets of the record mode: the flip set has no list colour.
+void WriteRuleSet(cJSON* obj, const std::string& key, const CANFDRuleSet& set, bool withWhitelist) {
+    recorddesc::JsonPut(obj, key, JsonWriteRuleSet(set, withWhitelist));
+}
+void ReadRuleSet(const cJSON* obj, const std::string& key, CANFDRuleSet& set, bool withWhitelist) {
+    JsonReadRuleSet(recorddesc::JsonObjectAt(obj, key), set, withWhitelist);
+}
+template <CANFDRuleSet CANFDRecordModeCfg::*Set, bool WithWhitelist>
+void WriteSet(cJSON* obj, const std::string& key, const CANFDRecordModeCfg& rm, const DocContext&) {
+    WriteRuleSet(obj, key, rm.*Set, WithWhitelist);
+}
+template <CANFDRuleSet CANFDRecordModeCfg::*Set, bool WithWhitelist>
+void ReadSet(const cJSON* obj, const std::string& key, CANFDRecordModeCfg& rm, const DocContext&) {
+    ReadRuleSet(obj, key, rm.*Set, WithWhitelist);
 }
 
-cJSON* JsonWritePreTrg(const CANFDRecordModeCfg& rm) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "PreTrgNum", rm.PreTrgNum);
-    JsonAddI32(obj, "PreTrgTime", rm.PreTrgTime);
-    JsonAddU32(obj, "TrgTime", rm.TrgTime);
-    JsonAddI32(obj, "KeyTrg", rm.KeyTrg);
-    JsonAddU32(obj, "StartupDlyTrg", rm.StartupDlyTrg);
-    JsonAddChild(obj, "MsgTrg", JsonWriteRuleSet(rm.MsgTrg, true));
-    return obj;
+}  // namespace
+
+const RecordDesc<CANFDRecordModeCfg>& RecordModeDesc() {
+    using R = CANFDRecordModeCfg;
+    static const auto d =
+        RecordDesc<R>("RecordMode")
+            .Member("Mode", &R::Mode).Factory(1)
+            .JsonRule("CondTrg/StartCond", &R::StartCond, WriteSet<&R::StartCond, true>, ReadSet<&R::StartCond, true>)
+            .JsonRule("CondTrg/EndCond", &R::EndCond, WriteSet<&R::EndCond, true>, ReadSet<&R::EndCond, true>)
+            .Member("PreTrg/PreTrgNum", &R::PreTrgNum).Factory(1)  // the fewest frames the record-mode page keeps
+            .Member("PreTrg/PreTrgTime", &R::PreTrgTime)
+            .Member("PreTrg/TrgTime", &R::TrgTime).Factory(1000)
+            .Member("PreTrg/KeyTrg", &R::KeyTrg)
+            .Member("PreTrg/StartupDlyTrg", &R::StartupDlyTrg)
+            .JsonRule("PreTrg/MsgTrg", &R::MsgTrg, WriteSet<&R::MsgTrg, true>, ReadSet<&R::MsgTrg, true>)
+            .JsonRule("Flip", &R::Flip, WriteSet<&R::Flip, false>, ReadSet<&R::Flip, false>);
+    return d;
 }
 
-void JsonReadPreTrg(const cJSON* obj, CANFDRecordModeCfg& rm) {
-    if (!obj) return;
-    rm.PreTrgNum = JsonReadI32(obj, "PreTrgNum");
-    rm.PreTrgTime = JsonReadI32(obj, "PreTrgTime");
-    rm.TrgTime = JsonReadU32(obj, "TrgTime");
-    rm.KeyTrg = JsonReadI32(obj, "KeyTrg");
-    rm.StartupDlyTrg = JsonReadU32(obj, "StartupDlyTrg");
-    JsonReadRuleSet(JsonSection(obj, "MsgTrg"), rm.MsgTrg, true);
-}
-
-cJSON* JsonWriteRecordMode(const CANFDRecordModeCfg& rm) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Mode", rm.Mode);
-    JsonAddChild(obj, "CondTrg", JsonWriteCondTrg(rm));
-    JsonAddChild(obj, "PreTrg", JsonWritePreTrg(rm));
-    JsonAddChild(obj, "Flip", JsonWriteRuleSet(rm.Flip, false));
-    return obj;
-}
-
-void JsonReadRecordMode(const cJSON* obj, CANFDRecordModeCfg& rm) {
-    if (!obj) return;
-    rm.Mode = JsonReadI32(obj, "Mode");
-    if (const cJSON* cond = JsonSection(obj, "CondTrg")) {
-        JsonReadRuleSet(JsonSection(cond, "StartCond"), rm.StartCond, true);
-        JsonReadRuleSet(JsonSection(cond, "EndCond"), rm.EndCond, true);
-    }
-    JsonReadPreTrg(JsonSection(obj, "PreTrg"), rm);
-    if (const cJSON* flip = JsonSection(obj, "Flip")) {
-        rm.Flip.IsAnd = JsonReadI32(flip, "IsAnd");
-        JsonReadRuleList(JsonSection(flip, "Rules"), rm.Flip.Rules);
-    }
+void CANFDRecordModeCfg::SetDefaults() {
+    const std::int32_t preTrgTime = PreTrgTime;  // a reset keeps it
+    RecordModeDesc().SetFactory(*this);
+    PreTrgTime = preTrgTime;
+    for (CANFDRuleSet* set : {&StartCond, &EndCond, &MsgTrg, &Flip}) set->SetDefaults();
 }

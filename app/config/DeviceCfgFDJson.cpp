@@ -147,7 +147,7 @@ int CDeviceCfgFDJson::ResetToDefaults() {
     m_lin.assign(static_cast<size_t>(std::max(m_counts.NLin, 0)), lin);
     SetFileTransferDefaults(m_fileTransfer);
     CascadeDesc().SetFactory(m_cascade);
-    m_obs = ObsStorageCfg{};
+    ObsDesc().SetFactory(m_obs);
     SettleRecorder(m_recorder, m_typeIndex, m_lin, m_gps.Enable != 0);
     // MQTT, low power, the recorder's UART and signal storage, the GPS extras,
     // diagnostics, folder naming and FTP options keep their values.
@@ -171,23 +171,22 @@ void CDeviceCfgFDJson::MarkDbcChannels() {
 
 // The document ---------------------------------------------------------------------------------
 
-cJSON* CDeviceCfgFDJson::BuildNic(CANFDDocForm form) const {
-    cJSON* nic = cJSON_CreateObject();
-    if (!nic) return nullptr;
-    const bool withMac = form == CANFDDocForm::Device;
+void CDeviceCfgFDJson::AddNic(cJSON* doc, const DocContext& ctx) const {
+    using recorddesc::JsonPut;
+    const bool withMac = !ctx.fileForm;
     const ModelTraits& t = GetModelTraits(m_typeIndex);
-    const bool usb = IsUsbModel();
-    if (!usb) {
-        JsonAddChild(nic, "GenNIC", JsonWriteNic(m_genNic, false, withMac));
-        JsonAddChild(nic, "CarNIC", JsonWriteNic(m_carNic, true, withMac));
+    // The object stands in its place also when the model has none of its parts.
+    recorddesc::JsonEnsureObject(doc, recorddesc::ParentPath(GenNicDesc().Home()));
+    if (!IsUsbModel()) {
+        JsonPut(doc, GenNicDesc().Home(), JsonWriteNic(m_genNic, false, withMac));
+        JsonPut(doc, CarNicDesc().Home(), JsonWriteNic(m_carNic, true, withMac));
     }
-    if (t.NicDns) JsonAddChild(nic, "DNS", JsonWriteDns(m_dns));
+    if (t.NicDns) JsonPut(doc, DnsDesc().Home(), JsonWrite(DnsDesc(), m_dns, ctx));
     if (t.NicWifi) {
-        JsonAddChild(nic, "WiFiNIC", JsonWriteNic(m_wifiNic, false, withMac));
-        JsonAddChild(nic, "WiFiModule", JsonWriteWifiModule(m_wifiModule));
+        JsonPut(doc, WifiNicDesc().Home(), JsonWriteNic(m_wifiNic, false, withMac));
+        JsonPut(doc, WifiModuleDesc().Home(), JsonWrite(WifiModuleDesc(), m_wifiModule, ctx));
     }
-    if (t.NicMobile) JsonAddChild(nic, "Mobile", JsonWriteMobile(m_mobileEnable));
-    return nic;
+    if (t.NicMobile) JsonPut(doc, MobileDesc().Home(), JsonWrite(MobileDesc(), m_mobileEnable, ctx));
 }
 
 int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
@@ -202,6 +201,10 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     }
     JsonAddI32(doc, "DevType", m_head.DevType);
 
+    DocContext ctx;
+    ctx.fileForm = form == CANFDDocForm::File;
+    ctx.typeIndex = m_typeIndex;
+    ctx.counts = m_counts;
     const bool usb = IsUsbModel();
     cJSON* can = cJSON_CreateObject();
     const int channels = std::clamp(m_counts.NChan, 0, kCanFdMaxChannels);
@@ -211,13 +214,13 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonAddChild(doc, "CAN", can);
 
     JsonAddChild(doc, "Filter", JsonWriteFilter(m_filter));
-    JsonAddChild(doc, "NIC", BuildNic(form));
-    JsonAddChild(doc, "Forwarder", JsonWriteForwarderList(m_forwarders));
-    JsonAddChild(doc, "Cloud", JsonWriteCloud(m_cloud, !usb));
+    AddNic(doc, ctx);
+    JsonAddChild(doc, ForwarderListDesc().Home().c_str(), JsonWrite(ForwarderListDesc(), m_forwarders, ctx));
+    JsonAddChild(doc, CloudDesc().Home().c_str(), JsonWrite(CloudDesc(), m_cloud, ctx));
     JsonAddChild(doc, MqttDesc().Home().c_str(), JsonWrite(MqttDesc(), m_mqtt));
-    JsonAddChild(doc, "Recorder", JsonWriteRecorder(m_recorder, m_typeIndex, !usb));
-    JsonAddChild(doc, "RecordMode", JsonWriteRecordMode(m_recordMode));
-    JsonAddChild(doc, "GPS", JsonWriteGps(m_gps));
+    JsonAddChild(doc, RecorderDesc().Home().c_str(), JsonWrite(RecorderDesc(), m_recorder, ctx));
+    JsonAddChild(doc, RecordModeDesc().Home().c_str(), JsonWrite(RecordModeDesc(), m_recordMode, ctx));
+    JsonAddChild(doc, GpsDesc().Home().c_str(), JsonWrite(GpsDesc(), m_gps, ctx));
     cJSON* buzzer = cJSON_CreateObject();
     JsonAddI32(buzzer, "Enable", m_buzzer ? 1 : 0);
     JsonAddChild(doc, "Buzzer", buzzer);
@@ -228,11 +231,11 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     }
     JsonAddChild(doc, "LIN", JsonWriteLinList(m_lin));
 
-    cJSON* transfer = JsonWriteFileTransfer(m_fileTransfer);
-    JsonWriteObs(transfer, m_obs);
-    JsonWriteDirNaming(transfer, m_dirNaming);
-    JsonWriteFtpOptions(transfer, m_ftpOptions);
-    JsonAddChild(doc, "FileTransfer", transfer);
+    cJSON* transfer = JsonWrite(FileTransferDesc(), m_fileTransfer, ctx);
+    JsonWriteInto(transfer, ObsDesc(), m_obs, ctx);
+    JsonWriteInto(transfer, DirNamingDesc(), m_dirNaming, ctx);
+    JsonWriteInto(transfer, FtpOptionsDesc(), m_ftpOptions, ctx);
+    JsonAddChild(doc, FileTransferDesc().Home().c_str(), transfer);
 
     JsonAddChild(doc, "UDS", JsonWriteUds(m_uds));
     if (!usb) JsonAddChild(doc, CascadeDesc().Home().c_str(), JsonWrite(CascadeDesc(), m_cascade));
@@ -250,30 +253,33 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
         JsonReadLowPower(JsonSection(can, "LowPower"), m_lowPower);
     }
     JsonReadFilter(JsonSection(doc, "Filter"), m_filter);
-    if (const cJSON* nic = JsonSection(doc, "NIC")) {
-        JsonReadNic(JsonSection(nic, "GenNIC"), m_genNic, false);
-        JsonReadNic(JsonSection(nic, "CarNIC"), m_carNic, true);
-        JsonReadWifiModule(JsonSection(nic, "WiFiModule"), m_wifiModule);
-        JsonReadNic(JsonSection(nic, "WiFiNIC"), m_wifiNic, false);
-        if (const cJSON* mobile = JsonSection(nic, "Mobile")) m_mobileEnable = JsonReadI32(mobile, "Enable");
-        JsonReadDns(JsonSection(nic, "DNS"), m_dns);
-    }
-    JsonReadForwarderList(JsonSection(doc, "Forwarder"), m_forwarders);
-    JsonReadCloud(JsonSection(doc, "Cloud"), m_cloud);
+    DocContext ctx;
+    ctx.typeIndex = m_typeIndex;
+    ctx.counts = m_counts;
+    // Every interface record when present, whatever the model.
+    auto at = [doc](const std::string& place) { return recorddesc::JsonObjectAt(doc, place); };
+    JsonReadNic(at(GenNicDesc().Home()), m_genNic, false);
+    JsonReadNic(at(CarNicDesc().Home()), m_carNic, true);
+    JsonRead(at(WifiModuleDesc().Home()), WifiModuleDesc(), m_wifiModule, ctx);
+    JsonReadNic(at(WifiNicDesc().Home()), m_wifiNic, false);
+    JsonRead(at(MobileDesc().Home()), MobileDesc(), m_mobileEnable, ctx);
+    JsonRead(at(DnsDesc().Home()), DnsDesc(), m_dns, ctx);
+    JsonRead(at(ForwarderListDesc().Home()), ForwarderListDesc(), m_forwarders, ctx);
+    JsonRead(at(CloudDesc().Home()), CloudDesc(), m_cloud, ctx);
     JsonRead(JsonSection(doc, MqttDesc().Home().c_str()), MqttDesc(), m_mqtt);
-    JsonReadRecorder(JsonSection(doc, "Recorder"), m_recorder, m_typeIndex);
-    JsonReadRecordMode(JsonSection(doc, "RecordMode"), m_recordMode);
-    JsonReadGps(JsonSection(doc, "GPS"), m_gps);
+    JsonRead(at(RecorderDesc().Home()), RecorderDesc(), m_recorder, ctx);
+    JsonRead(at(RecordModeDesc().Home()), RecordModeDesc(), m_recordMode, ctx);
+    JsonRead(at(GpsDesc().Home()), GpsDesc(), m_gps, ctx);
     if (const cJSON* buzzer = JsonSection(doc, "Buzzer")) m_buzzer = JsonReadI32(buzzer, "Enable") != 0 ? 1 : 0;
-    JsonReadStatUpload(JsonSection(doc, "StatUpload"), m_statUpload);
+    JsonRead(at(StatUploadDesc().Home()), StatUploadDesc(), m_statUpload, ctx);
     JsonReadTriggerList(JsonSection(doc, "Trigger"), m_triggers);
     JsonReadDbc(JsonSection(doc, "DBC"), m_counts.NChan, m_dbc);
     JsonReadLinList(JsonSection(doc, "LIN"), m_lin);
-    if (const cJSON* transfer = JsonSection(doc, "FileTransfer")) {
-        JsonReadFileTransfer(transfer, m_fileTransfer);
+    if (const cJSON* transfer = at(FileTransferDesc().Home())) {
+        JsonRead(transfer, FileTransferDesc(), m_fileTransfer, ctx);
         JsonReadDirNaming(transfer, m_dirNaming);
-        JsonReadFtpOptions(transfer, m_ftpOptions);
-        JsonReadObs(transfer, m_obs);
+        JsonRead(transfer, FtpOptionsDesc(), m_ftpOptions, ctx);
+        JsonRead(transfer, ObsDesc(), m_obs, ctx);
     }
     JsonReadUds(JsonSection(doc, "UDS"), m_uds);
     JsonRead(JsonSection(doc, CascadeDesc().Home().c_str()), CascadeDesc(), m_cascade);

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct cJSON;
+struct DocContext;
 
 // Which form of the document to build.
 enum class CANFDDocForm {
@@ -125,7 +126,7 @@ private:
     bool ChannelOk(unsigned ch) const;
     CANFDNicCfg* NicBySelector(int nic);
     bool WriteDocument(const std::wstring& path, CANFDDocForm form);
-    cJSON* BuildNic(CANFDDocForm form) const;
+    void AddNic(cJSON* doc, const DocContext& ctx) const;
     void FillFrom(const cJSON* doc);
 
     int m_typeIndex = 0;

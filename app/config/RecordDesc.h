@@ -395,11 +395,11 @@ void IniRead(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const DocC
     IniRead(doc, desc, r, recorddesc::Widen(desc.Home()), ctx);
 }
 
-// The record as a new JSON object (null when it cannot be built).
+// Adds the record's members to an existing object (several records that
+// share one object); a null object is left alone.
 template <class R>
-cJSON* JsonWrite(const RecordDesc<R>& desc, const R& r, const DocContext& ctx = {}) {
-    cJSON* obj = recorddesc::JsonNewObject();
-    if (!obj) return nullptr;
+void JsonWriteInto(cJSON* obj, const RecordDesc<R>& desc, const R& r, const DocContext& ctx = {}) {
+    if (!obj) return;
     for (const MemberDesc<R>& m : desc.Members()) {
         if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx))) continue;
         if (m.form == Stored::Rule) {
@@ -413,6 +413,13 @@ cJSON* JsonWrite(const RecordDesc<R>& desc, const R& r, const DocContext& ctx = 
             recorddesc::JsonPutValue(obj, m.key, m.form, m.Holds(), m.Get(r));
         }
     }
+}
+
+// The record as a new JSON object (null when it cannot be built).
+template <class R>
+cJSON* JsonWrite(const RecordDesc<R>& desc, const R& r, const DocContext& ctx = {}) {
+    cJSON* obj = recorddesc::JsonNewObject();
+    JsonWriteInto(obj, desc, r, ctx);
     return obj;
 }
 

@@ -175,6 +175,22 @@ TEST(RecordDesc, JsonObjectsInTheOrderDescribed) {
     EXPECT_EQ(Printed(obj.get()).find("Sub"), std::string::npos);  // written only while not 0
 }
 
+TEST(RecordDesc, JsonRecordsSharingOneObject) {
+    // A second record's members follow the first's in the same object, and
+    // each reads back only its own.
+    const Sample s = Filled();
+    const Inner extra{11, 12};
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> obj(JsonWrite(InnerDesc(), Inner{1, 2}), cJSON_Delete);
+    const RecordDesc<Inner> other = RecordDesc<Inner>().Member("C", &Inner::A).Member("D", &Inner::B);
+    JsonWriteInto(obj.get(), other, extra);
+    EXPECT_EQ(Printed(obj.get()), R"({"A":1,"B":2,"C":11,"D":12})");
+    Inner back;
+    JsonRead(obj.get(), other, back);
+    EXPECT_EQ(back.A, 11);
+    EXPECT_EQ(back.B, 12);
+    JsonWriteInto(nullptr, SampleDesc(), s);  // nothing to write into: nothing happens
+}
+
 TEST(RecordDesc, JsonMissingObjectsLeaveTheirMembers) {
     Sample s = Filled();
     JsonDoc doc(R"({"Num": 3, "Mask": -1, "Name": 5, "List": {"Item1": {"B": 9}}, "Band": "2.4G"})");

@@ -1,5 +1,6 @@
 #include "app/pages/network/CANFDCloud.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
@@ -47,16 +48,16 @@ constexpr std::pair<int, UINT> kTexts[] = {
 const CFieldTable<CANFDCloudCfg>& CCANFDCloud::Fields() {
     using R = CANFDCloudCfg;
     static const auto table =
-        CFieldTable<R>()
-            .Check(IDC_CLOUD_ENABLE, &R::Enable).Key("Cloud/Enable")
-            .Text(IDC_CLOUD_URL, &R::CloudURL).Key("Cloud/CloudURL").Label(IDC_CLOUD_URL_LABEL)
-            .Number(IDC_CLOUD_PORT, &R::CloudPort, kPortRule).Key("Cloud/CloudPort").Label(IDC_CLOUD_PORT_LABEL)
-            .Combo(IDC_CLOUD_MODE, &R::UpMode, kUploadModes).Key("Cloud/UpMode").Label(IDC_CLOUD_MODE_LABEL)
-            .Number(IDC_CLOUD_SIZE, &R::CompressSize, kSizeRule).Scale(1024).Key("Cloud/CompressSize")
+        CFieldTable<R>(CloudDesc())
+            .Check(IDC_CLOUD_ENABLE, &R::Enable)
+            .Text(IDC_CLOUD_URL, &R::CloudURL).Label(IDC_CLOUD_URL_LABEL)
+            .Number(IDC_CLOUD_PORT, &R::CloudPort, kPortRule).Label(IDC_CLOUD_PORT_LABEL)
+            .Combo(IDC_CLOUD_MODE, &R::UpMode, kUploadModes).Label(IDC_CLOUD_MODE_LABEL)
+            .Number(IDC_CLOUD_SIZE, &R::CompressSize, kSizeRule).Scale(1024)
             .Label(IDC_CLOUD_SIZE_LABEL)
-            .Number(IDC_CLOUD_TIMEOUT, &R::CompressTimeout, kTimeoutRule).Key("Cloud/CompressTimeout")
+            .Number(IDC_CLOUD_TIMEOUT, &R::CompressTimeout, kTimeoutRule)
             .Label(IDC_CLOUD_TIMEOUT_LABEL)
-            .Check(IDC_CLOUD_GPS, &R::GpsUpEnable).Key("Cloud/GpsUpEnable")
+            .Check(IDC_CLOUD_GPS, &R::GpsUpEnable)
             // The compression settings count for the data-saving mode only.
             .EnableWhen({IDC_CLOUD_SIZE, IDC_CLOUD_TIMEOUT}, [](const CCtrlHost& h) {
                 return GetComboSelData(h.Ctrl<QComboBox>(IDC_CLOUD_MODE)) == kSavingMode;
@@ -111,6 +112,11 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
 }
 
 std::vector<FieldInfo> CCANFDCloud::BoundFields() const { return Fields().Rows(); }
+
+std::vector<std::string> CCANFDCloud::KeysChangedOnLoad() const {
+    // Models without an interface list in their file get {"eth0"} on save.
+    return {CloudDesc().Home() + "/" + CloudDesc().KeyOf(&CANFDCloudCfg::EthName) + "/0"};
+}
 
 void CCANFDCloud::ApplyModelState() {
     m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;

@@ -17,8 +17,7 @@ public:
     void UpdateLanguage() override;
     std::vector<FieldInfo> BoundFields() const override;
     static const CFieldTable<CANFDCloudCfg>& Fields();
-    // Models without an interface list in their file get {"eth0"} on save.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"Cloud/EthName/0"}; }
+    std::vector<std::string> KeysChangedOnLoad() const override;
 
 private:
     void ApplyModelState();

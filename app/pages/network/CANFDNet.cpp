@@ -4,6 +4,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/pages/network/CANFDNetIds.h"
@@ -19,22 +20,20 @@
 
 namespace {
 
-// The rows of an interface tab, its object named in their keys.
-std::vector<FieldInfo> NicRows(const CDialogNicInfo* tab, const std::string& object) {
+// The rows of an interface tab, keyed in the interface's place in the document.
+std::vector<FieldInfo> NicRows(const CDialogNicInfo* tab, const RecordDesc<CANFDNicCfg>& nic) {
     std::vector<FieldInfo> rows = fieldkit::RowsWithin(CDialogNicInfo::Fields().Fields(), tab, 0);
     for (FieldInfo& f : rows)
-        if (const size_t at = f.key.find("%s"); at != std::string::npos) f.key.replace(at, 2, object);
+        if (const size_t at = f.key.find("%s"); at != std::string::npos) f.key.replace(at, 2, nic.Home());
     return rows;
 }
 
 }  // namespace
 
 const CFieldTable<CANFDDnsCfg>& CCANFDNet::Fields() {
-    static const auto table = CFieldTable<CANFDDnsCfg>()
-                                  .Ip(IDC_NET_DNS0, &CANFDDnsCfg::DNS0).BlankIsZero().Key("NIC/DNS/DNS0")
-                                  .Label(IDC_NET_DNS0_LABEL)
-                                  .Ip(IDC_NET_DNS1, &CANFDDnsCfg::DNS1).BlankIsZero().Key("NIC/DNS/DNS1")
-                                  .Label(IDC_NET_DNS1_LABEL);
+    static const auto table = CFieldTable<CANFDDnsCfg>(DnsDesc())
+                                  .Ip(IDC_NET_DNS0, &CANFDDnsCfg::DNS0).BlankIsZero().Label(IDC_NET_DNS0_LABEL)
+                                  .Ip(IDC_NET_DNS1, &CANFDDnsCfg::DNS1).BlankIsZero().Label(IDC_NET_DNS1_LABEL);
     return table;
 }
 
@@ -76,11 +75,11 @@ CCANFDNet::~CCANFDNet() {
 std::vector<FieldInfo> CCANFDNet::BoundFields() const {
     std::vector<FieldInfo> rows;
     auto add = [&rows](const std::vector<FieldInfo>& more) { rows.insert(rows.end(), more.begin(), more.end()); };
-    if (m_showGeneral) add(NicRows(m_general, "GenNIC"));
-    if (m_showAutomotive) add(NicRows(m_automotive, "CarNIC"));
+    if (m_showGeneral) add(NicRows(m_general, GenNicDesc()));
+    if (m_showAutomotive) add(NicRows(m_automotive, CarNicDesc()));
     if (m_showWifi) {
         add(m_wifi->Rows());
-        add(NicRows(m_wifiAddress, "WiFiNIC"));
+        add(NicRows(m_wifiAddress, WifiNicDesc()));
     }
     if (m_showMobile) add(fieldkit::RowsWithin(CDialogNicMobileConfig::Fields().Fields(), m_mobile, 0));
     if (m_showDns) add(Fields().Rows());
@@ -89,7 +88,7 @@ std::vector<FieldInfo> CCANFDNet::BoundFields() const {
 
 std::vector<std::string> CCANFDNet::KeysChangedOnLoad() const {
     // A WiFi key shorter than eight characters is saved padded: the device needs eight.
-    if (m_showWifi) return {"NIC/WiFiModule/WpaPw"};
+    if (m_showWifi) return {CDialogNicWifiConfig::Fields().Find(IDC_WIFI_PASSWORD)->key};
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogCANFDForwarder.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"
@@ -60,7 +61,7 @@ const CFieldTable<CANFDForwarderCfg>& CDialogCANFDForwarder::Fields() {
     // The channel masks are picked in their own dialog.
     using R = CANFDForwarderCfg;
     static const auto table =
-        CFieldTable<R>()
+        CFieldTable<R>(ForwarderDesc(), ForwarderListDesc().PlaceOf(TheList))
             .Combo(IDC_FWD_PROTOCOL, &R::Protocol, {}).PageItems().Label(IDC_FWD_PROTOCOL_LABEL)
             .Check(IDC_FWD_ENABLE, &R::Enable)
             .Radio(kModes, &R::Mode).Label(IDC_FWD_MODE_LABEL)

@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogNicInfo.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
@@ -39,16 +40,16 @@ constexpr std::pair<int, UINT> kTexts[] = {
 }  // namespace
 
 const CFieldTable<CANFDNicCfg>& CDialogNicInfo::Fields() {
-    // "%s": the interface's object in the document (GenNIC, CarNIC, WiFiNIC).
+    // "%s": the interface's place in the document (the tab's interface); every
+    // tab has the rows of the vehicle interface, whose bridge options only it shows.
     using R = CANFDNicCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Radio(kDhcp, &R::DHCP).Key("NIC/%s/DHCP").Label(IDC_NIC_DHCP_LABEL)
-                                  .Ip(IDC_NIC_IP, &R::IP).BlankIsZero().Key("NIC/%s/IP").Label(IDC_NIC_IP_LABEL)
-                                  .Ip(IDC_NIC_MASK, &R::Mask).BlankIsZero().Key("NIC/%s/Mask").Label(IDC_NIC_MASK_LABEL)
-                                  .Ip(IDC_NIC_GATEWAY, &R::Gateway).BlankIsZero().Key("NIC/%s/Gateway")
-                                  .Label(IDC_NIC_GATEWAY_LABEL)
-                                  .Radio(kMaster, &R::IsMaster).Key("NIC/%s/IsMaster")
-                                  .Radio(kBridge, &R::BridgeEnable).Key("NIC/%s/BridgeEnable").Label(IDC_NIC_BRIDGE_LABEL);
+    static const auto table = CFieldTable<R>(CarNicDesc(), "%s")
+                                  .Radio(kDhcp, &R::DHCP).Label(IDC_NIC_DHCP_LABEL)
+                                  .Ip(IDC_NIC_IP, &R::IP).BlankIsZero().Label(IDC_NIC_IP_LABEL)
+                                  .Ip(IDC_NIC_MASK, &R::Mask).BlankIsZero().Label(IDC_NIC_MASK_LABEL)
+                                  .Ip(IDC_NIC_GATEWAY, &R::Gateway).BlankIsZero().Label(IDC_NIC_GATEWAY_LABEL)
+                                  .Radio(kMaster, &R::IsMaster)
+                                  .Radio(kBridge, &R::BridgeEnable).Label(IDC_NIC_BRIDGE_LABEL);
     return table;
 }
 

@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogNicMobileConfig.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/pages/network/CANFDNetIds.h"
 #include "app/pages/network/NicTabKeys.h"
 
@@ -8,7 +9,7 @@
 
 const CFieldTable<int>& CDialogNicMobileConfig::Fields() {
     static const auto table =
-        CFieldTable<int>().Check(IDC_MOBILE_ENABLE, [](auto& on) -> auto& { return on; }).Key("NIC/Mobile/Enable");
+        CFieldTable<int>(MobileDesc()).Check(IDC_MOBILE_ENABLE, [](auto& on) -> auto& { return on; });
     return table;
 }
 

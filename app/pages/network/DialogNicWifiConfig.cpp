@@ -1,6 +1,7 @@
 #include "app/pages/network/DialogNicWifiConfig.h"
 
 #include "foundation/EventBus.h"
+#include "app/config/CANFDJson.h"
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -45,21 +46,19 @@ QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars
 
 const CFieldTable<CANFDWifiModuleCfg>& CDialogNicWifiConfig::Fields() {
     // The band and the security travel as words in the document ("2.4G", "wpa2"), and the
-    // mode the other way round (0 = access point): no key.
+    // mode the other way round (0 = access point): the generic tests cannot vary such a key
+    // by the row's values, so these rows hand out none yet.
     using R = CANFDWifiModuleCfg;
     static const auto table =
-        CFieldTable<R>()
-            .Check(IDC_WIFI_ENABLE, &R::EnWlan).Key("NIC/WiFiModule/EnWlan")
-            .Radio(kModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL)
-            .Radio(kBands, &R::Freq).OwnText().Label(IDC_WIFI_BAND_LABEL)
-            .Text(IDC_WIFI_SSID, &R::Ssid, kWifiSsidMaxChars).Key("NIC/WiFiModule/Ssid").Label(IDC_WIFI_SSID_LABEL)
-            .Combo(IDC_WIFI_SECURITY, &R::WpaMode, WifiEncryptOptions()).Label(IDC_WIFI_SECURITY_LABEL)
-            .Password(IDC_WIFI_PASSWORD, &R::WpaPw, IDC_WIFI_SHOW, kWifiKeyMaxChars).Key("NIC/WiFiModule/WpaPw")
-            .Label(IDC_WIFI_PASSWORD_LABEL)
-            .Combo(IDC_WIFI_CHANNEL, &R::Channel, {}).PageItems().Key("NIC/WiFiModule/Channel")
-            .Label(IDC_WIFI_CHANNEL_LABEL)
-            .Combo(IDC_WIFI_PROTOCOL, &R::ProMode, {}).PageItems().Key("NIC/WiFiModule/ProMode")
-            .Label(IDC_WIFI_PROTOCOL_LABEL);
+        CFieldTable<R>(WifiModuleDesc())
+            .Check(IDC_WIFI_ENABLE, &R::EnWlan)
+            .Radio(kModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL).Key({})
+            .Radio(kBands, &R::Freq).OwnText().Label(IDC_WIFI_BAND_LABEL).Key({})
+            .Text(IDC_WIFI_SSID, &R::Ssid, kWifiSsidMaxChars).Label(IDC_WIFI_SSID_LABEL)
+            .Combo(IDC_WIFI_SECURITY, &R::WpaMode, WifiEncryptOptions()).Label(IDC_WIFI_SECURITY_LABEL).Key({})
+            .Password(IDC_WIFI_PASSWORD, &R::WpaPw, IDC_WIFI_SHOW, kWifiKeyMaxChars).Label(IDC_WIFI_PASSWORD_LABEL)
+            .Combo(IDC_WIFI_CHANNEL, &R::Channel, {}).PageItems().Label(IDC_WIFI_CHANNEL_LABEL)
+            .Combo(IDC_WIFI_PROTOCOL, &R::ProMode, {}).PageItems().Label(IDC_WIFI_PROTOCOL_LABEL);
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/record/CANFDRecordMode.h"
 
 #include "app/kit/MessageBoxHost.h"
+#include "app/config/CANFDJson.h"
 #include "app/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/ComboTable.h"
@@ -49,18 +50,18 @@ bool HasTimeBasis(int type) { return IsCanFdNetModel(type); }
 
 const CFieldTable<CANFDRecordModeCfg>& CCANFDRecordMode::Fields() {
     using R = CANFDRecordModeCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Combo(IDC_RM_MODE, &R::Mode, kModes).Key("RecordMode/Mode")
+    static const auto table = CFieldTable<R>(RecordModeDesc())
+                                  .Combo(IDC_RM_MODE, &R::Mode, kModes)
                                   .Label(IDC_RM_MODE_LABEL)
-                                  .Number(IDC_RM_FRAMES, &R::PreTrgNum, kFramesRule).Key("RecordMode/PreTrg/PreTrgNum")
+                                  .Number(IDC_RM_FRAMES, &R::PreTrgNum, kFramesRule)
                                   .Label(IDC_RM_FRAMES_LABEL)
-                                  .Number(IDC_RM_TIME, &R::PreTrgTime, kTimeRule).Key("RecordMode/PreTrg/PreTrgTime")
+                                  .Number(IDC_RM_TIME, &R::PreTrgTime, kTimeRule)
                                   .Label(IDC_RM_TIME_LABEL)
-                                  .Number(IDC_RM_AFTER, &R::TrgTime, kAfterRule).Key("RecordMode/PreTrg/TrgTime")
+                                  .Number(IDC_RM_AFTER, &R::TrgTime, kAfterRule)
                                   .Label(IDC_RM_AFTER_LABEL)
-                                  .Combo(IDC_RM_KEY, &R::KeyTrg, kKeyTrigger).Key("RecordMode/PreTrg/KeyTrg")
+                                  .Combo(IDC_RM_KEY, &R::KeyTrg, kKeyTrigger)
                                   .Label(IDC_RM_KEY_LABEL)
-                                  .Number(IDC_RM_DELAY, &R::StartupDlyTrg, kDelayRule).Key("RecordMode/PreTrg/StartupDlyTrg")
+                                  .Number(IDC_RM_DELAY, &R::StartupDlyTrg, kDelayRule)
                                   .Label(IDC_RM_DELAY_LABEL);
     return table;
 }
@@ -141,7 +142,7 @@ std::vector<FieldInfo> CCANFDRecordMode::BoundFields() const { return Fields().R
 
 std::vector<std::string> CCANFDRecordMode::KeysChangedOnLoad() const {
     // The time before the trigger is kept only in pre-trigger recording counted in seconds; otherwise it is saved as 0.
-    return {"RecordMode/PreTrg/PreTrgTime"};
+    return {Fields().Find(IDC_RM_TIME)->key};
 }
 
 void CCANFDRecordMode::LoadConfig() {

@@ -1,6 +1,7 @@
 #include "app/pages/storage/CANFDRecorder.h"
 
 #include "foundation/Utility.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
@@ -47,23 +48,22 @@ std::vector<int> FittedShares(const std::vector<std::int32_t>& space, int count,
 
 const CFieldTable<CANFDRecorderCfg>& CCANFDRecorder::Fields() {
     using R = CANFDRecorderCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Radio(kStartup, &R::StartupRecord).Key("Recorder/StartupRecord")
-                                  .Radio(kSplit, &R::FileSlipMode).Key("Recorder/FileSlipMode")
-                                  .Number(IDC_REC_SIZE, &R::FileSize, kSizeRule).Scale(kMegabyte).Key("Recorder/FileSize")
+    static const auto table = CFieldTable<R>(RecorderDesc())
+                                  .Radio(kStartup, &R::StartupRecord)
+                                  .Radio(kSplit, &R::FileSlipMode)
+                                  .Number(IDC_REC_SIZE, &R::FileSize, kSizeRule).Scale(kMegabyte)
                                   .Label(IDC_REC_SIZE_LABEL)
-                                  .Number(IDC_REC_CYCLE, &R::FileCycle, kCycleRule).Key("Recorder/FileCycle")
+                                  .Number(IDC_REC_CYCLE, &R::FileCycle, kCycleRule)
                                   .Label(IDC_REC_CYCLE_LABEL)
-                                  .Combo(IDC_REC_MODE, &R::RecMode, kRecModes).Key("Recorder/RecMode")
+                                  .Combo(IDC_REC_MODE, &R::RecMode, kRecModes)
                                   .Label(IDC_REC_MODE_LABEL)
-                                  .Check(IDC_REC_USE_DEVNAME, &R::UseDevName).Key("Recorder/UseDevName")
-                                  .Check(IDC_REC_USE_VIN, &R::UseVINCode).Key("Recorder/UseVINCode")
-                                  .Check(IDC_REC_USE_DEVSN, &R::UseDevSN).Key("Recorder/UseDevSN")
-                                  .Check(IDC_REC_USE_CLOUDSN, &R::UseCloudSN).Key("Recorder/UseCloudSN")
-                                  .Check(IDC_REC_COMPRESS, &R::Compress).Key("Recorder/Compress")
-                                  .Check(IDC_REC_FTP, &R::FtpEnable).Key("Recorder/FtpEnable")
-                                  .Check(IDC_REC_CAN_MERGE, [](auto& r) -> auto& { return r.CAN.Merge; })
-                                  .Key("Recorder/DataType/CAN/Merge");
+                                  .Check(IDC_REC_USE_DEVNAME, &R::UseDevName)
+                                  .Check(IDC_REC_USE_VIN, &R::UseVINCode)
+                                  .Check(IDC_REC_USE_DEVSN, &R::UseDevSN)
+                                  .Check(IDC_REC_USE_CLOUDSN, &R::UseCloudSN)
+                                  .Check(IDC_REC_COMPRESS, &R::Compress)
+                                  .Check(IDC_REC_FTP, &R::FtpEnable)
+                                  .Check(IDC_REC_CAN_MERGE, [](auto& r) -> auto& { return r.CAN.Merge; });
     return table;
 }
 
@@ -428,17 +428,26 @@ void CCANFDRecorder::SaveConfig() {
 std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
     // The UART block is filled in, LIN is merged, the shares are scaled to 100
     // (the bus mirror may take the rest), and the formats are written out.
-    std::vector<std::string> keys{"Recorder/DataType/BUSMIRROR/Format", "Recorder/DataType/BUSMIRROR/Space/0"};
-    for (int i = 0; i < kRecorderEthTabs; ++i) keys.push_back("Recorder/Eth/Eth" + std::to_string(i) + "/Format");
-    for (const char* block : {"CAN", "GPS", "LIN", "UART"})
+    using R = CANFDRecorderCfg;
+    using B = CANFDStorageBlock;
+    const RecordDesc<R>& d = RecorderDesc();
+    auto key = [&d](auto member) { return d.Home() + "/" + d.KeyOf(member); };
+    const std::string space = StorageBlockDesc().KeyOf(&B::Space);
+    std::vector<std::string> keys{key([](auto& r) -> auto& { return r.BusMirror.Format; }),
+                                  key([](auto& r) -> auto& { return r.BusMirror.Space; }) + "/0"};
+    for (int i = 0; i < kRecorderEthTabs; ++i)
+        keys.push_back(EthStoragePlace(i) + "/" + EthStorageDesc().KeyOf(&CANFDEthStorageCfg::Format));
+    for (B R::*block : {&R::CAN, &R::GPS, &R::LIN, &R::UART})
         for (int i = 0; i < kRecorderCanTabs; ++i)
-            keys.push_back(std::string("Recorder/DataType/") + block + "/Space/" + std::to_string(i));
-    for (const char* key : {"UART/Merge", "UART/Format", "UART/Space", "LIN/Merge"})
-        keys.push_back(std::string("Recorder/DataType/") + key);
+            keys.push_back(d.PlaceOf(block) + "/" + space + "/" + std::to_string(i));
+    for (std::string k : {d.PlaceOf(&R::UART) + "/" + StorageBlockDesc().KeyOf(&B::Merge),
+                          d.PlaceOf(&R::UART) + "/" + StorageBlockDesc().KeyOf(&B::Format),
+                          d.PlaceOf(&R::UART) + "/" + space, d.PlaceOf(&R::LIN) + "/" + StorageBlockDesc().KeyOf(&B::Merge)})
+        keys.push_back(std::move(k));
     // Under a megabyte the size shows (and saves) the default; USB models start
     // recording at power-on, and the models 22 and 24 always compress.
-    if (m_sizeDefaulted) keys.push_back("Recorder/FileSize");
-    if (m_usb) keys.push_back("Recorder/StartupRecord");
-    if (GetModelTraits(m_type).RecorderCompresses) keys.push_back("Recorder/Compress");
+    if (m_sizeDefaulted) keys.push_back(key(&R::FileSize));
+    if (m_usb) keys.push_back(key(&R::StartupRecord));
+    if (GetModelTraits(m_type).RecorderCompresses) keys.push_back(key(&R::Compress));
     return keys;
 }
