@@ -1,5 +1,6 @@
 #include "app/config/CANFDCfg.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/CloudSettings.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"
@@ -171,18 +172,7 @@ void CANFDGpsCfg::SetDefaults() {
     IsRtc = 0;
 }
 
-void CANFDLinChannelCfg::SetDefaults() {
-    Enable = 0;
-    IsMaster = 0;
-    Baudrate = 20000;
-    Feature = 3;
-    Mode = 0;
-    UartBaudrate = 19200;
-    UartDataBit = 8;
-    UartStopBit = 0;
-    UartParity = 0;
-    UartPacketTimeout = 1000;  // ms, as the LIN channel dialog proposes
-}
+void CANFDLinChannelCfg::SetDefaults() { LinChannelDesc().SetFactory(*this); }
 
 bool RunsAsUart(const CANFDLinChannelCfg& lin, int type) {
     return GetModelTraits(type).LinUart && lin.Enable != 0 && lin.Mode == 1;

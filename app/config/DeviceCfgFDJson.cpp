@@ -52,7 +52,7 @@ std::unique_ptr<IDeviceCfg> CreateDeviceCfgFDJson(int index) {
 }
 
 CDeviceCfgFDJson::CDeviceCfgFDJson(int typeIndex) {
-    m_lowPower.CanIdleTimeout = 1000;
+    LowPowerDesc().SetFactory(m_lowPower);
     SetDeviceType(typeIndex);
     ResetToDefaults();
 }
@@ -121,13 +121,11 @@ void SettleRecorder(CANFDRecorderCfg& r, int type, const std::vector<CANFDLinCha
 }  // namespace
 
 int CDeviceCfgFDJson::ResetToDefaults() {
-    m_head.DevType = -1;
-    m_head.DevName.clear();
-    m_buzzer = 0;
+    HeadDesc().SetFactory(m_head);
+    BuzzerDesc().SetFactory(m_head);
     for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults(CanFdModelClockMHz(m_typeIndex));
-    m_filter.Enable = 0;
-    m_filter.Whitelist = 1;
-    m_filter.Rules.clear();
+    m_filter = CANFDFilterCfg{};
+    FilterDesc().SetFactory(m_filter);
     m_genNic.SetDefaults(false);
     m_carNic.SetDefaults(true);
     m_wifiNic.SetDefaults(false);
@@ -195,22 +193,22 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     if (!root) return 0;
     cJSON* doc = root.get();
     if (GetDeviceMgr()->GetConnKind() == DevConnUsb) JsonAddText(doc, "Password", Md5StringHex(kDefaultDevicePassword));
-    JsonAddText(doc, "DevName", m_head.DevName);
     if (m_head.DevType < 1) {
         const DevTypeCodeRow* row = FindDevTypeCodeRow(m_typeIndex);
         m_head.DevType = row ? row->Code : m_typeIndex;
     }
-    JsonAddI32(doc, "DevType", m_head.DevType);
+    JsonWriteTo(doc, HeadDesc(), m_head);
 
     const bool usb = IsUsbModel();
+    const DocContext ctx{form == CANFDDocForm::File, m_typeIndex, m_counts};
     cJSON* can = cJSON_CreateObject();
     const int channels = std::clamp(m_counts.NChan, 0, kCanFdMaxChannels);
     for (int i = 0; i < channels; ++i)
-        JsonAddChild(can, StrAppendInt("CAN", i).c_str(), JsonWriteChannel(m_channels[i], !usb));
-    JsonAddChild(can, "LowPower", JsonWriteLowPower(m_lowPower));
+        JsonAddChild(can, StrAppendInt("CAN", i).c_str(), JsonWrite(CanChannelDesc(), m_channels[i], ctx));
     JsonAddChild(doc, "CAN", can);
+    recorddesc::JsonPut(doc, LowPowerDesc().Home(), JsonWrite(LowPowerDesc(), m_lowPower));
 
-    JsonAddChild(doc, "Filter", JsonWriteFilter(m_filter));
+    JsonAddChild(doc, FilterDesc().Home().c_str(), JsonWrite(FilterDesc(), m_filter));
     JsonAddChild(doc, "NIC", BuildNic(form));
     JsonAddChild(doc, "Forwarder", JsonWriteForwarderList(m_forwarders));
     JsonAddChild(doc, "Cloud", JsonWriteCloud(m_cloud, !usb));
@@ -218,9 +216,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonAddChild(doc, "Recorder", JsonWriteRecorder(m_recorder, m_typeIndex, !usb));
     JsonAddChild(doc, "RecordMode", JsonWriteRecordMode(m_recordMode));
     JsonAddChild(doc, "GPS", JsonWriteGps(m_gps));
-    cJSON* buzzer = cJSON_CreateObject();
-    JsonAddI32(buzzer, "Enable", m_buzzer ? 1 : 0);
-    JsonAddChild(doc, "Buzzer", buzzer);
+    JsonAddChild(doc, BuzzerDesc().Home().c_str(), JsonWrite(BuzzerDesc(), m_head));
     if (!usb) {
         JsonAddChild(doc, "Trigger", JsonWriteTriggerList(m_triggers));
         MarkDbcChannels();
@@ -234,7 +230,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonWriteFtpOptions(transfer, m_ftpOptions);
     JsonAddChild(doc, "FileTransfer", transfer);
 
-    JsonAddChild(doc, "UDS", JsonWriteUds(m_uds));
+    JsonAddChild(doc, UdsDesc().Home().c_str(), JsonWrite(UdsDesc(), m_uds));
     if (!usb) JsonAddChild(doc, CascadeDesc().Home().c_str(), JsonWrite(CascadeDesc(), m_cascade));
 
     out = PrintJson(doc);
@@ -242,14 +238,13 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
 }
 
 void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
-    m_head.DevName = JsonReadText(doc, "DevName");
-    m_head.DevType = JsonReadI32(doc, "DevType");
+    JsonRead(doc, HeadDesc(), m_head);
     if (const cJSON* can = JsonSection(doc, "CAN")) {
         for (int i = 0; i < kCanFdMaxChannels; ++i)
-            JsonReadChannel(JsonSection(can, StrAppendInt("CAN", i).c_str()), m_channels[i]);
-        JsonReadLowPower(JsonSection(can, "LowPower"), m_lowPower);
+            JsonRead(JsonSection(can, StrAppendInt("CAN", i).c_str()), CanChannelDesc(), m_channels[i]);
     }
-    JsonReadFilter(JsonSection(doc, "Filter"), m_filter);
+    JsonRead(recorddesc::JsonObjectAt(doc, LowPowerDesc().Home()), LowPowerDesc(), m_lowPower);
+    JsonRead(JsonSection(doc, FilterDesc().Home().c_str()), FilterDesc(), m_filter);
     if (const cJSON* nic = JsonSection(doc, "NIC")) {
         JsonReadNic(JsonSection(nic, "GenNIC"), m_genNic, false);
         JsonReadNic(JsonSection(nic, "CarNIC"), m_carNic, true);
@@ -264,7 +259,7 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
     JsonReadRecorder(JsonSection(doc, "Recorder"), m_recorder, m_typeIndex);
     JsonReadRecordMode(JsonSection(doc, "RecordMode"), m_recordMode);
     JsonReadGps(JsonSection(doc, "GPS"), m_gps);
-    if (const cJSON* buzzer = JsonSection(doc, "Buzzer")) m_buzzer = JsonReadI32(buzzer, "Enable") != 0 ? 1 : 0;
+    JsonRead(JsonSection(doc, BuzzerDesc().Home().c_str()), BuzzerDesc(), m_head);
     JsonReadStatUpload(JsonSection(doc, "StatUpload"), m_statUpload);
     JsonReadTriggerList(JsonSection(doc, "Trigger"), m_triggers);
     JsonReadDbc(JsonSection(doc, "DBC"), m_counts.NChan, m_dbc);
@@ -275,7 +270,10 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
         JsonReadFtpOptions(transfer, m_ftpOptions);
         JsonReadObs(transfer, m_obs);
     }
-    JsonReadUds(JsonSection(doc, "UDS"), m_uds);
+    if (const cJSON* uds = JsonSection(doc, UdsDesc().Home().c_str())) {
+        m_uds = CANFDUdsCfg{};
+        JsonRead(uds, UdsDesc(), m_uds);
+    }
     JsonRead(JsonSection(doc, CascadeDesc().Home().c_str()), CascadeDesc(), m_cascade);
 }
 
@@ -381,10 +379,10 @@ CANFDNicCfg* CDeviceCfgFDJson::NicBySelector(int nic) {
 }
 
 int CDeviceCfgFDJson::SetBuzzer(int on) {
-    m_buzzer = on ? 1 : 0;
+    m_head.Buzzer = on ? 1 : 0;
     return 1;
 }
-int CDeviceCfgFDJson::GetBuzzer() { return m_buzzer; }
+int CDeviceCfgFDJson::GetBuzzer() { return m_head.Buzzer; }
 
 int CDeviceCfgFDJson::GetGpsEnable() { return m_gps.Enable; }
 int CDeviceCfgFDJson::SetGpsEnable(int v) {
@@ -418,14 +416,14 @@ int CDeviceCfgFDJson::GetStateReport(CANFDStatUploadCfg* out) { return CopyOut(m
 int CDeviceCfgFDJson::SetDevInfo(const CANFDDeviceCfg* head, BYTE buzzer) {
     if (!head) return 0;
     m_head = *head;
-    m_buzzer = buzzer;
+    m_head.Buzzer = buzzer ? 1 : 0;
     return 1;
 }
 
 int CDeviceCfgFDJson::GetDevInfo(CANFDDeviceCfg* head, BYTE* buzzer) {
     if (!head) return 0;
     *head = m_head;
-    if (buzzer) *buzzer = m_buzzer;
+    if (buzzer) *buzzer = m_head.Buzzer;
     return 1;
 }
 
