@@ -60,25 +60,26 @@ const RecordDesc<CANFDChannelCfg>& CanChannelDesc() {
     using R = CANFDChannelCfg;
     static const auto d =
         RecordDesc<R>()
-            .Member("Enable", &R::Enable)
-            .Member("Type", &R::Type)
+            .Member("Enable", &R::Enable).Factory(1)
+            .Member("Type", &R::Type).Factory(1)
             .Member("Mode", &R::Mode)
-            .Member("Clk", &R::Clk)
+            .Member("Clk", &R::Clk)  // factory: the model's clock, with the timings (SetDefaults)
             .Member("UseRes", &R::UseRes)
             .Record("NominalBaud", &R::NominalBaud, BitTimingDesc())
             .Record("DataBaud", &R::DataBaud, BitTimingDesc())
             .Member("PSend/Enable", [](auto& r) -> auto& { return r.PSend.Enable; })
             .List("PSend/Table/Msg%d", [](auto& r) -> auto& { return r.PSend.Table; }, PeriodMsgDesc(),
                   kCanFdMaxPeriodMsgs, ListRead::UntilGap)
-            .Member("SndCfg/Interval", [](auto& r) -> auto& { return r.SndCfg.Interval; })
-            .Member("SndCfg/BufSize", [](auto& r) -> auto& { return r.SndCfg.BufSize; })
+            .Member("SndCfg/Interval", [](auto& r) -> auto& { return r.SndCfg.Interval; }).Factory(10)
+            .Member("SndCfg/BufSize", [](auto& r) -> auto& { return r.SndCfg.BufSize; }).Factory(100)
             .Member("SndCfg/BufMode", [](auto& r) -> auto& { return r.SndCfg.BufMode; })
             .Member("BusRatio/Enable", [](auto& r) -> auto& { return r.BusRatio.Enable; }).WrittenIf(WithBusRatio)
-            .Member("BusRatio/Period", [](auto& r) -> auto& { return r.BusRatio.Period; }).WrittenIf(WithBusRatio)
+            .Member("BusRatio/Period", [](auto& r) -> auto& { return r.BusRatio.Period; })
+            .Factory(1000).WrittenIf(WithBusRatio)
             // The transmit options live in the channel object itself.
             .Member("Echo", [](auto& r) -> auto& { return r.TxOptions.Echo; })
             .Member("TxAttempts", [](auto& r) -> auto& { return r.TxOptions.TxAttempts; })
-            .Member("TxTimeout", [](auto& r) -> auto& { return r.TxOptions.TxTimeout; });
+            .Member("TxTimeout", [](auto& r) -> auto& { return r.TxOptions.TxTimeout; }).Factory(1);
     return d;
 }
 
