@@ -9,19 +9,11 @@
 int CanFdModelClockMHz(int typeIndex) { return GetModelFamily(typeIndex) == FamilyFdUsbJson ? 80 : 40; }
 
 void CANFDChannelCfg::SetDefaults(int clockMHz) {
-    Enable = 1;
-    Type = 1;
-    Mode = 0;
+    CanChannelDesc().SetFactory(*this);
     Clk = clockMHz;
     const bool fast = clockMHz == 80;
     NominalBaud = fast ? CANFDBitTiming{59, 20, 20, 1} : CANFDBitTiming{31, 8, 8, 1};
     DataBaud = fast ? CANFDBitTiming{11, 4, 4, 1} : CANFDBitTiming{5, 2, 2, 1};
-    UseRes = 0;
-    PSend.Enable = 0;
-    PSend.Table.clear();
-    SndCfg = {10, 100, 0};
-    BusRatio = {0, 1000};
-    TxOptions = {0, 0, 1};
 }
 
 void CANFDChannelCfg::CopyHeadFrom(const CANFDChannelCfg& other) {
@@ -80,18 +72,7 @@ bool CANFDRecorderCfg::operator==(const CANFDRecorderCfg& o) const {
     return head(*this) == head(o) && rest(*this) == rest(o);
 }
 
-void CANFDLinChannelCfg::SetDefaults() {
-    Enable = 0;
-    IsMaster = 0;
-    Baudrate = 20000;
-    Feature = 3;
-    Mode = 0;
-    UartBaudrate = 19200;
-    UartDataBit = 8;
-    UartStopBit = 0;
-    UartParity = 0;
-    UartPacketTimeout = 1000;  // ms, as the LIN channel dialog proposes
-}
+void CANFDLinChannelCfg::SetDefaults() { LinChannelDesc().SetFactory(*this); }
 
 bool RunsAsUart(const CANFDLinChannelCfg& lin, int type) {
     return GetModelTraits(type).LinUart && lin.Enable != 0 && lin.Mode == 1;

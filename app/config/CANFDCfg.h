@@ -21,6 +21,7 @@ struct CANFDDeviceCfg {
     // from the model table.
     std::int32_t DevType = 0;
     std::string DevName;
+    std::uint8_t Buzzer = 0;  // 1 on, 0 off
     bool operator==(const CANFDDeviceCfg&) const = default;
 };
 

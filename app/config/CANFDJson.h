@@ -7,6 +7,7 @@
 // section reads as 0 or empty). The network protocol uses the interface, DNS,
 // time-server and WiFi readers and writers directly.
 #include "app/config/CANFDCfg.h"
+#include "app/config/CANFDJsonValue.h"
 #include "app/config/RecordDesc.h"
 
 #include <cstdint>
@@ -23,28 +24,39 @@ constexpr int kCanFdMaxForwarders = 16;
 constexpr int kCanFdMaxLinChannels = 4;
 constexpr int kCanFdMaxUdsTargetsRead = 10;
 
-// Channels, low power, DBC flags, LIN and cascade ------------------------------------------
-// withBusRatio false for the USB models.
-cJSON* JsonWriteChannel(const CANFDChannelCfg& ch, bool withBusRatio = true);
-cJSON* JsonWriteChannelBase(const CANFDChannelCfg& ch);
-cJSON* JsonWritePeriodSend(const CANFDPeriodSendCfg& ps);
-cJSON* JsonWritePeriodMsg(const CANFDPeriodSendMsg& msg);
-void JsonReadChannel(const cJSON* obj, CANFDChannelCfg& ch);
-void JsonReadChannelBase(const cJSON* obj, CANFDChannelCfg& ch);
-void JsonReadPeriodSend(const cJSON* obj, CANFDPeriodSendCfg& ps);
-void JsonReadPeriodMsg(const cJSON* obj, CANFDPeriodSendMsg& msg);
-void JsonReadSndCfg(const cJSON* obj, CANFDSndCfg& snd);
-void JsonReadTxOptions(const cJSON* obj, CANFDTxOptions& tx);
+// A frame's data (Data, DataLen) as a rule of its key: an array of as many
+// bytes as the length; read back, the length is the number of elements.
+template <class R>
+void JsonWriteFrameData(cJSON* obj, const std::string& key, const R& r, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), JsonMakeByteArray(r.Data, r.DataLen, kCanFdMaxData));
+}
+template <class R>
+void JsonReadFrameData(const cJSON* obj, const std::string& key, R& r, const DocContext&) {
+    r.DataLen = JsonReadIntArray(JsonMember(obj, key.c_str()), r.Data, kCanFdMaxData);
+}
 
-cJSON* JsonWriteLowPower(const CANFDLowPowerCfg& lp);
-void JsonReadLowPower(const cJSON* obj, CANFDLowPowerCfg& lp);
+// Head, channels, low power, DBC flags, LIN and cascade ------------------------------------
+// "DevName" and "DevType" of the document's root; DevType's factory value -1
+// (below 1: the next document takes the model's code).
+const RecordDesc<CANFDDeviceCfg>& HeadDesc();
+const RecordDesc<CANFDDeviceCfg>& BuzzerDesc();  // "Buzzer"
+// Where a channel's and a LIN channel's objects lie ("%d": the channel).
+constexpr const char* kCanFdChannelPlace = "CAN/CAN%d";
+constexpr const char* kCanFdLinPlace = "LIN/LIN%d";
+// One "CANn" object; the bus load object only for the network models
+// (DocContext::typeIndex).
+const RecordDesc<CANFDChannelCfg>& CanChannelDesc();
+const RecordDesc<CANFDBitTiming>& BitTimingDesc();
+const RecordDesc<CANFDPeriodSendMsg>& PeriodMsgDesc();
+const RecordDesc<CANFDLowPowerCfg>& LowPowerDesc();  // "CAN/LowPower"
 
+const RecordDesc<CANFDDbcChannelCfg>& DbcChannelDesc();
 cJSON* JsonWriteDbc(const std::vector<CANFDDbcChannelCfg>& list);
 // One entry per channel below canCount ({0, 0} for a missing member).
 void JsonReadDbc(const cJSON* obj, int canCount, std::vector<CANFDDbcChannelCfg>& list);
 
-cJSON* JsonWriteLinChannel(const CANFDLinChannelCfg& lin);
-void JsonReadLinChannel(const cJSON* obj, CANFDLinChannelCfg& lin);
+// One "LINn" object; its factory values are the channel's.
+const RecordDesc<CANFDLinChannelCfg>& LinChannelDesc();
 // The "LIN" object of the first kCanFdMaxLinChannels entries.
 cJSON* JsonWriteLinList(const std::vector<CANFDLinChannelCfg>& list);
 // One entry per member of the object (at most kCanFdMaxLinChannels): "LINj"
@@ -64,8 +76,8 @@ cJSON* JsonWriteRuleSet(const CANFDRuleSet& set, bool withWhitelist);
 void JsonReadRuleSet(const cJSON* obj, CANFDRuleSet& set, bool withWhitelist);
 // Adds the rule-set members to an existing object (the CAN-message event's "Args").
 void JsonAddRuleSetMembers(cJSON* obj, const CANFDRuleSet& set, bool withWhitelist);
-cJSON* JsonWriteFilter(const CANFDFilterCfg& f);
-void JsonReadFilter(const cJSON* obj, CANFDFilterCfg& f);
+// "Filter"; a fresh record with its factory values has no rules.
+const RecordDesc<CANFDFilterCfg>& FilterDesc();
 const RecordDesc<CANFDRecordModeCfg>& RecordModeDesc();
 
 // Network interfaces, forwarding, cloud and MQTT ------------------------------------------
@@ -127,16 +139,25 @@ const RecordDesc<CANFDFtpOptions>& FtpOptionsDesc();
 void JsonReadDirNaming(const cJSON* obj, CANFDDirNamingCfg& dn);
 
 // Triggers and vehicle diagnostics --------------------------------------------------------
-cJSON* JsonWriteTrigger(const CANFDTriggerCfg& t);
-cJSON* JsonWriteTriggerEvent(const CANFDTriggerEventCfg& ev);
-cJSON* JsonWriteTriggerAction(const CANFDTriggerActionCfg& act);
-cJSON* JsonWriteActionMsg(const CANFDSendMsg& msg);
-void JsonReadTrigger(const cJSON* obj, CANFDTriggerCfg& t);
-void JsonReadTriggerEvent(const cJSON* obj, CANFDTriggerEventCfg& ev);
-void JsonReadTriggerAction(const cJSON* obj, CANFDTriggerActionCfg& act);
-void JsonReadActionMsg(const cJSON* obj, CANFDSendMsg& msg);
+// One "TriggerN" object: its event and its actions (a JSON array, read with
+// one working action carried from each to the next, at most
+// kCanFdMaxTriggerActions).
+const RecordDesc<CANFDTriggerCfg>& TriggerDesc();
+// "Type" and "Args": the arguments as the type's description gives them.
+const RecordDesc<CANFDTriggerEventCfg>& TriggerEventDesc();
+const RecordDesc<CANFDTriggerActionCfg>& TriggerActionDesc();
+// The members of a type's "Args" (no members for a type without arguments).
+const RecordDesc<CANFDTriggerEventCfg>& TriggerEventArgsDesc(std::int32_t type);
+const RecordDesc<CANFDTriggerActionCfg>& TriggerActionArgsDesc(std::int32_t type);
+const RecordDesc<CANFDMsgTimeoutCfg>& MsgTimeoutDesc();
+const RecordDesc<CANFDSignalCondition>& SignalConditionDesc();
+const RecordDesc<CANFDSendMsg>& ActionMsgDesc();
 cJSON* JsonWriteTriggerList(const std::vector<CANFDTriggerCfg>& list);
 // Numbers 0..31 probed; present ones appended in order, gaps skipped.
 void JsonReadTriggerList(const cJSON* obj, std::vector<CANFDTriggerCfg>& list);
-cJSON* JsonWriteUds(const CANFDUdsCfg& u);
-void JsonReadUds(const cJSON* obj, CANFDUdsCfg& u);
+// Where a trigger's object lies ("%d": its number).
+constexpr const char* kCanFdTriggerPlace = "Trigger/Trigger%d";
+constexpr const char* kCanFdEventArgsPlace = "Trigger/Trigger%d/Event/Args";
+const RecordDesc<VinRequestTarget>& VinTargetDesc();
+// A present "UDS" object sets the whole record: read it into a fresh one.
+const RecordDesc<CANFDUdsCfg>& UdsDesc();

@@ -1,4 +1,4 @@
-// "CAN" (channels and "LowPower"), "DBC", "LIN" and "Cascade".
+// The head ("DevName", "DevType", "Buzzer"), "CAN" (channels and "LowPower"), "DBC", "LIN" and "Cascade".
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
@@ -9,223 +9,138 @@
 
 namespace {
 
-cJSON* WriteTiming(const CANFDBitTiming& t) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddU32(obj, "TSEG1", t.TSEG1);
-    JsonAddU32(obj, "TSEG2", t.TSEG2);
-    JsonAddU32(obj, "SJW", t.SJW);
-    JsonAddU32(obj, "BRP", t.BRP);
-    return obj;
-}
+// The USB models' channels have no bus load object.
+bool WithBusRatio(const CANFDChannelCfg&, const DocContext& ctx) { return !IsCanFdUsbModel(ctx.typeIndex); }
 
-void ReadTiming(const cJSON* obj, CANFDBitTiming& t) {
-    if (!obj) return;
-    t.TSEG1 = static_cast<std::uint8_t>(JsonReadU32(obj, "TSEG1"));
-    t.TSEG2 = static_cast<std::uint8_t>(JsonReadU32(obj, "TSEG2"));
-    t.SJW = static_cast<std::uint8_t>(JsonReadU32(obj, "SJW"));
-    t.BRP = static_cast<std::uint16_t>(JsonReadU32(obj, "BRP"));
-}
+std::int64_t NonZeroReadsAsOne(std::int64_t value, const StoredValue&) { return value != 0 ? 1 : 0; }
 
 }  // namespace
 
+// Head -------------------------------------------------------------------------------------
+
+const RecordDesc<CANFDDeviceCfg>& HeadDesc() {
+    using R = CANFDDeviceCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("DevName", &R::DevName)
+                              .Member("DevType", &R::DevType).Factory(-1);
+    return d;
+}
+
+const RecordDesc<CANFDDeviceCfg>& BuzzerDesc() {
+    using R = CANFDDeviceCfg;
+    static const auto d = RecordDesc<R>("Buzzer").Member("Enable", &R::Buzzer).OnRead(NonZeroReadsAsOne);
+    return d;
+}
+
 // Channels ---------------------------------------------------------------------------------
 
-cJSON* JsonWriteChannelBase(const CANFDChannelCfg& ch) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", ch.Enable);
-    JsonAddI32(obj, "Type", ch.Type);
-    JsonAddI32(obj, "Mode", ch.Mode);
-    JsonAddI32(obj, "Clk", ch.Clk);
-    JsonAddI32(obj, "UseRes", ch.UseRes);
-    JsonAddChild(obj, "NominalBaud", WriteTiming(ch.NominalBaud));
-    JsonAddChild(obj, "DataBaud", WriteTiming(ch.DataBaud));
-    return obj;
+const RecordDesc<CANFDBitTiming>& BitTimingDesc() {
+    using R = CANFDBitTiming;
+    static const auto d = RecordDesc<R>()
+                              .Member("TSEG1", &R::TSEG1).Unsigned()
+                              .Member("TSEG2", &R::TSEG2).Unsigned()
+                              .Member("SJW", &R::SJW).Unsigned()
+                              .Member("BRP", &R::BRP).Unsigned();
+    return d;
 }
 
-cJSON* JsonWritePeriodMsg(const CANFDPeriodSendMsg& msg) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", msg.Enable);
-    JsonAddI32(obj, "Period", msg.Period);
-    JsonAddI32(obj, "Cnt", msg.Cnt);
-    JsonAddI32(obj, "MsgID", msg.MsgID);
-    JsonAddI32(obj, "MsgFlag", msg.MsgFlag);
-    JsonAddChild(obj, "MsgData", JsonMakeByteArray(msg.Data, msg.DataLen, kCanFdMaxData));
-    return obj;
+const RecordDesc<CANFDPeriodSendMsg>& PeriodMsgDesc() {
+    using R = CANFDPeriodSendMsg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable)
+                              .Member("Period", &R::Period)
+                              .Member("Cnt", &R::Cnt)
+                              .Member("MsgID", &R::MsgID)
+                              .Member("MsgFlag", &R::MsgFlag)
+                              .JsonRule("MsgData", &R::Data, JsonWriteFrameData<R>, JsonReadFrameData<R>);
+    return d;
 }
 
-cJSON* JsonWritePeriodSend(const CANFDPeriodSendCfg& ps) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", ps.Enable);
-    JsonAddChild(obj, "Table", JsonWriteNumbered(ps.Table, "Msg", kCanFdMaxPeriodMsgs, JsonWritePeriodMsg));
-    return obj;
-}
-
-cJSON* JsonWriteChannel(const CANFDChannelCfg& ch, bool withBusRatio) {
-    cJSON* obj = JsonWriteChannelBase(ch);
-    if (!obj) return nullptr;
-    JsonAddChild(obj, "PSend", JsonWritePeriodSend(ch.PSend));
-    cJSON* snd = cJSON_CreateObject();
-    JsonAddI32(snd, "Interval", ch.SndCfg.Interval);
-    JsonAddI32(snd, "BufSize", ch.SndCfg.BufSize);
-    JsonAddI32(snd, "BufMode", ch.SndCfg.BufMode);
-    JsonAddChild(obj, "SndCfg", snd);
-    if (withBusRatio) {
-        cJSON* ratio = cJSON_CreateObject();
-        JsonAddI32(ratio, "Enable", ch.BusRatio.Enable);
-        JsonAddI32(ratio, "Period", ch.BusRatio.Period);
-        JsonAddChild(obj, "BusRatio", ratio);
-    }
-    JsonAddI32(obj, "Echo", ch.TxOptions.Echo);
-    JsonAddI32(obj, "TxAttempts", ch.TxOptions.TxAttempts);
-    JsonAddI32(obj, "TxTimeout", ch.TxOptions.TxTimeout);
-    return obj;
-}
-
-void JsonReadChannelBase(const cJSON* obj, CANFDChannelCfg& ch) {
-    if (!obj) return;
-    ch.Enable = JsonReadI32(obj, "Enable");
-    ch.Type = JsonReadI32(obj, "Type");
-    ch.Mode = JsonReadI32(obj, "Mode");
-    ch.Clk = JsonReadI32(obj, "Clk");
-    ch.UseRes = JsonReadI32(obj, "UseRes");
-    ReadTiming(JsonSection(obj, "NominalBaud"), ch.NominalBaud);
-    ReadTiming(JsonSection(obj, "DataBaud"), ch.DataBaud);
-}
-
-void JsonReadPeriodMsg(const cJSON* obj, CANFDPeriodSendMsg& msg) {
-    msg = CANFDPeriodSendMsg{};
-    if (!obj) return;
-    msg.Enable = JsonReadI32(obj, "Enable");
-    msg.Period = JsonReadI32(obj, "Period");
-    msg.Cnt = JsonReadI32(obj, "Cnt");
-    msg.MsgID = JsonReadI32(obj, "MsgID");
-    msg.MsgFlag = JsonReadI32(obj, "MsgFlag");
-    msg.DataLen = JsonReadIntArray(JsonMember(obj, "MsgData"), msg.Data, kCanFdMaxData);
-}
-
-void JsonReadPeriodSend(const cJSON* obj, CANFDPeriodSendCfg& ps) {
-    if (!obj) return;
-    ps.Enable = JsonReadI32(obj, "Enable");
-    const cJSON* table = JsonSection(obj, "Table");
-    if (!table) return;
-    JsonReadNumberedUntilGap(table, "Msg", kCanFdMaxPeriodMsgs, ps.Table, [](const cJSON* m) {
-        CANFDPeriodSendMsg msg;
-        JsonReadPeriodMsg(m, msg);
-        return msg;
-    });
-}
-
-void JsonReadSndCfg(const cJSON* obj, CANFDSndCfg& snd) {
-    if (!obj) return;
-    snd.Interval = JsonReadI32(obj, "Interval");
-    snd.BufSize = JsonReadI32(obj, "BufSize");
-    snd.BufMode = JsonReadI32(obj, "BufMode");
-}
-
-void JsonReadTxOptions(const cJSON* obj, CANFDTxOptions& tx) {
-    if (!obj) return;
-    tx.Echo = JsonReadI32(obj, "Echo");
-    tx.TxAttempts = JsonReadI32(obj, "TxAttempts");
-    tx.TxTimeout = JsonReadI32(obj, "TxTimeout");
-}
-
-void JsonReadChannel(const cJSON* obj, CANFDChannelCfg& ch) {
-    if (!obj) return;
-    JsonReadChannelBase(obj, ch);
-    JsonReadPeriodSend(JsonSection(obj, "PSend"), ch.PSend);
-    JsonReadSndCfg(JsonSection(obj, "SndCfg"), ch.SndCfg);
-    if (const cJSON* ratio = JsonSection(obj, "BusRatio")) {
-        ch.BusRatio.Enable = JsonReadI32(ratio, "Enable");
-        ch.BusRatio.Period = JsonReadI32(ratio, "Period");
-    }
-    // The transmit options live in the channel object itself.
-    JsonReadTxOptions(obj, ch.TxOptions);
+const RecordDesc<CANFDChannelCfg>& CanChannelDesc() {
+    using R = CANFDChannelCfg;
+    static const auto d =
+        RecordDesc<R>()
+            .Member("Enable", &R::Enable).Factory(1)
+            .Member("Type", &R::Type).Factory(1)
+            .Member("Mode", &R::Mode)
+            .Member("Clk", &R::Clk)  // factory: the model's clock, with the timings (SetDefaults)
+            .Member("UseRes", &R::UseRes)
+            .Record("NominalBaud", &R::NominalBaud, BitTimingDesc())
+            .Record("DataBaud", &R::DataBaud, BitTimingDesc())
+            .Member("PSend/Enable", [](auto& r) -> auto& { return r.PSend.Enable; })
+            .List("PSend/Table/Msg%d", [](auto& r) -> auto& { return r.PSend.Table; }, PeriodMsgDesc(),
+                  kCanFdMaxPeriodMsgs, ListRead::UntilGap)
+            .Member("SndCfg/Interval", [](auto& r) -> auto& { return r.SndCfg.Interval; }).Factory(10)
+            .Member("SndCfg/BufSize", [](auto& r) -> auto& { return r.SndCfg.BufSize; }).Factory(100)
+            .Member("SndCfg/BufMode", [](auto& r) -> auto& { return r.SndCfg.BufMode; })
+            .Member("BusRatio/Enable", [](auto& r) -> auto& { return r.BusRatio.Enable; }).WrittenIf(WithBusRatio)
+            .Member("BusRatio/Period", [](auto& r) -> auto& { return r.BusRatio.Period; })
+            .Factory(1000).WrittenIf(WithBusRatio)
+            // The transmit options live in the channel object itself.
+            .Member("Echo", [](auto& r) -> auto& { return r.TxOptions.Echo; })
+            .Member("TxAttempts", [](auto& r) -> auto& { return r.TxOptions.TxAttempts; })
+            .Member("TxTimeout", [](auto& r) -> auto& { return r.TxOptions.TxTimeout; }).Factory(1);
+    return d;
 }
 
 // Low power ----------------------------------------------------------------------------------
 
-cJSON* JsonWriteLowPower(const CANFDLowPowerCfg& lp) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddI32(obj, "Enable", lp.Enable);
-    JsonAddI32(obj, "CanIdleTimeout", lp.CanIdleTimeout);
-    JsonAddU32(obj, "CanIdleChnsWatched", lp.CanIdleChnsWatched);
-    return obj;
-}
-
-void JsonReadLowPower(const cJSON* obj, CANFDLowPowerCfg& lp) {
-    if (!obj) return;
-    lp.Enable = JsonReadI32(obj, "Enable");
-    lp.CanIdleTimeout = JsonReadI32(obj, "CanIdleTimeout");
-    lp.CanIdleChnsWatched = JsonReadU32(obj, "CanIdleChnsWatched");
+const RecordDesc<CANFDLowPowerCfg>& LowPowerDesc() {
+    using R = CANFDLowPowerCfg;
+    static const auto d = RecordDesc<R>("CAN/LowPower")
+                              .Member("Enable", &R::Enable)
+                              .Member("CanIdleTimeout", &R::CanIdleTimeout).Factory(1000)
+                              .Member("CanIdleChnsWatched", &R::CanIdleChnsWatched);
+    return d;
 }
 
 // DBC flags ----------------------------------------------------------------------------------
 
+const RecordDesc<CANFDDbcChannelCfg>& DbcChannelDesc() {
+    using R = CANFDDbcChannelCfg;
+    static const auto d = RecordDesc<R>().Member("Enable", &R::Enable).Member("Type", &R::Type);
+    return d;
+}
+
 cJSON* JsonWriteDbc(const std::vector<CANFDDbcChannelCfg>& list) {
     cJSON* obj = cJSON_CreateObject();
     if (!obj) return nullptr;
-    for (size_t i = 0; i < list.size(); ++i) {
-        cJSON* e = cJSON_CreateObject();
-        JsonAddI32(e, "Enable", list[i].Enable);
-        JsonAddI32(e, "Type", list[i].Type);
-        JsonAddChild(obj, StrAppendInt("CAN", static_cast<int>(i)).c_str(), e);
-    }
+    for (size_t i = 0; i < list.size(); ++i)
+        JsonAddChild(obj, StrAppendInt("CAN", static_cast<int>(i)).c_str(), JsonWrite(DbcChannelDesc(), list[i]));
     return obj;
 }
 
 void JsonReadDbc(const cJSON* obj, int canCount, std::vector<CANFDDbcChannelCfg>& list) {
     if (!obj) return;
-    list.clear();
-    const int n = std::min(canCount, kCanFdMaxChannels);
-    for (int i = 0; i < n; ++i) {
-        const cJSON* e = JsonSection(obj, StrAppendInt("CAN", i).c_str());
-        CANFDDbcChannelCfg entry;
-        if (e) {
-            entry.Enable = JsonReadI32(e, "Enable");
-            entry.Type = JsonReadI32(e, "Type");
-        }
-        list.push_back(entry);
-    }
+    // One entry per channel of the model, present or not.
+    list.assign(static_cast<size_t>(std::clamp(canCount, 0, kCanFdMaxChannels)), CANFDDbcChannelCfg{});
+    for (size_t i = 0; i < list.size(); ++i)
+        JsonRead(JsonSection(obj, StrAppendInt("CAN", static_cast<int>(i)).c_str()), DbcChannelDesc(), list[i]);
 }
 
 // LIN ------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteLinChannel(const CANFDLinChannelCfg& lin) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddU32(obj, "Enable", static_cast<std::uint32_t>(lin.Enable));
-    JsonAddU32(obj, "IsMaster", static_cast<std::uint32_t>(lin.IsMaster));
-    JsonAddU32(obj, "Baudrate", static_cast<std::uint32_t>(lin.Baudrate));
-    JsonAddU32(obj, "Feature", static_cast<std::uint32_t>(lin.Feature));
-    JsonAddU32(obj, "Mode", static_cast<std::uint32_t>(lin.Mode));
-    JsonAddU32(obj, "UartBaudrate", static_cast<std::uint32_t>(lin.UartBaudrate));
-    JsonAddU32(obj, "UartDataBit", static_cast<std::uint32_t>(lin.UartDataBit));
-    JsonAddDouble(obj, "UartStopBit", lin.UartStopBit);
-    JsonAddU32(obj, "UartParity", static_cast<std::uint32_t>(lin.UartParity));
-    JsonAddU32(obj, "UartPacketTimeout", static_cast<std::uint32_t>(lin.UartPacketTimeout));
-    return obj;
-}
-
-void JsonReadLinChannel(const cJSON* obj, CANFDLinChannelCfg& lin) {
-    if (!obj) return;
-    lin.Enable = static_cast<std::int32_t>(JsonReadU32(obj, "Enable"));
-    lin.IsMaster = static_cast<std::int32_t>(JsonReadU32(obj, "IsMaster"));
-    lin.Baudrate = static_cast<std::int32_t>(JsonReadU32(obj, "Baudrate"));
-    lin.Feature = static_cast<std::int32_t>(JsonReadU32(obj, "Feature"));
-    lin.Mode = static_cast<std::int32_t>(JsonReadU32(obj, "Mode"));
-    lin.UartBaudrate = static_cast<std::int32_t>(JsonReadU32(obj, "UartBaudrate"));
-    lin.UartDataBit = static_cast<std::int32_t>(JsonReadU32(obj, "UartDataBit"));
-    // A stop-bit count of 1.5 is a real setting: read the number as it stands.
-    lin.UartStopBit = JsonReadDouble(obj, "UartStopBit");
-    lin.UartParity = static_cast<std::int32_t>(JsonReadU32(obj, "UartParity"));
-    lin.UartPacketTimeout = static_cast<std::int32_t>(JsonReadU32(obj, "UartPacketTimeout"));
+const RecordDesc<CANFDLinChannelCfg>& LinChannelDesc() {
+    using R = CANFDLinChannelCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable).Unsigned()
+                              .Member("IsMaster", &R::IsMaster).Unsigned()
+                              .Member("Baudrate", &R::Baudrate).Unsigned().Factory(20000)
+                              .Member("Feature", &R::Feature).Unsigned().Factory(3)
+                              .Member("Mode", &R::Mode).Unsigned()
+                              .Member("UartBaudrate", &R::UartBaudrate).Unsigned().Factory(19200)
+                              .Member("UartDataBit", &R::UartDataBit).Unsigned().Factory(8)
+                              // A stop-bit count of 1.5 is a real setting: the number as it stands.
+                              .Member("UartStopBit", &R::UartStopBit)
+                              .Member("UartParity", &R::UartParity).Unsigned()
+                              // ms, as the LIN channel dialog proposes
+                              .Member("UartPacketTimeout", &R::UartPacketTimeout).Unsigned().Factory(1000);
+    return d;
 }
 
 cJSON* JsonWriteLinList(const std::vector<CANFDLinChannelCfg>& list) {
-    return JsonWriteNumbered(list, "LIN", kCanFdMaxLinChannels, JsonWriteLinChannel);
+    return JsonWriteNumbered(list, "LIN", kCanFdMaxLinChannels,
+                             [](const CANFDLinChannelCfg& lin) { return JsonWrite(LinChannelDesc(), lin); });
 }
 
 void JsonReadLinList(const cJSON* obj, std::vector<CANFDLinChannelCfg>& list) {
@@ -237,7 +152,7 @@ void JsonReadLinList(const cJSON* obj, std::vector<CANFDLinChannelCfg>& list) {
     for (int j = 0; j < n; ++j) {
         CANFDLinChannelCfg lin;
         lin.SetDefaults();
-        JsonReadLinChannel(JsonSection(obj, StrAppendInt("LIN", j).c_str()), lin);
+        JsonRead(JsonSection(obj, StrAppendInt("LIN", j).c_str()), LinChannelDesc(), lin);
         list.push_back(lin);
     }
 }

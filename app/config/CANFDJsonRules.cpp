@@ -131,20 +131,27 @@ void JsonReadRuleSet(const cJSON* obj, CANFDRuleSet& set, bool withWhitelist) {
 
 // "Filter" ------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteFilter(const CANFDFilterCfg& f) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", f.Enable);
-    JsonAddI32(obj, "Whitelist", f.Whitelist);
-    JsonAddChild(obj, "Rules", JsonWriteRuleList(f.Rules));
-    return obj;
+namespace {
+
+// The rule list carries a working rule from one entry to the next (JsonReadRuleList).
+template <class R>
+void WriteRules(cJSON* obj, const std::string& key, const R& r, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), JsonWriteRuleList(r.Rules));
+}
+template <class R>
+void ReadRules(const cJSON* obj, const std::string& key, R& r, const DocContext&) {
+    JsonReadRuleList(JsonSection(obj, key.c_str()), r.Rules);
 }
 
-void JsonReadFilter(const cJSON* obj, CANFDFilterCfg& f) {
-    if (!obj) return;
-    f.Enable = JsonReadI32(obj, "Enable");
-    f.Whitelist = JsonReadI32(obj, "Whitelist");
-    JsonReadRuleList(JsonSection(obj, "Rules"), f.Rules);
+}  // namespace
+
+const RecordDesc<CANFDFilterCfg>& FilterDesc() {
+    using R = CANFDFilterCfg;
+    static const auto d = RecordDesc<R>("Filter")
+                              .Member("Enable", &R::Enable)
+                              .Member("Whitelist", &R::Whitelist).Factory(1)
+                              .JsonRule("Rules", &R::Rules, WriteRules<R>, ReadRules<R>);
+    return d;
 }
 
 // "RecordMode" --------------------------------------------------------------------------------------

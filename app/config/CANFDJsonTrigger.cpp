@@ -6,6 +6,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -14,286 +15,293 @@ void AddToArray(cJSON* array, cJSON* item) {
     if (!array || !cJSON_AddItemToArray(array, item)) cJSON_Delete(item);
 }
 
-cJSON* WriteMsgTimeout(const CANFDMsgTimeoutCfg& m) {
-    cJSON* obj = cJSON_CreateObject();
-    JsonAddU32(obj, "Chn", m.Chn);
-    JsonAddU32(obj, "MsgID", m.MsgID);
-    JsonAddI32(obj, "MsgFlag", m.MsgFlag);
-    JsonAddU32(obj, "Period", m.Period);
-    return obj;
+// Lists of records that the document keeps as JSON arrays of objects.
+template <class C>
+cJSON* WriteArray(const std::vector<C>& list, const RecordDesc<C>& desc, std::size_t cap = SIZE_MAX) {
+    cJSON* array = cJSON_CreateArray();
+    for (std::size_t i = 0; i < list.size() && i < cap; ++i) AddToArray(array, JsonWrite(desc, list[i]));
+    return array;
 }
-
-cJSON* WriteSignal(const CANFDSignalCondition& s) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddU32(obj, "Chn", s.Chn);
-    JsonAddU32(obj, "MsgID", s.MsgID);
-    JsonAddU32(obj, "Ext", s.Ext);
-    JsonAddU32(obj, "StartBit", s.StartBit);
-    JsonAddText(obj, "SignalName", s.SignalName);
-    JsonAddU32(obj, "MultiType", s.MultiType);
-    JsonAddU32(obj, "MultiValue", s.MultiValue);
-    JsonAddI32(obj, "Type", s.Type);
-    JsonAddI32(obj, "IsOut", s.IsOut);
-    if (s.Type == 1) {
-        JsonAddDouble(obj, "MinValue", s.MinValue);
-        JsonAddDouble(obj, "MaxValue", s.MaxValue);
-    } else if (s.Type == 0) {
-        cJSON* values = cJSON_CreateArray();
-        for (double v : s.Value) AddToArray(values, cJSON_CreateNumber(v));
-        JsonAddChild(obj, "Value", values);
+// Each element read into a fresh record; a missing array gives an empty list.
+template <class C>
+void ReadArray(const cJSON* array, const RecordDesc<C>& desc, std::vector<C>& list) {
+    list.clear();
+    if (!array) return;
+    for (const cJSON* el = array->child; el; el = el->next) {
+        C c{};
+        JsonRead(el, desc, c);
+        list.push_back(std::move(c));
     }
-    return obj;
 }
 
-void ReadSignal(const cJSON* obj, CANFDSignalCondition& s) {
-    s = CANFDSignalCondition{};
-    s.Chn = JsonReadU32(obj, "Chn");
-    s.MsgID = JsonReadU32(obj, "MsgID");
-    s.Ext = JsonReadU32(obj, "Ext");
-    s.StartBit = JsonReadU32(obj, "StartBit");
-    s.SignalName = JsonReadText(obj, "SignalName");
-    s.MultiType = JsonReadU32(obj, "MultiType");
-    s.MultiValue = JsonReadU32(obj, "MultiValue");
-    s.Type = JsonReadI32(obj, "Type");
-    s.IsOut = JsonReadI32(obj, "IsOut");
-    s.MinValue = JsonReadDouble(obj, "MinValue");
-    s.MaxValue = JsonReadDouble(obj, "MaxValue");
-    if (const cJSON* values = JsonArrayMember(obj, "Value"))
+// An array member of a record: write and read rules for JsonRule.
+template <class R, class C, std::vector<C> R::*List, const RecordDesc<C>& (*Desc)()>
+void WriteArrayMember(cJSON* obj, const std::string& key, const R& r, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), WriteArray(r.*List, Desc()));
+}
+template <class R, class C, std::vector<C> R::*List, const RecordDesc<C>& (*Desc)()>
+void ReadArrayMember(const cJSON* obj, const std::string& key, R& r, const DocContext&) {
+    ReadArray(JsonArrayMember(obj, key.c_str()), Desc(), r.*List);
+}
+
+// A watched frame's flags are written signed and read back modulo 2^32.
+void WriteTimeoutFlag(cJSON* obj, const std::string& key, const CANFDMsgTimeoutCfg& m, const DocContext&) {
+    JsonAddI32(obj, key.c_str(), m.MsgFlag);
+}
+void ReadTimeoutFlag(const cJSON* obj, const std::string& key, CANFDMsgTimeoutCfg& m, const DocContext&) {
+    m.MsgFlag = static_cast<std::int32_t>(JsonReadU32(obj, key.c_str()));
+}
+
+bool IsValueRange(const CANFDSignalCondition& s, const DocContext&) { return s.Type == 1; }
+bool IsValueList(const CANFDSignalCondition& s, const DocContext&) { return s.Type == 0; }
+
+void WriteSignalValues(cJSON* obj, const std::string& key, const CANFDSignalCondition& s, const DocContext&) {
+    cJSON* values = cJSON_CreateArray();
+    for (double v : s.Value) AddToArray(values, cJSON_CreateNumber(v));
+    JsonAddChild(obj, key.c_str(), values);
+}
+void ReadSignalValues(const cJSON* obj, const std::string& key, CANFDSignalCondition& s, const DocContext&) {
+    if (const cJSON* values = JsonArrayMember(obj, key.c_str()))
         for (const cJSON* el = values->child; el; el = el->next) s.Value.push_back(JsonItemDouble(el));
+}
+
+// The arguments of an event or action: the members of its type's description
+// in "Args" (none for a type without arguments). Missing "Args" reads every
+// member of the type as 0 or empty.
+const cJSON* NoArgs() {
+    static const cJSON empty = [] {
+        cJSON o{};
+        o.type = cJSON_Object;
+        return o;
+    }();
+    return &empty;
+}
+
+template <class R, const RecordDesc<R>* (*ArgsOf)(std::int32_t type)>
+void WriteArgs(cJSON* obj, const std::string& key, const R& r, const DocContext& ctx) {
+    if (const RecordDesc<R>* args = ArgsOf(r.Type)) JsonAddChild(obj, key.c_str(), JsonWrite(*args, r, ctx));
+}
+template <class R, const RecordDesc<R>* (*ArgsOf)(std::int32_t type)>
+void ReadArgs(const cJSON* obj, const std::string& key, R& r, const DocContext& ctx) {
+    const cJSON* args = JsonSection(obj, key.c_str());
+    if (const RecordDesc<R>* desc = ArgsOf(r.Type)) JsonRead(args ? args : NoArgs(), *desc, r, ctx);
+}
+
+const RecordDesc<CANFDTriggerEventCfg>* EventArgsDesc(std::int32_t type);
+const RecordDesc<CANFDTriggerActionCfg>* ActionArgsDesc(std::int32_t type);
+
+// One working action for the list, as the trigger editor keeps it: an action
+// keeps what the one before it held beyond its own arguments.
+void WriteActions(cJSON* obj, const std::string& key, const CANFDTriggerCfg& t, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), WriteArray(t.Actions, TriggerActionDesc()));
+}
+void ReadActions(const cJSON* obj, const std::string& key, CANFDTriggerCfg& t, const DocContext& ctx) {
+    t.Actions.clear();
+    const cJSON* actions = JsonArrayMember(obj, key.c_str());
+    if (!actions) return;
+    CANFDTriggerActionCfg work;
+    int n = 0;
+    for (const cJSON* el = actions->child; el && n < kCanFdMaxTriggerActions; el = el->next, ++n) {
+        JsonRead(el, TriggerActionDesc(), work, ctx);
+        t.Actions.push_back(work);
+    }
 }
 
 }  // namespace
 
 // Events ------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteTriggerEvent(const CANFDTriggerEventCfg& ev) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Type", ev.Type);
-    cJSON* args = nullptr;
-    switch (ev.Type) {
-        case TrgEventDi:
-            args = cJSON_CreateObject();
-            JsonAddI32(args, "DI", ev.DI);
-            JsonAddI32(args, "Mode", ev.Mode);
-            break;
-        case TrgEventCanMsg:
-            args = cJSON_CreateObject();
-            JsonAddRuleSetMembers(args, ev.Rules, true);
-            break;
-        case TrgEventGpsArea:
-            args = cJSON_CreateObject();
-            JsonAddU32(args, "Latitude", ev.Latitude);
-            JsonAddU32(args, "Longitude", ev.Longitude);
-            JsonAddU32(args, "Radius", ev.Radius);
-            JsonAddU32(args, "IsIn", ev.IsIn);
-            break;
-        case TrgEventStorageCard:
-            args = cJSON_CreateObject();
-            JsonAddI32(args, "Insert", ev.Insert);
-            break;
-        case TrgEventMsgTimeout: {
-            args = cJSON_CreateObject();
-            cJSON* msgs = cJSON_CreateArray();
-            for (const CANFDMsgTimeoutCfg& m : ev.Msgs) AddToArray(msgs, WriteMsgTimeout(m));
-            JsonAddChild(args, "Msgs", msgs);
-            break;
-        }
-        case TrgEventDbcSignal: {
-            args = cJSON_CreateObject();
-            cJSON* signals = cJSON_CreateArray();
-            for (const CANFDSignalCondition& s : ev.Signals) AddToArray(signals, WriteSignal(s));
-            JsonAddChild(args, "Signals", signals);
-            break;
-        }
-        case TrgEventPowerOnTimer:
-            args = cJSON_CreateObject();
-            JsonAddU32(args, "Timing", ev.Timing);
-            break;
-        default:
-            break;  // the other events carry no arguments
-    }
-    JsonAddChild(obj, "Args", args);
-    return obj;
+const RecordDesc<CANFDMsgTimeoutCfg>& MsgTimeoutDesc() {
+    using R = CANFDMsgTimeoutCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Chn", &R::Chn)
+                              .Member("MsgID", &R::MsgID)
+                              .JsonRule("MsgFlag", &R::MsgFlag, WriteTimeoutFlag, ReadTimeoutFlag)
+                              .Member("Period", &R::Period);
+    return d;
 }
 
-void JsonReadTriggerEvent(const cJSON* obj, CANFDTriggerEventCfg& ev) {
-    if (!obj) return;
-    ev.Type = JsonReadI32(obj, "Type");
-    const cJSON* args = JsonSection(obj, "Args");  // null: every member reads as 0
-    switch (ev.Type) {
-        case TrgEventDi:
-            ev.DI = JsonReadI32(args, "DI");
-            ev.Mode = JsonReadI32(args, "Mode");
-            break;
-        case TrgEventCanMsg:
-            JsonReadRuleSet(args, ev.Rules, true);
-            break;
-        case TrgEventGpsArea:
-            ev.Latitude = JsonReadU32(args, "Latitude");
-            ev.Longitude = JsonReadU32(args, "Longitude");
-            ev.Radius = JsonReadU32(args, "Radius");
-            ev.IsIn = JsonReadU32(args, "IsIn");
-            break;
-        case TrgEventStorageCard:
-            ev.Insert = JsonReadI32(args, "Insert");
-            break;
-        case TrgEventMsgTimeout:
-            ev.Msgs.clear();
-            if (const cJSON* msgs = JsonArrayMember(args, "Msgs")) {
-                for (const cJSON* el = msgs->child; el; el = el->next) {
-                    CANFDMsgTimeoutCfg m;
-                    m.Chn = JsonReadU32(el, "Chn");
-                    m.MsgID = JsonReadU32(el, "MsgID");
-                    m.MsgFlag = static_cast<std::int32_t>(JsonReadU32(el, "MsgFlag"));
-                    m.Period = JsonReadU32(el, "Period");
-                    ev.Msgs.push_back(m);
-                }
-            }
-            break;
-        case TrgEventDbcSignal:
-            ev.Signals.clear();
-            if (const cJSON* signals = JsonArrayMember(args, "Signals")) {
-                for (const cJSON* el = signals->child; el; el = el->next) {
-                    CANFDSignalCondition s;
-                    ReadSignal(el, s);
-                    ev.Signals.push_back(std::move(s));
-                }
-            }
-            break;
-        case TrgEventPowerOnTimer:
-            ev.Timing = JsonReadU32(args, "Timing");
-            break;
-        default:
-            break;
+const RecordDesc<CANFDSignalCondition>& SignalConditionDesc() {
+    using R = CANFDSignalCondition;
+    static const auto d = RecordDesc<R>()
+                              .Member("Chn", &R::Chn)
+                              .Member("MsgID", &R::MsgID)
+                              .Member("Ext", &R::Ext)
+                              .Member("StartBit", &R::StartBit)
+                              .Member("SignalName", &R::SignalName)
+                              .Member("MultiType", &R::MultiType)
+                              .Member("MultiValue", &R::MultiValue)
+                              .Member("Type", &R::Type)
+                              .Member("IsOut", &R::IsOut)
+                              .Member("MinValue", &R::MinValue).WrittenIf(IsValueRange)
+                              .Member("MaxValue", &R::MaxValue).WrittenIf(IsValueRange)
+                              .JsonRule("Value", &R::Value, WriteSignalValues, ReadSignalValues).WrittenIf(IsValueList);
+    return d;
+}
+
+namespace {
+
+using Event = CANFDTriggerEventCfg;
+
+const RecordDesc<Event>& DiArgsDesc() {
+    static const auto d = RecordDesc<Event>().Member("DI", &Event::DI).Member("Mode", &Event::Mode);
+    return d;
+}
+// The frames' rule set: its list carries a working rule from one entry to the next (JsonReadRuleList).
+void WriteEventRules(cJSON* obj, const std::string& key, const Event& e, const DocContext&) {
+    JsonAddChild(obj, key.c_str(), JsonWriteRuleList(e.Rules.Rules));
+}
+void ReadEventRules(const cJSON* obj, const std::string& key, Event& e, const DocContext&) {
+    JsonReadRuleList(JsonSection(obj, key.c_str()), e.Rules.Rules);
+}
+const RecordDesc<Event>& CanMsgArgsDesc() {
+    static const auto d = RecordDesc<Event>()
+                              .Member("Whitelist", [](auto& e) -> auto& { return e.Rules.Whitelist; })
+                              .Member("IsAnd", [](auto& e) -> auto& { return e.Rules.IsAnd; })
+                              .JsonRule("Rules", [](auto& e) -> auto& { return e.Rules.Rules; }, WriteEventRules,
+                                        ReadEventRules);
+    return d;
+}
+const RecordDesc<Event>& GpsAreaArgsDesc() {
+    static const auto d = RecordDesc<Event>()
+                              .Member("Latitude", &Event::Latitude)
+                              .Member("Longitude", &Event::Longitude)
+                              .Member("Radius", &Event::Radius)
+                              .Member("IsIn", &Event::IsIn);
+    return d;
+}
+const RecordDesc<Event>& StorageCardArgsDesc() {
+    static const auto d = RecordDesc<Event>().Member("Insert", &Event::Insert);
+    return d;
+}
+const RecordDesc<Event>& MsgTimeoutArgsDesc() {
+    static const auto d = RecordDesc<Event>().JsonRule(
+        "Msgs", &Event::Msgs, WriteArrayMember<Event, CANFDMsgTimeoutCfg, &Event::Msgs, MsgTimeoutDesc>,
+        ReadArrayMember<Event, CANFDMsgTimeoutCfg, &Event::Msgs, MsgTimeoutDesc>);
+    return d;
+}
+const RecordDesc<Event>& DbcSignalArgsDesc() {
+    static const auto d = RecordDesc<Event>().JsonRule(
+        "Signals", &Event::Signals,
+        WriteArrayMember<Event, CANFDSignalCondition, &Event::Signals, SignalConditionDesc>,
+        ReadArrayMember<Event, CANFDSignalCondition, &Event::Signals, SignalConditionDesc>);
+    return d;
+}
+const RecordDesc<Event>& PowerOnTimerArgsDesc() {
+    static const auto d = RecordDesc<Event>().Member("Timing", &Event::Timing);
+    return d;
+}
+
+const RecordDesc<Event>* EventArgsDesc(std::int32_t type) {
+    switch (type) {
+        case TrgEventDi: return &DiArgsDesc();
+        case TrgEventCanMsg: return &CanMsgArgsDesc();
+        case TrgEventGpsArea: return &GpsAreaArgsDesc();
+        case TrgEventStorageCard: return &StorageCardArgsDesc();
+        case TrgEventMsgTimeout: return &MsgTimeoutArgsDesc();
+        case TrgEventDbcSignal: return &DbcSignalArgsDesc();
+        case TrgEventPowerOnTimer: return &PowerOnTimerArgsDesc();
+        default: return nullptr;  // the other events carry no arguments
     }
+}
+
+}  // namespace
+
+const RecordDesc<CANFDTriggerEventCfg>& TriggerEventDesc() {
+    static const auto d = RecordDesc<Event>()
+                              .Member("Type", &Event::Type)
+                              .JsonRule("Args", &Event::Rules, WriteArgs<Event, EventArgsDesc>,
+                                        ReadArgs<Event, EventArgsDesc>);
+    return d;
+}
+
+const RecordDesc<CANFDTriggerEventCfg>& TriggerEventArgsDesc(std::int32_t type) {
+    static const RecordDesc<Event> none;
+    const RecordDesc<Event>* d = EventArgsDesc(type);
+    return d ? *d : none;
 }
 
 // Actions -------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteActionMsg(const CANFDSendMsg& msg) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Chn", msg.Chn);
-    JsonAddU32(obj, "MsgID", msg.MsgID);
-    JsonAddI32(obj, "MsgFlag", msg.MsgFlag);
-    JsonAddChild(obj, "Data", JsonMakeByteArray(msg.Data, msg.DataLen, kCanFdMaxData));
-    return obj;
+const RecordDesc<CANFDSendMsg>& ActionMsgDesc() {
+    using R = CANFDSendMsg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Chn", &R::Chn)
+                              .Member("MsgID", &R::MsgID)
+                              .Member("MsgFlag", &R::MsgFlag)
+                              .JsonRule("Data", &R::Data, JsonWriteFrameData<R>, JsonReadFrameData<R>);
+    return d;
 }
 
-void JsonReadActionMsg(const cJSON* obj, CANFDSendMsg& msg) {
-    msg = CANFDSendMsg{};
-    if (!obj) return;
-    msg.Chn = JsonReadI32(obj, "Chn");
-    msg.MsgID = JsonReadU32(obj, "MsgID");
-    msg.MsgFlag = JsonReadI32(obj, "MsgFlag");
-    msg.DataLen = JsonReadIntArray(JsonMember(obj, "Data"), msg.Data, kCanFdMaxData);
+namespace {
+
+using Action = CANFDTriggerActionCfg;
+
+const RecordDesc<Action>& DoArgsDesc() {
+    static const auto d = RecordDesc<Action>().Member("DO", &Action::DO).Member("Value", &Action::Value);
+    return d;
+}
+const RecordDesc<Action>& SendCanArgsDesc() {
+    static const auto d = RecordDesc<Action>().JsonRule(
+        "Msgs", &Action::Msgs, WriteArrayMember<Action, CANFDSendMsg, &Action::Msgs, ActionMsgDesc>,
+        ReadArrayMember<Action, CANFDSendMsg, &Action::Msgs, ActionMsgDesc>);
+    return d;
+}
+const RecordDesc<Action>& BuzzerArgsDesc() {
+    static const auto d = RecordDesc<Action>().Member("Mode", &Action::Mode);
+    return d;
+}
+const RecordDesc<Action>& RecordArgsDesc() {
+    static const auto d = RecordDesc<Action>().Member("Record", &Action::Record);
+    return d;
+}
+const RecordDesc<Action>& VinGetArgsDesc() {
+    static const auto d = RecordDesc<Action>().Member("VinGet", &Action::VinGet);
+    return d;
 }
 
-cJSON* JsonWriteTriggerAction(const CANFDTriggerActionCfg& act) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Type", act.Type);
-    cJSON* args = nullptr;
-    switch (act.Type) {
-        case TrgActionDo:
-            args = cJSON_CreateObject();
-            JsonAddI32(args, "DO", act.DO);
-            JsonAddI32(args, "Value", act.Value);
-            break;
-        case TrgActionSendCan: {
-            args = cJSON_CreateObject();
-            cJSON* msgs = cJSON_CreateArray();
-            for (const CANFDSendMsg& m : act.Msgs) AddToArray(msgs, JsonWriteActionMsg(m));
-            JsonAddChild(args, "Msgs", msgs);
-            break;
-        }
-        case TrgActionBuzzer:
-            args = cJSON_CreateObject();
-            JsonAddI32(args, "Mode", act.Mode);
-            break;
-        case TrgActionRecord:
-            args = cJSON_CreateObject();
-            JsonAddI32(args, "Record", act.Record);
-            break;
-        case TrgActionVinGet:
-            args = cJSON_CreateObject();
-            JsonAddI32(args, "VinGet", act.VinGet);
-            break;
-        default:
-            break;
+const RecordDesc<Action>* ActionArgsDesc(std::int32_t type) {
+    switch (type) {
+        case TrgActionDo: return &DoArgsDesc();
+        case TrgActionSendCan: return &SendCanArgsDesc();
+        case TrgActionBuzzer: return &BuzzerArgsDesc();
+        case TrgActionRecord: return &RecordArgsDesc();
+        case TrgActionVinGet: return &VinGetArgsDesc();
+        default: return nullptr;
     }
-    JsonAddChild(obj, "Args", args);
-    return obj;
 }
 
-void JsonReadTriggerAction(const cJSON* obj, CANFDTriggerActionCfg& act) {
-    if (!obj) return;
-    act.Type = JsonReadI32(obj, "Type");
-    const cJSON* args = JsonSection(obj, "Args");
-    switch (act.Type) {
-        case TrgActionDo:
-            act.DO = JsonReadI32(args, "DO");
-            act.Value = JsonReadI32(args, "Value");
-            break;
-        case TrgActionSendCan:
-            act.Msgs.clear();
-            if (const cJSON* msgs = JsonArrayMember(args, "Msgs")) {
-                for (const cJSON* el = msgs->child; el; el = el->next) {
-                    CANFDSendMsg m;
-                    JsonReadActionMsg(el, m);
-                    act.Msgs.push_back(m);
-                }
-            }
-            break;
-        case TrgActionBuzzer:
-            act.Mode = JsonReadI32(args, "Mode");
-            break;
-        case TrgActionRecord:
-            act.Record = JsonReadI32(args, "Record");
-            break;
-        case TrgActionVinGet:
-            act.VinGet = JsonReadI32(args, "VinGet");
-            break;
-        default:
-            break;
-    }
+}  // namespace
+
+const RecordDesc<CANFDTriggerActionCfg>& TriggerActionDesc() {
+    static const auto d = RecordDesc<Action>()
+                              .Member("Type", &Action::Type)
+                              .JsonRule("Args", &Action::Msgs, WriteArgs<Action, ActionArgsDesc>,
+                                        ReadArgs<Action, ActionArgsDesc>);
+    return d;
+}
+
+const RecordDesc<CANFDTriggerActionCfg>& TriggerActionArgsDesc(std::int32_t type) {
+    static const RecordDesc<Action> none;
+    const RecordDesc<Action>* d = ActionArgsDesc(type);
+    return d ? *d : none;
 }
 
 // Triggers ------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteTrigger(const CANFDTriggerCfg& t) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    JsonAddI32(obj, "Enable", t.Enable);
-    JsonAddI32(obj, "Repeat", t.Repeat);
-    JsonAddChild(obj, "Event", JsonWriteTriggerEvent(t.Event));
-    cJSON* actions = cJSON_CreateArray();
-    for (const CANFDTriggerActionCfg& a : t.Actions) AddToArray(actions, JsonWriteTriggerAction(a));
-    JsonAddChild(obj, "Actions", actions);
-    return obj;
-}
-
-void JsonReadTrigger(const cJSON* obj, CANFDTriggerCfg& t) {
-    if (!obj) return;
-    t.Enable = JsonReadI32(obj, "Enable");
-    t.Repeat = JsonReadI32(obj, "Repeat");
-    JsonReadTriggerEvent(JsonSection(obj, "Event"), t.Event);
-    t.Actions.clear();
-    const cJSON* actions = JsonArrayMember(obj, "Actions");
-    if (!actions) return;
-    // One working action for the list, as the trigger editor keeps it.
-    CANFDTriggerActionCfg work;
-    int n = 0;
-    for (const cJSON* el = actions->child; el && n < kCanFdMaxTriggerActions; el = el->next, ++n) {
-        JsonReadTriggerAction(el, work);
-        t.Actions.push_back(work);
-    }
+const RecordDesc<CANFDTriggerCfg>& TriggerDesc() {
+    using R = CANFDTriggerCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable)
+                              .Member("Repeat", &R::Repeat)
+                              .Record("Event", &R::Event, TriggerEventDesc())
+                              .JsonRule("Actions", &R::Actions, WriteActions, ReadActions);
+    return d;
 }
 
 cJSON* JsonWriteTriggerList(const std::vector<CANFDTriggerCfg>& list) {
-    return JsonWriteNumbered(list, "Trigger", kCanFdMaxTriggers, JsonWriteTrigger);
+    return JsonWriteNumbered(list, "Trigger", kCanFdMaxTriggers,
+                             [](const CANFDTriggerCfg& t) { return JsonWrite(TriggerDesc(), t); });
 }
 
 void JsonReadTriggerList(const cJSON* obj, std::vector<CANFDTriggerCfg>& list) {
@@ -303,66 +311,38 @@ void JsonReadTriggerList(const cJSON* obj, std::vector<CANFDTriggerCfg>& list) {
         const cJSON* t = JsonSection(obj, StrAppendInt("Trigger", i).c_str());
         if (!t) continue;  // a gap does not end the list
         CANFDTriggerCfg trigger;
-        JsonReadTrigger(t, trigger);
+        JsonRead(t, TriggerDesc(), trigger);
         list.push_back(std::move(trigger));
     }
 }
 
 // "UDS" ------------------------------------------------------------------------------------------------
 
-cJSON* JsonWriteUds(const CANFDUdsCfg& u) {
-    cJSON* obj = cJSON_CreateObject();
-    if (!obj) return nullptr;
-    cJSON* vin = cJSON_CreateObject();
-    JsonAddText(vin, "VINCode", u.VINCode);
-    JsonAddI32(vin, "Mode", u.Mode);
-    cJSON* targets = cJSON_CreateObject();
-    for (size_t i = 0; i < u.Targets.size(); ++i) {
-        const VinRequestTarget& t = u.Targets[i];
-        cJSON* e = cJSON_CreateObject();
-        JsonAddI32(e, "Chn", t.Chn);
-        JsonAddU32(e, "PhyAddr", t.PhyAddr);
-        JsonAddU32(e, "RespAddr", t.RespAddr);
-        JsonAddI32(e, "Ext", t.Ext);
-        JsonAddU32(e, "DID", t.DID);
-        JsonAddI32(e, "Enable", t.Enable);
-        JsonAddI32(e, "FD", t.FD);
-        JsonAddChild(targets, StrAppendInt("Target", static_cast<int>(i)).c_str(), e);
-    }
-    JsonAddChild(vin, "Targets", targets);
-    cJSON* doip = cJSON_CreateObject();
-    JsonAddText(doip, "Ip", u.Ip);
-    JsonAddU32(doip, "SourceAddr", u.SourceAddr);
-    JsonAddU32(doip, "TargetAddr", u.TargetAddr);
-    JsonAddChild(vin, "DoipTarget", doip);
-    JsonAddChild(obj, "VIN", vin);
-    return obj;
+const RecordDesc<VinRequestTarget>& VinTargetDesc() {
+    using R = VinRequestTarget;
+    static const auto d = RecordDesc<R>()
+                              .Member("Chn", &R::Chn)
+                              .Member("PhyAddr", &R::PhyAddr)
+                              .Member("RespAddr", &R::RespAddr)
+                              .Member("Ext", &R::Ext)
+                              .Member("DID", &R::DID).Unsigned()
+                              .Member("Enable", &R::Enable)
+                              .Member("FD", &R::FD);
+    return d;
 }
 
-void JsonReadUds(const cJSON* obj, CANFDUdsCfg& u) {
-    if (!obj) return;
-    u.Targets.clear();
-    const cJSON* vin = JsonSection(obj, "VIN");  // null: every member 0 or empty
-    const cJSON* doip = JsonSection(vin, "DoipTarget");
-    // Files written as signed (-1) read as the same unsigned address.
-    u.SourceAddr = JsonReadU32(doip, "SourceAddr");
-    u.TargetAddr = JsonReadU32(doip, "TargetAddr");
-    u.Ip = JsonReadText(doip, "Ip");
-    u.VINCode = JsonReadText(vin, "VINCode");
-    u.Mode = JsonReadI32(vin, "Mode");
-    const cJSON* targets = JsonSection(vin, "Targets");
-    if (!targets) return;
-    for (int i = 0; i < kCanFdMaxUdsTargetsRead; ++i) {
-        const cJSON* e = JsonSection(targets, StrAppendInt("Target", i).c_str());
-        if (!e) continue;
-        VinRequestTarget t;
-        t.Enable = JsonReadI32(e, "Enable");
-        t.Chn = JsonReadI32(e, "Chn");
-        t.FD = JsonReadI32(e, "FD");
-        t.Ext = JsonReadI32(e, "Ext");
-        t.PhyAddr = JsonReadU32(e, "PhyAddr");
-        t.RespAddr = JsonReadU32(e, "RespAddr");
-        t.DID = static_cast<std::uint16_t>(JsonReadU32(e, "DID"));
-        u.Targets.push_back(t);
-    }
+const RecordDesc<CANFDUdsCfg>& UdsDesc() {
+    using R = CANFDUdsCfg;
+    static const auto d =
+        RecordDesc<R>("UDS")
+            .Member("VIN/VINCode", &R::VINCode)
+            .Member("VIN/Mode", &R::Mode)
+            // Every target is written; the numbers below kCanFdMaxUdsTargetsRead are read, gaps skipped.
+            .List("VIN/Targets/Target%d", &R::Targets, VinTargetDesc(), kCanFdMaxUdsTargetsRead, ListRead::SkipGaps,
+                  SIZE_MAX)
+            .Member("VIN/DoipTarget/Ip", &R::Ip)
+            // Files written as signed (-1) read as the same unsigned address.
+            .Member("VIN/DoipTarget/SourceAddr", &R::SourceAddr)
+            .Member("VIN/DoipTarget/TargetAddr", &R::TargetAddr);
+    return d;
 }

@@ -52,7 +52,7 @@ std::unique_ptr<IDeviceCfg> CreateDeviceCfgFDJson(int index) {
 }
 
 CDeviceCfgFDJson::CDeviceCfgFDJson(int typeIndex) {
-    m_lowPower.CanIdleTimeout = 1000;
+    LowPowerDesc().SetFactory(m_lowPower);
     SetDeviceType(typeIndex);
     ResetToDefaults();
 }
@@ -121,13 +121,11 @@ void SettleRecorder(CANFDRecorderCfg& r, int type, const std::vector<CANFDLinCha
 }  // namespace
 
 int CDeviceCfgFDJson::ResetToDefaults() {
-    m_head.DevType = -1;
-    m_head.DevName.clear();
-    m_buzzer = 0;
+    HeadDesc().SetFactory(m_head);
+    BuzzerDesc().SetFactory(m_head);
     for (CANFDChannelCfg& ch : m_channels) ch.SetDefaults(CanFdModelClockMHz(m_typeIndex));
-    m_filter.Enable = 0;
-    m_filter.Whitelist = 1;
-    m_filter.Rules.clear();
+    m_filter = CANFDFilterCfg{};
+    FilterDesc().SetFactory(m_filter);
     m_genNic.SetDefaults(false);
     m_carNic.SetDefaults(true);
     m_wifiNic.SetDefaults(false);
@@ -194,26 +192,22 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     if (!root) return 0;
     cJSON* doc = root.get();
     if (GetDeviceMgr()->GetConnKind() == DevConnUsb) JsonAddText(doc, "Password", Md5StringHex(kDefaultDevicePassword));
-    JsonAddText(doc, "DevName", m_head.DevName);
     if (m_head.DevType < 1) {
         const DevTypeCodeRow* row = FindDevTypeCodeRow(m_typeIndex);
         m_head.DevType = row ? row->Code : m_typeIndex;
     }
-    JsonAddI32(doc, "DevType", m_head.DevType);
+    JsonWriteInto(doc, HeadDesc(), m_head);
 
-    DocContext ctx;
-    ctx.fileForm = form == CANFDDocForm::File;
-    ctx.typeIndex = m_typeIndex;
-    ctx.counts = m_counts;
     const bool usb = IsUsbModel();
+    const DocContext ctx{form == CANFDDocForm::File, m_typeIndex, m_counts};
     cJSON* can = cJSON_CreateObject();
     const int channels = std::clamp(m_counts.NChan, 0, kCanFdMaxChannels);
     for (int i = 0; i < channels; ++i)
-        JsonAddChild(can, StrAppendInt("CAN", i).c_str(), JsonWriteChannel(m_channels[i], !usb));
-    JsonAddChild(can, "LowPower", JsonWriteLowPower(m_lowPower));
+        JsonAddChild(can, StrAppendInt("CAN", i).c_str(), JsonWrite(CanChannelDesc(), m_channels[i], ctx));
     JsonAddChild(doc, "CAN", can);
+    recorddesc::JsonPut(doc, LowPowerDesc().Home(), JsonWrite(LowPowerDesc(), m_lowPower));
 
-    JsonAddChild(doc, "Filter", JsonWriteFilter(m_filter));
+    JsonAddChild(doc, FilterDesc().Home().c_str(), JsonWrite(FilterDesc(), m_filter));
     AddNic(doc, ctx);
     JsonAddChild(doc, ForwarderListDesc().Home().c_str(), JsonWrite(ForwarderListDesc(), m_forwarders, ctx));
     JsonAddChild(doc, CloudDesc().Home().c_str(), JsonWrite(CloudDesc(), m_cloud, ctx));
@@ -221,9 +215,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonAddChild(doc, RecorderDesc().Home().c_str(), JsonWrite(RecorderDesc(), m_recorder, ctx));
     JsonAddChild(doc, RecordModeDesc().Home().c_str(), JsonWrite(RecordModeDesc(), m_recordMode, ctx));
     JsonAddChild(doc, GpsDesc().Home().c_str(), JsonWrite(GpsDesc(), m_gps, ctx));
-    cJSON* buzzer = cJSON_CreateObject();
-    JsonAddI32(buzzer, "Enable", m_buzzer ? 1 : 0);
-    JsonAddChild(doc, "Buzzer", buzzer);
+    JsonAddChild(doc, BuzzerDesc().Home().c_str(), JsonWrite(BuzzerDesc(), m_head));
     if (!usb) {
         JsonAddChild(doc, "Trigger", JsonWriteTriggerList(m_triggers));
         MarkDbcChannels();
@@ -237,7 +229,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     JsonWriteInto(transfer, FtpOptionsDesc(), m_ftpOptions, ctx);
     JsonAddChild(doc, FileTransferDesc().Home().c_str(), transfer);
 
-    JsonAddChild(doc, "UDS", JsonWriteUds(m_uds));
+    JsonAddChild(doc, UdsDesc().Home().c_str(), JsonWrite(UdsDesc(), m_uds));
     if (!usb) JsonAddChild(doc, CascadeDesc().Home().c_str(), JsonWrite(CascadeDesc(), m_cascade));
 
     out = PrintJson(doc);
@@ -245,14 +237,13 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
 }
 
 void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
-    m_head.DevName = JsonReadText(doc, "DevName");
-    m_head.DevType = JsonReadI32(doc, "DevType");
+    JsonRead(doc, HeadDesc(), m_head);
     if (const cJSON* can = JsonSection(doc, "CAN")) {
         for (int i = 0; i < kCanFdMaxChannels; ++i)
-            JsonReadChannel(JsonSection(can, StrAppendInt("CAN", i).c_str()), m_channels[i]);
-        JsonReadLowPower(JsonSection(can, "LowPower"), m_lowPower);
+            JsonRead(JsonSection(can, StrAppendInt("CAN", i).c_str()), CanChannelDesc(), m_channels[i]);
     }
-    JsonReadFilter(JsonSection(doc, "Filter"), m_filter);
+    JsonRead(recorddesc::JsonObjectAt(doc, LowPowerDesc().Home()), LowPowerDesc(), m_lowPower);
+    JsonRead(JsonSection(doc, FilterDesc().Home().c_str()), FilterDesc(), m_filter);
     DocContext ctx;
     ctx.typeIndex = m_typeIndex;
     ctx.counts = m_counts;
@@ -270,7 +261,7 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
     JsonRead(at(RecorderDesc().Home()), RecorderDesc(), m_recorder, ctx);
     JsonRead(at(RecordModeDesc().Home()), RecordModeDesc(), m_recordMode, ctx);
     JsonRead(at(GpsDesc().Home()), GpsDesc(), m_gps, ctx);
-    if (const cJSON* buzzer = JsonSection(doc, "Buzzer")) m_buzzer = JsonReadI32(buzzer, "Enable") != 0 ? 1 : 0;
+    JsonRead(JsonSection(doc, BuzzerDesc().Home().c_str()), BuzzerDesc(), m_head);
     JsonRead(at(StatUploadDesc().Home()), StatUploadDesc(), m_statUpload, ctx);
     JsonReadTriggerList(JsonSection(doc, "Trigger"), m_triggers);
     JsonReadDbc(JsonSection(doc, "DBC"), m_counts.NChan, m_dbc);
@@ -281,7 +272,10 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
         JsonRead(transfer, FtpOptionsDesc(), m_ftpOptions, ctx);
         JsonRead(transfer, ObsDesc(), m_obs, ctx);
     }
-    JsonReadUds(JsonSection(doc, "UDS"), m_uds);
+    if (const cJSON* uds = JsonSection(doc, UdsDesc().Home().c_str())) {
+        m_uds = CANFDUdsCfg{};
+        JsonRead(uds, UdsDesc(), m_uds);
+    }
     JsonRead(JsonSection(doc, CascadeDesc().Home().c_str()), CascadeDesc(), m_cascade);
 }
 
@@ -387,10 +381,10 @@ CANFDNicCfg* CDeviceCfgFDJson::NicBySelector(int nic) {
 }
 
 int CDeviceCfgFDJson::SetBuzzer(int on) {
-    m_buzzer = on ? 1 : 0;
+    m_head.Buzzer = on ? 1 : 0;
     return 1;
 }
-int CDeviceCfgFDJson::GetBuzzer() { return m_buzzer; }
+int CDeviceCfgFDJson::GetBuzzer() { return m_head.Buzzer; }
 
 int CDeviceCfgFDJson::GetGpsEnable() { return m_gps.Enable; }
 int CDeviceCfgFDJson::SetGpsEnable(int v) {
@@ -424,14 +418,14 @@ int CDeviceCfgFDJson::GetStateReport(CANFDStatUploadCfg* out) { return CopyOut(m
 int CDeviceCfgFDJson::SetDevInfo(const CANFDDeviceCfg* head, BYTE buzzer) {
     if (!head) return 0;
     m_head = *head;
-    m_buzzer = buzzer;
+    m_head.Buzzer = buzzer ? 1 : 0;
     return 1;
 }
 
 int CDeviceCfgFDJson::GetDevInfo(CANFDDeviceCfg* head, BYTE* buzzer) {
     if (!head) return 0;
     *head = m_head;
-    if (buzzer) *buzzer = m_buzzer;
+    if (buzzer) *buzzer = m_head.Buzzer;
     return 1;
 }
 

@@ -132,8 +132,7 @@ private:
     int m_typeIndex = 0;
     ModelChannelCounts m_counts;
 
-    CANFDDeviceCfg m_head;
-    BYTE m_buzzer = 0;
+    CANFDDeviceCfg m_head;  // and the buzzer
     std::array<CANFDChannelCfg, 24> m_channels;
     CANFDFilterCfg m_filter;
     CANFDNicCfg m_genNic;

@@ -228,7 +228,13 @@ public:
     // is written also when the list is empty; when it is missing the list
     // stays as it was.
     template <class Access, class C>
-    RecordDesc& List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t cap, ListRead read);
+    RecordDesc& List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t cap, ListRead read) {
+        return List(std::move(pattern), member, desc, cap, read, cap);
+    }
+    // As above, with numbers below `readCap` read and at most `writeCap` entries written.
+    template <class Access, class C>
+    RecordDesc& List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t readCap,
+                     ListRead read, std::size_t writeCap);
 
     // A key with a rule of its own (a text for a number, a value the device
     // counts the other way round): its writer and reader, named functions
@@ -541,7 +547,7 @@ RecordDesc<R>& RecordDesc<R>::Nested(std::string key, Stored form, Access member
 template <class R>
 template <class Access, class C>
 RecordDesc<R>& RecordDesc<R>::List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t cap,
-                                   ListRead read) {
+                                   ListRead read, std::size_t writeCap) {
     MemberDesc<R> m;
     m.key = pattern;
     m.form = Stored::List;
@@ -550,10 +556,10 @@ RecordDesc<R>& RecordDesc<R>::List(std::string pattern, Access member, const Rec
     std::tie(m.offset, m.size) = recorddesc::Span<R>(member);
     const RecordDesc<C>* d = &desc;
     const std::string holder = recorddesc::ParentPath(pattern);
-    m.jsonWriteList = [d, member, pattern, holder, cap](cJSON* obj, const R& r, const DocContext& ctx) {
+    m.jsonWriteList = [d, member, pattern, holder, writeCap](cJSON* obj, const R& r, const DocContext& ctx) {
         recorddesc::JsonEnsureObject(obj, holder);
         const auto& list = std::invoke(member, r);
-        for (std::size_t i = 0; i < list.size() && i < cap; ++i)
+        for (std::size_t i = 0; i < list.size() && i < writeCap; ++i)
             recorddesc::JsonPut(obj, recorddesc::IndexedKey(pattern, i), JsonWrite(*d, list[i], ctx));
     };
     m.jsonReadList = [d, member, pattern, holder, cap, read](const cJSON* obj, R& r, const DocContext& ctx) {

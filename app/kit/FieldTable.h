@@ -303,7 +303,7 @@ private:
         if (!m_desc) return;
         const std::string key = m_desc->KeyOf(member);
         assert(!key.empty() && "the row's member is not in the record's description");
-        info.key = m_place + "/" + key;
+        info.key = m_place.empty() ? key : m_place + "/" + key;
     }
 
     template <class Access>

@@ -275,3 +275,27 @@ TEST(RecordDesc, JsonListsOfNumberedObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list whose every entry is written while only the first numbers are read
+// (the diagnostic targets), and a record that fills an object holding others.
+TEST(RecordDesc, JsonListsReadBelowTheirCapAndRecordsWrittenIntoAnObject) {
+    static const auto desc = RecordDesc<Holder>("H").Member("Enable", &Holder::Enable).List(
+        "Items/Item%d", &Holder::Items, InnerDesc(), 2, ListRead::SkipGaps, SIZE_MAX);
+    Holder h;
+    h.Enable = 1;
+    h.Items = {Inner{1, 2}, Inner{3, 4}, Inner{5, 6}};
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> obj(cJSON_CreateObject(), cJSON_Delete);
+    JsonAddI32(obj.get(), "Before", 5);
+    JsonWriteInto(obj.get(), desc, h);
+    EXPECT_EQ(Printed(obj.get()), R"({"Before":5,"Enable":1,"Items":{"Item0":{"A":1,"B":2},"Item1":{"A":3,"B":4},)"
+                                  R"("Item2":{"A":5,"B":6}}})");
+    Holder back;
+    JsonRead(obj.get(), desc, back);
+    ASSERT_EQ(back.Items.size(), 2u);
+    EXPECT_EQ(back.Items[1].A, 3);
+    JsonWriteInto(nullptr, desc, h);  // no object: nothing written, nothing lost
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "app/pages/channel/CANFDCanSettings.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/channel/CANFDCanSettingsIds.h"
@@ -43,7 +44,9 @@ std::vector<FieldInfo> CCANFDCanSettings::BoundFields() const {
 std::vector<std::string> CCANFDCanSettings::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
     for (int ch = 0; ch < m_count; ++ch)
-        if (Channel(ch)->ClockMadeExplicit()) keys.push_back("CAN/CAN" + std::to_string(ch) + "/Clk");
+        if (Channel(ch)->ClockMadeExplicit())
+            keys.push_back(recorddesc::IndexedKey(kCanFdChannelPlace, static_cast<size_t>(ch)) + "/" +
+                           CanChannelDesc().KeyOf(&CANFDChannelCfg::Clk));
     return keys;
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/channel/DialogCANFDSettings.h"
 
 #include "foundation/EventBus.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
@@ -50,24 +51,24 @@ void FillPresets(QComboBox* combo, std::span<const CanFdBaudPreset> table, int s
 const CFieldTable<CANFDChannelCfg>& CDialogCANFDSettings::Fields() {
     using R = CANFDChannelCfg;
     static const auto table =
-        CFieldTable<R>()
-            .Check(IDC_FDCH_ENABLE, &R::Enable).Key("CAN/CAN%d/Enable")
-            .Combo(IDC_FDCH_MODE, &R::Mode, CanWorkModeTable()).Key("CAN/CAN%d/Mode").Label(IDC_FDCH_MODE_LABEL)
-            .Check(IDC_FDCH_TERM, &R::UseRes).Key("CAN/CAN%d/UseRes")
-            .Check(IDC_FDCH_PSEND_ENABLE, [](auto& r) -> auto& { return r.PSend.Enable; }).Key("CAN/CAN%d/PSend/Enable")
+        CFieldTable<R>(CanChannelDesc(), kCanFdChannelPlace)
+            .Check(IDC_FDCH_ENABLE, &R::Enable)
+            .Combo(IDC_FDCH_MODE, &R::Mode, CanWorkModeTable()).Label(IDC_FDCH_MODE_LABEL)
+            .Check(IDC_FDCH_TERM, &R::UseRes)
+            .Check(IDC_FDCH_PSEND_ENABLE, [](auto& r) -> auto& { return r.PSend.Enable; })
             .Number(IDC_FDCH_INTERVAL, [](auto& r) -> auto& { return r.SndCfg.Interval; }, kSendIntervalRule)
-            .Key("CAN/CAN%d/SndCfg/Interval").Label(IDC_FDCH_INTERVAL_LABEL)
+            .Label(IDC_FDCH_INTERVAL_LABEL)
             .Number(IDC_FDCH_BUFFER, [](auto& r) -> auto& { return r.SndCfg.BufSize; }, kSendBufferRule)
-            .Key("CAN/CAN%d/SndCfg/BufSize").Label(IDC_FDCH_BUFFER_LABEL)
+            .Label(IDC_FDCH_BUFFER_LABEL)
             .Combo(IDC_FDCH_POLICY, [](auto& r) -> auto& { return r.SndCfg.BufMode; }, CanFdQueuePolicies())
-            .Key("CAN/CAN%d/SndCfg/BufMode").Label(IDC_FDCH_POLICY_LABEL)
+            .Label(IDC_FDCH_POLICY_LABEL)
             .Combo(IDC_FDCH_RETRY, [](auto& r) -> auto& { return r.TxOptions.TxAttempts; }, kRetransmit)
-            .Key("CAN/CAN%d/TxAttempts").Label(IDC_FDCH_RETRY_LABEL)
+            .Label(IDC_FDCH_RETRY_LABEL)
             .Number(IDC_FDCH_TIMEOUT, [](auto& r) -> auto& { return r.TxOptions.TxTimeout; }, kTxTimeoutRule)
-            .Key("CAN/CAN%d/TxTimeout").Label(IDC_FDCH_TIMEOUT_LABEL)
-            .Check(IDC_FDCH_LOAD_ENABLE, [](auto& r) -> auto& { return r.BusRatio.Enable; }).Key("CAN/CAN%d/BusRatio/Enable")
+            .Label(IDC_FDCH_TIMEOUT_LABEL)
+            .Check(IDC_FDCH_LOAD_ENABLE, [](auto& r) -> auto& { return r.BusRatio.Enable; })
             .Number(IDC_FDCH_LOAD_PERIOD, [](auto& r) -> auto& { return r.BusRatio.Period; }, kBusLoadPeriodRule)
-            .Key("CAN/CAN%d/BusRatio/Period").Label(IDC_FDCH_LOAD_PERIOD_LABEL)
+            .Label(IDC_FDCH_LOAD_PERIOD_LABEL)
             .EnableWith(IDC_FDCH_PSEND_ENABLE, {IDC_FDCH_PSEND_EDIT})
             .EnableWith(IDC_FDCH_LOAD_ENABLE, {IDC_FDCH_LOAD_PERIOD});
     return table;

@@ -1,5 +1,6 @@
 #include "app/pages/channel/DialogPeriodSendItem.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/kit/RangeNumber.h"
 #include "app/pages/channel/DialogFdMsgItemIds.h"
 
@@ -15,7 +16,10 @@ constexpr NumberRule kSendCountRule{.min = 0, .max = 65535};
 
 const CFieldTable<CANFDPeriodSendMsg>& CDialogPeriodSendItem::Fields() {
     using R = CANFDPeriodSendMsg;
-    static const auto table = CFieldTable<R>()
+    // An entry of a channel's period-send table.
+    static const std::string place = std::string(kCanFdChannelPlace) + "/" +
+                                     CanChannelDesc().PlaceOf([](auto& ch) -> auto& { return ch.PSend.Table; });
+    static const auto table = CFieldTable<R>(PeriodMsgDesc(), place)
                                   .Check(IDC_FDMSG_ENABLE, &R::Enable)
                                   .Number(IDC_FDMSG_PERIOD, &R::Period, kSendPeriodRule).Label(IDC_FDMSG_PERIOD_LABEL)
                                   .Number(IDC_FDMSG_COUNT, &R::Cnt, kSendCountRule).Label(IDC_FDMSG_COUNT_LABEL);

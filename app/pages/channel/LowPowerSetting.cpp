@@ -1,5 +1,6 @@
 #include "app/pages/channel/LowPowerSetting.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/RangeNumber.h"
 #include "app/pages/channel/LowPowerSettingIds.h"
@@ -15,20 +16,19 @@
 namespace {
 // Idle time-out field, 10..65535 seconds.
 constexpr NumberRule kIdleTimeoutRule{.min = kIdleTimeoutMin, .max = kIdleTimeoutMax};
-constexpr const char* kWatchedKey = "CAN/LowPower/CanIdleChnsWatched";
 }  // namespace
 
 const CFieldTable<CANFDLowPowerCfg>& LowPowerSetting::Fields() {
     static const auto table = [] {
         using R = CANFDLowPowerCfg;
-        auto t = CFieldTable<R>()
-                     .Check(IDC_LOWPOWER_ENABLE, &R::Enable).Key("CAN/LowPower/Enable")
-                     .Number(IDC_LOWPOWER_TIMEOUT, &R::CanIdleTimeout, kIdleTimeoutRule).Key("CAN/LowPower/CanIdleTimeout")
+        auto t = CFieldTable<R>(LowPowerDesc())
+                     .Check(IDC_LOWPOWER_ENABLE, &R::Enable)
+                     .Number(IDC_LOWPOWER_TIMEOUT, &R::CanIdleTimeout, kIdleTimeoutRule)
                      .Label(IDC_LOWPOWER_TIMEOUT_LABEL);
         // Box i is bit i of the watched channels; it shows its channel's name.
         const auto& ids = CanChannelBoxIds();
         for (int i = 0; i < kCanChannelBoxes; ++i)
-            t.Bit(ids[static_cast<size_t>(i)], &R::CanIdleChnsWatched, i).Key(kWatchedKey).OwnText();
+            t.Bit(ids[static_cast<size_t>(i)], &R::CanIdleChnsWatched, i).OwnText();
         return t;
     }();
     return table;
@@ -38,7 +38,7 @@ std::vector<FieldInfo> LowPowerSetting::BoundFields() const { return Fields().Ro
 
 std::vector<std::string> LowPowerSetting::KeysChangedOnLoad() const {
     if (!m_dropsChannels) return {};
-    return {kWatchedKey};
+    return {Fields().Find(CanChannelBoxIds()[0])->key};
 }
 
 LowPowerSetting::LowPowerSetting(QWidget* parent) : CFormPage(IDD_LOWPOWER_PAGE, IDD_LOWPOWER_TEMPLATE, parent) {

@@ -1,5 +1,6 @@
 #include "app/pages/filter/CANFDFilter.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/pages/filter/CANFDFilterIds.h"
@@ -14,9 +15,9 @@
 
 const CFieldTable<CANFDFilterCfg>& CCANFDFilter::Fields() {
     using R = CANFDFilterCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Check(IDC_FDFILTER_ENABLE, &R::Enable).Key("Filter/Enable")
-                                  .Combo(IDC_FDFILTER_LISTMODE, &R::Whitelist, RuleListModeTable()).Key("Filter/Whitelist")
+    static const auto table = CFieldTable<R>(FilterDesc())
+                                  .Check(IDC_FDFILTER_ENABLE, &R::Enable)
+                                  .Combo(IDC_FDFILTER_LISTMODE, &R::Whitelist, RuleListModeTable())
                                   .Label(IDC_FDFILTER_LISTMODE_LABEL);
     return table;
 }

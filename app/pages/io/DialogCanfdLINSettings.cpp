@@ -1,5 +1,6 @@
 #include "app/pages/io/DialogCanfdLINSettings.h"
 
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
@@ -27,20 +28,20 @@ DWORD Selected(QComboBox* combo) { return GetComboSelData(combo); }
 
 const CFieldTable<CANFDLinChannelCfg>& CDialogCanfdLINSettings::Fields() {
     using C = CANFDLinChannelCfg;
-    static const auto table = CFieldTable<C>()
-                                  .Check(IDC_LIN_ENABLE, &C::Enable).Key("LIN/LIN%d/Enable")
+    static const auto table = CFieldTable<C>(LinChannelDesc(), kCanFdLinPlace)
+                                  .Check(IDC_LIN_ENABLE, &C::Enable)
                                   .Combo(IDC_LIN_BAUD, &C::Baudrate, LinBaudRates()).ItemFormat(L"%d bps")
-                                  .Key("LIN/LIN%d/Baudrate").Label(IDC_LIN_BAUD_LABEL)
+                                  .Label(IDC_LIN_BAUD_LABEL)
                                   .Combo(IDC_UART_BAUD, &C::UartBaudrate, UartBaudRates()).ItemFormat(L"%d bps")
-                                  .Key("LIN/LIN%d/UartBaudrate").Label(IDC_UART_BAUD_LABEL)
+                                  .Label(IDC_UART_BAUD_LABEL)
                                   .Combo(IDC_UART_DATA_BITS, &C::UartDataBit, UartDataBits()).ItemFormat(L"%d")
-                                  .Key("LIN/LIN%d/UartDataBit").Label(IDC_UART_DATA_LABEL)
+                                  .Label(IDC_UART_DATA_LABEL)
                                   .Combo(IDC_UART_STOP_BITS, &C::UartStopBit, UartStopBitOptions())
-                                  .Key("LIN/LIN%d/UartStopBit").Label(IDC_UART_STOP_LABEL)
+                                  .Label(IDC_UART_STOP_LABEL)
                                   .Combo(IDC_UART_PARITY, &C::UartParity, UartParityOptions())
-                                  .Key("LIN/LIN%d/UartParity").Label(IDC_UART_PARITY_LABEL)
+                                  .Label(IDC_UART_PARITY_LABEL)
                                   .Number(IDC_UART_TIMEOUT, &C::UartPacketTimeout, kLinTimeoutRule)
-                                  .Key("LIN/LIN%d/UartPacketTimeout").Label(IDC_UART_TIMEOUT_LABEL);
+                                  .Label(IDC_UART_TIMEOUT_LABEL);
     return table;
 }
 

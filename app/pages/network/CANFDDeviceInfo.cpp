@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
@@ -73,24 +74,25 @@ QStringList TargetRow(const VinRequestTarget& t) {
 
 }  // namespace
 
-const CFieldTable<DeviceInfoRows>& CCANFDDeviceInfo::InfoFields() {
-    static const auto table = CFieldTable<DeviceInfoRows>()
-                                  .Text(IDC_DI_NAME, [](auto& r) -> auto& { return r.head.DevName; }).Key("DevName")
-                                  .Label(IDC_DI_NAME_LABEL)
-                                  .Check(IDC_DI_BUZZER, &DeviceInfoRows::buzzer).Key("Buzzer/Enable");
+const CFieldTable<CANFDDeviceCfg>& CCANFDDeviceInfo::InfoFields() {
+    static const auto table = CFieldTable<CANFDDeviceCfg>(HeadDesc())
+                                  .Text(IDC_DI_NAME, &CANFDDeviceCfg::DevName).Label(IDC_DI_NAME_LABEL);
+    return table;
+}
+
+const CFieldTable<CANFDDeviceCfg>& CCANFDDeviceInfo::BuzzerFields() {
+    static const auto table = CFieldTable<CANFDDeviceCfg>(BuzzerDesc()).Check(IDC_DI_BUZZER, &CANFDDeviceCfg::Buzzer);
     return table;
 }
 
 const CFieldTable<CANFDUdsCfg>& CCANFDDeviceInfo::VinFields() {
     // The VIN mode radios stay by hand: a stored mode outside the three shows none and is kept.
     static const auto table =
-        CFieldTable<CANFDUdsCfg>()
-            .Text(IDC_DI_VIN, &CANFDUdsCfg::VINCode).Chars(kVinCharSet).Key("UDS/VIN/VINCode").Label(IDC_DI_VIN_LABEL)
-            .Ip(IDC_DI_DOIP_IP, &CANFDUdsCfg::Ip).Key("UDS/VIN/DoipTarget/Ip").Label(IDC_DI_DOIP_IP_LABEL)
-            .Number(IDC_DI_DOIP_SOURCE, &CANFDUdsCfg::SourceAddr, kDoipAddressRule)
-            .Key("UDS/VIN/DoipTarget/SourceAddr").Label(IDC_DI_DOIP_SOURCE_LABEL)
-            .Number(IDC_DI_DOIP_TARGET, &CANFDUdsCfg::TargetAddr, kDoipAddressRule)
-            .Key("UDS/VIN/DoipTarget/TargetAddr").Label(IDC_DI_DOIP_TARGET_LABEL);
+        CFieldTable<CANFDUdsCfg>(UdsDesc())
+            .Text(IDC_DI_VIN, &CANFDUdsCfg::VINCode).Chars(kVinCharSet).Label(IDC_DI_VIN_LABEL)
+            .Ip(IDC_DI_DOIP_IP, &CANFDUdsCfg::Ip).Label(IDC_DI_DOIP_IP_LABEL)
+            .Number(IDC_DI_DOIP_SOURCE, &CANFDUdsCfg::SourceAddr, kDoipAddressRule).Label(IDC_DI_DOIP_SOURCE_LABEL)
+            .Number(IDC_DI_DOIP_TARGET, &CANFDUdsCfg::TargetAddr, kDoipAddressRule).Label(IDC_DI_DOIP_TARGET_LABEL);
     return table;
 }
 
@@ -168,6 +170,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     m_editor.SetItems(&m_targets);
 
     InfoFields().Prepare(*this);
+    BuzzerFields().Prepare(*this);
     VinFields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
 }
@@ -176,17 +179,23 @@ CCANFDDeviceInfo::~CCANFDDeviceInfo() {
     if (m_reader.joinable()) m_reader.join();
 }
 
+std::vector<std::string> CCANFDDeviceInfo::KeysChangedOnLoad() const {
+    return {HeadDesc().KeyOf(&CANFDDeviceCfg::DevType)};
+}
+
 std::vector<FieldInfo> CCANFDDeviceInfo::BoundFields() const {
     std::vector<FieldInfo> rows = InfoFields().Rows();
+    for (const FieldInfo& f : BuzzerFields().Fields()) rows.push_back(f);
     for (const FieldInfo& f : VinFields().Fields()) rows.push_back(f);
     return rows;
 }
 
 void CCANFDDeviceInfo::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
-    DeviceInfoRows info;
-    cfg->GetDevInfo(&info.head, &info.buzzer);
-    InfoFields().Load(*this, info);
+    CANFDDeviceCfg head;
+    cfg->GetDevInfo(&head, &head.Buzzer);
+    InfoFields().Load(*this, head);
+    BuzzerFields().Load(*this, head);
 
     ReadDeviceInfo();
 
@@ -204,10 +213,11 @@ void CCANFDDeviceInfo::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
     auto* name = Ctrl<QLineEdit>(IDC_DI_NAME);
     if (name->text().isEmpty()) name->setText(Ctrl<QLineEdit>(IDC_DI_MODEL)->text());
-    DeviceInfoRows info;
-    info.head.DevType = -1;  // the configuration takes the model's code
-    InfoFields().Save(*this, info);
-    cfg->SetDevInfo(&info.head, info.buzzer);
+    CANFDDeviceCfg head;
+    head.DevType = -1;  // the configuration takes the model's code
+    InfoFields().Save(*this, head);
+    BuzzerFields().Save(*this, head);
+    cfg->SetDevInfo(&head, head.Buzzer);
 
     CANFDUdsCfg uds;
     VinFields().Save(*this, uds);

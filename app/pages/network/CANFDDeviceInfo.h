@@ -16,12 +16,6 @@
 #include <thread>
 #include <vector>
 
-// The device-information rows: the head record and the buzzer byte stored beside it.
-struct DeviceInfoRows {
-    CANFDDeviceCfg head;
-    BYTE buzzer = 0;
-};
-
 class CCANFDDeviceInfo : public CFormPage {
     Q_OBJECT
 public:
@@ -31,10 +25,11 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
-    static const CFieldTable<DeviceInfoRows>& InfoFields();
+    static const CFieldTable<CANFDDeviceCfg>& InfoFields();
+    static const CFieldTable<CANFDDeviceCfg>& BuzzerFields();
     static const CFieldTable<CANFDUdsCfg>& VinFields();
     // DevType is saved as -1: the configuration takes the model's code.
-    std::vector<std::string> KeysChangedOnLoad() const override { return {"DevType"}; }
+    std::vector<std::string> KeysChangedOnLoad() const override;
 
     // True while the device has not answered the last load's question.
     bool ReadPending() const { return m_reading.load(); }

@@ -1,5 +1,7 @@
 #include "app/pages/trigger/DialogCANFDTriggerItem.h"
 
+#include "app/config/CANFDJson.h"
+
 #include "app/GenGlobal.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/ComboTable.h"
@@ -126,7 +128,7 @@ CDialogCANFDTriggerItem::CDialogCANFDTriggerItem(int channelCount, const CANFDTr
     : CBaseDlg(IDD_CANFD_TRIGGER_ITEM, parent), m_channelCount(channelCount), m_trigger(trigger) {}
 
 const CFieldTable<CANFDTriggerCfg>& CDialogCANFDTriggerItem::Fields() {
-    static const auto table = CFieldTable<CANFDTriggerCfg>()
+    static const auto table = CFieldTable<CANFDTriggerCfg>(TriggerDesc(), kCanFdTriggerPlace)
                                   .Check(IDC_TRG_ENABLE, &CANFDTriggerCfg::Enable)
                                   .Combo(IDC_TRG_REPEAT, &CANFDTriggerCfg::Repeat, kRepeatOptions).OrFirst()
                                   .Label(IDC_TRG_REPEAT_LABEL);

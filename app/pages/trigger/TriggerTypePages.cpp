@@ -1,6 +1,7 @@
 #include "app/pages/trigger/TriggerTypePages.h"
 
 #include "app/kit/CtrlTexts.h"
+#include "app/config/CANFDJson.h"
 #include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
@@ -131,7 +132,7 @@ QStringList SendMsgRowTexts(const CANFDSendMsg& msg) {
 // DI ----------------------------------------------------------------------------------------------
 
 const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventDI::Fields() {
-    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>(TriggerEventArgsDesc(TrgEventDi), kCanFdEventArgsPlace)
                                   .Combo(IDC_EVT_DI_MODE, &CANFDTriggerEventCfg::Mode, kDiModes).OrFirst()
                                   .Label(IDC_EVT_DI_MODE_LABEL);
     return table;
@@ -291,7 +292,7 @@ int CDialogCANFDTriggerEventGPS::SaveToRecord(CANFDTriggerEventCfg& record) {
 // SD ------------------------------------------------------------------------------------------------
 
 const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventSD::Fields() {
-    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>(TriggerEventArgsDesc(TrgEventStorageCard), kCanFdEventArgsPlace)
                                   .Combo(IDC_SD_MODE, &CANFDTriggerEventCfg::Insert, kSdModes).OrFirst()
                                   .Label(IDC_SD_LABEL);
     return table;
@@ -377,7 +378,8 @@ int CDialogCANFDTriggerEventDBCSignals::SaveToRecord(CANFDTriggerEventCfg& recor
 // Power-on timer ----------------------------------------------------------------------------------------
 
 const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventPowerDelay::Fields() {
-    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+    static const auto table =
+        CFieldTable<CANFDTriggerEventCfg>(TriggerEventArgsDesc(TrgEventPowerOnTimer), kCanFdEventArgsPlace)
                                   .Number(IDC_TIMER, &CANFDTriggerEventCfg::Timing, kTimingRule)
                                   .Label(IDC_TIMER_LABEL);
     return table;

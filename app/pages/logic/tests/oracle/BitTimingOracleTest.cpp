@@ -128,13 +128,13 @@ CANFDBitTiming TimingOf(const CANBaud& row) {
 
 // The channel as its file holds it: written and read back through the document's channel object.
 CANFDChannelCfg ThroughTheFile(const CANFDChannelCfg& ch) {
-    JsonDocPtr written(JsonWriteChannelBase(ch));
+    JsonDocPtr written(JsonWrite(CanChannelDesc(), ch));
     char* printed = cJSON_Print(written.get());
     const std::string text = printed ? printed : "";
     cJSON_free(printed);
     JsonDocPtr parsed = ParseJsonLocked(text);
     CANFDChannelCfg back;
-    JsonReadChannelBase(parsed.get(), back);
+    JsonRead(parsed.get(), CanChannelDesc(), back);
     return back;
 }
 
