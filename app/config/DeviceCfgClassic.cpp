@@ -42,7 +42,7 @@ void CDeviceCfgClassic::ResetClassic() {
     m_timed.TmNDAUD = L"0001020304050607";
     for (NetTransChannelCfg& n : m_net) NetTransChannelDesc().SetFactory(n);
     m_gps = GpsCfg{};
-    GpsDesc().SetFactory(m_gps);
+    GpsIniDesc().SetFactory(m_gps);
     for (SmsAlarmCfg& s : m_sms) {
         s = SmsAlarmCfg{};
         SmsAlarmDesc().SetFactory(s);

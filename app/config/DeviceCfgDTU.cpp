@@ -109,7 +109,7 @@ void CDeviceCfgDTU::ReadGeneral(const IniDocument& doc, bool fileForm) {
 
 void CDeviceCfgDTU::WriteSections(IniDocument& doc, bool fileForm) {
     WriteIoSections(doc);
-    IniWrite(doc, GpsDesc(), m_gps);
+    IniWrite(doc, GpsIniDesc(), m_gps);
     WriteSmsSections(doc);
     IniWrite(doc, QuotaDtuDesc(), m_quota);
     if (fileForm) IniWrite(doc, FirmwarePathDesc(), m_firmwarePath);
@@ -131,7 +131,7 @@ void CDeviceCfgDTU::WriteSections(IniDocument& doc, bool fileForm) {
 
 void CDeviceCfgDTU::ReadSections(const IniDocument& doc, bool fileForm) {
     ReadIoSections(doc);
-    IniRead(doc, GpsDesc(), m_gps);
+    IniRead(doc, GpsIniDesc(), m_gps);
     ReadSmsSections(doc);
     IniRead(doc, QuotaDtuDesc(), m_quota);
     if (fileForm) IniRead(doc, FirmwarePathDesc(), m_firmwarePath);

@@ -40,7 +40,7 @@ int CDeviceCfgDTUMini::ResetToDefaults() {
     for (MiniCanChannelCfg& ch : m_can) ch = MiniCanChannelCfg{kMiniFactoryBaud, 1, 1, 0x80};
     m_fltList.clear();
     m_fltEn = 0;
-    LowPowerDesc().SetFactory(m_lowPower);
+    LowPowerIniDesc().SetFactory(m_lowPower);
     m_trg.TrgMode = TrgModeContinuous;
     m_trg.On = FactoryCondition(0);
     m_trg.Off = FactoryCondition(1);
@@ -67,7 +67,7 @@ void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
     doc.SetDecimal(kGen, L"RcErr", m_rcErr);
     doc.SetDecimal(kGen, L"FSize", m_fSize);
     doc.SetDecimal(kGen, L"CanMer", m_canMer);
-    IniWrite(doc, LowPowerDesc(), m_lowPower);
+    IniWrite(doc, LowPowerIniDesc(), m_lowPower);
     IniWrite(doc, StatFrameDesc(), m_statFrame);
     doc.SetDecimal(kGen, L"NChan", 2);  // both channels, whatever the model has
     doc.SetDecimal(kGen, L"CfgType", fileForm ? 0 : 1);
@@ -102,7 +102,7 @@ void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
     m_rcErr = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcErr", 1));
     m_fSize = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FSize", 50));
     m_canMer = doc.GetDecimal(kGen, L"CanMer", 0);
-    IniRead(doc, LowPowerDesc(), m_lowPower);
+    IniRead(doc, LowPowerIniDesc(), m_lowPower);
     IniRead(doc, StatFrameDesc(), m_statFrame);
     m_tmPd = doc.GetDecimal(kGen, L"TmPd", 10);
     m_tmNDA = doc.GetDecimal(kGen, L"TmNDA", 0);

@@ -88,7 +88,7 @@ const RecordDesc<GpsAreaCfg>& GpsAreaDesc() {
     return d;
 }
 
-const RecordDesc<GpsCfg>& GpsDesc() {
+const RecordDesc<GpsCfg>& GpsIniDesc() {
     static const auto d = GpsCommonDesc().Member("DataVer", &GpsCfg::DataVer);
     return d;
 }
@@ -130,7 +130,7 @@ const RecordDesc<CompressCfg>& CompressDesc() {
     return d;
 }
 
-const RecordDesc<LowPowerCfg>& LowPowerDesc() {
+const RecordDesc<LowPowerCfg>& LowPowerIniDesc() {
     using R = LowPowerCfg;
     static const auto d = RecordDesc<R>("GEN")
                               .Member("EnLPW", &R::EnLPW)

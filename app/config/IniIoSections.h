@@ -99,7 +99,7 @@ const RecordDesc<SmsAlarmCfg>& SmsAlarmDesc();
 const RecordDesc<GpsAreaCfg>& GpsAreaDesc();
 
 // [GPS]: with DataVer (USB loggers) or with SyncTime (network loggers).
-const RecordDesc<GpsCfg>& GpsDesc();
+const RecordDesc<GpsCfg>& GpsIniDesc();
 const RecordDesc<GpsCfg>& GpsSyncTimeDesc();
 
 // [Quota] of the USB layout (Can0, Can1) and of the network layout (Can0..Can3).
@@ -114,7 +114,7 @@ const RecordDesc<std::wstring>& FirmwarePathDesc();
 
 // [GEN] key groups.
 const RecordDesc<CompressCfg>& CompressDesc();
-const RecordDesc<LowPowerCfg>& LowPowerDesc();
+const RecordDesc<LowPowerCfg>& LowPowerIniDesc();
 const RecordDesc<StatFrameCfg>& StatFrameDesc();
 
 // "3,12" <-> {3, 12}; an empty entry before a ',' reads 0, an empty last entry

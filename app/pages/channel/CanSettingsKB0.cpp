@@ -55,7 +55,7 @@ const CFieldTable<CCanSettingsKB0::Rows>& CCanSettingsKB0::Fields() {
 const CFieldTable<LowPowerCfg>& CCanSettingsKB0::LowPowerFields() {
     using R = LowPowerCfg;
     static const auto table =
-        CFieldTable<R>(LowPowerDesc())
+        CFieldTable<R>(LowPowerIniDesc())
             .Check(IDC_KB0_LP_ENABLE, &R::EnLPW)
             .Bit(IDC_KB0_LP_BY_ID, &R::LPWMode, 0)
             .Bit(IDC_KB0_LP_IDLE, &R::LPWMode, 1)
