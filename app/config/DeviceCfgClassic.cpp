@@ -33,7 +33,7 @@ void CDeviceCfgClassic::ResetClassic() {
         m_relay[i] = RelayOutputCfg{0, 1, storageAlarms ? 0 : 1};
         m_relayArea[i].SetDefaults();
     }
-    m_lin = LinChannelCfg{0, 9600, 8};
+    LinChannelDesc().SetFactory(m_lin);
     m_trg.TrgMode = TrgModeContinuous;
     m_preVal = 10;
     m_postVal = 10;  // ms: the record-mode page edits it in steps of 10 ms
@@ -132,7 +132,7 @@ void CDeviceCfgClassic::WriteIoSections(IniDocument& doc) {
         IniWriteDoCfg(doc, m_relay[i], sec, i);
         IniWriteGpsArea(doc, m_relayArea[i], sec);
     }
-    IniWriteLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
+    IniWrite(doc, LinChannelDesc(), m_lin);
     for (int i = 0; i < 3; ++i) IniWrite(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
@@ -143,7 +143,7 @@ void CDeviceCfgClassic::ReadIoSections(const IniDocument& doc) {
         IniReadDoCfg(doc, m_relay[i], sec);
         IniReadGpsArea(doc, m_relayArea[i], sec);
     }
-    IniReadLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
+    IniRead(doc, LinChannelDesc(), m_lin);
     for (int i = 0; i < 3; ++i) IniRead(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
@@ -167,8 +167,8 @@ void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
 void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
     doc.SetDecimal(kGen, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
     for (size_t i = 0; i < m_netFltList.size(); ++i)
-        IniWriteNetFltRule(doc, m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
-    IniWriteTimerData(doc, m_netFltTimed, L"NetFlt");
+        IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
+    IniWrite(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
 }
 
 void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
@@ -176,10 +176,10 @@ void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
     const int rules = ClampCount(doc.GetDecimal(kGen, L"NetFltCnt", 0), kNetFltListMax);
     for (int i = 0; i < rules; ++i) {
         CanIdCondition rule;
-        IniReadNetFltRule(doc, rule, MakeIndexedSection(L"NetFlt", i));
+        IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(L"NetFlt", i));
         m_netFltList.push_back(rule);
     }
-    IniReadTimerData(doc, m_netFltTimed, L"NetFlt");
+    IniRead(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
 }
 
 // Items ---------------------------------------------------------------------------------------

@@ -22,6 +22,9 @@ constexpr int kRangesPerChannel = 64;
 // What a missing [FTrans] RAddr reads as: the file server on the logger's own network.
 inline constexpr const wchar_t* kDefaultFileServer = L"192.168.0.100";
 
+// The GEN keys of a record file's name.
+const RecordDesc<RecFileNameCfg>& RecFileNameDesc();
+
 class CDeviceCfgDTUNet : public CDeviceCfgClassic {
 public:
     explicit CDeviceCfgDTUNet(int typeIndex);

@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
+#include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/kit/KitMessages.h"
@@ -36,10 +37,10 @@ const CFieldTable<CCANSettingsNet::Rows>& CCANSettingsNet::Fields() {
 
 const CFieldTable<RecFileNameCfg>& CCANSettingsNet::FileNameFields() {
     using R = RecFileNameCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Check(IDC_NET_FILE_SN, &R::UseSn).Key("GEN/RecCFnameSN")
-                                  .Check(IDC_NET_FILE_CSN, &R::UseCsn).Key("GEN/RecCFnameCSN")
-                                  .Text(IDC_NET_FILE_TEXT, &R::Keyword).Key("GEN/RecCFnameKW").Label(IDC_NET_FILE_LABEL);
+    static const auto table = CFieldTable<R>(RecFileNameDesc())
+                                  .Check(IDC_NET_FILE_SN, &R::UseSn)
+                                  .Check(IDC_NET_FILE_CSN, &R::UseCsn)
+                                  .Text(IDC_NET_FILE_TEXT, &R::Keyword).Label(IDC_NET_FILE_LABEL);
     return table;
 }
 

@@ -45,16 +45,6 @@ void BindClassicChannelTexts(CCtrlHost& host, const ClassicChannelIds& ids, UINT
     host.BindText(ids.term, kStrTerm);
 }
 
-ClassicChannelRows ReadClassicChannel(IDeviceCfg& cfg, unsigned ch) {
-    return {cfg.GetCanEnable(ch) != 0 ? 1 : 0, cfg.GetCanMode(ch), cfg.GetCanUseRes(ch) != 0 ? 1 : 0};
-}
-
-void WriteClassicChannel(IDeviceCfg& cfg, unsigned ch, const ClassicChannelRows& rows) {
-    cfg.SetCanEnable(ch, rows.Enable ? 1 : 0);
-    cfg.SetCanMode(ch, static_cast<unsigned>(rows.Mode));
-    cfg.SetCanUseRes(ch, rows.UseRes ? 1 : 0);
-}
-
 ClassicRecordRows ReadClassicRecordRows(IDeviceCfg& cfg, int model) {
     ClassicRecordRows rows;
     rows.RcErr = cfg.GetRcErr() != 0 ? 1 : 0;

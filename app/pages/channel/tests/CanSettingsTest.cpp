@@ -212,7 +212,7 @@ TEST(CanSettings, SavedIniReadsBackThroughConfigparser) {
     testkit::PageHarness h(kTwoChannels);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     h.Choose(IDC_CAN_RATE[0], 9);
-    h.Choose(IDC_CAN_MODE[1], 1);
+    h.Choose(IDC_CAN_MODE[1], 0);  // listen only: bit 7 of Mode clear
     h.Type(IDC_CAN_NAME, "bench-7");
     const std::string path = h.Folder() + "/page10.dtu";
     ASSERT_TRUE(testkit::WriteFile(path, h.SavedDocument()));
@@ -222,13 +222,13 @@ TEST(CanSettings, SavedIniReadsBackThroughConfigparser) {
                                        "c.optionxform=str\n"
                                        "c.read_string(sys.stdin.read())\n"
                                        "a=c['CAN0']\n"
-                                       "print(a['BpsSeg1'],a['BpsSeg2'],a['BpsBRP'],c['GEN']['DevName'])\n"));
+                                       "print(a['BpsSeg1'],a['BpsSeg2'],a['BpsBRP'],c['GEN']['DevName'],c['CAN1']['Mode'])\n"));
     const auto r = testkit::RunCommand("iconv -f CP936 -t UTF-8 " + testkit::ShellQuote(path) + " | " +
                                        testkit::SystemPython() + " " + testkit::ShellQuote(py));
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "3 1 2 bench-7\n");
+    EXPECT_EQ(r.out, "3 1 2 bench-7 0\n");
     h.Load();
-    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_MODE[1])->currentData().toUInt(), 1u);
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_MODE[1])->currentData().toUInt(), 0u);
 }
 
 }  // namespace
