@@ -45,7 +45,7 @@ int CDeviceCfgDTU::ResetToDefaults() {
     m_trg.Off = FactoryCondition(1);
     m_trg.TrgList.assign(1, FactoryCondition(1));
     m_trg.TimerList.assign(1, FactoryCondition(1));
-    m_timed.TmPd = 40;
+    m_gen.Timed.TmPd = 40;
     m_quota.Can[0] = m_quota.Can[1] = 30;
     TimerDataDesc().SetFactory(m_netFltTimed);
     m_iot.AutoSyncTime = 0;

@@ -83,7 +83,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_trg.Off = FactoryCondition();
     m_trg.TrgList.assign(1, FactoryCondition());
     m_trg.TimerList.assign(1, FactoryCondition());
-    m_timed.TmPd = 50;
+    m_gen.Timed.TmPd = 50;
     // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
     m_netFltTimed.TmNDAUD = L"0000000000000000";
     for (int ch = 0; ch < 4; ++ch) m_quota.Can[ch] = 15;

@@ -249,6 +249,18 @@ public:
         m.iniRuleRead = std::move(read);
         return *this;
     }
+    // A key no member holds (the document's form or model): written by its rule only.
+    RecordDesc& IniRule(std::string key,
+                        std::function<void(IniDocument&, const std::wstring& section, const std::string& key, const R&,
+                                           const DocContext&)> write) {
+        MemberDesc<R> m;
+        m.key = std::move(key);
+        m.form = Stored::Rule;
+        m.offset = sizeof(R);  // no page row names it
+        m.iniRuleWrite = std::move(write);
+        m_members.push_back(std::move(m));
+        return *this;
+    }
     template <class Access>
     RecordDesc& JsonRule(std::string key, Access member,
                          std::function<void(cJSON* obj, const std::string& key, const R&, const DocContext&)> write,

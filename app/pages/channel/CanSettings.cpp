@@ -37,11 +37,10 @@ const CFieldTable<CanChannelCfg>& CCanSettings::ChannelFields(int ch) {
     return tables[static_cast<size_t>(ch)];
 }
 
-const CFieldTable<ClassicRecordRows>& CCanSettings::OptionFields() {
+const CFieldTable<ClassicGenCfg>& CCanSettings::OptionFields() {
     static const auto table = [] {
-        CFieldTable<ClassicRecordRows> t;
-        AddClassicRecordRows(t, {IDC_CAN_RC_ERR, IDC_CAN_MERGE, IDC_CAN_NAME, IDC_CAN_NAME_LABEL, IDC_CAN_NAME_IN_FILE},
-                             [](auto& r) -> auto& { return r; });
+        CFieldTable<ClassicGenCfg> t(ClassicGenDesc());
+        AddClassicRecordRows(t, {IDC_CAN_RC_ERR, IDC_CAN_MERGE, IDC_CAN_NAME, IDC_CAN_NAME_LABEL, IDC_CAN_NAME_IN_FILE});
         return t;
     }();
     return table;
@@ -180,8 +179,9 @@ std::vector<std::string> CCanSettings::KeysChangedOnLoad() const {
     // An empty device name shows, and is saved as, the model's name; a model
     // without storage clears merged recording and the name in file names.
     std::vector<std::string> keys;
-    if (m_nameFromModel) keys.push_back("GEN/DevName");
-    if (m_optionsCleared) keys.insert(keys.end(), {"GEN/CanMer", "GEN/RecCFname"});
+    const auto key = [](int id) { return OptionFields().Find(id)->key; };
+    if (m_nameFromModel) keys.push_back(key(IDC_CAN_NAME));
+    if (m_optionsCleared) keys.insert(keys.end(), {key(IDC_CAN_MERGE), key(IDC_CAN_NAME_IN_FILE)});
     return keys;
 }
 
@@ -190,7 +190,7 @@ void CCanSettings::LoadConfig() {
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     for (int ch = 0; ch < 2; ++ch)
         ChannelFields(ch).Load(*this, ReadClassicChannel<CanChannelCfg>(*cfg, static_cast<unsigned>(ch)));
-    const ClassicRecordRows options = ReadClassicRecordRows(*cfg, type);
+    const ClassicGenCfg options = ReadClassicRecordRows(*cfg, type);
     m_nameFromModel = cfg->GetDevName().empty();
     OptionFields().Load(*this, options);
     for (int ch = 0; ch < 2; ++ch) {
@@ -233,7 +233,7 @@ void CCanSettings::SaveConfig() {
             cfg->SetCanTiming(uch, &p->timing);
         }
     }
-    ClassicRecordRows options;
+    ClassicGenCfg options;
     OptionFields().Save(*this, options);
     WriteClassicRecordRows(*cfg, options);
 }

@@ -21,7 +21,7 @@ public:
 
     // The plain rows: each channel's and the recording options.
     static const CFieldTable<CanChannelCfg>& ChannelFields(int ch);
-    static const CFieldTable<ClassicRecordRows>& OptionFields();
+    static const CFieldTable<ClassicGenCfg>& OptionFields();
 
     // The timing a ticked custom box stands for.
     const CanBitTiming& CustomTiming(int ch) const { return m_custom[static_cast<size_t>(ch)]; }

@@ -4,6 +4,7 @@
 // the timing's value and the calculator, work mode and termination), the
 // recording options beside the channels, and edits whose text is kept to
 // what an INI line takes.
+#include "app/config/DeviceCfgClassic.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/FieldTable.h"
 #include "app/pages/logic/ClassicChannelRules.h"
@@ -74,16 +75,12 @@ std::array<CFieldTable<C>, 2> TwoClassicChannelTables(const RecordDesc<C>& desc,
     return tables;
 }
 
-// The recording options beside the channels of the USB and network loggers.
-struct ClassicRecordRows {
-    int RcErr = 0;
-    int CanMer = 0;
-    std::wstring DevName;  // an empty name reads as the model's name
-    int RecCFname = 0;
-};
-ClassicRecordRows ReadClassicRecordRows(IDeviceCfg& cfg, int model);
+// The recording options beside the channels of the USB and network loggers,
+// members of the configuration's GEN record (RcErr, CanMer, DevName,
+// RecCFname; an empty name reads as the model's name).
+ClassicGenCfg ReadClassicRecordRows(IDeviceCfg& cfg, int model);
 // The name is written cleaned (CleanDeviceName).
-void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicRecordRows& rows);
+void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicGenCfg& rows);
 
 struct ClassicRecordIds {
     int rcErr;
@@ -95,17 +92,8 @@ struct ClassicRecordIds {
 // What the device-name edit takes: printable ASCII without the characters
 // that would break an INI line ('=', '\', ';', '#').
 extern const wchar_t kDeviceNameChars[];
-// The rows of the options, in section GEN; the name edit is a CCustomEdit.
-template <class R, class Access>
-void AddClassicRecordRows(CFieldTable<R>& table, const ClassicRecordIds& ids, Access options) {
-    table.Check(ids.rcErr, [options](auto& r) -> auto& { return std::invoke(options, r).RcErr; }).Key("GEN/RcErr")
-        .Check(ids.merge, [options](auto& r) -> auto& { return std::invoke(options, r).CanMer; }).Key("GEN/CanMer")
-        .Text(ids.name, [options](auto& r) -> auto& { return std::invoke(options, r).DevName; },
-              static_cast<int>(kMaxDeviceName))
-        .Chars(kDeviceNameChars).Key("GEN/DevName").Label(ids.nameLabel)
-        .Check(ids.nameInFile, [options](auto& r) -> auto& { return std::invoke(options, r).RecCFname; })
-        .Key("GEN/RecCFname");
-}
+// The rows of the options over the GEN record; the name edit is a CCustomEdit.
+void AddClassicRecordRows(CFieldTable<ClassicGenCfg>& table, const ClassicRecordIds& ids);
 
 // After every change of the edit's text (typed, pasted or set by code) the
 // text becomes clean(text); the cursor stays where it was as far as the text reaches.
