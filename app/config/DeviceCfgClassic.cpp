@@ -18,13 +18,7 @@ int CDeviceCfgClassic::SetDeviceType(int index) {
 }
 
 void CDeviceCfgClassic::ResetClassic() {
-    m_rcMode = 1;
-    m_rcErr = 1;
-    m_fSize = 50;
-    m_canMer = 0;
-    m_enCrypt = 0;
-    m_idSend = 0;
-    m_log = 0;
+    ClassicGenDesc().SetFactory(m_gen);  // TmPd: each family sets its own
     const DeviceModelInfo* model = FindDeviceModel(m_type);
     const bool storageAlarms = !model || model->Row().HasStorage != 0;
     for (int i = 0; i < 2; ++i) {
@@ -34,12 +28,8 @@ void CDeviceCfgClassic::ResetClassic() {
         m_relay[i].Fun = storageAlarms ? 0 : 1;
         m_relayArea[i].SetDefaults();
     }
-    m_lin = LinChannelCfg{0, 9600, 8};
+    LinChannelIniDesc().SetFactory(m_lin);
     m_trg.TrgMode = TrgModeContinuous;
-    m_preVal = 10;
-    m_postVal = 10;  // ms: the record-mode page edits it in steps of 10 ms
-    m_timed.TmNDA = 1;
-    m_timed.TmNDAUD = L"0001020304050607";
     for (NetTransChannelCfg& n : m_net) NetTransChannelDesc().SetFactory(n);
     m_gps = GpsCfg{};
     GpsIniDesc().SetFactory(m_gps);
@@ -54,10 +44,8 @@ void CDeviceCfgClassic::ResetClassic() {
     // The channel pages show the model's name for an empty one, and save it.
     std::wstring name;
     LoadBuiltinString(static_cast<UINT>(GetModelNameStringId(m_type)), name);
-    m_devName = name;
-    m_recCFname = 0;
+    m_gen.DevName = name;
     ResumeDesc().SetFactory(m_resume);
-    m_netFlt = 0;
     m_netFltList.clear();
     CompressDesc().SetFactory(m_compress);
     m_iot.Enable = 0;
@@ -74,47 +62,55 @@ void CDeviceCfgClassic::ResetClassic() {
 
 namespace {
 const wchar_t kGen[] = L"GEN";
+
+// The form and the model the document is written for.
+void WriteCfgType(IniDocument& doc, const std::wstring& section, const std::string& key, const ClassicGenCfg&,
+                  const DocContext& ctx) {
+    doc.SetDecimal(section, recorddesc::Widen(key), ctx.fileForm ? 0 : 1);
+}
+void WriteDevType(IniDocument& doc, const std::wstring& section, const std::string& key, const ClassicGenCfg&,
+                  const DocContext& ctx) {
+    doc.SetDecimal(section, recorddesc::Widen(key), ctx.typeIndex);
+}
 }  // namespace
 
+const RecordDesc<ClassicGenCfg>& ClassicGenDesc() {
+    using R = ClassicGenCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("RcMode", &R::RcMode).Default(1)
+                              .Member("RcErr", &R::RcErr).Default(1)
+                              .Member("CanMer", &R::CanMer)
+                              .Member("FSize", &R::FSize).Default(50)
+                              .IniRule("CfgType", WriteCfgType)
+                              .IniRule("DevType", WriteDevType)
+                              .Member("PreVal", &R::PreVal).Default(10)
+                              .Member("PostVal", &R::PostVal).Missing(1).Factory(10)
+                              .Member("TmPd", [](auto& r) -> auto& { return r.Timed.TmPd; }).Missing(10)
+                              .Member("TmNDA", [](auto& r) -> auto& { return r.Timed.TmNDA; }).Factory(1)
+                              .Member("TmNDAUD", [](auto& r) -> auto& { return r.Timed.TmNDAUD; })
+                              .Missing(L"0000000000000000").Factory(L"0001020304050607")
+                              .Member("DevName", &R::DevName)
+                              .Member("RecCFname", &R::RecCFname)
+                              .Member("EnCrypt", &R::EnCrypt)
+                              .Member("IDSend", &R::IDSend)
+                              .Member("Log", &R::Log)
+                              .Member("NetFlt", &R::NetFlt);
+    return d;
+}
+
 void CDeviceCfgClassic::WriteGenCommon(IniDocument& doc, bool fileForm) {
-    doc.SetDecimal(kGen, L"RcMode", m_rcMode);
-    doc.SetDecimal(kGen, L"RcErr", m_rcErr);
-    doc.SetDecimal(kGen, L"CanMer", m_canMer);
-    doc.SetDecimal(kGen, L"FSize", m_fSize);
-    doc.SetDecimal(kGen, L"CfgType", fileForm ? 0 : 1);
-    doc.SetDecimal(kGen, L"DevType", m_type);
-    doc.SetDecimal(kGen, L"PreVal", m_preVal);
-    doc.SetDecimal(kGen, L"PostVal", m_postVal);
-    doc.SetDecimal(kGen, L"TmPd", m_timed.TmPd);
-    doc.SetDecimal(kGen, L"TmNDA", m_timed.TmNDA);
-    doc.SetValue(kGen, L"TmNDAUD", m_timed.TmNDAUD);
-    doc.SetValue(kGen, L"DevName", m_devName);
-    doc.SetDecimal(kGen, L"RecCFname", m_recCFname);
-    doc.SetDecimal(kGen, L"EnCrypt", m_enCrypt);
-    doc.SetDecimal(kGen, L"IDSend", m_idSend);
-    doc.SetDecimal(kGen, L"Log", m_log);
-    doc.SetDecimal(kGen, L"NetFlt", m_netFlt);
+    DocContext ctx;
+    ctx.fileForm = fileForm;
+    ctx.typeIndex = m_type;
+    ctx.counts = m_counts;
+    IniWrite(doc, ClassicGenDesc(), m_gen, ctx);
 }
 
 void CDeviceCfgClassic::ReadGenCommon(const IniDocument& doc, bool flagsAsBool) {
-    m_rcMode = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcMode", 1));
-    m_rcErr = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcErr", 1));
-    m_canMer = doc.GetDecimal(kGen, L"CanMer", 0);
-    m_fSize = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FSize", 50));
-    m_preVal = doc.GetDecimal(kGen, L"PreVal", 10);
-    m_postVal = doc.GetDecimal(kGen, L"PostVal", 1);
-    m_timed.TmPd = doc.GetDecimal(kGen, L"TmPd", 10);
-    m_timed.TmNDA = doc.GetDecimal(kGen, L"TmNDA", 0);
-    m_timed.TmNDAUD = doc.GetValue(kGen, L"TmNDAUD", L"0000000000000000");
-    m_devName = doc.GetValue(kGen, L"DevName", L"");
-    m_recCFname = doc.GetDecimal(kGen, L"RecCFname", 0);
-    m_enCrypt = doc.GetDecimal(kGen, L"EnCrypt", 0);
-    m_idSend = doc.GetDecimal(kGen, L"IDSend", 0);
-    m_log = doc.GetDecimal(kGen, L"Log", 0);
-    m_netFlt = doc.GetDecimal(kGen, L"NetFlt", 0);
+    IniRead(doc, ClassicGenDesc(), m_gen);
     if (flagsAsBool) {
-        m_recCFname = m_recCFname > 0 ? 1 : 0;
-        m_netFlt = m_netFlt > 0 ? 1 : 0;
+        m_gen.RecCFname = m_gen.RecCFname > 0 ? 1 : 0;
+        m_gen.NetFlt = m_gen.NetFlt > 0 ? 1 : 0;
     }
 }
 
@@ -126,7 +122,7 @@ void CDeviceCfgClassic::WriteIoSections(IniDocument& doc) {
         doc.SetDecimal(sec, L"Chn", i);
         IniWrite(doc, GpsAreaDesc(), m_relayArea[i], sec);
     }
-    IniWriteLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
+    IniWrite(doc, LinChannelIniDesc(), m_lin);
     for (int i = 0; i < 3; ++i) IniWrite(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
@@ -137,7 +133,7 @@ void CDeviceCfgClassic::ReadIoSections(const IniDocument& doc) {
         IniRead(doc, RelayOutputDesc(), m_relay[i], sec);
         IniRead(doc, GpsAreaDesc(), m_relayArea[i], sec);
     }
-    IniReadLinCfg(doc, m_lin, MakeIndexedSection(L"LIN", 0));
+    IniRead(doc, LinChannelIniDesc(), m_lin);
     for (int i = 0; i < 3; ++i) IniRead(doc, NetTransChannelDesc(), m_net[i], NetChannelSection(i));
 }
 
@@ -162,8 +158,8 @@ void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
 void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
     doc.SetDecimal(kGen, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
     for (size_t i = 0; i < m_netFltList.size(); ++i)
-        IniWriteNetFltRule(doc, m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
-    IniWriteTimerData(doc, m_netFltTimed, L"NetFlt");
+        IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
+    IniWrite(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
 }
 
 void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
@@ -171,30 +167,30 @@ void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
     const int rules = ClampCount(doc.GetDecimal(kGen, L"NetFltCnt", 0), kNetFltListMax);
     for (int i = 0; i < rules; ++i) {
         CanIdCondition rule;
-        IniReadNetFltRule(doc, rule, MakeIndexedSection(L"NetFlt", i));
+        IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(L"NetFlt", i));
         m_netFltList.push_back(rule);
     }
-    IniReadTimerData(doc, m_netFltTimed, L"NetFlt");
+    IniRead(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
 }
 
 // Items ---------------------------------------------------------------------------------------
 
-int CDeviceCfgClassic::SetRcMode(BYTE mode) { m_rcMode = mode; return 1; }
-BYTE CDeviceCfgClassic::GetRcMode() { return m_rcMode; }
-void CDeviceCfgClassic::SetRcErr(BYTE v) { m_rcErr = v; }
-BYTE CDeviceCfgClassic::GetRcErr() { return m_rcErr; }
-int CDeviceCfgClassic::SetFSize(WORD v) { m_fSize = v; return 1; }
-WORD CDeviceCfgClassic::GetFSize() { return m_fSize; }
-int CDeviceCfgClassic::SetDevName(const std::wstring& name) { m_devName = name; return 1; }
-std::wstring CDeviceCfgClassic::GetDevName() { return m_devName; }
-int CDeviceCfgClassic::SetEnCrypt(int v) { m_enCrypt = v; return 1; }
-int CDeviceCfgClassic::GetEnCrypt() { return m_enCrypt; }
-int CDeviceCfgClassic::SetIDSend(int v) { m_idSend = v; return 1; }
-int CDeviceCfgClassic::GetIDSend() { return m_idSend; }
-int CDeviceCfgClassic::SetLog(int v) { m_log = v; return 1; }
-int CDeviceCfgClassic::GetLog() { return m_log; }
-int CDeviceCfgClassic::SetRecCFname(int v) { m_recCFname = v; return 1; }
-int CDeviceCfgClassic::GetRecCFname() { return m_recCFname; }
+int CDeviceCfgClassic::SetRcMode(BYTE mode) { m_gen.RcMode = mode; return 1; }
+BYTE CDeviceCfgClassic::GetRcMode() { return m_gen.RcMode; }
+void CDeviceCfgClassic::SetRcErr(BYTE v) { m_gen.RcErr = v; }
+BYTE CDeviceCfgClassic::GetRcErr() { return m_gen.RcErr; }
+int CDeviceCfgClassic::SetFSize(WORD v) { m_gen.FSize = v; return 1; }
+WORD CDeviceCfgClassic::GetFSize() { return m_gen.FSize; }
+int CDeviceCfgClassic::SetDevName(const std::wstring& name) { m_gen.DevName = name; return 1; }
+std::wstring CDeviceCfgClassic::GetDevName() { return m_gen.DevName; }
+int CDeviceCfgClassic::SetEnCrypt(int v) { m_gen.EnCrypt = v; return 1; }
+int CDeviceCfgClassic::GetEnCrypt() { return m_gen.EnCrypt; }
+int CDeviceCfgClassic::SetIDSend(int v) { m_gen.IDSend = v; return 1; }
+int CDeviceCfgClassic::GetIDSend() { return m_gen.IDSend; }
+int CDeviceCfgClassic::SetLog(int v) { m_gen.Log = v; return 1; }
+int CDeviceCfgClassic::GetLog() { return m_gen.Log; }
+int CDeviceCfgClassic::SetRecCFname(int v) { m_gen.RecCFname = v; return 1; }
+int CDeviceCfgClassic::GetRecCFname() { return m_gen.RecCFname; }
 int CDeviceCfgClassic::SetFDuration(WORD v) { m_fDuration = v; return 1; }
 WORD CDeviceCfgClassic::GetFDuration() { return m_fDuration; }
 int CDeviceCfgClassic::SetCanEnable(unsigned ch, BYTE v) {
@@ -214,8 +210,8 @@ int CDeviceCfgClassic::SetCanMode(unsigned ch, unsigned op) {
     return ApplyCanModeOp(m_can[ch].Mode, op);
 }
 int CDeviceCfgClassic::GetCanMode(unsigned ch) { return ch < m_canSlots && !(m_can[ch].Mode & 0x80) ? 1 : 0; }
-int CDeviceCfgClassic::SetCanMer(int v) { m_canMer = v; return 1; }
-int CDeviceCfgClassic::GetCanMer() { return m_canMer; }
+int CDeviceCfgClassic::SetCanMer(int v) { m_gen.CanMer = v; return 1; }
+int CDeviceCfgClassic::GetCanMer() { return m_gen.CanMer; }
 int CDeviceCfgClassic::SetCanTiming(unsigned ch, const CanBitTiming* timing) {
     if (ch >= m_canSlots || !timing) return 0;
     m_can[ch].Timing = *timing;
@@ -292,18 +288,18 @@ int CDeviceCfgClassic::GetTrgOnOff(unsigned which, CanIdCondition* out) {
 }
 int CDeviceCfgClassic::SetTrgList(const std::vector<CanIdCondition>& list) { m_trg.TrgList = list; return 1; }
 int CDeviceCfgClassic::GetTrgList(std::vector<CanIdCondition>& out) { out = m_trg.TrgList; return 1; }
-int CDeviceCfgClassic::SetPreVal(int v) { m_preVal = v; return 1; }
-int CDeviceCfgClassic::SetPostVal(int v) { m_postVal = v; return 1; }
-int CDeviceCfgClassic::GetPreVal() { return m_preVal; }
-int CDeviceCfgClassic::GetPostVal() { return m_postVal; }
+int CDeviceCfgClassic::SetPreVal(int v) { m_gen.PreVal = v; return 1; }
+int CDeviceCfgClassic::SetPostVal(int v) { m_gen.PostVal = v; return 1; }
+int CDeviceCfgClassic::GetPreVal() { return m_gen.PreVal; }
+int CDeviceCfgClassic::GetPostVal() { return m_gen.PostVal; }
 int CDeviceCfgClassic::SetTimerTrgList(const std::vector<CanIdCondition>& list) { m_trg.TimerList = list; return 1; }
 int CDeviceCfgClassic::GetTimerTrgList(std::vector<CanIdCondition>& out) { out = m_trg.TimerList; return 1; }
-int CDeviceCfgClassic::SetTmPd(int v) { m_timed.TmPd = v; return 1; }
-int CDeviceCfgClassic::GetTmPd() { return m_timed.TmPd; }
-int CDeviceCfgClassic::SetTmNDA(int v) { m_timed.TmNDA = v; return 1; }
-int CDeviceCfgClassic::GetTmNDA() { return m_timed.TmNDA; }
-int CDeviceCfgClassic::SetTmNDAUD(const std::wstring& hex) { m_timed.TmNDAUD = hex; return 1; }
-std::wstring CDeviceCfgClassic::GetTmNDAUD() { return m_timed.TmNDAUD; }
+int CDeviceCfgClassic::SetTmPd(int v) { m_gen.Timed.TmPd = v; return 1; }
+int CDeviceCfgClassic::GetTmPd() { return m_gen.Timed.TmPd; }
+int CDeviceCfgClassic::SetTmNDA(int v) { m_gen.Timed.TmNDA = v; return 1; }
+int CDeviceCfgClassic::GetTmNDA() { return m_gen.Timed.TmNDA; }
+int CDeviceCfgClassic::SetTmNDAUD(const std::wstring& hex) { m_gen.Timed.TmNDAUD = hex; return 1; }
+std::wstring CDeviceCfgClassic::GetTmNDAUD() { return m_gen.Timed.TmNDAUD; }
 std::wstring CDeviceCfgClassic::GetFirmwarePath() { return m_firmwarePath; }
 int CDeviceCfgClassic::SetFirmwarePath(const std::wstring& path) { m_firmwarePath = path; return 1; }
 int CDeviceCfgClassic::GetNetEnable(unsigned i) { return i < 3 ? m_net[i].Enable : 0; }
@@ -416,8 +412,8 @@ int CDeviceCfgClassic::SetCtnTimes(int v) { m_resume.Times = v; return 1; }
 int CDeviceCfgClassic::GetCtnTimes() { return m_resume.Times; }
 int CDeviceCfgClassic::SetCtnSize(int v) { m_resume.Size = v; return 1; }
 int CDeviceCfgClassic::GetCtnSize() { return m_resume.Size; }
-int CDeviceCfgClassic::GetNetFlt() { return m_netFlt; }
-int CDeviceCfgClassic::SetNetFlt(int v) { m_netFlt = v; return 1; }
+int CDeviceCfgClassic::GetNetFlt() { return m_gen.NetFlt; }
+int CDeviceCfgClassic::SetNetFlt(int v) { m_gen.NetFlt = v; return 1; }
 int CDeviceCfgClassic::SetNetFltList(const std::vector<CanIdCondition>& list) { m_netFltList = list; return 1; }
 int CDeviceCfgClassic::GetNetFltList(std::vector<CanIdCondition>& out) { out = m_netFltList; return 1; }
 int CDeviceCfgClassic::SetCmpEn(int v) { m_compress.CmpEn = v; return 1; }

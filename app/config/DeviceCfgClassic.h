@@ -21,6 +21,25 @@ constexpr unsigned kClassicMaxCanChannels = 4;
 // The kind number the USB loggers' pages once used for the GPS upload source.
 constexpr int kIotGpsOldKind = 5;
 
+// The GEN keys both classic families write alike, in their order; the form
+// (CfgType) and the model (DevType) come from the document's context.
+struct ClassicGenCfg {
+    std::uint8_t RcMode = 0;
+    std::uint8_t RcErr = 0;
+    std::int32_t CanMer = 0;
+    std::uint16_t FSize = 0;
+    std::int32_t PreVal = 0;
+    std::int32_t PostVal = 0;
+    TimerDataCfg Timed;  // TmPd, TmNDA, TmNDAUD
+    std::wstring DevName;
+    std::int32_t RecCFname = 0;
+    std::int32_t EnCrypt = 0;
+    std::int32_t IDSend = 0;
+    std::int32_t Log = 0;
+    std::int32_t NetFlt = 0;
+};
+const RecordDesc<ClassicGenCfg>& ClassicGenDesc();
+
 class CDeviceCfgClassic : public CDeviceCfgIni {
 public:
     // canSlots: CAN channels (and CAN storage shares) the class holds, at most
@@ -193,32 +212,20 @@ protected:
     const unsigned m_canSlots;
     const bool m_gpsOldKind;
     ModelChannelCounts m_counts;
-    std::uint8_t m_rcMode = 0;
-    std::uint8_t m_rcErr = 0;
-    std::uint16_t m_fSize = 0;
+    ClassicGenCfg m_gen;
     std::uint16_t m_fDuration = 0;
-    std::int32_t m_canMer = 0;
-    std::int32_t m_enCrypt = 0;
-    std::int32_t m_idSend = 0;
-    std::int32_t m_log = 0;
     CanChannelCfg m_can[kClassicMaxCanChannels];
     DiInputCfg m_di[2];
     RelayOutputCfg m_relay[2];
     GpsAreaCfg m_relayArea[2];
     LinChannelCfg m_lin;
     TriggerSetCfg m_trg;
-    std::int32_t m_preVal = 0;
-    std::int32_t m_postVal = 0;
-    TimerDataCfg m_timed;
     NetTransChannelCfg m_net[3];
     GpsCfg m_gps;
     SmsAlarmCfg m_sms[6];
     StorageQuotaCfg m_quota;
     std::wstring m_firmwarePath;
-    std::wstring m_devName;
-    std::int32_t m_recCFname = 0;
     ResumeCfg m_resume;
-    std::int32_t m_netFlt = 0;
     std::vector<CanIdCondition> m_netFltList;
     TimerDataCfg m_netFltTimed;
     CompressCfg m_compress;

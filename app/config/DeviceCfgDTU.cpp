@@ -37,10 +37,7 @@ int CDeviceCfgDTU::ResetToDefaults() {
     ResetClassic();
     m_nChan = 2;
     for (int ch = 0; ch < 2; ++ch) {
-        m_can[ch].Enable = 1;
-        m_can[ch].Mode = 0x80;
-        m_can[ch].Timing = CanBitTiming{3, 1, 0, 0, 11};
-        m_can[ch].UseRes = 1;
+        CanChannelIniDesc().SetFactory(m_can[ch]);
         m_filter[ch] = AccFilterCfg();
         m_fltCnt[ch] = kAccFilterEntries;
     }
@@ -48,18 +45,14 @@ int CDeviceCfgDTU::ResetToDefaults() {
     m_trg.Off = FactoryCondition(1);
     m_trg.TrgList.assign(1, FactoryCondition(1));
     m_trg.TimerList.assign(1, FactoryCondition(1));
-    m_timed.TmPd = 40;
+    m_gen.Timed.TmPd = 40;
     QuotaDtuDesc().SetFactory(m_quota);
-    m_netFltTimed = TimerDataCfg{0, 0, L"0000000000000000"};
+    TimerDataDesc().SetFactory(m_netFltTimed);
     IotDesc().SetFactory(m_iot);
     UploadCompressDesc().SetFactory(m_upload);
     m_pSend.SetDefaults();
     m_dataDetect.SetDefaults();
-    m_timeoutDetect = TimeoutDetectCfg();
-    m_timeoutDetect.StopCon = 3;
-    m_timeoutDetect.TrgEdge = 1;
-    m_timeoutDetect.Delay = 300;
-    for (TimeoutDetectRule& r : m_timeoutDetect.Rules) r = TimeoutDetectRule{0, 0, 0, 1000};
+    m_timeoutDetect.SetDefaults();
     m_wifi.SetDefaults();
     m_p32960.SetDefaults();
     ApnDesc().SetFactory(m_apn);
@@ -80,7 +73,7 @@ void CDeviceCfgDTU::WriteGeneral(IniDocument& doc, bool fileForm) {
     doc.SetDecimal(kGen, L"NChan", m_nChan);
     for (int ch = 0; ch < 2; ++ch) {
         const std::wstring sec = CanSection(ch);
-        IniWriteCanTiming(doc, m_can[ch], sec);
+        IniWrite(doc, CanChannelIniDesc(), m_can[ch], sec);
         doc.SetDecimal(sec, L"FltFmat", m_filter[ch].FltFmat);
         // The device always takes the whole table (padded before writing).
         doc.SetDecimal(sec, L"FltCNT", fileForm ? m_fltCnt[ch] : kAccFilterEntries);
@@ -97,7 +90,7 @@ void CDeviceCfgDTU::ReadGeneral(const IniDocument& doc, bool fileForm) {
     m_nChan = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"NChan", 2));
     for (int ch = 0; ch < 2; ++ch) {
         const std::wstring sec = CanSection(ch);
-        IniReadCanTiming(doc, m_can[ch], sec);
+        IniRead(doc, CanChannelIniDesc(), m_can[ch], sec);
         m_filter[ch].FltFmat = doc.GetDecimal(sec, L"FltFmat", 0);
         m_fltCnt[ch] = ClampCount(doc.GetDecimal(sec, L"FltCNT", fileForm ? 0 : kAccFilterEntries), kAccFilterEntries);
         for (int i = 0; i < kAccFilterEntries; ++i) {

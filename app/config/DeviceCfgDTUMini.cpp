@@ -19,6 +19,16 @@ CanIdCondition FactoryCondition(int idS) {
 
 }  // namespace
 
+const RecordDesc<MiniCanChannelCfg>& MiniCanChannelDesc() {
+    using R = MiniCanChannelCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable).Factory(1)
+                              .Member("UseRes", &R::UseRes).Factory(1)
+                              .Member("Mode", &R::Mode).Default(0x80)
+                              .Member("Baud", &R::Baud).Missing(kMiniReaderBaud).Factory(kMiniFactoryBaud);
+    return d;
+}
+
 CDeviceCfgDTUMini::CDeviceCfgDTUMini(int typeIndex) : CDeviceCfgIni(typeIndex) {
     StatFrameDesc().SetFactory(m_statFrame);
     ResetToDefaults();
@@ -37,7 +47,7 @@ int CDeviceCfgDTUMini::ResetToDefaults() {
     m_rcErr = 1;
     m_fSize = 50;
     m_canMer = 1;  // the mini loggers always record their channels merged
-    for (MiniCanChannelCfg& ch : m_can) ch = MiniCanChannelCfg{kMiniFactoryBaud, 1, 1, 0x80};
+    for (MiniCanChannelCfg& ch : m_can) MiniCanChannelDesc().SetFactory(ch);
     m_fltList.clear();
     m_fltEn = 0;
     LowPowerIniDesc().SetFactory(m_lowPower);
@@ -78,17 +88,13 @@ void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
     doc.SetDecimal(kGen, L"PreVal", m_preVal);
     doc.SetDecimal(kGen, L"PostVal", m_postVal);
     for (int ch = 0; ch < 2; ++ch) {
-        const std::wstring sec = MakeIndexedSection(L"CAN", ch);
-        doc.SetDecimal(sec, L"Enable", m_can[ch].Enable);
-        doc.SetDecimal(sec, L"UseRes", m_can[ch].UseRes);
-        doc.SetDecimal(sec, L"Mode", m_can[ch].Mode);
-        doc.SetDecimal(sec, L"Baud", m_can[ch].Baud);
+        IniWrite(doc, MiniCanChannelDesc(), m_can[ch], MakeIndexedSection(L"CAN", ch));
     }
     doc.SetDecimal(kGen, L"FltEn", m_fltEn);
     doc.SetDecimal(kGen, L"FltCNT", static_cast<int>(m_fltList.size()));
     if (fileForm || m_fltEn != 0) {
         for (size_t i = 0; i < m_fltList.size(); ++i)
-            IniWriteCanIdRange(doc, m_fltList[i], MakeIndexedSection(L"Flt", static_cast<int>(i)));
+            IniWrite(doc, CanIdRangeDesc(), m_fltList[i], MakeIndexedSection(L"Flt", static_cast<int>(i)));
     }
     IniWrite(doc, DiInputDesc(), m_di, L"DI0");
     for (int i = 0; i < 2; ++i) {
@@ -110,18 +116,14 @@ void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
     m_preVal = doc.GetDecimal(kGen, L"PreVal", 10);
     m_postVal = doc.GetDecimal(kGen, L"PostVal", 1);
     for (int ch = 0; ch < 2; ++ch) {
-        const std::wstring sec = MakeIndexedSection(L"CAN", ch);
-        m_can[ch].Enable = static_cast<std::uint8_t>(doc.GetDecimal(sec, L"Enable", 0));
-        m_can[ch].UseRes = static_cast<std::uint8_t>(doc.GetDecimal(sec, L"UseRes", 0));
-        m_can[ch].Mode = static_cast<std::uint8_t>(doc.GetDecimal(sec, L"Mode", 128));
-        m_can[ch].Baud = doc.GetDecimal(sec, L"Baud", kMiniReaderBaud);
+        IniRead(doc, MiniCanChannelDesc(), m_can[ch], MakeIndexedSection(L"CAN", ch));
     }
     m_fltEn = doc.GetDecimal(kGen, L"FltEn", 0);
     m_fltList.clear();
     const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), RangeLimit());
     for (int i = 0; i < entries; ++i) {
         CanIdRange range;
-        IniReadCanIdRange(doc, range, MakeIndexedSection(L"Flt", i));
+        IniRead(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", i));
         m_fltList.push_back(range);
     }
     IniRead(doc, DiInputDesc(), m_di, L"DI0");

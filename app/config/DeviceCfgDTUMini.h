@@ -26,6 +26,9 @@ struct MiniCanChannelCfg {
 constexpr std::int32_t kMiniFactoryBaud = 0x3AC002;
 constexpr std::int32_t kMiniReaderBaud = 1835016;
 
+// [CANn] of a mini channel: Enable, UseRes, Mode and the baud word.
+const RecordDesc<MiniCanChannelCfg>& MiniCanChannelDesc();
+
 class CDeviceCfgDTUMini : public CDeviceCfgIni {
 public:
     explicit CDeviceCfgDTUMini(int typeIndex);

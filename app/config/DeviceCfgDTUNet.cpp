@@ -9,6 +9,9 @@ namespace {
 
 const wchar_t kGen[] = L"GEN";
 
+// The network loggers' own clock: their factory rate takes other timing values.
+constexpr CanBitTiming kNetFactoryTiming{9, 3, 0, 0, 0};
+
 // The factory rule of the start, stop, trigger-list and timer-list places.
 CanIdCondition FactoryCondition() {
     CanIdCondition c;
@@ -34,6 +37,15 @@ constexpr size_t kMaxDeviceImageBytes = 16u * 1024 * 1024;
 
 }  // namespace
 
+const RecordDesc<RecFileNameCfg>& RecFileNameDesc() {
+    using R = RecFileNameCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("RecCFnameSN", &R::UseSn)
+                              .Member("RecCFnameCSN", &R::UseCsn)
+                              .Member("RecCFnameKW", &R::Keyword);
+    return d;
+}
+
 CDeviceCfgDTUNet::CDeviceCfgDTUNet(int typeIndex) : CDeviceCfgClassic(typeIndex, kClassicMaxCanChannels, false) {
     for (CanChannelCfg& ch : m_can) ch = CanChannelCfg();
     ResetToDefaults();
@@ -58,10 +70,8 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_fDuration = 10;
     m_buzzer = 0;
     for (int ch = 0; ch < CanChannels(); ++ch) {
-        m_can[ch].Timing = CanBitTiming{9, 3, 0, 0, 0};
-        m_can[ch].Enable = 1;
-        m_can[ch].UseRes = 1;
-        m_can[ch].Mode = 0x80;
+        CanChannelIniDesc().SetFactory(m_can[ch]);
+        m_can[ch].Timing = kNetFactoryTiming;
     }
     for (int ch = 0; ch < kNetFilterSlots; ++ch) {
         m_fltEn[ch] = 0;
@@ -72,7 +82,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_trg.Off = FactoryCondition();
     m_trg.TrgList.assign(1, FactoryCondition());
     m_trg.TimerList.assign(1, FactoryCondition());
-    m_timed.TmPd = 50;
+    m_gen.Timed.TmPd = 50;
     // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
     m_netFltTimed.TmNDAUD = L"0000000000000000";
     QuotaNetDesc().SetFactory(m_quota);
@@ -81,7 +91,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_fileTransfer = FileTransferCfg();
     FileTransferIniDesc().SetFactory(m_fileTransfer);
     m_canRcType = 0;
-    m_recFileName = RecFileNameCfg();
+    RecFileNameDesc().SetFactory(m_recFileName);
     ObsStorageIniDesc().SetFactory(m_obs);
     SettleQuota();
     return 1;
@@ -94,9 +104,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     IniWrite(doc, ObsStorageIniDesc(), m_obs);
 
     doc.SetDecimal(kGen, L"CanRcType", m_canRcType);
-    doc.SetDecimal(kGen, L"RecCFnameSN", m_recFileName.UseSn);
-    doc.SetDecimal(kGen, L"RecCFnameCSN", m_recFileName.UseCsn);
-    doc.SetValue(kGen, L"RecCFnameKW", AnsiToWideText(m_recFileName.Keyword));
+    IniWrite(doc, RecFileNameDesc(), m_recFileName);
     WriteGenCommon(doc, fileForm);
     doc.SetDecimal(kGen, L"FDuration", m_fDuration);
     doc.SetDecimal(kGen, L"NChan", m_counts.NChan);
@@ -107,12 +115,12 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     int entries = 0;
     for (int ch = 0; ch < CanChannels(); ++ch) {
         const std::wstring sec = MakeIndexedSection(L"CAN", ch);
-        IniWriteCanTiming(doc, m_can[ch], sec);
+        IniWrite(doc, CanChannelIniDesc(), m_can[ch], sec);
         doc.SetDecimal(sec, L"FltMode", m_fltMode[ch]);
         doc.SetDecimal(sec, L"FltEn", m_fltEn[ch]);
     }
     for (int ch = 0; ch < CanChannels(); ++ch)
-        for (const CanIdRange& range : m_fltList[ch]) IniWriteCanIdRange(doc, range, MakeIndexedSection(L"Flt", entries++));
+        for (const CanIdRange& range : m_fltList[ch]) IniWrite(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", entries++));
     doc.SetDecimal(kGen, L"FltCNT", entries);
 }
 
@@ -121,16 +129,14 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
     IniRead(doc, ObsStorageIniDesc(), m_obs);
 
     m_canRcType = doc.GetDecimal(kGen, L"CanRcType", 0);
-    m_recFileName.UseSn = doc.GetDecimal(kGen, L"RecCFnameSN", 0);
-    m_recFileName.UseCsn = doc.GetDecimal(kGen, L"RecCFnameCSN", 0);
-    m_recFileName.Keyword = WideToAnsiText(doc.GetValue(kGen, L"RecCFnameKW", L""));
+    IniRead(doc, RecFileNameDesc(), m_recFileName);
     ReadGenCommon(doc, true);
     m_fDuration = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FDuration", 10));
     m_buzzer = doc.GetDecimal(kGen, L"Buzzer", 0);
 
     for (int ch = 0; ch < CanChannels(); ++ch) {
         const std::wstring sec = MakeIndexedSection(L"CAN", ch);
-        IniReadCanTiming(doc, m_can[ch], sec);
+        IniRead(doc, CanChannelIniDesc(), m_can[ch], sec);
         m_fltMode[ch] = doc.GetDecimal(sec, L"FltMode", 1);
         m_fltEn[ch] = doc.GetDecimal(sec, L"FltEn", 0);
     }
@@ -138,7 +144,7 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
     const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), kNetFilterRangeLimit);
     for (int i = 0; i < entries; ++i) {
         CanIdRange range;
-        IniReadCanIdRange(doc, range, MakeIndexedSection(L"Flt", i));
+        IniRead(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", i));
         // Each entry goes back to the list of its own channel; a channel
         // number no list has drops it.
         if (range.Chnl >= 0 && range.Chnl < kNetFilterSlots) m_fltList[range.Chnl].push_back(range);

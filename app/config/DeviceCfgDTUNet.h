@@ -20,6 +20,9 @@ constexpr int kNetFilterRangeLimit = 256;
 // Ranges one channel takes in the filter and record-on-change lists.
 constexpr int kRangesPerChannel = 64;
 
+// The GEN keys of a record file's name.
+const RecordDesc<RecFileNameCfg>& RecFileNameDesc();
+
 class CDeviceCfgDTUNet : public CDeviceCfgClassic {
 public:
     explicit CDeviceCfgDTUNet(int typeIndex);

@@ -5,125 +5,120 @@
 
 int ClampCount(int count, int max) { return std::clamp(count, 0, std::max(max, 0)); }
 
+namespace {
+
+// The send data as hex digits; the data length is the number of digit pairs read.
+void WriteSendData(IniDocument& doc, const std::wstring& section, const std::string& key, const AutoSendMsg& m,
+                   const DocContext&) {
+    doc.SetValue(section, recorddesc::Widen(key), FormatDataHex(m.Data, m.DataLen));
+}
+void ReadSendData(const IniDocument& doc, const std::wstring& section, const std::string& key, AutoSendMsg& m,
+                  const DocContext&) {
+    ParseDataHex(doc.GetValue(section, recorddesc::Widen(key), L"0"), m.Data, m.DataLen);
+}
+
+}  // namespace
+
+const RecordDesc<CanChannelCfg>& CanChannelIniDesc() {
+    using R = CanChannelCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Enable", &R::Enable).Factory(1)
+                              .Member("UseRes", &R::UseRes).Factory(1)
+                              .Member("Mode", &R::Mode).Default(0x80)
+                              .Member("BpsSeg1", [](auto& r) -> auto& { return r.Timing.BpsSeg1; }).Default(3)
+                              .Member("BpsSeg2", [](auto& r) -> auto& { return r.Timing.BpsSeg2; }).Default(1)
+                              .Member("BpsSWJ", [](auto& r) -> auto& { return r.Timing.BpsSWJ; })
+                              .Member("BpsSmp", [](auto& r) -> auto& { return r.Timing.BpsSmp; })
+                              .Member("BpsBRP", [](auto& r) -> auto& { return r.Timing.BpsBRP; }).Default(11);
+    return d;
+}
+
+const RecordDesc<LinChannelCfg>& LinChannelIniDesc() {
+    using R = LinChannelCfg;
+    static const auto d = RecordDesc<R>("LIN0")
+                              .Member("Enable", &R::Enable)
+                              .Member("Baud", &R::Baud).Factory(9600)
+                              .Member("DataLen", &R::DataLen).Default(8);
+    return d;
+}
+
+const RecordDesc<CanIdRange>& CanIdRangeDesc() {
+    using R = CanIdRange;
+    static const auto d = RecordDesc<R>()
+                              .Member("IdS", &R::IdS).Signed()
+                              .Member("IdL", &R::IdL).Signed()
+                              .Member("Ext", &R::Ext)
+                              .Member("Chnl", &R::Chnl);
+    return d;
+}
+
+const RecordDesc<FlipOverCfg>& FlipOverDesc() {
+    static const auto d = RecordDesc<FlipOverCfg>("FlipOver").Member("Enable", &FlipOverCfg::Enable);
+    return d;
+}
+
+const RecordDesc<AutoSendCfg>& AutoSendDesc() {
+    using R = AutoSendCfg;
+    static const auto d = RecordDesc<R>("PSend")
+                              .Member("Enable", &R::Enable)
+                              .IniRule("Num", &R::Num, WriteCount<R, kAutoSendMaxMsgs>, ReadCount<R, kAutoSendMaxMsgs>)
+                              .Member("Time", &R::Time);
+    return d;
+}
+
+const RecordDesc<AutoSendMsg>& AutoSendMsgDesc() {
+    using R = AutoSendMsg;
+    static const auto d = RecordDesc<R>()
+                              .Member("Chn", &R::Chn)
+                              .Member("ID", &R::ID).Signed()
+                              .Member("Flag", &R::Flag)
+                              .IniRule("Data", &R::Data, WriteSendData, ReadSendData)
+                              .Member("Period", &R::Period).Factory(1000)
+                              .Member("Cnt", &R::Cnt).Factory(-1)
+                              .Member("Timeout", &R::Timeout)
+                              .Member("UseDataWithVar", &R::UseDataWithVar)
+                              .Member("DataWithVar", &R::DataWithVar);
+    return d;
+}
+
 void AutoSendCfg::SetDefaults() {
-    Enable = 0;
-    Num = 0;
-    Time = 0;
+    AutoSendDesc().SetFactory(*this);
     for (AutoSendMsg& m : Msgs) {
-        m.ID = 0;
-        m.Chn = 0;
-        m.Flag = 0;
+        // The variable data of an entry outlives a reset.
+        const std::int32_t useVar = m.UseDataWithVar;
+        std::wstring var = std::move(m.DataWithVar);
+        AutoSendMsgDesc().SetFactory(m);
+        m.UseDataWithVar = useVar;
+        m.DataWithVar = std::move(var);
         m.DataLen = 8;
         std::fill(std::begin(m.Data), std::end(m.Data), 0);
-        m.Period = 1000;
-        m.Cnt = -1;
-        m.Timeout = 0;
     }
 }
 
-void IniWriteCanTiming(IniDocument& doc, const CanChannelCfg& cfg, const std::wstring& section) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetDecimal(section, L"UseRes", cfg.UseRes);
-    doc.SetDecimal(section, L"Mode", cfg.Mode);
-    doc.SetDecimal(section, L"BpsSeg1", cfg.Timing.BpsSeg1);
-    doc.SetDecimal(section, L"BpsSeg2", cfg.Timing.BpsSeg2);
-    doc.SetDecimal(section, L"BpsSWJ", cfg.Timing.BpsSWJ);
-    doc.SetDecimal(section, L"BpsSmp", cfg.Timing.BpsSmp);
-    doc.SetDecimal(section, L"BpsBRP", cfg.Timing.BpsBRP);
-}
-
-void IniReadCanTiming(const IniDocument& doc, CanChannelCfg& cfg, const std::wstring& section) {
-    cfg.Enable = static_cast<std::uint8_t>(doc.GetDecimal(section, L"Enable", 0));
-    cfg.UseRes = static_cast<std::uint8_t>(doc.GetDecimal(section, L"UseRes", 0));
-    cfg.Mode = static_cast<std::uint8_t>(doc.GetDecimal(section, L"Mode", 128));
-    cfg.Timing.BpsSeg1 = static_cast<std::uint8_t>(doc.GetDecimal(section, L"BpsSeg1", 3));
-    cfg.Timing.BpsSeg2 = static_cast<std::uint8_t>(doc.GetDecimal(section, L"BpsSeg2", 1));
-    cfg.Timing.BpsSWJ = static_cast<std::uint8_t>(doc.GetDecimal(section, L"BpsSWJ", 0));
-    cfg.Timing.BpsSmp = static_cast<std::uint8_t>(doc.GetDecimal(section, L"BpsSmp", 0));
-    cfg.Timing.BpsBRP = static_cast<std::uint16_t>(doc.GetDecimal(section, L"BpsBRP", 11));
-}
-
-void IniWriteLinCfg(IniDocument& doc, const LinChannelCfg& cfg, const std::wstring& section) {
-    doc.SetDecimal(section, L"Enable", cfg.Enable);
-    doc.SetDecimal(section, L"Baud", cfg.Baud);
-    doc.SetDecimal(section, L"DataLen", cfg.DataLen);
-}
-
-void IniReadLinCfg(const IniDocument& doc, LinChannelCfg& cfg, const std::wstring& section) {
-    cfg.Enable = doc.GetDecimal(section, L"Enable", 0);
-    cfg.Baud = doc.GetDecimal(section, L"Baud", 0);
-    cfg.DataLen = doc.GetDecimal(section, L"DataLen", 8);
-}
-
-void IniWriteCanIdRange(IniDocument& doc, const CanIdRange& range, const std::wstring& section) {
-    doc.SetDecimal(section, L"IdS", static_cast<int>(range.IdS));
-    doc.SetDecimal(section, L"IdL", static_cast<int>(range.IdL));
-    doc.SetDecimal(section, L"Ext", range.Ext);
-    doc.SetDecimal(section, L"Chnl", range.Chnl);
-}
-
-void IniReadCanIdRange(const IniDocument& doc, CanIdRange& range, const std::wstring& section) {
-    range.IdS = static_cast<std::uint32_t>(doc.GetDecimal(section, L"IdS", 0));
-    range.IdL = static_cast<std::uint32_t>(doc.GetDecimal(section, L"IdL", 0));
-    range.Ext = doc.GetDecimal(section, L"Ext", 0);
-    range.Chnl = doc.GetDecimal(section, L"Chnl", 0);
-}
-
 void IniWriteFlipOver(IniDocument& doc, const FlipOverCfg& cfg) {
-    doc.SetDecimal(L"FlipOver", L"Enable", cfg.Enable);
+    IniWrite(doc, FlipOverDesc(), cfg);
     doc.SetDecimal(L"FlipOver", L"Count", static_cast<int>(cfg.Ranges.size()));
     for (size_t i = 0; i < cfg.Ranges.size(); ++i)
-        IniWriteCanIdRange(doc, cfg.Ranges[i], MakeIndexedSection(L"FlipOver", static_cast<int>(i)));
+        IniWrite(doc, CanIdRangeDesc(), cfg.Ranges[i], MakeIndexedSection(L"FlipOver", static_cast<int>(i)));
 }
 
 void IniReadFlipOver(const IniDocument& doc, FlipOverCfg& cfg, int maxRanges) {
     cfg.Ranges.clear();
-    cfg.Enable = doc.GetDecimal(L"FlipOver", L"Enable", 0);
+    IniRead(doc, FlipOverDesc(), cfg);
     const int count = ClampCount(doc.GetDecimal(L"FlipOver", L"Count", 0), maxRanges);
     for (int i = 0; i < count; ++i) {
         CanIdRange range;
-        IniReadCanIdRange(doc, range, MakeIndexedSection(L"FlipOver", i));
+        IniRead(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"FlipOver", i));
         cfg.Ranges.push_back(range);
     }
 }
 
 void IniWriteAutoSend(IniDocument& doc, const AutoSendCfg& cfg) {
-    const int num = ClampCount(cfg.Num, kAutoSendMaxMsgs);
-    doc.SetDecimal(L"PSend", L"Enable", cfg.Enable);
-    doc.SetDecimal(L"PSend", L"Num", num);
-    doc.SetDecimal(L"PSend", L"Time", cfg.Time);
-    for (int i = 0; i < num; ++i) {
-        const AutoSendMsg& m = cfg.Msgs[i];
-        const std::wstring sec = MakeIndexedSection(L"PSend", i);
-        doc.SetDecimal(sec, L"Chn", m.Chn);
-        doc.SetDecimal(sec, L"ID", static_cast<int>(m.ID));
-        doc.SetDecimal(sec, L"Flag", m.Flag);
-        doc.SetValue(sec, L"Data", FormatDataHex(m.Data, m.DataLen));
-        doc.SetDecimal(sec, L"Period", m.Period);
-        doc.SetDecimal(sec, L"Cnt", m.Cnt);
-        doc.SetDecimal(sec, L"Timeout", m.Timeout);
-        doc.SetDecimal(sec, L"UseDataWithVar", m.UseDataWithVar);
-        doc.SetValue(sec, L"DataWithVar", m.DataWithVar);
-    }
+    IniWriteCounted(doc, AutoSendDesc(), cfg, AutoSendMsgDesc(), cfg.Msgs);
 }
 
 void IniReadAutoSend(const IniDocument& doc, AutoSendCfg& cfg) {
-    cfg.Enable = doc.GetDecimal(L"PSend", L"Enable", 0);
-    cfg.Num = ClampCount(doc.GetDecimal(L"PSend", L"Num", 0), kAutoSendMaxMsgs);
-    cfg.Time = doc.GetDecimal(L"PSend", L"Time", 0);
-    for (int i = 0; i < cfg.Num; ++i) {
-        AutoSendMsg& m = cfg.Msgs[i];
-        const std::wstring sec = MakeIndexedSection(L"PSend", i);
-        m.Chn = static_cast<std::uint8_t>(doc.GetDecimal(sec, L"Chn", 0));
-        m.ID = static_cast<std::uint32_t>(doc.GetDecimal(sec, L"ID", 0));
-        m.Flag = static_cast<std::uint8_t>(doc.GetDecimal(sec, L"Flag", 0));
-        ParseDataHex(doc.GetValue(sec, L"Data", L"0"), m.Data, m.DataLen);
-        m.Period = doc.GetDecimal(sec, L"Period", 0);
-        m.Cnt = doc.GetDecimal(sec, L"Cnt", 0);
-        m.Timeout = doc.GetDecimal(sec, L"Timeout", 0);
-        m.UseDataWithVar = doc.GetDecimal(sec, L"UseDataWithVar", 0);
-        m.DataWithVar = doc.GetValue(sec, L"DataWithVar", L"");
-    }
+    IniReadCounted(doc, AutoSendDesc(), cfg, AutoSendMsgDesc(), cfg.Msgs);
 }
 
 std::wstring FormatDataHex(const std::uint8_t* data, int dataLen) {

@@ -6,6 +6,7 @@
 // fixed. Readers never fail: a missing key takes the reader default.
 #include "app/config/CanIdRange.h"
 #include "app/config/IniDocument.h"
+#include "app/config/RecordDesc.h"
 
 #include <array>
 #include <cstdint>
@@ -64,16 +65,17 @@ struct AutoSendCfg {
     void SetDefaults();
 };
 
-// CAN channel: Enable, UseRes, Mode and the five timing keys; 8- and 16-bit
-// fields keep the low bits of the number read.
-void IniWriteCanTiming(IniDocument& doc, const CanChannelCfg& cfg, const std::wstring& section);
-void IniReadCanTiming(const IniDocument& doc, CanChannelCfg& cfg, const std::wstring& section);
-
-void IniWriteLinCfg(IniDocument& doc, const LinChannelCfg& cfg, const std::wstring& section);
-void IniReadLinCfg(const IniDocument& doc, LinChannelCfg& cfg, const std::wstring& section);
-
-void IniWriteCanIdRange(IniDocument& doc, const CanIdRange& range, const std::wstring& section);
-void IniReadCanIdRange(const IniDocument& doc, CanIdRange& range, const std::wstring& section);
+// [CANn] of a classic channel: Enable, UseRes, Mode and the five timing keys;
+// 8- and 16-bit fields keep the low bits of the number read.
+const RecordDesc<CanChannelCfg>& CanChannelIniDesc();
+// [LIN0].
+const RecordDesc<LinChannelCfg>& LinChannelIniDesc();
+// One range of a filter or record-on-change list ([FltN], [FlipOverN]).
+const RecordDesc<CanIdRange>& CanIdRangeDesc();
+// [FlipOver] without its Count; [PSend] and one [PSendN] per entry in use.
+const RecordDesc<FlipOverCfg>& FlipOverDesc();
+const RecordDesc<AutoSendCfg>& AutoSendDesc();
+const RecordDesc<AutoSendMsg>& AutoSendMsgDesc();
 
 // "FlipOver" with Enable and Count, then one "FlipOver<i>" per range. The
 // reader takes at most maxRanges ranges (a negative Count reads none).
@@ -95,3 +97,32 @@ void ParseDataHex(const std::wstring& text, std::uint8_t data[8], std::uint8_t& 
 
 // A count read from a file, bounded to 0..max.
 int ClampCount(int count, int max);
+
+// The key of a record's Num (the entries in use that follow it), bounded to
+// 0..Max both when written and when read.
+template <class R, int Max>
+void WriteCount(IniDocument& doc, const std::wstring& section, const std::string& key, const R& r, const DocContext&) {
+    doc.SetDecimal(section, recorddesc::Widen(key), ClampCount(r.Num, Max));
+}
+template <class R, int Max>
+void ReadCount(const IniDocument& doc, const std::wstring& section, const std::string& key, R& r, const DocContext&) {
+    r.Num = ClampCount(doc.GetDecimal(section, recorddesc::Widen(key), 0), Max);
+}
+
+// A record with such a Num in its home section, then one "<home><i>" section
+// per entry in use.
+template <class R, class E, std::size_t N>
+void IniWriteCounted(IniDocument& doc, const RecordDesc<R>& desc, const R& r, const RecordDesc<E>& entry,
+                     const std::array<E, N>& entries) {
+    IniWrite(doc, desc, r);
+    const int num = ClampCount(r.Num, static_cast<int>(N));
+    for (int i = 0; i < num; ++i)
+        IniWrite(doc, entry, entries[static_cast<std::size_t>(i)], MakeIndexedSection(recorddesc::Widen(desc.Home()), i));
+}
+template <class R, class E, std::size_t N>
+void IniReadCounted(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const RecordDesc<E>& entry,
+                    std::array<E, N>& entries) {
+    IniRead(doc, desc, r);
+    for (int i = 0; i < r.Num && i < static_cast<int>(N); ++i)
+        IniRead(doc, entry, entries[static_cast<std::size_t>(i)], MakeIndexedSection(recorddesc::Widen(desc.Home()), i));
+}

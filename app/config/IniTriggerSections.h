@@ -5,6 +5,7 @@
 // configuration in its two forms (file form keeps every list, the device form
 // carries only what the trigger mode uses).
 #include "app/config/IniDocument.h"
+#include "app/config/RecordDesc.h"
 
 #include <array>
 #include <cstdint>
@@ -78,20 +79,22 @@ struct TimeoutDetectCfg {
     std::int32_t TrgEdge = 0;
     std::int32_t Delay = 0;
     std::array<TimeoutDetectRule, kDetectMaxRules> Rules{};
+    void SetDefaults();
 };
 
-// "Type" and the keys of that kind; the reader changes only the fields of
-// the kind it reads.
-void IniWriteCanIdCondition(IniDocument& doc, const CanIdCondition& cond, const std::wstring& section);
-void IniReadCanIdCondition(const IniDocument& doc, CanIdCondition& cond, const std::wstring& section);
-
+// A condition: "Type" and the keys of that kind; the reader changes only the
+// fields of the kind it reads.
+const RecordDesc<CanIdCondition>& CanIdConditionDesc();
 // A network-transfer filter rule: frame-ID and error-frame kinds carry keys.
-void IniWriteNetFltRule(IniDocument& doc, const CanIdCondition& rule, const std::wstring& section);
-void IniReadNetFltRule(const IniDocument& doc, CanIdCondition& rule, const std::wstring& section);
+const RecordDesc<CanIdCondition>& NetFltRuleDesc();
 
-void IniWriteTimerData(IniDocument& doc, const TimerDataCfg& cfg, const std::wstring& section);
-void IniReadTimerData(const IniDocument& doc, TimerDataCfg& cfg, const std::wstring& section);
-
+// The timed block of a section ([NetFlt]).
+const RecordDesc<TimerDataCfg>& TimerDataDesc();
+// [DS] and [DST] without their entries; one [DSN] or [DSTN] per rule in use.
+const RecordDesc<DataDetectCfg>& DataDetectDesc();
+const RecordDesc<DataDetectRule>& DataDetectRuleDesc();
+const RecordDesc<TimeoutDetectCfg>& TimeoutDetectDesc();
+const RecordDesc<TimeoutDetectRule>& TimeoutDetectRuleDesc();
 // "DS"/"DS<i>" and "DST"/"DST<i>"; Num outside 0..16 counts as the nearest bound.
 void IniWriteDataDetect(IniDocument& doc, const DataDetectCfg& cfg);
 void IniReadDataDetect(const IniDocument& doc, DataDetectCfg& cfg);

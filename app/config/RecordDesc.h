@@ -23,7 +23,9 @@
 // keeping the low bits; JSON numbers, an unsigned 32-bit member taken modulo
 // 2^32), std::wstring as text (a JSON string in the legacy code page),
 // std::string as legacy code-page text (widened in INI). Flag(), Unsigned()
-// and Encoded() name the other stored forms (Stored below).
+// and Encoded() name the other stored forms (Stored below); Signed() keeps an
+// unsigned member to the "%d" form, Unsigned64() writes a narrower one as the
+// digits of an unsigned 64-bit number.
 //
 // Values: Default(v) is both what a missing key reads as and the factory
 // value; Missing(v) and Factory(v) set one of them. Unset, both are 0 or empty.
@@ -40,7 +42,9 @@
 // description, attached to its member: OnRead(fn) corrects the number read,
 // Only(fn) keeps the key out of documents where fn(context) fails (written
 // and read only in the file form, only for some models), WrittenIf(fn)
-// writes it only while fn(record, context) holds.
+// writes it only while fn(record, context) holds, HeldIf(fn) writes and reads
+// it only then (read in member order: fn sees the members read before it, a
+// kind that picks the keys that follow).
 #include "app/config/DeviceModelInfo.h"
 
 #include <array>
@@ -113,6 +117,7 @@ struct MemberDesc {
     std::size_t count = 1, stride = 0;  // Records: entries, bytes from one to the next
     std::function<bool(const DocContext&)> only;                 // null: every document
     std::function<bool(const R&, const DocContext&)> writtenIf;  // null: always written
+    std::function<bool(const R&, const DocContext&)> heldIf;     // null: always written and read
 
     // The value as a number or a text and back; one pair is set, by the member's type.
     std::function<std::int64_t(const R&)> getNumber;
@@ -250,6 +255,18 @@ public:
         m.iniRuleRead = std::move(read);
         return *this;
     }
+    // A key no member holds (the document's form or model): written by its rule only.
+    RecordDesc& IniRule(std::string key,
+                        std::function<void(IniDocument&, const std::wstring& section, const std::string& key, const R&,
+                                           const DocContext&)> write) {
+        MemberDesc<R> m;
+        m.key = std::move(key);
+        m.form = Stored::Rule;
+        m.offset = sizeof(R);  // no page row names it
+        m.iniRuleWrite = std::move(write);
+        m_members.push_back(std::move(m));
+        return *this;
+    }
     template <class Access>
     RecordDesc& JsonRule(std::string key, Access member,
                          std::function<void(cJSON* obj, const std::string& key, const R&, const DocContext&)> write,
@@ -269,6 +286,8 @@ public:
     RecordDesc& Factory(const wchar_t* v) { return Last([v](auto& m) { SetText(m.factory, v); }); }
     RecordDesc& Flag() { return Last([](auto& m) { m.form = Stored::Flag; }); }
     RecordDesc& Unsigned() { return Last([](auto& m) { m.form = Stored::Unsigned; }); }
+    RecordDesc& Unsigned64() { return Last([](auto& m) { m.form = Stored::Unsigned64; }); }
+    RecordDesc& Signed() { return Last([](auto& m) { m.form = Stored::Number; }); }
     RecordDesc& Encoded() { return Last([](auto& m) { m.form = Stored::Encoded; }); }
     RecordDesc& OnRead(std::int64_t (*fn)(std::int64_t, const StoredValue&)) {
         return Last([fn](auto& m) { m.onRead = fn; });
@@ -278,6 +297,9 @@ public:
     }
     RecordDesc& WrittenIf(std::function<bool(const R&, const DocContext&)> when) {
         return Last([&when](auto& m) { m.writtenIf = std::move(when); });
+    }
+    RecordDesc& HeldIf(std::function<bool(const R&, const DocContext&)> when) {
+        return Last([&when](auto& m) { m.heldIf = std::move(when); });
     }
 
     // Every described member to its factory value; the others stay.
@@ -355,7 +377,8 @@ template <class R>
 void IniWrite(IniDocument& doc, const RecordDesc<R>& desc, const R& r, const std::wstring& section,
               const DocContext& ctx = {}) {
     for (const MemberDesc<R>& m : desc.Members()) {
-        if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx))) continue;
+        if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx)) || (m.heldIf && !m.heldIf(r, ctx)))
+            continue;
         if (m.form == Stored::Rule) {
             if (m.iniRuleWrite) m.iniRuleWrite(doc, section, m.key, r, ctx);
         } else if (m.form == Stored::List) {
@@ -374,7 +397,7 @@ template <class R>
 void IniRead(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const std::wstring& section,
              const DocContext& ctx = {}) {
     for (const MemberDesc<R>& m : desc.Members()) {
-        if (m.only && !m.only(ctx)) continue;
+        if ((m.only && !m.only(ctx)) || (m.heldIf && !m.heldIf(r, ctx))) continue;
         if (m.form == Stored::Rule) {
             if (m.iniRuleRead) m.iniRuleRead(doc, section, m.key, r, ctx);
             continue;
@@ -407,7 +430,8 @@ template <class R>
 void JsonWriteInto(cJSON* obj, const RecordDesc<R>& desc, const R& r, const DocContext& ctx = {}) {
     if (!obj) return;
     for (const MemberDesc<R>& m : desc.Members()) {
-        if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx))) continue;
+        if ((m.only && !m.only(ctx)) || (m.writtenIf && !m.writtenIf(r, ctx)) || (m.heldIf && !m.heldIf(r, ctx)))
+            continue;
         if (m.form == Stored::Rule) {
             if (m.jsonRuleWrite) m.jsonRuleWrite(obj, m.key, r, ctx);
         } else if (m.jsonWriteList) {
@@ -434,7 +458,7 @@ template <class R>
 void JsonRead(const cJSON* obj, const RecordDesc<R>& desc, R& r, const DocContext& ctx = {}) {
     if (!obj) return;
     for (const MemberDesc<R>& m : desc.Members()) {
-        if (m.only && !m.only(ctx)) continue;
+        if ((m.only && !m.only(ctx)) || (m.heldIf && !m.heldIf(r, ctx))) continue;
         if (m.form == Stored::Rule) {
             if (m.jsonRuleRead) m.jsonRuleRead(obj, m.key, r, ctx);
             continue;

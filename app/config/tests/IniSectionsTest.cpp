@@ -24,11 +24,11 @@ TEST(IniSections, NumberEdges) {
     CanIdCondition cond;
     cond.DataMask = std::numeric_limits<std::uint64_t>::max();
     cond.DataFilter = 0xFF;
-    IniWriteCanIdCondition(doc, cond, L"TRG0");
+    IniWrite(doc, CanIdConditionDesc(), cond, L"TRG0");
     EXPECT_EQ(doc.GetValue(L"TRG0", L"DataMask", L""), L"18446744073709551615");
     EXPECT_EQ(doc.GetValue(L"TRG0", L"DataFilter", L""), L"255");
     CanIdCondition back;
-    IniReadCanIdCondition(doc, back, L"TRG0");
+    IniRead(doc, CanIdConditionDesc(), back, L"TRG0");
     EXPECT_EQ(back.DataMask, cond.DataMask);
 
     TimeoutDetectCfg dst;
@@ -44,7 +44,7 @@ TEST(IniSections, NumberEdges) {
 
     // 8- and 16-bit fields keep the low bits of the number read.
     CanChannelCfg ch;
-    IniReadCanTiming(Doc(L"[CAN0]\r\nBpsBRP=70000\r\nMode=384\r\n"), ch, L"CAN0");
+    IniRead(Doc(L"[CAN0]\r\nBpsBRP=70000\r\nMode=384\r\n"), CanChannelIniDesc(), ch, L"CAN0");
     EXPECT_EQ(ch.Timing.BpsBRP, 4464);
     EXPECT_EQ(ch.Mode, 128);
     EXPECT_EQ(ch.Timing.BpsSeg1, 3);  // reader default
@@ -63,18 +63,18 @@ TEST(IniSections, ConditionKindsCarryTheirOwnKeys) {
         c.Type = r.type;
         c.Op = 1;
         c.IdS = 1;
-        IniWriteCanIdCondition(doc, c, L"T");
+        IniWrite(doc, CanIdConditionDesc(), c, L"T");
         EXPECT_NE(doc.GetValue(L"T", r.present, L"-"), L"-");
         EXPECT_EQ(doc.GetValue(L"T", r.absent, L"-"), L"-");
     }
     // Reading keeps the fields the kind does not carry.
     CanIdCondition keep;
     keep.IdL = 77;
-    IniReadCanIdCondition(Doc(L"[T]\r\nType=2\r\n"), keep, L"T");
+    IniRead(Doc(L"[T]\r\nType=2\r\n"), CanIdConditionDesc(), keep, L"T");
     EXPECT_EQ(keep.Type, 2);
     EXPECT_EQ(keep.IdL, 77);
     CanIdCondition rule;
-    IniReadNetFltRule(Doc(L"[N]\r\nType=0\r\nExt=5\r\n"), rule, L"N");
+    IniRead(Doc(L"[N]\r\nType=0\r\nExt=5\r\n"), NetFltRuleDesc(), rule, L"N");
     EXPECT_EQ(rule.Ext, 1);
 }
 

@@ -159,6 +159,46 @@ TEST(RecordDesc, IniReadsMissingAndOddValuesByTheirRules) {
     EXPECT_EQ(s.FileOnly, 0);
 }
 
+// A kind read first picks the keys that follow it, in both directions; a
+// key may hold another member under another kind; a narrower or unsigned
+// member may keep another number form.
+TEST(RecordDesc, KeysHeldByKindAndNamedForms) {
+    struct K {
+        std::int32_t Kind = 0;
+        std::int32_t Chan = 0;
+        std::int32_t Op = 0;
+        std::uint32_t Id = 0;
+        std::uint32_t Period = 0;
+    };
+    const auto d = RecordDesc<K>("K")
+                       .Member("Kind", &K::Kind)
+                       .Member("Chnl", &K::Chan).HeldIf([](const K& k, const DocContext&) { return k.Kind == 0; })
+                       .Member("Chnl", &K::Op).HeldIf([](const K& k, const DocContext&) { return k.Kind == 1; })
+                       .Member("Id", &K::Id).Signed()
+                       .Member("Period", &K::Period).Unsigned64();
+    IniDocument doc;
+    IniWrite(doc, d, K{1, 5, 6, 0x80000000u, 0xFFFFFFFFu});
+    EXPECT_EQ(doc.GetValue(L"K", L"Chnl", L""), L"6");
+    EXPECT_EQ(doc.GetValue(L"K", L"Id", L""), L"-2147483648");
+    EXPECT_EQ(doc.GetValue(L"K", L"Period", L""), L"4294967295");
+
+    struct Row {
+        const wchar_t* text;
+        std::int32_t chan, op;
+    } rows[] = {{L"[K]\r\nKind=0\r\nChnl=3\r\n", 3, 9}, {L"[K]\r\nKind=1\r\nChnl=3\r\n", 9, 3},
+                {L"[K]\r\nKind=2\r\nChnl=3\r\n", 9, 9}};
+    for (const Row& r : rows) {
+        K k{0, 9, 9, 0, 0};
+        IniRead(Doc(r.text), d, k);
+        EXPECT_EQ(k.Chan, r.chan);
+        EXPECT_EQ(k.Op, r.op);
+    }
+    K back;
+    IniRead(Doc(L"[K]\r\nId=-1\r\nPeriod=4294967295\r\n"), d, back);
+    EXPECT_EQ(back.Id, 0xFFFFFFFFu);
+    EXPECT_EQ(back.Period, 0xFFFFFFFFu);
+}
+
 TEST(RecordDesc, JsonObjectsInTheOrderDescribed) {
     Sample s = Filled();
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> obj(JsonWrite(SampleDesc(), s, DeviceForm()),

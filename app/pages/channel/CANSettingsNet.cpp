@@ -2,6 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
+#include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/kit/KitMessages.h"
@@ -26,9 +27,16 @@
 const CFieldTable<CCANSettingsNet::Rows>& CCANSettingsNet::Fields() {
     static const auto table = [] {
         CFieldTable<Rows> t;
-        AddClassicRecordRows(t, {IDC_NET_RC_ERR, IDC_NET_MERGE, IDC_NET_NAME, IDC_NET_NAME_LABEL, IDC_NET_FILE_NAME},
-                             &Rows::Options);
         t.Check(IDC_NET_BUZZER, &Rows::Buzzer).Key("GEN/Buzzer");
+        return t;
+    }();
+    return table;
+}
+
+const CFieldTable<ClassicGenCfg>& CCANSettingsNet::OptionFields() {
+    static const auto table = [] {
+        CFieldTable<ClassicGenCfg> t(ClassicGenDesc());
+        AddClassicRecordRows(t, {IDC_NET_RC_ERR, IDC_NET_MERGE, IDC_NET_NAME, IDC_NET_NAME_LABEL, IDC_NET_FILE_NAME});
         return t;
     }();
     return table;
@@ -36,10 +44,10 @@ const CFieldTable<CCANSettingsNet::Rows>& CCANSettingsNet::Fields() {
 
 const CFieldTable<RecFileNameCfg>& CCANSettingsNet::FileNameFields() {
     using R = RecFileNameCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Check(IDC_NET_FILE_SN, &R::UseSn).Key("GEN/RecCFnameSN")
-                                  .Check(IDC_NET_FILE_CSN, &R::UseCsn).Key("GEN/RecCFnameCSN")
-                                  .Text(IDC_NET_FILE_TEXT, &R::Keyword).Key("GEN/RecCFnameKW").Label(IDC_NET_FILE_LABEL);
+    static const auto table = CFieldTable<R>(RecFileNameDesc())
+                                  .Check(IDC_NET_FILE_SN, &R::UseSn)
+                                  .Check(IDC_NET_FILE_CSN, &R::UseCsn)
+                                  .Text(IDC_NET_FILE_TEXT, &R::Keyword).Label(IDC_NET_FILE_LABEL);
     return table;
 }
 
@@ -53,6 +61,7 @@ CCANSettingsNet::CCANSettingsNet(QWidget* parent) : CFormPage(IDD_CAN_NET_PAGE, 
     layout->addWidget(BuildFileName());
     layout->addStretch(1);
 
+    OptionFields().Prepare(*this);
     Fields().Prepare(*this);
     FileNameFields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {
@@ -120,7 +129,9 @@ QWidget* CCANSettingsNet::BuildFileName() {
 CDialogCANSettingsNet* CCANSettingsNet::Channel(int ch) const { return m_tabs->Child<CDialogCANSettingsNet>(ch); }
 
 std::vector<FieldInfo> CCANSettingsNet::BoundFields() const {
-    std::vector<FieldInfo> rows = Fields().Rows();
+    std::vector<FieldInfo> rows = OptionFields().Rows();
+    const std::vector<FieldInfo> general = Fields().Rows();
+    rows.insert(rows.end(), general.begin(), general.end());
     const std::vector<FieldInfo> file = FileNameFields().Rows();
     rows.insert(rows.end(), file.begin(), file.end());
     for (int ch = 0; ch < m_count; ++ch) {
@@ -132,7 +143,7 @@ std::vector<FieldInfo> CCANSettingsNet::BoundFields() const {
 
 std::vector<std::string> CCANSettingsNet::KeysChangedOnLoad() const {
     // An empty device name shows, and is saved as, the model's name.
-    if (m_nameFromModel) return {"GEN/DevName"};
+    if (m_nameFromModel) return {OptionFields().Find(IDC_NET_NAME)->key};
     return {};
 }
 
@@ -144,8 +155,8 @@ void CCANSettingsNet::LoadConfig() {
     m_tabs->SetShownCount(m_count);
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel(*cfg);
 
+    OptionFields().Load(*this, ReadClassicRecordRows(*cfg, type));
     Rows rows;
-    rows.Options = ReadClassicRecordRows(*cfg, type);
     rows.Buzzer = cfg->GetBuzzer() != 0 ? 1 : 0;
     m_nameFromModel = cfg->GetDevName().empty();
     Fields().Load(*this, rows);
@@ -157,9 +168,11 @@ void CCANSettingsNet::LoadConfig() {
 void CCANSettingsNet::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->SaveChannel(*cfg);
+    ClassicGenCfg options;
+    OptionFields().Save(*this, options);
+    WriteClassicRecordRows(*cfg, options);
     Rows rows;
     Fields().Save(*this, rows);
-    WriteClassicRecordRows(*cfg, rows.Options);
     cfg->SetBuzzer(rows.Buzzer);
 
     RecFileNameCfg rec;

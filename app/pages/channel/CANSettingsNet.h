@@ -25,8 +25,8 @@ public:
 
     // The plain rows below the tabs: the recording options and the buzzer,
     // and the parts of the record-file name.
+    static const CFieldTable<ClassicGenCfg>& OptionFields();
     struct Rows {
-        ClassicRecordRows Options;
         int Buzzer = 0;
     };
     static const CFieldTable<Rows>& Fields();

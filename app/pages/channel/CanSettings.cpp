@@ -32,12 +32,15 @@ ClassicChannelIds ChannelIds(int ch) {
 
 }  // namespace
 
-const CFieldTable<CCanSettings::Rows>& CCanSettings::Fields() {
+const CFieldTable<CanChannelCfg>& CCanSettings::ChannelFields(int ch) {
+    static const auto tables = TwoClassicChannelTables(CanChannelIniDesc(), ChannelIds);
+    return tables[static_cast<size_t>(ch)];
+}
+
+const CFieldTable<ClassicGenCfg>& CCanSettings::OptionFields() {
     static const auto table = [] {
-        CFieldTable<Rows> t;
-        AddTwoClassicChannels(t, ChannelIds);
-        AddClassicRecordRows(t, {IDC_CAN_RC_ERR, IDC_CAN_MERGE, IDC_CAN_NAME, IDC_CAN_NAME_LABEL, IDC_CAN_NAME_IN_FILE},
-                             &Rows::Options);
+        CFieldTable<ClassicGenCfg> t(ClassicGenDesc());
+        AddClassicRecordRows(t, {IDC_CAN_RC_ERR, IDC_CAN_MERGE, IDC_CAN_NAME, IDC_CAN_NAME_LABEL, IDC_CAN_NAME_IN_FILE});
         return t;
     }();
     return table;
@@ -74,7 +77,8 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
     layout->addWidget(general);
     layout->addStretch(1);
 
-    Fields().Prepare(*this);
+    for (int ch = 0; ch < 2; ++ch) ChannelFields(ch).Prepare(*this);
+    OptionFields().Prepare(*this);
     for (int ch = 0; ch < 2; ++ch) BindClassicChannelTexts(*this, ChannelIds(ch), IDS_CAN_CUSTOM);
     const std::pair<int, UINT> texts[] = {
         {IDC_CAN_RC_ERR, IDS_CAN_RC_ERR},         {IDC_CAN_MERGE, IDS_CAN_MERGE},
@@ -160,25 +164,35 @@ void CCanSettings::RecordOptionRule(int flag) {
     }
 }
 
-std::vector<FieldInfo> CCanSettings::BoundFields() const { return Fields().Rows(); }
+std::vector<FieldInfo> CCanSettings::BoundFields() const {
+    std::vector<FieldInfo> rows;
+    for (int ch = 0; ch < 2; ++ch) {
+        const auto more = ChannelFields(ch).Fields();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    const auto options = OptionFields().Fields();
+    rows.insert(rows.end(), options.begin(), options.end());
+    return rows;
+}
 
 std::vector<std::string> CCanSettings::KeysChangedOnLoad() const {
     // An empty device name shows, and is saved as, the model's name; a model
     // without storage clears merged recording and the name in file names.
     std::vector<std::string> keys;
-    if (m_nameFromModel) keys.push_back("GEN/DevName");
-    if (m_optionsCleared) keys.insert(keys.end(), {"GEN/CanMer", "GEN/RecCFname"});
+    const auto key = [](int id) { return OptionFields().Find(id)->key; };
+    if (m_nameFromModel) keys.push_back(key(IDC_CAN_NAME));
+    if (m_optionsCleared) keys.insert(keys.end(), {key(IDC_CAN_MERGE), key(IDC_CAN_NAME_IN_FILE)});
     return keys;
 }
 
 void CCanSettings::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
-    Rows rows;
-    for (int ch = 0; ch < 2; ++ch) rows.Can[static_cast<size_t>(ch)] = ReadClassicChannel(*cfg, static_cast<unsigned>(ch));
-    rows.Options = ReadClassicRecordRows(*cfg, type);
+    for (int ch = 0; ch < 2; ++ch)
+        ChannelFields(ch).Load(*this, ReadClassicChannel<CanChannelCfg>(*cfg, static_cast<unsigned>(ch)));
+    const ClassicGenCfg options = ReadClassicRecordRows(*cfg, type);
     m_nameFromModel = cfg->GetDevName().empty();
-    Fields().Load(*this, rows);
+    OptionFields().Load(*this, options);
     for (int ch = 0; ch < 2; ++ch) {
         CanBitTiming timing{};
         cfg->GetCanTiming(static_cast<unsigned>(ch), &timing);
@@ -200,18 +214,18 @@ void CCanSettings::LoadConfig() {
     if (const DeviceModelRow* row = ModelRowOf(type)) {
         ChannelCountLayout(row->CanCount);
         RecordOptionRule(row->HasStorage);
-        m_optionsCleared = row->HasStorage == 0 && (rows.Options.CanMer != 0 || rows.Options.RecCFname != 0);
+        m_optionsCleared = row->HasStorage == 0 && (options.CanMer != 0 || options.RecCFname != 0);
     }
 }
 
 void CCanSettings::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    Rows rows;
-    Fields().Save(*this, rows);
     // CAN1 is written from its hidden controls on one-channel models too.
     for (int ch = 0; ch < 2; ++ch) {
         const auto uch = static_cast<unsigned>(ch);
-        WriteClassicChannel(*cfg, uch, rows.Can[static_cast<size_t>(ch)]);
+        CanChannelCfg channel;
+        ChannelFields(ch).Save(*this, channel);
+        WriteClassicChannel(*cfg, uch, channel);
         if (Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch])->isChecked()) {
             cfg->SetCanTiming(uch, &m_custom[static_cast<size_t>(ch)]);
         } else if (const CanBaudPreset* p = FindBaudPresetByValue(
@@ -219,5 +233,7 @@ void CCanSettings::SaveConfig() {
             cfg->SetCanTiming(uch, &p->timing);
         }
     }
-    WriteClassicRecordRows(*cfg, rows.Options);
+    ClassicGenCfg options;
+    OptionFields().Save(*this, options);
+    WriteClassicRecordRows(*cfg, options);
 }

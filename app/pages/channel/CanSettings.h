@@ -19,12 +19,9 @@ public:
     std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
 
-    // The plain rows: the two channels and the recording options.
-    struct Rows {
-        std::array<ClassicChannelRows, 2> Can;
-        ClassicRecordRows Options;
-    };
-    static const CFieldTable<Rows>& Fields();
+    // The plain rows: each channel's and the recording options.
+    static const CFieldTable<CanChannelCfg>& ChannelFields(int ch);
+    static const CFieldTable<ClassicGenCfg>& OptionFields();
 
     // The timing a ticked custom box stands for.
     const CanBitTiming& CustomTiming(int ch) const { return m_custom[static_cast<size_t>(ch)]; }

@@ -42,13 +42,13 @@ ClassicChannelIds ChannelIds(int ch) {
 
 }  // namespace
 
+const CFieldTable<MiniCanChannelCfg>& CCanSettingsKB0::ChannelFields(int ch) {
+    static const auto tables = TwoClassicChannelTables(MiniCanChannelDesc(), ChannelIds);
+    return tables[static_cast<size_t>(ch)];
+}
+
 const CFieldTable<CCanSettingsKB0::Rows>& CCanSettingsKB0::Fields() {
-    static const auto table = [] {
-        CFieldTable<Rows> t;
-        AddTwoClassicChannels(t, ChannelIds);
-        t.Check(IDC_KB0_RC_ERR, &Rows::RcErr).Key("GEN/RcErr");
-        return t;
-    }();
+    static const auto table = CFieldTable<Rows>().Check(IDC_KB0_RC_ERR, &Rows::RcErr).Key("GEN/RcErr");
     return table;
 }
 
@@ -106,6 +106,7 @@ CCanSettingsKB0::CCanSettingsKB0(QWidget* parent)
     layout->addWidget(BuildStatusFrame());
     layout->addStretch(1);
 
+    for (int ch = 0; ch < 2; ++ch) ChannelFields(ch).Prepare(*this);
     Fields().Prepare(*this);
     LowPowerFields().Prepare(*this);
     StatusFields().Prepare(*this);
@@ -129,8 +130,9 @@ void CCanSettingsKB0::BindPageTexts() {
 }
 
 std::vector<FieldInfo> CCanSettingsKB0::BoundFields() const {
-    std::vector<FieldInfo> rows = Fields().Rows();
-    for (const auto& more : {LowPowerFields().Rows(), StatusFields().Rows()}) rows.insert(rows.end(), more.begin(), more.end());
+    std::vector<FieldInfo> rows = ChannelFields(0).Rows();
+    for (const auto& more : {ChannelFields(1).Rows(), Fields().Rows(), LowPowerFields().Rows(), StatusFields().Rows()})
+        rows.insert(rows.end(), more.begin(), more.end());
     return rows;
 }
 
@@ -276,8 +278,9 @@ void CCanSettingsKB0::ChannelCountLayout(int count) {
 
 void CCanSettingsKB0::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
+    for (int ch = 0; ch < 2; ++ch)
+        ChannelFields(ch).Load(*this, ReadClassicChannel<MiniCanChannelCfg>(*cfg, static_cast<unsigned>(ch)));
     Rows rows;
-    for (int ch = 0; ch < 2; ++ch) rows.Can[static_cast<size_t>(ch)] = ReadClassicChannel(*cfg, static_cast<unsigned>(ch));
     rows.RcErr = cfg->GetRcErr() != 0 ? 1 : 0;
     Fields().Load(*this, rows);
     // The merged-recording box is never shown and never read: it is saved as 1.
@@ -316,7 +319,9 @@ void CCanSettingsKB0::SaveConfig() {
     Rows rows;
     Fields().Save(*this, rows);
     for (int ch = 0; ch < 2; ++ch) {
-        WriteClassicChannel(*cfg, static_cast<unsigned>(ch), rows.Can[static_cast<size_t>(ch)]);
+        MiniCanChannelCfg channel;
+        ChannelFields(ch).Save(*this, channel);
+        WriteClassicChannel(*cfg, static_cast<unsigned>(ch), channel);
         std::uint32_t word = GetComboSelData(Ctrl<QComboBox>(IDC_KB0_RATE[ch]));
         if (Checked(*this, IDC_KB0_CUSTOM[ch])) {
             ReadWord(ch);

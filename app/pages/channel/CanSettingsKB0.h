@@ -3,6 +3,7 @@
 // bit-timing register word, work mode, termination), error frames, the
 // low-power mode with its two triggers and the periodic status frame.
 #include "app/config/IniIoSections.h"
+#include "app/config/DeviceCfgDTUMini.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/channel/ChannelControls.h"
 
@@ -23,9 +24,9 @@ public:
     // and time, the status frame but its identifier (whose limit follows the
     // frame type). Merged recording is always saved as 1.
     struct Rows {
-        std::array<ClassicChannelRows, 2> Can;
         int RcErr = 0;
     };
+    static const CFieldTable<MiniCanChannelCfg>& ChannelFields(int ch);
     static const CFieldTable<Rows>& Fields();
     static const CFieldTable<LowPowerCfg>& LowPowerFields();
     static const CFieldTable<StatFrameCfg>& StatusFields();

@@ -45,18 +45,8 @@ void BindClassicChannelTexts(CCtrlHost& host, const ClassicChannelIds& ids, UINT
     host.BindText(ids.term, kStrTerm);
 }
 
-ClassicChannelRows ReadClassicChannel(IDeviceCfg& cfg, unsigned ch) {
-    return {cfg.GetCanEnable(ch) != 0 ? 1 : 0, cfg.GetCanMode(ch), cfg.GetCanUseRes(ch) != 0 ? 1 : 0};
-}
-
-void WriteClassicChannel(IDeviceCfg& cfg, unsigned ch, const ClassicChannelRows& rows) {
-    cfg.SetCanEnable(ch, rows.Enable ? 1 : 0);
-    cfg.SetCanMode(ch, static_cast<unsigned>(rows.Mode));
-    cfg.SetCanUseRes(ch, rows.UseRes ? 1 : 0);
-}
-
-ClassicRecordRows ReadClassicRecordRows(IDeviceCfg& cfg, int model) {
-    ClassicRecordRows rows;
+ClassicGenCfg ReadClassicRecordRows(IDeviceCfg& cfg, int model) {
+    ClassicGenCfg rows;
     rows.RcErr = cfg.GetRcErr() != 0 ? 1 : 0;
     rows.CanMer = cfg.GetCanMer() != 0 ? 1 : 0;
     rows.DevName = cfg.GetDevName();
@@ -66,11 +56,19 @@ ClassicRecordRows ReadClassicRecordRows(IDeviceCfg& cfg, int model) {
     return rows;
 }
 
-void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicRecordRows& rows) {
+void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicGenCfg& rows) {
     cfg.SetRcErr(rows.RcErr ? 1 : 0);
     cfg.SetCanMer(rows.CanMer ? 1 : 0);
     cfg.SetDevName(CleanDeviceName(rows.DevName));
     cfg.SetRecCFname(rows.RecCFname ? 1 : 0);
+}
+
+void AddClassicRecordRows(CFieldTable<ClassicGenCfg>& table, const ClassicRecordIds& ids) {
+    using R = ClassicGenCfg;
+    table.Check(ids.rcErr, &R::RcErr)
+        .Check(ids.merge, &R::CanMer)
+        .Text(ids.name, &R::DevName, static_cast<int>(kMaxDeviceName)).Chars(kDeviceNameChars).Label(ids.nameLabel)
+        .Check(ids.nameInFile, &R::RecCFname);
 }
 
 void FilterEditText(QLineEdit* edit, std::function<std::wstring(const std::wstring&)> clean) {

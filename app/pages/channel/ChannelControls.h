@@ -4,13 +4,15 @@
 // the timing's value and the calculator, work mode and termination), the
 // recording options beside the channels, and edits whose text is kept to
 // what an INI line takes.
+#include "app/config/DeviceCfgClassic.h"
+#include "app/config/IDeviceCfg.h"
 #include "app/kit/FieldTable.h"
 #include "app/pages/logic/ClassicChannelRules.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
-class IDeviceCfg;
 class QGridLayout;
 class QLineEdit;
 
@@ -33,53 +35,52 @@ QGridLayout* BuildClassicChannel(CCtrlHost& host, QWidget* parent, const Classic
 // labels; after the page's field table is prepared (its rows bind template texts).
 void BindClassicChannelTexts(CCtrlHost& host, const ClassicChannelIds& ids, UINT customText);
 
-// The plain values of a classic CAN channel, rows of the page's field table.
-// The configuration offers them one call each, not as a record.
-struct ClassicChannelRows {
-    int Enable = 0;
-    int Mode = 0;  // work mode (CanWorkModeTable)
-    int UseRes = 0;
-};
-ClassicChannelRows ReadClassicChannel(IDeviceCfg& cfg, unsigned ch);
-void WriteClassicChannel(IDeviceCfg& cfg, unsigned ch, const ClassicChannelRows& rows);
+// A classic channel's enable, work mode and termination as the configuration
+// offers them (one call each) in the channel's record C (CanChannelCfg,
+// MiniCanChannelCfg): the work mode is bit 7 of Mode; saving changes that
+// bit only.
+template <class C>
+C ReadClassicChannel(IDeviceCfg& cfg, unsigned ch) {
+    C c{};
+    c.Enable = cfg.GetCanEnable(ch) != 0 ? 1 : 0;
+    c.Mode = cfg.GetCanMode(ch) != 0 ? 0 : kCanModeNormalBit;
+    c.UseRes = cfg.GetCanUseRes(ch) != 0 ? 1 : 0;
+    return c;
+}
+template <class C>
+void WriteClassicChannel(IDeviceCfg& cfg, unsigned ch, const C& c) {
+    cfg.SetCanEnable(ch, c.Enable ? 1 : 0);
+    cfg.SetCanMode(ch, (c.Mode & kCanModeNormalBit) ? 0 : 1);
+    cfg.SetCanUseRes(ch, c.UseRes ? 1 : 0);
+}
 
-// The channel's rows: enable, work mode and termination, in the INI section
-// `section` ("CAN0", or "CAN%d" in a repeated child). The work mode is bit 7
-// of the section's Mode flags, inverted, so its row names no key. namedEnable:
-// the enable box shows the channel's name ("CAN0") that the page gives it.
-template <class R, class Access>
-void AddClassicChannelRows(CFieldTable<R>& table, const ClassicChannelIds& ids, Access channel, const std::string& section,
-                           bool namedEnable) {
-    table.Check(ids.enable, [channel](auto& r) -> auto& { return std::invoke(channel, r).Enable; })
-        .Key(section + "/Enable");
+// The channel's rows over its record: enable, work mode and termination, the
+// table placed at the channel's section ("CAN0", or "CAN%d" in a repeated
+// child). namedEnable: the enable box shows the channel's name ("CAN0") that
+// the page gives it.
+template <class C>
+void AddClassicChannelRows(CFieldTable<C>& table, const ClassicChannelIds& ids, bool namedEnable) {
+    table.Check(ids.enable, &C::Enable);
     if (namedEnable) table.OwnText();
-    table.Combo(ids.mode, [channel](auto& r) -> auto& { return std::invoke(channel, r).Mode; }, CanWorkModeTable())
-        .Label(ids.modeLabel)
-        .Check(ids.term, [channel](auto& r) -> auto& { return std::invoke(channel, r).UseRes; })
-        .Key(section + "/UseRes");
+    table.Combo(ids.mode, &C::Mode, CanWorkModeBitTable()).Mask(kCanModeNormalBit).Label(ids.modeLabel)
+        .Check(ids.term, &C::UseRes);
 }
 
-// The rows of CAN0 and CAN1 of the USB and mini loggers' pages (member Can
-// of R), the enable boxes named by the page.
-template <class R>
-void AddTwoClassicChannels(CFieldTable<R>& table, ClassicChannelIds (*ids)(int ch)) {
-    for (int ch = 0; ch < 2; ++ch) {
-        const auto at = static_cast<size_t>(ch);
-        AddClassicChannelRows(table, ids(ch), [at](auto& r) -> auto& { return r.Can[at]; }, "CAN" + std::to_string(ch),
-                              true);
-    }
+// The rows of CAN0 and CAN1 of the USB and mini loggers' pages, one table
+// per channel, the enable boxes named by the page.
+template <class C>
+std::array<CFieldTable<C>, 2> TwoClassicChannelTables(const RecordDesc<C>& desc, ClassicChannelIds (*ids)(int ch)) {
+    std::array<CFieldTable<C>, 2> tables{CFieldTable<C>(desc, std::string("CAN0")), CFieldTable<C>(desc, std::string("CAN1"))};
+    for (int ch = 0; ch < 2; ++ch) AddClassicChannelRows(tables[static_cast<size_t>(ch)], ids(ch), true);
+    return tables;
 }
 
-// The recording options beside the channels of the USB and network loggers.
-struct ClassicRecordRows {
-    int RcErr = 0;
-    int CanMer = 0;
-    std::wstring DevName;  // an empty name reads as the model's name
-    int RecCFname = 0;
-};
-ClassicRecordRows ReadClassicRecordRows(IDeviceCfg& cfg, int model);
+// The recording options beside the channels of the USB and network loggers,
+// members of the configuration's GEN record (RcErr, CanMer, DevName,
+// RecCFname; an empty name reads as the model's name).
+ClassicGenCfg ReadClassicRecordRows(IDeviceCfg& cfg, int model);
 // The name is written cleaned (CleanDeviceName).
-void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicRecordRows& rows);
+void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicGenCfg& rows);
 
 struct ClassicRecordIds {
     int rcErr;
@@ -91,17 +92,8 @@ struct ClassicRecordIds {
 // What the device-name edit takes: printable ASCII without the characters
 // that would break an INI line ('=', '\', ';', '#').
 extern const wchar_t kDeviceNameChars[];
-// The rows of the options, in section GEN; the name edit is a CCustomEdit.
-template <class R, class Access>
-void AddClassicRecordRows(CFieldTable<R>& table, const ClassicRecordIds& ids, Access options) {
-    table.Check(ids.rcErr, [options](auto& r) -> auto& { return std::invoke(options, r).RcErr; }).Key("GEN/RcErr")
-        .Check(ids.merge, [options](auto& r) -> auto& { return std::invoke(options, r).CanMer; }).Key("GEN/CanMer")
-        .Text(ids.name, [options](auto& r) -> auto& { return std::invoke(options, r).DevName; },
-              static_cast<int>(kMaxDeviceName))
-        .Chars(kDeviceNameChars).Key("GEN/DevName").Label(ids.nameLabel)
-        .Check(ids.nameInFile, [options](auto& r) -> auto& { return std::invoke(options, r).RecCFname; })
-        .Key("GEN/RecCFname");
-}
+// The rows of the options over the GEN record; the name edit is a CCustomEdit.
+void AddClassicRecordRows(CFieldTable<ClassicGenCfg>& table, const ClassicRecordIds& ids);
 
 // After every change of the edit's text (typed, pasted or set by code) the
 // text becomes clean(text); the cursor stays where it was as far as the text reaches.

@@ -25,10 +25,10 @@ constexpr ClassicChannelIds kIds{IDC_NETCH_ENABLE, IDC_NETCH_RATE_LABEL, IDC_NET
 
 }  // namespace
 
-const CFieldTable<ClassicChannelRows>& CDialogCANSettingsNet::Fields() {
+const CFieldTable<CanChannelCfg>& CDialogCANSettingsNet::Fields() {
     static const auto table = [] {
-        CFieldTable<ClassicChannelRows> t;
-        AddClassicChannelRows(t, kIds, [](auto& r) -> auto& { return r; }, "CAN%d", false);
+        CFieldTable<CanChannelCfg> t(CanChannelIniDesc(), std::string("CAN%d"));
+        AddClassicChannelRows(t, kIds, false);
         return t;
     }();
     return table;
@@ -97,7 +97,7 @@ void CDialogCANSettingsNet::OnCalculator() {
 
 void CDialogCANSettingsNet::LoadChannel(IDeviceCfg& cfg) {
     const auto ch = static_cast<unsigned>(m_channel);
-    Fields().Load(*this, ReadClassicChannel(cfg, ch));
+    Fields().Load(*this, ReadClassicChannel<CanChannelCfg>(cfg, ch));
     EnableRule();
     cfg.GetCanTiming(ch, &m_custom);
     const CanBaudPreset* preset = FindBaudPresetByTiming(NetBaudPresetTable(), m_custom);
@@ -109,9 +109,9 @@ void CDialogCANSettingsNet::LoadChannel(IDeviceCfg& cfg) {
 
 void CDialogCANSettingsNet::SaveChannel(IDeviceCfg& cfg) {
     const auto ch = static_cast<unsigned>(m_channel);
-    ClassicChannelRows rows;
-    Fields().Save(*this, rows);
-    WriteClassicChannel(cfg, ch, rows);
+    CanChannelCfg channel;
+    Fields().Save(*this, channel);
+    WriteClassicChannel(cfg, ch, channel);
     if (Ctrl<QCheckBox>(IDC_NETCH_CUSTOM)->isChecked()) {
         cfg.SetCanTiming(ch, &m_custom);
     } else if (const CanBaudPreset* p = FindBaudPresetByValue(

@@ -22,7 +22,7 @@ public:
     void UpdateLanguage() { ApplyTexts(); }
 
     // The channel's plain rows, keys "CAN%d/..." (fieldkit::RowsWithin).
-    static const CFieldTable<ClassicChannelRows>& Fields();
+    static const CFieldTable<CanChannelCfg>& Fields();
 
 private:
     void EnableRule();

@@ -20,13 +20,13 @@ constexpr ComboItem kLengths[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}
 
 }  // namespace
 
-const CFieldTable<LinPageValues>& CLinPage::Fields() {
-    using V = LinPageValues;
-    static const auto table = CFieldTable<V>()
-                                  .Check(IDC_LINP_ENABLE, &V::Enable).Key("LIN0/Enable")
-                                  .Combo(IDC_LINP_BAUD, &V::Baud, kBaudRates).ItemFormat(L"%d bps").Key("LIN0/Baud")
+const CFieldTable<LinChannelCfg>& CLinPage::Fields() {
+    using R = LinChannelCfg;
+    static const auto table = CFieldTable<R>(LinChannelIniDesc())
+                                  .Check(IDC_LINP_ENABLE, &R::Enable)
+                                  .Combo(IDC_LINP_BAUD, &R::Baud, kBaudRates).ItemFormat(L"%d bps")
                                   .Label(IDC_LINP_BAUD_LABEL)
-                                  .Combo(IDC_LINP_LEN, &V::DataLen, kLengths).ItemFormat(L"%d").Key("LIN0/DataLen")
+                                  .Combo(IDC_LINP_LEN, &R::DataLen, kLengths).ItemFormat(L"%d")
                                   .Label(IDC_LINP_LEN_LABEL)
                                   .EnableWith(IDC_LINP_ENABLE, {IDC_LINP_BAUD, IDC_LINP_LEN});
     return table;
@@ -65,13 +65,13 @@ void CLinPage::PublishSource() {
 
 void CLinPage::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
-    const LinPageValues v{cfg->GetLinEnable(0), cfg->GetLinBaud(0), cfg->GetLinDataLen(0)};
+    const LinChannelCfg v{cfg->GetLinEnable(0), cfg->GetLinBaud(0), cfg->GetLinDataLen(0)};
     Fields().Load(*this, v);
     PublishSource();
 }
 
 void CLinPage::SaveConfig() {
-    LinPageValues v;
+    LinChannelCfg v;
     Fields().Save(*this, v);
     IDeviceCfg* cfg = CurCfg();
     cfg->SetLinEnable(0, v.Enable);
@@ -81,5 +81,5 @@ void CLinPage::SaveConfig() {
 
 std::vector<std::string> CLinPage::KeysChangedOnLoad() const {
     // A bit rate or length that is not offered reads as the first one.
-    return {"LIN0/Baud", "LIN0/DataLen"};
+    return {Fields().Find(IDC_LINP_BAUD)->key, Fields().Find(IDC_LINP_LEN)->key};
 }

@@ -1,14 +1,8 @@
 #pragma once
 // Page 15: the one LIN channel of the classic loggers (enable, bit rate, data
 // length). Switching it tells the other pages whether LIN is a source.
+#include "app/config/IniChannelSections.h"
 #include "app/kit/FormPage.h"
-
-// The channel's values as the page edits them (channel 0 of the configuration).
-struct LinPageValues {
-    int Enable = 0;
-    int Baud = 0;
-    int DataLen = 0;
-};
 
 class CLinPage : public CFormPage {
     Q_OBJECT
@@ -20,7 +14,8 @@ public:
     std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override { return Fields().Rows(); }
 
-    static const CFieldTable<LinPageValues>& Fields();
+    // Channel 0 of the configuration.
+    static const CFieldTable<LinChannelCfg>& Fields();
 
 private:
     void PublishSource();

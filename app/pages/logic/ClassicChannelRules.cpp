@@ -30,6 +30,7 @@ constexpr MiniBaudPreset kMiniBaudPresets[] = {
 };
 
 constexpr ComboItem kWorkModes[] = {{0, 317}, {1, 318}};
+constexpr ComboItem kWorkModeBits[] = {{kCanModeNormalBit, 317}, {0, 318}};
 
 bool IsControl(wchar_t c) { return c < 0x20 || c == 0x7F; }
 
@@ -65,6 +66,8 @@ std::wstring ClassicTimingText(const CanBitTiming& timing, std::int64_t clockHz)
 }
 
 std::span<const ComboItem> CanWorkModeTable() { return kWorkModes; }
+
+std::span<const ComboItem> CanWorkModeBitTable() { return kWorkModeBits; }
 
 std::span<const MiniBaudPreset> MiniBaudPresetTable() { return kMiniBaudPresets; }
 

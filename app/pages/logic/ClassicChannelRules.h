@@ -35,6 +35,9 @@ std::wstring ClassicTimingText(const CanBitTiming& timing, std::int64_t clockHz)
 
 // Work modes: 0 "正常模式" (317), 1 "只听模式" (318).
 std::span<const ComboItem> CanWorkModeTable();
+// The same as patterns of bit 7 of a classic channel's Mode flags (set: normal).
+constexpr std::uint8_t kCanModeNormalBit = 0x80;
+std::span<const ComboItem> CanWorkModeBitTable();
 
 // Presets of the mini devices -----------------------------------------------------------------
 struct MiniBaudPreset {

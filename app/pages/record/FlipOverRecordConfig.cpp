@@ -55,8 +55,8 @@ DWORD CFlipOverRecordConfig::KindOf(const CanIdRange& r) {
     return (r.IdS != r.IdL ? 1u : 0u) + (r.Ext ? 2u : 0u);
 }
 
-const CFieldTable<FlipOverSwitch>& CFlipOverRecordConfig::Fields() {
-    static const auto table = CFieldTable<FlipOverSwitch>().Check(IDC_FLIPOVER_ENABLE, &FlipOverSwitch::Enable).Key("FlipOver/Enable");
+const CFieldTable<FlipOverCfg>& CFlipOverRecordConfig::Fields() {
+    static const auto table = CFieldTable<FlipOverCfg>(FlipOverDesc()).Check(IDC_FLIPOVER_ENABLE, &FlipOverCfg::Enable);
     return table;
 }
 
@@ -182,7 +182,8 @@ void CFlipOverRecordConfig::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     const DeviceModelInfo* model = FindDeviceModel(CDeviceCfgMgr::GetInstance()->GetCurrent());
     m_channelCount = std::clamp(model ? model->Row().CanCount : 0, 0, kFlipOverChannels);
-    const FlipOverSwitch shown{cfg->GetFlipOverEnable()};
+    FlipOverCfg shown;
+    shown.Enable = cfg->GetFlipOverEnable();
     std::vector<CanIdRange> all;
     cfg->GetFlipOverList(all);
     for (auto& list : m_lists) list.clear();
@@ -201,7 +202,7 @@ void CFlipOverRecordConfig::SaveConfig() {
         all.insert(all.end(), list.begin(), list.end());
     }
     cfg->SetFlipOverList(all);
-    FlipOverSwitch shown;
+    FlipOverCfg shown;
     Fields().Save(*this, shown);
     cfg->SetFlipOverEnable(shown.Enable);
 }

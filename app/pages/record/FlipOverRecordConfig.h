@@ -4,6 +4,7 @@
 // their data changed. The page keeps one list per channel between load and
 // save; switching channels saves nothing.
 #include "app/config/CanIdRange.h"
+#include "app/config/IniChannelSections.h"
 #include "app/kit/ChannelSwitcher.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/ListEditor.h"
@@ -11,11 +12,6 @@
 #include <array>
 #include <optional>
 #include <vector>
-
-// The page's switch, as the configuration's getter gives it.
-struct FlipOverSwitch {
-    int Enable = 0;
-};
 
 class CFlipOverRecordConfig : public CFormPage {
     Q_OBJECT
@@ -25,7 +21,8 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
-    static const CFieldTable<FlipOverSwitch>& Fields();
+    // The switch; the ranges are the page's own lists.
+    static const CFieldTable<FlipOverCfg>& Fields();
 
     // The range kind of a stored range: (IdS != IdL ? 1 : 0) + (Ext ? 2 : 0).
     static DWORD KindOf(const CanIdRange& r);

@@ -19,10 +19,10 @@
 #include <algorithm>
 
 const CFieldTable<AutoSendCfg>& CAutoSendConfig::Fields() {
-    static const auto table = CFieldTable<AutoSendCfg>()
-                                  .Check(IDC_AUTOSEND_ENABLE, &AutoSendCfg::Enable).Key("PSend/Enable")
+    static const auto table = CFieldTable<AutoSendCfg>(AutoSendDesc())
+                                  .Check(IDC_AUTOSEND_ENABLE, &AutoSendCfg::Enable)
                                   .Number(IDC_AUTOSEND_TIME, &AutoSendCfg::Time, {.min = 0, .max = kAutoSendTimeMax})
-                                  .Key("PSend/Time").Label(IDC_AUTOSEND_TIME_LABEL);
+                                  .Label(IDC_AUTOSEND_TIME_LABEL);
     return table;
 }
 

@@ -9,7 +9,7 @@ constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {762, 60}, {787, 60},
 }  // namespace
 
 const CFieldTable<DataDetectCfg>& CDataDetectConfig::Fields() {
-    static const auto table = HeaderRows("DS");
+    static const auto table = HeaderRows(DataDetectDesc());
     return table;
 }
 

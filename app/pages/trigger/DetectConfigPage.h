@@ -106,14 +106,14 @@ protected:
 
     // The rows both pages have, under the block's section: switch, mode, the
     // stop choice (the model's, see BoundFields) and the DI edge.
-    static CFieldTable<Cfg> HeaderRows(const std::string& section) {
-        return CFieldTable<Cfg>()
-            .Check(IDC_DETECT_ENABLE, &Cfg::Enable).Key(section + "/Enable")
-            .Combo(IDC_DETECT_MODE, &Cfg::Mode, DetectModeOptions()).OrFirst().Key(section + "/Mode")
+    static CFieldTable<Cfg> HeaderRows(const RecordDesc<Cfg>& desc) {
+        return CFieldTable<Cfg>(desc)
+            .Check(IDC_DETECT_ENABLE, &Cfg::Enable)
+            .Combo(IDC_DETECT_MODE, &Cfg::Mode, DetectModeOptions()).OrFirst()
             .Label(IDC_DETECT_MODE_LABEL)
-            .Combo(IDC_DETECT_STOP, &Cfg::StopCon, DetectStopTable()).OrFirst().Key(section + "/StopCon")
+            .Combo(IDC_DETECT_STOP, &Cfg::StopCon, DetectStopTable()).OrFirst()
             .Label(IDC_DETECT_STOP_LABEL)
-            .Combo(IDC_DETECT_EDGE, &Cfg::TrgEdge, DetectEdgeOptions()).OrFirst().Key(section + "/TrgEdge");
+            .Combo(IDC_DETECT_EDGE, &Cfg::TrgEdge, DetectEdgeOptions()).OrFirst();
     }
 
     int RuleCount() const override { return detect_detail::InUse(m_cfg); }

@@ -9,9 +9,8 @@ constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {761, 80}, {762, 60},
 }  // namespace
 
 const CFieldTable<TimeoutDetectCfg>& CTimeoutDetectConfig::Fields() {
-    static const auto table = HeaderRows("DST")
+    static const auto table = HeaderRows(TimeoutDetectDesc())
                                   .Number(IDC_DETECT_DELAY, &TimeoutDetectCfg::Delay, {.min = 0, .max = kDetectMaxDelay})
-                                  .Key("DST/Delay")
                                   .Label(IDC_DETECT_DELAY_LABEL);
     return table;
 }

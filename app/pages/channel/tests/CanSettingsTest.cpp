@@ -213,7 +213,7 @@ TEST(CanSettings, SavedIniReadsBackThroughConfigparser) {
     testkit::PageHarness h(kTwoChannels);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     h.Choose(IDC_CAN_RATE[0], 9);
-    h.Choose(IDC_CAN_MODE[1], 1);
+    h.Choose(IDC_CAN_MODE[1], 0);  // listen only: bit 7 of Mode clear
     h.Type(IDC_CAN_NAME, "bench-7");
     const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(h.SavedDocumentFile("page10.dtu"));
     ASSERT_TRUE(ini.ok) << ini.error;
@@ -221,8 +221,9 @@ TEST(CanSettings, SavedIniReadsBackThroughConfigparser) {
     EXPECT_EQ(ini["CAN0/BpsSeg2"], "1");
     EXPECT_EQ(ini["CAN0/BpsBRP"], "2");
     EXPECT_EQ(ini["GEN/DevName"], "bench-7");
+    EXPECT_EQ(ini["CAN1/Mode"], "0");
     h.Load();
-    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_MODE[1])->currentData().toUInt(), 1u);
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_MODE[1])->currentData().toUInt(), 0u);
 }
 
 }  // namespace
