@@ -46,7 +46,10 @@ int http_request_on_body_string(http_request* req) {
         return -2;
     }
     std::size_t n = strnlen(req->piece, req->size);
-    if (sink->text.size() + n > HttpResponseSink::kMaxTextSize) {
+    // A reply that announces more than a text reply may hold is refused at once, not pulled.
+    const bool announcedTooLarge =
+        req->has_content_length && static_cast<std::size_t>(req->content_length) > HttpResponseSink::kMaxTextSize;
+    if (announcedTooLarge || sink->text.size() + n > HttpResponseSink::kMaxTextSize) {
         CLOUD_ERR("%s: reply larger than %u bytes", "http_request_on_body_string",
                   static_cast<unsigned>(HttpResponseSink::kMaxTextSize));
         sink->error = HttpResponseSink::kErrTooLarge;

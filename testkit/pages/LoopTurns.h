@@ -20,8 +20,9 @@ private:
     int m_turns = 0;
 };
 
-// A generous number of turns for a device that holds each answer back a few
-// hundred milliseconds: the timer fires dozens of times while the loop turns.
-constexpr int kFewTurns = 5;
+// A window that waited for the device in place counts no turn (or one, when
+// it lets the loop run once after the answer); one whose loop kept turning
+// counts more. A loaded machine skips timer ticks, so ask for no more than that.
+constexpr int kFewTurns = 2;
 
 }  // namespace testkit

@@ -24,6 +24,7 @@
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/LoopTurns.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -396,7 +397,7 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         EXPECT_TRUE(h.boxes.shown.empty());
         const int ticksAtClick = probe.ticks;
         ASSERT_TRUE(PumpLong([&] { return !h.boxes.shown.empty() && !dlg.IsBusy(); }));
-        EXPECT_GE(probe.ticks - ticksAtClick, 5);
+        EXPECT_GE(probe.ticks - ticksAtClick, testkit::kFewTurns);
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
         EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), 0);
         // Logged in with an empty list: logging out is still there.
