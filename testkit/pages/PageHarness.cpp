@@ -68,7 +68,7 @@ void FlattenJson(const cJSON* item, const std::string& path, std::map<std::strin
 
 }  // namespace
 
-PageHarness::PageHarness(int model) : m_model(model) {
+PageHarness::PageHarness(int model) : m_folder(MemoryTempBase()), m_model(model) {
     EnsureQtApp();
     CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/language", m_folder.file("language"));
     CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/config", m_folder.file("config"));
@@ -150,7 +150,8 @@ void PageHarness::Click(int ctrlId) { ClickIn(m_page.get(), ctrlId); }
 QString PageHarness::Text(int ctrlId) const { return TextIn(m_page.get(), ctrlId); }
 
 std::string PageHarness::WrittenDocument() {
-    const std::string path = m_folder.file("written" + std::to_string(++m_writes) + (IsJsonModel(m_model) ? ".json" : ".dtu"));
+    // One name for every write: a folder that fills with files slows each save's sweep for stale temporaries.
+    const std::string path = m_folder.file(std::string("written") + (IsJsonModel(m_model) ? ".json" : ".dtu"));
     EXPECT_TRUE(Cfg().SaveToFile(QString::fromStdString(path).toStdWString()));
     return ReadFile(path);
 }
@@ -158,7 +159,7 @@ std::string PageHarness::WrittenDocument() {
 bool PageHarness::IsJson() const { return IsJsonModel(m_model); }
 
 std::string PageHarness::LoadDocument(const std::string& bytes) {
-    const std::string path = m_folder.file("varied" + std::to_string(++m_writes) + (IsJson() ? ".json" : ".dtu"));
+    const std::string path = m_folder.file(std::string("varied") + (IsJson() ? ".json" : ".dtu"));
     WriteFile(path, bytes);
     EXPECT_TRUE(Cfg().LoadFromFile(QString::fromStdString(path).toStdWString())) << "a varied document of model " << m_model;
     m_loaded = WrittenDocument();
