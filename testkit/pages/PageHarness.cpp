@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <list>
 
 namespace testkit {
 
@@ -66,6 +67,23 @@ void FlattenJson(const cJSON* item, const std::string& path, std::map<std::strin
     }
 }
 
+// A language file parsed once per content: every harness reads the same
+// shipped files, and parsing them took most of a harness's start. A test that
+// writes its own file gets it read.
+std::shared_ptr<const CLangResource> LanguageResource(const std::string& path) {
+    static std::map<std::string, std::pair<std::string, std::shared_ptr<const CLangResource>>> parsed;
+    const std::string bytes = ReadFile(path);
+    auto& [known, resource] = parsed[std::filesystem::path(path).filename().string()];
+    if (resource && known == bytes) return resource;
+    auto fresh = std::make_shared<CLangResource>();
+    const bool read = fresh->Load(path);
+    EXPECT_TRUE(read) << path;
+    if (!read) return fresh;
+    known = bytes;
+    resource = fresh;
+    return resource;
+}
+
 }  // namespace
 
 PageHarness::PageHarness(int model) : m_folder(MemoryTempBase()), m_model(model) {
@@ -102,10 +120,8 @@ PageHarness::~PageHarness() {
 IDeviceCfg& PageHarness::Cfg() const { return *CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
 
 void PageHarness::SetLanguage(UiLanguage language) {
-    auto resource = std::make_shared<CLangResource>();
     const char* name = language == UiLanguage::English ? "en_us.xml" : "zh_cn.xml";
-    EXPECT_TRUE(resource->Load(m_folder.file(std::string("language/") + name)));
-    CLangResource::SetCurrent(resource);
+    CLangResource::SetCurrent(LanguageResource(m_folder.file(std::string("language/") + name)));
     if (m_page) m_page->UpdateLanguage();
     CBaseDlg::UpdateAllLanguages();
 }
@@ -204,7 +220,9 @@ std::string GroupOfPage(int pageId) {
     return group;
 }
 
-std::map<std::string, std::string> FlattenDocument(const std::string& bytes) {
+namespace {
+
+std::map<std::string, std::string> Flatten(const std::string& bytes) {
     std::map<std::string, std::string> out;
     const size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') {
@@ -224,9 +242,32 @@ std::map<std::string, std::string> FlattenDocument(const std::string& bytes) {
     return out;
 }
 
+// The flattened form of the last few documents: the checks flatten the same
+// documents again and again (the one before an edit, the one loaded, the
+// defaults). The latest stays valid until the next few are asked for.
+const std::map<std::string, std::string>& Flattened(const std::string& bytes) {
+    struct Entry {
+        std::string bytes;
+        std::map<std::string, std::string> flat;
+    };
+    static std::list<Entry> recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+        if (it->bytes == bytes) {
+            recent.splice(recent.begin(), recent, it);
+            return it->flat;
+        }
+    if (recent.size() == 8) recent.pop_back();
+    recent.push_front({bytes, Flatten(bytes)});
+    return recent.front().flat;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FlattenDocument(const std::string& bytes) { return Flattened(bytes); }
+
 std::vector<std::string> ChangedKeys(const std::string& before, const std::string& after) {
-    const auto a = FlattenDocument(before);
-    const auto b = FlattenDocument(after);
+    const auto& a = Flattened(before);
+    const auto& b = Flattened(after);
     std::vector<std::string> changed;
     for (const auto& [k, v] : a) {
         auto it = b.find(k);
