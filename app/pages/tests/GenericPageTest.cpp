@@ -148,17 +148,27 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
     const std::string defaults = h.LoadedDocument();
     std::set<size_t> done;
     // Each variant switches other boxes on: a control disabled in one is reached in another.
+    const std::string variedFile = h.Folder() + (h.IsJson() ? "/each.json" : "/each.dtu");
     for (int variant = 0; variant < testkit::VariantCount(rows) && done.size() < rows.size(); ++variant) {
-        const std::string varied = testkit::VaryDocument(defaults, rows, variant).bytes;
+        ASSERT_TRUE(testkit::WriteFile(variedFile, testkit::VaryDocument(defaults, rows, variant).bytes));
+        // Whether the page still stands as the variant loaded it: a control out
+        // of reach is left alone, so the next row needs no new load.
+        bool asLoaded = false;
+        std::string before;
         for (size_t i = 0; i < rows.size(); ++i) {
             if (done.count(i)) continue;
             // Each edit starts from the variant as loaded: an earlier edit may have disabled this control.
-            h.LoadDocument(varied);
-            h.Load();
-            const std::string before = h.SavedDocument();
+            // (Loaded as a file is opened; what the configuration writes back is the save below.)
+            if (!asLoaded) {
+                EXPECT_TRUE(h.Cfg().LoadFromFile(QString::fromStdString(variedFile).toStdWString())) << "variant " << variant;
+                h.Load();
+                before = h.SavedDocument();
+                asLoaded = true;
+            }
             const FieldInfo& f = rows[i];
             const testkit::FieldEdit edit = testkit::EditField(&page, f, h.IsJson());
             if (!edit.done) continue;
+            asLoaded = false;
             done.insert(i);
             const std::string after = h.SavedDocument();
             SCOPED_TRACE("control " + std::to_string(f.ctrlId) + ", key " + f.key);
