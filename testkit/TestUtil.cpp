@@ -1,6 +1,8 @@
 #include "TestUtil.h"
 
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +12,23 @@
 
 namespace testkit {
 
-TempDir::TempDir() {
+std::string TempBase() {
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/lstest.XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+std::string MemoryTempBase() {
+    // Tests start programs from their folders, so a folder mounted noexec will not do.
+    const char* shm = "/dev/shm";
+    struct statvfs fs {};
+    if (::access(shm, W_OK | X_OK) != 0 || ::statvfs(shm, &fs) != 0 || (fs.f_flag & ST_NOEXEC)) return TempBase();
+    return shm;
+}
+
+TempDir::TempDir() : TempDir(TempBase()) {}
+
+TempDir::TempDir(const std::string& base) {
+    std::string tmpl = base + "/lstest.XXXXXX";
     if (!mkdtemp(tmpl.data())) std::abort();
     path_ = tmpl;
 }

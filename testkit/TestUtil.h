@@ -5,9 +5,17 @@
 namespace testkit {
 
 // A fresh folder under the system temporary folder, removed with its content.
+// The folder temporary folders go in: TMPDIR, or /tmp.
+std::string TempBase();
+// A memory file system when the machine has one that takes files (a file
+// synced there costs nothing), else TempBase().
+std::string MemoryTempBase();
+
 class TempDir {
 public:
     TempDir();
+    // Under the given folder instead of TempBase().
+    explicit TempDir(const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

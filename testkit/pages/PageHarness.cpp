@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <list>
 
 namespace testkit {
 
@@ -66,9 +67,26 @@ void FlattenJson(const cJSON* item, const std::string& path, std::map<std::strin
     }
 }
 
+// A language file parsed once per content: every harness reads the same
+// shipped files, and parsing them took most of a harness's start. A test that
+// writes its own file gets it read.
+std::shared_ptr<const CLangResource> LanguageResource(const std::string& path) {
+    static std::map<std::string, std::pair<std::string, std::shared_ptr<const CLangResource>>> parsed;
+    const std::string bytes = ReadFile(path);
+    auto& [known, resource] = parsed[std::filesystem::path(path).filename().string()];
+    if (resource && known == bytes) return resource;
+    auto fresh = std::make_shared<CLangResource>();
+    const bool read = fresh->Load(path);
+    EXPECT_TRUE(read) << path;
+    if (!read) return fresh;
+    known = bytes;
+    resource = fresh;
+    return resource;
+}
+
 }  // namespace
 
-PageHarness::PageHarness(int model) : m_model(model) {
+PageHarness::PageHarness(int model) : m_folder(MemoryTempBase()), m_model(model) {
     EnsureQtApp();
     CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/language", m_folder.file("language"));
     CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/config", m_folder.file("config"));
@@ -102,10 +120,8 @@ PageHarness::~PageHarness() {
 IDeviceCfg& PageHarness::Cfg() const { return *CDeviceCfgMgr::GetInstance()->GetCurCfg(); }
 
 void PageHarness::SetLanguage(UiLanguage language) {
-    auto resource = std::make_shared<CLangResource>();
     const char* name = language == UiLanguage::English ? "en_us.xml" : "zh_cn.xml";
-    EXPECT_TRUE(resource->Load(m_folder.file(std::string("language/") + name)));
-    CLangResource::SetCurrent(resource);
+    CLangResource::SetCurrent(LanguageResource(m_folder.file(std::string("language/") + name)));
     if (m_page) m_page->UpdateLanguage();
     CBaseDlg::UpdateAllLanguages();
 }
@@ -150,7 +166,8 @@ void PageHarness::Click(int ctrlId) { ClickIn(m_page.get(), ctrlId); }
 QString PageHarness::Text(int ctrlId) const { return TextIn(m_page.get(), ctrlId); }
 
 std::string PageHarness::WrittenDocument() {
-    const std::string path = m_folder.file("written" + std::to_string(++m_writes) + (IsJsonModel(m_model) ? ".json" : ".dtu"));
+    // One name for every write: a folder that fills with files slows each save's sweep for stale temporaries.
+    const std::string path = m_folder.file(std::string("written") + (IsJsonModel(m_model) ? ".json" : ".dtu"));
     EXPECT_TRUE(Cfg().SaveToFile(QString::fromStdString(path).toStdWString()));
     return ReadFile(path);
 }
@@ -158,7 +175,7 @@ std::string PageHarness::WrittenDocument() {
 bool PageHarness::IsJson() const { return IsJsonModel(m_model); }
 
 std::string PageHarness::LoadDocument(const std::string& bytes) {
-    const std::string path = m_folder.file("varied" + std::to_string(++m_writes) + (IsJson() ? ".json" : ".dtu"));
+    const std::string path = m_folder.file(std::string("varied") + (IsJson() ? ".json" : ".dtu"));
     WriteFile(path, bytes);
     EXPECT_TRUE(Cfg().LoadFromFile(QString::fromStdString(path).toStdWString())) << "a varied document of model " << m_model;
     m_loaded = WrittenDocument();
@@ -209,7 +226,9 @@ std::string GroupOfPage(int pageId) {
     return group;
 }
 
-std::map<std::string, std::string> FlattenDocument(const std::string& bytes) {
+namespace {
+
+std::map<std::string, std::string> Flatten(const std::string& bytes) {
     std::map<std::string, std::string> out;
     const size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') {
@@ -229,9 +248,32 @@ std::map<std::string, std::string> FlattenDocument(const std::string& bytes) {
     return out;
 }
 
+// The flattened form of the last few documents: the checks flatten the same
+// documents again and again (the one before an edit, the one loaded, the
+// defaults). The latest stays valid until the next few are asked for.
+const std::map<std::string, std::string>& Flattened(const std::string& bytes) {
+    struct Entry {
+        std::string bytes;
+        std::map<std::string, std::string> flat;
+    };
+    static std::list<Entry> recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+        if (it->bytes == bytes) {
+            recent.splice(recent.begin(), recent, it);
+            return it->flat;
+        }
+    if (recent.size() == 8) recent.pop_back();
+    recent.push_front({bytes, Flatten(bytes)});
+    return recent.front().flat;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FlattenDocument(const std::string& bytes) { return Flattened(bytes); }
+
 std::vector<std::string> ChangedKeys(const std::string& before, const std::string& after) {
-    const auto a = FlattenDocument(before);
-    const auto b = FlattenDocument(after);
+    const auto& a = Flattened(before);
+    const auto& b = Flattened(after);
     std::vector<std::string> changed;
     for (const auto& [k, v] : a) {
         auto it = b.find(k);

@@ -108,13 +108,14 @@ public:
     RecordingStarter programs;
 
 private:
+    // In memory where there is one: every save syncs its file to disk, and a
+    // generic test saves thousands of times.
     TempDir m_folder;
     int m_model;
     FakeDeviceManager m_devices;
     ScopedDeviceMgr m_install{&m_devices};
     std::unique_ptr<CFormPage> m_page;
     std::string m_loaded;
-    int m_writes = 0;
 };
 
 // The models whose page list holds the page.

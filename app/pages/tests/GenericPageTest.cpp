@@ -148,17 +148,27 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
     const std::string defaults = h.LoadedDocument();
     std::set<size_t> done;
     // Each variant switches other boxes on: a control disabled in one is reached in another.
+    const std::string variedFile = h.Folder() + (h.IsJson() ? "/each.json" : "/each.dtu");
     for (int variant = 0; variant < testkit::VariantCount(rows) && done.size() < rows.size(); ++variant) {
-        const std::string varied = testkit::VaryDocument(defaults, rows, variant).bytes;
+        ASSERT_TRUE(testkit::WriteFile(variedFile, testkit::VaryDocument(defaults, rows, variant).bytes));
+        // Whether the page still stands as the variant loaded it: a control out
+        // of reach is left alone, so the next row needs no new load.
+        bool asLoaded = false;
+        std::string before;
         for (size_t i = 0; i < rows.size(); ++i) {
             if (done.count(i)) continue;
             // Each edit starts from the variant as loaded: an earlier edit may have disabled this control.
-            h.LoadDocument(varied);
-            h.Load();
-            const std::string before = h.SavedDocument();
+            // (Loaded as a file is opened; what the configuration writes back is the save below.)
+            if (!asLoaded) {
+                EXPECT_TRUE(h.Cfg().LoadFromFile(QString::fromStdString(variedFile).toStdWString())) << "variant " << variant;
+                h.Load();
+                before = h.SavedDocument();
+                asLoaded = true;
+            }
             const FieldInfo& f = rows[i];
             const testkit::FieldEdit edit = testkit::EditField(&page, f, h.IsJson());
             if (!edit.done) continue;
+            asLoaded = false;
             done.insert(i);
             const std::string after = h.SavedDocument();
             SCOPED_TRACE("control " + std::to_string(f.ctrlId) + ", key " + f.key);
@@ -194,10 +204,44 @@ TEST_P(GenericPage, BoundControlsAndTextsExistInBothLanguages) {
     EXPECT_TRUE(chinese.empty()) << "Chinese in the English page:" << Join(chinese);
 }
 
+// The variants of a page's rows as the defaults show them, and the number
+// edits each lets the user change. Every field that the defaults leave out of
+// reach looks for the same variants in the same order, so they are loaded once.
+struct Variants {
+    std::vector<std::string> bytes;
+    std::vector<std::set<const CRangeNumber*>> editable;
+};
+
+class VariantReach {
+public:
+    const Variants& Get(testkit::PageHarness& h, CFormPage& page, const std::string& defaults) {
+        if (m_looked) return m_variants;
+        m_looked = true;
+        h.LoadDocument(defaults);
+        h.Load();
+        const std::vector<FieldInfo> rows = KeyedRows(page);
+        for (int v = 0; !rows.empty() && v < testkit::VariantCount(rows); ++v) {
+            m_variants.bytes.push_back(testkit::VaryDocument(defaults, rows, v).bytes);
+            h.LoadDocument(m_variants.bytes.back());
+            h.Load();
+            std::set<const CRangeNumber*> on;
+            for (const CRangeNumber* e : page.findChildren<CRangeNumber*>())
+                if (e->isEnabled() && !e->isReadOnly()) on.insert(e);
+            m_variants.editable.push_back(std::move(on));
+        }
+        return m_variants;
+    }
+
+private:
+    bool m_looked = false;
+    Variants m_variants;
+};
+
 TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
     testkit::PageHarness h(Model());
     CFormPage& page = h.Open(PageId());
     const std::string defaults = h.LoadedDocument();
+    VariantReach reach;
     for (const FieldInfo& f : page.BoundFields()) {
         if (f.kind != FieldKind::Number) continue;
         const QObject* scope = f.within ? f.within : &page;
@@ -233,11 +277,26 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
             h.Load();
         }
         // A field disabled (or read only) in the defaults is reached in a variant that switches it on.
-        const std::vector<FieldInfo> rows = KeyedRows(page);
         auto editable = [edit] { return edit->isEnabled() && !edit->isReadOnly(); };
-        for (int v = 0; !editable() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
-            h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
-            h.Load();
+        if (key && !editable()) {
+            // The page stands as the defaults load it: the first variant that reaches the field, else the last one.
+            const Variants& variants = reach.Get(h, page, defaults);
+            int target = static_cast<int>(variants.bytes.size()) - 1;
+            for (size_t v = 0; v < variants.bytes.size(); ++v)
+                if (variants.editable[v].count(edit)) {
+                    target = static_cast<int>(v);
+                    break;
+                }
+            if (target >= 0) {
+                h.LoadDocument(variants.bytes[static_cast<size_t>(target)]);
+                h.Load();
+            }
+        } else {
+            const std::vector<FieldInfo> rows = KeyedRows(page);
+            for (int v = 0; !editable() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
+                h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
+                h.Load();
+            }
         }
         if (!editable()) continue;
         // While typing: the maximum at once; when left: the whole range.
