@@ -120,18 +120,31 @@ function(ls_add_tests component)
   endforeach()
 endfunction()
 
+# The sources of a library compiled once with the given sanitizers, for every
+# sanitized test program of the library to link (OBJECTS of ls_add_sanitized_test):
+# the objects go into each program as its own, standing in for the plain library.
+# LIBS give the sources their include folders and the programs their link.
+function(ls_add_sanitized_objects name)
+  cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
+  target_link_options(${name} INTERFACE -fsanitize=${T_SANITIZE})
+  target_link_libraries(${name} PUBLIC ${T_LIBS})
+endfunction()
+
 # A test program <name> built from its test file and the sources of the code under test,
 # all compiled with the given sanitizers (for example address,undefined), so that the
-# code itself is instrumented; LIBS are linked as they are. One ctest entry that halts
-# at the first report.
+# code itself is instrumented; LIBS are linked as they are, OBJECTS are libraries of
+# ls_add_sanitized_objects. One ctest entry that halts at the first report.
 function(ls_add_sanitized_test name)
-  cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS;OBJECTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   ls_source_path_definitions(${T_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
   target_link_options(${name} PRIVATE -fsanitize=${T_SANITIZE})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_OBJECTS} ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LS_TEST_BIN_DIR})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -2,7 +2,7 @@
 # Configures (once) and builds the suite, showing the build's progress.
 #   build.sh [--dir DIR] [--type BUILD_TYPE] [TARGET...]
 # Defaults: build/ with the Debug test build and every target; LS_JOBS caps
-# the parallel jobs. Programs and
+# the parallel jobs, LS_WERROR=ON makes warnings errors. Programs and
 # libraries land in DIR/bin. The whole output goes to DIR/last-build.log, which
 # stays there; when the build fails, its end is shown with the log's name.
 set -euo pipefail
@@ -28,12 +28,17 @@ fail() {
   exit 1
 }
 
+# LS_WERROR=ON (set by CI) turns every compiler warning into an error.
+werror=()
+[ -n "${LS_WERROR:-}" ] && werror=(-DLS_WERROR="$LS_WERROR")
 if [ ! -f "$build/build.ninja" ]; then
   echo "build: configuring $type build in $build"
   # The user's build needs no benchmarks; the test build keeps them building.
   bench=ON
   [ "$type" = Debug ] || bench=OFF
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DLS_BUILD_BENCH="$bench" >>"$log" 2>&1 || fail
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DLS_BUILD_BENCH="$bench" "${werror[@]}" >>"$log" 2>&1 || fail
+elif [ ${#werror[@]} -gt 0 ]; then
+  cmake "${werror[@]}" "$build" >>"$log" 2>&1 || fail
 fi
 
 # LS_JOBS caps the parallel jobs (a shared machine); all cores otherwise.

@@ -38,7 +38,7 @@ struct ListEditorOptions {
     UINT duplicateMessageId = 770;
     int firstNumber = 1;            // column 0 numbers the rows from 0 or 1; -1: no number column
     // How a refusal is shown (default: the notice box, caption string 1285).
-    std::function<void(QWidget* parent, UINT stringId)> showMessage;
+    std::function<void(QWidget* parent, UINT stringId)> showMessage{};
 };
 
 // The item-independent part: rows, buttons, selection, messages.

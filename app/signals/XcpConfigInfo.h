@@ -33,7 +33,7 @@ struct XcpConfigInfo {
     bool SlaveFrameType = false;
     std::int32_t ByteFormat = 0;   // 0 Intel, 1 Motorola
     bool seedKeyEnable = false;
-    QString seedKey;
+    QString seedKey{};
     std::uint32_t RespondTimeout = 2000;
     std::uint32_t BuildChecksumTimeout = 10000;
     std::uint32_t CmdRetryTimes = 0;
@@ -51,7 +51,7 @@ struct XcpConfigInfo {
     std::uint32_t MasterMinTimeInterval = 0;  // units of 100 us
     bool InterleavedMode = false;
     std::uint8_t InterleavedQueueSize = 0;
-    QList<DaqEventInfo> DaqEvent;
+    QList<DaqEventInfo> DaqEvent{};
     std::uint16_t MaximumEventNum = 0;
     std::uint8_t MinimumDAQNum = 0;
     std::int32_t OptimizationType = 0;

@@ -680,7 +680,9 @@ void ExpectLatinMnemonics(const QList<QAction*>& actions, const QString& where) 
         EXPECT_TRUE(m >= 'A' && m <= 'Z') << where.toStdString() << ": " << text.toStdString();
         EXPECT_TRUE(used.insert(m).second) << where.toStdString() << ": " << text.toStdString() << " repeats its letter";
         const bool latinOnly = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (!latinOnly) EXPECT_TRUE(trailing.match(text).hasMatch()) << text.toStdString();
+        if (!latinOnly) {
+            EXPECT_TRUE(trailing.match(text).hasMatch()) << text.toStdString();
+        }
         if (QMenu* sub = a->menu()) ExpectLatinMnemonics(sub->actions(), text);
     }
 }

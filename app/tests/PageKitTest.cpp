@@ -34,7 +34,7 @@ namespace {
 // Types text as key presses that carry the characters (any character, not only keyboard keys).
 void Type(QWidget* w, const QString& text) {
     for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 && c.isLetterOrNumber() ? c.toUpper().unicode() : Qt::Key_unknown,
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 && c.isLetterOrNumber() ? c.toUpper().unicode() : int(Qt::Key_unknown),
                         Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &press);
     }
@@ -231,7 +231,7 @@ TEST_F(PageKitTest, BaseDialogRunsThroughTheModalRunnerAndFollowsTheLanguage) {
         return IDCANCEL;
     };
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(modal.runs, QVector<QString>({"182"}).toStdVector());
+    EXPECT_EQ(modal.runs, std::vector<QString>{"182"});
     EXPECT_EQ(dlg.inits, 1);
     EXPECT_EQ(dlg.destroys, 1);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("检查更新"));

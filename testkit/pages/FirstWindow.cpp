@@ -18,7 +18,7 @@ FirstWindow::FirstWindow(int model) : frame_(std::make_unique<CMainFrame>()) {
     frame_->Create();
     frame_->Tree()->Workspace().SetDeviceType(model);
     frame_->show();
-    QTest::qWaitForWindowExposed(frame_.get());
+    (void)QTest::qWaitForWindowExposed(frame_.get());
     Settle();
 }
 

@@ -126,7 +126,7 @@ int ShootPage(int pageId, int model, const std::string& out) {
     ShowFrame(frame, model);
     frame.AddPageFrame(pageId, &page, PageTitle(pageId));
     frame.ShowPageFrame(&page);
-    QTest::qWaitForWindowExposed(&frame);
+    (void)QTest::qWaitForWindowExposed(&frame);
     int shots = 0;
     for (auto [language, tag] : kLanguages) {
         h.SetLanguage(language);

@@ -179,8 +179,9 @@ TEST_F(TrackViewDlgTest, AroundTheWorldTheFiguresShowWhole) {
     EXPECT_TRUE(distance->text().startsWith("40075.")) << distance->text().toStdString();
     EXPECT_TRUE(speed->text().startsWith("13358.")) << speed->text().toStdString();
     for (QLineEdit* e : {distance, speed}) EXPECT_TRUE(TextFits(e)) << e->text().toStdString();
-    if (const char* shots = std::getenv("LS_SHOTS_DIR"))
+    if (const char* shots = std::getenv("LS_SHOTS_DIR")) {
         EXPECT_TRUE(dlg.grab().save(QString::fromStdString(std::string(shots) + "/trackview_world.png")));
+    }
     // A year of driving.
     distance->setText(QStringLiteral("123456.789km"));
     EXPECT_TRUE(TextFits(distance));

@@ -176,7 +176,9 @@ TEST(UsbDataTransfer, TransferSequences) {
         ASSERT_TRUE(t.Ended());
         EXPECT_EQ(t.Log(), c.log);
         EXPECT_EQ(t.progress, c.progress);
-        if (c.progress.back() == 100) EXPECT_EQ(t.savedAt100, static_cast<int>(c.onDisk.size()));
+        if (c.progress.back() == 100) {
+            EXPECT_EQ(t.savedAt100, static_cast<int>(c.onDisk.size()));
+        }
         EXPECT_EQ(t.busy.values, (std::vector<int>{1, 0}));
         EXPECT_TRUE(t.h.Ctrl<QPushButton>(IDC_USB_START)->isEnabled());
         EXPECT_FALSE(t.h.Ctrl<QPushButton>(IDC_USB_STOP)->isEnabled());

@@ -31,7 +31,9 @@ TEST(DeviceJobRulesTest, DeviceFilesStayInsideTheFolder) {
     for (const Case& c : cases) {
         const DeviceFileTarget t = ResolveDeviceFileTarget(c.folder, c.device);
         EXPECT_EQ(t.ok, c.target != nullptr) << c.device;
-        if (c.target) EXPECT_EQ(t.path, c.target) << c.device;
+        if (c.target) {
+            EXPECT_EQ(t.path, c.target) << c.device;
+        }
     }
 }
 

@@ -134,7 +134,9 @@ TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
                     SCOPED_TRACE(name);
                     xcpTabs->setCurrentIndex(tab);
                     window.Settle();
-                    if (full) EXPECT_FALSE(window.ScrollsSideways());
+                    if (full) {
+                        EXPECT_FALSE(window.ScrollsSideways());
+                    }
                     EXPECT_EQ(xcp->findChild<QScrollArea*>(), nullptr) << "the pane scrolls with the page";
                     EXPECT_LE(RightmostControl(&page, xcpTabs->currentWidget()), xcp->mapTo(&page, QPoint(xcp->width(), 0)).x());
                     if (xcpTabs->currentWidget() == dlg->EventPage()) {
