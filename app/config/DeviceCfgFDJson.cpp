@@ -346,8 +346,21 @@ int CDeviceCfgFDJson::DownloadToDevice(int) {
 int CDeviceCfgFDJson::UploadFromDevice(int) {
     IDeviceMgr* mgr = GetDeviceMgr();
     ByteBuffer bytes;
-    // Each way of reaching a logger reads its document its own way.
-    if (!mgr->ReadDeviceConfig(bytes)) return 0;
+    switch (mgr->GetConnKind()) {
+        case DevConnUsb:
+        case DevConnTervixFdNet:
+            if (!mgr->ReadDeviceConfig(bytes)) return 0;
+            break;
+        case DevConnCloud: {
+            const int size = mgr->GetDeviceConfigSize();
+            if (size <= 0 || static_cast<size_t>(size) > kMaxDocumentBytes) return 0;
+            bytes.resize(static_cast<size_t>(size));
+            if (!mgr->GetDeviceConfig(bytes.data(), size)) return 0;
+            break;
+        }
+        default:
+            return 0;
+    }
     if (bytes.empty() || bytes.size() > kMaxDocumentBytes) return 0;
     return FromJson(std::string_view(bytes.data(), bytes.size()));
 }
