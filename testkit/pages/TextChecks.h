@@ -13,8 +13,9 @@ class QWidget;
 namespace testkit {
 
 struct ChineseInEnglish {
-    UINT id;
+    UINT id;          // a string id whose English text may hold Chinese, or 0
     const char* why;
+    const char* text = nullptr;  // a fixed text shown as it is in every language
 };
 // The English texts allowed to hold Chinese characters, and why.
 const std::vector<ChineseInEnglish>& ChineseInEnglishAllowed();

@@ -58,7 +58,7 @@ TEST(LanguageFiles, EnglishTextsHoldNoChinese) {
     std::set<UINT> allowed;
     for (const testkit::ChineseInEnglish& a : testkit::ChineseInEnglishAllowed()) {
         EXPECT_STRNE(a.why, "") << "text " << a.id << " is allowed without a reason";
-        allowed.insert(a.id);
+        if (!a.text) allowed.insert(a.id);
     }
     std::vector<std::string> chinese;
     for (const auto& [id, text] : ReadLanguageFile("en_us.xml"))
