@@ -158,8 +158,8 @@ void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
 void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
     doc.SetDecimal(kGen, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
     for (size_t i = 0; i < m_netFltList.size(); ++i)
-        IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
-    IniWrite(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
+        IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(kNetFltSection, static_cast<int>(i)));
+    IniWrite(doc, TimerDataDesc(), m_netFltTimed, kNetFltSection);
 }
 
 void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
@@ -167,10 +167,10 @@ void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
     const int rules = ClampCount(doc.GetDecimal(kGen, L"NetFltCnt", 0), kNetFltListMax);
     for (int i = 0; i < rules; ++i) {
         CanIdCondition rule;
-        IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(L"NetFlt", i));
+        IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(kNetFltSection, i));
         m_netFltList.push_back(rule);
     }
-    IniRead(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
+    IniRead(doc, TimerDataDesc(), m_netFltTimed, kNetFltSection);
 }
 
 // Items ---------------------------------------------------------------------------------------
