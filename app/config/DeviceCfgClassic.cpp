@@ -47,6 +47,7 @@ void CDeviceCfgClassic::ResetClassic() {
     m_gen.DevName = name;
     ResumeDesc().SetFactory(m_resume);
     m_netFltList.clear();
+    TimerDataDesc().SetFactory(m_netFltTimed);
     CompressDesc().SetFactory(m_compress);
     m_iot.Enable = 0;
     m_iot.Url = DefaultIotServer();

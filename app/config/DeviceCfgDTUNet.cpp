@@ -105,8 +105,8 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_trg.TrgList.assign(1, FactoryCondition());
     m_trg.TimerList.assign(1, FactoryCondition());
     m_gen.Timed.TmPd = 50;
-    // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
-    m_netFltTimed.TmNDAUD = L"0000000000000000";
+    // No time synchronisation here: the numbers a new configuration has, not those of the last file read.
+    m_iot.AutoSyncTime = m_iot.AutoSyncInterval = m_iot.AutoSyncTolerance = 0;
     QuotaNetDesc().SetFactory(m_quota);
     m_flipOver = FlipOverCfg();
     StateReportDesc().SetFactory(m_stateReport);
