@@ -78,7 +78,6 @@ int CDeviceCfgDTU::ResetToDefaults() {
     m_trg.TimerList.assign(1, FactoryCondition(1));
     m_gen.Timed.TmPd = 40;
     QuotaDtuDesc().SetFactory(m_quota);
-    IotDesc().SetFactory(m_iot);
     UploadCompressDesc().SetFactory(m_upload);
     m_pSend.SetDefaults();
     m_dataDetect.SetDefaults();

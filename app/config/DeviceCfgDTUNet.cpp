@@ -105,7 +105,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     m_trg.TrgList.assign(1, FactoryCondition());
     m_trg.TimerList.assign(1, FactoryCondition());
     m_gen.Timed.TmPd = 50;
-    // No time synchronisation here: the numbers a new configuration has, not those of the last file read.
+    // No time synchronisation here: the [Iot] numbers stay those a new configuration has.
     m_iot.AutoSyncTime = m_iot.AutoSyncInterval = m_iot.AutoSyncTolerance = 0;
     QuotaNetDesc().SetFactory(m_quota);
     m_flipOver = FlipOverCfg();
