@@ -19,13 +19,9 @@ int CDeviceCfgClassic::SetDeviceType(int index) {
 
 void CDeviceCfgClassic::ResetClassic() {
     ClassicGenDesc().SetFactory(m_gen);  // TmPd: each family sets its own
-    const DeviceModelInfo* model = FindDeviceModel(m_type);
-    const bool storageAlarms = !model || model->Row().HasStorage != 0;
     for (int i = 0; i < 2; ++i) {
         DiInputDesc().SetFactory(m_di[i]);
-        RelayOutputDesc().SetFactory(m_relay[i]);
-        // The first alarm cause the DO page offers: "memory full" needs a storage card.
-        m_relay[i].Fun = storageAlarms ? 0 : 1;
+        SetRelayFactory(m_relay[i], m_type);
         m_relayArea[i].SetDefaults();
     }
     LinChannelIniDesc().SetFactory(m_lin);
@@ -47,15 +43,9 @@ void CDeviceCfgClassic::ResetClassic() {
     m_gen.DevName = name;
     ResumeDesc().SetFactory(m_resume);
     m_netFltList.clear();
+    TimerDataDesc().SetFactory(m_netFltTimed);
     CompressDesc().SetFactory(m_compress);
-    m_iot.Enable = 0;
-    m_iot.Url = DefaultIotServer();
-    m_iot.Port = DefaultIotPort();
-    std::fill(std::begin(m_iot.CAN), std::end(m_iot.CAN), 0);
-    m_iot.LIN = 0;
-    m_iot.DI[0] = m_iot.DI[1] = 0;
-    m_iot.GPS = 0;
-    m_iot.Iface = 0;
+    SetIotFactory(m_iot);
 }
 
 // Sections both classes write alike ------------------------------------------------------------
@@ -158,8 +148,8 @@ void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
 void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
     doc.SetDecimal(kGen, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
     for (size_t i = 0; i < m_netFltList.size(); ++i)
-        IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(L"NetFlt", static_cast<int>(i)));
-    IniWrite(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
+        IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(kNetFltSection, static_cast<int>(i)));
+    IniWrite(doc, TimerDataDesc(), m_netFltTimed, kNetFltSection);
 }
 
 void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
@@ -167,10 +157,10 @@ void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
     const int rules = ClampCount(doc.GetDecimal(kGen, L"NetFltCnt", 0), kNetFltListMax);
     for (int i = 0; i < rules; ++i) {
         CanIdCondition rule;
-        IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(L"NetFlt", i));
+        IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(kNetFltSection, i));
         m_netFltList.push_back(rule);
     }
-    IniRead(doc, TimerDataDesc(), m_netFltTimed, L"NetFlt");
+    IniRead(doc, TimerDataDesc(), m_netFltTimed, kNetFltSection);
 }
 
 // Items ---------------------------------------------------------------------------------------

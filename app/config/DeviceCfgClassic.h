@@ -20,6 +20,8 @@
 constexpr unsigned kClassicMaxCanChannels = 4;
 // The kind number the USB loggers' pages once used for the GPS upload source.
 constexpr int kIotGpsOldKind = 5;
+// The network filter's timed block; its rules are [NetFlt0], [NetFlt1], ...
+constexpr wchar_t kNetFltSection[] = L"NetFlt";
 
 // The GEN keys both classic families write alike, in their order; the form
 // (CfgType) and the model (DevType) come from the document's context.

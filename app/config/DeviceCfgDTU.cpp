@@ -6,8 +6,6 @@
 
 namespace {
 
-const wchar_t kGen[] = L"GEN";
-
 // The start rule of the factory trigger set; the stop rule and the single
 // entry of each list differ only in IdS.
 CanIdCondition FactoryCondition(int idS) {
@@ -22,7 +20,41 @@ CanIdCondition FactoryCondition(int idS) {
 
 std::wstring CanSection(int ch) { return MakeIndexedSection(L"CAN", ch); }
 
+int FilterEntriesOfForm(const DocContext& ctx) { return ctx.fileForm ? 0 : kAccFilterEntries; }
+
+void WriteFilterCount(IniDocument& doc, const std::wstring& section, const std::string& key,
+                      const AccFilterSectionCfg& r, const DocContext& ctx) {
+    // The device always takes the whole table (padded before writing).
+    doc.SetDecimal(section, recorddesc::Widen(key), ctx.fileForm ? r.FltCNT : kAccFilterEntries);
+}
+void ReadFilterCount(const IniDocument& doc, const std::wstring& section, const std::string& key,
+                     AccFilterSectionCfg& r, const DocContext& ctx) {
+    r.FltCNT = ClampCount(doc.GetDecimal(section, recorddesc::Widen(key), FilterEntriesOfForm(ctx)), kAccFilterEntries);
+}
+
 }  // namespace
+
+const RecordDesc<AccFilterSectionCfg>& AccFilterSectionDesc() {
+    using R = AccFilterSectionCfg;
+    static const auto d = [] {
+        RecordDesc<R> d;
+        d.Member("FltFmat", [](auto& r) -> auto& { return r.Filter.FltFmat; })
+            .IniRule("FltCNT", &R::FltCNT, WriteFilterCount, ReadFilterCount);
+        // 32-bit codes and masks go out as signed numbers.
+        for (std::size_t i = 0; i < kAccFilterEntries; ++i) {
+            d.Member(recorddesc::IndexedKey("FltT%d", i), [i](auto& r) -> auto& { return r.Filter.FltT[i]; }).Signed()
+                .Member(recorddesc::IndexedKey("FltM%d", i), [i](auto& r) -> auto& { return r.Filter.FltM[i]; }).Signed();
+        }
+        return d;
+    }();
+    return d;
+}
+
+const RecordDesc<UsbLoggerGenCfg>& UsbLoggerGenDesc() {
+    using R = UsbLoggerGenCfg;
+    static const auto d = RecordDesc<R>("GEN").Member("NChan", &R::NChan).Default(2);
+    return d;
+}
 
 CDeviceCfgDTU::CDeviceCfgDTU(int typeIndex) : CDeviceCfgClassic(typeIndex, 2, true) {
     m_fDuration = 1000;  // kept in memory only; neither form carries it
@@ -35,11 +67,10 @@ std::unique_ptr<IDeviceCfg> CDeviceCfgDTU::Create(int index) {
 
 int CDeviceCfgDTU::ResetToDefaults() {
     ResetClassic();
-    m_nChan = 2;
+    UsbLoggerGenDesc().SetFactory(m_usbGen);
     for (int ch = 0; ch < 2; ++ch) {
         CanChannelIniDesc().SetFactory(m_can[ch]);
-        m_filter[ch] = AccFilterCfg();
-        m_fltCnt[ch] = kAccFilterEntries;
+        m_filter[ch] = AccFilterSectionCfg();  // its own factory values: FltCNT the whole table
     }
     m_trg.On = FactoryCondition(0);
     m_trg.Off = FactoryCondition(1);
@@ -47,8 +78,6 @@ int CDeviceCfgDTU::ResetToDefaults() {
     m_trg.TimerList.assign(1, FactoryCondition(1));
     m_gen.Timed.TmPd = 40;
     QuotaDtuDesc().SetFactory(m_quota);
-    TimerDataDesc().SetFactory(m_netFltTimed);
-    IotDesc().SetFactory(m_iot);
     UploadCompressDesc().SetFactory(m_upload);
     m_pSend.SetDefaults();
     m_dataDetect.SetDefaults();
@@ -70,33 +99,25 @@ TriggerLimits CDeviceCfgDTU::Limits() const {
 
 void CDeviceCfgDTU::WriteGeneral(IniDocument& doc, bool fileForm) {
     WriteGenCommon(doc, fileForm);
-    doc.SetDecimal(kGen, L"NChan", m_nChan);
+    IniWrite(doc, UsbLoggerGenDesc(), m_usbGen);
+    DocContext ctx;
+    ctx.fileForm = fileForm;
     for (int ch = 0; ch < 2; ++ch) {
         const std::wstring sec = CanSection(ch);
         IniWrite(doc, CanChannelIniDesc(), m_can[ch], sec);
-        doc.SetDecimal(sec, L"FltFmat", m_filter[ch].FltFmat);
-        // The device always takes the whole table (padded before writing).
-        doc.SetDecimal(sec, L"FltCNT", fileForm ? m_fltCnt[ch] : kAccFilterEntries);
-        for (int i = 0; i < kAccFilterEntries; ++i) {
-            // 32-bit codes and masks go out as signed numbers.
-            doc.SetDecimal(sec, MakeIndexedSection(L"FltT", i), static_cast<std::int32_t>(m_filter[ch].FltT[i]));
-            doc.SetDecimal(sec, MakeIndexedSection(L"FltM", i), static_cast<std::int32_t>(m_filter[ch].FltM[i]));
-        }
+        IniWrite(doc, AccFilterSectionDesc(), m_filter[ch], sec, ctx);
     }
 }
 
 void CDeviceCfgDTU::ReadGeneral(const IniDocument& doc, bool fileForm) {
     ReadGenCommon(doc, false);
-    m_nChan = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"NChan", 2));
+    IniRead(doc, UsbLoggerGenDesc(), m_usbGen);
+    DocContext ctx;
+    ctx.fileForm = fileForm;
     for (int ch = 0; ch < 2; ++ch) {
         const std::wstring sec = CanSection(ch);
         IniRead(doc, CanChannelIniDesc(), m_can[ch], sec);
-        m_filter[ch].FltFmat = doc.GetDecimal(sec, L"FltFmat", 0);
-        m_fltCnt[ch] = ClampCount(doc.GetDecimal(sec, L"FltCNT", fileForm ? 0 : kAccFilterEntries), kAccFilterEntries);
-        for (int i = 0; i < kAccFilterEntries; ++i) {
-            m_filter[ch].FltT[i] = static_cast<std::uint32_t>(doc.GetDecimal(sec, MakeIndexedSection(L"FltT", i), 0));
-            m_filter[ch].FltM[i] = static_cast<std::uint32_t>(doc.GetDecimal(sec, MakeIndexedSection(L"FltM", i), 0));
-        }
+        IniRead(doc, AccFilterSectionDesc(), m_filter[ch], sec, ctx);
     }
 }
 
@@ -171,8 +192,8 @@ void CDeviceCfgDTU::ReadDeviceIni(const IniDocument& doc) {
 
 void CDeviceCfgDTU::PadChannelFilters(int channel, int count) {
     if (channel != 0 && channel != 1) return;
-    m_nChan = 2;
-    AccFilterCfg& f = m_filter[channel];
+    m_usbGen.NChan = 2;
+    AccFilterCfg& f = m_filter[channel].Filter;
     if (count <= 0) {
         for (int i = 0; i < kAccFilterEntries; ++i) f.FltT[i] = f.FltM[i] = 0;
         return;
@@ -184,8 +205,8 @@ void CDeviceCfgDTU::PadChannelFilters(int channel, int count) {
 }
 
 void CDeviceCfgDTU::PrepareDeviceForm() {
-    PadChannelFilters(0, m_fltCnt[0]);
-    PadChannelFilters(1, m_fltCnt[1]);
+    PadChannelFilters(0, m_filter[0].FltCNT);
+    PadChannelFilters(1, m_filter[1].FltCNT);
 }
 
 int CDeviceCfgDTU::DownloadToDevice(int) { return DownloadImage(); }
@@ -196,14 +217,14 @@ int CDeviceCfgDTU::UploadFromDevice(int) { return UploadBySize(); }
 
 int CDeviceCfgDTU::SetAccFilter(unsigned ch, const AccFilterCfg* filter, int count) {
     if (ch >= 2 || !filter) return 0;
-    m_filter[ch] = *filter;
-    m_fltCnt[ch] = count;
+    m_filter[ch].Filter = *filter;
+    m_filter[ch].FltCNT = count;
     return 1;
 }
 int CDeviceCfgDTU::GetAccFilter(unsigned ch, AccFilterCfg* out, int* count) {
     if (ch >= 2 || !out) return 0;
-    *out = m_filter[ch];
-    if (count) *count = m_fltCnt[ch];
+    *out = m_filter[ch].Filter;
+    if (count) *count = m_filter[ch].FltCNT;
     return 1;
 }
 int CDeviceCfgDTU::SetGpsDataVer(int v) { m_gps.DataVer = v; return 1; }

@@ -22,6 +22,21 @@ struct AccFilterCfg {
     std::uint32_t FltM[kAccFilterEntries] = {};  // acceptance masks
 };
 
+// A channel's acceptance filter as its [CANn] section holds it, with the
+// entries in use: the file form keeps that count, the device form always
+// takes the whole table.
+struct AccFilterSectionCfg {
+    AccFilterCfg Filter;
+    std::int32_t FltCNT = kAccFilterEntries;
+};
+const RecordDesc<AccFilterSectionCfg>& AccFilterSectionDesc();
+
+// The USB loggers' GEN NChan, read back.
+struct UsbLoggerGenCfg {
+    std::uint16_t NChan = 0;
+};
+const RecordDesc<UsbLoggerGenCfg>& UsbLoggerGenDesc();
+
 class CDeviceCfgDTU : public CDeviceCfgClassic {
 public:
     explicit CDeviceCfgDTU(int typeIndex);
@@ -84,9 +99,8 @@ private:
     void ReadSections(const IniDocument& doc, bool fileForm);
     TriggerLimits Limits() const;
 
-    std::uint16_t m_nChan = 0;
-    AccFilterCfg m_filter[2];
-    std::int32_t m_fltCnt[2] = {};
+    UsbLoggerGenCfg m_usbGen;
+    AccFilterSectionCfg m_filter[2];
     UploadCompressCfg m_upload;
     AutoSendCfg m_pSend;
     DataDetectCfg m_dataDetect;

@@ -46,6 +46,29 @@ const RecordDesc<RecFileNameCfg>& RecFileNameDesc() {
     return d;
 }
 
+namespace {
+void WriteChannelCount(IniDocument& doc, const std::wstring& section, const std::string& key, const NetLoggerGenCfg&,
+                       const DocContext& ctx) {
+    doc.SetDecimal(section, recorddesc::Widen(key), ctx.counts.NChan);
+}
+}  // namespace
+
+const RecordDesc<NetLoggerGenCfg>& NetLoggerGenDesc() {
+    using R = NetLoggerGenCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .IniRule("NChan", WriteChannelCount)
+                              .Member("Buzzer", &R::Buzzer);
+    return d;
+}
+
+const RecordDesc<CanRangeFilterCfg>& CanRangeFilterDesc() {
+    using R = CanRangeFilterCfg;
+    static const auto d = RecordDesc<R>()
+                              .Member("FltMode", &R::FltMode).Default(1)
+                              .Member("FltEn", &R::FltEn);
+    return d;
+}
+
 CDeviceCfgDTUNet::CDeviceCfgDTUNet(int typeIndex) : CDeviceCfgClassic(typeIndex, kClassicMaxCanChannels, false) {
     for (CanChannelCfg& ch : m_can) ch = CanChannelCfg();
     ResetToDefaults();
@@ -68,23 +91,22 @@ TriggerLimits CDeviceCfgDTUNet::Limits() const {
 int CDeviceCfgDTUNet::ResetToDefaults() {
     ResetClassic();
     m_fDuration = 10;
-    m_buzzer = 0;
+    NetLoggerGenDesc().SetFactory(m_netGen);
     for (int ch = 0; ch < CanChannels(); ++ch) {
         CanChannelIniDesc().SetFactory(m_can[ch]);
         m_can[ch].Timing = kNetFactoryTiming;
     }
     for (int ch = 0; ch < kNetFilterSlots; ++ch) {
-        m_fltEn[ch] = 0;
+        CanRangeFilterDesc().SetFactory(m_fltSwitch[ch]);
         m_fltList[ch].clear();
-        m_fltMode[ch] = 1;
     }
     m_trg.On = FactoryCondition();
     m_trg.Off = FactoryCondition();
     m_trg.TrgList.assign(1, FactoryCondition());
     m_trg.TimerList.assign(1, FactoryCondition());
     m_gen.Timed.TmPd = 50;
-    // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
-    m_netFltTimed.TmNDAUD = L"0000000000000000";
+    // No time synchronisation here: the [Iot] numbers stay those a new configuration has.
+    m_iot.AutoSyncTime = m_iot.AutoSyncInterval = m_iot.AutoSyncTolerance = 0;
     QuotaNetDesc().SetFactory(m_quota);
     m_flipOver = FlipOverCfg();
     StateReportDesc().SetFactory(m_stateReport);
@@ -107,8 +129,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     IniWrite(doc, RecFileNameDesc(), m_recFileName);
     WriteGenCommon(doc, fileForm);
     doc.SetDecimal(kGen, L"FDuration", m_fDuration);
-    doc.SetDecimal(kGen, L"NChan", m_counts.NChan);
-    doc.SetDecimal(kGen, L"Buzzer", m_buzzer);
+    IniWrite(doc, NetLoggerGenDesc(), m_netGen, DocContext{fileForm, m_type, m_counts});
 
     // One filter list for the device: the channels' lists in channel order,
     // each entry keeping its own channel number.
@@ -116,8 +137,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     for (int ch = 0; ch < CanChannels(); ++ch) {
         const std::wstring sec = MakeIndexedSection(L"CAN", ch);
         IniWrite(doc, CanChannelIniDesc(), m_can[ch], sec);
-        doc.SetDecimal(sec, L"FltMode", m_fltMode[ch]);
-        doc.SetDecimal(sec, L"FltEn", m_fltEn[ch]);
+        IniWrite(doc, CanRangeFilterDesc(), m_fltSwitch[ch], sec);
     }
     for (int ch = 0; ch < CanChannels(); ++ch)
         for (const CanIdRange& range : m_fltList[ch]) IniWrite(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", entries++));
@@ -132,13 +152,12 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
     IniRead(doc, RecFileNameDesc(), m_recFileName);
     ReadGenCommon(doc, true);
     m_fDuration = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FDuration", 10));
-    m_buzzer = doc.GetDecimal(kGen, L"Buzzer", 0);
+    IniRead(doc, NetLoggerGenDesc(), m_netGen);
 
     for (int ch = 0; ch < CanChannels(); ++ch) {
         const std::wstring sec = MakeIndexedSection(L"CAN", ch);
         IniRead(doc, CanChannelIniDesc(), m_can[ch], sec);
-        m_fltMode[ch] = doc.GetDecimal(sec, L"FltMode", 1);
-        m_fltEn[ch] = doc.GetDecimal(sec, L"FltEn", 0);
+        IniRead(doc, CanRangeFilterDesc(), m_fltSwitch[ch], sec);
     }
     for (std::vector<CanIdRange>& list : m_fltList) list.clear();
     const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), kNetFilterRangeLimit);
@@ -234,22 +253,22 @@ int CDeviceCfgDTUNet::DownloadViaCloud(int device) {
 
 // Items ---------------------------------------------------------------------------------------
 
-int CDeviceCfgDTUNet::SetBuzzer(int on) { m_buzzer = on; return 1; }
-int CDeviceCfgDTUNet::GetBuzzer() { return m_buzzer; }
+int CDeviceCfgDTUNet::SetBuzzer(int on) { m_netGen.Buzzer = on; return 1; }
+int CDeviceCfgDTUNet::GetBuzzer() { return m_netGen.Buzzer; }
 
 int CDeviceCfgDTUNet::SetFltList(unsigned ch, const std::vector<CanIdRange>& list, int fltEn, int fltMode) {
     if (ch >= static_cast<unsigned>(CanChannels())) return 0;
     m_fltList[ch] = list;
-    m_fltEn[ch] = fltEn;
-    m_fltMode[ch] = fltMode;
+    m_fltSwitch[ch].FltEn = fltEn;
+    m_fltSwitch[ch].FltMode = fltMode;
     return 1;
 }
 
 int CDeviceCfgDTUNet::GetFltList(unsigned ch, std::vector<CanIdRange>& out, int* fltEn, int* fltMode) {
     if (ch >= static_cast<unsigned>(CanChannels())) return 0;
     out = m_fltList[ch];
-    if (fltEn) *fltEn = m_fltEn[ch];
-    if (fltMode) *fltMode = m_fltMode[ch];
+    if (fltEn) *fltEn = m_fltSwitch[ch].FltEn;
+    if (fltMode) *fltMode = m_fltSwitch[ch].FltMode;
     return 1;
 }
 

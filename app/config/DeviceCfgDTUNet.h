@@ -23,6 +23,20 @@ constexpr int kRangesPerChannel = 64;
 // The GEN keys of a record file's name.
 const RecordDesc<RecFileNameCfg>& RecFileNameDesc();
 
+// GEN keys only the network loggers have; NChan is the model's CAN channel
+// count, written and not read back.
+struct NetLoggerGenCfg {
+    std::int32_t Buzzer = 0;
+};
+const RecordDesc<NetLoggerGenCfg>& NetLoggerGenDesc();
+
+// A channel's ID-range filter switch and list mode, in its [CANn] section.
+struct CanRangeFilterCfg {
+    std::int32_t FltEn = 0;
+    std::int32_t FltMode = 0;
+};
+const RecordDesc<CanRangeFilterCfg>& CanRangeFilterDesc();
+
 class CDeviceCfgDTUNet : public CDeviceCfgClassic {
 public:
     explicit CDeviceCfgDTUNet(int typeIndex);
@@ -72,10 +86,9 @@ private:
     int CanChannels() const;
     TriggerLimits Limits() const;
 
-    std::int32_t m_buzzer = 0;
-    std::int32_t m_fltEn[kNetFilterSlots] = {};
+    NetLoggerGenCfg m_netGen;
+    CanRangeFilterCfg m_fltSwitch[kNetFilterSlots];
     std::vector<CanIdRange> m_fltList[kNetFilterSlots];
-    std::int32_t m_fltMode[kNetFilterSlots] = {};
     FlipOverCfg m_flipOver;
     StateReportCfg m_stateReport;
     NetInfoRecord m_netInfo;       // as constructed; a reset leaves it alone

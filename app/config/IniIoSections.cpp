@@ -1,5 +1,6 @@
 #include "app/config/IniIoSections.h"
 
+#include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"
 
 namespace {
@@ -56,6 +57,13 @@ const RecordDesc<RelayOutputCfg>& RelayOutputDesc() {
         return d;
     }();
     return d;
+}
+
+void SetRelayFactory(RelayOutputCfg& r, int typeIndex) {
+    RelayOutputDesc().SetFactory(r);
+    // The first alarm cause the DO page offers: "memory full" needs a storage card.
+    const DeviceModelInfo* model = FindDeviceModel(typeIndex);
+    r.Fun = !model || model->Row().HasStorage != 0 ? 0 : 1;
 }
 
 const RecordDesc<SmsAlarmCfg>& SmsAlarmDesc() {

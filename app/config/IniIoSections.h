@@ -93,6 +93,8 @@ struct StatFrameCfg {
 const RecordDesc<DiInputCfg>& DiInputDesc();
 // Type=Relay goes with the record; the channel key (Chn) is the caller's.
 const RecordDesc<RelayOutputCfg>& RelayOutputDesc();
+// The factory values of a relay output of the model (device-type index).
+void SetRelayFactory(RelayOutputCfg& r, int typeIndex);
 // Type=SMS goes with the record; the channel key (Chn) and the area are the caller's.
 const RecordDesc<SmsAlarmCfg>& SmsAlarmDesc();
 // Written after the output or receiver in the same section.

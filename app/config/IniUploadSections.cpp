@@ -4,6 +4,7 @@
 #include "platform/NumText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -116,6 +117,15 @@ const RecordDesc<IotCfg>& IotDesc() {
             .Member("AutoSyncInterval", &R::AutoSyncInterval).Default(30)
             .Member("AutoSyncTolerance", &R::AutoSyncTolerance);
     return d;
+}
+
+void SetIotFactory(IotCfg& r) {
+    IotDesc().SetFactory(r);
+    r.Url = DefaultIotServer();
+    r.Port = DefaultIotPort();
+    std::fill(std::begin(r.CAN), std::end(r.CAN), 0);
+    r.LIN = 0;
+    r.DI[0] = r.DI[1] = 0;
 }
 
 const RecordDesc<UploadCompressCfg>& UploadCompressDesc() {

@@ -71,6 +71,9 @@ int DefaultIotPort();
 
 // [Iot]: the channel keys follow the model's counts in the context.
 const RecordDesc<IotCfg>& IotDesc();
+// Its factory values: the description's, and for the keys with rules of their
+// own the server and port of the program settings and no source on.
+void SetIotFactory(IotCfg& r);
 
 // Upload mode and compression, also in [Iot].
 const RecordDesc<UploadCompressCfg>& UploadCompressDesc();

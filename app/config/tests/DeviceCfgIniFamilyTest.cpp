@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -563,6 +564,30 @@ TEST(DeviceCfgIniFamily, NetworkFieldsNoResetSetsStartAtZero) {
     EXPECT_EQ(file.Sections().count(L"Ftp"), 0u);  // both set flags off
     EXPECT_EQ(file.GetValue(L"NetInfo", L"DHCP", L""), L"1");
     EXPECT_EQ(file.GetValue(L"CAN3", L"BpsSeg1", L""), L"9");
+}
+
+// A reset after a file was read gives what a new configuration of the model
+// has, also for the values no setter of the class reaches: the network
+// filter's timer and the [Iot] time synchronisation.
+TEST(DeviceCfgIniFamily, ResetAfterReadingAFileGivesTheNewConfigurationsValues) {
+    const std::pair<const wchar_t*, const wchar_t*> keys[] = {
+        {L"NetFlt", L"TmPd"},         {L"NetFlt", L"TmNDA"},       {L"NetFlt", L"TmNDAUD"},
+        {L"Iot", L"AutoSyncTime"},    {L"Iot", L"AutoSyncInterval"}, {L"Iot", L"AutoSyncTolerance"},
+    };
+    const std::string read = "[NetFlt]\r\nTmPd=700\r\nTmNDA=2\r\nTmNDAUD=0102030405060708\r\n"
+                             "[Iot]\r\nAutoSyncTime=1\r\nAutoSyncInterval=99\r\nAutoSyncTolerance=5\r\n";
+    for (int index : {0, 2, 3, 4, 6, 7, 9, 8, 10, 11, 12}) {
+        SCOPED_TRACE(index);
+        const IniDocument fresh = Parsed(FileForm(*MakeIni(index)));
+        auto cfg = MakeIni(index);
+        cfg->ReadFileIni(Parsed(read));
+        cfg->ResetToDefaults();
+        const IniDocument reset = Parsed(FileForm(*cfg));
+        for (const auto& [section, key] : keys) {
+            SCOPED_TRACE(std::wstring(section) + L"/" + key);
+            EXPECT_EQ(reset.GetValue(section, key, L"?"), fresh.GetValue(section, key, L"!"));
+        }
+    }
 }
 
 // Files and transfers -----------------------------------------------------------------------------------

@@ -24,12 +24,8 @@
 
 #include <algorithm>
 
-const CFieldTable<CCANSettingsNet::Rows>& CCANSettingsNet::Fields() {
-    static const auto table = [] {
-        CFieldTable<Rows> t;
-        t.Check(IDC_NET_BUZZER, &Rows::Buzzer).Key("GEN/Buzzer");
-        return t;
-    }();
+const CFieldTable<NetLoggerGenCfg>& CCANSettingsNet::Fields() {
+    static const auto table = CFieldTable<NetLoggerGenCfg>(NetLoggerGenDesc()).Check(IDC_NET_BUZZER, &NetLoggerGenCfg::Buzzer);
     return table;
 }
 
@@ -156,10 +152,10 @@ void CCANSettingsNet::LoadConfig() {
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel(*cfg);
 
     OptionFields().Load(*this, ReadClassicRecordRows(*cfg, type));
-    Rows rows;
-    rows.Buzzer = cfg->GetBuzzer() != 0 ? 1 : 0;
+    NetLoggerGenCfg gen;
+    gen.Buzzer = cfg->GetBuzzer() != 0 ? 1 : 0;
     m_nameFromModel = cfg->GetDevName().empty();
-    Fields().Load(*this, rows);
+    Fields().Load(*this, gen);
     RecFileNameCfg rec;
     cfg->GetParam(IDeviceCfg::ParamRecCFname, &rec, sizeof(rec));
     FileNameFields().Load(*this, rec);
@@ -171,9 +167,9 @@ void CCANSettingsNet::SaveConfig() {
     ClassicGenCfg options;
     OptionFields().Save(*this, options);
     WriteClassicRecordRows(*cfg, options);
-    Rows rows;
-    Fields().Save(*this, rows);
-    cfg->SetBuzzer(rows.Buzzer);
+    NetLoggerGenCfg gen;
+    Fields().Save(*this, gen);
+    cfg->SetBuzzer(gen.Buzzer);
 
     RecFileNameCfg rec;
     FileNameFields().Save(*this, rec);  // the edit's text is kept clean (FilterEditText)

@@ -2,6 +2,7 @@
 // Page 30: the CAN channels of the network loggers, one tab per channel of
 // the model, and the device-wide options below them: error frames, merged
 // channels, device name, buzzer and the parts of the record-file name.
+#include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/channel/ChannelControls.h"
@@ -26,10 +27,7 @@ public:
     // The plain rows below the tabs: the recording options and the buzzer,
     // and the parts of the record-file name.
     static const CFieldTable<ClassicGenCfg>& OptionFields();
-    struct Rows {
-        int Buzzer = 0;
-    };
-    static const CFieldTable<Rows>& Fields();
+    static const CFieldTable<NetLoggerGenCfg>& Fields();
     static const CFieldTable<RecFileNameCfg>& FileNameFields();
 
     CTabHost* Tabs() const { return m_tabs; }

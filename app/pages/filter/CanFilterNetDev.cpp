@@ -15,10 +15,11 @@ namespace {
 bool HasListMode(int type) { return IsNetIniModel(type); }
 }  // namespace
 
-const CFieldTable<IdRangeSwitch>& CCanFilterNetDev::Fields() {
-    static const auto table = CFieldTable<IdRangeSwitch>()
-                                  .Check(IDC_RANGE_ENABLE, &IdRangeSwitch::Enable).Key("CAN%d/FltEn")
-                                  .Combo(IDC_RANGE_LISTMODE, &IdRangeSwitch::Mode, RangeListModeTable()).Key("CAN%d/FltMode")
+const CFieldTable<CanRangeFilterCfg>& CCanFilterNetDev::Fields() {
+    using R = CanRangeFilterCfg;
+    static const auto table = CFieldTable<R>(CanRangeFilterDesc(), "CAN%d")
+                                  .Check(IDC_RANGE_ENABLE, &R::FltEn)
+                                  .Combo(IDC_RANGE_LISTMODE, &R::FltMode, RangeListModeTable())
                                   .Label(IDC_RANGE_LISTMODE_LABEL);
     return table;
 }
@@ -28,30 +29,32 @@ CCanFilterNetDev::CCanFilterNetDev(QWidget* parent)
     Fields().Prepare(*this);
     BindSwitchTexts();
     connect(Ctrl<QCheckBox>(IDC_RANGE_ENABLE), &QCheckBox::clicked, this,
-            [this] { KeepShownSwitch(&IdRangeSwitch::Enable); });
+            [this] { KeepShownSwitch(&CanRangeFilterCfg::FltEn); });
     connect(Ctrl<QComboBox>(IDC_RANGE_LISTMODE), qOverload<int>(&QComboBox::activated), this,
-            [this] { KeepShownSwitch(&IdRangeSwitch::Mode); });
+            [this] { KeepShownSwitch(&CanRangeFilterCfg::FltMode); });
 }
 
 std::vector<FieldInfo> CCanFilterNetDev::BoundFields() const {
     return fieldkit::RowsWithin(Fields().Fields(), this, std::max(SelectedChannel(), 0));
 }
 
-void CCanFilterNetDev::KeepShownSwitch(int IdRangeSwitch::*changed) {
+void CCanFilterNetDev::KeepShownSwitch(std::int32_t CanRangeFilterCfg::*changed) {
     const int ch = SelectedChannel();
     if (ch < 0 || ch >= kRangeSlotCount) return;
-    IdRangeSwitch shown;
+    CanRangeFilterCfg shown;
     Fields().Save(*this, shown);
-    (changed == &IdRangeSwitch::Enable ? m_slots.Enable(ch) : m_slots.Mode(ch)) = shown.*changed;
+    (changed == &CanRangeFilterCfg::FltEn ? m_slots.Enable(ch) : m_slots.Mode(ch)) = shown.*changed;
 }
 
 void CCanFilterNetDev::LoadConfig() {
     TakeModelChannels();
     IDeviceCfg* cfg = CurCfg();
+    CanRangeFilterCfg none;  // a channel the model lacks
+    CanRangeFilterDesc().SetFactory(none);
     for (int ch = 0; ch < kRangeSlotCount; ++ch) {
         m_slots.Slot(ch).clear();
-        m_slots.Enable(ch) = 0;
-        m_slots.Mode(ch) = 1;
+        m_slots.Enable(ch) = none.FltEn;
+        m_slots.Mode(ch) = none.FltMode;
         if (ch < m_slots.ChannelCount())
             cfg->GetFltList(static_cast<unsigned>(ch), m_slots.Slot(ch), &m_slots.Enable(ch), &m_slots.Mode(ch));
     }
@@ -65,7 +68,7 @@ void CCanFilterNetDev::ShowChannel() {
     CIdRangeFilterPage::ShowChannel();
     const int ch = SelectedChannel();
     if (ch < 0 || ch >= kRangeSlotCount) return;
-    Fields().Load(*this, IdRangeSwitch{m_slots.Enable(ch), m_slots.Mode(ch)});
+    Fields().Load(*this, CanRangeFilterCfg{m_slots.Enable(ch), m_slots.Mode(ch)});
 }
 
 void CCanFilterNetDev::SaveConfig() {

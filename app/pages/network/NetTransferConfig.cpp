@@ -60,10 +60,10 @@ QStringList RowTexts(const CanIdCondition& row) {
     return {QString::number(row.Chnl), QString::fromStdWString(condition)};
 }
 
-NetTransferRows ReadRows(IDeviceCfg& cfg) {
-    NetTransferRows r;
+// The GEN items the page edits; the others stay as they are.
+ClassicGenCfg ReadGen(IDeviceCfg& cfg) {
+    ClassicGenCfg r;
     r.NetFlt = cfg.GetNetFlt();
-    cfg.GetNetFltTimer(&r.Timer);
     r.EnCrypt = cfg.GetEnCrypt();
     r.IDSend = cfg.GetIDSend();
     r.Log = cfg.GetLog();
@@ -77,18 +77,21 @@ int ChannelCountOfCurrentModel() {
 
 }  // namespace
 
-const CFieldTable<NetTransferRows>& CNetTransferConfig::Fields() {
-    using R = NetTransferRows;
-    static const auto table =
-        CFieldTable<R>()
-            .Check(IDC_NT_FILTER, &R::NetFlt).Key("GEN/NetFlt")
-            .Number(IDC_NT_INTERVAL, [](auto& r) -> auto& { return r.Timer.TmPd; }, kIntervalRule).Key("NetFlt/TmPd")
-            .Label(IDC_NT_INTERVAL_LABEL)
-            .Combo(IDC_NT_EMPTY_ACTION, [](auto& r) -> auto& { return r.Timer.TmNDA; }, kEmptyActions)
-            .Key("NetFlt/TmNDA").Label(IDC_NT_EMPTY_LABEL)
-            .Check(IDC_NT_ENCRYPT, &R::EnCrypt).Key("GEN/EnCrypt")
-            .Check(IDC_NT_ID_SEND, &R::IDSend).Key("GEN/IDSend")
-            .Bit(IDC_NT_DEBUG_LOG, &R::Log, kLogNetDebugBit).Key("GEN/Log");
+const CFieldTable<ClassicGenCfg>& CNetTransferConfig::Fields() {
+    using R = ClassicGenCfg;
+    static const auto table = CFieldTable<R>(ClassicGenDesc())
+                                  .Check(IDC_NT_FILTER, &R::NetFlt)
+                                  .Check(IDC_NT_ENCRYPT, &R::EnCrypt)
+                                  .Check(IDC_NT_ID_SEND, &R::IDSend)
+                                  .Bit(IDC_NT_DEBUG_LOG, &R::Log, kLogNetDebugBit);
+    return table;
+}
+
+const CFieldTable<TimerDataCfg>& CNetTransferConfig::TimerFields() {
+    using R = TimerDataCfg;
+    static const auto table = CFieldTable<R>(TimerDataDesc(), kNetFltSection)
+                                  .Number(IDC_NT_INTERVAL, &R::TmPd, kIntervalRule).Label(IDC_NT_INTERVAL_LABEL)
+                                  .Combo(IDC_NT_EMPTY_ACTION, &R::TmNDA, kEmptyActions).Label(IDC_NT_EMPTY_LABEL);
     return table;
 }
 
@@ -114,6 +117,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto numberEdit = [this](int id, QWidget* parent = nullptr) {
         const FieldInfo* f = Fields().Find(id);
+        if (!f) f = TimerFields().Find(id);
         if (!f) f = ResumeFields().Find(id);
         if (!f) f = CompressFields().Find(id);
         return AddDecimalEdit(*this, id, f->rule, 7, parent);
@@ -197,6 +201,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     layout->addWidget(compress);
 
     Fields().Prepare(*this);
+    TimerFields().Prepare(*this);
     ResumeFields().Prepare(*this);
     CompressFields().Prepare(*this);
     for (const auto& [id, text] : kTexts) BindText(id, text);
@@ -227,17 +232,17 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
 
 std::vector<FieldInfo> CNetTransferConfig::BoundFields() const {
     std::vector<FieldInfo> rows = ResumeFields().Rows();
-    for (const auto& more : {Fields().Rows(), CompressFields().Rows()}) rows.insert(rows.end(), more.begin(), more.end());
+    for (const auto& more : {Fields().Rows(), TimerFields().Rows(), CompressFields().Rows()}) rows.insert(rows.end(), more.begin(), more.end());
     return rows;
 }
 
 std::vector<std::string> CNetTransferConfig::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
     if (!m_resumeOffered) keys.push_back(ResumeFields().Find(IDC_NT_RESUME)->key);
-    if (!m_encryptOffered) keys.insert(keys.end(), {"GEN/EnCrypt", "GEN/Log"});
+    if (!m_encryptOffered) keys.insert(keys.end(), {Fields().Find(IDC_NT_ENCRYPT)->key, Fields().Find(IDC_NT_DEBUG_LOG)->key});
     if (!m_compressOffered) keys.push_back(CompressFields().Find(IDC_NT_COMPRESS)->key);
     // A period of 0 (timed upload off) shows as 0, outside the edit's range, and is saved as 0 again.
-    if (m_timedOff) keys.push_back("NetFlt/TmPd");
+    if (m_timedOff) keys.push_back(TimerFields().Find(IDC_NT_INTERVAL)->key);
     return keys;
 }
 
@@ -311,8 +316,11 @@ void CNetTransferConfig::ApplyModelRule() {
 
 void CNetTransferConfig::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
-    const NetTransferRows rows = ReadRows(*cfg);
-    Fields().Load(*this, rows);
+    const ClassicGenCfg gen = ReadGen(*cfg);
+    Fields().Load(*this, gen);
+    TimerDataCfg timer;
+    cfg->GetNetFltTimer(&timer);
+    TimerFields().Load(*this, timer);
     ResumeFields().Load(*this, ResumeCfg{cfg->GetCtnEnable(), cfg->GetCtnTimes(), cfg->GetCtnSize()});
     CompressFields().Load(*this, CompressCfg{cfg->GetCmpEn(), cfg->GetCmpTime()});
     m_rows.clear();
@@ -320,36 +328,39 @@ void CNetTransferConfig::LoadConfig() {
     m_editor.SetItems(&m_rows);
 
     // The timed upload is on while it has a period; the custom data is eight hex bytes.
-    m_timedOff = rows.Timer.TmPd <= 0;
+    m_timedOff = timer.TmPd <= 0;
     Ctrl<QCheckBox>(IDC_NT_TIMED)->setChecked(!m_timedOff);
-    if (m_timedOff) Ctrl<QLineEdit>(IDC_NT_INTERVAL)->setText(QString::number(rows.Timer.TmPd));
-    const std::wstring data = RegroupCustomData(rows.Timer.TmNDAUD);
+    if (m_timedOff) Ctrl<QLineEdit>(IDC_NT_INTERVAL)->setText(QString::number(timer.TmPd));
+    const std::wstring data = RegroupCustomData(timer.TmNDAUD);
     Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->SetMaskedText(QString::fromStdWString(data.empty() ? kCustomDataDefault : data));
     // Encryption on is the number of its protocol.
-    if (rows.EnCrypt != 0) SelectComboByData(Ctrl<QComboBox>(IDC_NT_PROTOCOL), static_cast<DWORD>(rows.EnCrypt));
+    if (gen.EnCrypt != 0) SelectComboByData(Ctrl<QComboBox>(IDC_NT_PROTOCOL), static_cast<DWORD>(gen.EnCrypt));
     ApplyModelRule();
 }
 
 void CNetTransferConfig::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    NetTransferRows rows = ReadRows(*cfg);  // the log word's other bits stay
-    Fields().Save(*this, rows);
+    ClassicGenCfg gen = ReadGen(*cfg);  // the log word's other bits stay
+    Fields().Save(*this, gen);
+    TimerDataCfg timer;
+    cfg->GetNetFltTimer(&timer);
+    TimerFields().Save(*this, timer);
     ResumeCfg resume;
     ResumeFields().Save(*this, resume);
     CompressCfg compress;
     CompressFields().Save(*this, compress);
-    if (!Ctrl<QCheckBox>(IDC_NT_TIMED)->isChecked()) rows.Timer.TmPd = 0;
-    rows.Timer.TmNDAUD = NormalizeCustomData(Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->MaskedText().toStdWString());
-    if (rows.EnCrypt != 0) rows.EnCrypt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_PROTOCOL)));
+    if (!Ctrl<QCheckBox>(IDC_NT_TIMED)->isChecked()) timer.TmPd = 0;
+    timer.TmNDAUD = NormalizeCustomData(Ctrl<CMaskEdit>(IDC_NT_CUSTOM_DATA)->MaskedText().toStdWString());
+    if (gen.EnCrypt != 0) gen.EnCrypt = static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(IDC_NT_PROTOCOL)));
     cfg->SetCtnEnable(resume.Enable);
     cfg->SetCtnTimes(resume.Times);
-    cfg->SetNetFltTimer(&rows.Timer);
+    cfg->SetNetFltTimer(&timer);
     cfg->SetCtnSize(resume.Size);
-    cfg->SetNetFlt(rows.NetFlt);
+    cfg->SetNetFlt(gen.NetFlt);
     cfg->SetNetFltList(m_rows);
-    cfg->SetEnCrypt(rows.EnCrypt);
-    cfg->SetIDSend(rows.IDSend);
-    cfg->SetLog(rows.Log);
+    cfg->SetEnCrypt(gen.EnCrypt);
+    cfg->SetIDSend(gen.IDSend);
+    cfg->SetLog(gen.Log);
     cfg->SetCmpEn(compress.CmpEn);
     cfg->SetCmpTime(compress.CmpTime);
 }

@@ -4,21 +4,13 @@
 // rows) with a timed upload of ID-filtered data, transfer encryption, the
 // device ID and time stamp in the data, a network debug log and transfer
 // compression.
+#include "app/config/DeviceCfgClassic.h"
 #include "app/config/IniIoSections.h"
 #include "app/config/IniTriggerSections.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/ListEditor.h"
 
 #include <vector>
-
-// The page's rows: single items of the configuration, gathered for its table.
-struct NetTransferRows {
-    std::int32_t NetFlt = 0;
-    TimerDataCfg Timer;
-    std::int32_t EnCrypt = 0;  // 0 off, else the protocol number
-    std::int32_t IDSend = 0;
-    std::int32_t Log = 0;
-};
 
 class CNetTransferConfig : public CFormPage {
     Q_OBJECT
@@ -31,7 +23,9 @@ public:
     // What the model lacks is unticked on load, and saved so.
     std::vector<std::string> KeysChangedOnLoad() const override;
 
-    static const CFieldTable<NetTransferRows>& Fields();
+    // GEN EnCrypt: 0 off, else the protocol number.
+    static const CFieldTable<ClassicGenCfg>& Fields();
+    static const CFieldTable<TimerDataCfg>& TimerFields();  // the timed upload in [NetFlt]
     static const CFieldTable<ResumeCfg>& ResumeFields();      // [CTN]
     static const CFieldTable<CompressCfg>& CompressFields();  // GEN compression
 
