@@ -310,6 +310,11 @@ const std::vector<PageRowEntry>& PageRowTable() {
     return table;
 }
 
+bool TableSaysAbsent(int page, int model, const FieldInfo& f) {
+    const PageRowEntry* e = FindEntry(page, model, f);
+    return e && e->factory == "absent";
+}
+
 std::vector<std::string> CheckRowsAgainstTable(PageHarness& h, CFormPage& page) {
     std::vector<std::string> out;
     const int model = h.Model();

@@ -29,6 +29,10 @@ struct PageRowEntry {
 // The table, read once.
 const std::vector<PageRowEntry>& PageRowTable();
 
+// Whether the table says the model's document holds no key for the row: a
+// value the model does not keep, whose control may show all the same.
+bool TableSaysAbsent(int page, int model, const FieldInfo& f);
+
 // Every bound row of the open page against the table: a row the table does
 // not know, another control, kind or range, a factory value that differs in
 // the model's factory configuration or its shipped file, and for each bit of
