@@ -1,5 +1,6 @@
 #include "app/pages/storage/StorageUseConfig.h"
 
+#include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/IniIoSections.h"
@@ -27,10 +28,10 @@ constexpr ComboItem kFormats[] = {{0, 0}, {1, 0}};
 
 }  // namespace
 
-const CFieldTable<StorageUseFormat>& CStorageUseConfig::Fields() {
-    static const auto table = CFieldTable<StorageUseFormat>()
-                                  .Combo(IDC_SU_FORMAT, &StorageUseFormat::CanRcType, kFormats).PageItems()
-                                  .Key("GEN/CanRcType").Label(IDC_SU_FORMAT_LABEL);
+const CFieldTable<RecordFormatCfg>& CStorageUseConfig::Fields() {
+    static const auto table = CFieldTable<RecordFormatCfg>(RecordFormatDesc())
+                                  .Combo(IDC_SU_FORMAT, &RecordFormatCfg::CanRcType, kFormats).PageItems()
+                                  .Label(IDC_SU_FORMAT_LABEL);
     return table;
 }
 
@@ -131,7 +132,7 @@ void CStorageUseConfig::LoadConfig() {
     }
 
     // "BLF" only where the model's configuration keeps the choice.
-    m_format = StorageUseFormat{};
+    m_format = RecordFormatCfg{};
     m_formatKept = cfg->GetParam(IDeviceCfg::ParamCanRcType, &m_format.CanRcType, sizeof m_format.CanRcType) != 0;
     m_formatCount = m_formatKept && StorageUseOffersBlf(type) ? 2 : 1;
     auto* combo = Ctrl<QComboBox>(IDC_SU_FORMAT);
@@ -163,11 +164,8 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
 
 std::vector<FieldInfo> CStorageUseConfig::BoundFields() const {
     std::vector<FieldInfo> rows = Fields().Rows();
-    for (FieldInfo& f : rows) {
-        f.options = std::span<const ComboItem>(kFormats).first(static_cast<size_t>(m_formatCount));
-        // Only the models that keep the choice have the key, and the page writes it only with CAN channels.
-        if (!m_formatKept || m_canCount == 0) f.key.clear();
-    }
+    // Only the models that keep the choice have the key (the row table says which).
+    for (FieldInfo& f : rows) f.options = std::span<const ComboItem>(kFormats).first(static_cast<size_t>(m_formatCount));
     const std::vector<FieldInfo> shares = ShareNumberRows(this);
     rows.insert(rows.end(), shares.begin(), shares.end());
     return rows;
