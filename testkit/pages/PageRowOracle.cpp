@@ -132,6 +132,8 @@ std::string RangeProblem(const FieldInfo& f, const PageRowEntry& e) {
                 ++i;
             } else if (t == "hex") {
                 hex = true;
+            } else if (t == "share") {
+                // stored by the share model: nothing of the row's own rule
             } else {
                 return "the table's range " + r + " does not read";
             }
@@ -310,9 +312,9 @@ const std::vector<PageRowEntry>& PageRowTable() {
     return table;
 }
 
-bool TableSaysAbsent(int page, int model, const FieldInfo& f) {
+bool TableLeavesKeyToPage(int page, int model, const FieldInfo& f) {
     const PageRowEntry* e = FindEntry(page, model, f);
-    return e && e->factory == "absent";
+    return e && (e->factory == "absent" || (e->kind == "number" && e->range.find("share") != std::string::npos));
 }
 
 std::vector<std::string> CheckRowsAgainstTable(PageHarness& h, CFormPage& page) {

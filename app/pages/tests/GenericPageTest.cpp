@@ -54,12 +54,12 @@ bool Contains(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// The rows whose key the tests can check: named, held by the model's document
-// (the row table says which are not), and shown for this model.
+// The rows whose key the tests can vary: named, held by the model's document
+// as the row shows it (the row table says which are not), and shown for this model.
 std::vector<FieldInfo> KeyedRows(const CFormPage& page, int model) {
     std::vector<FieldInfo> rows;
     for (const FieldInfo& f : page.BoundFields()) {
-        if (f.key.empty() || testkit::TableSaysAbsent(page.PageId(), model, f)) continue;
+        if (f.key.empty() || testkit::TableLeavesKeyToPage(page.PageId(), model, f)) continue;
         const QWidget* w = FindCtrlById(f.within ? f.within : &page, f.ctrlId);
         if (w && !w->isHidden()) rows.push_back(f);
     }
@@ -251,7 +251,8 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
         if (edit->isHidden()) continue;
         const NumberRule& r = f.rule;
         SCOPED_TRACE("field " + std::to_string(f.ctrlId) + " " + f.key);
-        const bool key = !f.key.empty() && testkit::FlattenDocument(defaults).count(f.key);
+        const bool key = !f.key.empty() && testkit::FlattenDocument(defaults).count(f.key) &&
+                         !testkit::TableLeavesKeyToPage(PageId(), Model(), f);
         // On load: values outside the range show (and save) as the bound.
         if (key) {
             // Within what every member type holds: below a positive minimum, above a maximum under 2^31 - 1.
