@@ -128,6 +128,9 @@ const RecordDesc<CANFDSignalStorageCfg>& SignalStorageDesc();
 const RecordDesc<CANFDEthStorageCfg>& EthStorageDesc();
 // Where Ethernet capture entry i lives in the document.
 std::string EthStoragePlace(int i);
+// Where the entries of the video and Ethernet capture lists live, "%d" for the index.
+std::string VideoEntryPattern();
+std::string EthEntryPattern();
 const RecordDesc<CANFDGpsCfg>& GpsDesc();
 // The four records of the "FileTransfer" object, each written into it in this order.
 const RecordDesc<FileTransferCfg>& FileTransferDesc();

@@ -201,6 +201,10 @@ std::string EthStoragePlace(int i) {
     return RecorderDesc().PlaceOf(&CANFDRecorderCfg::Eth) + "/" + recorddesc::IndexedKey(kEthEntry, static_cast<size_t>(i));
 }
 
+std::string VideoEntryPattern() { return RecorderDesc().PlaceOf(&CANFDRecorderCfg::Video) + "/" + kVideoEntry; }
+
+std::string EthEntryPattern() { return RecorderDesc().PlaceOf(&CANFDRecorderCfg::Eth) + "/" + kEthEntry; }
+
 // "GPS" ---------------------------------------------------------------------------------------------------
 
 const RecordDesc<CANFDGpsCfg>& GpsDesc() {

@@ -35,7 +35,6 @@ void CDeviceCfgClassic::ResetClassic() {
         s.Area.SetDefaults();
     }
     m_quota = StorageQuotaCfg();
-    m_quota.Flag = 1;
     m_firmwarePath.clear();
     // The channel pages show the model's name for an empty one, and save it.
     std::wstring name;

@@ -69,6 +69,11 @@ const RecordDesc<CanRangeFilterCfg>& CanRangeFilterDesc() {
     return d;
 }
 
+const RecordDesc<RecordFormatCfg>& RecordFormatDesc() {
+    static const auto d = RecordDesc<RecordFormatCfg>("GEN").Member("CanRcType", &RecordFormatCfg::CanRcType);
+    return d;
+}
+
 CDeviceCfgDTUNet::CDeviceCfgDTUNet(int typeIndex) : CDeviceCfgClassic(typeIndex, kClassicMaxCanChannels, false) {
     for (CanChannelCfg& ch : m_can) ch = CanChannelCfg();
     ResetToDefaults();
@@ -112,7 +117,7 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
     StateReportDesc().SetFactory(m_stateReport);
     m_fileTransfer = FileTransferCfg();
     FileTransferIniDesc().SetFactory(m_fileTransfer);
-    m_canRcType = 0;
+    RecordFormatDesc().SetFactory(m_recordFormat);
     RecFileNameDesc().SetFactory(m_recFileName);
     ObsStorageIniDesc().SetFactory(m_obs);
     SettleQuota();
@@ -125,7 +130,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     IniWrite(doc, FileTransferIniDesc(), m_fileTransfer);
     IniWrite(doc, ObsStorageIniDesc(), m_obs);
 
-    doc.SetDecimal(kGen, L"CanRcType", m_canRcType);
+    IniWrite(doc, RecordFormatDesc(), m_recordFormat);
     IniWrite(doc, RecFileNameDesc(), m_recFileName);
     WriteGenCommon(doc, fileForm);
     doc.SetDecimal(kGen, L"FDuration", m_fDuration);
@@ -148,7 +153,7 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
     IniRead(doc, FileTransferIniDesc(), m_fileTransfer);
     IniRead(doc, ObsStorageIniDesc(), m_obs);
 
-    m_canRcType = doc.GetDecimal(kGen, L"CanRcType", 0);
+    IniRead(doc, RecordFormatDesc(), m_recordFormat);
     IniRead(doc, RecFileNameDesc(), m_recFileName);
     ReadGenCommon(doc, true);
     m_fDuration = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FDuration", 10));
@@ -293,7 +298,7 @@ int CDeviceCfgDTUNet::SetParam(int id, const void* data, int size) {
             }
             return 0;
         case ParamFileTransfer: return CopyRecordIn(m_fileTransfer, ParamIn<FileTransferCfg>(data, size));
-        case ParamCanRcType: return CopyRecordIn(m_canRcType, ParamIn<std::int32_t>(data, size));
+        case ParamCanRcType: return CopyRecordIn(m_recordFormat.CanRcType, ParamIn<std::int32_t>(data, size));
         case ParamRecCFname: return CopyRecordIn(m_recFileName, ParamIn<RecFileNameCfg>(data, size));
         case ParamObs: return CopyRecordIn(m_obs, ParamIn<ObsStorageCfg>(data, size));
         default: return 0;
@@ -304,7 +309,7 @@ int CDeviceCfgDTUNet::GetParam(int id, void* data, int size) {
     switch (id) {
         case ParamGpsIsRtc: return CopyRecordOut(m_gps.IsRtc, ParamOut<std::int32_t>(data, size));
         case ParamFileTransfer: return CopyRecordOut(m_fileTransfer, ParamOut<FileTransferCfg>(data, size));
-        case ParamCanRcType: return CopyRecordOut(m_canRcType, ParamOut<std::int32_t>(data, size));
+        case ParamCanRcType: return CopyRecordOut(m_recordFormat.CanRcType, ParamOut<std::int32_t>(data, size));
         case ParamRecCFname: return CopyRecordOut(m_recFileName, ParamOut<RecFileNameCfg>(data, size));
         case ParamObs: return CopyRecordOut(m_obs, ParamOut<ObsStorageCfg>(data, size));
         default: return 0;

@@ -37,6 +37,12 @@ struct CanRangeFilterCfg {
 };
 const RecordDesc<CanRangeFilterCfg>& CanRangeFilterDesc();
 
+// The record-file format of CAN data: 0 "CRF", 1 "BLF".
+struct RecordFormatCfg {
+    std::int32_t CanRcType = 0;
+};
+const RecordDesc<RecordFormatCfg>& RecordFormatDesc();
+
 class CDeviceCfgDTUNet : public CDeviceCfgClassic {
 public:
     explicit CDeviceCfgDTUNet(int typeIndex);
@@ -93,7 +99,7 @@ private:
     StateReportCfg m_stateReport;
     NetInfoRecord m_netInfo;       // as constructed; a reset leaves it alone
     FileTransferCfg m_fileTransfer;
-    std::int32_t m_canRcType = 0;
+    RecordFormatCfg m_recordFormat;
     RecFileNameCfg m_recFileName;
     ObsStorageCfg m_obs;
     FtpAccountCfg m_ftp;           // set flags start off; a reset leaves it alone

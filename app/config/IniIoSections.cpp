@@ -5,10 +5,14 @@
 
 namespace {
 
+// The quota flag stays in the configuration: no document holds it.
+bool NeverStored(const DocContext&) { return false; }
+
 // The quota of a layout: its data kinds, then as many CAN shares as it has.
 RecordDesc<StorageQuotaCfg> QuotaDesc(int canCount, int canFactory) {
     using R = StorageQuotaCfg;
     RecordDesc<R> d("Quota");
+    d.Member("Flag", &R::Flag).Factory(1).Only(NeverStored);
     d.Member("Lin", &R::Lin).Factory(10).Member("GPS", &R::GPS).Factory(10);
     for (int i = 0; i < canCount; ++i)
         d.Member("Can" + std::to_string(i), [i](auto& r) -> auto& { return r.Can[i]; }).Factory(canFactory);

@@ -132,6 +132,8 @@ std::string RangeProblem(const FieldInfo& f, const PageRowEntry& e) {
                 ++i;
             } else if (t == "hex") {
                 hex = true;
+            } else if (t == "share") {
+                // stored by the share model: nothing of the row's own rule
             } else {
                 return "the table's range " + r + " does not read";
             }
@@ -308,6 +310,11 @@ void CheckBits(PageHarness& h, CFormPage& page, const std::string& start, const 
 const std::vector<PageRowEntry>& PageRowTable() {
     static const std::vector<PageRowEntry> table = ReadTable();
     return table;
+}
+
+bool TableLeavesKeyToPage(int page, int model, const FieldInfo& f) {
+    const PageRowEntry* e = FindEntry(page, model, f);
+    return e && (e->factory == "absent" || (e->kind == "number" && e->range.find("share") != std::string::npos));
 }
 
 std::vector<std::string> CheckRowsAgainstTable(PageHarness& h, CFormPage& page) {

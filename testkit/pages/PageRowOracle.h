@@ -29,6 +29,12 @@ struct PageRowEntry {
 // The table, read once.
 const std::vector<PageRowEntry>& PageRowTable();
 
+// Whether documents varied row by row must leave the row's key alone: the
+// table says the model's document holds no such key (a value the model does
+// not keep, whose control may show all the same), or that the key is one
+// share of 100 that the page's share model stores with the others.
+bool TableLeavesKeyToPage(int page, int model, const FieldInfo& f);
+
 // Every bound row of the open page against the table: a row the table does
 // not know, another control, kind or range, a factory value that differs in
 // the model's factory configuration or its shipped file, and for each bit of

@@ -590,6 +590,26 @@ TEST(DeviceCfgIniFamily, ResetAfterReadingAFileGivesTheNewConfigurationsValues) 
     }
 }
 
+// The quota flag lives in the configuration only: a reset sets it to 1, no form writes it and a load leaves it.
+TEST(DeviceCfgIniFamily, QuotaFlagIsResetToOneAndStoredNowhere) {
+    for (int model : {0, 3, 8, 11}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        auto cfg = MakeIni(model);
+        cfg->SetQuotaFlag(7);
+        cfg->ResetToDefaults();
+        EXPECT_EQ(cfg->GetQuotaFlag(), 1);
+        const std::string file = FileForm(*cfg);
+        EXPECT_EQ(Parsed(file).GetValue(L"Quota", L"Flag", L"(none)"), L"(none)");
+        auto again = MakeIni(model);
+        again->SetQuotaFlag(7);
+        testkit::TempDir dir;
+        const std::string path = dir.file("quota.dtu");
+        ASSERT_TRUE(testkit::WriteFile(path, file));
+        ASSERT_TRUE(again->LoadFromFile(PathFromNative(path)));
+        EXPECT_EQ(again->GetQuotaFlag(), 7);
+    }
+}
+
 // Files and transfers -----------------------------------------------------------------------------------
 
 TEST(DeviceCfgIniFamily, SaveIsCheckedAndLeavesNoHalfFile) {

@@ -2,6 +2,7 @@
 
 #include "foundation/EventBus.h"
 #include "app/GenGlobal.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
@@ -37,28 +38,57 @@ std::span<const ComboItem> TypesOf(int gnss) {
     return all.first(1);
 }
 
-CFieldTable<GpsPageValues> GpsTable(bool fd) {
-    using V = GpsPageValues;
-    CFieldTable<V> t;
-    t.Check(IDC_GPS_ENABLE, &V::Enable).Key("GPS/Enable")
-        .Combo(IDC_GPS_TYPE, &V::Type, kAllTypes).PageItems().Key(fd ? "GPS/Mode" : "GPS/Type").Label(IDC_GPS_TYPE_LABEL)
-        .Number(IDC_GPS_PERIOD, &V::Period, {.min = 1, .max = fd ? kFdMax : kClassicMax}).Scale(fd ? kFdUnit : 1)
-        .Key("GPS/Period").Label(IDC_GPS_PERIOD_LABEL)
-        .Check(IDC_GPS_HEADING, &V::DataVer);
-    // Only the classic documents have the heading angle (the box is hidden elsewhere).
-    if (!fd) t.Key("GPS/DataVer");
-    t.Check(IDC_GPS_RTC, &V::IsRtc).Key("GPS/IsRtc")
+// The rows over a family's record: the CAN FD interval counts in steps of its unit.
+template <class R>
+CFieldTable<R> GpsTable(const RecordDesc<R>& desc, bool fd) {
+    return CFieldTable<R>(desc)
+        .Check(IDC_GPS_ENABLE, &R::Enable)
+        .Combo(IDC_GPS_TYPE, &R::Type, kAllTypes).PageItems().Label(IDC_GPS_TYPE_LABEL)
+        .Number(IDC_GPS_PERIOD, &R::Period, {.min = 1, .max = fd ? kFdMax : kClassicMax}).Scale(fd ? kFdUnit : 1)
+        .Label(IDC_GPS_PERIOD_LABEL)
+        .Check(IDC_GPS_RTC, &R::IsRtc)
         .EnableWith(IDC_GPS_ENABLE, {IDC_GPS_TYPE_LABEL, IDC_GPS_TYPE, IDC_GPS_PERIOD});
+}
+
+// The heading angle: only the classic documents have it (the box is hidden elsewhere).
+const CFieldTable<GpsCfg>& HeadingField() {
+    static const auto t = CFieldTable<GpsCfg>(GpsIniDesc()).Check(IDC_GPS_HEADING, &GpsCfg::DataVer);
     return t;
+}
+
+// The page goes through the configuration's GPS calls; the record only carries the rows.
+template <class R>
+R ReadGps(IDeviceCfg& cfg) {
+    R r{};
+    r.Enable = cfg.GetGpsEnable();
+    r.Type = cfg.GetGpsType();
+    // A negative interval shows as the minimum, as 0 does; the CAN FD record holds no sign.
+    r.Period = static_cast<decltype(r.Period)>(std::max(cfg.GetGpsPeriod(), 0));
+    if (!cfg.GetParam(IDeviceCfg::ParamGpsIsRtc, &r.IsRtc, sizeof r.IsRtc)) r.IsRtc = 0;
+    return r;
+}
+
+template <class R>
+void WriteGps(IDeviceCfg& cfg, R& r) {
+    cfg.SetGpsEnable(r.Enable);
+    cfg.SetGpsType(r.Type);
+    cfg.SetGpsPeriod(static_cast<int>(r.Period));
+    cfg.SetParam(IDeviceCfg::ParamGpsIsRtc, &r.IsRtc, sizeof r.IsRtc);
 }
 
 }  // namespace
 
-const CFieldTable<GpsPageValues>& CGpsSettings::Fields(bool fd) {
-    static const auto classic = GpsTable(false);
-    static const auto canFd = GpsTable(true);
-    return fd ? canFd : classic;
+const CFieldTable<GpsCfg>& CGpsSettings::ClassicFields() {
+    static const auto t = GpsTable(GpsIniDesc(), false);
+    return t;
 }
+
+const CFieldTable<CANFDGpsCfg>& CGpsSettings::CanFdFields() {
+    static const auto t = GpsTable(GpsDesc(), true);
+    return t;
+}
+
+std::span<const FieldInfo> CGpsSettings::Fields(bool fd) { return fd ? CanFdFields().Fields() : ClassicFields().Fields(); }
 
 CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -76,7 +106,8 @@ CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TE
     layout->addStretch(1);
 
     // The two tables differ only in the interval's rule, which ApplyModel sets.
-    Fields(false).Prepare(*this);
+    ClassicFields().Prepare(*this);
+    HeadingField().Prepare(*this);
     const std::pair<int, UINT> texts[] = {{IDC_GPS_TYPE_LABEL, IDS_GPS_TYPE}, {IDC_GPS_PERIOD_LABEL, IDS_GPS_PERIOD},
                                           {IDC_GPS_TIME_SYNC, IDS_GPS_TIME_SYNC}, {IDC_GPS_HEADING, IDS_GPS_HEADING},
                                           {IDC_GPS_RTC, IDS_GPS_RTC}};
@@ -89,7 +120,10 @@ CGpsSettings::CGpsSettings(QWidget* parent) : CFormPage(IDD_GPS_PAGE, IDD_GPS_TE
 }
 
 std::vector<FieldInfo> CGpsSettings::BoundFields() const {
-    std::vector<FieldInfo> rows = Fields(IsFd()).Rows();
+    const std::span<const FieldInfo> fields = Fields(IsFd());
+    std::vector<FieldInfo> rows(fields.begin(), fields.end());
+    // The hidden heading box keeps its row: the CAN FD documents hold no such key.
+    rows.push_back(*HeadingField().Find(IDC_GPS_HEADING));
     for (FieldInfo& f : rows)
         if (f.pageItems) f.options = m_types;
     return rows;
@@ -112,7 +146,8 @@ void CGpsSettings::ApplyModel() {
     const int family = GetModelFamily(type);
     const bool fd = family == FamilyFdNetJson || family == FamilyFdUsbJson;
     m_unit = fd ? kFdUnit : 1;
-    Ctrl<CRangeNumber>(IDC_GPS_PERIOD)->SetRule(Fields(fd).Find(IDC_GPS_PERIOD)->rule);
+    const FieldInfo* period = fd ? CanFdFields().Find(IDC_GPS_PERIOD) : ClassicFields().Find(IDC_GPS_PERIOD);
+    Ctrl<CRangeNumber>(IDC_GPS_PERIOD)->SetRule(period->rule);
     Ctrl<QWidget>(IDC_GPS_HEADING)->setVisible(GetModelTraits(type).GpsHeading);
     Ctrl<QWidget>(IDC_GPS_RTC)->setEnabled(GetModelTraits(type).GpsRtcTime);
     UpdateUnitLabel();
@@ -136,24 +171,33 @@ void CGpsSettings::PublishSource() {
 void CGpsSettings::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     ApplyModel();
-    GpsPageValues v{cfg->GetGpsEnable(), cfg->GetGpsType(), cfg->GetGpsPeriod(), cfg->GetGpsDataVer(), 0};
-    if (!cfg->GetParam(IDeviceCfg::ParamGpsIsRtc, &v.IsRtc, sizeof v.IsRtc)) v.IsRtc = 0;
-    Fields(IsFd()).Load(*this, v);
+    if (IsFd()) {
+        CanFdFields().Load(*this, ReadGps<CANFDGpsCfg>(*cfg));
+    } else {
+        GpsCfg gps = ReadGps<GpsCfg>(*cfg);
+        gps.DataVer = cfg->GetGpsDataVer();
+        ClassicFields().Load(*this, gps);
+        HeadingField().Load(*this, gps);
+    }
     PublishSource();
 }
 
 void CGpsSettings::SaveConfig() {
-    GpsPageValues v;
-    Fields(IsFd()).Save(*this, v);
     IDeviceCfg* cfg = CurCfg();
-    cfg->SetGpsEnable(v.Enable);
-    cfg->SetGpsType(v.Type);
-    cfg->SetGpsPeriod(v.Period);
+    if (IsFd()) {
+        CANFDGpsCfg gps{};
+        CanFdFields().Save(*this, gps);
+        WriteGps(*cfg, gps);
+        return;
+    }
+    GpsCfg gps{};
+    ClassicFields().Save(*this, gps);
+    HeadingField().Save(*this, gps);
+    WriteGps(*cfg, gps);
     // Only the USB loggers' configuration keeps the heading angle; elsewhere the
     // hidden box has nothing to hand on.
     if (GetDeviceCfgClass(CDeviceCfgMgr::GetInstance()->GetCurrent()) == DeviceCfgClass::DTU)
-        cfg->SetGpsDataVer(v.DataVer);
-    cfg->SetParam(IDeviceCfg::ParamGpsIsRtc, &v.IsRtc, sizeof v.IsRtc);
+        cfg->SetGpsDataVer(gps.DataVer);
 }
 
 void CGpsSettings::UpdateLanguage() {

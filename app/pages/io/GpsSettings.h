@@ -2,20 +2,13 @@
 // Page 24: GPS recording on or off, the positioning system, the interval of
 // the recorded positions and two options of the GPS records. Switching GPS
 // tells the storage pages whether the GPS share counts.
+#include "app/config/CANFDCfg.h"
+#include "app/config/IniIoSections.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/FormPage.h"
 
 #include <span>
 #include <vector>
-
-// The values the page edits, as the configuration's GPS operations hold them.
-struct GpsPageValues {
-    int Enable = 0;
-    int Type = 0;
-    int Period = 0;   // stored: seconds (classic), milliseconds (CAN FD)
-    int DataVer = 0;  // heading angle in the records
-    int IsRtc = 0;
-};
 
 class CGpsSettings : public CFormPage {
     Q_OBJECT
@@ -29,7 +22,9 @@ public:
 
     // The rows of a classic and of a CAN FD model: the interval counts in
     // steps of its unit, and the documents name the keys differently.
-    static const CFieldTable<GpsPageValues>& Fields(bool fd);
+    static const CFieldTable<GpsCfg>& ClassicFields();
+    static const CFieldTable<CANFDGpsCfg>& CanFdFields();
+    static std::span<const FieldInfo> Fields(bool fd);
 
 private:
     bool IsFd() const { return m_unit != 1; }

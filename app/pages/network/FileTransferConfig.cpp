@@ -1,7 +1,9 @@
 #include "app/pages/network/FileTransferConfig.h"
 
 #include "app/GenGlobal.h"
+#include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IniNetSections.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
@@ -41,16 +43,6 @@ constexpr std::pair<int, UINT> kTexts[] = {
     {IDC_FT_PASSWORD_LABEL, 1056}, {IDC_FT_SHOW_PASSWORD, 1316},
 };
 
-// The classic loggers' documents name the server fields their own way.
-constexpr std::pair<const char*, const char*> kClassicKeys[] = {
-    {"FileTransfer/Enable", "FTrans/Enable"},       {"FileTransfer/Protocol", "FTrans/Protocol"},
-    {"FileTransfer/NICSel", "FTrans/NicSel"},       {"FileTransfer/Host", "FTrans/RAddr"},
-    {"FileTransfer/Port", "FTrans/RPort"},          {"FileTransfer/Path", "FTrans/RPath"},
-    {"FileTransfer/User", "FTrans/UName"},          {"FileTransfer/Pwd", "FTrans/UPasswd"},
-    {"FileTransfer/OBSAk", "FTrans/OBSAk"},         {"FileTransfer/OBSSk", "FTrans/OBSSk"},
-    {"FileTransfer/OBSEPoint", "FTrans/OBSEPoint"}, {"FileTransfer/OBSBucket", "FTrans/OBSBucket"},
-};
-
 // The classic network loggers with their own interface list ("自动" first).
 bool ClassicLte(int type) { return GetModelTraits(type).ClassicFileUpload; }
 bool UsbModel(int type) { return IsCanFdUsbModel(type); }
@@ -59,61 +51,58 @@ bool HasBucketFields(int type) { return GetModelTraits(type).UploadBucketFields;
 
 }  // namespace
 
-const CFieldTable<FileTransferCfg>& CFileTransferConfig::ServerFields() {
+const CFieldTable<FileTransferCfg>& CFileTransferConfig::ServerFields(bool canFd) {
     using R = FileTransferCfg;
-    static const auto table = CFieldTable<R>()
-                                  .Check(IDC_FT_ENABLE, &R::Enable).Key("FileTransfer/Enable")
-                                  .Combo(IDC_FT_PROTOCOL, &R::Protocol, {}).PageItems().Key("FileTransfer/Protocol")
-                                  .Label(IDC_FT_PROTOCOL_LABEL)
-                                  .Combo(IDC_FT_NIC, &R::NicSel, {}).PageItems().Key("FileTransfer/NICSel")
-                                  .Label(IDC_FT_NIC_LABEL)
-                                  .Text(IDC_FT_PATH, &R::Path, kFtPathMaxChars).Key("FileTransfer/Path")
-                                  .Label(IDC_FT_PATH_LABEL);
-    return table;
+    auto table = [](const RecordDesc<R>& desc) {
+        return CFieldTable<R>(desc)
+            .Check(IDC_FT_ENABLE, &R::Enable)
+            .Combo(IDC_FT_PROTOCOL, &R::Protocol, {}).PageItems().Label(IDC_FT_PROTOCOL_LABEL)
+            .Combo(IDC_FT_NIC, &R::NicSel, {}).PageItems().Label(IDC_FT_NIC_LABEL)
+            .Text(IDC_FT_PATH, &R::Path, kFtPathMaxChars).Label(IDC_FT_PATH_LABEL);
+    };
+    // The classic loggers' documents name the server fields their own way.
+    static const auto fd = table(FileTransferDesc()), classic = table(FileTransferIniDesc());
+    return canFd ? fd : classic;
 }
 
-const CFieldTable<FileTransferCfg>& CFileTransferConfig::AccountFields() {
+const CFieldTable<FileTransferCfg>& CFileTransferConfig::AccountFields(bool canFd) {
     using R = FileTransferCfg;
-    static const auto table =
-        CFieldTable<R>()
-            .Text(IDC_FT_HOST, &R::Host, kFtHostMaxChars).Chars(kHostNameChars).Key("FileTransfer/Host")
-            .Label(IDC_FT_HOST_LABEL)
-            .Number(IDC_FT_PORT, &R::Port, kPortRule).Key("FileTransfer/Port").Label(IDC_FT_PORT_LABEL)
-            .Text(IDC_FT_USER, &R::User, kFtUserMaxChars).Chars(kUserChars).Key("FileTransfer/User")
-            .Label(IDC_FT_USER_LABEL)
-            .Password(IDC_FT_PASSWORD, &R::Pwd, IDC_FT_SHOW_PASSWORD, kFtPasswordMaxChars).Key("FileTransfer/Pwd")
-            .Label(IDC_FT_PASSWORD_LABEL);
-    return table;
+    auto table = [](const RecordDesc<R>& desc) {
+        return CFieldTable<R>(desc)
+            .Text(IDC_FT_HOST, &R::Host, kFtHostMaxChars).Chars(kHostNameChars).Label(IDC_FT_HOST_LABEL)
+            .Number(IDC_FT_PORT, &R::Port, kPortRule).Label(IDC_FT_PORT_LABEL)
+            .Text(IDC_FT_USER, &R::User, kFtUserMaxChars).Chars(kUserChars).Label(IDC_FT_USER_LABEL)
+            .Password(IDC_FT_PASSWORD, &R::Pwd, IDC_FT_SHOW_PASSWORD, kFtPasswordMaxChars).Label(IDC_FT_PASSWORD_LABEL);
+    };
+    static const auto fd = table(FileTransferDesc()), classic = table(FileTransferIniDesc());
+    return canFd ? fd : classic;
 }
 
-const CFieldTable<ObsStorageCfg>& CFileTransferConfig::BucketFields() {
+const CFieldTable<ObsStorageCfg>& CFileTransferConfig::BucketFields(bool canFd) {
     using R = ObsStorageCfg;
     // The secret key is a password too: hidden unless "显示密码" is ticked.
-    static const auto table =
-        CFieldTable<R>()
-            .Text(IDC_FT_AK, &R::AccessKey, kFtBucketMaxChars).Key("FileTransfer/OBSAk").Label(IDC_FT_AK_LABEL)
-            .Password(IDC_FT_SK, &R::SecretKey, IDC_FT_SHOW_PASSWORD, kFtBucketMaxChars).Key("FileTransfer/OBSSk")
-            .Label(IDC_FT_SK_LABEL)
-            .Text(IDC_FT_ENDPOINT, &R::EndPoint, kFtBucketMaxChars).Key("FileTransfer/OBSEPoint")
-            .Label(IDC_FT_ENDPOINT_LABEL)
-            .Text(IDC_FT_BUCKET, &R::Bucket, kFtBucketMaxChars).Key("FileTransfer/OBSBucket")
-            .Label(IDC_FT_BUCKET_LABEL);
-    return table;
+    auto table = [](const RecordDesc<R>& desc) {
+        return CFieldTable<R>(desc)
+            .Text(IDC_FT_AK, &R::AccessKey, kFtBucketMaxChars).Label(IDC_FT_AK_LABEL)
+            .Password(IDC_FT_SK, &R::SecretKey, IDC_FT_SHOW_PASSWORD, kFtBucketMaxChars).Label(IDC_FT_SK_LABEL)
+            .Text(IDC_FT_ENDPOINT, &R::EndPoint, kFtBucketMaxChars).Label(IDC_FT_ENDPOINT_LABEL)
+            .Text(IDC_FT_BUCKET, &R::Bucket, kFtBucketMaxChars).Label(IDC_FT_BUCKET_LABEL);
+    };
+    static const auto fd = table(ObsDesc()), classic = table(ObsStorageIniDesc());
+    return canFd ? fd : classic;
 }
 
+// Only the CAN FD documents keep these; the network loggers' configuration refuses the record.
 const CFieldTable<CANFDFtpOptions>& CFileTransferConfig::OptionFields() {
     using R = CANFDFtpOptions;
     static const auto table =
-        CFieldTable<R>()
-            .Radio(kFtpModes, &R::FtpMode).Key("FileTransfer/FtpMode").Label(IDC_FT_FTP_MODE_LABEL)
-            .Check(IDC_FT_LOG_PUT, &R::LogPutEnable).Key("FileTransfer/LogPutEnable")
-            .Number(IDC_FT_LOG_PERIOD, &R::LogPutPeriod, kMinutesRule).Scale(60).Key("FileTransfer/LogPutPeriod")
-            .Label(IDC_FT_LOG_PERIOD_LABEL)
-            .Check(IDC_FT_ERR_DETECT, &R::ErrDetectEn).Key("FileTransfer/ErrDetectEn")
-            .Number(IDC_FT_SPEED, &R::ErrDetectSpeedMin, kSpeedRule).Key("FileTransfer/ErrDetectSpeedMin")
-            .Label(IDC_FT_SPEED_LABEL)
-            .Number(IDC_FT_ERR_TIMEOUT, &R::ErrDetectTimeout, kMinutesRule).Scale(60)
-            .Key("FileTransfer/ErrDetectTimeout").Label(IDC_FT_ERR_TIMEOUT_LABEL)
+        CFieldTable<R>(FtpOptionsDesc())
+            .Radio(kFtpModes, &R::FtpMode).Label(IDC_FT_FTP_MODE_LABEL)
+            .Check(IDC_FT_LOG_PUT, &R::LogPutEnable)
+            .Number(IDC_FT_LOG_PERIOD, &R::LogPutPeriod, kMinutesRule).Scale(60).Label(IDC_FT_LOG_PERIOD_LABEL)
+            .Check(IDC_FT_ERR_DETECT, &R::ErrDetectEn)
+            .Number(IDC_FT_SPEED, &R::ErrDetectSpeedMin, kSpeedRule).Label(IDC_FT_SPEED_LABEL)
+            .Number(IDC_FT_ERR_TIMEOUT, &R::ErrDetectTimeout, kMinutesRule).Scale(60).Label(IDC_FT_ERR_TIMEOUT_LABEL)
             .EnableWith(IDC_FT_LOG_PUT, {IDC_FT_LOG_PERIOD_LABEL, IDC_FT_LOG_PERIOD, IDC_FT_LOG_PERIOD_UNIT})
             .EnableWith(IDC_FT_ERR_DETECT, {std::begin(kErrCtrls), std::end(kErrCtrls)});
     return table;
@@ -166,9 +155,10 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     layout->addStretch(1);
     setMaximumWidth(fontMetrics().averageCharWidth() * 160);
 
-    ServerFields().Prepare(*this);
-    AccountFields().Prepare(*this);
-    BucketFields().Prepare(*this);
+    // The controls are the same for both families: either table prepares them.
+    ServerFields(true).Prepare(*this);
+    AccountFields(true).Prepare(*this);
+    BucketFields(true).Prepare(*this);
     OptionFields().Prepare(*this);
     for (int id : {IDC_FT_LOG_PERIOD_UNIT, IDC_FT_SPEED_UNIT, IDC_FT_ERR_TIMEOUT_UNIT, IDC_FT_ERR_NOTE})
         BindTemplateText(id);
@@ -182,25 +172,19 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
 int CFileTransferConfig::Type() const { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
 std::vector<std::string> CFileTransferConfig::KeysChangedOnLoad() const {
-    return {"FileTransfer/FtpMode", "FileTransfer/ErrDetectEn"};
+    return {OptionFields().Find(IDC_FT_ACTIVE)->key, OptionFields().Find(IDC_FT_ERR_DETECT)->key};
 }
 
 std::vector<FieldInfo> CFileTransferConfig::BoundFields() const {
     std::vector<FieldInfo> rows;
-    for (std::span<const FieldInfo> table : {ServerFields().Fields(), AccountFields().Fields(),
-                                             BucketFields().Fields(), OptionFields().Fields()})
-        rows.insert(rows.end(), table.begin(), table.end());
     const bool canFd = CanFdModel(Type());
+    for (std::span<const FieldInfo> table : {ServerFields(canFd).Fields(), AccountFields(canFd).Fields(),
+                                             BucketFields(canFd).Fields(), OptionFields().Fields()})
+        rows.insert(rows.end(), table.begin(), table.end());
     for (FieldInfo& f : rows) {
         // The lists offered now.
         if (f.ctrlId == IDC_FT_PROTOCOL) f.options = fieldkit::LastingItems(m_protocols);
         if (f.ctrlId == IDC_FT_NIC) f.options = fieldkit::LastingItems(m_nics);
-        if (canFd) continue;
-        // A classic document has the server fields under its own names and no FTP options.
-        std::string classic;
-        for (const auto& [json, ini] : kClassicKeys)
-            if (f.key == json) classic = ini;
-        f.key = classic;
     }
     return rows;
 }
@@ -270,13 +254,13 @@ void CFileTransferConfig::LoadConfig() {
     FillLists(ClassicLte(type));
 
     cfg->GetParam(IDeviceCfg::ParamFileTransfer, &m_cfg, static_cast<int>(sizeof m_cfg));
-    ServerFields().Load(*this, m_cfg);
-    AccountFields().Load(*this, m_cfg);
+    ServerFields(CanFdModel(type)).Load(*this, m_cfg);
+    AccountFields(CanFdModel(type)).Load(*this, m_cfg);
     // The fields follow the stored protocol, also one the list does not offer.
     ApplyProtocol(m_cfg.Protocol == kFtObs);
 
     cfg->GetParam(IDeviceCfg::ParamObs, &m_obs, static_cast<int>(sizeof m_obs));
-    BucketFields().Load(*this, m_obs);
+    BucketFields(CanFdModel(type)).Load(*this, m_obs);
 }
 
 void CFileTransferConfig::SaveConfig() {
@@ -286,26 +270,26 @@ void CFileTransferConfig::SaveConfig() {
     OptionFields().Save(*this, m_ftp);
     cfg->SetParam(IDeviceCfg::ParamFtpMode, &m_ftp, static_cast<int>(sizeof m_ftp));
 
-    auto bucket = [this, cfg] {
-        BucketFields().Save(*this, m_obs);
+    auto bucket = [this, cfg, type] {
+        BucketFields(CanFdModel(type)).Save(*this, m_obs);
         cfg->SetParam(IDeviceCfg::ParamObs, &m_obs, static_cast<int>(sizeof m_obs));
     };
     const std::int32_t loadedNic = m_cfg.NicSel;
-    ServerFields().Save(*this, m_cfg);
+    ServerFields(CanFdModel(type)).Save(*this, m_cfg);
     const bool obs = m_cfg.Protocol == kFtObs;
     if (HasBucketFields(type)) {
         // The bucket keeps the server fields as they were loaded.
         if (obs) bucket();
-        else AccountFields().Save(*this, m_cfg);
+        else AccountFields(CanFdModel(type)).Save(*this, m_cfg);
     } else if (UsbModel(type)) {
-        AccountFields().Save(*this, m_cfg);
+        AccountFields(CanFdModel(type)).Save(*this, m_cfg);
     } else if (obs) {
         // Model 10 offers the bucket but not its fields: they are written as they stand,
         // and the interface stays as loaded.
         m_cfg.NicSel = loadedNic;
         bucket();
     } else {
-        AccountFields().Save(*this, m_cfg);
+        AccountFields(CanFdModel(type)).Save(*this, m_cfg);
     }
     cfg->SetParam(IDeviceCfg::ParamFileTransfer, &m_cfg, static_cast<int>(sizeof m_cfg));
 }

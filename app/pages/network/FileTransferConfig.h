@@ -18,10 +18,11 @@ public:
     std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
 
-    // What every model saves, the server account, the bucket and the CAN FD options.
-    static const CFieldTable<FileTransferCfg>& ServerFields();
-    static const CFieldTable<FileTransferCfg>& AccountFields();
-    static const CFieldTable<ObsStorageCfg>& BucketFields();
+    // What every model saves, the server account, the bucket (keyed as the CAN FD
+    // or the classic document spells them) and the CAN FD options.
+    static const CFieldTable<FileTransferCfg>& ServerFields(bool canFd);
+    static const CFieldTable<FileTransferCfg>& AccountFields(bool canFd);
+    static const CFieldTable<ObsStorageCfg>& BucketFields(bool canFd);
     static const CFieldTable<CANFDFtpOptions>& OptionFields();
 
 private:

@@ -10,6 +10,7 @@
 #include "app/kit/TabHost.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "app/pages/storage/CANFDRecorderIds.h"
+#include "app/pages/storage/StorageShareIds.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -208,10 +209,52 @@ CStorageShareDlg* CCANFDRecorder::UartShare(int i) const { return m_uartTabs->Ch
 CStorageShareDlg* CCANFDRecorder::VideoShare(int i) const { return m_videoTabs->Child<CStorageShareDlg>(i); }
 CStorageShareDlg* CCANFDRecorder::EthShare(int i) const { return m_ethTabs->Child<CStorageShareDlg>(i); }
 
+// The key of a share row: its entry of a block's share list, or the Space of
+// its record; empty for a tab beyond those the model shows.
+std::string CCANFDRecorder::ShareKey(const FieldInfo& f) const {
+    using R = CANFDRecorderCfg;
+    using B = CANFDStorageBlock;
+    const RecordDesc<R>& d = RecorderDesc();
+    auto key = [&d](auto member) { return d.Home() + "/" + d.KeyOf(member); };
+    auto tabOf = [&f](auto share, int count) {
+        for (int i = 0; i < count; ++i)
+            if (f.within == share(i)) return i;
+        return -1;
+    };
+    auto entry = [&d](B R::*block, int i) {
+        return d.PlaceOf(block) + "/" + StorageBlockDesc().KeyOf(&B::Space) + "/" + std::to_string(i);
+    };
+    switch (f.ctrlId) {
+    case IDC_SHARE_CAN_EDIT: {
+        if (const int i = tabOf([this](int t) { return CanShare(t); }, m_canCount); i >= 0) return entry(&R::CAN, i);
+        if (const int i = tabOf([this](int t) { return UartShare(t); }, m_linCount); i >= 0) return entry(&R::UART, i);
+        return {};
+    }
+    case IDC_SHARE_VIDEO_EDIT: {
+        const int i = tabOf([this](int t) { return VideoShare(t); }, kRecorderVideoTabs);
+        if (i < 0) return {};
+        return recorddesc::IndexedKey(VideoEntryPattern(), static_cast<size_t>(i)) + "/" + VideoDesc().KeyOf(&CANFDVideoCfg::Space);
+    }
+    case IDC_SHARE_ETH_EDIT: {
+        const int i = tabOf([this](int t) { return EthShare(t); }, m_ethCount);
+        return i < 0 ? std::string() : EthStoragePlace(i) + "/" + EthStorageDesc().KeyOf(&CANFDEthStorageCfg::Space);
+    }
+    case IDC_REC_LIN_EDIT: return entry(&R::LIN, 0);
+    case IDC_REC_GPS_EDIT: return entry(&R::GPS, 0);
+    case IDC_REC_MIRROR_EDIT: return key([](auto& r) -> auto& { return r.BusMirror.Space; }) + "/0";
+    case IDC_REC_SIGNAL_EDIT: return key([](auto& r) -> auto& { return r.Signal.Space; });
+    default: return {};
+    }
+}
+
 std::vector<FieldInfo> CCANFDRecorder::BoundFields() const {
     std::vector<FieldInfo> rows = Fields().Rows();
     auto add = [&rows](std::vector<FieldInfo> more) { rows.insert(rows.end(), more.begin(), more.end()); };
-    add(ShareNumberRows(this));
+    // The shares, keyed where the share model stores them; the pooled tabs beyond the model's hold none.
+    for (FieldInfo f : ShareNumberRows(this)) {
+        f.key = ShareKey(f);
+        if (!f.key.empty()) rows.push_back(f);
+    }
     // The video and Ethernet entries are the page's only on the models that record them.
     if (m_type < 0 || IsIdle() || m_usb) return rows;
     for (int i = 0; i < kRecorderVideoTabs; ++i)

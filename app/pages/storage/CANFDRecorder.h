@@ -22,6 +22,7 @@ public:
     void SaveConfig() override;
     std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override;
+    std::string ShareKey(const FieldInfo& f) const;
     static const CFieldTable<CANFDRecorderCfg>& Fields();
     void OnEvent(int topic, int a, int b) override;
 

@@ -1,6 +1,7 @@
 #include "app/pages/storage/StorageShareDlg.h"
 
 #include "foundation/Utility.h"
+#include "app/config/CANFDJson.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/kit/TextFilterEdit.h"
@@ -198,15 +199,15 @@ std::string CStorageShareDlg::GetFormat() const {
 }
 
 const CFieldTable<CANFDVideoCfg>& CStorageShareDlg::VideoFields() {
-    static const auto table = CFieldTable<CANFDVideoCfg>()
-                                  .Text(IDC_SHARE_VIDEO_SOURCE, &CANFDVideoCfg::Src).Key("Recorder/Video/Chn%d/Src")
+    static const auto table = CFieldTable<CANFDVideoCfg>(VideoDesc(), VideoEntryPattern())
+                                  .Text(IDC_SHARE_VIDEO_SOURCE, &CANFDVideoCfg::Src)
                                   .Label(IDC_SHARE_VIDEO_SOURCE_LABEL);
     return table;
 }
 
 const CFieldTable<CANFDEthStorageCfg>& CStorageShareDlg::EthFields() {
-    static const auto table = CFieldTable<CANFDEthStorageCfg>()
-                                  .Text(IDC_SHARE_ETH_FILTER, &CANFDEthStorageCfg::Filter).Key("Recorder/Eth/Eth%d/Filter")
+    static const auto table = CFieldTable<CANFDEthStorageCfg>(EthStorageDesc(), EthEntryPattern())
+                                  .Text(IDC_SHARE_ETH_FILTER, &CANFDEthStorageCfg::Filter)
                                   .Label(IDC_SHARE_ETH_FILTER_LABEL);
     return table;
 }

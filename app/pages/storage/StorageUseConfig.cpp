@@ -1,5 +1,6 @@
 #include "app/pages/storage/StorageUseConfig.h"
 
+#include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/IniIoSections.h"
@@ -7,6 +8,7 @@
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/logic/PageLogicUtil.h"
+#include "app/pages/storage/StorageShareIds.h"
 #include "app/pages/storage/StorageUseConfigIds.h"
 
 #include <QCheckBox>
@@ -25,12 +27,18 @@ namespace {
 // keeps the choice.
 constexpr ComboItem kFormats[] = {{0, 0}, {1, 0}};
 
+// A share's key in the quota record (the network layout names every CAN share).
+template <class Access>
+std::string QuotaKey(Access member) {
+    return QuotaNetDesc().Home() + "/" + QuotaNetDesc().KeyOf(member);
+}
+
 }  // namespace
 
-const CFieldTable<StorageUseFormat>& CStorageUseConfig::Fields() {
-    static const auto table = CFieldTable<StorageUseFormat>()
-                                  .Combo(IDC_SU_FORMAT, &StorageUseFormat::CanRcType, kFormats).PageItems()
-                                  .Key("GEN/CanRcType").Label(IDC_SU_FORMAT_LABEL);
+const CFieldTable<RecordFormatCfg>& CStorageUseConfig::Fields() {
+    static const auto table = CFieldTable<RecordFormatCfg>(RecordFormatDesc())
+                                  .Combo(IDC_SU_FORMAT, &RecordFormatCfg::CanRcType, kFormats).PageItems()
+                                  .Label(IDC_SU_FORMAT_LABEL);
     return table;
 }
 
@@ -131,7 +139,7 @@ void CStorageUseConfig::LoadConfig() {
     }
 
     // "BLF" only where the model's configuration keeps the choice.
-    m_format = StorageUseFormat{};
+    m_format = RecordFormatCfg{};
     m_formatKept = cfg->GetParam(IDeviceCfg::ParamCanRcType, &m_format.CanRcType, sizeof m_format.CanRcType) != 0;
     m_formatCount = m_formatKept && StorageUseOffersBlf(type) ? 2 : 1;
     auto* combo = Ctrl<QComboBox>(IDC_SU_FORMAT);
@@ -150,8 +158,7 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
     if (!m_loaded) return keys;
     const CStorageShareModel& shares = Shares();
-    // The shares' keys in the quota record (the network layout names every CAN share).
-    auto key = [](auto member) { return QuotaNetDesc().Home() + "/" + QuotaNetDesc().KeyOf(member); };
+    auto key = [](auto member) { return QuotaKey(member); };
     for (int i = 0; i < m_canCount; ++i)
         if (!shares.IsOn(StorageCan, i)) keys.push_back(key([i](auto& r) -> auto& { return r.Can[i]; }));
     for (int i = 0; i < m_diCount; ++i)
@@ -163,13 +170,26 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
 
 std::vector<FieldInfo> CStorageUseConfig::BoundFields() const {
     std::vector<FieldInfo> rows = Fields().Rows();
-    for (FieldInfo& f : rows) {
-        f.options = std::span<const ComboItem>(kFormats).first(static_cast<size_t>(m_formatCount));
-        // Only the models that keep the choice have the key, and the page writes it only with CAN channels.
-        if (!m_formatKept || m_canCount == 0) f.key.clear();
+    // Only the models that keep the choice have the key (the row table says which).
+    for (FieldInfo& f : rows) f.options = std::span<const ComboItem>(kFormats).first(static_cast<size_t>(m_formatCount));
+    // The shares, each keyed by its quota member; the CAN tabs beyond the model's channels hold none.
+    for (FieldInfo f : ShareNumberRows(this)) {
+        if (f.ctrlId == IDC_SHARE_CAN_EDIT) {
+            int tab = -1;
+            for (int i = 0; i < m_canCount && tab < 0; ++i)
+                if (f.within == CanShare(i)) tab = i;
+            if (tab < 0) continue;
+            f.key = QuotaKey([tab](auto& r) -> auto& { return r.Can[tab]; });
+        } else if (f.ctrlId == IDC_SU_LIN_EDIT) {
+            f.key = QuotaKey(&StorageQuotaCfg::Lin);
+        } else if (f.ctrlId == IDC_SU_DI0_EDIT || f.ctrlId == IDC_SU_DI1_EDIT) {
+            const int di = f.ctrlId == IDC_SU_DI0_EDIT ? 0 : 1;
+            f.key = QuotaKey([di](auto& r) -> auto& { return r.Di[di]; });
+        } else if (f.ctrlId == IDC_SU_GPS_EDIT) {
+            f.key = QuotaKey(&StorageQuotaCfg::GPS);
+        }
+        rows.push_back(f);
     }
-    const std::vector<FieldInfo> shares = ShareNumberRows(this);
-    rows.insert(rows.end(), shares.begin(), shares.end());
     return rows;
 }
 

@@ -3,17 +3,13 @@
 // LIN, DI0, DI1 and GPS, and the record-file format of CAN data. The shares
 // follow the source on/off events that other pages publish.
 #include "foundation/EventBus.h"
+#include "app/config/DeviceCfgDTUNet.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/storage/StorageShareDlg.h"
 
 #include <cstdint>
 
 class CTabHost;
-
-// The record-file format of CAN data: the index of "CRF" (0) or "BLF" (1).
-struct StorageUseFormat {
-    std::int32_t CanRcType = 0;
-};
 
 class CStorageUseConfig : public CFormPage, public IEventListener {
     Q_OBJECT
@@ -28,7 +24,7 @@ public:
     void OnEvent(int topic, int a, int b) override;
     std::vector<FieldInfo> BoundFields() const override;
 
-    static const CFieldTable<StorageUseFormat>& Fields();
+    static const CFieldTable<RecordFormatCfg>& Fields();
 
     void UpdateShareTotal();
     void AdjustSharesTo100();
@@ -54,7 +50,7 @@ private:
     int m_diCount = 0;
     bool m_gpsPresent = false;
     bool m_loaded = false;
-    StorageUseFormat m_format;
+    RecordFormatCfg m_format;
     bool m_formatKept = false;
     int m_formatCount = 1;
 };

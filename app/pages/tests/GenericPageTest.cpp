@@ -54,11 +54,12 @@ bool Contains(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// The rows whose key the tests can check: named, and shown for this model.
-std::vector<FieldInfo> KeyedRows(const CFormPage& page) {
+// The rows whose key the tests can vary: named, held by the model's document
+// as the row shows it (the row table says which are not), and shown for this model.
+std::vector<FieldInfo> KeyedRows(const CFormPage& page, int model) {
     std::vector<FieldInfo> rows;
     for (const FieldInfo& f : page.BoundFields()) {
-        if (f.key.empty()) continue;
+        if (f.key.empty() || testkit::TableLeavesKeyToPage(page.PageId(), model, f)) continue;
         const QWidget* w = FindCtrlById(f.within ? f.within : &page, f.ctrlId);
         if (w && !w->isHidden()) rows.push_back(f);
     }
@@ -118,7 +119,7 @@ TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
 TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
     testkit::PageHarness h(Model());
     CFormPage& page = h.Open(PageId());
-    const std::vector<FieldInfo> rows = KeyedRows(page);
+    const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
     if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
     const std::string defaults = h.LoadedDocument();
     for (int variant = 0; variant < testkit::VariantCount(rows); ++variant) {
@@ -143,7 +144,7 @@ TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
 TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
     testkit::PageHarness h(Model());
     CFormPage& page = h.Open(PageId());
-    const std::vector<FieldInfo> rows = KeyedRows(page);
+    const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
     if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
     const std::string defaults = h.LoadedDocument();
     std::set<size_t> done;
@@ -219,7 +220,7 @@ public:
         m_looked = true;
         h.LoadDocument(defaults);
         h.Load();
-        const std::vector<FieldInfo> rows = KeyedRows(page);
+        const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
         for (int v = 0; !rows.empty() && v < testkit::VariantCount(rows); ++v) {
             m_variants.bytes.push_back(testkit::VaryDocument(defaults, rows, v).bytes);
             h.LoadDocument(m_variants.bytes.back());
@@ -250,7 +251,8 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
         if (edit->isHidden()) continue;
         const NumberRule& r = f.rule;
         SCOPED_TRACE("field " + std::to_string(f.ctrlId) + " " + f.key);
-        const bool key = !f.key.empty() && testkit::FlattenDocument(defaults).count(f.key);
+        const bool key = !f.key.empty() && testkit::FlattenDocument(defaults).count(f.key) &&
+                         !testkit::TableLeavesKeyToPage(PageId(), Model(), f);
         // On load: values outside the range show (and save) as the bound.
         if (key) {
             // Within what every member type holds: below a positive minimum, above a maximum under 2^31 - 1.
@@ -292,7 +294,7 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
                 h.Load();
             }
         } else {
-            const std::vector<FieldInfo> rows = KeyedRows(page);
+            const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
             for (int v = 0; !editable() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
                 h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
                 h.Load();
@@ -398,7 +400,7 @@ TEST_P(VariedModel, EveryPageKeepsTheRowsOfEveryPage) {
     for (const auto& [pageId, m] : testkit::RegisteredPagesAndModels()) {
         if (m != model) continue;
         pages.push_back(pageId);
-        for (const FieldInfo& f : KeyedRows(h.Open(pageId))) {
+        for (const FieldInfo& f : KeyedRows(h.Open(pageId), model)) {
             FieldInfo copy = f;
             copy.within = nullptr;
             rows.push_back(copy);
