@@ -12,16 +12,6 @@ const wchar_t kGen[] = L"GEN";
 // The network loggers' own clock: their factory rate takes other timing values.
 constexpr CanBitTiming kNetFactoryTiming{9, 3, 0, 0, 0};
 
-// The factory rule of the start, stop, trigger-list and timer-list places.
-CanIdCondition FactoryCondition() {
-    CanIdCondition c;
-    c.Type = CondFrameId;
-    c.IdS = 1;
-    c.IdL = 3;
-    c.DataLen = 8;
-    return c;
-}
-
 // The keyed items copy whole records; the caller's buffer must hold one.
 template <class T>
 const T* ParamIn(const void* data, int size) {
@@ -67,7 +57,7 @@ TriggerLimits CDeviceCfgDTUNet::Limits() const {
 
 int CDeviceCfgDTUNet::ResetToDefaults() {
     ResetClassic();
-    m_fDuration = 10;
+    FileDurationDesc().SetFactory(m_fDuration);
     m_buzzer = 0;
     for (int ch = 0; ch < CanChannels(); ++ch) {
         CanChannelIniDesc().SetFactory(m_can[ch]);
@@ -78,10 +68,10 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
         m_fltList[ch].clear();
         m_fltMode[ch] = 1;
     }
-    m_trg.On = FactoryCondition();
-    m_trg.Off = FactoryCondition();
-    m_trg.TrgList.assign(1, FactoryCondition());
-    m_trg.TimerList.assign(1, FactoryCondition());
+    m_trg.On = FactoryCondition(1);
+    m_trg.Off = FactoryCondition(1);
+    m_trg.TrgList.assign(1, FactoryCondition(1));
+    m_trg.TimerList.assign(1, FactoryCondition(1));
     m_gen.Timed.TmPd = 50;
     // The custom data of the network-transfer timer as the transfer page writes it: eight zero bytes.
     m_netFltTimed.TmNDAUD = L"0000000000000000";
@@ -106,7 +96,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     doc.SetDecimal(kGen, L"CanRcType", m_canRcType);
     IniWrite(doc, RecFileNameDesc(), m_recFileName);
     WriteGenCommon(doc, fileForm);
-    doc.SetDecimal(kGen, L"FDuration", m_fDuration);
+    IniWrite(doc, FileDurationDesc(), m_fDuration);
     doc.SetDecimal(kGen, L"NChan", m_counts.NChan);
     doc.SetDecimal(kGen, L"Buzzer", m_buzzer);
 
@@ -131,7 +121,7 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
     m_canRcType = doc.GetDecimal(kGen, L"CanRcType", 0);
     IniRead(doc, RecFileNameDesc(), m_recFileName);
     ReadGenCommon(doc, true);
-    m_fDuration = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FDuration", 10));
+    IniRead(doc, FileDurationDesc(), m_fDuration);
     m_buzzer = doc.GetDecimal(kGen, L"Buzzer", 0);
 
     for (int ch = 0; ch < CanChannels(); ++ch) {
