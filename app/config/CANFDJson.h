@@ -161,6 +161,7 @@ void JsonReadTriggerList(const cJSON* obj, std::vector<CANFDTriggerCfg>& list);
 // Where a trigger's object lies ("%d": its number).
 constexpr const char* kCanFdTriggerPlace = "Trigger/Trigger%d";
 constexpr const char* kCanFdEventArgsPlace = "Trigger/Trigger%d/Event/Args";
+constexpr const char* kCanFdActionArgsPlace = "Trigger/Trigger%d/Actions/%d/Args";
 const RecordDesc<VinRequestTarget>& VinTargetDesc();
 // A present "UDS" object sets the whole record: read it into a fresh one.
 const RecordDesc<CANFDUdsCfg>& UdsDesc();

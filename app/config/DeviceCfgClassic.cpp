@@ -51,16 +51,6 @@ void CDeviceCfgClassic::ResetClassic() {
 
 namespace {
 const wchar_t kGen[] = L"GEN";
-
-// The form and the model the document is written for.
-void WriteCfgType(IniDocument& doc, const std::wstring& section, const std::string& key, const ClassicGenCfg&,
-                  const DocContext& ctx) {
-    doc.SetDecimal(section, recorddesc::Widen(key), ctx.fileForm ? 0 : 1);
-}
-void WriteDevType(IniDocument& doc, const std::wstring& section, const std::string& key, const ClassicGenCfg&,
-                  const DocContext& ctx) {
-    doc.SetDecimal(section, recorddesc::Widen(key), ctx.typeIndex);
-}
 }  // namespace
 
 const RecordDesc<ClassicGenCfg>& ClassicGenDesc() {
@@ -70,8 +60,8 @@ const RecordDesc<ClassicGenCfg>& ClassicGenDesc() {
                               .Member("RcErr", &R::RcErr).Default(1)
                               .Member("CanMer", &R::CanMer)
                               .Member("FSize", &R::FSize).Default(50)
-                              .IniRule("CfgType", WriteCfgType)
-                              .IniRule("DevType", WriteDevType)
+                              .IniRule("CfgType", WriteCfgType<R>)
+                              .IniRule("DevType", WriteDevType<R>)
                               .Member("PreVal", &R::PreVal).Default(10)
                               .Member("PostVal", &R::PostVal).Missing(1).Factory(10)
                               .Member("TmPd", [](auto& r) -> auto& { return r.Timed.TmPd; }).Missing(10)
@@ -84,6 +74,12 @@ const RecordDesc<ClassicGenCfg>& ClassicGenDesc() {
                               .Member("IDSend", &R::IDSend)
                               .Member("Log", &R::Log)
                               .Member("NetFlt", &R::NetFlt);
+    return d;
+}
+
+const RecordDesc<std::uint16_t>& FileDurationDesc() {
+    static const auto d =
+        RecordDesc<std::uint16_t>("GEN").Member("FDuration", [](auto& seconds) -> auto& { return seconds; }).Default(10);
     return d;
 }
 

@@ -41,6 +41,9 @@ struct ClassicGenCfg {
     std::int32_t NetFlt = 0;
 };
 const RecordDesc<ClassicGenCfg>& ClassicGenDesc();
+// GEN FDuration, the record file duration in s: only the network loggers'
+// forms carry it; the USB loggers hold it in memory.
+const RecordDesc<std::uint16_t>& FileDurationDesc();
 
 class CDeviceCfgClassic : public CDeviceCfgIni {
 public:

@@ -6,17 +6,6 @@
 
 namespace {
 
-// The start rule of the factory trigger set; the stop rule and the single
-// entry of each list differ only in IdS.
-CanIdCondition FactoryCondition(int idS) {
-    CanIdCondition c;
-    c.Type = CondFrameId;
-    c.Op = 0;
-    c.IdS = idS;
-    c.IdL = 3;
-    c.DataLen = 8;
-    return c;
-}
 
 std::wstring CanSection(int ch) { return MakeIndexedSection(L"CAN", ch); }
 

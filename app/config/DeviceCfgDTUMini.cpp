@@ -8,13 +8,10 @@ namespace {
 
 const wchar_t kGen[] = L"GEN";
 
-CanIdCondition FactoryCondition(int idS) {
-    CanIdCondition c;
-    c.Type = CondFrameId;
-    c.IdS = idS;
-    c.IdL = 3;
-    c.DataLen = 8;
-    return c;
+// Both channels, whatever the model has.
+void WriteNChan(IniDocument& doc, const std::wstring& section, const std::string& key, const MiniGenCfg&,
+                const DocContext&) {
+    doc.SetDecimal(section, recorddesc::Widen(key), 2);
 }
 
 }  // namespace
@@ -26,6 +23,28 @@ const RecordDesc<MiniCanChannelCfg>& MiniCanChannelDesc() {
                               .Member("UseRes", &R::UseRes).Factory(1)
                               .Member("Mode", &R::Mode).Default(0x80)
                               .Member("Baud", &R::Baud).Missing(kMiniReaderBaud).Factory(kMiniFactoryBaud);
+    return d;
+}
+
+const RecordDesc<MiniGenCfg>& MiniGenDesc() {
+    using R = MiniGenCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("RcMode", &R::RcMode).Default(1)
+                              .Member("RcErr", &R::RcErr).Default(1)
+                              .Member("FSize", &R::FSize).Default(50)
+                              // The mini loggers always record their channels merged.
+                              .Member("CanMer", &R::CanMer).Factory(1)
+                              .IniRule("NChan", WriteNChan)
+                              .IniRule("CfgType", WriteCfgType<R>)
+                              .IniRule("DevType", WriteDevType<R>)
+                              .Member("TmPd", [](auto& r) -> auto& { return r.Timed.TmPd; }).Missing(10).Factory(40)
+                              .Member("TmNDA", [](auto& r) -> auto& { return r.Timed.TmNDA; }).Factory(1)
+                              .Member("TmNDAUD", [](auto& r) -> auto& { return r.Timed.TmNDAUD; })
+                              .Missing(L"0000000000000000").Factory(L"0001020304050607")
+                              .Member("PreVal", &R::PreVal).Default(10)
+                              // ms: the trigger page edits it in steps of 10 ms
+                              .Member("PostVal", &R::PostVal).Missing(1).Factory(10)
+                              .Member("FltEn", &R::FltEn);
     return d;
 }
 
@@ -43,24 +62,15 @@ int CDeviceCfgDTUMini::RangeLimit() const { return GetModelTraits(m_type).Filter
 int CDeviceCfgDTUMini::ResetToDefaults() {
     DiInputDesc().SetFactory(m_di);
     for (RelayOutputCfg& r : m_relay) RelayOutputDesc().SetFactory(r);
-    m_rcMode = 1;
-    m_rcErr = 1;
-    m_fSize = 50;
-    m_canMer = 1;  // the mini loggers always record their channels merged
+    MiniGenDesc().SetFactory(m_gen);
     for (MiniCanChannelCfg& ch : m_can) MiniCanChannelDesc().SetFactory(ch);
     m_fltList.clear();
-    m_fltEn = 0;
     LowPowerIniDesc().SetFactory(m_lowPower);
     m_trg.TrgMode = TrgModeContinuous;
     m_trg.On = FactoryCondition(0);
     m_trg.Off = FactoryCondition(1);
     m_trg.TrgList.assign(1, FactoryCondition(1));
     m_trg.TimerList.assign(1, FactoryCondition(1));
-    m_tmPd = 40;
-    m_preVal = 10;
-    m_postVal = 10;  // ms: the trigger page edits it in steps of 10 ms
-    m_tmNDA = 1;
-    m_tmNDAUD = L"0001020304050607";
     m_firmwarePath.clear();
     return 1;
 }
@@ -73,26 +83,17 @@ int CDeviceCfgDTUMini::SetDeviceType(int index) {
 // Forms -------------------------------------------------------------------------------------
 
 void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
-    doc.SetDecimal(kGen, L"RcMode", m_rcMode);
-    doc.SetDecimal(kGen, L"RcErr", m_rcErr);
-    doc.SetDecimal(kGen, L"FSize", m_fSize);
-    doc.SetDecimal(kGen, L"CanMer", m_canMer);
+    DocContext ctx;
+    ctx.fileForm = fileForm;
+    ctx.typeIndex = m_type;
+    IniWrite(doc, MiniGenDesc(), m_gen, ctx);
     IniWrite(doc, LowPowerIniDesc(), m_lowPower);
     IniWrite(doc, StatFrameDesc(), m_statFrame);
-    doc.SetDecimal(kGen, L"NChan", 2);  // both channels, whatever the model has
-    doc.SetDecimal(kGen, L"CfgType", fileForm ? 0 : 1);
-    doc.SetDecimal(kGen, L"DevType", m_type);
-    doc.SetDecimal(kGen, L"TmPd", m_tmPd);
-    doc.SetDecimal(kGen, L"TmNDA", m_tmNDA);
-    doc.SetValue(kGen, L"TmNDAUD", m_tmNDAUD);
-    doc.SetDecimal(kGen, L"PreVal", m_preVal);
-    doc.SetDecimal(kGen, L"PostVal", m_postVal);
     for (int ch = 0; ch < 2; ++ch) {
         IniWrite(doc, MiniCanChannelDesc(), m_can[ch], MakeIndexedSection(L"CAN", ch));
     }
-    doc.SetDecimal(kGen, L"FltEn", m_fltEn);
     doc.SetDecimal(kGen, L"FltCNT", static_cast<int>(m_fltList.size()));
-    if (fileForm || m_fltEn != 0) {
+    if (fileForm || m_gen.FltEn != 0) {
         for (size_t i = 0; i < m_fltList.size(); ++i)
             IniWrite(doc, CanIdRangeDesc(), m_fltList[i], MakeIndexedSection(L"Flt", static_cast<int>(i)));
     }
@@ -104,21 +105,12 @@ void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
 }
 
 void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
-    m_rcMode = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcMode", 1));
-    m_rcErr = static_cast<std::uint8_t>(doc.GetDecimal(kGen, L"RcErr", 1));
-    m_fSize = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FSize", 50));
-    m_canMer = doc.GetDecimal(kGen, L"CanMer", 0);
+    IniRead(doc, MiniGenDesc(), m_gen);
     IniRead(doc, LowPowerIniDesc(), m_lowPower);
     IniRead(doc, StatFrameDesc(), m_statFrame);
-    m_tmPd = doc.GetDecimal(kGen, L"TmPd", 10);
-    m_tmNDA = doc.GetDecimal(kGen, L"TmNDA", 0);
-    m_tmNDAUD = doc.GetValue(kGen, L"TmNDAUD", L"0000000000000000");
-    m_preVal = doc.GetDecimal(kGen, L"PreVal", 10);
-    m_postVal = doc.GetDecimal(kGen, L"PostVal", 1);
     for (int ch = 0; ch < 2; ++ch) {
         IniRead(doc, MiniCanChannelDesc(), m_can[ch], MakeIndexedSection(L"CAN", ch));
     }
-    m_fltEn = doc.GetDecimal(kGen, L"FltEn", 0);
     m_fltList.clear();
     const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), RangeLimit());
     for (int i = 0; i < entries; ++i) {
@@ -158,14 +150,14 @@ int CDeviceCfgDTUMini::UploadFromDevice(int) { return UploadBySize(); }
 
 // Items ---------------------------------------------------------------------------------------
 
-int CDeviceCfgDTUMini::SetRcMode(BYTE mode) { m_rcMode = mode; return 1; }
-BYTE CDeviceCfgDTUMini::GetRcMode() { return m_rcMode; }
-void CDeviceCfgDTUMini::SetRcErr(BYTE v) { m_rcErr = v; }
-BYTE CDeviceCfgDTUMini::GetRcErr() { return m_rcErr; }
-int CDeviceCfgDTUMini::SetFSize(WORD v) { m_fSize = v; return 1; }
-WORD CDeviceCfgDTUMini::GetFSize() { return m_fSize; }
-int CDeviceCfgDTUMini::SetCanMer(int v) { m_canMer = v; return 1; }
-int CDeviceCfgDTUMini::GetCanMer() { return m_canMer; }
+int CDeviceCfgDTUMini::SetRcMode(BYTE mode) { m_gen.RcMode = mode; return 1; }
+BYTE CDeviceCfgDTUMini::GetRcMode() { return m_gen.RcMode; }
+void CDeviceCfgDTUMini::SetRcErr(BYTE v) { m_gen.RcErr = v; }
+BYTE CDeviceCfgDTUMini::GetRcErr() { return m_gen.RcErr; }
+int CDeviceCfgDTUMini::SetFSize(WORD v) { m_gen.FSize = v; return 1; }
+WORD CDeviceCfgDTUMini::GetFSize() { return m_gen.FSize; }
+int CDeviceCfgDTUMini::SetCanMer(int v) { m_gen.CanMer = v; return 1; }
+int CDeviceCfgDTUMini::GetCanMer() { return m_gen.CanMer; }
 
 int CDeviceCfgDTUMini::SetCanEnable(unsigned ch, BYTE v) {
     if (ch >= 2) return 0;
@@ -196,12 +188,12 @@ int CDeviceCfgDTUMini::GetCanBaud(unsigned ch, int* out) {
 }
 int CDeviceCfgDTUMini::SetFltList(unsigned, const std::vector<CanIdRange>& list, int fltEn, int) {
     m_fltList = list;
-    m_fltEn = fltEn;
+    m_gen.FltEn = fltEn;
     return 1;
 }
 int CDeviceCfgDTUMini::GetFltList(unsigned, std::vector<CanIdRange>& out, int* fltEn, int*) {
     out = m_fltList;
-    if (fltEn) *fltEn = m_fltEn;
+    if (fltEn) *fltEn = m_gen.FltEn;
     return 1;
 }
 int CDeviceCfgDTUMini::SetLpw(const LowPowerCfg* cfg) { return CopyRecordIn(m_lowPower, cfg); }
@@ -262,15 +254,15 @@ int CDeviceCfgDTUMini::SetTrgList(const std::vector<CanIdCondition>& list) { m_t
 int CDeviceCfgDTUMini::GetTrgList(std::vector<CanIdCondition>& out) { out = m_trg.TrgList; return 1; }
 int CDeviceCfgDTUMini::SetTimerTrgList(const std::vector<CanIdCondition>& list) { m_trg.TimerList = list; return 1; }
 int CDeviceCfgDTUMini::GetTimerTrgList(std::vector<CanIdCondition>& out) { out = m_trg.TimerList; return 1; }
-int CDeviceCfgDTUMini::SetPreVal(int v) { m_preVal = v; return 1; }
-int CDeviceCfgDTUMini::SetPostVal(int v) { m_postVal = v; return 1; }
-int CDeviceCfgDTUMini::GetPreVal() { return m_preVal; }
-int CDeviceCfgDTUMini::GetPostVal() { return m_postVal; }
-int CDeviceCfgDTUMini::SetTmPd(int v) { m_tmPd = v; return 1; }
-int CDeviceCfgDTUMini::GetTmPd() { return m_tmPd; }
-int CDeviceCfgDTUMini::SetTmNDA(int v) { m_tmNDA = v; return 1; }
-int CDeviceCfgDTUMini::GetTmNDA() { return m_tmNDA; }
-int CDeviceCfgDTUMini::SetTmNDAUD(const std::wstring& hex) { m_tmNDAUD = hex; return 1; }
-std::wstring CDeviceCfgDTUMini::GetTmNDAUD() { return m_tmNDAUD; }
+int CDeviceCfgDTUMini::SetPreVal(int v) { m_gen.PreVal = v; return 1; }
+int CDeviceCfgDTUMini::SetPostVal(int v) { m_gen.PostVal = v; return 1; }
+int CDeviceCfgDTUMini::GetPreVal() { return m_gen.PreVal; }
+int CDeviceCfgDTUMini::GetPostVal() { return m_gen.PostVal; }
+int CDeviceCfgDTUMini::SetTmPd(int v) { m_gen.Timed.TmPd = v; return 1; }
+int CDeviceCfgDTUMini::GetTmPd() { return m_gen.Timed.TmPd; }
+int CDeviceCfgDTUMini::SetTmNDA(int v) { m_gen.Timed.TmNDA = v; return 1; }
+int CDeviceCfgDTUMini::GetTmNDA() { return m_gen.Timed.TmNDA; }
+int CDeviceCfgDTUMini::SetTmNDAUD(const std::wstring& hex) { m_gen.Timed.TmNDAUD = hex; return 1; }
+std::wstring CDeviceCfgDTUMini::GetTmNDAUD() { return m_gen.Timed.TmNDAUD; }
 std::wstring CDeviceCfgDTUMini::GetFirmwarePath() { return m_firmwarePath; }
 int CDeviceCfgDTUMini::SetFirmwarePath(const std::wstring& path) { m_firmwarePath = path; return 1; }

@@ -29,6 +29,21 @@ constexpr std::int32_t kMiniReaderBaud = 1835016;
 // [CANn] of a mini channel: Enable, UseRes, Mode and the baud word.
 const RecordDesc<MiniCanChannelCfg>& MiniCanChannelDesc();
 
+// The mini loggers' own GEN keys beside the low-power, status-frame and
+// trigger keys; the form (CfgType), the model (DevType) and the channel count
+// (NChan, always 2) come from the document's context.
+struct MiniGenCfg {
+    std::uint8_t RcMode = 0;
+    std::uint8_t RcErr = 0;
+    std::uint16_t FSize = 0;
+    std::int32_t CanMer = 0;
+    TimerDataCfg Timed;  // TmPd, TmNDA, TmNDAUD
+    std::int32_t PreVal = 0;
+    std::int32_t PostVal = 0;  // ms
+    std::int32_t FltEn = 0;    // the acceptance list on
+};
+const RecordDesc<MiniGenCfg>& MiniGenDesc();
+
 class CDeviceCfgDTUMini : public CDeviceCfgIni {
 public:
     explicit CDeviceCfgDTUMini(int typeIndex);
@@ -111,20 +126,11 @@ private:
 
     DiInputCfg m_di;
     RelayOutputCfg m_relay[2];
-    std::uint8_t m_rcMode = 0;
-    std::uint8_t m_rcErr = 0;
-    std::uint16_t m_fSize = 0;
-    std::int32_t m_canMer = 0;
+    MiniGenCfg m_gen;
     MiniCanChannelCfg m_can[2];
     std::vector<CanIdRange> m_fltList;
-    std::int32_t m_fltEn = 0;
     LowPowerCfg m_lowPower;
     StatFrameCfg m_statFrame;  // set at construction; a reset leaves it alone
     TriggerSetCfg m_trg;
-    std::int32_t m_tmPd = 0;
-    std::int32_t m_preVal = 0;
-    std::int32_t m_postVal = 0;
-    std::int32_t m_tmNDA = 0;
-    std::wstring m_tmNDAUD;
     std::wstring m_firmwarePath;
 };

@@ -12,16 +12,6 @@ const wchar_t kGen[] = L"GEN";
 // The network loggers' own clock: their factory rate takes other timing values.
 constexpr CanBitTiming kNetFactoryTiming{9, 3, 0, 0, 0};
 
-// The factory rule of the start, stop, trigger-list and timer-list places.
-CanIdCondition FactoryCondition() {
-    CanIdCondition c;
-    c.Type = CondFrameId;
-    c.IdS = 1;
-    c.IdL = 3;
-    c.DataLen = 8;
-    return c;
-}
-
 // The keyed items copy whole records; the caller's buffer must hold one.
 template <class T>
 const T* ParamIn(const void* data, int size) {
@@ -95,7 +85,7 @@ TriggerLimits CDeviceCfgDTUNet::Limits() const {
 
 int CDeviceCfgDTUNet::ResetToDefaults() {
     ResetClassic();
-    m_fDuration = 10;
+    FileDurationDesc().SetFactory(m_fDuration);
     NetLoggerGenDesc().SetFactory(m_netGen);
     for (int ch = 0; ch < CanChannels(); ++ch) {
         CanChannelIniDesc().SetFactory(m_can[ch]);
@@ -105,10 +95,10 @@ int CDeviceCfgDTUNet::ResetToDefaults() {
         CanRangeFilterDesc().SetFactory(m_fltSwitch[ch]);
         m_fltList[ch].clear();
     }
-    m_trg.On = FactoryCondition();
-    m_trg.Off = FactoryCondition();
-    m_trg.TrgList.assign(1, FactoryCondition());
-    m_trg.TimerList.assign(1, FactoryCondition());
+    m_trg.On = FactoryCondition(1);
+    m_trg.Off = FactoryCondition(1);
+    m_trg.TrgList.assign(1, FactoryCondition(1));
+    m_trg.TimerList.assign(1, FactoryCondition(1));
     m_gen.Timed.TmPd = 50;
     // No time synchronisation here: the [Iot] numbers stay those a new configuration has.
     m_iot.AutoSyncTime = m_iot.AutoSyncInterval = m_iot.AutoSyncTolerance = 0;
@@ -133,7 +123,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     IniWrite(doc, RecordFormatDesc(), m_recordFormat);
     IniWrite(doc, RecFileNameDesc(), m_recFileName);
     WriteGenCommon(doc, fileForm);
-    doc.SetDecimal(kGen, L"FDuration", m_fDuration);
+    IniWrite(doc, FileDurationDesc(), m_fDuration);
     IniWrite(doc, NetLoggerGenDesc(), m_netGen, DocContext{fileForm, m_type, m_counts});
 
     // One filter list for the device: the channels' lists in channel order,
@@ -156,7 +146,7 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
     IniRead(doc, RecordFormatDesc(), m_recordFormat);
     IniRead(doc, RecFileNameDesc(), m_recFileName);
     ReadGenCommon(doc, true);
-    m_fDuration = static_cast<std::uint16_t>(doc.GetDecimal(kGen, L"FDuration", 10));
+    IniRead(doc, FileDurationDesc(), m_fDuration);
     IniRead(doc, NetLoggerGenDesc(), m_netGen);
 
     for (int ch = 0; ch < CanChannels(); ++ch) {

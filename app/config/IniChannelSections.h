@@ -109,6 +109,19 @@ void ReadCount(const IniDocument& doc, const std::wstring& section, const std::s
     r.Num = ClampCount(doc.GetDecimal(section, recorddesc::Widen(key), 0), Max);
 }
 
+// GEN keys no member holds, written from the document's context and never
+// read: CfgType (0 in the file form, 1 in the device form) and DevType (the model).
+template <class R>
+void WriteCfgType(IniDocument& doc, const std::wstring& section, const std::string& key, const R&,
+                  const DocContext& ctx) {
+    doc.SetDecimal(section, recorddesc::Widen(key), ctx.fileForm ? 0 : 1);
+}
+template <class R>
+void WriteDevType(IniDocument& doc, const std::wstring& section, const std::string& key, const R&,
+                  const DocContext& ctx) {
+    doc.SetDecimal(section, recorddesc::Widen(key), ctx.typeIndex);
+}
+
 // A record with such a Num in its home section, then one "<home><i>" section
 // per entry in use.
 template <class R, class E, std::size_t N>

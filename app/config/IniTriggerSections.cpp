@@ -2,6 +2,8 @@
 
 #include "app/config/IniChannelSections.h"
 
+#include <algorithm>
+
 namespace {
 
 const wchar_t kGen[] = L"GEN";
@@ -28,6 +30,32 @@ void ReadConditionList(const IniDocument& doc, std::vector<CanIdCondition>& list
     }
 }
 
+// Each entry of a list read back from its own section.
+void ReadConditionEntries(const IniDocument& doc, std::vector<CanIdCondition>& list, const wchar_t* prefix,
+                          int max) {
+    if (static_cast<int>(list.size()) > max) list.resize(static_cast<size_t>(std::max(max, 0)));
+    for (size_t i = 0; i < list.size(); ++i) IniReadCondition(doc, list[i], MakeIndexedSection(prefix, static_cast<int>(i)));
+}
+
+bool FileFormOnly(const DocContext& ctx) { return ctx.fileForm; }
+DocContext FormContext(bool fileForm) {
+    DocContext ctx;
+    ctx.fileForm = fileForm;
+    return ctx;
+}
+
+template <std::vector<CanIdCondition> TriggerSetCfg::*List>
+void WriteListCount(IniDocument& doc, const std::wstring& section, const std::string& key, const TriggerSetCfg& r,
+                    const DocContext&) {
+    doc.SetDecimal(section, recorddesc::Widen(key), static_cast<int>((r.*List).size()));
+}
+template <std::vector<CanIdCondition> TriggerSetCfg::*List, int Cap>
+void ReadListCount(const IniDocument& doc, const std::wstring& section, const std::string& key, TriggerSetCfg& r,
+                   const DocContext&) {
+    (r.*List).assign(static_cast<size_t>(ClampCount(doc.GetDecimal(section, recorddesc::Widen(key), 0), Cap)),
+                     CanIdCondition());
+}
+
 }  // namespace
 
 namespace {
@@ -49,12 +77,12 @@ const RecordDesc<CanIdCondition>& CanIdConditionDesc() {
                               .Member("Type", &R::Type)
                               .Member("Op", &R::Op).HeldIf(IsFrameId)
                               .Member("IdS", &R::IdS).HeldIf(IsFrameId)
-                              .Member("IdL", &R::IdL).HeldIf(IsFrameId)
+                              .Member("IdL", &R::IdL).Factory(3).HeldIf(IsFrameId)
                               .Member("Ext", &R::Ext).HeldIf(IsFrameId)
                               .Member("Chnl", &R::Chnl).HeldIf(IsFrameId)
                               .Member("DataMask", &R::DataMask).HeldIf(IsFrameId)
                               .Member("DataFilter", &R::DataFilter).HeldIf(IsFrameId)
-                              .Member("DataLen", &R::DataLen).HeldIf(IsFrameId)
+                              .Member("DataLen", &R::DataLen).Factory(8).HeldIf(IsFrameId)
                               // The other kinds keep their channel in Op and a digital input's edge in IdS.
                               .Member("Chnl", &R::Op).HeldIf(IsErrorOrInput)
                               .Member("DiType", &R::IdS).HeldIf(IsDigitalInput);
@@ -155,27 +183,45 @@ void IniReadTimeoutDetect(const IniDocument& doc, TimeoutDetectCfg& cfg) {
 
 // Trigger set -----------------------------------------------------------------------------
 
+const RecordDesc<TriggerSetCfg>& TriggerSetDesc() {
+    using R = TriggerSetCfg;
+    static const auto d = RecordDesc<R>("GEN")
+                              .Member("TrgMode", &R::TrgMode)
+                              .IniRule("TrgCnt", &R::TrgList, WriteListCount<&R::TrgList>,
+                                       ReadListCount<&R::TrgList, kTriggerListMax>)
+                              .Only(FileFormOnly)
+                              .IniRule("TimerTrgCnt", &R::TimerList, WriteListCount<&R::TimerList>,
+                                       ReadListCount<&R::TimerList, kTimerListCap>)
+                              .Only(FileFormOnly);
+    return d;
+}
+
+CanIdCondition FactoryCondition(std::int32_t idS) {
+    CanIdCondition c;
+    CanIdConditionDesc().SetFactory(c);
+    // The first ID differs by place: the start rule's is 0 on some models.
+    c.IdS = idS;
+    return c;
+}
+
 void IniWriteTriggersFile(IniDocument& doc, const TriggerSetCfg& cfg) {
-    doc.SetDecimal(kGen, L"TrgMode", cfg.TrgMode);
+    IniWrite(doc, TriggerSetDesc(), cfg, FormContext(true));
     IniWriteCondition(doc, cfg.On, L"TRGON");
     IniWriteCondition(doc, cfg.Off, L"TRGOFF");
-    doc.SetDecimal(kGen, L"TrgCnt", static_cast<int>(cfg.TrgList.size()));
     WriteConditionList(doc, cfg.TrgList, L"TRG");
-    doc.SetDecimal(kGen, L"TimerTrgCnt", static_cast<int>(cfg.TimerList.size()));
     WriteConditionList(doc, cfg.TimerList, L"TimerTrg");
 }
 
 void IniReadTriggersFile(const IniDocument& doc, TriggerSetCfg& cfg, const TriggerLimits& limits) {
-    cfg.TrgMode = doc.GetDecimal(kGen, L"TrgMode", 0);
+    IniRead(doc, TriggerSetDesc(), cfg, FormContext(true));
     IniReadCondition(doc, cfg.On, L"TRGON");
     IniReadCondition(doc, cfg.Off, L"TRGOFF");
-    ReadConditionList(doc, cfg.TrgList, L"TRG", ClampCount(doc.GetDecimal(kGen, L"TrgCnt", 0), limits.TrgListMax));
-    ReadConditionList(doc, cfg.TimerList, L"TimerTrg",
-                      ClampCount(doc.GetDecimal(kGen, L"TimerTrgCnt", 0), limits.TimerListMax));
+    ReadConditionEntries(doc, cfg.TrgList, L"TRG", limits.TrgListMax);
+    ReadConditionEntries(doc, cfg.TimerList, L"TimerTrg", limits.TimerListMax);
 }
 
 void IniWriteTriggersDevice(IniDocument& doc, const TriggerSetCfg& cfg, DeviceTriggerStyle style) {
-    doc.SetDecimal(kGen, L"TrgMode", cfg.TrgMode);
+    IniWrite(doc, TriggerSetDesc(), cfg, FormContext(false));
     switch (cfg.TrgMode) {
         case TrgModeStartStop:
             doc.SetDecimal(kGen, L"TrgCnt", 2);
@@ -202,7 +248,7 @@ void IniWriteTriggersDevice(IniDocument& doc, const TriggerSetCfg& cfg, DeviceTr
 
 void IniReadTriggersDevice(const IniDocument& doc, TriggerSetCfg& cfg, const TriggerLimits& limits,
                            DeviceTriggerStyle style) {
-    cfg.TrgMode = doc.GetDecimal(kGen, L"TrgMode", 0);
+    IniRead(doc, TriggerSetDesc(), cfg, FormContext(false));
     const int count = doc.GetDecimal(kGen, L"TrgCnt", 0);
     if (style == DeviceTriggerStyle::Classic) {
         cfg.On = CanIdCondition();

@@ -133,6 +133,18 @@ struct TriggerLimits {
     int TimerListMax = 2 * kTimerIdsPerChannel;
 };
 
+// Most entries a timer list may read back: one identifier list per channel of
+// the largest model.
+constexpr int kTimerListCap = 4 * kTimerIdsPerChannel;
+
+// GEN TrgMode and, in the file form, the counts of both lists (TrgCnt,
+// TimerTrgCnt); a count reads back as that many blank entries, at most the
+// list's cap, which the sections then fill.
+const RecordDesc<TriggerSetCfg>& TriggerSetDesc();
+
+// The factory condition (a frame-ID rule, IDs idS..3, eight data bytes).
+CanIdCondition FactoryCondition(std::int32_t idS);
+
 // File form: GEN TrgMode, [TRGON], [TRGOFF], GEN TrgCnt + [TRG<i>],
 // GEN TimerTrgCnt + [TimerTrg<i>]; every list whatever the mode.
 void IniWriteTriggersFile(IniDocument& doc, const TriggerSetCfg& cfg);

@@ -503,6 +503,51 @@ TEST(DeviceCfgIniFamily, MiniModel) {
     EXPECT_EQ(back.GetTmPd(), 10);
 }
 
+// The mini GEN keys: what a missing key reads as (not the factory value) and
+// the narrow members' low bits.
+TEST(DeviceCfgIniFamily, MiniGenKeysReadAndWrite) {
+    struct Row {
+        const wchar_t* key;
+        const wchar_t* stored;  // nullptr: the key is missing
+        int (*get)(CDeviceCfgDTUMini&);
+        int expected;
+    };
+    const auto fltEn = [](CDeviceCfgDTUMini& c) {
+        std::vector<CanIdRange> list;
+        int on = -1;
+        c.GetFltList(0, list, &on, nullptr);
+        return on;
+    };
+    const Row rows[] = {
+        {L"RcMode", nullptr, [](CDeviceCfgDTUMini& c) { return int{c.GetRcMode()}; }, 1},
+        {L"RcErr", nullptr, [](CDeviceCfgDTUMini& c) { return int{c.GetRcErr()}; }, 1},
+        {L"FSize", nullptr, [](CDeviceCfgDTUMini& c) { return int{c.GetFSize()}; }, 50},
+        {L"CanMer", nullptr, [](CDeviceCfgDTUMini& c) { return c.GetCanMer(); }, 0},
+        {L"TmPd", nullptr, [](CDeviceCfgDTUMini& c) { return c.GetTmPd(); }, 10},
+        {L"TmNDA", nullptr, [](CDeviceCfgDTUMini& c) { return c.GetTmNDA(); }, 0},
+        {L"PreVal", nullptr, [](CDeviceCfgDTUMini& c) { return c.GetPreVal(); }, 10},
+        {L"PostVal", nullptr, [](CDeviceCfgDTUMini& c) { return c.GetPostVal(); }, 1},
+        {L"FltEn", nullptr, fltEn, 0},
+        {L"RcMode", L"258", [](CDeviceCfgDTUMini& c) { return int{c.GetRcMode()}; }, 2},
+        {L"RcErr", L"-1", [](CDeviceCfgDTUMini& c) { return int{c.GetRcErr()}; }, 255},
+        {L"FSize", L"65587", [](CDeviceCfgDTUMini& c) { return int{c.GetFSize()}; }, 51},
+        {L"FltEn", L"3", fltEn, 3},
+        {L"PostVal", L"-20", [](CDeviceCfgDTUMini& c) { return c.GetPostVal(); }, -20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << PathToNative(r.key) << "=" << (r.stored ? PathToNative(r.stored) : "(none)"));
+        CDeviceCfgDTUMini cfg(1);
+        IniDocument doc;
+        doc.SetValue(L"GEN", L"DevType", L"1");
+        if (r.stored) doc.SetValue(L"GEN", r.key, r.stored);
+        cfg.ReadFileIni(doc);
+        EXPECT_EQ(r.get(cfg), r.expected);
+    }
+    CDeviceCfgDTUMini missing(1);
+    missing.ReadDeviceIni(Parsed("[GEN]\r\nDevType=1\r\n"));
+    EXPECT_EQ(missing.GetTmNDAUD(), L"0000000000000000");
+}
+
 TEST(DeviceCfgIniFamily, CountsFromFilesAreBoundedAndNegativeReadsNone) {
     // Counts far beyond what a model holds read at its maximum; negatives read none.
     struct Row {

@@ -47,8 +47,8 @@ const CFieldTable<MiniCanChannelCfg>& CCanSettingsKB0::ChannelFields(int ch) {
     return tables[static_cast<size_t>(ch)];
 }
 
-const CFieldTable<CCanSettingsKB0::Rows>& CCanSettingsKB0::Fields() {
-    static const auto table = CFieldTable<Rows>().Check(IDC_KB0_RC_ERR, &Rows::RcErr).Key("GEN/RcErr");
+const CFieldTable<MiniGenCfg>& CCanSettingsKB0::Fields() {
+    static const auto table = CFieldTable<MiniGenCfg>(MiniGenDesc()).Check(IDC_KB0_RC_ERR, &MiniGenCfg::RcErr);
     return table;
 }
 
@@ -138,7 +138,7 @@ std::vector<FieldInfo> CCanSettingsKB0::BoundFields() const {
 
 std::vector<std::string> CCanSettingsKB0::KeysChangedOnLoad() const {
     // Merged recording is always on for these models.
-    if (m_mergeSet) return {"GEN/CanMer"};
+    if (m_mergeSet) return {MiniGenDesc().PlaceOf(&MiniGenCfg::CanMer)};
     return {};
 }
 
@@ -280,9 +280,9 @@ void CCanSettingsKB0::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     for (int ch = 0; ch < 2; ++ch)
         ChannelFields(ch).Load(*this, ReadClassicChannel<MiniCanChannelCfg>(*cfg, static_cast<unsigned>(ch)));
-    Rows rows;
-    rows.RcErr = cfg->GetRcErr() != 0 ? 1 : 0;
-    Fields().Load(*this, rows);
+    MiniGenCfg gen;
+    gen.RcErr = cfg->GetRcErr() != 0 ? 1 : 0;
+    Fields().Load(*this, gen);
     // The merged-recording box is never shown and never read: it is saved as 1.
     Ctrl<QCheckBox>(IDC_KB0_MERGE)->setChecked(cfg->GetCanMer() != 0);
     m_mergeSet = cfg->GetCanMer() != 1;
@@ -316,8 +316,8 @@ void CCanSettingsKB0::LoadConfig() {
 
 void CCanSettingsKB0::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    Rows rows;
-    Fields().Save(*this, rows);
+    MiniGenCfg gen;
+    Fields().Save(*this, gen);
     for (int ch = 0; ch < 2; ++ch) {
         MiniCanChannelCfg channel;
         ChannelFields(ch).Save(*this, channel);
@@ -329,7 +329,7 @@ void CCanSettingsKB0::SaveConfig() {
         }
         cfg->SetCanBaud(static_cast<unsigned>(ch), static_cast<int>(word));
     }
-    cfg->SetRcErr(rows.RcErr ? 1 : 0);
+    cfg->SetRcErr(gen.RcErr ? 1 : 0);
     cfg->SetCanMer(1);  // always merged on these models
 
     // The wake-up identifier and the mode bits the page does not show are kept.

@@ -23,11 +23,8 @@ public:
     // The plain rows: the two channels, error frames, the low-power switches
     // and time, the status frame but its identifier (whose limit follows the
     // frame type). Merged recording is always saved as 1.
-    struct Rows {
-        int RcErr = 0;
-    };
     static const CFieldTable<MiniCanChannelCfg>& ChannelFields(int ch);
-    static const CFieldTable<Rows>& Fields();
+    static const CFieldTable<MiniGenCfg>& Fields();
     static const CFieldTable<LowPowerCfg>& LowPowerFields();
     static const CFieldTable<StatFrameCfg>& StatusFields();
 

@@ -3,8 +3,8 @@
 #include "app/config/IDeviceCfg.h"
 #include "app/pages/filter/IdRangeFilterIds.h"
 
-const CFieldTable<IdRangeSwitch>& CCanFilterKB0::Fields() {
-    static const auto table = CFieldTable<IdRangeSwitch>().Check(IDC_RANGE_ENABLE, &IdRangeSwitch::Enable).Key("GEN/FltEn");
+const CFieldTable<MiniGenCfg>& CCanFilterKB0::Fields() {
+    static const auto table = CFieldTable<MiniGenCfg>(MiniGenDesc()).Check(IDC_RANGE_ENABLE, &MiniGenCfg::FltEn);
     return table;
 }
 
@@ -19,16 +19,17 @@ std::vector<FieldInfo> CCanFilterKB0::BoundFields() const { return Fields().Rows
 void CCanFilterKB0::LoadConfig() {
     TakeModelChannels();
     std::vector<CanIdRange> list;
-    IdRangeSwitch shown;
-    CurCfg()->GetFltList(0, list, &shown.Enable, &shown.Mode);
+    MiniGenCfg shown;
+    int mode = 0;
+    CurCfg()->GetFltList(0, list, &shown.FltEn, &mode);
     m_slots.Distribute(list);
     ShowChannel();
     Fields().Load(*this, shown);
 }
 
 void CCanFilterKB0::SaveConfig() {
-    IdRangeSwitch shown;
+    MiniGenCfg shown;
     Fields().Save(*this, shown);
     // The mini configuration keeps no list mode.
-    CurCfg()->SetFltList(0, m_slots.CollectSorted(), shown.Enable, 1);
+    CurCfg()->SetFltList(0, m_slots.CollectSorted(), shown.FltEn, 1);
 }

@@ -31,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -61,20 +63,34 @@ constexpr NumberRule kPreRule{.min = 10, .max = 100000};
 constexpr NumberRule kPostRule{.min = 1, .max = kPostMax};  // units of 10 ms
 constexpr NumberRule kPeriodRule{.min = 10, .max = kPeriodMax};
 
-CFieldTable<ClassicTriggerRows> RecordRows(bool mini) {
-    using R = ClassicTriggerRows;
-    auto t = CFieldTable<R>()
-                 .Radio(kModeButtons, &R::TrgMode).Key("GEN/TrgMode")
-                 .Combo(IDC_TRG_FULL, &R::RcMode, kStorageFull).Key("GEN/RcMode")
-                 .Label(IDC_TRG_FULL_LABEL);
+// The GEN rows both families' records hold alike.
+template <class R>
+CFieldTable<R> GenRows(const RecordDesc<R>& desc, bool mini) {
+    auto t = CFieldTable<R>(desc).Combo(IDC_TRG_FULL, &R::RcMode, kStorageFull).Label(IDC_TRG_FULL_LABEL);
     if (mini) t.OrFirst();
-    t.Number(IDC_TRG_FSIZE, &R::FSize, kFSizeRule).Key("GEN/FSize").Label(IDC_TRG_FSIZE_LABEL);
-    if (!mini) t.Number(IDC_TRG_FDURATION, &R::FDuration, kDurationRule).Key("GEN/FDuration").Label(IDC_TRG_FDURATION_LABEL);
-    t.Number(IDC_TRG_PRE, &R::PreVal, kPreRule).Key("GEN/PreVal").Label(IDC_TRG_PRE_LABEL)
-        .Number(IDC_TRG_POST, &R::PostVal, kPostRule).Scale(10).Key("GEN/PostVal").Label(IDC_TRG_POST_LABEL)
-        .Number(IDC_TRG_PERIOD, &R::TmPd, kPeriodRule).Key("GEN/TmPd").Label(IDC_TRG_PERIOD_LABEL)
-        .Radio(kNoDataButtons, &R::TmNDA).Key("GEN/TmNDA");
+    t.Number(IDC_TRG_FSIZE, &R::FSize, kFSizeRule).Label(IDC_TRG_FSIZE_LABEL)
+        .Number(IDC_TRG_PRE, &R::PreVal, kPreRule).Label(IDC_TRG_PRE_LABEL)
+        .Number(IDC_TRG_POST, &R::PostVal, kPostRule).Scale(10).Label(IDC_TRG_POST_LABEL)
+        .Number(IDC_TRG_PERIOD, [](auto& r) -> auto& { return r.Timed.TmPd; }, kPeriodRule).Label(IDC_TRG_PERIOD_LABEL)
+        .Radio(kNoDataButtons, [](auto& r) -> auto& { return r.Timed.TmNDA; });
     return t;
+}
+
+// The stored count of ms as shown in tens: the unsigned number the device
+// takes, so a negative count is beyond every shown value.
+std::int32_t PostValShown(int stored) {
+    const unsigned ms = static_cast<unsigned>(stored);
+    return ms > static_cast<unsigned>(INT32_MAX) ? INT32_MAX / 10 * 10 : static_cast<std::int32_t>(ms / 10 * 10);
+}
+
+template <class R>
+void LoadGenRows(IDeviceCfg& cfg, R& r) {
+    r.RcMode = cfg.GetRcMode();
+    r.FSize = cfg.GetFSize();
+    r.PreVal = cfg.GetPreVal();
+    r.PostVal = PostValShown(cfg.GetPostVal());
+    r.Timed.TmPd = cfg.GetTmPd();
+    r.Timed.TmNDA = cfg.GetTmNDA();
 }
 
 // Custom data: eight bytes of optional hex digits, '_' where none was typed.
@@ -86,10 +102,26 @@ int ComboIndex(const QComboBox* combo) { return std::max(combo->currentIndex(), 
 
 }  // namespace
 
-const CFieldTable<ClassicTriggerRows>& CCanTrigger::Fields(bool mini) {
-    static const auto classic = RecordRows(false);
-    static const auto miniRows = RecordRows(true);
-    return mini ? miniRows : classic;
+const CFieldTable<TriggerSetCfg>& CCanTrigger::ModeFields() {
+    static const auto t = CFieldTable<TriggerSetCfg>(TriggerSetDesc()).Radio(kModeButtons, &TriggerSetCfg::TrgMode);
+    return t;
+}
+
+const CFieldTable<ClassicGenCfg>& CCanTrigger::ClassicFields() {
+    static const auto t = GenRows(ClassicGenDesc(), false);
+    return t;
+}
+
+const CFieldTable<MiniGenCfg>& CCanTrigger::MiniFields() {
+    static const auto t = GenRows(MiniGenDesc(), true);
+    return t;
+}
+
+const CFieldTable<std::uint16_t>& CCanTrigger::DurationFields() {
+    static const auto t = CFieldTable<std::uint16_t>(FileDurationDesc())
+                              .Number(IDC_TRG_FDURATION, [](auto& seconds) -> auto& { return seconds; }, kDurationRule)
+                              .Label(IDC_TRG_FDURATION_LABEL);
+    return t;
 }
 
 CCanTrigger::CCanTrigger(QWidget* parent)
@@ -228,7 +260,13 @@ void CCanTrigger::BuildPage() {
     top->addWidget(area, 1);
 
     // The minimums of the size and the period follow the model (ApplyModelRules).
-    Fields(m_variant.mini).Prepare(*this);
+    ModeFields().Prepare(*this);
+    if (m_variant.mini) {
+        MiniFields().Prepare(*this);
+    } else {
+        ClassicFields().Prepare(*this);
+        DurationFields().Prepare(*this);
+    }
     for (const auto& [id, text] : kTexts) BindText(id, text);
     BindRetext(m_list, [this] { m_list->RetextColumns(); });
 
@@ -289,13 +327,15 @@ void CCanTrigger::ApplyModelRules() {
 // Load and save -----------------------------------------------------------------------------
 
 std::vector<FieldInfo> CCanTrigger::BoundFields() const {
-    std::vector<FieldInfo> rows = Fields(m_variant.mini).Rows();
-    // Only the network loggers' file keeps the file duration; the others hold it in memory.
-    const bool durationKept = GetDeviceCfgClass(CDeviceCfgMgr::GetInstance()->GetCurrent()) == DeviceCfgClass::DTUNet;
+    std::vector<FieldInfo> rows = ModeFields().Rows();
+    const auto gen = m_variant.mini ? MiniFields().Rows() : ClassicFields().Rows();
+    rows.insert(rows.end(), gen.begin(), gen.end());
+    // Only the network loggers' forms keep the file duration; the others hold it in memory.
+    if (!m_variant.mini && GetDeviceCfgClass(CDeviceCfgMgr::GetInstance()->GetCurrent()) == DeviceCfgClass::DTUNet)
+        rows.push_back(*DurationFields().Find(IDC_TRG_FDURATION));
     for (FieldInfo& f : rows) {
         if (f.ctrlId == IDC_TRG_FSIZE) f.rule.min = m_fsizeMin;
         if (f.ctrlId == IDC_TRG_PERIOD) f.rule.min = m_periodMin;
-        if (f.ctrlId == IDC_TRG_FDURATION && !durationKept) f.key.clear();
     }
     return rows;
 }
@@ -303,25 +343,28 @@ std::vector<FieldInfo> CCanTrigger::BoundFields() const {
 std::vector<std::string> CCanTrigger::KeysChangedOnLoad() const {
     // The file's duration is read into 16 bits: a stored count beyond 65535 comes back as its low bits.
     if (m_variant.mini) return {};
-    return {"GEN/FDuration"};
+    return {DurationFields().Find(IDC_TRG_FDURATION)->key};
 }
 
 void CCanTrigger::LoadConfig() {
     ApplyModelRules();
     IDeviceCfg* cfg = CurCfg();
-    ClassicTriggerRows rows;
-    rows.TrgMode = cfg->GetTrgMode();
-    rows.TmNDA = cfg->GetTmNDA();
-    rows.RcMode = cfg->GetRcMode();
-    rows.FSize = cfg->GetFSize();
-    if (!m_variant.mini) rows.FDuration = cfg->GetFDuration();
-    rows.PreVal = cfg->GetPreVal();
-    // Shown in units of 10 ms, as the unsigned millisecond count divided by 10.
-    rows.PostVal = std::int64_t{static_cast<unsigned>(cfg->GetPostVal()) / 10u} * 10;
-    rows.TmPd = cfg->GetTmPd();
-    Fields(m_variant.mini).Load(*this, rows);
-    m_mode = rows.TrgMode;
-    m_noData = rows.TmNDA;
+    TriggerSetCfg trg;
+    trg.TrgMode = cfg->GetTrgMode();
+    ModeFields().Load(*this, trg);
+    if (m_variant.mini) {
+        MiniGenCfg gen;
+        LoadGenRows(*cfg, gen);
+        MiniFields().Load(*this, gen);
+        m_noData = gen.Timed.TmNDA;
+    } else {
+        ClassicGenCfg gen;
+        LoadGenRows(*cfg, gen);
+        ClassicFields().Load(*this, gen);
+        m_noData = gen.Timed.TmNDA;
+        DurationFields().Load(*this, cfg->GetFDuration());
+    }
+    m_mode = trg.TrgMode;
     // A mode or no-data action no button stands for checks none (and is kept on save).
     for (QButtonGroup* group : {m_modes, m_noDataButtons}) {
         const int value = group == m_modes ? m_mode : m_noData;
@@ -341,19 +384,24 @@ void CCanTrigger::LoadConfig() {
 
 void CCanTrigger::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
-    ClassicTriggerRows rows;
-    Fields(m_variant.mini).Save(*this, rows);
     ReadModeButtons();
-    rows.TrgMode = m_mode;
-    rows.TmNDA = m_noData;
-    cfg->SetTrgMode(rows.TrgMode);
-    cfg->SetTmNDA(rows.TmNDA);
-    cfg->SetRcMode(rows.RcMode);
-    cfg->SetFSize(rows.FSize);
-    if (!m_variant.mini) cfg->SetFDuration(rows.FDuration);
-    cfg->SetPreVal(rows.PreVal);
-    cfg->SetPostVal(static_cast<int>(rows.PostVal));
-    cfg->SetTmPd(rows.TmPd);
+    cfg->SetTrgMode(m_mode);
+    cfg->SetTmNDA(m_noData);
+    const auto saveGen = [&](const auto& table, auto gen) {
+        table.Save(*this, gen);
+        cfg->SetRcMode(gen.RcMode);
+        cfg->SetFSize(gen.FSize);
+        if (!m_variant.mini) {
+            std::uint16_t seconds = 0;
+            DurationFields().Save(*this, seconds);
+            cfg->SetFDuration(seconds);
+        }
+        cfg->SetPreVal(gen.PreVal);
+        cfg->SetPostVal(gen.PostVal);
+        cfg->SetTmPd(gen.Timed.TmPd);
+    };
+    if (m_variant.mini) saveGen(MiniFields(), MiniGenCfg{});
+    else saveGen(ClassicFields(), ClassicGenCfg{});
     cfg->SetTmNDAUD(NormalizeCustomData(m_custom->MaskedText().toStdWString()));
     cfg->SetTrgOnOff(0, &m_on);
     cfg->SetTrgOnOff(1, &m_off);

@@ -9,6 +9,8 @@
 //
 // The page keeps the conditions and both lists between load and save;
 // changing the mode only changes what is shown.
+#include "app/config/DeviceCfgClassic.h"
+#include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/IniTriggerSections.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/FormPage.h"
@@ -22,18 +24,6 @@ class QLineEdit;
 class QWidget;
 class CMaskEdit;
 class CReportList;
-
-// The page's plain rows as the configuration's getters give them.
-struct ClassicTriggerRows {
-    std::int32_t TrgMode = 0;
-    std::int32_t TmNDA = 0;
-    BYTE RcMode = 0;
-    WORD FSize = 0;
-    WORD FDuration = 0;
-    std::int32_t PreVal = 0;
-    std::int64_t PostVal = 0;  // ms; wide enough for a stored negative count read as unsigned
-    std::int32_t TmPd = 0;
-};
 
 // What tells the classic page from the mini page.
 struct CanTriggerVariant {
@@ -53,8 +43,12 @@ public:
     // The rows with the size and period minimums of the current model.
     std::vector<FieldInfo> BoundFields() const override;
     std::vector<std::string> KeysChangedOnLoad() const override;
-    // The mini page's rows: no file duration, an unknown storage-full value shows the first item.
-    static const CFieldTable<ClassicTriggerRows>& Fields(bool mini);
+    // The rows: the mode, the GEN record's (the mini page's: an unknown
+    // storage-full value shows the first item) and the file duration (not on the mini page).
+    static const CFieldTable<TriggerSetCfg>& ModeFields();
+    static const CFieldTable<ClassicGenCfg>& ClassicFields();
+    static const CFieldTable<MiniGenCfg>& MiniFields();
+    static const CFieldTable<std::uint16_t>& DurationFields();
 
     int Mode() const { return m_mode; }
     const CanIdCondition& StartCondition() const { return m_on; }

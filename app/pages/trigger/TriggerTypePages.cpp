@@ -415,10 +415,13 @@ int CDialogCANFDTriggerEventPowerDelay::SaveToRecord(CANFDTriggerEventCfg& recor
 // Action pages ---------------------------------------------------------------------------------------------
 
 CTriggerActionComboPage::CTriggerActionComboPage(int templateId, int comboId, int labelId, UINT labelString,
-                                                 std::span<const ComboItem> options,
+                                                 std::span<const ComboItem> options, std::int32_t actionType,
                                                  std::int32_t CANFDTriggerActionCfg::*field, QWidget* parent)
     : CTriggerTypePage(templateId, parent),
-      m_fields(CFieldTable<CANFDTriggerActionCfg>().Combo(comboId, field, options).OrFirst().Label(labelId)) {
+      m_fields(CFieldTable<CANFDTriggerActionCfg>(TriggerActionArgsDesc(actionType), kCanFdActionArgsPlace)
+                   .Combo(comboId, field, options)
+                   .OrFirst()
+                   .Label(labelId)) {
     auto* form = new QFormLayout(this);
     form->addRow(AddCtrl<QLabel>(labelId), AddCtrl<QComboBox>(comboId));
     m_fields.Prepare(*this);
@@ -436,7 +439,7 @@ int CTriggerActionComboPage::SaveToRecord(CANFDTriggerActionCfg& record) {
 }
 
 CDialogCANFDTriggerActionDO::CDialogCANFDTriggerActionDO(QWidget* parent)
-    : CTriggerActionComboPage(IDD_ACT_DO, IDC_DO_VALUE, IDC_DO_VALUE_LABEL, 1284, kDoValues,
+    : CTriggerActionComboPage(IDD_ACT_DO, IDC_DO_VALUE, IDC_DO_VALUE_LABEL, 1284, kDoValues, TrgActionDo,
                               &CANFDTriggerActionCfg::Value, parent) {
     auto* form = static_cast<QFormLayout*>(layout());
     auto* channel = AddCtrl<QComboBox>(IDC_DO_CHANNEL);
@@ -456,15 +459,15 @@ int CDialogCANFDTriggerActionDO::SaveToRecord(CANFDTriggerActionCfg& record) {
 }
 
 CDialogCANFDTriggerActionBuzzer::CDialogCANFDTriggerActionBuzzer(QWidget* parent)
-    : CTriggerActionComboPage(IDD_ACT_BUZZER, IDC_BUZZER_MODE, IDC_BUZZER_LABEL, 1281, kBuzzerModes,
+    : CTriggerActionComboPage(IDD_ACT_BUZZER, IDC_BUZZER_MODE, IDC_BUZZER_LABEL, 1281, kBuzzerModes, TrgActionBuzzer,
                               &CANFDTriggerActionCfg::Mode, parent) {}
 
 CDialogCANFDTriggerActionCtrlRecord::CDialogCANFDTriggerActionCtrlRecord(QWidget* parent)
-    : CTriggerActionComboPage(IDD_ACT_RECORD, IDC_RECORD_MODE, IDC_RECORD_LABEL, 1282, kRecordModes,
+    : CTriggerActionComboPage(IDD_ACT_RECORD, IDC_RECORD_MODE, IDC_RECORD_LABEL, 1282, kRecordModes, TrgActionRecord,
                               &CANFDTriggerActionCfg::Record, parent) {}
 
 CDialogCANFDTriggerActionVin::CDialogCANFDTriggerActionVin(QWidget* parent)
-    : CTriggerActionComboPage(IDD_ACT_VIN, IDC_VIN_MODE, IDC_VIN_LABEL, 161, kVinModes,
+    : CTriggerActionComboPage(IDD_ACT_VIN, IDC_VIN_MODE, IDC_VIN_LABEL, 161, kVinModes, TrgActionVinGet,
                               &CANFDTriggerActionCfg::VinGet, parent) {}
 
 CDialogCANFDTriggerActionCANFDMsgs::CDialogCANFDTriggerActionCANFDMsgs(QWidget* parent)

@@ -121,10 +121,10 @@ public:
 class CTriggerActionComboPage : public CTriggerTypePage, public ICANFDTriggerActionCfgIfc {
     Q_OBJECT
 public:
-    // field: the record member the combo shows.
+    // field: the member of the action type's arguments the combo shows.
     CTriggerActionComboPage(int templateId, int comboId, int labelId, UINT labelString,
-                            std::span<const ComboItem> options, std::int32_t CANFDTriggerActionCfg::*field,
-                            QWidget* parent);
+                            std::span<const ComboItem> options, std::int32_t actionType,
+                            std::int32_t CANFDTriggerActionCfg::*field, QWidget* parent);
     int LoadFromRecord(const CANFDTriggerActionCfg& record) override;
     int SaveToRecord(CANFDTriggerActionCfg& record) override;
     const CFieldTable<CANFDTriggerActionCfg>& Fields() const { return m_fields; }

@@ -92,6 +92,24 @@ TEST(CanTrigger, ModelsOfferTheirKindsAndEdits) {
     }
 }
 
+// The file duration is a keyed row only where a form carries it (the network
+// loggers); the USB loggers hold it in memory, and their documents have no such key.
+TEST(CanTrigger, FileDurationIsARowOnlyWhereTheDocumentKeepsIt) {
+    for (const auto& [type, kept] : {std::pair{0, false}, {4, false}, {9, false}, {8, true}, {10, true}, {12, true}}) {
+        SCOPED_TRACE(type);
+        testkit::PageHarness h(type);
+        h.Cfg().SetFDuration(1234);
+        auto& page = OpenWith(h, IDD_CAN_TRIGGER_PAGE, TrgModeContinuous);
+        std::vector<std::string> keys;
+        for (const FieldInfo& f : page.BoundFields())
+            if (f.ctrlId == IDC_TRG_FDURATION) keys.push_back(f.key);
+        EXPECT_EQ(keys, kept ? std::vector<std::string>{"GEN/FDuration"} : std::vector<std::string>{});
+        const auto saved = testkit::FlattenDocument(h.SavedDocument());
+        EXPECT_EQ(saved.count("GEN/FDuration") ? saved.at("GEN/FDuration") : "(none)", kept ? "1234" : "(none)");
+        EXPECT_EQ(h.Cfg().GetFDuration(), 1234) << "the page gives back what it showed";
+    }
+}
+
 TEST(CanTrigger, NetworkLoggerMinimaFollowTheType) {
     testkit::PageHarness h(8);
     OpenWith(h, IDD_CAN_TRIGGER_PAGE, TrgModeTimerList);

@@ -31,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -600,6 +602,47 @@ TEST(CANFDTriggerActions, DoChannelAndMessageList) {
     EXPECT_TRUE(h.modal.runs.empty());
     ASSERT_EQ(h.boxes.shown.size(), 1u);
     EXPECT_EQ(h.boxes.shown[0].text, S(769));
+}
+
+// Each action page's combo names the argument it edits in the saved document:
+// "Args" of the trigger's action holds DO and Value, Mode, Record or VinGet.
+TEST(CANFDTriggerActions, CombosNameTheirArgumentInTheDocument) {
+    testkit::PageHarness h(kModel);
+    struct Case {
+        int type;
+        std::function<std::unique_ptr<CTriggerActionComboPage>()> make;
+        std::int32_t CANFDTriggerActionCfg::*member;
+        const char* key;
+    } cases[] = {
+        {1, [] { return std::make_unique<CDialogCANFDTriggerActionDO>(nullptr); }, &CANFDTriggerActionCfg::Value,
+         "Trigger/Trigger1/Actions/2/Args/Value"},
+        {3, [] { return std::make_unique<CDialogCANFDTriggerActionBuzzer>(nullptr); }, &CANFDTriggerActionCfg::Mode,
+         "Trigger/Trigger1/Actions/2/Args/Mode"},
+        {4, [] { return std::make_unique<CDialogCANFDTriggerActionCtrlRecord>(nullptr); },
+         &CANFDTriggerActionCfg::Record, "Trigger/Trigger1/Actions/2/Args/Record"},
+        {7, [] { return std::make_unique<CDialogCANFDTriggerActionVin>(nullptr); }, &CANFDTriggerActionCfg::VinGet,
+         "Trigger/Trigger1/Actions/2/Args/VinGet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::unique_ptr<CTriggerActionComboPage> page = c.make();
+        const auto rows = page->Fields().Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        const std::string pattern = rows[0].key;
+        // The pattern's two numbers: the trigger's, then the action's place in its list.
+        std::string key = pattern;
+        for (const char* n : {"1", "2"}) {
+            const size_t at = key.find("%d");
+            ASSERT_NE(at, std::string::npos) << pattern;
+            key.replace(at, 2, n);
+        }
+        EXPECT_EQ(key, c.key);
+        CANFDTriggerCfg t = KeyTrigger({5, 5, c.type});
+        t.Actions[2].*c.member = 1;
+        h.Cfg().SetTrigger({KeyTrigger({5}), t});
+        const auto saved = testkit::FlattenDocument(h.WrittenDocument());
+        EXPECT_EQ(saved.count(key) ? saved.at(key) : "(none)", "1");
+    }
 }
 
 }  // namespace
