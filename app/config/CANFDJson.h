@@ -121,6 +121,7 @@ int GetEthCaptureCount(int typeIndex);
 // "Video" and "Eth" only for the network models, "Eth" with the model's
 // capture channels (DocContext::typeIndex, also when read).
 const RecordDesc<CANFDRecorderCfg>& RecorderDesc();
+const RecordDesc<FtpAccountCfg>& CanFdFtpAccountDesc();  // the account's members of "Recorder"
 const RecordDesc<CANFDStorageBlock>& StorageBlockDesc();
 const RecordDesc<CANFDBusMirrorCfg>& BusMirrorDesc();
 const RecordDesc<CANFDVideoCfg>& VideoDesc();

@@ -121,21 +121,15 @@ const RecordDesc<CANFDWifiModuleCfg>& WifiModuleDesc() {
                               .Member("EnWlan", &R::EnWlan)
                               .Member("Ssid", &R::Ssid).Factory(L"TERVIXFD-PB2")
                               .Member("WpaPw", &R::WpaPw).Factory(L"90731546")  // the devices' own default key
-                              .JsonRule("Freq", &R::Freq, WriteBand, ReadBand)
+                              .JsonRule("Freq", &R::Freq, WriteBand, ReadBand).Factory(0)  // 2.4 GHz
                               .Member("Channel", &R::Channel).Factory(7)
-                              .JsonRule("WlanMode", &R::WlanMode, WriteRadioMode, ReadRadioMode)
+                              .JsonRule("WlanMode", &R::WlanMode, WriteRadioMode, ReadRadioMode).Factory(1)  // access point
                               .Member("ProMode", &R::ProMode)
-                              .JsonRule("WpaMode", &R::WpaMode, WriteSecurity, ReadSecurity);
+                              .JsonRule("WpaMode", &R::WpaMode, WriteSecurity, ReadSecurity).Factory(1);  // WPA2
     return d;
 }
 
-void CANFDWifiModuleCfg::SetDefaults() {
-    WifiModuleDesc().SetFactory(*this);
-    // The factory values of the keys with words of their own: 2.4 GHz, station, WPA2.
-    Freq = 0;
-    WlanMode = 1;
-    WpaMode = 1;
-}
+void CANFDWifiModuleCfg::SetDefaults() { WifiModuleDesc().SetFactory(*this); }
 
 cJSON* JsonWriteWifiModule(const CANFDWifiModuleCfg& w) { return JsonWrite(WifiModuleDesc(), w); }
 

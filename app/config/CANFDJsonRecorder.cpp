@@ -139,8 +139,8 @@ bool WithMedia(const CANFDRecorderCfg&, const DocContext& ctx) { return !IsCanFd
 // The device's FTP account is written only once set; a present member sets
 // its flag, so the account is written again on the next save, and a missing
 // one gives the device's default account.
-bool UserSet(const CANFDRecorderCfg& r, const DocContext&) { return r.Ftp.UserSet != 0; }
-bool PwSet(const CANFDRecorderCfg& r, const DocContext&) { return r.Ftp.PwSet != 0; }
+bool UserSet(const FtpAccountCfg& a, const DocContext&) { return a.UserSet != 0; }
+bool PwSet(const FtpAccountCfg& a, const DocContext&) { return a.PwSet != 0; }
 void ReadAccountText(const cJSON* obj, const std::string& key, std::string& text, std::uint8_t& setFlag) {
     const cJSON* item = JsonMember(obj, key.c_str());
     if (!item) {
@@ -150,22 +150,32 @@ void ReadAccountText(const cJSON* obj, const std::string& key, std::string& text
     text = JsonGetString(item);
     setFlag = 1;
 }
-void WriteFtpUser(cJSON* obj, const std::string& key, const CANFDRecorderCfg& r, const DocContext&) {
-    JsonAddText(obj, key.c_str(), r.Ftp.User);
+void WriteFtpUser(cJSON* obj, const std::string& key, const FtpAccountCfg& a, const DocContext&) {
+    JsonAddText(obj, key.c_str(), a.User);
 }
-void ReadFtpUser(const cJSON* obj, const std::string& key, CANFDRecorderCfg& r, const DocContext&) {
-    ReadAccountText(obj, key, r.Ftp.User, r.Ftp.UserSet);
+void ReadFtpUser(const cJSON* obj, const std::string& key, FtpAccountCfg& a, const DocContext&) {
+    ReadAccountText(obj, key, a.User, a.UserSet);
 }
-void WriteFtpPw(cJSON* obj, const std::string& key, const CANFDRecorderCfg& r, const DocContext&) {
-    JsonAddText(obj, key.c_str(), r.Ftp.Pw);
+void WriteFtpPw(cJSON* obj, const std::string& key, const FtpAccountCfg& a, const DocContext&) {
+    JsonAddText(obj, key.c_str(), a.Pw);
 }
-void ReadFtpPw(const cJSON* obj, const std::string& key, CANFDRecorderCfg& r, const DocContext&) {
-    ReadAccountText(obj, key, r.Ftp.Pw, r.Ftp.PwSet);
+void ReadFtpPw(const cJSON* obj, const std::string& key, FtpAccountCfg& a, const DocContext&) {
+    ReadAccountText(obj, key, a.Pw, a.PwSet);
 }
 
 }  // namespace
 
 // "Recorder" ------------------------------------------------------------------------------------------
+
+const RecordDesc<FtpAccountCfg>& CanFdFtpAccountDesc() {
+    using R = FtpAccountCfg;
+    static const auto d = RecordDesc<R>("Recorder")
+                              .JsonRule("FtpUser", &R::User, WriteFtpUser, ReadFtpUser)
+                              .WrittenIf(UserSet)
+                              .JsonRule("FtpPw", &R::Pw, WriteFtpPw, ReadFtpPw)
+                              .WrittenIf(PwSet);
+    return d;
+}
 
 const RecordDesc<CANFDRecorderCfg>& RecorderDesc() {
     using R = CANFDRecorderCfg;
@@ -182,10 +192,7 @@ const RecordDesc<CANFDRecorderCfg>& RecorderDesc() {
             .Member("UseVINCode", &R::UseVINCode)
             .Member("UseDevSN", &R::UseDevSN)
             .Member("UseCloudSN", &R::UseCloudSN)
-            .JsonRule("FtpUser", [](auto& r) -> auto& { return r.Ftp.User; }, WriteFtpUser, ReadFtpUser)
-            .WrittenIf(UserSet)
-            .JsonRule("FtpPw", [](auto& r) -> auto& { return r.Ftp.Pw; }, WriteFtpPw, ReadFtpPw)
-            .WrittenIf(PwSet)
+            .Inline(&R::Ftp, CanFdFtpAccountDesc())
             .JsonRule("Video", &R::Video, WriteVideo, ReadVideo).WrittenIf(WithMedia)
             .Record("Signal", &R::Signal, SignalStorageDesc())
             .JsonRule("Eth", &R::Eth, WriteEth, ReadEth).WrittenIf(WithMedia)

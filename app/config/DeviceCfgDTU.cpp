@@ -148,7 +148,6 @@ void CDeviceCfgDTU::ReadSections(const IniDocument& doc, bool fileForm) {
     IniReadTimeoutDetect(doc, m_timeoutDetect);
     if (HasWifi()) {
         IniRead(doc, WifiDesc(), m_wifi);
-        m_wifi.Freq = 0;
         IniRead(doc, WifiIfaceDesc(), m_wifi);
     }
     if (HasGb32960()) IniRead(doc, P32960Desc(), m_p32960, DocContext{fileForm, m_type, m_counts});

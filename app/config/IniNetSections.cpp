@@ -12,8 +12,8 @@ int AboveZeroAsOne(int v) { return v > 0 ? 1 : 0; }
 int AsItIs(int v) { return v; }
 
 template <class R>
-void NumberForm(RecordDesc<R>& d, std::string key, std::int32_t R::*member, int (*out)(int), int (*in)(int)) {
-    d.IniRule(
+RecordDesc<R>& NumberForm(RecordDesc<R>& d, std::string key, std::int32_t R::*member, int (*out)(int), int (*in)(int)) {
+    return d.IniRule(
         std::move(key), member,
         [member, out](IniDocument& doc, const std::wstring& sec, const std::string& k, const R& r, const DocContext&) {
             doc.SetDecimal(sec, recorddesc::Widen(k), out(r.*member));
@@ -40,6 +40,11 @@ void AccountText(RecordDesc<FtpAccountCfg>& d, std::string key, std::string FtpA
         });
 }
 
+// The logger has one band: the key is never written, and whatever a file holds reads as 2.4 GHz.
+void AlwaysTheLowBand(const IniDocument&, const std::wstring&, const std::string&, WifiCfg& r, const DocContext&) {
+    r.Freq = 0;
+}
+
 }  // namespace
 
 const RecordDesc<NetTransChannelCfg>& NetTransChannelDesc() {
@@ -64,7 +69,6 @@ void WifiCfg::SetDefaults() {
     *this = WifiCfg{};
     WifiDesc().SetFactory(*this);
     WifiIfaceDesc().SetFactory(*this);
-    StaticIp = 1;
 }
 
 std::wstring NetChannelSection(int channel) {
@@ -76,7 +80,7 @@ const RecordDesc<WifiCfg>& WifiDesc() {
     static const auto d = [] {
         RecordDesc<R> d("WIFI");
         d.Member("Enable", &R::Enable).Flag();
-        NumberForm(d, "Dhcp", &R::StaticIp, OffAsOne, OffAsOne);
+        NumberForm(d, "Dhcp", &R::StaticIp, OffAsOne, OffAsOne).Factory(1);  // a fixed address
         d.Member("Ip", &R::Ip).Default(L"192.168.0.200")
             .Member("Netmask", &R::Netmask).Default(L"255.255.255.0")
             .Member("Gateway", &R::Gateway).Default(L"192.168.0.1")
@@ -85,7 +89,8 @@ const RecordDesc<WifiCfg>& WifiDesc() {
             .Member("Ssid", &R::Ssid).Encoded().Default(kDefaultWifiSsid)
             .Member("Scrt", &R::Scrt).Factory(1)
             .Member("Key", &R::Key).Encoded().Default(kDefaultWifiKey)
-            .Member("Channel", &R::Channel).Default(3);
+            .Member("Channel", &R::Channel).Default(3)
+            .IniRule("Freq", &R::Freq, nullptr, AlwaysTheLowBand).Factory(0);
         return d;
     }();
     return d;

@@ -29,6 +29,8 @@
 //
 // Values: Default(v) is both what a missing key reads as and the factory
 // value; Missing(v) and Factory(v) set one of them. Unset, both are 0 or empty.
+// A rule's number member (IniRule, JsonRule) takes a factory value only when
+// one is named.
 //
 // Where a record lives: an INI record in the section the caller names (Home()
 // is the one it usually has); a JSON record in the object the caller hands
@@ -79,6 +81,7 @@ enum class Stored {
     Records,     // a fixed array of records, one per index of the key pattern
     List,        // a JSON list of records (std::vector), one object per index of the key pattern
     Rule,        // written and read by the member's own functions (IniRule, JsonRule)
+    Inline,      // a record whose members stand in the holder's own JSON object (Inline)
 };
 
 // How a JSON list of numbered objects reads back.
@@ -112,6 +115,7 @@ struct MemberDesc {
     Stored form = Stored::Number;
     StoredValue missing;  // what a missing key reads as
     StoredValue factory;
+    bool factoryNamed = false;          // Default or Factory given (a Rule member takes its factory value only then)
     std::size_t offset = 0, size = 0;   // where the member lies in R
     const RecordKeys* child = nullptr;  // Record, Records: the element's description
     std::size_t count = 1, stride = 0;  // Records: entries, bytes from one to the next
@@ -134,7 +138,7 @@ struct MemberDesc {
     std::function<cJSON*(const R&, std::size_t, const DocContext&)> jsonWriteEntry;
     std::function<void(const cJSON*, R&, std::size_t, const DocContext&)> jsonReadEntry;
     std::function<void(R&, std::size_t)> factoryEntry;
-    // List: the whole list at once; its factory value is the empty list.
+    // List: the whole list at once; its factory value is the empty list. Inline: the record's members.
     std::function<void(cJSON*, const R&, const DocContext&)> jsonWriteList;
     std::function<void(const cJSON*, R&, const DocContext&)> jsonReadList;
     std::function<void(R&)> factoryList;
@@ -241,6 +245,11 @@ public:
     RecordDesc& List(std::string pattern, Access member, const RecordDesc<C>& desc, std::size_t readCap,
                      ListRead read, std::size_t writeCap);
 
+    // A record whose members stand in this record's own JSON object, at this
+    // place in the order (a part kept in a struct of its own, described once).
+    template <class Access, class C>
+    RecordDesc& Inline(Access member, const RecordDesc<C>& desc);
+
     // A key with a rule of its own (a text for a number, a value the device
     // counts the other way round): its writer and reader, named functions
     // beside the description. member: what a page row names for it.
@@ -278,12 +287,16 @@ public:
     }
 
     // Modifiers of the member added last.
-    RecordDesc& Default(std::integral auto v) { return Last([v](auto& m) { m.missing.number = m.factory.number = v; }); }
-    RecordDesc& Default(const wchar_t* v) { return Last([v](auto& m) { SetText(m.missing, v), SetText(m.factory, v); }); }
+    RecordDesc& Default(std::integral auto v) {
+        return Last([v](auto& m) { m.missing.number = m.factory.number = v, m.factoryNamed = true; });
+    }
+    RecordDesc& Default(const wchar_t* v) {
+        return Last([v](auto& m) { SetText(m.missing, v), SetText(m.factory, v), m.factoryNamed = true; });
+    }
     RecordDesc& Missing(std::integral auto v) { return Last([v](auto& m) { m.missing.number = v; }); }
     RecordDesc& Missing(const wchar_t* v) { return Last([v](auto& m) { SetText(m.missing, v); }); }
-    RecordDesc& Factory(std::integral auto v) { return Last([v](auto& m) { m.factory.number = v; }); }
-    RecordDesc& Factory(const wchar_t* v) { return Last([v](auto& m) { SetText(m.factory, v); }); }
+    RecordDesc& Factory(std::integral auto v) { return Last([v](auto& m) { m.factory.number = v, m.factoryNamed = true; }); }
+    RecordDesc& Factory(const wchar_t* v) { return Last([v](auto& m) { SetText(m.factory, v), m.factoryNamed = true; }); }
     RecordDesc& Flag() { return Last([](auto& m) { m.form = Stored::Flag; }); }
     RecordDesc& Unsigned() { return Last([](auto& m) { m.form = Stored::Unsigned; }); }
     RecordDesc& Unsigned64() { return Last([](auto& m) { m.form = Stored::Unsigned64; }); }
@@ -302,14 +315,15 @@ public:
         return Last([&when](auto& m) { m.heldIf = std::move(when); });
     }
 
-    // Every described member to its factory value; the others stay.
+    // Every described member to its factory value; the others stay (a rule's
+    // member too, unless its factory value is named).
     void SetFactory(R& r) const {
         for (const MemberDesc<R>& m : m_members) {
             if (m.factoryList) {
                 m.factoryList(r);
             } else if (m.factoryEntry) {
                 for (std::size_t i = 0; i < m.count; ++i) m.factoryEntry(r, i);
-            } else {
+            } else if (m.form != Stored::Rule || m.factoryNamed) {
                 m.Set(r, m.factory);
             }
         }
@@ -338,7 +352,7 @@ public:
             if (!m.child || m.form == Stored::List || offset < m.offset || offset >= m.offset + m.size) continue;
             const std::size_t index = (offset - m.offset) / m.stride;
             const std::string inner = m.child->KeyAt(offset - m.offset - index * m.stride, size);
-            if (inner.empty()) return {};
+            if (inner.empty() || m.form == Stored::Inline) return inner;
             return (m.form == Stored::Records ? recorddesc::IndexedKey(m.key, index) : m.key) + "/" + inner;
         }
         return {};
@@ -356,6 +370,12 @@ private:
         m.key = std::move(key);
         m.form = Stored::Rule;
         std::tie(m.offset, m.size) = recorddesc::Span<R>(member);
+        // A number member may take a named factory value (Factory, Default).
+        using M = std::remove_cvref_t<decltype(std::invoke(member, std::declval<R&>()))>;
+        if constexpr (std::is_integral_v<M>) {
+            m.getNumber = [member](const R& r) { return static_cast<std::int64_t>(std::invoke(member, r)); };
+            m.setNumber = [member](R& r, std::int64_t v) { std::invoke(member, r) = static_cast<M>(v); };
+        }
         m_members.push_back(std::move(m));
         return m_members.back();
     }
@@ -381,7 +401,7 @@ void IniWrite(IniDocument& doc, const RecordDesc<R>& desc, const R& r, const std
             continue;
         if (m.form == Stored::Rule) {
             if (m.iniRuleWrite) m.iniRuleWrite(doc, section, m.key, r, ctx);
-        } else if (m.form == Stored::List) {
+        } else if (m.form == Stored::List || m.form == Stored::Inline) {
             continue;  // INI lists have their count keys: the class's layout code writes them
         } else if (m.iniWriteEntry) {
             for (std::size_t i = 0; i < m.count; ++i)
@@ -402,7 +422,7 @@ void IniRead(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const std:
             if (m.iniRuleRead) m.iniRuleRead(doc, section, m.key, r, ctx);
             continue;
         }
-        if (m.form == Stored::List) continue;
+        if (m.form == Stored::List || m.form == Stored::Inline) continue;
         if (m.iniReadEntry) {
             for (std::size_t i = 0; i < m.count; ++i)
                 m.iniReadEntry(doc, recorddesc::Widen(recorddesc::IndexedKey(m.key, i)), r, i, ctx);
@@ -564,6 +584,26 @@ RecordDesc<R>& RecordDesc<R>::Nested(std::string key, Stored form, Access member
         JsonRead(obj, *d, at(r, i), ctx);
     };
     m.factoryEntry = [d, at](R& r, std::size_t i) { d->SetFactory(at(r, i)); };
+    m_members.push_back(std::move(m));
+    return *this;
+}
+
+template <class R>
+template <class Access, class C>
+RecordDesc<R>& RecordDesc<R>::Inline(Access member, const RecordDesc<C>& desc) {
+    MemberDesc<R> m;
+    m.form = Stored::Inline;
+    m.child = &desc;
+    std::tie(m.offset, m.size) = recorddesc::Span<R>(member);
+    m.stride = m.size;
+    const RecordDesc<C>* d = &desc;
+    m.jsonWriteList = [d, member](cJSON* obj, const R& r, const DocContext& ctx) {
+        JsonWriteInto(obj, *d, std::invoke(member, r), ctx);
+    };
+    m.jsonReadList = [d, member](const cJSON* obj, R& r, const DocContext& ctx) {
+        JsonRead(obj, *d, std::invoke(member, r), ctx);
+    };
+    m.factoryList = [d, member](R& r) { d->SetFactory(std::invoke(member, r)); };
     m_members.push_back(std::move(m));
     return *this;
 }

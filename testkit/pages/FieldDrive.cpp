@@ -4,6 +4,7 @@
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageRowOracle.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -19,6 +20,15 @@ bool Reachable(const QWidget* w) {
     for (const QWidget* p = w; p; p = p->parentWidget())
         if (p->isHidden()) return false;
     return true;
+}
+
+// A choice the document holds as a word or another number: the row table's.
+void StoredFormOfChoice(const FieldInfo& f, std::int64_t value, bool jsonDocument, FieldEdit& edit) {
+    const StoredForm& form = StoredFormOf(f.key);
+    if (form.kind != StoredForm::Kind::Mapped) return;
+    const std::optional<std::string> stored = form.Of(value);
+    edit.valueKnown = stored.has_value() && edit.valueKnown;
+    if (stored) edit.expected = SpelledValue(*stored, jsonDocument);
 }
 
 }  // namespace
@@ -48,6 +58,7 @@ FieldEdit EditField(const QObject* root, const FieldInfo& f, bool jsonDocument) 
         edit.done = true;
         edit.valueKnown = f.mask == 0;  // masked: the member's other bits stay
         edit.expected = std::to_string(value);
+        StoredFormOfChoice(f, value, jsonDocument, edit);
         break;
     }
     case FieldKind::Radio: {
@@ -59,6 +70,7 @@ FieldEdit EditField(const QObject* root, const FieldInfo& f, bool jsonDocument) 
             edit.done = true;
             edit.valueKnown = true;
             edit.expected = std::to_string(r.value);
+            StoredFormOfChoice(f, r.value, jsonDocument, edit);
             break;
         }
         break;

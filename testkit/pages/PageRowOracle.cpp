@@ -3,10 +3,12 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "foundation/Utility.h"
+#include "testkit/pages/FieldDrive.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/VariedDocument.h"
 
 #include <QAbstractButton>
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,11 @@ std::string FactoryProblem(const std::map<std::string, std::string>& doc, const 
     if (e.factory == "absent") return v ? std::string(" the ") + which + " holds " + *v + ", the table says it holds no such key;" : "";
     const std::string want = e.factory == "\"\"" ? "" : e.factory;
     if (!v) return std::string(" the ") + which + " has no such key, the table says " + e.factory + ";";
+    if (e.stored.kind == StoredForm::Kind::Encoded) {
+        const std::string text = DecodeStoredText(*v);
+        if (text != want) return std::string(" the ") + which + " holds " + *v + " (decoded " + text + "), the table says " + e.factory + ";";
+        return "";
+    }
     if (*v != want) return std::string(" the ") + which + " holds " + (v->empty() ? "\"\"" : *v) + ", the table says " + e.factory + ";";
     return "";
 }
@@ -222,6 +229,41 @@ const PageRowEntry* FindEntry(int page, int model, const FieldInfo& f) {
     return nullptr;
 }
 
+bool IsNumber(const std::string& s) {
+    std::int64_t v = 0;
+    return ToInt(s, v);
+}
+
+// "<range> stored <form>": the form moves from the range into `stored`.
+bool SplitStoredForm(PageRowEntry& e) {
+    const std::string word = "stored";
+    size_t at = e.range.rfind(word);
+    if (at == std::string::npos || (at > 0 && e.range[at - 1] != ' ')) return true;
+    const std::string form = Trim(e.range.substr(at + word.size()));
+    e.range = Trim(e.range.substr(0, at));
+    StoredForm& f = e.stored;
+    if (form == "none") {
+        f.kind = StoredForm::Kind::Unwritten;
+        return true;
+    }
+    if (form == "when set") {
+        f.kind = StoredForm::Kind::WhenSet;
+        return true;
+    }
+    if (form == "base64") {
+        f.kind = StoredForm::Kind::Encoded;
+        return e.kind == "text" || e.kind == "password";
+    }
+    f.kind = StoredForm::Kind::Mapped;
+    for (const std::string& pair : Split(form, ',')) {
+        const size_t eq = pair.find('=');
+        std::int64_t v = 0;
+        if (eq == std::string::npos || !ToInt(pair.substr(0, eq), v) || eq + 1 == pair.size()) return false;
+        f.values.push_back({v, pair.substr(eq + 1)});
+    }
+    return !f.values.empty() && (e.kind == "radio" || e.kind == "combo");
+}
+
 std::vector<PageRowEntry> ReadTable() {
     std::vector<PageRowEntry> rows;
     std::ifstream in(std::string(LS_SOURCE_DIR) + "/testkit/pages/PageRowTable.txt");
@@ -237,7 +279,8 @@ std::vector<PageRowEntry> ReadTable() {
             continue;
         }
         PageRowEntry e{n, static_cast<int>(page), ParseModels(cols[1]), cols[2], static_cast<int>(ctrl), cols[4], cols[5],
-                       cols[6], cols[7]};
+                       {}, cols[6], cols[7]};
+        if (!SplitStoredForm(e)) ADD_FAILURE() << "row table line " << n << ": the stored form does not read: " << line;
         rows.push_back(std::move(e));
     }
     return rows;
@@ -305,6 +348,26 @@ void CheckBits(PageHarness& h, CFormPage& page, const std::string& start, const 
     }
 }
 
+// A key written only once set: the start document lacks it, and an edit of its row writes it.
+void CheckWrittenOnceSet(PageHarness& h, CFormPage& page, const std::string& start, const std::vector<FieldInfo>& rows,
+                         std::vector<std::string>& out) {
+    for (const FieldInfo& f : rows) {
+        const std::string who = Who(page.PageId(), h.Model(), f);
+        if (FlattenDocument(start).count(f.key)) {
+            out.push_back(who + " the document holds the key before any edit, the table says it is written once set");
+            continue;
+        }
+        h.LoadDocument(start);
+        h.Load();
+        if (FlattenDocument(h.SavedDocument()).count(f.key)) {
+            out.push_back(who + " saved unedited, the document holds the key");
+            continue;
+        }
+        if (!EditField(&page, f, h.IsJson()).done) continue;
+        if (!FlattenDocument(h.SavedDocument()).count(f.key)) out.push_back(who + " edited, the saved document lacks the key");
+    }
+}
+
 }  // namespace
 
 const std::vector<PageRowEntry>& PageRowTable() {
@@ -314,7 +377,54 @@ const std::vector<PageRowEntry>& PageRowTable() {
 
 bool TableLeavesKeyToPage(int page, int model, const FieldInfo& f) {
     const PageRowEntry* e = FindEntry(page, model, f);
-    return e && (e->factory == "absent" || (e->kind == "number" && e->range.find("share") != std::string::npos));
+    // A key written only once its row is edited is absent from the factory
+    // document, yet a varied document carries it like any other.
+    const bool absent = e && e->factory == "absent" && e->stored.kind != StoredForm::Kind::WhenSet;
+    return e && (absent || (e->kind == "number" && e->range.find("share") != std::string::npos));
+}
+
+std::optional<std::string> StoredForm::Of(std::int64_t value) const {
+    for (const auto& [v, text] : values)
+        if (v == value) return text;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> StoredForm::Back(const std::string& text) const {
+    for (const auto& [v, t] : values)
+        if (t == text) return v;
+    return std::nullopt;
+}
+
+const StoredForm& StoredFormOf(const std::string& key) {
+    static const StoredForm plain;
+    static std::map<std::string, const StoredForm*> known;
+    if (const auto it = known.find(key); it != known.end()) return *it->second;
+    const StoredForm* form = &plain;
+    for (const PageRowEntry& e : PageRowTable())
+        if (e.stored.kind != StoredForm::Kind::Plain && KeyMatches(e.key.c_str(), key.c_str())) {
+            form = &e.stored;
+            break;
+        }
+    known[key] = form;
+    return *form;
+}
+
+std::string SpelledValue(const std::string& text, bool jsonDocument) {
+    return jsonDocument && !IsNumber(text) ? "\"" + text + "\"" : text;
+}
+
+std::string EncodeStoredText(const std::string& bytes) {
+    std::string out = QByteArray(bytes.data(), static_cast<int>(bytes.size())).toBase64().toStdString();
+    std::replace(out.begin(), out.end(), '=', '-');
+    return out;
+}
+
+std::string DecodeStoredText(const std::string& text) {
+    std::string base64 = text;
+    std::replace(base64.begin(), base64.end(), '-', '=');
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded.toStdString() : std::string();
 }
 
 std::vector<std::string> CheckRowsAgainstTable(PageHarness& h, CFormPage& page) {
@@ -332,6 +442,7 @@ std::vector<std::string> CheckRowsAgainstTable(PageHarness& h, CFormPage& page) 
             factory = FlattenDocument(ReadFile(path));
     }
     std::vector<BitRow> bits;
+    std::vector<FieldInfo> onceSet;
     for (const FieldInfo& f : page.BoundFields()) {
         const std::string who = Who(page.PageId(), model, f);
         const PageRowEntry* e = FindEntry(page.PageId(), model, f);
@@ -349,8 +460,10 @@ std::vector<std::string> CheckRowsAgainstTable(PageHarness& h, CFormPage& page) 
         }
         if (!problem.empty()) out.push_back(who + problem + " (table line " + std::to_string(e->line) + ")");
         else if (f.bit >= 0 && e->kind == "bit" && !f.key.empty() && !BitFlag(*e, "hidden")) bits.push_back({f, e});
+        else if (e->stored.kind == StoredForm::Kind::WhenSet && !f.key.empty()) onceSet.push_back(f);
     }
     CheckBits(h, page, start, bits, out);
+    CheckWrittenOnceSet(h, page, start, onceSet, out);
     return out;
 }
 

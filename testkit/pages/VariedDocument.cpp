@@ -2,10 +2,12 @@
 
 #include "foundation/Utility.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/PageRowOracle.h"
 
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -36,6 +38,19 @@ struct NewValue {
     std::string number;  // decimal
     std::wstring words;
 };
+
+// A document text as the value takes it: a number stays a number.
+void SetSpelled(NewValue& v, const std::string& text) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    v.text = ec != std::errc() || end != text.data() + text.size();
+    if (v.text) v.words = std::wstring(text.begin(), text.end());
+    else v.number = text;
+}
+
+std::string Unquoted(const std::string& v) {
+    return v.size() >= 2 && v.front() == '"' && v.back() == '"' ? v.substr(1, v.size() - 2) : v;
+}
 
 std::wstring SomeText(const FieldInfo& f, int slot, int variant) {
     std::wstring out;
@@ -92,7 +107,7 @@ std::vector<std::string> SplitKey(const std::string& key) {
     return parts;
 }
 
-bool SetJson(cJSON* root, const std::string& key, const NewValue& value) {
+bool SetJson(cJSON* root, const std::string& key, const NewValue& value, bool add) {
     const std::vector<std::string> parts = SplitKey(key);
     cJSON* parent = root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -106,6 +121,7 @@ bool SetJson(cJSON* root, const std::string& key, const NewValue& value) {
     const std::string& last = parts.back();
     if (cJSON_IsArray(parent)) return cJSON_ReplaceItemInArray(parent, std::stoi(last), item);
     if (!cJSON_GetObjectItemCaseSensitive(parent, last.c_str())) {
+        if (add && cJSON_IsObject(parent)) return cJSON_AddItemToObject(parent, last.c_str(), item);
         cJSON_Delete(item);
         return false;
     }
@@ -113,26 +129,37 @@ bool SetJson(cJSON* root, const std::string& key, const NewValue& value) {
 }
 
 // "Section/Key" of an INI text: the value bytes replaced in place.
-bool SetIni(std::string& doc, const std::string& key, const std::string& valueBytes) {
+// add: a key the section lacks is added (and the section at the end when it is missing).
+bool SetIni(std::string& doc, const std::string& key, const std::string& valueBytes, bool add) {
     const size_t slash = key.find('/');
     if (slash == std::string::npos) return false;
     const std::string section = "[" + key.substr(0, slash) + "]";
     const std::string name = key.substr(slash + 1) + "=";
+    const std::string eol = doc.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     bool inSection = false;
-    size_t at = 0;
+    size_t at = 0, sectionEnd = std::string::npos;
     while (at < doc.size()) {
         size_t end = doc.find('\n', at);
         if (end == std::string::npos) end = doc.size();
         std::string line = doc.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[') inSection = line == section;
-        else if (inSection && line.rfind(name, 0) == 0) {
+        if (!line.empty() && line.front() == '[') {
+            inSection = line == section;
+            if (inSection) sectionEnd = std::min(end + 1, doc.size());
+        } else if (inSection && line.rfind(name, 0) == 0) {
             doc.replace(at + name.size(), line.size() - name.size(), valueBytes);
             return true;
         }
         at = end + 1;
     }
-    return false;
+    if (!add) return false;
+    if (sectionEnd != std::string::npos) {
+        doc.insert(sectionEnd, name + valueBytes + eol);
+    } else {
+        if (!doc.empty() && doc.back() != '\n') doc += eol;
+        doc += section + eol + name + valueBytes + eol;
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,15 +180,21 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
     std::map<std::string, NewValue> values;
     std::set<std::pair<std::string, int>> booleans;
     std::set<std::int64_t> usedNumbers;
+    std::set<std::string> added;
     int boolSlot = 0, slot = 0;
     for (const FieldInfo& f : rows) {
         if (f.key.empty()) continue;
+        const StoredForm& form = StoredFormOf(f.key);
+        if (form.kind == StoredForm::Kind::Unwritten) continue;  // no document holds it
         auto it = flat.find(f.key);
-        if (it == flat.end()) {
+        const bool onceSet = form.kind == StoredForm::Kind::WhenSet;
+        if (it == flat.end() && !onceSet) {
             out.problems.push_back("the document has no key " + f.key + " (control " + std::to_string(f.ctrlId) + ")");
             continue;
         }
-        const std::string& current = it->second;
+        // A key written once set is added where the document lacks it.
+        if (it == flat.end()) added.insert(f.key);
+        const std::string current = it == flat.end() ? std::string() : it->second;
         const bool seen = values.count(f.key) != 0;
         NewValue& v = values[f.key];
         switch (f.kind) {
@@ -191,6 +224,19 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
             for (const ComboItem& o : f.options) choices.push_back(o.value);
             for (const RadioItem& r : f.radios) choices.push_back(r.value);
             if (choices.empty()) break;
+            if (form.kind == StoredForm::Kind::Mapped) {
+                // The document holds the value's own word or number.
+                const std::optional<std::int64_t> shown = form.Back(Unquoted(current));
+                size_t i = static_cast<size_t>(slot++ + variant + 1) % choices.size();
+                if (shown && choices[i] == *shown && choices.size() > 1) i = (i + 1) % choices.size();
+                const std::optional<std::string> stored = form.Of(choices[i]);
+                if (!stored) {
+                    out.problems.push_back("the row table gives no stored form of " + std::to_string(choices[i]) + " in " + f.key);
+                    break;
+                }
+                SetSpelled(v, *stored);
+                break;
+            }
             const std::int64_t base = seen ? ToInt(v.number) : ToInt(current);
             const std::int64_t shown = f.mask ? base & f.mask : base;
             size_t i = static_cast<size_t>(slot++ + variant + 1) % choices.size();
@@ -203,6 +249,10 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
             if (seen) break;
             v.text = true;
             v.words = SomeText(f, slot++, variant);
+            if (form.kind == StoredForm::Kind::Encoded) {
+                const std::string encoded = EncodeStoredText(WideToAnsi(v.words));
+                v.words = std::wstring(encoded.begin(), encoded.end());
+            }
             break;
         case FieldKind::Ip: {
             if (seen) break;
@@ -222,7 +272,7 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
     if (json) {
         cJSON* root = cJSON_Parse(defaults.c_str());
         for (const auto& [key, v] : values) {
-            if (SetJson(root, key, v)) out.keys.push_back(key);
+            if (SetJson(root, key, v, added.count(key) != 0)) out.keys.push_back(key);
             else out.problems.push_back("cannot set " + key);
         }
         char* text = cJSON_Print(root);
@@ -233,7 +283,7 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
         out.bytes = defaults;
         for (const auto& [key, v] : values) {
             const std::string bytes = v.text ? WideToAnsi(v.words) : v.number;
-            if (SetIni(out.bytes, key, bytes)) out.keys.push_back(key);
+            if (SetIni(out.bytes, key, bytes, added.count(key) != 0)) out.keys.push_back(key);
             else out.problems.push_back("cannot set " + key);
         }
     }

@@ -339,3 +339,68 @@ TEST(RecordDesc, JsonListsReadBelowTheirCapAndRecordsWrittenIntoAnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A part kept in a struct of its own whose members stand in its holder's object.
+struct Part {
+    std::int32_t Mode = 0;  // written the other way round
+    std::int32_t Level = 0;
+};
+
+struct Whole {
+    std::int32_t First = 0;
+    Part Inner;
+    std::int32_t Last = 0;
+};
+
+const RecordDesc<Part>& PartDesc() {
+    static const auto d = RecordDesc<Part>()
+                              .JsonRule(
+                                  "Mode", &Part::Mode,
+                                  [](cJSON* obj, const std::string& key, const Part& p, const DocContext&) {
+                                      JsonAddI32(obj, key.c_str(), p.Mode == 1 ? 0 : 1);
+                                  },
+                                  [](const cJSON* obj, const std::string& key, Part& p, const DocContext&) {
+                                      p.Mode = JsonReadI32(obj, key.c_str()) == 0 ? 1 : 0;
+                                  })
+                              .Factory(1)
+                              .Member("Level", &Part::Level).Factory(4);
+    return d;
+}
+
+const RecordDesc<Whole>& WholeDesc() {
+    static const auto d = RecordDesc<Whole>("W")
+                              .Member("First", &Whole::First)
+                              .Inline(&Whole::Inner, PartDesc())
+                              .Member("Last", &Whole::Last);
+    return d;
+}
+
+TEST(RecordDesc, InlineRecordsStandInTheirHoldersObject) {
+    const Whole w{5, Part{1, 2}, 6};
+    const std::unique_ptr<cJSON, decltype(&cJSON_Delete)> obj(JsonWrite(WholeDesc(), w), cJSON_Delete);
+    EXPECT_EQ(Printed(obj.get()), R"({"First":5,"Mode":0,"Level":2,"Last":6})");
+    Whole back;
+    JsonRead(obj.get(), WholeDesc(), back);
+    EXPECT_EQ(back.Inner.Mode, 1);
+    EXPECT_EQ(back.Inner.Level, 2);
+    EXPECT_EQ(back.Last, 6);
+    // The part's keys are the holder's own; an INI section gets none of them.
+    EXPECT_EQ(WholeDesc().KeyOf([](auto& r) -> auto& { return r.Inner.Mode; }), "Mode");
+    EXPECT_EQ(WholeDesc().KeyOf([](auto& r) -> auto& { return r.Inner.Level; }), "Level");
+    IniDocument doc;
+    IniWrite(doc, WholeDesc(), w);
+    EXPECT_EQ(doc.GetValue(L"W", L"Mode", L"-"), L"-");
+    EXPECT_EQ(doc.GetValue(L"W", L"Last", L"-"), L"6");
+}
+
+TEST(RecordDesc, ARulesMemberTakesItsNamedFactoryValue) {
+    Whole w{5, Part{0, 0}, 6};
+    WholeDesc().SetFactory(w);
+    EXPECT_EQ(w.Inner.Mode, 1);  // named for the rule's member
+    EXPECT_EQ(w.Inner.Level, 4);
+    EXPECT_EQ(w.First, 0);
+}
+
+}  // namespace

@@ -45,17 +45,14 @@ QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars
 }  // namespace
 
 const CFieldTable<CANFDWifiModuleCfg>& CDialogNicWifiConfig::Fields() {
-    // The band and the security travel as words in the document ("2.4G", "wpa2"), and the
-    // mode the other way round (0 = access point): the generic tests cannot vary such a key
-    // by the row's values, so these rows hand out none yet.
     using R = CANFDWifiModuleCfg;
     static const auto table =
         CFieldTable<R>(WifiModuleDesc())
             .Check(IDC_WIFI_ENABLE, &R::EnWlan)
-            .Radio(kModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL).Key({})
-            .Radio(kBands, &R::Freq).OwnText().Label(IDC_WIFI_BAND_LABEL).Key({})
+            .Radio(kModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL)
+            .Radio(kBands, &R::Freq).OwnText().Label(IDC_WIFI_BAND_LABEL)
             .Text(IDC_WIFI_SSID, &R::Ssid, kWifiSsidMaxChars).Label(IDC_WIFI_SSID_LABEL)
-            .Combo(IDC_WIFI_SECURITY, &R::WpaMode, WifiEncryptOptions()).Label(IDC_WIFI_SECURITY_LABEL).Key({})
+            .Combo(IDC_WIFI_SECURITY, &R::WpaMode, WifiEncryptOptions()).Label(IDC_WIFI_SECURITY_LABEL)
             .Password(IDC_WIFI_PASSWORD, &R::WpaPw, IDC_WIFI_SHOW, kWifiKeyMaxChars).Label(IDC_WIFI_PASSWORD_LABEL)
             .Combo(IDC_WIFI_CHANNEL, &R::Channel, {}).PageItems().Label(IDC_WIFI_CHANNEL_LABEL)
             .Combo(IDC_WIFI_PROTOCOL, &R::ProMode, {}).PageItems().Label(IDC_WIFI_PROTOCOL_LABEL);
@@ -141,6 +138,7 @@ void CDialogNicWifiConfig::SetWifiCfg(const CANFDWifiModuleCfg& cfg) {
     // The key shows as it is saved.
     Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->setText(SavedKey(Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->text()));
     FillChannels(cfg.Freq == 1, cfg.Channel);
+    m_channelMoved = GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL)) != static_cast<DWORD>(cfg.Channel);
     Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setEnabled(!m_readOnly);
     UpdateEnable();
 }

@@ -8,7 +8,10 @@
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/config/CANFDJson.h"
+#include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/config/IniNetSections.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/logic/NetRules.h"
@@ -39,12 +42,26 @@ bool IsNetworkKind(int kind) { return kind == DevConnTervixNet || kind == DevCon
 
 }  // namespace
 
-const CFieldTable<FtpAccountCfg>& CNetDeviceData::Fields() {
-    // No key: a document holds the account only once it was edited (its set flag).
-    static const auto table = CFieldTable<FtpAccountCfg>()
-                                  .Text(IDC_NDD_USER, &FtpAccountCfg::User).Label(IDC_NDD_USER_LABEL)
-                                  .Text(IDC_NDD_PASSWORD, &FtpAccountCfg::Pw).Label(IDC_NDD_PASSWORD_LABEL);
-    return table;
+namespace {
+
+// A document holds the account only once it was edited (its set flags).
+CFieldTable<FtpAccountCfg> AccountRows(const RecordDesc<FtpAccountCfg>& desc) {
+    return CFieldTable<FtpAccountCfg>(desc)
+        .Text(IDC_NDD_USER, &FtpAccountCfg::User).Label(IDC_NDD_USER_LABEL)
+        .Text(IDC_NDD_PASSWORD, &FtpAccountCfg::Pw).Label(IDC_NDD_PASSWORD_LABEL);
+}
+
+}  // namespace
+
+const CFieldTable<FtpAccountCfg>& CNetDeviceData::Fields(bool canFd) {
+    // The same rows in the two families' documents: [Ftp] of the INI file, "Recorder" of the JSON one.
+    static const auto ini = AccountRows(FtpAccountDesc());
+    static const auto json = AccountRows(CanFdFtpAccountDesc());
+    return canFd ? json : ini;
+}
+
+const CFieldTable<FtpAccountCfg>& CNetDeviceData::CurrentFields() {
+    return Fields(IsCanFdModel(CDeviceCfgMgr::GetInstance()->GetCurrent()));
 }
 
 CNetDeviceData::CNetDeviceData(QWidget* parent)
@@ -71,7 +88,7 @@ CNetDeviceData::CNetDeviceData(QWidget* parent)
     Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setReadOnly(true);
     Ctrl<QLineEdit>(IDC_NDD_LOCAL)->setReadOnly(true);
 
-    Fields().Prepare(*this);
+    Fields(false).Prepare(*this);  // the same controls in both families
     BindText(IDC_NDD_VIEW, IDS_NDD_VIEW);
     BindText(IDC_NDD_LOCAL_LABEL, IDS_NDD_LOCAL_IP);
     for (int id : {IDC_NDD_USER_HINT, IDC_NDD_PASSWORD_HINT}) BindTemplateText(id);
@@ -133,7 +150,7 @@ void CNetDeviceData::ApplyFirmwareRule() {
     if (CompareVersion(WideToAnsi(info.FwVersion).c_str(), last) <= 0) view->setEnabled(false);
 }
 
-std::vector<FieldInfo> CNetDeviceData::BoundFields() const { return Fields().Rows(); }
+std::vector<FieldInfo> CNetDeviceData::BoundFields() const { return CurrentFields().Rows(); }
 
 void CNetDeviceData::LoadConfig() {
     RefreshConnection();
@@ -143,7 +160,7 @@ void CNetDeviceData::LoadConfig() {
     // The ftp address uses the account as loaded, not the edits.
     m_user = account.User;
     m_password = account.Pw;
-    Fields().Load(*this, account);
+    CurrentFields().Load(*this, account);
     m_userEdited = false;
     m_passwordEdited = false;
 }
@@ -155,7 +172,7 @@ void CNetDeviceData::SaveConfig() {
     // A text the configuration holds as set stays set; an edit sets it.
     if (m_userEdited) account.UserSet = 1;
     if (m_passwordEdited) account.PwSet = 1;
-    Fields().Save(*this, account);
+    CurrentFields().Save(*this, account);
     cfg->SetFtpAccount(&account);
 }
 

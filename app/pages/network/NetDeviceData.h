@@ -18,13 +18,16 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
-    static const CFieldTable<FtpAccountCfg>& Fields();
+    // canFd: the rows keyed in the CAN FD family's document.
+    static const CFieldTable<FtpAccountCfg>& Fields(bool canFd);
 
     // "ftp://user:password@ip" with user and password percent-encoded; empty
     // when ip is not a dotted IPv4 address.
     static std::wstring FtpAddress(const std::string& user, const std::string& password, const std::wstring& ip);
 
 private:
+    // The rows of the current configuration's family.
+    static const CFieldTable<FtpAccountCfg>& CurrentFields();
     void RefreshConnection();
     void ApplyFirmwareRule();
     void ViewDeviceData();

@@ -96,11 +96,10 @@ const CFieldTable<WifiCfg>& CWIFIConfig::IfaceFields() {
 
 const CFieldTable<WifiCfg>& CWIFIConfig::StoredFormFields() {
     using R = WifiCfg;
-    // The network name and key are kept encoded in the file, and the address
-    // mode as its inverse (Dhcp); the band is not in the file at all: those
-    // rows name no key.
+    // The network name and key are kept encoded in the file, the address mode
+    // as its inverse (Dhcp), and the band not at all.
     static const auto table =
-        CFieldTable<R>()
+        CFieldTable<R>(WifiDesc())
             .Radio(kBands, &R::Freq).Label(IDC_WLAN_BAND_LABEL)
             .Text(IDC_WLAN_SSID, &R::Ssid).Label(IDC_WLAN_SSID_LABEL)
             .Password(IDC_WLAN_KEY, &R::Key, IDC_WLAN_SHOW_KEY).Label(IDC_WLAN_KEY_LABEL)
