@@ -84,6 +84,16 @@ std::shared_ptr<const CLangResource> LanguageResource(const std::string& path) {
     return resource;
 }
 
+// The one configuration the registry gets from a harness of its model only.
+std::pair<int, std::unique_ptr<IDeviceCfg>>& HandedOver() {
+    static std::pair<int, std::unique_ptr<IDeviceCfg>> handed;
+    return handed;
+}
+
+std::unique_ptr<IDeviceCfg> HandOver(int index) {
+    return index == HandedOver().first ? std::move(HandedOver().second) : nullptr;
+}
+
 }  // namespace
 
 PageHarness::PageHarness(int model, Registry registry) : m_folder(MemoryTempBase()), m_model(model) {
@@ -98,11 +108,13 @@ PageHarness::PageHarness(int model, Registry registry) : m_folder(MemoryTempBase
     SetLanguage(UiLanguage::Chinese);
 
     RegisterDeviceCfgFamilies();
-    if (registry == Registry::ModelsOfItsClass) {
-        for (DeviceCfgClass cls : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
-            if (cls != GetDeviceCfgClass(model)) RegisterDeviceCfgFactory(cls, nullptr);
-    }
+    // (The registry's first use builds it, before any configuration is handed over.)
     CDeviceCfgMgr* configs = CDeviceCfgMgr::GetInstance();
+    if (registry == Registry::ItsModelOnly) {
+        HandedOver() = {model, CreateDeviceCfg(model)};
+        for (DeviceCfgClass cls : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
+            RegisterDeviceCfgFactory(cls, &HandOver);
+    }
     configs->Init();
     // A configuration built later (a fresh one to compare with) may be of any class.
     RegisterDeviceCfgFamilies();

@@ -36,11 +36,11 @@ namespace testkit {
 
 enum class UiLanguage { Chinese, English };
 
-// The configurations the registry builds: one per model, as the program does,
-// or only those of the model's class, the others null. Building every model's
-// configuration is most of a harness's start; a test that reaches only the
-// current model's configuration does without.
-enum class Registry { EveryModel, ModelsOfItsClass };
+// The configurations the registry holds: one per model, as the program builds
+// them, or only the harness's model's (the registry has none for the others).
+// Building every model's configuration is most of a harness's start; a test
+// that reaches only the current model's configuration does without.
+enum class Registry { EveryModel, ItsModelOnly };
 
 class PageHarness {
 public:

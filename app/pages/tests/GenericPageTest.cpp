@@ -105,7 +105,7 @@ std::vector<std::string> UnexpectedChanges(const CFormPage& page, const std::str
 }
 
 TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::string first = h.SavedDocument();
     const auto unexpected = UnexpectedChanges(page, h.LoadedDocument(), first);
@@ -116,7 +116,7 @@ TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
 }
 
 TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::vector<FieldInfo> rows = KeyedRows(page);
     if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
@@ -141,7 +141,7 @@ TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
 }
 
 TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::vector<FieldInfo> rows = KeyedRows(page);
     if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
@@ -187,7 +187,7 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
 }
 
 TEST_P(GenericPage, BoundControlsAndTextsExistInBothLanguages) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     for (const FieldInfo& f : page.BoundFields()) {
         EXPECT_NE(FindCtrlById(f.within ? f.within : &page, f.ctrlId), nullptr) << "field control " << f.ctrlId;
@@ -239,7 +239,7 @@ private:
 };
 
 TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::string defaults = h.LoadedDocument();
     VariantReach reach;
@@ -323,7 +323,7 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
 // A number edit outside the page's rows would escape the checks above. (A
 // greyed edit the model keeps nothing for takes no value to lose.)
 TEST_P(GenericPage, EveryNumberFieldIsARow) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::vector<FieldInfo> rows = page.BoundFields();
     for (CRangeNumber* edit : page.findChildren<CRangeNumber*>()) {
@@ -348,14 +348,14 @@ TEST_P(GenericPage, EveryNumberFieldIsARow) {
 // value or a bit meaning the code changes (on load and save alike, so that
 // the checks above still see the document kept) shows against it.
 TEST_P(GenericPage, RowsAreWhatTheRowTableSays) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const auto problems = testkit::CheckRowsAgainstTable(h, page);
     EXPECT_TRUE(problems.empty()) << Join(problems);
 }
 
 TEST_P(GenericPage, TextsFitAndControlsDoNotOverlap) {
-    testkit::PageHarness h(Model(), testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     for (auto lang : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
         h.SetLanguage(lang);
@@ -394,7 +394,7 @@ class VariedModel : public ::testing::TestWithParam<int> {};
 // pages hold new values: no page writes a key that another page owns.
 TEST_P(VariedModel, EveryPageKeepsTheRowsOfEveryPage) {
     const int model = GetParam();
-    testkit::PageHarness h(model, testkit::Registry::ModelsOfItsClass);
+    testkit::PageHarness h(model, testkit::Registry::ItsModelOnly);
     std::vector<int> pages;
     std::vector<FieldInfo> rows;
     for (const auto& [pageId, m] : testkit::RegisteredPagesAndModels()) {
