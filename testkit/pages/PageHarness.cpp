@@ -3,6 +3,7 @@
 #include "testkit/pages/DialogInput.h"
 
 #include "foundation/LangResource.h"
+#include "foundation/Utility.h"
 #include "app/PageManager.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -124,7 +125,16 @@ PageHarness::PageHarness(int model, Registry registry) : m_folder(MemoryTempBase
     m_devices.device.ConnKind = ConnKindOf(model);
     const std::wstring file = GetDefaultConfigReadPath(model);
     EXPECT_TRUE(Cfg().LoadFromFile(file)) << "shipped configuration of model " << model;
-    m_loaded = WrittenDocument();
+    if (registry == Registry::ItsModelOnly) {
+        // A fresh configuration writes the same after the same shipped file:
+        // written once per model and file in a program.
+        static std::map<std::pair<int, std::string>, std::string> written;
+        auto [it, fresh] = written.try_emplace({model, ReadFile(PathToNative(file))});
+        if (fresh) it->second = WrittenDocument();
+        m_loaded = it->second;
+    } else {
+        m_loaded = WrittenDocument();
+    }
     RegisterAllPages();
 }
 
