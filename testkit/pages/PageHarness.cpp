@@ -3,6 +3,7 @@
 #include "testkit/pages/DialogInput.h"
 
 #include "foundation/LangResource.h"
+#include "foundation/Utility.h"
 #include "app/PageManager.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -84,9 +85,19 @@ std::shared_ptr<const CLangResource> LanguageResource(const std::string& path) {
     return resource;
 }
 
+// The one configuration the registry gets from a harness of its model only.
+std::pair<int, std::unique_ptr<IDeviceCfg>>& HandedOver() {
+    static std::pair<int, std::unique_ptr<IDeviceCfg>> handed;
+    return handed;
+}
+
+std::unique_ptr<IDeviceCfg> HandOver(int index) {
+    return index == HandedOver().first ? std::move(HandedOver().second) : nullptr;
+}
+
 }  // namespace
 
-PageHarness::PageHarness(int model) : m_folder(MemoryTempBase()), m_model(model) {
+PageHarness::PageHarness(int model, Registry registry) : m_folder(MemoryTempBase()), m_model(model) {
     EnsureQtApp();
     CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/language", m_folder.file("language"));
     CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/config", m_folder.file("config"));
@@ -98,15 +109,32 @@ PageHarness::PageHarness(int model) : m_folder(MemoryTempBase()), m_model(model)
     SetLanguage(UiLanguage::Chinese);
 
     RegisterDeviceCfgFamilies();
-    CDeviceCfgMgr* registry = CDeviceCfgMgr::GetInstance();
-    registry->Init();
-    registry->SetFamily(GetModelFamily(model));
-    registry->SetCurrent(model);
+    // (The registry's first use builds it, before any configuration is handed over.)
+    CDeviceCfgMgr* configs = CDeviceCfgMgr::GetInstance();
+    if (registry == Registry::ItsModelOnly) {
+        HandedOver() = {model, CreateDeviceCfg(model)};
+        for (DeviceCfgClass cls : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
+            RegisterDeviceCfgFactory(cls, &HandOver);
+    }
+    configs->Init();
+    // A configuration built later (a fresh one to compare with) may be of any class.
+    RegisterDeviceCfgFamilies();
+    configs->SetFamily(GetModelFamily(model));
+    configs->SetCurrent(model);
     m_devices.device.Model = model;
     m_devices.device.ConnKind = ConnKindOf(model);
     const std::wstring file = GetDefaultConfigReadPath(model);
     EXPECT_TRUE(Cfg().LoadFromFile(file)) << "shipped configuration of model " << model;
-    m_loaded = WrittenDocument();
+    if (registry == Registry::ItsModelOnly) {
+        // A fresh configuration writes the same after the same shipped file:
+        // written once per model and file in a program.
+        static std::map<std::pair<int, std::string>, std::string> written;
+        auto [it, fresh] = written.try_emplace({model, ReadFile(PathToNative(file))});
+        if (fresh) it->second = WrittenDocument();
+        m_loaded = it->second;
+    } else {
+        m_loaded = WrittenDocument();
+    }
     RegisterAllPages();
 }
 
@@ -213,17 +241,22 @@ std::vector<std::pair<int, int>> RegisteredPagesAndModels() {
 }
 
 std::string GroupOfPage(int pageId) {
-    // Each group alone in the registry tells its pages; then all again.
-    std::string group;
-    for (int id : RegisteredPageIds()) RegisterPageFactory(id, nullptr);
-    for (const PageGroup& g : PageGroupTable()) {
-        g.registerPages();
-        const std::vector<int> ids = RegisteredPageIds();
-        if (std::find(ids.begin(), ids.end(), pageId) != ids.end()) group = g.name;
-        for (int id : ids) RegisterPageFactory(id, nullptr);
-    }
-    RegisterAllPages();
-    return group;
+    // Each group alone in the registry tells its pages; then all again. Asked
+    // for every page as each test program starts, so asked of the registry once.
+    static const std::map<int, std::string> groups = [] {
+        std::map<int, std::string> out;
+        for (int id : RegisteredPageIds()) RegisterPageFactory(id, nullptr);
+        for (const PageGroup& g : PageGroupTable()) {
+            g.registerPages();
+            const std::vector<int> ids = RegisteredPageIds();
+            for (int id : ids) out[id] = g.name;
+            for (int id : ids) RegisterPageFactory(id, nullptr);
+        }
+        RegisterAllPages();
+        return out;
+    }();
+    const auto it = groups.find(pageId);
+    return it == groups.end() ? std::string() : it->second;
 }
 
 namespace {
@@ -270,8 +303,10 @@ const std::map<std::string, std::string>& Flattened(const std::string& bytes) {
 }  // namespace
 
 std::map<std::string, std::string> FlattenDocument(const std::string& bytes) { return Flattened(bytes); }
+const std::map<std::string, std::string>& FlattenedDocument(const std::string& bytes) { return Flattened(bytes); }
 
 std::vector<std::string> ChangedKeys(const std::string& before, const std::string& after) {
+    if (before == after) return {};
     const auto& a = Flattened(before);
     const auto& b = Flattened(after);
     std::vector<std::string> changed;

@@ -36,9 +36,15 @@ namespace testkit {
 
 enum class UiLanguage { Chinese, English };
 
+// The configurations the registry holds: one per model, as the program builds
+// them, or only the harness's model's (the registry has none for the others).
+// Building every model's configuration is most of a harness's start; a test
+// that reaches only the current model's configuration does without.
+enum class Registry { EveryModel, ItsModelOnly };
+
 class PageHarness {
 public:
-    explicit PageHarness(int model);
+    explicit PageHarness(int model, Registry registry = Registry::EveryModel);
     ~PageHarness();
     PageHarness(const PageHarness&) = delete;
     PageHarness& operator=(const PageHarness&) = delete;
@@ -126,6 +132,8 @@ std::vector<std::pair<int, int>> RegisteredPagesAndModels();
 std::string GroupOfPage(int pageId);
 // A document as "Section/Key" (INI) or "member/member/index" (JSON) -> value.
 std::map<std::string, std::string> FlattenDocument(const std::string& bytes);
+// The same without a copy: valid until eight other documents are flattened.
+const std::map<std::string, std::string>& FlattenedDocument(const std::string& bytes);
 // Keys whose values differ, or that only one document has.
 std::vector<std::string> ChangedKeys(const std::string& before, const std::string& after);
 

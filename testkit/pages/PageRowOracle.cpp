@@ -336,7 +336,7 @@ void CheckBits(PageHarness& h, CFormPage& page, const std::string& start, const 
                 for (const BitRow* other : rows)
                     if (QAbstractButton* o = box(*other)) o->setChecked(false);
                 button->setChecked(on);
-                const auto saved = FlattenDocument(h.SavedDocument());
+                const auto& saved = FlattenedDocument(h.SavedDocument());
                 const auto v = ValueOf(saved, key);
                 const std::int64_t want = on ? std::int64_t{1} << bit : 0;
                 if (!v) out.push_back(who + " the saved document has no such key");

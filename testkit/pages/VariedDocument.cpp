@@ -176,7 +176,7 @@ int VariantCount(std::span<const FieldInfo> rows) {
 VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldInfo> rows, int variant, bool invert) {
     VariedDocument out;
     const bool json = IsJson(defaults);
-    const std::map<std::string, std::string> flat = FlattenDocument(defaults);
+    const std::map<std::string, std::string>& flat = FlattenedDocument(defaults);
     std::map<std::string, NewValue> values;
     std::set<std::pair<std::string, int>> booleans;
     std::set<std::int64_t> usedNumbers;

@@ -82,8 +82,8 @@ std::vector<std::string> ClampedOnLoad(const CFormPage& page, const std::map<std
 // The keys that differ between what the page loaded and what it saved,
 // beyond those it declares and the numbers it clamped.
 std::vector<std::string> UnexpectedChanges(const CFormPage& page, const std::string& loaded, const std::string& saved) {
-    const auto before = testkit::FlattenDocument(loaded);
-    const auto after = testkit::FlattenDocument(saved);
+    const auto& before = testkit::FlattenedDocument(loaded);
+    const auto& after = testkit::FlattenedDocument(saved);
     const std::vector<std::string> allowed = page.KeysChangedOnLoad();
     const std::vector<std::string> clamped = ClampedOnLoad(page, before);
     std::vector<std::string> out;
@@ -106,7 +106,7 @@ std::vector<std::string> UnexpectedChanges(const CFormPage& page, const std::str
 }
 
 TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::string first = h.SavedDocument();
     const auto unexpected = UnexpectedChanges(page, h.LoadedDocument(), first);
@@ -117,7 +117,7 @@ TEST_P(GenericPage, LoadThenSaveKeepsTheConfiguration) {
 }
 
 TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
     if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
@@ -128,8 +128,8 @@ TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
         EXPECT_TRUE(varied.problems.empty()) << Join(varied.problems);
         const std::string loaded = h.LoadDocument(varied.bytes);
         // The configuration itself keeps what the document holds.
-        const auto want = testkit::FlattenDocument(varied.bytes);
-        const auto got = testkit::FlattenDocument(loaded);
+        const auto& want = testkit::FlattenedDocument(varied.bytes);
+        const auto& got = testkit::FlattenedDocument(loaded);
         for (const std::string& key : varied.keys)
             EXPECT_EQ(got.count(key) ? got.at(key) : "(none)", want.at(key)) << "the configuration does not keep " << key;
         h.Load();
@@ -142,7 +142,7 @@ TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
 }
 
 TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
     if (rows.empty()) GTEST_SKIP() << "no row of the page names its key";
@@ -174,7 +174,8 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
             const std::string after = h.SavedDocument();
             SCOPED_TRACE("control " + std::to_string(f.ctrlId) + ", key " + f.key);
             EXPECT_EQ(testkit::ChangedKeys(before, after), std::vector<std::string>{f.key});
-            const auto a = testkit::FlattenDocument(before), b = testkit::FlattenDocument(after);
+            const auto& a = testkit::FlattenedDocument(before);
+            const auto& b = testkit::FlattenedDocument(after);
             if (edit.valueKnown && b.count(f.key)) {
                 EXPECT_EQ(b.at(f.key), edit.expected);
             }
@@ -187,7 +188,7 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
 }
 
 TEST_P(GenericPage, BoundControlsAndTextsExistInBothLanguages) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     for (const FieldInfo& f : page.BoundFields()) {
         EXPECT_NE(FindCtrlById(f.within ? f.within : &page, f.ctrlId), nullptr) << "field control " << f.ctrlId;
@@ -239,7 +240,7 @@ private:
 };
 
 TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::string defaults = h.LoadedDocument();
     VariantReach reach;
@@ -251,7 +252,7 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
         if (edit->isHidden()) continue;
         const NumberRule& r = f.rule;
         SCOPED_TRACE("field " + std::to_string(f.ctrlId) + " " + f.key);
-        const bool key = !f.key.empty() && testkit::FlattenDocument(defaults).count(f.key) &&
+        const bool key = !f.key.empty() && testkit::FlattenedDocument(defaults).count(f.key) &&
                          !testkit::TableLeavesKeyToPage(PageId(), Model(), f);
         // On load: values outside the range show (and save) as the bound.
         if (key) {
@@ -264,13 +265,13 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
                 const std::string kept =
                     h.LoadDocument(testkit::VaryDocument(defaults, std::span<const FieldInfo>(&probe, 1), 0).bytes);
                 // A configuration that reads the value as something else (a port of 0 as its default) shows the page nothing outside.
-                const auto keptFlat = testkit::FlattenDocument(kept);
+                const auto& keptFlat = testkit::FlattenedDocument(kept);
                 if (!keptFlat.count(f.key) || keptFlat.at(f.key) != std::to_string(outside * f.scale)) continue;
                 h.Load();
                 // A page that shows something else there says so (a default for "none").
                 if (Contains(page.KeysChangedOnLoad(), f.key)) continue;
                 EXPECT_EQ(edit->text(), r.Text(r.Clamped(outside))) << "loaded " << outside;
-                const auto saved = testkit::FlattenDocument(h.SavedDocument());
+                const auto& saved = testkit::FlattenedDocument(h.SavedDocument());
                 if (saved.count(f.key)) {
                     EXPECT_EQ(saved.at(f.key), std::to_string(r.Clamped(outside) * f.scale));
                 }
@@ -293,7 +294,8 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
                 h.LoadDocument(variants.bytes[static_cast<size_t>(target)]);
                 h.Load();
             }
-        } else {
+        } else if (!editable()) {
+            // Looked up only here: finding every row's control walks the whole page.
             const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
             for (int v = 0; !editable() && !rows.empty() && v < testkit::VariantCount(rows); ++v) {
                 h.LoadDocument(testkit::VaryDocument(defaults, rows, v).bytes);
@@ -312,7 +314,7 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
             EXPECT_EQ(edit->text(), r.Text(r.min));
             // Saved while the caret is still in the edit: the range holds too.
             testkit::TypeInto(scope, f.ctrlId, r.Text(r.min - 1), false);
-            const auto saved = testkit::FlattenDocument(h.SavedDocument());
+            const auto& saved = testkit::FlattenedDocument(h.SavedDocument());
             if (key && saved.count(f.key)) {
                 EXPECT_EQ(saved.at(f.key), std::to_string(r.min * f.scale));
             }
@@ -323,7 +325,7 @@ TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
 // A number edit outside the page's rows would escape the checks above. (A
 // greyed edit the model keeps nothing for takes no value to lose.)
 TEST_P(GenericPage, EveryNumberFieldIsARow) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::vector<FieldInfo> rows = page.BoundFields();
     for (CRangeNumber* edit : page.findChildren<CRangeNumber*>()) {
@@ -348,14 +350,14 @@ TEST_P(GenericPage, EveryNumberFieldIsARow) {
 // value or a bit meaning the code changes (on load and save alike, so that
 // the checks above still see the document kept) shows against it.
 TEST_P(GenericPage, RowsAreWhatTheRowTableSays) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const auto problems = testkit::CheckRowsAgainstTable(h, page);
     EXPECT_TRUE(problems.empty()) << Join(problems);
 }
 
 TEST_P(GenericPage, TextsFitAndControlsDoNotOverlap) {
-    testkit::PageHarness h(Model());
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     for (auto lang : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
         h.SetLanguage(lang);
@@ -394,7 +396,7 @@ class VariedModel : public ::testing::TestWithParam<int> {};
 // pages hold new values: no page writes a key that another page owns.
 TEST_P(VariedModel, EveryPageKeepsTheRowsOfEveryPage) {
     const int model = GetParam();
-    testkit::PageHarness h(model);
+    testkit::PageHarness h(model, testkit::Registry::ItsModelOnly);
     std::vector<int> pages;
     std::vector<FieldInfo> rows;
     for (const auto& [pageId, m] : testkit::RegisteredPagesAndModels()) {
