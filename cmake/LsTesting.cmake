@@ -145,6 +145,8 @@ function(ls_add_sanitized_test name)
   target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
   target_link_options(${name} PRIVATE -fsanitize=${T_SANITIZE})
   target_link_libraries(${name} PRIVATE ${T_OBJECTS} ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
+  # The library sources it compiles itself go in batches (cmake/LsUnity.cmake).
+  set_target_properties(${name} PROPERTIES LS_UNITY ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LS_TEST_BIN_DIR})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
