@@ -34,7 +34,7 @@ const std::string kMqttToken = "MQTT-TOKEN-91c2";
 const std::string kMobile = "13800000000";
 const std::string kUrlSignature = "SIGNATURE-5d0e";  // the query of a signed download URL
 
-Json::Value Device(const std::string& type, const std::string& id, int status, int enable = 1) {
+Json::Value DeviceEntry(const std::string& type, const std::string& id, int status, int enable = 1) {
     Json::Value d;
     d["devtype"] = type;
     d["devid"] = id;
@@ -76,16 +76,16 @@ protected:
         config_["users"]["alice"]["data"]["mobile"] = kMobile;
         config_["users"]["alice"]["data"]["owner"] = "own1";
         config_["owner"] = "own1";
-        Json::Value a = Device("T1", ValidId(1), 0);
+        Json::Value a = DeviceEntry("T1", ValidId(1), 0);
         a["CfgInfo"]["CAN"] = Json::Value(Json::arrayValue);
         for (int i = 0; i < 4; ++i) a["CfgInfo"]["CAN"].append(i);
         a["CfgInfo"]["IotEn"]["CAN0"] = 1;
         a["CfgInfo"]["IotEn"]["CAN2"] = 257;
         a["CfgInfo"]["IotEn"]["GPS"] = 1;
         config_["devices"].append(a);
-        config_["devices"].append(Device("T1", ValidId(2), 0, 0));  // disabled: takes no index
-        config_["devices"].append(Device("T2", ValidId(3), 1));
-        config_["devices"].append(Device("T2", ValidId(4), 0));
+        config_["devices"].append(DeviceEntry("T1", ValidId(2), 0, 0));  // disabled: takes no index
+        config_["devices"].append(DeviceEntry("T2", ValidId(3), 1));
+        config_["devices"].append(DeviceEntry("T2", ValidId(4), 0));
         config_["auth"]["token"] = kMqttToken;
         config_["auth"]["host"] = "127.0.0.1";
         config_["auth"]["port"] = broker_.Port();
@@ -176,7 +176,7 @@ TEST_F(CommunicationTest, LoginRepliesOfOtherShapes) {
 TEST_F(CommunicationTest, DeviceListLimitsAndMismatches) {
     ASSERT_EQ(Login(), 0);
     config_["devices"] = Json::Value(Json::arrayValue);
-    for (int i = 0; i < 115; ++i) config_["devices"].append(Device("T", ValidId(i), 0, i % 10 == 3 ? 0 : 1));
+    for (int i = 0; i < 115; ++i) config_["devices"].append(DeviceEntry("T", ValidId(i), 0, i % 10 == 3 ? 0 : 1));
     Reconfigure();
     NVX_UserData* data = comm_.GetUserData();
     ASSERT_NE(data, nullptr);

@@ -15,8 +15,9 @@ endforeach()
 # The DBC files and the configuration transfer load the codec library built beside
 # the program (its folder is added after this one; the target is resolved later).
 foreach(name DeviceDbcMgrTest DbcInfoTextTest ConfigTransferRoadTest)
-  if(TARGET comm_${name} AND EXISTS ${CMAKE_SOURCE_DIR}/dbc/sigcodec/CMakeLists.txt
+  ls_test_program(comm_${name} program)
+  if(TARGET ${program} AND EXISTS ${CMAKE_SOURCE_DIR}/dbc/sigcodec/CMakeLists.txt
      AND (NOT DEFINED LS_COMPONENTS OR "dbc" IN_LIST LS_COMPONENTS))
-    add_dependencies(comm_${name} sigcodec)
+    add_dependencies(${program} sigcodec)
   endif()
 endforeach()

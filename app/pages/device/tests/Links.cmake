@@ -2,14 +2,16 @@
 # dialogs' road test, over the simulator's password store; the device dialogs'
 # road test also over a fake network logger).
 foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest pages_device_DeviceDialogsRoadTest)
-  if(TARGET ${name})
-    target_link_libraries(${name} PRIVATE testkit_devmgr testkit_comm)
+  ls_test_program(${name} program)
+  if(TARGET ${program})
+    target_link_libraries(${program} PRIVATE testkit_devmgr testkit_comm)
   endif()
 endforeach()
 
 # The log dialog through the device manager against a fake network logger.
-if(TARGET pages_device_DeviceLogRoadTest)
-  target_link_libraries(pages_device_DeviceLogRoadTest PRIVATE testkit_comm)
+ls_test_program(pages_device_DeviceLogRoadTest program)
+if(TARGET ${program})
+  target_link_libraries(${program} PRIVATE testkit_comm)
 endif()
 
 # The log dialog and its device request once more, built with the address and

@@ -1,6 +1,7 @@
 # The search dialog's road test runs against the fake network loggers on loopback.
-if(TARGET pages_network_NetSearchUdpTest)
-  target_link_libraries(pages_network_NetSearchUdpTest PRIVATE testkit_devmgr testkit_comm)
+ls_test_program(pages_network_NetSearchUdpTest program)
+if(TARGET ${program})
+  target_link_libraries(${program} PRIVATE testkit_devmgr testkit_comm)
 endif()
 # The network page once more, built with the address and undefined-behaviour
 # checks: a page that is gone must hear no more events (a publish to it would
