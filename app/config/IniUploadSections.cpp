@@ -128,6 +128,12 @@ void SetIotFactory(IotCfg& r) {
     r.DI[0] = r.DI[1] = 0;
 }
 
+const RecordDesc<IotCanSourceCfg>& IotCanSourceDesc() {
+    static const auto d = RecordDesc<IotCanSourceCfg>(IotDesc().Home())
+                              .Member(IotDesc().KeyOf(&IotCfg::CAN), &IotCanSourceCfg::Upload);
+    return d;
+}
+
 const RecordDesc<UploadCompressCfg>& UploadCompressDesc() {
     using R = UploadCompressCfg;
     static const auto d = RecordDesc<R>("Iot")

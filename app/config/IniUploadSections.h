@@ -74,6 +74,12 @@ const RecordDesc<IotCfg>& IotDesc();
 // Its factory values: the description's, and for the keys with rules of their
 // own the server and port of the program settings and no source on.
 void SetIotFactory(IotCfg& r);
+// One CAN channel's upload switch in [Iot], for a row repeated per channel
+// ("Iot/CAN%d", the channel in place of %d).
+struct IotCanSourceCfg {
+    std::int32_t Upload = 0;
+};
+const RecordDesc<IotCanSourceCfg>& IotCanSourceDesc();
 
 // Upload mode and compression, also in [Iot].
 const RecordDesc<UploadCompressCfg>& UploadCompressDesc();

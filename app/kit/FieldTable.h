@@ -35,8 +35,9 @@
 // document spells it ("Section/Key" in INI documents, "Object/Member" in JSON
 // ones), so no page names a key. CFieldTable<R>(Desc()) places the rows in
 // the record's home; CFieldTable<R>(Desc(), place) in another section or
-// object ("NET1"; "CAN%d" in a repeated child). Key() remains only for tables
-// not yet built over a description. Label() names the id of the row's label
+// object ("NET1"; "CAN%d" in a repeated child). A table built without a
+// description (a dialog over a record no document holds) has rows without
+// keys. Label() names the id of the row's label
 // control (template text). OwnText(): the check box or radio buttons keep the
 // text the page gives them (a generated name such as "CAN3") instead of their
 // template text.
@@ -225,7 +226,6 @@ public:
     }
 
     // Modifiers of the row added last.
-    CFieldTable& Key(std::string key) { return Last([&](FieldInfo& f) { f.key = std::move(key); }); }
     CFieldTable& Label(int labelId) { return Last([&](FieldInfo& f) { f.labelId = labelId; }); }
     CFieldTable& Scale(std::int64_t scale) { return Last([&](FieldInfo& f) { f.scale = scale; }); }
     CFieldTable& Chars(const wchar_t* chars) { return Last([&](FieldInfo& f) { f.chars = chars; }); }

@@ -200,11 +200,16 @@ struct Wide {
 enum : int { IDC_BIT0 = 2001, IDC_BIT2, IDC_BY_SIZE, IDC_BY_TIME, IDC_MB, IDC_MERGE, IDC_ADDR, IDC_IP, IDC_IPN };
 constexpr RadioItem kSplit[] = {{IDC_BY_SIZE, 0}, {IDC_BY_TIME, 1}};
 
+const RecordDesc<Wide>& WideDesc() {
+    static const auto d = RecordDesc<Wide>("STATE").Member("Type", &Wide::type).Member("Mode", &Wide::mode);
+    return d;
+}
+
 const CFieldTable<Wide>& WideTable() {
-    static const auto table = CFieldTable<Wide>()
-                                  .Bit(IDC_BIT0, &Wide::type, 0).Key("STATE/Type")
-                                  .Bit(IDC_BIT2, &Wide::type, 2).Key("STATE/Type")
-                                  .Radio(kSplit, &Wide::mode).Key("Recorder/FileSlipMode")
+    static const auto table = CFieldTable<Wide>(WideDesc())
+                                  .Bit(IDC_BIT0, &Wide::type, 0)
+                                  .Bit(IDC_BIT2, &Wide::type, 2)
+                                  .Radio(kSplit, &Wide::mode)
                                   .Number(IDC_MB, &Wide::bytes, {.min = 1, .max = 512}).Scale(1048576)
                                   .Check(IDC_MERGE, [](auto& r) -> auto& { return r.inner.merge; })
                                   .Text(IDC_ADDR, &Wide::addr).Chars(L"ab.")
@@ -254,6 +259,8 @@ TEST_F(FieldKit, BitsRadiosScalesNestedMembersAndAddresses) {
 
     // The keys the generic tests read; a repeated child's rows carry its index.
     EXPECT_EQ(WideTable().Find(IDC_BIT2)->key, "STATE/Type");
+    EXPECT_EQ(WideTable().Find(IDC_BY_SIZE)->key, "STATE/Mode");
+    EXPECT_EQ(WideTable().Find(IDC_MB)->key, "");  // a member the description does not hold has no key
     EXPECT_EQ(WideTable().Find(IDC_BIT2)->bit, 2);
     EXPECT_EQ(WideTable().Find(IDC_MB)->scale, 1048576);
     FieldInfo channel;

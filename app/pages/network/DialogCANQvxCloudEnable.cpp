@@ -1,6 +1,5 @@
 #include "app/pages/network/DialogCANQvxCloudEnable.h"
 
-#include "app/config/IniUploadSections.h"
 #include "app/pages/network/QvxCouldConfigIds.h"
 
 #include <QCheckBox>
@@ -17,10 +16,9 @@ CDialogCANQvxCloudEnable::CDialogCANQvxCloudEnable(int channel, CCtrlHost& textH
 }
 
 const CFieldTable<QvxCloudChannelRow>& CDialogCANQvxCloudEnable::Fields() {
-    // One channel's box: its key is the channel's entry of the upload record's CAN keys.
-    static const auto table = CFieldTable<QvxCloudChannelRow>()
-                                  .Check(IDC_QC_CAN_UPLOAD, &QvxCloudChannelRow::Upload)
-                                  .Key(IotDesc().Home() + "/" + IotDesc().KeyOf(&IotCfg::CAN));
+    // One channel's box: the channel's entry of the upload record's CAN keys.
+    static const auto table =
+        CFieldTable<IotCanSourceCfg>(IotCanSourceDesc()).Check(IDC_QC_CAN_UPLOAD, &IotCanSourceCfg::Upload);
     return table;
 }
 

@@ -2,18 +2,12 @@
 // One CAN channel of the maker-cloud page, as a tab of page 33: whether the
 // channel's data is uploaded.
 #include "app/kit/CtrlHost.h"
+#include "app/config/IniUploadSections.h"
 #include "app/kit/FieldTable.h"
 
 #include <QWidget>
 
-#include <cstdint>
-
 class QCheckBox;
-
-// The channel's row: its data goes to the cloud.
-struct QvxCloudChannelRow {
-    std::int32_t Upload = 0;
-};
 
 class CDialogCANQvxCloudEnable : public QWidget, public CCtrlHost {
     Q_OBJECT
@@ -27,7 +21,7 @@ public:
     QCheckBox* UploadBox() const;
 
     // The same rows in every tab; "%d" in a key is the channel.
-    static const CFieldTable<QvxCloudChannelRow>& Fields();
+    static const CFieldTable<IotCanSourceCfg>& Fields();
 
 private:
     int m_channel;

@@ -317,7 +317,7 @@ void CQvxCouldConfig::SaveConfig() {
     if (url.size() > static_cast<size_t>(kServerMaxChars)) url.resize(kServerMaxChars);
     cfg->SetIotServer(url, port);
     for (int i = 0; i < m_canCount; ++i) {
-        QvxCloudChannelRow channel;
+        IotCanSourceCfg channel;
         CDialogCANQvxCloudEnable::Fields().Save(*Channel(i), channel);
         cfg->SetIotSource(SOURCE_CAN, i, channel.Upload);
     }

@@ -187,10 +187,13 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
     }
 }
 
-TEST_P(GenericPage, BoundControlsAndTextsExistInBothLanguages) {
+// Every row names the key it is saved under (from its record's description),
+// so that the checks above reach it; its control, label and texts exist.
+TEST_P(GenericPage, BoundRowsAreKeyedAndTheirControlsAndTextsExist) {
     testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     for (const FieldInfo& f : page.BoundFields()) {
+        EXPECT_FALSE(f.key.empty()) << "the row of control " << f.ctrlId << " names no key";
         EXPECT_NE(FindCtrlById(f.within ? f.within : &page, f.ctrlId), nullptr) << "field control " << f.ctrlId;
         if (f.labelId) {
             EXPECT_NE(FindCtrlById(f.within ? f.within : &page, f.labelId), nullptr) << "label " << f.labelId;
