@@ -15,7 +15,7 @@ CDialogCANQvxCloudEnable::CDialogCANQvxCloudEnable(int channel, CCtrlHost& textH
     textHost.BindText(UploadBox(), IDS_QC_CAN_UPLOAD);
 }
 
-const CFieldTable<QvxCloudChannelRow>& CDialogCANQvxCloudEnable::Fields() {
+const CFieldTable<IotCanSourceCfg>& CDialogCANQvxCloudEnable::Fields() {
     // One channel's box: the channel's entry of the upload record's CAN keys.
     static const auto table =
         CFieldTable<IotCanSourceCfg>(IotCanSourceDesc()).Check(IDC_QC_CAN_UPLOAD, &IotCanSourceCfg::Upload);
