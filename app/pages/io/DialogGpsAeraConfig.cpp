@@ -24,7 +24,8 @@ constexpr const wchar_t* kSigned = L"0123456789.-";
 
 const CFieldTable<GpsAreaCfg>& CDialogGpsAeraConfig::Fields() {
     using A = GpsAreaCfg;
-    static const auto table = CFieldTable<A>()
+    // The area lives in the section of the output it belongs to (relays DO0/DO1, SMS receivers DO2..DO7).
+    static const auto table = CFieldTable<A>(GpsAreaDesc(), "DO%d")
                                   .Radio(kSides, &A::InnerOutter).Label(IDC_AREA_KIND_LABEL)
                                   .Text(IDC_AREA_LAT, &A::CircleCLat).Chars(kSigned).Label(IDC_AREA_LAT_LABEL)
                                   .Text(IDC_AREA_LONG, &A::CircleCLong).Chars(kSigned).Label(IDC_AREA_LONG_LABEL)

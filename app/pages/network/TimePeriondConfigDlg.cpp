@@ -1,5 +1,7 @@
 #include "app/pages/network/TimePeriondConfigDlg.h"
 
+#include "app/config/DeviceCfgClassic.h"
+#include "app/config/IniTriggerSections.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"
@@ -26,10 +28,27 @@ void ShowSeconds(QTimeEdit* picker, std::int32_t seconds) {
     picker->setTime(QTime(hm.hour, hm.minute, 0));
 }
 
+// The filter as the network filter list keeps it: a time-period rule holds
+// {condition, start, end, channel} in the words of a rule section.
+const RecordDesc<TimePeriodFilter>& TimePeriodRuleDesc() {
+    using C = CanIdCondition;
+    using F = TimePeriodFilter;
+    static const auto d = [] {
+        const auto& rule = NetFltRuleDesc();
+        return RecordDesc<F>()
+            .Member(rule.KeyOf(&C::Op), &F::Cond)
+            .Member(rule.KeyOf(&C::IdS), &F::StartSec)
+            .Member(rule.KeyOf(&C::IdL), &F::EndSec)
+            .Member(rule.KeyOf(&C::Chnl), &F::Chn);
+    }();
+    return d;
+}
+
 }  // namespace
 
 const CFieldTable<TimePeriodFilter>& CTimePeriondConfigDlg::Fields() {
-    static const auto table = CFieldTable<TimePeriodFilter>()
+    static const std::wstring place = std::wstring(kNetFltSection) + L"%d";
+    static const auto table = CFieldTable<TimePeriodFilter>(TimePeriodRuleDesc(), place)
                                   .Combo(IDC_TP_CONDITION, &TimePeriodFilter::Cond, TimePeriodConditions())
                                   .Label(IDC_TP_CONDITION_LABEL);
     return table;

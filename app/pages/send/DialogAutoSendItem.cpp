@@ -35,8 +35,9 @@ int CurrentChannelCount() {
 }  // namespace
 
 const CFieldTable<AutoSendMsg>& CDialogAutoSendItem::Fields() {
+    // One entry of the send list: its own section after the list's ("PSend0", "PSend1", ...).
     static const auto table =
-        CFieldTable<AutoSendMsg>()
+        CFieldTable<AutoSendMsg>(AutoSendMsgDesc(), AutoSendDesc().Home() + "%d")
             .Number(IDC_ASITEM_PERIOD, &AutoSendMsg::Period, {.min = kAutoSendPeriodMin, .max = kAutoSendPeriodMax})
             .Label(IDC_ASITEM_PERIOD_LABEL);
     return table;

@@ -197,11 +197,17 @@ int CDialogCANFDTriggerEventCANMsg::SaveToRecord(CANFDTriggerEventCfg& record) {
 // GPS ------------------------------------------------------------------------------------------------
 
 const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventGPS::Fields() {
-    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
-                                  .Number(IDC_GPS_DWELL, &CANFDTriggerEventCfg::DwellTime, kDwellRule)
-                                  .Label(IDC_GPS_DWELL_LABEL)
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>(TriggerEventArgsDesc(TrgEventGpsArea), kCanFdEventArgsPlace)
                                   .Number(IDC_GPS_RADIUS, &CANFDTriggerEventCfg::Radius, kRadiusRule)
                                   .Label(IDC_GPS_RADIUS_LABEL);
+    return table;
+}
+
+const CFieldTable<CANFDTriggerEventCfg>& CDialogCANFDTriggerEventGPS::DwellFields() {
+    // The dwell time lives in memory only: the saved event has no key for it and reads back as 0.
+    static const auto table = CFieldTable<CANFDTriggerEventCfg>()
+                                  .Number(IDC_GPS_DWELL, &CANFDTriggerEventCfg::DwellTime, kDwellRule)
+                                  .Label(IDC_GPS_DWELL_LABEL);
     return table;
 }
 
@@ -245,6 +251,7 @@ CDialogCANFDTriggerEventGPS::CDialogCANFDTriggerEventGPS(QWidget* parent) : CTri
     top->addWidget(areaGroup);
     top->addStretch(1);
 
+    DwellFields().Prepare(*this);
     Fields().Prepare(*this);
     const std::pair<int, UINT> texts[] = {{IDC_GPS_TIME_GROUP, 1270}, {IDC_GPS_DWELL_LABEL, 1271},
                                           {IDC_GPS_AREA_GROUP, 1272}, {IDC_GPS_CENTRE_LABEL, 1273},
@@ -274,6 +281,7 @@ int CDialogCANFDTriggerEventGPS::LoadFromRecord(const CANFDTriggerEventCfg& reco
     CANFDTriggerEventCfg shown = record;
     shown.DwellTime = ShownGpsDwellTime(record.DwellTime);
     shown.Radius = ShownGpsRadius(record.Radius);
+    DwellFields().Load(*this, shown);
     Fields().Load(*this, shown);
     // A value other than 1 and 0 checks neither button.
     SetInside(static_cast<int>(record.IsIn));
@@ -284,6 +292,7 @@ int CDialogCANFDTriggerEventGPS::SaveToRecord(CANFDTriggerEventCfg& record) {
     record.Latitude = GpsDegreesFromText(Ctrl<QLineEdit>(IDC_GPS_LATITUDE)->text().toStdWString(), kGpsLatitudeLimit);
     record.Longitude =
         GpsDegreesFromText(Ctrl<QLineEdit>(IDC_GPS_LONGITUDE)->text().toStdWString(), kGpsLongitudeLimit);
+    DwellFields().Save(*this, record);
     Fields().Save(*this, record);
     record.IsIn = Ctrl<QRadioButton>(IDC_GPS_INSIDE)->isChecked() ? 1 : 0;
     return 1;

@@ -64,8 +64,10 @@ public:
     explicit CDialogCANFDTriggerEventGPS(QWidget* parent);
     int LoadFromRecord(const CANFDTriggerEventCfg& record) override;
     int SaveToRecord(CANFDTriggerEventCfg& record) override;
-    // Dwell time and radius (the degrees and the inside/outside choice are the page's own).
+    // The radius (the degrees and the inside/outside choice are the page's own).
     static const CFieldTable<CANFDTriggerEventCfg>& Fields();
+    // The dwell time: a row that names no key (the saved event does not keep it).
+    static const CFieldTable<CANFDTriggerEventCfg>& DwellFields();
 
 private:
     void SetInside(int isIn);

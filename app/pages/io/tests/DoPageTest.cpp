@@ -64,6 +64,18 @@ TEST(DoPage, AreaShownForTheGpsCauseAndEditedInItsDialog) {
     h.Cfg().GetGeoFence(0, &stored);
     EXPECT_EQ(stored.InnerOutter, 1);
     EXPECT_EQ(stored.CircleRadius, L"50.00");
+    // The dialog's rows name the keys of the output's section that hold what it edited.
+    const std::pair<const char*, const char*> keys[] = {
+        {"DO0/InnerOutter", "1"}, {"DO0/CircleCLat", "12.500000"}, {"DO0/CircleCLong", "0.000000"},
+        {"DO0/CircleRadius", "50.00"}};
+    const auto rows = CDialogGpsAeraConfig::Fields().Rows();
+    ASSERT_EQ(rows.size(), std::size(keys));
+    const auto saved = testkit::FlattenDocument(h.WrittenDocument());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string key = recorddesc::IndexedKey(rows[i].key, 0);
+        EXPECT_EQ(key, keys[i].first);
+        EXPECT_EQ(saved.count(key) ? saved.at(key) : "(none)", keys[i].second) << key;
+    }
     h.Choose(IDC_DO0_FUN, AlarmBusError);
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_DO0_AREA_EDIT)->isVisibleTo(&page));
 }

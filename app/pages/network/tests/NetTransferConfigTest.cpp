@@ -6,6 +6,7 @@
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/network/NetTransferConfig.h"
 #include "app/pages/network/NetTransferConfigIds.h"
+#include "app/pages/network/TimePeriondConfigDlg.h"
 #include "app/pages/network/TimePeriondConfigDlgIds.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
@@ -51,6 +52,18 @@ CanIdCondition TimeRow(int chnl, int start, int end) {
     return c;
 }
 
+// The period dialog's answer: 08:00 to 09:00 on that channel with that condition, then OK.
+auto EightToNine(int channel, int condition) {
+    return [channel, condition](QDialog& d) {
+        testkit::CtrlIn<QTimeEdit>(&d, IDC_TP_START)->setTime(QTime(8, 0));
+        testkit::CtrlIn<QTimeEdit>(&d, IDC_TP_END)->setTime(QTime(9, 0));
+        testkit::ChooseIn(&d, IDC_TP_CHANNEL, channel);
+        testkit::ChooseIn(&d, IDC_TP_CONDITION, condition);
+        testkit::ClickIn(&d, IDOK);
+        return d.result();
+    };
+}
+
 void LoadRows(testkit::PageHarness& h, const std::vector<CanIdCondition>& rows) {
     h.Cfg().SetNetFltList(rows);
     h.Cfg().SetNetFlt(1);
@@ -89,13 +102,7 @@ TEST(NetTransferConfig, DuplicatesCompareTimeRowsWithoutTheChannel) {
 
     // The same period on another channel is a duplicate.
     h.Choose(IDC_NT_KIND, kNetFilterByTime);
-    h.modal.hook = [](QDialog& d) {
-        testkit::CtrlIn<QTimeEdit>(&d, IDC_TP_START)->setTime(QTime(8, 0));
-        testkit::CtrlIn<QTimeEdit>(&d, IDC_TP_END)->setTime(QTime(9, 0));
-        testkit::ChooseIn(&d, IDC_TP_CHANNEL, 1);
-        testkit::ClickIn(&d, IDOK);
-        return d.result();
-    };
+    h.modal.hook = EightToNine(1, 0);
     h.Click(IDC_NT_ADD);
     EXPECT_EQ(page.Rows().size(), 2u);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{LoadLangString(IDS_NT_DUPLICATE)}));
@@ -127,6 +134,25 @@ TEST(NetTransferConfig, ModifyingUsesTheDialogOfTheRowsKind) {
     ASSERT_EQ(page.Rows().size(), 1u);
     EXPECT_EQ(page.Rows()[0].Type, 1);
     EXPECT_EQ(page.Rows()[0].IdL, 10 * 3600 + 30 * 60);
+}
+
+// The period dialog's condition row names the key of the rule section its row is saved in.
+TEST(NetTransferConfig, PeriodConditionRowNamesItsKey) {
+    testkit::PageHarness h(3);
+    auto& page = h.OpenAs<CNetTransferConfig>(IDD_NET_TRANSFER_PAGE);
+    LoadRows(h, {IdRow(0, 0x100)});
+    h.Choose(IDC_NT_KIND, kNetFilterByTime);
+    h.modal.hook = EightToNine(0, 1);
+    h.Click(IDC_NT_ADD);
+    ASSERT_EQ(page.Rows().size(), 2u);
+    h.Save();
+    const auto rows = CTimePeriondConfigDlg::Fields().Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string key = recorddesc::IndexedKey(rows[0].key, 1);
+    EXPECT_EQ(key, "NetFlt1/Op");
+    const auto saved = testkit::FlattenDocument(h.WrittenDocument());
+    EXPECT_EQ(saved.count(key) ? saved.at(key) : "(none)", "1");
+    EXPECT_EQ(saved.count("NetFlt1/Type") ? saved.at("NetFlt1/Type") : "(none)", "1");
 }
 
 TEST(NetTransferConfig, CustomDataKeepsInnerEmptyBytesAsZeros) {

@@ -121,6 +121,23 @@ TEST(AutoSendConfig, ModifyAndMoveRows) {
     EXPECT_EQ(a.Saved().Num, 0);
 }
 
+// The item dialog's period row names the key of the entry's own section.
+TEST(AutoSendConfig, ItemPeriodRowNamesItsKey) {
+    AutoSend a;
+    a.AddWithId("1");
+    a.Edit(IDC_AUTOSEND_ADD, [](CDialogAutoSendItem& d) {
+        TypeInto(&d, IDC_ASITEM_ID, "2");
+        TypeInto(&d, IDC_ASITEM_PERIOD, "250");
+    });
+    a.h.Save();
+    const auto rows = CDialogAutoSendItem::Fields().Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string key = recorddesc::IndexedKey(rows[0].key, 1);
+    EXPECT_EQ(key, "PSend1/Period");
+    const auto saved = testkit::FlattenDocument(a.h.WrittenDocument());
+    EXPECT_EQ(saved.count(key) ? saved.at(key) : "(none)", "250");
+}
+
 TEST(AutoSendConfig, SendTimeOutField) {
     AutoSend a;
     struct Case {

@@ -458,6 +458,30 @@ TEST(CANFDTriggerEvents, GpsPage) {
     EXPECT_EQ(out.IsIn, 0u);
 }
 
+// The GPS page's radius names its argument in the saved document; the dwell
+// time has no key there and names none.
+TEST(CANFDTriggerEvents, GpsRowsNameTheirArgument) {
+    testkit::PageHarness h(kModel);
+    const auto rows = CDialogCANFDTriggerEventGPS::Fields().Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ctrlId, IDC_GPS_RADIUS);
+    const std::string key = recorddesc::IndexedKey(rows[0].key, 1);
+    EXPECT_EQ(key, "Trigger/Trigger1/Event/Args/Radius");
+    const auto dwell = CDialogCANFDTriggerEventGPS::DwellFields().Rows();
+    ASSERT_EQ(dwell.size(), 1u);
+    EXPECT_EQ(dwell[0].ctrlId, IDC_GPS_DWELL);
+    EXPECT_EQ(dwell[0].key, "");
+
+    CANFDTriggerCfg t = KeyTrigger({5});
+    t.Event.Type = 4;
+    t.Event.Radius = 800;
+    t.Event.DwellTime = 30;
+    h.Cfg().SetTrigger({KeyTrigger({5}), t});
+    const auto saved = testkit::FlattenDocument(h.WrittenDocument());
+    EXPECT_EQ(saved.count(key) ? saved.at(key) : "(none)", "800");
+    for (const auto& entry : saved) EXPECT_EQ(entry.first.find("Dwell"), std::string::npos) << entry.first;
+}
+
 TEST(CANFDTriggerEvents, SmallPages) {
     testkit::PageHarness h(kModel);
     CDialogCANFDTriggerEventPowerDelay timer(nullptr);
