@@ -205,8 +205,17 @@ const RecordDesc<Wide>& WideDesc() {
     return d;
 }
 
-const CFieldTable<Wide>& WideTable() {
+// A table over a description takes each row's key from it.
+const CFieldTable<Wide>& KeyedWideTable() {
     static const auto table = CFieldTable<Wide>(WideDesc())
+                                  .Bit(IDC_BIT0, &Wide::type, 0)
+                                  .Bit(IDC_BIT2, &Wide::type, 2)
+                                  .Radio(kSplit, &Wide::mode);
+    return table;
+}
+
+const CFieldTable<Wide>& WideTable() {
+    static const auto table = CFieldTable<Wide>()
                                   .Bit(IDC_BIT0, &Wide::type, 0)
                                   .Bit(IDC_BIT2, &Wide::type, 2)
                                   .Radio(kSplit, &Wide::mode)
@@ -258,9 +267,9 @@ TEST_F(FieldKit, BitsRadiosScalesNestedMembersAndAddresses) {
     EXPECT_EQ(out.ipNumber, 0xC0A80001u);
 
     // The keys the generic tests read; a repeated child's rows carry its index.
-    EXPECT_EQ(WideTable().Find(IDC_BIT2)->key, "STATE/Type");
-    EXPECT_EQ(WideTable().Find(IDC_BY_SIZE)->key, "STATE/Mode");
-    EXPECT_EQ(WideTable().Find(IDC_MB)->key, "");  // a member the description does not hold has no key
+    EXPECT_EQ(KeyedWideTable().Find(IDC_BIT2)->key, "STATE/Type");
+    EXPECT_EQ(KeyedWideTable().Find(IDC_BY_SIZE)->key, "STATE/Mode");
+    EXPECT_EQ(WideTable().Find(IDC_BIT2)->key, "");  // no description, no key
     EXPECT_EQ(WideTable().Find(IDC_BIT2)->bit, 2);
     EXPECT_EQ(WideTable().Find(IDC_MB)->scale, 1048576);
     FieldInfo channel;
