@@ -24,6 +24,7 @@
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,17 +56,11 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-bool HasChinese(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
-    return false;
-}
-
 // Visible texts of the English window that are still Chinese.
 std::vector<std::string> ChineseTexts(const QWidget* root) {
     std::vector<std::string> out;
     auto note = [&](const QWidget* w, const QString& text) {
-        if (HasChinese(text)) out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() +
+        if (testkit::HasChinese(text) && !testkit::AllowedInEnglish(text)) out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() +
                                             ": \"" + text.toStdString() + "\"");
     };
     for (const QWidget* w : root->findChildren<const QWidget*>()) {

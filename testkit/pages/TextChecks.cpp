@@ -31,22 +31,18 @@ bool HasChinese(const QString& text) {
     return false;
 }
 
-namespace {
-
-bool Allowed(const QString& text) {
+bool AllowedInEnglish(const QString& text) {
     for (const ChineseInEnglish& a : ChineseInEnglishAllowed())
         if (a.text ? QString::fromUtf8(a.text) == text : QString::fromStdWString(LoadLangString(a.id)) == text)
             return true;
     return false;
 }
 
-}  // namespace
-
 std::vector<std::string> ChineseTextsShown(const QWidget* root) {
     std::vector<std::string> out;
     // What the user can see: widgets shown within the root (hidden channel tabs are not).
     auto check = [&out, root](const QWidget* o, const QString& text) {
-        if (o->isVisibleTo(root) && HasChinese(text) && !Allowed(text))
+        if (o->isVisibleTo(root) && HasChinese(text) && !AllowedInEnglish(text))
             out.push_back(o->metaObject()->className() + std::string(" ") + o->objectName().toStdString() + ": \"" +
                           text.toStdString() + "\"");
     };

@@ -20,6 +20,8 @@ struct ChineseInEnglish {
 // The English texts allowed to hold Chinese characters, and why.
 const std::vector<ChineseInEnglish>& ChineseInEnglishAllowed();
 bool HasChinese(const QString& text);
+// Whether the text is one of those allowed above.
+bool AllowedInEnglish(const QString& text);
 // Texts shown on the widget and its children (labels, buttons, group titles,
 // combo items, tabs) that hold Chinese characters, unless allowed.
 std::vector<std::string> ChineseTextsShown(const QWidget* root);
