@@ -4,8 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-# Many tests spend their time waiting (sockets, timers, child programs): two
-# per core keep the cores busy, and every time limit holds under that load.
-jobs=$(( $(nproc 2>/dev/null || echo 1) * 2 ))
+jobs=$(nproc 2>/dev/null || echo 2)
 cd "$root/build"
 ctest --output-on-failure -j "$jobs" "$@"
