@@ -6,7 +6,6 @@
 
 namespace {
 
-
 std::wstring CanSection(int ch) { return MakeIndexedSection(L"CAN", ch); }
 
 int FilterEntriesOfForm(const DocContext& ctx) { return ctx.fileForm ? 0 : kAccFilterEntries; }
