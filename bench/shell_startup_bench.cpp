@@ -3,6 +3,8 @@
 // two cores, from a program folder of its own (so that its settings and
 // default files stay out of the build), and the clock stops when the X server
 // maps its first top-level window. Each iteration is one fresh process.
+#include "testkit/TestUtil.h"
+
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -34,7 +36,7 @@ struct ProgramCopy {
     ProgramCopy() {
         char tmpl[] = "/tmp/ls-startup-bench.XXXXXX";
         root = ::mkdtemp(tmpl);
-        const fs::path bin = LS_BIN_DIR;
+        const fs::path bin = testkit::BinDir();
         for (const auto& entry : fs::directory_iterator(bin)) {
             const std::string name = entry.path().filename().string();
             const bool wanted = name == "logstudio" || name.find(".so") != std::string::npos || name == "language" ||

@@ -17,8 +17,10 @@ set(LS_TEST_TIMEOUT_LONG 600)
 # take it from the cache: only the test files that name one of them (themselves
 # or in a project header they include) get them; the other test programs get a
 # stand-in that is the same everywhere, so that a file that newly names one fails
-# to compile with a clear word until it is configured again.
-set(LS_PATH_MACROS LS_TESTDATA_DIR LS_SOURCE_DIR LS_BIN_DIR)
+# to compile with a clear word until it is configured again. The build's program
+# folder is none of them: the tests find it from their own (testkit::BinDir), so
+# that a build folder of another name takes the same objects from the cache.
+set(LS_PATH_MACROS LS_TESTDATA_DIR LS_SOURCE_DIR)
 
 # Whether a file, or a header it includes from its own folder or the source tree,
 # names one of the path macros (three includes deep; answers are kept).
@@ -69,8 +71,7 @@ function(ls_target_path_definitions target src)
   if(names)
     target_compile_definitions(${target} PRIVATE
       LS_TESTDATA_DIR="${LS_TESTDATA_DIR}"
-      LS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      LS_BIN_DIR="${LS_BIN_DIR}")
+      LS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   else()
     foreach(macro IN LISTS LS_PATH_MACROS)
       target_compile_definitions(${target} PRIVATE ${macro}=${macro}_is_set_at_configure_time)
@@ -88,8 +89,7 @@ function(ls_source_path_definitions)
     if(names AND NOT defs MATCHES "LS_SOURCE_DIR=")
       set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS
         LS_TESTDATA_DIR="${LS_TESTDATA_DIR}"
-        LS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        LS_BIN_DIR="${LS_BIN_DIR}")
+        LS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     endif()
   endforeach()
 endfunction()
@@ -236,6 +236,17 @@ function(ls_add_tests component)
   endwhile()
 endfunction()
 
+# Code under AddressSanitizer and UBSan stays unoptimised like the rest of the test
+# build: optimising the instrumented library copies cost more build time than their
+# runs take. Code under ThreadSanitizer runs too slowly without it.
+function(ls_sanitizer_optimisation sanitize out)
+  if(sanitize MATCHES "thread")
+    set(${out} -O1 PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The sources of a library compiled once with the given sanitizers, for every
 # sanitized test program of the library to link (OBJECTS of ls_add_sanitized_test):
 # the objects go into each program as its own, standing in for the plain library.
@@ -244,7 +255,8 @@ function(ls_add_sanitized_objects name)
   cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${T_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
+  ls_sanitizer_optimisation(${T_SANITIZE} opt)
+  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer ${opt})
   target_link_options(${name} INTERFACE -fsanitize=${T_SANITIZE})
   target_link_libraries(${name} PUBLIC ${T_LIBS})
 endfunction()
@@ -258,7 +270,8 @@ function(ls_add_sanitized_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   ls_source_path_definitions(${T_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
+  ls_sanitizer_optimisation(${T_SANITIZE} opt)
+  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer ${opt})
   target_link_options(${name} PRIVATE -fsanitize=${T_SANITIZE})
   target_link_libraries(${name} PRIVATE ${T_OBJECTS} ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
   # The library sources it compiles itself go in batches (cmake/LsUnity.cmake).

@@ -54,6 +54,13 @@ CommandResult RunCommand(const std::string& command) {
 
 std::string SystemPython() { return "/usr/bin/python3"; }
 
+std::string BinDir() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) std::abort();
+    return (self.parent_path().parent_path() / "bin").string();
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -38,6 +38,10 @@ CommandResult RunCommand(const std::string& command);
 // The Debian python that carries the outside readers (python3-can, gpxpy, ...).
 std::string SystemPython();
 
+// The build's program folder (bin/), found from the running program: test programs
+// sit in tests/ beside it, benchmarks in bench/, so that no object names the build folder.
+std::string BinDir();
+
 bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 

@@ -12,6 +12,7 @@
 #include "app/config/DeviceModelInfo.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
@@ -37,7 +38,7 @@ void Settle(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QString ShotPath(const char* name) { return QStringLiteral(LS_BIN_DIR "/../tests/") + QString::fromLatin1(name); }
+QString ShotPath(const char* name) { return QString::fromStdString(testkit::BinDir() + "/../tests/") + QString::fromLatin1(name); }
 
 // The whole screen with one menu of the menu bar open, as a user opens it.
 void ShootMenu(CMainFrame* frame, int index, const char* name) {

@@ -116,12 +116,12 @@ TEST_F(BitTimerAppTest, ProgramStartsFromItsFolderAndKeepsRunning) {
     // Ended by timeout after two seconds (124) when it runs: no library or
     // resource problem stops it before its window opens.
     const auto r = testkit::RunCommand("cd / && QT_QPA_PLATFORM=offscreen timeout 2 " +
-                                       testkit::ShellQuote(LS_BIN_DIR "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
+                                       testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
     EXPECT_NE(r.out.find("rc=124"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("error while loading"), std::string::npos) << r.out;
     for (const char* file : {"styles/styles.qss", "styles/light_btn_close.png", "styles/light_btn_close_hover.png",
                              "styles/light_btn_close_pressed.png", "language/language.json"})
-        EXPECT_TRUE(QFile::exists(QString(LS_BIN_DIR "/bittimer/") + file)) << file;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(testkit::BinDir() + "/bittimer/") + file)) << file;
 }
 
 namespace {
@@ -168,7 +168,7 @@ std::vector<std::string> ClippedTexts(QWidget* root) {
 // The window as logstudio opens it, in each language, saved to the test folder.
 TEST_F(BitTimerAppTest, Screenshot) {
     if (!OnVirtualScreen()) return;
-    plat::SetProgramDirForTesting(LS_BIN_DIR "/bittimer/");
+    plat::SetProgramDirForTesting(testkit::BinDir() + "/bittimer/");
     qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
     QCoreApplication::setApplicationVersion(bittimer::kVersion);
     std::vector<std::string> args = {"bittimer", "909"};
@@ -187,7 +187,7 @@ TEST_F(BitTimerAppTest, Screenshot) {
         });
         EXPECT_TRUE(dlg.Form()->groupBoxCANFDDATA->isVisible());
         EXPECT_EQ(ClippedTexts(&dlg), std::vector<std::string>());
-        EXPECT_TRUE(dlg.grab().toImage().save(QString(LS_BIN_DIR "/../tests/bittimer-%1.png").arg(language)));
+        EXPECT_TRUE(dlg.grab().toImage().save(QString::fromStdString(testkit::BinDir() + "/../tests/bittimer-%1.png").arg(language)));
     }
     // A classic device: one group, with the "+1" and triple-sampling controls.
     BitTimerDlg dlg;
@@ -201,6 +201,6 @@ TEST_F(BitTimerAppTest, Screenshot) {
     EXPECT_FALSE(dlg.Form()->groupBoxCANFDDATA->isVisible());
     EXPECT_TRUE(dlg.Form()->checkBox->isVisible());
     EXPECT_EQ(ClippedTexts(&dlg), std::vector<std::string>());
-    EXPECT_TRUE(dlg.grab().toImage().save(LS_BIN_DIR "/../tests/bittimer-classic.png"));
+    EXPECT_TRUE(dlg.grab().toImage().save(QString::fromStdString(testkit::BinDir() + "/../tests/bittimer-classic.png")));
     qApp->setStyleSheet(QString());
 }

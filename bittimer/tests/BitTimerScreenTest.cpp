@@ -184,7 +184,7 @@ TEST_F(BitTimerScreenTest, AnEmptyPhaseOfACanFdDeviceIsNamed) {
 
 namespace {
 
-QString Shot(const char* name) { return QString(LS_BIN_DIR "/../tests/") + QString::fromLatin1(name); }
+QString Shot(const char* name) { return QString::fromStdString(testkit::BinDir() + "/../tests/") + QString::fromLatin1(name); }
 
 }  // namespace
 
@@ -196,10 +196,10 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
     testkit::TempDir runtime;
     const auto run = testkit::RunCommand("cd / && XDG_RUNTIME_DIR=" + testkit::ShellQuote(runtime.path()) +
                                          " QT_QPA_PLATFORM=xcb timeout 3 " +
-                                         testkit::ShellQuote(LS_BIN_DIR "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
+                                         testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
     EXPECT_EQ(run.out, "rc=124\n");
 
-    plat::SetProgramDirForTesting(LS_BIN_DIR "/bittimer/");
+    plat::SetProgramDirForTesting(testkit::BinDir() + "/bittimer/");
     qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
     QCoreApplication::setApplicationVersion(bittimer::kVersion);
     for (const char* language : {"zh_CN", "en_US"}) {

@@ -65,7 +65,7 @@ class TrackViewPage : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!getenv("TRACKVIEW_ON_XVFB")) return;
-        plat::SetProgramDirForTesting(LS_BIN_DIR);
+        plat::SetProgramDirForTesting(testkit::BinDir());
         testkit::EnsureQtApp();
     }
     void TearDown() override {
@@ -131,7 +131,7 @@ TEST_F(TrackViewPage, Screenshot) {
             }
         return green > 50;
     }, 20000);
-    shot.save(QStringLiteral(LS_BIN_DIR "/../tests/trackview-screenshot.png"));
+    shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-screenshot.png"));
     EXPECT_GT(green, 50) << "no track drawn";
 }
 
@@ -172,7 +172,7 @@ TEST_F(TrackViewPage, WithoutTilesTheMapSaysSo) {
         EXPECT_TRUE(RunScript(dlg, "document.querySelector('.leaflet-control-scale') !== null").toBool());
         QImage shot;
         EXPECT_TRUE(WaitFor([&] { return GreenPixels(dlg, &shot) > 50; }, 20000)) << "no track drawn";
-        if (c.tiles.isEmpty()) shot.save(QStringLiteral(LS_BIN_DIR "/../tests/trackview-no-tiles.png"));
+        if (c.tiles.isEmpty()) shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-no-tiles.png"));
     }
 }
 

@@ -25,7 +25,7 @@ const char* const kExports[] = {
 
 class VciExportsTest : public ::testing::TestWithParam<const char*> {
 protected:
-    std::string Path() const { return std::string(LS_BIN_DIR) + "/lib" + GetParam() + ".so"; }
+    std::string Path() const { return testkit::BinDir() + "/lib" + GetParam() + ".so"; }
 };
 
 TEST_P(VciExportsTest, ExportsExactlyTheVciNames) {

@@ -17,6 +17,7 @@
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
 #include "testkit/devmgr/SimVciApi.h"
 #include "testkit/pages/LoopTurns.h"
 #include "testkit/usbsim/UsbDeviceSim.h"
@@ -67,7 +68,7 @@ protected:
         previous = InstallDeviceMgr(devices.get());
 
         link = std::make_unique<CTervixFdDbcLink>(*protocol);
-        dbc = std::make_unique<CDeviceDbcMgr>(CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so"), link.get());
+        dbc = std::make_unique<CDeviceDbcMgr>(CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so"), link.get());
         GetShellDialogs().configTransfer = [this](QWidget* parent, const ConfigTransferJob& job) {
             jobs.push_back(job);
             return RunConfigTransferDialog(parent, job, dbc.get());

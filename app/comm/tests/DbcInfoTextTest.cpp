@@ -47,7 +47,7 @@ protected:
 
     testkit::TempDir dir;
     dbctest::ScriptedDbcLink link;
-    CDeviceDbcMgr mgr{CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so"), &link};
+    CDeviceDbcMgr mgr{CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so"), &link};
     DbcChannelEntry entry;
 };
 

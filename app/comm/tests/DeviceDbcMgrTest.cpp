@@ -71,7 +71,7 @@ protected:
     testkit::FakeDeviceManager devices;
     testkit::ScopedDeviceMgr install{&devices};
     ScriptedDbcLink link;
-    std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+    std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
     CDeviceDbcMgr mgr{codec, &link};
 };
 

@@ -647,7 +647,7 @@ TEST_F(DeviceCfgFDJsonTest, ShippedDefaultFilesAreTheFactoryFileForms) {
         }
         EXPECT_EQ(testkit::ReadFile(kShippedConfigDir + name), text);
         // The copy beside the built program, once the program files are in place.
-        const std::string built = std::string(LS_BIN_DIR) + "/config/" + name;
+        const std::string built = testkit::BinDir() + "/config/" + name;
         struct stat st {};
         if (::stat(built.c_str(), &st) == 0) {
             EXPECT_EQ(testkit::ReadFile(built), text);

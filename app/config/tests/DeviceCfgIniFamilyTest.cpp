@@ -775,7 +775,7 @@ TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
         ExpectFileBytes(kShippedDir + name, bytes);
         if (UpdateGolden()) continue;
         // The build copies them beside the program.
-        const std::string shipped = std::string(LS_BIN_DIR) + "/config/" + name;
+        const std::string shipped = testkit::BinDir() + "/config/" + name;
         ASSERT_TRUE(fs::exists(shipped)) << shipped;
         const std::string copy = testkit::ReadFile(shipped);
         EXPECT_TRUE(copy == bytes) << FirstDifference(copy, bytes);

@@ -6,6 +6,7 @@
 #include "ConvertTestUtil.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
 
 #include <QThread>
 
@@ -123,7 +124,7 @@ FrameXportFactory FakeFactory(FakeXport& fake) {
 }
 
 FrameXportFactory RealFactory() {
-    static const std::shared_ptr<CFrameXportModule> module = CFrameXportModule::Load(LS_BIN_DIR "/libframexport.so");
+    static const std::shared_ptr<CFrameXportModule> module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
     EXPECT_TRUE(module->IsLoaded()) << module->Error();
     return CFrameXportModule::Factory(module);
 }
@@ -317,7 +318,7 @@ TEST_F(Runner, AMatRunDecodesWithTheProgramsCodec) {
 
     // The program's codec library: the export library links the same file, so
     // the handle made here is the one it decodes with.
-    const std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+    const std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
     CGeneralSettingModel panel;
     ASSERT_TRUE(LoadMatDbcFiles(codec, {W(dir.file("net.dbc"))}, panel.mat));
     std::vector<MatTreeMessage> tree = BuildMatTree(*codec, panel.mat.dbcHandle.Get(), panel.mat.selectedSignals);
@@ -357,7 +358,7 @@ TEST_F(Runner, AnUnbindableLibrarySaysWhyAndRefusesWork) {
     const auto missing = CFrameXportModule::Load("/nonexistent/libframexport.so");
     EXPECT_FALSE(missing->IsLoaded());
     EXPECT_NE(missing->Error().find("/nonexistent/libframexport.so"), std::string::npos) << missing->Error();
-    const auto wrong = CFrameXportModule::Load(LS_BIN_DIR "/libsigcodec.so");  // loads, but has no entry
+    const auto wrong = CFrameXportModule::Load(testkit::BinDir() + "/libsigcodec.so");  // loads, but has no entry
     EXPECT_FALSE(wrong->IsLoaded());
     EXPECT_NE(wrong->Error().find("GetTransInstance"), std::string::npos) << wrong->Error();
 

@@ -3,6 +3,7 @@
 #include "app/convert/MatSettingInfo.h"
 
 #include "ConvertTestUtil.h"
+#include "testkit/TestUtil.h"
 
 #include <algorithm>
 
@@ -84,7 +85,7 @@ TEST(MatTree, OkCollectsCheckedSignalsDuplicatesAndStep) {
 }
 
 TEST(MatTree, RealCodecWithTwoDbcFiles) {
-    const std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+    const std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
     ASSERT_TRUE(codec->IsLoaded());
     const std::string dbc = LS_TESTDATA_DIR "/dbc/";
     MatSettingInfo info;

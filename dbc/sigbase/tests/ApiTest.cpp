@@ -118,7 +118,7 @@ TEST(SigBaseApi, UnknownHandlesGiveNine) {
 }
 
 TEST(SigBaseApi, LibraryExportsExactlyTheSigbaseFunctions) {
-    const std::string lib = std::string(LS_BIN_DIR) + "/libsigbase.so";
+    const std::string lib = testkit::BinDir() + "/libsigbase.so";
     auto r = testkit::RunCommand("nm -D --defined-only " + testkit::ShellQuote(lib));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::vector<std::string> names;

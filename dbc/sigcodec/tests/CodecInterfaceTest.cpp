@@ -1,6 +1,7 @@
 // The library's boundary: exported names, handles, sending, received
 // transfers and asynchronous analysis through the SIGCODEC_ functions.
 #include "SigCodecTestUtil.h"
+#include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(CodecInterface, ExportsExactlyTheDocumentedNames) {
         "SIGCODEC_CalcActualValue", "SIGCODEC_CalcRawValue", "SIGCODEC_Send", "SIGCODEC_OnReceive",
         "SIGCODEC_SetSender", "SIGCODEC_SetCANFDSender", "SIGCODEC_SetOnMultiTransDoneFunc", "SIGCODEC_SetLogFile"};
     const auto r = testkit::RunCommand("nm -D --defined-only " +
-                                       testkit::ShellQuote(std::string(LS_BIN_DIR) + "/libsigcodec.so"));
+                                       testkit::ShellQuote(testkit::BinDir() + "/libsigcodec.so"));
     ASSERT_EQ(r.exitCode, 0);
     std::set<std::string> exported;
     std::istringstream in(r.out);

@@ -2,6 +2,7 @@
 #include "FxTestUtil.h"
 
 #include "recfiles/framexport/TransFactory.h"
+#include "testkit/TestUtil.h"
 
 #include <dlfcn.h>
 
@@ -36,13 +37,13 @@ TEST(Entry, EveryFormatHasItsRowAndExporter) {
 
 TEST(Entry, LibraryExportsOnlyItsEntry) {
     // Nothing of the engine's inside is visible, whatever its static parts carry.
-    const auto result = testkit::RunCommand("nm -D --defined-only " LS_BIN_DIR "/libframexport.so | awk '{print $3}'");
+    const auto result = testkit::RunCommand("nm -D --defined-only " + testkit::BinDir() + "/libframexport.so | awk '{print $3}'");
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "GetTransInstance\n");
 }
 
 TEST(Entry, LoadedAtRunTimeConvertsAndReleases) {
-    const std::string library = std::string(LS_BIN_DIR) + "/libframexport.so";
+    const std::string library = testkit::BinDir() + "/libframexport.so";
     void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto entry = reinterpret_cast<GetTransInstanceFn>(dlsym(module, "GetTransInstance"));

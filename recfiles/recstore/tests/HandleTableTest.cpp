@@ -122,7 +122,7 @@ TEST(HandleTable, RecordFilesAbove4GiBAreRefused) {
 }
 
 TEST(HandleTable, LibraryExportsOnlyTheDtuFunctions) {
-    auto result = testkit::RunCommand("nm -D --defined-only " LS_BIN_DIR "/librecstore.so | awk '{print $3}' | sort");
+    auto result = testkit::RunCommand("nm -D --defined-only " + testkit::BinDir() + "/librecstore.so | awk '{print $3}' | sort");
     ASSERT_EQ(result.exitCode, 0);
     std::istringstream lines(result.out);
     std::vector<std::string> names;

@@ -10,6 +10,7 @@
 #include "app/convert/ui/MatFileSettingDialogIds.h"
 #include "app/kit/CheckTree.h"
 #include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ const std::wstring kDbcA = plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/gm_global_a_lo
 const std::wstring kDbcB = plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/toyota_2017_ref_pt.dbc");
 
 std::shared_ptr<ISigCodecApi> RealCodec() {
-    auto codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+    auto codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
     EXPECT_TRUE(codec->IsLoaded());
     return codec;
 }

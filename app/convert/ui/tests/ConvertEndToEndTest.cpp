@@ -9,6 +9,7 @@
 #include "app/kit/RangeSlider.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
+#include "testkit/TestUtil.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -43,7 +44,7 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     convtest::WriteV3(src + "/c.CRF", {Frame(t0 + 3000000, 0x300, {5}), Frame(t0 + 3500000, 0x301, {6}),
                                        Frame(t0 + 4000000, 0x302, {7})});
 
-    const auto module = CFrameXportModule::Load(LS_BIN_DIR "/libframexport.so");
+    const auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
     ASSERT_TRUE(module->IsLoaded()) << module->Error();
     ConvPage c({}, CFrameXportModule::Factory(module));
     CDataConverter& page = c.Open();
@@ -85,7 +86,7 @@ TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
     for (std::uint64_t i = 0; i < 100; ++i) frames.push_back(convtest::Frame(t0 + i * 1000000, 0x100, {1}));
     convtest::WriteV3(src + "/a.CRF", frames);
 
-    const auto module = CFrameXportModule::Load(LS_BIN_DIR "/libframexport.so");
+    const auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
     ASSERT_TRUE(module->IsLoaded()) << module->Error();
     ConvPage c({}, CFrameXportModule::Factory(module));
     CDataConverter& page = c.Open();

@@ -15,6 +15,7 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
+#include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageChecks.h"
@@ -180,7 +181,7 @@ TEST(ConvertScreens, PicturesForALook) {
             c.h.timers.Fire(&ids, kTimerIdFillTimer);
             ids.show();
             Shoot(ids, std::string(folder) + "/timer_ids_" + tag + ".png");
-            const auto codec = CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so");
+            const auto codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
             MatSettingInfo chosen;
             LoadMatDbcFiles(codec, {plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/toyota_2017_ref_pt.dbc")}, chosen);
             CMatFileSettingDialog mat(codec, &page);

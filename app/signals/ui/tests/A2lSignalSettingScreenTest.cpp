@@ -10,6 +10,7 @@
 #include "app/signals/ui/A2lDAQEventIds.h"
 #include "app/signals/ui/A2lSignalSettingIds.h"
 #include "app/signals/ui/SignalRecordDialogs.h"
+#include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageChecks.h"
@@ -33,7 +34,7 @@ void Settle() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
-QString ShotPath(const std::string& name) { return QString::fromStdString(LS_BIN_DIR "/../tests/sigrec-" + name + ".png"); }
+QString ShotPath(const std::string& name) { return QString::fromStdString(testkit::BinDir() + "/../tests/sigrec-" + name + ".png"); }
 
 // Loads the A2L and the DBC file of the test data into the first channel and picks a few signals of each.
 void LoadDatabases(testkit::PageHarness& h, A2lSignalSetting* dlg) {

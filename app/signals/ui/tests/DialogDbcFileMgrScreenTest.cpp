@@ -8,6 +8,7 @@
 #include "app/signals/ui/DialogDBCSignals.h"
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 #include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
@@ -24,13 +25,13 @@ void Settle() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
-QString ShotPath(const std::string& name) { return QString::fromStdString(LS_BIN_DIR "/../tests/dbcmgr-" + name + ".png"); }
+QString ShotPath(const std::string& name) { return QString::fromStdString(testkit::BinDir() + "/../tests/dbcmgr-" + name + ".png"); }
 
 TEST(DbcFileMgrScreen, BothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("DBCMGR_ON_XVFB", "1280x900x24");
     testkit::PageHarness h(21);  // 24 CAN channels
     dbctest::ScriptedDbcLink link;
-    CDeviceDbcMgr mgr(CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so"), &link);
+    CDeviceDbcMgr mgr(CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so"), &link);
     ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice, plat::WideToLegacy(plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/vw_mqb.dbc"))));
     CDialogDbcFileMgr dlg(0, nullptr, &mgr);
     dlg.EnsureBuilt();

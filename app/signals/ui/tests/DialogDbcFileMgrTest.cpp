@@ -16,6 +16,7 @@
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 #include "app/signals/ui/DialogDbcFileMgrIds.h"
 #include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
@@ -166,7 +167,7 @@ protected:
 
     testkit::PageHarness h;
     dbctest::ScriptedDbcLink link;
-    CDeviceDbcMgr mgr{CSigCodecModule::Load(LS_BIN_DIR "/libsigcodec.so"), &link};
+    CDeviceDbcMgr mgr{CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so"), &link};
 };
 
 TEST(DbcFileMgrTabs, OnePagePerChannelOfTheModel) {
@@ -421,7 +422,7 @@ TEST_F(DbcFileMgrTest, TextsFollowTheLanguage) {
 
 TEST_F(DbcFileMgrTest, FrameTransferDialogAndTriggerEditorOpenItThroughTheSlots) {
     // The process's manager loads the codec library from the program folder.
-    std::filesystem::create_symlink(LS_BIN_DIR "/libsigcodec.so", h.Folder() + "/libsigcodec.so");
+    std::filesystem::create_symlink(testkit::BinDir() + "/libsigcodec.so", h.Folder() + "/libsigcodec.so");
     const CShellDialogs saved = GetShellDialogs();
     GetShellDialogs() = CShellDialogs();
     EXPECT_FALSE(IsCommandDialogInstalled(ID_DBC_FILE_MANAGER));
