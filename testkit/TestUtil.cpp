@@ -54,12 +54,14 @@ CommandResult RunCommand(const std::string& command) {
 
 std::string SystemPython() { return "/usr/bin/python3"; }
 
-std::string BinDir() {
+std::string InBuild(const std::string& relative) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) std::abort();
-    return (self.parent_path().parent_path() / "bin").string();
+    return (self.parent_path().parent_path() / relative).string();
 }
+
+std::string BinDir() { return InBuild("bin"); }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

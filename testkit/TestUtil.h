@@ -41,6 +41,8 @@ std::string SystemPython();
 // The build's program folder (bin/), found from the running program: test programs
 // sit in tests/ beside it, benchmarks in bench/, so that no object names the build folder.
 std::string BinDir();
+// A file of the build named relative to the build folder, as the build hands such names to tests.
+std::string InBuild(const std::string& relative);
 
 bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

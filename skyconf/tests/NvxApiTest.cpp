@@ -2,6 +2,7 @@
 #include "skyconf/NvxApi.h"
 
 #include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/TestUtil.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -41,7 +42,7 @@ struct Nvx {
         return *out != nullptr;
     }
     bool Load() {
-        handle = dlopen(SKYCONF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen(testkit::InBuild(SKYCONF_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
         return handle && Get(&SetServerInfo, "NVX_SetServerInfo") && Get(&ConnectServer, "NVX_ConnectServer") &&
                Get(&DisconnectServer, "NVX_DisconnectServer") && Get(&IsServerConnected, "NVX_IsServerConnected") &&
                Get(&GetUserData, "NVX_GetUserData") && Get(&CloudAddDevice, "NVX_CloudAddDevice") &&

@@ -6,6 +6,7 @@
 #include "platform/ProgramDir.h"
 #include "skyconf/NvxApi.h"
 #include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/TestUtil.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -59,7 +60,7 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     FakeDevice fake("own1", "can-common", cloudtest::ValidId(1));
     ASSERT_TRUE(fake.Connect(broker.Port(), "dev", "devpw"));
 
-    auto nvx = CNvxModule::Load(SKYCONF_LIBRARY);
+    auto nvx = CNvxModule::Load(testkit::InBuild(SKYCONF_LIBRARY));
     ASSERT_TRUE(nvx->IsLoaded());
     CNimbraDevMgr cloud(nvx);
     DeviceMgrTransports t;

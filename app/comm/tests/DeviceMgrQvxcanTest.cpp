@@ -3,6 +3,7 @@
 #include "app/comm/DeviceMgr.h"
 
 #include "foundation/Utility.h"
+#include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct Stub {
     int (*Calls)(std::uint32_t) = nullptr;
     int (*Opens)() = nullptr;
     bool Load() {
-        void* h = dlopen(QVXSTUB_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(testkit::InBuild(QVXSTUB_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) return false;
         Reset = reinterpret_cast<decltype(Reset)>(dlsym(h, "QVXSTUB_Reset"));
         SetAnswer = reinterpret_cast<decltype(SetAnswer)>(dlsym(h, "QVXSTUB_SetAnswer"));
@@ -56,7 +57,7 @@ protected:
         ASSERT_TRUE(stub_.Load()) << dlerror();
         stub_.Reset(R"({"DevType":52,"Firmware":"1.2.3","Hardware":"2.0","SN":"SN77","Model":"FD","CloudSN":"C77"})", 1);
         DeviceMgrTransports t;
-        t.qvxcan = CQvxcanModule::LoadFrom(QVXSTUB_LIBRARY);
+        t.qvxcan = CQvxcanModule::LoadFrom(testkit::InBuild(QVXSTUB_LIBRARY));
         mgr_ = std::make_unique<CDeviceMgr>(std::move(t));
     }
     void TearDown() override {

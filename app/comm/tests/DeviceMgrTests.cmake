@@ -9,8 +9,8 @@ foreach(name DeviceMgrUsbTest DeviceMgrQvxcanTest DeviceMgrCloudTest NimbraDevMg
   target_link_libraries(comm_${name} PRIVATE testkit_devmgr testkit_skyconf ${CMAKE_DL_LIBS})
   add_dependencies(comm_${name} qvxstub skyconf)
   target_compile_definitions(comm_${name} PRIVATE
-    QVXSTUB_LIBRARY="$<TARGET_FILE:qvxstub>"
-    SKYCONF_LIBRARY="$<TARGET_FILE:skyconf>")
+    QVXSTUB_LIBRARY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:qvxstub>,${CMAKE_BINARY_DIR}>"
+    SKYCONF_LIBRARY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:skyconf>,${CMAKE_BINARY_DIR}>")
 endforeach()
 # The DBC files and the configuration transfer load the codec library built beside
 # the program (its folder is added after this one; the target is resolved later).

@@ -10,6 +10,7 @@
 
 #include "dbc/sigcodec/SigCodec.h"
 #include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
 
 #include <dlfcn.h>
 
@@ -19,7 +20,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) return 255;
-    void* library = dlopen(FRAMEXPORT_LIBRARY, RTLD_NOW);
+    void* library = dlopen(testkit::InBuild(FRAMEXPORT_LIBRARY).c_str(), RTLD_NOW);
     auto get = library ? reinterpret_cast<GetTransInstanceFn>(dlsym(library, "GetTransInstance")) : nullptr;
     IFrameXport* manager = get ? get() : nullptr;
     if (!manager) return 254;

@@ -7,6 +7,7 @@
 #include "FxTestUtil.h"
 
 #include "recfiles/framexport/MatExport.h"
+#include "testkit/TestUtil.h"
 #include "testkit/diskroom/DiskRoom.h"
 
 #include <map>
@@ -63,13 +64,13 @@ ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& d
     std::string command;
     if (room >= 0) {
         std::filesystem::create_directories(dst);
-        command = "LD_PRELOAD=" + testkit::ShellQuote(DISKROOM_LIBRARY) + " LS_DISK_ROOM_DIR=" + testkit::ShellQuote(dst) +
-                  " LS_DISK_ROOM=" + std::to_string(room) + " ";
+        command = "LD_PRELOAD=" + testkit::ShellQuote(testkit::InBuild(DISKROOM_LIBRARY)) +
+                  " LS_DISK_ROOM_DIR=" + testkit::ShellQuote(dst) + " LS_DISK_ROOM=" + std::to_string(room) + " ";
     }
     const std::string errors = scratch.file("stderr");
-    command += testkit::ShellQuote(CONVERT_CHILD) + " " + std::to_string(type) + " " + testkit::ShellQuote(s.src) +
-               " " + testkit::ShellQuote(dst) + " " + testkit::ShellQuote(s.dbc) + " " + std::to_string(matStep) +
-               " 2>" + testkit::ShellQuote(errors);
+    command += testkit::ShellQuote(testkit::InBuild(CONVERT_CHILD)) + " " + std::to_string(type) + " " +
+               testkit::ShellQuote(s.src) + " " + testkit::ShellQuote(dst) + " " + testkit::ShellQuote(s.dbc) + " " +
+               std::to_string(matStep) + " 2>" + testkit::ShellQuote(errors);
     const testkit::CommandResult r = testkit::RunCommand(command);
     ChildRun run;
     run.code = r.exitCode;

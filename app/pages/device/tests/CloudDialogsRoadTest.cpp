@@ -6,6 +6,7 @@
 // headers define as a macro.
 #include "skyconf/NvxApi.h"
 #include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/TestUtil.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -145,7 +146,7 @@ protected:
         ASSERT_TRUE(service.Start(*ca));
         for (FakeDevice* d : {&ke2a, &ke2b, &kd1}) ASSERT_TRUE(d->Connect(broker.Port(), "dev", "devpw"));
 
-        nvx = CNvxModule::Load(SKYCONF_LIBRARY);
+        nvx = CNvxModule::Load(testkit::InBuild(SKYCONF_LIBRARY));
         ASSERT_TRUE(nvx->IsLoaded());
         cloud = std::make_unique<CNimbraDevMgr>(nvx);
         devices = std::make_unique<CDeviceMgr>(cloudtest::CloudOnly(cloud.get()));

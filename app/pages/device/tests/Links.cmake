@@ -34,5 +34,5 @@ if(TARGET pages_device_CloudDialogsRoadTest)
   # A downloaded record file goes through the export library too.
   target_link_libraries(pages_device_CloudDialogsRoadTest PRIVATE testkit_skyconf testkit_recstore framexport ${CMAKE_DL_LIBS})
   add_dependencies(pages_device_CloudDialogsRoadTest skyconf)
-  target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<TARGET_FILE:skyconf>")
+  target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:skyconf>,${CMAKE_BINARY_DIR}>")
 endif()
