@@ -29,16 +29,18 @@ fail() {
 }
 
 # LS_WERROR=ON (set by CI) turns every compiler warning into an error.
-werror=()
-[ -n "${LS_WERROR:-}" ] && werror=(-DLS_WERROR="$LS_WERROR")
+# LS_DEBUG_INFO=OFF (set by CI) leaves the line tables out.
+settings=()
+[ -n "${LS_WERROR:-}" ] && settings=(-DLS_WERROR="$LS_WERROR")
+[ -n "${LS_DEBUG_INFO:-}" ] && settings+=(-DLS_DEBUG_INFO="$LS_DEBUG_INFO")
 if [ ! -f "$build/build.ninja" ]; then
   echo "build: configuring $type build in $build"
   # The user's build needs no benchmarks; the test build keeps them building.
   bench=ON
   [ "$type" = Debug ] || bench=OFF
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DLS_BUILD_BENCH="$bench" "${werror[@]}" >>"$log" 2>&1 || fail
-elif [ ${#werror[@]} -gt 0 ]; then
-  cmake "${werror[@]}" "$build" >>"$log" 2>&1 || fail
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DLS_BUILD_BENCH="$bench" "${settings[@]}" >>"$log" 2>&1 || fail
+elif [ ${#settings[@]} -gt 0 ]; then
+  cmake "${settings[@]}" "$build" >>"$log" 2>&1 || fail
 fi
 
 # LS_JOBS caps the parallel jobs (a shared machine); all cores otherwise.
