@@ -236,15 +236,17 @@ function(ls_add_tests component)
   endwhile()
 endfunction()
 
-# Code under AddressSanitizer and UBSan stays unoptimised like the rest of the test
-# build: optimising the instrumented library copies cost more build time than their
-# runs take. Code under ThreadSanitizer runs too slowly without it.
-function(ls_sanitizer_optimisation sanitize out)
+# The compile options of code under the given sanitizers. It keeps its line tables
+# for the reports, also where the rest of the build has none. Code under
+# AddressSanitizer and UBSan stays unoptimised like the rest of the test build:
+# optimising the instrumented library copies cost more build time than their runs
+# take. Code under ThreadSanitizer runs too slowly without it.
+function(ls_sanitizer_options sanitize out)
+  set(options -fsanitize=${sanitize} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   if(sanitize MATCHES "thread")
-    set(${out} -O1 PARENT_SCOPE)
-  else()
-    set(${out} "" PARENT_SCOPE)
+    list(APPEND options -O1)
   endif()
+  set(${out} ${options} PARENT_SCOPE)
 endfunction()
 
 # The sources of a library compiled once with the given sanitizers, for every
@@ -255,8 +257,8 @@ function(ls_add_sanitized_objects name)
   cmake_parse_arguments(T "" "SANITIZE" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${T_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  ls_sanitizer_optimisation(${T_SANITIZE} opt)
-  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1 ${opt})
+  ls_sanitizer_options(${T_SANITIZE} options)
+  target_compile_options(${name} PRIVATE ${options})
   target_link_options(${name} INTERFACE -fsanitize=${T_SANITIZE})
   target_link_libraries(${name} PUBLIC ${T_LIBS})
 endfunction()
@@ -270,8 +272,8 @@ function(ls_add_sanitized_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   ls_source_path_definitions(${T_SOURCES})
-  ls_sanitizer_optimisation(${T_SANITIZE} opt)
-  target_compile_options(${name} PRIVATE -fsanitize=${T_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1 ${opt})
+  ls_sanitizer_options(${T_SANITIZE} options)
+  target_compile_options(${name} PRIVATE ${options})
   target_link_options(${name} PRIVATE -fsanitize=${T_SANITIZE})
   target_link_libraries(${name} PRIVATE ${T_OBJECTS} ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
   # The library sources it compiles itself go in batches (cmake/LsUnity.cmake).
