@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <new>
 
 namespace framexport {
@@ -234,11 +236,23 @@ void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t le
                                                                  expected);
 }
 
+std::int32_t CFrameXportMgr::SkipUnreadable(const std::wstring& path, bool* ended) {
+    // Skipped, but not in silence: its records are missing from the output.
+    sourceDamaged_ = true;
+    AddIssue(plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
+    if (params_.abortOnError == 1) *ended = true;
+    return kXportOk;
+}
+
 std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
     const std::wstring& path = sources_[index];
     const std::string legacy = plat::WideToLegacy(path);
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_READ};
     if (!DTU_Open(reader_, &open)) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
+        if (!error && size < kProbeBytes) return SkipUnreadable(path, ended);  // cut inside its header
+        AddIssue(plat::WFormat(XportSettings::Instance().GetString(kMsgSourceNotOpened).c_str(), path.c_str()));
         *ended = true;
         return kXportOpenFailed;
     }
@@ -265,13 +279,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         header = DTU_GetVer2HeaderInfo(reader_, &v2);
         base = v2.time * 1000u;
     }
-    if (!header) {
-        // Skipped, but not in silence: its records are missing from the output.
-        sourceDamaged_ = true;
-        AddIssue(plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
-        if (params_.abortOnError == 1) *ended = true;
-        return kXportOk;
-    }
+    if (!header) return SkipUnreadable(path, ended);
     if (!exporter_->SetBaseTime(base)) {
         *ended = true;
         idle_.store(true);
@@ -298,7 +306,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
             const bool read = DTU_ReadInPieces(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &TakePiece, this);
             ReportDamage(path);
             if (!read) {
-                if (k == 0) {
+                if (k == 0 && damageReported_ == 0) {
                     *ended = true;
                     return kXportReadFailed;
                 }
@@ -318,8 +326,8 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
         ReportDamage(path);
         if (!read) {
             // A version-3 reader fails once its data are used up; only a file
-            // that gives nothing at all failed to read.
-            if (k == 0) {
+            // that gives nothing at all, and names no damage, failed to read.
+            if (k == 0 && damageReported_ == 0) {
                 *ended = true;
                 return kXportReadFailed;
             }

@@ -49,6 +49,11 @@ public:
 private:
     std::int32_t Run();
     std::int32_t ConvertFile(std::size_t index, bool* ended);
+    // A source whose header cannot be read: named, and the run goes on
+    // unless it ends at damage.
+    std::int32_t SkipUnreadable(const std::wstring& path, bool* ended);
+    // The bytes the reader needs to tell a record file's version.
+    static constexpr std::uintmax_t kProbeBytes = 4;
     // Tells the listener and the log of the damaged blocks the reader found
     // since the last call for this file.
     void ReportDamage(const std::wstring& path);

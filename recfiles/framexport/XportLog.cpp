@@ -72,6 +72,18 @@ std::wstring XportSettings::GetString(int key) const {
         return chinese ? L"块头无效, 文件其余部分无法读取" : L"invalid block header, the rest of the file is lost";
     case kMsgDamageLength:
         return chinese ? L"块长度无效, 已读到下一块为止" : L"invalid block length, read up to the next block";
+    case kMsgDamageStale:
+        return chinese ? L"文件头未更新, 只计入此块之前的块; 此块及其后的块已转换"
+                       : L"the file header was not updated and counts only the blocks before this one; this block "
+                         L"and those after it were converted";
+    case kMsgDamageRingOrdered:
+        return chinese ? L"块内写入位置无效, 已按帧时间排序"
+                       : L"invalid write position in the block, its frames put in the order of their times";
+    case kMsgDamageRingSkipped: return chinese ? L"块内写入位置无效, 已跳过" : L"invalid write position in the block, skipped";
+    case kMsgDamageMissing:
+        return chinese ? L"文件头计入的块缺失 (文件末尾被截断或中间的块丢失)"
+                       : L"blocks the file header counts are missing (the end of the file cut off, or blocks lost "
+                         L"inside it)";
     case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
     case kMsgNoDbcHandle:
         return chinese ? L"MAT 导出需要已加载的 DBC 文件" : L"The MAT export needs a loaded DBC file";
@@ -88,6 +100,7 @@ std::wstring XportSettings::GetString(int key) const {
         return chinese ? L"转换未完成, 文件不完整: %ls" : L"The conversion did not finish; this file is incomplete: %ls";
     case kMsgOutputNotCreated:
         return chinese ? L"无法创建文件 (%2$ls): %1$ls" : L"The file could not be created (%2$ls): %1$ls";
+    case kMsgSourceNotOpened: return chinese ? L"无法打开文件: %ls" : L"The file cannot be opened: %ls";
     case kMsgSourceSkipped:
         return chinese ? L"文件头无法读取, 已跳过: %ls" : L"The file header cannot be read, file skipped: %ls";
     default: return L"NULL";
@@ -118,6 +131,9 @@ std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBloc
     case DTU_DAMAGE_INFLATE: what = kMsgDamageInflate; break;
     case DTU_DAMAGE_CUT: what = kMsgDamageCut; break;
     case DTU_DAMAGE_LENGTH: what = kMsgDamageLength; break;
+    case DTU_DAMAGE_STALE: what = kMsgDamageStale; break;
+    case DTU_DAMAGE_RING: what = block.framesLost == 0 ? kMsgDamageRingOrdered : kMsgDamageRingSkipped; break;
+    case DTU_DAMAGE_MISSING: what = kMsgDamageMissing; break;
     default: break;
     }
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)

@@ -26,6 +26,11 @@ enum MessageKey : int {
     kMsgOutputUnfinished = 0x200D,      // format: output path; removed because the run did not finish it
     kMsgOutputUnfinishedKept = 0x200E,  // the same, when the file could not be removed
     kMsgOutputNotCreated = 0x200F,      // format: output path, system error text
+    kMsgDamageStale = 0x2010,
+    kMsgDamageRingOrdered = 0x2011,
+    kMsgDamageRingSkipped = 0x2012,
+    kMsgDamageMissing = 0x2013,
+    kMsgSourceNotOpened = 0x2014,  // format: source path
 };
 
 class XportSettings {

@@ -287,12 +287,34 @@ bool CANFDFileReader::LoadHeader() {
     declaredLength_ = header_.len;
     if (header_.len == 0 || header_.len == 0xFFFFFFFFu || header_.len > stored)
         header_.len = static_cast<std::uint32_t>(stored);
-    payloadLength_ = header_.len;
+    // Every block the file holds is read, also past a length the logger did
+    // not update before it lost power.
+    payloadLength_ = stored;
     readOffset_ = 0;
     leftover_ = 0;
     nextBlock_ = 1;
     headerLoaded_ = true;
+    if (LengthWritten() && declaredLength_ < stored) NoteStaleLength();
     return true;
+}
+
+void CANFDFileReader::NoteStaleLength() {
+    // The header's length ends on a block boundary behind sound blocks: the
+    // blocks from there on were written after it was.
+    std::uint64_t offset = 0;
+    std::uint32_t number = 1;
+    BlockHeader block;
+    while (offset < declaredLength_ && ReadBlockHeader(offset, &block) && IsValid(block)) {
+        offset += kBlockHeaderSize + block.len;
+        ++number;
+    }
+    if (offset == declaredLength_) NoteDamage(offset, number, DTU_DAMAGE_STALE, 0);
+}
+
+std::uint32_t CANFDFileReader::CutLoss(std::uint64_t blockEnd, std::uint32_t records) const {
+    // Blocks the header counts after the cut one are gone as well, and what
+    // they held is not known.
+    return LengthWritten() && declaredLength_ > blockEnd ? DTU_FRAMES_UNKNOWN : records;
 }
 
 bool CANFDFileReader::ReadBlockHeader(std::uint64_t offset, BlockHeader* out) {
@@ -395,12 +417,16 @@ DTU_DamagedBlock CANFDFileReader::Damaged(std::uint64_t offset, std::uint32_t nu
 }
 
 void CANFDFileReader::NoteDamage(const DTU_DamagedBlock& d) {
+    // The survey and the copy may both come across a block; a stale header
+    // is told of apart from the block it is told at.
     for (const DTU_DamagedBlock& seen : damage_)
-        if (seen.offset == d.offset) return;
+        if (seen.offset == d.offset && (seen.kind == DTU_DAMAGE_STALE) == (d.kind == DTU_DAMAGE_STALE)) return;
     damage_.push_back(d);
     static const char* const kWhat[] = {"", "invalid block header, skipped", "data do not inflate, skipped",
                                         "cut by the end of the file", "invalid block header, rest of the file lost",
-                                        "invalid block length, read up to the next block"};
+                                        "invalid block length, read up to the next block",
+                                        "file header not updated, blocks from here on read",
+                                        "", "blocks the file header counts are missing"};
     char lost[32] = "unknown";
     if (d.framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", d.framesLost);
     RS_TRACE("CANFDFileReader::NoteDamage", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64
@@ -422,7 +448,7 @@ void CANFDFileReader::NoteMissingTail() {
     if (!damage_.empty() &&
         (damage_.back().kind == DTU_DAMAGE_CUT || damage_.back().kind == DTU_DAMAGE_UNREADABLE))
         return;  // the end of the data is told already
-    NoteDamage(payloadLength_, nextBlock_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+    NoteDamage(payloadLength_, nextBlock_, DTU_DAMAGE_MISSING, DTU_FRAMES_UNKNOWN);
 }
 
 void CANFDFileReader::CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes) {
@@ -490,11 +516,12 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
                 CutAt(offset, present);
                 survey.dataLength += present;
                 if (present != 0) ++survey.blocks;
-                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, RecordsIn(block.len - present)));
+                survey.damaged.push_back(
+                    Damaged(offset, number, DTU_DAMAGE_CUT, CutLoss(end, RecordsIn(block.len - present))));
             } else {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", offset,
                          block.len);
-                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, RecordsIn(block.rawLen)));
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, CutLoss(end, RecordsIn(block.rawLen))));
             }
             break;
         }
@@ -565,7 +592,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (dataAt + block.len > payloadLength_) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", readOffset_,
                          block.len);
-                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, RecordsIn(block.rawLen));
+                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, CutLoss(dataAt + block.len, RecordsIn(block.rawLen)));
                 break;
             }
             // The destination must hold the whole block; else it waits for the next read.
@@ -599,7 +626,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         std::uint64_t present = block.len;
         if (dataAt + present > payloadLength_) {
             present = (payloadLength_ - dataAt) / kRecordSize * kRecordSize;
-            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, RecordsIn(block.len - present));
+            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, CutLoss(dataAt + block.len, RecordsIn(block.len - present)));
             CutAt(readOffset_, present);
         }
         std::uint64_t take = std::min({present, wanted, room});

@@ -131,13 +131,21 @@ private:
     // At the end of the data: a header length the file falls short of, when
     // no damaged block told of the end yet.
     void NoteMissingTail();
+    // The header's length was written (neither 0 nor all ones).
+    bool LengthWritten() const { return declaredLength_ != 0 && declaredLength_ != 0xFFFFFFFFu; }
+    // A header length short of the file: where the blocks it counts end.
+    void NoteStaleLength();
+    // The frames lost with a block the end of the file cut, whose stored
+    // bytes would have ended at `blockEnd`: its own `records`, or not known
+    // when the header counts more after it.
+    std::uint32_t CutLoss(std::uint64_t blockEnd, std::uint32_t records) const;
 
     DTU_Ver3Header header_{};
     std::uint32_t declaredLength_ = 0;  // `len` as the file header gives it
     bool tailChecked_ = false;
     Previous prev_;
     bool headerLoaded_ = false;
-    std::uint64_t payloadLength_ = 0;  // repaired `len`, later shortened by a cut last block
+    std::uint64_t payloadLength_ = 0;  // the file's data, later shortened by a cut last block
     std::uint64_t readOffset_ = 0;
     std::uint64_t leftover_ = 0;
     std::uint32_t nextBlock_ = 1;  // number of the block whose header lies at readOffset_ + leftover_

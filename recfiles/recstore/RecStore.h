@@ -83,6 +83,13 @@ enum DTU_DamageKind {
     DTU_DAMAGE_CUT = 3,         // the block runs past the end of the file, or the end took it whole
     DTU_DAMAGE_UNREADABLE = 4,  // invalid block header whose length cannot be trusted: the file ends there
     DTU_DAMAGE_LENGTH = 5,      // block length missing, past the data or no whole records; read up to the next block
+    DTU_DAMAGE_STALE = 6,       // the file header counts only the blocks before this one; this one and those after are read
+    // Version 2: the ring's write position is no whole record inside the block's data. Its frames go out in
+    // the order of their times when those tell it (framesLost 0); otherwise the block is skipped.
+    DTU_DAMAGE_RING = 7,
+    // The blocks hold fewer frames than the file header counts: blocks were cut off at the end of the file or
+    // lost inside it. Named where the blocks present end.
+    DTU_DAMAGE_MISSING = 8,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };
@@ -149,8 +156,7 @@ typedef struct DTU_Slice {
 // written; fewer than the slices hold when a write failed (errno tells why).
 RECSTORE_API uint64_t DTU_WriteGather(int handle, const DTU_Slice* slices, uint32_t count);
 // The damaged blocks that the reads since the last open came across, in the
-// order they were found: index 0, 1, ... until false. Only version-3 readers
-// find any.
+// order they were found: index 0, 1, ... until false.
 RECSTORE_API bool DTU_GetDamagedBlock(int handle, uint32_t index, DTU_DamagedBlock* out);
 RECSTORE_API bool DTU_GetParam(int handle, uint32_t id, uint32_t* out);
 RECSTORE_API void DTU_SetParam(int handle, uint32_t id, const void* value);

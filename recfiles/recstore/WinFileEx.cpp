@@ -102,15 +102,9 @@ std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from) const {
 }
 
 void CWinFileEx::ResetReadState() {
-    consumed_ = 0;
-    remaining_ = 0;
-    blockPos_ = 0;
-    dataStart_ = dataEnd_ = readPos_ = 0;
-    blockLeft_ = 0;
-    needBlockHeader_ = true;
-    lastBlock_ = false;
-    blockNumber_ = 0;
-    tailChecked_ = false;
+    runs_.clear();
+    run_ = 0;
+    runAt_ = 0;
 }
 
 bool CWinFileEx::Close() {
@@ -132,17 +126,14 @@ bool CWinFileEx::GetVer2HeaderInfo(DTU_Ver2Header* out) {
     return true;
 }
 
-void CWinFileEx::RepairLength() {
-    if (realSize_ < kHeaderSize + kBlockHeaderSize) {
-        header_.len = 0;
-        return;
-    }
-    // Only the number of blocks matters: each costs 8 bytes of the payload.
+std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
     std::uint64_t offset = kHeaderSize;
     std::uint64_t counted = 0;
     std::uint64_t blocks = 0;
     std::uint8_t raw[kBlockHeaderSize];
+    *last = kHeaderSize;
     while (ReadAt(offset, raw, sizeof(raw))) {
+        *last = offset;
         std::uint64_t len = GetLe32(raw + 4);
         std::uint64_t unaccounted = realSize_ - kHeaderSize - kBlockHeaderSize - counted;
         if (len == 0 || len > unaccounted) len = unaccounted;
@@ -151,6 +142,17 @@ void CWinFileEx::RepairLength() {
         offset += kBlockHeaderSize + len;
         if (offset >= realSize_) break;
     }
+    return blocks;
+}
+
+void CWinFileEx::RepairLength() {
+    if (realSize_ < kHeaderSize + kBlockHeaderSize) {
+        header_.len = 0;
+        return;
+    }
+    // Only the number of blocks matters: each costs 8 bytes of the payload.
+    std::uint64_t last = 0;
+    const std::uint64_t blocks = WalkBlockHeaders(&last);
     header_.len = static_cast<std::uint32_t>(realSize_ - kHeaderSize - kBlockHeaderSize * blocks);
 }
 
@@ -165,6 +167,8 @@ bool CWinFileEx::LoadHeader() {
     header_.time = GetLe64(raw + 8);
     header_.fst = GetLe32(raw + 16);
     header_.lst = static_cast<std::int32_t>(GetLe32(raw + 20));
+    storedLen_ = header_.len;
+    storedFst_ = header_.fst;
     RS_TRACE(kFn, "File: %s[size:%u]\n", path_.c_str(), fileSize_);
     RS_TRACE(kFn,
              "Fileheader raw type:0x%04X, ver:0x%04X, len:%u[0x%08X], time:%" PRIu64 "[0x%" PRIX64
@@ -179,7 +183,6 @@ bool CWinFileEx::LoadHeader() {
     RS_TRACE(kFn, "Fileheader modified type:0x%04X, ver:0x%04X, len:%u, time:%" PRIu64 ", fst:%u, lst:%u\n",
              header_.type, header_.ver, header_.len, header_.time, header_.fst, static_cast<unsigned>(header_.lst));
     ResetReadState();
-    remaining_ = header_.len;
     headerLoaded_ = true;
     return true;
 }
@@ -214,6 +217,9 @@ bool CWinFileEx::GetTimeRange() {
         RS_TRACE(kFn, "first block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
         len = header_.len;
     }
+    // The oldest record lies at the ring's write position; one off the
+    // records or outside them is damage, and the block's first slot serves.
+    if (offs % kRecordSize != 0 || offs >= len) offs = 0;
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
     if (!ReadAt(at, frame, sizeof(frame))) {
         RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
@@ -221,9 +227,18 @@ bool CWinFileEx::GetTimeRange() {
     }
     header_.fst = GetLe32(frame);
 
+    // From here on a damaged last block leaves the last time at the first:
+    // the records are still read, and their damage named then.
+    auto firstForLast = [&](const char* why, std::uint64_t where) {
+        RS_TRACE(kFn, "%s, offset:%" PRIu64 ", last frame time taken from the first\n", why, where);
+        header_.lst = static_cast<std::int32_t>(header_.fst);
+        return true;
+    };
     if (!ReadAt(lastBlock, block, sizeof(block))) {
+        // The header names a block the file no longer holds.
         RS_TRACE(kFn, "Read last block failed!, offset:%" PRIu64 "\n", lastBlock);
-        return false;
+        WalkBlockHeaders(&lastBlock);
+        if (!ReadAt(lastBlock, block, sizeof(block))) return firstForLast("Read last block failed", lastBlock);
     }
     offs = GetLe32(block);
     len = GetLe32(block + 4);
@@ -231,26 +246,17 @@ bool CWinFileEx::GetTimeRange() {
         RS_TRACE(kFn, "last block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
         len = header_.len;
     }
+    if (offs % kRecordSize != 0 || offs > len) offs = 0;
     // The newest record lies just before the ring's write position.
     std::uint64_t end = offs != 0 ? offs : len / kRecordSize * kRecordSize;
-    if (end < kRecordSize) {
-        RS_TRACE(kFn, "Last block at offset:%" PRIu64 " holds no whole frame, .len=%u, .offs=%u\n", lastBlock, len,
-                 offs);
-        return false;
-    }
+    if (end < kRecordSize) return firstForLast("Last block holds no whole frame", lastBlock);
     // The record must lie inside the file, counted from the last block's own data.
     if (lastBlock + kBlockHeaderSize + end > realSize_) {
-        if (!GetExceptionalFileLastTime()) {
-            RS_TRACE(kFn, "GetExceptionalFileLastTime failed\n");
-            return false;
-        }
+        if (!GetExceptionalFileLastTime()) return firstForLast("GetExceptionalFileLastTime failed", lastBlock);
         return true;
     }
     at = lastBlock + kBlockHeaderSize + end - kRecordSize;
-    if (!ReadAt(at, frame, sizeof(frame))) {
-        RS_TRACE(kFn, "Read last frame failed!, offset:%" PRIu64 "\n", at);
-        return false;
-    }
+    if (!ReadAt(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
     header_.lst = static_cast<std::int32_t>(GetLe32(frame));
     return true;
 }
@@ -297,7 +303,6 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
 
 bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
                            std::uint32_t* dataLength, std::uint8_t* compressed) {
-    static const char* const kFn = "CWinFileEx::ReadAsFrm";
     *compressed = 0;
     *bytesConsumed = 0;
     *dataLength = 0;
@@ -308,116 +313,166 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
         payload_.resize(size);
         if (size != 0 && !ReadAt(kHeaderSize, payload_.data(), size)) return false;
         payloadLoaded_ = true;
+        PlanBlocks();
+        run_ = 0;
+        runAt_ = runs_.empty() ? 0 : runs_.front().from;
     }
 
     auto* out = static_cast<std::uint8_t*>(buffer);
-    const std::uint64_t total = payload_.size();
-    std::uint64_t wanted = std::min<std::uint64_t>(bufferSize, remaining_);
     std::uint64_t delivered = 0;
-    while (wanted > 0 && consumed_ < header_.len) {
-        if (needBlockHeader_) {
-            if (blockPos_ + kBlockHeaderSize > total) {
-                RS_TRACE(kFn, "Block header at payload offset:%" PRIu64 " lies past the data (%" PRIu64 " bytes)\n",
-                         blockPos_, total);
-                remaining_ = 0;
-                break;
-            }
-            ++blockNumber_;
-            std::uint32_t offs = GetLe32(payload_.data() + blockPos_);
-            std::uint64_t declared = GetLe32(payload_.data() + blockPos_ + 4);
-            std::uint64_t available = total - blockPos_ - kBlockHeaderSize;
-            // The logger writes whole records: another length is damage.
-            bool whole = declared % kRecordSize == 0;
-            const bool sound = SoundHeader(offs, declared);
-            if (declared == 0 || declared > available || !whole) {
-                // A length never written or damaged: when a sound block
-                // follows, this one's records end where that one begins.
-                if (const std::uint64_t next = NextSoundBlock(blockPos_ + kBlockHeaderSize); next != 0) {
-                    declared = next - blockPos_ - kBlockHeaderSize;
-                    whole = true;
-                    if (offs >= declared || offs % kRecordSize != 0) offs = 0;
-                    NoteDamage(blockPos_, blockNumber_, DTU_DAMAGE_LENGTH, 0);
-                }
-            }
-            std::uint64_t len = whole ? declared : available;
-            if (len == 0 || len > remaining_) len = remaining_;
-            // A block without a finished or sound length, or cut by the end of
-            // the file, is the last one: only its whole records are delivered,
-            // so that a wrapped ring never splices half a record into the stream.
-            bool last = declared == 0 || declared > available || !whole;
-            if (len > available) len = available;
-            if (last) {
-                len -= len % kRecordSize;
-                // The write position itself was cut off: the slots present
-                // from the start are the newest records, in order.
-                if (offs >= len) offs = 0;
-                if (!whole)
-                    NoteDamage(blockPos_, blockNumber_, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN);
-                else if (declared > available)
-                    NoteDamage(blockPos_, blockNumber_, DTU_DAMAGE_CUT,
-                               sound ? static_cast<std::uint32_t>((declared - len + kRecordSize - 1) / kRecordSize)
-                                     : DTU_FRAMES_UNKNOWN);
-                tailChecked_ = true;
-            }
-            if (offs >= len) {
-                RS_TRACE(kFn, "Block at payload offset:%" PRIu64 " has ring offset:%u outside its %" PRIu64
-                         " data bytes, stop\n", blockPos_, offs, len);
-                remaining_ = 0;
-                break;
-            }
-            dataStart_ = blockPos_ + kBlockHeaderSize;
-            dataEnd_ = dataStart_ + len;
-            readPos_ = dataStart_ + offs;
-            blockLeft_ = len;
-            lastBlock_ = last;
-            needBlockHeader_ = false;
-        }
-
-        std::uint64_t take = std::min(blockLeft_, wanted);
-        std::uint64_t toEnd = dataEnd_ - readPos_;
-        if (take > toEnd) {
-            std::memcpy(out + delivered, payload_.data() + readPos_, toEnd);
-            std::memcpy(out + delivered + toEnd, payload_.data() + dataStart_, take - toEnd);
-            readPos_ = dataStart_ + (take - toEnd);
-        } else {
-            std::memcpy(out + delivered, payload_.data() + readPos_, take);
-            readPos_ += take;
-        }
+    while (delivered < bufferSize && run_ < runs_.size()) {
+        const Run& run = runs_[run_];
+        const std::uint64_t take = std::min<std::uint64_t>(bufferSize - delivered, run.to - runAt_);
+        std::memcpy(out + delivered, payload_.data() + runAt_, take);
         delivered += take;
-        wanted -= take;
-        blockLeft_ -= take;
-        remaining_ -= take;
-        consumed_ += take;
-        if (blockLeft_ == 0) {
-            needBlockHeader_ = true;
-            blockPos_ = dataEnd_;
-            if (lastBlock_) {
-                remaining_ = 0;
-                break;
-            }
-        }
+        runAt_ += take;
+        if (runAt_ == run.to && ++run_ < runs_.size()) runAt_ = runs_[run_].from;
     }
-    if (needBlockHeader_ && !tailChecked_ && (consumed_ >= header_.len || remaining_ == 0)) NoteCutTail();
     *bytesConsumed = static_cast<std::uint32_t>(delivered);
     *dataLength = static_cast<std::uint32_t>(delivered);
     return true;
 }
 
-void CWinFileEx::NoteCutTail() {
-    tailChecked_ = true;
-    const std::uint64_t total = payload_.size();
-    if (blockPos_ >= total) return;
-    // A header the end of the file cut, or one whose records never came.
-    if (blockPos_ + kBlockHeaderSize > total) {
-        NoteDamage(blockPos_, blockNumber_ + 1, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
-        return;
+std::uint32_t CWinFileEx::TimeAt(std::uint64_t data, std::uint64_t slot) const {
+    return GetLe32(payload_.data() + data + slot * kRecordSize);
+}
+
+std::uint32_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
+                                   std::uint32_t promised) {
+    const std::uint64_t slots = length / kRecordSize;
+    if (slots == 0) return 0;
+    const std::uint64_t data = at + kBlockHeaderSize;
+    // The frames of a ring follow in time from its write position on.
+    auto inOrderFrom = [&](std::uint64_t first) {
+        for (std::uint64_t k = 1; k < slots; ++k)
+            if (TimeAt(data, (first + k) % slots) < TimeAt(data, (first + k - 1) % slots)) return false;
+        return true;
+    };
+    const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    std::uint64_t first = offs / kRecordSize;
+    if (!onRecord || !inOrderFrom(first)) {
+        // Where the times go back is where the ring was written from; with
+        // one such place it is certain, with none every order is the same.
+        std::uint64_t backs = 0, at0 = 0;
+        for (std::uint64_t k = 0; k < slots; ++k)
+            if (TimeAt(data, k) < TimeAt(data, (k + slots - 1) % slots)) {
+                ++backs;
+                at0 = k;
+            }
+        if (backs <= 1) {
+            first = at0;
+            NoteDamage(at, number, DTU_DAMAGE_RING, 0);
+        } else if (!onRecord) {
+            NoteDamage(at, number, DTU_DAMAGE_RING, promised);
+            return 0;
+        }
+        // Otherwise the frames themselves go back in time: delivered as written.
     }
-    const std::uint32_t offs = GetLe32(payload_.data() + blockPos_);
-    const std::uint64_t declared = GetLe32(payload_.data() + blockPos_ + 4);
-    const std::uint64_t available = total - blockPos_ - kBlockHeaderSize;
-    if (declared <= available) return;
-    NoteDamage(blockPos_, blockNumber_ + 1, DTU_DAMAGE_CUT,
-               SoundHeader(offs, declared) ? static_cast<std::uint32_t>(declared / kRecordSize) : DTU_FRAMES_UNKNOWN);
+    const std::uint64_t from = data + first * kRecordSize;
+    runs_.push_back({from, data + length});
+    if (first != 0) runs_.push_back({data, from});
+    return static_cast<std::uint32_t>(slots);
+}
+
+void CWinFileEx::PlanBlocks() {
+    static const char* const kFn = "CWinFileEx::ReadAsFrm";
+    runs_.clear();
+    const std::uint64_t total = payload_.size();
+    // A length of 0 or all ones was never written and counts nothing.
+    const bool lengthWritten = storedLen_ != 0 && storedLen_ != 0xFFFFFFFFu;
+    std::uint64_t pos = 0;
+    std::uint32_t number = 0;
+    std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths
+    bool promiseKnown = true;        // false once a block's length says nothing
+    bool staleNoted = false;
+    // A block the end of the file cut: noted last, with what the header counts after it.
+    bool cut = false;
+    std::uint64_t cutAt = 0;
+    std::uint32_t cutNumber = 0, cutLost = 0;
+    while (pos < total) {
+        ++number;
+        if (lengthWritten && !staleNoted && promised >= storedLen_) {
+            // The logger wrote blocks after it last counted them in the header.
+            NoteDamage(pos, number, DTU_DAMAGE_STALE, 0);
+            staleNoted = true;
+        }
+        if (pos + kBlockHeaderSize > total) {
+            RS_TRACE(kFn, "Block header at payload offset:%" PRIu64 " cut by the end of the data (%" PRIu64
+                     " bytes)\n", pos, total);
+            NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+            promiseKnown = false;
+            break;
+        }
+        const std::uint32_t offs = GetLe32(payload_.data() + pos);
+        const std::uint64_t declared = GetLe32(payload_.data() + pos + 4);
+        const std::uint64_t available = total - pos - kBlockHeaderSize;
+        const bool whole = declared % kRecordSize == 0;
+        if (declared != 0 && whole && declared <= available) {
+            PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize));
+            promised += declared;
+            pos += kBlockHeaderSize + declared;
+            continue;
+        }
+        // A length never written or damaged: when a sound block follows, this
+        // one's records end where that one begins.
+        if (const std::uint64_t next = NextSoundBlock(pos + kBlockHeaderSize); next != 0) {
+            const std::uint64_t length = next - pos - kBlockHeaderSize;
+            NoteDamage(pos, number, DTU_DAMAGE_LENGTH, 0);
+            PlanRing(pos, number, length, offs, static_cast<std::uint32_t>(length / kRecordSize));
+            promised += length;
+            pos = next;
+            continue;
+        }
+        // The last block: only its whole records, so that a wrapped ring
+        // never splices half a record into the stream.
+        const std::uint64_t present = available - available % kRecordSize;
+        if (declared != 0 && whole) {
+            // Cut by the end of the file. When its write position itself was
+            // cut off, the slots present from the start are the newest records.
+            const std::uint32_t from = offs % kRecordSize == 0 && offs >= present && offs < declared ? 0 : offs;
+            const auto records = static_cast<std::uint32_t>(declared / kRecordSize);
+            const std::uint32_t planned = PlanRing(pos, number, present, from, records);
+            if (planned != 0 || present == 0) {  // else its write position left it out, and it is noted so
+                cut = true;
+                cutAt = pos;
+                cutNumber = number;
+                cutLost = records - planned;
+            }
+            promised += declared;
+        } else {
+            // No length to go by: what the end of the file left of it.
+            PlanRing(pos, number, present, offs >= present ? 0 : offs,
+                     static_cast<std::uint32_t>(present / kRecordSize));
+            if (!whole)
+                NoteDamage(pos, number, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN);
+            else if (available != present)  // a length never written, and a record cut
+                NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+            promiseKnown = false;
+        }
+        pos = total;
+    }
+
+    // Frames the header counts beyond the blocks present: blocks cut off at
+    // the end or lost in between; the file cannot tell which.
+    std::uint32_t missing = 0;
+    bool blocksMissing = false;
+    if (lengthWritten && promiseKnown && storedLen_ > promised) {
+        const std::uint64_t extra = storedLen_ - promised;
+        missing = extra % kRecordSize == 0 ? static_cast<std::uint32_t>(extra / kRecordSize) : DTU_FRAMES_UNKNOWN;
+        blocksMissing = true;
+    } else if (!lengthWritten && storedFst_ != 0 && storedFst_ != 0xFFFFFFFFu && storedFst_ >= kHeaderSize + total &&
+               promiseKnown && !cut) {
+        // No length, but the last block's offset lies past the end.
+        missing = DTU_FRAMES_UNKNOWN;
+        blocksMissing = true;
+    }
+    if (cut) {
+        if (blocksMissing)
+            cutLost = missing == DTU_FRAMES_UNKNOWN ? DTU_FRAMES_UNKNOWN : cutLost + missing;
+        NoteDamage(cutAt, cutNumber, DTU_DAMAGE_CUT, cutLost);
+    } else if (blocksMissing) {
+        NoteDamage(total, number + 1, DTU_DAMAGE_MISSING, missing);
+    }
 }
 
 }  // namespace recstore

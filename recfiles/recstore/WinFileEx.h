@@ -36,7 +36,23 @@ private:
     void RepairLength();
     bool GetTimeRange();
     bool GetExceptionalFileLastTime();
+    // Walks the block headers from the first by their lengths (a missing or
+    // oversized one taken as the rest of the file): the blocks counted, and
+    // in *last the offset of the last header read.
+    std::uint64_t WalkBlockHeaders(std::uint64_t* last);
     void ResetReadState();
+    // Walks the blocks of the loaded payload once: the runs of records to
+    // deliver, in recording order, and the damage on the way.
+    void PlanBlocks();
+    // Plans the ring of the block at `at` (its header), `length` bytes of
+    // whole records: from its write position when that is a whole record
+    // whose frames follow in time, else from where their times begin. A
+    // block whose times do not tell it is left out, its `promised` records
+    // lost. The records planned.
+    std::uint32_t PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
+                           std::uint32_t promised);
+    // The time word of record `slot` of the block whose data begin at `data`.
+    std::uint32_t TimeAt(std::uint64_t data, std::uint64_t slot) const;
     // The payload position of the first sound block header after `from`,
     // counted in whole records from it: a ring offset and length of whole
     // records, inside the data, whose end is the end of the data or another
@@ -46,11 +62,10 @@ private:
     // of whole records. Its counts can be believed.
     static bool SoundHeader(std::uint32_t offs, std::uint64_t len);
     void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost);
-    // After the last block delivered: a block header that the end of the file
-    // cut, or whose data it cut off entirely.
-    void NoteCutTail();
 
     DTU_Ver2Header header_{};
+    std::uint32_t storedLen_ = 0;  // `len` and `fst` as the file has them
+    std::uint32_t storedFst_ = 0;
     bool headerLoaded_ = false;
     bool payloadLoaded_ = false;
     std::int32_t storedLst_ = 0;
@@ -58,18 +73,13 @@ private:
     // share (and free) each other's data.
     std::vector<std::uint8_t> payload_;
 
-    // Delivery state, as positions inside payload_.
-    std::uint64_t consumed_ = 0;
-    std::uint64_t remaining_ = 0;
-    std::uint64_t blockPos_ = 0;  // position of the current block's header
-    std::uint64_t dataStart_ = 0;
-    std::uint64_t dataEnd_ = 0;
-    std::uint64_t readPos_ = 0;
-    std::uint64_t blockLeft_ = 0;
-    bool needBlockHeader_ = true;
-    bool lastBlock_ = false;  // the current block runs to the end of the data
-    std::uint32_t blockNumber_ = 0;  // of the current block, counted from 1
-    bool tailChecked_ = false;       // what follows the blocks delivered was looked at
+    // What the reads deliver: runs of whole records inside payload_, in order.
+    struct Run {
+        std::uint64_t from = 0, to = 0;
+    };
+    std::vector<Run> runs_;
+    std::size_t run_ = 0;          // the run being delivered
+    std::uint64_t runAt_ = 0;      // its next byte
     std::vector<DTU_DamagedBlock> damage_;
 };
 

@@ -87,6 +87,12 @@ std::string RecordingOrderV2(const V2File& file) {
     return out;
 }
 
+std::vector<std::size_t> BlockOffsetsV2(const V2File& file) {
+    std::vector<std::size_t> at{24};
+    for (const V2Block& block : file.blocks) at.push_back(at.back() + 8 + 20 * block.frames.size());
+    return at;
+}
+
 std::vector<V2Frame> MakeV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime) {
     Lcg rng{seed};
     std::vector<V2Frame> frames(count);
@@ -165,6 +171,12 @@ std::string RecordingOrderV3(const V3File& file) {
     std::string out;
     for (const V3Block& block : file.blocks) out += EncodeV3(block.frames);
     return out;
+}
+
+std::vector<std::size_t> BlockOffsetsV3(const V3File& file) {
+    std::vector<std::size_t> at{64};
+    for (const V3Block& block : file.blocks) at.push_back(at.back() + BuildV3Block(block).size());
+    return at;
 }
 
 std::vector<V3Frame> MakeV3Frames(std::size_t count, std::uint32_t seed, std::uint64_t firstTime) {

@@ -53,6 +53,8 @@ struct V2File {
 std::string BuildV2(const V2File& file);
 // All frames of all blocks in recording order, encoded.
 std::string RecordingOrderV2(const V2File& file);
+// File offsets of the blocks' headers as BuildV2 lays them out, then the end of the last block.
+std::vector<std::size_t> BlockOffsetsV2(const V2File& file);
 
 // Varied frames: CAN standard, extended and remote, LIN, digital input.
 std::vector<V2Frame> MakeV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime = 0);
@@ -94,6 +96,8 @@ struct V3File {
 std::string BuildV3Block(const V3Block& block);
 std::string BuildV3(const V3File& file);
 std::string RecordingOrderV3(const V3File& file);
+// File offsets of the blocks' headers as BuildV3 lays them out, then the end of the last block.
+std::vector<std::size_t> BlockOffsetsV3(const V3File& file);
 
 // Varied frames: classic and FD (BRS, ESI), extended, remote, LIN, digital input.
 std::vector<V3Frame> MakeV3Frames(std::size_t count, std::uint32_t seed, std::uint64_t firstTime = 1700000000000000);

@@ -1,7 +1,10 @@
-// Record files a logger left damaged at their end (power lost while writing
-// the last block): the conversion converts what is there and ends with the
-// damaged-blocks result, naming the file and the block.
+// Record files damaged the way cards and copies damage them (power lost while
+// writing, a copy stopped between blocks, a header never updated, a block
+// lost): the conversion converts what is there and ends with the
+// damaged-blocks result, naming the file, the block and the frames lost.
 #include "FxTestUtil.h"
+
+#include <dlfcn.h>
 
 using namespace fxtest;
 
@@ -63,6 +66,7 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
         const char* what;
         rg::V3File file;
         const wchar_t* lost;
+        const wchar_t* happened = L"被文件末尾截断";
     };
     auto cut = [&](std::size_t bytes) {
         rg::V3File f = whole;
@@ -75,8 +79,9 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
         {"cut 5,000 bytes before the end", cut(5000), L"2000"},
         {"length field past the end", lengthPastEnd, L"2000"},
         {"cut inside the block header", cut(lastBlock.size() - 5), L"未知"},
-        // The file header still counts the block.
-        {"last block wholly missing", cut(lastBlock.size()), L"未知"},
+        // The file header still counts the block; nothing tells whether the
+        // end was cut off or a block lost before it.
+        {"last block wholly missing", cut(lastBlock.size()), L"未知", L"文件头计入的块缺失 (文件末尾被截断或中间的块丢失)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +93,7 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
         EXPECT_EQ(run.code, kXportDamaged);
         EXPECT_EQ(run.frames, (kBlocks - 1) * kFramesPerBlock);
         const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第30块 (偏移 " +
-                                      std::to_wstring(lastAt) + L"): 被文件末尾截断, 丢失帧数: " + c.lost;
+                                      std::to_wstring(lastAt) + L"): " + c.happened + L", 丢失帧数: " + c.lost;
         EXPECT_EQ(Joined(run.issues), plat::WideToUtf8(expected) + "\n");
     }
 }
@@ -112,6 +117,169 @@ TEST(DamagedLastBlock, Version2BlockWithItsHeaderOnly) {
     const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第3块 (偏移 " +
                                   std::to_wstring(24 + 2 * (8 + 1000)) + L"): 被文件末尾截断, 丢失帧数: 50";
     EXPECT_EQ(Joined(run.issues), plat::WideToUtf8(expected) + "\n");
+}
+
+// ---- blocks lost between and after ------------------------------------------
+
+// The frames of `blocks` version-2 blocks of `perBlock` frames, 1 ms apart,
+// each frame's extended identifier its number in the recording.
+rg::V2File Version2Recording(std::size_t blocks, std::size_t perBlock) {
+    rg::V2File file;
+    file.time = static_cast<std::uint64_t>(kDeviceStart) * 1000;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        rg::V2Block block;
+        for (std::size_t i = b * perBlock; i < (b + 1) * perBlock; ++i)
+            block.frames.push_back(V2(static_cast<std::uint32_t>(i * 10), static_cast<std::uint32_t>(i), 0x40, 0,
+                                      {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}));
+        file.blocks.push_back(std::move(block));
+    }
+    return file;
+}
+
+// 60,000 frames in 30 compressed version-3 blocks of 2,000, numbered the same way.
+rg::V3File Version3Recording() {
+    rg::V3File file = Recording();
+    std::uint32_t n = 0;
+    for (rg::V3Block& block : file.blocks)
+        for (rg::V3Frame& frame : block.frames) {
+            frame.id = n++;
+            frame.flags = 0x40;
+        }
+    return file;
+}
+
+std::vector<std::uint32_t> Numbers(std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = from; i < to; ++i) out.push_back(i);
+    return out;
+}
+
+std::string Issue(std::size_t block, std::uint64_t offset, const char* what, const std::string& lost) {
+    return "数据块损坏: rec.CRF 第" + std::to_string(block) + "块 (偏移 " + std::to_string(offset) + "): " + what +
+           ", 丢失帧数: " + lost + "\n";
+}
+
+constexpr const char* kMissing = "文件头计入的块缺失 (文件末尾被截断或中间的块丢失)";
+constexpr const char* kStale = "文件头未更新, 只计入此块之前的块; 此块及其后的块已转换";
+constexpr const char* kCut = "被文件末尾截断";
+
+TEST(BlocksLost, Version2CutBetweenBlocks) {
+    // A copy stopped between two blocks: the header still counts all 60.
+    const rg::V2File file = Version2Recording(60, 1000);
+    const std::string whole = rg::BuildV2(file);
+    const std::vector<std::size_t> at = rg::BlockOffsetsV2(file);
+    for (std::size_t kept : {1u, 15u, 30u, 59u}) {
+        SCOPED_TRACE(kept);
+        const OneFileRun c = ConvertOneFile(whole.substr(0, at[kept]));
+        EXPECT_EQ(c.code, kXportDamaged);
+        EXPECT_EQ(c.ids, Numbers(0, static_cast<std::uint32_t>(kept * 1000)));
+        EXPECT_EQ(c.issues, Issue(kept + 1, at[kept], kMissing, std::to_string((60 - kept) * 1000)));
+    }
+}
+
+TEST(BlocksLost, Version2MiddleBlockMissing) {
+    const rg::V2File file = Version2Recording(5, 100);
+    const std::string whole = rg::BuildV2(file);
+    const std::vector<std::size_t> at = rg::BlockOffsetsV2(file);
+    const std::string bytes = whole.substr(0, at[2]) + whole.substr(at[3]);
+    const OneFileRun c = ConvertOneFile(bytes);
+    EXPECT_EQ(c.code, kXportDamaged);
+    std::vector<std::uint32_t> expected = Numbers(0, 200);
+    for (std::uint32_t i = 300; i < 500; ++i) expected.push_back(i);
+    EXPECT_EQ(c.ids, expected);
+    EXPECT_EQ(c.issues, Issue(5, bytes.size(), kMissing, "100"));
+}
+
+TEST(BlocksLost, StaleHeadersOfBothVersions) {
+    // The logger lost power before it counted the second half of the blocks.
+    rg::V2File v2 = Version2Recording(60, 1000);
+    const std::vector<std::size_t> at2 = rg::BlockOffsetsV2(v2);
+    v2.len = 30 * 1000 * 20;
+    const OneFileRun c2 = ConvertOneFile(rg::BuildV2(v2));
+    EXPECT_EQ(c2.code, kXportDamaged);
+    EXPECT_EQ(c2.ids, Numbers(0, 60000));
+    EXPECT_EQ(c2.issues, Issue(31, at2[30], kStale, "0"));
+
+    rg::V3File v3 = Version3Recording();
+    const std::vector<std::size_t> at3 = rg::BlockOffsetsV3(v3);
+    v3.len = static_cast<std::uint32_t>(at3[15] - 64);
+    const OneFileRun c3 = ConvertOneFile(rg::BuildV3(v3));
+    EXPECT_EQ(c3.code, kXportDamaged);
+    EXPECT_EQ(c3.ids, Numbers(0, 60000));
+    EXPECT_EQ(c3.issues, Issue(16, at3[15], kStale, "0"));
+}
+
+TEST(BlocksLost, Version2WritePositionOffARecord) {
+    // Block 3 of 5 is a ring written from its 40th record on; its header's
+    // write position is moved off the records: no frame is made up of two halves.
+    rg::V2File file = Version2Recording(5, 100);
+    file.blocks[2].wrapAt = 40;
+    const std::vector<std::size_t> at = rg::BlockOffsetsV2(file);
+    for (std::uint32_t offs : {810u, 799u, 2000u}) {
+        SCOPED_TRACE(offs);
+        file.blocks[2].offs = offs;
+        const OneFileRun c = ConvertOneFile(rg::BuildV2(file));
+        EXPECT_EQ(c.code, kXportDamaged);
+        EXPECT_EQ(c.ids, Numbers(0, 500));
+        EXPECT_EQ(c.issues, Issue(3, at[2], "块内写入位置无效, 已按帧时间排序", "0"));
+    }
+}
+
+TEST(BlocksLost, CutInsideAMiddleBlockCountsEveryFrameGone) {
+    {
+        // Version 3: the cut block's own 2,000 are not all that is gone.
+        const rg::V3File file = Version3Recording();
+        const std::vector<std::size_t> at = rg::BlockOffsetsV3(file);
+        const OneFileRun c = ConvertOneFile(rg::BuildV3(file).substr(0, at[7] + 3000));
+        EXPECT_EQ(c.code, kXportDamaged);
+        EXPECT_EQ(c.ids, Numbers(0, 14000));
+        EXPECT_EQ(c.issues, Issue(8, at[7], kCut, "未知"));
+    }
+    {
+        // Version 2: 2.5 records of block 14 are left; the header tells what follows.
+        const rg::V2File file = Version2Recording(60, 1000);
+        const std::vector<std::size_t> at = rg::BlockOffsetsV2(file);
+        const OneFileRun c = ConvertOneFile(rg::BuildV2(file).substr(0, at[13] + 8 + 50));
+        EXPECT_EQ(c.code, kXportDamaged);
+        EXPECT_EQ(c.ids, Numbers(0, 13002));
+        EXPECT_EQ(c.issues, Issue(14, at[13], kCut, std::to_string(998 + 46000)));
+    }
+}
+
+TEST(BlocksLost, LoadedAsLogstudioLoadsTheLibrary) {
+    // A version-2 recording cut after its first block of 60, converted to BLF
+    // through the library bound at run time, the frames counted by python-can.
+    void* module = dlopen((testkit::BinDir() + "/libframexport.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto entry = reinterpret_cast<GetTransInstanceFn>(dlsym(module, "GetTransInstance"));
+    ASSERT_NE(entry, nullptr);
+    testkit::TempDir dir;
+    const rg::V2File file = Version2Recording(60, 1000);
+    fs::create_directories(dir.file("rec"));
+    const std::size_t end = rg::BlockOffsetsV2(file)[1];
+    ASSERT_TRUE(testkit::WriteFile(dir.file("rec/rec.CRF"), rg::BuildV2(file).substr(0, end)));
+
+    IFrameXport* manager = entry();
+    ASSERT_NE(manager, nullptr);
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager->ScanFiles(plat::Utf8ToWide(dir.file("rec")), &infos, 1);
+    ASSERT_NE(infos, nullptr);
+    FrameXportParams p = Params(dir.file("rec"), dir.file("out"), kExportBlf);
+    ASSERT_TRUE(manager->Init(&p));
+    EXPECT_EQ(manager->Start(), kXportDamaged);
+    std::vector<std::wstring> issues;
+    manager->GetIssues(&issues);
+    manager->Release();
+    dlclose(module);
+    const std::string expected = "数据块损坏: " + dir.file("rec/rec.CRF") + " 第2块 (偏移 " + std::to_string(end) +
+                                 "): " + kMissing + ", 丢失帧数: 59000\n";
+    EXPECT_EQ(Joined(issues), expected);
+    const char* count = R"(
+import can, sys
+ids = [m.arbitration_id for m in can.BLFReader(sys.argv[1])]
+print(len(ids), ids == list(range(len(ids))))
+)";
+    EXPECT_EQ(RunPython(count, {dir.file("out/CAN0_CHANNEL/CH0_rec.blf")}), "1000 True\n");
 }
 
 }  // namespace

@@ -164,6 +164,48 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The identifiers of the frames of a raw-frame CSV output, in order.
+inline std::vector<std::uint32_t> CsvIds(const std::string& path) {
+    std::vector<std::uint32_t> ids;
+    const std::vector<std::string> lines = Lines(testkit::ReadFile(path));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::size_t from = lines[i].find(",0x");
+        EXPECT_NE(from, std::string::npos) << lines[i];
+        if (from != std::string::npos)
+            ids.push_back(static_cast<std::uint32_t>(std::stoul(lines[i].substr(from + 3), nullptr, 16)));
+    }
+    return ids;
+}
+
+// One record file, "rec.CRF", converted alone to raw-frame CSV.
+struct OneFileRun {
+    int code = -1;
+    std::string issues;  // one a line, the file's path written as "rec.CRF"
+    std::vector<std::uint32_t> ids;  // of the frames converted, in order
+};
+
+inline OneFileRun ConvertOneFile(const std::string& bytes) {
+    testkit::TempDir dir;
+    fs::create_directories(dir.file("rec"));
+    const std::string path = dir.file("rec/rec.CRF");
+    EXPECT_TRUE(testkit::WriteFile(path, bytes));
+    FrameXportParams p = Params(dir.file("rec"), dir.file("out"), kExportCsv);
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(1);
+    OneFileRun run;
+    if (!manager.Init(&p)) return run;
+    run.code = manager.Start();
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    for (const std::wstring& issue : issues) {
+        std::string line = plat::WideToUtf8(issue);
+        for (std::size_t at; (at = line.find(path)) != std::string::npos;) line.replace(at, path.size(), "rec.CRF");
+        run.issues += line + "\n";
+    }
+    run.ids = CsvIds(dir.file("out/CAN0_CHANNEL/CH0_rec.csv"));
+    return run;
+}
+
 // Runs a python script (outside readers) with arguments; its standard output.
 inline std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
     testkit::CommandResult r = testkit::RunPython(script, args, " 2>&1");

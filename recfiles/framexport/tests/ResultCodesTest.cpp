@@ -2,8 +2,6 @@
 // way an output write can fail.
 #include "FxTestUtil.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 using namespace fxtest;
@@ -114,8 +112,12 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     ASSERT_TRUE(manager.Init(&p));
     fs::remove(dir.file("rec.CRF"));
     EXPECT_EQ(manager.Start(), kXportOpenFailed);
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    EXPECT_EQ(issues, std::vector<std::wstring>{L"无法打开文件: " + plat::Utf8ToWide(dir.file("rec.CRF"))});
 
-    // A version-3 file whose only block is invalid gives nothing to read.
+    // A version-3 file whose only block is invalid gives nothing to read,
+    // and says where: its data are damaged, not unreadable.
     rg::V3File file;
     file.tmStart = kStartUtc;
     rg::V3Block block;
@@ -124,7 +126,17 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     file.blocks = {block};
     testkit::WriteFile(dir.file("rec.CRF"), rg::BuildV3(file));
     ASSERT_TRUE(manager.Init(&p));
-    EXPECT_EQ(manager.Start(), kXportReadFailed);
+    EXPECT_EQ(manager.Start(), kXportDamaged);
+    manager.GetIssues(&issues);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_NE(issues[0].find(plat::Utf8ToWide(dir.file("rec.CRF")) + L" 第1块"), std::wstring::npos);
+
+    // A file cut short of the bytes that tell its version is named and skipped.
+    testkit::WriteFile(dir.file("rec.CRF"), "\x02");
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportDamaged);
+    manager.GetIssues(&issues);
+    EXPECT_EQ(issues, std::vector<std::wstring>{L"文件头无法读取, 已跳过: " + plat::Utf8ToWide(dir.file("rec.CRF"))});
 }
 
 TEST(ResultCodes, AnUnreadableHeaderSkipsTheFileAndSaysSo) {

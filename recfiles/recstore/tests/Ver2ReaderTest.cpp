@@ -188,12 +188,16 @@ TEST(Ver2Reader, BlockPositionsAreBoundedByTheData) {
         EXPECT_EQ(length, 0u);
     }
     {
-        // A middle block whose ring offset lies outside its data ends the delivery there.
+        // A middle block whose ring offset lies outside its data does not end the
+        // delivery there: it is named, and the blocks after it are read.
         file.len.reset();
         file.blocks[1].offs = 400;
         Opened f(gen::BuildV2(file));
         ASSERT_TRUE(f.headerOk);
-        EXPECT_EQ(ReadAll(f.handle, 1000).data, all.substr(0, 100));
+        EXPECT_EQ(ReadAll(f.handle, 1000).data, all);
+        const auto damage = DamageOf(f.handle);
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_RING});
     }
 }
 
@@ -277,4 +281,140 @@ TEST(Ver2Reader, UnreadableFilesFailTheHeader) {
         std::uint8_t compressed = 0;
         EXPECT_FALSE(DTU_ReadAsFrm(f.handle, buffer, sizeof(buffer), &consumed, &length, &compressed));
     }
+}
+
+namespace {
+
+// Four blocks, two of them wrapped rings, their frames one after the other in time.
+gen::V2File FourBlocks() {
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks = {{gen::MakeV2Frames(5, 21, 0)},
+                   {gen::MakeV2Frames(7, 22, 1000), 3},
+                   {gen::MakeV2Frames(6, 23, 2000)},
+                   {gen::MakeV2Frames(4, 24, 3000), 1}};
+    return file;
+}
+
+std::string FramesOf(const gen::V2File& file, std::initializer_list<int> blocks) {
+    std::string out;
+    for (int b : blocks) out += gen::EncodeV2(file.blocks[static_cast<std::size_t>(b)].frames);
+    return out;
+}
+
+// The whole slots of a ring of `size` records written from `wrapAt` on, when
+// only its first `present` slots are left: from the write position on, or
+// from the start when the write position itself was cut off.
+std::string PresentSlots(const std::vector<gen::V2Frame>& frames, std::size_t wrapAt, std::size_t present) {
+    const std::size_t n = frames.size();
+    const std::size_t from = wrapAt < present ? wrapAt : 0;
+    std::string out;
+    for (std::size_t k = 0; k < present; ++k) out += gen::EncodeV2(frames[((from + k) % present + n - wrapAt) % n]);
+    return out;
+}
+
+struct Damage {
+    std::uint32_t block;
+    std::uint32_t kind;
+    std::uint64_t offset;
+    std::uint32_t framesLost;
+};
+
+void ExpectDamage(int handle, const std::vector<Damage>& expected) {
+    const auto damage = DamageOf(handle);
+    ASSERT_EQ(damage.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(damage[i].block, expected[i].block);
+        EXPECT_EQ(damage[i].kind, expected[i].kind);
+        EXPECT_EQ(damage[i].offset, expected[i].offset);
+        EXPECT_EQ(damage[i].framesLost, expected[i].framesLost);
+    }
+}
+
+}  // namespace
+
+TEST(Ver2Loss, BlocksTheHeaderCountsButTheFileLacksAreNamed) {
+    const gen::V2File file = FourBlocks();
+    const std::string whole = gen::BuildV2(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV2(file);
+    gen::V2File unwritten = file;
+    unwritten.len = 0;  // the last block's offset still points past the end
+    const std::string middleGone = whole.substr(0, at[1]) + whole.substr(at[2]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+        std::vector<Damage> damage;
+    };
+    const Case cases[] = {
+        {"cut after block 1", whole.substr(0, at[1]), FramesOf(file, {0}), {{2, DTU_DAMAGE_MISSING, at[1], 17}}},
+        {"cut after block 3", whole.substr(0, at[3]), FramesOf(file, {0, 1, 2}), {{4, DTU_DAMAGE_MISSING, at[3], 4}}},
+        // Nothing tells where the block was: it is named where the blocks end.
+        {"block 2 missing", middleGone, FramesOf(file, {0, 2, 3}),
+         {{4, DTU_DAMAGE_MISSING, middleGone.size(), 7}}},
+        // Block 2 keeps 2.5 of its 7 records; the blocks after it are gone too.
+        {"cut inside block 2", whole.substr(0, at[1] + 8 + 50),
+         FramesOf(file, {0}) + PresentSlots(file.blocks[1].frames, 3, 2), {{2, DTU_DAMAGE_CUT, at[1], 5 + 6 + 4}}},
+        {"length never written, cut after block 3", gen::BuildV2(unwritten).substr(0, at[3]),
+         FramesOf(file, {0, 1, 2}), {{4, DTU_DAMAGE_MISSING, at[3], DTU_FRAMES_UNKNOWN}}},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t size : {30u, 5242880u}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
+            Opened f(c.bytes);
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+            ExpectDamage(f.handle, c.damage);
+        }
+    }
+}
+
+TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
+    // The logger lost power before it counted the last blocks in the header.
+    const gen::V2File sound = FourBlocks();
+    const std::vector<std::size_t> at = gen::BlockOffsetsV2(sound);
+    for (std::size_t counted = 1; counted <= 3; ++counted) {
+        SCOPED_TRACE(counted);
+        gen::V2File file = sound;
+        file.len = static_cast<std::uint32_t>(at[counted] - 24 - 8 * counted);
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
+        ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted], 0}});
+    }
+    // Counted up to block 2, and the last block cut after one record and a half.
+    gen::V2File file = sound;
+    file.len = static_cast<std::uint32_t>(at[2] - 24 - 16);
+    Opened f(gen::BuildV2(file).substr(0, at[3] + 8 + 30));
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(ReadAll(f.handle, 5242880).data, FramesOf(file, {0, 1, 2}) + PresentSlots(file.blocks[3].frames, 1, 1));
+    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], 3}});
+}
+
+TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
+    // Block 2 holds 7 records written from slot 3 on (offset 60).
+    const gen::V2File sound = FourBlocks();
+    const std::vector<std::size_t> at = gen::BlockOffsetsV2(sound);
+    // Its frames' times tell where the ring begins: they are put in order.
+    for (std::uint32_t offs : {70u, 61u, 100u, 140u, 1000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(offs);
+        gen::V2File file = sound;
+        file.blocks[1].offs = offs;
+        for (std::uint32_t size : {30u, 5242880u}) {
+            Opened f(gen::BuildV2(file));
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, gen::RecordingOrderV2(file)) << size;
+            ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 0}});
+        }
+    }
+    // Times that do not tell it: the block is left out, and its frames counted.
+    gen::V2File file = sound;
+    std::uint32_t zigzag[] = {1100, 1050, 1200, 1150, 1300, 1250, 1400};
+    for (std::size_t i = 0; i < 7; ++i) file.blocks[1].frames[i].time = zigzag[i];
+    file.blocks[1].offs = 70;
+    Opened f(gen::BuildV2(file));
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(ReadAll(f.handle, 30).data, FramesOf(file, {0, 2, 3}));
+    ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 7}});
 }

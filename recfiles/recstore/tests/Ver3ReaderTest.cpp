@@ -362,12 +362,15 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     // A piece holds 1 MiB of records: 17 blocks and more make several.
     gen::V3File cut = blocks(20, -1, 0);
     cut.cutBytes = 5000;
+    gen::V3File stale = blocks(20, -1, 0);
+    stale.len = static_cast<std::uint32_t>(gen::BlockOffsetsV3(stale)[9] - 64);
     const Layout layouts[] = {
         {"deflated, several pieces", blocks(20, -1, 0)},
         {"a block that does not inflate in a later piece", blocks(20, 18, 0)},
         {"the first block does not inflate", blocks(20, 0, 0)},
         {"plain blocks among deflated ones", blocks(20, -1, 7)},
         {"cut by the end of the file", cut},
+        {"a header that counts only 9 blocks", stale},
     };
     testkit::TempDir dir;
     for (const Layout& layout : layouts) {
@@ -384,6 +387,70 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
                     EXPECT_EQ(std::memcmp(&pieces.damage[i], &whole.damage[i], sizeof(DTU_DamagedBlock)), 0)
                         << layout.what << " " << i;
             }
+        }
+    }
+}
+
+TEST(Ver3Loss, StaleHeaderLengthStillReadsEveryBlock) {
+    // The logger lost power before it counted the last blocks in the header.
+    const gen::V3File sound = FileOf({Block(10, 1, true), Block(7, 2, false), Block(12, 3, true), Block(5, 4, false)});
+    const std::vector<std::size_t> at = gen::BlockOffsetsV3(sound);
+    for (std::size_t counted = 1; counted <= 3; ++counted) {
+        gen::V3File file = sound;
+        file.len = static_cast<std::uint32_t>(at[counted] - 64);
+        for (std::uint32_t size : {100u, 5242880u}) {
+            SCOPED_TRACE(std::to_string(counted) + " " + std::to_string(size));
+            Opened f(gen::BuildV3(file));
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(f.header.len, at[counted] - 64);  // handed out as the file has it
+            EXPECT_EQ(ReadAll(f.handle, size).data, gen::RecordingOrderV3(file));
+            const auto damage = DamageOf(f.handle);
+            ASSERT_EQ(damage.size(), 1u);
+            EXPECT_EQ(damage[0].block, counted + 1);
+            EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_STALE});
+            EXPECT_EQ(damage[0].offset, at[counted]);
+            EXPECT_EQ(damage[0].framesLost, 0u);
+        }
+    }
+}
+
+TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
+    // Four blocks of 10 records; the header counts all of them.
+    const gen::V3File file = FileOf({Block(10, 1, true), Block(10, 2, false), Block(10, 3, true), Block(10, 4, false)});
+    const std::string whole = gen::BuildV3(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV3(file);
+    const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames);
+    constexpr std::uint32_t kUnknown = DTU_FRAMES_UNKNOWN;
+    struct Case {
+        const char* what;
+        std::size_t size;  // of the file left
+        std::string expected;
+        std::uint32_t block, kind;
+        std::uint64_t offset;
+        std::uint32_t framesLost;
+    };
+    const Case cases[] = {
+        // The blocks after the cut one are gone too: what they held is not known.
+        {"inside block 3 (deflated)", at[2] + 40, g1 + g2, 3, DTU_DAMAGE_CUT, at[2], kUnknown},
+        {"inside block 2 (plain)", at[1] + 12 + 250, g1 + g2.substr(0, 240), 2, DTU_DAMAGE_CUT, at[1], kUnknown},
+        {"at the end of block 2", at[2], g1 + g2, 3, DTU_DAMAGE_MISSING, at[2], kUnknown},
+        // The last block counted: its own records.
+        {"inside block 4 (plain)", at[3] + 12 + 250,
+         g1 + g2 + gen::EncodeV3(file.blocks[2].frames) + gen::EncodeV3(file.blocks[3].frames).substr(0, 240), 4,
+         DTU_DAMAGE_CUT, at[3], 7},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t size : {100u, 5242880u}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
+            Opened f(whole.substr(0, c.size));
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+            const auto damage = DamageOf(f.handle);
+            ASSERT_EQ(damage.size(), 1u);
+            EXPECT_EQ(damage[0].block, c.block);
+            EXPECT_EQ(damage[0].kind, c.kind);
+            EXPECT_EQ(damage[0].offset, c.offset);
+            EXPECT_EQ(damage[0].framesLost, c.framesLost);
         }
     }
 }
