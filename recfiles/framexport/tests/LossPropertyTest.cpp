@@ -1,0 +1,242 @@
+// A bounded, seeded loss run over the conversion. Record files of both
+// versions, plain and compressed blocks, damaged the way copies and cards
+// damage them: cut at every block boundary and inside the headers and the
+// data, header counts left stale, ring write positions moved, a block lost.
+// Each is converted alone to raw-frame CSV, whose frames carry their number in
+// the recording as identifier. Plain success must mean that every frame of
+// the whole file came out. Anything else must be the damaged result naming the
+// file, with no frame made up or out of order, every frame of the blocks the
+// damage left whole converted, and the frames lost, where the messages count
+// them, those really missing.
+#include "FxTestUtil.h"
+
+#include "testkit/Mutation.h"
+
+#include <numeric>
+
+using namespace fxtest;
+
+namespace {
+
+struct Recording {
+    bool v3 = false;
+    std::string whole;
+    std::vector<std::size_t> at;  // block offsets, then the end
+    std::vector<std::uint32_t> frames;  // per block
+    std::vector<std::uint32_t> wrapAt;  // version 2, per block
+    std::uint32_t total = 0;
+    std::size_t headerSize() const { return v3 ? 64 : 24; }
+    std::size_t blockHeaderSize() const { return v3 ? 12 : 8; }
+    std::size_t blocks() const { return frames.size(); }
+};
+
+// 2 to 6 blocks of 1 to 25 frames; version 3 blocks plain or compressed,
+// version 2 blocks wrapped rings or not.
+Recording MakeRecording(testkit::Mutator& rng, bool v3) {
+    Recording r;
+    r.v3 = v3;
+    const std::size_t blocks = 2 + rng.Below(5);
+    std::uint32_t n = 0;
+    if (v3) {
+        rg::V3File file;
+        file.tmStart = kStartUtc;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            rg::V3Block block;
+            block.compressed = rng.Below(2) == 1;
+            const std::size_t count = 1 + rng.Below(25);
+            for (std::size_t i = 0; i < count; ++i, ++n)
+                block.frames.push_back(V3(n * 1000ull, n, 0x40, 0, {static_cast<std::uint8_t>(n)}));
+            r.frames.push_back(static_cast<std::uint32_t>(count));
+            file.blocks.push_back(std::move(block));
+        }
+        r.whole = rg::BuildV3(file);
+        r.at = rg::BlockOffsetsV3(file);
+    } else {
+        rg::V2File file;
+        file.time = static_cast<std::uint64_t>(kDeviceStart) * 1000;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            rg::V2Block block;
+            const std::size_t count = 1 + rng.Below(25);
+            for (std::size_t i = 0; i < count; ++i, ++n)
+                block.frames.push_back(V2(n * 10, n, 0x40, 0, {static_cast<std::uint8_t>(n)}));
+            block.wrapAt = rng.Below(2) == 1 ? static_cast<std::uint32_t>(rng.Below(count)) : 0;
+            r.frames.push_back(static_cast<std::uint32_t>(count));
+            r.wrapAt.push_back(block.wrapAt);
+            file.blocks.push_back(std::move(block));
+        }
+        r.whole = rg::BuildV2(file);
+        r.at = rg::BlockOffsetsV2(file);
+    }
+    r.total = n;
+    return r;
+}
+
+void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<char>(value >> (8 * b));
+}
+
+struct Sample {
+    std::string what;
+    std::string bytes;
+    std::vector<bool> intact;  // per block: left whole and in place
+    bool damaged = true;
+    bool headerCurrent = true;  // the file header still counts every block of the whole file
+};
+
+std::vector<Sample> Samples(const Recording& r, testkit::Mutator& rng) {
+    const std::size_t nb = r.blocks();
+    std::vector<Sample> out;
+    auto cut = [&](const std::string& what, std::size_t size, const std::string& from) {
+        Sample s;
+        s.what = what + " at " + std::to_string(size);
+        s.bytes = from.substr(0, size);
+        for (std::size_t k = 0; k < nb; ++k) s.intact.push_back(r.at[k + 1] <= size);
+        return s;
+    };
+    // Somewhere inside block k: its header or its data.
+    auto inside = [&](std::size_t k) {
+        const std::size_t length = r.at[k + 1] - r.at[k];
+        return r.at[k] + 1 + rng.Below(length - 1);
+    };
+    // The header's length field counting only the first m blocks.
+    auto counting = [&](std::size_t m) {
+        std::string bytes = r.whole;
+        if (r.v3)
+            PutLe32(bytes, 60, static_cast<std::uint32_t>(r.at[m] - 64));
+        else
+            PutLe32(bytes, 4, static_cast<std::uint32_t>(r.at[m] - 24 - 8 * m));
+        return bytes;
+    };
+
+    Sample sound;
+    sound.what = "sound";
+    sound.bytes = r.whole;
+    sound.intact.assign(nb, true);
+    sound.damaged = false;
+    out.push_back(sound);
+
+    for (std::size_t k = 1; k < nb; ++k) out.push_back(cut("cut at a block boundary", r.at[k], r.whole));
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t k = rng.Below(nb);
+        out.push_back(cut("cut inside a block header", r.at[k] + 1 + rng.Below(r.blockHeaderSize() - 1), r.whole));
+        const std::size_t d = rng.Below(nb);
+        const std::size_t data = r.at[d + 1] - r.at[d] - r.blockHeaderSize();
+        if (data > 1)
+            out.push_back(cut("cut inside block data", r.at[d] + r.blockHeaderSize() + 1 + rng.Below(data - 1), r.whole));
+    }
+    out.push_back(cut("cut inside the file header", 1 + rng.Below(r.headerSize() - 1), r.whole));
+
+    const std::size_t m = 1 + rng.Below(nb - 1);
+    Sample stale;
+    stale.what = "header counting " + std::to_string(m) + " blocks";
+    stale.bytes = counting(m);
+    stale.intact.assign(nb, true);
+    stale.headerCurrent = false;
+    out.push_back(stale);
+    // ... and a cut behind the blocks it counts, where the blocks present still outnumber them.
+    const std::size_t j = m + rng.Below(nb - m);
+    Sample staleCut = j > m && rng.Below(2) == 0 ? cut("header counting " + std::to_string(m) + ", cut at a boundary",
+                                                       r.at[j], counting(m))
+                                                 : cut("header counting " + std::to_string(m) + ", cut inside a block",
+                                                       inside(j), counting(m));
+    staleCut.headerCurrent = false;
+    out.push_back(staleCut);
+
+    const std::size_t lost = rng.Below(nb - 1);
+    Sample missing;
+    missing.what = "block " + std::to_string(lost + 1) + " lost";
+    missing.bytes = r.whole.substr(0, r.at[lost]) + r.whole.substr(r.at[lost + 1]);
+    missing.intact.assign(nb, true);
+    missing.intact[lost] = false;
+    out.push_back(missing);
+
+    if (!r.v3) {
+        // The ring's write position moved: off the records, past the data, or to another record.
+        const std::size_t k = rng.Below(nb);
+        const std::uint32_t n = r.frames[k];
+        const std::uint32_t offs = r.wrapAt[k] * 20;
+        std::uint32_t moved = 0;
+        switch (rng.Below(n > 1 ? 4 : 3)) {
+        case 0: moved = offs + 1 + static_cast<std::uint32_t>(rng.Below(19)); break;
+        case 1: moved = n * 20 + 20 * static_cast<std::uint32_t>(rng.Below(3)); break;
+        case 2: moved = 0xFFFFFFFFu; break;
+        default: moved = (r.wrapAt[k] + 1 + static_cast<std::uint32_t>(rng.Below(n - 1))) % n * 20; break;
+        }
+        Sample ring;
+        ring.what = "block " + std::to_string(k + 1) + " write position " + std::to_string(offs) + " moved to " +
+                    std::to_string(moved);
+        ring.bytes = r.whole;
+        PutLe32(ring.bytes, r.at[k], moved);
+        ring.intact.assign(nb, true);
+        ring.intact[k] = false;
+        out.push_back(ring);
+    }
+    return out;
+}
+
+// The frames lost that each message counts; false when one says it does not know.
+bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
+    *sum = 0;
+    static const std::string kLost = "丢失帧数: ";
+    for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = issues.substr(at, end - at);
+        const std::size_t from = line.find(kLost);
+        if (from == std::string::npos || line.compare(from + kLost.size(), std::string::npos, "未知") == 0)
+            return false;
+        *sum += std::stoull(line.substr(from + kLost.size()));
+    }
+    return true;
+}
+
+void Check(const Recording& r, const Sample& s) {
+    const OneFileRun run = ConvertOneFile(s.bytes);
+    std::vector<std::uint32_t> whole(r.total);
+    std::iota(whole.begin(), whole.end(), 0u);
+    // Plain success only when every frame came out.
+    if (run.code == kXportOk) {
+        EXPECT_EQ(run.ids, whole);
+    }
+    if (!s.damaged) {
+        EXPECT_EQ(run.code, kXportOk);
+        EXPECT_EQ(run.issues, "");
+        return;
+    }
+    // Every damage made here shows in the file's structure.
+    EXPECT_EQ(run.code, kXportDamaged) << run.issues;
+    EXPECT_NE(run.issues, "");
+    for (std::size_t at = 0, end; (end = run.issues.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_NE(run.issues.substr(at, end - at).find("rec.CRF"), std::string::npos) << run.issues;
+    // Nothing made up, nothing twice, nothing out of order.
+    for (std::size_t i = 0; i < run.ids.size(); ++i) {
+        ASSERT_LT(run.ids[i], r.total) << i;
+        if (i > 0) {
+            ASSERT_GT(run.ids[i], run.ids[i - 1]) << i;
+        }
+    }
+    // Every frame of the blocks left whole.
+    std::uint32_t first = 0;
+    for (std::size_t k = 0; k < r.blocks(); first += r.frames[k], ++k) {
+        if (!s.intact[k]) continue;
+        for (std::uint32_t id = first; id < first + r.frames[k]; ++id)
+            ASSERT_TRUE(std::binary_search(run.ids.begin(), run.ids.end(), id)) << "block " << k + 1 << " frame " << id;
+    }
+    // The count is true where it is given: all a current header promised, less what came out.
+    std::uint64_t counted = 0;
+    if (s.headerCurrent && CountedLoss(run.issues, &counted)) {
+        EXPECT_EQ(counted, r.total - run.ids.size()) << run.issues;
+    }
+}
+
+TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
+    testkit::Mutator rng(0x1055FEED);
+    for (int i = 0; i < 48; ++i) {
+        const Recording r = MakeRecording(rng, i % 2 == 1);
+        for (const Sample& s : Samples(r, rng)) {
+            SCOPED_TRACE("recording " + std::to_string(i) + (r.v3 ? " (version 3): " : " (version 2): ") + s.what);
+            Check(r, s);
+            if (HasFailure()) return;  // the first failing sample names the case that replays it
+        }
+    }
+}
+
+}  // namespace
