@@ -4,6 +4,7 @@
 #include "foundation/Utility.h"
 #include "app/device/DeviceUtility.h"
 #include "app/ModuleTable.h"
+#include "app/ProjectModuleNode.h"
 #include "app/ResourceText.h"
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
@@ -172,6 +173,49 @@ TEST_F(MainFrameTest, ModelSwitchRebuildsTheTreeAndRestoresTheLastPage) {
     Switch(25);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(CurrentPageId(), "10");
+}
+
+// Arrow keys in the tree open the page they come to, as a click does; a
+// category opens nothing, and the track viewer starts only on Enter.
+TEST_F(MainFrameTest, TheTreeFollowsTheKeyboardAsItFollowsTheMouse) {
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
+    CConfigTree* tree = frame->Tree();
+    tree->setFocus();
+    ASSERT_EQ(CurrentPageId(), "10");
+    auto press = [&](Qt::Key key) {
+        ASSERT_EQ(QApplication::focusWidget(), tree);  // the tree keeps the keyboard
+        QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    // Model 0: Hardware CAN(10) LIN(15) DI(16) DO(17) Filters(12), Logging Triggers(13).
+    press(Qt::Key_Down);
+    EXPECT_EQ(CurrentPageId(), "15");
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) press(key);
+    EXPECT_EQ(CurrentPageId(), "12");
+    press(Qt::Key_Down);  // the category "Logging"
+    EXPECT_EQ(tree->currentItem(), tree->FindModuleItem(1));
+    EXPECT_EQ(CurrentPageId(), "12");
+    press(Qt::Key_Down);
+    EXPECT_EQ(CurrentPageId(), "13");
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(CurrentPageId(), "12");
+    EXPECT_EQ(tree->Workspace().GetLastModule(0), 12);
+
+    QString started;
+    CLaunchOnlineGPSTrackNode::SetLauncher([&](const QString& p) { return started = p, true; });
+    Switch(3);
+    tree->setFocus();
+    tree->setCurrentItem(tree->FindModuleItem(22));
+    press(Qt::Key_Down);
+    EXPECT_EQ(tree->currentItem(), tree->FindModuleItem(28));
+    EXPECT_TRUE(started.isEmpty());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(started.endsWith("/trackview"));
+    CLaunchOnlineGPSTrackNode::SetLauncher(nullptr);
+    press(Qt::Key_Down);
+    EXPECT_EQ(CurrentPageId(), "26");
 }
 
 TEST_F(MainFrameTest, ChoosingTheSelectedUsbModelAgainDoesNothing) {
