@@ -142,10 +142,10 @@ void CUsbDataTransfer::OnRefresh() {
     };
     auto listed = WaitForDevice(this, [](IDeviceMgr& devices) {
         Listed l;
-        // Without a device there is nothing to list, whatever mass storage does.
-        l.present = devices.GetDeviceCount() > 0;
         std::vector<DevFileRecord> files;
-        if (l.present && devices.GetDeviceFileList(files)) l.files = std::move(files);
+        if (devices.GetDeviceFileList(files)) l.files = std::move(files);
+        // A list that failed without a device is not mass storage's doing.
+        l.present = l.files || devices.GetDeviceCount() > 0;
         return l;
     });
     if (!listed) return;  // the user stopped waiting: the list stays as it was
@@ -159,8 +159,8 @@ void CUsbDataTransfer::OnRefresh() {
 void CUsbDataTransfer::OnMassStorage(DWORD on) {
     enum class Set { NoDevice, Failed, Done };
     const auto set = WaitForDevice(this, [on](IDeviceMgr& devices) {
-        if (devices.GetDeviceCount() <= 0) return Set::NoDevice;
-        return devices.SetMassStorage(on) ? Set::Done : Set::Failed;
+        if (devices.SetMassStorage(on)) return Set::Done;
+        return devices.GetDeviceCount() > 0 ? Set::Failed : Set::NoDevice;
     });
     if (!set || set->value == Set::Done) return;
     if (set->value == Set::NoDevice) ShowPlainMessageById(this, IDS_USB_NO_DEVICE);

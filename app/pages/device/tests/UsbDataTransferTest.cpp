@@ -332,12 +332,14 @@ TEST(UsbDataTransfer, DeviceCommandMessages) {
 // nothing to copy leaves the bar empty, not at the 1 % of a started transfer.
 TEST(UsbDataTransfer, WithoutADeviceTheCommandsSaySoAndTheBarStaysEmpty) {
     Transfer t(5);
+    // Unplugged: every device call fails.
     t.dev.deviceCount = 0;
+    t.dev.fileList = std::nullopt;
+    t.dev.massStorageResult = 0;
     t.h.Click(IDC_USB_REFRESH);
     t.h.Click(IDC_USB_STORAGE_OFF);
     t.h.Click(IDC_USB_STORAGE_ON);
     EXPECT_EQ(t.h.boxes.Texts(), (std::vector<std::wstring>(3, T(IDS_USB_NO_DEVICE))));
-    EXPECT_TRUE(t.dev.massStorageCalls.empty());
     EXPECT_EQ(t.page.FileList()->List()->RowCount(), 0);
 
     t.Start();
