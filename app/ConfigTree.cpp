@@ -3,6 +3,7 @@
 #include "app/ModuleTable.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 CConfigTree::CConfigTree(QWidget* parent) : QTreeWidget(parent), m_workspace(std::make_unique<CProjectWorkspace>(this)) {
@@ -48,6 +49,17 @@ void CConfigTree::ClickSelected(QMouseEvent* event, bool twice) {
 void CConfigTree::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
     ClickSelected(event, false);
+}
+
+void CConfigTree::keyPressEvent(QKeyEvent* event) {
+    const QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        m_workspace->OnClick(QPoint(), static_cast<UINT>(event->modifiers()));
+        event->accept();
+    } else if (currentItem() != before) {
+        m_workspace->OnKeyMove();
+    }
 }
 
 void CConfigTree::mouseDoubleClickEvent(QMouseEvent* event) {

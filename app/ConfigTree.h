@@ -26,6 +26,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The selection moved by the keyboard opens its page; Enter acts as a click.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ClickSelected(QMouseEvent* event, bool twice);

@@ -76,6 +76,25 @@ constexpr ToolbarRow kToolbar[] = {
     {ID_DEVICE_INFO, "toolbar_devinfo.ico", 431, 432, QStyle::SP_MessageBoxInformation},
     {ID_APP_ABOUT, "toolbar_about.ico", 433, 434, QStyle::SP_DialogHelpButton},
 };
+// The tool bar's tip of a command; empty for a command the tool bar lacks.
+QString ToolbarTip(UINT command) {
+    for (const ToolbarRow& row : kToolbar)
+        if (row.command == command) return QString::fromStdWString(LoadLangString(row.tooltipId));
+    return {};
+}
+
+// The tips of a command greyed for want of a device say so; the hint the action shows is kept on it.
+constexpr char kShownHint[] = "deviceHint";
+
+void ShowDeviceHint(QAction* action, UINT command, const QString& hint) {
+    const QVariant shown = action->property(kShownHint);
+    if (shown.isValid() && shown.toString() == hint) return;
+    action->setProperty(kShownHint, hint);
+    const QString tip = ToolbarTip(command);
+    action->setToolTip(hint.isEmpty() ? tip : tip.isEmpty() ? hint : tip + QLatin1Char('\n') + hint);
+    action->setStatusTip(hint);
+}
+
 // Separators stand after these buttons.
 bool SeparatorAfter(UINT command) {
     return command == ID_SAVE_PROJECT_CONFIG || command == ID_BATCH_CONFIG || command == ID_DEVICE_INFO;
@@ -161,6 +180,13 @@ std::wstring ReadProblem(const std::wstring& path) {
     const int error = errno;
     ::close(fd);
     return n < 0 ? FileProblemText(path, error, FileAccess::Read) : std::wstring();
+}
+
+// A text of the language with its "%s" filled.
+QString TextWith(UINT id, const std::wstring& value) {
+    std::wstring text = LoadLangString(id);
+    if (const size_t at = text.find(L"%s"); at != std::wstring::npos) text.replace(at, 2, value);
+    return QString::fromStdWString(text);
 }
 
 QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
@@ -301,6 +327,8 @@ void CMainFrame::BuildMenus() {
         if (row.command == 0) m->addSeparator();
         else m->addAction(Action(row.command));
     }
+    // Its entries greyed for want of a device tell why.
+    m_popups[IDM_POPUP_DEVICE - 1]->setToolTipsVisible(true);
     Action(ID_VIEW_TOOLBAR)->setCheckable(true);
     Action(ID_VIEW_STATUS_BAR)->setCheckable(true);
 }
@@ -350,6 +378,8 @@ void CMainFrame::RetextCommands() {
         // A command only the tool bar carries takes its caption as menu text too.
         if (a->text().isEmpty()) a->setText(Text(row.captionId));
     }
+    // The tips take the language's hint at the next update.
+    for (auto& [cmd, action] : m_actions) action->setProperty(kShownHint, QVariant());
     if (m_pane) m_pane->setWindowTitle(Text(IDP_NAVIGATION_PANE));
     if (m_devListBar) m_devListBar->setWindowTitle(Text(IDS_TOOLBAR_DEVLIST));
     if (m_standardBar) m_standardBar->setWindowTitle(Text(IDS_TOOLBAR_STANDARD));
@@ -397,6 +427,10 @@ void CMainFrame::FitToScreen() {
 
 QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
 
+void CMainFrame::ShowStatus(const QString& text) {
+    if (m_statusText) m_statusText->setText(text);
+}
+
 // Commands -----------------------------------------------------------------------------------
 
 DeviceCommandState CMainFrame::CommandState() const {
@@ -417,7 +451,16 @@ bool CMainFrame::IsCommandOffered(UINT command, const DeviceCommandState& s) {
 
 void CMainFrame::UpdateCommandUI() {
     const DeviceCommandState s = CommandState();
-    for (auto& [cmd, action] : m_actions) action->setEnabled(IsCommandOffered(cmd, s));
+    DeviceCommandState withDevice = s;
+    withDevice.deviceCount = 1;
+    const QString hint = Text(IDS_NO_DEVICE_HINT);
+    for (auto& [cmd, action] : m_actions) {
+        const bool offered = IsCommandOffered(cmd, s);
+        action->setEnabled(offered);
+        // Greyed only because no device is there: where the user points, the command says so.
+        const bool wantsDevice = !offered && s.deviceCount <= 0 && IsCommandOffered(cmd, withDevice);
+        ShowDeviceHint(action, cmd, wantsDevice ? hint : QString());
+    }
     if (m_devListBtn) m_devListBtn->setEnabled(true);
     if (QAction* a = Action(ID_VIEW_TOOLBAR); a && m_standardBar) a->setChecked(m_standardBar->isVisible() || !isVisible());
     if (QAction* a = Action(ID_VIEW_STATUS_BAR); a && statusBar()) a->setChecked(statusBar()->isVisible() || !isVisible());
@@ -627,7 +670,7 @@ void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& 
         const int found = mgr->GetFoundInterfaceCount();
         for (int i = 0; i < found; ++i) mgr->CloseDevice(i);
     }
-    if (m_statusText) m_statusText->setText(Text(arrival ? IDS_DEVICE_ARRIVED : IDS_DEVICE_REMOVED));
+    ShowStatus(Text(arrival ? IDS_DEVICE_ARRIVED : IDS_DEVICE_REMOVED));
     m_passwordVerified = 0;
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, m_selectedModel, m_nConnectDeviceCnt);
     if (arrival)
@@ -690,7 +733,7 @@ void CMainFrame::NoteDeviceReply(DeviceReply reply) {
     QMetaObject::invokeMethod(
         this,
         [this, text] {
-            if (m_statusText) m_statusText->setText(text);
+            ShowStatus(text);
             UpdateCommandUI();
         },
         Qt::QueuedConnection);
@@ -854,8 +897,11 @@ void CMainFrame::OnSaveProjectConfig() {
     errno = 0;
     if (!m_cfgMgr->GetCurCfg()->SaveToFile(path)) {
         const int error = errno;
+        ShowStatus(QString());
         ShowFileError(IDS_SAVE_FAILED, path, FileProblemText(path, error, FileAccess::Write));
+        return;
     }
+    ShowStatus(TextWith(IDS_SAVED_TO, path));
 }
 
 void CMainFrame::OnExportConfig() {
@@ -865,8 +911,11 @@ void CMainFrame::OnExportConfig() {
     errno = 0;
     if (!m_cfgMgr->GetCurCfg()->ExportDeviceFile(path)) {
         const int error = errno;
+        ShowStatus(QString());
         ShowFileError(IDS_EXPORT_FAILED, path, FileProblemText(path, error, FileAccess::Write));
+        return;
     }
+    ShowStatus(TextWith(IDS_EXPORTED_TO, path));
 }
 
 void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply) {

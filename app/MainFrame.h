@@ -132,6 +132,8 @@ public:
     QWidget* CurrentPage() const;
     int PageTabIndex(const QWidget* page) const;
     QString StatusText() const;
+    // The line of the status bar's first pane.
+    void ShowStatus(const QString& text);
 
     // File commands.
     void OnLoadProjectConfig();

@@ -49,6 +49,15 @@ int CProjectWorkspace::OnDblClick(const QPoint& pt, UINT flags) {
     return Forward(&IProjectModuleNode::OnDblClick, pt, flags);
 }
 
+int CProjectWorkspace::OnKeyMove() {
+    // Passing over the track viewer's item with the arrows must not start it.
+    auto* page = dynamic_cast<CModuleNode*>(NodeOfSelection());
+    if (!page) return 0;
+    page->Open();
+    SetLastModule(m_currentModel, page->GetModuleId());
+    return page->GetModuleId();
+}
+
 BOOL CProjectWorkspace::SetDeviceType(int model) {
     RebuildTree(model);
     if (model >= 0 && model < kDeviceModelCount) m_currentModel = model;

@@ -18,6 +18,9 @@ public:
     // page node (which becomes the current model's last module), else 0.
     int OnClick(const QPoint& pt, UINT flags);
     int OnDblClick(const QPoint& pt, UINT flags);
+    // The keyboard moved the selection: a page node opens its page as a click
+    // does (and becomes the last module); categories and launchers do nothing.
+    int OnKeyMove();
     // Rebuilds the tree for the model; a model below 25 becomes the current one.
     BOOL SetDeviceType(int model);
     void RebuildTree(int model);

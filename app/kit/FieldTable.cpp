@@ -190,6 +190,9 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
     }
     auto* edit = EditOf(host, f);
     if (!edit) return;
+    // A password shown while it was typed is hidden again once another one is loaded.
+    if (f.kind == FieldKind::Password && f.toggleId)
+        if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) show->setChecked(false);
     QString t = QString::fromStdWString(text);
     if (f.maxChars > 0 && t.size() > f.maxChars) t.truncate(f.maxChars);
     edit->setText(t);

@@ -2,7 +2,12 @@
 
 #include "app/kit/UiSeams.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QString>
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -29,6 +34,20 @@ QMessageBox::Icon IconOf(UINT style) {
     }
 }
 
+// A title bar draws the caption in a bold font between the window's icon and
+// its buttons, some seven lines high together; a box narrower than all that
+// has its caption cut short by the window manager.
+void KeepCaptionWhole(QMessageBox& box) {
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    const int room = metrics.horizontalAdvance(box.windowTitle()) + 7 * metrics.height();
+    // The box sizes itself from its layout's minimum: a strut across the layout sets it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> CQtMessageBoxHost::CreateBox(QWidget* parent, const std::wstring& caption,
@@ -40,6 +59,7 @@ std::unique_ptr<QMessageBox> CQtMessageBoxHost::CreateBox(QWidget* parent, const
     const QMessageBox::StandardButtons buttons = ButtonsOf(style);
     if (buttons & QMessageBox::Cancel) box->setEscapeButton(QMessageBox::Cancel);
     else if (buttons == QMessageBox::Ok) box->setEscapeButton(QMessageBox::Ok);
+    KeepCaptionWhole(*box);
     return box;
 }
 

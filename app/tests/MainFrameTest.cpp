@@ -4,6 +4,7 @@
 #include "foundation/Utility.h"
 #include "app/device/DeviceUtility.h"
 #include "app/ModuleTable.h"
+#include "app/ProjectModuleNode.h"
 #include "app/ResourceText.h"
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -25,6 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -172,6 +175,49 @@ TEST_F(MainFrameTest, ModelSwitchRebuildsTheTreeAndRestoresTheLastPage) {
     Switch(25);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(CurrentPageId(), "10");
+}
+
+// Arrow keys in the tree open the page they come to, as a click does; a
+// category opens nothing, and the track viewer starts only on Enter.
+TEST_F(MainFrameTest, TheTreeFollowsTheKeyboardAsItFollowsTheMouse) {
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
+    CConfigTree* tree = frame->Tree();
+    tree->setFocus();
+    ASSERT_EQ(CurrentPageId(), "10");
+    auto press = [&](Qt::Key key) {
+        ASSERT_EQ(QApplication::focusWidget(), tree);  // the tree keeps the keyboard
+        QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    // Model 0: Hardware CAN(10) LIN(15) DI(16) DO(17) Filters(12), Logging Triggers(13).
+    press(Qt::Key_Down);
+    EXPECT_EQ(CurrentPageId(), "15");
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) press(key);
+    EXPECT_EQ(CurrentPageId(), "12");
+    press(Qt::Key_Down);  // the category "Logging"
+    EXPECT_EQ(tree->currentItem(), tree->FindModuleItem(1));
+    EXPECT_EQ(CurrentPageId(), "12");
+    press(Qt::Key_Down);
+    EXPECT_EQ(CurrentPageId(), "13");
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(CurrentPageId(), "12");
+    EXPECT_EQ(tree->Workspace().GetLastModule(0), 12);
+
+    QString started;
+    CLaunchOnlineGPSTrackNode::SetLauncher([&](const QString& p) { return started = p, true; });
+    Switch(3);
+    tree->setFocus();
+    tree->setCurrentItem(tree->FindModuleItem(22));
+    press(Qt::Key_Down);
+    EXPECT_EQ(tree->currentItem(), tree->FindModuleItem(28));
+    EXPECT_TRUE(started.isEmpty());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(started.endsWith("/trackview"));
+    CLaunchOnlineGPSTrackNode::SetLauncher(nullptr);
+    press(Qt::Key_Down);
+    EXPECT_EQ(CurrentPageId(), "26");
 }
 
 TEST_F(MainFrameTest, ChoosingTheSelectedUsbModelAgainDoesNothing) {
@@ -366,6 +412,36 @@ TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
     EXPECT_NE(At("SaveDefault:8"), -1);
 }
 
+// A saved or exported file is named on the status bar; a failure is a box,
+// and the status bar no longer claims the earlier save.
+TEST_F(MainFrameTest, SaveAndExportSayWhereTheFileWentOnTheStatusBar) {
+    picker.next = PathFromNative(folder.file("project"));
+    frame->Action(ID_SAVE_PROJECT_CONFIG)->trigger();
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"配置已保存到 " + picker.next + L".dtu");
+    frame->Action(ID_EXPORT_CONFIG)->trigger();
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"配置已导出到 " + picker.next + L".ccfg");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    RecordingCfg::saveResult = false;
+    frame->Action(ID_SAVE_PROJECT_CONFIG)->trigger();
+    EXPECT_EQ(BoxStartingWith(IDS_SAVE_FAILED).substr(0, Str(IDS_SAVE_FAILED).size()), Str(IDS_SAVE_FAILED));
+    EXPECT_TRUE(frame->StatusText().isEmpty());
+    RecordingCfg::saveResult = true;
+    frame->Action(ID_EXPORT_CONFIG)->trigger();
+    RecordingCfg::saveResult = false;
+    frame->Action(ID_EXPORT_CONFIG)->trigger();
+    EXPECT_FALSE(BoxStartingWith(IDS_EXPORT_FAILED).empty());
+    EXPECT_TRUE(frame->StatusText().isEmpty());
+
+    // In English too.
+    RecordingCfg::saveResult = true;
+    auto english = std::make_shared<CLangResource>();
+    ASSERT_TRUE(english->Load(folder.file("language/en_us.xml")));
+    CLangResource::SetCurrent(english);
+    frame->Action(ID_SAVE_PROJECT_CONFIG)->trigger();
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"Configuration saved to " + picker.next + L".dtu");
+}
+
 TEST_F(MainFrameTest, DownloadSavesPagesThenAsksThePasswordThenTransfers) {
     ScriptedPrompt prompt;
     devices.passwordState = 0x010101;  // supported, enabled, remembered once verified
@@ -517,6 +593,52 @@ TEST_F(MainFrameTest, DeviceArrivalAndRemovalShowTheirOwnTexts) {
     EXPECT_FALSE(frame->Action(ID_GET_DEVICE_CONFIG)->isEnabled());
     Switch(3);
     EXPECT_TRUE(frame->Action(ID_GET_DEVICE_CONFIG)->isEnabled());
+}
+
+// The device commands greyed for want of a device say so where the user
+// points: the tool bar button's and the Device menu entry's tip.
+TEST_F(MainFrameTest, CommandsGreyedWithoutADeviceSayToConnectOne) {
+    GetShellDialogs().setRealTimeClock = [](QWidget*) {};
+    frame->show();
+    devices.deviceCount = 0;
+    frame->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    const QString hint = QString::fromStdWString(L"没有连接设备：请先连接所选型号的设备。");
+    // The tip the user gets pointing at a widget.
+    auto tipOver = [](QWidget* w, QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &help);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return shown;
+    };
+    QToolBar* standard = frame->findChild<QToolBar*>(QStringLiteral("Standard"));
+    ASSERT_TRUE(standard);
+    for (UINT cmd : {ID_SET_REALTIME_CLOCK, ID_DEVICE_INFO, ID_GET_DEVICE_CONFIG}) {
+        SCOPED_TRACE(cmd);
+        QAction* action = frame->Action(cmd);
+        EXPECT_FALSE(action->isEnabled());
+        QWidget* button = standard->widgetForAction(action);
+        ASSERT_TRUE(button);
+        const QString tip = tipOver(button, button->rect().center());
+        EXPECT_TRUE(tip.contains(hint)) << tip.toStdString();
+        EXPECT_TRUE(tip.startsWith(QString::fromStdWString(Str(cmd == ID_SET_REALTIME_CLOCK ? 421 : cmd == ID_DEVICE_INFO ? 432 : 423))));
+        EXPECT_EQ(action->statusTip(), hint);
+    }
+    QMenu* deviceMenu = frame->Action(ID_DEVICE_LOG)->associatedWidgets().value(0) ? qobject_cast<QMenu*>(frame->Action(ID_DEVICE_LOG)->associatedWidgets().value(0)) : nullptr;
+    ASSERT_TRUE(deviceMenu);
+    deviceMenu->popup(frame->mapToGlobal(QPoint(40, 40)));
+    EXPECT_TRUE(tipOver(deviceMenu, deviceMenu->actionGeometry(frame->Action(ID_SET_REALTIME_CLOCK)).center()).contains(hint));
+    deviceMenu->hide();
+    // Commands a device-less window can run carry no such hint.
+    EXPECT_FALSE(frame->Action(ID_SAVE_PROJECT_CONFIG)->toolTip().contains(hint));
+
+    // With a device the hint goes.
+    devices.deviceCount = 1;
+    frame->OnDeviceChange(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    QAction* clock = frame->Action(ID_SET_REALTIME_CLOCK);
+    EXPECT_TRUE(clock->isEnabled());
+    EXPECT_EQ(clock->toolTip().toStdWString(), Str(421));
+    EXPECT_TRUE(clock->statusTip().isEmpty());
 }
 
 TEST_F(MainFrameTest, BusyEventHoldsTheDeviceCommands) {

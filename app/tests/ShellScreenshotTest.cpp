@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/AboutDlg.h"
 #include "app/DevListBtn.h"
+#include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
 #include "app/kit/UiSeams.h"
 #include "app/kit/MessageBoxHost.h"
@@ -16,7 +17,9 @@
 #include "testkit/VirtualScreen.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
@@ -24,6 +27,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QPixmap>
+#include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -181,6 +187,48 @@ TEST(ShellScreenshot, ModelMenuAndFactoryResetBoxes) {
         }
     }
     frame->CloseSequence();
+}
+
+// Without a device: the tip of the greyed clock button says to connect one;
+// after a save, the status bar names the file. On a laptop screen, both languages.
+TEST(ShellScreenshot, DeviceHintAndSaveLine) {
+    RUN_ON_VIRTUAL_SCREEN("SHELL_HINTS_ON_XVFB", "1366x768x24");
+    testkit::EnsureQtApp();
+    StartedProgram program;
+    program.devices.deviceCount = 0;
+    ASSERT_TRUE(program.Start());
+    CConfigToolApp& app = program.app;
+    CMainFrame* frame = app.MainFrame();
+    // The clock dialog lives in the page modules, which this program lacks.
+    GetShellDialogs().setRealTimeClock = [](QWidget*) {};
+    frame->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, L"usb");
+    ScriptedPicker picker;
+    picker.next = PathFromNative(program.folder.file("project"));
+    for (const char* language : {"zh", "en"}) {
+        app.OnLanguageCommand(std::string(language) == "zh" ? 40000 : 40001);
+        Settle(300);
+        QWidget* clock = frame->findChild<QToolBar*>(QStringLiteral("Standard"))->widgetForAction(frame->Action(ID_SET_REALTIME_CLOCK));
+        ASSERT_TRUE(clock);
+        EXPECT_FALSE(clock->isEnabled());
+        QTest::mouseMove(clock, clock->rect().center());
+        Settle(300);
+        // The pointer rests on the button: its tip comes up.
+        QHelpEvent help(QEvent::ToolTip, clock->rect().center(), clock->mapToGlobal(clock->rect().center()));
+        QApplication::sendEvent(clock, &help);
+        Settle(150);
+        ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath((std::string("shell-nodevice-tip-") + language + ".png").c_str())));
+        QToolTip::hideText();
+        // The pointer leaves the button for the Save button, which the user then clicks.
+        QWidget* save = frame->findChild<QToolBar*>(QStringLiteral("Standard"))->widgetForAction(frame->Action(ID_SAVE_PROJECT_CONFIG));
+        QTest::mouseMove(save, save->rect().center());
+        Settle(200);
+        QTest::mouseClick(save, Qt::LeftButton);
+        Settle(300);
+        EXPECT_TRUE(frame->StatusText().endsWith(QString::fromStdWString(picker.next) + ".dtu"));
+        ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath((std::string("shell-saved-") + language + ".png").c_str())));
+    }
+    frame->CloseSequence();
+    GetShellDialogs() = CShellDialogs();
 }
 
 // The window a user gets on a laptop: inside the screen on the first start and

@@ -14,11 +14,13 @@
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -59,6 +61,31 @@ TEST_F(HostKit, DialogsWithoutAParentBelongToTheProgramsWindow) {
     // A message box asked for without a parent opens in front of the window.
     auto box = CQtMessageBoxHost::CreateBox(nullptr, L"caption", L"text", MB_OK);
     EXPECT_EQ(box->parentWidget(), &window);
+}
+
+// A title bar draws the caption in a bold font between the window's icon and
+// its buttons: a box narrower than that cuts the caption ("TERVIX...ion Tool").
+TEST_F(HostKit, AMessageBoxIsWideEnoughForItsWholeCaption) {
+    for (const wchar_t* caption : {L"TERVIX Configuration Tool", L"TERVIX配置工具", L"Notice"}) {
+        SCOPED_TRACE(QString::fromWCharArray(caption).toStdString());
+        for (const wchar_t* text : {L"OK?", L"No device is connected!"}) {
+            auto box = CQtMessageBoxHost::CreateBox(nullptr, caption, text, MB_OK | MB_ICONINFORMATION);
+            box->show();
+            QApplication::processEvents();
+            QFont title = box->font();
+            title.setBold(true);
+            // The icon and the buttons of a title bar take some 100 pixels beside the caption.
+            EXPECT_GE(box->width(), QFontMetrics(title).horizontalAdvance(QString::fromWCharArray(caption)) + 100);
+            // The title bar is the window manager's: a picture of the screen shows it.
+            if (const char* dir = std::getenv("LS_SHOTS_DIR"); dir && *dir && caption[0] != L'N' && text[0] == L'N') {
+                (void)QTest::qWaitForWindowExposed(box.get());
+                QTest::qWait(300);
+                const QString name = QString("%1/message-box-%2.png").arg(dir, caption[6] == L' ' ? "en" : "zh");
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(name));
+            }
+            box->hide();
+        }
+    }
 }
 
 TEST_F(HostKit, ADialogTallerThanTheScreenScrollsWithItsButtonsInReach) {

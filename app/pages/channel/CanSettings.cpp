@@ -102,6 +102,7 @@ void CCanSettings::BuildChannel(int ch, QWidget* group) {
     auto* rate = Ctrl<QComboBox>(IDC_CAN_RATE[ch]);
     for (const CanBaudPreset& p : CanBaudPresetTable())
         AddComboItem(rate, static_cast<DWORD>(p.value), QString::fromWCharArray(p.text));
+    BindCustomRateEntry(*this, rate);
     SetObjectText(Ctrl<QCheckBox>(IDC_CAN_ENABLE[ch]), QStringLiteral("CAN%1").arg(ch));
 
     connect(Ctrl<QCheckBox>(IDC_CAN_ENABLE[ch]), &QCheckBox::clicked, this, [this, ch] { EnableRule(ch); });
@@ -128,7 +129,15 @@ void CCanSettings::CustomRule(int ch) {
     const bool custom = Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch])->isChecked();
     Ctrl<QWidget>(IDC_CAN_RATE[ch])->setEnabled(!custom);
     Ctrl<QWidget>(IDC_CAN_CALC[ch])->setEnabled(custom);
+    ShowRate(ch);
     ShowTimingText(ch);
+}
+
+void CCanSettings::ShowRate(int ch) {
+    auto* rate = Ctrl<QComboBox>(IDC_CAN_RATE[ch]);
+    const CanBaudPreset* preset = FindBaudPresetByTiming(CanBaudPresetTable(), m_custom[static_cast<size_t>(ch)]);
+    ShowRateInForce(rate, Ctrl<QCheckBox>(IDC_CAN_CUSTOM[ch])->isChecked(),
+                    preset ? rate->findData(static_cast<uint>(preset->value)) : -1);
 }
 
 void CCanSettings::ShowTimingText(int ch) {
@@ -147,6 +156,7 @@ void CCanSettings::OnCalculator(int ch) {
     if (dlg.DoModal() != IDOK) return;
     m_custom[static_cast<size_t>(ch)] = dlg.Result();
     m_customOwn[static_cast<size_t>(ch)] = true;
+    ShowRate(ch);
     ShowTimingText(ch);
 }
 

@@ -30,6 +30,7 @@ private:
     void BuildChannel(int ch, QWidget* group);
     void EnableRule(int ch);
     void CustomRule(int ch);
+    void ShowRate(int ch);
     void ShowTimingText(int ch);
     void OnCalculator(int ch);
     void ChannelCountLayout(int count);

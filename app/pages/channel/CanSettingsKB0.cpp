@@ -150,13 +150,17 @@ void CCanSettingsKB0::BuildChannel(int ch, QWidget* group) {
     auto* rate = Ctrl<QComboBox>(IDC_KB0_RATE[ch]);
     for (const MiniBaudPreset& p : MiniBaudPresetTable()) AddComboItem(rate, p.word, QString::fromWCharArray(p.text));
     SelectComboByData(rate, k500K);
+    BindCustomRateEntry(*this, rate);
     SetObjectText(Ctrl<QCheckBox>(IDC_KB0_ENABLE[ch]), QStringLiteral("CAN%1").arg(ch));
 
     connect(Ctrl<QCheckBox>(IDC_KB0_ENABLE[ch]), &QCheckBox::clicked, this, [this, ch] { EnableRule(ch); });
     connect(Ctrl<QCheckBox>(IDC_KB0_CUSTOM[ch]), &QCheckBox::clicked, this, [this, ch] { CustomRule(ch); });
     connect(rate, qOverload<int>(&QComboBox::activated), this, [this, ch] { ShowWord(ch); });
     connect(Ctrl<QPushButton>(IDC_KB0_CALC[ch]), &QPushButton::clicked, this, [this, ch] { OnCalculator(ch); });
-    connect(word, &QLineEdit::editingFinished, this, [this, ch] { ReadWord(ch); });
+    connect(word, &QLineEdit::editingFinished, this, [this, ch] {
+        ReadWord(ch);
+        ShowRate(ch);
+    });
 }
 
 QWidget* CCanSettingsKB0::BuildLowPower() {
@@ -215,7 +219,14 @@ void CCanSettingsKB0::CustomRule(int ch) {
     Ctrl<QLineEdit>(IDC_KB0_WORD[ch])->setReadOnly(!custom);
     Ctrl<QWidget>(IDC_KB0_RATE[ch])->setEnabled(!custom);
     Ctrl<QWidget>(IDC_KB0_CALC[ch])->setEnabled(custom);
+    ShowRate(ch);
     ShowWord(ch);
+}
+
+void CCanSettingsKB0::ShowRate(int ch) {
+    auto* rate = Ctrl<QComboBox>(IDC_KB0_RATE[ch]);
+    const MiniBaudPreset* preset = FindMiniBaudPreset(m_custom[static_cast<size_t>(ch)]);
+    ShowRateInForce(rate, Checked(*this, IDC_KB0_CUSTOM[ch]), preset ? rate->findData(static_cast<uint>(preset->word)) : -1);
 }
 
 void CCanSettingsKB0::ShowWord(int ch) {
@@ -233,6 +244,7 @@ void CCanSettingsKB0::OnCalculator(int ch) {
     CDialogBitTimerLpc dlg(m_custom[static_cast<size_t>(ch)], this);
     if (dlg.DoModal() != IDOK) return;
     m_custom[static_cast<size_t>(ch)] = dlg.ResultWord();
+    ShowRate(ch);
     Ctrl<QLineEdit>(IDC_KB0_WORD[ch])->setText(QString::fromStdWString(MiniWordText(dlg.ResultWord())));
 }
 

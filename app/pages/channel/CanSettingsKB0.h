@@ -37,6 +37,7 @@ private:
     QWidget* BuildStatusFrame();
     void EnableRule(int ch);
     void CustomRule(int ch);
+    void ShowRate(int ch);
     void ShowWord(int ch);
     void ReadWord(int ch);
     void OnCalculator(int ch);

@@ -17,6 +17,11 @@
 namespace {
 constexpr UINT kStrCalc = 356;
 constexpr UINT kStrTerm = 354;
+constexpr UINT kStrCustomRate = 688;
+// Item data of the custom entry: no preset of a classic list has it.
+constexpr uint kCustomRateEntry = 0xFFFFFFFFu;
+// The list index shown while no custom timing runs, kept on the list itself.
+constexpr char kKeptRate[] = "keptRate";
 }  // namespace
 
 const wchar_t kDeviceNameChars[] =
@@ -43,6 +48,26 @@ void BindClassicChannelTexts(CCtrlHost& host, const ClassicChannelIds& ids, UINT
     host.BindText(ids.custom, customText);
     host.BindText(ids.calc, kStrCalc);
     host.BindText(ids.term, kStrTerm);
+}
+
+void ShowRateInForce(QComboBox* rate, bool custom, int presetIndex) {
+    const int entry = rate->findData(kCustomRateEntry);
+    if (rate->currentIndex() >= 0 && rate->currentIndex() != entry) rate->setProperty(kKeptRate, rate->currentIndex());
+    if (entry >= 0) rate->removeItem(entry);
+    if (custom && presetIndex >= 0) rate->setProperty(kKeptRate, presetIndex);
+    if (custom && presetIndex < 0) {
+        rate->addItem(QString::fromStdWString(LoadLangString(kStrCustomRate)), kCustomRateEntry);
+        rate->setCurrentIndex(rate->count() - 1);
+        return;
+    }
+    rate->setCurrentIndex(rate->property(kKeptRate).toInt());
+}
+
+void BindCustomRateEntry(CCtrlHost& host, QComboBox* rate) {
+    host.BindRetext(rate, [rate] {
+        if (const int entry = rate->findData(kCustomRateEntry); entry >= 0)
+            rate->setItemText(entry, QString::fromStdWString(LoadLangString(kStrCustomRate)));
+    });
 }
 
 ClassicGenCfg ReadClassicRecordRows(IDeviceCfg& cfg, int model) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+class QComboBox;
 class QGridLayout;
 class QLineEdit;
 
@@ -34,6 +35,14 @@ QGridLayout* BuildClassicChannel(CCtrlHost& host, QWidget* parent, const Classic
 // The texts of the custom box (customText), the calculator, termination and
 // labels; after the page's field table is prepared (its rows bind template texts).
 void BindClassicChannelTexts(CCtrlHost& host, const ClassicChannelIds& ids, UINT customText);
+
+// The bit-rate list of a classic channel, greyed while a custom timing runs,
+// says what runs: the preset the custom timing equals (its index presetIndex),
+// else an entry "自定义波特率" that no preset has. When the custom timing ends
+// the list shows again the preset it held (or the one the custom timing equalled).
+void ShowRateInForce(QComboBox* rate, bool custom, int presetIndex);
+// The custom entry's text follows the host's language.
+void BindCustomRateEntry(CCtrlHost& host, QComboBox* rate);
 
 // A classic channel's enable, work mode and termination as the configuration
 // offers them (one call each) in the channel's record C (CanChannelCfg,

@@ -51,6 +51,7 @@ CDialogCANSettingsNet::CDialogCANSettingsNet(int channel, QWidget* parent)
     for (const CanBaudPreset& p : NetBaudPresetTable())
         AddComboItem(rate, static_cast<DWORD>(p.value), QString::fromWCharArray(p.text));
     SelectComboByData(rate, k500kbps);
+    BindCustomRateEntry(*this, rate);
     for (auto* combo : findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     connect(Ctrl<QCheckBox>(IDC_NETCH_ENABLE), &QCheckBox::clicked, this, [this] { EnableRule(); });
@@ -74,8 +75,16 @@ void CDialogCANSettingsNet::CustomRule() {
         Ctrl<QWidget>(IDC_NETCH_RATE)->setEnabled(!custom);
         Ctrl<QWidget>(IDC_NETCH_CALC)->setEnabled(custom);
     }
+    ShowRate();
     if (custom) ShowText(m_custom);
     else ShowPresetText();
+}
+
+void CDialogCANSettingsNet::ShowRate() {
+    auto* rate = Ctrl<QComboBox>(IDC_NETCH_RATE);
+    const CanBaudPreset* preset = FindBaudPresetByTiming(NetBaudPresetTable(), m_custom);
+    ShowRateInForce(rate, Ctrl<QCheckBox>(IDC_NETCH_CUSTOM)->isChecked(),
+                    preset ? rate->findData(static_cast<uint>(preset->value)) : -1);
 }
 
 void CDialogCANSettingsNet::ShowText(const CanBitTiming& timing) {
@@ -92,6 +101,7 @@ void CDialogCANSettingsNet::OnCalculator() {
     CDialogBitTimerTervixNet dlg(m_custom, this);
     if (dlg.DoModal() != IDOK) return;
     m_custom = dlg.Result();
+    ShowRate();
     ShowText(m_custom);
 }
 

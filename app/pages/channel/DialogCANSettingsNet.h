@@ -27,6 +27,7 @@ public:
 private:
     void EnableRule();
     void CustomRule();
+    void ShowRate();
     void ShowText(const CanBitTiming& timing);
     void ShowPresetText();
     void OnCalculator();

@@ -136,21 +136,35 @@ void CUsbDataTransfer::OnBrowse() {
 
 void CUsbDataTransfer::OnRefresh() {
     m_tabs->setCurrentIndex(0);
+    struct Listed {
+        bool present = false;
+        std::optional<std::vector<DevFileRecord>> files;
+    };
     auto listed = WaitForDevice(this, [](IDeviceMgr& devices) {
+        Listed l;
         std::vector<DevFileRecord> files;
-        return devices.GetDeviceFileList(files) ? std::optional(std::move(files)) : std::nullopt;
+        if (devices.GetDeviceFileList(files)) l.files = std::move(files);
+        // A list that failed without a device is not mass storage's doing.
+        l.present = l.files || devices.GetDeviceCount() > 0;
+        return l;
     });
     if (!listed) return;  // the user stopped waiting: the list stays as it was
     std::vector<DevFileRecord> files;
-    if (listed->value) files = std::move(*listed->value);
-    else ShowPlainMessageById(this, IDS_USB_LIST_FAILED);
+    if (listed->value.files) files = std::move(*listed->value.files);
+    else ShowPlainMessageById(this, listed->value.present ? IDS_USB_LIST_FAILED : IDS_USB_NO_DEVICE);
     m_files->SetFiles(std::move(files));
     m_files->RefillList();
 }
 
 void CUsbDataTransfer::OnMassStorage(DWORD on) {
-    const auto set = WaitForDevice(this, [on](IDeviceMgr& devices) { return devices.SetMassStorage(on); });
-    if (set && !set->value) ShowPlainMessageById(this, on ? IDS_USB_STORAGE_ON_FAILED : IDS_USB_STORAGE_OFF_FAILED);
+    enum class Set { NoDevice, Failed, Done };
+    const auto set = WaitForDevice(this, [on](IDeviceMgr& devices) {
+        if (devices.SetMassStorage(on)) return Set::Done;
+        return devices.GetDeviceCount() > 0 ? Set::Failed : Set::NoDevice;
+    });
+    if (!set || set->value == Set::Done) return;
+    if (set->value == Set::NoDevice) ShowPlainMessageById(this, IDS_USB_NO_DEVICE);
+    else ShowPlainMessageById(this, on ? IDS_USB_STORAGE_ON_FAILED : IDS_USB_STORAGE_OFF_FAILED);
 }
 
 void CUsbDataTransfer::OnStart() {
@@ -172,7 +186,10 @@ void CUsbDataTransfer::OnStop() {
 void CUsbDataTransfer::OnReport(int kind, qlonglong value, const QString& text) {
     switch (kind) {
     case kTransferState: OnState(static_cast<int>(value)); break;
-    case kTransferProgress: Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(static_cast<int>(value)); break;
+    case kTransferProgress:
+        m_progressed = true;
+        Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(static_cast<int>(value));
+        break;
     case kTransferText: m_log->AppendLog(text.toStdWString()); break;
     default: break;
     }
@@ -183,12 +200,15 @@ void CUsbDataTransfer::OnState(int state) {
         Ctrl<QPushButton>(IDC_USB_START)->setEnabled(false);
         Ctrl<QPushButton>(IDC_USB_STOP)->setEnabled(true);
         Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(1);
+        m_progressed = false;
         m_tabs->setCurrentIndex(1);
         CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, 0);
         m_log->ClearLog();
     } else if (state == kTransferEnded) {
         Ctrl<QPushButton>(IDC_USB_START)->setEnabled(true);
         Ctrl<QPushButton>(IDC_USB_STOP)->setEnabled(false);
+        // Nothing copied: the 1 % of the start would tell of a transfer that did not happen.
+        if (!m_progressed) Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(0);
         CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
     }
     const UINT text = TransferStateTextId(state);

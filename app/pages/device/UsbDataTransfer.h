@@ -45,4 +45,6 @@ private:
     CDialogDevFileList* m_files = nullptr;
     CDialogDevListTransferInfo* m_log = nullptr;
     std::unique_ptr<CTERVIXUsbDataTransferThread> m_worker;
+    // The running transfer has reported progress: without any, the bar goes back to empty at its end.
+    bool m_progressed = false;
 };

@@ -62,5 +62,6 @@ constexpr UINT IDS_USB_BROWSE = 742;
 constexpr UINT IDS_USB_START = 743;
 constexpr UINT IDS_USB_STOP = 744;
 constexpr UINT IDS_USB_FILE_SKIPPED = 3940;     // "%s"
+constexpr UINT IDS_USB_NO_DEVICE = 3981;
 constexpr UINT IDS_USB_SKIPPED_SUMMARY = 3941;  // "%d", "%s"
 constexpr UINT IDS_DEV_LOG_CLEAR = ResTextId(IDR_DEV_LOG_MENU, ID_DEV_LOG_CLEAR);  // "清空"

@@ -1,5 +1,6 @@
 #include "app/pages/logic/CanFdChannelRules.h"
 
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "platform/NumText.h"
@@ -45,6 +46,8 @@ constexpr UINT kStrTimingOtherClock = 3991;
 constexpr UINT kStrTimingRatesDiffer = 3992;
 constexpr UINT kStrTimingConverted = 3993;
 constexpr UINT kStrClock = 3994;
+constexpr UINT kStrTimingPartCount = 4770;
+constexpr UINT kStrTimingNotNumbers = 4771;
 constexpr size_t kTimingNumbers = 8;
 // A stored clock of 0 or less means the 40 MHz controller clock.
 constexpr int kClockWhenUnset = 40;
@@ -149,6 +152,7 @@ namespace {
 // The two parts of a custom timing text: the rates it states and its numbers.
 struct TimingTextParts {
     bool readable = false;
+    int parts = -1;  // parts of the last parentheses; -1 without them
     std::wstring rates;  // before the last '(', folded; empty when none
     std::int64_t numbers[kTimingNumbers] = {};
 };
@@ -158,8 +162,10 @@ TimingTextParts SplitTimingText(const std::wstring& text) {
     const size_t open = text.rfind(L'(');
     const size_t close = text.rfind(L')');
     if (open == std::wstring::npos || close == std::wstring::npos || open > close) return parts;
+    const std::wstring inner = text.substr(open + 1, close - open - 1);
     std::vector<std::wstring> fields;
-    SplitByChar(text.substr(open + 1, close - open - 1), ',', fields);
+    if (inner.find_first_not_of(L" \t") != std::wstring::npos) SplitByChar(inner, ',', fields);
+    parts.parts = static_cast<int>(fields.size());
     if (fields.size() != kTimingNumbers) return parts;
     for (size_t i = 0; i < kTimingNumbers; ++i)
         if (!ReadDecimal(fields[i], &parts.numbers[i])) return parts;
@@ -205,6 +211,7 @@ CustomTiming ReadCanFdCustomTiming(const std::wstring& text, int channelMHz, int
                                    const std::wstring& shownText) {
     CustomTiming read;
     const TimingTextParts parts = SplitTimingText(text);
+    read.parts = parts.parts;
     if (!parts.readable) return read;
     read.offending = FirstOutOfRange(parts.numbers);
     if (!read.offending.empty()) {
@@ -252,7 +259,11 @@ std::wstring CustomTimingMessage(const CustomTiming& read, int channelMHz) {
     switch (read.result) {
     case CustomTimingResult::Taken:
         return read.converted ? LangTextFilled(kStrTimingConverted, {text, std::to_wstring(read.clockMHz)}) : L"";
-    case CustomTimingResult::Unreadable: return {};
+    case CustomTimingResult::Unreadable:
+        // Eight numbers are what the text is for: say how many it holds where it can be told.
+        if (read.parts >= 0 && read.parts != static_cast<int>(kTimingNumbers))
+            return LangTextFilled(kStrTimingPartCount, {std::to_wstring(read.parts)});
+        return LoadLangString(kStrTimingNotNumbers);
     case CustomTimingResult::OutOfRange: return LangTextFilled(kStrTimingOutOfRange, {read.offending});
     case CustomTimingResult::RatesDiffer: return LangTextFilled(kStrTimingRatesDiffer, {channel});
     case CustomTimingResult::OtherClock: return LangTextFilled(kStrTimingOtherClock, {text, channel});

@@ -89,6 +89,8 @@ struct CustomTiming {
     int textClockMHz = 0;  // the clock the text's rates were made for; 0 when it states none
     bool converted = false;  // Taken: the prescalers were scaled from textClockMHz to clockMHz
     std::wstring offending;  // OutOfRange: "TSEG1 = 256"
+    // Unreadable: how many comma-separated parts the last parentheses hold; -1 without them.
+    int parts = -1;
 };
 
 // Reads a custom timing text for a channel whose timings run at channelMHz on
@@ -101,8 +103,8 @@ struct CustomTiming {
 // page last showed) when those fit no clock any more.
 CustomTiming ReadCanFdCustomTiming(const std::wstring& text, int channelMHz, int modelMHz,
                                    const std::wstring& shownText);
-// The message that tells why a text was not taken (none for Unreadable), or
-// that it was converted; empty when there is nothing to say.
+// The message that tells why a text was not taken, or that it was converted;
+// empty when there is nothing to say.
 std::wstring CustomTimingMessage(const CustomTiming& read, int channelMHz);
 
 // The clock label: string 3994 "时钟：%d MHz".

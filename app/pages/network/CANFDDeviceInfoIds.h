@@ -61,6 +61,8 @@ constexpr int IDC_VIN_REQUEST_HINT = 1570;
 constexpr int IDC_VIN_RESPONSE_LABEL = 9503;
 constexpr int IDC_VIN_RESPONSE = 21039;
 constexpr int IDC_VIN_RESPONSE_HINT = 1571;
+// The hints' text for a standard frame ("范围0~0x7FF"); the template's names the extended range.
+constexpr UINT IDS_VIN_STANDARD_HINT = 4772;
 constexpr int IDC_VIN_DID_LABEL = 9504;
 constexpr int IDC_VIN_DID = 1572;
 constexpr int IDC_VIN_FD_LABEL = 1579;

@@ -1,5 +1,6 @@
 #include "app/pages/network/DialogCANFDVinConfigItem.h"
 
+#include "app/ResourceText.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
@@ -51,7 +52,7 @@ void CDialogCANFDVinConfigItem::BuildDialog() {
             form->addRow(label(labelId, group), edit);
             return;
         }
-        form->addRow(label(labelId, group), FieldWithTail(edit, label(hintId, group)));
+        form->addRow(label(labelId, group), FieldWithTail(edit, AddCtrl<QLabel>(hintId, group)));
     };
     hexRow(IDC_VIN_REQUEST_LABEL, IDC_VIN_REQUEST, IDC_VIN_REQUEST_HINT, 8);
     hexRow(IDC_VIN_RESPONSE_LABEL, IDC_VIN_RESPONSE, IDC_VIN_RESPONSE_HINT, 8);
@@ -63,6 +64,8 @@ void CDialogCANFDVinConfigItem::BuildDialog() {
         frame->addWidget(combo, 1);
     }
     form->addRow(label(IDC_VIN_FD_LABEL, group), frame);
+    BindRetext(group, [this] { ShowAddressHints(); });
+    connect(Ctrl<QComboBox>(IDC_VIN_EXT), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ShowAddressHints(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -101,6 +104,7 @@ void CDialogCANFDVinConfigItem::SetTarget() {
     Ctrl<QLineEdit>(IDC_VIN_DID)->setText(HexText(m_target.DID, 4));
     Ctrl<QComboBox>(IDC_VIN_EXT)->setCurrentIndex(m_target.Ext ? 1 : 0);
     Ctrl<QComboBox>(IDC_VIN_FD)->setCurrentIndex(m_target.FD ? 1 : 0);
+    ShowAddressHints();
 }
 
 bool CDialogCANFDVinConfigItem::AddressesFit() {
@@ -115,6 +119,14 @@ bool CDialogCANFDVinConfigItem::AddressesFit() {
         }
     }
     return true;
+}
+
+void CDialogCANFDVinConfigItem::ShowAddressHints() {
+    const bool ext = Ctrl<QComboBox>(IDC_VIN_EXT)->currentIndex() == 1;
+    for (int id : {IDC_VIN_REQUEST_HINT, IDC_VIN_RESPONSE_HINT}) {
+        const UINT text = ext ? ResTextId(IDD_VIN_TARGET_DLG, id) : IDS_VIN_STANDARD_HINT;
+        Ctrl<QLabel>(id)->setText(QString::fromStdWString(LoadLangString(text)));
+    }
 }
 
 void CDialogCANFDVinConfigItem::ReadTarget() {

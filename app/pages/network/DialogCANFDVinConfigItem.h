@@ -22,6 +22,8 @@ private:
     void FillCombos();
     void SetTarget();
     void ReadTarget();
+    // The address hints name the range of the frame format chosen.
+    void ShowAddressHints();
     // Both addresses are identifiers of the chosen frame format: one that
     // does not fit is named in a message and keeps the dialog open.
     bool AddressesFit();

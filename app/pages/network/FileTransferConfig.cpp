@@ -19,7 +19,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +52,22 @@ bool ClassicLte(int type) { return GetModelTraits(type).ClassicFileUpload; }
 bool UsbModel(int type) { return IsCanFdUsbModel(type); }
 bool CanFdModel(int type) { return IsCanFdModel(type); }
 bool HasBucketFields(int type) { return GetModelTraits(type).UploadBucketFields; }
+
+// Wide enough for `chars` of the widest character the edit takes (printable
+// ASCII) and of the bullets that hide them: a password of that length shows whole.
+void FitPasswordEdit(QLineEdit* edit, int chars) {
+    const QFontMetrics fm = edit->fontMetrics();
+    QStyle* style = edit->style();
+    int widest = fm.horizontalAdvance(QChar(style->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)));
+    for (char16_t c = u' '; c < 0x7F; ++c) widest = std::max(widest, fm.horizontalAdvance(QChar(c)));
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+    const QMargins margins = edit->textMargins();
+    // The edit keeps two pixels a side around its text, and the caret takes one after it.
+    const QSize text(widest * chars + 2 * 2 + 1 + margins.left() + margins.right(), fm.height());
+    edit->setMinimumWidth(style->sizeFromContents(QStyle::CT_LineEdit, &frame, text, edit).width());
+}
 
 }  // namespace
 
@@ -124,8 +144,9 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     form->addRow(label(IDC_FT_PORT_LABEL, group), AddCtrl<CRangeNumber>(IDC_FT_PORT, group));
     form->addRow(label(IDC_FT_PATH_LABEL, group), AddCtrl<QLineEdit>(IDC_FT_PATH, group));
     form->addRow(label(IDC_FT_USER_LABEL, group), AddCtrl<CCustomEdit>(IDC_FT_USER, group));
-    form->addRow(label(IDC_FT_PASSWORD_LABEL, group),
-                 FieldWithTail(AddCtrl<CASCIIEdit>(IDC_FT_PASSWORD, group), AddCtrl<QCheckBox>(IDC_FT_SHOW_PASSWORD, group)));
+    auto* password = AddCtrl<CASCIIEdit>(IDC_FT_PASSWORD, group);
+    FitPasswordEdit(password, kFtPasswordMaxChars);
+    form->addRow(label(IDC_FT_PASSWORD_LABEL, group), FieldWithTail(password, AddCtrl<QCheckBox>(IDC_FT_SHOW_PASSWORD, group)));
     for (auto [edit, lab] : {std::pair{IDC_FT_AK, IDC_FT_AK_LABEL}, std::pair{IDC_FT_SK, IDC_FT_SK_LABEL},
                              std::pair{IDC_FT_ENDPOINT, IDC_FT_ENDPOINT_LABEL},
                              std::pair{IDC_FT_BUCKET, IDC_FT_BUCKET_LABEL}})

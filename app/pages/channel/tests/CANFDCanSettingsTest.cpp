@@ -170,14 +170,35 @@ TEST(CANFDCanSettings, PastingATimingText) {
     f.C<QCheckBox>(IDC_FDCH_CUSTOM)->click();
     const CANFDChannelCfg before = f.Ch()->Record();
     const QString shown = f.Text(IDC_FDCH_TIMING);
-    for (const wchar_t* bad : {L"31,8,8,1,5,2,2,1", L"(31,8,8,1,5,2,2)", L"31,8,8,1)(5,2,2,1"}) {
-        f.Paste(bad);
-        // Nothing to take: the field shows again what runs.
+    // Nothing to take: the field shows again what runs, and a notice says what
+    // the text lacks (how many numbers it holds, when it has parentheses).
+    const struct {
+        const wchar_t* text;
+        bool typed;
+        const wchar_t* says;
+    } bad[] = {
+        {L"31,8,8,1,5,2,2,1", false, L"须以括号中 8 个以逗号分隔的整数结尾"},
+        {L"(31,8,8,1,5,2,2)", false, L"这里有 7 个"},
+        {L"(31,8,8,1,5,2,2,1,9)", true, L"这里有 9 个"},
+        {L"31,8,8,1)(5,2,2,1", true, L"须以括号中 8 个以逗号分隔的整数结尾"},
+        {L"(31,8,8,1,5,2,2,1x)", true, L"须以括号中 8 个以逗号分隔的整数结尾"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(QString::fromWCharArray(b.text).toStdString());
+        f.h.boxes.shown.clear();
+        if (b.typed) {
+            f.Type(IDC_FDCH_TIMING, QString::fromWCharArray(b.text));
+        } else {
+            f.Paste(b.text);
+        }
         EXPECT_EQ(f.Text(IDC_FDCH_TIMING), shown);
         EXPECT_EQ(f.Ch()->Record().NominalBaud, before.NominalBaud);
         EXPECT_EQ(f.Ch()->Record().DataBaud, before.DataBaud);
+        ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+        EXPECT_NE(f.h.boxes.shown[0].text.find(b.says), std::wstring::npos) << QString::fromStdWString(f.h.boxes.shown[0].text).toStdString();
+        EXPECT_NE(f.h.boxes.shown[0].text.find(L"未采用"), std::wstring::npos);
     }
-    EXPECT_TRUE(f.h.boxes.shown.empty());
+    f.h.boxes.shown.clear();
     f.Choose(IDC_FDCH_NOMINAL, 100);  // the lists are disabled, but what they hold shows
     f.Paste(L"1.0Mbps(80%),5.0Mbps(75%),(31,8,8,1,5,2,2,1)\n");
     EXPECT_EQ(f.Text(IDC_FDCH_NOMINAL), "1.0 Mbps");
@@ -293,6 +314,18 @@ TEST(CANFDCanSettings, ATextForAnotherClockIsConvertedOrRefused) {
         f.Reopen();
         EXPECT_EQ(f.Stored().Clk, 40);
         EXPECT_EQ(f.Stored().NominalBaud, T(2, 1, 1, 20));
+
+        // The English notices read right with every clock ("an 80 MHz" would need its own article).
+        f.h.SetLanguage(testkit::UiLanguage::English);
+        for (const wchar_t* text : {L"500kbps(80%),2.0Mbps(80%),(127,32,32,1,31,8,8,1)",  // refused
+                                    L"500kbps(80%),4.0Mbps(80%),(31,8,8,4,7,2,2,2)"}) {    // converted
+            f.h.boxes.shown.clear();
+            f.Paste(text);
+            ASSERT_EQ(f.h.boxes.shown.size(), 1u);
+            const std::wstring& said = f.h.boxes.shown[0].text;
+            EXPECT_NE(said.find(L"computed for a clock of 80 MHz"), std::wstring::npos) << QString::fromStdWString(said).toStdString();
+            EXPECT_EQ(said.find(L"a 80"), std::wstring::npos);
+        }
     }
 }
 

@@ -58,6 +58,8 @@ TEST(CANSettingsNet, PresetsAndCustomTimingsAt8MHz) {
     EXPECT_EQ(In<QLineEdit>(can1, IDC_NETCH_TIMING)->text(), "166666 bps 75.0%");
     EXPECT_TRUE(In<QWidget>(can1, IDC_NETCH_CALC)->isEnabled());
     EXPECT_FALSE(In<QWidget>(can1, IDC_NETCH_RATE)->isEnabled());
+    // The greyed list says a custom timing runs, not the 500 kbps it held.
+    EXPECT_EQ(In<QComboBox>(can1, IDC_NETCH_RATE)->currentText().toStdWString(), LoadLangString(688));
 
     // The calculator starts from the custom timing's rate at 8 MHz.
     h.modal.hook = [](QDialog& d) {
@@ -71,10 +73,15 @@ TEST(CANSettingsNet, PresetsAndCustomTimingsAt8MHz) {
     In<QPushButton>(can1, IDC_NETCH_CALC)->click();
     EXPECT_EQ(ClassicBitRate(can1->CustomTiming(), kTervixNetClockHz), 250000);
     EXPECT_EQ(In<QLineEdit>(can1, IDC_NETCH_TIMING)->text().left(10), "250000 bps");
+    EXPECT_EQ(In<QComboBox>(can1, IDC_NETCH_RATE)->currentText().toStdWString(), LoadLangString(688));
     h.Save();
     CanBitTiming saved{};
     h.Cfg().GetCanTiming(1, &saved);
     EXPECT_TRUE(SameCanTiming(saved, can1->CustomTiming()));
+    // Cleared, the list is back on the preset it held, and offers nothing else.
+    In<QCheckBox>(can1, IDC_NETCH_CUSTOM)->click();
+    EXPECT_EQ(In<QComboBox>(can1, IDC_NETCH_RATE)->currentText(), "500 kbps");
+    EXPECT_EQ(In<QComboBox>(can1, IDC_NETCH_RATE)->count(), 10);
 }
 
 TEST(CANSettingsNet, TabsFollowTheModelsChannelCount) {

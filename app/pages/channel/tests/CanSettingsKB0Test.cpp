@@ -57,13 +57,15 @@ TEST(CanSettingsKB0, PresetWordsAndCustomWords) {
     EXPECT_EQ(h.Text(IDC_KB0_WORD[0]), "003AC005");
     EXPECT_TRUE(h.Ctrl<QLineEdit>(IDC_KB0_WORD[0])->isReadOnly());
     EXPECT_TRUE(h.Ctrl<QAbstractButton>(IDC_KB0_CUSTOM[1])->isChecked());
-    EXPECT_EQ(h.Text(IDC_KB0_RATE[1]), "1000K");
+    // The greyed list says a custom word runs, not the "1000K" it holds behind it.
+    EXPECT_EQ(h.Text(IDC_KB0_RATE[1]).toStdWString(), LoadLangString(688));
     EXPECT_EQ(h.Text(IDC_KB0_WORD[1]), "00BAC005");
     EXPECT_FALSE(h.Ctrl<QLineEdit>(IDC_KB0_WORD[1])->isReadOnly());
 
     // A word typed into the edit counts once the edit is left; a text without a digit leaves it.
     h.Type(IDC_KB0_WORD[1], "3ac017");
     EXPECT_EQ(page.CustomWord(1), 0x3AC017u);
+    EXPECT_EQ(h.Text(IDC_KB0_RATE[1]), "125K");  // the word of a preset shows as it
     h.Ctrl<QLineEdit>(IDC_KB0_WORD[1])->setText("");
     std::string saved = h.SavedDocument();
     EXPECT_EQ(Value(saved, "CAN1/Baud"), std::to_string(0x3AC017));

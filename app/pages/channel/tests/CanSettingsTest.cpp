@@ -59,7 +59,8 @@ TEST(CanSettings, ATimingOffEveryPresetByOneFieldIsCustom) {
     h.Load();
     for (int ch = 0; ch < 2; ++ch) {
         EXPECT_TRUE(h.Ctrl<QAbstractButton>(IDC_CAN_CUSTOM[ch])->isChecked());
-        EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_RATE[ch])->currentIndex(), 0);
+        // The greyed list says what runs, as the CAN FD channels' lists do.
+        EXPECT_EQ(h.Text(IDC_CAN_RATE[ch]).toStdWString(), LoadLangString(688));
         EXPECT_FALSE(h.Ctrl<QWidget>(IDC_CAN_RATE[ch])->isEnabled());
         EXPECT_TRUE(h.Ctrl<QWidget>(IDC_CAN_CALC[ch])->isEnabled());
         EXPECT_EQ(h.Text(IDC_CAN_TIMING[ch]), "250000 bps 75.0%");
@@ -69,8 +70,16 @@ TEST(CanSettings, ATimingOffEveryPresetByOneFieldIsCustom) {
     EXPECT_EQ(Value(saved, "CAN0/BpsSWJ"), "1");
     EXPECT_EQ(Value(saved, "CAN1/BpsSmp"), "1");
 
-    // Clearing the box saves the selected preset; the list's text follows a new choice.
+    h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[1]), "Custom bit rate");
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[1]).toStdWString(), LoadLangString(688));
+
+    // Clearing the box saves the selected preset: the list's first, and no custom entry
+    // is left to choose; the list's text follows a new choice.
     h.Tick(IDC_CAN_CUSTOM[0], false);
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[0]), "1000 kbps");
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_CAN_RATE[0])->count(), 10);
     h.Choose(IDC_CAN_RATE[0], 8);
     EXPECT_EQ(h.Text(IDC_CAN_TIMING[0]), "800000 bps 73.3%");
     h.Save();
@@ -87,6 +96,7 @@ TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
     h.Choose(IDC_CAN_RATE[1], 5);
     h.Tick(IDC_CAN_CUSTOM[1], true);
     EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "125000 bps 75.0%");
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[1]), "125 kbps");  // a custom timing that is a preset shows as it
 
     int startRate = 0;
     h.modal.hook = [&](QDialog& d) {
@@ -104,6 +114,7 @@ TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
     EXPECT_EQ(startRate, 125000);
     EXPECT_TRUE(SameCanTiming(page.CustomTiming(1), CanBitTiming{3, 1, 0, 1, 5}));
     EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "500000 bps 75.0%");
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[1]).toStdWString(), LoadLangString(688));  // triple sampling: no preset
 
     h.modal.hook = [&](QDialog& d) {
         startRate = dynamic_cast<CDialogBitTimer&>(d).Ctrl<QSpinBox>(IDC_BT_DESIRED)->value();
@@ -115,9 +126,11 @@ TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
     EXPECT_EQ(h.modal.runs.size(), 2u);
     // The channel's own custom timing stays when the box is cleared and ticked again.
     h.Tick(IDC_CAN_CUSTOM[1], false);
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[1]), "125 kbps");
     h.Choose(IDC_CAN_RATE[1], 3);
     h.Tick(IDC_CAN_CUSTOM[1], true);
     EXPECT_EQ(h.Text(IDC_CAN_TIMING[1]), "500000 bps 75.0%");
+    EXPECT_EQ(h.Text(IDC_CAN_RATE[1]).toStdWString(), LoadLangString(688));
 
     // CAN0 runs the shipped preset (250 kbit/s): there it opens.
     h.Tick(IDC_CAN_CUSTOM[0], true);

@@ -143,9 +143,9 @@ TEST(UsbDataTransfer, TransferSequences) {
     };
     const Case cases[] = {
         {"nothing ticked", {{"/a.dat", "abc"}}, {}, false, {},
-         {T(IDS_USB_STARTED), T(IDS_USB_LIST_EMPTY), T(IDS_USB_ENDED)}, {}, {1}},
+         {T(IDS_USB_STARTED), T(IDS_USB_LIST_EMPTY), T(IDS_USB_ENDED)}, {}, {1, 0}},
         {"no folder", {{"/a.dat", "abc"}}, {0}, true, {},
-         {T(IDS_USB_STARTED), T(IDS_USB_FOLDER_EMPTY), T(IDS_USB_ENDED)}, {}, {1}},
+         {T(IDS_USB_STARTED), T(IDS_USB_FOLDER_EMPTY), T(IDS_USB_ENDED)}, {}, {1, 0}},
         {"three files", {{"/a.dat", "abc"}, {"/b.dat", std::string("\0\x01\xFFxy", 5)}, {"/c.dat", "z"}}, {0, 1, 2}, false, {},
          cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"), Copied(L"/b.dat"), Copied(L"/c.dat"), {T(IDS_USB_ENDED)}}),
          {"a.dat", "b.dat", "c.dat"}, {1, 33, 88, 100}},
@@ -325,6 +325,28 @@ TEST(UsbDataTransfer, DeviceCommandMessages) {
     t.dev.massStorageResult = 1;
     t.h.Click(IDC_USB_STORAGE_OFF);
     EXPECT_EQ(t.h.boxes.shown.size(), 3u);
+}
+
+// The mini logger's page with nothing plugged in: each command says that no
+// device is connected (not that mass storage is on), and a start that finds
+// nothing to copy leaves the bar empty, not at the 1 % of a started transfer.
+TEST(UsbDataTransfer, WithoutADeviceTheCommandsSaySoAndTheBarStaysEmpty) {
+    Transfer t(5);
+    // Unplugged: every device call fails.
+    t.dev.deviceCount = 0;
+    t.dev.fileList = std::nullopt;
+    t.dev.massStorageResult = 0;
+    t.h.Click(IDC_USB_REFRESH);
+    t.h.Click(IDC_USB_STORAGE_OFF);
+    t.h.Click(IDC_USB_STORAGE_ON);
+    EXPECT_EQ(t.h.boxes.Texts(), (std::vector<std::wstring>(3, T(IDS_USB_NO_DEVICE))));
+    EXPECT_EQ(t.page.FileList()->List()->RowCount(), 0);
+
+    t.Start();
+    ASSERT_TRUE(t.Ended());
+    EXPECT_EQ(t.Log(), (std::vector<std::wstring>{T(IDS_USB_STARTED), T(IDS_USB_LIST_EMPTY), T(IDS_USB_ENDED)}));
+    EXPECT_EQ(t.progress, (std::vector<int>{1, 0}));
+    EXPECT_EQ(t.h.Ctrl<QProgressBar>(IDC_USB_PROGRESS)->value(), 0);
 }
 
 TEST(UsbDataTransfer, FolderIsPickedAndRememberedForTheRun) {

@@ -142,7 +142,9 @@ TEST(CanFdChannelRulesTest, ReadingACustomTimingText) {
     const CustomTiming doubled = ReadCanFdCustomTiming(L"500kbps(80%),2.0Mbps(80%),(31,8,8,2,15,4,4,1)", 80, 80, L"");
     EXPECT_NE(CustomTimingMessage(doubled, 80).find(L"按 40 MHz 时钟计算的，已换算为本通道的 80 MHz 时钟"), std::wstring::npos);
     EXPECT_EQ(CustomTimingMessage(ReadCanFdCustomTiming(L"(31,8,8,1,5,2,2,1)", 40, 40, L""), 40), L"");
-    EXPECT_EQ(CustomTimingMessage(ReadCanFdCustomTiming(L"nothing", 40, 40, L""), 40), L"");
+    EXPECT_NE(CustomTimingMessage(ReadCanFdCustomTiming(L"nothing", 40, 40, L""), 40).find(L"须以括号中 8 个"), std::wstring::npos);
+    EXPECT_NE(CustomTimingMessage(ReadCanFdCustomTiming(L"(31,8,8,1,5,2,2)", 40, 40, L""), 40).find(L"这里有 7 个"),
+              std::wstring::npos);
     EXPECT_EQ(CanFdClockText(80), L"时钟：80 MHz");
 
     // The rows a pasted text selects on a network model.

@@ -275,6 +275,33 @@ TEST(CANFDDeviceInfo, DialogRefusesAddressesTheFrameFormatCannotCarry) {
     }
 }
 
+// The hints beside the addresses name the range of the frame format chosen,
+// in the language shown.
+TEST(CANFDDeviceInfo, DialogAddressHintsFollowTheFrameFormat) {
+    testkit::PageHarness h(16);
+    VinRequestTarget target;  // a standard frame
+    CDialogCANFDVinConfigItem dlg(target);
+    dlg.EnsureBuilt();
+    const QString standard = QStringLiteral("范围0~0x7FF"), extended = QStringLiteral("范围0~0x1FFFFFFF");
+    auto hints = [&] { return QStringList{testkit::TextIn(&dlg, IDC_VIN_REQUEST_HINT), testkit::TextIn(&dlg, IDC_VIN_RESPONSE_HINT)}; };
+    EXPECT_EQ(hints(), QStringList({standard, standard}));
+    testkit::ShotIfAsked(&dlg, "vin-target-standard-zh");
+    testkit::ChooseIn(&dlg, IDC_VIN_EXT, 1);
+    EXPECT_EQ(hints(), QStringList({extended, extended}));
+    testkit::ShotIfAsked(&dlg, "vin-target-extended-zh");
+    h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(hints(), QStringList({"0 to 0x1FFFFFFF", "0 to 0x1FFFFFFF"}));
+    testkit::ChooseIn(&dlg, IDC_VIN_EXT, 0);
+    EXPECT_EQ(hints(), QStringList({"0 to 0x7FF", "0 to 0x7FF"}));
+    testkit::ShotIfAsked(&dlg, "vin-target-standard-en");
+
+    target.Ext = 1;
+    CDialogCANFDVinConfigItem extendedDlg(target);
+    extendedDlg.EnsureBuilt();
+    EXPECT_EQ(testkit::TextIn(&extendedDlg, IDC_VIN_REQUEST_HINT), "0 to 0x1FFFFFFF");
+    testkit::ShotIfAsked(&extendedDlg, "vin-target-extended-en");
+}
+
 TEST(CANFDDeviceInfo, DialogOffersTheModelsChannels) {
     struct Case {
         int model, channels;

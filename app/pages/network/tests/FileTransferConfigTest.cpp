@@ -39,6 +39,41 @@ T Param(testkit::PageHarness& h, int id) {
     return out;
 }
 
+// Whether the edit shows its whole text (bullets while hidden): drawn with
+// the caret at its end, the text has not scrolled to make room for it.
+bool ShowsWhole(QLineEdit* edit) {
+    edit->setCursorPosition(0);
+    (void)edit->grab();
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    (void)edit->grab();
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    return end - start == edit->fontMetrics().horizontalAdvance(edit->displayText());
+}
+
+// The password box takes 32 characters and shows them all, hidden and shown,
+// at the page's smallest size and in both languages.
+TEST(FileTransferConfig, APasswordOfFullLengthShowsWhole) {
+    for (auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        testkit::PageHarness h(15);
+        h.SetLanguage(language);
+        h.Open(IDD_FILE_TRANSFER_PAGE);
+        h.Page().resize(h.Page().minimumSizeHint());
+        auto* password = h.Ctrl<QLineEdit>(IDC_FT_PASSWORD);
+        h.Type(IDC_FT_PASSWORD, "pw");
+        ASSERT_TRUE(ShowsWhole(password));  // what the check sees of a text that fits
+        for (const QString& typed : {QString("Wm@W#MwQ%WmM&W8wOM$GwDm@WH%mW#MQ"), QString(32, QLatin1Char('W'))}) {
+            SCOPED_TRACE(typed.toStdString());
+            h.Type(IDC_FT_PASSWORD, typed);
+            ASSERT_EQ(password->text(), typed);
+            h.Tick(IDC_FT_SHOW_PASSWORD, false);
+            EXPECT_TRUE(ShowsWhole(password));
+            h.Tick(IDC_FT_SHOW_PASSWORD, true);
+            EXPECT_TRUE(ShowsWhole(password));
+        }
+    }
+}
+
 TEST(FileTransferConfig, ListsFollowTheModel) {
     struct Case {
         int model;

@@ -8,7 +8,9 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,24 @@ TEST(WIFIConfig, TheWifiInterfaceFollowsTheSwitch) {
     h.Tick(IDC_WLAN_ENABLE, true);
     EXPECT_EQ(Values(iface).back(), kWifiIfaceWifi);
     EXPECT_EQ(iface->currentData().toUInt(), kWifiIfaceLte);
+}
+
+// "Show" is for the key being typed: the key of another file opens hidden.
+TEST(WIFIConfig, AnotherFileOpensWithItsKeyHidden) {
+    testkit::PageHarness h(kModel);
+    h.Open(IDD_WIFI_CONFIG_PAGE);
+    LoadWith(h, [](WifiCfg& w) { w.Enable = 1; });
+    auto* key = h.Ctrl<QLineEdit>(IDC_WLAN_KEY);
+    h.Type(IDC_WLAN_KEY, "typed-key");
+    h.Tick(IDC_WLAN_SHOW_KEY, true);
+    EXPECT_EQ(key->echoMode(), QLineEdit::Normal);
+    const std::string file = h.SavedDocument();
+    h.LoadDocument(file);
+    h.Load();
+    EXPECT_FALSE(h.Ctrl<QCheckBox>(IDC_WLAN_SHOW_KEY)->isChecked());
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(key->text(), "typed-key");
+    EXPECT_EQ(h.SavedDocument(), file);
 }
 
 TEST(WIFIConfig, AStoredWifiInterfaceWithWifiOffSavesLte) {
