@@ -295,7 +295,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
             *ended = true;
             return kXportOk;
         }
-        XportNotifier::Instance().Notify(reading);
+        // One line for each read of the file's size; the read that finds
+        // nothing more (or a damaged end) says nothing.
+        if (k < chunkCount_) XportNotifier::Instance().Notify(reading);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
         std::uint32_t consumed = 0, length = 0;
         if (dataType == 1 && exporter_->TakesPieces()) {
