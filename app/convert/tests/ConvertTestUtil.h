@@ -1,17 +1,22 @@
 #pragma once
-// Helpers of the conversion tests: a pinned time zone, a scripted codec library
-// and record files built from a few frames.
+// Helpers of the conversion tests: a pinned time zone, a scripted codec library,
+// record files built from a few frames, and the real export library behind a
+// door where a stop is to land.
 #include "app/comm/SigCodecModule.h"
+#include "recfiles/framexport/FrameXport.h"
 #include "platform/CodePage.h"
 #include "testkit/TestUtil.h"
 #include "testkit/recgen/RecordFileGen.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,5 +85,75 @@ inline rg::V3Frame Frame(std::uint64_t micros, std::uint32_t id, std::vector<std
     std::copy(data.begin(), data.end(), f.data.begin());
     return f;
 }
+
+// A door a fake's thread waits at until the test opens it (bounded, so a
+// broken runner fails the test instead of hanging it).
+class Gate {
+public:
+    void Open() {
+        std::lock_guard lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// The real library behind a door: Init, Start or the first report of 30 per
+// cent or more waits until Stop has passed through, so a stop lands where the
+// test means it to however busy the machine is.
+class GatedXport : public IFrameXport, private IFrameXport::IOnTransDataListener {
+public:
+    enum class At { Init, Start, Progress30 };
+    GatedXport(IFrameXport* real, At at) : real_(real), at_(at) {}
+
+    bool Init(const FrameXportParams* p) override {
+        if (at_ == At::Init) gate_.Wait();
+        return real_->Init(p);
+    }
+    std::int32_t Start() override {
+        if (at_ == At::Start) gate_.Wait();
+        return real_->Start();
+    }
+    void Stop() override {
+        real_->Stop();
+        gate_.Open();
+    }
+    void Release() override { real_->Release(); }
+    bool IsRunning() override { return real_->IsRunning(); }
+    void Reserved(void* p) override { real_->Reserved(p); }
+    void SetListener(IFrameXport::IOnTransDataListener* l) override {
+        listener_ = l;
+        real_->SetListener(l ? this : nullptr);
+    }
+    void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override {
+        real_->ScanFiles(folder, out, kind);
+    }
+    void ReloadSettings(std::int32_t unused) override { real_->ReloadSettings(unused); }
+    void GetIssues(std::vector<std::wstring>* out) override { real_->GetIssues(out); }
+
+private:
+    void OnProgress(double percent) override {
+        listener_->OnProgress(percent);
+        if (at_ == At::Progress30 && percent >= 30.0 && !held_) {
+            held_ = true;
+            gate_.Wait();  // the receiver stops the run when it sees 30
+        }
+    }
+    void OnMessage(const wchar_t* text) override { listener_->OnMessage(text); }
+
+    IFrameXport* real_;
+    At at_;
+    Gate gate_;
+    IFrameXport::IOnTransDataListener* listener_ = nullptr;
+    bool held_ = false;
+};
 
 }  // namespace convtest

@@ -68,9 +68,15 @@ TEST(Conversion, MixedFolderToTxt) {
     EXPECT_EQ(f.Read("DIN1_CHANNEL/CH1_" + b + ".txt"), (std::vector<std::string>{"Time(ms)\tDI", "1.5\t0"}));
     EXPECT_EQ(f.Read("LIN_CHANNEL/CH0_a.txt")[1], "2.5\t0\t0x3C\tRxd\t2\tff\t01\t");
 
-    ASSERT_FALSE(listener.progress.empty());
+    // Two files: the first reports up to half the way, the second from there;
+    // the end is reported once, when the run got there.
+    ASSERT_GE(listener.progress.size(), 3u);
+    EXPECT_EQ(listener.progress.front(), 0.0);
     EXPECT_EQ(listener.progress.back(), 100.0);
-    for (double p : listener.progress) EXPECT_LE(p, 100.0);
+    for (std::size_t i = 1; i + 1 < listener.progress.size(); ++i) {
+        EXPECT_LE(listener.progress[i - 1], listener.progress[i]);
+        EXPECT_LT(listener.progress[i], 100.0);
+    }
     ASSERT_FALSE(listener.messages.empty());
     EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(f.src) + L"/a.CRF"),
               listener.messages.end());

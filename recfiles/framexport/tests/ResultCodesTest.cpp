@@ -37,7 +37,9 @@ TEST_P(WriteFailures, MapToTheirResult) {
     Listener listener;
     EXPECT_EQ(Convert(p, &listener, &writer), c.expected);
     EXPECT_GE(writer.writes(), c.failAt);
-    EXPECT_EQ(listener.progress.back(), 100.0);
+    // The run did not get through: its progress never reached the end.
+    ASSERT_FALSE(listener.progress.empty());
+    EXPECT_LT(*std::max_element(listener.progress.begin(), listener.progress.end()), 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,7 +283,8 @@ TEST(ResultCodes, StopEndsWithSuccessAndClosedOutputs) {
     ASSERT_TRUE(manager.Init(&p));
     EXPECT_EQ(manager.Start(), kXportOk);
     EXPECT_FALSE(manager.IsRunning());
-    EXPECT_EQ(listener.progress.back(), 100.0);
+    // The last report tells how far it got: a fifth of the way, at record 200 of 1000.
+    EXPECT_EQ(listener.progress, (std::vector<double>{0.0, 10.0, 20.0}));
     // Stopped at about record 200 of 1000: the files written so far are whole.
     std::vector<std::string> files = ListFiles(dir.file("out"));
     EXPECT_GE(files.size(), 10u);
@@ -302,7 +305,7 @@ TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
     manager.Stop();
     EXPECT_EQ(manager.Start(), kXportOk);
     EXPECT_FALSE(manager.IsRunning());
-    EXPECT_EQ(listener.progress.back(), 100.0);
+    EXPECT_TRUE(listener.progress.empty());  // it got nowhere
     EXPECT_TRUE(listener.messages.empty());  // not one chunk was read
 
     // A Stop before Init does not carry over into the run Init prepares.
