@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -32,7 +33,9 @@ inline void PinTimeZone(const char* tz) {
 inline std::wstring W(const std::string& utf8) { return plat::Utf8ToWide(utf8); }
 
 // A codec library that answers from a script: every Init makes a new handle,
-// loads succeed unless the path is listed as failing, and every call is noted.
+// loads succeed unless the path is listed as failing, each file loaded adds
+// one message named after its path unless it is listed as holding none, and
+// every call is noted.
 class ScriptedCodec : public ISigCodecApi {
 public:
     struct Load {
@@ -40,7 +43,8 @@ public:
         std::string path;  // legacy bytes as handed over
         bool merge;
     };
-    std::vector<std::string> failing;  // paths (legacy bytes) whose load fails
+    std::vector<std::string> failing;     // paths (legacy bytes) whose load fails
+    std::vector<std::string> noMessages;  // paths whose file holds no message
     std::vector<Load> loads;
     std::vector<SIGCODEC_Handle> released;
     std::map<SIGCODEC_Handle, SIGCODEC_Protocol> protocols;
@@ -53,16 +57,31 @@ public:
         loads.push_back({h, path, info.merge != 0});
         for (const std::string& f : failing)
             if (f == path) return false;
+        if (!info.merge) messages[h].clear();
+        if (std::find(noMessages.begin(), noMessages.end(), path) == noMessages.end()) messages[h].push_back(path);
         return true;
     }
     void SetProtocol(SIGCODEC_Handle h, SIGCODEC_Protocol p) override { protocols[h] = p; }
     SIGCODEC_Protocol GetProtocol(SIGCODEC_Handle h) override { return protocols.count(h) ? protocols[h] : 0; }
-    bool GetFirstMessage(SIGCODEC_Handle, SIGCODEC_Message*) override { return false; }
-    bool GetNextMessage(SIGCODEC_Handle, SIGCODEC_Message*) override { return false; }
+    bool GetFirstMessage(SIGCODEC_Handle h, SIGCODEC_Message* out) override {
+        next_[h] = 0;
+        return GetNextMessage(h, out);
+    }
+    bool GetNextMessage(SIGCODEC_Handle h, SIGCODEC_Message* out) override {
+        const std::vector<std::string>& names = messages[h];
+        if (next_[h] >= names.size()) return false;
+        *out = SIGCODEC_Message{};
+        std::strncpy(out->name, names[next_[h]++].c_str(), sizeof out->name - 1);
+        return true;
+    }
     std::uint32_t GetValDescPairCount(SIGCODEC_Handle, std::uint32_t, const char*) override { return 0; }
     bool GetValDescPair(SIGCODEC_Handle, std::uint32_t, const char*, DbcValDescPair*, std::uint32_t) override {
         return false;
     }
+    std::map<SIGCODEC_Handle, std::vector<std::string>> messages;  // names of the messages loaded
+
+private:
+    std::map<SIGCODEC_Handle, std::size_t> next_;
 };
 
 // A version-3 record file of the frames (times in microseconds since 1970, UTC).
