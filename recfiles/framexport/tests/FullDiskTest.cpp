@@ -16,30 +16,31 @@ using namespace fxtest;
 
 namespace {
 
-// Two files of 60,000 frames of 0x100, 1 ms apart, every fourth on channel 1
-// and the others on channel 0, with data that deflate poorly (so that a BLF
+// Two files of frames of 0x100 (`frames` each, `spacing` microseconds apart,
+// the second after the first), with data that deflate poorly (so that a BLF
 // output is large too), the timed-record configuration the identifier-column
-// formats ask for and the DBC of 0x100.
+// formats ask for and the DBC of 0x100. With `twoChannels`, every fourth
+// frame is on channel 1, the others on channel 0.
 struct Source {
-    static constexpr std::size_t kFrames = 60000;
     SourceFolder folder;
     const std::string& src = folder.src;
     std::string dbc = folder.dir.file("engine.dbc");
-    Source() {
+    Source(std::size_t frames, std::uint64_t spacing, bool twoChannels) {
         testkit::WriteFile(dbc, kEngineBodyDbc);
         testkit::WriteFile(src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=1\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\n");
         std::uint32_t seed = 7;
         for (int f = 0; f < 2; ++f) {
+            const std::uint64_t begin = f * frames * spacing;
             rg::V3File file;
-            file.tmStart = kStartUtc + 60 * f;
-            for (std::size_t first = 0; first < kFrames; first += 2000) {
+            file.tmStart = kStartUtc + static_cast<std::uint32_t>(begin / 1000000);
+            for (std::size_t first = 0; first < frames; first += 2000) {
                 rg::V3Block block;
                 block.compressed = true;
-                for (std::size_t i = first; i < first + 2000; ++i) {
+                for (std::size_t i = first; i < std::min(first + 2000, frames); ++i) {
                     std::vector<std::uint8_t> data(8);
                     for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-                    const std::uint8_t channel = i % 4 == 3 ? 1 : 0;
-                    block.frames.push_back(V3((60 * f) * 1000000ull + i * 1000, 0x100, 0, channel, data));
+                    const std::uint8_t channel = twoChannels && i % 4 == 3 ? 1 : 0;
+                    block.frames.push_back(V3(begin + i * spacing, 0x100, 0, channel, data));
                 }
                 file.blocks.push_back(std::move(block));
             }
@@ -48,8 +49,16 @@ struct Source {
     }
 };
 
+// 60,000 frames a file, 1 ms apart, on two channels.
 Source& SharedSource() {
-    static Source source;
+    static Source source(60000, 1000, true);
+    return source;
+}
+
+// 86,000 frames a file, a second apart, on one channel: a grid of a second
+// makes two MAT files of about 530 KB.
+Source& GridSource() {
+    static Source source(86000, 1000000, false);
     return source;
 }
 
@@ -66,6 +75,7 @@ struct ChildRun {
 struct Disk {
     std::int64_t room = -1;
     bool real = false;
+    std::int64_t shortBy = 0;  // set: the room is this much less than the whole run's files take
 };
 
 // Whether this machine lets a test mount a file system of its own.
@@ -78,8 +88,7 @@ bool RealDisksCanBeMade() {
 
 // The conversion in a child process, on the disk given.
 ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& dst, Disk disk,
-                 std::uint32_t matStep = 0) {
-    Source& s = SharedSource();
+                 std::uint32_t matStep, const Source& s) {
     std::string command;
     if (disk.room >= 0) std::filesystem::create_directories(dst);
     if (disk.room >= 0 && !disk.real) {
@@ -136,11 +145,11 @@ print('same' if a.keys() == b.keys() and all(numpy.array_equal(a[k], b[k]) for k
 
 // Runs on ever smaller disks: each fails with a full disk, and leaves whole
 // files only, or files the messages name.
-void FillDisks(int type, std::uint32_t matStep, std::vector<Disk> disks) {
+void FillDisks(int type, std::uint32_t matStep, std::vector<Disk> disks, const Source& source = SharedSource()) {
     ProgramFolder program;
     testkit::TempDir out;
     const std::string whole = out.file("whole");
-    const ChildRun complete = Convert(out, type, whole, Disk{}, matStep);
+    const ChildRun complete = Convert(out, type, whole, Disk{}, matStep, source);
     ASSERT_EQ(complete.code, kXportOk) << complete.errors.substr(0, 600);
     std::int64_t total = 0, largest = 0;
     for (const std::string& f : ListFiles(whole)) {
@@ -156,11 +165,12 @@ void FillDisks(int type, std::uint32_t matStep, std::vector<Disk> disks) {
         for (const std::int64_t room : {std::int64_t{0}, std::int64_t{64} << 10, std::int64_t{1} << 20,
                                         std::int64_t{3} << 20, total - largest / 2, total - 100})
             disks.push_back(Disk{room});
-    for (const Disk disk : disks) {
+    for (Disk disk : disks) {
+        if (disk.shortBy != 0) disk.room = total - disk.shortBy;
         const std::int64_t room = disk.room;
         SCOPED_TRACE((disk.real ? "real disk " : "room ") + std::to_string(room) + " of " + std::to_string(total));
         const std::string dst = out.file((disk.real ? "disk" : "room") + std::to_string(room));
-        const ChildRun r = Convert(out, type, dst, disk, matStep);
+        const ChildRun r = Convert(out, type, dst, disk, matStep, source);
         EXPECT_TRUE(r.errors.empty()) << r.errors.size() << " bytes on standard error: " << r.errors.substr(0, 600);
         // What is left is whole, or the messages name it.
         const auto named = [&](const std::string& f) {
@@ -226,6 +236,14 @@ TEST(FullDiskGrid, AGriddedMatFileThatDoesNotFitFailsAndTheProcessEndsCleanly) {
     // The gridded form goes through HDF5: a minute of grid makes a small file,
     // which wants some room beyond its size while it is written.
     FillDisks(kExportMat, 1, {Disk{4 << 10}, Disk{16 << 10}, Disk{1 << 20}});
+}
+
+TEST(FullDiskGrid, AGriddedMatRunFitsADiskWithRoomForItsFiles) {
+    // Two files of about 530 KB on an empty disk of 2 MiB: room for both.
+    // A disk a little too small for them fails cleanly all the same.
+    std::vector<Disk> disks = {Disk{2 << 20}, Disk{.shortBy = 100}};
+    if (RealDisksCanBeMade()) disks.push_back(Disk{2 << 20, true});
+    FillDisks(kExportMat, 1, disks, GridSource());
 }
 
 TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
