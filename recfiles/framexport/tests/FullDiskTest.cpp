@@ -76,6 +76,7 @@ struct Disk {
     std::int64_t room = -1;
     bool real = false;
     std::int64_t shortBy = 0;  // set: the room is this much less than the whole run's files take
+    bool readOnly = false;     // a real file system mounted read-only
 };
 
 // Whether this machine lets a test mount a file system of its own.
@@ -104,7 +105,8 @@ ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& d
         std::filesystem::remove_all(kept);
         std::filesystem::create_directories(kept);
         // What the run left is copied aside, the disk unmounted, and the copy put in its place.
-        const std::string script = "mount -t tmpfs -o size=" + std::to_string(disk.room) +
+        const std::string script = "mount -t tmpfs -o " + std::string(disk.readOnly ? "ro," : "") +
+                                   "size=" + std::to_string(disk.room) +
                                    " tmpfs \"$1\" || exit 250; " + command + "; rc=$?; cp -a \"$1/.\" \"$2/\" && " +
                                    "umount \"$1\" && cp -a \"$2/.\" \"$1/\"; exit $rc";
         command = "unshare -rm sh -c " + testkit::ShellQuote(script) + " sh " + testkit::ShellQuote(dst) + " " +
@@ -244,6 +246,24 @@ TEST(FullDiskGrid, AGriddedMatRunFitsADiskWithRoomForItsFiles) {
     std::vector<Disk> disks = {Disk{2 << 20}, Disk{.shortBy = 100}};
     if (RealDisksCanBeMade()) disks.push_back(Disk{2 << 20, true});
     FillDisks(kExportMat, 1, disks, GridSource());
+}
+
+TEST(ReadOnlyDisk, NothingIsMadeAndTheFolderThatCouldNotBeIsNamed) {
+    if (!RealDisksCanBeMade()) GTEST_SKIP() << "no mount namespace with a tmpfs can be made here";
+    ProgramFolder program;
+    testkit::TempDir out;
+    for (const int type : {kExportTxt, kExportRecvix}) {
+        SCOPED_TRACE(type);
+        const std::string dst = out.file("ro" + std::to_string(type));
+        const ChildRun r = Convert(out, type, dst, Disk{1 << 20, true, 0, true}, 0, SharedSource());
+        EXPECT_EQ(r.code, kXportWriteFailed);
+        EXPECT_TRUE(ListFiles(dst).empty());
+        const std::string folder = type == kExportTxt ? "/CAN0_CHANNEL" : "/CH0_f0";
+        const std::string named = "无法创建文件夹 (磁盘为只读): " + dst + folder;
+        const std::string index = "无法创建文件 (磁盘为只读): " + dst + "/can.rec";
+        EXPECT_NE(std::find(r.issues.begin(), r.issues.end(), type == kExportTxt ? named : index), r.issues.end())
+            << (r.issues.empty() ? "no issue" : r.issues.front());
+    }
 }
 
 TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
