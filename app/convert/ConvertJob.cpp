@@ -80,10 +80,12 @@ constexpr std::size_t kIssuesShown = 10;
 constexpr unsigned kIdsDamaged = 10530003;
 constexpr unsigned kIdsMoreIssues = 10530004;
 
+// The text, then the issues a line each (the text may be empty: the issues alone).
 std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
-    for (std::size_t i = 0; i < issues.size() && i < kIssuesShown; ++i) text += L"\n" + issues[i];
+    const auto line = [&](const std::wstring& more) { text += (text.empty() ? L"" : L"\n") + more; };
+    for (std::size_t i = 0; i < issues.size() && i < kIssuesShown; ++i) line(issues[i]);
     if (issues.size() > kIssuesShown)
-        text += L"\n" + FormatCountText(LoadLangString(kIdsMoreIssues), static_cast<long long>(issues.size() - kIssuesShown));
+        line(FormatCountText(LoadLangString(kIdsMoreIssues), static_cast<long long>(issues.size() - kIssuesShown)));
     return text;
 }
 
@@ -116,9 +118,15 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;
         report.reachedEnd = true;
-    } else {
+    } else if (!ConvertResultText(code).empty()) {
         report.logText = ConvertResultText(code);
         report.boxText = WithIssues(report.logText, issues);
+    } else if (!issues.empty()) {
+        // A result this page has no text for: the library tells it in its own
+        // words. Its lines are in the log already; the first closes the run there.
+        report.logText = issues.front();
+        report.boxText = WithIssues({}, issues);
+        report.warning = true;
     }
     return report;
 }

@@ -4,6 +4,7 @@
 #include "app/convert/ConvertText.h"
 
 #include <cstring>
+#include <memory>
 
 CDbcHandle CDbcHandle::Create(std::shared_ptr<ISigCodecApi> api) {
     CDbcHandle h;
@@ -29,14 +30,42 @@ bool LoadDbcFile(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& 
     return api.LoadFile(handle, info);
 }
 
+namespace {
+
+// Calls `fn` with each message of the codec in its order.
+template <typename Fn>
+void ForEachMessage(ISigCodecApi& api, SIGCODEC_Handle handle, Fn fn) {
+    // One message record is 135,536 bytes: one on the heap, reused for every message.
+    auto message = std::make_unique<SIGCODEC_Message>();
+    for (bool more = api.GetFirstMessage(handle, message.get()); more; more = api.GetNextMessage(handle, message.get()))
+        fn(*message);
+}
+
+std::size_t CountMessages(ISigCodecApi& api, SIGCODEC_Handle handle) {
+    std::size_t count = 0;
+    ForEachMessage(api, handle, [&](const SIGCODEC_Message&) { ++count; });
+    return count;
+}
+
+}  // namespace
+
 bool LoadMatDbcFiles(const std::shared_ptr<ISigCodecApi>& api, const std::vector<std::wstring>& paths,
-                     MatSettingInfo& info) {
+                     MatSettingInfo& info, std::wstring* notDatabase) {
     if (paths.empty()) return false;
     CDbcHandle fresh = CDbcHandle::Create(api);
     if (!fresh.IsValid()) return false;
     std::wstring text;
+    std::size_t messages = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!LoadDbcFile(*api, fresh.Get(), paths[i], i > 0)) return false;
+        // The codec takes any file it can read; one that adds no message is
+        // not a signal database (or none of use here).
+        const std::size_t now = CountMessages(*api, fresh.Get());
+        if (now <= messages) {
+            if (notDatabase) *notDatabase = paths[i];
+            return false;
+        }
+        messages = now;
         if (i > 0) text += L'&';
         text += paths[i];
     }
@@ -62,23 +91,21 @@ std::string FieldText(const char* field, std::size_t size) { return std::string(
 
 std::vector<MatTreeMessage> BuildMatTree(ISigCodecApi& api, SIGCODEC_Handle handle, const SelectedSignals& selected) {
     std::vector<MatTreeMessage> tree;
-    // One message record is 135,536 bytes: one on the heap, reused for every message.
-    auto message = std::make_unique<SIGCODEC_Message>();
-    const std::size_t maxSignals = sizeof message->signalList / sizeof message->signalList[0];
-    for (bool more = api.GetFirstMessage(handle, message.get()); more; more = api.GetNextMessage(handle, message.get())) {
+    ForEachMessage(api, handle, [&](const SIGCODEC_Message& message) {
+        constexpr std::size_t kMaxSignals = sizeof message.signalList / sizeof message.signalList[0];
         MatTreeMessage item;
-        item.name = FieldText(message->name, sizeof message->name);
+        item.name = FieldText(message.name, sizeof message.name);
         const auto chosen = selected.find(item.name);
         item.checked = selected.empty() || chosen != selected.end();
-        const std::size_t count = std::min<std::size_t>(message->signalCount, maxSignals);
+        const std::size_t count = std::min<std::size_t>(message.signalCount, kMaxSignals);
         for (std::size_t s = 0; s < count; ++s) {
             MatTreeSignal sig;
-            sig.name = FieldText(message->signalList[s].name, sizeof message->signalList[s].name);
+            sig.name = FieldText(message.signalList[s].name, sizeof message.signalList[s].name);
             sig.checked = selected.empty() || (chosen != selected.end() && chosen->second.count(sig.name) != 0);
             item.signalItems.push_back(std::move(sig));
         }
         tree.push_back(std::move(item));
-    }
+    });
     return tree;
 }
 

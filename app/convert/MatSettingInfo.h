@@ -54,11 +54,13 @@ struct MatSettingInfo {
 bool LoadDbcFile(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& path, bool merge);
 
 // The browse of the MAT dialog: the paths go into a new codec, each after the
-// first merged. Only when every file loaded does the selection take the codec,
-// the path text and the codec's protocol, with no signal chosen; otherwise it
-// keeps what it had (handle, text and signals) and false comes back.
+// first merged. Only when every file loaded and added messages does the
+// selection take the codec, the path text and the codec's protocol, with no
+// signal chosen; otherwise it keeps what it had (handle, text and signals) and
+// false comes back, with the path of a file that loaded but held no message
+// (no signal database) in *notDatabase.
 bool LoadMatDbcFiles(const std::shared_ptr<ISigCodecApi>& api, const std::vector<std::wstring>& paths,
-                     MatSettingInfo& info);
+                     MatSettingInfo& info, std::wstring* notDatabase = nullptr);
 
 // The dialog's protocol choice, also told to the codec.
 void SetMatProtocol(MatSettingInfo& info, int index);

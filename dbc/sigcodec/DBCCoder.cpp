@@ -153,9 +153,11 @@ std::uint64_t CalcRawValue(const SIGCODEC_Signal& sig, double& physical) {
 
 void DBCCoder::Rebuild(std::uint32_t protocol) {
     byId_.clear();
+    byExactId_.clear();
     byGroup_.clear();
     for (auto& [id, msg] : db_.Messages()) {
         byId_[id & 0x1FFFFFFFu] = &msg;
+        byExactId_[id & (SIGCODEC_ID_EXTENDED | SIGCODEC_ID_MASK)] = &msg;
         byGroup_[GroupKey(id)] = &msg;
     }
     protocol_ = protocol;
@@ -166,6 +168,10 @@ DbcMessage* DBCCoder::Lookup(std::uint32_t x, bool idOnly) const {
         auto it = byGroup_.find(GroupKey(x));
         return it == byGroup_.end() ? nullptr : it->second;
     }
+    // A standard and an extended message of one number are two messages:
+    // the frame's own kind first, then either.
+    if (auto exact = byExactId_.find(x & (SIGCODEC_ID_EXTENDED | SIGCODEC_ID_MASK)); exact != byExactId_.end())
+        return exact->second;
     auto it = byId_.find(x & 0x1FFFFFFFu);
     return it == byId_.end() ? nullptr : it->second;
 }

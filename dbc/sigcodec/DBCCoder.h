@@ -66,7 +66,8 @@ public:
 private:
     DBCImpl& db_;
     std::uint32_t protocol_ = kProtocolUnset;
-    std::unordered_map<std::uint32_t, DbcMessage*> byId_;
+    std::unordered_map<std::uint32_t, DbcMessage*> byId_;       // low 29 bits: the extended message of a pair
+    std::unordered_map<std::uint32_t, DbcMessage*> byExactId_;  // low 29 bits and the extended bit
     std::unordered_map<std::uint32_t, DbcMessage*> byGroup_;
 };
 

@@ -96,9 +96,7 @@ void CExport::RemoveOutput(int handle, int error) {
     else
         message = plat::WFormat(texts.GetString(removed ? kMsgOutputUnfinished : kMsgOutputUnfinishedKept).c_str(),
                                 path.c_str());
-    outputIssues_.push_back(message);
-    XportNotifier::Instance().Notify(message);
-    FX_TRACE("CExport::CloseHandle", "%s\n", plat::WideToUtf8(message).c_str());
+    AddOutputIssue("CExport::CloseHandle", message);
 }
 
 int CExport::Init(const FrameXportParams& params) {
@@ -573,7 +571,7 @@ std::wstring CExport::SlotFolder(const std::wstring& folder) {
         std::error_code ec;
         std::filesystem::create_directories(plat::WideToUtf8(dir), ec);
         if (ec) {
-            SetFailure(ec.value());
+            CannotCreate(dir.substr(0, dir.size() - 1), ec.value(), true);
             return std::wstring();
         }
         folderMade_[slot] = true;
@@ -605,17 +603,30 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     DTU_Close(handle);
     errno = 0;
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
-    if (!DTU_Open(handle, &open)) {
-        SetFailure(errno);
-        const XportSettings& texts = XportSettings::Instance();
-        const std::wstring message = plat::WFormat(texts.GetString(kMsgOutputNotCreated).c_str(), path.c_str(),
-                                                   texts.ErrorText(lastError_).c_str());
-        outputIssues_.push_back(message);
-        XportNotifier::Instance().Notify(message);
-        FX_TRACE("CExport::OpenSlotFile", "%s\n", plat::WideToUtf8(message).c_str());
-        return false;
-    }
+    if (!DTU_Open(handle, &open)) return CannotCreate(path, errno);
     return InsertHeader(handle);
+}
+
+bool CExport::CannotCreate(const std::wstring& path, int error, bool folder) {
+    SetFailure(error);
+    const XportSettings& texts = XportSettings::Instance();
+    const std::wstring text = texts.GetString(folder ? kMsgFolderNotCreated : kMsgOutputNotCreated);
+    AddOutputIssue("CExport::OpenOutputFile",
+                   plat::WFormat(text.c_str(), path.c_str(), texts.ErrorText(lastError_).c_str()));
+    return false;
+}
+
+bool CExport::TemplateMissing(const std::wstring& path, int error) {
+    SetFailure(error);
+    const std::wstring text = XportSettings::Instance().GetString(kMsgTemplateMissing);
+    AddOutputIssue("CExport::OpenOutputFile", plat::WFormat(text.c_str(), path.c_str()));
+    return false;
+}
+
+void CExport::AddOutputIssue(const char* function, const std::wstring& message) {
+    outputIssues_.push_back(message);
+    XportNotifier::Instance().Notify(message);
+    FX_TRACE(function, "%s\n", plat::WideToUtf8(message).c_str());
 }
 
 std::wstring CExport::OutputName() {

@@ -140,6 +140,13 @@ protected:
     void PeekOffset(std::uint64_t* out, std::uint32_t index);
     // Opens the current slot's handle for writing on the path, then InsertHeader.
     bool OpenSlotFile(const std::wstring& path);
+    // The output file (or, with `folder`, the folder) at `path` could not be
+    // made for the reason `error`: the failure is kept and the messages name
+    // it. Always false.
+    bool CannotCreate(const std::wstring& path, int error, bool folder = false);
+    // Names a missing template in the messages (the failure ENOENT, or what
+    // reading it met). Always false.
+    bool TemplateMissing(const std::wstring& path, int error);
     bool SetFailure(int error);
     // A write or close of the handle's file failed: the failure is kept and
     // the file, now cut, is removed when it is closed. Always false.
@@ -188,6 +195,8 @@ private:
     void RemoveOutput(int handle, int error);
     // True (lastError set) when a write to the handle's slot failed this run.
     bool SlotFailed(int handle);
+    // One line of OutputIssues, told to the listener and traced under `function`.
+    void AddOutputIssue(const char* function, const std::wstring& message);
     int SlotOfHandle(int handle) const;
     void Report(std::uint32_t i, std::uint32_t n);
 

@@ -146,8 +146,10 @@ void CFrameXportMgr::Stop() {
 
 void CFrameXportMgr::OnProgress(double fraction) {
     if (!listener_ || fileCount_ == 0) return;
-    // Reads past the chunk count (a file's damaged end) stay at its share.
-    const double k = static_cast<double>(std::min(chunkIndex_, chunkCount_));
+    // The chunks read before the current one: the bar is never a chunk ahead
+    // of the records. Reads past the chunk count (a file's damaged end) stay
+    // at the file's share.
+    const double k = static_cast<double>(std::min(chunkIndex_ > 0 ? chunkIndex_ - 1 : 0, chunkCount_));
     const double kk = static_cast<double>(chunkCount_);
     const double i = static_cast<double>(fileIndex_);
     const double n = static_cast<double>(fileCount_);
@@ -193,14 +195,15 @@ std::int32_t CFrameXportMgr::Run() {
 
     std::int32_t result = kXportOk;
     fileCount_ = sources_.size();
+    std::size_t through = 0;  // files gone through to their end
     for (fileIndex_ = 0; fileIndex_ < fileCount_; ++fileIndex_) {
         bool ended = false;
         result = ConvertFile(fileIndex_, &ended);
         DTU_Close(reader_);  // the reader starts afresh with the next file
+        if (result == kXportOk && !exporter_->IsStopped()) ++through;
         if (ended) break;
     }
 
-    if (listener_) listener_->OnProgress(100.0);
     DTU_Close(reader_);
     const bool stopped = exporter_->IsStopped();
     if (result == kXportDiskFull || result == kXportBadHandle || result == kXportWriteFailed) {
@@ -218,6 +221,10 @@ std::int32_t CFrameXportMgr::Run() {
     issues_.insert(issues_.end(), exporter_->OutputIssues().begin(), exporter_->OutputIssues().end());
     // A run that lost records to damaged sources is no plain success.
     if (result == kXportOk && sourceDamaged_ && !stopped) result = kXportDamaged;
+    // The end is reported only when the run got there: a stopped or failed
+    // run leaves its last report, which tells how far it got.
+    const bool whole = through == fileCount_ && !stopped && (result == kXportOk || result == kXportDamaged);
+    if (listener_ && whole) listener_->OnProgress(100.0);
     idle_.store(true);
     return result;
 }
@@ -295,7 +302,9 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
             *ended = true;
             return kXportOk;
         }
-        XportNotifier::Instance().Notify(reading);
+        // One line for each read of the file's size; the read that finds
+        // nothing more (or a damaged end) says nothing.
+        if (k < chunkCount_) XportNotifier::Instance().Notify(reading);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
         std::uint32_t consumed = 0, length = 0;
         if (dataType == 1 && exporter_->TakesPieces()) {

@@ -1,11 +1,10 @@
 #include "recfiles/framexport/ProjectFiles.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/ProgramDir.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace framexport {
 
@@ -27,13 +26,21 @@ std::uint8_t ProjectErrorCode(const std::uint8_t* data, std::uint8_t length) {
     }
 }
 
-bool CopyTemplate(const char* name, const std::wstring& target) {
-    const std::filesystem::path source = plat::GetProgramDir() + kTemplateFolder + name;
-    std::error_code ec;
-    std::filesystem::copy_file(source, plat::WideToUtf8(target), std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (ec) errno = ec.value();
-    return !ec;
+std::wstring TemplatePath(const char* name) { return plat::Utf8ToWide(plat::GetProgramDir() + kTemplateFolder + name); }
+
+TemplateCopy CopyTemplate(const char* name, const std::wstring& target, int* error) {
+    std::string bytes;
+    errno = 0;
+    if (!plat::ReadFileBytes(plat::GetProgramDir() + kTemplateFolder + name, bytes)) {
+        *error = errno != 0 ? errno : ENOENT;
+        return TemplateCopy::Missing;
+    }
+    errno = 0;
+    if (!plat::WriteFileAtomic(plat::WideToUtf8(target), bytes)) {
+        *error = errno != 0 ? errno : EIO;
+        return TemplateCopy::NotWritten;
+    }
+    return TemplateCopy::Copied;
 }
 
 }  // namespace framexport

@@ -2,6 +2,7 @@
 
 #include "recfiles/framexport/DIBuffer.h"
 #include "recfiles/framexport/GeneralBuffer.h"
+#include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/recstore/RecStore.h"
 
 #include <cstring>
@@ -29,6 +30,16 @@ void CRawExport::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
     std::uint8_t record[sizeof(rec_)];
     if (RecordSize() > sizeof(record) || !channel->Buffer()->PeekRecords(record, RecordSize(), index)) return;
     *out = RecordOffset(record, *channel->Buffer());
+}
+
+bool CRawExport::CopyProjectTemplate(const char* name, const std::wstring& target) {
+    int error = 0;
+    switch (CopyTemplate(name, target, &error)) {
+    case TemplateCopy::Copied: return true;
+    case TemplateCopy::Missing: return TemplateMissing(TemplatePath(name), error);
+    case TemplateCopy::NotWritten: break;
+    }
+    return CannotCreate(target, error);
 }
 
 std::uint8_t* CRawExport::NewRecord(std::uint32_t size) {

@@ -5,6 +5,7 @@
 #include "recfiles/framexport/Export.h"
 
 #include <cstdint>
+#include <string>
 
 namespace framexport {
 
@@ -22,6 +23,9 @@ protected:
     bool DroppedTrigger(const SourceRecord& record) const {
         return (record.id & 0x80000000u) && Params().triggerMode != 0;
     }
+    // Copies the project template `name` to `target` (RECVIX, SCOPIX); a
+    // template that is missing or a copy that fails is named. False then.
+    bool CopyProjectTemplate(const char* name, const std::wstring& target);
     // Cleared output record of `size` bytes in the work area.
     std::uint8_t* NewRecord(std::uint32_t size);
     // The record built in the work area, RecordSize() bytes.

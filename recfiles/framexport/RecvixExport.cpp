@@ -48,11 +48,27 @@ std::uint64_t CExportForRECVIX::RecordOffset(const std::uint8_t* record, const I
     return recstore::GetLe64(record) / 100;
 }
 
+int CExportForRECVIX::Init(const FrameXportParams& params) {
+    if (!IsInitialised()) {
+        index_.clear();
+        indexMade_ = false;
+        frames_.clear();
+    }
+    return CExport::Init(params);
+}
+
 bool CExportForRECVIX::OpenOutputFile(const std::wstring& folder) {
     CChannelBuffer* channel = CurrentChannel();
     if (!channel || folder.empty()) return SetFailure(ENOENT);
-    if (channel->sequence == 0 && !CopyTemplate(kTemplate, folder + L"/" + plat::Utf8ToWide(kTemplate)))
-        return SetFailure(errno);
+    if (channel->sequence == 0) {
+        const std::wstring index = folder + L"/" + plat::Utf8ToWide(kTemplate);
+        if (index_ != index) {
+            std::error_code ec;
+            index_ = index;
+            indexMade_ = !std::filesystem::exists(plat::WideToUtf8(index), ec);
+        }
+        if (!CopyProjectTemplate(kTemplate, index)) return false;
+    }
     std::wstring path;
     if (CurrentIsDigitalInput()) {
         path = plat::WFormat(L"%ls/%ls/%ls%ls", folder.c_str(), channel->FolderName().c_str(), OutputName().c_str(),
@@ -60,10 +76,41 @@ bool CExportForRECVIX::OpenOutputFile(const std::wstring& folder) {
     } else {
         path = plat::WFormat(L"%ls/can%d.frame", (folder + L"/" + OutputName()).c_str(), channel->Slot());
     }
+    const std::filesystem::path parent = std::filesystem::path(plat::WideToUtf8(path)).parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(plat::WideToUtf8(path)).parent_path(), ec);
-    if (ec) return SetFailure(ec.value());
-    return OpenSlotFile(path);
+    std::filesystem::create_directories(parent, ec);
+    bool opened = false;
+    if (ec) CannotCreate(plat::Utf8ToWide(parent.string()), ec.value(), true);
+    else opened = OpenSlotFile(path);
+    if (!opened) {
+        RemoveUnusedIndex();
+        return false;
+    }
+    if (!CurrentIsDigitalInput()) frames_.push_back(path);
+    return true;
+}
+
+std::wstring CExportForRECVIX::UnusedIndex() const {
+    if (!indexMade_ || index_.empty()) return {};
+    std::error_code ec;
+    for (const std::wstring& frame : frames_)
+        if (std::filesystem::exists(plat::WideToUtf8(frame), ec)) return {};
+    return index_;
+}
+
+void CExportForRECVIX::RemoveUnusedIndex() const {
+    const std::wstring index = UnusedIndex();
+    std::error_code ec;
+    if (!index.empty()) std::filesystem::remove(plat::WideToUtf8(index), ec);
+}
+
+std::vector<std::wstring> CExportForRECVIX::CompanionFiles(const std::wstring& output) const {
+    const std::wstring frames = kRecvixRow.extension;
+    if (output.size() <= frames.size() || output.compare(output.size() - frames.size(), frames.size(), frames) != 0)
+        return {};
+    const std::wstring index = UnusedIndex();
+    if (index.empty()) return {};
+    return {index};
 }
 
 bool CExportForRECVIX::InsertHeader(int handle) {

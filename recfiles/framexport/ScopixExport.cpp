@@ -105,11 +105,14 @@ bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
     if (dir.empty()) return false;
     const std::wstring name = dir + OutputName();
     if (CurrentIsDigitalInput()) return OpenSlotFile(name + L".txt");
-    if (!CopyTemplate(kTemplate, name + L".can")) return SetFailure(errno);
-    if (!OpenSlotFile(name + kScopixRow.extension)) return false;
+    if (!CopyProjectTemplate(kTemplate, name + L".can")) return false;
+    const std::string project = plat::WideToUtf8(name + L".can");
+    if (!OpenSlotFile(name + kScopixRow.extension)) {
+        std::remove(project.c_str());  // a project of no frames
+        return false;
+    }
     if (CChannelBuffer* channel = CurrentChannel(); channel && channel->HasBuffer()) {
         int error = 0;
-        const std::string project = plat::WideToUtf8(name + L".can");
         if (!SetProjectStartTime(project, channel->Buffer()->FirstRecordBaseTime(), &error) && error != 0) {
             // Neither half of the pair stays: the frames without their project are no SCOPIX output.
             std::remove(project.c_str());

@@ -101,6 +101,11 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgOutputNotCreated:
         return chinese ? L"无法创建文件 (%2$ls): %1$ls" : L"The file could not be created (%2$ls): %1$ls";
     case kMsgSourceNotOpened: return chinese ? L"无法打开文件: %ls" : L"The file cannot be opened: %ls";
+    case kMsgFolderNotCreated:
+        return chinese ? L"无法创建文件夹 (%2$ls): %1$ls" : L"The folder could not be created (%2$ls): %1$ls";
+    case kMsgTemplateMissing:
+        return chinese ? L"模板文件缺失或无法读取: %ls"
+                       : L"The template file is missing or cannot be read: %ls";
     case kMsgSourceSkipped:
         return chinese ? L"文件头无法读取, 已跳过: %ls" : L"The file header cannot be read, file skipped: %ls";
     default: return L"NULL";

@@ -31,6 +31,8 @@ enum MessageKey : int {
     kMsgDamageRingSkipped = 0x2012,
     kMsgDamageMissing = 0x2013,
     kMsgSourceNotOpened = 0x2014,  // format: source path
+    kMsgFolderNotCreated = 0x2015,  // format: folder path, system error text
+    kMsgTemplateMissing = 0x2016,   // format: template path
 };
 
 class XportSettings {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <hdf5.h>
 #include <matio.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -59,12 +60,23 @@ bool ReadSpilled(std::FILE* spill, std::uint64_t at, std::size_t count, double* 
 // to standard error; a failed write is traced and reported instead.
 void QuietHdf5() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
 
-// The most a grid write of `rows` rows of `columns` columns can add to the
-// file: its data as deflate may grow them, the new datasets' headers and
-// chunk indexes, and what the close still writes.
-std::uint64_t GridWriteBound(std::uint64_t rows, std::uint64_t columns) {
-    const std::uint64_t data = rows * columns * sizeof(double);
-    return data + data / 64 + columns * (16u << 10) + (256u << 10);
+// Room kept beyond the gridded file's data at all times: its header, the
+// metadata HDF5 holds back until it closes the file, and what the close writes.
+constexpr std::uint64_t kGridFileRoom = 64u << 10;
+// A column's own metadata an append may add: its dataset header when new, its
+// name in the file's index, and for every chunk written its index entry.
+constexpr std::uint64_t kGridColumnRoom = 16u << 10;
+constexpr std::uint64_t kGridChunkRoom = 512;
+// The chunks HDF5 stores a column in: matio gives an appended column chunks of
+// the largest power of two not above its first write's rows, at most 4096, and
+// deflates them at level 9.
+constexpr std::uint32_t kGridMaxChunk = 4096;
+constexpr int kGridDeflateLevel = 9;
+
+std::uint32_t GridChunkRows(std::size_t firstRows) {
+    std::uint32_t chunk = 1;
+    while (chunk < kGridMaxChunk && chunk * 2u <= firstRows) chunk *= 2;
+    return chunk;
 }
 
 }  // namespace
@@ -78,13 +90,14 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     gridded_ = step_ >= 1;
     copyInKernel_ = true;
     const std::string native = NativePath(path_);
+    columns_.clear();
     if (gridded_) {
         QuietHdf5();
         // Room for the file's creation, before HDF5 writes a byte of it (see WriteGrid).
         const std::size_t slash = native.find_last_of('/');
         struct statvfs fs {};
         if (::statvfs(slash == std::string::npos ? "." : native.substr(0, slash + 1).c_str(), &fs) == 0 &&
-            static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < GridWriteBound(0, 0)) {
+            static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < kGridFileRoom) {
             errno = ENOSPC;
             return false;
         }
@@ -94,7 +107,7 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     if (opened_ && gridded_) {
         errno = 0;
         reserve_ = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
-        if (reserve_ < 0 || !Reserve(GridWriteBound(0, 0))) {
+        if (reserve_ < 0 || !Reserve(kGridFileRoom)) {
             // Nothing of it is written yet: it goes, as if never made.
             const int error = errno != 0 ? errno : ENOSPC;
             Close();
@@ -388,18 +401,72 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
     return true;
 }
 
+std::uint64_t MatFile::AppendBound(const GridColumn& column, const double* values, std::size_t n, bool deflated) {
+    const std::uint32_t chunk = column.chunk != 0 ? column.chunk : GridChunkRows(n);
+    const uLong raw = static_cast<uLong>(chunk * sizeof(double));
+    std::uint64_t bytes = kGridColumnRoom;
+    // The partly filled last chunk is written again with the new rows after
+    // its own; a chunk the rows do not fill is stored whole, zeros after them.
+    std::size_t used = column.tail.size();
+    if (!deflated) {
+        const std::uint64_t chunks = (used + n + chunk - 1) / chunk;
+        return bytes + chunks * (raw + kGridChunkRoom);
+    }
+    chunk_.resize(chunk);
+    deflated_.resize(compressBound(raw));
+    std::copy(column.tail.begin(), column.tail.end(), chunk_.begin());
+    for (std::size_t at = 0; at < n;) {
+        const std::size_t take = std::min<std::size_t>(chunk - used, n - at);
+        std::copy(values + at, values + at + take, chunk_.begin() + static_cast<std::ptrdiff_t>(used));
+        std::fill(chunk_.begin() + static_cast<std::ptrdiff_t>(used + take), chunk_.end(), 0.0);
+        at += take;
+        used = 0;
+        uLongf size = static_cast<uLongf>(deflated_.size());
+        // A chunk that does not get smaller is stored as it is.
+        if (compress2(deflated_.data(), &size, reinterpret_cast<const Bytef*>(chunk_.data()), raw,
+                      kGridDeflateLevel) != Z_OK || size > raw)
+            size = raw;
+        bytes += size + kGridChunkRoom;
+    }
+    return bytes;
+}
+
+bool MatFile::ReserveAppend(const GridColumn& column, const double* values, std::size_t n) {
+    // Deflating a column costs as much as writing it: only a disk without
+    // room for its chunks whole is asked for their deflated size.
+    errno = 0;
+    if (Reserve(AppendBound(column, values, n, false) + kGridFileRoom)) return true;
+    if (errno != ENOSPC) return false;
+    errno = 0;
+    return Reserve(AppendBound(column, values, n, true) + kGridFileRoom);
+}
+
+void MatFile::TrimReserve() {
+    struct stat st {};
+    if (reserve_ < 0 || ::fstat(reserve_, &st) != 0) return;
+    const std::uint64_t keep = static_cast<std::uint64_t>(st.st_size) + kGridFileRoom;
+    if (reservedEnd_ <= keep) return;
+    if (::fallocate(reserve_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(keep),
+                    static_cast<off_t>(reservedEnd_ - keep)) == 0)
+        reservedEnd_ = keep;
+}
+
+void MatFile::Appended(GridColumn& column, const double* values, std::size_t n) {
+    if (column.chunk == 0) column.chunk = GridChunkRows(n);
+    column.rows += n;
+    const std::size_t kept = static_cast<std::size_t>(column.rows % column.chunk);
+    if (kept == 0) {
+        column.tail.clear();
+    } else if (kept <= n) {
+        column.tail.assign(values + (n - kept), values + n);
+    } else {
+        column.tail.insert(column.tail.end(), values, values + n);
+    }
+}
+
 int MatFile::WriteGrid(const MatVariableSet& set) {
     if (rows_ <= 0) return 0;
     QuietHdf5();
-    // HDF5 does not get over a write that fails: its later flushes and its
-    // close fail too, and its exit handler crashes on the file it could not
-    // close. So the room this write may take is set aside first, and a disk
-    // without it fails the write before HDF5 sees it.
-    errno = 0;
-    if (!Reserve(GridWriteBound(static_cast<std::uint64_t>(rows_), set.variables.size() + 1))) {
-        RS_TRACE("MatFile::Write", "No room for %" PRId64 " rows of %zu variables\n", rows_, set.variables.size());
-        return Fail(errno != 0 ? errno : ENOSPC) ? 0 : -1;
-    }
     std::uint64_t began = plat::TickCount64();
     const std::size_t rows = static_cast<std::size_t>(rows_);
     size_t dims[2] = {rows, 1};
@@ -407,13 +474,27 @@ int MatFile::WriteGrid(const MatVariableSet& set) {
     for (std::size_t i = 0; i < rows; ++i)
         scratch_[i] = static_cast<double>(i) * step_ + static_cast<double>(gridStart_) / 1000000.0;
     auto append = [&](const char* name) {
+        // HDF5 does not get over a write that fails: its later flushes and
+        // its close fail too, and its exit handler crashes on the file it
+        // could not close. So the room each column may take is set aside
+        // first (its chunks deflated as HDF5 will deflate them), and a disk
+        // without it fails the write before HDF5 sees it.
+        GridColumn& column = columns_[name];
+        if (!ReserveAppend(column, scratch_.data(), rows)) {
+            RS_TRACE("MatFile::Write", "No room for %zu rows of %s\n", rows, name);
+            return Fail(errno != 0 ? errno : ENOSPC);
+        }
         matvar_t* var =
             Mat_VarCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(), MAT_F_DONT_COPY_DATA);
         if (!var) return false;
         errno = 0;
         const int rc = Mat_VarWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
         Mat_VarFree(var);
-        if (rc == MATIO_E_NO_ERROR) return true;
+        if (rc == MATIO_E_NO_ERROR) {
+            Appended(column, scratch_.data(), rows);
+            TrimReserve();  // what the column did not take is there for the others
+            return true;
+        }
         RS_TRACE("MatFile::Write", "Mat var:%s not written, matio error %d\n", name, rc);
         return Fail(errno);
     };

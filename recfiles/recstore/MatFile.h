@@ -6,6 +6,8 @@
 #include "recfiles/recstore/IFile.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 struct _mat_t;
@@ -52,6 +54,25 @@ private:
     // reserve_); false (errno set) when the disk does not have them.
     bool Reserve(std::uint64_t bytes);
 
+    // A column of the gridded file as HDF5 stores it: deflated chunks of a
+    // length fixed by the column's first write.
+    struct GridColumn {
+        std::uint64_t rows = 0;    // rows in the file
+        std::uint32_t chunk = 0;   // rows a chunk holds; 0 before the first write
+        std::vector<double> tail;  // the rows of the last chunk while it is not full
+    };
+    // The most appending `n` values to the column adds to the file: every
+    // chunk the append writes (the partly filled one it rewrites included),
+    // whole or, with `deflated`, as deflate stores it, and the column's share
+    // of the file's index.
+    std::uint64_t AppendBound(const GridColumn& column, const double* values, std::size_t n, bool deflated);
+    // Sets aside the room an append of `n` values to the column takes; false
+    // (errno set) only when even its deflated chunks do not fit.
+    bool ReserveAppend(const GridColumn& column, const double* values, std::size_t n);
+    // Gives back what is set aside beyond the room the file always keeps.
+    void TrimReserve();
+    static void Appended(GridColumn& column, const double* values, std::size_t n);
+
     _mat_t* mat_ = nullptr;
     // The file once matio wrote its header: written here, every write checked.
     int own_ = -1;
@@ -69,6 +90,9 @@ private:
     // Working areas of the spill reads and the grid fill, kept from variable to variable.
     std::vector<char> filled_;
     std::vector<double> piece_;
+    std::map<std::string, GridColumn> columns_;  // of the gridded file, by name
+    std::vector<double> chunk_;                  // one chunk while its deflated size is measured
+    std::vector<unsigned char> deflated_;
 };
 
 }  // namespace recstore

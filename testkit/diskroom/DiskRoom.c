@@ -2,8 +2,8 @@
  * process (or linked into the test and set with DiskRoom_Set): the files below LS_DISK_ROOM_DIR share LS_DISK_ROOM bytes, as the
  * files of a small disk do. A write that does not fit writes what fits and
  * then fails with ENOSPC, whichever way it comes: write, writev, pwrite,
- * fwrite (flushed at once, so that the room counts what reached the file) or
- * copy_file_range. Room set aside beyond a file's end (fallocate with
+ * fwrite (flushed at once, so that the room counts what reached the file),
+ * copy_file_range or sendfile (how a file is copied). Room set aside beyond a file's end (fallocate with
  * FALLOC_FL_KEEP_SIZE) counts as taken until it is written or punched out.
  * Removed files give their room back. */
 #define _GNU_SOURCE
@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -182,6 +183,17 @@ ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt, size_t n, un
     pthread_mutex_unlock(&g_lock);
     return put < 0 || fits == n ? put : Short(put);
 }
+
+ssize_t sendfile(int out, int in, off_t* inAt, size_t n) {
+    if (!InFolder(out)) return REAL(sendfile)(out, in, inAt, n);
+    pthread_mutex_lock(&g_lock);
+    const size_t fits = Fits(out, lseek(out, 0, SEEK_CUR), n);
+    ssize_t put = fits ? REAL(sendfile)(out, in, inAt, fits) : 0;
+    pthread_mutex_unlock(&g_lock);
+    return put < 0 || fits == n ? put : Short(put);
+}
+
+ssize_t sendfile64(int out, int in, off_t* inAt, size_t n) { return sendfile(out, in, inAt, n); }
 
 int fallocate(int fd, int mode, off_t at, off_t length) {
     if (!InFolder(fd) || (mode != FALLOC_FL_KEEP_SIZE && mode != (FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE)))

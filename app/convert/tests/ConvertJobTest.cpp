@@ -176,6 +176,12 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_TRUE(damaged.warning);
     const ConvertReport other = MakeConvertReport(18, 0, false);
     EXPECT_TRUE(other.logText.empty() && other.boxText.empty());
+    // A result the page has no text for is told in the library's own words.
+    const ConvertReport told = MakeConvertReport(18, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
+    EXPECT_EQ(told.logText, L"源文件损坏: /r/a.CRF");
+    EXPECT_EQ(told.boxText, L"源文件损坏: /r/a.CRF\n/r/b.CRF");
+    EXPECT_TRUE(told.warning);
+    EXPECT_FALSE(told.askOpenFolder || told.reachedEnd);
 }
 
 }  // namespace

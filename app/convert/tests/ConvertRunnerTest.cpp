@@ -21,26 +21,6 @@ namespace {
 
 constexpr auto kBounded = std::chrono::seconds(20);
 
-// A door a fake's thread waits at until the test opens it (bounded, so a
-// broken runner fails the test instead of hanging it).
-class Gate {
-public:
-    void Open() {
-        std::lock_guard lock(m_);
-        open_ = true;
-        cv_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, kBounded, [&] { return open_; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
-
 // A conversion manager that answers from a script.
 class FakeXport : public IFrameXport {
 public:
@@ -128,55 +108,6 @@ FrameXportFactory RealFactory() {
     EXPECT_TRUE(module->IsLoaded()) << module->Error();
     return CFrameXportModule::Factory(module);
 }
-
-// The real library behind a door: Init, Start or the first report of 30 per
-// cent or more waits until Stop has passed through, so a stop lands where the
-// test means it to however busy the machine is.
-class GatedXport : public IFrameXport, private IFrameXport::IOnTransDataListener {
-public:
-    enum class At { Init, Start, Progress30 };
-    GatedXport(IFrameXport* real, At at) : real_(real), at_(at) {}
-
-    bool Init(const FrameXportParams* p) override {
-        if (at_ == At::Init) gate_.Wait();
-        return real_->Init(p);
-    }
-    std::int32_t Start() override {
-        if (at_ == At::Start) gate_.Wait();
-        return real_->Start();
-    }
-    void Stop() override {
-        real_->Stop();
-        gate_.Open();
-    }
-    void Release() override { real_->Release(); }
-    bool IsRunning() override { return real_->IsRunning(); }
-    void Reserved(void* p) override { real_->Reserved(p); }
-    void SetListener(IFrameXport::IOnTransDataListener* l) override {
-        listener_ = l;
-        real_->SetListener(l ? this : nullptr);
-    }
-    void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override {
-        real_->ScanFiles(folder, out, kind);
-    }
-    void ReloadSettings(std::int32_t unused) override { real_->ReloadSettings(unused); }
-
-private:
-    void OnProgress(double percent) override {
-        listener_->OnProgress(percent);
-        if (at_ == At::Progress30 && percent >= 30.0 && !held_) {
-            held_ = true;
-            gate_.Wait();  // the receiver stops the run when it sees 30
-        }
-    }
-    void OnMessage(const wchar_t* text) override { listener_->OnMessage(text); }
-
-    IFrameXport* real_;
-    At at_;
-    Gate gate_;
-    IFrameXport::IOnTransDataListener* listener_ = nullptr;
-    bool held_ = false;
-};
 
 // A runner over the real library behind a door at `at`.
 struct GatedRunner {

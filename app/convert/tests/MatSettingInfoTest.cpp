@@ -58,6 +58,18 @@ TEST(MatBrowse, AFailedLoadKeepsHandleTextAndSignals) {
     EXPECT_EQ(std::count(codec->released.begin(), codec->released.end(), old), 0);
     EXPECT_EQ(panel.dbcHandle.Get(), old);
 
+    // A file that holds no message is no signal database: named, and nothing taken.
+    codec->noMessages = {"/notes.txt"};
+    const MatSettingInfo before = dialog;
+    std::wstring notDatabase;
+    EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/a.dbc", L"/notes.txt"}, dialog, &notDatabase));
+    EXPECT_EQ(notDatabase, L"/notes.txt");
+    EXPECT_TRUE(dialog.dbcHandle == before.dbcHandle);
+    EXPECT_EQ(dialog.dbcFiles, before.dbcFiles);
+    notDatabase.clear();
+    EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/bad.dbc"}, dialog, &notDatabase));
+    EXPECT_TRUE(notDatabase.empty()) << "a failed load is no answer about the file";
+
     // A path the legacy code page cannot name, and no path at all, load nothing.
     EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/데.dbc"}, panel));
     EXPECT_FALSE(LoadMatDbcFiles(codec, {}, panel));

@@ -26,6 +26,15 @@ void CInfoDisplayDlg::AppendTexts(const QStringList& texts) {
         QString::fromStdWString(LogRowText(now.hour(), now.minute(), now.second(), now.msec(), std::wstring()));
     QStringList rows;
     rows.reserve(texts.size());
-    for (const QString& text : texts) rows.append(stamp + text);
+    for (const QString& text : texts) {
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+            rows.append(stamp + text);
+            continue;
+        }
+        // A row holds one line: a line feed in it would show as cut text.
+        QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
+        for (const QString& line : lines) rows.append(stamp + line);
+    }
     m_list->AppendRows(rows);
 }

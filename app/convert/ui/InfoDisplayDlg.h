@@ -15,7 +15,8 @@ public:
     explicit CInfoDisplayDlg(QWidget* parent = nullptr);
 
     void OnRecvText(const std::wstring& text) override;
-    // A batch of lines, stamped with one time and scrolled to once.
+    // A batch of texts, stamped with one time and scrolled to once; each line
+    // of a text is a row of its own.
     void AppendTexts(const QStringList& texts);
     void OnUpdateLang() override { ApplyTexts(); }
 

@@ -159,8 +159,11 @@ void CMatFileSettingDialog::Browse() {
     std::vector<std::wstring> paths;
     if (!GetFilePicker().OpenFiles(this, L"DBC Files(*.dbc)|*.dbc||", {}, paths) || paths.empty()) return;
     // A failed load leaves the selection as it was: its codec, its files and its tree.
-    if (!LoadMatDbcFiles(m_codec, paths, m_info)) {
-        GetMessageBoxHost().Show(this, LoadLangString(IDS_MAT_CAPTION), LoadLangString(IDS_MAT_LOAD_FAILED), MB_OK);
+    std::wstring notDatabase;
+    if (!LoadMatDbcFiles(m_codec, paths, m_info, &notDatabase)) {
+        const std::wstring text = notDatabase.empty() ? LoadLangString(IDS_MAT_LOAD_FAILED)
+                                                      : LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + notDatabase;
+        GetMessageBoxHost().Show(this, LoadLangString(IDS_MAT_CAPTION), text, MB_OK);
         return;
     }
     WriteControls();

@@ -24,3 +24,4 @@ constexpr UINT IDS_MAT_J1939 = 640;
 constexpr UINT IDS_MAT_PLAIN = 639;
 constexpr UINT IDS_MAT_CAPTION = 531;          // "提示"
 constexpr UINT IDS_MAT_LOAD_FAILED = 18630001;  // "加载DBC失败", template 186's own
+constexpr UINT IDS_MAT_NOT_DATABASE = 18630002;  // followed by the file's path on a line of its own

@@ -38,6 +38,12 @@ BO_ 512 Mux: 8 Ecu
  SG_ ValueB m2 : 8|16@0- (0.1,0) [0|0] "" Dash
  SG_ Common : 24|8@1+ (1,0) [0|0] "" Dash
 
+BO_ 768 Plain: 8 Ecu
+ SG_ Low : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 2147484416 Wide300: 8 Ecu
+ SG_ High : 8|16@1+ (2,0) [0|0] "" Dash
+
 BO_ 2566844416 Floats: 8 Ecu
  SG_ Single : 0|32@1- (1,0) [0|0] "" Dash
  SG_ Scaled : 32|32@1- (2,1) [0|0] "" Dash
@@ -65,6 +71,9 @@ std::vector<TestFrame> Frames() {
         {512, false, {1, 0x34, 0x12, 9, 0, 0, 0, 0}},
         {512, false, {2, 0x34, 0x12, 9, 0, 0, 0, 0}},
         {512, false, {7, 0x34, 0x12, 9, 0, 0, 0, 0}},
+        // A standard and an extended message of the same number: each frame is its own.
+        {768, false, {0x11, 0x22, 0x33, 0, 0, 0, 0, 0}},
+        {768, true, {0x11, 0x22, 0x33, 0, 0, 0, 0, 0}},
     };
     TestFrame floats{0x18FEF000, true, std::vector<std::uint8_t>(8)};
     const float a = -12.75f, b = 3.5e5f;

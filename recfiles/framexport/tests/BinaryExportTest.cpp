@@ -539,9 +539,23 @@ TEST(Recvix, AMissingTemplateFailsTheConversion) {
     const std::string src = dir.file("rec"), dst = dir.file("out");
     fs::create_directories(src);
     WriteV3(src + "/r.CRF", {V3(0, 0x123, 0, 0, {1})});
-    for (int type : {kExportRecvix, kExportScopix}) {
-        EXPECT_NE(Convert(Params(src, dst, type)), kXportOk) << type;
-        for (const std::string& f : ListFiles(dst)) EXPECT_EQ(f.find(".frame"), std::string::npos) << f;
+    for (const auto& [type, name] : {std::pair{kExportRecvix, "can.rec"}, std::pair{kExportScopix, "temple.can"}}) {
+        SCOPED_TRACE(name);
+        framexport::CFrameXportMgr manager;
+        Listener listener;
+        manager.SetListener(&listener);
+        FrameXportParams p = Params(src, dst, type);
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportWriteFailed);
+        EXPECT_TRUE(ListFiles(dst).empty());
+        // The template is named, where it was looked for.
+        const std::wstring missing = framexport::XportSettings::Instance().GetString(framexport::kMsgTemplateMissing);
+        const std::wstring line =
+            plat::WFormat(missing.c_str(), plat::Utf8ToWide(program.dir.file("DataTemplte/") + name).c_str());
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        EXPECT_EQ(issues, std::vector<std::wstring>{line});
+        EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), line), listener.messages.end());
     }
 }
 

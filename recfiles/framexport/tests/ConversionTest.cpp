@@ -68,9 +68,15 @@ TEST(Conversion, MixedFolderToTxt) {
     EXPECT_EQ(f.Read("DIN1_CHANNEL/CH1_" + b + ".txt"), (std::vector<std::string>{"Time(ms)\tDI", "1.5\t0"}));
     EXPECT_EQ(f.Read("LIN_CHANNEL/CH0_a.txt")[1], "2.5\t0\t0x3C\tRxd\t2\tff\t01\t");
 
-    ASSERT_FALSE(listener.progress.empty());
+    // Two files: the first reports up to half the way, the second from there;
+    // the end is reported once, when the run got there.
+    ASSERT_GE(listener.progress.size(), 3u);
+    EXPECT_EQ(listener.progress.front(), 0.0);
     EXPECT_EQ(listener.progress.back(), 100.0);
-    for (double p : listener.progress) EXPECT_LE(p, 100.0);
+    for (std::size_t i = 1; i + 1 < listener.progress.size(); ++i) {
+        EXPECT_LE(listener.progress[i - 1], listener.progress[i]);
+        EXPECT_LT(listener.progress[i], 100.0);
+    }
     ASSERT_FALSE(listener.messages.empty());
     EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(f.src) + L"/a.CRF"),
               listener.messages.end());
@@ -496,6 +502,38 @@ TEST(Version3, AFileEndingOnTheReadSizeIsReadWhole) {
     FrameXportParams p = Params(dir.path(), dir.file("out"), kExportCsv);
     ASSERT_EQ(Convert(p), kXportOk);
     EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_big.csv"))).size(), frames.size() + 1);
+}
+
+// One "Reading: " line for each read of a file's size in the read size, and
+// no line for the read that finds nothing left.
+TEST(Messages, OneReadingLinePerReadSizeOfEachFile) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    const std::uint32_t v3PerRead = framexport::CFrameXportMgr::kReadSize / 80;
+    const std::uint32_t v2PerRead = framexport::CFrameXportMgr::kReadSize / 20;
+    const auto v3Frames = [](std::uint32_t n) {
+        std::vector<rg::V3Frame> frames(n);
+        for (std::uint32_t i = 0; i < n; ++i) frames[i] = V3(i, 0x1, 0, 0, {1});
+        return frames;
+    };
+    std::vector<rg::V2Frame> v2(v2PerRead + 10);
+    for (std::size_t i = 0; i < v2.size(); ++i) v2[i] = V2(static_cast<std::uint32_t>(i), 0x1, 0, 0, {1});
+    WriteV2(src + "/a.CRF", {V2(0, 0x1, 0, 0, {1})});
+    WriteV2(src + "/b.CRF", v2);
+    WriteV3(src + "/c.CRF", v3Frames(3));
+    WriteV3(src + "/d.CRF", v3Frames(3), true);
+    WriteV3(src + "/e.CRF", v3Frames(v3PerRead + 10));
+    Listener listener;
+    ASSERT_EQ(Convert(Params(src, dir.file("out"), kExportCsv), &listener), kXportOk);
+    for (const char* name : {"a.CRF", "b.CRF", "c.CRF", "d.CRF", "e.CRF"}) {
+        const std::string path = src + "/" + name;
+        const auto size = fs::file_size(path);
+        const auto reads = (size + framexport::CFrameXportMgr::kReadSize - 1) / framexport::CFrameXportMgr::kReadSize;
+        EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(path)),
+                  static_cast<std::ptrdiff_t>(reads))
+            << name << " of " << size << " bytes";
+    }
 }
 
 TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {

@@ -16,28 +16,31 @@ using namespace fxtest;
 
 namespace {
 
-// Two files of 60,000 frames of 0x100 on channel 0, 1 ms apart, with data
-// that deflate poorly (so that a BLF output is large too), the timed-record
-// configuration the identifier-column formats ask for and the DBC of 0x100.
+// Two files of frames of 0x100 (`frames` each, `spacing` microseconds apart,
+// the second after the first), with data that deflate poorly (so that a BLF
+// output is large too), the timed-record configuration the identifier-column
+// formats ask for and the DBC of 0x100. With `twoChannels`, every fourth
+// frame is on channel 1, the others on channel 0.
 struct Source {
-    static constexpr std::size_t kFrames = 60000;
     SourceFolder folder;
     const std::string& src = folder.src;
     std::string dbc = folder.dir.file("engine.dbc");
-    Source() {
+    Source(std::size_t frames, std::uint64_t spacing, bool twoChannels) {
         testkit::WriteFile(dbc, kEngineBodyDbc);
         testkit::WriteFile(src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=1\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\n");
         std::uint32_t seed = 7;
         for (int f = 0; f < 2; ++f) {
+            const std::uint64_t begin = f * frames * spacing;
             rg::V3File file;
-            file.tmStart = kStartUtc + 60 * f;
-            for (std::size_t first = 0; first < kFrames; first += 2000) {
+            file.tmStart = kStartUtc + static_cast<std::uint32_t>(begin / 1000000);
+            for (std::size_t first = 0; first < frames; first += 2000) {
                 rg::V3Block block;
                 block.compressed = true;
-                for (std::size_t i = first; i < first + 2000; ++i) {
+                for (std::size_t i = first; i < std::min(first + 2000, frames); ++i) {
                     std::vector<std::uint8_t> data(8);
                     for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-                    block.frames.push_back(V3((60 * f) * 1000000ull + i * 1000, 0x100, 0, 0, data));
+                    const std::uint8_t channel = twoChannels && i % 4 == 3 ? 1 : 0;
+                    block.frames.push_back(V3(begin + i * spacing, 0x100, 0, channel, data));
                 }
                 file.blocks.push_back(std::move(block));
             }
@@ -46,8 +49,16 @@ struct Source {
     }
 };
 
+// 60,000 frames a file, 1 ms apart, on two channels.
 Source& SharedSource() {
-    static Source source;
+    static Source source(60000, 1000, true);
+    return source;
+}
+
+// 86,000 frames a file, a second apart, on one channel: a grid of a second
+// makes two MAT files of about 530 KB.
+Source& GridSource() {
+    static Source source(86000, 1000000, false);
     return source;
 }
 
@@ -57,20 +68,50 @@ struct ChildRun {
     std::string errors;               // what it wrote to its standard error
 };
 
-// The conversion in a child process; with `room` set, on a disk of that many bytes.
-ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& dst, std::int64_t room,
-                 std::uint32_t matStep = 0) {
-    Source& s = SharedSource();
+// The disk a conversion writes to: as much room as the machine has (a room
+// below 0), a folder of that many bytes, or a real file system of that size
+// mounted on the target folder for the run (a tmpfs in a mount namespace of
+// its own); what the run leaves there is copied back into the folder.
+struct Disk {
+    std::int64_t room = -1;
+    bool real = false;
+    std::int64_t shortBy = 0;  // set: the room is this much less than the whole run's files take
+    bool readOnly = false;     // a real file system mounted read-only
+};
+
+// Whether this machine lets a test mount a file system of its own.
+bool RealDisksCanBeMade() {
+    static const bool can = testkit::RunCommand("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k "
+                                                "tmpfs \"$d\" && umount \"$d\" && rmdir \"$d\"' 2>/dev/null")
+                                .exitCode == 0;
+    return can;
+}
+
+// The conversion in a child process, on the disk given.
+ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& dst, Disk disk,
+                 std::uint32_t matStep, const Source& s) {
     std::string command;
-    if (room >= 0) {
-        std::filesystem::create_directories(dst);
+    if (disk.room >= 0) std::filesystem::create_directories(dst);
+    if (disk.room >= 0 && !disk.real) {
         command = "LD_PRELOAD=" + testkit::ShellQuote(testkit::InBuild(DISKROOM_LIBRARY)) +
-                  " LS_DISK_ROOM_DIR=" + testkit::ShellQuote(dst) + " LS_DISK_ROOM=" + std::to_string(room) + " ";
+                  " LS_DISK_ROOM_DIR=" + testkit::ShellQuote(dst) + " LS_DISK_ROOM=" + std::to_string(disk.room) + " ";
     }
     const std::string errors = scratch.file("stderr");
     command += testkit::ShellQuote(testkit::InBuild(CONVERT_CHILD)) + " " + std::to_string(type) + " " +
                testkit::ShellQuote(s.src) + " " + testkit::ShellQuote(dst) + " " + testkit::ShellQuote(s.dbc) + " " +
                std::to_string(matStep) + " 2>" + testkit::ShellQuote(errors);
+    if (disk.room >= 0 && disk.real) {
+        const std::string kept = scratch.file("kept");
+        std::filesystem::remove_all(kept);
+        std::filesystem::create_directories(kept);
+        // What the run left is copied aside, the disk unmounted, and the copy put in its place.
+        const std::string script = "mount -t tmpfs -o " + std::string(disk.readOnly ? "ro," : "") +
+                                   "size=" + std::to_string(disk.room) +
+                                   " tmpfs \"$1\" || exit 250; " + command + "; rc=$?; cp -a \"$1/.\" \"$2/\" && " +
+                                   "umount \"$1\" && cp -a \"$2/.\" \"$1/\"; exit $rc";
+        command = "unshare -rm sh -c " + testkit::ShellQuote(script) + " sh " + testkit::ShellQuote(dst) + " " +
+                  testkit::ShellQuote(kept);
+    }
     const testkit::CommandResult r = testkit::RunCommand(command);
     ChildRun run;
     run.code = r.exitCode;
@@ -104,12 +145,13 @@ print('same' if a.keys() == b.keys() and all(numpy.array_equal(a[k], b[k]) for k
     return RunPython(script, {a, b}) == "same\n";
 }
 
-// Runs on ever smaller disks: each fails with a full disk, and leaves whole files only.
-void FillDisks(int type, std::uint32_t matStep, const std::vector<std::int64_t>& rooms) {
+// Runs on ever smaller disks: each fails with a full disk, and leaves whole
+// files only, or files the messages name.
+void FillDisks(int type, std::uint32_t matStep, std::vector<Disk> disks, const Source& source = SharedSource()) {
     ProgramFolder program;
     testkit::TempDir out;
     const std::string whole = out.file("whole");
-    const ChildRun complete = Convert(out, type, whole, -1, matStep);
+    const ChildRun complete = Convert(out, type, whole, Disk{}, matStep, source);
     ASSERT_EQ(complete.code, kXportOk) << complete.errors.substr(0, 600);
     std::int64_t total = 0, largest = 0;
     for (const std::string& f : ListFiles(whole)) {
@@ -117,17 +159,28 @@ void FillDisks(int type, std::uint32_t matStep, const std::vector<std::int64_t>&
         total += size;
         largest = std::max(largest, size);
     }
-    // A disk that fills within the first output, and ones that fill in the
-    // second after the first is whole, at its middle and at its last bytes
-    // (smaller outputs fit the larger disks whole).
-    std::vector<std::int64_t> sizes = rooms;
-    if (rooms.empty()) sizes = {1 << 20, 3 << 20, total - largest / 2, total - 100};
-    for (const std::int64_t room : sizes) {
-        SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(total));
-        const std::string dst = out.file("room" + std::to_string(room));
-        const ChildRun r = Convert(out, type, dst, room, matStep);
+    // A disk full before the first byte, one that fills at the first write
+    // of every output, one that fills within the first output, and ones that
+    // fill in the second after the first is whole, at its middle and at its
+    // last bytes (smaller outputs fit the larger disks whole).
+    if (disks.empty())
+        for (const std::int64_t room : {std::int64_t{0}, std::int64_t{64} << 10, std::int64_t{1} << 20,
+                                        std::int64_t{3} << 20, total - largest / 2, total - 100})
+            disks.push_back(Disk{room});
+    for (Disk disk : disks) {
+        if (disk.shortBy != 0) disk.room = total - disk.shortBy;
+        const std::int64_t room = disk.room;
+        SCOPED_TRACE((disk.real ? "real disk " : "room ") + std::to_string(room) + " of " + std::to_string(total));
+        const std::string dst = out.file((disk.real ? "disk" : "room") + std::to_string(room));
+        const ChildRun r = Convert(out, type, dst, disk, matStep, source);
         EXPECT_TRUE(r.errors.empty()) << r.errors.size() << " bytes on standard error: " << r.errors.substr(0, 600);
-        for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(SameFile(f, dst, whole)) << f;
+        // What is left is whole, or the messages name it.
+        const auto named = [&](const std::string& f) {
+            return std::any_of(r.issues.begin(), r.issues.end(), [&](const std::string& issue) {
+                return issue.find(dst + "/" + f) != std::string::npos;
+            });
+        };
+        for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(named(f) || SameFile(f, dst, whole)) << f;
         // Files that belong together (a project and its frames) stay together or go together.
         const auto byStem = [](const std::string& folder) {
             std::map<std::string, std::vector<std::string>> stems;
@@ -136,6 +189,13 @@ void FillDisks(int type, std::uint32_t matStep, const std::vector<std::int64_t>&
         };
         const auto wholeStems = byStem(whole);
         for (const auto& [stem, files] : byStem(dst)) EXPECT_EQ(files, wholeStems.at(stem)) << stem;
+        // A RECVIX index stays only beside frame files it lists.
+        const std::vector<std::string> left = ListFiles(dst);
+        if (std::find(left.begin(), left.end(), "can.rec") != left.end() && !named("can.rec")) {
+            EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                                    [](const std::string& f) { return fs::path(f).extension() == ".frame"; }))
+                << "can.rec without frame files";
+        }
         if (room >= total) {  // room enough: the same files
             EXPECT_EQ(r.code, kXportOk);
             EXPECT_EQ(ListFiles(dst), ListFiles(whole));
@@ -143,28 +203,67 @@ void FillDisks(int type, std::uint32_t matStep, const std::vector<std::int64_t>&
         }
         EXPECT_EQ(r.code, kXportDiskFull);
         // The file removed (or never made) is named, and why, in the user's language.
-        const auto named = std::find_if(r.issues.begin(), r.issues.end(), [&](const std::string& issue) {
+        const auto removed = std::find_if(r.issues.begin(), r.issues.end(), [&](const std::string& issue) {
             return issue.rfind("写文件失败 (磁盘空间不足), 已删除不完整的文件: " + dst + "/", 0) == 0 ||
                    issue.rfind("无法创建文件 (磁盘空间不足): " + dst + "/", 0) == 0;
         });
-        EXPECT_NE(named, r.issues.end()) << (r.issues.empty() ? "no issue" : r.issues.front());
+        EXPECT_NE(removed, r.issues.end()) << (r.issues.empty() ? "no issue" : r.issues.front());
     }
 }
+
+const int kEveryFormat[] = {kExportScopix, kExportRecvix, kExportCsvMulti, kExportCsvSingle, kExportTxt, kExportAsc,
+                            kExportProvix, kExportCsv, kExportCsvDbc, kExportTrc, kExportMat, kExportBlf};
+std::string TypeName(const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); }
 
 class FullDisk : public ::testing::TestWithParam<int> {};
 
 TEST_P(FullDisk, FailsAndLeavesWholeFilesOnly) { FillDisks(GetParam(), 0, {}); }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, FullDisk,
-                         ::testing::Values(kExportScopix, kExportRecvix, kExportCsvMulti, kExportCsvSingle, kExportTxt,
-                                           kExportAsc, kExportProvix, kExportCsv, kExportCsvDbc, kExportTrc, kExportMat,
-                                           kExportBlf),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+                         ::testing::ValuesIn(kEveryFormat), TypeName);
+
+// The same on a real file system of 64 KiB, which the first write of every
+// output fills.
+class RealSmallDisk : public ::testing::TestWithParam<int> {};
+
+TEST_P(RealSmallDisk, FailsAndLeavesNothingTheMessagesDoNotName) {
+    if (!RealDisksCanBeMade()) GTEST_SKIP() << "no mount namespace with a tmpfs can be made here";
+    FillDisks(GetParam(), 0, {Disk{64 << 10, true}});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RealSmallDisk,
+                         ::testing::ValuesIn(kEveryFormat), TypeName);
 
 TEST(FullDiskGrid, AGriddedMatFileThatDoesNotFitFailsAndTheProcessEndsCleanly) {
     // The gridded form goes through HDF5: a minute of grid makes a small file,
     // which wants some room beyond its size while it is written.
-    FillDisks(kExportMat, 1, {4 << 10, 16 << 10, 1 << 20});
+    FillDisks(kExportMat, 1, {Disk{4 << 10}, Disk{16 << 10}, Disk{1 << 20}});
+}
+
+TEST(FullDiskGrid, AGriddedMatRunFitsADiskWithRoomForItsFiles) {
+    // Two files of about 530 KB on an empty disk of 2 MiB: room for both.
+    // A disk a little too small for them fails cleanly all the same.
+    std::vector<Disk> disks = {Disk{2 << 20}, Disk{.shortBy = 100}};
+    if (RealDisksCanBeMade()) disks.push_back(Disk{2 << 20, true});
+    FillDisks(kExportMat, 1, disks, GridSource());
+}
+
+TEST(ReadOnlyDisk, NothingIsMadeAndTheFolderThatCouldNotBeIsNamed) {
+    if (!RealDisksCanBeMade()) GTEST_SKIP() << "no mount namespace with a tmpfs can be made here";
+    ProgramFolder program;
+    testkit::TempDir out;
+    for (const int type : {kExportTxt, kExportRecvix}) {
+        SCOPED_TRACE(type);
+        const std::string dst = out.file("ro" + std::to_string(type));
+        const ChildRun r = Convert(out, type, dst, Disk{1 << 20, true, 0, true}, 0, SharedSource());
+        EXPECT_EQ(r.code, kXportWriteFailed);
+        EXPECT_TRUE(ListFiles(dst).empty());
+        const std::string folder = type == kExportTxt ? "/CAN0_CHANNEL" : "/CH0_f0";
+        const std::string named = "无法创建文件夹 (磁盘为只读): " + dst + folder;
+        const std::string index = "无法创建文件 (磁盘为只读): " + dst + "/can.rec";
+        EXPECT_NE(std::find(r.issues.begin(), r.issues.end(), type == kExportTxt ? named : index), r.issues.end())
+            << (r.issues.empty() ? "no issue" : r.issues.front());
+    }
 }
 
 TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {

@@ -37,7 +37,9 @@ TEST_P(WriteFailures, MapToTheirResult) {
     Listener listener;
     EXPECT_EQ(Convert(p, &listener, &writer), c.expected);
     EXPECT_GE(writer.writes(), c.failAt);
-    EXPECT_EQ(listener.progress.back(), 100.0);
+    // The run did not get through: its progress never reached the end.
+    ASSERT_FALSE(listener.progress.empty());
+    EXPECT_LT(*std::max_element(listener.progress.begin(), listener.progress.end()), 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,6 +70,55 @@ TEST(WriteFailures, AnUncreatableChannelFolderIsAWriteFailure) {
     fs::create_directories(dir.file("out"));
     testkit::WriteFile(dir.file("out/CAN0_CHANNEL"), "a file in the way");
     EXPECT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportTxt)), kXportWriteFailed);
+}
+
+// An output that cannot be made ends the run as a failed write, and the
+// messages name the file or folder, and why.
+TEST(WriteFailures, AnOutputThatCannotBeMadeIsNamed) {
+    ProgramFolder program;
+    testkit::TempDir dir;
+    Frames(dir.file("rec.CRF"), 3);
+    const std::string out = dir.file("out");
+    struct Case {
+        const char* what;
+        int type;
+        std::string inTheWay;  // a file (or, ending in '/', a folder) where the output goes
+        std::string named;     // the path the messages name
+    };
+    const Case cases[] = {
+        {"channel folder", kExportTxt, "CAN0_CHANNEL", "CAN0_CHANNEL"},
+        {"output file", kExportTxt, "CAN0_CHANNEL/CH0_rec.txt/", "CAN0_CHANNEL/CH0_rec.txt"},
+        {"frame folder", kExportRecvix, "CH0_rec", "CH0_rec"},
+        {"frame file", kExportRecvix, "CH0_rec/can0.frame/", "CH0_rec/can0.frame"},
+        {"index", kExportRecvix, "can.rec/", "can.rec"},
+        {"project", kExportScopix, "CAN0_CHANNEL/CH0_rec.can/", "CAN0_CHANNEL/CH0_rec.can"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        const std::string way = out + "/" + c.inTheWay;
+        if (way.back() == '/') {
+            fs::create_directories(way);
+        } else {
+            fs::create_directories(fs::path(way).parent_path());
+            testkit::WriteFile(way, "in the way");
+        }
+        framexport::CFrameXportMgr manager;
+        Listener listener;
+        manager.SetListener(&listener);
+        FrameXportParams p = Params(dir.path(), out, c.type);
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportWriteFailed);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        const std::wstring path = plat::Utf8ToWide(out + "/" + c.named);
+        const auto names = [&](const std::wstring& line) { return line.find(path) != std::wstring::npos; };
+        EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), names))
+            << (issues.empty() ? "no issue" : plat::WideToUtf8(issues[0]));
+        EXPECT_TRUE(std::any_of(listener.messages.begin(), listener.messages.end(), names));
+        // Nothing of the run is left but what was in the way.
+        for (const std::string& f : ListFiles(out)) EXPECT_EQ(out + "/" + f, way) << f;
+    }
 }
 
 TEST(ResultCodes, MissingInputs) {
@@ -232,7 +283,8 @@ TEST(ResultCodes, StopEndsWithSuccessAndClosedOutputs) {
     ASSERT_TRUE(manager.Init(&p));
     EXPECT_EQ(manager.Start(), kXportOk);
     EXPECT_FALSE(manager.IsRunning());
-    EXPECT_EQ(listener.progress.back(), 100.0);
+    // The last report tells how far it got: a fifth of the way, at record 200 of 1000.
+    EXPECT_EQ(listener.progress, (std::vector<double>{0.0, 10.0, 20.0}));
     // Stopped at about record 200 of 1000: the files written so far are whole.
     std::vector<std::string> files = ListFiles(dir.file("out"));
     EXPECT_GE(files.size(), 10u);
@@ -253,7 +305,7 @@ TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
     manager.Stop();
     EXPECT_EQ(manager.Start(), kXportOk);
     EXPECT_FALSE(manager.IsRunning());
-    EXPECT_EQ(listener.progress.back(), 100.0);
+    EXPECT_TRUE(listener.progress.empty());  // it got nowhere
     EXPECT_TRUE(listener.messages.empty());  // not one chunk was read
 
     // A Stop before Init does not carry over into the run Init prepares.

@@ -105,6 +105,39 @@ TEST(MatWriter, GridTimeColumnGrowsWithEachWrite) {
                                     }));
 }
 
+// The room a gridded write sets aside counts the chunks HDF5 stores: as long
+// as the first write's rows give the largest power of two up to 4096 rows a
+// chunk, each deflated at level 9, unshuffled.
+TEST(MatWriter, GridColumnsAreStoredInTheChunksTheirRoomIsCountedIn) {
+    const char* script = R"(
+import sys, h5py
+with h5py.File(sys.argv[1], 'r') as f:
+    for k in sorted(f.keys()):
+        d = f[k]
+        print(k, d.shape[1], d.chunks[1], d.compression, d.compression_opts, d.shuffle)
+)";
+    for (const std::uint64_t rows : {1u, 3u, 60u, 4095u, 5000u}) {
+        SCOPED_TRACE(rows);
+        testkit::TempDir dir;
+        const std::string path = dir.file("grid.mat");
+        {
+            Handle mat(DTU_KIND_MAT);
+            ASSERT_TRUE(DTU_SetCustomTime(mat, 1, 10 * kUs, (10 + rows) * kUs));
+            ASSERT_TRUE(OpenFile(mat, path, DTU_MODE_WRITE));
+            MatVariableSet set;
+            set.variables["a"] = Series({{10.5, 1}});
+            EXPECT_EQ(DTU_Write(mat, &set, 4), 4);
+            ASSERT_TRUE(DTU_SetCustomTime(mat, 1, (10 + rows) * kUs, (10 + 2 * rows) * kUs));
+            EXPECT_EQ(DTU_Write(mat, &set, 4), 4);
+            DTU_Close(mat);
+        }
+        std::uint64_t chunk = 1;
+        while (chunk < 4096 && chunk * 2 <= rows) chunk *= 2;
+        const std::string shape = std::to_string(2 * rows) + " " + std::to_string(chunk) + " gzip 9 False\n";
+        EXPECT_EQ(testkit::RunPython(script, {path}).out, "Time " + shape + "a " + shape);
+    }
+}
+
 TEST(MatWriter, GridCells) {
     struct Case {
         const char* what;

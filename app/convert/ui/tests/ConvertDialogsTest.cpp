@@ -114,8 +114,21 @@ TEST(MatFileSettingDialog, TreeFromTheCodecAndTheChoiceOnOk) {
     for (const auto& [message, names] : chosen.selectedSignals) EXPECT_EQ(names, std::set<std::string>{name});
 }
 
+// A file that does not load, or one that is no DBC (any file may be chosen:
+// text or binary, alone or beside a DBC), is told, and the tree, the text
+// and the codec stay.
 TEST(MatFileSettingDialog, AFailedLoadKeepsTreeTextAndCodec) {
     Seams s;
+    testkit::TempDir dir;
+    // A conversion's CSV output and a binary file, as a user picks them by mistake.
+    const std::wstring text = plat::Utf8ToWide(dir.file("frames.dbc"));
+    const std::wstring binary = plat::Utf8ToWide(dir.file("image.dbc"));
+    testkit::WriteFile(dir.file("frames.dbc"),
+                       "Time,Channel,ID,DLC,Data\r\n0.000,0,0x100,2,01 02\r\n0.001,0,0x101,1,03\r\n");
+    std::string bytes(4096, '\0');
+    std::uint32_t seed = 11;
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    testkit::WriteFile(dir.file("image.dbc"), bytes);
     const auto codec = RealCodec();
     MatSettingInfo info;
     info.dbcHandle = CDbcHandle::Create(codec);
@@ -128,15 +141,28 @@ TEST(MatFileSettingDialog, AFailedLoadKeepsTreeTextAndCodec) {
     s.timers.Fire(&dialog, kMatFillTimer);
     const size_t messages = dialog.TreeState().size();
     ASSERT_GT(messages, 0u);
-    s.files.nextMany = {kDbcB, plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/missing.dbc")};
-    dialog.Ctrl<QPushButton>(IDC_MAT_BROWSE)->click();
-
-    ASSERT_EQ(s.boxes.shown.size(), 1u);
-    EXPECT_EQ(s.boxes.shown[0].text, LoadLangString(IDS_MAT_LOAD_FAILED));
-    EXPECT_EQ(s.boxes.shown[0].caption, LoadLangString(IDS_MAT_CAPTION));
-    EXPECT_EQ(dialog.TreeState().size(), messages);
-    EXPECT_EQ(dialog.Info().dbcFiles, kDbcA);
-    EXPECT_TRUE(dialog.Info().dbcHandle == loaded);
+    struct Case {
+        std::vector<std::wstring> chosen;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {{kDbcB, plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/missing.dbc")}, LoadLangString(IDS_MAT_LOAD_FAILED)},
+        {{text}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + text},
+        {{binary}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + binary},
+        {{kDbcB, text}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + text},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(k.chosen.back()));
+        s.boxes.shown.clear();
+        s.files.nextMany = k.chosen;
+        dialog.Ctrl<QPushButton>(IDC_MAT_BROWSE)->click();
+        ASSERT_EQ(s.boxes.shown.size(), 1u);
+        EXPECT_EQ(s.boxes.shown[0].text, k.box);
+        EXPECT_EQ(s.boxes.shown[0].caption, LoadLangString(IDS_MAT_CAPTION));
+        EXPECT_EQ(dialog.TreeState().size(), messages);
+        EXPECT_EQ(dialog.Info().dbcFiles, kDbcA);
+        EXPECT_TRUE(dialog.Info().dbcHandle == loaded);
+    }
 }
 
 TEST(MatFileSettingDialog, CancelAfterABrowseLeavesThePanelsCodec) {

@@ -1,6 +1,6 @@
 // The page with the real export library: a folder of generated record files
 // scanned, one file unchecked, the rest converted to ASC, and the output read
-// back: its frame lines counted.
+// back: its frame lines counted; the bar of a run stopped and of one that failed.
 #include "ConvertUiTestUtil.h"
 
 #include "app/GenGlobal.h"
@@ -12,10 +12,14 @@
 #include "testkit/TestUtil.h"
 
 #include <QComboBox>
+#include <QProgressBar>
 #include <QRadioButton>
+
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using namespace convui;
@@ -115,6 +119,67 @@ TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
     for (const auto& entry : fs::recursive_directory_iterator(dst))
         if (entry.path().extension() == ".asc") converted += AscFrames(entry.path().string());
     EXPECT_EQ(converted, 51);
+}
+
+// The bar tells how far a run got: the library's last report before the
+// run was stopped, or before a write failed, not its end.
+TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    // 24 MiB: five reads. Stopped at the first report of 30 per cent.
+    ASSERT_GT(convtest::rg::WriteLargeV3File(src + "/big.CRF", 24ull << 20, 4096, false), 0u);
+    const auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    std::unique_ptr<convtest::GatedXport> gated;  // outlives the page, which releases it
+    ConvPage c({}, [&](std::string* error) -> IFrameXport* {
+        IFrameXport* real = module->CreateManager(error);
+        if (real) gated = std::make_unique<convtest::GatedXport>(real, convtest::GatedXport::At::Progress30);
+        return gated.get();
+    });
+    CDataConverter& page = c.Open();
+    auto* bar = page.findChild<QProgressBar*>(QString::number(IDC_CONV_PROGRESS));
+    ASSERT_NE(bar, nullptr);
+    c.Scan(convtest::W(src));
+    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+    type->setCurrentIndex(type->findData(kExportTxt));
+    emit type->activated(type->currentIndex());
+    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() >= 30; }, std::chrono::seconds(60)));
+    const int reached = bar->value();
+    c.h.Click(IDC_CONV_STOP);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(bar->value(), reached) << "stopped";
+    EXPECT_TRUE(c.h.boxes.shown.empty());
+
+    // Two files; the output of the first is a full disk: the run fails at the
+    // end of the first file, before half the way.
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(src);
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    std::vector<convtest::rg::V3Frame> frames;
+    for (std::uint64_t i = 0; i < 200; ++i) frames.push_back(convtest::Frame(t0 + i * 1000, 0x100, {1, 2, 3}));
+    convtest::WriteV3(src + "/a.CRF", frames);
+    for (auto& f : frames) f.time += 1000000;
+    convtest::WriteV3(src + "/b.CRF", frames);
+    fs::create_directories(dst + "/CAN0_CHANNEL");
+    ASSERT_EQ(symlink("/dev/full", (dst + "/CAN0_CHANNEL/CH0_a.txt").c_str()), 0);
+    c.Scan(convtest::W(src));
+    ASSERT_EQ(page.FileList()->List()->RowCount(), 2);
+    page.UpperTabs()->setCurrentIndex(1);
+    page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_PER_SOURCE)->click();
+    page.UpperTabs()->setCurrentIndex(0);
+    c.h.boxes.shown.clear();
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull), 0), 0u);
+    EXPECT_NE(c.h.boxes.shown[0].text.find(convtest::W(dst + "/CAN0_CHANNEL/CH0_a.txt")), std::wstring::npos);
+    EXPECT_GT(bar->value(), 0) << "failed";
+    EXPECT_LT(bar->value(), 50) << "failed";
 }
 
 }  // namespace

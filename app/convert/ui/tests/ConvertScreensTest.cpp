@@ -190,8 +190,31 @@ TEST(ConvertScreens, PicturesForALook) {
             c.h.timers.Fire(&mat, kMatFillTimer);
             mat.show();
             Shoot(mat, std::string(folder) + "/mat_" + tag + ".png");
+            // A file that is no DBC chosen in it.
+            const std::string notes = std::string(folder) + "/frames.csv";
+            testkit::WriteFile(notes, "Time,Channel,ID,DLC,Data\r\n0.000,0,0x100,2,01 02\r\n");
+            c.h.boxes.shown.clear();
+            c.h.files.nextMany = {plat::Utf8ToWide(notes)};
+            mat.Ctrl<QPushButton>(IDC_MAT_BROWSE)->click();
+            if (c.h.boxes.shown.size() == 1) {
+                const auto& shown = c.h.boxes.shown[0];
+                auto box = CQtMessageBoxHost::CreateBox(&mat, shown.caption, shown.text, shown.style);
+                box->show();
+                Shoot(*box, std::string(folder) + "/box_not_dbc_" + tag + ".png");
+            }
         }
         if (running) Finish(c);
+    }
+    // A run stopped at 42 per cent: the bar stays there, the log says so.
+    for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        ConvPage c;
+        c.h.SetLanguage(lang);
+        ShowPage(c, true);
+        c.h.Click(IDC_CONV_STOP);
+        c.WaitIdle();
+        CDataConverter& page = *c.page;
+        page.resize(page.sizeHint().expandedTo(QSize(800, 560)));
+        Shoot(page, std::string(folder) + "/page_stopped_" + tag + ".png");
     }
     // A run that met damaged blocks: its log and the warning box it shows.
     for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {

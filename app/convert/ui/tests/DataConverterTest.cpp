@@ -267,7 +267,7 @@ TEST(DataConverter, SuccessOpensTheTargetFolderOnlyWhenItExists) {
         c.h.boxes.answers = {k.answer};
         c.h.Click(IDC_CONV_START);
         ASSERT_TRUE(c.WaitIdle());
-        EXPECT_TRUE(IsLogRow(LastLogRow(page), FormatCountText(LoadLangString(542), 0) + L"\n"));
+        EXPECT_TRUE(IsLogRow(LastLogRow(page), FormatCountText(LoadLangString(542), 0)));
         ASSERT_EQ(c.h.boxes.shown.size(), 1u);
         EXPECT_EQ(c.h.boxes.shown[0].text, LoadLangString(IDS_CONV_OPEN_FOLDER));
         EXPECT_EQ(c.h.boxes.shown[0].style, MB_YESNO | MB_ICONINFORMATION);
@@ -316,7 +316,7 @@ TEST(DataConverter, AStoppedRunIsNoSuccess) {
     c.StartHeld();
     c.h.Click(IDC_CONV_STOP);
     ASSERT_TRUE(c.WaitIdle());
-    EXPECT_TRUE(IsLogRow(LastLogRow(page), LoadLangString(IDS_CONV_STOP) + L" 0 s\n"));
+    EXPECT_TRUE(IsLogRow(LastLogRow(page), LoadLangString(IDS_CONV_STOP) + L" 0 s"));
     EXPECT_TRUE(c.h.boxes.shown.empty());
 }
 
@@ -351,6 +351,20 @@ TEST(DataConverter, FileListChecksReachTheSelection) {
     EXPECT_TRUE(IsLogRow(LastLogRow(page), L"text"));
     log->ClearAction()->trigger();
     EXPECT_EQ(log->RowCount(), 0);
+
+    // A line feed ends a row: it is never shown as part of one.
+    struct Case {
+        std::wstring text;
+        std::vector<std::wstring> rows;
+    };
+    const Case cases[] = {{L"done 3 s\n", {L"done 3 s"}}, {L"one\r\ntwo\n", {L"one", L"two"}}, {L"a\n\nb", {L"a", L"", L"b"}}};
+    for (const Case& k : cases) {
+        log->ClearAction()->trigger();
+        page.InfoPanel()->OnRecvText(k.text);
+        ASSERT_EQ(log->RowCount(), static_cast<int>(k.rows.size())) << plat::WideToUtf8(k.text);
+        for (int row = 0; row < log->RowCount(); ++row)
+            EXPECT_TRUE(IsLogRow(log->RowText(row).toStdWString(), k.rows[static_cast<std::size_t>(row)])) << row;
+    }
 }
 
 TEST(DataConverter, AFloodOfMessagesKeepsTheWindowResponsive) {
