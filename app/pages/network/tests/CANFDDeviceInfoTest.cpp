@@ -173,6 +173,9 @@ TEST(CANFDDeviceInfo, AnEmptyTargetIpBoxEnteredAndLeftStaysEmpty) {
         h.Ctrl<QLineEdit>(IDC_DI_DOIP_SOURCE)->setFocus(Qt::MouseFocusReason);
         EXPECT_TRUE(ip->IsBlank());
         for (int i = 0; i < 4; ++i) EXPECT_EQ(ip->Field(i)->text().toStdString(), "");
+        testkit::ShotIfAsked(&page, "doip_left_empty_model" + std::to_string(model) + "_zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        testkit::ShotIfAsked(&page, "doip_left_empty_model" + std::to_string(model) + "_en");
         const auto r = testkit::RunJq(".UDS.VIN.DoipTarget.Ip", h.SavedDocumentFile("doip.json"));
         ASSERT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, "\"\"\n");
