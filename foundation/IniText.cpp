@@ -2,7 +2,7 @@
 
 #include "foundation/IniParse.h"
 
-void CIniText::Parse(const std::string& text) { ini::ParseSections(text, sections_); }
+void CIniText::Parse(const std::string& text) { ini::ParseSections(text, sections_, ini::LineEnd::Cr); }
 
 bool CIniText::HasKey(const std::string& section, const std::string& key) const {
     auto s = sections_.find(section);

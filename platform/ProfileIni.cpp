@@ -26,8 +26,8 @@ std::wstring ReadText(const std::string& path, bool* exists) {
     return *exists ? LegacyToWide(bytes) : std::wstring();
 }
 
-std::vector<ini::Line<wchar_t>> ReadLines(const std::wstring& text) {
-    return ini::ReadLines(text, ini::LineEnd::Lf, ini::Dialect::Profile);
+std::vector<ini::Line<wchar_t>> ReadLines(const std::wstring& text, ini::LineEnd ends = ini::LineEnd::Lf) {
+    return ini::ReadLines(text, ends, ini::Dialect::Profile);
 }
 
 }  // namespace
@@ -40,10 +40,10 @@ size_t ProfileIniFile::NameHash::operator()(std::wstring_view name) const {
 
 bool ProfileIniFile::NameEqual::operator()(std::wstring_view a, std::wstring_view b) const { return SameName(a, b); }
 
-ProfileIniFile::ProfileIniFile(const std::string& path) {
+ProfileIniFile::ProfileIniFile(const std::string& path, ini::LineEnd ends) {
     const std::wstring text = ReadText(path, &exists_);
     KeyMap* current = nullptr;
-    for (const ini::Line<wchar_t>& line : ReadLines(text)) {
+    for (const ini::Line<wchar_t>& line : ReadLines(text, ends)) {
         if (line.kind == ini::LineKind::Head) {
             auto it = sections_.find(line.name);
             if (it == sections_.end()) it = sections_.emplace(std::wstring(line.name), KeyMap()).first;

@@ -4,6 +4,8 @@
 // around names and values dropped, one pair of quotes around a value removed,
 // ';' lines are comments, everything else in the file kept on a write.
 // The file is 8-bit text in the legacy code page.
+#include "IniLines.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +18,9 @@ namespace plat {
 // the file as it was when loaded (ReadProfileString itself goes through here).
 class ProfileIniFile {
 public:
-    explicit ProfileIniFile(const std::string& path);
+    // Lines end at LF (a CR before it is blank); a reader of files that other
+    // readers take line by line at CR too names those ends.
+    explicit ProfileIniFile(const std::string& path, ini::LineEnd ends = ini::LineEnd::Lf);
 
     // False when the file could not be read; every lookup then gives nullopt.
     bool Exists() const { return exists_; }

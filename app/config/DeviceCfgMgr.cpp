@@ -117,8 +117,9 @@ bool SaveDefaultConfigBytes(int index, const std::string& bytes) {
 // Model of a configuration file ----------------------------------------------------------
 
 int DetectConfigFileType(const std::wstring& path) {
+    // Lines as the configuration reader takes them: a file it loads is known here.
     const std::optional<std::wstring> value =
-        plat::ReadProfileString(PathToNative(path), L"GEN", L"DevType", 260);
+        plat::ProfileIniFile(PathToNative(path), ini::LineEnd::Any).ReadString(L"GEN", L"DevType", 260);
     if (!value || value->empty()) return DetectJsonConfigFileType(path);
     if (!StartsWithNumber(*value)) return -1;
     const int index = CStrToInt(*value);

@@ -45,7 +45,9 @@ std::wstring IniDocument::Serialize() const {
     return text;
 }
 
-void IniDocument::Parse(std::wstring text) { ini::ParseSections(text, m_sections); }
+// Every line end is one: a file edited or copied on another system carries LF
+// or CR alone, and a key that ran into the line before it would be lost on save.
+void IniDocument::Parse(std::wstring text) { ini::ParseSections(text, m_sections, ini::LineEnd::Any); }
 
 void IniDocument::SetDecimal(const std::wstring& section, const std::wstring& key, int value) {
     SetValue(section, key, std::to_wstring(value));

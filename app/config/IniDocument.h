@@ -31,7 +31,8 @@ public:
     // One "[name]" line per non-empty section, then "key=value" lines, every line
     // ended by CR LF.
     std::wstring Serialize() const;
-    // Replaces the whole content by what the text holds; never fails.
+    // Replaces the whole content by what the text holds; never fails. CR LF, CR
+    // and LF each end a line.
     void Parse(std::wstring text);
 
     const SectionMap& Sections() const { return m_sections; }

@@ -98,6 +98,11 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         if (auto* edit = EditOf(host, f)) {
             if (f.maxChars > 0) {
                 edit->setMaxLength(f.maxChars);
+                // The limit is the typing's: a longer text a load showed stays whole
+                // and may only get shorter, down to the limit.
+                const int limit = f.maxChars;
+                QObject::connect(edit, &QLineEdit::textEdited, edit,
+                                 [edit, limit] { edit->setMaxLength(std::max(limit, static_cast<int>(edit->text().size()))); });
             }
         }
         if (f.chars) {
@@ -193,8 +198,16 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
     // A password shown while it was typed is hidden again once another one is loaded.
     if (f.kind == FieldKind::Password && f.toggleId)
         if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) show->setChecked(false);
-    QString t = QString::fromStdWString(text);
-    if (f.maxChars > 0 && t.size() > f.maxChars) t.truncate(f.maxChars);
+    const QString t = QString::fromStdWString(text);
+    if (f.maxChars > 0) {
+        // Shown whole, however long: nothing changes without an edit. (Raised
+        // before the text is set, so that the old text is not cut on the way.)
+        const int whole = std::max(f.maxChars, static_cast<int>(t.size()));
+        edit->setMaxLength(std::max(whole, static_cast<int>(edit->text().size())));
+        edit->setText(t);
+        edit->setMaxLength(whole);
+        return;
+    }
     edit->setText(t);
 }
 

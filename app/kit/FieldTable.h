@@ -19,8 +19,9 @@
 //                                    leaving, load and save); Scale(n): the
 //                                    member holds the shown value times n
 //   Text      line edit              legacy code page (std::string) or wide
-//                                    text, at most maxChars characters (0: no
-//                                    limit), Chars(): the only characters typed
+//                                    text, at most maxChars characters typed (0:
+//                                    no limit; a longer text loaded is shown and
+//                                    kept whole), Chars(): the only characters typed
 //   Password  line edit              as Text, hidden unless its "show" check
 //                                    box (toggleId) is ticked
 //   Ip        CIpAddressEdit         "a.b.c.d" text (empty when blank) or the

@@ -13,7 +13,8 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 4; ++i) {
         auto* f = new CRangeNumber(this);
         f->setObjectName(QStringLiteral("field%1").arg(i));
-        f->SetRule({.min = 0, .max = 255});
+        // A field left empty stays so (entering and leaving an empty box changes nothing); it reads as 0.
+        f->SetRule({.min = 0, .max = 255, .blankStays = true});
         f->setMaxLength(3);
         f->setAlignment(Qt::AlignCenter);
         f->setMinimumWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8);

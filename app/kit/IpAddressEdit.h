@@ -1,5 +1,6 @@
 #pragma once
-// An IPv4 address as four number fields of 0 to 255 with dots between them.
+// An IPv4 address as four number fields of 0 to 255 with dots between them;
+// a field left empty stays empty and reads as 0.
 // The address as a number has the first field in the high byte. Typing a dot
 // or the third digit moves on to the next field; backspace in an empty field
 // goes back.

@@ -42,6 +42,7 @@ std::optional<QString> NumberRule::WhileTyping(const QString& text) const {
 }
 
 std::optional<QString> NumberRule::OnLeaving(const QString& text) const {
+    if (blankStays && text.isEmpty()) return std::nullopt;
     const std::int64_t v = Read(text);
     const std::int64_t c = Clamped(v);
     // Hexadecimal digits keep their width ("05") while the value is in range.

@@ -23,6 +23,7 @@ struct NumberRule {
     bool hex = false;        // text is upper-case hexadecimal digits ("%X")
     bool zeroIsOff = false;  // 0 ("off") is a value besides min..max
     bool lowerCase = false;  // hex: the digits in lower case ("%x")
+    bool blankStays = false; // an empty text stays empty when left (reads as 0): a part not given
 
     // The value of a text: its leading number (decimal or hexadecimal), 0 when none.
     std::int64_t Read(const QString& text) const;
@@ -32,7 +33,7 @@ struct NumberRule {
     // The corrected text after a change, or nothing when the text stays.
     std::optional<QString> WhileTyping(const QString& text) const;
     // The text when the edit is left: the clamped value's text, or nothing
-    // when the text already is that (leading zeros and an empty text go;
-    // hexadecimal digits in range keep their width).
+    // when the text already is that (leading zeros and an empty text go, but
+    // where blankStays; hexadecimal digits in range keep their width).
     std::optional<QString> OnLeaving(const QString& text) const;
 };

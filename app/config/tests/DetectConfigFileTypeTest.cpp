@@ -39,6 +39,9 @@ TEST(DetectConfigFileTypeTest, IniDevType) {
         {"blanks around names and value", "  [ GEN ]  \n\t DevType \t=\t 9 \t\n", 9},
         {"quoted value", "[GEN]\nDevType=\"4\"\n", 4},
         {"LF-only lines", "[X]\nA=1\n[GEN]\nDevType=5\n", 5},
+        // The configuration reader takes CR alone as a line end too: so does the check.
+        {"CR-only lines", "[X]\rA=1\r[GEN]\rDevType=5\r", 5},
+        {"mixed line ends", "[X]\r\nA=1\r[GEN]\nB=2\rDevType=6\r\n", 6},
         {"commented key is not there", "[GEN]\n;DevType=5\n", -1},
         {"key of another section", "[NET]\nDevType=5\n", -1},
         {"empty value falls back to JSON", "[GEN]\r\nDevType=\r\n", -1},

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -680,7 +681,6 @@ TEST(DeviceCfgIniFamily, TextsWithoutAnySectionOfTheFamilyAreRefused) {
     const std::string notConfigurations[] = {
         "", "{}", fdJson, std::string("\x00\xFF\x13[GEN\x01\r\n\x7F", 10), "[Other]\r\nDevName=x\r\n",
         "[GEN]\r\n",  // the section, but not one key of it
-        "[GEN]\nDevName=lf only\n",
     };
     for (int index : {0, 1, 11}) {
         auto cfg = MakeIni(index);
@@ -702,6 +702,10 @@ TEST(DeviceCfgIniFamily, TextsWithoutAnySectionOfTheFamilyAreRefused) {
         ASSERT_TRUE(testkit::WriteFile(path, "[GEN]\r\nTmPd=9\r\n"));
         EXPECT_TRUE(cfg->LoadFromFile(PathFromNative(path)));
         EXPECT_EQ(cfg->GetTmPd(), 9);
+        // Whatever ends its lines.
+        ASSERT_TRUE(testkit::WriteFile(path, "[GEN]\nTmPd=8\n"));
+        EXPECT_TRUE(cfg->LoadFromFile(PathFromNative(path)));
+        EXPECT_EQ(cfg->GetTmPd(), 8);
     }
 }
 
@@ -791,8 +795,8 @@ TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
 namespace {
 
 // A file whose line ends were damaged on the way: a CR turned into a stray
-// byte, a line ended by LF alone. Such a line runs into the next one; the key
-// keeps the value its line shows and is written again on the next save.
+// byte, a line ended by LF alone. The key keeps the value its line shows and
+// is written again on the next save.
 TEST(DeviceCfgIniFamily, ALineEndedByLfAloneKeepsItsKey) {
     testkit::TempDir dir;
     std::string bytes = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
@@ -811,8 +815,53 @@ TEST(DeviceCfgIniFamily, ALineEndedByLfAloneKeepsItsKey) {
     const IniDocument doc = Parsed(testkit::ReadFile(dir.file("saved.dtu")));
     EXPECT_EQ(doc.GetValue(L"GEN", L"DevName", L"(missing)"), L"T");
     EXPECT_EQ(doc.GetValue(L"DO0", L"CircleCLat", L"(missing)"), L"1.500000\x05");
-    // The line it ran into is lost as it was before; its key is written from the class.
     EXPECT_EQ(doc.GetValue(L"GEN", L"DevType", L"(missing)"), L"7");
+}
+
+// Whatever ends its lines (CR LF, LF, CR, or a mix that an editor or a copy
+// between systems left), a file loads as its lines say: the key after a line
+// ended by LF alone keeps its value instead of taking its default on save, and
+// the file-type check knows the file. Seeded mixes of the three ends over a file
+// in which most keys hold a value other than their default.
+TEST(DeviceCfgIniFamily, EveryFormOfLineEndReadsTheSameLines) {
+    testkit::TempDir dir;
+    std::string crlf = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
+    for (size_t at = 0; (at = crlf.find("=0\r\n", at)) != std::string::npos; at += 4) crlf[at + 1] = '1';
+    ASSERT_NE(crlf.find("BpsSWJ=1\r\n"), std::string::npos);
+    const std::string path = dir.file("ends.dtu");
+    ASSERT_TRUE(testkit::WriteFile(path, crlf));
+    CDeviceCfgDTU reference(7);
+    ASSERT_TRUE(reference.LoadFromFile(PathFromNative(path)));
+    const std::string expected = FileForm(reference);
+    ASSERT_EQ(Parsed(expected).GetValue(L"CAN1", L"BpsSWJ", L"(missing)"), L"1");
+
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; (end = crlf.find("\r\n", from)) != std::string::npos; from = end + 2)
+        lines.push_back(crlf.substr(from, end - from));
+    const auto withEnds = [&](auto pick) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + pick(i);
+        return text;
+    };
+    std::vector<std::pair<std::string, std::string>> forms = {
+        {"LF", withEnds([](size_t) { return "\n"; })},
+        {"CR", withEnds([](size_t) { return "\r"; })},
+        {"LF on every other line", withEnds([](size_t i) { return i % 2 ? "\n" : "\r\n"; })},
+    };
+    std::mt19937 random(77);
+    for (int seed = 0; seed < 20; ++seed) {
+        static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+        forms.emplace_back("mix " + std::to_string(seed), withEnds([&](size_t) { return kEnds[random() % 3]; }));
+    }
+    for (const auto& [what, text] : forms) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(testkit::WriteFile(path, text));
+        EXPECT_EQ(DetectConfigFileType(PathFromNative(path)), 7);
+        CDeviceCfgDTU cfg(7);
+        ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(path)));
+        const std::string saved = FileForm(cfg);
+        EXPECT_TRUE(saved == expected) << FirstDifference(saved, expected);
+    }
 }
 
 }  // namespace

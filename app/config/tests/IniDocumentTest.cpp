@@ -35,7 +35,12 @@ TEST(IniDocumentTest, ParseRules) {
     const ParseCase cases[] = {
         {"a value ends at its first '='", L"[S]\r\nk=v=w", {{L"S", L"k", L"v"}}},
         {"spaces around the key go, those of the value stay", L"[S]\r\n k = v ", {{L"S", L"k", L" v "}}},
-        {"LF-only lines are one single line", L"[S]\nk=v\nx=1\n", {}},
+        // Every line end a file may carry is one: read otherwise, a file with LF
+        // or CR line ends, or one line with a stray LF, loses its keys on save.
+        {"LF ends a line", L"[S]\nk=v\nx=1\n", {{L"S", L"k", L"v"}, {L"S", L"x", L"1"}}},
+        {"CR ends a line", L"[S]\rk=v\rx=1", {{L"S", L"k", L"v"}, {L"S", L"x", L"1"}}},
+        {"mixed line ends", L"[S]\r\nk=v\nx=1\ry=2\r\n\n[T]\rz=3",
+         {{L"S", L"k", L"v"}, {L"S", L"x", L"1"}, {L"S", L"y", L"2"}, {L"T", L"z", L"3"}}},
         {"empty lines skipped, last line needs no end", L"[S]\r\n\r\n\r\nk=v", {{L"S", L"k", L"v"}}},
         {"key lines before the first section are ignored", L"k=v\r\nx\r\n[S]\r\nx=1\r\n", {{L"S", L"x", L"1"}}},
         {"a repeated section keeps its last occurrence",

@@ -138,14 +138,16 @@ TEST_F(FieldKit, TableLoadsSavesAndDescribesItsRows) {
     in.kind = 7;
     in.port = 0;  // below the minimum: shown and saved as 1
     in.mask = 0xDEADBEEF;
-    in.name = "\xd6\xd0\xce\xc4" "abcdefgh";  // CP936 "中文" + 8 letters: cut to 8 characters
+    // CP936 "中文" + 8 letters: longer than the 8 characters typed, shown and
+    // saved whole (the limit is the typing's; a load changes nothing).
+    in.name = "\xd6\xd0\xce\xc4" "abcdefgh";
     in.secret = "pw";
     Table().Load(page, in);
     EXPECT_TRUE(page.Ctrl<QCheckBox>(IDC_ON)->isChecked());
     EXPECT_EQ(page.Ctrl<QComboBox>(IDC_KIND)->currentIndex(), 2);
     EXPECT_EQ(page.Ctrl<CRangeNumber>(IDC_PORT)->text(), "1");
     EXPECT_EQ(page.Ctrl<CRangeNumber>(IDC_MASK)->text(), "DEADBEEF");
-    EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_NAME)->text(), QString::fromUtf8("中文abcdef"));
+    EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_NAME)->text(), QString::fromUtf8("中文abcdefgh"));
     EXPECT_EQ(page.Ctrl<QLineEdit>(IDC_SECRET)->echoMode(), QLineEdit::Password);
 
     page.Ctrl<QCheckBox>(IDC_SHOW)->click();
@@ -161,7 +163,7 @@ TEST_F(FieldKit, TableLoadsSavesAndDescribesItsRows) {
     EXPECT_EQ(out.kind, 7);
     EXPECT_EQ(out.port, 1);
     EXPECT_EQ(out.mask, 0xDEADBEEFu);
-    EXPECT_EQ(out.name, "\xd6\xd0\xce\xc4" "abcdef");
+    EXPECT_EQ(out.name, "\xd6\xd0\xce\xc4" "abcdefgh");
     EXPECT_EQ(out.secret, "ab");
 
     // Enable rule: the port and the name follow the check box, also when it is loaded.

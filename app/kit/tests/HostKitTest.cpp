@@ -209,6 +209,15 @@ TEST_F(HostKit, IpAddressEditReadsWritesAndMovesOnByTyping) {
     QTest::keyClicks(ip.focusWidget(), "999");  // clamped to 255 while typing
     QTest::keyClicks(ip.focusWidget(), "7");
     EXPECT_EQ(ip.Text(), "172.16.255.7");
+
+    // Fields entered and left empty stay empty (a blank box stays blank); they read as 0.
+    ip.Clear();
+    for (int i = 0; i < 4; ++i) ip.Field(i)->Commit();
+    EXPECT_TRUE(ip.IsBlank());
+    ip.Field(0)->setText("9");
+    ip.Field(0)->Commit();
+    EXPECT_EQ(ip.Field(1)->text().toStdString(), "");
+    EXPECT_EQ(ip.Text(), "9.0.0.0");
 }
 
 TEST_F(HostKit, MaskEditKeepsBlanks) {

@@ -59,12 +59,11 @@ FdMsgChoices SplitFdMsgFlag(std::int32_t flag) {
 std::int32_t BuildFdMsgFlag(const FdMsgChoices& c) {
     std::int32_t flag = c.sendType & kFdMsgSendTypeMask;
     if (c.ext) flag |= kFdMsgExt;
-    if (c.fd) {
-        flag |= kFdMsgFd;
-        if (c.brs) flag |= kFdMsgBrs;
-    } else if (c.remote) {
-        flag |= kFdMsgRemote;
-    }
+    // The switch as its list holds it, greyed for a CAN frame too: a message
+    // opened and closed unedited keeps its flag word.
+    if (c.brs) flag |= kFdMsgBrs;
+    if (c.fd) flag |= kFdMsgFd;
+    else if (c.remote) flag |= kFdMsgRemote;
     return flag;
 }
 

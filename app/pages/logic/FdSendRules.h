@@ -18,7 +18,7 @@ constexpr std::int32_t kFdMsgSendTypeMask = 0x3;  // 0 = normal send
 constexpr std::int32_t kFdMsgFd = 1 << 4;         // CAN FD frame
 constexpr std::int32_t kFdMsgRemote = 1 << 5;     // remote frame (CAN only)
 constexpr std::int32_t kFdMsgExt = 1 << 6;        // extended identifier
-constexpr std::int32_t kFdMsgBrs = 1 << 8;        // bit-rate switch (CAN FD only)
+constexpr std::int32_t kFdMsgBrs = 1 << 8;        // bit-rate switch (sent by CAN FD frames only)
 
 constexpr int kMaxPeriodSendMsgs = 32;  // one channel's periodic list
 
@@ -32,8 +32,8 @@ struct FdMsgChoices {
     bool operator==(const FdMsgChoices&) const = default;
 };
 FdMsgChoices SplitFdMsgFlag(std::int32_t flag);
-// A CAN FD frame is always a data frame; a CAN frame never switches the bit rate
-// (the disabled list may still show it).
+// A CAN FD frame is always a data frame; a CAN frame keeps the bit-rate switch
+// that its disabled list still shows.
 std::int32_t BuildFdMsgFlag(const FdMsgChoices& choices);
 
 // Option lists: controller 0 "CAN" (929), 1 "CANFD" (930); bit-rate switch 0 "不加速" (956),

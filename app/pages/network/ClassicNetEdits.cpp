@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 FieldInfo CheckFieldInfo(int ctrlId) {
     FieldInfo f;
@@ -49,7 +50,12 @@ QString TrimRemoteAddress(const QString& text) {
 
 void SanitizeHostNameOnLeave(QLineEdit* edit) {
     if (!edit) return;
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+    // Only what the user typed since entering is made a host name: passing
+    // through the edit leaves a stored text as it is.
+    auto typed = std::make_shared<bool>(false);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [typed] { *typed = true; });
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, typed] {
+        if (!std::exchange(*typed, false)) return;
         const QString clean = QString::fromStdWString(SanitizeHostName(edit->text().toStdWString()));
         if (clean != edit->text()) edit->setText(clean);
     });

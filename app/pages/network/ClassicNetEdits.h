@@ -36,7 +36,8 @@ CRangeNumber* AddDecimalEdit(CCtrlHost& host, int ctrlId, const NumberRule& rule
 // A remote address as typed: '=', ';' and '\' trimmed at both ends, at most
 // 63 characters.
 QString TrimRemoteAddress(const QString& text);
-// When the edit is left its text becomes a host name (SanitizeHostName).
+// When the edit is left after the user typed in it, its text becomes a host
+// name (SanitizeHostName); a text the user only passed through stays.
 void SanitizeHostNameOnLeave(QLineEdit* edit);
 // While typing the address is trimmed (the caret stays); when it is left it
 // becomes a host name.

@@ -7,13 +7,15 @@
 // clamp by their rule while typing, on leaving, on save and on load; texts
 // fit and controls do not overlap; every row has the control, kind, range,
 // factory value and bit meaning that the row table (testkit/pages/
-// PageRowTable.txt) gives it. Pages registered later are covered
+// PageRowTable.txt) gives it; tabbing through every field and saving leaves
+// the document byte for byte as it was. Pages registered later are covered
 // without a line here; ctest runs the cases group by group (the test names
 // start with the page's group).
 #include "app/kit/TabHost.h"
 #include "app/kit/RangeNumber.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/FieldDrive.h"
+#include "testkit/pages/FocusRoad.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/PageRowOracle.h"
@@ -184,6 +186,42 @@ TEST_P(GenericPage, EachControlChangesItsOwnKeyOnly) {
                     << "the box is not bit " << f.bit;
             }
         }
+    }
+}
+
+// The focus road: the user tabs through every field of the page (of every tab),
+// entering and leaving each, edits nothing and saves. The document is the one
+// saved without the road, byte for byte, and no field complained. Over the
+// shipped document and over the documents in which every row holds another
+// value (so that the fields the shipped one greys out are reached too).
+TEST_P(GenericPage, TabbingThroughEveryFieldChangesNothing) {
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
+    CFormPage& page = h.Open(PageId());
+    const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
+    std::vector<std::pair<std::string, std::string>> documents = {{"shipped document", h.LoadedDocument()}};
+    for (int v = 0; !rows.empty() && v < testkit::VariantCount(rows); ++v)
+        documents.emplace_back("varied document " + std::to_string(v), testkit::VaryDocument(h.LoadedDocument(), rows, v).bytes);
+    for (const auto& [what, bytes] : documents) {
+        SCOPED_TRACE(what);
+        h.LoadDocument(bytes);
+        h.Load();
+        const std::string untouched = h.SavedDocument();
+        h.Load();
+        const size_t boxes = h.boxes.shown.size();
+        const testkit::FocusRoad road = testkit::TabThroughEveryField(&page);
+        const std::string saved = h.SavedDocument();
+        if (saved != untouched) {
+            const auto& a = testkit::FlattenedDocument(untouched);
+            std::vector<std::string> changes;
+            for (const std::string& key : testkit::ChangedKeys(untouched, saved)) {
+                const auto& b = testkit::FlattenedDocument(saved);
+                changes.push_back(key + ": " + (a.count(key) ? a.at(key) : "(none)") + " -> " +
+                                  (b.count(key) ? b.at(key) : "(none)"));
+            }
+            ADD_FAILURE() << "tabbing through the fields changed the document:" << Join(changes)
+                          << "\nfields entered:" << Join(road.entered);
+        }
+        EXPECT_EQ(h.boxes.shown.size(), boxes) << "leaving a field nobody edited raised a message";
     }
 }
 

@@ -62,13 +62,37 @@ TEST(FdSendDialogs, ControllerTypeRule) {
     EXPECT_EQ(Value(dlg, IDC_FDMSG_LENGTH), 8u);
     EXPECT_EQ(Value(dlg, IDC_FDMSG_FRAME), 0u);  // CAN FD sends data frames only
 
-    // A CAN frame does not keep the switch the disabled list still shows.
+    // A CAN frame keeps the switch the disabled list still shows (switching
+    // back to CAN FD brings it back as it was).
     Choose(dlg, IDC_FDMSG_CONTROLLER, 0);
     EXPECT_EQ(Value(dlg, IDC_FDMSG_BRS), 1u);
     Choose(dlg, IDC_FDMSG_FRAME, 1);
     dlg.Ctrl<QPushButton>(IDC_FDMSG_OK)->click();
     ASSERT_EQ(dlg.result(), IDOK);
-    EXPECT_EQ(dlg.Msg().MsgFlag, kFdMsgRemote);
+    EXPECT_EQ(dlg.Msg().MsgFlag, kFdMsgRemote | kFdMsgBrs);
+}
+
+// The flag word of a message opened in its editor with the given flag and closed with OK.
+template <class Dialog, class Msg>
+std::int32_t FlagAfterOk(Msg msg, std::int32_t flag) {
+    msg.MsgFlag = flag;
+    Dialog dlg(msg);
+    dlg.EnsureBuilt();
+    dlg.template Ctrl<QPushButton>(IDC_FDMSG_OK)->click();
+    EXPECT_EQ(dlg.result(), IDOK);
+    return dlg.Msg().MsgFlag;
+}
+
+// A message opened and closed with OK, nothing edited, comes back as stored:
+// a CAN message with the switch bit (a file may hold one) included.
+TEST(FdSendDialogs, OkWithoutAnEditKeepsTheFlagWord) {
+    testkit::PageHarness h(kFdModel);
+    for (const std::int32_t flag : {0, kFdMsgBrs, kFdMsgBrs | kFdMsgExt, kFdMsgBrs | kFdMsgRemote, kFdMsgRemote | kFdMsgExt,
+                                    kFdMsgFd, kFdMsgFd | kFdMsgBrs | kFdMsgExt}) {
+        SCOPED_TRACE(flag);
+        EXPECT_EQ(FlagAfterOk<CDialogPeriodSendItem>(NewPeriodSendMsg(), flag), flag);
+        EXPECT_EQ(FlagAfterOk<CDialogCANFDSendItem>(NewSendMsg(), flag), flag);
+    }
 }
 
 TEST(FdSendDialogs, IdentifierCheckAndDataAtOk) {

@@ -23,7 +23,9 @@ TEST(FdSendRulesTest, FlagWord) {
     const Case cases[] = {
         {Choices(0, 0, 0, 0), 0},
         {Choices(1, 1, 1, 1), kFdMsgFd | kFdMsgBrs | kFdMsgExt},  // CAN FD is always a data frame
-        {Choices(0, 1, 0, 1), kFdMsgRemote},                      // a CAN frame never switches the bit rate
+        // A CAN frame keeps the switch its greyed list holds: a message opened and
+        // closed with OK comes back as it was stored.
+        {Choices(0, 1, 0, 1), kFdMsgRemote | kFdMsgBrs},
         {Choices(0, 0, 1, 0), kFdMsgExt},
     };
     for (const Case& c : cases) EXPECT_EQ(BuildFdMsgFlag(c.choices), c.flag);

@@ -5,15 +5,20 @@
 #include "app/pages/network/CANFDDeviceInfo.h"
 #include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/DialogCANFDVinConfigItem.h"
+#include "app/kit/IpAddressEdit.h"
+#include "app/kit/RangeNumber.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,40 @@ TEST(CANFDDeviceInfo, VinModesSwitchTheirControls) {
     EXPECT_EQ(Uds(h).Ip, "192.168.3.4");
     EXPECT_EQ(Uds(h).SourceAddr, 0xe80u);
     EXPECT_EQ(Uds(h).TargetAddr, 0x1001u);
+}
+
+// An empty DoIP target box that the user clicks into and leaves again, field by
+// field, stays empty: the saved "Ip" stays "" (jq reads it), on both the
+// network and the USB models.
+TEST(CANFDDeviceInfo, AnEmptyTargetIpBoxEnteredAndLeftStaysEmpty) {
+    for (int model : {19, 22}) {
+        SCOPED_TRACE(model);
+        testkit::PageHarness h(model);
+        ASSERT_EQ(Uds(h).Ip, "");
+        auto& page = OpenInfo(h);
+        QApplication::setActiveWindow(&page);
+        auto* ip = h.Ctrl<CIpAddressEdit>(IDC_DI_DOIP_IP);
+        for (int i = 0; i < 4; ++i) {
+            QTest::mouseClick(ip->Field(i), Qt::LeftButton);
+            EXPECT_TRUE(ip->Field(i)->hasFocus());
+        }
+        h.Ctrl<QLineEdit>(IDC_DI_DOIP_SOURCE)->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(ip->IsBlank());
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(ip->Field(i)->text().toStdString(), "");
+        testkit::ShotIfAsked(&page, "doip_left_empty_model" + std::to_string(model) + "_zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        testkit::ShotIfAsked(&page, "doip_left_empty_model" + std::to_string(model) + "_en");
+        const auto r = testkit::RunJq(".UDS.VIN.DoipTarget.Ip", h.SavedDocumentFile("doip.json"));
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "\"\"\n");
+        // A part typed: the parts left empty read as 0, as an address box gives them.
+        ip->Field(0)->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(ip->Field(0), "10");
+        testkit::LeaveEdit(ip->Field(0));
+        EXPECT_EQ(ip->Field(1)->text().toStdString(), "");
+        h.Save();
+        EXPECT_EQ(Uds(h).Ip, "10.0.0.0");
+    }
 }
 
 // A DoIP address is saved as the unsigned number its field shows, and a file

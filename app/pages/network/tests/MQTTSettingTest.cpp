@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,36 @@ TEST(MQTTSetting, ClientIdStopsAt127Characters) {
     EXPECT_EQ(h.Text(IDC_MQTT_CLIENT_ID).size(), 127);
     h.Save();
     EXPECT_EQ(Stored(h).ClientId, std::string(127, 'c'));
+}
+
+// The limit is the typing's: a longer id a file or a device brought is kept
+// whole until the user edits it, and an edit never makes it longer.
+TEST(MQTTSetting, AStoredClientIdLongerThanTheLimitIsKept) {
+    testkit::PageHarness h(kModel);
+    CANFDMqttCfg cfg = Stored(h);
+    const std::string stored = std::string(150, 'c') + std::string(50, 'd');
+    cfg.ClientId = stored;
+    h.Cfg().SetMqtt(&cfg);
+    h.Open(IDD_MQTT_PAGE);
+    EXPECT_EQ(h.Text(IDC_MQTT_CLIENT_ID).toStdString(), stored);
+    const auto r = testkit::RunJq(".Mqtt.ClientId", h.SavedDocumentFile("long.json"), testkit::JqOutput::Raw);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, stored + "\n");
+
+    // Typed at the end: refused while the id is over the limit; deleting works.
+    auto* edit = h.Ctrl<QLineEdit>(IDC_MQTT_CLIENT_ID);
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_EQ(edit->text().toStdString(), stored);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_EQ(edit->text().toStdString(), stored.substr(0, 199));
+    h.Save();
+    EXPECT_EQ(Stored(h).ClientId, stored.substr(0, 199));
+    // Cut down below the limit by the user, it stops at the limit again.
+    h.Type(IDC_MQTT_CLIENT_ID, QString(200, QLatin1Char('e')));
+    EXPECT_EQ(h.Text(IDC_MQTT_CLIENT_ID).size(), 127);
 }
 
 TEST(MQTTSetting, ShowPasswordShowsItAndHidesItAgain) {

@@ -6,6 +6,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -110,6 +111,31 @@ TEST(NetworkConfig, TheApnFollowsTheModel) {
         if (c.shown) {
             EXPECT_EQ(apn->isEnabled(), c.editable);
         }
+    }
+}
+
+// The host-name rule of leaving is the typing's: a stored APN that is no host
+// name stays as stored when the user only passes through its edit (read-only
+// or not); typed, it becomes one.
+TEST(NetworkConfig, AStoredApnPassedThroughStaysAsStored) {
+    for (const int custom : {0, 1}) {
+        SCOPED_TRACE(custom);
+        testkit::PageHarness h(3);
+        ApnCfg apn;
+        apn.bAPN = custom;
+        apn.APN = L".gnu-";
+        ASSERT_TRUE(h.Cfg().SetApn(&apn));
+        auto& page = h.Open(IDD_NETWORK_CONFIG_PAGE);
+        QApplication::setActiveWindow(&page);
+        auto* edit = h.Ctrl<QLineEdit>(IDC_NET_APN);
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(edit->hasFocus());
+        h.Ctrl<QCheckBox>(IDC_NET_APN_CUSTOM)->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(h.Text(IDC_NET_APN), ".gnu-");
+        EXPECT_EQ(Saved(h, "GEN/APN"), ".gnu-");
+        if (!custom) continue;
+        h.Type(IDC_NET_APN, "-apn.");
+        EXPECT_EQ(h.Text(IDC_NET_APN), "apn");
     }
 }
 
