@@ -313,12 +313,21 @@ void CDialogDataSetGetProgress::UploadConfig() {
 
 void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
     // Asked on this thread, right after the calls it tells about.
-    switch (GetDeviceMgr()->LastReply()) {
+    IDeviceMgr* devices = GetDeviceMgr();
+    switch (const DeviceReply reply = devices->LastReply()) {
     case DeviceReply::NoAnswer: Post(kKindState, kStateNoAnswer); break;
     case DeviceReply::Unreadable: Post(kKindState, kStateUnreadable); break;
     case DeviceReply::Answered:
         if (answerRead) Post(kKindState, kStateUnreadable);
         break;
+    case DeviceReply::Garbled:
+    case DeviceReply::Late:
+    case DeviceReply::PortInUse: {
+        // What came is told with its counts, which only this thread has.
+        const std::vector<std::wstring> why{DeviceReplyText(reply, devices->GetCurDevice(), devices->LastReplyDetail())};
+        PostLines(&why);
+        break;
+    }
     default: break;
     }
 }

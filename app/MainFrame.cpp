@@ -569,6 +569,7 @@ void CMainFrame::OpenStartPage() {
 
 void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
     m_connectionLost = false;
+    m_presence.Reset();
     m_selectedModel = dev.Model;
     m_selectedDevice = dev;
     const QString name = Text(static_cast<UINT>(GetModelNameStringId(dev.Model)));
@@ -716,20 +717,18 @@ void CMainFrame::RequestStatusPoll() {
         },
         [this](const DeviceAnswer<std::optional<DevStatusBytes>>& read) {
             if (read.value) m_recording = static_cast<signed char>(read.value->Bytes[0]);
-            NoteDeviceReply(read.reply);
+            NoteDeviceReply(read.reply, read.detail);
         });
 }
 
-void CMainFrame::NoteDeviceReply() { NoteDeviceReply(DeviceMgr()->LastReply()); }
+void CMainFrame::NoteDeviceReply() { NoteDeviceReply(DeviceMgr()->LastReply(), DeviceMgr()->LastReplyDetail()); }
 
-void CMainFrame::NoteDeviceReply(DeviceReply reply) {
-    IDeviceMgr* mgr = DeviceMgr();
-    if (reply == DeviceReply::Unknown) return;
-    const bool lost = reply == DeviceReply::NoAnswer;
-    if (m_connectionLost.exchange(lost) == lost) return;
+void CMainFrame::NoteDeviceReply(DeviceReply reply, const DeviceReplyDetail& detail) {
+    if (!m_presence.Note(reply, detail, DeviceMgr()->GetCurDevice())) return;
+    const CDevicePresence::View view = m_presence.Current();
+    m_connectionLost = view.lost;
     // The window learns it on its own thread; the poller asks on another.
-    const QString text =
-        lost ? QString::fromStdWString(TextWithDeviceAddress(IDS_CONNECTION_LOST, mgr->GetCurDevice())) : QString();
+    const QString text = QString::fromStdWString(view.text);
     QMetaObject::invokeMethod(
         this,
         [this, text] {

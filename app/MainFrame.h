@@ -6,6 +6,7 @@
 // load, save, export, download and upload configurations and act on the device.
 #include "app/device/DeviceCommandRules.h"
 #include "app/device/DeviceNotify.h"
+#include "app/device/DevicePresence.h"
 #include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/PageManager.h"
@@ -83,11 +84,12 @@ public:
     // A network device that stopped answering is shown gone until it answers
     // again (the poller keeps asking) or another device is chosen.
     bool IsConnectionLost() const { return m_connectionLost.load(); }
-    // Called after a device request, on the thread that made it: a request
-    // that went unanswered marks the connection lost, an answer clears it.
+    // Called after a device request, on the thread that made it: requests
+    // that go unanswered mark the connection lost (CDevicePresence), an
+    // answer clears it.
     void NoteDeviceReply();
     // The same with the reply of a request made on another thread.
-    void NoteDeviceReply(DeviceReply reply);
+    void NoteDeviceReply(DeviceReply reply, const DeviceReplyDetail& detail = {});
     int StatusPollLoop(CMainFrameAutoUpdateThread& thread);
     void OnUpdateCheckResult(int wParam, int lParam);
 
@@ -211,6 +213,7 @@ private:
     std::atomic<int> m_selectedModel{0};
     std::atomic<int> m_recording{0};
     std::atomic<bool> m_connectionLost{false};
+    CDevicePresence m_presence;
     std::atomic<int> m_busyFlag{0};
     std::atomic<int> m_commandFlag{0};
     std::atomic<int> m_updateDialogOpen{0};

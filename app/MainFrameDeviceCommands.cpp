@@ -144,7 +144,7 @@ void CMainFrame::RecordingCommand(int start) {
     const auto set = WaitForDevice(this, [start](IDeviceMgr& devices) { return devices.SetRecording(start); });
     if (!set) return;  // the user stopped waiting: the next poll tells
     if (!set->value) {
-        NoteDeviceReply(set->reply);
+        NoteDeviceReply(set->reply, set->detail);
         ShowErrorMessageById(this, IDS_OPERATION_FAILED);
         return;
     }

@@ -383,6 +383,27 @@ int CDeviceMgr::SetNetBindAddress(const std::wstring& ip) {
     return tervix && tervixFd ? 1 : 0;
 }
 
+NetListenReport CDeviceMgr::GetNetListenReport() {
+    NetListenReport report;
+    const CNetProtocolBase* counted = nullptr;
+    for (const CNetProtocolBase* protocol : {static_cast<const CNetProtocolBase*>(m_t.tervix),
+                                             static_cast<const CNetProtocolBase*>(m_t.tervixFd)}) {
+        if (!protocol) continue;
+        const NetListenReport one = protocol->ListenReport();
+        report.unreadableAnswers += one.unreadableAnswers;
+        // Protocols on one endpoint see the same datagrams and the same port.
+        if (counted && &counted->Endpoint() == &protocol->Endpoint()) continue;
+        counted = protocol;
+        report.unreadableBytes += one.unreadableBytes;
+        report.overlongDatagrams += one.overlongDatagrams;
+        if (one.portInUse && !report.portInUse) {
+            report.portInUse = true;
+            report.port = one.port;
+        }
+    }
+    return report;
+}
+
 int CDeviceMgr::GetNetSearchResultCount() {
     int count = 0;
     if (m_t.tervix) count += m_t.tervix->GetSearchResultCount();

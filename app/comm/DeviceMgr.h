@@ -83,6 +83,7 @@ public:
     // The network protocols tell, and the USB libraries that have
     // VCI_GetLastReply; qvxcan and the cloud do not.
     DeviceReply LastReply() const override { return Transport().LastReply(); }
+    DeviceReplyDetail LastReplyDetail() const override { return Transport().LastReplyDetail(); }
     // Selecting another device (model, kind or MAC text) forgets the address text.
     void SetCurrentDevice(const DevConnectInfo* device);
     int ConnectDevice(const DevConnectInfo* device) override;
@@ -114,6 +115,7 @@ public:
     int ReadDeviceConfig(ByteBuffer& out) override;
     int GetDeviceLogSize() override;
     int GetDeviceLog(char* buffer, int length) override;
+    void StopDeviceLogFetch() override { Transport().StopDeviceLogFetch(); }
     int ClearDeviceLog() override;
     BOOL ReadBoardInfo(BoardInfoRecord* out) override;
     BOOL GetDevInfo(MiniDevInfo* out) override;
@@ -142,6 +144,8 @@ public:
     int GetNetSearchResultCount() override;
     int GetNetSearchResults(DevConnectInfo* out, int capacity) override;
     int SetNetBindAddress(const std::wstring& ip) override;
+    // Both protocols' endpoints (counted once where they share one).
+    NetListenReport GetNetListenReport() override;
     int GetNetInfo(NetInfoRecord* out) override;
     int SetNetInfo(const NetInfoRecord* info) override;
     void SetTervixReceive(bool on) override;

@@ -44,6 +44,7 @@ public:
     virtual bool Close(DWORD index) { return false; }
     // How the calling thread's last request ended; the default cannot tell.
     virtual DeviceReply LastReply() const { return DeviceReply::Unknown; }
+    virtual DeviceReplyDetail LastReplyDetail() const { return {}; }
 
     // Clock and data transfer ---------------------------------------------------------------------
     virtual int SetDeviceTime(const SYSTEMTIME& st) { return 0; }
@@ -61,6 +62,8 @@ public:
     virtual int GetDeviceLogSize() { return 0; }
     virtual int GetDeviceLog(char* buffer, int length) { return 0; }
     virtual int ClearDeviceLog() { return 0; }
+    // Ends a log fetch that runs now; nothing where a fetch cannot be ended.
+    virtual void StopDeviceLogFetch() {}
 
     // Information, status and control ---------------------------------------------------------------
     virtual BOOL ReadBoardInfo(NetBoardInfo& out) { return FALSE; }

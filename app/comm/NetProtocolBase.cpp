@@ -1,23 +1,39 @@
 #include "app/comm/NetProtocolBase.h"
 
+#include "app/comm/PortHolder.h"
 #include "foundation/Utility.h"
-
-#include <arpa/inet.h>
+#include "platform/SystemTime.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
 thread_local DeviceReply t_lastReply = DeviceReply::Unknown;
+thread_local DeviceReplyDetail t_lastDetail;
+
+std::uint32_t Age(std::uint32_t tick) { return plat::TickCount() - tick; }
+
+// Who holds the endpoint's port, as the reply detail carries it.
+void DescribePortHolder(const UdpPortState& state, DeviceReplyDetail& detail) {
+    detail.port = state.port;
+    if (const auto holder = FindUdpPortHolder(state.port)) {
+        detail.holderPid = holder->pid;
+        detail.holderName = AnsiToWide(holder->name);
+        detail.holderUser = AnsiToWide(holder->user);
+    }
+}
 }  // namespace
 
 DeviceReply CNetProtocolBase::LastReply() { return t_lastReply; }
-void CNetProtocolBase::NoteUnreadable() { t_lastReply = DeviceReply::Unreadable; }
+DeviceReplyDetail CNetProtocolBase::LastReplyDetail() { return t_lastDetail; }
+void CNetProtocolBase::NoteUnreadable() {
+    t_lastReply = DeviceReply::Unreadable;
+    t_lastDetail = {};
+}
 
 CNetProtocolBase::CNetProtocolBase(NetFamily family, CUdpEndpoint* endpoint)
     : m_family(family), m_endpoint(endpoint ? endpoint : &CUdpEndpoint::Shared()), m_sessions(family) {
-    m_listenerId = m_endpoint->AddListener(
-        [this](const std::uint8_t* data, size_t size, const std::string& sender) { OnDatagram(data, size, sender); });
+    m_listenerId = m_endpoint->AddListener([this](const UdpDatagram& d) { OnDatagram(d); });
 }
 
 CNetProtocolBase::~CNetProtocolBase() { StopThreads(); }
@@ -40,11 +56,10 @@ bool CNetProtocolBase::TargetMac(const std::wstring& macText, std::uint8_t mac[6
 
 // Receive path ----------------------------------------------------------------------------------
 
-void CNetProtocolBase::OnDatagram(const std::uint8_t* data, size_t size, const std::string& sender) {
-    if (!m_receive.load()) return;
-    in_addr addr{};
-    if (inet_pton(AF_INET, sender.c_str(), &addr) != 1) return;
-    const std::uint32_t key = ntohl(addr.s_addr);
+void CNetProtocolBase::OnDatagram(const UdpDatagram& d) {
+    // Packets are cut also while answers are not read, so that the endpoint
+    // knows which bytes of a sender make packets of either protocol.
+    const std::uint32_t key = d.senderAddr;
     std::vector<NetPacketRecord> packets;
     {
         std::lock_guard lock(m_reassemblyLock);
@@ -59,13 +74,57 @@ void CNetProtocolBase::OnDatagram(const std::uint8_t* data, size_t size, const s
             it = m_reassembly.emplace(key, NetBytes{}).first;
         }
         NetBytes& buffer = it->second;
-        buffer.insert(buffer.end(), data, data + size);
+        buffer.insert(buffer.end(), d.data, d.data + d.size);
         if (buffer.size() > kMaxReassemblyBytes)
             buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(kMaxReassemblyBytes));
         CutNetPackets(m_family, buffer, [&packets](const NetPacketRecord& p) { packets.push_back(p); });
     }
-    for (const auto& p : packets)
-        if (AcceptsAnswer(p)) m_sessions.DispatchResponse(p);
+    const bool receiving = m_receive.load();
+    for (const auto& p : packets) {
+        const bool fromDevice = IsFromDevice(p);
+        m_endpoint->NoteUsed(key, p.length + size_t{20}, fromDevice ? p.mac : nullptr);
+        if (!receiving || !AcceptsAnswer(p)) continue;
+        bool kept = false;
+        m_sessions.DispatchResponse(p, &kept);
+        if (kept || !fromDevice || NoteIfLate(p)) continue;
+        m_endpoint->NoteStray(key);
+    }
+}
+
+CNetProtocolBase::Mac CNetProtocolBase::MacOf(const std::uint8_t* mac) {
+    Mac m;
+    std::copy(mac, mac + 6, m.begin());
+    return m;
+}
+
+void CNetProtocolBase::ForgetOldLocked() {
+    std::erase_if(m_gaveUp, [](const auto& e) { return Age(e.second.sentTick) > e.second.expiryMs; });
+    std::erase_if(m_late, [](const auto& e) { return Age(e.second.tick) > NetSessionExpiryMs(); });
+}
+
+bool CNetProtocolBase::NoteIfLate(const NetPacketRecord& packet) {
+    const Mac mac = MacOf(packet.mac);
+    std::lock_guard lock(m_lateLock);
+    ForgetOldLocked();
+    const auto it = m_gaveUp.find(NetSessionKey(packet.cmd, packet.sub, packet.seq));
+    if (it == m_gaveUp.end() || it->second.mac != mac) return false;
+    m_late[mac] = LateAnswer{plat::TickCount(), Age(it->second.sentTick)};
+    return true;
+}
+
+NetListenReport CNetProtocolBase::ListenReport() const {
+    NetListenReport report;
+    for (const auto& [sender, t] : m_endpoint->Tallies()) {
+        if (t.bytes > t.used) report.unreadableBytes += t.bytes - t.used;
+        report.overlongDatagrams += t.cut;
+    }
+    report.unreadableAnswers = m_unreadableSearch.load();
+    const UdpPortState state = m_endpoint->PortState();
+    if (state.taken) {
+        report.portInUse = true;
+        DescribePortHolder(state, report.port);
+    }
+    return report;
 }
 
 // Send engine -----------------------------------------------------------------------------------
@@ -98,22 +157,29 @@ int CNetProtocolBase::SendSession(CNetSession& session, int* payloadBytes) {
         [payloadBytes](int bytes) {
             if (payloadBytes) *payloadBytes += bytes;
         },
-        kNetAnyDocBytes, NetRequestDeadlineMs());
+        kNetAnyDocBytes, NetRequestSilenceMs());
     return end == SendEnd::Done ? 1 : 0;
 }
 
 CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session,
                                                             const std::function<void(int)>& onAcknowledged,
-                                                            std::size_t maxAnswerBytes, std::uint32_t deadlineMs) {
+                                                            std::size_t maxAnswerBytes, std::uint32_t silenceMs,
+                                                            bool stoppable) {
     using Clock = std::chrono::steady_clock;
-    const bool bounded = deadlineMs != kNetNoDeadline;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounded ? deadlineMs : 0);
-    bool outOfTime = false;
+    const bool bounded = silenceMs != kNetNoSilenceLimit;
+    const auto silence = std::chrono::milliseconds(bounded ? silenceMs : 0);
+    // The limit counts from the last answered packet: a slow answer that keeps
+    // coming is not cut, a device that stops answering is.
+    Clock::time_point lastProgress = Clock::now();
+    const unsigned stopsAtStart = m_stops.load();
+    bool outOfTime = false, stopped = false;
     auto late = [&] {
-        if (bounded && Clock::now() >= deadline) outOfTime = true;
-        return outOfTime;
+        if (bounded && Clock::now() - lastProgress >= silence) outOfTime = true;
+        if (stoppable && m_stops.load() != stopsAtStart) stopped = true;
+        return outOfTime || stopped;
     };
     auto addPayload = [&](int i) {
+        lastProgress = Clock::now();
         if (auto req = session.GetRequest(i)) onAcknowledged(static_cast<int>(req->payload.size()));
     };
     auto tryPacket = [&](int i) {
@@ -121,7 +187,7 @@ CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session
             if (SendRequestPacket(session, i)) return true;
         return false;
     };
-    auto failed = [&] { return outOfTime ? SendEnd::OutOfTime : SendEnd::Failed; };
+    auto failed = [&] { return stopped ? SendEnd::Stopped : outOfTime ? SendEnd::OutOfTime : SendEnd::Failed; };
     const int n = session.GetRequestCount();
     if (!session.IsSingleRequest()) {
         for (int i = 0; i < n; ++i) {
@@ -158,8 +224,10 @@ CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session
         if (m_family == NetFamily::Tervix) p.number = static_cast<std::uint16_t>((request0 ? request0->number : 0) + i);
         session.AddRequestPacket(p);
     }
-    for (int i = 1; i <= c; ++i)
+    for (int i = 1; i <= c; ++i) {
         if (!tryPacket(i)) return failed();
+        lastProgress = Clock::now();
+    }
     return SendEnd::Done;
 }
 
@@ -167,29 +235,88 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
                                        const std::uint8_t* payload, int length, const NetExchangeLimits& limits) {
     NetExchange out;
     t_lastReply = DeviceReply::Unknown;
+    t_lastDetail = {};
     std::uint8_t mac[6];
     if (!TargetMac(macText, mac)) return out;
+    const auto before = m_endpoint->Tallies();
     NetSessionPtr session = m_sessions.CreateSession(cmd, sub);
     if (limits.waitMs || limits.expiryMs) session->SetTimeLimits(limits.waitMs, limits.expiryMs);
     session->SetMac(mac, 6);
     if (session->SetPayload(payload, length)) {
         const SendEnd end = SendSessionImpl(
-            *session, [](int) {}, limits.maxAnswerBytes, limits.deadlineMs ? limits.deadlineMs : NetRequestDeadlineMs());
+            *session, [](int) {}, limits.maxAnswerBytes, limits.silenceMs ? limits.silenceMs : NetRequestSilenceMs(),
+            limits.stoppable);
         out.result = end == SendEnd::Done ? 1 : 0;
         out.first = session->GetResponse(0);
-        bool refused = false;
-        for (int i = 0; i < session->GetRequestCount() && !refused; ++i)
-            if (auto answer = session->GetResponse(i)) refused = answer->status != 0;
+        bool refused = false, missing = false;
+        for (int i = 0; i < session->GetRequestCount() && !refused; ++i) {
+            const auto answer = session->GetResponse(i);
+            if (answer) refused = answer->status != 0;
+            else if (session->GetRequest(i) && session->GetRequest(i)->tick != 0) missing = true;
+        }
         if (out.result) out.reply = DeviceReply::Answered;
+        else if (end == SendEnd::Stopped) out.reply = DeviceReply::Unknown;
         else if (refused) out.reply = DeviceReply::Refused;
         else if (end == SendEnd::TooLarge || (out.first && out.first->count == 0)) out.reply = DeviceReply::Unreadable;
-        else out.reply = DeviceReply::NoAnswer;
+        else ExplainSilence(mac, before, session->WaitMs(), out);
+        if (!out.result && missing) {
+            // An answer that still comes belongs to this exchange: the device is there, only slow.
+            std::uint32_t sent = 0;
+            for (int i = 0; i < session->GetRequestCount(); ++i)
+                if (const auto r = session->GetRequest(i); r && r->tick != 0 && (!sent || Age(r->tick) < Age(sent)))
+                    sent = r->tick;
+            std::lock_guard lock(m_lateLock);
+            ForgetOldLocked();
+            m_gaveUp[session->GetKey()] = GaveUp{MacOf(mac), sent, session->ExpiryMs()};
+        }
         // A refused or oversized answer is not joined: nobody reads it.
         if (out.result) session->GetResponsePayload(out.joined);
     }
     m_sessions.RemoveSession(session);
     t_lastReply = out.reply;
+    t_lastDetail = out.detail;
     return out;
+}
+
+void CNetProtocolBase::ExplainSilence(const std::uint8_t mac[6], const std::map<std::uint32_t, UdpSenderTally>& before,
+                                      std::uint32_t waitMs, NetExchange& out) {
+    out.reply = DeviceReply::NoAnswer;
+    // Nothing could be sent: another program holds the port the answers come to.
+    const UdpPortState port = m_endpoint->PortState();
+    if (port.taken) {
+        out.reply = DeviceReply::PortInUse;
+        DescribePortHolder(port, out.detail);
+        return;
+    }
+    // What came meanwhile from the device, or from a sender that never sent a
+    // readable packet of another device.
+    const Mac target = MacOf(mac);
+    std::uint64_t bytes = 0, used = 0;
+    DeviceReplyDetail& d = out.detail;
+    for (const auto& [sender, now] : m_endpoint->Tallies()) {
+        if (now.hasMac && now.mac != target) continue;
+        UdpSenderTally was;
+        if (auto it = before.find(sender); it != before.end()) was = it->second;
+        bytes += now.bytes - std::min(now.bytes, was.bytes);
+        used += now.used - std::min(now.used, was.used);
+        d.overlongDatagrams += now.cut - std::min(now.cut, was.cut);
+        d.strayPackets += now.strays - std::min(now.strays, was.strays);
+    }
+    d.unreadableBytes = bytes > used ? bytes - used : 0;
+    if (d.unreadableBytes || d.overlongDatagrams || d.strayPackets) {
+        out.reply = DeviceReply::Garbled;
+        return;
+    }
+    d = {};
+    // Nothing at all came now; but when the device answered an earlier request
+    // after it had been given up, it is there and only answers late.
+    std::lock_guard lock(m_lateLock);
+    const auto late = m_late.find(target);
+    if (late != m_late.end() && Age(late->second.tick) <= NetSessionExpiryMs()) {
+        out.reply = DeviceReply::Late;
+        d.lateMs = late->second.delayMs;
+        d.waitMs = waitMs;
+    }
 }
 
 int CNetProtocolBase::SendSearchRequest(std::uint8_t sub) {
@@ -245,7 +372,7 @@ DWORD CNetProtocolBase::RunFirmwareUpdate() {
         session->SetPayload(image.data(), static_cast<int>(image.size()));
         // Progress follows every acknowledged packet; the transfer has its own
         // thread and shows its progress, so it runs as long as packets are taken.
-        SendSessionImpl(*session, [this](int bytes) { m_fwSent.fetch_add(bytes); }, kNetAnyDocBytes, kNetNoDeadline);
+        SendSessionImpl(*session, [this](int bytes) { m_fwSent.fetch_add(bytes); }, kNetAnyDocBytes, kNetNoSilenceLimit);
         m_sessions.RemoveSession(session);
     }
     m_fwRunning.store(0);

@@ -9,6 +9,7 @@
 #include "app/comm/NetSession.h"
 #include "app/comm/UdpSocket.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@ struct NetExchange {
     std::optional<NetPacketRecord> first;  // answer 0
     NetBytes joined;                    // all answers' payloads in order
     DeviceReply reply = DeviceReply::Unknown;
+    DeviceReplyDetail detail;
 };
 
 // The largest answers the requests' documents can be. An answer that
@@ -32,14 +34,16 @@ constexpr std::size_t kNetLogDocBytes = kMaxDeviceLogBytes;
 constexpr std::size_t kNetAnyDocBytes = std::size_t{0xFFFF} * kNetMaxPayload;  // what the count field allows
 
 // The limits of one exchange. Wait and expiry 0 keep the process-wide
-// values; deadline 0 takes NetRequestDeadlineMs, kNetNoDeadline none.
+// values; silence 0 takes NetRequestSilenceMs, kNetNoSilenceLimit none.
+// A stoppable exchange ends when StopLongExchanges is called while it runs.
 struct NetExchangeLimits {
     std::size_t maxAnswerBytes = kNetAnyDocBytes;
     std::uint32_t waitMs = 0;
     std::uint32_t expiryMs = 0;
-    std::uint32_t deadlineMs = 0;
+    std::uint32_t silenceMs = 0;
+    bool stoppable = false;
 };
-constexpr std::uint32_t kNetNoDeadline = 0xFFFFFFFF;
+constexpr std::uint32_t kNetNoSilenceLimit = 0xFFFFFFFF;
 
 class CNetProtocolBase {
 public:
@@ -64,13 +68,19 @@ public:
 
     CNetSessionMgr& Sessions() { return m_sessions; }
     CUdpEndpoint& Endpoint() { return *m_endpoint; }
+    const CUdpEndpoint& Endpoint() const { return *m_endpoint; }
 
     // 1 when every packet of the exchange was answered with status 0;
     // payloadBytes grows by the payload of every answered request packet.
     int SendSession(CNetSession& session, int* payloadBytes);
 
-    // How the calling thread's last exchange with a device ended.
+    // How the calling thread's last exchange with a device ended, and what more it tells.
     static DeviceReply LastReply();
+    static DeviceReplyDetail LastReplyDetail();
+    // Ends the stoppable exchanges that run now (any thread).
+    void StopLongExchanges() { m_stops.fetch_add(1); }
+    // What reached the endpoint that no protocol could read, and its port.
+    NetListenReport ListenReport() const;
     // Builds, sends and waits for request i once.
     int SendRequestPacket(CNetSession& session, int i);
 
@@ -91,11 +101,15 @@ protected:
                          int length, const NetExchangeLimits& limits = {});
     // The answer came but could not be read (the operations that parse it say so).
     static void NoteUnreadable();
+    // A search answer came whose content could not be read.
+    void NoteUnreadableSearchAnswer() { m_unreadableSearch.fetch_add(1); }
     // Sends the family's search request to every device, once, without waiting.
     int SendSearchRequest(std::uint8_t sub);
 
     // Whether the receive path hands this answer to the session table.
     virtual bool AcceptsAnswer(const NetPacketRecord& packet) const = 0;
+    // Whether the packet came from a device (not another computer's request).
+    virtual bool IsFromDevice(const NetPacketRecord& packet) const { return AcceptsAnswer(packet); }
     virtual std::uint8_t FirmwareCmd() const = 0;
     // A try of a request packet failed (the TERVIXFD engine logs it).
     virtual void OnPacketFailure(int index, int step, int status) { (void)index, (void)step, (void)status; }
@@ -119,10 +133,16 @@ private:
     };
 
     // Why an exchange ended without its answer, beside the answers it stored.
-    enum class SendEnd { Done, Failed, TooLarge, OutOfTime };
+    enum class SendEnd { Done, Failed, TooLarge, OutOfTime, Stopped };
     SendEnd SendSessionImpl(CNetSession& session, const std::function<void(int)>& onAcknowledged,
-                            std::size_t maxAnswerBytes, std::uint32_t deadlineMs);
-    void OnDatagram(const std::uint8_t* data, size_t size, const std::string& sender);
+                            std::size_t maxAnswerBytes, std::uint32_t silenceMs, bool stoppable = false);
+    void OnDatagram(const UdpDatagram& datagram);
+    // An answer no live session took: true when it answers an exchange that
+    // gave up waiting for it (it is noted as the device's late answer).
+    bool NoteIfLate(const NetPacketRecord& packet);
+    // Why an exchange that got no usable answer got none.
+    void ExplainSilence(const std::uint8_t mac[6], const std::map<std::uint32_t, UdpSenderTally>& before,
+                        std::uint32_t waitMs, NetExchange& out);
     DWORD RunFirmwareUpdate();
 
     const NetFamily m_family;
@@ -133,6 +153,27 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_reassemblyLock;
     std::map<std::uint32_t, NetBytes> m_reassembly;  // by the sender's IPv4 address
+    std::atomic<unsigned> m_stops{0};
+    std::atomic<std::uint64_t> m_unreadableSearch{0};
+
+    // Exchanges that gave up waiting, by session key, kept for the session's
+    // life; an answer that comes for one later is the device's late answer.
+    using Mac = std::array<std::uint8_t, 6>;
+    struct GaveUp {
+        Mac mac{};
+        std::uint32_t sentTick = 0;   // the last request the device was asked
+        std::uint32_t expiryMs = 0;
+    };
+    struct LateAnswer {
+        std::uint32_t tick = 0;       // when it came
+        std::uint32_t delayMs = 0;    // how long after its request
+    };
+    static Mac MacOf(const std::uint8_t* mac);
+    // Drops what is older than the life of a session; caller holds m_lateLock.
+    void ForgetOldLocked();
+    mutable std::mutex m_lateLock;
+    std::map<std::uint32_t, GaveUp> m_gaveUp;
+    std::map<Mac, LateAnswer> m_late;
 
     mutable std::mutex m_fwLock;
     NetBytes m_fwImage;

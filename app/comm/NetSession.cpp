@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<std::uint32_t> g_waitMs{2000};
 std::atomic<std::uint32_t> g_expiryMs{30000};
-std::atomic<std::uint32_t> g_deadlineMs{60000};
+std::atomic<std::uint32_t> g_silenceMs{60000};
 
 const std::uint8_t kAnyMac[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -26,13 +26,13 @@ void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryM
     g_expiryMs.store(sessionExpiryMs);
 }
 
-std::uint32_t NetRequestDeadlineMs() { return g_deadlineMs.load(); }
-void SetNetRequestDeadlineMs(std::uint32_t deadlineMs) { g_deadlineMs.store(deadlineMs); }
+std::uint32_t NetRequestSilenceMs() { return g_silenceMs.load(); }
+void SetNetRequestSilenceMs(std::uint32_t silenceMs) { g_silenceMs.store(silenceMs); }
 
 // Session -----------------------------------------------------------------------------------------
 
 CNetSession::CNetSession(NetFamily family, std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq)
-    : m_family(family), m_key(std::uint32_t(cmd) | std::uint32_t(sub) << 8 | std::uint32_t(seq) << 16) {}
+    : m_family(family), m_key(NetSessionKey(cmd, sub, seq)) {}
 
 int CNetSession::SetMac(const std::uint8_t* mac, int length) {
     if (!mac || length != 6) return 0;
@@ -121,14 +121,18 @@ int CNetSession::IsRequestTimedOut(int i) const {
     return tick != 0 && Age(tick) > WaitMs() ? 1 : 0;
 }
 
-int CNetSession::AcceptResponsePacket(const NetPacketRecord& packet) {
+int CNetSession::AcceptResponsePacket(const NetPacketRecord& packet, bool* kept) {
+    if (kept) *kept = false;
     if (packet.cmd != Cmd() || packet.sub != Sub() || packet.seq != Seq()) return 0;
     {
         std::lock_guard lock(m_lock);
         if (!std::equal(m_mac, m_mac + 6, kAnyMac) && !std::equal(m_mac, m_mac + 6, packet.mac)) return 0;
     }
     ProcessResponsePacket(packet);
-    if (!KeepsResponses()) return 1;
+    if (!KeepsResponses()) {
+        if (kept) *kept = true;
+        return 1;
+    }
     std::lock_guard lock(m_lock);
     const size_t slot = packet.index;
     // Only the answer of a request that went out fills its slot, once: a late
@@ -138,6 +142,10 @@ int CNetSession::AcceptResponsePacket(const NetPacketRecord& packet) {
         m_lastAnswerTick = packet.tick ? packet.tick : plat::TickCount();
         if (packet.last) m_complete = 1;
         m_answered.notify_all();
+        if (kept) *kept = true;
+    } else if (kept && slot < m_responses.size() && m_responses[slot]) {
+        // A copy of an answer already stored is no stray: the device answered twice.
+        *kept = true;
     }
     return 1;
 }
@@ -254,7 +262,7 @@ bool CNetSessionMgr::IsSearchKey(std::uint8_t cmd, std::uint8_t sub) const {
 NetSessionPtr CNetSessionMgr::CreateSession(std::uint8_t cmd, std::uint8_t sub) {
     std::lock_guard lock(m_lock);
     const std::uint8_t seq = m_sequence++;
-    const std::uint32_t key = std::uint32_t(cmd) | std::uint32_t(sub) << 8 | std::uint32_t(seq) << 16;
+    const std::uint32_t key = NetSessionKey(cmd, sub, seq);
     NetSessionPtr session;
     if (auto it = m_sessions.find(key); it != m_sessions.end()) {
         session = it->second;
@@ -290,11 +298,11 @@ void CNetSessionMgr::RemoveSession(const NetSessionPtr& session) {
     if (it != m_sessions.end() && it->second == session) m_sessions.erase(it);
 }
 
-int CNetSessionMgr::DispatchResponse(const NetPacketRecord& packet) {
+int CNetSessionMgr::DispatchResponse(const NetPacketRecord& packet, bool* kept) {
+    if (kept) *kept = false;
     if (packet.direction != 1) return 0;
-    const std::uint32_t key = std::uint32_t(packet.cmd) | std::uint32_t(packet.sub) << 8 | std::uint32_t(packet.seq) << 16;
-    NetSessionPtr session = FindSession(key);
-    return session && session->AcceptResponsePacket(packet) ? 1 : 0;
+    NetSessionPtr session = FindSession(NetSessionKey(packet.cmd, packet.sub, packet.seq));
+    return session && session->AcceptResponsePacket(packet, kept) ? 1 : 0;
 }
 
 void CNetSessionMgr::ExpireSessions() {

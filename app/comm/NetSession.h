@@ -24,10 +24,16 @@
 std::uint32_t NetResponseWaitMs();
 std::uint32_t NetSessionExpiryMs();
 void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryMs);
-// How long one whole request (every try and every pull) may take, process-wide
-// (60000 ms): a device that trickles its answer cannot hold a caller longer.
-std::uint32_t NetRequestDeadlineMs();
-void SetNetRequestDeadlineMs(std::uint32_t deadlineMs);
+// How long one request may go on without any of its packets answered, over
+// all its tries, process-wide (60000 ms). A request that keeps being answered
+// runs as long as its answer takes: a long log arrives however slow the link.
+std::uint32_t NetRequestSilenceMs();
+void SetNetRequestSilenceMs(std::uint32_t silenceMs);
+
+// The key of a session and of the answers that belong to it.
+constexpr std::uint32_t NetSessionKey(std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq) {
+    return std::uint32_t(cmd) | std::uint32_t(sub) << 8 | std::uint32_t(seq) << 16;
+}
 
 // WaitResponse results beside the answer's own status mapping.
 constexpr int kNetWaitNotSent = 500;
@@ -61,8 +67,9 @@ public:
     int IsRequestTimedOut(int i) const;
 
     // Receive thread: 1 when the answer belongs to this session (and is kept,
-    // for a general session, when its request is waiting for it).
-    int AcceptResponsePacket(const NetPacketRecord& packet);
+    // for a general session, when its request is waiting for it). kept, when
+    // given, tells whether the answer was used (stored, or taken by a search).
+    int AcceptResponsePacket(const NetPacketRecord& packet, bool* kept = nullptr);
     int GetResponseCount() const;
     std::optional<NetPacketRecord> GetResponse(int i) const;
     // 0 answered with status 0; else the family's status mapping or one of the
@@ -148,8 +155,8 @@ public:
     NetSessionPtr FindSession(std::uint32_t key) const;
     bool DeleteSession(std::uint32_t key);
     void RemoveSession(const NetSessionPtr& session);
-    // Answers only: 1 when a live session took it.
-    int DispatchResponse(const NetPacketRecord& packet);
+    // Answers only: 1 when a live session took it; kept as AcceptResponsePacket tells.
+    int DispatchResponse(const NetPacketRecord& packet, bool* kept = nullptr);
     void ExpireSessions();
     size_t SessionCount() const;
     // Tests start the sequence where an edge case needs it.

@@ -11,6 +11,7 @@
 class CNetKindTransport : public IDeviceTransport {
 public:
     DeviceReply LastReply() const override { return CNetProtocolBase::LastReply(); }
+    DeviceReplyDetail LastReplyDetail() const override { return CNetProtocolBase::LastReplyDetail(); }
 };
 
 template <class Protocol, class Kind = CNetKindTransport>
@@ -28,6 +29,7 @@ public:
         return m_protocol.GetDeviceLog(reinterpret_cast<std::uint8_t*>(buffer), length, Mac());
     }
     int ClearDeviceLog() override { return m_protocol.ClearDeviceLog(Mac()); }
+    void StopDeviceLogFetch() override { m_protocol.StopLongExchanges(); }
     BOOL ReadBoardInfo(NetBoardInfo& out) override { return m_protocol.ReadBoardInfo(&out, Mac()); }
     int GetCloudSN(char out[33]) override { return m_protocol.GetCloudSN(out, Mac()); }
     int GetMobileNetStatus(BYTE out[4]) override { return m_protocol.GetMobileNetStatus(out, Mac()); }

@@ -63,15 +63,18 @@ void CTERVIXFDNetProtocol::OnSearchAnswer(const NetPacketRecord& packet) {
     if (packet.status != 0 || !packet.last) return;
     if (packet.payload.empty()) {
         LOG_LINE("CTERVIXFDNetSessionSearch::ProcessResponsePacket", "Search Packet get payload failed");
+        NoteUnreadableSearchAnswer();
         return;
     }
     TervixFdDevInfoDoc doc;
     if (!doc.Parse(packet.payload.data(), packet.payload.size())) {
         LOG_LINE("CTERVIXFDNetSessionSearch::ProcessResponsePacket", "SearchData set data failed");
+        NoteUnreadableSearchAnswer();
         return;
     }
     NetDevInfo info;
     if (doc.FillNetDevInfo(info)) AddSearchResult(info);
+    else NoteUnreadableSearchAnswer();
 }
 
 int CTERVIXFDNetProtocol::AddSearchResult(const NetDevInfo& info) {
@@ -223,10 +226,10 @@ int CTERVIXFDNetProtocol::DeviceControl(int value, const std::wstring& mac) {
 }
 
 int CTERVIXFDNetProtocol::FetchDeviceLog(const std::wstring& mac) {
-    NetBytes answer;
-    if (!RequestWithResponse(mac, 4, 1, nullptr, 0, answer, kNetLogDocBytes)) return 0;
+    NetExchange ex = Exchange(mac, 4, 1, nullptr, 0, {.maxAnswerBytes = kNetLogDocBytes, .stoppable = true});
+    if (!ex.result || ex.joined.empty()) return 0;
     std::lock_guard lock(m_bufLock);
-    m_log = std::move(answer);
+    m_log = std::move(ex.joined);
     m_logMac = mac;
     return static_cast<int>(m_log.size());
 }

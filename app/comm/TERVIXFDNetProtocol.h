@@ -79,6 +79,10 @@ public:
 
 protected:
     bool AcceptsAnswer(const NetPacketRecord& packet) const override { return packet.magic == kNetMagicRequest; }
+    // Requests (of another computer) carry the status 0xFF.
+    bool IsFromDevice(const NetPacketRecord& packet) const override {
+        return packet.magic == kNetMagicRequest && packet.status != 0xFF;
+    }
     std::uint8_t FirmwareCmd() const override { return 3; }
     void OnPacketFailure(int index, int step, int status) override;
 

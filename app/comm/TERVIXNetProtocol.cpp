@@ -32,11 +32,13 @@ void CTERVIXNetProtocol::OnSearchAnswer(const NetPacketRecord& packet) {
     if (packet.status != 0 || !packet.last) return;
     if (packet.payload.empty()) {
         LOG_LINE("CTERVIXNetSessionSearch::ProcessResponsePacket", "Search Packet get payload failed");
+        NoteUnreadableSearchAnswer();
         return;
     }
     TervixNetPayload answer;
     if (!answer.ParseNetSearch(packet.payload.data(), packet.payload.size())) {
         LOG_LINE("CTERVIXNetSessionSearch::ProcessResponsePacket", "SearchData set data failed");
+        NoteUnreadableSearchAnswer();
         return;
     }
     DevConnectInfo info;
@@ -229,7 +231,7 @@ int CTERVIXNetProtocol::GetFirmwareUpdateState(int* out, const std::wstring& mac
 }
 
 int CTERVIXNetProtocol::FetchDeviceLog(NetBytes& out, const std::wstring& mac) {
-    NetExchange ex = Exchange(mac, 6, 1, nullptr, 0, {.maxAnswerBytes = kNetLogDocBytes});
+    NetExchange ex = Exchange(mac, 6, 1, nullptr, 0, {.maxAnswerBytes = kNetLogDocBytes, .stoppable = true});
     if (!ex.result || ex.joined.empty()) return 0;
     {
         std::lock_guard lock(m_logLock);

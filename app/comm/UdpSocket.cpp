@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,7 +45,10 @@ int CUdpSocket::Reopen(int enable, int remotePort, int localPort) {
     if (!enable) return 1;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) return 0;
+    if (m_fd < 0) {
+        m_error = errno;
+        return 0;
+    }
     SetOptions();
     if (localPort != 0 || !m_localAddress.empty()) {
         if (!Bind(localPort, m_localAddress.c_str())) {
@@ -53,6 +57,7 @@ int CUdpSocket::Reopen(int enable, int remotePort, int localPort) {
             return 0;
         }
     }
+    m_error = 0;
     return 1;
 }
 
@@ -61,7 +66,8 @@ void CUdpSocket::SetOptions() {
     const int one = 1;
     const int rcvbuf = kUdpReceiveBufferSize;
     setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // No SO_REUSEADDR: with it a second program binds the same port and the
+    // kernel hands the devices' answers to one of the two only.
     setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
 }
@@ -71,11 +77,16 @@ int CUdpSocket::Bind(int port, const char* localAddress) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<std::uint16_t>(port));
     if (localAddress && *localAddress) {
-        if (inet_pton(AF_INET, localAddress, &sa.sin_addr) != 1) return 0;
+        if (inet_pton(AF_INET, localAddress, &sa.sin_addr) != 1) {
+            m_error = EINVAL;
+            return 0;
+        }
     } else {
         sa.sin_addr.s_addr = htonl(INADDR_ANY);
     }
-    return ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? 1 : 0;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return 1;
+    m_error = errno;
+    return 0;
 }
 
 int CUdpSocket::BoundPort() const {
@@ -133,7 +144,7 @@ int CUdpSocket::SendTo(const std::uint8_t* data, int length, int port, const cha
     return r < 0 ? -1 : static_cast<int>(r);
 }
 
-int CUdpSocket::Receive(std::uint8_t* buffer, int capacity, std::string& sourceIp, unsigned* arrivedOn) {
+int CUdpSocket::Receive(std::uint8_t* buffer, int capacity, std::string& sourceIp, unsigned* arrivedOn, bool* cut) {
     if (!m_enabled || m_fd < 0 || !buffer || capacity <= 0) return 0;
     sockaddr_in from{};
     iovec iov{buffer, static_cast<size_t>(capacity)};
@@ -160,7 +171,8 @@ int CUdpSocket::Receive(std::uint8_t* buffer, int capacity, std::string& sourceI
             }
         }
     }
-    // A datagram longer than the buffer is cut; the protocols never send one.
+    // A datagram longer than the buffer is cut; no packet of the protocols is that long.
+    if (cut) *cut = (msg.msg_flags & MSG_TRUNC) != 0;
     return static_cast<int>(r);
 }
 
@@ -218,9 +230,29 @@ void CUdpEndpoint::RemoveListener(int id) {
 }
 
 int CUdpEndpoint::Send(const std::uint8_t* data, int length) {
+    if (!EnsureOpen()) return -1;
     std::lock_guard lock(m_sockLock);
     if (!m_socket.IsOpen()) return -1;
     return m_socket.Send(data, length);
+}
+
+bool CUdpEndpoint::EnsureOpen() {
+    std::lock_guard lock(m_sockLock);
+    if (m_socket.IsOpen()) return true;
+    if (!OpenSocketLocked()) return false;
+    Wake();  // the receive thread starts watching the new socket
+    return true;
+}
+
+UdpPortState CUdpEndpoint::PortState() const {
+    std::lock_guard lock(m_sockLock);
+    UdpPortState state;
+    state.port = m_socket.IsOpen() ? m_socket.BoundPort() : m_options.localPort;
+    if (!m_socket.IsOpen()) {
+        state.error = m_socket.LastError();
+        state.taken = state.error == EADDRINUSE;
+    }
+    return state;
 }
 
 bool CUdpEndpoint::SelectAdapter(const std::wstring& ip) {
@@ -305,23 +337,68 @@ void CUdpEndpoint::ReceiveLoop(const CSafeThread& thread) {
         for (;;) {
             std::string sender;
             unsigned arrivedOn = 0;
+            bool cut = false;
             int n;
             unsigned selected;
             {
                 std::lock_guard lock(m_sockLock);
-                n = m_socket.Receive(buffer, sizeof buffer, sender, &arrivedOn);
+                n = m_socket.Receive(buffer, sizeof buffer, sender, &arrivedOn, &cut);
                 selected = m_selectedIf;
                 if (n > 0 && IsOwnAddress(m_adapters, AnsiToWide(sender)).first) continue;
             }
             if (n <= 0) break;
             if (selected != 0 && arrivedOn != 0 && arrivedOn != selected) continue;
-            Deliver(buffer, static_cast<size_t>(n), sender, arrivedOn);
+            Deliver(buffer, static_cast<size_t>(n), sender, cut);
         }
     }
 }
 
-void CUdpEndpoint::Deliver(const std::uint8_t* data, size_t size, const std::string& sender, unsigned) {
+void CUdpEndpoint::Deliver(const std::uint8_t* data, size_t size, const std::string& sender, bool cut) {
+    UdpDatagram d;
+    d.data = data;
+    d.size = size;
+    d.sender = sender;
+    d.cut = cut;
+    in_addr addr{};
+    if (inet_pton(AF_INET, sender.c_str(), &addr) != 1) return;
+    d.senderAddr = ntohl(addr.s_addr);
+    {
+        std::lock_guard lock(m_tallyLock);
+        UdpSenderTally& t = TallyLocked(d.senderAddr);
+        t.bytes += size;
+        if (cut) ++t.cut;
+    }
     std::lock_guard lock(m_listenLock);
-    for (auto& [id, listener] : m_listeners) listener(data, size, sender);
+    for (auto& [id, listener] : m_listeners) listener(d);
     m_delivered.fetch_add(1);
+}
+
+UdpSenderTally& CUdpEndpoint::TallyLocked(std::uint32_t sender) {
+    auto it = m_tallies.find(sender);
+    if (it != m_tallies.end()) return it->second;
+    if (m_tallies.size() >= kMaxTallies) {
+        // Forget a sender that never sent a readable packet, else the first.
+        auto nameless = std::find_if(m_tallies.begin(), m_tallies.end(), [](const auto& e) { return !e.second.hasMac; });
+        m_tallies.erase(nameless != m_tallies.end() ? nameless : m_tallies.begin());
+    }
+    return m_tallies[sender];
+}
+
+void CUdpEndpoint::NoteUsed(std::uint32_t sender, size_t bytes, const std::uint8_t mac[6]) {
+    std::lock_guard lock(m_tallyLock);
+    UdpSenderTally& t = TallyLocked(sender);
+    t.used += bytes;
+    if (!mac) return;
+    t.hasMac = true;
+    std::copy(mac, mac + 6, t.mac.begin());
+}
+
+void CUdpEndpoint::NoteStray(std::uint32_t sender) {
+    std::lock_guard lock(m_tallyLock);
+    ++TallyLocked(sender).strays;
+}
+
+std::map<std::uint32_t, UdpSenderTally> CUdpEndpoint::Tallies() const {
+    std::lock_guard lock(m_tallyLock);
+    return m_tallies;
 }

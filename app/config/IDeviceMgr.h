@@ -78,8 +78,40 @@ enum class DeviceReply {
     Unknown,     // the transport does not tell (USB, cloud), or nothing was asked yet
     Answered,    // the device answered and the answer was read
     NoAnswer,    // nothing came back in time
-    Unreadable,  // something came back, but no answer that could be read
+    Unreadable,  // a well-formed answer came back whose content could not be read
     Refused,     // the device answered that it did not do it
+    Garbled,     // bytes came from the device, but no answer could be made of them
+    Late,        // nothing in time, but the device answers: its answers come after the wait
+    PortInUse,   // another program holds the devices' port: no answer can reach this one
+};
+
+// What a transport can tell about a reply beyond its kind (read with it, on
+// the same thread).
+struct DeviceReplyDetail {
+    // Garbled: what came instead of an answer.
+    std::uint64_t unreadableBytes = 0;   // bytes that formed no readable packet
+    std::uint64_t overlongDatagrams = 0; // datagrams longer than any packet
+    std::uint64_t strayPackets = 0;      // readable packets that answered no request
+    // Late: how long after its request the device's last late answer came, and
+    // how long a request waits.
+    std::uint32_t lateMs = 0;
+    std::uint32_t waitMs = 0;
+    // PortInUse: the port, and the program that holds it as far as the system tells.
+    int port = 0;
+    int holderPid = 0;           // 0: not visible to this user
+    std::wstring holderName;     // program name (with the pid)
+    std::wstring holderUser;     // login name of the socket's owner
+};
+
+// What reached the network protocols' port that was not a readable answer,
+// counted since the endpoint opened, and whether the port is held by another
+// program (then nothing reaches this one).
+struct NetListenReport {
+    std::uint64_t unreadableBytes = 0;
+    std::uint64_t overlongDatagrams = 0;
+    std::uint64_t unreadableAnswers = 0;  // search answers whose content could not be read
+    bool portInUse = false;
+    DeviceReplyDetail port;               // port, holderPid, holderName, holderUser
 };
 
 // The largest device log taken from a device; a device that announces more is
@@ -102,6 +134,8 @@ public:
     virtual int GetConnKind() const = 0;
     // How the calling thread's last request to the current device ended.
     virtual DeviceReply LastReply() const { return DeviceReply::Unknown; }
+    // What more the transport tells of that reply.
+    virtual DeviceReplyDetail LastReplyDetail() const { return {}; }
     // USB: selects the given device (when not null) and opens it, 1 when open.
     // Other kinds: nothing changes; 1 when the given device's model is the
     // current one.
@@ -164,6 +198,9 @@ public:
     // Fetches the whole log from the device and returns its size in bytes (0 on
     // failure or an empty log); every kind. May take long: call it off the UI thread.
     virtual int GetDeviceLogSize() = 0;
+    // Ends a log fetch that runs now (any thread): a long log takes as long as
+    // the device keeps answering, and the user who closes the log window ends it.
+    virtual void StopDeviceLogFetch() {}
     // Copies the log the last GetDeviceLogSize fetched into buffer; 0 when it
     // does not fit; every kind.
     virtual int GetDeviceLog(char* buffer, int length) = 0;
@@ -247,6 +284,9 @@ public:
     // Binds both network protocols to the local adapter with that IPv4 text
     // (empty text: every adapter); 1 when both took it.
     virtual int SetNetBindAddress(const std::wstring& ip) = 0;
+    // What reached the protocols' port so far besides readable answers, and
+    // whether another program holds it (any thread; asks no device).
+    virtual NetListenReport GetNetListenReport() { return {}; }
     // Writes the record's network settings to the device; network kinds only.
     virtual int SetNetInfo(const NetInfoRecord* info) = 0;
     // Copies the current device into out->Device, then reads the settings;

@@ -34,12 +34,13 @@ class QWidget;
 // Where the windows' device calls run.
 CCallLane& DeviceLane();
 
-// What a device call returned, and how the device answered it (LastReply,
-// read on the lane right after the call).
+// What a device call returned, and how the device answered it (LastReply and
+// LastReplyDetail, read on the lane right after the call).
 template <class T>
 struct DeviceAnswer {
     T value{};
     DeviceReply reply = DeviceReply::Unknown;
+    DeviceReplyDetail detail;
 };
 
 template <class Call>
@@ -54,6 +55,7 @@ auto Asking(Call call) {
         answer.value = call(*devices);
         // On this thread, right after the calls it tells about.
         answer.reply = devices->LastReply();
+        answer.detail = devices->LastReplyDetail();
         return answer;
     };
 }

@@ -7,6 +7,7 @@
 #include "foundation/LangResource.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -25,6 +26,53 @@ constexpr UINT kStrNoAnswer = 3943;
 constexpr UINT kStrUnreadable = 3980;
 constexpr UINT kStrUsbNoAnswer = 3984;
 constexpr UINT kStrUsbUnreadable = 3985;
+constexpr UINT kStrGarbled = 4110;
+constexpr UINT kStrGarbledBytes = 4111;
+constexpr UINT kStrGarbledOverlong = 4112;
+constexpr UINT kStrGarbledStrays = 4113;
+constexpr UINT kStrLate = 4114;
+constexpr UINT kStrPortHeld = 4115;
+constexpr UINT kStrPortHeldUnknown = 4116;
+constexpr UINT kStrProgramOfUser = 4117;
+constexpr UINT kStrSearchUnreadable = 4119;
+constexpr UINT kStrUnreadableAnswers = 4120;
+
+// The text with its "%s" marks filled in order (a language text is never a format).
+std::wstring Filled(std::wstring text, std::initializer_list<std::wstring> values) {
+    size_t from = 0;
+    for (const std::wstring& value : values) {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+std::wstring Count(std::uint64_t n) { return std::to_wstring(n); }
+
+// Milliseconds as seconds with one decimal, whatever the locale.
+std::wstring Seconds(std::uint32_t ms) {
+    const std::uint32_t tenths = (ms + 50) / 100;
+    return std::to_wstring(tenths / 10) + L"." + std::to_wstring(tenths % 10);
+}
+
+std::wstring AddressOf(const DevConnectInfo& device) { return device.Ip.empty() ? device.Mac : device.Ip; }
+
+// What came instead of an answer, the largest kind first named.
+std::wstring GarbledParts(std::uint64_t bytes, std::uint64_t overlong, std::uint64_t strays, std::uint64_t answers) {
+    std::wstring parts;
+    auto add = [&](std::uint64_t n, UINT id) {
+        if (!n) return;
+        if (!parts.empty()) parts += L", ";
+        parts += Filled(LoadLangString(id), {Count(n)});
+    };
+    add(overlong, kStrGarbledOverlong);
+    add(bytes, kStrGarbledBytes);
+    add(strays, kStrGarbledStrays);
+    add(answers, kStrUnreadableAnswers);
+    return parts;
+}
 
 std::atomic<IDevicePasswordPrompt*> g_passwordPrompt{nullptr};
 
@@ -70,20 +118,41 @@ bool AskDevicePassword(std::wstring& password) {
 }
 
 std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
-    std::wstring text = LoadLangString(textId);
-    if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
-        text.replace(at, 2, device.Ip.empty() ? device.Mac : device.Ip);
-    return text;
+    return Filled(LoadLangString(textId), {AddressOf(device)});
 }
 
-std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device) {
+std::wstring PortInUseText(const DeviceReplyDetail& port) {
+    std::wstring holder;
+    if (port.holderPid) holder = port.holderName + L", PID " + std::to_wstring(port.holderPid);
+    else if (!port.holderUser.empty()) holder = Filled(LoadLangString(kStrProgramOfUser), {port.holderUser});
+    const std::wstring number = std::to_wstring(port.port);
+    return holder.empty() ? Filled(LoadLangString(kStrPortHeldUnknown), {number})
+                          : Filled(LoadLangString(kStrPortHeld), {holder, number});
+}
+
+std::wstring UnreadableSearchText(const NetListenReport& report) {
+    const std::wstring parts =
+        GarbledParts(report.unreadableBytes, report.overlongDatagrams, 0, report.unreadableAnswers);
+    return parts.empty() ? std::wstring() : Filled(LoadLangString(kStrSearchUnreadable), {parts});
+}
+
+std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, const DeviceReplyDetail& detail) {
     // A USB device has no address to name.
     const bool usb = device.ConnKind == DevConnUsb;
-    if (reply == DeviceReply::NoAnswer)
+    switch (reply) {
+    case DeviceReply::NoAnswer:
         return usb ? LoadLangString(kStrUsbNoAnswer) : TextWithDeviceAddress(kStrNoAnswer, device);
-    if (reply == DeviceReply::Unreadable)
+    case DeviceReply::Unreadable:
         return usb ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
-    return {};
+    case DeviceReply::Garbled:
+        return Filled(LoadLangString(kStrGarbled),
+                      {AddressOf(device), GarbledParts(detail.unreadableBytes, detail.overlongDatagrams,
+                                                       detail.strayPackets, 0)});
+    case DeviceReply::Late:
+        return Filled(LoadLangString(kStrLate), {AddressOf(device), Seconds(detail.lateMs), Seconds(detail.waitMs)});
+    case DeviceReply::PortInUse: return PortInUseText(detail);
+    default: return {};
+    }
 }
 
 BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply) {
@@ -92,10 +161,15 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* repl
     if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
     if (failed) *failed = FALSE;
     // A device that does not answer judged no password: asking for one, or
-    // blaming the one typed, would send the user the wrong way.
-    auto unanswered = [&] {
+    // blaming the one typed, would send the user the wrong way. Why it did not
+    // is what the request found (silence, garbage, a late answer, the port).
+    auto unanswered = [&](const auto& answer) {
         if (failed) *failed = TRUE;
-        message = DeviceReplyText(DeviceReply::NoAnswer, mgr->GetCurDevice());
+        const DeviceReply why = answer.reply == DeviceReply::Answered || answer.reply == DeviceReply::Unknown ||
+                                        answer.reply == DeviceReply::Refused
+                                    ? DeviceReply::NoAnswer
+                                    : answer.reply;
+        message = DeviceReplyText(why, mgr->GetCurDevice(), answer.detail);
         return FALSE;
     };
     // The user who stops waiting for the device has cancelled.
@@ -115,7 +189,7 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* repl
     if (!first) return cancelled();
     switch (first->value) {
     case PasswordAnswer::Accepted: return TRUE;
-    case PasswordAnswer::NoAnswer: return unanswered();
+    case PasswordAnswer::NoAnswer: return unanswered(*first);
     case PasswordAnswer::Refused: break;
     }
 
@@ -125,7 +199,7 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* repl
     if (!typed) return cancelled();
     switch (typed->value) {
     case PasswordAnswer::Accepted: return TRUE;
-    case PasswordAnswer::NoAnswer: return unanswered();
+    case PasswordAnswer::NoAnswer: return unanswered(*typed);
     case PasswordAnswer::Refused: break;
     }
     if (failed) *failed = TRUE;

@@ -42,8 +42,15 @@ bool AskDevicePassword(std::wstring& password);
 std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device);
 // What a failed request's reply tells about the device, naming a network
 // device by its IP text (its MAC text when it has none): that it did not
-// answer, or that its answer could not be read. Empty when the reply tells neither.
-std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device);
+// answer, that its answer could not be read, that what it sent was no answer
+// (and what came), that it answers later than the program waits (and how
+// late), or that another program holds the devices' port (and which). Empty
+// when the reply tells none of these.
+std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, const DeviceReplyDetail& detail = {});
+// The same texts' parts for the network search: another program holds the
+// port (empty when not), and what came that could not be read (empty when nothing).
+std::wstring PortInUseText(const DeviceReplyDetail& port);
+std::wstring UnreadableSearchText(const NetListenReport& report);
 
 // Lets a command go ahead on a device that may be password protected. Only a
 // device on the TERVIXFD network protocol is asked: first with the empty

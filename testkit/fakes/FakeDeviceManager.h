@@ -16,6 +16,7 @@
 #include "testkit/fakes/CallGate.h"
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -191,12 +192,22 @@ public:
     int cloudCloseCalls = 0;
     bool tervixReceive = false;
     bool tervixFdReceive = false;
+    // How the device answered, as LastReply and LastReplyDetail tell every caller.
+    DeviceReply lastReply = DeviceReply::Unknown;
+    DeviceReplyDetail lastReplyDetail;
+    // What GetNetListenReport answers.
+    NetListenReport listenReport;
+    std::atomic<int> stopLogFetchCalls{0};
 
     // IDeviceMgr -------------------------------------------------------------------------------
     DevConnectInfo GetCurDevice() const override { return device; }
     // Selecting another device forgets the address text, as the manager does.
     void SetCurDevice(const DevConnectInfo& d) override;
     int GetConnKind() const override { return device.ConnKind; }
+    DeviceReply LastReply() const override { return lastReply; }
+    DeviceReplyDetail LastReplyDetail() const override { return lastReplyDetail; }
+    void StopDeviceLogFetch() override { stopLogFetchCalls.fetch_add(1); }
+    NetListenReport GetNetListenReport() override { return listenReport; }
     // USB: selects the given device, then answers connectResult; other kinds:
     // connectResult when the models agree, else 0.
     int ConnectDevice(const DevConnectInfo* d) override;

@@ -268,6 +268,23 @@ void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::ui
         m_holding = true;
         break;
     }
+    case FakeFault::HalfOnly:
+        SendDatagram(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)), to);
+        break;
+    case FakeFault::Overlong: {
+        Bytes padded = payload;
+        padded.resize(3000, 'z');
+        FakeRequest head = req;
+        SendDatagram(EncodeAnswer(m_options.family, head, padded, status, count, index, last, m_options.mac), to);
+        break;
+    }
+    case FakeFault::Flood:
+        for (int i = 1; i <= 500; ++i) {
+            FakeRequest other = req;
+            other.seq = static_cast<std::uint8_t>(req.seq + 1 + i % 200);
+            SendDatagram(EncodeAnswer(m_options.family, other, payload, status, count, index, last, m_options.mac), to);
+        }
+        break;
     case FakeFault::None: SendDatagram(bytes, to); break;
     }
     if (!held.empty()) SendDatagram(held, to);
@@ -415,18 +432,23 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
             return;
         }
     }
-    // A pull of the rest of a long answer.
-    std::vector<Bytes> chunks;
+    // A pull of the rest of a long answer: only the pulled chunk is taken, so
+    // that a long answer costs each pull its own bytes.
+    bool pulled = false;
+    Bytes chunk;
+    std::uint16_t n = 0;
     {
         std::lock_guard l(m_lock);
         // Kept after the last pull too, so a retried pull is answered again.
         if (auto it = m_outgoing.find(req.seq);
-            it != m_outgoing.end() && req.index >= 1 && req.payload.empty() && req.count >= it->second.size())
-            chunks = it->second;
+            it != m_outgoing.end() && req.index >= 1 && req.payload.empty() && req.count >= it->second.size()) {
+            pulled = true;
+            n = static_cast<std::uint16_t>(it->second.size());
+            if (req.index < n) chunk = it->second[req.index];
+        }
     }
-    if (!chunks.empty()) {
-        const auto n = static_cast<std::uint16_t>(chunks.size());
-        if (req.index < n) Answer(req, chunks[req.index], 0, n, req.index, 0, from);
+    if (pulled) {
+        if (req.index < n) Answer(req, chunk, 0, n, req.index, 0, from);
         else Answer(req, {}, 0, n, req.index, 1, from);
         return;
     }
@@ -470,12 +492,13 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         parts.emplace_back(reply.begin() + static_cast<std::ptrdiff_t>(at),
                            reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), at + kChunk)));
     if (parts.empty()) parts.emplace_back();
-    const auto n = static_cast<std::uint16_t>(parts.size());
+    const auto parts0 = parts[0];
+    const auto total = static_cast<std::uint16_t>(parts.size());
     {
         std::lock_guard l(m_lock);
-        if (n > 1) m_outgoing[req.seq] = parts;
+        if (total > 1) m_outgoing[req.seq] = std::move(parts);
     }
-    Answer(req, parts[0], status, forced >= 0 ? static_cast<std::uint16_t>(forced) : n, 0, n == 1 ? 1 : 0, from);
+    Answer(req, parts0, status, forced >= 0 ? static_cast<std::uint16_t>(forced) : total, 0, total == 1 ? 1 : 0, from);
 }
 
 }  // namespace testkit

@@ -39,6 +39,9 @@ enum class FakeFault {
     JunkFirst,  // three junk bytes in front, in the same datagram
     Duplicate,  // sent twice
     HoldOne,    // held back and sent after the next answer (reorder)
+    HalfOnly,   // only the first half of the datagram is sent
+    Overlong,   // its payload padded to 3000 bytes: one datagram longer than any packet (CRC valid)
+    Flood,      // not sent; instead 500 answers with a valid CRC under other sequence bytes
 };
 
 class FakeNetDevice {

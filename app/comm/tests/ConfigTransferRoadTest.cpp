@@ -271,9 +271,10 @@ TEST_F(ConfigTransferRoadTest, FailedTransfersSayWhy) {
     }
 }
 
-// A network logger that stops answering is shown gone as soon as the status
-// poll finds it silent: its commands grey out and the status bar names it.
-// When it answers again it is back.
+// A network logger that stops answering is shown gone once the status poll
+// finds it silent twice in a row (one silent poll may still be answered
+// late): its commands grey out and the status bar names it. When it answers
+// again it is back.
 TEST_F(ConfigTransferRoadTest, ALoggerThatStopsAnsweringIsShownGone) {
     Select(8, DevConnTervixNet, tervixFake->MacText(), L"127.0.0.2");
     auto settle = [&] {
@@ -288,7 +289,11 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatStopsAnsweringIsShownGone) {
 
     {
         ShortLimits unanswered{300, 10000};
-        tervixFake->QueueFaults({FakeFault::Drop});
+        tervixFake->QueueFaults({FakeFault::Drop, FakeFault::Drop});
+        frame->PollDeviceStatus();
+        settle();
+        EXPECT_FALSE(frame->IsConnectionLost());
+        EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
         frame->PollDeviceStatus();
     }
     settle();
@@ -303,6 +308,40 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatStopsAnsweringIsShownGone) {
     EXPECT_FALSE(frame->IsConnectionLost());
     EXPECT_TRUE(frame->StatusText().isEmpty());
     EXPECT_TRUE(frame->Action(ID_PAUSE_RECORD)->isEnabled());
+}
+
+// A logger that answers every status poll, but only after the poll stopped
+// waiting, is not gone: the status bar says that it answers late and how late,
+// and its commands stay. Times are shortened: a 200 ms wait for 500 ms answers.
+TEST_F(ConfigTransferRoadTest, ALoggerThatAnswersLateIsNotShownGone) {
+    Select(16, DevConnTervixFdNet, fake->MacText(), L"127.0.0.3");
+    auto settle = [&] {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        frame->UpdateCommandUI();
+    };
+    ShortLimits slow{200, 10000};
+    fake->SetAnswerDelay(500);
+    for (int poll = 1; poll <= 3; ++poll) {
+        SCOPED_TRACE(poll);
+        const int answered = fake->AnswersSent();
+        frame->PollDeviceStatus();
+        settle();
+        EXPECT_FALSE(frame->IsConnectionLost());
+        EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+        // Its answer comes, late.
+        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }, 5000));
+    }
+    const std::wstring status = frame->StatusText().toStdWString();
+    EXPECT_EQ(status.rfind(L"地址为127.0.0.3的设备有应答，但应答来得太晚", 0), 0u) << plat::WideToUtf8(status);
+    EXPECT_NE(status.find(L"本程序只等待0.2秒"), std::wstring::npos) << plat::WideToUtf8(status);
+
+    // A logger that is quick again is shown as such.
+    fake->SetAnswerDelay(0);
+    ShortLimits quick{kAnswerWaitMs, 30000};
+    frame->PollDeviceStatus();
+    settle();
+    EXPECT_FALSE(frame->IsConnectionLost());
+    EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();
 }
 
 // The frame's device commands against a logger that holds each answer back:

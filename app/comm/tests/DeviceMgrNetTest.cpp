@@ -11,6 +11,7 @@
 #include "app/comm/tests/NetFakeFixture.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,62 @@ TEST_F(NetRouteTest, SearchResultsTervixFirst) {
     EXPECT_EQ(mgr->GetNetSearchResultCount(), 1);
     ASSERT_EQ(mgr->GetNetSearchResults(found, 1), 1);
     EXPECT_EQ(found[0].ConnKind, DevConnTervixFdNet);
+}
+
+// A status request against loggers of both families whose answer goes wrong
+// on the way: a logger that sent nothing did not answer; one that sent what
+// makes no answer (a damaged packet, half a datagram, a datagram longer than
+// any packet, a flood of well-formed packets that answer nothing) answered,
+// and is named with what came; a well-formed answer whose content cannot be
+// read is told apart. Each reply's text names the logger by its address.
+TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
+    const struct {
+        const char* what;
+        FakeFault fault;
+        DeviceReply reply;
+        std::uint64_t DeviceReplyDetail::*count;  // what came, when something did
+    } cases[] = {
+        {"silent", FakeFault::Drop, DeviceReply::NoAnswer, nullptr},
+        {"damaged packet", FakeFault::Corrupt, DeviceReply::Garbled, &DeviceReplyDetail::unreadableBytes},
+        {"half a datagram", FakeFault::HalfOnly, DeviceReply::Garbled, &DeviceReplyDetail::unreadableBytes},
+        {"datagram longer than a packet", FakeFault::Overlong, DeviceReply::Garbled,
+         &DeviceReplyDetail::overlongDatagrams},
+        {"flood of well-formed packets", FakeFault::Flood, DeviceReply::Garbled, &DeviceReplyDetail::strayPackets},
+    };
+    ShortLimits wait{300, 30000};
+    for (const bool tervixFamily : {true, false}) {
+        FakeNetDevice& fake = tervixFamily ? *tervixFake : *fdFake;
+        DevConnectInfo d;
+        d.Model = tervixFamily ? 8 : 16;
+        d.ConnKind = tervixFamily ? DevConnTervixNet : DevConnTervixFdNet;
+        d.Mac = fake.MacText();
+        d.Ip = tervixFamily ? L"127.0.0.2" : L"127.0.0.3";
+        mgr->SetCurrentDevice(&d);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(tervixFamily ? "TERVIX, " : "TERVIXFD, ") + c.what);
+            fake.QueueFaults({c.fault});
+            DevStatusBytes status;
+            EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
+            EXPECT_EQ(mgr->LastReply(), c.reply);
+            const DeviceReplyDetail detail = mgr->LastReplyDetail();
+            if (c.count) {
+                EXPECT_GT(detail.*c.count, 0u);
+            }
+            const std::wstring text = DeviceReplyText(mgr->LastReply(), d, detail);
+            EXPECT_NE(text.find(d.Ip), std::wstring::npos);
+            if (c.reply == DeviceReply::Garbled) {
+                EXPECT_NE(text.find(std::to_wstring(detail.*c.count)), std::wstring::npos) << plat::WideToUtf8(text);
+            }
+            // The logger is heard again at once: nothing it sent holds up its next answer.
+            SetNetTimeLimits(kAnswerWaitMs, 30000);
+            EXPECT_EQ(mgr->GetDeviceStatus(&status), TRUE);
+            EXPECT_EQ(mgr->LastReply(), DeviceReply::Answered);
+            SetNetTimeLimits(300, 30000);
+        }
+    }
+    // A well-formed answer whose content cannot be read.
+    fdFake->SetStatusJson("{not json");
+    DevStatusBytes status;
+    EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
+    EXPECT_EQ(mgr->LastReply(), DeviceReply::Unreadable);
 }

@@ -4,7 +4,9 @@
 // loaded machine may take to deliver it; only tests whose answers are dropped
 // on purpose shorten the wait, so that each drop costs little.
 #include "testkit/Wait.h"
+#include "app/comm/DeviceMgr.h"
 #include "app/comm/NetSession.h"
+#include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/UdpSocket.h"
 #include "testkit/udpfake/FakeNetDevice.h"
 
@@ -40,6 +42,31 @@ inline std::unique_ptr<CUdpEndpoint> MakeEndpoint(int remotePort, std::vector<st
     o.adapters = std::vector<NetAdapterInfo>{};  // the fakes' addresses are never our own
     return std::make_unique<CUdpEndpoint>(o);
 }
+
+// A device manager over one TERVIXFD protocol on its own endpoint, with the
+// logger of that MAC text and IP text current.
+struct FdLoggerDevices {
+    FdLoggerDevices(std::unique_ptr<CUdpEndpoint> ep, const std::wstring& mac, const std::wstring& ip)
+        : endpoint(std::move(ep)), protocol(std::make_unique<CTERVIXFDNetProtocol>(endpoint.get())) {
+        DeviceMgrTransports t;
+        t.tervixFd = protocol.get();
+        devices = std::make_unique<CDeviceMgr>(std::move(t));
+        devices->SetTervixFdReceive(true);
+        DevConnectInfo d;
+        d.Model = 16;
+        d.ConnKind = DevConnTervixFdNet;
+        d.Mac = mac;
+        d.Ip = ip;
+        devices->SetCurrentDevice(&d);
+    }
+    ~FdLoggerDevices() {
+        devices.reset();
+        protocol.reset();
+    }
+    std::unique_ptr<CUdpEndpoint> endpoint;
+    std::unique_ptr<CTERVIXFDNetProtocol> protocol;
+    std::unique_ptr<CDeviceMgr> devices;
+};
 
 // How long an answered request waits in the tests: the event it asserts on
 // comes, so a generous bound costs nothing.

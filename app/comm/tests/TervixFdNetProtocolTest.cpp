@@ -218,6 +218,29 @@ TEST_F(FdProtocol, LogAndNetworkSettings) {
     EXPECT_EQ(back.WifiEnable, 1);
 }
 
+// A log of the largest size a log may be arrives whole, pulled packet by
+// packet, however long the whole transfer takes; and a fetch that is stopped
+// ends at its next packet.
+TEST_F(FdProtocol, ALogOfTheLargestSizeArrivesWholeUnlessStopped) {
+    const testkit::Bytes log = Pattern(kMaxDeviceLogBytes);
+    fake->SetLog(log);
+    ASSERT_EQ(proto->FetchDeviceLog(mac), kMaxDeviceLogBytes);
+    std::vector<std::uint8_t> back(kMaxDeviceLogBytes);
+    ASSERT_EQ(proto->GetDeviceLog(back.data(), kMaxDeviceLogBytes, mac), 1);
+    EXPECT_TRUE(back == log);
+
+    fake->SetAnswerDelay(20);
+    std::thread stopper([&] {
+        testkit::WaitUntil([&] { return RequestsOf(*fake, 4, 1).size() > 16384 + 5; }, std::chrono::seconds(30));
+        proto->StopLongExchanges();
+    });
+    EXPECT_EQ(proto->FetchDeviceLog(mac), 0);
+    stopper.join();
+    // Stopped within a few packets of the call, far from the 16384 it announced.
+    EXPECT_LT(RequestsOf(*fake, 4, 1).size(), 16385u + 16u);
+    EXPECT_EQ(proto->GetDeviceLog(back.data(), kMaxDeviceLogBytes, mac), 1);  // the log read before stays
+}
+
 TEST_F(FdProtocol, FirmwareWithClosingPacket) {
     ShortLimits drops{500, 5000};
     const auto image = Pattern(2048);

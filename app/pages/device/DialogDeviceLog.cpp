@@ -65,7 +65,12 @@ void CDialogDeviceLog::OnFetch() {
     m_display.reset();
     Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(QString::fromStdWString(LoadLangString(kStrFetching)));
     EnableButtons(false);
-    m_fetch.Start(&FetchDeviceLog, [this](DeviceAnswer<DeviceLogFetched>& answer) { OnFetched(answer); });
+    m_fetchDropped = std::make_shared<std::atomic<bool>>(false);
+    m_fetch.Start(
+        [dropped = m_fetchDropped](IDeviceMgr& devices) {
+            return dropped->load() ? DeviceLogFetched{} : FetchDeviceLog(devices);
+        },
+        [this](DeviceAnswer<DeviceLogFetched>& answer) { OnFetched(answer); });
 }
 
 void CDialogDeviceLog::OnFetched(DeviceAnswer<DeviceLogFetched>& answer) {
@@ -84,7 +89,7 @@ void CDialogDeviceLog::OnFetched(DeviceAnswer<DeviceLogFetched>& answer) {
     // A size no log can have is an answer that could not be read.
     const DeviceReply reply = fetched.tooLong ? DeviceReply::Unreadable : answer.reply;
     std::wstring message = LoadLangString(kStrFetchFailed);
-    if (const std::wstring why = DeviceReplyText(reply, GetDeviceMgr()->GetCurDevice()); !why.empty())
+    if (const std::wstring why = DeviceReplyText(reply, GetDeviceMgr()->GetCurDevice(), answer.detail); !why.empty())
         message += L"\n" + why;
     ShowNoticeMessage(this, message);
     EnableButtons(true);
@@ -132,7 +137,9 @@ void CDialogDeviceLog::OnClear() {
 bool CDialogDeviceLog::MayClose() {
     if (!IsFetching()) return true;
     if (ShowPlainMessageById(this, kStrStopFetching, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    // The fetch goes on by itself; its result reaches no window.
+    // The fetch ends at its next packet, or does not begin; its result reaches no window.
+    if (m_fetchDropped) m_fetchDropped->store(true);
+    GetDeviceMgr()->StopDeviceLogFetch();
     m_fetch.Drop();
     EnableButtons(true);
     return true;

@@ -6,6 +6,7 @@
 #include "app/kit/BaseDlg.h"
 #include "app/pages/device/DeviceLogFetch.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -46,4 +47,6 @@ private:
     std::unique_ptr<CDeviceLogDisplay> m_display;  // over m_log while it is shown
     // Last: a fetch still running is let go of before anything else goes.
     CDeviceRequest m_fetch{this};
+    // Set when the user lets the running fetch go: one that has not begun yet does not.
+    std::shared_ptr<std::atomic<bool>> m_fetchDropped;
 };

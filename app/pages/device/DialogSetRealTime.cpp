@@ -33,6 +33,7 @@ constexpr UINT kStrReadFailed = 471;
 constexpr UINT kStrToday = 472;
 constexpr UINT kStrPcTime = 474;
 constexpr UINT kStrDeviceTime = 475;
+constexpr UINT kStrTimeSet = 4121;
 
 const QDate kFirstDate(2000, 1, 1);
 const QDate kLastDate(2037, 12, 31);
@@ -53,6 +54,25 @@ std::wstring ClockText(UINT id, const SYSTEMTIME& t) {
 std::wstring ClockCaption(UINT id) {
     const std::wstring text = LoadLangString(id);
     return text.substr(0, text.find(L'%'));
+}
+
+// A failure's message, then what the device's reply tells of it (its address and why).
+template <class Answer>
+std::wstring FailureText(UINT id, const Answer& answer) {
+    std::wstring text = LoadLangString(id);
+    if (const std::wstring why = DeviceReplyText(answer.reply, GetDeviceMgr()->GetCurDevice(), answer.detail);
+        !why.empty())
+        text += L"\n" + why;
+    return text;
+}
+
+// The confirmation of a time the device took.
+std::wstring TimeSetText(const SYSTEMTIME& t) {
+    const std::wstring value =
+        plat::WFormat(L"%04d/%02d/%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    std::wstring text = LoadLangString(kStrTimeSet);
+    if (const size_t at = text.find(L"%s"); at != std::wstring::npos) return text.replace(at, 2, value);
+    return text + L" " + value;
 }
 }  // namespace
 
@@ -247,7 +267,9 @@ void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
         return;
     }
     const auto set = WaitForDevice(this, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); });
-    if (set && !set->value) ShowPlainMessageById(this, kStrSetFailed);
+    if (!set) return;  // the user stopped waiting
+    // The device took it or not: either is said, a failure with its cause.
+    ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetFailed, *set));
 }
 
 void CDialogSetRealTime::OnSet() {
@@ -267,7 +289,7 @@ void CDialogSetRealTime::OnRead() {
     const auto read = WaitForDevice(this, &ReadDeviceTime);
     if (!read) return;  // the user stopped waiting
     if (read->value) ShowDeviceTime(*read->value);
-    else ShowPlainMessageById(this, kStrReadFailed);
+    else ShowPlainMessage(this, FailureText(kStrReadFailed, *read));
 }
 
 void CDialogSetRealTime::ShowDeviceTime(const SYSTEMTIME& time) {

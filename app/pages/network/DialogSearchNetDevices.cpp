@@ -5,6 +5,7 @@
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
+#include "app/device/DeviceUtility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/ButtonRow.h"
@@ -71,8 +72,16 @@ void CDialogSearchNetDevices::BuildDialog() {
     Ctrl<QComboBox>(IDC_ADAPTER)->setMinimumContentsLength(24);
     Ctrl<QProgressBar>(IDC_PROGRESS)->setTextVisible(false);
 
+    // Room for three lines is kept, so that the dialog neither grows nor
+    // scrolls when the note comes.
+    auto* note = AddCtrl<QLabel>(IDC_NOTE);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setMinimumHeight(3 * note->fontMetrics().lineSpacing());
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list, 1);
+    layout->addWidget(note);
     layout->addLayout(options);
     layout->addLayout(AddButtonRow(*this, {IDC_MODIFY, IDC_CLEAR}, {IDOK, IDCANCEL}));
     for (int id : {IDC_BIND, IDC_KIND_LABEL, IDC_SEARCH, IDC_PROGRESS_LABEL}) BindTemplateText(id);
@@ -140,6 +149,7 @@ void CDialogSearchNetDevices::OnSearch() {
     OnClear();
     m_clock.Start();
     Ctrl<QProgressBar>(IDC_PROGRESS)->setValue(0);
+    Ctrl<QLabel>(IDC_NOTE)->clear();
 
     const bool bind = Ctrl<QCheckBox>(IDC_BIND)->isChecked();
     const int adapter = SelectedAdapter();
@@ -147,6 +157,7 @@ void CDialogSearchNetDevices::OnSearch() {
     const std::wstring address = bind && adapter >= 0 ? m_adapters[static_cast<size_t>(adapter)].Ip : std::wstring();
     IDeviceMgr* mgr = GetDeviceMgr();
     mgr->SetNetBindAddress(address);
+    m_listenAtStart = mgr->GetNetListenReport();
     const int flags = SearchFlags();
     if (CGenGlobal* settings = CGenGlobal::Instance()) {
         settings->BindAdapter = bind ? 1 : 0;
@@ -175,9 +186,29 @@ void CDialogSearchNetDevices::OnTimer() {
         GetTimerHost().KillTimer(this, kTimerId);
         Ctrl<QComboBox>(IDC_KIND)->setEnabled(true);
         Ctrl<QPushButton>(IDC_SEARCH)->setEnabled(true);
+        ShowSearchEnd();
     } else if (step.broadcast) {
         mgr->StartNetSearch(SearchFlags());
     }
+}
+
+void CDialogSearchNetDevices::ShowSearchEnd() {
+    const NetListenReport now = GetDeviceMgr()->GetNetListenReport();
+    std::wstring text;
+    if (now.portInUse) {
+        // Nothing can reach this program: say who has the answers.
+        text = PortInUseText(now.port);
+    } else if (m_results.empty()) {
+        text = LoadLangString(IDS_NO_DEVICE_ANSWERED);
+        // What came during this search that could not be read.
+        NetListenReport came;
+        auto since = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
+        came.unreadableBytes = since(now.unreadableBytes, m_listenAtStart.unreadableBytes);
+        came.overlongDatagrams = since(now.overlongDatagrams, m_listenAtStart.overlongDatagrams);
+        came.unreadableAnswers = since(now.unreadableAnswers, m_listenAtStart.unreadableAnswers);
+        if (const std::wstring garbled = UnreadableSearchText(came); !garbled.empty()) text += L" " + garbled;
+    }
+    Ctrl<QLabel>(IDC_NOTE)->setText(Q(text));
 }
 
 void CDialogSearchNetDevices::AddRows() {

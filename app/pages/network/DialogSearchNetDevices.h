@@ -6,6 +6,7 @@
 // (GetShellDialogs().searchNetDevices).
 #include "app/comm/NetAddressHelpers.h"
 #include "app/config/DevConnectInfo.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/BaseDlg.h"
 #include "app/pages/logic/NetSearchRules.h"
 
@@ -43,10 +44,13 @@ private:
     void OnClear();
     void ModifyRow(int row);
     void AddRows();
+    // At the end of a search: nothing found is said, and why where it is known.
+    void ShowSearchEnd();
 
     DevConnectInfo m_chosen;
     std::vector<DevConnectInfo> m_results;
     std::vector<NetAdapterInfo> m_adapters;
+    NetListenReport m_listenAtStart;  // what had reached the port before this search
     CNetSearchClock m_clock;
     CSingleRowCheck m_check;
 };

@@ -14,6 +14,7 @@ constexpr int IDC_PROGRESS = 1228;
 constexpr int IDC_PROGRESS_LABEL = 1204;  // "搜索进度："
 constexpr int IDC_MODIFY = 1201;        // "修改"
 constexpr int IDC_CLEAR = 1202;         // "清空"
+constexpr int IDC_NOTE = 9101;          // what an ended search found besides devices
 constexpr int kTimerId = 1;
 
 // Result list columns: number, model, IP, MAC, serial number, device name.
@@ -21,4 +22,5 @@ constexpr ReportColumn kColumns[] = {{366, 40}, {666, 125}, {667, 85}, {668, 110
 
 constexpr UINT IDS_SELECT_FIRST = 704;  // "请先选择要使用的设备!"
 constexpr UINT IDS_READ_FAILED = 698;   // "获取设备信息失败！"
+constexpr UINT IDS_NO_DEVICE_ANSWERED = 4118;
 }  // namespace search_net

@@ -1,6 +1,7 @@
 // The device clock dialog against the fake device manager: the date range,
 // the texts of each tick, the automatic read, what the two set buttons send,
 // the password gate and the failure messages.
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/device/DialogPasswdInput.h"
 #include "app/pages/device/DialogPasswdInputIds.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
 
@@ -118,7 +120,60 @@ TEST(ClockDialogTest, SetSendsWhatIsShown) {
     testkit::ClickIn(&open.dlg, IDC_SET_NOW);
     ASSERT_EQ(h.Devices().setTimeCalls.size(), 2u);
     EXPECT_EQ(h.Devices().setTimeCalls[1], open.now);
-    EXPECT_TRUE(h.boxes.shown.empty());
+    // Each time the device took is confirmed, in a plain box.
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"设备时间已设置为 2031/07/04 18:30:05。",
+                                                          L"设备时间已设置为 2026/02/03 04:05:06。"}));
+    for (const auto& box : h.boxes.shown) EXPECT_NE(box.caption, L"提示");
+}
+
+// A network logger's failed read or set names the logger and what the request found.
+TEST(ClockDialogTest, NetworkFailuresNameTheDeviceAndWhy) {
+    PageHarness h(kFdNetModel);
+    h.Devices().device.ConnKind = DevConnTervixNet;  // no password asked
+    h.Devices().device.Ip = L"192.168.7.9";
+    h.Devices().deviceTime = std::nullopt;
+    h.Devices().setTimeResult = 0;
+    OpenedClock open(h);
+    DeviceReplyDetail late;
+    late.lateMs = 3000;
+    late.waitMs = 2000;
+    DeviceReplyDetail garbled;
+    garbled.unreadableBytes = 37;
+    const struct {
+        DeviceReply reply;
+        DeviceReplyDetail detail;
+        std::wstring why;
+    } cases[] = {
+        {DeviceReply::NoAnswer, {}, L"地址为192.168.7.9的设备没有应答，请检查设备是否开机以及网络连接是否正常!"},
+        {DeviceReply::Late, late,
+         L"地址为192.168.7.9的设备有应答，但应答来得太晚：它上次的应答在请求3.0秒后才到，本程序只等待2.0秒。请检查网络延迟!"},
+        {DeviceReply::Garbled, garbled,
+         L"地址为192.168.7.9的设备有应答，但收到的内容无法读取（37个字节组不成可读的数据包）。请检查设备与计算机之间的网络!"},
+    };
+    for (const auto& c : cases) {
+        h.boxes.shown.clear();
+        h.Devices().lastReply = c.reply;
+        h.Devices().lastReplyDetail = c.detail;
+        testkit::ClickIn(&open.dlg, IDC_READ);
+        testkit::ClickIn(&open.dlg, IDC_SET_NOW);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"获取时间失败\n" + c.why, L"设置时间失败\n" + c.why}));
+    }
+    // The boxes as the user sees them, in both languages (LS_SHOTS_DIR: pictures for a look).
+    for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
+        h.SetLanguage(language);
+        h.boxes.shown.clear();
+        h.Devices().lastReply = DeviceReply::Late;
+        h.Devices().lastReplyDetail = late;
+        testkit::ClickIn(&open.dlg, IDC_READ);
+        h.Devices().setTimeResult = 1;
+        testkit::ClickIn(&open.dlg, IDC_SET_NOW);
+        h.Devices().setTimeResult = 0;
+        ASSERT_EQ(h.boxes.shown.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            auto box = CQtMessageBoxHost::CreateBox(&open.dlg, h.boxes.shown[i].caption, h.boxes.shown[i].text, MB_OK);
+            testkit::ShotIfAsked(box.get(), std::string("device_clock_box") + std::to_string(i) + "_" + name);
+        }
+    }
 }
 
 TEST(ClockDialogTest, Failures) {

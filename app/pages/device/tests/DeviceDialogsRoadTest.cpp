@@ -35,6 +35,7 @@
 #include "testkit/pages/LoopTurns.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/usbsim/UsbDeviceSim.h"
+#include "platform/CodePage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -154,12 +155,17 @@ TEST_F(DeviceDialogsRoadTest, CommandsWaitForASlowLoggerWhileTheWindowTurns) {
         std::vector<std::wstring> boxes;        // the messages the command ends with
         std::function<bool()> done;             // what the command did
     } cases[] = {
-        {"network clock: set to now", [&] { UseNetworkLogger(); },
+        {"network clock: set to now",
+         [&] {
+             UseNetworkLogger();
+             clock.SetLocalClock([] { return plat::MakeSystemTime(2024, 3, 5, 7, 8, 9, 10); });
+         },
          [&] {
              clock.EnsureBuilt();
              return Click(&clock, set_real_time::IDC_SET_NOW);
          },
-         {}, [&] { return fake->LastControl().rfind("33.0:", 0) == 0; }},
+         {L"设备时间已设置为 2024/03/05 07:08:09。"},
+         [&] { return fake->LastControl() == "33.0:2024-03-05T07:08:09.010"; }},
         {"network clock: read",
          [&] {
              UseNetworkLogger();
@@ -329,6 +335,41 @@ TEST_F(DeviceDialogsRoadTest, UsbLogFetchesThatFailSayWhy) {
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"获取设备日志失败!\n" + c.why}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A network logger that answers the clock read only after the program stopped
+// waiting: the first read names the logger and that it did not answer in time;
+// once its late answer has come, the next read says that it answers, but late,
+// and how late. Times are shortened: a 150 ms wait for a 400 ms answer.
+TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
+    UseNetworkLogger();
+    fake->SetAnswerDelay(400);
+    ShortLimits wait{150, 30000};
+    CDialogSetRealTime clock;
+    clock.EnsureBuilt();
+    Click(&clock, set_real_time::IDC_READ);
+    EXPECT_EQ(h.boxes.Texts(),
+              (std::vector<std::wstring>{L"获取时间失败\n"
+                                         L"地址为127.0.0.3的设备没有应答，请检查设备是否开机以及网络连接是否正常!"}));
+    // The late answer comes and is taken for what it is.
+    ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() >= 1 && endpoint->DeliveredCount() >= 1; }, 5000));
+    Click(&clock, set_real_time::IDC_READ);
+    ASSERT_EQ(h.boxes.Texts().size(), 1u);
+    const std::wstring text = h.boxes.Texts()[0];
+    EXPECT_EQ(text.rfind(L"获取时间失败\n地址为127.0.0.3的设备有应答，但应答来得太晚：它上次的应答在请求", 0), 0u)
+        << plat::WideToUtf8(text);
+    EXPECT_NE(text.find(L"本程序只等待0.2秒"), std::wstring::npos) << plat::WideToUtf8(text);
+    // Once the logger is quick again, the time reads.
+    fake->SetAnswerDelay(0);
+    fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
+    ShortLimits quick{kAnswerWaitMs, 30000};
+    Click(&clock, set_real_time::IDC_READ);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_TRUE(testkit::TextIn(&clock, set_real_time::IDC_DEVICE_TIME).endsWith("2024/03/05 07:08:09"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The device log dialog through the device manager and the TERVIXFD protocol
 // against a fake logger on loopback: a long log of one line, a device that
-// floods far more than it may announce, and one that trickles its answer.
+// floods far more than it may announce, one that trickles its answer for
+// longer than a request may stay silent, and one that stops answering.
 // While each fetch runs and its result is shown, the window's events keep
 // turning (a timer keeps firing), and the fetch ends with what it found.
 #include "app/comm/DeviceMgr.h"
@@ -10,6 +11,7 @@
 #include "foundation/LangResource.h"
 #include "app/pages/device/DialogDeviceLog.h"
 #include "app/pages/device/DialogDeviceLogIds.h"
+#include "platform/CodePage.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -38,25 +40,16 @@ class DeviceLogRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", 0, 0x33, 108);
-        endpoint = MakeEndpoint(fake->Port(), {"127.0.0.3"});
-        protocol = std::make_unique<CTERVIXFDNetProtocol>(endpoint.get());
-        DeviceMgrTransports t;
-        t.tervixFd = protocol.get();
-        devices = std::make_unique<CDeviceMgr>(std::move(t));
-        devices->SetTervixFdReceive(true);
-        DevConnectInfo d;
-        d.Model = 16;
-        d.ConnKind = DevConnTervixFdNet;
-        d.Mac = fake->MacText();
-        d.Ip = L"127.0.0.3";
-        devices->SetCurrentDevice(&d);
-        use = std::make_unique<testkit::ScopedDeviceMgr>(devices.get());
+        net = std::make_unique<FdLoggerDevices>(MakeEndpoint(fake->Port(), {"127.0.0.3"}), fake->MacText(),
+                                                L"127.0.0.3");
+        devices = net->devices.get();
+        use = std::make_unique<testkit::ScopedDeviceMgr>(devices);
     }
     void TearDown() override {
         use.reset();
-        devices.reset();
-        protocol.reset();
-        SetNetRequestDeadlineMs(60000);
+        net.reset();
+        SetNetRequestSilenceMs(60000);
+        SetNetTimeLimits(2000, 30000);
     }
 
     // Fetches and waits (bounded) until the dialog is idle again, measuring the
@@ -83,9 +76,8 @@ protected:
 
     testkit::PageHarness h{16};
     std::unique_ptr<FakeNetDevice> fake;
-    std::unique_ptr<CUdpEndpoint> endpoint;
-    std::unique_ptr<CTERVIXFDNetProtocol> protocol;
-    std::unique_ptr<CDeviceMgr> devices;
+    std::unique_ptr<FdLoggerDevices> net;
+    CDeviceMgr* devices = nullptr;
     std::unique_ptr<testkit::ScopedDeviceMgr> use;
 };
 
@@ -113,21 +105,25 @@ TEST_F(DeviceLogRoadTest, FetchesThatFailSayWhy) {
         // Announces 65535 packets (64 MiB) and would send every one: a log is never that long.
         {"flood", [&] { fake->SetLog({'a'}); fake->SetForcedCount(65535); fake->SetFloodPulls(true); },
          DeviceReply::Unreadable, 1},
-        // Answers every packet, slowly: the whole request has its deadline.
-        {"trickle", [&] {
-             const std::string log(40 * 1024, 'y');
+        // Answers the first packets, then nothing more: a request that stays
+        // silent ends, and the device is named.
+        {"stall", [&] {
+             const std::string log(12 * 1024, 'y');
              fake->SetLog(testkit::Bytes(log.begin(), log.end()));
-             fake->SetAnswerDelay(150);
-             SetNetRequestDeadlineMs(1000);
+             fake->QueueFaults({FakeFault::None, FakeFault::None, FakeFault::None, FakeFault::Drop, FakeFault::Drop,
+                                FakeFault::Drop, FakeFault::Drop, FakeFault::Drop, FakeFault::Drop});
+             SetNetTimeLimits(100, 30000);
+             SetNetRequestSilenceMs(350);
          },
-         DeviceReply::NoAnswer, 12},
+         DeviceReply::NoAnswer, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake->SetForcedCount(-1);
         fake->SetFloodPulls(false);
         fake->SetAnswerDelay(0);
-        SetNetRequestDeadlineMs(60000);
+        SetNetRequestSilenceMs(60000);
+        SetNetTimeLimits(2000, 30000);
         c.arrange();
         const int before = fake->AnswersSent();
         h.boxes.shown.clear();
@@ -140,6 +136,44 @@ TEST_F(DeviceLogRoadTest, FetchesThatFailSayWhy) {
         EXPECT_NE(h.boxes.Texts().back().find(L"127.0.0.3"), std::wstring::npos);
         EXPECT_TRUE(dlg.LogBytes().empty());
     }
+}
+
+// A device that answers every packet, but each one slowly: the whole fetch
+// takes far longer than a request may stay silent, and the log arrives whole.
+TEST_F(DeviceLogRoadTest, ALogThatTricklesArrivesWhole) {
+    std::string log;
+    for (int i = 0; log.size() < 12 * 1024; ++i) log += "line " + std::to_string(i) + "\n";
+    fake->SetLog(testkit::Bytes(log.begin(), log.end()));
+    fake->SetAnswerDelay(100);
+    SetNetRequestSilenceMs(400);  // the fetch takes three times as long
+    CDialogDeviceLog dlg;
+    dlg.EnsureBuilt();
+    EXPECT_LT(FetchAndMeasure(dlg), kMaxStallMs);
+    EXPECT_TRUE(h.boxes.shown.empty()) << (h.boxes.shown.empty() ? "" : plat::WideToUtf8(h.boxes.Texts().front()));
+    EXPECT_TRUE(dlg.LogBytes() == log) << dlg.LogBytes().size() << " of " << log.size() << " bytes";
+    EXPECT_GE(fake->AnswersSent(), 13);
+}
+
+}  // namespace
+
+namespace {
+
+// The user who closes the window while a slow fetch runs (and says yes to
+// stopping it) ends the fetch at its next packet: the device is not asked for
+// the rest of its log, and the next request does not wait behind it.
+TEST_F(DeviceLogRoadTest, ClosingTheWindowEndsTheFetch) {
+    fake->SetLog(testkit::Bytes(64 * 1024, 'z'));  // 64 packets
+    fake->SetAnswerDelay(50);
+    CDialogDeviceLog dlg;
+    dlg.EnsureBuilt();
+    dlg.show();
+    testkit::ClickIn(&dlg, IDC_FETCH);
+    ASSERT_TRUE(Eventually([&] { return RequestsOf(*fake, 4, 1).size() >= 4; }, 10000));
+    h.boxes.answers = {IDYES};
+    dlg.reject();  // the close box: the close button waits for the fetch
+    EXPECT_FALSE(dlg.isVisible());
+    ASSERT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+    EXPECT_LT(RequestsOf(*fake, 4, 1).size(), 12u);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include "app/pages/network/DialogNetDeviceNetConfig.h"
 #include "app/pages/network/DialogSearchNetDevices.h"
 #include "app/pages/network/DialogSearchNetDevicesIds.h"
+#include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -248,6 +251,66 @@ TEST_F(SearchDialogTest, ModifyStoresTheRecordInTheFoundModelsConfiguration) {
     NetInfoRecord after8;
     CDeviceCfgMgr::GetInstance()->GetCfg(8)->GetNetInfo(&after8);
     EXPECT_EQ(after8.NtpServer, before8.NtpServer);  // the current model keeps its own
+}
+
+// A search that ends without a device says so, and why where it is known:
+// what came that could not be read, or another program that holds the
+// devices' port (then nothing can come).
+TEST_F(SearchDialogTest, ASearchThatFindsNothingSaysSo) {
+    NetListenReport before;
+    before.unreadableBytes = 100;  // came before this search: not its business
+    NetListenReport garbled = before;
+    garbled.unreadableBytes += 37;
+    garbled.unreadableAnswers = 2;
+    NetListenReport taken;
+    taken.portInUse = true;
+    taken.port.port = 8800;
+    taken.port.holderPid = 4242;
+    taken.port.holderName = L"logstudio";
+    const struct {
+        const char* what;
+        NetListenReport atEnd;
+        bool found;
+        std::wstring zh, en;
+    } cases[] = {
+        {"nothing", before, false, L"没有设备应答搜索。", L"No device answered the search."},
+        {"garbled answers", garbled, false,
+         L"没有设备应答搜索。 收到了应答，但无法读取（37个字节组不成可读的数据包, 2个应答的内容无法读取）。",
+         L"No device answered the search. Answers came, but they could not be read (37 bytes that make no readable "
+         L"packet, 2 answers whose content could not be read)."},
+        {"port held by another program", taken, false,
+         L"本机的另一个程序（logstudio, PID 4242）占用了设备端口8800，设备的应答无法到达本程序。请关闭该程序后再试!",
+         L"Another program on this computer (logstudio, PID 4242) holds the device port 8800, so the devices' answers "
+         L"cannot reach this program. Close that program and try again!"},
+        {"a device", before, true, L"", L""},
+    };
+    for (const auto& c : cases) {
+        for (auto lang : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+            const bool english = lang == testkit::UiLanguage::English;
+            SCOPED_TRACE(std::string(c.what) + (english ? ", en" : ", zh"));
+            h.SetLanguage(lang);
+            h.Devices().listenReport = before;
+            CDialogSearchNetDevices dlg;
+            dlg.EnsureBuilt();
+            dlg.show();
+            auto* note = dlg.Ctrl<QLabel>(IDC_NOTE);
+            EXPECT_TRUE(note->text().isEmpty());  // said at the end only
+            const QSize size = dlg.size();
+            if (c.found) h.Devices().AddSearchResult(Found(15, L"00:14:97:00:00:02", L"192.168.0.7", L"SN-B"));
+            h.Devices().listenReport = c.atEnd;
+            ASSERT_TRUE(RunOut(dlg));
+            EXPECT_EQ(note->text().toStdWString(), english ? c.en : c.zh);
+            QApplication::processEvents();
+            EXPECT_EQ(dlg.size(), size);  // the note has its room
+            for (const auto& problem : testkit::ClippedTexts(&dlg)) ADD_FAILURE() << problem;
+            for (const auto& problem : testkit::OverlappingControls(&dlg)) ADD_FAILURE() << problem;
+            if (c.atEnd.portInUse) testkit::ShotIfAsked(&dlg, std::string("net_search_port_") + (english ? "en" : "zh"));
+            else if (c.atEnd.unreadableAnswers) testkit::ShotIfAsked(&dlg, std::string("net_search_garbled_") + (english ? "en" : "zh"));
+            // A new search forgets what the last one said.
+            dlg.Ctrl<QPushButton>(IDC_SEARCH)->click();
+            EXPECT_TRUE(note->text().isEmpty());
+        }
+    }
 }
 
 TEST_F(SearchDialogTest, TextsFitInBothLanguages) {
