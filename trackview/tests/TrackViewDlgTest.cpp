@@ -84,6 +84,16 @@ protected:
         return path;
     }
 
+    // The figures and page calls of two points 0.009 degrees apart on one meridian, an hour apart.
+    void ExpectHourOnTheMeridian(CTrackViewDlg& dlg) {
+        EXPECT_EQ(Text(dlg, IDC_EDIT_START), "2021-05-01 08:00:00");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_END), "2021-05-01 09:00:00");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "01:00:00");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "1.002km/h");
+        EXPECT_EQ(page_.Names(), (std::vector<std::string>{"clear", "add", "add", "center", "hideNodes"}));
+    }
+
     testkit::TempDir dir_;
     RecordingBoxes boxes_;
     IMessageBoxHost* previous_ = nullptr;
@@ -96,13 +106,7 @@ TEST_F(TrackViewDlgTest, LoadShowsFiguresAndDrivesThePageInOrder) {
                                                   Point(30.009, 114.0, "2021-05-01T09:00:00Z")));
     ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
     EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), path);
-    EXPECT_EQ(Text(dlg, IDC_EDIT_START), "2021-05-01 08:00:00");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_END), "2021-05-01 09:00:00");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "01:00:00");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "1.002km/h");
-
-    EXPECT_EQ(page_.Names(), (std::vector<std::string>{"clear", "add", "add", "center", "hideNodes"}));
+    ExpectHourOnTheMeridian(dlg);
     EXPECT_EQ(page_.calls[1].args,
               (std::vector<std::string>{"114.000000", "30.000000", "2021-05-01 08:00:00", "9.000km/h"}));
     EXPECT_EQ(page_.calls[2].args[3], "0.000km/h");
@@ -185,6 +189,39 @@ TEST_F(TrackViewDlgTest, AroundTheWorldTheFiguresShowWhole) {
     // A year of driving.
     distance->setText(QStringLiteral("123456.789km"));
     EXPECT_TRUE(TextFits(distance));
+}
+
+// A point whose longitude or latitude is no finite number has no place on the
+// map: it counts in no figure, the page never hears of it, and the viewer says
+// how many it left out.
+TEST_F(TrackViewDlgTest, PointsWithoutAPlaceAreSkippedAndCounted) {
+    const auto raw = [](const char* lat, const char* lon, const char* time) {
+        return plat::Format(R"(<trkpt lat="%s" lon="%s"><time>%s</time></trkpt>)", lat, lon, time);
+    };
+    for (const char* bad : {"nan", "NaN", "-nan", "inf", "-Infinity", "1e999"}) {
+        SCOPED_TRACE(bad);
+        CTrackViewDlg dlg(&page_);
+        page_.calls.clear();
+        boxes_.texts.clear();
+        const std::string path =
+            Write("bad.gpx", Gpx(raw(bad, "114", "2021-05-01T07:00:00Z") + Point(30.0, 114.0, "2021-05-01T08:00:00Z") +
+                                 raw("30.004", bad, "2021-05-01T08:30:00Z") +
+                                 Point(30.009, 114.0, "2021-05-01T09:00:00Z") + raw(bad, bad, "2021-05-01T10:00:00Z")));
+        ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
+        // The figures of the two points that have a place, as a file of those two alone gives them.
+        ExpectHourOnTheMeridian(dlg);
+        EXPECT_EQ(boxes_.texts, (std::vector<std::wstring>{L"已跳过 3 个没有有效经纬度的轨迹点"}));
+    }
+
+    // Nothing left to show: a failed load, which says why.
+    CTrackViewDlg dlg(&page_);
+    page_.calls.clear();
+    boxes_.texts.clear();
+    const std::string path = Write("none.gpx", Gpx(raw("nan", "nan", "2021-05-01T07:00:00Z")));
+    const std::wstring wide = QString::fromStdString(path).toStdWString();
+    EXPECT_FALSE(dlg.LoadTrack(wide));
+    EXPECT_EQ(boxes_.texts, (std::vector<std::wstring>{L"加载失败\n" + wide + L"\n文件中没有带有效经纬度的轨迹点"}));
+    EXPECT_TRUE(page_.calls.empty());
 }
 
 TEST_F(TrackViewDlgTest, OnePointTrackHasNoSpeed) {
