@@ -2,6 +2,7 @@
 
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/UiSeams.h"
 #include "platform/NumText.h"
 #include "trackview/TrackFigures.h"
 #include "trackview/TrackFileProblem.h"
@@ -141,9 +142,14 @@ void CTrackViewDlg::OnDocumentComplete(bool ok) {
 }
 
 void CTrackViewDlg::OnBrowse() {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("轨迹文件 (*.gpx)"));
-    if (path.isEmpty()) return;
-    LoadTrack(path.toStdWString());
+    // Qt's own dialog, which speaks the viewer's Chinese: a desktop's dialog
+    // would speak the desktop's language.
+    QFileDialog files(this, QString(), QString(), QStringLiteral("轨迹文件 (*.gpx)"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setFileMode(QFileDialog::ExistingFile);
+    RunModal(files);
+    if (files.result() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
+    LoadTrack(files.selectedFiles().front().toStdWString());
 }
 
 bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
@@ -193,8 +199,11 @@ void CTrackViewDlg::ApplyNodes() {
 }
 
 void CTrackViewDlg::OnChooseColour() {
-    const QColor c = QColorDialog::getColor(stroke_, this);
-    if (c.isValid()) SetStrokeColour(c);
+    QColorDialog colours(stroke_, this);
+    colours.setOption(QColorDialog::DontUseNativeDialog);  // as the file dialog
+    RunModal(colours);
+    if (colours.result() == QDialog::Accepted && colours.selectedColor().isValid())
+        SetStrokeColour(colours.selectedColor());
 }
 
 void CTrackViewDlg::SetStrokeColour(const QColor& colour) {

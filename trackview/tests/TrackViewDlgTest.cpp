@@ -1,3 +1,4 @@
+#include "trackview/TrackViewApp.h"
 #include "trackview/TrackViewDlg.h"
 
 #include "app/kit/MessageBoxHost.h"
@@ -5,7 +6,14 @@
 #include "testkit/TestUtil.h"
 #include "platform/NumText.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -231,6 +239,61 @@ TEST_F(TrackViewDlgTest, OnePointTrackHasNoSpeed) {
     EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "00:00:00");
     EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "0.000km");
     EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "-");
+}
+
+// Qt's own words in the windows the viewer opens, as the user meets them:
+// the file dialog of "浏览" and a message box.
+std::vector<std::string> LatinWords(QWidget* window) {
+    std::vector<QString> texts;
+    for (auto* l : window->findChildren<QLabel*>()) texts.push_back(l->text());
+    for (auto* b : window->findChildren<QAbstractButton*>()) texts.push_back(b->text() + " " + b->toolTip());
+    for (auto* h : window->findChildren<QHeaderView*>())
+        for (int i = 0; h->model() && i < h->count(); ++i)
+            texts.push_back(h->model()->headerData(i, h->orientation()).toString());
+    std::vector<std::string> latin;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    for (QString t : texts)
+        if (word.match(t.remove(QStringLiteral("HTML"))).hasMatch()) latin.push_back(t.toStdString());  // a name in every language
+    return latin;
+}
+
+TEST_F(TrackViewDlgTest, QtWindowsSpeakChinese) {
+    InstallQtChinese();
+    CTrackViewDlg dlg(&page_);
+    dlg.OnDocumentComplete(true);
+    dlg.show();
+    const auto closeNextModal = [](std::vector<std::string>& latin, bool& native, const char* shot) {
+        QTimer::singleShot(0, [&latin, &native, shot] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_TRUE(modal);
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) native = !files->testOption(QFileDialog::DontUseNativeDialog);
+            latin = LatinWords(modal);
+            if (const char* shots = std::getenv("LS_SHOTS_DIR")) {
+                EXPECT_TRUE(modal->grab().save(QString::fromStdString(std::string(shots) + "/" + shot)));
+            }
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+    };
+    std::vector<std::string> latin{"not opened"};
+    bool native = false;
+    closeNextModal(latin, native, "trackview_open.png");
+    dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE))->click();
+    EXPECT_EQ(latin, std::vector<std::string>{});
+    // A desktop's own dialog would speak the desktop's language.
+    EXPECT_FALSE(native);
+
+    latin = {"not opened"};
+    closeNextModal(latin, native, "trackview_colour.png");
+    QTest::mouseClick(dlg.findChild<QWidget*>(QString::number(IDC_STATIC_COLOR)), Qt::LeftButton);
+    EXPECT_EQ(latin, std::vector<std::string>{});
+
+    SetMessageBoxHost(nullptr);
+    latin = {"not opened"};
+    closeNextModal(latin, native, "trackview_failed.png");
+    EXPECT_FALSE(dlg.LoadTrack(QString::fromStdString(dir_.file("missing.gpx")).toStdWString()));
+    // The file's name is all that is not Chinese.
+    ASSERT_EQ(latin.size(), 1u) << latin.back();
+    EXPECT_NE(latin[0].find("missing.gpx"), std::string::npos) << latin[0];
 }
 
 TEST_F(TrackViewDlgTest, StrokeAndButtons) {
