@@ -214,6 +214,9 @@ void Ui_BitTimerDlg::setupUi(QDialog* dlg) {
     verticalLayout_5->setObjectName(QString::fromUtf8("verticalLayout_5"));
     label_19 = new QLabel(groupBoxPrompt);
     label_19->setObjectName(QString::fromUtf8("label_19"));
+    // A hint longer than the tables are wide goes on to the next line rather
+    // than widen the window past the screen.
+    label_19->setWordWrap(true);
     verticalLayout_5->addWidget(label_19);
     verticalLayout_2->addWidget(groupBoxPrompt);
 

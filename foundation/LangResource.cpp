@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +19,60 @@ constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 std::mutex g_currentMutex;
 std::shared_ptr<const CLangResource> g_current;
 
+// The blanks of the texts inside the root as character references: TinyXML
+// condenses the blanks of every text it reads (a switch of the whole process,
+// which its other readers keep) but keeps references, and a text is to show as
+// its file holds it. Markup, comments and CDATA stay as they are; a line end
+// becomes one line feed, as XML readers make it.
+std::string KeepTextBlanks(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size() + xml.size() / 4);
+    int depth = 0;
+    size_t i = 0;
+    const auto copyThrough = [&](const char* end) {
+        const size_t stop = xml.find(end, i);
+        const size_t next = stop == std::string::npos ? xml.size() : stop + std::strlen(end);
+        out.append(xml, i, next - i);
+        i = next;
+    };
+    while (i < xml.size()) {
+        const char c = xml[i];
+        if (c == '<') {
+            if (xml.compare(i, 4, "<!--") == 0) copyThrough("-->");
+            else if (xml.compare(i, 9, "<![CDATA[") == 0) copyThrough("]]>");
+            else if (xml.compare(i, 2, "<?") == 0) copyThrough("?>");
+            else {
+                // A tag: to its '>', quoted attribute values may hold one.
+                const size_t start = i;
+                char quote = 0;
+                for (++i; i < xml.size(); ++i) {
+                    if (quote) {
+                        if (xml[i] == quote) quote = 0;
+                    } else if (xml[i] == '"' || xml[i] == '\'') {
+                        quote = xml[i];
+                    } else if (xml[i] == '>') {
+                        ++i;
+                        break;
+                    }
+                }
+                const std::string_view tag(xml.data() + start, i - start);
+                out += tag;
+                if (tag.starts_with("</")) --depth;
+                else if (!tag.starts_with("<!") && !tag.ends_with("/>")) ++depth;
+            }
+            continue;
+        }
+        if (depth > 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (c == '\r' && i + 1 < xml.size() && xml[i + 1] == '\n') ++i;
+            out += c == ' ' ? "&#32;" : c == '\t' ? "&#9;" : "&#10;";
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool CLangResource::Load(const std::string& path) {
@@ -25,7 +80,7 @@ bool CLangResource::Load(const std::string& path) {
     if (!plat::ReadFileBytes(path, bytes) || bytes.size() > kMaxFileBytes) return false;
     if (bytes.find('\0') != std::string::npos) return false;
     TiXmlDocument doc;
-    doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    doc.Parse(KeepTextBlanks(bytes).c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error()) return false;
     const TiXmlElement* root = doc.RootElement();
     if (!root || std::strcmp(root->Value(), "resources") != 0) return false;

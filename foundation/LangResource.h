@@ -3,8 +3,8 @@
 // language/ folder, and the process-wide current one that text lookups ask
 // first. The file is UTF-8 XML:
 //   <resources><string id="301">text</string>...</resources>
-// White space inside a text is condensed as XML readers do; a line break is
-// written as &#10;.
+// A text is taken as the file holds it, blanks included; a line break may
+// also be written as &#10;.
 #include "platform/WinTypes.h"
 
 #include <map>

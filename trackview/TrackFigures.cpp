@@ -2,6 +2,7 @@
 
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trackview {
@@ -67,6 +68,23 @@ std::string FormatDuration(std::int64_t seconds) {
 std::string FormatAverageSpeed(double km, std::int64_t seconds) {
     if (seconds <= 0) return "-";
     return plat::Format("%.3lfkm/h", km / (static_cast<double>(seconds) / 3600.0));
+}
+
+PlacedTrack PlacePoints(const std::vector<GpsTrackPoint>& points, const std::vector<SYSTEMTIME>& times,
+                        const std::vector<double>& speeds) {
+    PlacedTrack placed;
+    const size_t count = std::min(points.size(), times.size());
+    placed.skipped = points.size() - count;
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].longitude) || !std::isfinite(points[i].latitude)) {
+            ++placed.skipped;
+            continue;
+        }
+        placed.points.push_back(points[i]);
+        placed.times.push_back(times[i]);
+        placed.speeds.push_back(i < speeds.size() ? speeds[i] : 0.0);
+    }
+    return placed;
 }
 
 std::vector<std::string> PointArguments(const GpsTrackPoint& p, const SYSTEMTIME& t, double metresPerSecond) {

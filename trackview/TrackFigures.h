@@ -27,6 +27,18 @@ std::string FormatDuration(std::int64_t seconds);
 // "%.3lfkm/h" of distance over duration; "-" when the duration is not positive.
 std::string FormatAverageSpeed(double km, std::int64_t seconds);
 
+// The points of a track that have a place on the map (a finite longitude and
+// latitude), each with its time and speed (0 where the file gave none), and how
+// many points had none.
+struct PlacedTrack {
+    std::vector<GpsTrackPoint> points;
+    std::vector<SYSTEMTIME> times;
+    std::vector<double> speeds;
+    size_t skipped = 0;
+};
+PlacedTrack PlacePoints(const std::vector<GpsTrackPoint>& points, const std::vector<SYSTEMTIME>& times,
+                        const std::vector<double>& speeds);
+
 // The argument texts of one "add" call of the page.
 std::vector<std::string> PointArguments(const GpsTrackPoint& p, const SYSTEMTIME& local, double metresPerSecond);
 // "#rrggbb" in lower-case hex.

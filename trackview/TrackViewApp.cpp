@@ -3,8 +3,12 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocalServer>
+#include <QLocale>
 #include <QLocalSocket>
+#include <QTranslator>
 #include <QWidget>
 
 namespace trackview {
@@ -41,6 +45,16 @@ bool CTrackViewApp::BecomeSingleInstance() {
         }
     });
     return true;
+}
+
+void InstallQtChinese() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
 }
 
 QString ReadTileUrl() {

@@ -29,6 +29,10 @@ private:
     QWidget* window_ = nullptr;
 };
 
+// Qt's own dialogs and buttons speak the viewer's Chinese (when Qt's texts
+// are installed).
+void InstallQtChinese();
+
 // The map tile source from the viewer's settings (config/trackview.ini,
 // [Map] TileUrl); empty turns tiles off.
 QString ReadTileUrl();

@@ -2,6 +2,7 @@
 
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/UiSeams.h"
 #include "platform/NumText.h"
 #include "trackview/TrackFigures.h"
 #include "trackview/TrackFileProblem.h"
@@ -141,44 +142,54 @@ void CTrackViewDlg::OnDocumentComplete(bool ok) {
 }
 
 void CTrackViewDlg::OnBrowse() {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("轨迹文件 (*.gpx)"));
-    if (path.isEmpty()) return;
-    LoadTrack(path.toStdWString());
+    // Qt's own dialog, which speaks the viewer's Chinese: a desktop's dialog
+    // would speak the desktop's language.
+    QFileDialog files(this, QString(), QString(), QStringLiteral("轨迹文件 (*.gpx)"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setFileMode(QFileDialog::ExistingFile);
+    RunModal(files);
+    if (files.result() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
+    LoadTrack(files.selectedFiles().front().toStdWString());
 }
 
 bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     CGPXFileReader next;
     // A file without a single timed point has nothing to show: same as a
     // file that is no track, the old figures stay.
-    if (!next.Load(path) || next.GetPoints()->empty() || next.GetTimes()->empty()) {
+    const bool loaded = next.Load(path);
+    PlacedTrack track = loaded ? PlacePoints(*next.GetPoints(), *next.GetTimes(), *next.GetSpeeds()) : PlacedTrack{};
+    if (track.points.empty()) {
         // Which file, and why.
         std::wstring text = L"加载失败\n" + path;
-        if (const std::wstring why = DescribeTrackFileProblem(path); !why.empty()) text += L"\n" + why;
+        std::wstring why = DescribeTrackFileProblem(path);
+        if (why.empty() && loaded && track.skipped > 0) why = L"文件中没有带有效经纬度的轨迹点";
+        if (!why.empty()) text += L"\n" + why;
         GetMessageBoxHost().Show(this, kAppName, text, MB_OK | MB_ICONWARNING);
         return false;
     }
     reader_ = std::move(next);
 
+    // A point with no place on the map counts in no figure either.
     qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_PATH))->setText(QString::fromStdWString(path));
-    const std::vector<SYSTEMTIME>& times = *reader_.GetTimes();
-    const std::time_t first = ToCalendarTime(times.front());
-    const std::time_t last = ToCalendarTime(times.back());
+    const std::time_t first = ToCalendarTime(track.times.front());
+    const std::time_t last = ToCalendarTime(track.times.back());
     SetText(IDC_EDIT_START, FormatCalendarTime(first));
     SetText(IDC_EDIT_END, FormatCalendarTime(last));
     const std::int64_t seconds = static_cast<std::int64_t>(last) - static_cast<std::int64_t>(first);
     SetText(IDC_EDIT_DURATION, FormatDuration(seconds));
 
-    const std::vector<GpsTrackPoint>& points = *reader_.GetPoints();
-    const double km = TrackLengthKm(points);
+    const double km = TrackLengthKm(track.points);
     SetText(IDC_EDIT_DISTANCE, plat::Format("%.3lfkm", km));
     SetText(IDC_EDIT_SPEED, FormatAverageSpeed(km, seconds));
 
-    const std::vector<double>& speeds = *reader_.GetSpeeds();
     page_->CallScript("clear");
-    for (size_t i = 0; i < points.size(); ++i)
-        page_->CallScript("add", PointArguments(points[i], times[i], i < speeds.size() ? speeds[i] : 0.0));
+    for (size_t i = 0; i < track.points.size(); ++i)
+        page_->CallScript("add", PointArguments(track.points[i], track.times[i], track.speeds[i]));
     page_->CallScript("center");
     ApplyNodes();
+    if (track.skipped > 0)
+        GetMessageBoxHost().Show(this, kAppName, plat::WFormat(L"已跳过 %zu 个没有有效经纬度的轨迹点", track.skipped),
+                                 MB_OK | MB_ICONINFORMATION);
     return true;
 }
 
@@ -188,8 +199,11 @@ void CTrackViewDlg::ApplyNodes() {
 }
 
 void CTrackViewDlg::OnChooseColour() {
-    const QColor c = QColorDialog::getColor(stroke_, this);
-    if (c.isValid()) SetStrokeColour(c);
+    QColorDialog colours(stroke_, this);
+    colours.setOption(QColorDialog::DontUseNativeDialog);  // as the file dialog
+    RunModal(colours);
+    if (colours.result() == QDialog::Accepted && colours.selectedColor().isValid())
+        SetStrokeColour(colours.selectedColor());
 }
 
 void CTrackViewDlg::SetStrokeColour(const QColor& colour) {

@@ -65,7 +65,11 @@ void CBaseDlg::UpdateLanguage() { ApplyTexts(); }
 void CBaseDlg::setVisible(bool visible) {
     // A dialog shown inside a page or tab is part of that page's scrolling.
     if (visible && isWindow()) {
+        // Moving the controls into the scroll body drops the focus that the
+        // dialog gave one of them while it was hidden: give it back.
+        const QPointer<QWidget> focus = focusWidget();
         MakeDialogScrollable(this);
+        if (focus && focusWidget() != focus) focus->setFocus();
         if (layout() && !testAttribute(Qt::WA_Resized)) {
             ensurePolished();
             resize(sizeHint().expandedTo(minimumSizeHint()).boundedTo(CScrollHost::ScreenRoom(this)));

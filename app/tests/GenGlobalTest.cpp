@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -642,6 +644,53 @@ TEST_F(GenGlobalTest, TextsComeFromTheLanguageThenTheBuiltInTable) {
     EXPECT_EQ(LoadLangString(301), L"Config Tool");
     CLangResource::SetCurrent(nullptr);
     EXPECT_EQ(LoadLangString(301), L"TERVIX配置工具");
+}
+
+// A text is shown as its language file holds it: runs of blanks, blanks at its
+// ends and indented lines after a line break stay.
+TEST_F(GenGlobalTest, LanguageTextsKeepTheirBlanks) {
+    ASSERT_TRUE(testkit::WriteFile(m_dir.file("blanks.xml"),
+                                   "<resources>\n"
+                                   "  <string id=\"1\">PC time:  %d</string>\n"
+                                   "  <string id=\"2\"> 0x</string>\n"
+                                   "  <string id=\"3\">ms   (long) </string>\n"
+                                   "  <string id=\"4\">Note: a&#13;&#10;       indented\tb</string>\n"
+                                   "  <string id=\"5\"><![CDATA[c  d]]></string>\n"
+                                   "  <string id=\"6\">e\n  f</string>\n"
+                                   "</resources>\n"));
+    CLangResource res;
+    ASSERT_TRUE(res.Load(m_dir.file("blanks.xml")));
+    const std::pair<UINT, std::wstring> cases[] = {
+        {1, L"PC time:  %d"}, {2, L" 0x"},   {3, L"ms   (long) "}, {4, L"Note: a\r\n       indented\tb"},
+        {5, L"c  d"},         {6, L"e\n  f"},
+    };
+    for (const auto& [id, want] : cases) {
+        std::wstring text;
+        EXPECT_TRUE(res.LoadString(id, text)) << id;
+        EXPECT_EQ(text, want) << id;
+    }
+
+    // The shipped files read as an outside XML reader reads them, text by text.
+    const std::string files = std::string(LS_SOURCE_DIR) + "/app/files/language/";
+    for (const char* name : {"zh_cn.xml", "en_us.xml"}) {
+        const testkit::CommandResult read = testkit::RunCommand(
+            testkit::SystemPython() +
+            " -c 'import sys, json, xml.etree.ElementTree as ET; "
+            "print(json.dumps({e.get(\"id\"): e.text or \"\" for e in ET.parse(sys.argv[1]).getroot()}))' " +
+            testkit::ShellQuote(files + name));
+        ASSERT_EQ(read.exitCode, 0) << name;
+        const QJsonObject outside = QJsonDocument::fromJson(QByteArray::fromStdString(read.out)).object();
+        ASSERT_GT(outside.size(), 1000) << name;
+        CLangResource shipped;
+        ASSERT_TRUE(shipped.Load(files + name));
+        EXPECT_EQ(shipped.Count(), static_cast<size_t>(outside.size())) << name;
+        for (auto it = outside.begin(); it != outside.end(); ++it) {
+            std::wstring text;
+            EXPECT_TRUE(shipped.LoadString(it.key().toUInt(), text)) << name << " " << it.key().toStdString();
+            EXPECT_EQ(QString::fromStdWString(text), it.value().toString())
+                << name << " " << it.key().toStdString();
+        }
+    }
 }
 
 TEST_F(GenGlobalTest, UnreadableLanguageFilesAreRefused) {

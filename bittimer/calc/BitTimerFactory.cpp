@@ -153,10 +153,13 @@ int BitTimerFactory::GetMaxSjw(int row, bool dataPhase) const {
     return dataPhase ? r->maxSjwData : r->maxSjwNominal;
 }
 
-bool BitTimerFactory::ShowSjwPlusOne(int row) const {
-    const DeviceKindRow* r = Match(row);
-    return !r || (r->calcKind != 7 && r->calcKind != 8);
-}
+namespace {
+// The general CAN FD calculators (kinds 7 to 9) take SJW as its length in time
+// quanta; the others take the register value, one less than the length.
+bool CountsSjwInQuanta(const DeviceKindRow* r) { return r && r->calcKind >= 7 && r->calcKind <= 9; }
+}  // namespace
+
+bool BitTimerFactory::ShowSjwPlusOne(int row) const { return !CountsSjwInQuanta(Match(row)); }
 
 int BitTimerFactory::GetFixedClock(int row) const {
     const DeviceKindRow* r = Match(row);
@@ -198,9 +201,7 @@ int BitTimerFactory::GetDeviceNames(base::Value& out) const {
 }
 
 int BitTimerFactory::GetSjwOptions(int row, bool dataPhase, base::Value& out) const {
-    // The general CAN FD kinds count SJW in time quanta, the others in register values.
-    const DeviceKindRow* r = Match(row);
-    const int first = r && (r->calcKind == 7 || r->calcKind == 8) ? 1 : 0;
+    const int first = CountsSjwInQuanta(Match(row)) ? 1 : 0;
     const int last = GetMaxSjw(row, dataPhase);
     std::string text;
     for (int v = first; v <= last; ++v) AppendLine(text, plat::Format("%d", v));

@@ -30,7 +30,8 @@ public:
     // A new calculator for the row's kind; null for a row without one.
     std::unique_ptr<IBitTimer> CreateCalculator(int row, bool dataPhase) const;
     int GetMaxSjw(int row, bool dataPhase) const;
-    // The SJW options of the row start at 0 (register values), not at 1.
+    // The SJW options of the row are register values from 0 (the length is
+    // one more: "+1" stands beside them), not lengths from 1.
     bool ShowSjwPlusOne(int row) const;
     int GetFixedClock(int row) const;
     int RowOfTypeId(int typeId) const;

@@ -26,6 +26,7 @@
 #include "bittimer/BitTimerDlg.h"
 #include "bittimer/BitTimerForm.h"
 #include "bittimer/common/CommandLine.h"
+#include "bittimer/common/view_model/BitTimerViewModel.h"
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
@@ -56,7 +57,7 @@ TEST_F(BitTimerAppTest, LanguageFileChoosesTheTranslation) {
         const char* device;
         const char* prompt;
     } cases[] = {
-        {R"({"file":"en_US"})", "en_US", "Device type:", "Click [Calculate] for new results."},
+        {R"({"file":"en_US"})", "en_US", "Dev Type:", "Please click [Calc] button to get calculate result!"},
         {R"({"file":"zh_CN"})", "zh_CN", "设备类型：", "请点击[计算]按钮计算波特率!"},
         {R"({"file":"portuguese"})", "portuguese", "Tipo de equipamento:",
          "Por favor, clique no botão [Calcular] para calcular a taxa de transmissão!"},
@@ -93,6 +94,78 @@ TEST_F(BitTimerAppTest, TranslationsLiveInTheResources) {
     EXPECT_EQ(Dlg("中文"), QString::fromUtf8("中文"));
     bittimer::InstallTranslation("portuguese");
     EXPECT_EQ(Dlg("中文"), QString::fromUtf8("Chinês"));
+}
+
+// The texts of the window and its view models in English and Portuguese,
+// word for word; the English keeps its wording with its misspellings mended
+// ("button", "recommend", "should").
+TEST_F(BitTimerAppTest, TranslatedTexts) {
+    const std::string englishHints =
+        "1.BRP recommend use smaller value to make sure Tq is shorter;\n"
+        "2.CANFD ABIT BRP should not greater than DBIT BRP;\n"
+        "3.SJW recommend use bigger value as TSEG2;\n"
+        "4.SMP recommend value range:75~87.5%;\n"
+        "   baud>800kbps,recommend smp75%;\n"
+        "   baud>500kbps,recommend smp80%;\n"
+        "   baud<=500kbps,recommend smp87.5%;\n"
+        "5.All nodes on same bus use same SMP is recommended;\n"
+        "6.CANFD ABIT to DBIT should greater than 1/8;";
+    const std::string portugueseHints =
+        "1. BRP deve ser o menor possível para garantir que Tq seja o menor possível e reduzir erros;\n"
+        "2. O CANFD recomenda o domínio de arbitragem BRP <= domínio de dados BRP;\n"
+        "3. SJW deve ser o maior possível e tentar mantê-lo consistente com TSEG2 para melhorar a tolerância de "
+        "largura de bits;\n"
+        "4. Faixa recomendada de pontos de amostragem: 75~87,5%;\n"
+        "    Quando a taxa de transmissão é >800kbps, o ponto de amostragem recomendado é 75%;\n"
+        "    Quando a taxa de transmissão é >500kbps, o ponto de amostragem recomendado é 80%;\n"
+        "    Quando a taxa de transmissão é inferior a 500kbps, o ponto de amostragem recomendado é de 87,5%;\n"
+        "5. Deve ser assegurado que os pontos de amostragem de todos os nós no barramento sejam consistentes, e os "
+        "pontos de amostragem do domínio de arbitragem CANFD e domínio de dados não precisam ser consistentes;\n"
+        "6. A proporção do domínio de arbitragem CANFD para a taxa de transmissão do domínio de dados deve ser maior "
+        "que 1/8;";
+    const struct {
+        bool dialog;  // context BitTimerDlg, else QObject
+        const char* source;
+        const char* english;
+        const char* portuguese;
+    } texts[] = {
+        {true, "波特率计算器", "BitTimer", "Calculadora de taxa de transmissão"},
+        {true, "设备类型：", "Dev Type:", "Tipo de equipamento:"},
+        {true, "计算", "Calc", "Calcular"},
+        {true, "输出结果：", "Result output:", "Resultado de saída:"},
+        {true, "复制", "Copy", "Cópia de"},
+        {true, "时钟：", "Clock:", "Relógio:"},
+        {true, "波特率：", "Baud:", "Taxa de transmissão:"},
+        {true, "允许误差：", "Diff:", "Erro permitido:"},
+        {true, "同步跳转宽度：", "SJW:", "Largura do salto sincronizado:"},
+        {true, "三次采样", "Triple sample", "Amostragem tripla"},
+        {true, "CAN(FD)波特率推荐设置:", "CAN(FD) baud recommend settings:",
+         "Configurações recomendadas da taxa de transmissão CAN(FD):"},
+        {true, "中文", "中文", "Chinês"},
+        {false, "CANFD 仲裁域", "CANFD Arbitration Field", "Domínio de Arbitragem CANFD"},
+        {false, "CANFD 数据域", "CANFD Data Field", "Campo de dados CANFD"},
+        {false, "请点击[计算]按钮计算波特率!", "Please click [Calc] button to get calculate result!",
+         "Por favor, clique no botão [Calcular] para calcular a taxa de transmissão!"},
+        {false, "CANFD数据域和仲裁域波特率[分频值(BRP)]不一致!",
+         "CANFD data baud and arbitration baud must use same [BRP] value!",
+         "A taxa de transmissão [valor de divisão de frequência (BRP)] do campo de dados CANFD e do campo de "
+         "arbitragem são inconsistentes!"},
+        {false, "CANFD数据域和仲裁域波特率[时钟]不一致!", "CANFD data baud and arbitration baud must use same [CLOCK] !",
+         "Campo de dados CANFD e taxa de transmissão do campo de arbitragem [relógio] inconsistente!"},
+    };
+    for (const bool english : {true, false}) {
+        bittimer::InstallTranslation(english ? "en_US" : "portuguese");
+        for (const auto& t : texts) {
+            const QString got = t.dialog ? Dlg(t.source) : Obj(t.source);
+            EXPECT_EQ(got, QString::fromUtf8(english ? t.english : t.portuguese)) << t.source;
+        }
+        // The hints, as the view model gives them.
+        BitTimerViewModel* model = BitTimerViewModel::Create();
+        base::Value hints;
+        EXPECT_TRUE(model->GetPropW("bit_timer_prompt_", hints));
+        EXPECT_EQ(hints.Str(), english ? englishHints : portugueseHints);
+        model->Unref();
+    }
 }
 
 TEST_F(BitTimerAppTest, StyleSheetNamesTheStylesFolder) {

@@ -91,7 +91,7 @@ protected:
         ui = dlg->Form();
         dlg->show();
         ASSERT_TRUE(testkit::WaitUntilQt([&] {
-            return Output().startsWith("500kbps(") && ui->tableViewBaudList->model()->rowCount() > 0 &&
+            return Output().startsWith("500Kbps(") && ui->tableViewBaudList->model()->rowCount() > 0 &&
                    ui->tableViewBaudListFD->model()->rowCount() > 0;
         }));
     }
@@ -112,7 +112,7 @@ TEST_F(BitTimerDlgTest, OpensOnTheCommandLineDeviceWithResults) {
         const char* data;
     } cases[] = {
         {"zh_CN", "设备类型：", "计算", "CANFD 仲裁域", "CANFD 数据域"},
-        {"en_US", "Device type:", "Calculate", "CAN FD arbitration phase", "CAN FD data phase"},
+        {"en_US", "Dev Type:", "Calc", "CANFD Arbitration Field", "CANFD Data Field"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.language);
@@ -147,7 +147,7 @@ TEST_F(BitTimerDlgTest, OpensOnTheCommandLineDeviceWithResults) {
         ASSERT_FALSE(data.empty());
         EXPECT_EQ(Lines(ViewRows(ui->tableViewBaudList->model())), Lines(nominal));
         EXPECT_EQ(Lines(ViewRows(ui->tableViewBaudListFD->model())), Lines(data));
-        EXPECT_TRUE(Output().startsWith("500kbps(")) << Output().toStdString();
+        EXPECT_TRUE(Output().startsWith("500Kbps(")) << Output().toStdString();
         EXPECT_TRUE(Output().contains(",4.0Mbps(")) << Output().toStdString();
         EXPECT_TRUE(ui->pushButton_2->isEnabled());
         EXPECT_FALSE(ui->label_19->text().isEmpty());
@@ -244,7 +244,7 @@ TEST_F(BitTimerDlgTest, EditedToleranceShowsThePromptUntilCalc) {
         ASSERT_TRUE(WaitFor([&] { return Output() == QString::fromUtf8("请点击[计算]按钮计算波特率!"); }));
         EXPECT_FALSE(ui->pushButton_2->isEnabled());
         QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return Output().startsWith("500kbps("); }));
+        ASSERT_TRUE(WaitFor([&] { return Output().startsWith("500Kbps("); }));
         EXPECT_TRUE(ui->pushButton_2->isEnabled());
     }
 

@@ -9,6 +9,7 @@
 #include "bittimer/calc/BitTimerFactory.h"
 #include "bittimer/calc/BitTimerNxpArm.h"
 #include "bittimer/calc/BitTimerORBUSFDBitTiming.h"
+#include "bittimer/calc/BitTimerResultList.h"
 #include "bittimer/calc/BitTimerSJA1000.h"
 #include "bittimer/calc/BitTimerTERVIX.h"
 
@@ -58,7 +59,7 @@ TEST(BitTimerFactoryTest, RowQueries) {
 
     EXPECT_FALSE(F().ShowSjwPlusOne(23));
     EXPECT_FALSE(F().ShowSjwPlusOne(5));
-    EXPECT_TRUE(F().ShowSjwPlusOne(64));
+    EXPECT_FALSE(F().ShowSjwPlusOne(64));  // counts SJW in time quanta, as 5 and 23
     EXPECT_TRUE(F().ShowSjwPlusOne(70));
 
     EXPECT_EQ(F().GetFixedClock(8), 60);
@@ -101,7 +102,7 @@ TEST(BitTimerFactoryTest, OptionTexts) {
         {"SJW of row 5, nominal",
          Text([](base::Value& v) { return F().GetSjwOptions(5, false, v); }).substr(0, 6), "1\n2\n3\n"},
         {"SJW of row 64, data", Text([](base::Value& v) { return F().GetSjwOptions(64, true, v); }),
-         "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16"},
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16"},
         {"SJW of a row outside", Text([](base::Value& v) { return F().GetSjwOptions(-5, true, v); }), "0\n1\n2\n3"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
@@ -143,4 +144,53 @@ TEST(BitTimerFactoryTest, CalculatorPerKindAndPhase) {
     ASSERT_TRUE(data->GetResults(list));
     ASSERT_EQ(list.Size(), 15u);
     EXPECT_EQ(list.At(14)->GetRegisterText(), "11,8,1,1");
+}
+
+namespace {
+
+// The SJW a result uses, in time quanta: the register calculators (kinds 1 to
+// 6) hold the register value, one less than the length; the general CAN FD
+// ones (kinds 7 to 9) hold the length itself.
+int SjwQuanta(int kind, const IBitTimerResultItem& item) { return kind <= 6 ? item.GetSjw() + 1 : item.GetSjw(); }
+
+}  // namespace
+
+// What the SJW box shows (its value, one more where "+1" stands beside it) is
+// the SJW every result of that choice uses, for a device of every kind.
+TEST(BitTimerFactoryTest, TheSjwShownIsTheSjwUsed) {
+    const struct {
+        int row, kind;
+    } devices[] = {{0, 1}, {6, 2}, {2, 3}, {4, 4}, {49, 5}, {8, 6}, {5, 7}, {23, 8}, {64, 9}};
+    for (const auto& d : devices) {
+        for (bool data : {false, true}) {
+            if (data && !F().IsFd(d.row)) continue;
+            const std::string options = Text([&](base::Value& v) { return F().GetSjwOptions(d.row, data, v); });
+            std::vector<int> values;
+            for (size_t at = 0; at < options.size();) {
+                const size_t end = std::min(options.find('\n', at), options.size());
+                values.push_back(std::stoi(options.substr(at, end - at)));
+                at = end + 1;
+            }
+            ASSERT_GE(values.size(), 2u);
+            int checked = 0;
+            for (int shown : {values[0], values[1], values.back()}) {
+                SCOPED_TRACE(::testing::Message() << "row " << d.row << (data ? " data" : " nominal") << " SJW " << shown);
+                BitTimingParams p;
+                p.clockMHz = F().GetFixedClock(d.row);
+                p.desiredRate = data ? 2000000 : 500000;
+                p.sjw = shown;
+                p.tseg2NotBelowSjw = false;
+                p.allowedErrorPercent = 1;
+                auto calc = F().CreateCalculator(d.row, data);
+                ASSERT_TRUE(calc);
+                BitTimerResultList results;
+                if (!calc->Calc(p)) continue;
+                calc->GetResults(results);
+                const int quanta = shown + (F().ShowSjwPlusOne(d.row) ? 1 : 0);
+                for (size_t i = 0; i < results.Size(); ++i) ASSERT_EQ(SjwQuanta(d.kind, *results.At(i)), quanta) << i;
+                checked += results.Size() > 0;
+            }
+            EXPECT_GT(checked, 0) << d.row;
+        }
+    }
 }

@@ -128,10 +128,9 @@ TEST_F(BitTimerScreenTest, HeadersAndRatesReadInTheLanguage) {
         // BRP, TSEG1 and TSEG2 carry filter edits; their header titles are drawn beside them.
         for (int column : {0, 4, 5, 6}) EXPECT_EQ(Header(view, column), c.headers[column]) << column;
         EXPECT_EQ(QCoreApplication::translate("QObject", "TSEG1"), c.headers[2]);
-        // One spelling of kbit/s: the rate labels' own.
-        const QString kbps = dlg.Form()->label_16->text();
-        EXPECT_EQ(kbps, QStringLiteral("kbps"));
-        EXPECT_TRUE(dlg.Form()->lineEdit->text().contains(kbps)) << dlg.Form()->lineEdit->text().toStdString();
+        // The rate labels say kbps; the result says Kbps, as the main program's CAN FD page reads it.
+        EXPECT_EQ(dlg.Form()->label_16->text(), QStringLiteral("kbps"));
+        EXPECT_TRUE(dlg.Form()->lineEdit->text().startsWith(QStringLiteral("500Kbps("))) << dlg.Form()->lineEdit->text().toStdString();
     }
 }
 
@@ -202,7 +201,7 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
     plat::SetProgramDirForTesting(testkit::BinDir() + "/bittimer/");
     qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
     QCoreApplication::setApplicationVersion(bittimer::kVersion);
-    for (const char* language : {"zh_CN", "en_US"}) {
+    for (const char* language : {"zh_CN", "en_US", "portuguese"}) {
         SCOPED_TRACE(language);
         bittimer::InstallTranslation(language);
         BitTimerDlg dlg;

@@ -115,7 +115,7 @@ TEST_F(BitTimerViewModelTest, StartFromTheCommandLineCalculatesUnmodified) {
     }
     EXPECT_EQ(Text(c.A(), "bauddesired_"), "500");
     EXPECT_EQ(Text(c.D(), "bauddesired_"), "4000");
-    EXPECT_EQ(c.Output().rfind("500kbps(", 0), 0u) << c.Output();
+    EXPECT_EQ(c.Output().rfind("500Kbps(", 0), 0u) << c.Output();
     EXPECT_TRUE(c.CanCopy());
 }
 
@@ -214,7 +214,7 @@ TEST_F(BitTimerViewModelTest, DeviceAdoptionSetsClockFlagsAndSjwLimits) {
 
     bittimer::InstallTranslation("en_US");
     c.root->SetPropW("devtypeindex_", base::Value(5));
-    EXPECT_EQ(Text(c.D(), "group_title_"), "CAN FD data phase");
+    EXPECT_EQ(Text(c.D(), "group_title_"), "CANFD Data Field");
 }
 
 TEST_F(BitTimerViewModelTest, HeaderFiltersKeepMatchingRowsAcrossCalculations) {
@@ -250,9 +250,9 @@ TEST_F(BitTimerViewModelTest, RateTexts) {
         double smp;
         const char* text;
     } cases[] = {
-        {999, 50.0, "999bps(50%)"},          {1000, 75.0, "1kbps(75%)"},
-        {999999, 87.9, "999kbps(87%)"},      {1000000, 75.0, "1.0Mbps(75%)"},
-        {500000, 87.5, "500kbps(87%)"},      {2500000, 80.0, "2.5Mbps(80%)"},
+        {999, 50.0, "999bps(50%)"},          {1000, 75.0, "1Kbps(75%)"},
+        {999999, 87.9, "999Kbps(87%)"},      {1000000, 75.0, "1.0Mbps(75%)"},
+        {500000, 87.5, "500Kbps(87%)"},      {2500000, 80.0, "2.5Mbps(80%)"},
     };
     for (const auto& k : cases) {
         CANBaud row;
@@ -266,10 +266,10 @@ TEST_F(BitTimerViewModelTest, ClassicResultTextAndCopy) {
     Calculator c("6");
     c.root->InitWindow();
     OneRow(c.A(), 500000, 87.5, "00,1C");
-    EXPECT_EQ(c.Output(), "500kbps(87%),(00,1C)");
+    EXPECT_EQ(c.Output(), "500Kbps(87%),(00,1C)");
     EXPECT_TRUE(c.CanCopy());
     ASSERT_TRUE(c.root->ExecuteCommand("copy_bit_timer_output_", ""));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "500kbps(87%),(00,1C)");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "500Kbps(87%),(00,1C)");
 
     c.A()->Reset();  // no row: the reason instead of a result, nothing to copy
     EXPECT_EQ(c.Output(), "没有在允许误差内的设置，请放宽允许误差或换一个时钟。");
@@ -283,11 +283,11 @@ TEST_F(BitTimerViewModelTest, CanFdResultTextsBySharedField) {
         const char* text;
     } cases[] = {
         {"39", 2, 80, "CANFD数据域和仲裁域波特率[分频值(BRP)]不一致!"},
-        {"39", 1, 60, "500kbps(80%),2.0Mbps(75%),(1,A1,D1)"},
+        {"39", 1, 60, "500Kbps(80%),2.0Mbps(75%),(1,A1,D1)"},
         {"41", 1, 80, "CANFD数据域和仲裁域波特率[时钟]不一致!"},
         {"900", 3, 80, "CANFD数据域和仲裁域波特率[时钟]不一致!"},
-        {"900", 3, 60, "500kbps(80%),2.0Mbps(75%),(60,A1,D1)"},
-        {"909", 7, 10, "500kbps(80%),2.0Mbps(75%),(A1,D1)"},
+        {"900", 3, 60, "500Kbps(80%),2.0Mbps(75%),(60,A1,D1)"},
+        {"909", 7, 10, "500Kbps(80%),2.0Mbps(75%),(A1,D1)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.typeId);
@@ -323,6 +323,6 @@ TEST_F(BitTimerViewModelTest, LanguageCommand) {
     ASSERT_TRUE(c.root->ExecuteCommand("SetLanguage", "en_US"));
     EXPECT_FALSE(c.root->CanExecuteCommand("SetLanguage", "en_US"));
     c.A()->SetPropW("sjw_", base::Value("2"));
-    EXPECT_EQ(c.Output(), "Click [Calculate] for new results.");
-    EXPECT_EQ(Text(c.root, "bit_timer_prompt_").rfind("1. Keep BRP as small", 0), 0u);
+    EXPECT_EQ(c.Output(), "Please click [Calc] button to get calculate result!");
+    EXPECT_EQ(Text(c.root, "bit_timer_prompt_").rfind("1.BRP recommend use smaller value", 0), 0u);
 }

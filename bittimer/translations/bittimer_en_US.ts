@@ -9,15 +9,15 @@
     </message>
     <message>
         <source>设备类型：</source>
-        <translation>Device type:</translation>
+        <translation>Dev Type:</translation>
     </message>
     <message>
         <source>计算</source>
-        <translation>Calculate</translation>
+        <translation>Calc</translation>
     </message>
     <message>
         <source>输出结果：</source>
-        <translation>Result:</translation>
+        <translation>Result output:</translation>
     </message>
     <message>
         <source>复制</source>
@@ -29,11 +29,11 @@
     </message>
     <message>
         <source>波特率：</source>
-        <translation>Bit rate:</translation>
+        <translation>Baud:</translation>
     </message>
     <message>
         <source>允许误差：</source>
-        <translation>Tolerance:</translation>
+        <translation>Diff:</translation>
     </message>
     <message>
         <source>同步跳转宽度：</source>
@@ -41,11 +41,11 @@
     </message>
     <message>
         <source>三次采样</source>
-        <translation>Triple sampling</translation>
+        <translation>Triple sample</translation>
     </message>
     <message>
         <source>CAN(FD)波特率推荐设置:</source>
-        <translation>Recommended CAN (FD) settings:</translation>
+        <translation>CAN(FD) baud recommend settings:</translation>
     </message>
     <message>
         <source>中文</source>
@@ -202,23 +202,23 @@
     </message>
     <message>
         <source>CANFD 仲裁域</source>
-        <translation>CAN FD arbitration phase</translation>
+        <translation>CANFD Arbitration Field</translation>
     </message>
     <message>
         <source>CANFD 数据域</source>
-        <translation>CAN FD data phase</translation>
+        <translation>CANFD Data Field</translation>
     </message>
     <message>
         <source>请点击[计算]按钮计算波特率!</source>
-        <translation>Click [Calculate] for new results.</translation>
+        <translation>Please click [Calc] button to get calculate result!</translation>
     </message>
     <message>
         <source>CANFD数据域和仲裁域波特率[分频值(BRP)]不一致!</source>
-        <translation>The CAN FD arbitration and data phases must use the same BRP.</translation>
+        <translation>CANFD data baud and arbitration baud must use same [BRP] value!</translation>
     </message>
     <message>
         <source>CANFD数据域和仲裁域波特率[时钟]不一致!</source>
-        <translation>The CAN FD arbitration and data phases must use the same clock.</translation>
+        <translation>CANFD data baud and arbitration baud must use same [CLOCK] !</translation>
     </message>
     <message>
         <source>1.BRP应尽量小,以保证Tq尽可能小,减少误差;
@@ -230,16 +230,15 @@
    波特率&lt;=500kbps时,推荐采样点87.5%;
 5.应尽量保证总线上所有节点采样点一致,CANFD仲裁域和数据域采样点不要求一致;
 6.CANFD仲裁域与数据域波特率之比应大于1/8;</source>
-        <translation>1. Keep BRP as small as possible, so that Tq is short and the rate error small;
-2. For CAN FD, the arbitration BRP should not be greater than the data BRP;
-3. Make SJW as large as possible, ideally equal to TSEG2, to tolerate more bit-time deviation;
-4. Recommended sample point: 75% to 87.5%;
-   above 800 kbit/s: 75%;
-   above 500 kbit/s: 80%;
-   500 kbit/s and below: 87.5%;
-5. All nodes on a bus should sample at the same point; the CAN FD arbitration
-   and data phases may use different sample points;
-6. The CAN FD data bit rate should be less than 8 times the arbitration bit rate;</translation>
+        <translation>1.BRP recommend use smaller value to make sure Tq is shorter;
+2.CANFD ABIT BRP should not greater than DBIT BRP;
+3.SJW recommend use bigger value as TSEG2;
+4.SMP recommend value range:75~87.5%;
+   baud&gt;800kbps,recommend smp75%;
+   baud&gt;500kbps,recommend smp80%;
+   baud&lt;=500kbps,recommend smp87.5%;
+5.All nodes on same bus use same SMP is recommended;
+6.CANFD ABIT to DBIT should greater than 1/8;</translation>
     </message>
     <message>
         <source>波特率必须大于0，没有可列出的设置。</source>

@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>复制</source>
-        <translation>Copiar</translation>
+        <translation>Cópia de</translation>
     </message>
     <message>
         <source>时钟：</source>
@@ -91,8 +91,7 @@
     Quando a taxa de transmissão é &gt;800kbps, o ponto de amostragem recomendado é 75%;
     Quando a taxa de transmissão é &gt;500kbps, o ponto de amostragem recomendado é 80%;
     Quando a taxa de transmissão é inferior a 500kbps, o ponto de amostragem recomendado é de 87,5%;
-5. Deve ser assegurado que os pontos de amostragem de todos os nós no barramento sejam consistentes,
-    e os pontos de amostragem do domínio de arbitragem CANFD e domínio de dados não precisam ser consistentes;
+5. Deve ser assegurado que os pontos de amostragem de todos os nós no barramento sejam consistentes, e os pontos de amostragem do domínio de arbitragem CANFD e domínio de dados não precisam ser consistentes;
 6. A proporção do domínio de arbitragem CANFD para a taxa de transmissão do domínio de dados deve ser maior que 1/8;</translation>
     </message>
     <message>

@@ -1,3 +1,4 @@
+#include "trackview/TrackViewApp.h"
 #include "trackview/TrackViewDlg.h"
 
 #include "app/kit/MessageBoxHost.h"
@@ -5,7 +6,14 @@
 #include "testkit/TestUtil.h"
 #include "platform/NumText.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -84,6 +92,16 @@ protected:
         return path;
     }
 
+    // The figures and page calls of two points 0.009 degrees apart on one meridian, an hour apart.
+    void ExpectHourOnTheMeridian(CTrackViewDlg& dlg) {
+        EXPECT_EQ(Text(dlg, IDC_EDIT_START), "2021-05-01 08:00:00");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_END), "2021-05-01 09:00:00");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "01:00:00");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
+        EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "1.002km/h");
+        EXPECT_EQ(page_.Names(), (std::vector<std::string>{"clear", "add", "add", "center", "hideNodes"}));
+    }
+
     testkit::TempDir dir_;
     RecordingBoxes boxes_;
     IMessageBoxHost* previous_ = nullptr;
@@ -96,13 +114,7 @@ TEST_F(TrackViewDlgTest, LoadShowsFiguresAndDrivesThePageInOrder) {
                                                   Point(30.009, 114.0, "2021-05-01T09:00:00Z")));
     ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
     EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), path);
-    EXPECT_EQ(Text(dlg, IDC_EDIT_START), "2021-05-01 08:00:00");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_END), "2021-05-01 09:00:00");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "01:00:00");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "1.002km");
-    EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "1.002km/h");
-
-    EXPECT_EQ(page_.Names(), (std::vector<std::string>{"clear", "add", "add", "center", "hideNodes"}));
+    ExpectHourOnTheMeridian(dlg);
     EXPECT_EQ(page_.calls[1].args,
               (std::vector<std::string>{"114.000000", "30.000000", "2021-05-01 08:00:00", "9.000km/h"}));
     EXPECT_EQ(page_.calls[2].args[3], "0.000km/h");
@@ -187,6 +199,39 @@ TEST_F(TrackViewDlgTest, AroundTheWorldTheFiguresShowWhole) {
     EXPECT_TRUE(TextFits(distance));
 }
 
+// A point whose longitude or latitude is no finite number has no place on the
+// map: it counts in no figure, the page never hears of it, and the viewer says
+// how many it left out.
+TEST_F(TrackViewDlgTest, PointsWithoutAPlaceAreSkippedAndCounted) {
+    const auto raw = [](const char* lat, const char* lon, const char* time) {
+        return plat::Format(R"(<trkpt lat="%s" lon="%s"><time>%s</time></trkpt>)", lat, lon, time);
+    };
+    for (const char* bad : {"nan", "NaN", "-nan", "inf", "-Infinity", "1e999"}) {
+        SCOPED_TRACE(bad);
+        CTrackViewDlg dlg(&page_);
+        page_.calls.clear();
+        boxes_.texts.clear();
+        const std::string path =
+            Write("bad.gpx", Gpx(raw(bad, "114", "2021-05-01T07:00:00Z") + Point(30.0, 114.0, "2021-05-01T08:00:00Z") +
+                                 raw("30.004", bad, "2021-05-01T08:30:00Z") +
+                                 Point(30.009, 114.0, "2021-05-01T09:00:00Z") + raw(bad, bad, "2021-05-01T10:00:00Z")));
+        ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(path).toStdWString()));
+        // The figures of the two points that have a place, as a file of those two alone gives them.
+        ExpectHourOnTheMeridian(dlg);
+        EXPECT_EQ(boxes_.texts, (std::vector<std::wstring>{L"已跳过 3 个没有有效经纬度的轨迹点"}));
+    }
+
+    // Nothing left to show: a failed load, which says why.
+    CTrackViewDlg dlg(&page_);
+    page_.calls.clear();
+    boxes_.texts.clear();
+    const std::string path = Write("none.gpx", Gpx(raw("nan", "nan", "2021-05-01T07:00:00Z")));
+    const std::wstring wide = QString::fromStdString(path).toStdWString();
+    EXPECT_FALSE(dlg.LoadTrack(wide));
+    EXPECT_EQ(boxes_.texts, (std::vector<std::wstring>{L"加载失败\n" + wide + L"\n文件中没有带有效经纬度的轨迹点"}));
+    EXPECT_TRUE(page_.calls.empty());
+}
+
 TEST_F(TrackViewDlgTest, OnePointTrackHasNoSpeed) {
     CTrackViewDlg dlg(&page_);
     const std::string path = Write("one.gpx", Gpx(Point(1, 2, "2021-05-01T00:00:00Z")));
@@ -194,6 +239,61 @@ TEST_F(TrackViewDlgTest, OnePointTrackHasNoSpeed) {
     EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "00:00:00");
     EXPECT_EQ(Text(dlg, IDC_EDIT_DISTANCE), "0.000km");
     EXPECT_EQ(Text(dlg, IDC_EDIT_SPEED), "-");
+}
+
+// Qt's own words in the windows the viewer opens, as the user meets them:
+// the file dialog of "浏览" and a message box.
+std::vector<std::string> LatinWords(QWidget* window) {
+    std::vector<QString> texts;
+    for (auto* l : window->findChildren<QLabel*>()) texts.push_back(l->text());
+    for (auto* b : window->findChildren<QAbstractButton*>()) texts.push_back(b->text() + " " + b->toolTip());
+    for (auto* h : window->findChildren<QHeaderView*>())
+        for (int i = 0; h->model() && i < h->count(); ++i)
+            texts.push_back(h->model()->headerData(i, h->orientation()).toString());
+    std::vector<std::string> latin;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    for (QString t : texts)
+        if (word.match(t.remove(QStringLiteral("HTML"))).hasMatch()) latin.push_back(t.toStdString());  // a name in every language
+    return latin;
+}
+
+TEST_F(TrackViewDlgTest, QtWindowsSpeakChinese) {
+    InstallQtChinese();
+    CTrackViewDlg dlg(&page_);
+    dlg.OnDocumentComplete(true);
+    dlg.show();
+    const auto closeNextModal = [](std::vector<std::string>& latin, bool& native, const char* shot) {
+        QTimer::singleShot(0, [&latin, &native, shot] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_TRUE(modal);
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) native = !files->testOption(QFileDialog::DontUseNativeDialog);
+            latin = LatinWords(modal);
+            if (const char* shots = std::getenv("LS_SHOTS_DIR")) {
+                EXPECT_TRUE(modal->grab().save(QString::fromStdString(std::string(shots) + "/" + shot)));
+            }
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+    };
+    std::vector<std::string> latin{"not opened"};
+    bool native = false;
+    closeNextModal(latin, native, "trackview_open.png");
+    dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE))->click();
+    EXPECT_EQ(latin, std::vector<std::string>{});
+    // A desktop's own dialog would speak the desktop's language.
+    EXPECT_FALSE(native);
+
+    latin = {"not opened"};
+    closeNextModal(latin, native, "trackview_colour.png");
+    QTest::mouseClick(dlg.findChild<QWidget*>(QString::number(IDC_STATIC_COLOR)), Qt::LeftButton);
+    EXPECT_EQ(latin, std::vector<std::string>{});
+
+    SetMessageBoxHost(nullptr);
+    latin = {"not opened"};
+    closeNextModal(latin, native, "trackview_failed.png");
+    EXPECT_FALSE(dlg.LoadTrack(QString::fromStdString(dir_.file("missing.gpx")).toStdWString()));
+    // The file's name is all that is not Chinese.
+    ASSERT_EQ(latin.size(), 1u) << latin.back();
+    EXPECT_NE(latin[0].find("missing.gpx"), std::string::npos) << latin[0];
 }
 
 TEST_F(TrackViewDlgTest, StrokeAndButtons) {

@@ -426,7 +426,7 @@ void CCANFDRecorder::SaveConfig() {
     // The USB models 22 and 24 always compress.
     if (GetModelTraits(m_type).RecorderCompresses) r.Compress = 1;
 
-    if (Ctrl<QLineEdit>(IDC_REC_TOTAL)->text() != QLatin1String("100")) AdjustSharesTo100();
+    ScaleSharesBeforeSave(Ctrl<QLineEdit>(IDC_REC_TOTAL), [this] { AdjustSharesTo100(); });
     m_board.Pull();
     const CStorageShareModel& shares = m_board.Model();
     auto counted = [&shares](StorageKind kind, int i) { return shares.IsOn(kind, i) ? shares.Value(kind, i) : 0; };

@@ -1,7 +1,10 @@
 #include "app/pages/storage/StorageShareDlg.h"
 
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
+#include "platform/NumText.h"
 #include "app/config/CANFDJson.h"
+#include "app/kit/KitMessages.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
 #include "app/kit/TextFilterEdit.h"
@@ -19,6 +22,8 @@ namespace {
 const NumberRule kShareRule{.min = 0, .max = 100};
 // Marks the edits LinkShareEditSlider set up.
 constexpr const char* kShareEditProperty = "shareEdit";
+// Set while a number past 100 the user typed waits for its message.
+constexpr const char* kTypedPastMaxProperty = "typedPastMax";
 
 }  // namespace
 
@@ -37,15 +42,32 @@ void LinkShareEditSlider(CRangeNumber* edit, QSlider* slider, std::function<void
     edit->SetRule(kShareRule);
     edit->setProperty(kShareEditProperty, true);
     slider->setRange(0, 100);
+    // The user's text comes before the edit corrects it: a number past 100 is
+    // said once the edit shows 100 and the total follows.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& typed) {
+        if (kShareRule.Read(typed) > kShareRule.max) edit->setProperty(kTypedPastMaxProperty, true);
+    });
     QObject::connect(edit, &QLineEdit::textChanged, slider, [edit, slider, changed] {
         {
             const QSignalBlocker quiet(slider);
             slider->setValue(static_cast<int>(edit->Value()));
         }
         if (changed) changed();
+        if (edit->property(kTypedPastMaxProperty).toBool()) {
+            edit->setProperty(kTypedPastMaxProperty, false);
+            ShowPlainMessageById(edit->window(), IDS_SHARE_AT_MOST_100);
+        }
     });
     // Only a move of the slider writes the edit: its drawing never does.
     QObject::connect(slider, &QSlider::valueChanged, edit, [edit](int value) { edit->setText(QString::number(value)); });
+}
+
+void ScaleSharesBeforeSave(QLineEdit* total, const std::function<void()>& scale) {
+    const QString before = total->text();
+    if (before == QLatin1String("100")) return;
+    scale();
+    if (total->text() != QLatin1String("100")) return;  // nothing to scale (a total of 0)
+    ShowPlainMessage(total->window(), plat::WFormat(LoadLangString(IDS_SHARES_SCALED_ON_SAVE).c_str(), before.toInt()));
 }
 
 int ShareRowCtrls::Value() const { return edit ? static_cast<int>(edit->Rule().Read(edit->text())) : 0; }

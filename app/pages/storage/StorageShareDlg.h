@@ -25,14 +25,18 @@ class CTabHost;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QSlider;
 
 // Keeps a share edit and its slider in step: a change of the edit's text
 // moves the slider and calls changed; a move of the slider by the user writes
-// its position into the edit. The edit takes 0..100 (a larger number becomes
-// 100 while it is typed); the slider never writes on its own, so a share of 0
-// stays 0.
+// its position into the edit. The edit takes 0..100 (a larger number typed
+// becomes 100, and a message says so); the slider never writes on its own, so
+// a share of 0 stays 0.
 void LinkShareEditSlider(CRangeNumber* edit, QSlider* slider, std::function<void()> changed);
+// A page's save: when its total box does not read 100, scale runs (the page
+// then shows the shares it saves) and a message tells the user so.
+void ScaleSharesBeforeSave(QLineEdit* total, const std::function<void()>& scale);
 // Every share edit of the page as a number row for the page checks: the shares
 // are loaded and saved by hand, through the share model, not by a table.
 std::vector<FieldInfo> ShareNumberRows(const QWidget* page);

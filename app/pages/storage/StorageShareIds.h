@@ -28,3 +28,7 @@ constexpr int IDC_SHARE_VIDEO_SOURCE = 1756;
 constexpr int IDC_SHARE_VIDEO_SOURCE_LABEL = 9001;
 // The "%" label of the CAN and video kinds.
 constexpr int IDC_SHARE_PERCENT = 9002;
+
+// A share typed past 100, and a total scaled to 100 on save ("%d": the total before).
+constexpr UINT IDS_SHARE_AT_MOST_100 = 3760;
+constexpr UINT IDS_SHARES_SCALED_ON_SAVE = 3761;

@@ -197,7 +197,7 @@ bool CStorageUseConfig::TotalIs100() const { return Ctrl<QLineEdit>(IDC_SU_TOTAL
 
 void CStorageUseConfig::SaveConfig() {
     if (!m_loaded) return;
-    if (!TotalIs100()) AdjustSharesTo100();
+    ScaleSharesBeforeSave(Ctrl<QLineEdit>(IDC_SU_TOTAL), [this] { AdjustSharesTo100(); });
     IDeviceCfg* cfg = CurCfg();
     if (m_canCount > 0) {
         Fields().Save(*this, m_format);

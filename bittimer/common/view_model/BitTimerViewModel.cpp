@@ -94,8 +94,8 @@ std::string BitTimerViewModel::RateText(const CANBaud& row) {
     const unsigned r = row.actual_value;
     const int s = static_cast<int>(row.smp_point);  // truncated toward zero
     if (r >= 1000000) return plat::Format("%.1fMbps(%d%%)", r / 1000000.0, s);
-    // The same spelling as the rate labels of the window.
-    if (r >= 1000) return plat::Format("%ukbps(%d%%)", r / 1000, s);
+    // "Kbps", as the main program's CAN FD page reads a pasted result.
+    if (r >= 1000) return plat::Format("%uKbps(%d%%)", r / 1000, s);
     return plat::Format("%ubps(%d%%)", r, s);
 }
 

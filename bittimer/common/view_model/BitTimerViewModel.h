@@ -21,7 +21,7 @@ public:
     void UpdateColumns(int row);
     bool GetOutput(base::Value& out) const;
 
-    // The rate text of a row: "500kbps(87%)".
+    // The rate text of a row: "500Kbps(87%)".
     static std::string RateText(const CANBaud& row);
 
     BaudResultTableViewModel* NominalTable() const { return table; }

@@ -42,8 +42,6 @@ struct OpenedClock {
         EXPECT_TRUE(testkit::SettleDeviceAnswers());
     }
     QString Text(int id) { return dlg.Ctrl<QLabel>(id)->text(); }
-    // A clock text: its words, then the time (the blanks between are the language file's).
-    QString Clock(int id) { return Text(id).simplified(); }
     void Pick(QDate date, QTime time) {
         dlg.Ctrl<CDatePicker>(IDC_CALENDAR)->setSelectedDate(date);
         dlg.Ctrl<QTimeEdit>(IDC_TIME)->setTime(time);
@@ -74,32 +72,32 @@ TEST(ClockDialogTest, TicksRefreshTheTexts) {
     PageHarness h(kUsbModel);
     OpenedClock open(h);
     EXPECT_EQ(h.timers.running.at({&open.dlg, kTimerClock}).milliseconds, 800);
-    EXPECT_EQ(open.Clock(IDC_PC_TIME), "系统时间: 2024/03/05 07:08:09");
+    EXPECT_EQ(open.Text(IDC_PC_TIME), "系统时间:  2024/03/05 07:08:09");
     EXPECT_EQ(open.Text(IDC_DATE_TEXT), "2024/03/05");
     EXPECT_EQ(open.Text(IDC_TIME_TEXT), "07:08:09");
 
     open.now = plat::MakeSystemTime(2024, 12, 31, 23, 59, 58);
     open.Tick();
-    EXPECT_EQ(open.Clock(IDC_PC_TIME), "系统时间: 2024/12/31 23:59:58");
+    EXPECT_EQ(open.Text(IDC_PC_TIME), "系统时间:  2024/12/31 23:59:58");
     // Unchecked: the device is not asked.
     EXPECT_EQ(h.Devices().CallCount("GetDeviceTime"), 0);
 
     testkit::TickIn(&open.dlg, IDC_AUTO_READ, true);
     h.Devices().deviceTime = plat::MakeSystemTime(2023, 1, 2, 3, 4, 5);
     open.Tick();
-    EXPECT_EQ(open.Clock(IDC_DEVICE_TIME), "设备时间: 2023/01/02 03:04:05");
+    EXPECT_EQ(open.Text(IDC_DEVICE_TIME), "设备时间:  2023/01/02 03:04:05");
     // A failed read says nothing and keeps the last time; the computer's clock goes on.
     h.Devices().deviceTime = std::nullopt;
     open.now = plat::MakeSystemTime(2025, 1, 1, 0, 0, 1);
     open.Tick();
-    EXPECT_EQ(open.Clock(IDC_DEVICE_TIME), "设备时间: 2023/01/02 03:04:05");
-    EXPECT_EQ(open.Clock(IDC_PC_TIME), "系统时间: 2025/01/01 00:00:01");
+    EXPECT_EQ(open.Text(IDC_DEVICE_TIME), "设备时间:  2023/01/02 03:04:05");
+    EXPECT_EQ(open.Text(IDC_PC_TIME), "系统时间:  2025/01/01 00:00:01");
     EXPECT_EQ(h.Devices().CallCount("GetDeviceTime"), 2);
     EXPECT_TRUE(h.boxes.shown.empty());
 
     h.SetLanguage(testkit::UiLanguage::English);
     open.Tick();
-    EXPECT_EQ(open.Clock(IDC_PC_TIME), "PC time: 2025/01/01 00:00:01");
+    EXPECT_EQ(open.Text(IDC_PC_TIME), "PC time:  2025/01/01 00:00:01");
 }
 
 TEST(ClockDialogTest, SetSendsWhatIsShown) {
@@ -190,7 +188,7 @@ TEST(ClockDialogTest, Failures) {
     h.boxes.shown.clear();
     h.Devices().deviceTime = plat::MakeSystemTime(2024, 3, 5, 7, 8, 9);
     testkit::ClickIn(&open.dlg, IDC_READ);
-    EXPECT_EQ(open.Clock(IDC_DEVICE_TIME), "设备时间: 2024/03/05 07:08:09");
+    EXPECT_EQ(open.Text(IDC_DEVICE_TIME), "设备时间:  2024/03/05 07:08:09");
     EXPECT_TRUE(h.boxes.shown.empty());
 }
 

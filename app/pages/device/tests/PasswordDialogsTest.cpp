@@ -15,6 +15,7 @@
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -176,6 +177,40 @@ TEST(PasswordDialogsTest, PromptEditsKeepSixteenAscii) {
     single.Ctrl<QPushButton>(IDOK)->click();
     EXPECT_EQ(single.result(), QDialog::Accepted);
     EXPECT_EQ(single.GetPassword(), L"pw");
+}
+
+// The prompt as the user meets it: shown, the keyboard typing into it at once.
+TEST(PasswordDialogsTest, PromptOpensTypingIntoThePassword) {
+    PageHarness h(kUsbModel);
+    for (int mode : {0, 1}) {
+        h.boxes.shown.clear();
+        CDialogPasswdInput dlg(mode);
+        h.modal.hook = [&](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QApplication::processEvents();
+            QWidget* keyboard = QApplication::focusWidget();
+            EXPECT_EQ(keyboard, dlg.Ctrl<CASCIIEdit>(passwd_input::IDC_PASSWORD)) << "mode " << mode;
+            if (!keyboard) return IDCANCEL;
+            QTest::keyClicks(keyboard, "typed");
+            if (mode != 0) {
+                QTest::keyClick(keyboard, Qt::Key_Tab);
+                QTest::keyClicks(QApplication::focusWidget(), "typed");
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return d.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        };
+        EXPECT_EQ(dlg.DoModal(), IDOK) << "mode " << mode;
+        EXPECT_EQ(dlg.GetPassword(), L"typed") << "mode " << mode;
+        EXPECT_TRUE(h.boxes.shown.empty()) << "mode " << mode;
+    }
+    // The change dialog starts in the old password alike.
+    CDialogPasswdModify modify;
+    modify.EnsureBuilt();
+    modify.show();
+    QApplication::setActiveWindow(&modify);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), modify.Ctrl<CASCIIEdit>(passwd_modify::IDC_OLD));
 }
 
 TEST(PasswordDialogsTest, ChangeChecksBeforeAskingTheDevice) {

@@ -132,11 +132,16 @@ TEST(CANFDRecorder, ScalingGivesTheRestToTheFirstShareThatTakesIt) {
     r.h.Type(IDC_REC_LIN_EDIT, "10");
     r.h.Type(IDC_REC_GPS_EDIT, "10");
     EXPECT_EQ(r.Total(), 99);
+    r.h.boxes.shown.clear();
     r.h.Save();
     const CANFDRecorderCfg saved = r.Stored();
     EXPECT_EQ(saved.CAN.Space, (std::vector<std::int32_t>{25, 25, 25, 4}));
     EXPECT_EQ(saved.LIN.Space, std::vector<std::int32_t>{10});
     EXPECT_EQ(saved.GPS.Space, std::vector<std::int32_t>{11});
+    // Said, and shown as saved.
+    EXPECT_EQ(r.h.boxes.Texts(), std::vector<std::wstring>{L"存储比例合计为99%，已按比例调整为100%后保存。"});
+    EXPECT_EQ(r.h.Text(IDC_REC_GPS_EDIT), "11");
+    EXPECT_EQ(r.Total(), 100);
 }
 
 TEST(CANFDRecorder, ASourceSwitchedOffElsewhereCountsNothing) {

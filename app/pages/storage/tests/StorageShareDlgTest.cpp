@@ -5,6 +5,8 @@
 #include "app/pages/storage/StorageShareIds.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+#include "testkit/pages/SeamFakes.h"
 
 #include <QSlider>
 
@@ -39,8 +41,10 @@ TEST(StorageShareDlg, TypingAboveOneHundredGivesOneHundredAndTheSliderFollows) {
     auto dlg = Shown<CDialogStorageUseVideo>();
     dlg->SetEnabledBox(true);
     dlg->EnableVideoCtrls(true);
+    testkit::ScriptedMessages boxes;
     testkit::TypeInto(dlg.get(), IDC_SHARE_VIDEO_EDIT, "150");
     EXPECT_EQ(TextIn(dlg.get(), IDC_SHARE_VIDEO_EDIT), "100");
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"存储比例最大为100%，已改为100%。"});
     auto* slider = testkit::CtrlIn<QSlider>(dlg.get(), IDC_SHARE_VIDEO_SLIDER);
     EXPECT_EQ(slider->value(), 100);
     slider->setValue(35);  // the user drags
@@ -56,6 +60,24 @@ TEST(StorageShareDlg, ACanShareThatIsOffCountsZero) {
     EXPECT_EQ(dlg->GetShare(true), 0);
     EXPECT_EQ(dlg->GetShare(false), 25);
     EXPECT_FALSE(testkit::CtrlIn<QWidget>(dlg.get(), IDC_SHARE_CAN_EDIT)->isEnabled());
+}
+
+// The Ethernet box keeps its word in Chinese too; the video box has its own.
+TEST(StorageShareDlg, EnableBoxTexts) {
+    testkit::PageHarness h(15);
+    const struct {
+        testkit::UiLanguage language;
+        const char *eth, *video;
+    } cases[] = {{testkit::UiLanguage::Chinese, "Enable", "使能"}, {testkit::UiLanguage::English, "Enable", "Enable"}};
+    auto eth = Shown<CDialogStorageUseEth>();
+    auto video = Shown<CDialogStorageUseVideo>();
+    for (const auto& c : cases) {
+        h.SetLanguage(c.language);
+        CBaseDlg::UpdateAllLanguages();
+        EXPECT_EQ(TextIn(eth.get(), IDC_SHARE_ETH_ENABLE), QString::fromUtf8(c.eth));
+        EXPECT_EQ(TextIn(video.get(), IDC_SHARE_VIDEO_ENABLE), QString::fromUtf8(c.video));
+        testkit::ShotIfAsked(eth.get(), std::string("share_eth_") + (c.language == testkit::UiLanguage::English ? "en" : "zh"));
+    }
 }
 
 TEST(StorageShareDlg, EthernetFormatIsPcapOnlyForExactlyThatText) {

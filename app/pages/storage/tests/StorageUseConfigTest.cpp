@@ -3,9 +3,12 @@
 #include "app/kit/TabHost.h"
 #include "app/pages/storage/StorageUseConfig.h"
 #include "app/pages/storage/StorageUseConfigIds.h"
+#include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
+#include "app/pages/storage/StorageShareIds.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,45 @@ TEST(StorageUseConfig, ACanChannelOffOnTheCanPageIsSavedAsZero) {
     u.h.Save();
     EXPECT_EQ(u.h.Cfg().GetQuota(StorageCan, 1), 0);
     EXPECT_EQ(u.h.Text(IDC_SU_TOTAL), "100");
+}
+
+// A share typed past 100 becomes 100 and the page says so; a total other than
+// 100 is scaled on save, and the page says so and shows what it saved.
+TEST(StorageUseConfig, SharesChangedByThePageAreSaidAndSavedAsShown) {
+    Use u(3);
+    for (unsigned i = 0; i < 2; ++i) u.h.Cfg().SetCanEnable(i, 1);
+    u.h.Load();
+    u.h.Click(IDC_SU_DEFAULTS);
+    EXPECT_EQ(u.Shares(), (std::vector<int>{50, 50, 0, 0, 0}));
+    u.h.boxes.shown.clear();
+    // For a look at the messages as the user gets them.
+    u.h.boxes.onShow = [](const testkit::ScriptedMessages::Box& b) {
+        const auto box = CQtMessageBoxHost::CreateBox(nullptr, b.caption, b.text, b.style);
+        testkit::ShotIfAsked(box.get(), "share_message_" + std::to_string(std::hash<std::wstring>()(b.text) % 1000));
+    };
+    testkit::TypeInto(u.page.CanShare(0), IDC_SHARE_CAN_EDIT, "150");
+    EXPECT_EQ(testkit::TextIn(u.page.CanShare(0), IDC_SHARE_CAN_EDIT), "100");
+    EXPECT_EQ(u.h.Text(IDC_SU_TOTAL), "150");
+    EXPECT_EQ(u.h.boxes.Texts(), std::vector<std::wstring>{L"存储比例最大为100%，已改为100%。"});
+
+    u.h.boxes.shown.clear();
+    u.h.Save();
+    EXPECT_EQ(u.h.boxes.Texts(), std::vector<std::wstring>{L"存储比例合计为150%，已按比例调整为100%后保存。"});
+    EXPECT_EQ(u.Shares(), (std::vector<int>{67, 33, 0, 0, 0}));
+    EXPECT_EQ(u.h.Text(IDC_SU_TOTAL), "100");
+    EXPECT_EQ(u.h.Cfg().GetQuota(StorageCan, 0), 67);
+    EXPECT_EQ(u.h.Cfg().GetQuota(StorageCan, 1), 33);
+    // Saved again: nothing to say.
+    u.h.boxes.shown.clear();
+    u.h.Save();
+    EXPECT_TRUE(u.h.boxes.shown.empty());
+
+    // English.
+    u.h.SetLanguage(testkit::UiLanguage::English);
+    testkit::TypeInto(u.page.CanShare(1), IDC_SHARE_CAN_EDIT, "101");
+    u.h.Save();
+    EXPECT_EQ(u.h.boxes.Texts(), (std::vector<std::wstring>{L"A share is at most 100 %; it was set to 100 %.",
+                                                            L"The shares added up to 167 %; they were scaled to 100 % and saved."}));
 }
 
 }  // namespace
