@@ -117,7 +117,8 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;
-        report.reachedEnd = true;
+        // With "abort" chosen the run ends at the first damaged file: the
+        // library's last report tells whether it got through them all.
     } else if (!ConvertResultText(code).empty()) {
         report.logText = ConvertResultText(code);
         report.boxText = WithIssues(report.logText, issues);

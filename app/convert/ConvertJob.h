@@ -44,7 +44,7 @@ struct ConvertReport {
     std::wstring boxText;        // message box text; empty: none
     bool askOpenFolder = false;  // boxText asks whether to open the target folder (Yes/No)
     bool warning = false;        // the run ended, but not whole: a warning, not a plain notice
-    bool reachedEnd = false;     // the run went through every source: the bar shows its end
+    bool reachedEnd = false;     // every source converted whole: the bar shows its end
 };
 // `issues` are the library's lines of what the run met (damaged sources,
 // outputs that could not be written); the box names them.

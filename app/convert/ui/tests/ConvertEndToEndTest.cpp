@@ -182,4 +182,50 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     EXPECT_LT(bar->value(), 50) << "failed";
 }
 
+// With "abort" chosen, a damaged file ends the run: the box names the damage
+// and the bar stays where the library left it, short of the files not reached.
+TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileDoesNotShowItsEnd) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    convtest::rg::V3File damaged;
+    damaged.tmStart = damaged.tmFirst = damaged.tmEnd = static_cast<std::uint32_t>(t0 / 1000000);
+    for (int b = 0; b < 2; ++b) {
+        convtest::rg::V3Block block;
+        for (std::uint64_t i = 0; i < 50; ++i)
+            block.frames.push_back(convtest::Frame(t0 + (b * 50 + i) * 1000, 0x100, {1, 2}));
+        block.compressed = true;
+        block.corruptStream = b == 1;
+        damaged.blocks.push_back(block);
+    }
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", convtest::rg::BuildV3(damaged)));
+    std::vector<convtest::rg::V3Frame> frames;
+    for (std::uint64_t i = 0; i < 200; ++i) frames.push_back(convtest::Frame(t0 + 1000000 + i * 1000, 0x100, {1}));
+    convtest::WriteV3(src + "/b.CRF", frames);
+
+    const auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    ConvPage c({}, CFrameXportModule::Factory(module));
+    CDataConverter& page = c.Open();
+    auto* bar = page.findChild<QProgressBar*>(QString::number(IDC_CONV_PROGRESS));
+    ASSERT_NE(bar, nullptr);
+    c.Scan(convtest::W(src));
+    ASSERT_EQ(page.FileList()->List()->RowCount(), 2);
+    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+    type->setCurrentIndex(type->findData(kExportTxt));
+    emit type->activated(type->currentIndex());
+    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+    page.UpperTabs()->setCurrentIndex(1);
+    page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_ABORT)->click();
+    page.UpperTabs()->setCurrentIndex(0);
+
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDamaged), 0), 0u);
+    EXPECT_NE(c.h.boxes.shown[0].text.find(L"a.CRF"), std::wstring::npos);
+    EXPECT_LT(bar->value(), 100) << "b.CRF was not converted";
+}
+
 }  // namespace

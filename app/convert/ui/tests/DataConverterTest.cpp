@@ -290,7 +290,7 @@ TEST(DataConverter, TheBarShowsHowFarTheRunGot) {
     };
     const Case cases[] = {
         {"succeeded", 0, false, 100},
-        {"went through, some blocks damaged", kXportDamaged, false, 100},
+        {"damaged, the library did not say it got through", kXportDamaged, false, 37},
         {"failed writing", 3, false, 37},
         {"stopped", 0, true, 37},
     };
