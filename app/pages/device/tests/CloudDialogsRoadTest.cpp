@@ -31,13 +31,16 @@
 #include <json/json.h>
 
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QPushButton>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,7 +353,74 @@ bool PumpLong(const std::function<bool()>& pred) {
         std::chrono::seconds(60));
 }
 
+// The same for a wait that must end: when the cloud library has deadlocked
+// its threads can never be torn down, so the program ends here, failed.
+void MustPump(const std::function<bool()>& pred, const char* what) {
+    if (PumpLong(pred)) return;
+    std::fprintf(stderr, "FAILED: %s never happened: the window or the cloud library hangs\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The pickers of the data dialog set to [from, to] (local time).
+void SetRange(CDialogCloudDeviceData& data, const QDateTime& from, const QDateTime& to) {
+    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(from);
+    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(to);
+}
+
 }  // namespace
+
+// The user cancels a record file that the logger goes on sending, piece after
+// piece, also after the cancel. The window ends the transfer while the pieces
+// still come, says so and closes; the cloud goes on answering.
+TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWindowCloses) {
+    const std::vector<RecordFile> files{RecordFile("big.dat", 1000)};
+    ServeRecordFiles(kd1, files, 1700000000);
+    kd1.On("GetRecFile", [](FakeDevice& f, const FakeDevice::Command& c) {
+        f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        f.StreamPieces(static_cast<std::uint32_t>(std::stoul(c.Value("Tag"))), 2000000, 1999999,
+                       std::string(1000, 'b'), 0, 1000000);
+    });
+    ReplyWith(kd1, "GetStatus", 1, "{}");
+    const std::string folder = dir.file("records");
+    bool closed = false;
+    h.modal.hook = [&](QDialog& d) {
+        auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+        SetRange(data, QDateTime(QDate(2023, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        ClickIn(&data, cloud_data::IDC_FETCH);
+        EXPECT_TRUE(CloudFixture::Settle(data));
+        auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+        EXPECT_EQ(list->RowCount(), 1);
+        if (list->RowCount() != 1) return data.result();
+        list->SetChecked(0, true);
+        testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
+        ClickIn(&data, cloud_data::IDC_DOWNLOAD);
+        MustPump([&] { return data.IsTransferring() && kd1.Streamed() > 50; }, "the transfer's start");
+        ClickIn(&data, cloud_data::IDC_CANCEL);
+        MustPump([&] { return !data.IsTransferring() && data.GetState() == CSafeThread::STATE_IDLE; },
+                 "the end of the cancelled transfer");
+        EXPECT_TRUE(kd1.Streaming()) << "the transfer ended only when the logger stopped";
+        EXPECT_EQ(testkit::TextIn(&data, cloud_data::IDC_STATE), "下载失败：用户取消（错误代码 20）");
+        ClickIn(&data, IDCANCEL);
+        closed = !data.isVisible();
+        return data.result();
+    };
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+    EXPECT_TRUE(closed);
+    // The logger hears that the transfer is over, and answers while it still sends.
+    EXPECT_TRUE(kd1.WaitForRaw(1, 10000));
+    const NVX_DeviceHandle handle = cloud->GetHandle();
+    std::int32_t patient = 10000;
+    nvx->ExecCmd(handle, NVX_CMD_RESPONSE_TIMEOUT, &patient, nullptr);
+    auto status = std::async(std::launch::async, [&] {
+        std::uint32_t length = 0;
+        return nvx->ExecCmd(handle, NVX_CMD_GET_STATUS, nullptr, &length);
+    });
+    EXPECT_EQ(cloudtest::MustEnd(status, "a command while the logger keeps sending"), 0);
+    kd1.StopStreaming();
+}
 
 TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSaysWhatWentWrong) {
     // A log-in, then the account's device list, each answered by a server that
