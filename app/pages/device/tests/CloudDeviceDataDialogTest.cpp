@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -301,6 +302,39 @@ TEST_F(CloudDataTest, AStallCancelsAfterTwoMinutes) {
     testkit::ShotIfAsked(&dlg, "cloud_data_zh");
     h.SetLanguage(testkit::UiLanguage::English);
     testkit::ShotIfAsked(&dlg, "cloud_data_en");
+}
+
+// A large file moves a hundredth of a percent at a time (20 MB of 2 GB is one
+// per cent): a step every two seconds is progress, three minutes of it no stall.
+TEST_F(CloudDataTest, AHundredthOfAPercentIsProgress) {
+    dlg.EnsureBuilt();
+    ListAndTick({"big.bin"});
+    testkit::TypeInto(&dlg, IDC_FOLDER, QString::fromStdString(out.path()));
+    std::atomic<int> hundredths{100};
+    std::atomic<bool> done{false};
+    Script([&](const NVX_RecFileRequest& r) {
+        int reported = -1;
+        while (!done) {
+            const int now = hundredths.load();
+            if (now != reported && r.callback(r.context, static_cast<float>(now) / 100.0F) == 0) return 20;
+            reported = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    });
+    ClickIn(&dlg, IDC_DOWNLOAD);
+    ASSERT_TRUE(Pump([this] { return h.timers.IsRunning(&dlg, kStallTimer); }));
+    for (int step = 0; step < 90; ++step) {
+        const int now = ++hundredths;
+        const QString shown = QString::asprintf("%d.%02d%%", now / 100, now % 100);
+        ASSERT_TRUE(Pump([&] { return TextIn(&dlg, IDC_PERCENT) == shown; })) << shown.toStdString();
+        h.timers.Fire(&dlg, kStallTimer);
+        h.timers.Fire(&dlg, kStallTimer);
+    }
+    EXPECT_EQ(dlg.ContinueFlag(), 1);
+    done = true;
+    ASSERT_TRUE(RunOut());
+    EXPECT_EQ(State(), L"传输结束");
 }
 
 TEST_F(CloudDataTest, TheResultLineNamesTheCauseAndShowsWhole) {
