@@ -111,8 +111,10 @@ public:
     std::string GetDevStatusString();
     std::string GetDevInfoText();
 
-    // 0 done, 1 no current device, else the library's result. A set `cancel`
-    // ends the listing after the page under way (result 0, the pages so far).
+    // The current device's record files of [start, stop] (seconds since 1970
+    // as the device counts them): 0 done, 1 no current device, else the
+    // library's result. A set `cancel` ends the listing after the page under
+    // way (result 0, the pages so far).
     int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
                           const std::atomic<bool>* cancel = nullptr);
 

@@ -55,6 +55,12 @@ void ReplyWith(FakeDevice& fake, const std::string& name, int result, const std:
     fake.On(name, [result, msg](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, result, msg); });
 }
 
+// The pickers of the data dialog set to [from, to] (local time).
+void SetRange(CDialogCloudDeviceData& data, const QDateTime& from, const QDateTime& to) {
+    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(from);
+    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(to);
+}
+
 Json::Value AccountDevice(const std::string& devtype, const std::string& devid, const std::string& model) {
     Json::Value d;
     d["devtype"] = devtype;
@@ -186,12 +192,13 @@ protected:
         std::wstring state;          // the transfer state at the end
         QString counter;
     };
-    // Opens the third logger's data dialog, fetches the list, ticks every
-    // file and downloads them into the folder.
+    // Opens the third logger's data dialog, fetches the list of 2023 (when
+    // the files here were made), ticks every file and downloads them into the folder.
     Download DownloadAll(const std::string& folder) {
         Download out;
         h.modal.hook = [&](QDialog& d) {
             auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+            SetRange(data, QDateTime(QDate(2023, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
             ClickIn(&data, cloud_data::IDC_FETCH);
             EXPECT_TRUE(CloudFixture::Settle(data));
             auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
@@ -362,13 +369,56 @@ void MustPump(const std::function<bool()>& pred, const char* what) {
     std::_Exit(1);
 }
 
-// The pickers of the data dialog set to [from, to] (local time).
-void SetRange(CDialogCloudDeviceData& data, const QDateTime& from, const QDateTime& to) {
-    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(from);
-    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(to);
-}
-
 }  // namespace
+
+// A logger that lists every file it holds, whatever range it is asked for:
+// the window lists those of the range the user set, and says when none is.
+TEST_F(CloudRoadTest, TheFileListHoldsTheFilesOfTheRangeOnly) {
+    const QDateTime from(QDate(2025, 12, 13), QTime(0, 0)), to(QDate(2026, 12, 13), QTime(0, 0));
+    const std::vector<RecordFile> files{RecordFile("old1.dat", 10), RecordFile("old2.dat", 10),
+                                        RecordFile("new1.dat", 10)};
+    kd1.On("GetRecFileInfo", [&](FakeDevice& f, const FakeDevice::Command& c) {
+        Json::Value reply;
+        reply["StopTime"] = c.Value("StopTime");
+        const std::int64_t times[] = {1700000000, 1700000100, from.toSecsSinceEpoch() + 3600};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Json::Value entry;
+            entry["Name"] = files[i].name;
+            entry["Size"] = 10;
+            entry["Time"] = static_cast<Json::Int64>(times[i]);
+            reply["FileInfo"].append(entry);
+        }
+        reply["StopTime"] = static_cast<Json::Int64>(times[2]);
+        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
+    });
+    std::vector<QString> listed;
+    h.modal.hook = [&](QDialog& d) {
+        auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+        SetRange(data, from, to);
+        ClickIn(&data, cloud_data::IDC_FETCH);
+        EXPECT_TRUE(CloudFixture::Settle(data));
+        auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+        for (int row = 0; row < list->RowCount(); ++row) listed.push_back(list->Text(row, 1));
+        // The year before holds none of them: the list is empty, and says so.
+        SetRange(data, from.addYears(-1).addDays(-1), from.addDays(-1));
+        ClickIn(&data, cloud_data::IDC_FETCH);
+        EXPECT_TRUE(CloudFixture::Settle(data));
+        EXPECT_EQ(list->RowCount(), 0);
+        ClickIn(&data, IDCANCEL);
+        return data.result();
+    };
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+    EXPECT_EQ(listed, (std::vector<QString>{"new1.dat"}));
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"文件列表为空!"}));
+    // The logger was asked for the ranges as they stood.
+    std::vector<std::string> asked;
+    for (const FakeDevice::Command& c : kd1.Commands())
+        if (c.name == "GetRecFileInfo") asked.push_back(c.Value("StartTime") + ".." + c.Value("StopTime"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::to_string(from.toSecsSinceEpoch()) + ".." + std::to_string(to.toSecsSinceEpoch()));
+}
 
 // The user cancels a record file that the logger goes on sending, piece after
 // piece, also after the cancel. The window ends the transfer while the pieces
