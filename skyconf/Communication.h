@@ -109,9 +109,20 @@ public:
     int QueryDevices(NVX_UserData* data);
     // The library's user data after a successful device-list read, or null.
     NVX_UserData* GetUserData();
+    // The device list the last log-in read, handed once to a caller that asks
+    // for the list right after the log-in, so that a slow server is not asked
+    // twice; any other request to the server, or a few seconds, make it stale.
+    // *taken false: nothing to take, ask the server. Else the user data, or null
+    // when the log-in's read failed (LastRequestError says why).
+    NVX_UserData* TakeLoginList(bool* taken);
+    // CancelRequests stopped the account request of the operation under way.
+    bool RequestsCancelled() const { return accountStop_.Stopped(); }
     // 0, 3 not logged in, 7 bad id, 21 refused or failed, 22 already exists.
     int AddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup);
     int Logout();
+    // Ends the account request under way (log-in, device list, adding a device)
+    // at once, from any thread; it fails as NVX_REQ_CANCELLED.
+    void CancelRequests();
     // Why the last account request failed (NVX_REQ_OK when it did not), with
     // its HTTP status when the server answered.
     NVX_RequestError LastRequestError(std::uint32_t* status) const;
@@ -240,6 +251,18 @@ private:
 
     std::atomic<std::uint8_t> connected_{0};
 
+    // Stops the account request under way (CancelRequests); each account
+    // operation takes it back at its start.
+    NetStop accountStop_;
+    struct LoginList {
+        bool fresh = false;
+        bool read = false;
+        NVX_RequestError error = NVX_REQ_OK;
+        std::uint32_t status = 0;
+        std::uint64_t tick = 0;
+    };
+    std::mutex loginListMutex_;
+    LoginList loginList_;
     std::atomic<int> lastRequestError_{NVX_REQ_OK};
     std::atomic<std::uint32_t> lastRequestStatus_{0};
 
