@@ -50,8 +50,14 @@ void CNimbraDevMgr::SetServerInfo(const std::wstring& host, std::uint16_t port, 
     m_api->SetServerInfo(WideToAnsi(host).c_str(), port, WideToAnsi(authHost).c_str(), authPort);
 }
 
-int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& password) {
-    return m_api->ConnectServer(WideToAnsi(user).c_str(), WideToAnsi(password).c_str()) == 0 ? 1 : 0;
+int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why) {
+    const int result = m_api->ConnectServer(WideToAnsi(user).c_str(), WideToAnsi(password).c_str());
+    if (result == 0) return 1;
+    if (why) {
+        why->result = result;
+        why->error = m_api->GetLastRequestError(&why->httpStatus);
+    }
+    return 0;
 }
 
 int CNimbraDevMgr::AddDevice(const std::wstring& devId, const std::wstring& devType) {

@@ -10,6 +10,7 @@
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
+#include "testkit/cloud/RawPeer.h"
 
 #include "foundation/Md5.h"
 #include "platform/CodePage.h"
@@ -497,7 +498,7 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         bool loggedIn;
     };
     const Case cases[] = {
-        {"log-in trickled", "shaped", "/v1/auth/login", trickle, L"登录失败!", false},
+        {"log-in trickled", "shaped", "/v1/auth/login", trickle, L"登录失败：服务器没有在规定时间内应答。", false},
         {"list trickled", "shaped", "/v1/devices", trickle, L"无法读取设备列表：服务器没有在规定时间内应答。", true},
         {"list flooded", "shaped", "/v1/devices", flood, L"无法读取设备列表：应答过大。", true},
         {"list cut", "shaped", "/v1/devices", cut, L"无法读取设备列表：应答在结束前中断了。", true},
@@ -524,6 +525,73 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         // Logged in with an empty list: logging out is still there.
         EXPECT_EQ(dlg.Ctrl<QPushButton>(cloud_devices::IDC_DISCONNECT)->isEnabled(), c.loggedIn);
     }
+}
+
+// A log-in that fails says why, whatever the server does wrong: a password it
+// refuses, a reply that trickles or never ends, a secure connection it never
+// completes or never speaks, a reply that is garbage or nested beyond reading.
+// A log-in that works asks for the device list once, also when the list is slow.
+TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
+    testkit::RawPeer silent([](int fd) { testkit::RawPeer::WaitClosed(fd, 20000); });
+    testkit::RawPeer noTls([](int fd) {
+        testkit::RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+        testkit::RawPeer::WaitClosed(fd, 20000);
+    });
+    Json::Value trickle, flood, garbage, deep, slowList;
+    trickle["body"] = R"({"result":true,"jwt":"jwt-1"})";
+    trickle["length"] = 2000;
+    trickle["byte_delay"] = 0.05;
+    flood["body"] = R"({"result":true,"jwt":")";
+    flood["length"] = 64 << 20;
+    flood["flood"] = true;
+    garbage["body"] = std::string("\x01\x02garbage\xff", 11);
+    deep["body"] = std::string(200000, '[') + std::string(200000, ']');
+    slowList["body"] = R"({"result":true,"data":[)";
+    slowList["length"] = 2000;
+    slowList["byte_delay"] = 0.05;
+    struct Case {
+        const char* name;
+        const char* kind;  // "shaped" or "raw", "" for the log-in as set up
+        const char* path;
+        Json::Value reply;
+        std::uint16_t peer;       // a server of its own, 0 for the fake cloud
+        const wchar_t* password;
+        std::vector<std::wstring> messages;
+        int listRequests;
+    };
+    const Case cases[] = {
+        {"wrong password", "", "", {}, 0, L"wrong", {L"登录失败：用户名或密码错误。"}, 0},
+        {"log-in trickled", "shaped", "/v1/auth/login", trickle, 0, L"pw", {L"登录失败：服务器没有在规定时间内应答。"}, 0},
+        {"secure connection never completed", "", "", {}, silent.Port(), L"pw",
+         {L"登录失败：服务器没有在规定时间内应答。"}, 0},
+        {"reply without end", "shaped", "/v1/auth/login", flood, 0, L"pw", {L"登录失败：应答过大。"}, 0},
+        {"no secure connection spoken", "", "", {}, noTls.Port(), L"pw", {L"登录失败：无法与服务器建立安全连接。"}, 0},
+        {"garbage", "raw", "/v1/auth/login", garbage, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
+        {"nested 200,000 deep", "raw", "/v1/auth/login", deep, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
+        {"logged in, list slow", "shaped", "/v1/devices", slowList, 0, L"pw",
+         {L"无法读取设备列表：服务器没有在规定时间内应答。"}, 1},
+        {"logged in", "", "", {}, 0, L"pw", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value config = baseConfig;
+        if (*c.kind) config[c.kind][c.path] = c.reply;
+        ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+        nvx->DisconnectServer();
+        service.ClearRequests();
+        h.boxes.shown.clear();
+        settings.HTTPPort = c.peer ? c.peer : service.Port();
+        settings.Pass = c.password;
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        ASSERT_TRUE(PumpLong([&] { return !dlg.IsBusy(); }));
+        EXPECT_EQ(h.boxes.Texts(), c.messages);
+        int listRequests = 0;
+        for (const Json::Value& r : cloudtest::Requests(service)) listRequests += r["path"].asString() == "/v1/devices";
+        EXPECT_EQ(listRequests, c.listRequests);
+    }
+    settings.HTTPPort = service.Port();
 }
 
 TEST_F(CloudRoadTest, ARecordFileThatDoesNotComeSaysWhy) {
