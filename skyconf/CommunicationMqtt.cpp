@@ -245,6 +245,11 @@ int Communication::DisconnectServer() {
         std::lock_guard lock(observerMutex_);
         observers_.clear();
     }
+    {
+        // Meant for devices of this connection.
+        std::lock_guard lock(queuedMutex_);
+        queued_.clear();
+    }
     std::lock_guard lock(topicMutex_);
     topics_.clear();
     return 0;
@@ -378,9 +383,11 @@ void Communication::RemoveObserver(IObserver* observer) {
 
 void Communication::Notify(const MqttMessage& message) {
     std::lock_guard lock(observerMutex_);
-    ++t_delivering;
+    struct Delivering {
+        Delivering() { ++t_delivering; }
+        ~Delivering() { --t_delivering; }
+    } delivering;
     for (IObserver* observer : observers_) observer->OnMessage(message);
-    --t_delivering;
 }
 
 void Communication::OnMqttDisconnected(MqttClient* client, void* context) {
