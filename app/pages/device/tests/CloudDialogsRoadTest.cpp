@@ -62,6 +62,14 @@ void SetRange(CDialogCloudDeviceData& data, const QDateTime& from, const QDateTi
     data.Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(to);
 }
 
+// Fetches the data dialog's list of 2023, when the files of these tests were made.
+CReportList* ListOf2023(CDialogCloudDeviceData& data) {
+    SetRange(data, QDateTime(QDate(2023, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    ClickIn(&data, cloud_data::IDC_FETCH);
+    EXPECT_TRUE(CloudFixture::Settle(data));
+    return data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+}
+
 Json::Value AccountDevice(const std::string& devtype, const std::string& devid, const std::string& model) {
     Json::Value d;
     d["devtype"] = devtype;
@@ -199,10 +207,7 @@ protected:
         Download out;
         h.modal.hook = [&](QDialog& d) {
             auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
-            SetRange(data, QDateTime(QDate(2023, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-            ClickIn(&data, cloud_data::IDC_FETCH);
-            EXPECT_TRUE(CloudFixture::Settle(data));
-            auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+            auto* list = ListOf2023(data);
             for (int row = 0; row < list->RowCount(); ++row) {
                 out.times.push_back(list->Text(row, 3));
                 list->SetChecked(row, true);
@@ -437,10 +442,7 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
     bool closed = false;
     h.modal.hook = [&](QDialog& d) {
         auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
-        SetRange(data, QDateTime(QDate(2023, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-        ClickIn(&data, cloud_data::IDC_FETCH);
-        EXPECT_TRUE(CloudFixture::Settle(data));
-        auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+        auto* list = ListOf2023(data);
         EXPECT_EQ(list->RowCount(), 1);
         if (list->RowCount() != 1) return data.result();
         list->SetChecked(0, true);
