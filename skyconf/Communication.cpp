@@ -1,6 +1,7 @@
 #include "skyconf/Communication.h"
 
 #include "platform/CodePage.h"
+#include "platform/SystemTime.h"
 #include "skyconf/CloudLog.h"
 #include "skyconf/HttpClient.h"
 #include "skyconf/HttpResponseSink.h"
@@ -20,6 +21,8 @@ constexpr int kHttpOk = 200;
 constexpr int kHttpNotFound = 404;
 // A download that keeps coming at this rate or faster is given its time (bytes per second).
 constexpr std::uint32_t kDownloadMinRate = 4096;
+// How long the device list a log-in read stands in for a list asked for right after it.
+constexpr std::uint64_t kLoginListMs = 10000;
 
 void CopyField(char* field, std::size_t width, const std::string& text) {
     std::memset(field, 0, width);
@@ -107,6 +110,7 @@ struct Communication::Request {
     http_body_callback onBody = http_request_on_body_string;
     http_body_callback onWait = nullptr;
     std::uint32_t minRate = 0;
+    NetStop* stop = nullptr;
     std::uint32_t status = 0;
 };
 
@@ -121,6 +125,11 @@ Communication::Request Communication::AccountRequest(const char* path, HttpRespo
 }
 
 int Communication::Send(Request& r) {
+    {
+        // Whatever the server answers now may change the list the log-in read.
+        std::lock_guard lock(loginListMutex_);
+        loginList_.fresh = false;
+    }
     http_request req;
     req.scheme = r.scheme;
     req.host = r.host.c_str();
@@ -131,11 +140,13 @@ int Communication::Send(Request& r) {
     req.on_body = r.onBody;
     req.on_wait = r.onWait;
     req.min_rate = r.minRate;
+    req.stop = r.stop;
     int ret = r.body ? http_request_send(req, r.body->data(), static_cast<int>(r.body->size()), kJsonType)
                      : http_request_send(req, nullptr, 0, nullptr);
     r.status = req.status;
     if (r.sink) r.sink->status = req.status;
-    const NVX_RequestError error = ClassifyRequest(ret, req.status, r.sink ? r.sink->error : 0);
+    const NVX_RequestError error =
+        r.stop && r.stop->Stopped() ? NVX_REQ_CANCELLED : ClassifyRequest(ret, req.status, r.sink ? r.sink->error : 0);
     SetRequestError(error, req.status);
     if (ret != 0)
         CLOUD_ERR("%s %s:%u%s failed, ret=%d (reason %d)", r.body ? "POST" : "GET", r.host.c_str(), r.port,
@@ -183,6 +194,7 @@ void Communication::SetServerInfo(const char* host, std::uint16_t port, const ch
 
 int Communication::Login(const char* user, const char* password) {
     if (!user || !password) return 2;
+    accountStop_.Rearm();
     CLOUD_LOG("%s login...", user);
     user_ = user;
     password_ = password;
@@ -195,11 +207,14 @@ int Communication::Login(const char* user, const char* password) {
     HttpResponseSink sink;
     Request r = AccountRequest("/v1/auth/login", &sink, false);
     r.body = &text;
+    r.stop = &accountStop_;  // the user may stop it
     if (Send(r) != 0) return 2;
 
     Json::Value root;
     if (!ParseJsonText(sink.text, &root)) {
         CLOUD_ERR("%s: failed to parse json text!", "Communication::Login");
+        // A refusal keeps its status; anything else answered is a reply that cannot be read.
+        if (r.status == kHttpOk) SetRequestError(NVX_REQ_UNREADABLE, r.status);
         return 1;
     }
     // The login reply.
@@ -226,8 +241,20 @@ int Communication::Login(const char* user, const char* password) {
     }
     if (!loggedIn_) return 3;
     CLOUD_LOG("login success.");
-    QueryDevices(&userData_);
+    const bool read = QueryDevices(&userData_) != 0;
+    if (!accountStop_.Stopped()) {
+        std::lock_guard lock(loginListMutex_);
+        loginList_.fresh = true;
+        loginList_.read = read;
+        loginList_.error = LastRequestError(&loginList_.status);
+        loginList_.tick = plat::TickCount64();
+    }
     return 0;
+}
+
+void Communication::CancelRequests() {
+    CLOUD_LOG("account request cancelled");
+    accountStop_.Stop();
 }
 
 int Communication::Relogin() {
@@ -327,6 +354,7 @@ int Communication::QueryDevices(NVX_UserData* data) {
     CLOUD_LOG("query devices...");
     HttpResponseSink sink;
     Request r = AccountRequest("/v1/devices", &sink, true);
+    r.stop = &accountStop_;
     if (Send(r) != 0 || r.status != kHttpOk) return 0;
     Json::Value root;
     if (!ParseJsonText(sink.text, &root)) {
@@ -346,11 +374,23 @@ int Communication::QueryDevices(NVX_UserData* data) {
 }
 
 NVX_UserData* Communication::GetUserData() {
+    accountStop_.Rearm();
     auto scratch = std::make_unique<NVX_UserData>();
     if (!QueryDevices(scratch.get())) return nullptr;
     std::memcpy(userData_.devices, scratch->devices, sizeof(userData_.devices));
     userData_.deviceCount = scratch->deviceCount;
     return &userData_;
+}
+
+NVX_UserData* Communication::TakeLoginList(bool* taken) {
+    std::lock_guard lock(loginListMutex_);
+    *taken = loginList_.fresh && plat::TickCount64() - loginList_.tick <= kLoginListMs;
+    loginList_.fresh = false;
+    if (!*taken) return nullptr;
+    CLOUD_LOG("device list of the login: %s", loginList_.read ? "read" : "not read");
+    if (loginList_.read) return &userData_;
+    SetRequestError(loginList_.error, loginList_.status);
+    return nullptr;
 }
 
 bool Communication::IsDeviceIdValid(const char* devid) {
@@ -378,6 +418,7 @@ int Communication::AddDevice(const char* devid, const char* devtype, const char*
     if (!devid || !devtype || !devname || !devgroup) return 21;
     CLOUD_LOG("AddDevice:devid:%s devtype:%s devname:%s devgroup:%s", devid, devtype, devname, devgroup);
     if (!IsDeviceIdValid(devid)) return 7;
+    accountStop_.Rearm();
     if (!loggedIn_) {
         Relogin();
         if (!loggedIn_) return 3;
@@ -391,6 +432,7 @@ int Communication::AddDevice(const char* devid, const char* devtype, const char*
     HttpResponseSink sink;
     Request r = AccountRequest("/v1/devices", &sink, true);
     r.body = &text;
+    r.stop = &accountStop_;
     if (Send(r) != 0) return 21;
     Json::Value root;
     if (!ParseJsonText(sink.text, &root)) {

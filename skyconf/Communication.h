@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -108,9 +109,20 @@ public:
     int QueryDevices(NVX_UserData* data);
     // The library's user data after a successful device-list read, or null.
     NVX_UserData* GetUserData();
+    // The device list the last log-in read, handed once to a caller that asks
+    // for the list right after the log-in, so that a slow server is not asked
+    // twice; any other request to the server, or a few seconds, make it stale.
+    // *taken false: nothing to take, ask the server. Else the user data, or null
+    // when the log-in's read failed (LastRequestError says why).
+    NVX_UserData* TakeLoginList(bool* taken);
+    // CancelRequests stopped the account request of the operation under way.
+    bool RequestsCancelled() const { return accountStop_.Stopped(); }
     // 0, 3 not logged in, 7 bad id, 21 refused or failed, 22 already exists.
     int AddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup);
     int Logout();
+    // Ends the account request under way (log-in, device list, adding a device)
+    // at once, from any thread; it fails as NVX_REQ_CANCELLED.
+    void CancelRequests();
     // Why the last account request failed (NVX_REQ_OK when it did not), with
     // its HTTP status when the server answered.
     NVX_RequestError LastRequestError(std::uint32_t* status) const;
@@ -155,7 +167,18 @@ public:
     bool SubscribeDeviceTopics(const NVX_DeviceInfo* device);
     bool UnsubscribeDeviceTopics(const NVX_DeviceInfo* device);
     bool ResubscribeAll();
+    // Sends now and waits for the broker's acknowledgement. Not on the receive
+    // path (an observer's OnMessage): there it refuses, see PublishLater.
     bool Publish(const char* topic, const void* payload, std::uint32_t length);
+    // For observers: the message goes out from the receive thread once the
+    // message at hand has been handled, outside the MQTT and observer locks. A
+    // publish waits for its acknowledgement and meanwhile delivers the next
+    // message, which needs the observer lock that the receive path holds: sent
+    // from there, it would wait for itself. A message under the same `key` still
+    // waiting is not queued twice (false then).
+    bool PublishLater(const std::string& key, const std::string& topic, std::vector<std::uint8_t> payload);
+    // Sends what observers queued (the receive thread, between two yields).
+    void SendQueued();
     void AddOpenedIndex(std::int32_t index);
     int RemoveOpenedIndex(std::int32_t index);
     void AddObserver(IObserver* observer);
@@ -164,6 +187,10 @@ public:
 
     // The MQTT lock: whoever uses the client holds it.
     std::recursive_mutex& MqttLock() { return mqttMutex_; }
+    // The MQTT lock for a caller other than the receive thread. A device that
+    // floods keeps the receive thread taking the lock packet after packet; a
+    // caller that waits for it says so, and the receive thread lets it in.
+    std::unique_lock<std::recursive_mutex> LockClient();
     MqttClient* Client() { return client_.get(); }
     std::vector<std::string> Topics();
     const MqttAuthInfo& AuthInfo() const { return auth_; }
@@ -210,6 +237,7 @@ private:
     std::condition_variable stopCv_;
 
     std::recursive_mutex mqttMutex_;
+    std::atomic<int> clientWaiters_{0};
     std::thread recvThread_;
 
     std::string user_;
@@ -223,8 +251,28 @@ private:
 
     std::atomic<std::uint8_t> connected_{0};
 
+    // Stops the account request under way (CancelRequests); each account
+    // operation takes it back at its start.
+    NetStop accountStop_;
+    struct LoginList {
+        bool fresh = false;
+        bool read = false;
+        NVX_RequestError error = NVX_REQ_OK;
+        std::uint32_t status = 0;
+        std::uint64_t tick = 0;
+    };
+    std::mutex loginListMutex_;
+    LoginList loginList_;
     std::atomic<int> lastRequestError_{NVX_REQ_OK};
     std::atomic<std::uint32_t> lastRequestStatus_{0};
+
+    struct Queued {
+        std::string key;
+        std::string topic;
+        std::vector<std::uint8_t> payload;
+    };
+    std::mutex queuedMutex_;  // taken alone, under any other lock
+    std::deque<Queued> queued_;
 
     int lastYieldError_ = 0;
     std::uint64_t lastYieldErrorTick_ = 0;

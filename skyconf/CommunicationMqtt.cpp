@@ -16,6 +16,12 @@ constexpr std::uint32_t kReinitWaitMs = 1000;
 constexpr std::uint64_t kYieldErrorQuietMs = 5000;
 constexpr const char* kTopicSuffixes[] = {"online", "offline", "status", "raw", "result"};
 constexpr std::size_t kTopicSize = 128;
+// Messages observers may leave for the receive thread at once (one per key: a
+// device's cancel, say); more are dropped and logged.
+constexpr std::size_t kMaxQueued = 256;
+
+// Set while this thread hands a message to the observers.
+thread_local int t_delivering = 0;
 
 // The five device-to-server topics of a device; false when one would not fit.
 bool DeviceTopics(const NVX_DeviceInfo& d, std::vector<std::string>* topics) {
@@ -63,7 +69,7 @@ bool Communication::RequestMqttAuth(MqttAuthInfo& info) {
 }
 
 bool Communication::ConnectMqtt() {
-    std::lock_guard lock(mqttMutex_);
+    auto lock = LockClient();
     CLOUD_LOG("MQTT connect begin...");
     if (IsMqttConnected()) DisconnectMqtt();
     auth_ = MqttAuthInfo{};
@@ -132,11 +138,18 @@ bool Communication::IsMqttConnected() {
 bool Communication::DisconnectMqtt() {
     if (!IsMqttConnected()) return false;
     CLOUD_LOG("MQTT disconnect...");
-    std::lock_guard lock(mqttMutex_);
+    auto lock = LockClient();
     int rc = qvx_iot_mqtt_disconnect(client_.get());
     if (rc == 0) CLOUD_LOG("MQTT disconnected.");
     else CLOUD_ERR("MQTT disconnect failed, ret=%d", rc);
     return rc == 0;
+}
+
+std::unique_lock<std::recursive_mutex> Communication::LockClient() {
+    ++clientWaiters_;
+    std::unique_lock lock(mqttMutex_);
+    --clientWaiters_;
+    return lock;
 }
 
 void Communication::StopRecvThread() {
@@ -193,12 +206,15 @@ void Communication::MqttLoop() {
             break;
         }
         if (stop_) break;
+        // Callers waiting for the client go first (each only takes its turn).
+        while (clientWaiters_.load() > 0 && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
         int rc;
         {
             std::lock_guard lock(mqttMutex_);
             rc = qvx_iot_mqtt_yield(client_.get(), 0);
         }
+        SendQueued();
         if (rc == kMqttReconnectInProgress || rc == 0) continue;
         if (rc == kMqttReconnected) {
             CLOUD_LOG("MQTT reconnected...");
@@ -229,6 +245,11 @@ int Communication::DisconnectServer() {
         std::lock_guard lock(observerMutex_);
         observers_.clear();
     }
+    {
+        // Meant for devices of this connection.
+        std::lock_guard lock(queuedMutex_);
+        queued_.clear();
+    }
     std::lock_guard lock(topicMutex_);
     topics_.clear();
     return 0;
@@ -238,7 +259,7 @@ bool Communication::SubscribeDeviceTopics(const NVX_DeviceInfo* device) {
     if (!device) return true;
     std::vector<std::string> topics;
     if (!DeviceTopics(*device, &topics)) return true;
-    std::lock_guard lock(mqttMutex_);
+    auto lock = LockClient();
     for (const std::string& topic : topics) {
         const std::string* kept;
         {
@@ -261,7 +282,7 @@ bool Communication::UnsubscribeDeviceTopics(const NVX_DeviceInfo* device) {
     if (!device) return true;
     std::vector<std::string> topics;
     if (!DeviceTopics(*device, &topics)) return true;
-    std::lock_guard lock(mqttMutex_);
+    auto lock = LockClient();
     for (const std::string& topic : topics) {
         int rc = qvx_iot_mqtt_unsubscribe(client_.get(), topic.c_str());
         if (rc != 0) {
@@ -276,7 +297,7 @@ bool Communication::UnsubscribeDeviceTopics(const NVX_DeviceInfo* device) {
 }
 
 bool Communication::ResubscribeAll() {
-    std::lock_guard lock(mqttMutex_);
+    auto lock = LockClient();
     std::lock_guard topicLock(topicMutex_);
     for (const std::string& topic : topics_) {
         int rc = qvx_iot_mqtt_subscribe(client_.get(), topic.c_str(), static_cast<std::uint16_t>(topic.size()),
@@ -297,6 +318,10 @@ std::vector<std::string> Communication::Topics() {
 
 bool Communication::Publish(const char* topic, const void* payload, std::uint32_t length) {
     if (!topic) return false;
+    if (t_delivering > 0) {
+        CLOUD_ERR("publish topic: %s refused: called while a message is handled", topic);
+        return false;
+    }
     CLOUD_LOG("publish topic: %s, dataLen=%d", topic, static_cast<int>(length));
     MqttPublishParams params;
     params.qos = 1;
@@ -304,12 +329,36 @@ bool Communication::Publish(const char* topic, const void* payload, std::uint32_
     params.payloadLength = length;
     int rc;
     {
-        std::lock_guard lock(mqttMutex_);
+        auto lock = LockClient();
         rc = qvx_iot_mqtt_publish(client_.get(), topic, static_cast<std::uint16_t>(std::strlen(topic)), &params);
     }
     if (rc == 0) CLOUD_LOG("publish topic: %s success", topic);
     else CLOUD_ERR("publish topic: %s failed, ret=%d", topic, rc);
     return rc == 0;
+}
+
+bool Communication::PublishLater(const std::string& key, const std::string& topic,
+                                 std::vector<std::uint8_t> payload) {
+    std::lock_guard lock(queuedMutex_);
+    for (const Queued& q : queued_)
+        if (q.key == key) return false;
+    if (queued_.size() >= kMaxQueued) {
+        CLOUD_ERR("publish topic: %s dropped: %u messages wait already", topic.c_str(),
+                  static_cast<unsigned>(queued_.size()));
+        return false;
+    }
+    queued_.push_back({key, topic, std::move(payload)});
+    return true;
+}
+
+void Communication::SendQueued() {
+    // Those queued while these go out wait for the next pass.
+    std::deque<Queued> now;
+    {
+        std::lock_guard lock(queuedMutex_);
+        now.swap(queued_);
+    }
+    for (const Queued& q : now) Publish(q.topic.c_str(), q.payload.data(), static_cast<std::uint32_t>(q.payload.size()));
 }
 
 void Communication::AddOpenedIndex(std::int32_t index) {
@@ -334,6 +383,10 @@ void Communication::RemoveObserver(IObserver* observer) {
 
 void Communication::Notify(const MqttMessage& message) {
     std::lock_guard lock(observerMutex_);
+    struct Delivering {
+        Delivering() { ++t_delivering; }
+        ~Delivering() { --t_delivering; }
+    } delivering;
     for (IObserver* observer : observers_) observer->OnMessage(message);
 }
 

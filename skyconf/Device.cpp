@@ -63,10 +63,17 @@ DevCtrlResponse::~DevCtrlResponse() {
               static_cast<int>(plat::TickCount64() - created));
 }
 
-std::uint64_t DevFileTransfer::StoredBytes() const {
-    std::uint64_t sum = 0;
-    for (const auto& [number, bytes] : packages) sum += bytes.size();
-    return sum;
+bool DevFileTransfer::Store(std::uint32_t number, const std::uint8_t* data, std::size_t length) {
+    auto [it, added] = packages.try_emplace(number);
+    stored -= it->second.size();
+    it->second.assign(data, data + length);
+    stored += length;
+    return added;
+}
+
+void DevFileTransfer::DropPackages() {
+    packages.clear();
+    stored = 0;
 }
 
 Device::Device(NVX_DeviceHandle handle, Communication& session) : session_(session), handle_(handle) {}

@@ -82,7 +82,15 @@ struct DevFileTransfer {
     std::map<std::uint32_t, std::vector<std::uint8_t>> packages;
 
     bool Receiving() const { return state >= kRequested && state <= kReceiving; }
-    std::uint64_t StoredBytes() const;
+    // The bytes the packages hold, kept as they come: a file of many packages
+    // must not cost a walk over all of them for each one.
+    std::uint64_t StoredBytes() const { return stored; }
+    // Keeps (or replaces) package `number`; true when it had not come before.
+    bool Store(std::uint32_t number, const std::uint8_t* data, std::size_t length);
+    void DropPackages();
+
+private:
+    std::uint64_t stored = 0;
 };
 
 class Device : public IDeviceSession {
@@ -143,6 +151,9 @@ public:
     int _UpgradeFirmware(const std::uint8_t* image, std::size_t length, NVX_ProgressCallback callback, void* context);
     int CancelLocalFileTransfer();
     int CancelCloudFileTransfer();
+    // The cancel package, sent by the receive thread after the message at hand
+    // (the receive path must not publish; a waiting download must not wait for it).
+    void QueueCloudCancel();
 
 private:
     // --- channel

@@ -170,7 +170,7 @@ void Device::StartTransfer(std::uint32_t tag) {
     transfer_.expectedSize = 0;
     transfer_.headerTotal = 0;
     transfer_.md5.clear();
-    transfer_.packages.clear();
+    transfer_.DropPackages();
     transfer_.signalled = false;
     transfer_.lastPackageTick = plat::TickCount64();
 }
@@ -182,7 +182,7 @@ void Device::EndTransfer() {
     transfer_.state = DevFileTransfer::kIdle;
     transfer_.tag = 0;
     transfer_.headerTotal = 0;
-    transfer_.packages.clear();
+    transfer_.DropPackages();
     transfer_.signalled = false;
 }
 
@@ -229,9 +229,9 @@ void Device::DealDevFileDataFrame(const RawPackageHeader& h, const std::uint8_t*
             cancelCloud = true;
         } else {
             // Packages that come before the reply is read wait here, in memory, until it is.
-            transfer_.packages[h.number].assign(data + 4, data + h.length);
+            // Only a package not seen before is progress: one sent again keeps no transfer alive.
+            if (transfer_.Store(h.number, data + 4, h.length - 4)) transfer_.lastPackageTick = plat::TickCount64();
             transfer_.headerTotal = h.total;
-            transfer_.lastPackageTick = plat::TickCount64();
             if (transfer_.state != DevFileTransfer::kRequested) transfer_.state = DevFileTransfer::kReceiving;
             DEV_LOG("dev file data pkt[%d] tag[%d] buffered, recved pkt cout:%d of %d ,size:%d of %d",
                     static_cast<int>(h.number), static_cast<int>(tag), static_cast<int>(transfer_.packages.size()),
@@ -239,8 +239,7 @@ void Device::DealDevFileDataFrame(const RawPackageHeader& h, const std::uint8_t*
             CheckComplete(transfer_, Index());
         }
     }
-    // Published outside the transfer lock.
-    if (cancelCloud) CancelCloudFileTransfer();
+    if (cancelCloud) QueueCloudCancel();
 }
 
 int Device::CancelLocalFileTransfer() {
@@ -249,7 +248,7 @@ int Device::CancelLocalFileTransfer() {
     if (transfer_.Receiving()) {
         DEV_LOG("CancelFileTransfer SetEvent & State");
         transfer_.state = DevFileTransfer::kFailed;
-        transfer_.packages.clear();
+        transfer_.DropPackages();
         transfer_.expectedSize = 0;
         transfer_.signalled = true;
         transfer_.event.notify_all();
@@ -257,18 +256,33 @@ int Device::CancelLocalFileTransfer() {
     return 1;
 }
 
-int Device::CancelCloudFileTransfer() {
-    DEV_LOG("Request CancelCloudFileTransfer...");
+namespace {
+
+// The transfer cancel: type 49, control byte 2, total 1, number 1, no data.
+std::vector<std::uint8_t> CancelPackage(std::uint8_t serial) {
     RawPackageHeader h;
-    h.serial = NextRawSerial();
+    h.serial = serial;
     h.type = kRawRecordFile;
     h.control = kRawControlCancel;
     h.total = 1;
     h.number = 1;
-    const bool ok = PublishRaw(BuildRawPackage(h, nullptr, 0));
+    return BuildRawPackage(h, nullptr, 0);
+}
+
+}  // namespace
+
+int Device::CancelCloudFileTransfer() {
+    DEV_LOG("Request CancelCloudFileTransfer...");
+    const bool ok = PublishRaw(CancelPackage(NextRawSerial()));
     if (ok) DEV_LOG("Request CancelCloudFileTransfer success!");
     else DEV_ERR("Request CancelCloudFileTransfer failed!");
     return ok ? 0 : 1;
+}
+
+void Device::QueueCloudCancel() {
+    // One cancel waits at a time: a device that floods gets no flood back.
+    if (session_.PublishLater(rawCommandTopic_ + "#cancel", rawCommandTopic_, CancelPackage(NextRawSerial())))
+        DEV_LOG("Request CancelCloudFileTransfer queued");
 }
 
 int Device::_GetDevFileByRawPkt(const NVX_RecFileRequest& r) {
@@ -290,7 +304,8 @@ int Device::_GetDevFileByRawPkt(const NVX_RecFileRequest& r) {
         DevCtrlReply reply;
         int sent = _SendParamWithResponse(*params, &reply);
         if (sent != kDevOk) return sent;
-        if (!Report(r.callback, r.context, 5.0f)) return kDevCancelled;
+        // The bar shows the share of the file that has come: nothing yet.
+        if (!Report(r.callback, r.context, 0.0f)) return kDevCancelled;
 
         DEV_LOG("_ParseDevFileJson tag:%d json:%s", static_cast<int>(r.tag), reply.message.c_str());
         Json::Value root;
@@ -332,7 +347,7 @@ int Device::_WaitRawDataTransferDoneAndWriteWithCallback(const NVX_RecFileReques
         const std::uint64_t now = plat::TickCount64();
         if (timeoutMs >= 0 && now > deadline) {
             DEV_ERR("_WaitRawDataTransferDoneAndWriteWithCallback Timeout, Cancel Cloud file transfer");
-            CancelCloudFileTransfer();
+            QueueCloudCancel();
             return kDevNoReply;
         }
         std::unique_lock lock(transfer_.lock);
@@ -347,15 +362,16 @@ int Device::_WaitRawDataTransferDoneAndWriteWithCallback(const NVX_RecFileReques
             if (timeoutMs < 0 && idle > tuning_.rawIdleMs) {
                 DEV_ERR("_WaitRawDataTransferDoneAndWriteWithCallback no package for %d ms, Cancel Cloud file transfer",
                         static_cast<int>(idle));
-                CancelCloudFileTransfer();
+                QueueCloudCancel();
                 return kDevNoReply;
             }
             if (receiving && size >= 1) {
-                const float percent = static_cast<float>(stored) * 85.0f / static_cast<float>(size) + 5.0f;
-                if (!Report(r.callback, r.context, percent)) {
+                const double share = std::min(100.0, static_cast<double>(stored) * 100.0 / static_cast<double>(size));
+                if (!Report(r.callback, r.context, static_cast<float>(share))) {
+                    // Ends here and now; the device hears of it from the receive thread.
                     if (IsOnline()) {
                         CancelLocalFileTransfer();
-                        CancelCloudFileTransfer();
+                        QueueCloudCancel();
                     }
                     return kDevCancelled;
                 }
@@ -368,11 +384,13 @@ int Device::_WaitRawDataTransferDoneAndWriteWithCallback(const NVX_RecFileReques
             return state == DevFileTransfer::kFailed ? kDevCancelled : kDevFailed;
         }
         packages.swap(transfer_.packages);
+        transfer_.DropPackages();
         md5 = transfer_.md5;
         expected = transfer_.expectedSize;
         break;
     }
-    if (!Report(r.callback, r.context, 95.0f)) return kDevCancelled;
+    // Every byte has come; the check and the file follow.
+    if (!Report(r.callback, r.context, 100.0f)) return kDevCancelled;
     if (md5.size() != 32) {
         std::string asked;
         if (_GetDevFileMd5(r.name, &asked) == kDevOk && asked.size() == 32) md5 = asked;

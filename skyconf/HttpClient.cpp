@@ -379,11 +379,13 @@ int http_request_send(http_request& req, const void* body, int bodyLength, const
     std::string head;
     if (!http_build_head(req, body, bodyLength, contentType, &head)) return kHttpMalformed;
 
+    if (req.stop && req.stop->Stopped()) return kNetStopped;
     std::unique_ptr<IotNetwork> net;
     if (req.scheme && std::strncmp(req.scheme, "https", 5) == 0)
         net = MakeTlsNetwork(req.host, req.port, kTlsHandshakeMs);
     else
         net = MakeTcpNetwork(req.host, req.port, kTcpRoundMs);
+    net->SetStop(req.stop);
     int ret = Exchange(*net, req, head, body, bodyLength);
     net->Disconnect();
     return ret;

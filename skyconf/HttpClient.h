@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class NetStop;
 struct http_request;
 using http_body_callback = int (*)(http_request*);
 
@@ -33,6 +34,9 @@ struct http_request {
     // Called about every 250 ms while the client waits for the server; a
     // nonzero return ends the request with it (a caller's cancel).
     http_body_callback on_wait = nullptr;
+    // Lets another thread end the request at once (null: nobody). A stopped
+    // request gives kNetStopped, or the code of the read it cut short.
+    NetStop* stop = nullptr;
 
     // Set by the client.
     std::uint32_t status = 0;

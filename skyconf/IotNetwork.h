@@ -2,9 +2,11 @@
 // The network seam under the MQTT and HTTP clients: plain TCP or TLS.
 #include "skyconf/IotTimer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // Codes of the network layers (the MQTT client's table holds them with the rest).
@@ -22,6 +24,26 @@ enum IotNetCode : int {
     kNetTlsHostNotFound = -23,
     kNetTlsConnectRefused = -24,
     kNetTlsNothingRead = -25,
+    kNetStopped = -42,  // another thread stopped the connection (NetStop)
+};
+
+// Lets another thread end what a connection waits for, at once: Stop shuts the
+// connection's socket down, so that connecting, the TLS handshake and every
+// read end now. The network layers hand it their socket while it is open.
+class NetStop {
+public:
+    void Stop();
+    bool Stopped() const { return stopped_.load(); }
+    // Takes stops back for the next connection.
+    void Rearm() { stopped_ = false; }
+    // The connection's socket while it is open; false (and nothing kept) once stopped.
+    bool Attach(int fd);
+    void Detach(int fd);
+
+private:
+    std::mutex lock_;
+    int fd_ = -1;
+    std::atomic<bool> stopped_{false};
 };
 
 class IotNetwork {
@@ -44,6 +66,8 @@ public:
     virtual int Write(const std::uint8_t* data, std::size_t length, const IotTimer& timer) = 0;
     virtual int Disconnect() = 0;
     virtual int IsConnected() const { return kNetPhysicalConnected; }
+    // Who may stop the connection from another thread (null: nobody); set before Connect.
+    virtual void SetStop(NetStop* stop) = 0;
 };
 
 // Plain TCP. `networkTimeoutMs` is the length of one round of waiting for data.
@@ -63,5 +87,8 @@ bool ResolveIpv4(const std::string& host, std::uint16_t port, sockaddr_in* out);
 
 // A TCP connection to host:port made within `waitMs`; the socket comes back
 // non-blocking. 0, or why it failed.
-enum class TcpConnectError { kNone = 0, kLookup, kSocket, kConnect };
-TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* fd);
+// With `stop`, the socket is attached to it from its creation (the caller
+// detaches it before closing it).
+enum class TcpConnectError { kNone = 0, kLookup, kSocket, kConnect, kStopped };
+TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* fd,
+                                 NetStop* stop = nullptr);

@@ -27,6 +27,10 @@ NVX_API int NVX_ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* ou
 // NVX_REQ_OK when it did not), and the HTTP status it was answered with (0
 // without an answer). Callers that show a failure tell the user why with it.
 NVX_API int NVX_GetLastRequestError(std::uint32_t* httpStatus);
+// Ends the request to the account server under way (a log-in, the device list,
+// adding a device) at once; it fails as NVX_REQ_CANCELLED, a log-in with 2.
+// Any thread may call it, and it does not wait.
+NVX_API void NVX_CancelRequest();
 
 // Tests only: when this environment variable names a PEM file at the first call,
 // the library trusts that root for its HTTPS requests instead of the system store.

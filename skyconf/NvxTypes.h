@@ -90,6 +90,7 @@ enum NVX_RequestError : std::int32_t {
     NVX_REQ_REFUSED = 4,      // the server answered with an HTTP status other than 200
     NVX_REQ_UNREADABLE = 5,   // the reply is not what was asked for (not HTTP, not JSON, wrong members)
     NVX_REQ_TOO_LARGE = 6,    // the reply is larger than any answer to the request
+    NVX_REQ_CANCELLED = 7,    // the caller stopped the request (NVX_CancelRequest)
 };
 
 // The in and out records of NVX_ExecCmd: packed like the records above.

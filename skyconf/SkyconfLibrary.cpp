@@ -69,6 +69,8 @@ NVX_API int NVX_ConnectServer(const char* user, const char* password) {
         CLOUD_LOG("Connect server %s:%d, %s:%d", s.ServerHost().c_str(), s.ServerPort(), s.AuthHost().c_str(),
                   s.AuthPort());
         int rc = s.Login(user, password);
+        // Stopped by the user while it read the device list: no log-in.
+        if (rc == 0 && s.RequestsCancelled()) rc = 2;
         if (rc == 0) {
             const std::uint32_t count = s.UserData().deviceCount;
             if (count >= 1 && count <= kMaxMqttDevices) rc = s.ConnectMqttIfNeeded();
@@ -84,7 +86,19 @@ NVX_API std::uint8_t NVX_IsServerConnected() {
 }
 
 NVX_API const NVX_UserData* NVX_GetUserData() {
-    return Guard<const NVX_UserData*>(nullptr, [] { return Session().GetUserData(); });
+    return Guard<const NVX_UserData*>(nullptr, [] {
+        Communication& s = Session();
+        bool taken = false;
+        NVX_UserData* fromLogin = s.TakeLoginList(&taken);
+        return taken ? fromLogin : s.GetUserData();
+    });
+}
+
+NVX_API void NVX_CancelRequest() {
+    Guard(0, [] {
+        Session().CancelRequests();
+        return 0;
+    });
 }
 
 NVX_API int NVX_CloudAddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup) {

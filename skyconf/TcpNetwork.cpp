@@ -54,11 +54,17 @@ public:
         bounded_ = true;
     }
 
+    void SetStop(NetStop* stop) override { stop_ = stop; }
+
     int Connect() override {
         Disconnect();
         const std::uint32_t wait = bounded_ ? std::min(kConnectWaitMs, deadline_.LeftMs()) : kConnectWaitMs;
         int fd = -1;
-        if (ConnectTcpSocket(host_, port_, wait, &fd) != TcpConnectError::kNone) return kNetTcpConnectFailed;
+        switch (ConnectTcpSocket(host_, port_, wait, &fd, stop_)) {
+        case TcpConnectError::kNone: break;
+        case TcpConnectError::kStopped: return kNetStopped;
+        default: return kNetTcpConnectFailed;
+        }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
         fd_ = fd;
         return kNetSuccess;
@@ -123,7 +129,10 @@ public:
     }
 
     int Disconnect() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            if (stop_) stop_->Detach(fd_);
+            ::close(fd_);
+        }
         fd_ = -1;
         return kNetSuccess;
     }
@@ -133,17 +142,43 @@ private:
     std::uint16_t port_;
     std::uint32_t timeoutMs_;
     int fd_ = -1;
+    NetStop* stop_ = nullptr;
     IotTimer deadline_;
     bool bounded_ = false;
 };
 
 }  // namespace
 
-TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* out) {
+void NetStop::Stop() {
+    std::lock_guard lock(lock_);
+    stopped_ = true;
+    // The socket stays open (its owner closes it); every wait on it ends.
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool NetStop::Attach(int fd) {
+    std::lock_guard lock(lock_);
+    if (stopped_) return false;
+    fd_ = fd;
+    return true;
+}
+
+void NetStop::Detach(int fd) {
+    std::lock_guard lock(lock_);
+    if (fd_ == fd) fd_ = -1;
+}
+
+TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* out,
+                                 NetStop* stop) {
+    if (stop && stop->Stopped()) return TcpConnectError::kStopped;
     sockaddr_in addr{};
     if (!ResolveIpv4(host, port, &addr)) return TcpConnectError::kLookup;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return TcpConnectError::kSocket;
+    if (stop && !stop->Attach(fd)) {
+        ::close(fd);
+        return TcpConnectError::kStopped;
+    }
     int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
     if (r < 0 && errno == EINPROGRESS) {
         int err = 0;
@@ -154,8 +189,9 @@ TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, st
             r = 0;
     }
     if (r < 0) {
+        if (stop) stop->Detach(fd);
         ::close(fd);
-        return TcpConnectError::kConnect;
+        return stop && stop->Stopped() ? TcpConnectError::kStopped : TcpConnectError::kConnect;
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));

@@ -73,6 +73,8 @@ public:
         hasConnectDeadline_ = true;
     }
 
+    void SetStop(NetStop* stop) override { stop_ = stop; }
+
     int Connect() override {
         // The handshake's own bound, or the caller's when that comes first.
         IotTimer bound = IotTimer::FromMs(handshakeMs_);
@@ -84,11 +86,12 @@ public:
         if (!LoadRoots()) return kNetTlsConnectFailed;
 
         int fd = -1;
-        switch (ConnectTcpSocket(host_, port_, std::max<std::uint32_t>(1, bound.LeftMs()), &fd)) {
+        switch (ConnectTcpSocket(host_, port_, std::max<std::uint32_t>(1, bound.LeftMs()), &fd, stop_)) {
         case TcpConnectError::kNone: break;
         case TcpConnectError::kLookup: return kNetTlsHostNotFound;
         case TcpConnectError::kSocket: return kNetTlsSocketFailed;
         case TcpConnectError::kConnect: return kNetTlsConnectRefused;
+        case TcpConnectError::kStopped: return kNetStopped;
         }
         net_.fd = fd;
 
@@ -111,6 +114,10 @@ public:
             if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) {
                 if (!bound_.Expired()) continue;
                 ret = MBEDTLS_ERR_SSL_TIMEOUT;
+            }
+            if (stop_ && stop_->Stopped()) {
+                CLOUD_LOG("TLS: handshake with %s:%u stopped", host_.c_str(), port_);
+                return kNetStopped;
             }
             if (ret == MBEDTLS_ERR_SSL_TIMEOUT) {
                 CLOUD_ERR("TLS: handshake with %s:%u not done in time", host_.c_str(), port_);
@@ -195,6 +202,7 @@ public:
             } while ((ret == MBEDTLS_ERR_SSL_WANT_WRITE || ret == MBEDTLS_ERR_SSL_WANT_READ) && !bound_.Expired());
             connected_ = false;
         }
+        if (stop_ && net_.fd >= 0) stop_->Detach(net_.fd);
         mbedtls_net_free(&net_);
         return kNetSuccess;
     }
@@ -257,6 +265,7 @@ private:
     std::uint16_t port_;
     std::uint32_t handshakeMs_;
     bool connected_ = false;
+    NetStop* stop_ = nullptr;
     IotTimer connectDeadline_;
     bool hasConnectDeadline_ = false;
     IotTimer bound_;  // where the waits of the operation under way end

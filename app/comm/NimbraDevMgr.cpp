@@ -50,8 +50,14 @@ void CNimbraDevMgr::SetServerInfo(const std::wstring& host, std::uint16_t port, 
     m_api->SetServerInfo(WideToAnsi(host).c_str(), port, WideToAnsi(authHost).c_str(), authPort);
 }
 
-int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& password) {
-    return m_api->ConnectServer(WideToAnsi(user).c_str(), WideToAnsi(password).c_str()) == 0 ? 1 : 0;
+int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why) {
+    const int result = m_api->ConnectServer(WideToAnsi(user).c_str(), WideToAnsi(password).c_str());
+    if (result == 0) return 1;
+    if (why) {
+        why->result = result;
+        why->error = m_api->GetLastRequestError(&why->httpStatus);
+    }
+    return 0;
 }
 
 int CNimbraDevMgr::AddDevice(const std::wstring& devId, const std::wstring& devType) {
@@ -315,6 +321,10 @@ int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, st
     out.clear();
     const NVX_DeviceHandle handle = m_handle.load();
     if (handle == 0) return 1;
+    // The range goes to the logger as it stands; what it sends from outside the
+    // range (a logger that lists every file, a page that reaches past the end)
+    // stays out of the list.
+    const std::uint64_t first = start, last = stop;
     auto list = std::make_unique<NVX_RecFileList>();
     // A full page whose last time does not move the start on would be asked
     // for again and again: the listing ends there.
@@ -327,6 +337,7 @@ int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, st
         const std::uint32_t present = std::min<std::uint32_t>(list->count, kNvxMaxRecFiles);
         for (std::uint32_t i = 0; i < present; ++i) {
             const NVX_RecFileEntry& e = list->entries[i];
+            if (e.time < first || e.time > last) continue;
             if (std::none_of(out.begin(), out.end(), [&](const NVX_RecFileEntry& o) { return SameEntry(o, e); }))
                 out.push_back(e);
         }

@@ -56,8 +56,19 @@ public:
     // Account -------------------------------------------------------------------------------
     void SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
                        std::uint16_t authPort);
-    // 1 when logged in.
-    int ConnectServer(const std::wstring& user, const std::wstring& password);
+    // Why a log-in failed: the library's result (1 a reply that is no JSON, 2
+    // the request failed, 3 refused, 4 the device message server), how the
+    // request went (an NVX_RequestError) and the HTTP status.
+    struct LoginFailure {
+        int result = 0;
+        int error = NVX_REQ_OK;
+        std::uint32_t httpStatus = 0;
+    };
+    // 1 when logged in; else 0 and, with `why`, the cause.
+    int ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why = nullptr);
+    // Stops the log-in, device list or adding under way at once; it then fails
+    // as NVX_REQ_CANCELLED. Any thread; it does not wait.
+    void CancelAccountRequest() { m_api->CancelRequest(); }
     // The library's result unchanged (0 done).
     int AddDevice(const std::wstring& devId, const std::wstring& devType);
     // The account's device list, fetched now, into *out (the library's record
@@ -111,8 +122,10 @@ public:
     std::string GetDevStatusString();
     std::string GetDevInfoText();
 
-    // 0 done, 1 no current device, else the library's result. A set `cancel`
-    // ends the listing after the page under way (result 0, the pages so far).
+    // The current device's record files of [start, stop] (seconds since 1970
+    // as the device counts them): 0 done, 1 no current device, else the
+    // library's result. A set `cancel` ends the listing after the page under
+    // way (result 0, the pages so far).
     int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
                           const std::atomic<bool>* cancel = nullptr);
 

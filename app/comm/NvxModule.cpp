@@ -28,6 +28,7 @@ std::shared_ptr<CNvxModule> CNvxModule::Load(const std::string& path) {
     Find(h, &m->m_ctrl, "NVX_DeviceCtrl");
     Find(h, &m->m_exec, "NVX_ExecCmd");
     Find(h, &m->m_lastError, "NVX_GetLastRequestError");
+    Find(h, &m->m_cancel, "NVX_CancelRequest");
     return m;
 }
 
@@ -58,4 +59,7 @@ int CNvxModule::ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* ou
 int CNvxModule::GetLastRequestError(std::uint32_t* httpStatus) {
     if (httpStatus) *httpStatus = 0;
     return m_lastError ? m_lastError(httpStatus) : NVX_REQ_OK;
+}
+void CNvxModule::CancelRequest() {
+    if (m_cancel) m_cancel();
 }

@@ -24,6 +24,9 @@ public:
     // Why the last account request failed (NVX_RequestError) and its HTTP
     // status; NVX_REQ_OK when the library cannot tell.
     virtual int GetLastRequestError(std::uint32_t* httpStatus) = 0;
+    // Stops the account request under way at once, from any thread (it then
+    // fails as NVX_REQ_CANCELLED); does nothing where the library cannot.
+    virtual void CancelRequest() = 0;
 };
 
 // Result every call gives while the library is missing: "not connected".
@@ -49,6 +52,7 @@ public:
     int DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) override;
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override;
     int GetLastRequestError(std::uint32_t* httpStatus) override;
+    void CancelRequest() override;
 
 private:
     CNvxModule() = default;
@@ -65,4 +69,5 @@ private:
     int (*m_ctrl)(NVX_DeviceHandle, int, int) = nullptr;
     int (*m_exec)(NVX_DeviceHandle, int, void*, void*) = nullptr;
     int (*m_lastError)(std::uint32_t*) = nullptr;  // absent in older libraries
+    void (*m_cancel)() = nullptr;                  // the same
 };

@@ -5,8 +5,11 @@
 
 #include <json/json.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +45,19 @@ inline std::vector<Json::Value> Requests(const testkit::FakeCloudService& servic
         if (Json::parseFromStream(b, one, &v, &errs)) out.push_back(v);
     }
     return out;
+}
+
+// The result of a call that must return. A library that deadlocked cannot be
+// torn down (its threads wait for each other for ever), so the program ends
+// here, failed, instead of hanging until the test run's own limit.
+template <class T>
+T MustEnd(std::future<T>& call, const char* what) {
+    if (call.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s never ended: the cloud library is deadlocked\n", what);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return call.get();
 }
 
 }  // namespace cloudtest

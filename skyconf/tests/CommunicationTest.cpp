@@ -6,6 +6,7 @@
 #include "skyconf/HttpResponseSink.h"
 #include "skyconf/IotNetwork.h"
 #include "skyconf/tests/CloudTestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/cloud/CloudSuiteEnvironment.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -171,6 +173,84 @@ TEST_F(CommunicationTest, LoginRepliesOfOtherShapes) {
     config_["raw"]["/v1/auth/login"]["body"] = R"({"result":"yes"})";
     Reconfigure();
     EXPECT_EQ(Login(), 3);
+}
+
+// Why a log-in failed, as the device list tells it: a reply that is no JSON, a
+// refusal, an answer too large or too slow, a server that never completes
+// the secure connection, and a password the server refuses.
+TEST_F(CommunicationTest, ALogInThatFailsSaysWhy) {
+    testkit::RawPeer silent([&](int fd) {
+        // Takes the connection and says nothing, until the client goes.
+        testkit::RawPeer::WaitClosed(fd, 10000);
+    });
+    testkit::RawPeer garbage([&](int fd) {
+        testkit::RawPeer::SendAll(fd, std::string(64, '\x17') + "no TLS here\r\n\r\n");
+        testkit::RawPeer::WaitClosed(fd, 10000);
+    });
+    Json::Value html, refused, deep, flood, trickle;
+    html["body"] = "<html>not json</html>";
+    refused["status"] = 500;
+    refused["body"] = "<html>internal error</html>";
+    deep["body"] = std::string(200000, '[') + std::string(200000, ']');
+    flood["body"] = R"({"result":true,"jwt":")";
+    flood["length"] = 64 << 20;
+    flood["flood"] = true;
+    trickle["body"] = R"({"result":true})";
+    trickle["length"] = 4000;
+    trickle["byte_delay"] = 0.02;
+    struct Case {
+        const char* name;
+        const char* kind;  // "raw" or "shaped"; "" for a peer of its own
+        Json::Value reply;
+        std::uint16_t peer;
+        int result;
+        NVX_RequestError error;
+        std::uint32_t status;
+    };
+    const Case cases[] = {
+        {"not JSON", "raw", html, 0, 1, NVX_REQ_UNREADABLE, 200},
+        {"refused", "raw", refused, 0, 1, NVX_REQ_REFUSED, 500},
+        {"nested too deep", "raw", deep, 0, 1, NVX_REQ_UNREADABLE, 200},
+        {"flooded", "shaped", flood, 0, 2, NVX_REQ_TOO_LARGE, 200},
+        {"trickled past the deadline", "shaped", trickle, 0, 2, NVX_REQ_TIMEOUT, 200},
+        {"silent during the handshake", "", {}, silent.Port(), 2, NVX_REQ_TIMEOUT, 0},
+        {"no TLS", "", {}, garbage.Port(), 2, NVX_REQ_UNREACHABLE, 0},
+    };
+    // A short whole-request bound: the slow cases end in a second.
+    SetHttpDefaultDeadlineMs(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config_.removeMember("raw");
+        config_.removeMember("shaped");
+        if (*c.kind) config_[c.kind]["/v1/auth/login"] = c.reply;
+        Reconfigure();
+        comm_.SetServerInfo("localhost", c.peer ? c.peer : service_.Port(), "localhost", service_.Port());
+        EXPECT_EQ(Login(), c.result);
+        std::uint32_t status = 0;
+        EXPECT_EQ(comm_.LastRequestError(&status), c.error);
+        EXPECT_EQ(status, c.status);
+    }
+    SetHttpDefaultDeadlineMs(0);
+}
+
+// The user stops a log-in that waits for a silent server: it ends as cancelled,
+// not by its bound, and the next log-in goes ahead.
+TEST_F(CommunicationTest, ALogInThatWaitsEndsWhenCancelled) {
+    std::atomic<int> accepted{0};
+    testkit::RawPeer silent([&](int fd) {
+        ++accepted;
+        testkit::RawPeer::WaitClosed(fd, 30000);
+    });
+    comm_.SetServerInfo("localhost", silent.Port(), "localhost", service_.Port());
+    auto login = std::async(std::launch::async, [this] { return Login(); });
+    ASSERT_TRUE(testkit::WaitUntil([&] { return accepted.load() == 1; }));
+    comm_.CancelRequests();
+    EXPECT_EQ(cloudtest::MustEnd(login, "the cancelled log-in"), 2);
+    EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_CANCELLED);
+    EXPECT_FALSE(comm_.IsLoggedIn());
+    comm_.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
+    EXPECT_EQ(Login(), 0);
+    EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_OK);
 }
 
 TEST_F(CommunicationTest, DeviceListLimitsAndMismatches) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -514,7 +515,8 @@ TEST_F(DeviceTest, RawTransferBusyCancelAndStrayPackages) {
         f.Reply(c.cmdid, 1, R"({"RecSize":10,"PktNum":1,"MD5":""})");
     });
     Progress progress;
-    progress.stop = [](float p) { return p > 4.0f; };
+    // The reports before and after the request, then one while it waits for packages.
+    progress.stop = [&progress](float) { return progress.seen.size() >= 3; };
     NVX_RecFileRequest stopped{const_cast<char*>("a.dat"), 0, 5, nullptr, Progress::Callback, &progress};
     EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_REC_FILE, &stopped, nullptr), kDevCancelled);
     // Without a transfer time-out a silent device still ends the wait.
@@ -526,6 +528,65 @@ TEST_F(DeviceTest, RawTransferBusyCancelAndStrayPackages) {
     d->SetTuning(Device::Tuning{});
     d->ExecCmd(NVX_CMD_TRANSFER_TIMEOUT, &transfer, nullptr);
     EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr), kDevNoReply);
+}
+
+// A logger that goes on sending a file after its download was cancelled. Each
+// stray piece is answered with a cancel, and the session goes on taking
+// commands while the pieces still come.
+TEST_F(DeviceTest, PiecesThatKeepComingAfterACancelLeaveTheSessionWorking) {
+    Device* d = Open(0, plain_);
+    ASSERT_NE(d, nullptr);
+    const std::uint32_t tag = 77, total = 2000000;
+    constexpr int kLimit = 100000;  // pieces; StopStreaming ends the stream long before
+    plain_.On("GetRecFile", [&](FakeDevice& f, const FakeDevice::Command& c) {
+        f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        f.StreamPieces(tag, total, total - 1, std::string(1000, 'r'), 0, kLimit);
+    });
+    plain_.On("GetStatus", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "idle"); });
+    Progress progress;
+    progress.stop = [&](float) { return plain_.Streamed() >= 20; };
+    NVX_RecFileRequest request{const_cast<char*>("big.dat"), 0, tag, nullptr, Progress::Callback, &progress};
+    auto download = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr); });
+    EXPECT_EQ(cloudtest::MustEnd(download, "the cancelled download"), kDevCancelled);
+    // The logger hears that the transfer is over, while it keeps sending.
+    ASSERT_TRUE(plain_.WaitForRaw(1, 10000));
+    const int before = plain_.Streamed();
+    ASSERT_TRUE(WaitFor([&] { return plain_.Streamed() > before + 20; }));
+    // The reply queues behind the pieces already on their way: it may take a while, but it comes.
+    std::int32_t patient = 10000;
+    d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &patient, nullptr);
+    std::uint32_t length = 0;
+    auto status = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_STATUS, nullptr, &length); });
+    EXPECT_EQ(cloudtest::MustEnd(status, "a command while stray pieces come"), kDevOk);
+    EXPECT_TRUE(plain_.Streaming());
+    plain_.StopStreaming();
+    EXPECT_EQ(d->TransferState(), DevFileTransfer::kIdle);
+}
+
+// A logger that sends the same piece over and over makes no progress: without
+// a transfer time-out the silence guard ends the download while the logger is
+// still at it, and the bar never moves past what has come.
+TEST_F(DeviceTest, APieceSentAgainIsNoProgress) {
+    Device* d = Open(0, plain_);
+    ASSERT_NE(d, nullptr);
+    Device::Tuning quick;
+    quick.rawIdleMs = 300;
+    d->SetTuning(quick);
+    const std::uint32_t tag = 9;
+    plain_.On("GetRecFile", [&](FakeDevice& f, const FakeDevice::Command& c) {
+        f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        f.StreamPieces(tag, 2000000, 1, std::string(1000, 'p'), 5, 4000);
+    });
+    Progress progress;
+    NVX_RecFileRequest request{const_cast<char*>("rep.dat"), 0, tag, nullptr, Progress::Callback, &progress};
+    auto download = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr); });
+    EXPECT_EQ(cloudtest::MustEnd(download, "the download of a piece sent again"), kDevNoReply);
+    EXPECT_TRUE(plain_.Streaming()) << "the download waited until the logger stopped";
+    plain_.StopStreaming();
+    // 1000 bytes of 2,000,000,000: the share received, not a fixed step.
+    std::lock_guard lock(progress.mutex);
+    ASSERT_FALSE(progress.seen.empty());
+    EXPECT_LT(*std::max_element(progress.seen.begin(), progress.seen.end()), 0.001f);
 }
 
 TEST_F(DeviceTest, FirmwareUpgrade) {

@@ -35,6 +35,7 @@ struct Nvx {
     decltype(&NVX_IsDeviceOnLine) IsDeviceOnLine = nullptr;
     decltype(&NVX_DeviceCtrl) DeviceCtrl = nullptr;
     decltype(&NVX_ExecCmd) ExecCmd = nullptr;
+    decltype(&NVX_GetLastRequestError) GetLastRequestError = nullptr;
 
     template <typename F>
     bool Get(F* out, const char* name) {
@@ -48,7 +49,8 @@ struct Nvx {
                Get(&GetUserData, "NVX_GetUserData") && Get(&CloudAddDevice, "NVX_CloudAddDevice") &&
                Get(&OpenDevice, "NVX_OpenDevice") && Get(&CloseDevice, "NVX_CloseDevice") &&
                Get(&IsDeviceOpened, "NVX_IsDeviceOpened") && Get(&IsDeviceOnLine, "NVX_IsDeviceOnLine") &&
-               Get(&DeviceCtrl, "NVX_DeviceCtrl") && Get(&ExecCmd, "NVX_ExecCmd");
+               Get(&DeviceCtrl, "NVX_DeviceCtrl") && Get(&ExecCmd, "NVX_ExecCmd") &&
+               Get(&GetLastRequestError, "NVX_GetLastRequestError");
     }
 };
 
@@ -71,7 +73,6 @@ protected:
         ASSERT_TRUE(broker.AddUser("alice", "mqtt-token"));
         ASSERT_TRUE(broker.AddUser("dev", "devpw"));
         ASSERT_TRUE(broker.Start());
-        Json::Value config;
         config["users"]["alice"]["password"] = "pw";
         config["users"]["alice"]["jwt"] = "jwt-1";
         config["users"]["alice"]["data"]["username"] = "alice";
@@ -95,8 +96,15 @@ protected:
         fake.Disconnect();
     }
 
+    int DeviceListRequests() {
+        int n = 0;
+        for (const Json::Value& r : cloudtest::Requests(service)) n += r["path"].asString() == "/v1/devices";
+        return n;
+    }
+
     testkit::MosquittoBroker broker;
     testkit::FakeCloudService service;
+    Json::Value config;
     testkit::FakeDevice fake{"own1", "T1", ValidId(1)};
     Nvx nvx;
 };
@@ -190,4 +198,31 @@ TEST_F(NvxApiTest, CloseWhileAnotherThreadWaitsForAReply) {
     EXPECT_EQ(nvx.IsDeviceOpened(h), 0);
     std::uint32_t length = 0;
     EXPECT_EQ(nvx.ExecCmd(h, NVX_CMD_GET_STATUS, nullptr, &length), 6);
+}
+
+// A log-in reads the account's device list; the list asked for right after it
+// is that one, not a second request to a server that may be slow. A later list
+// asks again. When the log-in's list could not be read, the one asked for right
+// after says why, without asking again.
+TEST_F(NvxApiTest, TheListRightAfterALogInIsTheOneItRead) {
+    nvx.SetServerInfo("localhost", service.Port(), "localhost", service.Port());
+    ASSERT_EQ(nvx.ConnectServer("alice", "pw"), 0);
+    EXPECT_EQ(DeviceListRequests(), 1);
+    const NVX_UserData* users = nvx.GetUserData();
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(users->deviceCount, 1u);
+    EXPECT_EQ(DeviceListRequests(), 1);
+    ASSERT_NE(nvx.GetUserData(), nullptr);
+    EXPECT_EQ(DeviceListRequests(), 2);
+
+    config["raw"]["/v1/devices"]["status"] = 503;
+    config["raw"]["/v1/devices"]["body"] = "busy";
+    ASSERT_TRUE(service.SetConfig(Json::writeString(Json::StreamWriterBuilder(), config)));
+    ASSERT_EQ(nvx.ConnectServer("alice", "pw"), 0);
+    EXPECT_EQ(DeviceListRequests(), 3);
+    EXPECT_EQ(nvx.GetUserData(), nullptr);
+    std::uint32_t status = 0;
+    EXPECT_EQ(nvx.GetLastRequestError(&status), NVX_REQ_REFUSED);
+    EXPECT_EQ(status, 503u);
+    EXPECT_EQ(DeviceListRequests(), 3);
 }

@@ -3,6 +3,9 @@
 #include "platform/NumText.h"
 #include "skyconf/RawPackage.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -56,6 +59,7 @@ bool FakeDevice::Connect(std::uint16_t port, const std::string& user, const std:
 }
 
 void FakeDevice::Disconnect() {
+    StopStreaming();
     stop_ = true;
     changed_.notify_all();
     if (receiver_.joinable()) receiver_.join();
@@ -87,12 +91,22 @@ void FakeDevice::OnMessage(MqttClient*, const char* topic, std::uint16_t topicLe
 }
 
 void FakeDevice::ReceiveLoop() {
+    // The broker is waited for without the client's lock, so that the device's
+    // own messages go out at once (a device that floods must be able to).
     while (!stop_) {
+        int fd = -1;
         {
             std::lock_guard lock(clientMutex_);
-            qvx_iot_mqtt_yield(&client_, 20);
+            if (qvx_iot_mqtt_is_client_connected(&client_) && client_.network) fd = client_.network->Socket();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 20);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::lock_guard lock(clientMutex_);
+        qvx_iot_mqtt_yield(&client_, 0);
     }
 }
 
@@ -187,6 +201,30 @@ std::string FakeDevice::FilePackage(std::uint8_t serial, std::uint32_t total, st
     std::string data;
     for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((tag >> (8 * i)) & 0xFF));
     return RawPackage(serial, kRawRecordFile, 0, total, number, data + bytes);
+}
+
+void FakeDevice::StreamPieces(std::uint32_t tag, std::uint32_t total, std::uint32_t cycle, std::string piece,
+                              int gapMs, int limit) {
+    // A handler may start it: the previous stream ends first, on this thread.
+    StopStreaming();
+    stopStream_ = false;
+    streamed_ = 0;
+    streaming_ = true;
+    streamer_ = std::thread([this, tag, total, cycle, piece = std::move(piece), gapMs, limit] {
+        std::uint8_t serial = 0x80;
+        for (int n = 0; n < limit && !stopStream_ && !stop_; ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n) % std::max<std::uint32_t>(cycle, 1) + 1;
+            SendRaw(FilePackage(serial++, total, number, tag, piece));
+            ++streamed_;
+            if (gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        }
+        streaming_ = false;
+    });
+}
+
+void FakeDevice::StopStreaming() {
+    stopStream_ = true;
+    if (streamer_.joinable()) streamer_.join();
 }
 
 std::vector<FakeDevice::Command> FakeDevice::Commands() {

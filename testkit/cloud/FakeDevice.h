@@ -60,6 +60,17 @@ public:
     static std::string FilePackage(std::uint8_t serial, std::uint32_t total, std::uint32_t number, std::uint32_t tag,
                                    const std::string& bytes);
 
+    // A logger that goes on sending a file after the transfer ended: record-file
+    // pieces of `tag`, numbered 1 to `cycle` and over again (never `total`, the
+    // last), `gapMs` apart, from a thread of its own until StopStreaming, the
+    // device disconnects, or `limit` pieces are out. One stream at a time.
+    void StreamPieces(std::uint32_t tag, std::uint32_t total, std::uint32_t cycle, std::string piece, int gapMs,
+                      int limit);
+    void StopStreaming();
+    // Pieces the stream has sent so far; whether it is still sending.
+    int Streamed() const { return streamed_.load(); }
+    bool Streaming() const { return streaming_.load(); }
+
     std::vector<Command> Commands();
     std::vector<std::string> RawPackages();
     // True once `count` commands (of that name, or any for empty) have arrived.
@@ -92,6 +103,11 @@ private:
     RawHandler rawHandler_;
     std::vector<Command> commands_;
     std::vector<std::string> raw_;
+
+    std::thread streamer_;
+    std::atomic<bool> stopStream_{false};
+    std::atomic<bool> streaming_{false};
+    std::atomic<int> streamed_{0};
 };
 
 }  // namespace testkit

@@ -22,8 +22,26 @@ int ScriptedNvx::CountOf(int command) const {
         std::count_if(m_commands.begin(), m_commands.end(), [&](const Command& c) { return c.command == command; }));
 }
 
+void ScriptedNvx::CancelRequest() {
+    {
+        std::lock_guard lock(m_lock);
+        ++cancels;
+        m_cancelPending = true;
+    }
+    accountGate.Open();
+}
+
+bool ScriptedNvx::TakeCancel() {
+    std::lock_guard lock(m_lock);
+    const bool pending = m_cancelPending;
+    m_cancelPending = false;
+    if (pending) requestError = NVX_REQ_CANCELLED;
+    return pending;
+}
+
 int ScriptedNvx::ConnectServer(const char* user, const char* password) {
     accountGate.Pass();
+    if (TakeCancel()) return 2;
     std::lock_guard lock(m_lock);
     logins.emplace_back(Text(user), Text(password));
     return connectResult;
@@ -38,6 +56,7 @@ int ScriptedNvx::DisconnectServer() {
 
 const NVX_UserData* ScriptedNvx::GetUserData() {
     accountGate.Pass();
+    if (TakeCancel()) return nullptr;
     return userData ? &*userData : nullptr;
 }
 

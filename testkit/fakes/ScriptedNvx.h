@@ -97,14 +97,22 @@ public:
         if (httpStatus) *httpStatus = requestStatus;
         return requestError;
     }
+    // Lets an account call held at the gate go on, and the next log-in or
+    // list end as a cancelled request would (2 or null, NVX_REQ_CANCELLED).
+    void CancelRequest() override;
+    int cancels = 0;
 
 private:
     // A text the library fetches with one command and copies out with another.
     int TextCommand(const std::map<NVX_DeviceHandle, std::string>& texts, NVX_DeviceHandle h, bool copy, void* out);
     int Upgrade(const NVX_UpgradeRequest* request);
 
+    // A cancel waiting for the account call it ends; true when there was one.
+    bool TakeCancel();
+
     mutable std::mutex m_lock;
     std::vector<Command> m_commands;
+    bool m_cancelPending = false;
 };
 
 }  // namespace testkit

@@ -265,6 +265,7 @@ TEST_F(SeamRouteTest, CloudOpensAndRecordListGoToTheCloudLibrary) {
     NVX_RecFileList page{};
     page.count = 1;
     page.entries[0].size = 10;
+    page.entries[0].time = 150;  // inside the range asked for
     std::strcpy(page.entries[0].name, "a.dat");
     nvx_->pages = {page};
     std::vector<NVX_RecFileEntry> files(3);

@@ -151,6 +151,26 @@ TEST_F(NimbraTest, RecordFileListPages) {
     EXPECT_EQ(nvx_->queries.size(), 1u);
 }
 
+// The list holds the files of the range asked for: a logger that sends others
+// too (one that ignores the range) adds nothing from outside it. The range goes
+// to the logger as it stands, a start after the end included.
+TEST_F(NimbraTest, RecordFilesOutsideTheRangeAreLeftOut) {
+    mgr_.SetDevice(0x100, 15);
+    std::vector<NVX_RecFileEntry> files;
+    nvx_->pages = {Page(8, 1, 8)};
+    ASSERT_EQ(mgr_.GetRecordFileList(3, 5, files), 0);
+    std::vector<std::uint64_t> times;
+    for (const NVX_RecFileEntry& e : files) times.push_back(e.time);
+    EXPECT_EQ(times, (std::vector<std::uint64_t>{3, 4, 5}));
+    nvx_->queries.clear();
+    nvx_->pages = {Page(8, 1, 8)};
+    ASSERT_EQ(mgr_.GetRecordFileList(5, 3, files), 0);
+    EXPECT_TRUE(files.empty());
+    ASSERT_EQ(nvx_->queries.size(), 1u);
+    EXPECT_EQ(nvx_->queries[0].startTime, 5u);
+    EXPECT_EQ(nvx_->queries[0].stopTime, 3u);
+}
+
 TEST_F(NimbraTest, BatchDevices) {
     EXPECT_EQ(mgr_.SetBatchDeviceConfig(4, "x", 1), CNimbraDevMgr::kNoBatchDevice);
     EXPECT_EQ(nvx_->CountOf(NVX_CMD_SET_CFG), 0);

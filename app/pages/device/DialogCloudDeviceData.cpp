@@ -271,7 +271,8 @@ int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {
     auto* dlg = static_cast<CDialogCloudDeviceData*>(context);
     if (!dlg) return 1;
     const float clamped = std::isnan(percent) || percent < 0 ? 0.0F : std::min(percent, 100.0F);
-    const unsigned hundredths = static_cast<unsigned>(clamped * 100.0F);
+    // Rounded: 1.05 arrives as 1.0499999 and is shown as 1.05.
+    const auto hundredths = static_cast<unsigned>(std::lround(clamped * 100.0F));
     if (hundredths != dlg->m_lastPosted) {
         dlg->m_lastPosted = hundredths;
         emit dlg->report(kKindPercent, static_cast<int>(hundredths));
@@ -346,6 +347,7 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
     case kKindPercent: {
         const double percent = static_cast<unsigned>(value) / 100.0;
         m_percent = static_cast<int>(percent);
+        m_hundredths = value;
         Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(m_percent);
         Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(m_done * 100 + m_percent);
         Ctrl<QLabel>(IDC_PERCENT)->setText(Q(plat::WFormat(L"%.2f%%", percent)));
@@ -371,7 +373,8 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
 }
 
 void CDialogCloudDeviceData::OnStallTick() {
-    if (!m_stall.Tick(m_percent)) return;
+    // A hundredth of a percent of a large file is a lot of data: it counts as progress.
+    if (!m_stall.Tick(m_hundredths)) return;
     m_continue = 0;
     SignalStop(TRUE);
     m_stalled = 1;

@@ -94,6 +94,7 @@ private:
     int m_total = 0;
     int m_done = 0;
     int m_percent = 0;                  // current file, whole percent
+    int m_hundredths = 0;               // current file, hundredths of a percent (the stall guard's)
     CStallDetector m_stall;
     int m_stalled = 0;
     std::function<std::wstring()> m_stateText;  // the result line, in the current language

@@ -85,6 +85,7 @@ void CDialogCloudDevices::BuildDialog() {
     auto* state = AddCtrl<QLineEdit>(IDC_STATE);
     state->setReadOnly(true);
     account->addWidget(state, 1, 1);
+    account->addWidget(AddCtrl<QPushButton>(IDC_STOP), 1, 2);
     auto* link = AddCtrl<QLabel>(IDC_LINK);
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -106,10 +107,10 @@ void CDialogCloudDevices::BuildDialog() {
     layout->addLayout(add);
     layout->addLayout(AddButtonRow(*this, {IDC_DOWNLOAD}, {IDOK, IDCANCEL}));
     for (int id : {IDC_USER_LABEL, IDC_PASSWORD_LABEL, IDC_STATE_LABEL, IDC_CLOUD_ID_LABEL, IDC_CONNECT,
-                   IDC_DISCONNECT, IDC_ADD, IDC_REFRESH})
+                   IDC_DISCONNECT, IDC_ADD, IDC_REFRESH, IDC_STOP})
         BindTemplateText(id);
     BindRetext(link, [link] { link->setText(LinkHtml(LoadResText(kTemplate, IDC_LINK))); });
-    for (int id : {IDC_DOWNLOAD, IDC_CONNECT, IDC_DISCONNECT, IDC_ADD, IDC_REFRESH, IDCANCEL})
+    for (int id : {IDC_DOWNLOAD, IDC_CONNECT, IDC_DISCONNECT, IDC_ADD, IDC_REFRESH, IDC_STOP, IDCANCEL})
         Ctrl<QPushButton>(id)->setAutoDefault(false);
 
     connect(list, &CReportList::RowCheckChanged, this, [this, list](int row, bool checked) {
@@ -120,6 +121,7 @@ void CDialogCloudDevices::BuildDialog() {
     connect(Ctrl<QPushButton>(IDC_CONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnConnectServer);
     connect(Ctrl<QPushButton>(IDC_DISCONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnDisconnect);
     connect(Ctrl<QPushButton>(IDC_REFRESH), &QPushButton::clicked, this, &CDialogCloudDevices::RefreshDeviceList);
+    connect(Ctrl<QPushButton>(IDC_STOP), &QPushButton::clicked, this, &CDialogCloudDevices::OnStop);
     connect(Ctrl<QPushButton>(IDC_ADD), &QPushButton::clicked, this, &CDialogCloudDevices::OnAddDevice);
     connect(Ctrl<QPushButton>(IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDevices::OnDownloadData);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogCloudDevices::accept);
@@ -147,17 +149,22 @@ BOOL CDialogCloudDevices::OnDialogDestroy() {
     GetTimerHost().KillTimer(this, kStateTimer);
     GetTimerHost().KillTimer(this, kFirstRefreshTimer);
     m_relay.Reset();
+    m_waiting = Waiting::None;
     ShowBusy();
     return TRUE;
 }
 
 template <class Call, class Done>
-void CDialogCloudDevices::CallCloud(Call call, Done done) {
+void CDialogCloudDevices::CallCloud(Call call, Done done, Waiting waiting) {
+    m_waiting = waiting;
     m_relay.Run(m_cloud->Lane(), std::move(call), [this, done = std::move(done)](auto&&... answer) mutable {
+        m_waiting = Waiting::None;
         done(std::forward<decltype(answer)>(answer)...);
         ShowBusy();
+        ShowState();
     });
     ShowBusy();
+    ShowState();
 }
 
 void CDialogCloudDevices::ShowBusy() {
@@ -173,19 +180,34 @@ void CDialogCloudDevices::EnableAccountControls() {
     Ctrl<QPushButton>(IDC_CONNECT)->setEnabled(!m_connected && idle);
     for (int id : {IDC_REFRESH, IDC_DISCONNECT, IDC_ADD, IDC_DOWNLOAD, IDOK}) Ctrl<QPushButton>(id)->setEnabled(on);
     Ctrl<QLineEdit>(IDC_CLOUD_ID)->setEnabled(on);
+    Ctrl<QPushButton>(IDC_STOP)->setEnabled(!idle && m_waiting != Waiting::None);
 }
 
 void CDialogCloudDevices::UpdateConnectionState() {
-    // Both questions are answered from the library's flags, without waiting.
+    // Answered from the library's flags, without waiting.
     m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
     EnableAccountControls();
+    ShowState();
+}
+
+void CDialogCloudDevices::ShowState() {
+    // A log-in or list under way says so: the account's state is what it waits for.
     UINT text = IDS_NOT_LOGGED_IN;
-    if (m_connected) {
+    if (IsBusy() && m_waiting == Waiting::LogIn) {
+        text = IDS_LOGGING_IN;
+    } else if (IsBusy() && m_waiting == Waiting::List) {
+        text = IDS_LISTING;
+    } else if (m_connected) {
         int online = 0;
         if (m_cloud->Api().ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
         text = online ? IDS_MQTT_CONNECTED : IDS_MQTT_NOT_CONNECTED;
     }
     Ctrl<QLineEdit>(IDC_STATE)->setText(Q(LoadLangString(text)));
+}
+
+void CDialogCloudDevices::OnStop() {
+    // The library ends the request at once; its answer comes back as cancelled.
+    if (IsBusy() && m_waiting != Waiting::None) m_cloud->CancelAccountRequest();
 }
 
 void CDialogCloudDevices::OnConnectServer() {
@@ -199,14 +221,24 @@ void CDialogCloudDevices::Login() {
     CNimbraDevMgr* cloud = m_cloud;
     const std::wstring restHost = m_restHost, authHost = m_authHost;
     const auto restPort = static_cast<std::uint16_t>(m_restPort), authPort = static_cast<std::uint16_t>(m_authPort);
+    struct LoginAnswer {
+        int loggedIn = 0;
+        CNimbraDevMgr::LoginFailure why;
+    };
     CallCloud(
         [=] {
             cloud->SetServerInfo(restHost, restPort, authHost, authPort);
-            return cloud->ConnectServer(user, password);
+            LoginAnswer answer;
+            answer.loggedIn = cloud->ConnectServer(user, password, &answer.why);
+            return answer;
         },
-        [this, user, password](int loggedIn) {
-            if (!loggedIn) {
-                ShowPlainMessageById(this, IDS_LOGIN_FAILED);
+        [this, user, password](const LoginAnswer& answer) {
+            if (!answer.loggedIn) {
+                m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+                // Stopped by the user: nothing to say.
+                const std::wstring text =
+                    CloudLoginFailureText(answer.why.result, answer.why.error, answer.why.httpStatus);
+                if (!text.empty()) ShowPlainMessage(this, text);
                 return;
             }
             // Kept for the next run; the password goes to the secret store, never to the file.
@@ -215,7 +247,8 @@ void CDialogCloudDevices::Login() {
                 settings->Pass = password;
             }
             RefreshDeviceList();
-        });
+        },
+        Waiting::LogIn);
 }
 
 void CDialogCloudDevices::OnDisconnect() {
@@ -251,11 +284,13 @@ void CDialogCloudDevices::RefreshDeviceList() {
             return answer;
         },
         [this](const AccountAnswer& answer) {
-            // A failed fetch keeps the list as it was, and says why.
+            // A failed fetch keeps the list as it was, and says why (unless the user stopped it).
             if (answer.read) std::memcpy(m_account.get(), answer.account.get(), sizeof(NVX_UserData));
             FillDeviceList();
-            if (!answer.read) ShowPlainMessage(this, CloudListFailureText(answer.error, answer.status));
-        });
+            if (!answer.read && answer.error != NVX_REQ_CANCELLED)
+                ShowPlainMessage(this, CloudListFailureText(answer.error, answer.status));
+        },
+        Waiting::List);
 }
 void CDialogCloudDevices::FillDeviceList() {
     auto* list = Ctrl<CReportList>(IDC_LIST);

@@ -60,11 +60,15 @@ protected:
     void accept() override;
 
 private:
+    // What the account waits for; a log-in and a list may be stopped.
+    enum class Waiting { None, LogIn, List };
     // Runs `call` on the cloud lane and `done` with its answer here.
     template <class Call, class Done>
-    void CallCloud(Call call, Done done);
+    void CallCloud(Call call, Done done, Waiting waiting = Waiting::None);
     void ShowBusy();
     void UpdateConnectionState();
+    void ShowState();
+    void OnStop();
     void EnableAccountControls();
     void OnConnectServer();
     void Login();
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<NVX_UserData> m_account;
     DevConnectInfo m_selected;
     int m_connected = 0;
+    Waiting m_waiting = Waiting::None;
     std::wstring m_restHost;
     int m_restPort = 443;
     std::wstring m_authHost;

@@ -19,6 +19,7 @@ constexpr int IDC_USER_LABEL = 9001;
 constexpr int IDC_PASSWORD_LABEL = 9002;
 constexpr int IDC_STATE_LABEL = 9003;
 constexpr int IDC_CLOUD_ID_LABEL = 9004;
+constexpr int IDC_STOP = 9005;           // "取消": stops a log-in or device list that waits
 
 constexpr int kStateTimer = 1;           // connection state, every 1000 ms
 constexpr int kStateTimerMs = 1000;
@@ -30,10 +31,11 @@ constexpr ReportColumn kColumns[] = {{366, 40},  {1091, 140}, {1045, 140}, {1046
                                      {1049, 40}, {747, 120},  {1047, 60},  {1048, 60}};
 constexpr int kStatusColumn = 4;
 
-constexpr UINT IDS_LOGIN_FAILED = 1044;       // "登录失败!"
 constexpr UINT IDS_OPEN_FAILED = 1057;        // "打开设备失败!"
 constexpr UINT IDS_NOT_SUPPORTED = 1058;      // "不支持选中的设备，请选择其他设备!"
 constexpr UINT IDS_NOT_LOGGED_IN = 1069;      // "用户未登录"
 constexpr UINT IDS_MQTT_CONNECTED = 1070;     // "MQTT已连接"
 constexpr UINT IDS_MQTT_NOT_CONNECTED = 1071; // "MQTT未连接"
+constexpr UINT IDS_LOGGING_IN = 3895;         // "正在登录..."
+constexpr UINT IDS_LISTING = 3896;            // "正在读取设备列表..."
 }  // namespace cloud_devices

@@ -29,6 +29,12 @@ constexpr UINT kStrListFailed = 3880;      // "%s" the reason
 constexpr UINT kStrFirstListReason = 3881; // NVX_REQ_TIMEOUT .. NVX_REQ_TOO_LARGE
 constexpr UINT kStrListReasonUnknown = 3887;
 constexpr int kListReasonCount = 6;
+constexpr UINT kStrLoginFailed = 3891;     // "%s" the reason
+constexpr UINT kStrLoginRefused = 3892;
+constexpr UINT kStrReplyUnreadable = 3893;
+constexpr UINT kStrMqttUnreachable = 3894;
+constexpr int kLoginRefused = 3;           // the library's log-in results
+constexpr int kLoginMqttFailed = 4;
 
 // The first `placeholder` of a translated text filled in; a translation
 // without it keeps its text (a text from the language file is never a format).
@@ -139,12 +145,30 @@ std::wstring FormatCloudFailure(int code) {
     return FillIn(FillIn(LoadLangString(kStrDownloadFailed), L"%s", cause), L"%d", std::to_wstring(code));
 }
 
+namespace {
+
+// Why a request failed (an NVX_RequestError), with its HTTP status.
+std::wstring RequestReason(int error, std::uint32_t httpStatus) {
+    const std::wstring reason = error >= 1 && error <= kListReasonCount
+                                    ? LoadLangString(kStrFirstListReason + static_cast<UINT>(error - 1))
+                                    : LoadLangString(kStrListReasonUnknown);
+    return FillIn(reason, L"%d", std::to_wstring(httpStatus));
+}
+
+}  // namespace
+
 std::wstring CloudListFailureText(int error, std::uint32_t httpStatus) {
-    std::wstring reason = error >= 1 && error <= kListReasonCount
-                              ? LoadLangString(kStrFirstListReason + static_cast<UINT>(error - 1))
-                              : LoadLangString(kStrListReasonUnknown);
-    reason = FillIn(reason, L"%d", std::to_wstring(httpStatus));
-    return FillIn(LoadLangString(kStrListFailed), L"%s", reason);
+    return FillIn(LoadLangString(kStrListFailed), L"%s", RequestReason(error, httpStatus));
+}
+
+std::wstring CloudLoginFailureText(int result, int error, std::uint32_t httpStatus) {
+    if (error == NVX_REQ_CANCELLED) return {};
+    std::wstring reason;
+    if (result == kLoginRefused) reason = LoadLangString(kStrLoginRefused);
+    else if (result == kLoginMqttFailed) reason = LoadLangString(kStrMqttUnreachable);
+    else if (error == NVX_REQ_UNREADABLE) reason = LoadLangString(kStrReplyUnreadable);
+    else reason = RequestReason(error, httpStatus);
+    return FillIn(LoadLangString(kStrLoginFailed), L"%s", reason);
 }
 
 bool CStallDetector::Tick(int percent) {

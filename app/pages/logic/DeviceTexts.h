@@ -50,6 +50,11 @@ std::wstring FormatCloudFailure(int code);
 // The account's device list could not be read: 3880 with the reason of an
 // NVX_RequestError (3881..3886; 3884 with the HTTP status), 3887 for none.
 std::wstring CloudListFailureText(int error, std::uint32_t httpStatus);
+// A failed log-in: 3891 with the cause: for the library's result 3 a refused user
+// or password (3892), 4 the device message server (3894), else the request's
+// NVX_RequestError as for the list (an unreadable reply 3893). Empty for a log-in
+// the user stopped (nothing to say).
+std::wstring CloudLoginFailureText(int result, int error, std::uint32_t httpStatus);
 // Watches the progress of one download once a second: after 120 unchanged ticks in
 // a row, every further unchanged tick asks to cancel; a change starts over.
 class CStallDetector {

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,10 +128,23 @@ TEST_F(CloudDataTest, PickersAndTheFileList) {
     EXPECT_EQ(end->maximumDateTime(), QDateTime(QDate(3000, 12, 31), QTime(23, 59, 59)));
     EXPECT_EQ(start->minimumDateTime(), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0)));
 
-    // A start after the end goes to the device as it is; a full page asks on.
+    // A start after the end goes to the device as it is; no file lies in such a range.
     start->setDateTime(QDateTime(QDate(2024, 6, 1), QTime(0, 0, 0)));
+    nvx->pages = {Page({Entry("a.bin", 1000, 1717200000u)}, 1)};
+    ClickIn(&dlg, IDC_FETCH);
+    ASSERT_TRUE(Settle(dlg));
+    ASSERT_EQ(nvx->queries.size(), 1u);
+    EXPECT_EQ(nvx->queries[0].startTime, 1717200000u);
+    EXPECT_EQ(nvx->queries[0].stopTime, 1714979289u);
+    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"文件列表为空!"}));
+    h.boxes.shown.clear();
+    nvx->queries.clear();
+
+    // A full page asks on.
+    end->setDateTime(QDateTime(QDate(2024, 7, 1), QTime(0, 0, 0)));
     std::vector<NVX_RecFileEntry> full;
-    for (int i = 0; i < kNvxMaxRecFiles; ++i) full.push_back(Entry("f" + std::to_string(i) + ".bin", 1536, 1717200000u - i));
+    for (int i = 0; i < kNvxMaxRecFiles; ++i) full.push_back(Entry("f" + std::to_string(i) + ".bin", 1536, 1717200000u + i));
     nvx->pages = {Page(full, kNvxMaxRecFiles)};
     nvx->handlers[NVX_CMD_GET_REC_FILE_INFO] = [&](NVX_DeviceHandle, void* in, void* o) {
         nvx->queries.push_back(*static_cast<NVX_RecFileQuery*>(in));
@@ -143,7 +157,7 @@ TEST_F(CloudDataTest, PickersAndTheFileList) {
     ASSERT_TRUE(Settle(dlg));
     ASSERT_FALSE(nvx->queries.empty());
     EXPECT_EQ(nvx->queries[0].startTime, 1717200000u);
-    EXPECT_EQ(nvx->queries[0].stopTime, 1714979289u);
+    EXPECT_EQ(nvx->queries[0].stopTime, 1719792000u);
     // What came before the failure is listed without a message.
     EXPECT_TRUE(h.boxes.shown.empty());
     ASSERT_EQ(List()->RowCount(), 100);
@@ -303,6 +317,39 @@ TEST_F(CloudDataTest, AStallCancelsAfterTwoMinutes) {
     testkit::ShotIfAsked(&dlg, "cloud_data_en");
 }
 
+// A large file moves a hundredth of a percent at a time (20 MB of 2 GB is one
+// per cent): a step every two seconds is progress, three minutes of it no stall.
+TEST_F(CloudDataTest, AHundredthOfAPercentIsProgress) {
+    dlg.EnsureBuilt();
+    ListAndTick({"big.bin"});
+    testkit::TypeInto(&dlg, IDC_FOLDER, QString::fromStdString(out.path()));
+    std::atomic<int> hundredths{100};
+    std::atomic<bool> done{false};
+    Script([&](const NVX_RecFileRequest& r) {
+        int reported = -1;
+        while (!done) {
+            const int now = hundredths.load();
+            if (now != reported && r.callback(r.context, static_cast<float>(now) / 100.0F) == 0) return 20;
+            reported = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    });
+    ClickIn(&dlg, IDC_DOWNLOAD);
+    ASSERT_TRUE(Pump([this] { return h.timers.IsRunning(&dlg, kStallTimer); }));
+    for (int step = 0; step < 90; ++step) {
+        const int now = ++hundredths;
+        const QString shown = QString::asprintf("%d.%02d%%", now / 100, now % 100);
+        ASSERT_TRUE(Pump([&] { return TextIn(&dlg, IDC_PERCENT) == shown; })) << shown.toStdString();
+        h.timers.Fire(&dlg, kStallTimer);
+        h.timers.Fire(&dlg, kStallTimer);
+    }
+    EXPECT_EQ(dlg.ContinueFlag(), 1);
+    done = true;
+    ASSERT_TRUE(RunOut());
+    EXPECT_EQ(State(), L"传输结束");
+}
+
 TEST_F(CloudDataTest, TheResultLineNamesTheCauseAndShowsWhole) {
     // A device that stopped answering, and a file whose MD5 differs from the
     // device's: the line says so (not that the file could not be saved) and
@@ -323,6 +370,7 @@ TEST_F(CloudDataTest, TheResultLineNamesTheCauseAndShowsWhole) {
         SCOPED_TRACE(c.result);
         h.SetLanguage(c.language);
         CDialogCloudDeviceData window(&cloud);
+        window.SetClock([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
         window.EnsureBuilt();
         window.show();
         QCoreApplication::processEvents();

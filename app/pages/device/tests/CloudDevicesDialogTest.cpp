@@ -102,7 +102,7 @@ TEST_F(CloudDevicesTest, LoginFailsAloneOrKeepsTheAccount) {
     TypeInto(&dlg, IDC_PASSWORD, "s3cret");
     nvx->connectResult = 3;
     ClickAndSettle(dlg, IDC_CONNECT);
-    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"登录失败!"}));
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"登录失败：用户名或密码错误。"}));
     EXPECT_EQ(settings.User, L"old");
     EXPECT_EQ(settings.Pass, L"old-pw");
     EXPECT_EQ(nvx->CountOf(NVX_CMD_IS_ONLINE), 0);
@@ -120,6 +120,103 @@ TEST_F(CloudDevicesTest, LoginFailsAloneOrKeepsTheAccount) {
     EXPECT_EQ(settings.User, L"alice");
     EXPECT_EQ(settings.Pass, L"s3cret");
     EXPECT_EQ(nvx->disconnects, 0);  // closing keeps the account logged in
+}
+
+// Every way a log-in fails is told as what it is, as for the device list.
+TEST_F(CloudDevicesTest, ALogInThatFailsSaysWhy) {
+    struct Case {
+        int result, error;
+        std::uint32_t status;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {3, NVX_REQ_OK, 200, L"登录失败：用户名或密码错误。"},
+        {2, NVX_REQ_TIMEOUT, 0, L"登录失败：服务器没有在规定时间内应答。"},
+        {2, NVX_REQ_UNREACHABLE, 0, L"登录失败：无法与服务器建立安全连接。"},
+        {2, NVX_REQ_CUT, 200, L"登录失败：应答在结束前中断了。"},
+        {2, NVX_REQ_TOO_LARGE, 200, L"登录失败：应答过大。"},
+        {2, NVX_REQ_UNREADABLE, 0, L"登录失败：服务器的应答无法读取。"},
+        {1, NVX_REQ_UNREADABLE, 200, L"登录失败：服务器的应答无法读取。"},
+        {1, NVX_REQ_REFUSED, 500, L"登录失败：服务器拒绝了请求（HTTP 500）。"},
+        {4, NVX_REQ_OK, 200, L"登录失败：无法连接到设备消息服务器（MQTT）。"},
+        {2, NVX_REQ_OK, 0, L"登录失败：原因不明。"},
+    };
+    nvx->connected = 0;
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << "/" << c.error);
+        h.boxes.shown.clear();
+        nvx->connectResult = c.result;
+        nvx->requestError = c.error;
+        nvx->requestStatus = c.status;
+        ClickAndSettle(dlg, IDC_CONNECT);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.text}));
+        EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_CONNECT)->isEnabled());
+    }
+    h.boxes.shown.clear();
+    h.SetLanguage(testkit::UiLanguage::English);
+    nvx->connectResult = 3;
+    ClickAndSettle(dlg, IDC_CONNECT);
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"Login failed: the user name or the password is wrong."}));
+}
+
+// A log-in or a device list that waits for the server says so, and the user
+// may stop it: the window goes back to where it was, without a message.
+TEST_F(CloudDevicesTest, AWaitingLogInOrListSaysSoAndCanBeStopped) {
+    nvx->connected = 0;
+    nvx->userData = Account({{"A1"}});
+    CDialogCloudDevices dlg(&cloud);
+    Open(dlg);
+    auto on = [&](int id) { return dlg.Ctrl<QPushButton>(id)->isEnabled(); };
+    EXPECT_FALSE(on(IDC_STOP));
+
+    nvx->accountGate.Close();
+    ClickIn(&dlg, IDC_CONNECT);
+    ASSERT_TRUE(nvx->accountGate.WaitHeld());
+    ASSERT_TRUE(Pump([&] { return TextIn(&dlg, IDC_STATE) == "正在登录..."; }));
+    h.timers.Fire(&dlg, kStateTimer);  // the state timer keeps the line
+    EXPECT_EQ(TextIn(&dlg, IDC_STATE), "正在登录...");
+    EXPECT_TRUE(on(IDC_STOP));
+    EXPECT_FALSE(on(IDC_CONNECT));
+    ClickIn(&dlg, IDC_STOP);
+    ASSERT_TRUE(Settle(dlg));
+    EXPECT_EQ(nvx->cancels, 1);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_EQ(TextIn(&dlg, IDC_STATE), "用户未登录");
+    EXPECT_TRUE(on(IDC_CONNECT));
+    EXPECT_FALSE(on(IDC_STOP));
+
+    // Logged in: the list waits, and is stopped; the rows shown stay.
+    nvx->connected = 1;
+    ClickAndSettle(dlg, IDC_CONNECT);
+    ASSERT_EQ(List(dlg)->RowCount(), 1);
+    nvx->accountGate.Close();
+    ClickIn(&dlg, IDC_REFRESH);
+    ASSERT_TRUE(nvx->accountGate.WaitHeld());
+    ASSERT_TRUE(Pump([&] { return TextIn(&dlg, IDC_STATE) == "正在读取设备列表..."; }));
+    EXPECT_TRUE(on(IDC_STOP));
+    ClickIn(&dlg, IDC_STOP);
+    ASSERT_TRUE(Settle(dlg));
+    EXPECT_EQ(nvx->cancels, 2);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_EQ(List(dlg)->RowCount(), 1);
+    EXPECT_EQ(TextIn(&dlg, IDC_STATE), "MQTT已连接");
+    EXPECT_FALSE(on(IDC_STOP));
+
+    // As it looks while it waits, in each language.
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        h.SetLanguage(language);
+        CDialogCloudDevices shown(&cloud);
+        Open(shown);
+        nvx->accountGate.Close();
+        ClickIn(&shown, IDC_REFRESH);
+        ASSERT_TRUE(nvx->accountGate.WaitHeld());
+        testkit::ShotIfAsked(&shown, language == testkit::UiLanguage::English ? "cloud_devices_listing_en"
+                                                                             : "cloud_devices_listing_zh");
+        nvx->accountGate.Open();
+        ASSERT_TRUE(Settle(shown));
+    }
 }
 
 TEST_F(CloudDevicesTest, ListRowsAndTicks) {

@@ -10,6 +10,7 @@
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
+#include "testkit/cloud/RawPeer.h"
 
 #include "foundation/Md5.h"
 #include "platform/CodePage.h"
@@ -31,13 +32,16 @@
 #include <json/json.h>
 
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QPushButton>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +54,20 @@ using testkit::FakeDevice;
 
 void ReplyWith(FakeDevice& fake, const std::string& name, int result, const std::string& msg) {
     fake.On(name, [result, msg](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, result, msg); });
+}
+
+// The pickers of the data dialog set to [from, to] (local time).
+void SetRange(CDialogCloudDeviceData& data, const QDateTime& from, const QDateTime& to) {
+    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(from);
+    data.Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(to);
+}
+
+// Fetches the data dialog's list of 2023, when the files of these tests were made.
+CReportList* ListOf2023(CDialogCloudDeviceData& data) {
+    SetRange(data, QDateTime(QDate(2023, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    ClickIn(&data, cloud_data::IDC_FETCH);
+    EXPECT_TRUE(CloudFixture::Settle(data));
+    return data.Ctrl<CReportList>(cloud_data::IDC_LIST);
 }
 
 Json::Value AccountDevice(const std::string& devtype, const std::string& devid, const std::string& model) {
@@ -183,15 +201,13 @@ protected:
         std::wstring state;          // the transfer state at the end
         QString counter;
     };
-    // Opens the third logger's data dialog, fetches the list, ticks every
-    // file and downloads them into the folder.
+    // Opens the third logger's data dialog, fetches the list of 2023 (when
+    // the files here were made), ticks every file and downloads them into the folder.
     Download DownloadAll(const std::string& folder) {
         Download out;
         h.modal.hook = [&](QDialog& d) {
             auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
-            ClickIn(&data, cloud_data::IDC_FETCH);
-            EXPECT_TRUE(CloudFixture::Settle(data));
-            auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+            auto* list = ListOf2023(data);
             for (int row = 0; row < list->RowCount(); ++row) {
                 out.times.push_back(list->Text(row, 3));
                 list->SetChecked(row, true);
@@ -350,7 +366,114 @@ bool PumpLong(const std::function<bool()>& pred) {
         std::chrono::seconds(60));
 }
 
+// The same for a wait that must end: when the cloud library has deadlocked
+// its threads can never be torn down, so the program ends here, failed.
+void MustPump(const std::function<bool()>& pred, const char* what) {
+    if (PumpLong(pred)) return;
+    std::fprintf(stderr, "FAILED: %s never happened: the window or the cloud library hangs\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
+
+// A logger that lists every file it holds, whatever range it is asked for:
+// the window lists those of the range the user set, and says when none is.
+TEST_F(CloudRoadTest, TheFileListHoldsTheFilesOfTheRangeOnly) {
+    const QDateTime from(QDate(2025, 12, 13), QTime(0, 0)), to(QDate(2026, 12, 13), QTime(0, 0));
+    const std::vector<RecordFile> files{RecordFile("old1.dat", 10), RecordFile("old2.dat", 10),
+                                        RecordFile("new1.dat", 10)};
+    kd1.On("GetRecFileInfo", [&](FakeDevice& f, const FakeDevice::Command& c) {
+        Json::Value reply;
+        reply["StopTime"] = c.Value("StopTime");
+        const std::int64_t times[] = {1700000000, 1700000100, from.toSecsSinceEpoch() + 3600};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Json::Value entry;
+            entry["Name"] = files[i].name;
+            entry["Size"] = 10;
+            entry["Time"] = static_cast<Json::Int64>(times[i]);
+            reply["FileInfo"].append(entry);
+        }
+        reply["StopTime"] = static_cast<Json::Int64>(times[2]);
+        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
+    });
+    std::vector<QString> listed;
+    h.modal.hook = [&](QDialog& d) {
+        auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+        SetRange(data, from, to);
+        ClickIn(&data, cloud_data::IDC_FETCH);
+        EXPECT_TRUE(CloudFixture::Settle(data));
+        auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+        for (int row = 0; row < list->RowCount(); ++row) listed.push_back(list->Text(row, 1));
+        // The year before holds none of them: the list is empty, and says so.
+        SetRange(data, from.addYears(-1).addDays(-1), from.addDays(-1));
+        ClickIn(&data, cloud_data::IDC_FETCH);
+        EXPECT_TRUE(CloudFixture::Settle(data));
+        EXPECT_EQ(list->RowCount(), 0);
+        ClickIn(&data, IDCANCEL);
+        return data.result();
+    };
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+    EXPECT_EQ(listed, (std::vector<QString>{"new1.dat"}));
+    EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"文件列表为空!"}));
+    // The logger was asked for the ranges as they stood.
+    std::vector<std::string> asked;
+    for (const FakeDevice::Command& c : kd1.Commands())
+        if (c.name == "GetRecFileInfo") asked.push_back(c.Value("StartTime") + ".." + c.Value("StopTime"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::to_string(from.toSecsSinceEpoch()) + ".." + std::to_string(to.toSecsSinceEpoch()));
+}
+
+// The user cancels a record file that the logger goes on sending, piece after
+// piece, also after the cancel. The window ends the transfer while the pieces
+// still come, says so and closes; the cloud goes on answering.
+TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWindowCloses) {
+    const std::vector<RecordFile> files{RecordFile("big.dat", 1000)};
+    ServeRecordFiles(kd1, files, 1700000000);
+    kd1.On("GetRecFile", [](FakeDevice& f, const FakeDevice::Command& c) {
+        f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        f.StreamPieces(static_cast<std::uint32_t>(std::stoul(c.Value("Tag"))), 2000000, 1999999,
+                       std::string(1000, 'b'), 0, 1000000);
+    });
+    ReplyWith(kd1, "GetStatus", 1, "{}");
+    const std::string folder = dir.file("records");
+    bool closed = false;
+    h.modal.hook = [&](QDialog& d) {
+        auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+        auto* list = ListOf2023(data);
+        EXPECT_EQ(list->RowCount(), 1);
+        if (list->RowCount() != 1) return data.result();
+        list->SetChecked(0, true);
+        testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
+        ClickIn(&data, cloud_data::IDC_DOWNLOAD);
+        MustPump([&] { return data.IsTransferring() && kd1.Streamed() > 50; }, "the transfer's start");
+        ClickIn(&data, cloud_data::IDC_CANCEL);
+        MustPump([&] { return !data.IsTransferring() && data.GetState() == CSafeThread::STATE_IDLE; },
+                 "the end of the cancelled transfer");
+        EXPECT_TRUE(kd1.Streaming()) << "the transfer ended only when the logger stopped";
+        EXPECT_EQ(testkit::TextIn(&data, cloud_data::IDC_STATE), "下载失败：用户取消（错误代码 20）");
+        ClickIn(&data, IDCANCEL);
+        closed = !data.isVisible();
+        return data.result();
+    };
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+    EXPECT_TRUE(closed);
+    // The logger hears that the transfer is over, and answers while it still sends.
+    EXPECT_TRUE(kd1.WaitForRaw(1, 10000));
+    const NVX_DeviceHandle handle = cloud->GetHandle();
+    std::int32_t patient = 10000;
+    nvx->ExecCmd(handle, NVX_CMD_RESPONSE_TIMEOUT, &patient, nullptr);
+    auto status = std::async(std::launch::async, [&] {
+        std::uint32_t length = 0;
+        return nvx->ExecCmd(handle, NVX_CMD_GET_STATUS, nullptr, &length);
+    });
+    EXPECT_EQ(cloudtest::MustEnd(status, "a command while the logger keeps sending"), 0);
+    kd1.StopStreaming();
+}
 
 TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSaysWhatWentWrong) {
     // A log-in, then the account's device list, each answered by a server that
@@ -377,7 +500,7 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         bool loggedIn;
     };
     const Case cases[] = {
-        {"log-in trickled", "shaped", "/v1/auth/login", trickle, L"登录失败!", false},
+        {"log-in trickled", "shaped", "/v1/auth/login", trickle, L"登录失败：服务器没有在规定时间内应答。", false},
         {"list trickled", "shaped", "/v1/devices", trickle, L"无法读取设备列表：服务器没有在规定时间内应答。", true},
         {"list flooded", "shaped", "/v1/devices", flood, L"无法读取设备列表：应答过大。", true},
         {"list cut", "shaped", "/v1/devices", cut, L"无法读取设备列表：应答在结束前中断了。", true},
@@ -404,6 +527,73 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         // Logged in with an empty list: logging out is still there.
         EXPECT_EQ(dlg.Ctrl<QPushButton>(cloud_devices::IDC_DISCONNECT)->isEnabled(), c.loggedIn);
     }
+}
+
+// A log-in that fails says why, whatever the server does wrong: a password it
+// refuses, a reply that trickles or never ends, a secure connection it never
+// completes or never speaks, a reply that is garbage or nested beyond reading.
+// A log-in that works asks for the device list once, also when the list is slow.
+TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
+    testkit::RawPeer silent([](int fd) { testkit::RawPeer::WaitClosed(fd, 20000); });
+    testkit::RawPeer noTls([](int fd) {
+        testkit::RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+        testkit::RawPeer::WaitClosed(fd, 20000);
+    });
+    Json::Value trickle, flood, garbage, deep, slowList;
+    trickle["body"] = R"({"result":true,"jwt":"jwt-1"})";
+    trickle["length"] = 2000;
+    trickle["byte_delay"] = 0.05;
+    flood["body"] = R"({"result":true,"jwt":")";
+    flood["length"] = 64 << 20;
+    flood["flood"] = true;
+    garbage["body"] = std::string("\x01\x02garbage\xff", 11);
+    deep["body"] = std::string(200000, '[') + std::string(200000, ']');
+    slowList["body"] = R"({"result":true,"data":[)";
+    slowList["length"] = 2000;
+    slowList["byte_delay"] = 0.05;
+    struct Case {
+        const char* name;
+        const char* kind;  // "shaped" or "raw", "" for the log-in as set up
+        const char* path;
+        Json::Value reply;
+        std::uint16_t peer;       // a server of its own, 0 for the fake cloud
+        const wchar_t* password;
+        std::vector<std::wstring> messages;
+        int listRequests;
+    };
+    const Case cases[] = {
+        {"wrong password", "", "", {}, 0, L"wrong", {L"登录失败：用户名或密码错误。"}, 0},
+        {"log-in trickled", "shaped", "/v1/auth/login", trickle, 0, L"pw", {L"登录失败：服务器没有在规定时间内应答。"}, 0},
+        {"secure connection never completed", "", "", {}, silent.Port(), L"pw",
+         {L"登录失败：服务器没有在规定时间内应答。"}, 0},
+        {"reply without end", "shaped", "/v1/auth/login", flood, 0, L"pw", {L"登录失败：应答过大。"}, 0},
+        {"no secure connection spoken", "", "", {}, noTls.Port(), L"pw", {L"登录失败：无法与服务器建立安全连接。"}, 0},
+        {"garbage", "raw", "/v1/auth/login", garbage, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
+        {"nested 200,000 deep", "raw", "/v1/auth/login", deep, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
+        {"logged in, list slow", "shaped", "/v1/devices", slowList, 0, L"pw",
+         {L"无法读取设备列表：服务器没有在规定时间内应答。"}, 1},
+        {"logged in", "", "", {}, 0, L"pw", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value config = baseConfig;
+        if (*c.kind) config[c.kind][c.path] = c.reply;
+        ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+        nvx->DisconnectServer();
+        service.ClearRequests();
+        h.boxes.shown.clear();
+        settings.HTTPPort = c.peer ? c.peer : service.Port();
+        settings.Pass = c.password;
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        ASSERT_TRUE(PumpLong([&] { return !dlg.IsBusy(); }));
+        EXPECT_EQ(h.boxes.Texts(), c.messages);
+        int listRequests = 0;
+        for (const Json::Value& r : cloudtest::Requests(service)) listRequests += r["path"].asString() == "/v1/devices";
+        EXPECT_EQ(listRequests, c.listRequests);
+    }
+    settings.HTTPPort = service.Port();
 }
 
 TEST_F(CloudRoadTest, ARecordFileThatDoesNotComeSaysWhy) {
