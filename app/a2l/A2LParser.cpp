@@ -1,7 +1,10 @@
 #include "app/a2l/A2LParser.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -407,6 +410,18 @@ namespace {
 // Anonymous memory that holds the file's bytes, read in (not a mapping of the file, which
 // would fault the reader if the file shrank on disk meanwhile): its pages can be handed back
 // to the system once read, and a large file fills huge pages, a few faults for the whole text.
+// Reads [from, to) of the file to `data` + from; the bytes read, fewer at the file's end.
+std::size_t ReadRange(int fd, char* data, std::size_t from, std::size_t to) {
+    std::size_t at = from;
+    while (at < to) {
+        const ssize_t n = ::pread(fd, data + at, to - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    return at - from;
+}
+
 class FileBuffer {
 public:
     ~FileBuffer() { A2lPages::release(data_, capacity_); }
@@ -420,12 +435,7 @@ public:
             data_ = static_cast<char*>(A2lPages::allocate(capacity_));
             ok = data_ != nullptr;
         }
-        while (ok && size_ < capacity_) {  // a file that shrank meanwhile gives what is left
-            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            size_ += static_cast<std::size_t>(n);
-        }
+        if (ok) size_ = readAll(fd);
         ::close(fd);
         return ok && size_ > 0;
     }
@@ -441,6 +451,42 @@ public:
     std::size_t size() const { return size_; }
 
 private:
+    // A large file is read in parts side by side: the system fills fresh memory and copies
+    // into it about as long as the reader takes for the whole text. A file that shrank
+    // meanwhile gives what is left up to the first part that came short.
+    std::size_t readAll(int fd) {
+        constexpr std::size_t kParts = 4;
+        constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
+        const std::size_t parts = capacity_ >= kPartsFrom ? kParts : 1;
+        const std::size_t step = (capacity_ / parts + A2lPages::kMapFrom - 1) / A2lPages::kMapFrom * A2lPages::kMapFrom;
+        std::size_t got[kParts] = {};
+        auto part = [&](std::size_t k) {
+            const std::size_t from = std::min(capacity_, k * step);
+            const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
+            got[k] = ReadRange(fd, data_, from, to);
+            return to - from;
+        };
+        std::vector<std::thread> readers;
+        for (std::size_t k = 1; k < parts; ++k) {
+            try {
+                readers.emplace_back(part, k);
+            } catch (const std::system_error&) {
+                part(k);  // no thread to be had: read here
+            }
+        }
+        const std::size_t first = part(0);
+        for (std::thread& t : readers) t.join();
+        std::size_t total = got[0];
+        if (got[0] < first) return total;
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::size_t from = std::min(capacity_, k * step);
+            const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
+            total += got[k];
+            if (got[k] < to - from) break;
+        }
+        return total;
+    }
+
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <new>
 
 #include "app/a2l/A2lPages.h"
@@ -17,6 +16,27 @@ constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
 // The texts add() remembers: up to 48 bytes, in one slot each of a table of 4096.
 constexpr std::size_t kRecentLength = 48;
 constexpr std::size_t kRecentSlots = 4096;
+
+// A quick hash of a short text, eight bytes at a step.
+std::size_t ShortHash(std::string_view text) {
+    std::uint64_t h = text.size() * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        mix(word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        mix(word);
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 }  // namespace
 
@@ -62,7 +82,7 @@ const char* A2lTextStore::add(std::string_view text) {
     std::size_t hash = 0;
     if (text.size() <= kRecentLength) {
         if (!recent_) recent_ = std::make_unique<Recent[]>(kRecentSlots);
-        hash = std::hash<std::string_view>()(text);
+        hash = ShortHash(text);
         recent = &recent_[hash & (kRecentSlots - 1)];
         // The hash first: the text itself lies anywhere in the store, most likely out of the cache.
         if (recent->text && recent->hash == hash && std::string_view(recent->text, A2lText::externalSize(recent->text)) == text)
