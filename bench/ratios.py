@@ -11,7 +11,8 @@ Usage: ratios.py [--build DIR] [--against BIN] [--frames N] [--files N] [--repea
            runs with its export library too, and the speed-up over it is shown; its bench/
            folder, if there, gives the A2L and start-up figures of that build as well
 --frames   frames of the bench folders (1,000,000), --files: files of the mixed folder (4)
---repeat   runs of each conversion (3); the fastest is shown, the runs of both builds alternate
+--repeat   runs of each conversion (3); the fastest is shown with the lowest peak, the runs of both
+           builds alternate
 --sample   frames canmatrix decodes (200,000; it takes long per frame; its rate is per frame)
 --one-core each conversion once more on one core
 --keep     leave the generated folders and outputs there
@@ -149,22 +150,28 @@ class Conversions:
         sample = min(self.args.sample, n)
         sec, cpu, peak = timed_by_itself([sys.executable, script, "canmatrix", self.dbc, str(sample)])
         # Scaled to the frames of the folder: its rate is per frame.
-        rows["canmatrix"] = ("canmatrix decode (%d frames, scaled)" % sample, sec * n / sample, cpu * n / sample, peak)
+        rows["canmatrix"] = ("canmatrix decode, scaled from %d" % sample, sec * n / sample, cpu * n / sample, peak)
         return rows
 
     def run(self):
         print()
         self.generate()
         ours, theirs, single = {}, {}, {}
+
+        def best(runs):
+            # The fastest run's times and the lowest peak: both only grow with the machine's load.
+            if not runs:
+                return None
+            fastest = min(runs, key=lambda r: r[0])
+            return fastest[0], fastest[1], min(r[2] for r in runs)
+
         for row in FORMATS:
-            best, best_theirs = None, None
+            runs, runs_theirs = [], []
             for _ in range(self.args.repeat):
-                r = self.convert(self.ours, row)
-                best = r if best is None or r[0] < best[0] else best
+                runs.append(self.convert(self.ours, row))
                 if self.theirs:
-                    r = self.convert(self.theirs, row)
-                    best_theirs = r if best_theirs is None or r[0] < best_theirs[0] else best_theirs
-            ours[row[0]], theirs[row[0]] = best, best_theirs
+                    runs_theirs.append(self.convert(self.theirs, row))
+            ours[row[0]], theirs[row[0]] = best(runs), best(runs_theirs)
             if self.args.one_core:
                 single[row[0]] = self.convert(self.ours, row, one_core=True)
         peers = self.peers()
@@ -208,7 +215,7 @@ class Conversions:
             for name in ("ASC", "CSV", "MAT, every signal"):
                 got, before = ours[name][2], theirs[name][2]
                 print("%-34s %10s %10s  %s" % (name + " peak memory", "%.1f MiB" % got, "<= %.1f" % before,
-                                               "yes" if got <= before * 1.02 else "NO"))
+                                               "yes" if got <= before else "NO"))
 
 
 def bench_json(program, *extra):
