@@ -1,7 +1,11 @@
 #include "app/a2l/A2LParser.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -57,6 +61,147 @@ void A2LParser::logError(const char* function, int sourceLine, const char* forma
     }
     LogA2lError(function, sourceLine, "%s", message);
 }
+
+// ---- the records of a module --------------------------------------------------------
+
+// Turns the sub-blocks of one module into records, in the order they were read. Sub-blocks
+// come in batches; the first full batch starts a thread that makes the records while the
+// reader reads on, so a large module is read and generated side by side. A small module's
+// sub-blocks are generated on the reader's thread when the module ends. Each generation
+// holds back its messages and opens the module's store as the reader's own would; the
+// reader gets the emptied blocks back to read into.
+class A2LParser::ModuleGenerator {
+public:
+    ModuleGenerator(A2LParser& parser, PreparedModule& prepared) : parser_(parser), prepared_(prepared) {}
+    // Only reached with a thread still running when the reader stopped on an exception.
+    ~ModuleGenerator() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            abandoned_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+    ModuleGenerator(const ModuleGenerator&) = delete;
+    ModuleGenerator& operator=(const ModuleGenerator&) = delete;
+
+    void Add(A2lBlock&& sub, std::size_t pos) {
+        batch_.push_back({std::move(sub), pos});
+        if (batch_.size() == kBatch) Hand();
+    }
+
+    // Blocks the generated sub-blocks left, for the reader.
+    void TakeSpare(std::vector<A2lBlock>& spare) {
+        if (!thread_.joinable()) return;
+        std::lock_guard lock(mutex_);
+        spare.swap(returned_);
+    }
+
+    // Generates what is left and waits for it; rethrows what the generation threw.
+    void Finish() {
+        if (thread_.joinable()) {
+            if (!batch_.empty()) Hand();
+            {
+                std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            ready_.notify_one();
+            thread_.join();
+            for (A2lBlock& b : returned_) parser_.spare_.push_back(std::move(b));
+            returned_.clear();
+            if (error_) std::rethrow_exception(error_);
+        } else {
+            Generate(batch_, parser_.spare_);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBatch = 256;  // sub-blocks handed over at once
+    static constexpr std::size_t kDepth = 4;    // batches waiting at most
+
+    struct Item {
+        A2lBlock block;
+        std::size_t pos;  // where the text after the sub-block starts
+    };
+    using Batch = std::vector<Item>;
+
+    void Generate(Batch& batch, std::vector<A2lBlock>& spare) {
+        for (Item& item : batch) {
+            parser_.heldLines_ = &prepared_.lines;
+            const A2lTextStore::Scope scope(prepared_.module.texts.get());
+            parser_.generateModuleItem(item.block, prepared_.module);
+            parser_.heldLines_ = nullptr;
+            recycle(item.block, spare);
+        }
+        if (parser_.consumed_ && !batch.empty()) parser_.consumed_(batch.back().pos);
+        batch.clear();
+    }
+
+    void Hand() {
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                Generate(batch_, parser_.spare_);  // no thread to be had: generated here
+                return;
+            }
+        }
+        {
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [this] { return waiting_.size() < kDepth; });
+            waiting_.push_back(std::move(batch_));
+            batch_.clear();
+            if (!emptied_.empty()) {
+                batch_ = std::move(emptied_.back());
+                emptied_.pop_back();
+            }
+        }
+        ready_.notify_one();
+    }
+
+    void Run() {
+        std::vector<A2lBlock> spare;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+                if (waiting_.empty() || abandoned_) return;
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            if (!error_) {
+                try {
+                    Generate(batch, spare);
+                } catch (...) {
+                    error_ = std::current_exception();  // the rest is not generated, as it would not be
+                }
+            }
+            batch.clear();
+            std::lock_guard lock(mutex_);
+            for (A2lBlock& b : spare) returned_.push_back(std::move(b));
+            spare.clear();
+            emptied_.push_back(std::move(batch));
+        }
+    }
+
+    A2LParser& parser_;
+    PreparedModule& prepared_;
+    Batch batch_;  // the reader's, being filled
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a batch waits, or the reader is done
+    std::condition_variable room_;   // a batch was taken
+    std::deque<Batch> waiting_;
+    std::vector<Batch> emptied_;
+    std::vector<A2lBlock> returned_;
+    bool closing_ = false;
+    bool abandoned_ = false;
+    std::exception_ptr error_;  // written and read by the thread until it is joined
+};
 
 // ---- reader -------------------------------------------------------------------------
 
@@ -147,11 +292,24 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
     Role role = Role::Plain;
     if (depth == 1 && name == "PROJECT") role = Role::Project;
     if (parentRole == Role::Project && name == "MODULE") role = Role::Module;
-    if (role == Role::Module) {
-        block.prepared = static_cast<std::int32_t>(prepared_.size());
-        prepared_.emplace_back().module.texts = std::make_shared<A2lTextStore>();
-    }
+    if (role != Role::Module) return readBlockBody(pos, block, line, depth, role, ifDepth, transient);
 
+    block.prepared = static_cast<std::int32_t>(prepared_.size());
+    PreparedModule& prepared = prepared_.emplace_back();
+    prepared.module.texts = std::make_shared<A2lTextStore>();
+    ModuleGenerator generator(*this, prepared);
+    generator_ = &generator;
+    const bool read = readBlockBody(pos, block, line, depth, role, ifDepth, transient);
+    generator_ = nullptr;
+    generator.Finish();  // every sub-block read before the end or a fault becomes its record
+    return read;
+}
+
+bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& line, int depth, Role role, int ifDepth,
+                              bool transient) {
+    const std::string_view name = block.name;
+    A2lToken tok;
+    std::size_t next = pos;
     bool have = nextToken(pos, tok, next, line);
     pos = next;
     while (have) {
@@ -182,13 +340,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
                 return false;
             }
             if (role == Role::Module) {
-                PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
-                heldLines_ = &prepared.lines;
-                const A2lTextStore::Scope scope(prepared.module.texts.get());
-                generateModuleItem(sub, prepared.module);
-                heldLines_ = nullptr;
-                recycle(sub);
-                if (consumed_) consumed_(pos);
+                generator_->Add(std::move(sub), pos);
             } else {
                 block.subBlocks.push_back(std::move(sub));
             }
@@ -202,19 +354,20 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
 }
 
 A2lBlock A2LParser::spareBlock() {
+    if (spare_.empty() && generator_) generator_->TakeSpare(spare_);
     if (spare_.empty()) return {};
     A2lBlock block = std::move(spare_.back());
     spare_.pop_back();
     return block;
 }
 
-void A2LParser::recycle(A2lBlock& block) {
-    for (A2lBlock& sub : block.subBlocks) recycle(sub);
+void A2LParser::recycle(A2lBlock& block, std::vector<A2lBlock>& into) {
+    for (A2lBlock& sub : block.subBlocks) recycle(sub, into);
     block.subBlocks.clear();
     block.params.clear();
     block.name = {};
     block.prepared = -1;
-    spare_.push_back(std::move(block));
+    into.push_back(std::move(block));
 }
 
 bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t& line) {
@@ -245,6 +398,7 @@ bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t&
 A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed) {
     model_ = A2lAsap2{};
     prepared_.clear();
+    generator_ = nullptr;
     consumed_ = std::move(consumed);
     A2lResultCode result = A2lResultCode::OK;
     {
