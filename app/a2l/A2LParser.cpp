@@ -69,7 +69,7 @@ void A2LParser::logError(const char* function, int sourceLine, const char* forma
 // reader reads on, so a large module is read and generated side by side. A small module's
 // sub-blocks are generated on the reader's thread when the module ends. Each generation
 // holds back its messages and opens the module's store as the reader's own would; the
-// reader gets the emptied blocks back to read into.
+// reader takes the generated blocks back to read into.
 class A2LParser::ModuleGenerator {
 public:
     ModuleGenerator(A2LParser& parser, PreparedModule& prepared) : parser_(parser), prepared_(prepared) {}
@@ -92,13 +92,6 @@ public:
         if (batch_.size() == kBatch) Hand();
     }
 
-    // Blocks the generated sub-blocks left, for the reader.
-    void TakeSpare(std::vector<A2lBlock>& spare) {
-        if (!thread_.joinable()) return;
-        std::lock_guard lock(mutex_);
-        spare.swap(returned_);
-    }
-
     // Generates what is left and waits for it; rethrows what the generation threw.
     void Finish() {
         if (thread_.joinable()) {
@@ -109,11 +102,11 @@ public:
             }
             ready_.notify_one();
             thread_.join();
-            for (A2lBlock& b : returned_) parser_.spare_.push_back(std::move(b));
-            returned_.clear();
+            for (Batch& batch : emptied_) Reuse(batch);
             if (error_) std::rethrow_exception(error_);
         } else {
-            Generate(batch_, parser_.spare_);
+            Generate(batch_);
+            Reuse(batch_);
         }
     }
 
@@ -127,15 +120,20 @@ private:
     };
     using Batch = std::vector<Item>;
 
-    void Generate(Batch& batch, std::vector<A2lBlock>& spare) {
-        for (Item& item : batch) {
+    // The records of a batch; its blocks stay in it.
+    void Generate(const Batch& batch) {
+        for (const Item& item : batch) {
             parser_.heldLines_ = &prepared_.lines;
             const A2lTextStore::Scope scope(prepared_.module.texts.get());
             parser_.generateModuleItem(item.block, prepared_.module);
             parser_.heldLines_ = nullptr;
-            recycle(item.block, spare);
         }
         if (parser_.consumed_ && !batch.empty()) parser_.consumed_(batch.back().pos);
+    }
+
+    // On the reader's thread: the blocks of a generated batch become the reader's to read into.
+    void Reuse(Batch& batch) {
+        for (Item& item : batch) recycle(item.block, parser_.spare_);
         batch.clear();
     }
 
@@ -144,7 +142,8 @@ private:
             try {
                 thread_ = std::thread([this] { Run(); });
             } catch (const std::system_error&) {
-                Generate(batch_, parser_.spare_);  // no thread to be had: generated here
+                Generate(batch_);  // no thread to be had: generated here
+                Reuse(batch_);
                 return;
             }
         }
@@ -159,10 +158,10 @@ private:
             }
         }
         ready_.notify_one();
+        Reuse(batch_);  // the generated blocks, emptied here rather than on the busier thread
     }
 
     void Run() {
-        std::vector<A2lBlock> spare;
         for (;;) {
             Batch batch;
             {
@@ -175,15 +174,12 @@ private:
             room_.notify_one();
             if (!error_) {
                 try {
-                    Generate(batch, spare);
+                    Generate(batch);
                 } catch (...) {
                     error_ = std::current_exception();  // the rest is not generated, as it would not be
                 }
             }
-            batch.clear();
             std::lock_guard lock(mutex_);
-            for (A2lBlock& b : spare) returned_.push_back(std::move(b));
-            spare.clear();
             emptied_.push_back(std::move(batch));
         }
     }
@@ -196,8 +192,7 @@ private:
     std::condition_variable ready_;  // a batch waits, or the reader is done
     std::condition_variable room_;   // a batch was taken
     std::deque<Batch> waiting_;
-    std::vector<Batch> emptied_;
-    std::vector<A2lBlock> returned_;
+    std::vector<Batch> emptied_;  // generated, their blocks not yet the reader's
     bool closing_ = false;
     bool abandoned_ = false;
     std::exception_ptr error_;  // written and read by the thread until it is joined
@@ -354,7 +349,6 @@ bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& l
 }
 
 A2lBlock A2LParser::spareBlock() {
-    if (spare_.empty() && generator_) generator_->TakeSpare(spare_);
     if (spare_.empty()) return {};
     A2lBlock block = std::move(spare_.back());
     spare_.pop_back();
