@@ -1,5 +1,5 @@
 // Reading and parsing a large generated A2L file (about 100 MB): wall time, CPU time and peak
-// memory against the goals of under 1.5 s and under 2.5 times the file size.
+// memory against the goals of at most 0.3 s and at most 1.5 times the file size.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -20,8 +20,8 @@
 namespace {
 
 constexpr double kTargetBytes = 100.0 * 1024 * 1024;
-constexpr double kGoalSeconds = 1.5;
-constexpr double kGoalPeakOverFile = 2.5;
+constexpr double kGoalSeconds = 0.3;
+constexpr double kGoalPeakOverFile = 1.5;
 
 double PeakRssBytes() {
     rusage usage{};

@@ -45,91 +45,8 @@ extern char** environ;
 
 namespace {
 
-// mode "write": the version-3 file of mixed frames (zlib blocks of 800 records);
-// mode "split": the same frames cut into `files` files (the sixth argument) of
-// count / files frames each, one after the other in time;
-// mode "dbc": a DBC of 1016 messages, a version-3 file of frames of them and a
-// timed-record configuration naming them;
-// mode "canmatrix": that DBC loaded, then `count` of those frames decoded, timed;
-// other modes: the mixed frames through python-can's writer of that name, timed.
-const char kFrames[] = R"(
-import logging, struct, sys, time, zlib
-logging.disable(logging.WARNING)  # python-can's TRC writer warns once per CAN FD frame
-mode, path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-T0 = 1700000000000000
-IDS = range(0x100, 0x800, 2)
-def frames(first=0, n=count):
-    for i in range(first, first + n):
-        k = i % 4
-        data = bytes((i + j) & 0xFF for j in range((8, 8, 12, 64)[k]))
-        ext = k == 1
-        fd = k >= 2
-        yield T0 + i * 100, (0x18FF0000 + i % 256) if ext else (0x100 + i % 0x700), ext, fd, i % 2, data
-def report(began, cpu):
-    # Seconds of the timed part, its processor seconds, the process's peak resident KiB.
-    import resource
-    print(time.perf_counter() - began, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
-def dbc_frames():
-    for i in range(count):
-        yield T0 + i * 100, IDS[i % len(IDS)], False, False, 0, bytes((i * 7 + j * 13) & 0xFF for j in range(8))
-def write(path, source, t0=T0, n=count):
-    with open(path, 'wb') as f:
-        f.write(struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), t0 // 1000000, (t0 + n * 100) // 1000000,
-                            t0 // 1000000, 0, 0, 0))
-        block = []
-        def flush():
-            raw = b''.join(block)
-            z = zlib.compress(raw)
-            f.write(struct.pack('<III', 1, len(raw), len(z)) + z)
-            block.clear()
-        for t, ident, ext, fd, ch, data in source:
-            flags = (0x40 if ext else 0) | (0x110 if fd else 0)
-            block.append(struct.pack('<QIHBB', t, ident, flags, ch, len(data)) + data.ljust(64, b'\0'))
-            if len(block) == 800:
-                flush()
-        if block:
-            flush()
-if mode == 'write':
-    write(path, frames())
-elif mode == 'split':
-    files = int(sys.argv[4])
-    each = count // files
-    for k in range(files):
-        write('%s/part%04d.CRF' % (path, k), frames(k * each, each), T0 + k * each * 100, each)
-elif mode == 'dbc':
-    with open(path + '/net.dbc', 'w') as f:
-        f.write('VERSION ""\n\nBU_: Ecu\n\n')
-        for ident in IDS:
-            f.write('BO_ %d M%x: 8 Ecu\n' % (ident, ident))
-            for k in range(4):
-                f.write(' SG_ S%x_%d : %d|16@1%s (0.5,%d) [0|0] "u" Ecu\n' % (ident, k, 16 * k, '-' if k % 2 else '+', k))
-            f.write('\n')
-    with open(path + '/src/dev.ini', 'w') as f:
-        f.write('[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=%d\r\n' % len(IDS))
-        for n, ident in enumerate(IDS):
-            f.write('[TRG%d]\r\nChnl=0\r\nIdS=%d\r\nOp=0\r\n' % (n, ident))
-    write(path + '/src/dbc.CRF', dbc_frames())
-elif mode == 'canmatrix':
-    import canmatrix, canmatrix.formats
-    db = canmatrix.formats.loadp_flat(path)
-    msgs = [(db.frame_by_id(canmatrix.ArbitrationId(ident)), data) for t, ident, ext, fd, ch, data in dbc_frames()]
-    total = 0.0
-    began, cpu = time.perf_counter(), time.process_time()
-    for frame, data in msgs:
-        for value in frame.decode(data).values():
-            total += float(value.phys_value)
-    report(began, cpu)
-else:
-    import can
-    msgs = [can.Message(timestamp=t / 1e6, arbitration_id=ident, is_extended_id=ext, is_fd=fd,
-                        bitrate_switch=fd, channel=ch, data=data) for t, ident, ext, fd, ch, data in frames()]
-    writer_class = {'asc': can.ASCWriter, 'blf': can.BLFWriter, 'csv': can.CSVWriter, 'trc': can.TRCWriter}[mode]
-    began, cpu = time.perf_counter(), time.process_time()
-    with writer_class(path) as writer:
-        for m in msgs:
-            writer.on_message_received(m)
-    report(began, cpu)
-)";
+// The frames and the outside tools' timed runs: bench/fxframes.py (its modes
+// write, split, dbc, canmatrix and python-can's writers).
 
 std::uint64_t FrameCount() {
     const char* env = std::getenv("FRAMEXPORT_BENCH_FRAMES");
@@ -137,7 +54,7 @@ std::uint64_t FrameCount() {
 }
 
 std::string Python(const std::string& args) {
-    return testkit::SystemPython() + " -c " + testkit::ShellQuote(kFrames) + " " + args;
+    return testkit::SystemPython() + " " + testkit::ShellQuote(FXFRAMES_PY) + " " + args;
 }
 
 // Files of the many-small and few-large rows: the same frames as "mixed".

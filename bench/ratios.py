@@ -1,108 +1,307 @@
 #!/usr/bin/python3
-"""Prints the rows of one bench run (scripts/bench.sh) and every goal beside its target.
+"""Conversion, A2L and start-up figures of a Release build in one run, each beside what it is
+measured against, with the machine's core count and load.
 
-Usage: ratios.py FOLDER, where FOLDER holds framexport_convert_bench.json,
-sigcodec_decode_bench.json and sigcodec_canmatrix.txt; the A2L reading rows come from
-a2lreader_parse_bench.json when it is there.
+Usage: ratios.py [--build DIR] [--against BIN] [--frames N] [--files N] [--repeat N] [--sample N]
+                 [--one-core] [--only conversions,a2l,startup] [--keep DIR]
+
+--build    the Release build with the benchmarks (default: build-release beside this folder;
+           scripts/bench.sh makes it); its bin/ holds the export library timed as "ours"
+--against  the program folder (bin/) of another build, an older commit's say: each conversion
+           runs with its export library too, and the speed-up over it is shown; its bench/
+           folder, if there, gives the A2L and start-up figures of that build as well
+--frames   frames of the bench folders (1,000,000), --files: files of the mixed folder (4)
+--repeat   runs of each conversion (3); the fastest is shown with the lowest peak, the runs of both
+           builds alternate
+--sample   frames canmatrix decodes (200,000; it takes long per frame; its rate is per frame)
+--one-core each conversion once more on one core
+--keep     leave the generated folders and outputs there
+
+Conversions: the mixed folder (CAN and CAN FD, standard and extended, as bench/fxframes.py makes
+them) to ASC, CSV, TRC, BLF and TXT, against python-can's writers of the same frames and, for
+ASC, can-utils' log2asc from a candump log of them; a DBC folder (896 messages of four signals)
+to the DBC-decoded CSV against canmatrix's decode of the same frames, and to MAT with every signal
+(plain and gridded). Times are of the conversion itself (the timed part of the python runs);
+peak is the process's peak resident memory.
 """
+import argparse
 import json
 import os
-import re
+import shutil
+import subprocess
 import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fxframes  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Output types of the export library.
+SCOPIX, RECVIX, CSV_MULTI, CSV_SINGLE, TXT, ASC, PROVIX, CSV, CSV_DBC, TRC, MAT, BLF = range(12)
+
+# name, type, folder ("mixed" or "dbc"), grid step in seconds, python-can writer, goal of the speed-up
+FORMATS = [
+    ("ASC", ASC, "mixed", None, "asc", 3),
+    ("CSV", CSV, "mixed", None, "csv", 3),
+    ("TRC", TRC, "mixed", None, "trc", 3),
+    ("BLF", BLF, "mixed", None, "blf", 2),
+    ("TXT", TXT, "mixed", None, None, None),
+    ("DBC-decoded CSV", CSV_DBC, "dbc", None, None, 2),
+    ("MAT, every signal", MAT, "dbc", None, None, 3),
+    ("MAT gridded (1 s)", MAT, "dbc", "1", None, None),
+]
 
 
-def rows(path):
+def machine(label):
+    one, five, fifteen = os.getloadavg()
+    return "%s: %d cores (%d usable), load %.2f %.2f %.2f (1, 5, 15 min)" % (
+        label, os.cpu_count(), len(os.sched_getaffinity(0)), one, five, fifteen)
+
+
+def run_child(argv, one_core=False, env=None):
+    """Runs a program: wall seconds, standard output, standard error, exit code."""
+    pre = (lambda: os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})) if one_core else None
+    began = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=pre, env=env)
+    out, err = child.communicate()
+    wall = time.perf_counter() - began
+    return wall, out.decode(errors="replace"), err.decode(errors="replace"), child.returncode
+
+
+def timed_by_itself(argv, one_core=False):
+    """A program that prints 'seconds cpu_seconds peak_KiB ...' of its timed part."""
+    wall, out, err, code = run_child(argv, one_core)
+    fields = out.split()
+    if code != 0 or len(fields) < 3:
+        raise RuntimeError("%s failed (%d): %s%s" % (os.path.basename(argv[0]), code, out, err[-2000:]))
+    return float(fields[0]), float(fields[1]), float(fields[2]) / 1024.0
+
+
+def timed_whole(argv):
+    """Wall, processor seconds and peak MiB of a whole program run (log2asc)."""
+    began = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - began
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError("%s failed" % argv[0])
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+
+
+def bin_folder(path):
+    return os.path.join(path, "bin") if os.path.isdir(os.path.join(path, "bin")) else path
+
+
+def fmt(value, form="%.3f"):
+    return "-" if value is None else form % value
+
+
+class Conversions:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.timer = os.path.join(args.build, "bench", "convert_timer")
+        self.ours = os.path.join(args.build, "bin")
+        self.theirs = bin_folder(args.against) if args.against else None
+        self.mixed = os.path.join(work, "mixed")
+        self.dbc_dir = os.path.join(work, "dbc")
+        self.dbc = os.path.join(self.dbc_dir, "net.dbc")
+        self.candump = os.path.join(work, "frames.log")
+
+    def generate(self):
+        n = self.args.frames
+        os.makedirs(self.mixed)
+        os.makedirs(os.path.join(self.dbc_dir, "src"))
+        fxframes.write_split(self.mixed, n, self.args.files)
+        fxframes.write_dbc(self.dbc_dir, n)
+        fxframes.write_candump(self.candump, n)
+        size = sum(os.path.getsize(os.path.join(self.mixed, f)) for f in os.listdir(self.mixed))
+        print("frames: %d CAN and CAN FD frames in %d version-3 files (%.1f MB); the DBC folder: %d frames of "
+              "%d messages" % (n, self.args.files, size / 1e6, n, len(fxframes.IDS)))
+
+    def convert(self, bin_dir, fmt_row, one_core=False):
+        name, kind, folder, step, _, _ = fmt_row
+        src = self.mixed if folder == "mixed" else os.path.join(self.dbc_dir, "src")
+        dst = os.path.join(self.work, "out")
+        shutil.rmtree(dst, ignore_errors=True)
+        argv = [self.timer, bin_dir, str(kind), src, dst]
+        if folder == "dbc":
+            argv.append(self.dbc)
+            if step:
+                argv.append(step)
+        return timed_by_itself(argv, one_core)
+
+    def peers(self):
+        n = self.args.frames
+        rows = {}
+        script = os.path.join(HERE, "fxframes.py")
+        for mode in ("asc", "csv", "trc", "blf"):
+            out = os.path.join(self.work, "python." + mode)
+            rows[mode] = ("python-can %s writer" % mode.upper(),) + timed_by_itself(
+                [sys.executable, script, mode, out, str(n)])
+            os.remove(out)
+        if shutil.which("log2asc"):
+            out = os.path.join(self.work, "log2asc.asc")
+            rows["log2asc"] = ("can-utils log2asc (candump log)",) + timed_whole(
+                ["log2asc", "-I", self.candump, "-O", out, "can0", "can1"])
+            os.remove(out)
+        sample = min(self.args.sample, n)
+        sec, cpu, peak = timed_by_itself([sys.executable, script, "canmatrix", self.dbc, str(sample)])
+        # Scaled to the frames of the folder: its rate is per frame.
+        rows["canmatrix"] = ("canmatrix decode, scaled from %d" % sample, sec * n / sample, cpu * n / sample, peak)
+        return rows
+
+    def run(self):
+        print()
+        self.generate()
+        ours, theirs, single = {}, {}, {}
+
+        def best(runs):
+            # The fastest run's times and the lowest peak: both only grow with the machine's load.
+            if not runs:
+                return None
+            fastest = min(runs, key=lambda r: r[0])
+            return fastest[0], fastest[1], min(r[2] for r in runs)
+
+        for row in FORMATS:
+            runs, runs_theirs = [], []
+            for _ in range(self.args.repeat):
+                runs.append(self.convert(self.ours, row))
+                if self.theirs:
+                    runs_theirs.append(self.convert(self.theirs, row))
+            ours[row[0]], theirs[row[0]] = best(runs), best(runs_theirs)
+            if self.args.one_core:
+                single[row[0]] = self.convert(self.ours, row, one_core=True)
+        peers = self.peers()
+
+        print()
+        head = "%-20s %8s %7s %8s" % ("output", "wall s", "CPU s", "peak MiB")
+        if self.args.one_core:
+            head += " %9s" % "1 core s"
+        if self.theirs:
+            head += " | %9s %7s %8s %8s" % ("before s", "CPU s", "peak MiB", "speed-up")
+        print(head)
+        for row in FORMATS:
+            name = row[0]
+            sec, cpu, peak = ours[name]
+            line = "%-20s %8.3f %7.2f %8.1f" % (name, sec, cpu, peak)
+            if self.args.one_core:
+                line += " %9.3f" % single[name][0]
+            if self.theirs:
+                t = theirs[name]
+                line += " | %9.3f %7.2f %8.1f %7.2fx" % (t[0], t[1], t[2], t[0] / sec)
+            print(line)
+
+        print()
+        print("%-20s %-36s %8s %7s %8s %12s" % ("output", "against", "wall s", "CPU s", "peak MiB", "ours faster"))
+        pairs = [("ASC", "asc"), ("ASC", "log2asc"), ("CSV", "csv"), ("TRC", "trc"), ("BLF", "blf"),
+                 ("DBC-decoded CSV", "canmatrix")]
+        for name, key in pairs:
+            if key not in peers:
+                continue
+            what, sec, cpu, peak = peers[key]
+            print("%-20s %-36s %8.3f %7.2f %8.1f %11.1fx" % (name, what, sec, cpu, peak, sec / ours[name][0]))
+
+        if self.theirs:
+            print()
+            print("%-34s %10s %10s  %s" % ("goal against the other build", "measured", "target", "met"))
+            for name, _, _, _, _, goal in FORMATS:
+                if goal is None:
+                    continue
+                got = theirs[name][0] / ours[name][0]
+                print("%-34s %9.2fx %9s  %s" % (name + " speed-up", got, ">= %gx" % goal, "yes" if got >= goal else "NO"))
+            for name in ("ASC", "CSV", "MAT, every signal"):
+                got, before = ours[name][2], theirs[name][2]
+                print("%-34s %10s %10s  %s" % (name + " peak memory", "%.1f MiB" % got, "<= %.1f" % before,
+                                               "yes" if got <= before else "NO"))
+
+
+def bench_json(program, *extra):
+    if not os.path.exists(program):
+        return None
+    wall, out, err, code = run_child([program, "--benchmark_format=json"] + list(extra))
+    if code != 0:
+        print("%s failed: %s" % (program, err[-500:]))
+        return None
     try:
-        with open(path) as f:
-            runs = json.load(f)["benchmarks"]
-    except (OSError, ValueError, KeyError):
-        return {}
-    return {r["name"].split("/")[0]: r for r in runs if "error_occurred" not in r}
+        return [r for r in json.loads(out)["benchmarks"] if "error_occurred" not in r]
+    except (ValueError, KeyError):
+        return None
 
 
-def seconds(row):
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[row["time_unit"]]
-    return row["real_time"] * scale
+def a2l(args):
+    print()
+    print("%-36s %8s %8s %9s %10s  %s" % ("A2L of about 100 MB (fastest of %d)" % args.repeat, "wall s", "CPU s",
+                                          "peak MiB", "peak/file", "goal"))
+    builds = [("this build", os.path.join(args.build, "bench"))]
+    if args.against:
+        builds.append(("the other build", os.path.join(os.path.dirname(bin_folder(args.against)), "bench")))
+    for label, folder in builds:
+        rows = bench_json(os.path.join(folder, "a2lreader_parse_bench"), "--benchmark_filter=BM_ParseA2lFile",
+                          "--benchmark_repetitions=%d" % args.repeat)
+        runs = [r for r in rows or [] if r.get("run_type", "iteration") == "iteration" and "wall_s" in r]
+        if not runs:
+            print("%-36s (no a2lreader_parse_bench in %s)" % (label, folder))
+            continue
+        c = min(runs, key=lambda r: r["wall_s"])
+        met = c["wall_s"] <= 0.3 and c["peak_over_file"] <= 1.5
+        print("%-36s %8.3f %8.3f %9.1f %9.2fx  %s" % (label, c["wall_s"], c["cpu_s"], c["peak_MB"],
+                                                      c["peak_over_file"],
+                                                      "%s (<= 0.3 s, <= 1.5x)" % ("met" if met else "missed")))
+
+
+def startup(args):
+    print()
+    print("%-30s %9s %9s %9s  %s" % ("logstudio's first window", "median s", "fastest s", "slowest s", "goal"))
+    builds = [("this build (2 cores, Xvfb)", os.path.join(args.build, "bench"))]
+    if args.against:
+        builds.append(("the other build", os.path.join(os.path.dirname(bin_folder(args.against)), "bench")))
+    for label, folder in builds:
+        rows = bench_json(os.path.join(folder, "shell_startup_bench"))
+        if not rows:
+            print("%-30s (no shell_startup_bench in %s)" % (label, folder))
+            continue
+        c = rows[0]
+        if "median_s" in c:
+            median, fastest, slowest = c["median_s"], c["fastest_s"], c["slowest_s"]
+        else:  # a start-up bench that gives only the mean
+            median = fastest = slowest = c["real_time"] / 1000.0
+        print("%-30s %9.3f %9.3f %9.3f  %s" % (label, median, fastest, slowest,
+                                               "%s (<= 0.25 s)" % ("met" if median <= 0.25 else "missed")))
 
 
 def main():
-    folder = sys.argv[1]
-    fx = rows(os.path.join(folder, "framexport_convert_bench.json"))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(HERE), "build-release"))
+    parser.add_argument("--against")
+    parser.add_argument("--frames", type=int, default=1000000)
+    parser.add_argument("--files", type=int, default=4)
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--sample", type=int, default=200000)
+    parser.add_argument("--one-core", action="store_true")
+    parser.add_argument("--only", default="conversions,a2l,startup")
+    parser.add_argument("--keep")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    parts = set(args.only.split(","))
 
-    print("%-26s %10s %8s %9s %14s" % ("row", "wall s", "cpu s", "peak MiB", "frames/s"))
-    for name, r in fx.items():
-        print("%-26s %10.3f %8s %9s %14.0f" % (name[3:], seconds(r), "%.3f" % r["cpu_s"] if "cpu_s" in r else "-",
-                                               "%.1f" % r["peak_MiB"] if "peak_MiB" in r else "-", r["frames/s"]))
+    print(machine("before"))
+    if "conversions" in parts:
+        if args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            Conversions(args, tempfile.mkdtemp(dir=args.keep)).run()
+        else:
+            with tempfile.TemporaryDirectory() as work:
+                Conversions(args, work).run()
+    if "a2l" in parts:
+        a2l(args)
+    if "startup" in parts:
+        startup(args)
     print()
-
-    def wall_ratio(ours, theirs):
-        if ours not in fx or theirs not in fx:
-            return None
-        return fx[ours]["frames/s"] / fx[theirs]["frames/s"]
-
-    def cpu_ratio(ours, theirs):
-        a, b = fx.get(ours, {}).get("frames/cpu_s"), fx.get(theirs, {}).get("frames/cpu_s")
-        return a / b if a and b else None
-
-    def value(name, counter):
-        return fx.get(name, {}).get(counter)
-
-    goals = []  # (goal, measured, target, met, unit)
-
-    def at_least(what, got, target, unit="x"):
-        goals.append((what, got, ">= %g%s" % (target, unit), got is not None and got >= target, unit))
-
-    def at_most(what, got, target, unit="x"):
-        goals.append((what, got, "<= %g%s" % (target, unit), got is not None and got <= target, unit))
-
-    at_least("ASC vs python-can", wall_ratio("BM_ConvertToAsc", "BM_PythonCanAscWriter"), 20)
-    for what, ours, theirs in (("CSV", "BM_ConvertToCsv", "BM_PythonCanCsvWriter"),
-                               ("TRC", "BM_ConvertToTrc", "BM_PythonCanTrcWriter")):
-        at_least(what + " vs python-can", wall_ratio(ours, theirs), 6)
-        at_least(what + " vs python-can, CPU-s", cpu_ratio(ours, theirs), 3)
-    at_least("BLF vs python-can", wall_ratio("BM_ConvertToBlf", "BM_PythonCanBlfWriter"), 8)
-    at_least("DBC-decoded CSV vs canmatrix", wall_ratio("BM_ConvertToDbcSignalCsv", "BM_CanmatrixDecode"), 60)
-    mat = value("BM_ConvertToMat", "frames/s")
-    at_least("MAT frames/s", mat / 1e6 if mat else None, 1, "M")
-    at_most("MAT peak", value("BM_ConvertToMat", "peak_MiB"), 64, " MiB")
-    at_most("MAT gridded peak", value("BM_ConvertToMatGridded", "peak_MiB"), 64, " MiB")
-    many, few = value("BM_ConvertManySmallFiles", "cpu_s"), value("BM_ConvertFewLargeFiles", "cpu_s")
-    at_most("many small / few large, CPU-s", many / few if many and few else None, 1.2)
-
-    sig = rows(os.path.join(folder, "sigcodec_decode_bench.json")).get("BM_DecodeMillionFrames")
-    ours = 1e6 / seconds(sig) if sig else None
-    theirs = None
-    try:
-        with open(os.path.join(folder, "sigcodec_canmatrix.txt")) as f:
-            m = re.search(r"([0-9.]+) us per frame", f.read())
-            theirs = 1e6 / float(m.group(1)) if m else None
-    except OSError:
-        pass
-    goals.append(("sigcodec decode vs canmatrix", ours / theirs if ours and theirs else None, "-", None, "x"))
-
-    print("%-32s %12s %12s  %s" % ("goal", "measured", "target", "met"))
-    for what, got, target, met, unit in goals:
-        shown = "-" if got is None else "%.2f%s" % (got, unit)
-        print("%-32s %12s %12s  %s" % (what, shown, target, "-" if met is None else "yes" if met else "NO"))
-
-
-def a2l_rows(folder):
-    """The A2L reading rows against their goals: wall time and peak memory over the file size."""
-    path = os.path.join(folder, "a2lreader_parse_bench.json")
-    if not os.path.exists(path):
-        return
-    print()
-    print("%-28s %8s %8s %9s %9s %8s  %s" % ("A2L reading", "wall s", "CPU s", "peak MiB", "peak/file", "load", "goal"))
-    for name, r in rates(path).items():
-        goal_s, goal_peak = r.get("goal_s"), r.get("goal_peak_over_file")
-        wall, peak_over = r.get("wall_s"), r.get("peak_over_file")
-        met = goal_s is not None and wall is not None and wall < goal_s and peak_over < goal_peak
-        print("%-28s %8.2f %8.2f %9.1f %8.2fx %8.1f  %s" % (
-            name.replace("BM_", ""), wall, r.get("cpu_s", 0.0), r.get("peak_MB", 0.0), peak_over,
-            r.get("load_1min", 0.0),
-            "%s (< %.1f s, < %.1fx)" % ("met" if met else "missed", goal_s, goal_peak) if goal_s else "-"))
+    print(machine("after"))
 
 
 if __name__ == "__main__":
     main()
-    a2l_rows(sys.argv[1])

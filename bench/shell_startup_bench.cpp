@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,7 @@ void BM_FirstWindowShown(benchmark::State& state) {
         state.SkipWithError("no virtual X screen (Xvfb)");
         return;
     }
+    std::vector<double> times;
     for (auto _ : state) {
         screen.Drain();
         const auto start = Clock::now();
@@ -167,7 +169,13 @@ void BM_FirstWindowShown(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(elapsed);
+        times.push_back(elapsed);
     }
+    // The median is the figure: the first start also pays for a cold file cache.
+    std::sort(times.begin(), times.end());
+    state.counters["median_s"] = times[times.size() / 2];
+    state.counters["fastest_s"] = times.front();
+    state.counters["slowest_s"] = times.back();
 }
 // Several fresh starts; the first also pays for a cold file cache.
 BENCHMARK(BM_FirstWindowShown)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);

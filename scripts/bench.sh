@@ -1,18 +1,46 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks under bench/ (speed and memory goals live there, not in tests),
-# then prints the conversion and decode rates side by side with python-can and canmatrix.
+# Builds the optimised build with its benchmarks (build-release/, as scripts/build.sh --dir
+# build-release --type Release makes it, with the benchmarks switched on) and prints the figures the
+# speed goals are measured by: bench/ratios.py, each conversion against python-can's writers,
+# can-utils' log2asc and canmatrix, the 100 MB A2L read and logstudio's first window, with the core
+# count and the load before and after.
+#
+#   scripts/bench.sh [RATIOS OPTIONS]        the figures of bench/ratios.py (--help lists its options)
+#   scripts/bench.sh --all [RATIOS OPTIONS]  every Google Benchmark program under bench/ first, its JSON
+#                                            output in build-release/results/
+#
+# Against an older commit (the speed-up column and the goals of a rework): build that commit in a
+# folder of its own and name its program folder, e.g. for the engine before the conversion rework:
+#   git worktree add /tmp/base 8d7385d
+#   (cd /tmp/base && scripts/build.sh --dir build-release --type Release framexport sigcodec)
+#   scripts/bench.sh --against /tmp/base/build-release/bin
+# With its benchmarks built too (cmake -DLS_BUILD_BENCH=ON /tmp/base/build-release, then the targets
+# a2lreader_parse_bench shell_startup_bench logstudio) its A2L and start-up figures are shown as well.
+#
+# The figures move with the machine's load: other builds or tests beside the run slow it. Run it on
+# a quiet machine (uptime shows the load), and run it twice before believing a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_BUILD_BENCH=ON >/dev/null
-ninja -C "$root/build-bench" >/dev/null
-results="$root/build-bench/results"
-mkdir -p "$results"
-for b in "$root"/build-bench/bench/*_bench; do
-  [ -x "$b" ] || continue
-  name=$(basename "$b")
-  "$b" --benchmark_out="$results/$name.json" --benchmark_out_format=json
-done
-/usr/bin/python3 "$root/bench/sigcodec_canmatrix.py" 100000 | tee "$results/sigcodec_canmatrix.txt"
-echo
-/usr/bin/python3 "$root/bench/ratios.py" "$results"
+build="$root/build-release"
+all=0
+if [ "${1:-}" = "--all" ]; then
+  all=1
+  shift
+fi
+[ -f "$build/build.ninja" ] || bash "$root/scripts/build.sh" --dir "$build" --type Release logstudio
+cmake -DLS_BUILD_BENCH=ON "$build" >/dev/null
+if [ "$all" = 1 ]; then
+  bash "$root/scripts/build.sh" --dir "$build" logstudio framexport sigcodec \
+    $(ninja -C "$build" -t targets all | grep -o '^bench/[A-Za-z0-9_]*:' | sed 's|^bench/||; s|:$||' | sort -u)
+  results="$build/results"
+  mkdir -p "$results"
+  for b in "$build"/bench/*_bench; do
+    [ -x "$b" ] || continue
+    "$b" --benchmark_out="$results/$(basename "$b").json" --benchmark_out_format=json
+  done
+else
+  bash "$root/scripts/build.sh" --dir "$build" logstudio framexport sigcodec convert_timer a2lreader_parse_bench \
+    shell_startup_bench
+fi
+/usr/bin/python3 "$root/bench/ratios.py" --build "$build" "$@"

@@ -1,7 +1,14 @@
 #include "app/a2l/A2LParser.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -54,6 +61,142 @@ void A2LParser::logError(const char* function, int sourceLine, const char* forma
     }
     LogA2lError(function, sourceLine, "%s", message);
 }
+
+// ---- the records of a module --------------------------------------------------------
+
+// Turns the sub-blocks of one module into records, in the order they were read. Sub-blocks
+// come in batches; the first full batch starts a thread that makes the records while the
+// reader reads on, so a large module is read and generated side by side. A small module's
+// sub-blocks are generated on the reader's thread when the module ends. Each generation
+// holds back its messages and opens the module's store as the reader's own would; the
+// reader takes the generated blocks back to read into.
+class A2LParser::ModuleGenerator {
+public:
+    ModuleGenerator(A2LParser& parser, PreparedModule& prepared) : parser_(parser), prepared_(prepared) {}
+    // Only reached with a thread still running when the reader stopped on an exception.
+    ~ModuleGenerator() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            abandoned_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+    ModuleGenerator(const ModuleGenerator&) = delete;
+    ModuleGenerator& operator=(const ModuleGenerator&) = delete;
+
+    void Add(A2lBlock&& sub, std::size_t pos) {
+        batch_.push_back({std::move(sub), pos});
+        if (batch_.size() == kBatch) Hand();
+    }
+
+    // Generates what is left and waits for it; rethrows what the generation threw.
+    void Finish() {
+        if (thread_.joinable()) {
+            if (!batch_.empty()) Hand();
+            {
+                std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            ready_.notify_one();
+            thread_.join();
+            for (Batch& batch : emptied_) Reuse(batch);
+            if (error_) std::rethrow_exception(error_);
+        } else {
+            Generate(batch_);
+            Reuse(batch_);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBatch = 256;  // sub-blocks handed over at once
+    static constexpr std::size_t kDepth = 4;    // batches waiting at most
+
+    struct Item {
+        A2lBlock block;
+        std::size_t pos;  // where the text after the sub-block starts
+    };
+    using Batch = std::vector<Item>;
+
+    // The records of a batch; its blocks stay in it.
+    void Generate(const Batch& batch) {
+        for (const Item& item : batch) {
+            parser_.heldLines_ = &prepared_.lines;
+            const A2lTextStore::Scope scope(prepared_.module.texts.get());
+            parser_.generateModuleItem(item.block, prepared_.module);
+            parser_.heldLines_ = nullptr;
+        }
+        if (parser_.consumed_ && !batch.empty()) parser_.consumed_(batch.back().pos);
+    }
+
+    // On the reader's thread: the blocks of a generated batch become the reader's to read into.
+    void Reuse(Batch& batch) {
+        for (Item& item : batch) recycle(item.block, parser_.spare_);
+        batch.clear();
+    }
+
+    void Hand() {
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                Generate(batch_);  // no thread to be had: generated here
+                Reuse(batch_);
+                return;
+            }
+        }
+        {
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [this] { return waiting_.size() < kDepth; });
+            waiting_.push_back(std::move(batch_));
+            batch_.clear();
+            if (!emptied_.empty()) {
+                batch_ = std::move(emptied_.back());
+                emptied_.pop_back();
+            }
+        }
+        ready_.notify_one();
+        Reuse(batch_);  // the generated blocks, emptied here rather than on the busier thread
+    }
+
+    void Run() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+                if (waiting_.empty() || abandoned_) return;
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            if (!error_) {
+                try {
+                    Generate(batch);
+                } catch (...) {
+                    error_ = std::current_exception();  // the rest is not generated, as it would not be
+                }
+            }
+            std::lock_guard lock(mutex_);
+            emptied_.push_back(std::move(batch));
+        }
+    }
+
+    A2LParser& parser_;
+    PreparedModule& prepared_;
+    Batch batch_;  // the reader's, being filled
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a batch waits, or the reader is done
+    std::condition_variable room_;   // a batch was taken
+    std::deque<Batch> waiting_;
+    std::vector<Batch> emptied_;  // generated, their blocks not yet the reader's
+    bool closing_ = false;
+    bool abandoned_ = false;
+    std::exception_ptr error_;  // written and read by the thread until it is joined
+};
 
 // ---- reader -------------------------------------------------------------------------
 
@@ -144,11 +287,24 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
     Role role = Role::Plain;
     if (depth == 1 && name == "PROJECT") role = Role::Project;
     if (parentRole == Role::Project && name == "MODULE") role = Role::Module;
-    if (role == Role::Module) {
-        block.prepared = static_cast<std::int32_t>(prepared_.size());
-        prepared_.emplace_back().module.texts = std::make_shared<A2lTextStore>();
-    }
+    if (role != Role::Module) return readBlockBody(pos, block, line, depth, role, ifDepth, transient);
 
+    block.prepared = static_cast<std::int32_t>(prepared_.size());
+    PreparedModule& prepared = prepared_.emplace_back();
+    prepared.module.texts = std::make_shared<A2lTextStore>();
+    ModuleGenerator generator(*this, prepared);
+    generator_ = &generator;
+    const bool read = readBlockBody(pos, block, line, depth, role, ifDepth, transient);
+    generator_ = nullptr;
+    generator.Finish();  // every sub-block read before the end or a fault becomes its record
+    return read;
+}
+
+bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& line, int depth, Role role, int ifDepth,
+                              bool transient) {
+    const std::string_view name = block.name;
+    A2lToken tok;
+    std::size_t next = pos;
     bool have = nextToken(pos, tok, next, line);
     pos = next;
     while (have) {
@@ -179,13 +335,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
                 return false;
             }
             if (role == Role::Module) {
-                PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
-                heldLines_ = &prepared.lines;
-                const A2lTextStore::Scope scope(prepared.module.texts.get());
-                generateModuleItem(sub, prepared.module);
-                heldLines_ = nullptr;
-                recycle(sub);
-                if (consumed_) consumed_(pos);
+                generator_->Add(std::move(sub), pos);
             } else {
                 block.subBlocks.push_back(std::move(sub));
             }
@@ -205,13 +355,13 @@ A2lBlock A2LParser::spareBlock() {
     return block;
 }
 
-void A2LParser::recycle(A2lBlock& block) {
-    for (A2lBlock& sub : block.subBlocks) recycle(sub);
+void A2LParser::recycle(A2lBlock& block, std::vector<A2lBlock>& into) {
+    for (A2lBlock& sub : block.subBlocks) recycle(sub, into);
     block.subBlocks.clear();
     block.params.clear();
     block.name = {};
     block.prepared = -1;
-    spare_.push_back(std::move(block));
+    into.push_back(std::move(block));
 }
 
 bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t& line) {
@@ -242,6 +392,7 @@ bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t&
 A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed) {
     model_ = A2lAsap2{};
     prepared_.clear();
+    generator_ = nullptr;
     consumed_ = std::move(consumed);
     A2lResultCode result = A2lResultCode::OK;
     {
@@ -407,6 +558,18 @@ namespace {
 // Anonymous memory that holds the file's bytes, read in (not a mapping of the file, which
 // would fault the reader if the file shrank on disk meanwhile): its pages can be handed back
 // to the system once read, and a large file fills huge pages, a few faults for the whole text.
+// Reads [from, to) of the file to `data` + from; the bytes read, fewer at the file's end.
+std::size_t ReadRange(int fd, char* data, std::size_t from, std::size_t to) {
+    std::size_t at = from;
+    while (at < to) {
+        const ssize_t n = ::pread(fd, data + at, to - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    return at - from;
+}
+
 class FileBuffer {
 public:
     ~FileBuffer() { A2lPages::release(data_, capacity_); }
@@ -420,12 +583,7 @@ public:
             data_ = static_cast<char*>(A2lPages::allocate(capacity_));
             ok = data_ != nullptr;
         }
-        while (ok && size_ < capacity_) {  // a file that shrank meanwhile gives what is left
-            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            size_ += static_cast<std::size_t>(n);
-        }
+        if (ok) size_ = readAll(fd);
         ::close(fd);
         return ok && size_ > 0;
     }
@@ -441,6 +599,42 @@ public:
     std::size_t size() const { return size_; }
 
 private:
+    // A large file is read in parts side by side: the system fills fresh memory and copies
+    // into it about as long as the reader takes for the whole text. A file that shrank
+    // meanwhile gives what is left up to the first part that came short.
+    std::size_t readAll(int fd) {
+        constexpr std::size_t kParts = 4;
+        constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
+        const std::size_t parts = capacity_ >= kPartsFrom ? kParts : 1;
+        const std::size_t step = (capacity_ / parts + A2lPages::kMapFrom - 1) / A2lPages::kMapFrom * A2lPages::kMapFrom;
+        std::size_t got[kParts] = {};
+        auto part = [&](std::size_t k) {
+            const std::size_t from = std::min(capacity_, k * step);
+            const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
+            got[k] = ReadRange(fd, data_, from, to);
+            return to - from;
+        };
+        std::vector<std::thread> readers;
+        for (std::size_t k = 1; k < parts; ++k) {
+            try {
+                readers.emplace_back(part, k);
+            } catch (const std::system_error&) {
+                part(k);  // no thread to be had: read here
+            }
+        }
+        const std::size_t first = part(0);
+        for (std::thread& t : readers) t.join();
+        std::size_t total = got[0];
+        if (got[0] < first) return total;
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::size_t from = std::min(capacity_, k * step);
+            const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
+            total += got[k];
+            if (got[k] < to - from) break;
+        }
+        return total;
+    }
+
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;

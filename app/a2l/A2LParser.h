@@ -107,10 +107,15 @@ private:
         std::vector<HeldLine> lines;
     };
 
+    class ModuleGenerator;
+
     // `transient`: the block lies inside a sub-block of a module, whose tokens are used up
     // as soon as that sub-block is read.
     bool parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line, int depth, Role parentRole,
                     int parentIfDepth, bool transient);
+    // The tokens and sub-blocks of a block up to its "/end".
+    bool readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& line, int depth, Role role, int ifDepth,
+                       bool transient);
     // A token that outlives the reading of its module's sub-blocks: copied when the text
     // is let go while reading.
     std::string_view lasting(std::string_view token) { return consumed_ ? tokenizer_.keep(token) : token; }
@@ -121,13 +126,14 @@ private:
     // The blocks inside a module are read, turned into records and dropped one sub-block
     // after the other; their lists are reused, so reading them allocates next to nothing.
     A2lBlock spareBlock();
-    void recycle(A2lBlock& block);
+    static void recycle(A2lBlock& block, std::vector<A2lBlock>& into);
 
     A2lTokenizer tokenizer_;
     A2lAsap2 model_;
     std::vector<PreparedModule> prepared_;
     std::vector<HeldLine>* heldLines_ = nullptr;
     std::vector<A2lBlock> spare_;
+    ModuleGenerator* generator_ = nullptr;  // of the module being read
     std::function<void(std::size_t)> consumed_;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // The parsed A2L model: plain value records rooted in A2lAsap2. Each record carries the
 // field names and valid flags of the SerializeA2l message it is exported into, and its
-// enumerations are the SerializeA2l ones. Texts are the bytes of the file, unchanged; inside
+// enumerations are the SerializeA2l ones. The records a large file holds by the hundred
+// thousand (measurements, characteristics, their axes) keep their members by size, the
+// largest first, so that no padding sits between them. Texts are the bytes of the file, unchanged; inside
 // a module they are A2lTexts, whose longer texts the reader keeps in the module's store.
 #include <array>
 #include <cstdint>
@@ -24,21 +26,21 @@ struct A2lAnnotation {
 };
 
 struct A2lExtendedLimits {
-    bool valid = false;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
+    bool valid = false;
 };
 
 struct A2lMaxRefresh {
-    bool valid = false;
     std::uint32_t scalingUnit = 0;
     std::uint32_t rate = 0;
+    bool valid = false;
 };
 
 struct A2lSymbolLink {
-    bool valid = false;
     A2lText symbolName;
     std::int32_t offset = 0;
+    bool valid = false;
 };
 
 // ---- interface data and groups ------------------------------------------------------
@@ -70,186 +72,186 @@ struct A2lGroup {
 // ---- axes ---------------------------------------------------------------------------
 
 struct A2lFixAxisPar {
-    bool valid = false;
     double offset = 0.0;
     double shift = 0.0;
     std::uint32_t numberapo = 0;
+    bool valid = false;
 };
 
 struct A2lFixAxisParDist {
-    bool valid = false;
     double offset = 0.0;
     double distance = 0.0;
     std::uint32_t numberapo = 0;
+    bool valid = false;
 };
 
 struct A2lFixAxisParList {
-    bool valid = false;
     A2lList<double> axisPtsValue;
+    bool valid = false;
 };
 
 struct A2lAxisDescr {
-    SerializeA2l::AxisDescrAttributeType attribute = SerializeA2l::UNKNOWN;
     A2lText inputQuantity;
     A2lText conversion;
-    std::uint32_t maxAxisPoints = 0;
+    A2lText axisPtsRef;
+    A2lText curveAxisRef;
+    A2lText format;
+    A2lText physUnit;
+    A2lList<A2lAnnotation> annotations;
+    A2lFixAxisParList fixAxisParList;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
-    A2lList<A2lAnnotation> annotations;
-    A2lText axisPtsRef;
-    SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
-    A2lText curveAxisRef;
-    SerializeA2l::DepositType deposit = SerializeA2l::DT_Unknown;
+    double maxGradient = 0.0;
+    double stepSize = 0.0;
     A2lExtendedLimits extendedLimits;
     A2lFixAxisPar fixAxisPar;
     A2lFixAxisParDist fixAxisParDist;
-    A2lFixAxisParList fixAxisParList;
-    A2lText format;
-    bool maxGradientValid = false;
-    double maxGradient = 0.0;
+    SerializeA2l::AxisDescrAttributeType attribute = SerializeA2l::UNKNOWN;
+    std::uint32_t maxAxisPoints = 0;
+    SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
+    SerializeA2l::DepositType deposit = SerializeA2l::DT_Unknown;
     SerializeA2l::MonotonyType monotony = SerializeA2l::MT_UNKNOWN;
-    A2lText physUnit;
+    bool maxGradientValid = false;
     bool readOnly = false;
     bool stepSizeValid = false;
-    double stepSize = 0.0;
 };
 
 struct A2lAxisPts {
     A2lText name;
     A2lText longIdentifier;
-    std::uint32_t address = 0;
     A2lText inputQuantity;
     A2lText depositOfRecordLayout;
-    double maxDiff = 0.0;
     A2lText conversion;
-    std::uint32_t maxAxisPoints = 0;
+    A2lText displayIdentifier;
+    A2lText format;
+    A2lText modelLink;
+    A2lText physUnit;
+    A2lText refMemorySegment;
+    A2lList<A2lAnnotation> annotations;
+    A2lList<A2lText> functionList;
+    A2lList<A2lIfData> ifDatas;
+    double maxDiff = 0.0;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
-    A2lList<A2lAnnotation> annotations;
+    double stepSize = 0.0;
+    A2lExtendedLimits extendedLimits;
+    A2lSymbolLink symbolLink;
+    std::uint32_t address = 0;
+    std::uint32_t maxAxisPoints = 0;
     SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
     SerializeA2l::CalibAccessType calibAccessType = SerializeA2l::CAT_UNKNOWN;
     SerializeA2l::DepositType deposit = SerializeA2l::DT_Unknown;
-    A2lText displayIdentifier;
-    bool ecuAddressExtensionValid = false;
     std::int32_t ecuAddressExtension = 0;
-    A2lExtendedLimits extendedLimits;
-    A2lText format;
-    A2lList<A2lText> functionList;
-    bool guardRails = false;
-    A2lList<A2lIfData> ifDatas;
-    A2lMaxRefresh maxRefresh;
-    A2lText modelLink;
     SerializeA2l::MonotonyType monotony = SerializeA2l::MT_UNKNOWN;
-    A2lText physUnit;
+    A2lMaxRefresh maxRefresh;
+    bool ecuAddressExtensionValid = false;
+    bool guardRails = false;
     bool readOnly = false;
-    A2lText refMemorySegment;
     bool stepSizeValid = false;
-    double stepSize = 0.0;
-    A2lSymbolLink symbolLink;
 };
 
 // ---- characteristics and measurements -----------------------------------------------
 
 struct A2lDependentCharacteristic {
-    bool valid = false;
     A2lText formula;
     A2lList<A2lText> characteristics;
+    bool valid = false;
 };
 
 struct A2lVirtualCharacteristic {
-    bool valid = false;
     A2lText formula;
     A2lList<A2lText> characteristic;
+    bool valid = false;
 };
 
 struct A2lCharacteristic {
     A2lText name;
     A2lText longIdentifier;
-    SerializeA2l::CharaType type = SerializeA2l::CT_UNKNOWN;
-    std::uint32_t address = 0;
-    A2lText deposit;  // name of the RECORD_LAYOUT
-    double maxDiff = 0.0;
+    A2lText deposit;     // name of the RECORD_LAYOUT
     A2lText conversion;  // name of the COMPU_METHOD
-    double lowerLimit = 0.0;
-    double upperLimit = 0.0;
+    A2lText comparisonQuatity;
+    A2lText displayIdentifier;
+    A2lText format;
+    A2lText modelLink;
+    A2lText physUnit;
+    A2lText refMemorySegment;
     A2lList<A2lAnnotation> annotations;
     A2lList<A2lAxisDescr> axisDescrs;
-    bool bitMaskValid = false;
-    std::uint64_t bitMask = 0;
-    SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
-    SerializeA2l::CalibAccessType calibAccessType = SerializeA2l::CAT_UNKNOWN;
-    A2lText comparisonQuatity;
-    A2lDependentCharacteristic dependentChara;
-    bool discrete = false;
-    A2lText displayIdentifier;
-    bool ecuAddressExtensionValid = false;
-    std::int32_t ecuAddressExtension = 0;
-    SerializeA2l::EncodingType encoding = SerializeA2l::ET_UNKNOWN;
-    A2lExtendedLimits extendedLimits;
-    A2lText format;
     A2lList<A2lText> functionList;
-    bool guardRails = false;
     A2lList<A2lIfData> ifDatas;
     A2lList<A2lText> mapList;
     A2lList<std::uint32_t> matrixDim;
-    A2lMaxRefresh maxRefresh;
-    A2lText modelLink;
-    std::uint32_t number = 0;
-    A2lText physUnit;
-    bool readOnly = false;
-    A2lText refMemorySegment;
-    bool stepSizeValid = false;
+    double maxDiff = 0.0;
+    double lowerLimit = 0.0;
+    double upperLimit = 0.0;
     double stepSize = 0.0;
-    A2lSymbolLink symbolLink;
+    std::uint64_t bitMask = 0;
+    A2lExtendedLimits extendedLimits;
+    A2lDependentCharacteristic dependentChara;
     A2lVirtualCharacteristic virtualChara;
+    A2lSymbolLink symbolLink;
+    SerializeA2l::CharaType type = SerializeA2l::CT_UNKNOWN;
+    std::uint32_t address = 0;
+    SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
+    SerializeA2l::CalibAccessType calibAccessType = SerializeA2l::CAT_UNKNOWN;
+    std::int32_t ecuAddressExtension = 0;
+    SerializeA2l::EncodingType encoding = SerializeA2l::ET_UNKNOWN;
+    std::uint32_t number = 0;
+    A2lMaxRefresh maxRefresh;
+    bool bitMaskValid = false;
+    bool discrete = false;
+    bool ecuAddressExtensionValid = false;
+    bool guardRails = false;
+    bool readOnly = false;
+    bool stepSizeValid = false;
 };
 
 struct A2lBitOperation {
+    std::uint32_t leftShit = 0;
+    std::uint32_t rightShit = 0;
     bool valid = false;
     bool leftShitValid = false;
-    std::uint32_t leftShit = 0;
     bool rightShitValid = false;
-    std::uint32_t rightShit = 0;
     bool signExtend = false;
 };
 
 struct A2lMeasurement {
     A2lText name;
     A2lText longIdentifier;
-    SerializeA2l::DataType dataType = SerializeA2l::DT_UNKNOWN;
     A2lText conversion;
-    std::uint32_t resolution = 0;
+    A2lText displayIdentifier;
+    A2lText format;
+    A2lText modelLink;
+    A2lText physUnit;
+    A2lText refMemorySegment;
+    A2lList<A2lAnnotation> annotations;
+    A2lList<A2lText> functionList;
+    A2lList<A2lIfData> ifDatas;
+    A2lList<std::uint32_t> matrixDim;
+    A2lList<A2lText> virtualMeasuring;
     double accuracy = 0.0;
     double lowerLimit = 0.0;
     double upperLimit = 0.0;
-    SerializeA2l::AddressType addrType = SerializeA2l::AT_UNKNOWN;
-    A2lList<A2lAnnotation> annotations;
-    bool arraySizeValid = false;
-    std::uint32_t arraySize = 0;
-    bool bitMaskValid = false;
     std::uint64_t bitMask = 0;
-    A2lBitOperation bitOperation;
-    SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
-    bool discrete = false;
-    A2lText displayIdentifier;
-    bool ecuAddressValid = false;
-    std::uint32_t ecuAddress = 0;
-    bool ecuAddressExtensionValid = false;
-    std::int32_t ecuAddressExtension = 0;
-    bool errorMaskValid = false;
     std::uint64_t errorMask = 0;
-    A2lText format;
-    A2lList<A2lText> functionList;
-    A2lList<A2lIfData> ifDatas;
-    SerializeA2l::LayoutType layout = SerializeA2l::LT_UNKNOWN;
-    A2lList<std::uint32_t> matrixDim;
-    A2lMaxRefresh maxRefresh;
-    A2lText modelLink;
-    A2lText physUnit;
-    bool readWrite = false;
-    A2lText refMemorySegment;
     A2lSymbolLink symbolLink;
-    A2lList<A2lText> virtualMeasuring;
+    SerializeA2l::DataType dataType = SerializeA2l::DT_UNKNOWN;
+    std::uint32_t resolution = 0;
+    SerializeA2l::AddressType addrType = SerializeA2l::AT_UNKNOWN;
+    std::uint32_t arraySize = 0;
+    SerializeA2l::ByteOrder byteOrder = SerializeA2l::BO_UNKNOWN;
+    std::uint32_t ecuAddress = 0;
+    std::int32_t ecuAddressExtension = 0;
+    SerializeA2l::LayoutType layout = SerializeA2l::LT_UNKNOWN;
+    A2lBitOperation bitOperation;
+    A2lMaxRefresh maxRefresh;
+    bool arraySizeValid = false;
+    bool bitMaskValid = false;
+    bool discrete = false;
+    bool ecuAddressValid = false;
+    bool ecuAddressExtensionValid = false;
+    bool errorMaskValid = false;
+    bool readWrite = false;
 };
 
 // ---- conversions --------------------------------------------------------------------

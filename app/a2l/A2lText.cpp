@@ -13,6 +13,30 @@ thread_local A2lTextStore* t_current = nullptr;
 // Blocks grow from a few KiB (the many small models of a session) to a few MiB (a large file).
 constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
 constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
+// The texts add() remembers: up to 48 bytes, in one slot each of a table of 4096.
+constexpr std::size_t kRecentLength = 48;
+constexpr std::size_t kRecentSlots = 4096;
+
+// A quick hash of a short text, eight bytes at a step.
+std::size_t ShortHash(std::string_view text) {
+    std::uint64_t h = text.size() * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        mix(word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        mix(word);
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 }  // namespace
 
@@ -54,9 +78,21 @@ void* A2lTextStore::allocate(std::size_t bytes, std::size_t align) {
 }
 
 const char* A2lTextStore::add(std::string_view text) {
-    char* out = static_cast<char*>(allocate(text.size() + 1, 1));
+    Recent* recent = nullptr;
+    std::size_t hash = 0;
+    if (text.size() <= kRecentLength) {
+        if (!recent_) recent_ = std::make_unique<Recent[]>(kRecentSlots);
+        hash = ShortHash(text);
+        recent = &recent_[hash & (kRecentSlots - 1)];
+        // The hash first: the text itself lies anywhere in the store, most likely out of the cache.
+        if (recent->text && recent->hash == hash && std::string_view(recent->text, A2lText::externalSize(recent->text)) == text)
+            return recent->text;
+    }
+    char* at = static_cast<char*>(allocate(A2lText::lengthBytes(text.size()) + text.size() + 1, 1));
+    char* out = A2lText::putLength(at, text.size());
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
+    if (recent) *recent = {out, hash};
     return out;
 }
 
@@ -68,21 +104,22 @@ A2lTextStore::Scope::~Scope() { t_current = previous_; }
 
 void A2lText::assign(std::string_view text) {
     const std::size_t n = text.size();
-    if (n <= kMaxInline) {
-        if (n) std::memcpy(b_, text.data(), n);
+    if (n <= kMaxInline && std::memchr(text.data(), '\0', n) == nullptr) {
         setInline(n);
+        if (n) std::memcpy(b_, text.data(), n);
     } else if (A2lTextStore* store = t_current) {
-        setExternal(store->add(text), n, kStored);
+        setExternal(store->add(text), kStored);
     } else {
-        char* copy = new char[n + 1];
-        std::memcpy(copy, text.data(), n);
-        copy[n] = '\0';
-        setExternal(copy, n, kOwned);
+        char* copy = new char[lengthBytes(n) + n + 1];
+        char* out = putLength(copy, n);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+        setExternal(out, kOwned);
     }
 }
 
 void A2lText::copyFrom(const A2lText& other) {
-    if (other.kind() <= kMaxInline) {
+    if (other.tag() <= kMaxInline) {
         std::memcpy(b_, other.b_, sizeof b_);
         return;
     }
@@ -92,7 +129,7 @@ void A2lText::copyFrom(const A2lText& other) {
 }
 
 void A2lText::share(const A2lText& other) {
-    if (other.kind() == kStored && t_current) {
+    if (other.tag() == kStored && t_current) {
         release();
         std::memcpy(b_, other.b_, sizeof b_);
         return;

@@ -450,3 +450,41 @@ TEST(A2lReader, ParseFileKeepsWhatItNeedsAfterLettingTheTextGo) {
     EXPECT_EQ(model.project.modules[0].measurements[2].name, "C");
     EXPECT_EQ(model.project.modules[1].name, "Second");
 }
+
+TEST(A2lReader, ALargeModuleKeepsFileOrderInItsRecordsAndItsLines) {
+    // Thousands of sub-blocks, every seventh measurement short of its parameters, and a
+    // syntax fault in a second module after them: the records come in file order, the
+    // generation's lines in file order after the reader's own, as with a small module.
+    std::string body;
+    std::vector<std::string> names, expected;
+    std::vector<std::uint32_t> addresses;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "Signal_with_a_longer_name_" + std::to_string(i);
+        const int line = 4 + i;  // after the three lines of the wrapping
+        if (i % 7 == 3) {
+            body += "/begin MEASUREMENT " + name + " \"short\" /end MEASUREMENT\n";
+            expected.push_back("[Line " + std::to_string(line) + "] Parse " + name + " error, loss params!");
+        } else if (i % 5 == 0) {
+            body += "/begin CHARACTERISTIC C" + std::to_string(i) + " \"\" VALUE 0x" + std::to_string(i) +
+                    " RL 0 CM 0 10 /end CHARACTERISTIC\n";
+        } else {
+            // The address's digits read as hexadecimal.
+            body += "/begin MEASUREMENT " + name + " \"long identifier " + std::to_string(i) +
+                    "\" UWORD CM 1 100 0 10 ECU_ADDRESS 0x" + std::to_string(1000 + i) + " /end MEASUREMENT\n";
+            names.push_back(name);
+            addresses.push_back(static_cast<std::uint32_t>(std::stoul(std::to_string(1000 + i), nullptr, 16)));
+        }
+    }
+    a2ltest::LogCapture capture;
+    A2lAsap2 model;
+    ASSERT_EQ(ParseA2lText(a2ltest::WrapModule(body), model), A2lResultCode::OK);
+    ASSERT_EQ(model.project.modules.size(), 1u);
+    const A2lModule& m = model.project.modules[0];
+    ASSERT_EQ(m.measurements.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(m.measurements[i].name, names[i]);
+        ASSERT_EQ(m.measurements[i].ecuAddress, addresses[i]);
+    }
+    EXPECT_EQ(m.characteristics.size(), 600u - 86u);  // every fifth, less those that fell on a short one
+    EXPECT_EQ(capture.messages(), expected);
+}
