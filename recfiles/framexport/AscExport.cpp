@@ -50,8 +50,7 @@ bool CASCBuffer::RendersText() const { return channelKind_ != kKindDigitalInput;
 
 void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (frame.kind == kFrmTriggerKind) frame.id = triggerId_;
-    const double seconds = static_cast<double>(frame.base + frame.offset) / 1000000.0;
-    out.Fixed(seconds, 6);
+    out.FixedUnits(frame.base + frame.offset, 6);  // seconds of the microseconds
     out.Char(' ');
     const bool remote = frame.flags & kFrmRemote;
     if (channelKind_ == kKindLin) {

@@ -16,10 +16,80 @@ void TextOut::Put(std::string_view text) {
     cur_ += n;
 }
 
+namespace {
+
+// "00" .. "99": two digits at a time.
+struct DigitPairs {
+    char pair[100][2];
+    constexpr DigitPairs() : pair() {
+        for (int v = 0; v < 100; ++v) {
+            pair[v][0] = static_cast<char>('0' + v / 10);
+            pair[v][1] = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// The decimal digits of value, ending just before `end`; returns their start.
+char* DigitsBefore(char* end, std::uint64_t value) {
+    while (value >= 100) {
+        const unsigned two = static_cast<unsigned>(value % 100);
+        value /= 100;
+        end -= 2;
+        end[0] = kDigitPairs.pair[two][0];
+        end[1] = kDigitPairs.pair[two][1];
+    }
+    if (value >= 10) {
+        end -= 2;
+        end[0] = kDigitPairs.pair[value][0];
+        end[1] = kDigitPairs.pair[value][1];
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// Exactly `count` digits of value (zeros in front), ending before `end`.
+char* FixedDigitsBefore(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        const unsigned two = static_cast<unsigned>(value % 100);
+        value /= 100;
+        end -= 2;
+        end[0] = kDigitPairs.pair[two][0];
+        end[1] = kDigitPairs.pair[two][1];
+    }
+    if (count == 1) *--end = static_cast<char>('0' + value % 10);
+    return end;
+}
+
+constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
+
+}  // namespace
+
 void TextOut::Dec(std::uint64_t value) {
     char digits[24];
-    auto res = std::to_chars(digits, digits + sizeof(digits), value);
-    Put(std::string_view(digits, static_cast<std::size_t>(res.ptr - digits)));
+    char* end = digits + sizeof(digits);
+    const char* start = DigitsBefore(end, value);
+    Put(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+void TextOut::FixedUnits(std::uint64_t units, int decimals, int width) {
+    decimals = decimals < 1 ? 1 : decimals > 9 ? 9 : decimals;
+    const std::uint64_t scale = kPow10[decimals];
+    if (units >= kExactUnits) {
+        Fixed(static_cast<double>(units) / static_cast<double>(scale), decimals, width);
+        return;
+    }
+    char text[48];
+    char* end = text + sizeof(text);
+    char* start = FixedDigitsBefore(end, units % scale, decimals);
+    *--start = '.';
+    start = DigitsBefore(start, units / scale);
+    if (width > 0) *--start = ' ';  // the blank of the sign
+    const std::size_t n = static_cast<std::size_t>(end - start);
+    for (std::size_t i = n; static_cast<int>(i) < width; ++i) Char(' ');
+    Put(std::string_view(start, n));
 }
 
 void TextOut::SignedDec(std::int64_t value) {

@@ -28,8 +28,20 @@ public:
     void Fixed(double value, int precision, int width = 0);
     // printf "%.Ng" (shortest of fixed and exponent form, N significant digits).
     void General(double value, int precision);
+    // printf "%.Nf" of units / 10^N for N = `decimals` (1 to 9), width as in
+    // Fixed: the digits come from the integer, which gives what printf gives
+    // for the double while units stay below kExactUnits (larger ones go
+    // through the double).
+    void FixedUnits(std::uint64_t units, int decimals, int width = 0);
     // printf "% Wd".
     void BlankSignedWidth(std::int64_t value, int width);
+
+    // Below this, units / 10^N as a double lies closer to the decimal value
+    // than half a unit of its last place, so the rounded print of the double
+    // is the decimal value itself: the double holds the units exactly (below
+    // 2^53), and the quotient's error, at most 2^-53 of it, stays below
+    // 0.5 / 10^N while the units stay below 2^52 (about 4.5 x 10^15).
+    static constexpr std::uint64_t kExactUnits = 1000000000000000ull;  // 10^15
 
     std::size_t Size() const { return static_cast<std::size_t>(cur_ - begin_); }
     std::size_t Room() const { return static_cast<std::size_t>(end_ - cur_); }

@@ -23,7 +23,7 @@ void CTRCBuffer::Rendered() { counter_ += static_cast<std::int32_t>(count_); }
 void CTRCBuffer::RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) {
     out.BlankSignedWidth(counter_ + static_cast<std::int32_t>(line), 6);
     out.Char(')');
-    out.Fixed(static_cast<double>(frame.offset) / 1000.0, 3, 14);
+    out.FixedUnits(frame.offset, 3, 14);  // milliseconds of the microseconds
     out.Char(' ');
     out.Dec(static_cast<std::uint64_t>(frame.Channel() + 1));
     out.Put("  Rx    ");

@@ -84,3 +84,53 @@ TEST(TextOut, HexBytesFillWhatRoomThereIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Times printed from integer units must read as printf prints the double
+// they stand for: every decimal count, with and without a width, over a
+// seeded spread of units from 0 to the largest, denser where digits roll over
+// and around the bound below which the digits come from the integer.
+TEST(TextOut, FixedUnitsMatchPrintf) {
+    std::vector<std::uint64_t> units = {0, 1, 9, 10, 99, 100, 999, 1000, 999999, 1000000, 1000001,
+                                        framexport::TextOut::kExactUnits - 1, framexport::TextOut::kExactUnits,
+                                        framexport::TextOut::kExactUnits + 1, (1ull << 53) - 1, 1ull << 53,
+                                        (1ull << 53) + 1, ~0ull};
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;  // xorshift64, fixed seed
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        const std::uint64_t r = next();
+        units.push_back(r >> (r % 64));  // every magnitude
+    }
+    for (std::uint64_t p = 10; p <= framexport::TextOut::kExactUnits * 100; p *= 10)
+        for (std::uint64_t d = 0; d < 3; ++d) {
+            units.push_back(p - 1 - d);
+            units.push_back(p + d);
+            units.push_back(p / 2 + d);  // the halves of every place
+        }
+    for (std::uint64_t d = 0; d < 2000; ++d) {
+        units.push_back(framexport::TextOut::kExactUnits - d);
+        units.push_back(framexport::TextOut::kExactUnits + d);
+    }
+    static const double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    for (int decimals = 1; decimals <= 9; ++decimals)
+        for (int width : {0, 14}) {
+            for (std::uint64_t u : units) {
+                char area[400];
+                TextOut out(area, sizeof(area));
+                out.FixedUnits(u, decimals, width);
+                char expected[400];
+                const double value = static_cast<double>(u) / kScale[decimals];
+                if (width == 0) std::snprintf(expected, sizeof(expected), "%.*f", decimals, value);
+                else std::snprintf(expected, sizeof(expected), "% *.*f", width, decimals, value);
+                ASSERT_EQ(std::string(area, out.Size()), expected) << u << " / 10^" << decimals << " width " << width;
+            }
+        }
+}
+
+}  // namespace
