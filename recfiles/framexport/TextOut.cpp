@@ -10,8 +10,8 @@
 
 namespace framexport {
 
-void TextOut::Put(std::string_view text) {
-    std::size_t n = text.size() < Room() ? text.size() : Room();
+void TextOut::PutCut(std::string_view text) {
+    const std::size_t n = text.size() < Room() ? text.size() : Room();
     std::memcpy(cur_, text.data(), n);
     cur_ += n;
 }
@@ -65,9 +65,24 @@ char* FixedDigitsBefore(char* end, std::uint64_t value, int count) {
 constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
+// Decimal digits of value: 1 to 20.
+int DigitCount(std::uint64_t value) {
+    int n = 1;
+    for (; value >= 10000; value /= 10000) n += 4;
+    if (value >= 1000) return n + 3;
+    if (value >= 100) return n + 2;
+    return value >= 10 ? n + 1 : n;
+}
+
 }  // namespace
 
 void TextOut::Dec(std::uint64_t value) {
+    if (Room() >= 20) {
+        // In place: the digits are counted first and written from their end.
+        cur_ += DigitCount(value);
+        DigitsBefore(cur_, value);
+        return;
+    }
     char digits[24];
     char* end = digits + sizeof(digits);
     const char* start = DigitsBefore(end, value);
@@ -81,15 +96,26 @@ void TextOut::FixedUnits(std::uint64_t units, int decimals, int width) {
         Fixed(static_cast<double>(units) / static_cast<double>(scale), decimals, width);
         return;
     }
-    char text[48];
-    char* end = text + sizeof(text);
-    char* start = FixedDigitsBefore(end, units % scale, decimals);
+    const std::uint64_t whole = units / scale;
+    // The blank of the sign (with a width), the whole part, the point and the decimals.
+    const int n = (width > 0 ? 1 : 0) + DigitCount(whole) + 1 + decimals;
+    const int pad = width > n ? width - n : 0;
+    if (Room() < static_cast<std::size_t>(pad + n)) {
+        char text[32];
+        char* end = text + sizeof(text);
+        char* start = FixedDigitsBefore(end, units % scale, decimals);
+        *--start = '.';
+        start = DigitsBefore(start, whole);
+        if (width > 0) *--start = ' ';
+        for (int i = 0; i < pad; ++i) Char(' ');
+        Put(std::string_view(start, static_cast<std::size_t>(end - start)));
+        return;
+    }
+    std::memset(cur_, ' ', static_cast<std::size_t>(pad + (width > 0 ? 1 : 0)));
+    cur_ += pad + n;
+    char* start = FixedDigitsBefore(cur_, units % scale, decimals);
     *--start = '.';
-    start = DigitsBefore(start, units / scale);
-    if (width > 0) *--start = ' ';  // the blank of the sign
-    const std::size_t n = static_cast<std::size_t>(end - start);
-    for (std::size_t i = n; static_cast<int>(i) < width; ++i) Char(' ');
-    Put(std::string_view(start, n));
+    DigitsBefore(start, whole);
 }
 
 void TextOut::SignedDec(std::int64_t value) {
@@ -102,14 +128,18 @@ void TextOut::Hex(std::uint64_t value, int minDigits, bool upper) {
     static const char kLower[] = "0123456789abcdef";
     static const char kUpper[] = "0123456789ABCDEF";
     const char* set = upper ? kUpper : kLower;
+    int n = 1;
+    for (std::uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++n;
+    if (n < minDigits) n = minDigits < 16 ? minDigits : 16;
+    if (Room() >= static_cast<std::size_t>(n)) {
+        // In place, from the last digit.
+        for (int i = n - 1; i >= 0; --i, value >>= 4) cur_[i] = set[value & 0xF];
+        cur_ += n;
+        return;
+    }
     char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = set[value & 0xF];
-        value >>= 4;
-    } while (value != 0 && n < 16);
-    while (n < minDigits && n < 16) digits[n++] = '0';
-    while (n > 0) Char(digits[--n]);
+    for (int i = n - 1; i >= 0; --i, value >>= 4) digits[i] = set[value & 0xF];
+    Put(std::string_view(digits, static_cast<std::size_t>(n)));
 }
 
 namespace {

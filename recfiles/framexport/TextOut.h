@@ -3,6 +3,7 @@
 // and never writes past it. Also the shared time texts of the text exports.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace framexport {
@@ -11,7 +12,15 @@ class TextOut {
 public:
     TextOut(char* area, std::size_t capacity) : begin_(area), cur_(area), end_(area + capacity) {}
 
-    void Put(std::string_view text);
+    // Inline: a literal's length is known where it is put, and its copy is a
+    // few moves instead of a call.
+    void Put(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n > Room()) return PutCut(text);
+        if (n <= 16) CopyShort(cur_, text.data(), n);
+        else std::memcpy(cur_, text.data(), n);
+        cur_ += n;
+    }
     void Char(char c) {
         if (cur_ < end_) *cur_++ = c;
     }
@@ -49,6 +58,26 @@ public:
     void Rewind(std::size_t size) { cur_ = begin_ + size; }
 
 private:
+    void PutCut(std::string_view text);
+    // n (at most 16) bytes, in at most two overlapping moves.
+    static void CopyShort(char* to, const char* from, std::size_t n) {
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+        }
+    }
+
     char* begin_;
     char* cur_;
     char* end_;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -130,6 +132,35 @@ TEST(TextOut, FixedUnitsMatchPrintf) {
                 else std::snprintf(expected, sizeof(expected), "% *.*f", width, decimals, value);
                 ASSERT_EQ(std::string(area, out.Size()), expected) << u << " / 10^" << decimals << " width " << width;
             }
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// Near the end of an area a number is cut where the area ends, as any text is.
+TEST(TextOut, NumbersFillWhatRoomThereIs) {
+    struct Case {
+        std::function<void(TextOut&)> put;
+        std::string whole;
+    };
+    const Case cases[] = {
+        {[](TextOut& o) { o.Dec(18446744073709551615ull); }, "18446744073709551615"},
+        {[](TextOut& o) { o.Dec(0); }, "0"},
+        {[](TextOut& o) { o.Hex(0x1ABCDEF0, 8, true); }, "1ABCDEF0"},
+        {[](TextOut& o) { o.Hex(0x5, 4, false); }, "0005"},
+        {[](TextOut& o) { o.FixedUnits(123456789, 6); }, "123.456789"},
+        {[](TextOut& o) { o.FixedUnits(4321, 3, 14); }, "         4.321"},
+    };
+    for (const Case& c : cases)
+        for (std::size_t room = 0; room <= c.whole.size() + 2; ++room) {
+            char area[64];
+            std::memset(area, 'x', sizeof(area));
+            TextOut out(area, room);
+            c.put(out);
+            EXPECT_EQ(std::string(area, out.Size()), c.whole.substr(0, room)) << c.whole << " in " << room;
+            EXPECT_EQ(area[room], 'x') << c.whole << " in " << room;
         }
 }
 
