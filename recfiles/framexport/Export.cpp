@@ -1,6 +1,7 @@
 #include "recfiles/framexport/Export.h"
 
 #include "recfiles/framexport/OutputWriter.h"
+#include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/WriteBehind.h"
 #include "recfiles/framexport/XportLog.h"
 #include "recfiles/recstore/RecStore.h"
@@ -39,8 +40,12 @@ void CExport::SetWriter(IOutputWriter* writer) {
 
 bool CExport::DrainWrites() {
     if (!writeBehind_) return true;
-    int handle = -1;
-    const int error = writeBehind_->Drain(&handle);
+    return writeBehind_->DrainAll([this](int handle, int error) { MarkCut(handle, error); }) == 0;
+}
+
+bool CExport::DrainWrites(int handle) {
+    if (!writeBehind_) return true;
+    const int error = writeBehind_->Drain(handle);
     return error == 0 || MarkCut(handle, error);
 }
 
@@ -386,7 +391,7 @@ bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind
     const TextSlices& slices = buffer->RenderSlices();
     if (buffer->GetTextLength() == 0) return true;
     const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
-    return (behind || DrainWrites()) && WriteSlices(handle, slices, behind);
+    return (behind || DrainWrites(handle)) && WriteSlices(handle, slices, behind, buffer);
 }
 
 bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
@@ -396,21 +401,23 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 }
 
 bool CExport::CloseHandle(int handle) {
-    bool ok = DrainWrites();
+    bool ok = DrainWrites(handle);
     ok = BeforeClose(handle) && ok;
     errno = 0;
     if (!DTU_Close(handle)) ok = MarkCut(handle, errno);
+    if (const int slot = SlotOfHandle(handle); slot >= 0 && channels_[slot].HasBuffer())
+        channels_[slot].Buffer()->OutputClosed();
     DiscardIfCut(handle);
     return ok;
 }
 
 bool CExport::NextFile() {
     if (!current_) return false;
-    // The batch written behind is done before this slot's text is rendered
-    // again and before any file is opened or closed.
-    if (!DrainWrites()) return false;
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
+    // The slot's batch written behind is done before its text is rendered
+    // again and before its file is opened or closed.
+    if (!DrainWrites(handle)) return false;
     currentHandle_ = handle;
     if (params_.matStep != 0) DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
     if (!DTU_IsFileOpened(handle)) {
@@ -426,7 +433,7 @@ bool CExport::NextFile() {
     buffer->ResetTail();
     ++current_->sequence;
     current_->collected = 0;
-    if (!DrainWrites()) return false;
+    if (!DrainWrites(handle)) return false;
     // A gridded MAT file stays open and grows over rotations.
     const bool closed = params_.matStep == 0 ? CloseHandle(handle) : BeforeClose(handle);
     current_->rotate = false;
@@ -435,40 +442,51 @@ bool CExport::NextFile() {
 
 bool CExport::Flush(bool close) {
     bool all = DrainWrites();
-    // A slot whose output failed takes no more bytes; the others are written
-    // all the same, so that none is closed without what it holds.
+    // Every slot's text goes first, the slots' files written side by side;
+    // then, once it is written, each file's tail. A slot whose output failed
+    // takes no more bytes; the others are written all the same, so that none
+    // is closed without what it holds.
+    std::array<bool, kFrameXportSlots> ok{};
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         CChannelBuffer& channel = channels_[slot];
         current_ = &channel;
         const int handle = currentHandle_ = handles_[slot];
         IBuffer* buffer = channel.Buffer();
-        bool ok = !SlotFailed(handle);
-        if (ok && !buffer->IsEmpty()) {
-            if (handle < 0) {
-                ok = SetFailure(EBADF);
-            } else {
-                if (params_.matStep != 0)
-                    DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
-                // Opened before rendering: a new file may restart the renderer's numbering.
-                if (!DTU_IsFileOpened(handle)) {
-                    lastError_ = 0;
-                    if (!OpenOutputFile(targetFolder_)) ok = SetFailure(lastError_);
-                }
-                if (ok) ok = WriteHeld(channel, handle, false);
-            }
+        ok[slot] = !SlotFailed(handle);
+        if (!ok[slot] || buffer->IsEmpty()) continue;
+        if (handle < 0) {
+            ok[slot] = SetFailure(EBADF);
+            continue;
         }
-        if (ok && handle >= 0 && DTU_IsFileOpened(handle)) {
+        if (params_.matStep != 0)
+            DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
+        // Opened before rendering: a new file may restart the renderer's numbering.
+        if (!DTU_IsFileOpened(handle)) {
+            lastError_ = 0;
+            if (!OpenOutputFile(targetFolder_)) ok[slot] = SetFailure(lastError_);
+        }
+        if (ok[slot]) ok[slot] = WriteHeld(channel, handle, true);
+    }
+    all = DrainWrites() && all;
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
+        CChannelBuffer& channel = channels_[slot];
+        current_ = &channel;
+        const int handle = currentHandle_ = handles_[slot];
+        IBuffer* buffer = channel.Buffer();
+        if (ok[slot] && SlotFailed(handle)) ok[slot] = false;
+        if (ok[slot] && handle >= 0 && DTU_IsFileOpened(handle)) {
             const char* tail = buffer->RenderTail();
             const std::uint32_t tailLength = buffer->GetTailLength();
-            if (tailLength != 0) ok = WriteFileEx(handle, tail, tailLength);
+            if (tailLength != 0) ok[slot] = WriteFileEx(handle, tail, tailLength);
         }
         buffer->Reset();
         buffer->ResetTail();
         ++channel.sequence;
         channel.collected = 0;
         channel.rotate = false;
-        all = ok && all;
+        all = ok[slot] && all;
     }
     if (close) {
         for (int handle : handles_)
@@ -516,6 +534,7 @@ void CExport::Abandon() {
         if (handle < 0 || !DTU_IsFileOpened(handle)) continue;
         errno = 0;
         if (!DTU_Close(handle)) MarkCut(handle, errno);
+        if (channels_[slot].HasBuffer()) channels_[slot].Buffer()->OutputClosed();
         // The file of a failed write goes as cut; any other open one lacks
         // what the run did not get to.
         if (cutError_[slot] != 0) {
@@ -527,7 +546,7 @@ void CExport::Abandon() {
 }
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
-    if (!DrainWrites()) return false;
+    if (!DrainWrites(handle)) return false;
     if (!AnnounceWrite(handle, length)) return false;
     if (length == 0) return true;
     int error = 0;
@@ -546,18 +565,19 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     return true;
 }
 
-bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind) {
+bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner) {
     std::uint64_t length = 0;
     for (const DTU_Slice& s : slices) length += s.length;
     if (!AnnounceWrite(handle, length)) return false;
     if (length == 0) return true;
     if (behind) {
-        writeBehind_->Submit(*writer_, handle, slices);
+        writeBehind_->Submit(*writer_, handle, slices, owner);
         return true;
     }
     int error = 0;
-    if (writer_->WriteGather(handle, slices, &error) != length) return MarkCut(handle, error);
-    return true;
+    const bool whole = writer_->WriteGather(handle, slices, &error) == length;
+    if (owner) owner->TextWritten();
+    return whole || MarkCut(handle, error);
 }
 
 std::wstring CExport::SlotFolder(const std::wstring& folder) {
@@ -585,6 +605,9 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     buffer->SetRelativeTime(params.relativeTime != 0);
     if (!renderPool_) renderPool_ = std::make_unique<plat::WorkerPool>(workers_);
     buffer->SetRenderPool(renderPool_.get());
+    // The crew renders while records are placed; the placing thread helps it when it waits.
+    if (!renderCrew_ && renderPool_->Size() > 1) renderCrew_ = std::make_unique<RenderCrew>(renderPool_->Size() - 1);
+    if (renderCrew_) buffer->SetRenderCrew(renderCrew_.get());
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));
 }
 

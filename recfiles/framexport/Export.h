@@ -20,6 +20,7 @@
 namespace framexport {
 
 class IOutputWriter;
+class RenderCrew;
 class WriteBehind;
 
 class CExport {
@@ -159,9 +160,11 @@ protected:
     // The "Writing: " message of a write of `length` bytes; false (nothing
     // said) when the handle's file is not open.
     bool AnnounceWrite(int handle, std::uint64_t length);
-    // Waits for the writes handed to the write-behind thread; false (last
-    // error set) when one failed.
+    // Waits for the writes handed to the write-behind threads; false (last
+    // error set, each failed output cut) when one failed.
     bool DrainWrites();
+    // The same for the writes of one output only.
+    bool DrainWrites(int handle);
     IOutputWriter& Writer() { return *writer_; }
 
 private:
@@ -185,8 +188,9 @@ private:
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
     // Rendered slices in one gathering write: written here (after the writes
-    // behind), or handed to the write-behind thread.
-    bool WriteSlices(int handle, const TextSlices& slices, bool behind);
+    // behind), or handed to the write-behind thread; `owner`, whose text they
+    // are, hears when they are written.
+    bool WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner = nullptr);
     // BeforeClose and the close; false when either failed. A cut file goes.
     bool CloseHandle(int handle);
     void DiscardIfCut(int handle);
@@ -210,8 +214,9 @@ private:
     std::atomic<bool> stopped_{false};
     IOnTransListener* progress_ = nullptr;
     std::uint32_t progressStep_ = 1;
-    // Made by the first renderer installed; outlives every renderer.
+    // Made by the first renderer installed; outlive every renderer.
     std::unique_ptr<plat::WorkerPool> renderPool_;
+    std::unique_ptr<RenderCrew> renderCrew_;
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};
@@ -235,7 +240,7 @@ private:
     std::uint64_t gridStart_ = 0;
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
-    // Rendered text is written on its own thread when the export may use more than one.
+    // Rendered text is written on threads of its own when the export may use more than one.
     std::unique_ptr<WriteBehind> writeBehind_;
     int lastError_ = 0;
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none

@@ -12,6 +12,8 @@ class WorkerPool;
 
 namespace framexport {
 
+class RenderCrew;
+
 class IBuffer {
 public:
     virtual ~IBuffer() = default;
@@ -67,6 +69,15 @@ public:
     // Threads a renderer may spread its rendering over; null renders on the
     // calling thread only. The pool outlives the renderer.
     void SetRenderPool(plat::WorkerPool* pool) { renderPool_ = pool; }
+    // Threads a renderer may render on while records are still added (null:
+    // none); the crew outlives the renderer.
+    virtual void SetRenderCrew(RenderCrew* crew) {}
+    // The output file the renderer's text goes to was closed: the next text
+    // begins a new file.
+    virtual void OutputClosed() {}
+    // The text of the last Render handed to a write behind is written; called
+    // on the writing thread.
+    virtual void TextWritten() {}
 
     std::uint64_t BaseTime() const { return baseTime_; }
     std::uint64_t FirstRecordBaseTime() const { return firstRecordBaseTime_; }

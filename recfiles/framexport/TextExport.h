@@ -5,10 +5,13 @@
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/IBuffer.h"
 #include "recfiles/framexport/RawArea.h"
+#include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/SlicedText.h"
 #include "recfiles/framexport/TextOut.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace framexport {
@@ -26,6 +29,10 @@ bool ReadFrameDiSample(const std::uint8_t* record, std::uint32_t size, DiSample*
 // Keeps up to 50,000 ExportFrames and renders one text line per frame. Its
 // areas grow with what it holds and are kept from batch to batch: a small
 // output never pays for a full batch's room, a large one allocates once.
+// Given a render crew it renders ahead: every piece of kPiece records goes to
+// the crew as soon as it is complete, and the records wait only in a ring of
+// a few pieces until they are rendered; Render then only collects the
+// pieces' text.
 class CTxtBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
@@ -36,8 +43,13 @@ public:
     static constexpr std::uint32_t kTextPerRecord = 128;
     // Lines per slice when rendering spreads over threads.
     static constexpr std::uint32_t kMinSlice = 1024;
+    // Records of a piece rendered ahead, and the pieces whose records are held
+    // at a time.
+    static constexpr std::uint32_t kPiece = 2048;
+    static constexpr std::uint32_t kRingPieces = 8;
 
     CTxtBuffer();
+    ~CTxtBuffer() override;
     void SetCapacity(std::uint32_t records) override;
     std::uint32_t GetTextLength() const override { return textLength_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
@@ -48,20 +60,28 @@ public:
     const char* Render() final;
     // The text left in the slices it was rendered in: nothing is joined.
     const TextSlices& RenderSlices() final;
-    void Reset() override { count_ = 0; }
+    void Reset() override;
     bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
     bool KeepsTextUntilNextRender() const override { return true; }
+    void SetRenderCrew(RenderCrew* crew) override;
+    void TextWritten() override;
 
 protected:
     // False when this renderer writes no text of its own.
     virtual bool RendersText() const { return true; }
     // After each Render of held records.
     virtual void Rendered() {}
-    // One line per frame; the tab-separated TXT line by default. `line`
-    // counts the lines of this Render from 0. Lines of one Render may be
-    // rendered at the same time on several threads: a line depends on its
-    // frame, its position and settings fixed before the Render only.
+    // One line per frame; the tab-separated TXT line by default. `line` is
+    // the line's number: FirstLineNumber at the Render plus its place in the
+    // batch. Lines of one Render may be rendered at the same time on several
+    // threads, and ahead of the Render: a line depends on its frame, its
+    // number and settings fixed before its frame was added only.
     virtual void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out);
+    // The number of the first line of the batch, as it stands at Render.
+    virtual std::uint32_t FirstLineNumber() const { return 0; }
+    // The number it is expected to have at the next Render, for rendering
+    // ahead (a piece whose lines got another number is rendered again).
+    virtual std::uint32_t ExpectedFirstLineNumber() const { return FirstLineNumber(); }
     void PutTime(const ExportFrame& frame, TextOut& out, char separator) const;
     // A trigger point under a trigger by CAN identifier shows that identifier.
     void ApplyTriggerId(ExportFrame& frame) const;
@@ -71,14 +91,50 @@ protected:
     void PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const;
 
 private:
-    std::size_t RenderRange(std::size_t first, std::size_t last, RawArea<char>& area);
+    struct TextBlock {
+        RawArea<char> text;
+    };
+    // A piece rendered ahead: records [first, first + count) of the batch.
+    struct Piece {
+        std::uint32_t first = 0, count = 0;
+        std::uint32_t number = 0;  // the number of its first line
+        TextBlock* block = nullptr;
+        std::size_t used = 0;
+        std::atomic<std::uint32_t> state{0};  // kIdle, kQueued, kDone
+    };
+    static constexpr std::uint32_t kIdle = 0, kQueued = 1, kDone = 2;
+    static constexpr std::uint32_t kRing = kPiece * kRingPieces;
+
+    bool Ahead() const { return crew_ != nullptr; }
+    std::size_t RenderRange(std::size_t first, std::size_t last, std::uint32_t firstNumber, RawArea<char>& area);
     // Renders the held records; with `pieces` they keep the text in slices.
     const char* RenderText(TextSlices* pieces);
+    // Collects the pieces rendered ahead (rendering the rest) into slices_.
+    void CollectPieces();
+    void PostPiece(std::uint32_t p);
+    static void RunPiece(void* owner, std::uint32_t p);
+    void RenderPiece(Piece& piece);
+    // Waits for every piece posted; their blocks go back unless collected.
+    void SettlePieces();
+    TextBlock* TakeBlock();
+    // The blocks of the last Render's text are free again.
+    void ReclaimLent();
 
     RawArea<ExportFrame> store_;
     RawArea<char> text_;
     SlicedText sliced_;
     std::uint32_t textLength_ = 0;
+
+    RenderCrew* crew_ = nullptr;
+    RawArea<ExportFrame> ring_;  // the records of the last kRingPieces pieces, when rendering ahead
+    ExportFrame first_;  // the batch's first record, when rendering ahead
+    std::unique_ptr<Piece[]> pieces_;
+    std::uint32_t pieceRoom_ = 0;  // pieces_ held
+    std::uint32_t posted_ = 0;     // pieces of the batch posted
+    std::vector<std::unique_ptr<TextBlock>> blocks_;
+    std::mutex blockMutex_;  // free_ and lent_: the writing thread gives blocks back
+    std::vector<TextBlock*> free_;
+    std::vector<TextBlock*> lent_;  // the text of the last Render
 };
 
 class CTextExport : public CExport {

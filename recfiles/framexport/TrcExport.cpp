@@ -18,10 +18,10 @@ double TrcStartTimeDays(int year, int month, int day, int hour, int minute, int 
     return static_cast<double>(days) + (hour * 3600.0 + minute * 60.0 + second) / 24.0 / 3600.0;
 }
 
-void CTRCBuffer::Rendered() { counter_ += static_cast<std::int32_t>(count_); }
+void CTRCBuffer::Rendered() { counter_ += count_; }
 
 void CTRCBuffer::RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) {
-    out.BlankSignedWidth(counter_ + static_cast<std::int32_t>(line), 6);
+    out.BlankSignedWidth(static_cast<std::int32_t>(line), 6);
     out.Char(')');
     out.FixedUnits(frame.offset, 3, 14);  // milliseconds of the microseconds
     out.Char(' ');

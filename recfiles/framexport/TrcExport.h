@@ -13,14 +13,23 @@ double TrcStartTimeDays(int year, int month, int day, int hour, int minute, int 
 class CTRCBuffer : public CTxtBuffer {
 public:
     // Each new output file numbers its lines from 1.
-    void ResetCounter() { counter_ = 1; }
+    void ResetCounter() {
+        counter_ = 1;
+        restarts_ = false;
+    }
     void Rendered() override;
+    void OutputClosed() override { restarts_ = true; }
 
 protected:
     void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
+    std::uint32_t FirstLineNumber() const override { return counter_; }
+    // A file not yet open is opened, and its numbering restarted, before the
+    // held lines are written.
+    std::uint32_t ExpectedFirstLineNumber() const override { return restarts_ ? 1 : counter_; }
 
 private:
-    std::int32_t counter_ = 1;
+    std::uint32_t counter_ = 1;
+    bool restarts_ = true;  // no file open yet
 };
 
 class CExportForTRC : public CTextExport {

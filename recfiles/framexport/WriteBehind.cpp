@@ -1,5 +1,6 @@
 #include "recfiles/framexport/WriteBehind.h"
 
+#include "recfiles/framexport/IBuffer.h"
 #include "recfiles/framexport/OutputWriter.h"
 
 #include <cerrno>
@@ -7,58 +8,74 @@
 
 namespace framexport {
 
-WriteBehind::WriteBehind() : thread_([this] { Loop(); }) {}
-
 WriteBehind::~WriteBehind() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    for (auto& [handle, lane] : lanes_) {
+        {
+            std::lock_guard lock(lane->mutex);
+            lane->stopping = true;
+        }
+        lane->wake.notify_one();
+        lane->thread.join();
     }
-    wake_.notify_one();
-    thread_.join();
 }
 
-void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{&writer, handle, slices});
+void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner) {
+    std::unique_ptr<Lane>& lane = lanes_[handle];
+    if (!lane) {
+        lane = std::make_unique<Lane>();
+        lane->handle = handle;
+        Lane* l = lane.get();
+        lane->thread = std::thread([l] { Loop(*l); });
     }
-    wake_.notify_one();
+    {
+        std::lock_guard lock(lane->mutex);
+        TextSlices copy;
+        if (!lane->spare.empty()) {
+            copy = std::move(lane->spare.back());
+            lane->spare.pop_back();
+        }
+        copy.assign(slices.begin(), slices.end());
+        lane->jobs.push_back(Job{&writer, std::move(copy), owner});
+    }
+    lane->wake.notify_one();
 }
 
-int WriteBehind::Drain(int* handle) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-    const int error = error_;
-    if (handle) *handle = errorHandle_;
-    error_ = 0;
-    errorHandle_ = -1;
+int WriteBehind::DrainLane(Lane& lane) {
+    std::unique_lock lock(lane.mutex);
+    lane.done.wait(lock, [&lane] { return lane.jobs.empty() && !lane.busy; });
+    const int error = lane.error;
+    lane.error = 0;
     return error;
 }
 
-void WriteBehind::Loop() {
-    std::unique_lock lock(mutex_);
+int WriteBehind::Drain(int handle) {
+    auto found = lanes_.find(handle);
+    return found == lanes_.end() ? 0 : DrainLane(*found->second);
+}
+
+void WriteBehind::Loop(Lane& lane) {
+    std::unique_lock lock(lane.mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // stopping, and everything handed over is written
-        const Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        const bool skip = error_ != 0;
-        busy_ = true;
+        lane.wake.wait(lock, [&lane] { return lane.stopping || !lane.jobs.empty(); });
+        if (lane.jobs.empty()) return;  // stopping, and everything handed over is written
+        Job job = std::move(lane.jobs.front());
+        lane.jobs.pop_front();
+        const bool skip = lane.error != 0;
+        lane.busy = true;
         lock.unlock();
         int error = 0;
         if (!skip) {
             std::uint64_t length = 0;
             for (const DTU_Slice& s : job.slices) length += s.length;
-            if (job.writer->WriteGather(job.handle, job.slices, &error) != length && error == 0) error = EIO;
+            if (job.writer->WriteGather(lane.handle, job.slices, &error) != length && error == 0) error = EIO;
         }
+        if (job.owner) job.owner->TextWritten();
         lock.lock();
-        busy_ = false;
-        if (!skip && error != 0) {
-            error_ = error;
-            errorHandle_ = job.handle;
-        }
-        if (jobs_.empty()) done_.notify_all();
+        lane.busy = false;
+        if (!skip && error != 0) lane.error = error;
+        job.slices.clear();
+        lane.spare.push_back(std::move(job.slices));
+        if (lane.jobs.empty()) lane.done.notify_all();
     }
 }
 

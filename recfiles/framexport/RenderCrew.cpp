@@ -1,0 +1,100 @@
+#include "recfiles/framexport/RenderCrew.h"
+
+#include <chrono>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace framexport {
+
+RenderCrew::RenderCrew(unsigned threads) : ring_(kRing) {
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+}
+
+RenderCrew::~RenderCrew() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    // Jobs still queued (none, when every owner waited for its own) run here.
+    for (Job job; Take(&job);) job.run(job.owner, job.piece);
+}
+
+void RenderCrew::Post(const Job& job) {
+    bool queued = false, wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!threads_.empty() && !stopping_ && size_ < ring_.size()) {
+            ring_[(head_ + size_) % ring_.size()] = job;
+            queued_.store(++size_, std::memory_order_relaxed);
+            queued = true;
+            wake = sleeping_ != 0;
+        }
+    }
+    if (!queued) {
+        job.run(job.owner, job.piece);
+        return;
+    }
+    if (wake) wake_.notify_one();
+}
+
+bool RenderCrew::Take(Job* job) {
+    std::lock_guard lock(mutex_);
+    if (size_ == 0) return false;
+    *job = ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    queued_.store(--size_, std::memory_order_relaxed);
+    return true;
+}
+
+bool RenderCrew::HelpOne() {
+    Job job;
+    if (!Take(&job)) return false;
+    job.run(job.owner, job.piece);
+    return true;
+}
+
+void RenderCrew::WaitWhile(const std::atomic<std::uint32_t>& done, std::uint32_t pending) {
+    while (done.load(std::memory_order_acquire) == pending) {
+        if (HelpOne()) continue;
+        done.wait(pending, std::memory_order_acquire);
+    }
+}
+
+void RenderCrew::Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (size_ == 0) {
+            if (stopping_) return;
+            // Pieces come every few tens of microseconds while records are
+            // placed: a short look before sleeping spares the placing thread
+            // the wake-up, which costs it more than the look costs here.
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicros);
+            for (int n = 0; queued_.load(std::memory_order_relaxed) == 0; ++n) {
+#if defined(__SSE2__)
+                _mm_pause();
+#endif
+                if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+            }
+            lock.lock();
+            if (size_ != 0 || stopping_) continue;
+            ++sleeping_;
+            wake_.wait(lock, [this] { return stopping_ || size_ != 0; });
+            --sleeping_;
+            continue;
+        }
+        const Job job = ring_[head_];
+        head_ = (head_ + 1) % ring_.size();
+        queued_.store(--size_, std::memory_order_relaxed);
+        lock.unlock();
+        job.run(job.owner, job.piece);
+        lock.lock();
+    }
+}
+
+}  // namespace framexport
