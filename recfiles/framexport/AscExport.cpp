@@ -123,26 +123,24 @@ void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     out.Put(" 0 0 0 0 0\r\n");
 }
 
-bool CExportForAsc::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    FillFromVer3(record, frm_);
-    frm_.kind = 0;
-    frm_.base = 0;  // the line time is the offset alone: seconds since the first base time
-    frm_.offset = Ver3Offset(record);
-    if (frm_.flags & kFrmError) frm_.errorCode = AscErrorCode(record.data[0], record.data[1]);
-    *out = OutputRecord(frm_);
-    return true;
+bool CExportForAsc::Admits(const SourceRecord& record) {
+    return record.v3 || !(record.flags & kV2Trigger) || Params().triggerMode == 0;
 }
 
-bool CExportForAsc::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    const bool trigger = record.flags & kV2Trigger;
-    if (trigger && Params().triggerMode != 0) return false;
-    FillFromVer2(record, frm_);
-    frm_.kind = trigger ? kFrmTriggerKind : 0;
-    frm_.offset = record.time * 100;
-    frm_.base = BaseTime() - FirstBaseTime();
-    if (frm_.flags & kFrmError) frm_.errorCode = AscErrorCode(record.data[0], record.data[1]);
-    *out = OutputRecord(frm_);
-    return true;
+void CExportForAsc::BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    FillFromVer3(record, frame);
+    frame.kind = 0;
+    frame.base = 0;  // the line time is the offset alone: seconds since the first base time
+    frame.offset = Ver3OffsetFrom(record, basis.firstBase);
+    if (frame.flags & kFrmError) frame.errorCode = AscErrorCode(record.data[0], record.data[1]);
+}
+
+void CExportForAsc::BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    FillFromVer2(record, frame);
+    frame.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
+    frame.offset = record.time * 100;
+    frame.base = basis.base - basis.firstBase;
+    if (frame.flags & kFrmError) frame.errorCode = AscErrorCode(record.data[0], record.data[1]);
 }
 
 std::unique_ptr<IBuffer> CExportForAsc::MakeRenderer(int kind) {

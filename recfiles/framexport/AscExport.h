@@ -27,8 +27,10 @@ class CExportForAsc : public CTextExport {
 public:
     CExportForAsc() : CTextExport(kExportAsc) {}
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kAscRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
-    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
+    // Under a trigger by text, version-2 trigger points are refused.
+    bool Admits(const SourceRecord& record) override;
+    // Line times after the first base time; error frames carry their capture code.
+    FrameBuild FrameBuildOf(bool v3) const override { return v3 ? &BuildVer3 : &BuildVer2; }
     // The header, then the opening line of the trigger block that holds the frames.
     bool InsertHeader(int handle) override;
     // The trigger block's closing line.
@@ -36,6 +38,10 @@ public:
 
 protected:
     std::unique_ptr<IBuffer> MakeRenderer(int kind) override;
+
+private:
+    static void BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
+    static void BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
 };
 
 }  // namespace framexport

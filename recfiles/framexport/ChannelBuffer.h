@@ -24,6 +24,14 @@ public:
 
     // Adds through the renderer and counts the record towards the file limit.
     bool Append(const void* record, std::uint32_t length);
+    // The same for a record the renderer takes as its source (TakesSources),
+    // counted as an output record of `length` bytes.
+    bool AppendSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis,
+                      std::uint32_t length) {
+        if (!buffer_ || !buffer_->AddSource(source, v3, build, basis)) return false;
+        collected += static_cast<std::uint64_t>(length) * buffer_->GetCompletedRows();
+        return true;
+    }
     void SetBaseTime(std::uint64_t micros);
     void SourceBegins() {
         if (buffer_) buffer_->SourceBegins();

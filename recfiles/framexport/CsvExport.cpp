@@ -26,18 +26,6 @@ void CCsvBufferForDI::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out
     }
 }
 
-bool CExportForCsv::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    ConvertTxtVer3(record);
-    *out = OutputRecord(frm_);
-    return true;
-}
-
-bool CExportForCsv::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    ConvertTxtVer2(record);
-    *out = OutputRecord(frm_);
-    return true;
-}
-
 std::unique_ptr<IBuffer> CExportForCsv::MakeRenderer(int kind) {
     if (kind == kKindDigitalInput) return std::make_unique<CCsvBufferForDI>();
     return std::make_unique<CCsvBuffer>();

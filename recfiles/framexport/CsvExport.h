@@ -21,8 +21,6 @@ class CExportForCsv : public CTextExport {
 public:
     CExportForCsv() : CTextExport(kExportCsv) {}
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
-    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool InsertHeader(int handle) override;
 
 protected:

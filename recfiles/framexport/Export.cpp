@@ -121,6 +121,9 @@ int CExport::Init(const FrameXportParams& params) {
     firstFile_ = true;
     initialised_ = true;
     stopped_.store(false);
+    frameBuilds_[0] = FrameBuildOf(false);
+    frameBuilds_[1] = FrameBuildOf(true);
+    if (!frameBuilds_[0] || !frameBuilds_[1]) frameBuilds_[0] = frameBuilds_[1] = nullptr;
     const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
     if (threads > 1 && !writeBehind_) writeBehind_ = std::make_unique<WriteBehind>();
     baseTime_ = 0;
@@ -235,7 +238,7 @@ bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
         }
         originOpen_ = false;
     }
-    bool ok = record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
+    bool ok = !out ? Admits(record) : record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
     if (ok) {
         lastAccepted_ = micros;
         haveLastAccepted_ = true;
@@ -269,12 +272,16 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
 }
 
 void CExport::Report(std::uint32_t i, std::uint32_t n) {
+    // Every progressStep_-th record of the chunk, counted without a division.
+    if (i < nextReport_) return;
+    while (nextReport_ <= i) nextReport_ += progressStep_;
     if (progress_ && i % progressStep_ == 0) progress_->OnProgress(static_cast<double>(i) / n);
 }
 
 void CExport::BeginChunk(std::uint32_t n) {
     haveLastAccepted_ = false;
     progressStep_ = n / 10 > 0 ? n / 10 : 1;
+    nextReport_ = 0;
     for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
 }
 
@@ -283,9 +290,21 @@ bool CExport::Write(const std::uint8_t* data, std::uint32_t length, std::uint32_
     if (!initialised_ || !data || length < sourceRecordSize_) return false;
     const std::uint32_t n = length / sourceRecordSize_;
     BeginChunk(n);
-    if (params_.extractAroundTrigger == 1) return TriggerPass(data, n, processed);
-    bool ended = false;
-    return PlainPass(data, 0, n, n, processed, &ended);
+    bool ok;
+    if (params_.extractAroundTrigger == 1) {
+        ok = TriggerPass(data, n, processed);
+    } else {
+        bool ended = false;
+        ok = PlainPass(data, 0, n, n, processed, &ended);
+    }
+    ReleaseSources(false);  // the chunk is the caller's again
+    return ok;
+}
+
+void CExport::ReleaseSources(bool older) {
+    if (!frameBuilds_[0]) return;
+    for (CChannelBuffer& channel : channels_)
+        if (channel.HasBuffer()) channel.Buffer()->ReleaseSources(older);
 }
 
 void CExport::StartPieces() { pieces_ = Pieces{}; }
@@ -303,18 +322,36 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     if (pieces_.failed || pieces_.ended || !data) return;
     std::uint32_t count = length / sourceRecordSize_;
     if (count > pieces_.count - pieces_.next) count = pieces_.count - pieces_.next;
+    if (frameBuilds_[0])
+        for (CChannelBuffer& channel : channels_)
+            if (channel.HasBuffer()) channel.Buffer()->BeginSources();
     if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.ended)) pieces_.failed = true;
+    // The piece before is the reader's again; this one once the next has been written.
+    ReleaseSources(true);
     pieces_.next += count;
 }
 
-bool CExport::Place(CChannelBuffer* channel, const OutputRecord& out, std::uint64_t recordMicros,
+bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
                     std::uint32_t* processed) {
     IBuffer* buffer = channel->Buffer();
     if (buffer->IsFull() || channel->collected >= channel->limit || channel->rotate) {
         if (!NextFile()) return false;
     }
-    if (channel->Append(out.Data(), out.Size())) {
+    bool added;
+    if (out) {
+        added = channel->Append(out->Data(), out->Size());
+    } else {
+        const FrameBuild build = frameBuilds_[record.v3 ? 1 : 0];
+        if (buffer->TakesSources()) {
+            added = channel->AppendSource(record.bytes, record.v3, build, Basis(), recordSize_);
+        } else {
+            build(record, Basis(), built_);
+            added = channel->Append(&built_, sizeof(built_));
+        }
+    }
+    if (added) {
         if (params_.matStep != 0) {
+            const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
             gridEnd_ = recordMicros;
             if (buffer->GetCount() == 1) gridStart_ = recordMicros;
         }
@@ -325,16 +362,21 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord& out, std::uint6
 
 bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
                         std::uint32_t* processed, bool* ended) {
+    const bool build = frameBuilds_[0] == nullptr;  // else the frames are built where they are rendered
+    OutputRecord out;
     for (std::uint32_t i = first; i < first + count; ++i) {
         if (stopped_.load(std::memory_order_relaxed)) {
             Finish();
             return false;
         }
+        // The records were just inflated on other threads: fetched ahead, they
+        // are at hand when their turn comes.
+        if (i + kFetchAhead < first + count)
+            __builtin_prefetch(data + static_cast<std::size_t>(i - first + kFetchAhead) * sourceRecordSize_);
         const SourceRecord record = Decode(data, i - first);
-        if (!InTimeFilter(RecordMillis(record))) continue;
+        if (timeFilter_ && !InTimeFilter(RecordMillis(record))) continue;
         if (!AcceptRecord(record, i)) continue;
-        OutputRecord out;
-        if (!Convert(record, &out)) {
+        if (!Convert(record, build ? &out : nullptr)) {
             if (abortOnError_ == 1) {
                 *ended = true;
                 return true;
@@ -343,7 +385,7 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
         }
         CChannelBuffer* channel = SetCurBuffer(record);
         if (!channel) continue;
-        if (!Place(channel, out, record.v3 ? record.time : record.time * 100 + baseTime_, processed)) return false;
+        if (!Place(channel, build ? &out : nullptr, record, processed)) return false;
         Report(i, n);
     }
     return true;
@@ -376,11 +418,12 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         }
         if (ms < low()) continue;
         OutputRecord out;
-        if (!Convert(record, &out)) {
+        const bool build = frameBuilds_[0] == nullptr;
+        if (!Convert(record, build ? &out : nullptr)) {
             if (abortOnError_ == 1) return true;
             continue;
         }
-        if (!Place(channel, out, record.v3 ? record.time : record.time * 100 + baseTime_, processed)) return false;
+        if (!Place(channel, build ? &out : nullptr, record, processed)) return false;
         Report(i, n);
     }
     return true;

@@ -52,11 +52,16 @@ public:
     // The same chunk handed over in pieces of whole records, as they are read
     // (not for the trigger pass, which needs the whole chunk at once):
     // StartPieces, then WritePiece for each piece with the length the chunk
-    // should come to, then PiecesOk, false where Write would have been.
+    // should come to, then PiecesOk, false where Write would have been. A
+    // piece's bytes must stay until the next WritePiece has returned, or
+    // ReleaseSources.
     bool TakesPieces() const { return params_.extractAroundTrigger != 1; }
     void StartPieces();
     void WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected);
     bool PiecesOk() const { return !pieces_.failed; }
+    // A piece's records are read until the next piece has been written, or
+    // until this: then the bytes of every piece may go.
+    void ReleaseSources() { ReleaseSources(false); }
     // Microseconds of the record at `index` of the current slot's renderer.
     virtual void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) = 0;
     virtual void Stop() { stopped_.store(true); }
@@ -67,6 +72,14 @@ public:
     // for a frame the format cannot carry.
     virtual bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) = 0;
     virtual bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) = 0;
+    // Exporters whose output record is an ExportFrame made from the source
+    // record and the times of the export alone (the text exports): how it is
+    // made, so that it is made where its line is rendered; null for the
+    // others. Their conversion is Admits, then this build.
+    virtual FrameBuild FrameBuildOf(bool v3) const { return nullptr; }
+    // Whether such an exporter takes the record: false refuses it, as a
+    // failed conversion does.
+    virtual bool Admits(const SourceRecord& record) { return true; }
     virtual void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {}
     // The last step before an output file is closed; false when what it
     // writes could not be written.
@@ -117,10 +130,12 @@ protected:
     std::uint64_t TimeOrigin() const { return dataType_ == 1 ? firstBaseTime_ : baseTime_; }
     // Offset of a version-3 record after the export's first base time; a
     // record before it (out of order) is put on it rather than wrapped.
-    std::uint64_t Ver3Offset(const SourceRecord& record) const {
+    std::uint64_t Ver3Offset(const SourceRecord& record) const { return Ver3OffsetFrom(record, firstBaseTime_); }
+    static std::uint64_t Ver3OffsetFrom(const SourceRecord& record, std::uint64_t firstBase) {
         const std::uint64_t at = record.time + kUtc8Micros;
-        return at > firstBaseTime_ ? at - firstBaseTime_ : 0;
+        return at > firstBase ? at - firstBase : 0;
     }
+    FrameBasis Basis() const { return {TimeOrigin(), firstBaseTime_, baseTime_}; }
 
     // The usual open of a text output: the slot's folder (made once per run),
     // the output name plus `extension`, the slot's handle reopened for writing,
@@ -176,15 +191,23 @@ private:
     bool PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
                    std::uint32_t* processed, bool* ended);
     bool TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
+    // Records fetched ahead of the one placed.
+    static constexpr std::uint32_t kFetchAhead = 12;
     SourceRecord Decode(const std::uint8_t* data, std::uint32_t i) const;
     std::int64_t RecordMillis(const SourceRecord& record) const;
     bool InTimeFilter(std::int64_t ms) const;
-    // Drops and converts; false for a refused record.
+    // Drops and converts (without `out`, for an exporter of frame builds,
+    // only admits); false for a refused record.
     bool Convert(const SourceRecord& record, OutputRecord* out);
     // Slot selection; null for a rejected record.
     CChannelBuffer* SetCurBuffer(const SourceRecord& record);
-    // Rotation check, then append. False when an output failed.
-    bool Place(CChannelBuffer* channel, const OutputRecord& out, std::uint64_t recordMicros, std::uint32_t* processed);
+    // Rotation check, then append: `out`, or without it the record, whose
+    // frame is built where it is rendered. False when an output failed.
+    bool Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
+               std::uint32_t* processed);
+    // Every renderer has rendered what it took as sources (`older`: before the
+    // current hand-over of records): their bytes may go.
+    void ReleaseSources(bool older);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
     // Rendered slices in one gathering write: written here (after the writes
@@ -214,6 +237,7 @@ private:
     std::atomic<bool> stopped_{false};
     IOnTransListener* progress_ = nullptr;
     std::uint32_t progressStep_ = 1;
+    std::uint32_t nextReport_ = 0;  // the record of the chunk reported next
     // Made by the first renderer installed; outlive every renderer.
     std::unique_ptr<plat::WorkerPool> renderPool_;
     std::unique_ptr<RenderCrew> renderCrew_;
@@ -247,6 +271,11 @@ private:
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
     std::uint32_t workers_ = 0;
+    // The frame builds of an exporter of ExportFrames (version 2, version 3),
+    // when both are known: its records are admitted, not converted, and their
+    // frames built where they are rendered.
+    FrameBuild frameBuilds_[2] = {nullptr, nullptr};
+    ExportFrame built_;  // a frame built for a renderer that takes no sources
     struct Pieces {
         bool started = false;
         bool ended = false;

@@ -28,4 +28,19 @@ struct ExportFrame {
     std::uint32_t Ident() const { return id & 0x1FFFFFFF; }
 };
 
+struct SourceRecord;
+
+// The times of the export a frame is built with, as they stood when its
+// record was placed.
+struct FrameBasis {
+    std::uint64_t origin = 0;     // the time the offsets of the export count from
+    std::uint64_t firstBase = 0;  // the export's first base time
+    std::uint64_t base = 0;       // the current source file's base time
+    bool operator==(const FrameBasis&) const = default;
+};
+
+// Builds the ExportFrame of a source record the exporter accepted; depends on
+// its arguments only, so it may run on any thread, later than the placing.
+using FrameBuild = void (*)(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
+
 }  // namespace framexport

@@ -313,6 +313,7 @@ std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
             exporter_->StartPieces();
             ++chunkIndex_;
             const bool read = DTU_ReadInPieces(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &TakePiece, this);
+            exporter_->ReleaseSources();  // the reader's pieces are its own again
             ReportDamage(path);
             if (!read) {
                 if (k == 0 && damageReported_ == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer of one output slot: it holds the exporter's output records and
 // turns them into the bytes of the output file in one pass per flush.
+#include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/OutputWriter.h"
 
 #include <cstdint>
@@ -78,6 +79,19 @@ public:
     // The text of the last Render handed to a write behind is written; called
     // on the writing thread.
     virtual void TextWritten() {}
+    // Renderers of ExportFrames that take a record as its source bytes and
+    // build its frame with `build` only where they render it; the bytes stay
+    // readable until ReleaseSources. False when full.
+    virtual bool TakesSources() const { return false; }
+    virtual bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) {
+        return false;
+    }
+    // A hand-over of sources begins: those of the hand-overs before stay
+    // readable only until its end.
+    virtual void BeginSources() {}
+    // Every record taken as its source is rendered (`older`: those taken
+    // before the last BeginSources): their bytes may go.
+    virtual void ReleaseSources(bool older = false) {}
 
     std::uint64_t BaseTime() const { return baseTime_; }
     std::uint64_t FirstRecordBaseTime() const { return firstRecordBaseTime_; }
@@ -85,8 +99,9 @@ public:
     bool RelativeTime() const { return relativeTime_; }
 
 protected:
+    // Settings the threads that render read, beside the object's virtual
+    // table: none of them changes while records are added.
     std::uint32_t capacity_ = 0;
-    std::uint32_t count_ = 0;
     bool relativeTime_ = false;
     std::int32_t triggerMode_ = 0;
     std::uint32_t triggerId_ = 0;
@@ -95,6 +110,9 @@ protected:
     std::uint64_t firstRecordBaseTime_ = 0;
     plat::WorkerPool* renderPool_ = nullptr;
     TextSlices slices_;  // of RenderSlices
+    // Written for every record: on a line of its own, so that adding records
+    // does not take the lines above away from the threads that render.
+    alignas(64) std::uint32_t count_ = 0;
 };
 
 }  // namespace framexport

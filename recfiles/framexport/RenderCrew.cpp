@@ -32,7 +32,11 @@ void RenderCrew::Post(const Job& job) {
             ring_[(head_ + size_) % ring_.size()] = job;
             queued_.store(++size_, std::memory_order_relaxed);
             queued = true;
-            wake = sleeping_ != 0;
+            // Waking a thread costs the poster more than placing a piece's
+            // records: a thread at work or looking for it takes the job, and
+            // wakes others itself when jobs wait (Loop). Only a crew that is
+            // all asleep is woken from here.
+            wake = sleeping_ == threads_.size();
         }
     }
     if (!queued) {
@@ -73,6 +77,7 @@ void RenderCrew::Loop() {
             // Pieces come every few tens of microseconds while records are
             // placed: a short look before sleeping spares the placing thread
             // the wake-up, which costs it more than the look costs here.
+            looking_.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicros);
             for (int n = 0; queued_.load(std::memory_order_relaxed) == 0; ++n) {
@@ -82,6 +87,7 @@ void RenderCrew::Loop() {
                 if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
             }
             lock.lock();
+            looking_.fetch_sub(1, std::memory_order_relaxed);
             if (size_ != 0 || stopping_) continue;
             ++sleeping_;
             wake_.wait(lock, [this] { return stopping_ || size_ != 0; });
@@ -91,7 +97,10 @@ void RenderCrew::Loop() {
         const Job job = ring_[head_];
         head_ = (head_ + 1) % ring_.size();
         queued_.store(--size_, std::memory_order_relaxed);
+        // More jobs than threads looking for them: one more thread to work.
+        const bool more = size_ > looking_.load(std::memory_order_relaxed) && sleeping_ != 0;
         lock.unlock();
+        if (more) wake_.notify_one();
         job.run(job.owner, job.piece);
         lock.lock();
     }

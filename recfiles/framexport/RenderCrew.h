@@ -55,6 +55,7 @@ private:
     std::size_t head_ = 0;  // next job to run
     std::size_t size_ = 0;  // jobs queued
     std::atomic<std::size_t> queued_{0};  // size_, to look at without the lock
+    std::atomic<unsigned> looking_{0};    // threads out of work that look for more before they sleep
     unsigned sleeping_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

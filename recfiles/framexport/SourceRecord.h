@@ -24,6 +24,7 @@ struct SourceRecord {
     std::uint8_t channel = 0;
     std::uint8_t length = 0;
     const std::uint8_t* data = nullptr;  // 8 (version 2) or 64 (version 3) bytes
+    const std::uint8_t* bytes = nullptr;  // the whole record as stored
     bool v3 = false;
 
     int Kind() const {
@@ -55,6 +56,7 @@ inline SourceRecord DecodeV2Record(const std::uint8_t* p) {
     r.channel = p[10];
     r.length = p[11];
     r.data = p + 12;
+    r.bytes = p;
     return r;
 }
 
@@ -66,6 +68,7 @@ inline SourceRecord DecodeV3Record(const std::uint8_t* p) {
     r.channel = p[14];
     r.length = p[15];
     r.data = p + 16;
+    r.bytes = p;
     r.v3 = true;
     return r;
 }

@@ -63,7 +63,10 @@ CTxtBuffer::~CTxtBuffer() { SettlePieces(); }
 void CTxtBuffer::SetCapacity(std::uint32_t records) {
     capacity_ = records;
     if (count_ > records) count_ = records;
-    if (store_.size() > records) store_.Resize(records, count_);
+    if (store_.size() > records) {
+        AwaitPieces();
+        store_.Resize(records, count_);
+    }
 }
 
 void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
@@ -71,64 +74,73 @@ void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
     if (count_ != 0 || !RendersText() || crew == crew_) return;
     SettlePieces();
     crew_ = crew;
-    if (crew_ && ring_.size() == 0) ring_.Resize(kRing);
 }
 
 bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ >= capacity_) return false;
     const std::size_t bytes = std::min<std::size_t>(length, sizeof(ExportFrame));
-    if (Ahead()) {
-        if (count_ % kPiece == 0) {
-            const std::uint32_t p = count_ / kPiece;
-            if (p == 0) {
-                const std::uint32_t need = (capacity_ + kPiece - 1) / kPiece;
-                if (pieceRoom_ < need) {
-                    pieces_ = std::make_unique<Piece[]>(need);
-                    pieceRoom_ = need;
-                }
-            }
-            // The ring's room of this piece held a piece of kRingPieces before: rendered by now?
-            if (p >= kRingPieces) crew_->WaitWhile(pieces_[p - kRingPieces].state, kQueued);
-        }
-        ExportFrame* slot = &ring_[count_ % kRing];
-        // Past the caches: the crew's threads read the ring, and taking its
-        // lines back from them for every record costs more than the copy.
-        if (length >= sizeof(ExportFrame)) StreamCopy(slot, record, sizeof(ExportFrame));
-        else std::memcpy(slot, record, bytes);
-        if (count_ == 0) {
-            firstRecordBaseTime_ = baseTime_;
-            std::memcpy(&first_, record, bytes);
-        }
-        ++count_;
-        if (count_ % kPiece == 0) PostPiece(count_ / kPiece - 1);
-        return true;
-    }
-    if (count_ == store_.size())
+    if (count_ == store_.size()) {
+        AwaitPieces();  // the pieces read the store: it moves only when they are done
         store_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * store_.size())), count_);
+    }
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     ExportFrame* slot = &store_[count_];
+    if (Ahead()) {
+        if (count_ == 0) std::memcpy(&first_, record, bytes);
+        OpenPiece(false, false, nullptr, FrameBasis{});
+    }
     ++count_;
     // Past the caches when other threads render: they read the store, and
     // taking its lines back from them for every record costs more than the copy.
     if (renderPool_ && renderPool_->Size() > 1 && length >= sizeof(ExportFrame)) StreamCopy(slot, record, sizeof(ExportFrame));
     else std::memcpy(slot, record, bytes);
+    if (Ahead() && count_ - open_ == kPiece) PostOpen();
     return true;
+}
+
+bool CTxtBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) {
+    if (count_ >= capacity_) return false;
+    if (!Ahead()) {
+        const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
+        ExportFrame frame;
+        build(record, basis, frame);
+        return AddRecord(&frame, sizeof(frame));
+    }
+    if (entries_.size() < capacity_) entries_.Resize(capacity_, count_);
+    if (count_ == 0) {
+        firstRecordBaseTime_ = baseTime_;
+        const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
+        build(record, basis, first_);
+    }
+    OpenPiece(true, v3, build, basis);
+    entries_[count_++] = source;
+    if (count_ - open_ == kPiece) PostOpen();
+    return true;
+}
+
+void CTxtBuffer::BeginSources() {
+    if (!Ahead()) return;
+    if (count_ > open_ && openSources_) PostOpen();
+    older_ = posted_;
+}
+
+void CTxtBuffer::ReleaseSources(bool older) {
+    if (!Ahead()) return;
+    if (older) {
+        for (std::uint32_t p = 0; p < older_; ++p) crew_->WaitWhile(pieces_[p]->state, kQueued);
+        return;
+    }
+    if (count_ > open_ && openSources_) PostOpen();
+    AwaitPieces();
 }
 
 bool CTxtBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const {
     const std::uint64_t records = (static_cast<std::uint64_t>(length) + sizeof(ExportFrame) - 1) / sizeof(ExportFrame);
     if (count_ < index + records) return false;
     if (Ahead()) {
-        // The first record is kept; the others while the ring holds them.
-        if (index == 0 && length <= sizeof(ExportFrame)) {
-            std::memcpy(out, &first_, length);
-            return true;
-        }
-        if (index + kRing < count_ || records > kRing) return false;
-        for (std::uint32_t i = 0; i < records; ++i) {
-            const std::size_t part = std::min<std::size_t>(sizeof(ExportFrame), length - i * sizeof(ExportFrame));
-            std::memcpy(static_cast<char*>(out) + i * sizeof(ExportFrame), &ring_[(index + i) % kRing], part);
-        }
+        // Rendering ahead, only the first record is kept as a frame.
+        if (index != 0 || length > sizeof(ExportFrame)) return false;
+        std::memcpy(out, &first_, length);
         return true;
     }
     std::memcpy(out, &store_[index], length);
@@ -139,9 +151,8 @@ bool CTxtBuffer::GetRecord(std::uint32_t index, void* out, std::uint32_t length)
     if (index >= count_) return false;
     const std::size_t bytes = std::min<std::size_t>(length, sizeof(ExportFrame));
     if (Ahead()) {
-        if (index == 0) std::memcpy(out, &first_, bytes);
-        else if (index + kRing >= count_) std::memcpy(out, &ring_[index % kRing], bytes);
-        else return false;
+        if (index != 0) return false;
+        std::memcpy(out, &first_, bytes);
         return true;
     }
     std::memcpy(out, &store_[index], bytes);
@@ -207,7 +218,7 @@ const TextSlices& CTxtBuffer::RenderSlices() {
 }
 
 void CTxtBuffer::Reset() {
-    if (Ahead()) SettlePieces();
+    SettlePieces();
     count_ = 0;
 }
 
@@ -234,23 +245,45 @@ void CTxtBuffer::TextWritten() {
     if (Ahead()) ReclaimLent();
 }
 
-void CTxtBuffer::PostPiece(std::uint32_t p) {
-    Piece& piece = pieces_[p];
-    piece.first = p * kPiece;
-    piece.count = std::min(kPiece, count_ - piece.first);
+void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {
+    // A piece holds records of one kind, built one way: another cuts it.
+    if (count_ > open_ && (openSources_ != sources || openV3_ != v3 || openBuild_ != build || !(openBasis_ == basis)))
+        PostOpen();
+    if (count_ == open_) {
+        openSources_ = sources;
+        openV3_ = v3;
+        openBuild_ = build;
+        openBasis_ = basis;
+    }
+}
+
+void CTxtBuffer::PostOpen() {
+    if (posted_ == pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
+    Piece& piece = *pieces_[posted_];
+    piece.first = open_;
+    piece.count = count_ - open_;
+    piece.sources = openSources_;
+    piece.v3 = openV3_;
+    // Where its records are, so that rendering reads nothing the placing writes.
+    piece.entries = openSources_ ? entries_.data() + open_ : nullptr;
+    piece.frames = openSources_ ? nullptr : store_.data() + open_;
+    piece.build = openBuild_;
+    piece.basis = openBasis_;
     piece.number = ExpectedFirstLineNumber() + piece.first;
     piece.block = TakeBlock();
     piece.used = 0;
     piece.state.store(kQueued, std::memory_order_relaxed);
-    posted_ = p + 1;
+    open_ = count_;
     StreamFence();  // the streamed records are in memory before the crew reads them
-    crew_->Post(RenderCrew::Job{&CTxtBuffer::RunPiece, this, p});
+    piece.owner = this;
+    ++posted_;
+    // The piece itself goes to the crew: pieces_ may grow meanwhile.
+    crew_->Post(RenderCrew::Job{&CTxtBuffer::RunPiece, &piece, 0});
 }
 
-void CTxtBuffer::RunPiece(void* owner, std::uint32_t p) {
-    auto* self = static_cast<CTxtBuffer*>(owner);
-    Piece& piece = self->pieces_[p];
-    self->RenderPiece(piece);
+void CTxtBuffer::RunPiece(void* job, std::uint32_t) {
+    Piece& piece = *static_cast<Piece*>(job);
+    piece.owner->RenderPiece(piece);
     piece.state.store(kDone, std::memory_order_release);
     RenderCrew::Done(piece.state);
 }
@@ -264,7 +297,13 @@ void CTxtBuffer::RenderPiece(Piece& piece) {
         if (area.size() - used < kMaxLine) area.Resize(area.size() + area.size() / 2 + kMaxLine, used);
         TextOut out(area.data() + used, area.size() - used);
         // A copy: a line may change its frame (trigger identifier).
-        ExportFrame frame = ring_[(piece.first + k) % kRing];
+        ExportFrame frame;
+        if (piece.sources) {
+            const std::uint8_t* source = piece.entries[k];
+            piece.build(piece.v3 ? DecodeV3Record(source) : DecodeV2Record(source), piece.basis, frame);
+        } else {
+            frame = piece.frames[k];
+        }
         RenderLine(frame, piece.number + k, out);
         used += out.Size();
     }
@@ -274,16 +313,16 @@ void CTxtBuffer::RenderPiece(Piece& piece) {
 void CTxtBuffer::CollectPieces() {
     ReclaimLent();  // the text of the Render before is written by now
     slices_.clear();
-    const std::uint32_t whole = count_ / kPiece;
-    // The last records, short of a piece.
-    if (count_ > whole * kPiece && posted_ == whole) PostPiece(whole);
+    if (count_ > open_) PostOpen();  // the last records, short of a piece
     const std::uint32_t number = FirstLineNumber();
     std::uint64_t length = 0;
     for (std::uint32_t p = 0; p < posted_; ++p) {
-        Piece& piece = pieces_[p];
+        Piece& piece = *pieces_[p];
         crew_->WaitWhile(piece.state, kQueued);
-        // Rendered ahead under another number (a file opened since): again, here.
-        if (piece.number != number + piece.first) {
+        // Rendered ahead under another number than the Render gives: again,
+        // here, from frames. Sources are rendered under the number they get
+        // at the Render (ExpectedFirstLineNumber tells it exactly).
+        if (piece.number != number + piece.first && !piece.sources) {
             piece.number = number + piece.first;
             RenderPiece(piece);
         }
@@ -293,22 +332,31 @@ void CTxtBuffer::CollectPieces() {
     }
     {
         std::lock_guard lock(blockMutex_);
-        for (std::uint32_t p = 0; p < posted_; ++p) lent_.push_back(pieces_[p].block);
+        for (std::uint32_t p = 0; p < posted_; ++p) lent_.push_back(pieces_[p]->block);
     }
     posted_ = 0;
+    older_ = 0;
+    open_ = 0;
     textLength_ = static_cast<std::uint32_t>(length);
     Rendered();
 }
 
+void CTxtBuffer::AwaitPieces() {
+    if (!crew_) return;
+    for (std::uint32_t p = 0; p < posted_; ++p) crew_->WaitWhile(pieces_[p]->state, kQueued);
+}
+
 void CTxtBuffer::SettlePieces() {
-    if (!crew_ || posted_ == 0) return;
-    for (std::uint32_t p = 0; p < posted_; ++p) {
-        crew_->WaitWhile(pieces_[p].state, kQueued);
-        pieces_[p].state.store(kIdle, std::memory_order_relaxed);
-    }
+    if (!crew_) return;
+    AwaitPieces();
     std::lock_guard lock(blockMutex_);
-    for (std::uint32_t p = 0; p < posted_; ++p) free_.push_back(pieces_[p].block);
+    for (std::uint32_t p = 0; p < posted_; ++p) {
+        pieces_[p]->state.store(kIdle, std::memory_order_relaxed);
+        free_.push_back(pieces_[p]->block);
+    }
     posted_ = 0;
+    older_ = 0;
+    open_ = 0;
 }
 
 void CTxtBuffer::ApplyTriggerId(ExportFrame& frame) const {
@@ -376,34 +424,40 @@ void CTextExport::CreateChannelBuffer(int slot, int kind, const FrameXportParams
     InstallBuffer(slot, kind, params, std::move(buffer));
 }
 
-void CTextExport::ConvertTxtVer3(const SourceRecord& record) {
-    FillFromVer3(record, frm_);
-    frm_.kind = record.flags & kV3Trigger ? kFrmTriggerKind : 0;
-    frm_.base = TimeOrigin();
-    frm_.offset = Ver3Offset(record);
-    if (record.length > 8) wideData_ = true;
+bool CTextExport::Admits(const SourceRecord& record) {
+    if (record.v3 && record.length > 8) wideData_ = true;
+    return true;
 }
 
-void CTextExport::ConvertTxtVer2(const SourceRecord& record) {
-    FillFromVer2(record, frm_);
-    frm_.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
-    frm_.base = TimeOrigin();
-    frm_.offset = record.time * 100;
+bool CTextExport::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
+    if (!Admits(record)) return false;
+    FrameBuildOf(true)(record, Basis(), frm_);
+    *out = OutputRecord(frm_);
+    return true;
+}
+
+bool CTextExport::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
+    if (!Admits(record)) return false;
+    FrameBuildOf(false)(record, Basis(), frm_);
+    *out = OutputRecord(frm_);
+    return true;
+}
+
+void CTextExport::BuildTxtVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    FillFromVer3(record, frame);
+    frame.kind = record.flags & kV3Trigger ? kFrmTriggerKind : 0;
+    frame.base = basis.origin;
+    frame.offset = Ver3OffsetFrom(record, basis.firstBase);
+}
+
+void CTextExport::BuildTxtVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    FillFromVer2(record, frame);
+    frame.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
+    frame.base = basis.origin;
+    frame.offset = record.time * 100;
 }
 
 // ---- CExportForTxt ---------------------------------------------------------
-
-bool CExportForTxt::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    ConvertTxtVer3(record);
-    *out = OutputRecord(frm_);
-    return true;
-}
-
-bool CExportForTxt::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    ConvertTxtVer2(record);
-    *out = OutputRecord(frm_);
-    return true;
-}
 
 std::unique_ptr<IBuffer> CExportForTxt::MakeRenderer(int kind) {
     if (kind == kKindDigitalInput)

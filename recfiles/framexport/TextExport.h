@@ -30,9 +30,9 @@ bool ReadFrameDiSample(const std::uint8_t* record, std::uint32_t size, DiSample*
 // areas grow with what it holds and are kept from batch to batch: a small
 // output never pays for a full batch's room, a large one allocates once.
 // Given a render crew it renders ahead: every piece of kPiece records goes to
-// the crew as soon as it is complete, and the records wait only in a ring of
-// a few pieces until they are rendered; Render then only collects the
-// pieces' text.
+// the crew as soon as it is complete, and Render then only collects the
+// pieces' text. Records may come as their sources, which the crew builds
+// into frames where it renders them: nothing is copied while they are placed.
 class CTxtBuffer : public IBuffer {
 public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
@@ -43,10 +43,8 @@ public:
     static constexpr std::uint32_t kTextPerRecord = 128;
     // Lines per slice when rendering spreads over threads.
     static constexpr std::uint32_t kMinSlice = 1024;
-    // Records of a piece rendered ahead, and the pieces whose records are held
-    // at a time.
+    // Records of a piece rendered ahead.
     static constexpr std::uint32_t kPiece = 2048;
-    static constexpr std::uint32_t kRingPieces = 8;
 
     CTxtBuffer();
     ~CTxtBuffer() override;
@@ -65,6 +63,10 @@ public:
     bool KeepsTextUntilNextRender() const override { return true; }
     void SetRenderCrew(RenderCrew* crew) override;
     void TextWritten() override;
+    bool TakesSources() const override { return Ahead(); }
+    bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
+    void BeginSources() override;
+    void ReleaseSources(bool older = false) override;
 
 protected:
     // False when this renderer writes no text of its own.
@@ -79,8 +81,7 @@ protected:
     virtual void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out);
     // The number of the first line of the batch, as it stands at Render.
     virtual std::uint32_t FirstLineNumber() const { return 0; }
-    // The number it is expected to have at the next Render, for rendering
-    // ahead (a piece whose lines got another number is rendered again).
+    // The number it will have at the next Render, for rendering ahead.
     virtual std::uint32_t ExpectedFirstLineNumber() const { return FirstLineNumber(); }
     void PutTime(const ExportFrame& frame, TextOut& out, char separator) const;
     // A trigger point under a trigger by CAN identifier shows that identifier.
@@ -94,27 +95,40 @@ private:
     struct TextBlock {
         RawArea<char> text;
     };
-    // A piece rendered ahead: records [first, first + count) of the batch.
+    // A piece rendered ahead: records [first, first + count) of the batch,
+    // either frames of the store or sources built as `build` says.
     struct Piece {
+        CTxtBuffer* owner = nullptr;
         std::uint32_t first = 0, count = 0;
         std::uint32_t number = 0;  // the number of its first line
+        bool sources = false;
+        bool v3 = false;
+        const std::uint8_t* const* entries = nullptr;  // its sources
+        const ExportFrame* frames = nullptr;           // or its frames
+        FrameBuild build = nullptr;
+        FrameBasis basis;
         TextBlock* block = nullptr;
         std::size_t used = 0;
         std::atomic<std::uint32_t> state{0};  // kIdle, kQueued, kDone
     };
     static constexpr std::uint32_t kIdle = 0, kQueued = 1, kDone = 2;
-    static constexpr std::uint32_t kRing = kPiece * kRingPieces;
 
     bool Ahead() const { return crew_ != nullptr; }
     std::size_t RenderRange(std::size_t first, std::size_t last, std::uint32_t firstNumber, RawArea<char>& area);
     // Renders the held records; with `pieces` they keep the text in slices.
     const char* RenderText(TextSlices* pieces);
+    // The piece being filled takes records of this kind; one of another kind
+    // is posted first.
+    void OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis);
+    // Posts the records not yet posted as a piece.
+    void PostOpen();
+    static void RunPiece(void* piece, std::uint32_t);
+    void RenderPiece(Piece& piece);
     // Collects the pieces rendered ahead (rendering the rest) into slices_.
     void CollectPieces();
-    void PostPiece(std::uint32_t p);
-    static void RunPiece(void* owner, std::uint32_t p);
-    void RenderPiece(Piece& piece);
-    // Waits for every piece posted; their blocks go back unless collected.
+    // Waits until every piece posted is rendered.
+    void AwaitPieces();
+    // The same, and their blocks go back: what they rendered is dropped.
     void SettlePieces();
     TextBlock* TakeBlock();
     // The blocks of the last Render's text are free again.
@@ -126,11 +140,16 @@ private:
     std::uint32_t textLength_ = 0;
 
     RenderCrew* crew_ = nullptr;
-    RawArea<ExportFrame> ring_;  // the records of the last kRingPieces pieces, when rendering ahead
-    ExportFrame first_;  // the batch's first record, when rendering ahead
-    std::unique_ptr<Piece[]> pieces_;
-    std::uint32_t pieceRoom_ = 0;  // pieces_ held
-    std::uint32_t posted_ = 0;     // pieces of the batch posted
+    RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
+    ExportFrame first_;                     // the batch's first record, when rendering ahead
+    std::vector<std::unique_ptr<Piece>> pieces_;
+    std::uint32_t posted_ = 0;  // pieces of the batch posted
+    std::uint32_t older_ = 0;   // the first of them that holds sources of the current hand-over
+    std::uint32_t open_ = 0;    // the first record of the piece being filled
+    bool openSources_ = false;
+    bool openV3_ = false;
+    FrameBuild openBuild_ = nullptr;
+    FrameBasis openBasis_;
     std::vector<std::unique_ptr<TextBlock>> blocks_;
     std::mutex blockMutex_;  // free_ and lent_: the writing thread gives blocks back
     std::vector<TextBlock*> free_;
@@ -145,15 +164,21 @@ public:
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     // Set by the first version-3 frame with more than 8 data bytes, never cleared.
     bool WideData() const { return wideData_; }
+    // The frame of a record is Admits, then the build of FrameBuildOf.
+    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) final;
+    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) final;
+    // The TXT frames: times after the exporter's time origin.
+    FrameBuild FrameBuildOf(bool v3) const override { return v3 ? &BuildTxtVer3 : &BuildTxtVer2; }
+    // Notes a version-3 frame of wide data.
+    bool Admits(const SourceRecord& record) override;
 
 protected:
     virtual std::unique_ptr<IBuffer> MakeRenderer(int kind) = 0;
     bool WriteText(int handle, std::string_view text) {
         return WriteFileEx(handle, text.data(), static_cast<std::uint32_t>(text.size()));
     }
-    // The TXT conversions: base is the exporter's time origin.
-    void ConvertTxtVer3(const SourceRecord& record);
-    void ConvertTxtVer2(const SourceRecord& record);
+    static void BuildTxtVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
+    static void BuildTxtVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
 
     ExportFrame frm_;
     bool wideData_ = false;
@@ -164,8 +189,6 @@ class CExportForTxt : public CTextExport {
 public:
     CExportForTxt() : CTextExport(kExportTxt) {}
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kTxtRow.extension); }
-    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
-    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool InsertHeader(int handle) override;
 
 protected:

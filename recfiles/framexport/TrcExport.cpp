@@ -43,19 +43,14 @@ bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {
     return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kTrcRow.extension);
 }
 
-bool CExportForTRC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
+bool CExportForTRC::Admits(const SourceRecord& record) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
-    ConvertTxtVer3(record);
-    frm_.kind = 0;
-    *out = OutputRecord(frm_);
-    return true;
+    return CTextExport::Admits(record);
 }
 
-bool CExportForTRC::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
-    ConvertTxtVer2(record);
-    *out = OutputRecord(frm_);
-    return true;
+void CExportForTRC::BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    BuildTxtVer3(record, basis, frame);
+    frame.kind = 0;
 }
 
 std::unique_ptr<IBuffer> CExportForTRC::MakeRenderer(int kind) {

@@ -23,8 +23,10 @@ public:
 protected:
     void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;
     std::uint32_t FirstLineNumber() const override { return counter_; }
-    // A file not yet open is opened, and its numbering restarted, before the
-    // held lines are written.
+    // The held lines are written into the file open now, which stays open
+    // until they are (a file is closed only once the lines it holds are
+    // written); when none is open, into one opened, and its numbering
+    // restarted, before they are.
     std::uint32_t ExpectedFirstLineNumber() const override { return restarts_ ? 1 : counter_; }
 
 private:
@@ -36,12 +38,17 @@ class CExportForTRC : public CTextExport {
 public:
     CExportForTRC() : CTextExport(kExportTrc) {}
     bool OpenOutputFile(const std::wstring& folder) override;
-    bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
-    bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
+    // Under a trigger by text, records marked by bit 31 of their identifier are refused.
+    bool Admits(const SourceRecord& record) override;
+    // The TXT frames, version-3 trigger points as plain frames.
+    FrameBuild FrameBuildOf(bool v3) const override { return v3 ? &BuildVer3 : &BuildTxtVer2; }
     bool InsertHeader(int handle) override;
 
 protected:
     std::unique_ptr<IBuffer> MakeRenderer(int kind) override;
+
+private:
+    static void BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
 };
 
 }  // namespace framexport

@@ -206,7 +206,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         bool readFailed = false;
         FillBatch(pieces, runs[0].first, runs[0].second, batches_[0]);
         for (std::size_t r = 0; r < runs.size(); ++r) {
-            Batch& batch = batches_[r % 2];
+            Batch& batch = batches_[r % kBatches];
             if (!batch.ok) {
                 failedRun = r;
                 break;
@@ -221,7 +221,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
                 }
             } await{next};
             if (r + 1 < runs.size()) {
-                Batch& other = batches_[(r + 1) % 2];
+                Batch& other = batches_[(r + 1) % kBatches];
                 const auto [first, end] = runs[r + 1];
                 next = Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other); });
             }
@@ -243,7 +243,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             readOffset_ = pieces[runs[failedRun].first].offset;
             nextBlock_ += static_cast<std::uint32_t>(runs[failedRun].first);
             const std::uint64_t room = survey.dataLength - delivered;
-            Batch& rest = batches_[failedRun % 2];
+            Batch& rest = batches_[failedRun % kBatches];
             if (rest.out.size() < room) rest.out.resize(room);
             std::uint64_t got = 0;
             const std::uint64_t before = readOffset_;

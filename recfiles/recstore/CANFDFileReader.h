@@ -158,7 +158,10 @@ private:
     std::uint64_t inflateCapacity_ = 0;
     unsigned workers_ = 1;
     std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
-    Batch batches_[2];                          // kept from read to read
+    // Kept from read to read: one filled while the sink works on the next,
+    // and the one it had before, whose bytes it may still read.
+    static constexpr std::size_t kBatches = 3;
+    Batch batches_[kBatches];
 };
 
 }  // namespace recstore

@@ -328,16 +328,26 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
     std::vector<char> buffer(bufferSize);
     for (int i = 0; i < 1000; ++i) {
         std::uint32_t consumed = 0, length = 0;
-        std::string joined;
+        // What the sink got, and the piece before as it got it: its bytes
+        // stay as they were until the next piece is taken.
+        struct Got {
+            std::string joined;
+            const char* before = nullptr;
+            std::string beforeBytes;
+        } got;
         auto sink = [](void* context, const void* data, std::uint32_t n, std::uint32_t) {
             EXPECT_EQ(n % 80, 0u);  // whole records only
-            static_cast<std::string*>(context)->append(static_cast<const char*>(data), n);
+            auto& g = *static_cast<Got*>(context);
+            if (g.before) EXPECT_EQ(std::memcmp(g.before, g.beforeBytes.data(), g.beforeBytes.size()), 0);
+            g.before = static_cast<const char*>(data);
+            g.beforeBytes.assign(g.before, n);
+            g.joined.append(g.before, n);
         };
-        const bool ok = DTU_ReadInPieces(h, buffer.data(), bufferSize, &consumed, &length, sink, &joined);
+        const bool ok = DTU_ReadInPieces(h, buffer.data(), bufferSize, &consumed, &length, sink, &got);
         r.results.push_back(ok);
         if (!ok) break;
-        EXPECT_EQ(joined.size(), length);
-        r.data.push_back(joined);
+        EXPECT_EQ(got.joined.size(), length);
+        r.data.push_back(got.joined);
     }
     r.damage = DamageOf(h);
     return r;
@@ -366,6 +376,7 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     stale.len = static_cast<std::uint32_t>(gen::BlockOffsetsV3(stale)[9] - 64);
     const Layout layouts[] = {
         {"deflated, several pieces", blocks(20, -1, 0)},
+        {"deflated, many pieces", blocks(60, -1, 0)},
         {"a block that does not inflate in a later piece", blocks(20, 18, 0)},
         {"the first block does not inflate", blocks(20, 0, 0)},
         {"plain blocks among deflated ones", blocks(20, -1, 7)},
