@@ -45,7 +45,7 @@ public:
 private:
     static constexpr std::size_t kRing = 1024;
     // How long a thread out of work looks for more before it sleeps.
-    static constexpr int kLookMicros = 200;
+    static constexpr int kLookMicros = 50;
     bool Take(Job* job);
     void Loop();
 

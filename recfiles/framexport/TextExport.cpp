@@ -222,16 +222,22 @@ void CTxtBuffer::Reset() {
     count_ = 0;
 }
 
-CTxtBuffer::TextBlock* CTxtBuffer::TakeBlock() {
-    {
-        std::lock_guard lock(blockMutex_);
-        if (!free_.empty()) {
-            TextBlock* block = free_.back();
-            free_.pop_back();
-            return block;
-        }
+CTxtBuffer::TextBlock* CTxtBuffer::TakeBlock(std::size_t room) {
+    std::lock_guard lock(blockMutex_);
+    // The smallest free block with room enough: pieces cut short by the end
+    // of a hand-over keep to small blocks.
+    std::size_t best = free_.size();
+    for (std::size_t i = 0; i < free_.size(); ++i)
+        if (free_[i]->text.size() >= room && (best == free_.size() || free_[i]->text.size() < free_[best]->text.size()))
+            best = i;
+    if (best != free_.size()) {
+        TextBlock* block = free_[best];
+        free_[best] = free_.back();
+        free_.pop_back();
+        return block;
     }
     blocks_.push_back(std::make_unique<TextBlock>());
+    blocks_.back()->text.Resize(room);
     return blocks_.back().get();
 }
 
@@ -270,7 +276,7 @@ void CTxtBuffer::PostOpen() {
     piece.build = openBuild_;
     piece.basis = openBasis_;
     piece.number = ExpectedFirstLineNumber() + piece.first;
-    piece.block = TakeBlock();
+    piece.block = nullptr;  // taken when it is rendered: a piece waiting holds no text room
     piece.used = 0;
     piece.state.store(kQueued, std::memory_order_relaxed);
     open_ = count_;
@@ -289,8 +295,9 @@ void CTxtBuffer::RunPiece(void* job, std::uint32_t) {
 }
 
 void CTxtBuffer::RenderPiece(Piece& piece) {
+    const std::size_t wanted = static_cast<std::size_t>(piece.count) * kTextPerRecord + kMaxLine;
+    if (!piece.block) piece.block = TakeBlock(wanted);
     RawArea<char>& area = piece.block->text;
-    const std::size_t wanted = static_cast<std::size_t>(kPiece) * kTextPerRecord + kMaxLine;
     if (area.size() < wanted) area.Resize(wanted, 0);
     std::size_t used = 0;
     for (std::uint32_t k = 0; k < piece.count; ++k) {

@@ -130,7 +130,8 @@ private:
     void AwaitPieces();
     // The same, and their blocks go back: what they rendered is dropped.
     void SettlePieces();
-    TextBlock* TakeBlock();
+    // A free block of at least `room` bytes, or a new one.
+    TextBlock* TakeBlock(std::size_t room);
     // The blocks of the last Render's text are free again.
     void ReclaimLent();
 
@@ -150,8 +151,8 @@ private:
     bool openV3_ = false;
     FrameBuild openBuild_ = nullptr;
     FrameBasis openBasis_;
+    std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
     std::vector<std::unique_ptr<TextBlock>> blocks_;
-    std::mutex blockMutex_;  // free_ and lent_: the writing thread gives blocks back
     std::vector<TextBlock*> free_;
     std::vector<TextBlock*> lent_;  // the text of the last Render
 };
