@@ -34,17 +34,56 @@ CCsvDBCBuffer::CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColu
     frames_.Resize(rows * n);
     present_.Resize(rows * n);
     std::fill_n(present_.data(), n, 0);
+    heads_.reserve(rows);
 }
 
 CCsvDBCBuffer::RowScratch& CCsvDBCBuffer::Scratch(std::size_t slice) {
     RowScratch& s = scratch_[slice];
-    if (!s.active) {
-        // Value room only for the messages the DBC holds.
-        s.values.assign(columns_.columns, 0.0);
-        s.active.reset(new bool[columns_.columns + 1]());
-        s.decoded.assign(columns_.message.size(), 0);
-    }
+    PrepareScratch(s);
     return s;
+}
+
+void CCsvDBCBuffer::PrepareScratch(RowScratch& s) const {
+    if (s.active) return;
+    // Value room only for the messages the DBC holds.
+    s.values.assign(columns_.columns, 0.0);
+    s.active.reset(new bool[columns_.columns + 1]());
+    s.decoded.assign(columns_.message.size(), 0);
+}
+
+void CCsvDBCBuffer::SetRenderCrew(RenderCrew* crew) {
+    if (rows_ != 0 || ahead_.Posted() != 0) return;
+    ahead_.SetCrew(crew);
+    // A piece holds some ten thousand values, however they fall into rows.
+    rowsPerPiece_ = std::max<std::size_t>(1, 16384 / (columns_.columns + 1));
+}
+
+void CCsvDBCBuffer::PostRows() {
+    RowSpec& spec = ahead_.Next();
+    spec.first = postedRows_;
+    spec.rows = rows_ - postedRows_;
+    postedRows_ = rows_;
+    StreamFence();  // the streamed frames are in memory before the crew reads them
+    ahead_.Post(spec.rows * RowBound());
+}
+
+std::size_t CCsvDBCBuffer::RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area) {
+    const auto* self = static_cast<const CCsvDBCBuffer*>(owner);
+    self->PrepareScratch(spec.scratch);
+    return self->RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
+}
+
+std::size_t CCsvDBCBuffer::RenderRows(std::size_t first, std::size_t last, RowScratch& scratch,
+                                      RawArea<char>& area) const {
+    const std::size_t bound = RowBound();
+    std::size_t at = 0;
+    for (std::size_t row = first; row < last; ++row) {
+        if (area.size() - at < bound) area.Resize(std::max(area.size() * 2, at + bound * (last - row)), at);
+        TextOut out(area.data() + at, area.size() - at);
+        RenderRow(row, out, scratch);
+        at += out.Size();
+    }
+    return at;
 }
 
 int CCsvDBCBuffer::SlotOf(std::uint32_t key) const {
@@ -100,14 +139,18 @@ void CCsvDBCBuffer::Complete() {
     const std::size_t base = rows_ * n;
     std::size_t low = 0;
     while (low < n && !present_[base + low]) ++low;
+    // The rows rendered ahead read the heads and the rows: they move only once those are done.
+    if (heads_.size() == heads_.capacity()) ahead_.Await(ahead_.Posted());
     if (low < n && (otherKeys_.empty() || slotKeys_[low] < otherKeys_.front())) heads_.push_back(frames_[base + low]);
     else heads_.push_back(otherLow_);
     ++rows_;
     if (frames_.size() < (rows_ + 1) * n) {
+        ahead_.Await(ahead_.Posted());
         const std::size_t room = std::max((rows_ + 1) * n, frames_.size() * 2);
         frames_.Resize(room);
         present_.Resize(room);
     }
+    if (ahead_.On() && rows_ - postedRows_ >= rowsPerPiece_) PostRows();
     keys_ = 0;
     otherKeys_.clear();
     std::fill_n(present_.data() + rows_ * n, n, 0);
@@ -136,6 +179,8 @@ bool CCsvDBCBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) 
 }
 
 void CCsvDBCBuffer::Reset() {
+    ahead_.Settle();  // the pieces read the rows that move now
+    postedRows_ = 0;
     // The open cycle moves to the front.
     const std::size_t n = slotKeys_.size();
     if (rows_ > 0) {
@@ -209,26 +254,39 @@ void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out, RowScratch& scratch
 const char* CCsvDBCBuffer::Render() {
     textLength_ = 0;
     if (rows_ == 0) return nullptr;
+    if (ahead_.On()) {
+        // The pieces joined in one area.
+        const TextSlices& pieces = RenderSlices();
+        if (text_.size() < textLength_) text_.Resize(textLength_ + textLength_ / 4, 0);
+        std::size_t at = 0;
+        for (const DTU_Slice& piece : pieces) {
+            std::memcpy(text_.data() + at, piece.data, piece.length);
+            at += piece.length;
+        }
+        return text_.data();
+    }
     StreamFence();  // the streamed frames are in memory before other threads read them
-    const std::size_t bound = 64 + 26 * columns_.columns;
     // A slice holds some thousands of values, however they fall into rows.
     const std::size_t minSlice = std::max<std::size_t>(1, 4096 / (columns_.columns + 1));
     scratch_.resize(std::max<std::size_t>(1, SlicedText::SliceCount(renderPool_, rows_, minSlice)));
-    const std::size_t used = slices_.Render(
+    const std::size_t used = sliced_.Render(
         renderPool_, rows_, minSlice, text_,
-        [this, bound](std::size_t slice, std::size_t first, std::size_t last, RawArea<char>& area) {
-            RowScratch& scratch = Scratch(slice);
-            std::size_t at = 0;
-            for (std::size_t row = first; row < last; ++row) {
-                if (area.size() - at < bound) area.Resize(std::max(area.size() * 2, at + bound * (last - row)), at);
-                TextOut out(area.data() + at, area.size() - at);
-                RenderRow(row, out, scratch);
-                at += out.Size();
-            }
-            return at;
+        [this](std::size_t slice, std::size_t first, std::size_t last, RawArea<char>& area) {
+            return RenderRows(first, last, Scratch(slice), area);
         });
     textLength_ = static_cast<std::uint32_t>(used);
     return text_.data();
+}
+
+const TextSlices& CCsvDBCBuffer::RenderSlices() {
+    if (!ahead_.On()) return IBuffer::RenderSlices();
+    textLength_ = 0;
+    slices_.clear();
+    if (rows_ == 0) return slices_;
+    if (rows_ > postedRows_) PostRows();
+    textLength_ = static_cast<std::uint32_t>(ahead_.Collect(slices_, [](RowSpec&) { return false; }));
+    postedRows_ = 0;
+    return slices_;
 }
 
 // ---- CCsvDBCBufferForDI ------------------------------------------------------

@@ -2,6 +2,7 @@
 // Type 8: CSV lines of DBC-decoded signals, one per complete cycle of the
 // channel's timed-record identifiers: date, time, then the physical value of
 // every signal of every timed message the DBC holds.
+#include "recfiles/framexport/AheadPieces.h"
 #include "recfiles/framexport/CsvMultiExport.h"
 #include "recfiles/framexport/RawArea.h"
 #include "recfiles/framexport/SlicedText.h"
@@ -60,11 +61,16 @@ public:
     bool IsEmpty() const override { return count_ == 0; }
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
     const char* Render() override;
+    // The rows rendered ahead stay in the pieces they were rendered in.
+    const TextSlices& RenderSlices() override;
     // Clears the completed rows only: the cycle open now goes on.
     void Reset() override;
     void SetBaseTime(std::uint64_t micros) override;
     void SourceBegins() override;
     bool KeepsTextUntilNextRender() const override { return true; }
+    // Completed rows are rendered on the crew while further frames come.
+    void SetRenderCrew(RenderCrew* crew) override;
+    void TextWritten() override { ahead_.Reclaim(); }
 
 private:
     // The frame slot of a timed key, -1 for other keys.
@@ -81,7 +87,20 @@ private:
         std::vector<char> decoded;  // per position
     };
     RowScratch& Scratch(std::size_t slice);
+    void PrepareScratch(RowScratch& s) const;
     void RenderRow(std::size_t row, TextOut& out, RowScratch& scratch) const;
+    // Rows [first, last) into `area` from its start; the bytes written.
+    std::size_t RenderRows(std::size_t first, std::size_t last, RowScratch& scratch, RawArea<char>& area) const;
+    // Rows rendered ahead: [first, first + rows), with scratch room of their own.
+    struct RowSpec {
+        std::size_t first = 0, rows = 0;
+        RowScratch scratch;
+    };
+    static std::size_t RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area);
+    // Posts the completed rows not yet posted.
+    void PostRows();
+    // Room a row's text takes at most.
+    std::size_t RowBound() const { return 64 + 26 * columns_.columns; }
 
     std::vector<std::uint32_t> timedIds_;
     std::uint32_t firstKey_ = 0, lastKey_ = 0;
@@ -108,8 +127,11 @@ private:
     DbcFrameRecord shortRecord_;
     std::uint32_t completedNow_ = 0;
     RawArea<char> text_;
-    SlicedText slices_;
+    SlicedText sliced_;
     std::uint32_t textLength_ = 0;
+    AheadPieces<RowSpec> ahead_{this, &CCsvDBCBuffer::RenderPiece};
+    std::size_t postedRows_ = 0;  // rows of the batch posted
+    std::size_t rowsPerPiece_ = 1;
 };
 
 class CCsvDBCBufferForDI : public CCsvBufferForDI {

@@ -29,6 +29,9 @@ CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportT
 
 CExport::~CExport() {
     writeBehind_.reset();  // what was handed over is written before the handles go
+    // Pieces rendered ahead end before their renderers do.
+    for (CChannelBuffer& channel : channels_)
+        if (channel.HasBuffer()) channel.Buffer()->Reset();
     for (int handle : handles_)
         if (handle >= 0) DTU_Release(handle);
 }

@@ -12,6 +12,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <array>
 #include <cwctype>
 #include <filesystem>
 #include <memory>
@@ -100,23 +101,39 @@ constexpr int kJsonFailed = 16;
 // built from a file and must stay small.
 constexpr std::uint32_t kMaxRange = 0x10000;
 
-// Adds the identifiers of one condition to its channel's list, each once;
-// channels without a list (above 10) add nothing.
-void AddIds(FrameXportParams& params, long channel, std::uint32_t idS, std::uint32_t idL, bool extended, long op) {
-    if (channel < 0 || channel >= kFrameXportSlots) return;
-    auto& list = params.timedIds[static_cast<std::size_t>(channel)];
-    std::unordered_set<std::uint32_t> held(list.begin(), list.end());
-    auto add = [&](std::uint32_t id) {
-        if (extended) id |= 0x80000000u;
-        if (held.insert(id).second) list.push_back(id);
-    };
-    if (op == 0) {
-        add(idS);
-    } else if (op == 6 && idL >= idS) {
-        const std::uint64_t last = std::min<std::uint64_t>(idL, static_cast<std::uint64_t>(idS) + kMaxRange - 1);
-        for (std::uint64_t id = idS; id <= last; ++id) add(static_cast<std::uint32_t>(id));
+// Adds the identifiers of conditions to their channel's lists, each once;
+// channels without a list (above 10) add nothing. The identifiers a list
+// holds are kept in a set, made at the channel's first condition: a
+// recording of hundreds of conditions does not look through its list for each.
+class IdAdder {
+public:
+    explicit IdAdder(FrameXportParams& params) : params_(params) {}
+
+    void Add(long channel, std::uint32_t idS, std::uint32_t idL, bool extended, long op) {
+        if (channel < 0 || channel >= kFrameXportSlots) return;
+        const auto c = static_cast<std::size_t>(channel);
+        auto& list = params_.timedIds[c];
+        if (!made_[c]) {
+            held_[c].insert(list.begin(), list.end());
+            made_[c] = true;
+        }
+        auto add = [&](std::uint32_t id) {
+            if (extended) id |= 0x80000000u;
+            if (held_[c].insert(id).second) list.push_back(id);
+        };
+        if (op == 0) {
+            add(idS);
+        } else if (op == 6 && idL >= idS) {
+            const std::uint64_t last = std::min<std::uint64_t>(idL, static_cast<std::uint64_t>(idS) + kMaxRange - 1);
+            for (std::uint64_t id = idS; id <= last; ++id) add(static_cast<std::uint32_t>(id));
+        }
     }
-}
+
+private:
+    FrameXportParams& params_;
+    std::array<std::unordered_set<std::uint32_t>, kFrameXportSlots> held_;
+    std::array<bool, kFrameXportSlots> made_{};
+};
 
 const cJSON* Item(const cJSON* object, const char* name) {
     return object ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
@@ -149,13 +166,14 @@ int ReadJsonConfig(const std::wstring& folder, FrameXportParams& params) {
     if (!conditions) return 0;
     if (!cJSON_IsArray(conditions)) return kJsonFailed;
     const cJSON* condition = nullptr;
+    IdAdder ids(params);
     cJSON_ArrayForEach(condition, conditions) {
         long chn, ext, idL, idS, op;
         if (!Integer(Item(condition, "Chn"), &chn) || !Integer(Item(condition, "Ext"), &ext) ||
             !Integer(Item(condition, "IdL"), &idL) || !Integer(Item(condition, "IdS"), &idS) ||
             !Integer(Item(condition, "Op"), &op))
             return kJsonFailed;
-        AddIds(params, chn, static_cast<std::uint32_t>(idS), static_cast<std::uint32_t>(idL), ext != 0, op);
+        ids.Add(chn, static_cast<std::uint32_t>(idS), static_cast<std::uint32_t>(idL), ext != 0, op);
     }
     return 0;
 }
@@ -175,11 +193,12 @@ int ReadIniConfig(const std::wstring& folder, FrameXportParams& params) {
     if (IniInt(ini, L"GEN", L"TmNDA", 0) == 0) return kXportNoTimedData;
     params.timedPeriod = static_cast<std::uint32_t>(IniInt(ini, L"GEN", L"TmPd", 100));
     const long count = IniInt(ini, L"GEN", L"TrgCnt", 0);
+    IdAdder ids(params);
     for (long n = 0; n < count && n < 4096; ++n) {
         const std::wstring section = L"TRG" + std::to_wstring(n);
-        AddIds(params, IniInt(ini, section, L"Chnl", 0), static_cast<std::uint32_t>(IniInt(ini, section, L"IdS", 0)),
-               static_cast<std::uint32_t>(IniInt(ini, section, L"IdL", 0)), IniInt(ini, section, L"Ext", 0) != 0,
-               IniInt(ini, section, L"Op", 0));
+        ids.Add(IniInt(ini, section, L"Chnl", 0), static_cast<std::uint32_t>(IniInt(ini, section, L"IdS", 0)),
+                static_cast<std::uint32_t>(IniInt(ini, section, L"IdL", 0)), IniInt(ini, section, L"Ext", 0) != 0,
+                IniInt(ini, section, L"Op", 0));
     }
     return 0;
 }

@@ -64,23 +64,23 @@ void CTxtBuffer::SetCapacity(std::uint32_t records) {
     capacity_ = records;
     if (count_ > records) count_ = records;
     if (store_.size() > records) {
-        AwaitPieces();
+        ahead_.Await(ahead_.Posted());
         store_.Resize(records, count_);
     }
 }
 
 void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
     // Only between batches; a renderer of no text of its own keeps no text either.
-    if (count_ != 0 || !RendersText() || crew == crew_) return;
+    if (count_ != 0 || !RendersText()) return;
     SettlePieces();
-    crew_ = crew;
+    ahead_.SetCrew(crew);
 }
 
 bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ >= capacity_) return false;
     const std::size_t bytes = std::min<std::size_t>(length, sizeof(ExportFrame));
     if (count_ == store_.size()) {
-        AwaitPieces();  // the pieces read the store: it moves only when they are done
+        ahead_.Await(ahead_.Posted());  // the pieces read the store: it moves only when they are done
         store_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * store_.size())), count_);
     }
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
@@ -121,17 +121,13 @@ bool CTxtBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild build
 void CTxtBuffer::BeginSources() {
     if (!Ahead()) return;
     if (count_ > open_ && openSources_) PostOpen();
-    older_ = posted_;
+    older_ = ahead_.Posted();
 }
 
 void CTxtBuffer::ReleaseSources(bool older) {
     if (!Ahead()) return;
-    if (older) {
-        for (std::uint32_t p = 0; p < older_; ++p) crew_->WaitWhile(pieces_[p]->state, kQueued);
-        return;
-    }
-    if (count_ > open_ && openSources_) PostOpen();
-    AwaitPieces();
+    if (!older && count_ > open_ && openSources_) PostOpen();
+    ahead_.Await(older ? older_ : ahead_.Posted());
 }
 
 bool CTxtBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const {
@@ -222,33 +218,8 @@ void CTxtBuffer::Reset() {
     count_ = 0;
 }
 
-CTxtBuffer::TextBlock* CTxtBuffer::TakeBlock(std::size_t room) {
-    std::lock_guard lock(blockMutex_);
-    // The smallest free block with room enough: pieces cut short by the end
-    // of a hand-over keep to small blocks.
-    std::size_t best = free_.size();
-    for (std::size_t i = 0; i < free_.size(); ++i)
-        if (free_[i]->text.size() >= room && (best == free_.size() || free_[i]->text.size() < free_[best]->text.size()))
-            best = i;
-    if (best != free_.size()) {
-        TextBlock* block = free_[best];
-        free_[best] = free_.back();
-        free_.pop_back();
-        return block;
-    }
-    blocks_.push_back(std::make_unique<TextBlock>());
-    blocks_.back()->text.Resize(room);
-    return blocks_.back().get();
-}
-
-void CTxtBuffer::ReclaimLent() {
-    std::lock_guard lock(blockMutex_);
-    free_.insert(free_.end(), lent_.begin(), lent_.end());
-    lent_.clear();
-}
-
 void CTxtBuffer::TextWritten() {
-    if (Ahead()) ReclaimLent();
+    if (Ahead()) ahead_.Reclaim();
 }
 
 void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {
@@ -264,104 +235,61 @@ void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameB
 }
 
 void CTxtBuffer::PostOpen() {
-    if (posted_ == pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
-    Piece& piece = *pieces_[posted_];
-    piece.first = open_;
-    piece.count = count_ - open_;
-    piece.sources = openSources_;
-    piece.v3 = openV3_;
+    LineSpec& spec = ahead_.Next();
+    spec.first = open_;
+    spec.count = count_ - open_;
+    spec.sources = openSources_;
+    spec.v3 = openV3_;
     // Where its records are, so that rendering reads nothing the placing writes.
-    piece.entries = openSources_ ? entries_.data() + open_ : nullptr;
-    piece.frames = openSources_ ? nullptr : store_.data() + open_;
-    piece.build = openBuild_;
-    piece.basis = openBasis_;
-    piece.number = ExpectedFirstLineNumber() + piece.first;
-    piece.block = nullptr;  // taken when it is rendered: a piece waiting holds no text room
-    piece.used = 0;
-    piece.state.store(kQueued, std::memory_order_relaxed);
+    spec.entries = openSources_ ? entries_.data() + open_ : nullptr;
+    spec.frames = openSources_ ? nullptr : store_.data() + open_;
+    spec.build = openBuild_;
+    spec.basis = openBasis_;
+    spec.number = ExpectedFirstLineNumber() + spec.first;
     open_ = count_;
     StreamFence();  // the streamed records are in memory before the crew reads them
-    piece.owner = this;
-    ++posted_;
-    // The piece itself goes to the crew: pieces_ may grow meanwhile.
-    crew_->Post(RenderCrew::Job{&CTxtBuffer::RunPiece, &piece, 0});
+    ahead_.Post(static_cast<std::size_t>(spec.count) * kTextPerRecord + kMaxLine);
 }
 
-void CTxtBuffer::RunPiece(void* job, std::uint32_t) {
-    Piece& piece = *static_cast<Piece*>(job);
-    piece.owner->RenderPiece(piece);
-    piece.state.store(kDone, std::memory_order_release);
-    RenderCrew::Done(piece.state);
-}
-
-void CTxtBuffer::RenderPiece(Piece& piece) {
-    const std::size_t wanted = static_cast<std::size_t>(piece.count) * kTextPerRecord + kMaxLine;
-    if (!piece.block) piece.block = TakeBlock(wanted);
-    RawArea<char>& area = piece.block->text;
-    if (area.size() < wanted) area.Resize(wanted, 0);
+std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, RawArea<char>& area) {
+    auto* self = static_cast<CTxtBuffer*>(owner);
     std::size_t used = 0;
-    for (std::uint32_t k = 0; k < piece.count; ++k) {
+    for (std::uint32_t k = 0; k < spec.count; ++k) {
         if (area.size() - used < kMaxLine) area.Resize(area.size() + area.size() / 2 + kMaxLine, used);
         TextOut out(area.data() + used, area.size() - used);
         // A copy: a line may change its frame (trigger identifier).
         ExportFrame frame;
-        if (piece.sources) {
-            const std::uint8_t* source = piece.entries[k];
-            piece.build(piece.v3 ? DecodeV3Record(source) : DecodeV2Record(source), piece.basis, frame);
+        if (spec.sources) {
+            const std::uint8_t* source = spec.entries[k];
+            spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);
         } else {
-            frame = piece.frames[k];
+            frame = spec.frames[k];
         }
-        RenderLine(frame, piece.number + k, out);
+        self->RenderLine(frame, spec.number + k, out);
         used += out.Size();
     }
-    piece.used = used;
+    return used;
 }
 
 void CTxtBuffer::CollectPieces() {
-    ReclaimLent();  // the text of the Render before is written by now
-    slices_.clear();
     if (count_ > open_) PostOpen();  // the last records, short of a piece
     const std::uint32_t number = FirstLineNumber();
-    std::uint64_t length = 0;
-    for (std::uint32_t p = 0; p < posted_; ++p) {
-        Piece& piece = *pieces_[p];
-        crew_->WaitWhile(piece.state, kQueued);
-        // Rendered ahead under another number than the Render gives: again,
-        // here, from frames. Sources are rendered under the number they get
-        // at the Render (ExpectedFirstLineNumber tells it exactly).
-        if (piece.number != number + piece.first && !piece.sources) {
-            piece.number = number + piece.first;
-            RenderPiece(piece);
-        }
-        if (piece.used != 0) slices_.push_back({piece.block->text.data(), static_cast<std::uint32_t>(piece.used)});
-        length += piece.used;
-        piece.state.store(kIdle, std::memory_order_relaxed);
-    }
-    {
-        std::lock_guard lock(blockMutex_);
-        for (std::uint32_t p = 0; p < posted_; ++p) lent_.push_back(pieces_[p]->block);
-    }
-    posted_ = 0;
+    // A piece rendered ahead under another number than the Render gives is
+    // rendered again, from its frames. Sources are rendered under the number
+    // they get at the Render (ExpectedFirstLineNumber tells it exactly).
+    const std::uint64_t length = ahead_.Collect(slices_, [number](LineSpec& spec) {
+        if (spec.number == number + spec.first || spec.sources) return false;
+        spec.number = number + spec.first;
+        return true;
+    });
     older_ = 0;
     open_ = 0;
     textLength_ = static_cast<std::uint32_t>(length);
     Rendered();
 }
 
-void CTxtBuffer::AwaitPieces() {
-    if (!crew_) return;
-    for (std::uint32_t p = 0; p < posted_; ++p) crew_->WaitWhile(pieces_[p]->state, kQueued);
-}
-
 void CTxtBuffer::SettlePieces() {
-    if (!crew_) return;
-    AwaitPieces();
-    std::lock_guard lock(blockMutex_);
-    for (std::uint32_t p = 0; p < posted_; ++p) {
-        pieces_[p]->state.store(kIdle, std::memory_order_relaxed);
-        free_.push_back(pieces_[p]->block);
-    }
-    posted_ = 0;
+    ahead_.Settle();
     older_ = 0;
     open_ = 0;
 }

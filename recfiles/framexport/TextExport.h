@@ -4,14 +4,12 @@
 #include "recfiles/framexport/Export.h"
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/IBuffer.h"
+#include "recfiles/framexport/AheadPieces.h"
 #include "recfiles/framexport/RawArea.h"
-#include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/SlicedText.h"
 #include "recfiles/framexport/TextOut.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace framexport {
@@ -92,13 +90,9 @@ protected:
     void PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const;
 
 private:
-    struct TextBlock {
-        RawArea<char> text;
-    };
     // A piece rendered ahead: records [first, first + count) of the batch,
     // either frames of the store or sources built as `build` says.
-    struct Piece {
-        CTxtBuffer* owner = nullptr;
+    struct LineSpec {
         std::uint32_t first = 0, count = 0;
         std::uint32_t number = 0;  // the number of its first line
         bool sources = false;
@@ -107,13 +101,9 @@ private:
         const ExportFrame* frames = nullptr;           // or its frames
         FrameBuild build = nullptr;
         FrameBasis basis;
-        TextBlock* block = nullptr;
-        std::size_t used = 0;
-        std::atomic<std::uint32_t> state{0};  // kIdle, kQueued, kDone
     };
-    static constexpr std::uint32_t kIdle = 0, kQueued = 1, kDone = 2;
 
-    bool Ahead() const { return crew_ != nullptr; }
+    bool Ahead() const { return ahead_.On(); }
     std::size_t RenderRange(std::size_t first, std::size_t last, std::uint32_t firstNumber, RawArea<char>& area);
     // Renders the held records; with `pieces` they keep the text in slices.
     const char* RenderText(TextSlices* pieces);
@@ -122,39 +112,26 @@ private:
     void OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis);
     // Posts the records not yet posted as a piece.
     void PostOpen();
-    static void RunPiece(void* piece, std::uint32_t);
-    void RenderPiece(Piece& piece);
+    static std::size_t RenderPiece(void* owner, LineSpec& spec, RawArea<char>& area);
     // Collects the pieces rendered ahead (rendering the rest) into slices_.
     void CollectPieces();
-    // Waits until every piece posted is rendered.
-    void AwaitPieces();
-    // The same, and their blocks go back: what they rendered is dropped.
+    // Forgets the pieces posted; what they rendered is dropped.
     void SettlePieces();
-    // A free block of at least `room` bytes, or a new one.
-    TextBlock* TakeBlock(std::size_t room);
-    // The blocks of the last Render's text are free again.
-    void ReclaimLent();
 
     RawArea<ExportFrame> store_;
     RawArea<char> text_;
     SlicedText sliced_;
     std::uint32_t textLength_ = 0;
 
-    RenderCrew* crew_ = nullptr;
+    AheadPieces<LineSpec> ahead_{this, &CTxtBuffer::RenderPiece};
     RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
-    std::vector<std::unique_ptr<Piece>> pieces_;
-    std::uint32_t posted_ = 0;  // pieces of the batch posted
-    std::uint32_t older_ = 0;   // the first of them that holds sources of the current hand-over
-    std::uint32_t open_ = 0;    // the first record of the piece being filled
+    std::uint32_t older_ = 0;  // the pieces that hold sources of hand-overs before the current one
+    std::uint32_t open_ = 0;   // the first record of the piece being filled
     bool openSources_ = false;
     bool openV3_ = false;
     FrameBuild openBuild_ = nullptr;
     FrameBasis openBasis_;
-    std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
-    std::vector<std::unique_ptr<TextBlock>> blocks_;
-    std::vector<TextBlock*> free_;
-    std::vector<TextBlock*> lent_;  // the text of the last Render
 };
 
 class CTextExport : public CExport {

@@ -1,0 +1,152 @@
+#pragma once
+// The pieces of a renderer's batch that a render crew renders ahead of the
+// Render: the renderer posts a piece as soon as its records are complete, and
+// at the Render only collects the pieces' text, in order. Each piece renders
+// into a block of text room taken when it starts; a block comes back when the
+// text it holds is written (or dropped), so that the room held follows what
+// is rendered and not yet written, whatever the crew's pace.
+#include "recfiles/framexport/OutputWriter.h"
+#include "recfiles/framexport/RawArea.h"
+#include "recfiles/framexport/RenderCrew.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace framexport {
+
+// Spec: what the renderer needs to know of a piece; kept with the piece from
+// batch to batch (it may hold room of its own).
+template <typename Spec>
+class AheadPieces {
+public:
+    // Renders the piece into `area` from its start, growing it as needed (the
+    // bytes written so far kept), and returns the bytes written. Runs on any
+    // thread; reads nothing the placing thread writes meanwhile.
+    using RenderFn = std::size_t (*)(void* owner, Spec& spec, RawArea<char>& area);
+
+    AheadPieces(void* owner, RenderFn render) : owner_(owner), render_(render) {}
+    ~AheadPieces() { Settle(); }
+    AheadPieces(const AheadPieces&) = delete;
+    AheadPieces& operator=(const AheadPieces&) = delete;
+
+    // Only while no piece is posted.
+    void SetCrew(RenderCrew* crew) { crew_ = crew; }
+    bool On() const { return crew_ != nullptr; }
+    std::uint32_t Posted() const { return posted_; }
+
+    // The spec of the next piece, to fill in before Post.
+    Spec& Next() {
+        if (posted_ == pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
+        return pieces_[posted_]->spec;
+    }
+    // Posts the next piece; `room`: the text room it is expected to take.
+    void Post(std::size_t room) {
+        Piece& piece = *pieces_[posted_++];
+        piece.set = this;
+        piece.room = room;
+        piece.block = nullptr;  // taken when it is rendered: a piece waiting holds no room
+        piece.used = 0;
+        piece.state.store(kQueued, std::memory_order_relaxed);
+        // The piece itself goes to the crew: pieces_ may grow meanwhile.
+        crew_->Post(RenderCrew::Job{&AheadPieces::Run, &piece, 0});
+    }
+    // Waits until the first n pieces posted are rendered.
+    void Await(std::uint32_t n) {
+        for (std::uint32_t p = 0; p < n && p < posted_; ++p) crew_->WaitWhile(pieces_[p]->state, kQueued);
+    }
+    // Waits for each piece in order; a piece for which redo(spec) says so is
+    // rendered again here. Their text goes to `slices`, their blocks stay
+    // lent until Reclaim; the pieces are forgotten. Returns the bytes.
+    template <typename Redo>
+    std::uint64_t Collect(TextSlices& slices, Redo&& redo) {
+        Reclaim();  // the text collected before is written by now
+        slices.clear();
+        std::uint64_t length = 0;
+        for (std::uint32_t p = 0; p < posted_; ++p) {
+            Piece& piece = *pieces_[p];
+            crew_->WaitWhile(piece.state, kQueued);
+            if (redo(piece.spec)) Render(piece);
+            if (piece.used != 0) slices.push_back({piece.block->text.data(), static_cast<std::uint32_t>(piece.used)});
+            length += piece.used;
+        }
+        std::lock_guard lock(blockMutex_);
+        for (std::uint32_t p = 0; p < posted_; ++p) lent_.push_back(pieces_[p]->block);
+        posted_ = 0;
+        return length;
+    }
+    // Forgets the pieces, once rendered; what they rendered is dropped.
+    void Settle() {
+        if (!crew_ || posted_ == 0) return;
+        Await(posted_);
+        std::lock_guard lock(blockMutex_);
+        for (std::uint32_t p = 0; p < posted_; ++p) free_.push_back(pieces_[p]->block);
+        posted_ = 0;
+    }
+    // The text of the last Collect is written: its room is free again. Any thread.
+    void Reclaim() {
+        std::lock_guard lock(blockMutex_);
+        free_.insert(free_.end(), lent_.begin(), lent_.end());
+        lent_.clear();
+    }
+
+private:
+    struct Block {
+        RawArea<char> text;
+    };
+    struct Piece {
+        AheadPieces* set = nullptr;
+        Spec spec;
+        std::size_t room = 0;
+        Block* block = nullptr;
+        std::size_t used = 0;
+        std::atomic<std::uint32_t> state{0};
+    };
+    static constexpr std::uint32_t kQueued = 1, kDone = 2;
+
+    static void Run(void* job, std::uint32_t) {
+        Piece& piece = *static_cast<Piece*>(job);
+        piece.set->Render(piece);
+        piece.state.store(kDone, std::memory_order_release);
+        RenderCrew::Done(piece.state);
+    }
+    void Render(Piece& piece) {
+        if (!piece.block) piece.block = Take(piece.room);
+        RawArea<char>& area = piece.block->text;
+        if (area.size() < piece.room) area.Resize(piece.room, 0);
+        piece.used = render_(owner_, piece.spec, area);
+    }
+    // The smallest free block with room enough (pieces cut short keep to
+    // small blocks), or a new one.
+    Block* Take(std::size_t room) {
+        std::lock_guard lock(blockMutex_);
+        std::size_t best = free_.size();
+        for (std::size_t i = 0; i < free_.size(); ++i)
+            if (free_[i]->text.size() >= room &&
+                (best == free_.size() || free_[i]->text.size() < free_[best]->text.size()))
+                best = i;
+        if (best != free_.size()) {
+            Block* block = free_[best];
+            free_[best] = free_.back();
+            free_.pop_back();
+            return block;
+        }
+        blocks_.push_back(std::make_unique<Block>());
+        blocks_.back()->text.Resize(room);
+        return blocks_.back().get();
+    }
+
+    void* owner_;
+    RenderFn render_;
+    RenderCrew* crew_ = nullptr;
+    std::vector<std::unique_ptr<Piece>> pieces_;
+    std::uint32_t posted_ = 0;
+    std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<Block*> free_;
+    std::vector<Block*> lent_;  // the text of the last Collect
+};
+
+}  // namespace framexport
