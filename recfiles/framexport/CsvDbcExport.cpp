@@ -254,17 +254,7 @@ void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out, RowScratch& scratch
 const char* CCsvDBCBuffer::Render() {
     textLength_ = 0;
     if (rows_ == 0) return nullptr;
-    if (ahead_.On()) {
-        // The pieces joined in one area.
-        const TextSlices& pieces = RenderSlices();
-        if (text_.size() < textLength_) text_.Resize(textLength_ + textLength_ / 4, 0);
-        std::size_t at = 0;
-        for (const DTU_Slice& piece : pieces) {
-            std::memcpy(text_.data() + at, piece.data, piece.length);
-            at += piece.length;
-        }
-        return text_.data();
-    }
+    if (ahead_.On()) return JoinSlices(RenderSlices(), text_);  // the pieces joined in one area
     StreamFence();  // the streamed frames are in memory before other threads read them
     // A slice holds some thousands of values, however they fall into rows.
     const std::size_t minSlice = std::max<std::size_t>(1, 4096 / (columns_.columns + 1));

@@ -45,6 +45,20 @@ inline void StreamFence() {
 #endif
 }
 
+// The slices' bytes one after the other at the start of `text` (grown when
+// needed); returns its start.
+inline const char* JoinSlices(const TextSlices& slices, RawArea<char>& text) {
+    std::size_t total = 0;
+    for (const DTU_Slice& s : slices) total += s.length;
+    if (text.size() < total) text.Resize(total + total / 4, 0);
+    std::size_t at = 0;
+    for (const DTU_Slice& s : slices) {
+        std::memcpy(text.data() + at, s.data, s.length);
+        at += s.length;
+    }
+    return text.data();
+}
+
 class SlicedText {
 public:
     // renderRange(slice, first, last, area) renders items [first, last) at

@@ -184,14 +184,7 @@ const char* CTxtBuffer::RenderText(TextSlices* pieces) {
             if (pieces != &slices_) *pieces = slices_;
             return pieces->empty() ? nullptr : static_cast<const char*>(pieces->front().data);
         }
-        // One area: the pieces joined.
-        if (text_.size() < textLength_) text_.Resize(textLength_ + textLength_ / 4, 0);
-        std::size_t at = 0;
-        for (const DTU_Slice& s : slices_) {
-            std::memcpy(text_.data() + at, s.data, s.length);
-            at += s.length;
-        }
-        return text_.data();
+        return JoinSlices(slices_, text_);  // one area: the pieces joined
     }
     StreamFence();  // the streamed records are in memory before other threads read them
     const std::uint32_t number = FirstLineNumber();
