@@ -647,7 +647,13 @@ void CExportForMAT::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index
 }
 
 bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
-    return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kMatRow.extension);
+    const bool input = CurrentIsDigitalInput();
+    if (!OpenChannelFile(folder, input ? L".txt" : kMatRow.extension)) return false;
+    if (!input) {
+        const std::uint32_t workers = Workers();
+        DTU_SetParam(CurrentHandle(), DTU_PARAM_WORKERS, &workers);
+    }
+    return true;
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {

@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/SystemTime.h"
+#include "platform/WorkerPool.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -88,7 +90,6 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     if (!params || !params->path) return false;
     path_ = params->path;
     gridded_ = step_ >= 1;
-    copyInKernel_ = true;
     const std::string native = NativePath(path_);
     columns_.clear();
     if (gridded_) {
@@ -129,11 +130,8 @@ bool MatFile::Close() {
     }
     errno = 0;
     if (own_ >= 0) {
-        if (!FlushOwn() && error == 0) error = errno != 0 ? errno : EIO;
-        errno = 0;
         if (::close(own_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
         own_ = -1;
-        ownBuffer_.clear();
     }
     if (reserve_ >= 0) {
         // The room set aside and not taken goes back.
@@ -216,11 +214,141 @@ int MatFile::WritePairs(const MatVariableSet& set) {
     static const char* const kFn = "MatFile::Write";
     RS_TRACE(kFn, "MatBuffer:0x%p varCount:%zu\n", static_cast<const void*>(&set), set.variables.size());
     // matio leaves most of its writes unchecked: the variables go out in its
-    // bytes through a stream of our own, where every write is checked.
+    // bytes through writes of our own, every one checked.
     if (!StreamOwn()) return -1;
-    for (const auto& [name, series] : set.variables)
-        if (!StreamVariable(name, series, set.spill)) return -1;
+    errno = 0;
+    const off_t end = ::lseek(own_, 0, SEEK_END);
+    if (end < 0) return -1;
+    // Where each variable goes follows from the sample counts alone: the
+    // variables are put together side by side, each group at its place.
+    std::vector<PairsPart> parts;
+    std::uint64_t at = static_cast<std::uint64_t>(end);
+    bool spilled = false;
+    for (const auto& [name, series] : set.variables) {
+        PairsPart part{&name, &series, std::min(series.times.size(), series.values.size()), {}, 0};
+        std::uint64_t n = part.inMemory;
+        for (const MatSpillRun& run : series.spilled) n += run.count;
+        if (n == 0) continue;
+        if (!MatrixHead(name, n, &part.head)) {
+            errno = 0;
+            return -1;
+        }
+        part.at = at;
+        at += part.head.size() + n * 16;
+        spilled = spilled || !series.spilled.empty();
+        parts.push_back(std::move(part));
+    }
+    if (spilled && (!set.spill || std::fflush(set.spill) != 0)) return -1;
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // [first, last) of parts
+    for (std::size_t first = 0; first < parts.size();) {
+        std::size_t last = first + 1;
+        while (last < parts.size() && parts[last].at - parts[first].at < kPairsGroupBytes) ++last;
+        groups.emplace_back(first, last);
+        first = last;
+    }
+    std::atomic<int> failed{0};
+    auto write = [&](std::size_t g) {
+        if (failed.load() != 0) return;
+        const int error = WritePairsGroup(parts, groups[g].first, groups[g].second, set.spill);
+        int none = 0;
+        if (error != 0) failed.compare_exchange_strong(none, error);
+    };
+    if (workers_ > 1 && groups.size() > 1) {
+        if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+        pool_->ParallelFor(groups.size(), write);
+    } else {
+        for (std::size_t g = 0; g < groups.size(); ++g) write(g);
+    }
+    if (failed.load() != 0) {
+        errno = failed.load();
+        return -1;
+    }
+    // Later writes go on at the end.
+    if (::lseek(own_, static_cast<off_t>(at), SEEK_SET) < 0) return -1;
+    for (const PairsPart& part : parts) {
+        std::uint64_t n = part.inMemory;
+        for (const MatSpillRun& run : part.series->spilled) n += run.count;
+        RS_TRACE(kFn, "Mat var:%s dataCount:%" PRIu64 "\n", part.name->c_str(), n);
+    }
     return 0;
+}
+
+int MatFile::WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t first, std::size_t last,
+                             std::FILE* spill) const {
+    // Put together in a buffer of this thread, written where it belongs
+    // whenever it fills; large runs of samples in memory go straight out.
+    thread_local std::vector<char> buffer;
+    buffer.resize(kPairsBuffer);
+    std::uint64_t bufferAt = parts[first].at;  // file offset of the buffer's first byte
+    std::size_t used = 0;
+    auto flush = [&]() -> int {
+        for (std::size_t done = 0; done < used;) {
+            errno = 0;
+            const ssize_t put = ::pwrite(own_, buffer.data() + done, used - done, static_cast<off_t>(bufferAt + done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return errno != 0 ? errno : EIO;
+            done += static_cast<std::size_t>(put);
+        }
+        bufferAt += used;
+        used = 0;
+        return 0;
+    };
+    auto put = [&](const void* data, std::size_t size) -> int {
+        if (used + size > buffer.size()) {
+            if (const int error = flush()) return error;
+            if (size >= buffer.size()) {
+                for (std::size_t done = 0; done < size;) {
+                    errno = 0;
+                    const ssize_t n = ::pwrite(own_, static_cast<const char*>(data) + done, size - done,
+                                               static_cast<off_t>(bufferAt + done));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) return errno != 0 ? errno : EIO;
+                    done += static_cast<std::size_t>(n);
+                }
+                bufferAt += size;
+                return 0;
+            }
+        }
+        std::memcpy(buffer.data() + used, data, size);
+        used += size;
+        return 0;
+    };
+    auto putSpilled = [&](std::uint64_t at, std::uint64_t bytes) -> int {
+        while (bytes != 0) {
+            if (used == buffer.size())
+                if (const int error = flush()) return error;
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, buffer.size() - used));
+            if (!ReadSpilled(spill, at, take / sizeof(double), reinterpret_cast<double*>(buffer.data() + used)))
+                return errno != 0 ? errno : EIO;
+            used += take;
+            at += take;
+            bytes -= take;
+        }
+        return 0;
+    };
+    for (std::size_t i = first; i < last; ++i) {
+        const PairsPart& part = parts[i];
+        if (const int error = put(part.head.data(), part.head.size())) return error;
+        // Column 1 holds the times, column 2 the values; the spilled runs come first.
+        for (int column = 0; column < 2; ++column) {
+            for (const MatSpillRun& run : part.series->spilled)
+                if (const int error = putSpilled(column == 0 ? run.TimesAt() : run.ValuesAt(), run.count * sizeof(double)))
+                    return error;
+            const std::vector<double>& memory = column == 0 ? part.series->times : part.series->values;
+            if (const int error = put(memory.data(), part.inMemory * sizeof(double))) return error;
+        }
+    }
+    return flush();
+}
+
+bool MatFile::SetParam(std::uint32_t id, const void* value) {
+    if (id != DTU_PARAM_WORKERS || !value) return false;
+    std::uint32_t n;
+    std::memcpy(&n, value, sizeof n);
+    const unsigned workers = n == 0 ? plat::DefaultWorkerCount() : n;
+    if (workers != workers_) pool_.reset();
+    workers_ = workers;
+    return true;
 }
 
 bool MatFile::StreamOwn() {
@@ -240,62 +368,7 @@ bool MatFile::StreamOwn() {
     return opened_;
 }
 
-bool MatFile::PutOwn(const void* data, std::size_t size) {
-    constexpr std::size_t kBuffer = 1u << 20;
-    if (ownBuffer_.size() + size > kBuffer && !FlushOwn()) return false;
-    if (size >= kBuffer) return WriteAll(own_, data, size);
-    const auto* bytes = static_cast<const char*>(data);
-    ownBuffer_.insert(ownBuffer_.end(), bytes, bytes + size);
-    return true;
-}
-
-bool MatFile::FlushOwn() {
-    const bool ok = WriteAll(own_, ownBuffer_.data(), ownBuffer_.size());
-    ownBuffer_.clear();
-    return ok;
-}
-
-bool MatFile::CopySpilled(std::FILE* spill, std::uint64_t at, std::uint64_t bytes) {
-    if (bytes == 0) return true;
-    errno = 0;
-    if (!FlushOwn()) return false;
-    const int in = fileno(spill), out = own_;
-    // Copied inside the system while it can: the samples never come back
-    // into this process. Where it cannot (another file system), they are
-    // read and written.
-    bool copied = true;
-    while (bytes != 0 && copyInKernel_) {
-        off_t from = static_cast<off_t>(at);
-        const ssize_t n = copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(bytes), 0);
-        if (n > 0) {
-            at += static_cast<std::uint64_t>(n);
-            bytes -= static_cast<std::uint64_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
-            copied = false;  // a real write failure: a full disk, say
-        else
-            copyInKernel_ = false;
-        break;
-    }
-    if (!copied) return false;  // errno tells why
-    piece_.resize(kPiece);
-    while (bytes != 0) {
-        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, bytes / sizeof(double)));
-        if (!ReadSpilled(spill, at, step, piece_.data())) return false;
-        if (!PutOwn(piece_.data(), step * sizeof(double))) return false;
-        at += step * sizeof(double);
-        bytes -= step * sizeof(double);
-    }
-    return true;
-}
-
-bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill) {
-    const std::uint64_t inMemory = std::min(series.times.size(), series.values.size());
-    std::uint64_t n = inMemory;
-    for (const MatSpillRun& run : series.spilled) n += run.count;
-    if (n == 0) return true;
+bool MatFile::MatrixHead(const std::string& name, std::uint64_t n, std::string* out) {
     // An n x 2 double matrix, uncompressed: array flags, dimensions, name
     // (the short form up to 4 bytes), then the data, column by column.
     const std::uint64_t nameLength = std::strlen(name.c_str());
@@ -307,7 +380,8 @@ bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, s
         RS_TRACE("MatFile::Write", "Mat var:%s of %" PRIu64 " samples is too large\n", name.c_str(), n);
         return false;
     }
-    std::string head;
+    std::string& head = *out;
+    head.clear();
     AppendLe32(head, 14);  // matrix
     AppendLe32(head, static_cast<std::uint32_t>(matrixBytes));
     AppendLe32(head, 6);  // uint32: array flags
@@ -330,18 +404,6 @@ bool MatFile::StreamVariable(const std::string& name, const MatSeries& series, s
     }
     AppendLe32(head, 9);  // double
     AppendLe32(head, static_cast<std::uint32_t>(dataBytes));
-    if (!PutOwn(head.data(), head.size())) return false;
-
-    // Column 1 holds the times, column 2 the values; the spilled runs come first.
-    if (!series.spilled.empty() && (!spill || std::fflush(spill) != 0)) return false;
-    for (int column = 0; column < 2; ++column) {
-        for (const MatSpillRun& run : series.spilled)
-            if (!CopySpilled(spill, column == 0 ? run.TimesAt() : run.ValuesAt(), run.count * sizeof(double)))
-                return false;
-        const std::vector<double>& memory = column == 0 ? series.times : series.values;
-        if (inMemory && !PutOwn(memory.data(), inMemory * sizeof(double))) return false;
-    }
-    RS_TRACE("MatFile::Write", "Mat var:%s dataCount:%" PRIu64 "\n", name.c_str(), n);
     return true;
 }
 

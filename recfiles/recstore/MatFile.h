@@ -7,8 +7,13 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace plat {
+class WorkerPool;
+}
 
 struct _mat_t;
 
@@ -27,6 +32,8 @@ public:
     int Write(const void* data, std::uint32_t length) override;
     bool Close() override;
     bool SetCustomTime(std::int32_t step, std::uint64_t start, std::uint64_t end) override;
+    // DTU_PARAM_WORKERS: threads that may put the variables of a write together.
+    bool SetParam(std::uint32_t id, const void* value) override;
 
 private:
     // The grid cells of one variable into `out`: cell i holds the last sample
@@ -38,16 +45,26 @@ private:
     bool FillGrid(const MatSeries& series, std::FILE* spill, std::vector<double>& out);
     int WritePairs(const MatVariableSet& set);
     int WriteGrid(const MatVariableSet& set);
-    // Variables with spilled samples are written here, element by element in
-    // the bytes matio writes, the samples streamed from the spill file. Once
-    // used, the rest of the file goes this way too (matio only wrote the header).
+    // Once matio wrote the file header, the rest of the file is written here,
+    // in the bytes matio writes, every write checked.
     bool StreamOwn();
-    bool StreamVariable(const std::string& name, const MatSeries& series, std::FILE* spill);
-    // Buffered writes to own_; false (errno set) when a write failed.
-    bool PutOwn(const void* data, std::size_t size);
-    bool FlushOwn();
-    // Appends `bytes` bytes at `at` of the spill file to the file.
-    bool CopySpilled(std::FILE* spill, std::uint64_t at, std::uint64_t bytes);
+    // One variable of a write and its place in the file.
+    struct PairsPart {
+        const std::string* name;
+        const MatSeries* series;
+        std::uint64_t inMemory;  // samples in memory, after the spilled ones
+        std::string head;        // the matrix's bytes before its samples
+        std::uint64_t at;        // file offset of the head
+    };
+    // Variables are put together in groups of about this many bytes, one
+    // group per thread at a time, through a buffer of kPairsBuffer.
+    static constexpr std::uint64_t kPairsGroupBytes = 4u << 20;
+    static constexpr std::size_t kPairsBuffer = 256u << 10;
+    // The head of an n x 2 double matrix; false when it cannot hold n samples.
+    static bool MatrixHead(const std::string& name, std::uint64_t n, std::string* out);
+    // Writes parts [first, last) at their places; 0, or the errno of the failure.
+    int WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t first, std::size_t last,
+                        std::FILE* spill) const;
     // Keeps the first failure's errno for Close; always false.
     bool Fail(int error);
     // Sets aside `bytes` beyond the end of the gridded file (through
@@ -76,12 +93,12 @@ private:
     _mat_t* mat_ = nullptr;
     // The file once matio wrote its header: written here, every write checked.
     int own_ = -1;
-    std::vector<char> ownBuffer_;
     int error_ = 0;  // errno of the first failed write since the open
     int reserve_ = -1;              // the gridded file, for setting room aside
     std::uint64_t reservedEnd_ = 0;  // file offset up to which room is set aside
     bool gridded_ = false;
-    bool copyInKernel_ = true;  // until the system says it cannot copy between these files
+    unsigned workers_ = 1;
+    std::unique_ptr<plat::WorkerPool> pool_;  // made at the first write that can use it
     std::vector<double> scratch_;
     std::int32_t step_ = 0;
     std::int64_t rows_ = 0;
