@@ -107,13 +107,7 @@ bool CANFDFileReader::Close() {
 }
 
 bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
-    if (id != DTU_PARAM_WORKERS || !value) return false;
-    std::uint32_t n;
-    std::memcpy(&n, value, sizeof n);
-    const unsigned workers = n == 0 ? plat::DefaultWorkerCount() : n;
-    if (workers != workers_) pool_.reset();
-    workers_ = workers;
-    return true;
+    return TakeWorkersParam(id, value, &workers_, pool_);
 }
 
 plat::WorkerPool& CANFDFileReader::Pool() {

@@ -4,10 +4,27 @@
 // only what it does.
 #include "recfiles/recstore/RecStore.h"
 
+#include "platform/WorkerPool.h"
+
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace recstore {
+
+// A DTU_PARAM_WORKERS value (0: one thread per hardware thread) into
+// *workers; a pool made for another count goes. False for another id.
+inline bool TakeWorkersParam(std::uint32_t id, const void* value, unsigned* workers,
+                             std::unique_ptr<plat::WorkerPool>& pool) {
+    if (id != DTU_PARAM_WORKERS || !value) return false;
+    std::uint32_t n;
+    std::memcpy(&n, value, sizeof n);
+    const unsigned wanted = n == 0 ? plat::DefaultWorkerCount() : n;
+    if (wanted != *workers) pool.reset();
+    *workers = wanted;
+    return true;
+}
 
 class IFile {
 public:

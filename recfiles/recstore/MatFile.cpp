@@ -342,13 +342,7 @@ int MatFile::WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t fi
 }
 
 bool MatFile::SetParam(std::uint32_t id, const void* value) {
-    if (id != DTU_PARAM_WORKERS || !value) return false;
-    std::uint32_t n;
-    std::memcpy(&n, value, sizeof n);
-    const unsigned workers = n == 0 ? plat::DefaultWorkerCount() : n;
-    if (workers != workers_) pool_.reset();
-    workers_ = workers;
-    return true;
+    return TakeWorkersParam(id, value, &workers_, pool_);
 }
 
 bool MatFile::StreamOwn() {
