@@ -69,6 +69,7 @@ public:
     void SourceBegins() override;
     bool KeepsTextUntilNextRender() const override { return true; }
     // Completed rows are rendered on the crew while further frames come.
+    bool UsesRenderCrew() const override { return true; }
     void SetRenderCrew(RenderCrew* crew) override;
     void TextWritten() override { ahead_.Reclaim(); }
 

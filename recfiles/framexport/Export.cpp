@@ -652,8 +652,10 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     if (!renderPool_) renderPool_ = std::make_unique<plat::WorkerPool>(workers_);
     buffer->SetRenderPool(renderPool_.get());
     // The crew renders while records are placed; the placing thread helps it when it waits.
-    if (!renderCrew_ && renderPool_->Size() > 1) renderCrew_ = std::make_unique<RenderCrew>(renderPool_->Size() - 1);
-    if (renderCrew_) buffer->SetRenderCrew(renderCrew_.get());
+    if (buffer->UsesRenderCrew() && renderPool_->Size() > 1) {
+        if (!renderCrew_) renderCrew_ = std::make_unique<RenderCrew>(renderPool_->Size() - 1);
+        buffer->SetRenderCrew(renderCrew_.get());
+    }
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));
 }
 

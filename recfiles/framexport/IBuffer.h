@@ -71,7 +71,9 @@ public:
     // calling thread only. The pool outlives the renderer.
     void SetRenderPool(plat::WorkerPool* pool) { renderPool_ = pool; }
     // Threads a renderer may render on while records are still added (null:
-    // none); the crew outlives the renderer.
+    // none); the crew outlives the renderer. Only renderers that say they
+    // use one are given one.
+    virtual bool UsesRenderCrew() const { return false; }
     virtual void SetRenderCrew(RenderCrew* crew) {}
     // The output file the renderer's text goes to was closed: the next text
     // begins a new file.

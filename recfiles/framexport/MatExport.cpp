@@ -125,15 +125,15 @@ void CMatBuffer::Process(Batch& batch) {
     std::size_t slices = 1;
     if (renderPool_ && renderPool_->Size() > 1)
         slices = std::clamp<std::size_t>(n / kMinSlice, 1, std::size_t{2} * renderPool_->Size());
-    if (batch.slices.size() < slices) batch.slices.resize(slices);
+    if (decoded_.size() < slices) decoded_.resize(slices);
     if (slices == 1) {
-        DecodeSlice(batch, 0, n, batch.slices[0]);
+        DecodeSlice(batch, 0, n, decoded_[0]);
     } else {
         renderPool_->ParallelFor(slices, [&](std::size_t s) {
-            DecodeSlice(batch, n * s / slices, n * (s + 1) / slices, batch.slices[s]);
+            DecodeSlice(batch, n * s / slices, n * (s + 1) / slices, decoded_[s]);
         });
     }
-    for (std::size_t s = 0; s < slices; ++s) Store(batch.slices[s]);
+    for (std::size_t s = 0; s < slices; ++s) Store(decoded_[s]);
 }
 
 void CMatBuffer::Replay() {

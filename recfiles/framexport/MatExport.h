@@ -144,7 +144,6 @@ private:
     struct Batch {
         std::vector<Entry> entries;
         std::vector<Pending> ordered;
-        std::vector<std::vector<Pending>> slices;  // decoded samples, per slice, in frame order
         std::future<void> stored;
     };
 
@@ -218,6 +217,9 @@ private:
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::size_t memoryBudget_;
     std::size_t inMemory_ = 0;  // bytes of samples in memory
+    // The samples of the batch being stored, per slice of its frames, in
+    // frame order; one batch is stored at a time.
+    std::vector<std::vector<Pending>> decoded_;
     std::size_t firstRoom_ = 16;  // samples a series has room for at first
     std::uint64_t spillEnd_ = 0;
     bool spillFailed_ = false;

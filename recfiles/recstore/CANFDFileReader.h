@@ -39,7 +39,7 @@ public:
     bool ReadInPieces(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                       DTU_PieceSink sink, void* context) override;
     // Raw bytes of one piece of DTU_ReadInPieces (whole blocks, at least one).
-    static constexpr std::uint64_t kPieceBytes = 1u << 20;
+    static constexpr std::uint64_t kPieceBytes = 512u << 10;
     bool Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
     bool SetParam(std::uint32_t id, const void* value) override;
