@@ -55,8 +55,9 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
             c.variable = duplicateSignals_ ? messageName + "_" + name : name;
         }
     }
-    // Each series gets its share of the budget at its first sample, so that
-    // it fills up to the first spill without growing, and keeps that room.
+    // Each series gets its share of the budget at its first sample, and
+    // spills whenever it fills it: the samples in memory stay within the
+    // budget, and no series grows.
     std::size_t chosen = 0;
     for (const auto& [name, plan] : plans_) chosen += plan.chosen.size();
     firstRoom_ = std::clamp<std::size_t>(memoryBudget_ / (2 * sizeof(double) * std::max<std::size_t>(chosen, 1)), 16,
@@ -70,10 +71,25 @@ CMatBuffer::~CMatBuffer() {
     CloseSpill();
 }
 
-void CMatBuffer::Store(const std::vector<Pending>& samples) {
+std::size_t CMatBuffer::Parts() {
+    if (!parts_.empty()) return parts_.size();
+    const std::size_t parts = renderPool_ && renderPool_->Size() > 1 ? renderPool_->Size() : 1;
+    parts_.resize(parts);
+    // By variable: the chosen signals of one name (under several messages) store into one series.
+    std::map<std::string_view, std::uint32_t> partOf;
+    for (auto& [message, plan] : plans_)
+        for (Chosen& c : plan.chosen) {
+            auto [it, added] = partOf.try_emplace(c.variable, static_cast<std::uint32_t>(partOf.size() % parts));
+            c.part = it->second;
+        }
+    return parts;
+}
+
+void CMatBuffer::Store(std::size_t part, const std::vector<Pending>& samples) {
     for (const Pending& p : samples) {
         Chosen& c = *p.chosen;
         if (!c.series) {
+            std::lock_guard lock(variablesMutex_);
             c.series = &set_.variables[c.variable];
             if (c.series->times.capacity() == 0) {
                 c.series->times.reserve(firstRoom_);
@@ -86,21 +102,23 @@ void CMatBuffer::Store(const std::vector<Pending>& samples) {
             std::uint64_t raw = p.raw;
             value = SIGCODEC_CalcActualValue(c.definition, &raw);
         }
-        c.series->times.push_back(p.seconds);
-        c.series->values.push_back(value);
-        inMemory_ += 2 * sizeof(double);
-        if (inMemory_ > memoryBudget_ && !spillFailed_) Spill();
+        MatSeries& series = *c.series;
+        if (series.times.size() >= firstRoom_ && !spillFailed_.load(std::memory_order_relaxed))
+            Spill(parts_[part], series);
+        series.times.push_back(p.seconds);
+        series.values.push_back(value);
     }
 }
 
-void CMatBuffer::DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>& out) const {
-    out.clear();
+void CMatBuffer::DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>* out) const {
+    for (std::size_t k = 0; k < parts_.size(); ++k) out[k].clear();
     std::uint8_t payload[sigcodec::kDecodeBufferBytes];
     std::memset(payload, 0, sizeof payload);
     for (std::size_t i = first; i < last; ++i) {
         const Entry& e = batch.entries[i];
         if (!e.route) {
-            out.insert(out.end(), batch.ordered.begin() + e.first, batch.ordered.begin() + e.first + e.count);
+            for (std::uint32_t k = e.first; k < e.first + e.count; ++k)
+                out[batch.ordered[k].chosen->part].push_back(batch.ordered[k]);
             continue;
         }
         std::memcpy(payload, e.data, sizeof e.data);
@@ -113,7 +131,8 @@ void CMatBuffer::DecodeSlice(const Batch& batch, std::size_t first, std::size_t 
                 sigcodec::ExtractBits(payload, sigcodec::kDecodeBufferBytes, f.startBit, f.bitLength, f.motorola);
             std::uint64_t converted = raw;
             const double value = SIGCODEC_CalcActualValue(f.definition, &converted);
-            out.push_back({&r.plan->chosen[static_cast<std::size_t>(f.chosen)], f.definition, raw, value, e.seconds});
+            Chosen* c = &r.plan->chosen[static_cast<std::size_t>(f.chosen)];
+            out[c->part].push_back({c, f.definition, raw, value, e.seconds});
         }
     }
 }
@@ -125,15 +144,20 @@ void CMatBuffer::Process(Batch& batch) {
     std::size_t slices = 1;
     if (renderPool_ && renderPool_->Size() > 1)
         slices = std::clamp<std::size_t>(n / kMinSlice, 1, std::size_t{2} * renderPool_->Size());
-    if (decoded_.size() < slices) decoded_.resize(slices);
+    const std::size_t parts = Parts();
+    if (decoded_.size() < slices * parts) decoded_.resize(slices * parts);
     if (slices == 1) {
-        DecodeSlice(batch, 0, n, decoded_[0]);
+        DecodeSlice(batch, 0, n, &decoded_[0]);
     } else {
         renderPool_->ParallelFor(slices, [&](std::size_t s) {
-            DecodeSlice(batch, n * s / slices, n * (s + 1) / slices, decoded_[s]);
+            DecodeSlice(batch, n * s / slices, n * (s + 1) / slices, &decoded_[s * parts]);
         });
     }
-    for (std::size_t s = 0; s < slices; ++s) Store(decoded_[s]);
+    auto store = [&](std::size_t k) {
+        for (std::size_t s = 0; s < slices; ++s) Store(k, decoded_[s * parts + k]);
+    };
+    if (parts == 1) store(0);
+    else renderPool_->ParallelFor(parts, store);
 }
 
 void CMatBuffer::Replay() {
@@ -208,32 +232,27 @@ void CMatBuffer::Settle() {
 }
 
 void CMatBuffer::CloseSpill() {
-    // The spill file has no name: closing it frees its space on every path.
-    if (set_.spill) std::fclose(set_.spill);
-    set_.spill = nullptr;
-    spillEnd_ = 0;
+    // The spill files have no name: closing them frees their space on every path.
+    for (std::FILE* spill : set_.spills)
+        if (spill) std::fclose(spill);
+    set_.spills.clear();
+    for (Part& part : parts_) part = Part{};
     spillFailed_ = false;
 }
 
-void CMatBuffer::Spill() {
-    if (!set_.spill) set_.spill = std::tmpfile();
-    if (!set_.spill) {
-        FX_TRACE("CMatBuffer::Spill", "no spill file, samples stay in memory\n");
-        spillFailed_ = true;
-        return;
+void CMatBuffer::Spill(Part& part, MatSeries& series) {
+    if (!part.spill) {
+        part.spill = std::tmpfile();
+        if (!part.spill) {
+            FX_TRACE("CMatBuffer::Spill", "no spill file, samples stay in memory\n");
+            spillFailed_ = true;
+            return;
+        }
+        std::lock_guard lock(variablesMutex_);
+        part.file = static_cast<std::uint32_t>(set_.spills.size());
+        set_.spills.push_back(part.spill);
     }
-    const int fd = fileno(set_.spill);
-    // A variable's samples go on filling its last run, then a new one twice
-    // as large at the end of the file: a series keeps a few runs however many
-    // spills there are. Times and values go straight from the series into
-    // their columns of the run. The runs change only once every write succeeded.
-    struct Change {
-        MatSeries* series;
-        bool added;  // a new run, else the last run grows
-        MatSpillRun run;
-    };
-    std::vector<Change> changes;
-    std::uint64_t end = spillEnd_;
+    const int fd = fileno(part.spill);
     auto put = [fd](const double* from, std::size_t n, std::uint64_t at) {
         const auto* bytes = reinterpret_cast<const char*>(from);
         for (std::size_t done = 0, size = n * sizeof(double); done < size;) {
@@ -243,55 +262,46 @@ void CMatBuffer::Spill() {
         }
         return true;
     };
-    for (auto& [name, series] : set_.variables) {
-        const std::size_t n = std::min(series.times.size(), series.values.size());
-        if (n == 0) continue;
-        MatSpillRun run;
-        bool added = false;
-        if (!series.spilled.empty()) run = series.spilled.back();
-        for (std::size_t done = 0; done < n;) {
-            if (run.count == run.capacity) {
-                if (run.capacity != 0) changes.push_back({&series, added, run});
-                const std::uint64_t capacity = run.capacity == 0 ? std::max<std::uint64_t>(n, kFirstExtent)
-                                                                 : std::min<std::uint64_t>(2 * run.capacity, kLargestExtent);
-                run = MatSpillRun{end, 0, capacity};
-                end += capacity * 2 * sizeof(double);
-                added = true;
-            }
-            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, run.capacity - run.count));
-            if (!put(series.times.data() + done, take, run.TimesAt() + run.count * sizeof(double)) ||
-                !put(series.values.data() + done, take, run.ValuesAt() + run.count * sizeof(double))) {
-                // What was written is never referenced: the samples stay here.
-                FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
-                spillFailed_ = true;
-                return;
-            }
-            run.count += take;
-            done += take;
+    // Times and values go straight from the series into their columns of
+    // the run. The runs change only once every write succeeded.
+    const std::size_t n = std::min(series.times.size(), series.values.size());
+    std::vector<MatSpillRun> runs;  // the last run, grown, and those added
+    MatSpillRun run;
+    bool grows = false;  // the series' last run is the first of runs
+    if (!series.spilled.empty() && series.spilled.back().file == part.file) {
+        run = series.spilled.back();
+        grows = true;
+    }
+    std::uint64_t end = part.end;
+    for (std::size_t done = 0; done < n;) {
+        if (run.count == run.capacity) {
+            if (run.capacity != 0) runs.push_back(run);
+            const std::uint64_t capacity = run.capacity == 0 ? std::max<std::uint64_t>(n, kFirstExtent)
+                                                             : std::min<std::uint64_t>(2 * run.capacity, kLargestExtent);
+            run = MatSpillRun{end, 0, capacity, part.file};
+            end += capacity * 2 * sizeof(double);
         }
-        changes.push_back({&series, added, run});
-    }
-    for (const Change& change : changes) {
-        if (change.added) change.series->spilled.push_back(change.run);
-        else change.series->spilled.back() = change.run;
-    }
-    // The series keep their first room, and only that: the next samples fill
-    // it without growing it again, and a series that grew past its share
-    // gives the rest back, so that memory stays within the budget.
-    auto empty = [this](std::vector<double>& v) {
-        if (v.capacity() <= firstRoom_) {
-            v.clear();
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, run.capacity - run.count));
+        if (!put(series.times.data() + done, take, run.TimesAt() + run.count * sizeof(double)) ||
+            !put(series.values.data() + done, take, run.ValuesAt() + run.count * sizeof(double))) {
+            // What was written is never referenced: the samples stay here.
+            FX_TRACE("CMatBuffer::Spill", "spill write failed, samples stay in memory\n");
+            spillFailed_ = true;
             return;
         }
-        std::vector<double>().swap(v);
-        v.reserve(firstRoom_);
-    };
-    for (auto& [name, series] : set_.variables) {
-        empty(series.times);
-        empty(series.values);
+        run.count += take;
+        done += take;
     }
-    spillEnd_ = end;
-    inMemory_ = 0;
+    runs.push_back(run);
+    if (grows) {
+        series.spilled.back() = runs.front();
+        series.spilled.insert(series.spilled.end(), runs.begin() + 1, runs.end());
+    } else {
+        series.spilled.insert(series.spilled.end(), runs.begin(), runs.end());
+    }
+    part.end = end;
+    series.times.clear();  // the room stays
+    series.values.clear();
 }
 
 CMatBuffer::Plan* CMatBuffer::PlanFor(std::uint64_t frameKey, std::string_view messageName) {
@@ -570,7 +580,8 @@ const MatVariableSet* CMatBuffer::RenderSet() {
              set_.variables.size());
     for (const auto& [name, series] : set_.variables)
         FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
-    if (set_.spill && std::fflush(set_.spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
+    for (std::FILE* spill : set_.spills)
+        if (std::fflush(spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
     return &set_;
 }
 
@@ -582,7 +593,6 @@ void CMatBuffer::Reset() {
         series.values.clear();
         series.spilled.clear();
     }
-    inMemory_ = 0;
     CloseSpill();
 }
 

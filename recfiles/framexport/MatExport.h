@@ -9,11 +9,13 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,6 +77,7 @@ private:
     // with, as a message's signal of one name has one definition.
     struct Chosen {
         std::string variable;
+        std::uint32_t part = 0;  // the part of the variables that stores its samples
         MatSeries* series = nullptr;
         const SIGCODEC_Signal* definition = nullptr;  // of the storing side
         std::vector<std::unique_ptr<SIGCODEC_Signal>> definitions;
@@ -161,11 +164,16 @@ private:
     static void Payload(const SIGCODEC_CanFdFrame& frame, std::uint8_t kind, std::uint8_t* out64);
     static std::uint32_t Selector(const Route& route, const std::uint8_t* payload);
     bool Stores(const Route& route, const std::uint8_t* payload) const;
-    void DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>& out) const;
+    // Decodes frames [first, last) of the batch into out[part] for each part.
+    void DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>* out) const;
     // Decodes and stores the samples of `batch`, in order (on the storing
-    // thread while the frames of the next batch are collected).
+    // thread while the frames of the next batch are collected). The
+    // variables are stored in parts side by side, each variable's samples by
+    // one part, in order.
     void Process(Batch& batch);
-    void Store(const std::vector<Pending>& samples);
+    // The parts the variables are stored in (made at the first Process).
+    std::size_t Parts();
+    void Store(std::size_t part, const std::vector<Pending>& samples);
     // The codec's database takes the raw values of the last frame of every
     // route used since the last replay, in frame order: each of its messages
     // ends with those of the last frame that decoded into it, as if every
@@ -179,9 +187,12 @@ private:
     void Settle();
     // Waits for the oldest batch handed over.
     void Retire();
-    // Moves the samples in memory to the spill file, into each variable's
-    // extents. When the file cannot be written they stay in memory.
-    void Spill();
+    // A series full of its room goes to its part's spill file, filling its
+    // last run, then a new one twice as large: a series keeps a few runs
+    // however often it spills, and never grows in memory. When the file
+    // cannot be written its samples stay in memory.
+    struct Part;
+    void Spill(Part& part, MatSeries& series);
     void CloseSpill();
 
     std::uint32_t dbcHandle_;
@@ -216,13 +227,21 @@ private:
     std::unique_ptr<plat::WorkerPool> storer_;
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::size_t memoryBudget_;
-    std::size_t inMemory_ = 0;  // bytes of samples in memory
-    // The samples of the batch being stored, per slice of its frames, in
-    // frame order; one batch is stored at a time.
+    // The variables are stored in parts side by side; a part spills into a
+    // file of its own (parts writing one file would wait for each other in
+    // the system).
+    struct Part {
+        std::FILE* spill = nullptr;
+        std::uint32_t file = 0;  // its index in set_.spills
+        std::uint64_t end = 0;   // of its spill file
+    };
+    std::vector<Part> parts_;
+    std::mutex variablesMutex_;  // set_.variables and set_.spills, which the parts add to
+    // The samples of the batch being stored, in frame order, per slice of its
+    // frames and part (slice * parts + part); one batch is stored at a time.
     std::vector<std::vector<Pending>> decoded_;
-    std::size_t firstRoom_ = 16;  // samples a series has room for at first
-    std::uint64_t spillEnd_ = 0;
-    bool spillFailed_ = false;
+    std::size_t firstRoom_ = 16;  // samples a series has room for
+    std::atomic<bool> spillFailed_{false};
     // Samples the first run of a variable holds at least, and the most any holds.
     static constexpr std::uint64_t kFirstExtent = 256, kLargestExtent = 1u << 20;
 };

@@ -46,8 +46,14 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+// The file a spilled run lies in, null when the set has none such.
+std::FILE* SpillOf(const std::vector<std::FILE*>& spills, const MatSpillRun& run) {
+    return run.file < spills.size() ? spills[run.file] : nullptr;
+}
+
 // Reads `count` doubles at byte `at` of the spill file.
 bool ReadSpilled(std::FILE* spill, std::uint64_t at, std::size_t count, double* out) {
+    if (!spill) return false;
     const int fd = fileno(spill);
     auto* bytes = reinterpret_cast<char*>(out);
     for (std::size_t done = 0, size = count * sizeof(double); done < size;) {
@@ -238,7 +244,9 @@ int MatFile::WritePairs(const MatVariableSet& set) {
         spilled = spilled || !series.spilled.empty();
         parts.push_back(std::move(part));
     }
-    if (spilled && (!set.spill || std::fflush(set.spill) != 0)) return -1;
+    if (spilled)
+        for (std::FILE* spill : set.spills)
+            if (spill && std::fflush(spill) != 0) return -1;
     std::vector<std::pair<std::size_t, std::size_t>> groups;  // [first, last) of parts
     for (std::size_t first = 0; first < parts.size();) {
         std::size_t last = first + 1;
@@ -249,7 +257,7 @@ int MatFile::WritePairs(const MatVariableSet& set) {
     std::atomic<int> failed{0};
     auto write = [&](std::size_t g) {
         if (failed.load() != 0) return;
-        const int error = WritePairsGroup(parts, groups[g].first, groups[g].second, set.spill);
+        const int error = WritePairsGroup(parts, groups[g].first, groups[g].second, set.spills);
         int none = 0;
         if (error != 0) failed.compare_exchange_strong(none, error);
     };
@@ -274,7 +282,7 @@ int MatFile::WritePairs(const MatVariableSet& set) {
 }
 
 int MatFile::WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t first, std::size_t last,
-                             std::FILE* spill) const {
+                             const std::vector<std::FILE*>& spills) const {
     // Put together in a buffer of this thread, written where it belongs
     // whenever it fills; large runs of samples in memory go straight out.
     thread_local std::vector<char> buffer;
@@ -313,7 +321,7 @@ int MatFile::WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t fi
         used += size;
         return 0;
     };
-    auto putSpilled = [&](std::uint64_t at, std::uint64_t bytes) -> int {
+    auto putSpilled = [&](std::FILE* spill, std::uint64_t at, std::uint64_t bytes) -> int {
         while (bytes != 0) {
             if (used == buffer.size())
                 if (const int error = flush()) return error;
@@ -332,7 +340,8 @@ int MatFile::WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t fi
         // Column 1 holds the times, column 2 the values; the spilled runs come first.
         for (int column = 0; column < 2; ++column) {
             for (const MatSpillRun& run : part.series->spilled)
-                if (const int error = putSpilled(column == 0 ? run.TimesAt() : run.ValuesAt(), run.count * sizeof(double)))
+                if (const int error = putSpilled(SpillOf(spills, run), column == 0 ? run.TimesAt() : run.ValuesAt(),
+                                                 run.count * sizeof(double)))
                     return error;
             const std::vector<double>& memory = column == 0 ? part.series->times : part.series->values;
             if (const int error = put(memory.data(), part.inMemory * sizeof(double))) return error;
@@ -401,7 +410,7 @@ bool MatFile::MatrixHead(const std::string& name, std::uint64_t n, std::string* 
     return true;
 }
 
-bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<double>& out) {
+bool MatFile::FillGrid(const MatSeries& series, const std::vector<std::FILE*>& spills, std::vector<double>& out) {
     const std::size_t rows = static_cast<std::size_t>(rows_);
     const std::int64_t stepUs = static_cast<std::int64_t>(step_) * 1000000;
     out.assign(rows, 0.0);
@@ -427,9 +436,10 @@ bool MatFile::FillGrid(const MatSeries& series, std::FILE* spill, std::vector<do
         }
     };
     if (!series.spilled.empty()) {
-        if (!spill || std::fflush(spill) != 0) return false;
         piece_.resize(2 * kPiece);
         for (const MatSpillRun& run : series.spilled) {
+            std::FILE* spill = SpillOf(spills, run);
+            if (!spill || std::fflush(spill) != 0) return false;
             for (std::uint64_t done = 0; done < run.count;) {
                 const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, run.count - done));
                 if (!ReadSpilled(spill, run.TimesAt() + done * sizeof(double), step, piece_.data()) ||
@@ -556,7 +566,7 @@ int MatFile::WriteGrid(const MatVariableSet& set) {
     };
     if (!append("Time")) return -1;
     for (const auto& [name, series] : set.variables) {
-        if (!FillGrid(series, set.spill, scratch_)) {
+        if (!FillGrid(series, set.spills, scratch_)) {
             RS_TRACE("MatFile::Write", "Mat var:%s: spilled samples could not be read\n", name.c_str());
             return -1;
         }

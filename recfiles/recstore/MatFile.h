@@ -40,9 +40,9 @@ private:
     // (in sample order) whose time lies in cell i's bounds, both included
     // (microseconds); cells without a sample take the value of the filled cell
     // before them (the first filled cell for leading ones, 0 when none is
-    // filled). One pass over the samples: the spilled runs, read from `spill`
+    // filled). One pass over the samples: the spilled runs, read from `spills`
     // piece by piece, then those in memory. False when a run cannot be read.
-    bool FillGrid(const MatSeries& series, std::FILE* spill, std::vector<double>& out);
+    bool FillGrid(const MatSeries& series, const std::vector<std::FILE*>& spills, std::vector<double>& out);
     int WritePairs(const MatVariableSet& set);
     int WriteGrid(const MatVariableSet& set);
     // Once matio wrote the file header, the rest of the file is written here,
@@ -64,7 +64,7 @@ private:
     static bool MatrixHead(const std::string& name, std::uint64_t n, std::string* out);
     // Writes parts [first, last) at their places; 0, or the errno of the failure.
     int WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t first, std::size_t last,
-                        std::FILE* spill) const;
+                        const std::vector<std::FILE*>& spills) const;
     // Keeps the first failure's errno for Close; always false.
     bool Fail(int error);
     // Sets aside `bytes` beyond the end of the gridded file (through

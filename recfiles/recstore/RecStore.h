@@ -186,6 +186,7 @@ struct MatSpillRun {
     uint64_t offset = 0;
     uint64_t count = 0;
     uint64_t capacity = 0;
+    uint32_t file = 0;  // index in MatVariableSet::spills
     uint64_t TimesAt() const { return offset; }
     uint64_t ValuesAt() const { return offset + capacity * sizeof(double); }
 };
@@ -196,7 +197,7 @@ struct MatSeries {
 };
 struct MatVariableSet {
     std::map<std::string, MatSeries> variables;
-    FILE* spill = nullptr;
+    std::vector<FILE*> spills;  // the files the spilled runs lie in
 };
 
 static_assert(sizeof(DTU_Ver2Header) == 24, "version-2 header layout");
