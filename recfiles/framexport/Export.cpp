@@ -124,9 +124,9 @@ int CExport::Init(const FrameXportParams& params) {
     firstFile_ = true;
     initialised_ = true;
     stopped_.store(false);
+    admitsSources_ = AdmitsSources();
     frameBuilds_[0] = FrameBuildOf(false);
     frameBuilds_[1] = FrameBuildOf(true);
-    if (!frameBuilds_[0] || !frameBuilds_[1]) frameBuilds_[0] = frameBuilds_[1] = nullptr;
     const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
     if (threads > 1 && !writeBehind_) writeBehind_ = std::make_unique<WriteBehind>();
     baseTime_ = 0;
@@ -305,7 +305,7 @@ bool CExport::Write(const std::uint8_t* data, std::uint32_t length, std::uint32_
 }
 
 void CExport::ReleaseSources(bool older) {
-    if (!frameBuilds_[0]) return;
+    if (!admitsSources_) return;
     for (CChannelBuffer& channel : channels_)
         if (channel.HasBuffer()) channel.Buffer()->ReleaseSources(older);
 }
@@ -325,7 +325,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     if (pieces_.failed || pieces_.ended || !data) return;
     std::uint32_t count = length / sourceRecordSize_;
     if (count > pieces_.count - pieces_.next) count = pieces_.count - pieces_.next;
-    if (frameBuilds_[0])
+    if (admitsSources_)
         for (CChannelBuffer& channel : channels_)
             if (channel.HasBuffer()) channel.Buffer()->BeginSources();
     if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.ended)) pieces_.failed = true;
@@ -343,14 +343,13 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
     bool added;
     if (out) {
         added = channel->Append(out->Data(), out->Size());
+    } else if (buffer->TakesSources()) {
+        added = channel->AppendSource(record.bytes, record.v3, frameBuilds_[record.v3 ? 1 : 0], Basis(), recordSize_);
     } else {
-        const FrameBuild build = frameBuilds_[record.v3 ? 1 : 0];
-        if (buffer->TakesSources()) {
-            added = channel->AppendSource(record.bytes, record.v3, build, Basis(), recordSize_);
-        } else {
-            build(record, Basis(), built_);
-            added = channel->Append(&built_, sizeof(built_));
-        }
+        // The admitted record converted now, for a renderer of converted records.
+        OutputRecord converted;
+        added = (record.v3 ? ConvertVer3Record(record, &converted) : ConvertVer2Record(record, &converted)) &&
+                channel->Append(converted.Data(), converted.Size());
     }
     if (added) {
         if (params_.matStep != 0) {
@@ -365,7 +364,7 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
 
 bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
                         std::uint32_t* processed, bool* ended) {
-    const bool build = frameBuilds_[0] == nullptr;  // else the frames are built where they are rendered
+    const bool build = !admitsSources_;  // else the records are admitted, and built where they are placed
     OutputRecord out;
     for (std::uint32_t i = first; i < first + count; ++i) {
         if (stopped_.load(std::memory_order_relaxed)) {
@@ -374,8 +373,11 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
         }
         // The records were just inflated on other threads: fetched ahead, they
         // are at hand when their turn comes.
-        if (i + kFetchAhead < first + count)
-            __builtin_prefetch(data + static_cast<std::size_t>(i - first + kFetchAhead) * sourceRecordSize_);
+        if (i + kFetchAhead < first + count) {
+            const std::uint8_t* ahead = data + static_cast<std::size_t>(i - first + kFetchAhead) * sourceRecordSize_;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sourceRecordSize_ - 1);  // a record's data may reach into the next line
+        }
         const SourceRecord record = Decode(data, i - first);
         if (timeFilter_ && !InTimeFilter(RecordMillis(record))) continue;
         if (!AcceptRecord(record, i)) continue;
@@ -421,7 +423,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         }
         if (ms < low()) continue;
         OutputRecord out;
-        const bool build = frameBuilds_[0] == nullptr;
+        const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {
             if (abortOnError_ == 1) return true;
             continue;

@@ -80,6 +80,11 @@ public:
     // Whether such an exporter takes the record: false refuses it, as a
     // failed conversion does.
     virtual bool Admits(const SourceRecord& record) { return true; }
+    // Exporters whose records are admitted only (Admits) where they are
+    // placed, renderers that take sources building what they need of them
+    // (the frame builds above, or a renderer's own); a renderer that takes no
+    // sources gets the converted record. Those of frame builds, by default.
+    virtual bool AdmitsSources() const { return FrameBuildOf(true) && FrameBuildOf(false); }
     virtual void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {}
     // The last step before an output file is closed; false when what it
     // writes could not be written.
@@ -107,6 +112,12 @@ public:
     void SetWorkers(std::uint32_t workers) { workers_ = workers; }
     std::uint32_t Workers() const { return workers_; }
 
+    // Offset of a version-3 record after a first base time (Ver3Offset).
+    static std::uint64_t Ver3OffsetFrom(const SourceRecord& record, std::uint64_t firstBase) {
+        const std::uint64_t at = record.time + kUtc8Micros;
+        return at > firstBase ? at - firstBase : 0;
+    }
+
     bool IsStopped() const { return stopped_.load(); }
     bool IsInitialised() const { return initialised_; }
     // errno of the last failed output operation (0 when none).
@@ -131,10 +142,6 @@ protected:
     // Offset of a version-3 record after the export's first base time; a
     // record before it (out of order) is put on it rather than wrapped.
     std::uint64_t Ver3Offset(const SourceRecord& record) const { return Ver3OffsetFrom(record, firstBaseTime_); }
-    static std::uint64_t Ver3OffsetFrom(const SourceRecord& record, std::uint64_t firstBase) {
-        const std::uint64_t at = record.time + kUtc8Micros;
-        return at > firstBase ? at - firstBase : 0;
-    }
     FrameBasis Basis() const { return {TimeOrigin(), firstBaseTime_, baseTime_}; }
 
     // The usual open of a text output: the slot's folder (made once per run),
@@ -271,11 +278,9 @@ private:
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
     std::uint32_t workers_ = 0;
-    // The frame builds of an exporter of ExportFrames (version 2, version 3),
-    // when both are known: its records are admitted, not converted, and their
-    // frames built where they are rendered.
+    // AdmitsSources, and the frame builds (version 2, version 3) handed with the sources.
+    bool admitsSources_ = false;
     FrameBuild frameBuilds_[2] = {nullptr, nullptr};
-    ExportFrame built_;  // a frame built for a renderer that takes no sources
     struct Pieces {
         bool started = false;
         bool ended = false;

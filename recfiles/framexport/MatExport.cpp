@@ -489,7 +489,31 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     frame.id = recstore::GetLe32(r);
     frame.length = std::min<std::uint8_t>(r[kLength], 64);
     std::memcpy(frame.data, r + kData, 64);
-    const std::uint8_t kind = r[kFd] ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN;
+    if (!AddFrame(frame, r[kFd] != 0, recstore::GetLe64(r + kRelative), recstore::GetLe64(r + kAbsolute))) return false;
+    if (count_ == 1) std::memcpy(first_, r, kRecordSize);
+    return true;
+}
+
+bool CMatBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, const FrameBasis& basis) {
+    if (dbcHandle_ == 0) return false;
+    const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
+    // As the MAT record would hold it (matrec::Build).
+    SIGCODEC_CanFdFrame frame{};
+    const bool fd = v3 && (record.flags & kV3Fd);
+    frame.id = (record.id & 0x1FFFFFFFu) | ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? kExtended : 0) |
+               ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? kRemote : 0);
+    frame.length = std::min<std::uint8_t>(record.length, 64);
+    std::memcpy(frame.data, record.data, fd ? 64 : 8);
+    const std::uint64_t inFile = record.time * 100;  // version 2
+    const std::uint64_t relative = v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase;
+    const std::uint64_t absolute = v3 ? record.time : basis.base + inFile;
+    if (!AddFrame(frame, fd, relative, absolute)) return false;
+    if (count_ == 1) matrec::Build(record, basis, first_);
+    return true;
+}
+
+bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64_t relative, std::uint64_t absolute) {
+    const std::uint8_t kind = fd ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN;
     const void* input = &frame;
     SIGCODEC_CanFrame classic{};
     if (kind == SIGCODEC_KIND_CAN) {
@@ -498,8 +522,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
         std::memcpy(classic.data, frame.data, 8);
         input = &classic;
     }
-    const double seconds =
-        static_cast<double>(recstore::GetLe64(r + (relativeTime_ && !gridded_ ? kRelative : kAbsolute))) * 0.000001;
+    const double seconds = static_cast<double>(relativeTime_ && !gridded_ ? relative : absolute) * 0.000001;
     const std::uint64_t frameKey = static_cast<std::uint64_t>(kind) << 32 | frame.id;
     ++seq_;
     bool stored = false, decoded = false;
@@ -511,6 +534,14 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
         const std::uint64_t routeKey =
             frameKey | (kind == SIGCODEC_KIND_CANFD && frame.length > 8 ? std::uint64_t{frame.length} << 40 : 0);
         Route* route = routeKey == lastKey_ ? lastRoute_ : nullptr;
+        // Frames of many identifiers take turns: the routes met lately are
+        // at hand without a lookup.
+        std::pair<std::uint64_t, Route*>& cached = routeCache_[(routeKey * 0x9E3779B97F4A7C15ull) >> 54];
+        if (!route && cached.first == routeKey && cached.second) {
+            route = cached.second;
+            lastKey_ = routeKey;
+            lastRoute_ = route;
+        }
         if (!route) {
             std::unique_ptr<Route>& slot = routes_[routeKey];
             if (!slot) {
@@ -522,6 +553,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
             }
             lastKey_ = routeKey;
             lastRoute_ = slot.get();
+            cached = {routeKey, slot.get()};
         }
         if (route) {
             switch (route->way) {
@@ -555,10 +587,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     }
     if (collecting_ && collecting_->entries.size() >= kBatch) Hand();
     if (!stored) return false;
-    if (count_ == 0) {
-        firstRecordBaseTime_ = baseTime_;
-        std::memcpy(first_, r, kRecordSize);
-    }
+    if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     ++count_;
     return true;
 }
@@ -614,37 +643,38 @@ int CExportForMAT::Init(const FrameXportParams& params) {
     return CExport::Init(params);
 }
 
-void CExportForMAT::Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
-                          std::uint64_t absolute) {
-    std::memset(rec_, 0, sizeof(rec_));
+void matrec::Build(const SourceRecord& record, const FrameBasis& basis, std::uint8_t* out) {
+    std::memset(out, 0, kRecordSize);
+    const bool v3 = record.v3;
     std::uint32_t id = record.id & 0x1FFFFFFFu;
-    if (extended) id |= kExtended;
-    if (remote) id |= kRemote;
-    recstore::PutLe32(rec_, id);
-    rec_[kLength] = record.length;
-    if (fd) {
-        rec_[kFdFlags] = static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
-        std::memcpy(rec_ + kData, record.data, 64);
-        rec_[kFd] = 1;
+    if (v3 ? record.flags & kV3Extended : record.flags & kV2Extended) id |= kExtended;
+    if (v3 ? record.flags & kV3Remote : record.flags & kV2Remote) id |= kRemote;
+    recstore::PutLe32(out, id);
+    out[kLength] = record.length;
+    if (v3 && (record.flags & kV3Fd)) {
+        out[kFdFlags] = static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
+        std::memcpy(out + kData, record.data, 64);
+        out[kFd] = 1;
     } else {
-        std::memcpy(rec_ + kData, record.data, 8);
+        std::memcpy(out + kData, record.data, 8);
     }
-    recstore::PutLe64(rec_ + kRelative, relative);
-    recstore::PutLe64(rec_ + kAbsolute, absolute);
+    const std::uint64_t inFile = record.time * 100;  // version 2
+    recstore::PutLe64(out + kRelative,
+                      v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase);
+    recstore::PutLe64(out + kAbsolute, v3 ? record.time : basis.base + inFile);
 }
 
+bool CExportForMAT::Admits(const SourceRecord& record) { return record.v3 || !(record.flags & (kV2Error | kV2Trigger)); }
+
 bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    Build(record, record.flags & kV3Extended, record.flags & kV3Remote, record.flags & kV3Fd, Ver3Offset(record),
-          record.time);
+    matrec::Build(record, Basis(), rec_);
     *out = OutputRecord(rec_);
     return true;
 }
 
 bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if (record.flags & (kV2Error | kV2Trigger)) return false;
-    const std::uint64_t inFile = record.time * 100;
-    Build(record, record.flags & kV2Extended, record.flags & kV2Remote, false, inFile + BaseTime() - FirstBaseTime(),
-          BaseTime() + inFile);
+    if (!Admits(record)) return false;
+    matrec::Build(record, Basis(), rec_);
     *out = OutputRecord(rec_);
     return true;
 }

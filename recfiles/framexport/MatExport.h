@@ -34,6 +34,10 @@ namespace matrec {
 constexpr std::uint32_t kRecordSize = 96;
 constexpr std::uint32_t kExtended = 0x80000000u, kRemote = 0x40000000u;
 constexpr std::uint32_t kLength = 4, kFdFlags = 5, kData = 8, kFd = 72, kRelative = 80, kAbsolute = 88;
+
+// The MAT record of a source frame the export took, from the export's times
+// (kRecordSize bytes at out).
+void Build(const SourceRecord& record, const FrameBasis& basis, std::uint8_t* out);
 }  // namespace matrec
 
 class CMatBuffer : public IBuffer {
@@ -53,6 +57,10 @@ public:
     std::uint32_t GetTextLength() const override { return 0; }
     // Decodes the record; false when it does not decode or stores no selected signal.
     bool AddRecord(const void* record, std::uint32_t length) override;
+    // The same from the source record: what the decoding needs of it is taken
+    // now, without a MAT record made first.
+    bool TakesSources() const override { return true; }
+    bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
     // The whole batch is one MAT write: the renderer never asks for a flush.
     bool IsFull() const override { return false; }
     bool IsEmpty() const override { return count_ == 0; }
@@ -155,6 +163,9 @@ private:
     int ChosenAt(Plan& plan, std::uint32_t position, std::string_view signalName);
     // The kept definition of `c` that converts raw values as `s` does.
     const SIGCODEC_Signal* DefinitionOf(Chosen& c, const SIGCODEC_Signal& s);
+    // Decodes a frame (its data as the MAT record holds it: 64 bytes of a CAN
+    // FD frame, 8 and zeros of a classic one); false when it stores no sample.
+    bool AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64_t relative, std::uint64_t absolute);
     // The codec decodes the frame here, in order; its selected samples join the batch.
     // `decoded` tells whether the codec decoded it at all.
     bool AnalyseInOrder(const void* input, std::uint8_t kind, std::uint64_t frameKey, double seconds, bool* decoded);
@@ -208,6 +219,7 @@ private:
     };
     std::unordered_map<std::uint64_t, Known> byFrame_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Route>> routes_;
+    std::array<std::pair<std::uint64_t, Route*>, 1024> routeCache_{};  // by a hash of the key
     std::uint64_t lastKey_ = ~std::uint64_t{0};
     Route* lastRoute_ = nullptr;
     std::vector<Route*> replay_;  // routes used since the last replay
@@ -260,6 +272,10 @@ public:
     bool OpenOutputFile(const std::wstring& folder) override;
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
+    // Frame slots take the records as their sources (CMatBuffer::AddSource).
+    bool AdmitsSources() const override { return true; }
+    // Version-2 error frames and trigger points are refused.
+    bool Admits(const SourceRecord& record) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
 
 protected:
@@ -268,8 +284,6 @@ protected:
     bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) override;
 
 private:
-    void Build(const SourceRecord& record, bool extended, bool remote, bool fd, std::uint64_t relative,
-               std::uint64_t absolute);
 
     std::uint8_t rec_[matrec::kRecordSize] = {};
     std::array<CMatBuffer*, kFrameXportSlots> matBuffers_{};  // of the frame slots; the slots own them
