@@ -39,6 +39,9 @@ bool BlfWriter::Create(const std::string& nativePath) {
     failed_ = false;
     error_ = 0;
     pending_.clear();
+    open_.clear();
+    pendingBytes_ = 0;
+    copying_.clear();
     compressionLevel_ = 0;
     std::memset(application_, 0, sizeof(application_));
     start_ = SYSTEMTIME{};
@@ -91,12 +94,39 @@ bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
         std::uint64_t ns = flags == blf::kTimeTenMicros ? stamp * 10000 : stamp;
         if (ns > lastTimeNs_) lastTimeNs_ = ns;
     }
-    std::size_t padding = size % 4;
-    if (pending_.size() + size + padding > blf::kMaxContainerData && !FlushContainer()) return false;
-    pending_.insert(pending_.end(), object, object + size);
-    pending_.insert(pending_.end(), padding, 0);
+    const std::size_t padding = size % 4;
+    if (pendingBytes_ + size + padding > blf::kMaxContainerData && !FlushContainer()) return false;
+    open_.push_back({object, size, static_cast<std::uint32_t>(padding)});
+    pendingBytes_ += size + padding;
     ++objectCount_;
     return true;
+}
+
+void BlfWriter::CopySpans(Container& c) {
+    std::size_t at = c.raw.size();
+    std::size_t bytes = 0;
+    for (const Span& span : c.spans) bytes += span.size + span.padding;
+    c.raw.resize(at + bytes);
+    for (const Span& span : c.spans) {
+        std::memcpy(c.raw.data() + at, span.object, span.size);
+        std::memset(c.raw.data() + at + span.size, 0, span.padding);
+        at += span.size + span.padding;
+    }
+    c.spans.clear();
+}
+
+void BlfWriter::Settle() {
+    for (Container* c : copying_) c->copied.wait(false, std::memory_order_acquire);
+    copying_.clear();
+    // The objects of the next container, which no worker copies.
+    std::size_t at = pending_.size();
+    for (const Span& span : open_) at += span.size + span.padding;
+    pending_.reserve(at);
+    for (const Span& span : open_) {
+        pending_.insert(pending_.end(), span.object, span.object + span.size);
+        pending_.insert(pending_.end(), span.padding, 0);
+    }
+    open_.clear();
 }
 
 bool BlfWriter::Fail(int error) {
@@ -181,7 +211,7 @@ bool BlfWriter::WriteOldest() {
 }
 
 bool BlfWriter::FlushContainer() {
-    if (pending_.empty()) return !failed_;
+    if (pendingBytes_ == 0) return !failed_;
     std::unique_ptr<Container> c;
     if (spare_.empty()) {
         c = std::make_unique<Container>();
@@ -191,8 +221,12 @@ bool BlfWriter::FlushContainer() {
     }
     c->raw.swap(pending_);
     pending_.clear();
-    uncompressedSize_ += blf::kContainerHeaderSize + c->raw.size();
+    c->spans.swap(open_);
+    open_.clear();
+    uncompressedSize_ += blf::kContainerHeaderSize + pendingBytes_;
+    pendingBytes_ = 0;
     if (workers_ < 2) {
+        CopySpans(*c);
         Pack(*c, compressionLevel_);
         const bool ok = WriteContainer(*c);
         spare_.push_back(std::move(c));
@@ -201,7 +235,14 @@ bool BlfWriter::FlushContainer() {
     if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
     Container* raw = c.get();
     const int level = compressionLevel_;
-    c->done = pool_->Submit([raw, level] { Pack(*raw, level); });
+    raw->copied.store(false, std::memory_order_relaxed);
+    copying_.push_back(raw);
+    c->done = pool_->Submit([raw, level] {
+        CopySpans(*raw);
+        raw->copied.store(true, std::memory_order_release);
+        raw->copied.notify_all();
+        Pack(*raw, level);
+    });
     inFlight_.push_back(std::move(c));
     // A few containers per thread keep every thread busy; more would only hold memory.
     while (inFlight_.size() > 2 * static_cast<std::size_t>(workers_)) WriteOldest();
@@ -231,6 +272,7 @@ bool BlfWriter::WriteFileHeader() {
 
 bool BlfWriter::Close() {
     if (!file_) return false;
+    Settle();
     bool ok = FlushContainer();
     while (!inFlight_.empty()) ok = WriteOldest() && ok;
     ok = WriteFileHeader() && ok && !failed_;
@@ -238,6 +280,8 @@ bool BlfWriter::Close() {
     if (std::fclose(file_) != 0) ok = Fail(errno);
     file_ = nullptr;
     pending_.clear();
+    pendingBytes_ = 0;
+    copying_.clear();
     return ok;
 }
 

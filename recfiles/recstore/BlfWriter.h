@@ -10,6 +10,7 @@
 #include "platform/WorkerPool.h"
 
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -41,7 +42,12 @@ public:
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
     // (and nothing written) when the header is not a sound object header.
+    // The object is not copied here: its bytes must stay as they are until
+    // the next Settle (or Close). The objects of a full container are copied
+    // where it is deflated, on the workers.
     bool WriteObject(const std::uint8_t* object, std::size_t available);
+    // Every object handed over is copied: their bytes may go.
+    void Settle();
 
     // Writes the last container and the final header, closes the file. False
     // when any write of the file failed.
@@ -50,15 +56,25 @@ public:
     int Error() const { return error_; }
 
 private:
+    // An object of the caller's memory, and the zeros after it.
+    struct Span {
+        const std::uint8_t* object;
+        std::uint32_t size;
+        std::uint32_t padding;
+    };
     // One container on its way out: the objects, then their packed bytes.
     struct Container {
-        std::vector<std::uint8_t> raw;
+        std::vector<std::uint8_t> raw;  // the objects copied before, then the spans'
+        std::vector<Span> spans;
         std::vector<std::uint8_t> packed;
         std::size_t packedSize = 0;
         bool deflated = false;
         bool ok = true;
+        std::atomic<bool> copied{false};  // the spans are in raw
         std::future<void> done;
     };
+    // Appends the spans' objects to raw.
+    static void CopySpans(Container& c);
     static void Pack(Container& c, int level);
     bool WriteContainer(const Container& c);
     // Waits for the oldest container in flight and writes it.
@@ -71,7 +87,10 @@ private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     int error_ = 0;
-    std::vector<std::uint8_t> pending_;  // objects of the next container
+    std::vector<std::uint8_t> pending_;  // objects of the next container, copied
+    std::vector<Span> open_;             // and those after them, not yet copied
+    std::size_t pendingBytes_ = 0;       // the next container's objects in all
+    std::vector<Container*> copying_;    // handed to a worker since the last Settle
     unsigned workers_ = 1;
     std::unique_ptr<plat::WorkerPool> pool_;
     std::deque<std::unique_ptr<Container>> inFlight_;  // in file order
