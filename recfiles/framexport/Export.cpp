@@ -329,7 +329,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
         for (CChannelBuffer& channel : channels_)
             if (channel.HasBuffer()) channel.Buffer()->BeginSources();
     if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.ended)) pieces_.failed = true;
-    // The piece before is the reader's again; this one once the next has been written.
+    // The piece before the last is the reader's again; this one two pieces later.
     ReleaseSources(true);
     pieces_.next += count;
 }

@@ -53,8 +53,8 @@ public:
     // (not for the trigger pass, which needs the whole chunk at once):
     // StartPieces, then WritePiece for each piece with the length the chunk
     // should come to, then PiecesOk, false where Write would have been. A
-    // piece's bytes must stay until the next WritePiece has returned, or
-    // ReleaseSources.
+    // piece's bytes must stay until the second WritePiece after it has
+    // returned, or ReleaseSources.
     bool TakesPieces() const { return params_.extractAroundTrigger != 1; }
     void StartPieces();
     void WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected);

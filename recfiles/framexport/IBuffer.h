@@ -88,11 +88,11 @@ public:
     virtual bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) {
         return false;
     }
-    // A hand-over of sources begins: those of the hand-overs before stay
-    // readable only until its end.
+    // A hand-over of sources begins: those of the hand-over before the last
+    // one stay readable only until its end.
     virtual void BeginSources() {}
     // Every record taken as its source is rendered (`older`: those taken
-    // before the last BeginSources): their bytes may go.
+    // before the BeginSources before the last): their bytes may go.
     virtual void ReleaseSources(bool older = false) {}
 
     std::uint64_t BaseTime() const { return baseTime_; }

@@ -121,13 +121,14 @@ bool CTxtBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild build
 void CTxtBuffer::BeginSources() {
     if (!Ahead()) return;
     if (count_ > open_ && openSources_) PostOpen();
+    olderStill_ = older_;
     older_ = ahead_.Posted();
 }
 
 void CTxtBuffer::ReleaseSources(bool older) {
     if (!Ahead()) return;
     if (!older && count_ > open_ && openSources_) PostOpen();
-    ahead_.Await(older ? older_ : ahead_.Posted());
+    ahead_.Await(older ? olderStill_ : ahead_.Posted());
 }
 
 bool CTxtBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const {
@@ -275,7 +276,7 @@ void CTxtBuffer::CollectPieces() {
         spec.number = number + spec.first;
         return true;
     });
-    older_ = 0;
+    older_ = olderStill_ = 0;
     open_ = 0;
     textLength_ = static_cast<std::uint32_t>(length);
     Rendered();
@@ -283,7 +284,7 @@ void CTxtBuffer::CollectPieces() {
 
 void CTxtBuffer::SettlePieces() {
     ahead_.Settle();
-    older_ = 0;
+    older_ = olderStill_ = 0;
     open_ = 0;
 }
 

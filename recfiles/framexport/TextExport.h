@@ -127,7 +127,9 @@ private:
     AheadPieces<LineSpec> ahead_{this, &CTxtBuffer::RenderPiece};
     RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
-    std::uint32_t older_ = 0;  // the pieces that hold sources of hand-overs before the current one
+    // The pieces that hold sources of the hand-overs before the current one,
+    // and before the one before it.
+    std::uint32_t older_ = 0, olderStill_ = 0;
     std::uint32_t open_ = 0;   // the first record of the piece being filled
     bool openSources_ = false;
     bool openV3_ = false;

@@ -159,8 +159,8 @@ private:
     unsigned workers_ = 1;
     std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
     // Kept from read to read: one filled while the sink works on the next,
-    // and the one it had before, whose bytes it may still read.
-    static constexpr std::size_t kBatches = 3;
+    // and the two it had before, whose bytes it may still read.
+    static constexpr std::size_t kBatches = 4;
     Batch batches_[kBatches];
 };
 

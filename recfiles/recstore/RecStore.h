@@ -134,7 +134,7 @@ RECSTORE_API bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, u
 RECSTORE_API const void* DTU_GetUnCompressData(int handle);
 // Receives the records of DTU_ReadInPieces, whole records each time, in file
 // order; `expected` is the length the whole read should come to. The bytes
-// stay as they are until the sink's next call has returned, or
+// stay as they are until the sink's second call after it has returned, or
 // DTU_ReadInPieces has.
 typedef void (*DTU_PieceSink)(void* context, const void* data, uint32_t length, uint32_t expected);
 // Delivers exactly the records DTU_ReadAsFrm would deliver with the same

@@ -328,20 +328,23 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
     std::vector<char> buffer(bufferSize);
     for (int i = 0; i < 1000; ++i) {
         std::uint32_t consumed = 0, length = 0;
-        // What the sink got, and the piece before as it got it: its bytes
-        // stay as they were until the next piece is taken.
+        // What the sink got, and the two pieces before as it got them: their
+        // bytes stay as they were until the second piece after them is taken.
         struct Got {
             std::string joined;
-            const char* before = nullptr;
-            std::string beforeBytes;
+            const char* before[2] = {nullptr, nullptr};
+            std::string beforeBytes[2];
         } got;
         auto sink = [](void* context, const void* data, std::uint32_t n, std::uint32_t) {
             EXPECT_EQ(n % 80, 0u);  // whole records only
             auto& g = *static_cast<Got*>(context);
-            if (g.before) EXPECT_EQ(std::memcmp(g.before, g.beforeBytes.data(), g.beforeBytes.size()), 0);
-            g.before = static_cast<const char*>(data);
-            g.beforeBytes.assign(g.before, n);
-            g.joined.append(g.before, n);
+            for (int k = 0; k < 2; ++k)
+                if (g.before[k]) EXPECT_EQ(std::memcmp(g.before[k], g.beforeBytes[k].data(), g.beforeBytes[k].size()), 0);
+            g.before[1] = g.before[0];
+            g.beforeBytes[1].swap(g.beforeBytes[0]);
+            g.before[0] = static_cast<const char*>(data);
+            g.beforeBytes[0].assign(g.before[0], n);
+            g.joined.append(g.before[0], n);
         };
         const bool ok = DTU_ReadInPieces(h, buffer.data(), bufferSize, &consumed, &length, sink, &got);
         r.results.push_back(ok);
