@@ -11,6 +11,7 @@ void CChannelBuffer::SetBuffer(int slot, int kind, std::unique_ptr<IBuffer> buff
     slot_ = slot;
     kind_ = kind;
     buffer_ = std::move(buffer);
+    takesSources_ = buffer_ && buffer_->TakesSources();
     FX_TRACE("CChannelBuffer::SetBuffer", "Chnl:%d frmtype:%d pBuffer:%p\n", slot, kind,
              static_cast<void*>(buffer_.get()));
     if (buffer_) buffer_->SetBaseTime(baseTime_);

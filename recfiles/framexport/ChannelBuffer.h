@@ -24,12 +24,15 @@ public:
 
     // Adds through the renderer and counts the record towards the file limit.
     bool Append(const void* record, std::uint32_t length);
-    // The same for a record the renderer takes as its source (TakesSources),
-    // counted as an output record of `length` bytes.
+    // Whether the renderer takes records as their sources (asked once: a
+    // renderer says so from its start).
+    bool TakesSources() const { return takesSources_; }
+    // The same for a record the renderer takes as its source, counted as one
+    // output record of `length` bytes.
     bool AppendSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis,
                       std::uint32_t length) {
         if (!buffer_ || !buffer_->AddSource(source, v3, build, basis)) return false;
-        collected += static_cast<std::uint64_t>(length) * buffer_->GetCompletedRows();
+        collected += length;
         return true;
     }
     void SetBaseTime(std::uint64_t micros);
@@ -51,6 +54,7 @@ public:
 
 private:
     std::unique_ptr<IBuffer> buffer_;
+    bool takesSources_ = false;
     std::uint64_t baseTime_ = 0;
     int slot_ = 0;
     int kind_ = 0;

@@ -343,7 +343,7 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
     bool added;
     if (out) {
         added = channel->Append(out->Data(), out->Size());
-    } else if (buffer->TakesSources()) {
+    } else if (channel->TakesSources()) {
         added = channel->AppendSource(record.bytes, record.v3, frameBuilds_[record.v3 ? 1 : 0], Basis(), recordSize_);
     } else {
         // The admitted record converted now, for a renderer of converted records.

@@ -81,9 +81,11 @@ public:
     // The text of the last Render handed to a write behind is written; called
     // on the writing thread.
     virtual void TextWritten() {}
-    // Renderers of ExportFrames that take a record as its source bytes and
-    // build its frame with `build` only where they render it; the bytes stay
-    // readable until ReleaseSources. False when full.
+    // Renderers that take a record as its source bytes, and make what they
+    // need of it themselves (renderers of ExportFrames build the frame with
+    // `build` where they render it); the bytes stay readable until
+    // ReleaseSources. A source completes one row. TakesSources is fixed once
+    // the renderer is given to its slot. AddSource is false when full.
     virtual bool TakesSources() const { return false; }
     virtual bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) {
         return false;
