@@ -10,6 +10,7 @@
 #include "recfiles/framexport/RenderCrew.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,10 +60,10 @@ public:
     }
     // Waits for each piece in order; a piece for which redo(spec) says so is
     // rendered again here. Their text goes to `slices`, their blocks stay
-    // lent until Reclaim; the pieces are forgotten. Returns the bytes.
+    // lent until the Reclaim that answers this Collect; the pieces are
+    // forgotten. Returns the bytes.
     template <typename Redo>
     std::uint64_t Collect(TextSlices& slices, Redo&& redo) {
-        Reclaim();  // the text collected before is written by now
         slices.clear();
         std::uint64_t length = 0;
         for (std::uint32_t p = 0; p < posted_; ++p) {
@@ -73,7 +74,8 @@ public:
             length += piece.used;
         }
         std::lock_guard lock(blockMutex_);
-        for (std::uint32_t p = 0; p < posted_; ++p) lent_.push_back(pieces_[p]->block);
+        std::vector<Block*>& group = lent_.emplace_back();
+        for (std::uint32_t p = 0; p < posted_; ++p) group.push_back(pieces_[p]->block);
         posted_ = 0;
         return length;
     }
@@ -85,11 +87,14 @@ public:
         for (std::uint32_t p = 0; p < posted_; ++p) free_.push_back(pieces_[p]->block);
         posted_ = 0;
     }
-    // The text of the last Collect is written: its room is free again. Any thread.
+    // The text of the oldest Collect not yet answered is written (or
+    // dropped): its room is free again. Any thread; the Collects are
+    // answered in their order.
     void Reclaim() {
         std::lock_guard lock(blockMutex_);
-        free_.insert(free_.end(), lent_.begin(), lent_.end());
-        lent_.clear();
+        if (lent_.empty()) return;
+        free_.insert(free_.end(), lent_.front().begin(), lent_.front().end());
+        lent_.pop_front();
     }
 
 private:
@@ -146,7 +151,7 @@ private:
     std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Block*> free_;
-    std::vector<Block*> lent_;  // the text of the last Collect
+    std::deque<std::vector<Block*>> lent_;  // the text of each Collect not yet answered, oldest first
 };
 
 }  // namespace framexport

@@ -254,7 +254,11 @@ void CCsvDBCBuffer::RenderRow(std::size_t row, TextOut& out, RowScratch& scratch
 const char* CCsvDBCBuffer::Render() {
     textLength_ = 0;
     if (rows_ == 0) return nullptr;
-    if (ahead_.On()) return JoinSlices(RenderSlices(), text_);  // the pieces joined in one area
+    if (ahead_.On()) {
+        JoinSlices(RenderSlices(), text_);  // the pieces joined in one area, which are free again
+        ahead_.Reclaim();
+        return text_.data();
+    }
     StreamFence();  // the streamed frames are in memory before other threads read them
     // A slice holds some thousands of values, however they fall into rows.
     const std::size_t minSlice = std::max<std::size_t>(1, 4096 / (columns_.columns + 1));

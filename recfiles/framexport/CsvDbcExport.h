@@ -68,6 +68,7 @@ public:
     void SetBaseTime(std::uint64_t micros) override;
     void SourceBegins() override;
     bool KeepsTextUntilNextRender() const override { return true; }
+    bool KeepsTextUntilWritten() const override { return ahead_.On(); }
     // Completed rows are rendered on the crew while further frames come.
     bool UsesRenderCrew() const override { return true; }
     void SetRenderCrew(RenderCrew* crew) override;

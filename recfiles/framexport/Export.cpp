@@ -437,9 +437,17 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
 bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) {
     IBuffer* buffer = channel.Buffer();
     const TextSlices& slices = buffer->RenderSlices();
-    if (buffer->GetTextLength() == 0) return true;
+    // Every Render is answered (TextWritten): here, or by the write behind.
+    if (buffer->GetTextLength() == 0) {
+        buffer->TextWritten();
+        return true;
+    }
     const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
-    return (behind || DrainWrites(handle)) && WriteSlices(handle, slices, behind, buffer);
+    if (!behind && !DrainWrites(handle)) {
+        buffer->TextWritten();
+        return false;
+    }
+    return WriteSlices(handle, slices, behind, buffer);
 }
 
 bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
@@ -463,9 +471,12 @@ bool CExport::NextFile() {
     if (!current_) return false;
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
-    // The slot's batch written behind is done before its text is rendered
-    // again and before its file is opened or closed.
-    if (!DrainWrites(handle)) return false;
+    // The slot's batches written behind are done before its file is opened or
+    // closed, and before its text is rendered again unless that text stays
+    // until it is written. A failed one ends the batches here.
+    if (!current_->Buffer()->KeepsTextUntilWritten() || !DTU_IsFileOpened(handle) ? !DrainWrites(handle)
+                                                                                   : !WritesSound(handle))
+        return false;
     currentHandle_ = handle;
     if (params_.matStep != 0) DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
     if (!DTU_IsFileOpened(handle)) {
@@ -489,7 +500,7 @@ bool CExport::NextFile() {
 }
 
 bool CExport::Flush(bool close) {
-    bool all = DrainWrites();
+    bool all = true;
     // Every slot's text goes first, the slots' files written side by side;
     // then, once it is written, each file's tail. A slot whose output failed
     // takes no more bytes; the others are written all the same, so that none
@@ -501,6 +512,9 @@ bool CExport::Flush(bool close) {
         current_ = &channel;
         const int handle = currentHandle_ = handles_[slot];
         IBuffer* buffer = channel.Buffer();
+        // What was written behind is done before text that does not wait for
+        // it is rendered; a failure shows either way.
+        if (handle >= 0) all = (buffer->KeepsTextUntilWritten() ? WritesSound(handle) : DrainWrites(handle)) && all;
         ok[slot] = !SlotFailed(handle);
         if (!ok[slot] || buffer->IsEmpty()) continue;
         if (handle < 0) {
@@ -616,16 +630,25 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
 bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner) {
     std::uint64_t length = 0;
     for (const DTU_Slice& s : slices) length += s.length;
-    if (!AnnounceWrite(handle, length)) return false;
-    if (length == 0) return true;
+    const bool announced = AnnounceWrite(handle, length);
+    if (!announced || length == 0) {
+        if (owner) owner->TextWritten();
+        return announced;
+    }
     if (behind) {
-        writeBehind_->Submit(*writer_, handle, slices, owner);
+        // A few batches wait for the file at most: their text holds memory.
+        writeBehind_->Submit(*writer_, handle, slices, owner, kWritesQueued);
         return true;
     }
     int error = 0;
     const bool whole = writer_->WriteGather(handle, slices, &error) == length;
     if (owner) owner->TextWritten();
     return whole || MarkCut(handle, error);
+}
+
+bool CExport::WritesSound(int handle) {
+    if (!writeBehind_ || !writeBehind_->Failed(handle)) return true;
+    return DrainWrites(handle);
 }
 
 std::wstring CExport::SlotFolder(const std::wstring& folder) {

@@ -187,6 +187,11 @@ protected:
     bool DrainWrites();
     // The same for the writes of one output only.
     bool DrainWrites(int handle);
+    // False (last error set, the output cut) when a write behind to the
+    // output failed; waits only then.
+    bool WritesSound(int handle);
+    // Batches of one output that may wait to be written behind.
+    static constexpr std::size_t kWritesQueued = 2;
     IOutputWriter& Writer() { return *writer_; }
 
 private:

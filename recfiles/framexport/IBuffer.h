@@ -61,6 +61,10 @@ public:
     // AddRecord until the next Render: it may be written while the next batch
     // fills.
     virtual bool KeepsTextUntilNextRender() const { return false; }
+    // True when it stays until TextWritten answers that Render, whatever is
+    // rendered meanwhile: the text of several Renders may wait to be written.
+    // Every Render of such a renderer is answered by one TextWritten, in order.
+    virtual bool KeepsTextUntilWritten() const { return false; }
 
     void SetTrigger(std::int32_t mode, std::uint32_t id, const std::string& text) {
         triggerMode_ = mode;
@@ -78,8 +82,8 @@ public:
     // The output file the renderer's text goes to was closed: the next text
     // begins a new file.
     virtual void OutputClosed() {}
-    // The text of the last Render handed to a write behind is written; called
-    // on the writing thread.
+    // The text of the oldest Render not yet answered is written (or will not
+    // be); called on the writing thread, or where the text was written.
     virtual void TextWritten() {}
     // Renderers that take a record as its source bytes, and make what they
     // need of it themselves (renderers of ExportFrames build the frame with

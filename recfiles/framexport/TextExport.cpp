@@ -185,7 +185,9 @@ const char* CTxtBuffer::RenderText(TextSlices* pieces) {
             if (pieces != &slices_) *pieces = slices_;
             return pieces->empty() ? nullptr : static_cast<const char*>(pieces->front().data);
         }
-        return JoinSlices(slices_, text_);  // one area: the pieces joined
+        JoinSlices(slices_, text_);  // one area: the pieces joined, which are free again
+        ahead_.Reclaim();
+        return text_.data();
     }
     StreamFence();  // the streamed records are in memory before other threads read them
     const std::uint32_t number = FirstLineNumber();

@@ -59,6 +59,7 @@ public:
     void Reset() override;
     bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
     bool KeepsTextUntilNextRender() const override { return true; }
+    bool KeepsTextUntilWritten() const override { return Ahead(); }
     bool UsesRenderCrew() const override { return RendersText(); }
     void SetRenderCrew(RenderCrew* crew) override;
     void TextWritten() override;

@@ -19,7 +19,8 @@ WriteBehind::~WriteBehind() {
     }
 }
 
-void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner) {
+void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner,
+                         std::size_t most) {
     std::unique_ptr<Lane>& lane = lanes_[handle];
     if (!lane) {
         lane = std::make_unique<Lane>();
@@ -28,7 +29,9 @@ void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& sl
         lane->thread = std::thread([l] { Loop(*l); });
     }
     {
-        std::lock_guard lock(lane->mutex);
+        std::unique_lock lock(lane->mutex);
+        if (most != 0)
+            lane->done.wait(lock, [&] { return lane->jobs.size() + (lane->busy ? 1 : 0) < most; });
         TextSlices copy;
         if (!lane->spare.empty()) {
             copy = std::move(lane->spare.back());
@@ -46,6 +49,13 @@ int WriteBehind::DrainLane(Lane& lane) {
     const int error = lane.error;
     lane.error = 0;
     return error;
+}
+
+bool WriteBehind::Failed(int handle) {
+    auto found = lanes_.find(handle);
+    if (found == lanes_.end()) return false;
+    std::lock_guard lock(found->second->mutex);
+    return found->second->error != 0;
 }
 
 int WriteBehind::Drain(int handle) {
@@ -75,7 +85,7 @@ void WriteBehind::Loop(Lane& lane) {
         if (!skip && error != 0) lane.error = error;
         job.slices.clear();
         lane.spare.push_back(std::move(job.slices));
-        if (lane.jobs.empty()) lane.done.notify_all();
+        lane.done.notify_all();  // a drain, or a hand-over waiting for room
     }
 }
 

@@ -32,7 +32,12 @@ public:
     // bytes not), which must stay as they are until written: then, on the
     // lane's thread, `owner` (when given) hears of it through TextWritten.
     // Called from one thread, as Drain and DrainAll.
-    void Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner = nullptr);
+    // With `most`, waits first until fewer than that many writes of the
+    // handle wait or run.
+    void Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner = nullptr,
+                std::size_t most = 0);
+    // True when a write of the handle failed (Drain tells which); does not wait.
+    bool Failed(int handle);
     // Waits until every write handed over for the handle is done; 0, or the
     // errno of the first failed one (then cleared).
     int Drain(int handle);
