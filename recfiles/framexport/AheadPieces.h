@@ -60,8 +60,7 @@ public:
     }
     // Waits for each piece in order; a piece for which redo(spec) says so is
     // rendered again here. Their text goes to `slices`, their blocks stay
-    // lent until the Reclaim that answers this Collect; the pieces are
-    // forgotten. Returns the bytes.
+    // lent until Reclaim(LastTag()); the pieces are forgotten. Returns the bytes.
     template <typename Redo>
     std::uint64_t Collect(TextSlices& slices, Redo&& redo) {
         slices.clear();
@@ -74,11 +73,14 @@ public:
             length += piece.used;
         }
         std::lock_guard lock(blockMutex_);
-        std::vector<Block*>& group = lent_.emplace_back();
+        auto& [tag, group] = lent_.emplace_back();
+        tag = ++lastTag_;
         for (std::uint32_t p = 0; p < posted_; ++p) group.push_back(pieces_[p]->block);
         posted_ = 0;
         return length;
     }
+    // The tag of the last Collect.
+    std::uint64_t LastTag() const { return lastTag_; }
     // Forgets the pieces, once rendered; what they rendered is dropped.
     void Settle() {
         if (!crew_ || posted_ == 0) return;
@@ -87,14 +89,16 @@ public:
         for (std::uint32_t p = 0; p < posted_; ++p) free_.push_back(pieces_[p]->block);
         posted_ = 0;
     }
-    // The text of the oldest Collect not yet answered is written (or
-    // dropped): its room is free again. Any thread; the Collects are
-    // answered in their order.
-    void Reclaim() {
+    // The text of the Collect of that tag is written (or dropped): its room
+    // is free again. Any thread.
+    void Reclaim(std::uint64_t tag) {
         std::lock_guard lock(blockMutex_);
-        if (lent_.empty()) return;
-        free_.insert(free_.end(), lent_.front().begin(), lent_.front().end());
-        lent_.pop_front();
+        for (auto it = lent_.begin(); it != lent_.end(); ++it) {
+            if (it->first != tag) continue;
+            free_.insert(free_.end(), it->second.begin(), it->second.end());
+            lent_.erase(it);
+            return;
+        }
     }
 
 private:
@@ -151,7 +155,8 @@ private:
     std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Block*> free_;
-    std::deque<std::vector<Block*>> lent_;  // the text of each Collect not yet answered, oldest first
+    std::deque<std::pair<std::uint64_t, std::vector<Block*>>> lent_;  // the text of each Collect not yet answered
+    std::uint64_t lastTag_ = 0;
 };
 
 }  // namespace framexport

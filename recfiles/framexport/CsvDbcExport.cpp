@@ -256,7 +256,7 @@ const char* CCsvDBCBuffer::Render() {
     if (rows_ == 0) return nullptr;
     if (ahead_.On()) {
         JoinSlices(RenderSlices(), text_);  // the pieces joined in one area, which are free again
-        ahead_.Reclaim();
+        ahead_.Reclaim(ahead_.LastTag());
         return text_.data();
     }
     StreamFence();  // the streamed frames are in memory before other threads read them

@@ -72,7 +72,8 @@ public:
     // Completed rows are rendered on the crew while further frames come.
     bool UsesRenderCrew() const override { return true; }
     void SetRenderCrew(RenderCrew* crew) override;
-    void TextWritten() override { ahead_.Reclaim(); }
+    std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
+    void TextWritten(std::uint64_t tag) override { ahead_.Reclaim(tag); }
 
 private:
     // The frame slot of a timed key, -1 for other keys.

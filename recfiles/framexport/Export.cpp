@@ -28,6 +28,7 @@ CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportT
 }
 
 CExport::~CExport() {
+    if (writeBehind_) Reap(true);
     writeBehind_.reset();  // what was handed over is written before the handles go
     // Pieces rendered ahead end before their renderers do.
     for (CChannelBuffer& channel : channels_)
@@ -43,7 +44,8 @@ void CExport::SetWriter(IOutputWriter* writer) {
 
 bool CExport::DrainWrites() {
     if (!writeBehind_) return true;
-    return writeBehind_->DrainAll([this](int handle, int error) { MarkCut(handle, error); }) == 0;
+    const bool reaped = Reap(true);
+    return writeBehind_->DrainAll([this](int handle, int error) { MarkCut(handle, error); }) == 0 && reaped;
 }
 
 bool CExport::DrainWrites(int handle) {
@@ -61,6 +63,8 @@ int CExport::SlotOfHandle(int handle) const {
     if (handle < 0) return -1;
     for (int slot = 0; slot < kFrameXportSlots; ++slot)
         if (handles_[slot] == handle) return slot;
+    for (const Retired& r : retired_)
+        if (r.handle == handle) return r.slot;
     return -1;
 }
 
@@ -438,16 +442,17 @@ bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind
     IBuffer* buffer = channel.Buffer();
     const TextSlices& slices = buffer->RenderSlices();
     // Every Render is answered (TextWritten): here, or by the write behind.
+    const std::uint64_t tag = buffer->RenderTag();
     if (buffer->GetTextLength() == 0) {
-        buffer->TextWritten();
+        buffer->TextWritten(tag);
         return true;
     }
     const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
     if (!behind && !DrainWrites(handle)) {
-        buffer->TextWritten();
+        buffer->TextWritten(tag);
         return false;
     }
-    return WriteSlices(handle, slices, behind, buffer);
+    return WriteSlices(handle, slices, behind, buffer, tag);
 }
 
 bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
@@ -457,6 +462,22 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 }
 
 bool CExport::CloseHandle(int handle) {
+    const int slot = SlotOfHandle(handle);
+    if (slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
+        channels_[slot].Buffer()->KeepsTextUntilWritten() && writeBehind_ && writeBehind_->Busy(handle) &&
+        WritesSound(handle)) {
+        // Closed behind its writes: the next file of the slot need not wait for them.
+        const int fresh = DTU_Create(DTU_KIND_PLAIN);
+        if (fresh >= 0) {
+            const bool ok = BeforeClose(handle);  // what it writes goes behind too
+            writeBehind_->SubmitClose(*writer_, handle);
+            channels_[slot].Buffer()->OutputClosed();
+            retired_.push_back({handle, slot});
+            handles_[slot] = fresh;
+            if (currentHandle_ == handle) currentHandle_ = fresh;
+            return ok;
+        }
+    }
     bool ok = DrainWrites(handle);
     ok = BeforeClose(handle) && ok;
     errno = 0;
@@ -469,6 +490,7 @@ bool CExport::CloseHandle(int handle) {
 
 bool CExport::NextFile() {
     if (!current_) return false;
+    if (!retired_.empty() && !Reap(false)) return false;
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
     // The slot's batches written behind are done before its file is opened or
@@ -492,15 +514,14 @@ bool CExport::NextFile() {
     buffer->ResetTail();
     ++current_->sequence;
     current_->collected = 0;
-    if (!DrainWrites(handle)) return false;
     // A gridded MAT file stays open and grows over rotations.
-    const bool closed = params_.matStep == 0 ? CloseHandle(handle) : BeforeClose(handle);
+    const bool closed = params_.matStep == 0 ? CloseHandle(handle) : DrainWrites(handle) && BeforeClose(handle);
     current_->rotate = false;
     return closed;
 }
 
 bool CExport::Flush(bool close) {
-    bool all = true;
+    bool all = retired_.empty() || Reap(false);
     // Every slot's text goes first, the slots' files written side by side;
     // then, once it is written, each file's tail. A slot whose output failed
     // takes no more bytes; the others are written all the same, so that none
@@ -530,13 +551,15 @@ bool CExport::Flush(bool close) {
         }
         if (ok[slot]) ok[slot] = WriteHeld(channel, handle, true);
     }
-    all = DrainWrites() && all;
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         CChannelBuffer& channel = channels_[slot];
         current_ = &channel;
         const int handle = currentHandle_ = handles_[slot];
         IBuffer* buffer = channel.Buffer();
+        // The tail goes after the text: behind it when the text waits to be
+        // written and stays until then, else once it is written.
+        if (handle >= 0) all = (buffer->KeepsTextUntilWritten() ? WritesSound(handle) : DrainWrites(handle)) && all;
         if (ok[slot] && SlotFailed(handle)) ok[slot] = false;
         if (ok[slot] && handle >= 0 && DTU_IsFileOpened(handle)) {
             const char* tail = buffer->RenderTail();
@@ -608,12 +631,39 @@ void CExport::Abandon() {
 }
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
+    if (writeBehind_ && writeBehind_->Busy(handle)) {
+        // After the text waiting for the file, as a copy.
+        if (!WritesSound(handle) || !AnnounceWrite(handle, length)) return false;
+        if (length != 0) writeBehind_->SubmitBytes(*writer_, handle, data, length);
+        return true;
+    }
     if (!DrainWrites(handle)) return false;
     if (!AnnounceWrite(handle, length)) return false;
     if (length == 0) return true;
     int error = 0;
     if (writer_->Write(handle, data, length, &error) != length) return MarkCut(handle, error);
     return true;
+}
+
+bool CExport::Reap(bool wait) {
+    bool ok = true;
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (!wait && writeBehind_->Busy(it->handle)) {
+            ++it;
+            continue;
+        }
+        const int error = writeBehind_->Drain(it->handle);
+        if (error != 0) {
+            // Its file lacks bytes: it goes, and the slot takes no more.
+            SetFailure(error);
+            if (slotError_[it->slot] == 0) slotError_[it->slot] = lastError_;
+            RemoveOutput(it->handle, lastError_);
+            ok = false;
+        }
+        DTU_Release(it->handle);
+        it = retired_.erase(it);
+    }
+    return ok;
 }
 
 bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
@@ -627,22 +677,22 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     return true;
 }
 
-bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner) {
+bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner, std::uint64_t tag) {
     std::uint64_t length = 0;
     for (const DTU_Slice& s : slices) length += s.length;
     const bool announced = AnnounceWrite(handle, length);
     if (!announced || length == 0) {
-        if (owner) owner->TextWritten();
+        if (owner) owner->TextWritten(tag);
         return announced;
     }
     if (behind) {
         // A few batches wait for the file at most: their text holds memory.
-        writeBehind_->Submit(*writer_, handle, slices, owner, kWritesQueued);
+        writeBehind_->Submit(*writer_, handle, slices, owner, tag, kWritesQueued);
         return true;
     }
     int error = 0;
     const bool whole = writer_->WriteGather(handle, slices, &error) == length;
-    if (owner) owner->TextWritten();
+    if (owner) owner->TextWritten(tag);
     return whole || MarkCut(handle, error);
 }
 

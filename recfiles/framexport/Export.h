@@ -223,11 +223,18 @@ private:
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
     // Rendered slices in one gathering write: written here (after the writes
-    // behind), or handed to the write-behind thread; `owner`, whose text they
-    // are, hears when they are written.
-    bool WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner = nullptr);
+    // behind), or handed to the write-behind thread; `owner`, whose text of
+    // the Render `tag` they are, hears when they are written.
+    bool WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner = nullptr,
+                     std::uint64_t tag = 0);
     // BeforeClose and the close; false when either failed. A cut file goes.
+    // A file whose text is still being written behind is closed behind it:
+    // the slot takes a new handle for its next file meanwhile, and the old
+    // one is reaped (its failure kept, its file removed if cut) once done.
     bool CloseHandle(int handle);
+    // The handles closed behind whose writes are done (all, with `wait`):
+    // false (last error set) when one's file did not get all its bytes.
+    bool Reap(bool wait);
     void DiscardIfCut(int handle);
     // Removes the closed output of the handle and says so: cut by `error`, or
     // (0) left unfinished.
@@ -282,6 +289,12 @@ private:
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
+    // Handles whose files are closed behind their writes, with their slots.
+    struct Retired {
+        int handle;
+        int slot;
+    };
+    std::vector<Retired> retired_;
     std::uint32_t workers_ = 0;
     // AdmitsSources, and the frame builds (version 2, version 3) handed with the sources.
     bool admitsSources_ = false;

@@ -62,9 +62,12 @@ public:
     // fills.
     virtual bool KeepsTextUntilNextRender() const { return false; }
     // True when it stays until TextWritten answers that Render, whatever is
-    // rendered meanwhile: the text of several Renders may wait to be written.
-    // Every Render of such a renderer is answered by one TextWritten, in order.
+    // rendered meanwhile: the text of several Renders may wait to be written,
+    // also to several files. Every Render of such a renderer is answered by
+    // one TextWritten with its tag.
     virtual bool KeepsTextUntilWritten() const { return false; }
+    // The tag of the last Render, which its TextWritten names.
+    virtual std::uint64_t RenderTag() const { return 0; }
 
     void SetTrigger(std::int32_t mode, std::uint32_t id, const std::string& text) {
         triggerMode_ = mode;
@@ -82,9 +85,9 @@ public:
     // The output file the renderer's text goes to was closed: the next text
     // begins a new file.
     virtual void OutputClosed() {}
-    // The text of the oldest Render not yet answered is written (or will not
-    // be); called on the writing thread, or where the text was written.
-    virtual void TextWritten() {}
+    // The text of the Render of that tag is written (or will not be); called
+    // on the writing thread, or where the text was written.
+    virtual void TextWritten(std::uint64_t tag) {}
     // Renderers that take a record as its source bytes, and make what they
     // need of it themselves (renderers of ExportFrames build the frame with
     // `build` where they render it); the bytes stay readable until

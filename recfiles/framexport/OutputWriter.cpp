@@ -28,6 +28,13 @@ public:
 
 }  // namespace
 
+bool IOutputWriter::Close(int handle, int* error) {
+    errno = 0;
+    if (DTU_Close(handle)) return true;
+    *error = errno != 0 ? errno : EIO;
+    return false;
+}
+
 bool IOutputWriter::WriteMat(int handle, const MatVariableSet& set, int* error) {
     // A MAT handle takes the set as DTU_Write's data and gives the length
     // back when the set was written.

@@ -20,6 +20,9 @@ public:
     // The decoded signals of a MAT handle; false when they were not all
     // written, *error then holding the errno value of the failure.
     virtual bool WriteMat(int handle, const MatVariableSet& set, int* error);
+    // Closes the handle's file; false (*error set) when the bytes it held did
+    // not all reach the file.
+    virtual bool Close(int handle, int* error);
     // The slices one after the other; the bytes written, *error as for Write.
     virtual std::uint64_t WriteGather(int handle, const TextSlices& slices, int* error) {
         std::uint64_t total = 0;

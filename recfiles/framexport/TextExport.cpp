@@ -186,7 +186,7 @@ const char* CTxtBuffer::RenderText(TextSlices* pieces) {
             return pieces->empty() ? nullptr : static_cast<const char*>(pieces->front().data);
         }
         JoinSlices(slices_, text_);  // one area: the pieces joined, which are free again
-        ahead_.Reclaim();
+        ahead_.Reclaim(ahead_.LastTag());
         return text_.data();
     }
     StreamFence();  // the streamed records are in memory before other threads read them
@@ -214,8 +214,8 @@ void CTxtBuffer::Reset() {
     count_ = 0;
 }
 
-void CTxtBuffer::TextWritten() {
-    if (Ahead()) ahead_.Reclaim();
+void CTxtBuffer::TextWritten(std::uint64_t tag) {
+    if (Ahead()) ahead_.Reclaim(tag);
 }
 
 void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {

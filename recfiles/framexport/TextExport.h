@@ -62,7 +62,8 @@ public:
     bool KeepsTextUntilWritten() const override { return Ahead(); }
     bool UsesRenderCrew() const override { return RendersText(); }
     void SetRenderCrew(RenderCrew* crew) override;
-    void TextWritten() override;
+    std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
+    void TextWritten(std::uint64_t tag) override;
     bool TakesSources() const override { return Ahead(); }
     bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
     void BeginSources() override;

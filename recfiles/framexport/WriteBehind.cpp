@@ -19,8 +19,7 @@ WriteBehind::~WriteBehind() {
     }
 }
 
-void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner,
-                         std::size_t most) {
+WriteBehind::Lane& WriteBehind::LaneOf(int handle) {
     std::unique_ptr<Lane>& lane = lanes_[handle];
     if (!lane) {
         lane = std::make_unique<Lane>();
@@ -28,19 +27,46 @@ void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& sl
         Lane* l = lane.get();
         lane->thread = std::thread([l] { Loop(*l); });
     }
+    return *lane;
+}
+
+void WriteBehind::Push(Lane& lane, Job job, std::size_t most) {
     {
-        std::unique_lock lock(lane->mutex);
-        if (most != 0)
-            lane->done.wait(lock, [&] { return lane->jobs.size() + (lane->busy ? 1 : 0) < most; });
-        TextSlices copy;
-        if (!lane->spare.empty()) {
-            copy = std::move(lane->spare.back());
-            lane->spare.pop_back();
-        }
-        copy.assign(slices.begin(), slices.end());
-        lane->jobs.push_back(Job{&writer, std::move(copy), owner});
+        std::unique_lock lock(lane.mutex);
+        if (most != 0) lane.done.wait(lock, [&] { return lane.jobs.size() + (lane.busy ? 1 : 0) < most; });
+        lane.jobs.push_back(std::move(job));
     }
-    lane->wake.notify_one();
+    lane.wake.notify_one();
+}
+
+void WriteBehind::Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner,
+                         std::uint64_t tag, std::size_t most) {
+    Lane& lane = LaneOf(handle);
+    TextSlices copy;
+    {
+        std::lock_guard lock(lane.mutex);
+        if (!lane.spare.empty()) {
+            copy = std::move(lane.spare.back());
+            lane.spare.pop_back();
+        }
+    }
+    copy.assign(slices.begin(), slices.end());
+    Push(lane, Job{&writer, std::move(copy), owner, tag, {}, false}, most);
+}
+
+void WriteBehind::SubmitBytes(IOutputWriter& writer, int handle, const void* data, std::size_t length) {
+    Push(LaneOf(handle), Job{&writer, {}, nullptr, 0, std::string(static_cast<const char*>(data), length), false}, 0);
+}
+
+void WriteBehind::SubmitClose(IOutputWriter& writer, int handle) {
+    Push(LaneOf(handle), Job{&writer, {}, nullptr, 0, {}, true}, 0);
+}
+
+bool WriteBehind::Busy(int handle) {
+    auto found = lanes_.find(handle);
+    if (found == lanes_.end()) return false;
+    std::lock_guard lock(found->second->mutex);
+    return !found->second->jobs.empty() || found->second->busy;
 }
 
 int WriteBehind::DrainLane(Lane& lane) {
@@ -74,15 +100,23 @@ void WriteBehind::Loop(Lane& lane) {
         lane.busy = true;
         lock.unlock();
         int error = 0;
-        if (!skip) {
+        if (job.close) {
+            // Closed whatever came before: the file goes as it is.
+            if (!job.writer->Close(lane.handle, &error) && error == 0) error = EIO;
+        } else if (!skip && !job.bytes.empty()) {
+            if (job.writer->Write(lane.handle, job.bytes.data(), static_cast<std::uint32_t>(job.bytes.size()), &error) !=
+                    job.bytes.size() &&
+                error == 0)
+                error = EIO;
+        } else if (!skip) {
             std::uint64_t length = 0;
             for (const DTU_Slice& s : job.slices) length += s.length;
             if (job.writer->WriteGather(lane.handle, job.slices, &error) != length && error == 0) error = EIO;
         }
-        if (job.owner) job.owner->TextWritten();
+        if (job.owner) job.owner->TextWritten(job.tag);
         lock.lock();
         lane.busy = false;
-        if (!skip && error != 0) lane.error = error;
+        if (error != 0 && lane.error == 0) lane.error = error;
         job.slices.clear();
         lane.spare.push_back(std::move(job.slices));
         lane.done.notify_all();  // a drain, or a hand-over waiting for room

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace framexport {
@@ -30,14 +31,21 @@ public:
 
     // The slices' bytes, one after the other (the slices are copied, their
     // bytes not), which must stay as they are until written: then, on the
-    // lane's thread, `owner` (when given) hears of it through TextWritten.
+    // lane's thread, `owner` (when given) hears of it through TextWritten(tag).
     // Called from one thread, as Drain and DrainAll.
     // With `most`, waits first until fewer than that many writes of the
     // handle wait or run.
     void Submit(IOutputWriter& writer, int handle, const TextSlices& slices, IBuffer* owner = nullptr,
-                std::size_t most = 0);
+                std::uint64_t tag = 0, std::size_t most = 0);
+    // Bytes copied here, to be written after what waits for the handle.
+    void SubmitBytes(IOutputWriter& writer, int handle, const void* data, std::size_t length);
+    // Closes the handle's file once what waits for it is written (also after
+    // a failed write); a failed close is kept as a failed write.
+    void SubmitClose(IOutputWriter& writer, int handle);
     // True when a write of the handle failed (Drain tells which); does not wait.
     bool Failed(int handle);
+    // True while writes of the handle wait or run.
+    bool Busy(int handle);
     // Waits until every write handed over for the handle is done; 0, or the
     // errno of the first failed one (then cleared).
     int Drain(int handle);
@@ -60,6 +68,9 @@ private:
         IOutputWriter* writer;
         TextSlices slices;
         IBuffer* owner;
+        std::uint64_t tag;  // of the owner's Render
+        std::string bytes;  // written instead of the slices when not empty
+        bool close = false;
     };
     struct Lane {
         int handle = -1;
@@ -73,6 +84,8 @@ private:
         int error = 0;
         std::thread thread;
     };
+    Lane& LaneOf(int handle);
+    void Push(Lane& lane, Job job, std::size_t most);
     static void Loop(Lane& lane);
     static int DrainLane(Lane& lane);
 

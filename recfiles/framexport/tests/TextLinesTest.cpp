@@ -2,6 +2,7 @@
 #include "recfiles/framexport/AscExport.h"
 #include "recfiles/framexport/CsvExport.h"
 #include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/TrcExport.h"
 
 #include "platform/WorkerPool.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace framexport;
 
@@ -259,6 +261,40 @@ TEST(TextRenderer, ThreadsNeverShowInTheText) {
             EXPECT_TRUE(a == b) << name << " relative " << relative;
         }
     }
+}
+
+TEST(TextRenderer, TextRenderedAheadStaysUntilItsOwnWriteIsDone) {
+    // Three batches rendered ahead on a crew, as a write behind holds them
+    // when a slot's files are written on two threads: the later batch's text
+    // written first frees no room of the earlier one, which is still to be
+    // written, however much is rendered meanwhile.
+    RenderCrew crew(2);
+    CCsvBuffer csv;
+    csv.SetRenderCrew(&crew);
+    auto batch = [&](int first) {
+        for (int i = 0; i < 3 * static_cast<int>(CTxtBuffer::kPiece); ++i) {
+            const ExportFrame f = Frame(0x100 + static_cast<std::uint32_t>(first + i) % 0x700, 0, Bytes(8, first + i),
+                                        static_cast<std::uint64_t>(first + i) * 1000);
+            EXPECT_TRUE(csv.AddRecord(&f, sizeof(f)));
+        }
+        const TextSlices slices = csv.RenderSlices();
+        std::string text;
+        for (const DTU_Slice& s : slices) text.append(static_cast<const char*>(s.data), s.length);
+        csv.Reset();
+        return std::make_tuple(csv.RenderTag(), slices, text);
+    };
+    const auto [firstTag, firstSlices, firstText] = batch(0);
+    const auto [secondTag, secondSlices, secondText] = batch(100000);
+    csv.TextWritten(secondTag);
+    for (int more = 0; more < 4; ++more) {
+        const auto [tag, slices, text] = batch(200000 * (more + 1));
+        csv.TextWritten(tag);
+    }
+    std::string still;
+    for (const DTU_Slice& s : firstSlices) still.append(static_cast<const char*>(s.data), s.length);
+    EXPECT_TRUE(still == firstText);
+    EXPECT_NE(firstText, secondText);
+    csv.TextWritten(firstTag);
 }
 
 }  // namespace
