@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <future>
 #include <utility>
@@ -146,7 +147,11 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
     batch.outLength = last.to + (last.block.compressed() ? last.block.rawLen : last.block.len) - outBase;
     if (batch.stored.size() < to - from) batch.stored.resize(to - from);
     if (batch.out.size() < batch.outLength) batch.out.resize(batch.outLength);
-    if (!ReadAt(kHeaderSize + from, batch.stored.data(), to - from)) return false;
+    {
+        // Batches are filled side by side; the file is read by one at a time.
+        std::lock_guard lock(readMutex_);
+        if (!ReadAt(kHeaderSize + from, batch.stored.data(), to - from)) return false;
+    }
     std::atomic<bool> failed{false};
     Pool().ParallelFor(end - first, [&](std::size_t k) {
         const Piece& p = pieces[first + k];
@@ -198,31 +203,41 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         std::uint64_t delivered = 0;
         std::size_t failedRun = runs.size();
         bool readFailed = false;
+        // The batches read ahead use this frame's pieces: they end before
+        // the pieces go, also when the sink throws.
+        std::deque<std::future<void>> ahead;  // the fills of the batches after the one handed over, in order
+        struct AwaitAhead {
+            std::deque<std::future<void>>& fills;
+            void operator()() {
+                for (std::future<void>& f : fills)
+                    if (f.valid()) f.wait();
+                fills.clear();
+            }
+            ~AwaitAhead() { (*this)(); }
+        } awaitAhead{ahead};
+        auto readAhead = [&](std::size_t k) {
+            Batch& other = batches_[k % kBatches];
+            const auto [first, end] = runs[k];
+            ahead.push_back(Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other); }));
+        };
         FillBatch(pieces, runs[0].first, runs[0].second, batches_[0]);
+        for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
             if (!batch.ok) {
                 failedRun = r;
                 break;
             }
-            std::future<void> next;
-            // The read ahead uses this frame's pieces: it ends before they go,
-            // also when the sink throws.
-            struct AwaitNext {
-                std::future<void>& f;
-                ~AwaitNext() {
-                    if (f.valid()) f.wait();
-                }
-            } await{next};
-            if (r + 1 < runs.size()) {
-                Batch& other = batches_[(r + 1) % kBatches];
-                const auto [first, end] = runs[r + 1];
-                next = Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other); });
-            }
             sink(context, batch.out.data(), static_cast<std::uint32_t>(batch.outLength), expected);
             delivered += batch.outLength;
-            if (next.valid()) next.get();
+            if (!ahead.empty()) {
+                ahead.front().get();
+                ahead.pop_front();
+            }
+            // Into the batch of two hand-overs ago, which the sink now let go.
+            if (r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
         }
+        awaitAhead();  // none fills a batch or reads the file while the rest is read below
         if (failedRun == runs.size()) {
             const Piece& last = pieces.back();
             prev_ = Previous{last.offset, last.offset + kBlockHeaderSize + last.block.len,

@@ -9,6 +9,7 @@
 #include "platform/WorkerPool.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace recstore {
@@ -158,9 +159,11 @@ private:
     std::uint64_t inflateCapacity_ = 0;
     unsigned workers_ = 1;
     std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
-    // Kept from read to read: one filled while the sink works on the next,
-    // and the two it had before, whose bytes it may still read.
-    static constexpr std::size_t kBatches = 4;
+    // Kept from read to read: the batches filled while the sink works on
+    // one, that one, and the two it had before, whose bytes it may still read.
+    static constexpr std::size_t kReadAhead = 2;
+    static constexpr std::size_t kBatches = kReadAhead + 3;
+    std::mutex readMutex_;  // the file, which batches filled side by side read
     Batch batches_[kBatches];
 };
 
