@@ -59,6 +59,15 @@ bool CExport::SetFailure(int error) {
     return false;
 }
 
+bool CExport::OpenCurrentFile() {
+    const int before = lastError_;
+    lastError_ = 0;
+    if (!OpenOutputFile(targetFolder_)) return SetFailure(lastError_);
+    // Another slot's failure, which the run ends with.
+    lastError_ = before;
+    return true;
+}
+
 int CExport::SlotOfHandle(int handle) const {
     if (handle < 0) return -1;
     for (int slot = 0; slot < kFrameXportSlots; ++slot)
@@ -501,10 +510,7 @@ bool CExport::NextFile() {
         return false;
     currentHandle_ = handle;
     if (params_.matStep != 0) DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
-    if (!DTU_IsFileOpened(handle)) {
-        lastError_ = 0;
-        if (!OpenOutputFile(targetFolder_)) return SetFailure(lastError_);
-    }
+    if (!DTU_IsFileOpened(handle) && !OpenCurrentFile()) return false;
     if (!WriteRendered(*current_, handle)) return false;
     if (current_->collected < current_->limit && !current_->rotate) return true;
     IBuffer* buffer = current_->Buffer();
@@ -545,10 +551,7 @@ bool CExport::Flush(bool close) {
         if (params_.matStep != 0)
             DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
         // Opened before rendering: a new file may restart the renderer's numbering.
-        if (!DTU_IsFileOpened(handle)) {
-            lastError_ = 0;
-            if (!OpenOutputFile(targetFolder_)) ok[slot] = SetFailure(lastError_);
-        }
+        if (!DTU_IsFileOpened(handle)) ok[slot] = OpenCurrentFile();
         if (ok[slot]) ok[slot] = WriteHeld(channel, handle, true);
     }
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {

@@ -171,6 +171,9 @@ protected:
     // reading it met). Always false.
     bool TemplateMissing(const std::wstring& path, int error);
     bool SetFailure(int error);
+    // Opens the current slot's file; false, with its error noted, when it
+    // cannot be made. A failure noted before stays the one reported.
+    bool OpenCurrentFile();
     // A write or close of the handle's file failed: the failure is kept and
     // the file, now cut, is removed when it is closed. Always false.
     bool MarkCut(int handle, int error);
