@@ -136,7 +136,8 @@ std::vector<CANFDFileReader::Piece> CANFDFileReader::PlanPieces(const Survey& su
     return pieces;
 }
 
-bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch) {
+bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch,
+                                bool spread) {
     batch.first = first;
     batch.end = end;
     batch.ok = false;
@@ -153,7 +154,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
         if (!ReadAt(kHeaderSize + from, batch.stored.data(), to - from)) return false;
     }
     std::atomic<bool> failed{false};
-    Pool().ParallelFor(end - first, [&](std::size_t k) {
+    auto inflate = [&](std::size_t k) {
         const Piece& p = pieces[first + k];
         const std::uint8_t* in = batch.stored.data() + (p.offset + kBlockHeaderSize - from);
         std::uint8_t* dest = batch.out.data() + (p.to - outBase);
@@ -162,7 +163,15 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
             return;
         }
         if (InflateBlock(dest, p.block.rawLen, in, p.block.len) != 0) failed = true;
-    });
+    };
+    // A batch read ahead is inflated on its own thread, block after block:
+    // the batches ahead keep the threads busy, and calling helpers in costs
+    // more than a block takes. The batch the sink waits for is spread.
+    if (spread) {
+        Pool().ParallelFor(end - first, inflate);
+    } else {
+        for (std::size_t k = 0; k < end - first; ++k) inflate(k);
+    }
     batch.ok = !failed;
     return batch.ok;
 }
@@ -218,9 +227,10 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         auto readAhead = [&](std::size_t k) {
             Batch& other = batches_[k % kBatches];
             const auto [first, end] = runs[k];
-            ahead.push_back(Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other); }));
+            ahead.push_back(
+                Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other, false); }));
         };
-        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0]);
+        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], true);
         for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];

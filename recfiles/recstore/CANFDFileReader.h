@@ -86,7 +86,8 @@ private:
     std::vector<Piece> PlanPieces(const Survey& survey);
     // Reads and inflates the pieces [first, end) into the batch; false when
     // the read fails or a block does not inflate.
-    bool FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch);
+    // With `spread`, its blocks are inflated on the pool's threads side by side.
+    bool FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch, bool spread);
     plat::WorkerPool& Pool();
     bool ReadBlockHeader(std::uint64_t offset, BlockHeader* out);
     bool IsValid(const BlockHeader& block) const;
