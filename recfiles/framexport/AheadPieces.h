@@ -10,6 +10,7 @@
 #include "recfiles/framexport/RenderCrew.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace framexport {
+
+// Text of a renderer's pieces lent to be written beyond which it posts no
+// more pieces until some of it is written.
+inline constexpr std::uint64_t kMostTextLent = std::uint64_t{8} << 20;
 
 // Spec: what the renderer needs to know of a piece; kept with the piece from
 // batch to batch (it may hold room of its own).
@@ -44,7 +49,13 @@ public:
         return pieces_[posted_]->spec;
     }
     // Posts the next piece; `room`: the text room it is expected to take.
+    // While more text than kMostTextLent waits to be written, waits until
+    // some of it is: the text ahead of the file holds memory.
     void Post(std::size_t room) {
+        {
+            std::unique_lock lock(blockMutex_);
+            written_.wait(lock, [this] { return lent_.empty() || lentBytes_ < kMostTextLent; });
+        }
         Piece& piece = *pieces_[posted_++];
         piece.set = this;
         piece.room = room;
@@ -73,9 +84,11 @@ public:
             length += piece.used;
         }
         std::lock_guard lock(blockMutex_);
-        auto& [tag, group] = lent_.emplace_back();
-        tag = ++lastTag_;
-        for (std::uint32_t p = 0; p < posted_; ++p) group.push_back(pieces_[p]->block);
+        Lent& lent = lent_.emplace_back();
+        lent.tag = ++lastTag_;
+        lent.bytes = length;
+        lentBytes_ += length;
+        for (std::uint32_t p = 0; p < posted_; ++p) lent.blocks.push_back(pieces_[p]->block);
         posted_ = 0;
         return length;
     }
@@ -92,18 +105,26 @@ public:
     // The text of the Collect of that tag is written (or dropped): its room
     // is free again. Any thread.
     void Reclaim(std::uint64_t tag) {
-        std::lock_guard lock(blockMutex_);
-        for (auto it = lent_.begin(); it != lent_.end(); ++it) {
-            if (it->first != tag) continue;
-            free_.insert(free_.end(), it->second.begin(), it->second.end());
+        {
+            std::lock_guard lock(blockMutex_);
+            auto it = lent_.begin();
+            while (it != lent_.end() && it->tag != tag) ++it;
+            if (it == lent_.end()) return;
+            free_.insert(free_.end(), it->blocks.begin(), it->blocks.end());
+            lentBytes_ -= it->bytes;
             lent_.erase(it);
-            return;
         }
+        written_.notify_all();
     }
 
 private:
     struct Block {
         RawArea<char> text;
+    };
+    struct Lent {
+        std::uint64_t tag = 0;
+        std::uint64_t bytes = 0;
+        std::vector<Block*> blocks;
     };
     struct Piece {
         AheadPieces* set = nullptr;
@@ -155,7 +176,9 @@ private:
     std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Block*> free_;
-    std::deque<std::pair<std::uint64_t, std::vector<Block*>>> lent_;  // the text of each Collect not yet answered
+    std::condition_variable written_;  // some text lent is written
+    std::deque<Lent> lent_;            // the text of each Collect not yet answered
+    std::uint64_t lentBytes_ = 0;      // its bytes
     std::uint64_t lastTag_ = 0;
 };
 

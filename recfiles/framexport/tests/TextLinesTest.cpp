@@ -9,8 +9,11 @@
 
 #include "FxTestUtil.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 using namespace framexport;
@@ -295,6 +298,41 @@ TEST(TextRenderer, TextRenderedAheadStaysUntilItsOwnWriteIsDone) {
     EXPECT_TRUE(still == firstText);
     EXPECT_NE(firstText, secondText);
     csv.TextWritten(firstTag);
+}
+
+TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
+    // Batches whose text waits to be written, past the most a renderer lends:
+    // the next piece is rendered only once some of it is written.
+    RenderCrew crew(2);
+    CCsvBuffer csv;
+    csv.SetRenderCrew(&crew);
+    int next = 0;
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            const ExportFrame f = Frame(0x100 + static_cast<std::uint32_t>(next) % 0x700, 0, Bytes(8, next),
+                                        static_cast<std::uint64_t>(next) * 1000);
+            EXPECT_TRUE(csv.AddRecord(&f, sizeof(f)));
+        }
+    };
+    std::vector<std::uint64_t> tags;
+    for (std::uint64_t lent = 0; lent < kMostTextLent;) {
+        add(4 * static_cast<int>(CTxtBuffer::kPiece));
+        for (const DTU_Slice& s : csv.RenderSlices()) lent += s.length;
+        tags.push_back(csv.RenderTag());
+        csv.Reset();
+    }
+    std::atomic<bool> added{false};
+    std::thread more([&] {
+        add(2 * static_cast<int>(CTxtBuffer::kPiece));
+        added = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(added);
+    for (const std::uint64_t tag : tags) csv.TextWritten(tag);
+    more.join();
+    EXPECT_TRUE(added);
+    csv.RenderSlices();
+    csv.TextWritten(csv.RenderTag());
 }
 
 }  // namespace
