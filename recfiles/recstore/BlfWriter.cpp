@@ -115,8 +115,24 @@ void BlfWriter::CopySpans(Container& c) {
     c.spans.clear();
 }
 
+void BlfWriter::EnsureCopied(Container& c) {
+    int state = kToCopy;
+    if (c.copy.compare_exchange_strong(state, kCopying, std::memory_order_acq_rel)) {
+        CopySpans(c);
+        c.copy.store(kCopied, std::memory_order_release);
+        c.copy.notify_all();
+        return;
+    }
+    while (state != kCopied) {
+        c.copy.wait(state, std::memory_order_acquire);
+        state = c.copy.load(std::memory_order_acquire);
+    }
+}
+
 void BlfWriter::Settle() {
-    for (Container* c : copying_) c->copied.wait(false, std::memory_order_acquire);
+    // A container no worker has reached yet is copied here: waiting for the
+    // workers to get to it would wait for the containers before it.
+    for (Container* c : copying_) EnsureCopied(*c);
     copying_.clear();
     // The objects of the next container, which no worker copies.
     std::size_t at = pending_.size();
@@ -235,12 +251,10 @@ bool BlfWriter::FlushContainer() {
     if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
     Container* raw = c.get();
     const int level = compressionLevel_;
-    raw->copied.store(false, std::memory_order_relaxed);
+    raw->copy.store(kToCopy, std::memory_order_relaxed);
     copying_.push_back(raw);
     c->done = pool_->Submit([raw, level] {
-        CopySpans(*raw);
-        raw->copied.store(true, std::memory_order_release);
-        raw->copied.notify_all();
+        EnsureCopied(*raw);
         Pack(*raw, level);
     });
     inFlight_.push_back(std::move(c));

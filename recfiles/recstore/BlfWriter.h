@@ -70,11 +70,16 @@ private:
         std::size_t packedSize = 0;
         bool deflated = false;
         bool ok = true;
-        std::atomic<bool> copied{false};  // the spans are in raw
+        std::atomic<int> copy{kCopied};  // where its spans are: kToCopy, kCopying, kCopied (in raw)
         std::future<void> done;
     };
+    static constexpr int kToCopy = 0, kCopying = 1, kCopied = 2;
     // Appends the spans' objects to raw.
     static void CopySpans(Container& c);
+    // Copies the spans of a container handed to a worker, unless a thread
+    // already does; returns once they are in raw. Either the worker or the
+    // caller's Settle copies them, whichever comes first.
+    static void EnsureCopied(Container& c);
     static void Pack(Container& c, int level);
     bool WriteContainer(const Container& c);
     // Waits for the oldest container in flight and writes it.
