@@ -219,7 +219,10 @@ bool CExport::SourceFileEnded() {
     if (params_.splitMode != 2 || !current_) return true;
     firstFile_ = true;
     current_->rotate = true;
-    return Flush(true);
+    // The source file's outputs are whole, or their failure known, before
+    // the next source file is read: a run fails at the file it failed at.
+    const bool flushed = Flush(true);
+    return (retired_.empty() || Reap(true)) && flushed;
 }
 
 SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
