@@ -26,9 +26,10 @@
 #include <string>
 #include <vector>
 
+namespace cloud_data {
+
 namespace {
 
-using namespace cloud_data;
 using cloudtest::CloudFixture;
 using testkit::ClickIn;
 using testkit::TextIn;
@@ -396,3 +397,5 @@ TEST_F(CloudDataTest, BrowsePicksTheFolder) {
 }
 
 }  // namespace
+
+}  // namespace cloud_data
