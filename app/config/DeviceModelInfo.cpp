@@ -88,14 +88,14 @@ const std::vector<int>* PageListOf(int index) {
 
 struct ModelTable {
     std::array<std::unique_ptr<DeviceModelInfo>, kDeviceModelCount> owned;
-    std::array<const DeviceModelInfo*, kDeviceModelCount> slots{};
+    std::array<const DeviceModelInfo*, kDeviceModelCount> bySlot{};
 
     ModelTable() {
         for (int i = 0; i < kDeviceModelCount; ++i) {
             // A row that cannot be built leaves its slot empty; the lookups
             // then answer with their defaults.
             owned[i].reset(new (std::nothrow) DeviceModelInfo(kModelRows[i]));
-            slots[i] = owned[i].get();
+            bySlot[i] = owned[i].get();
         }
     }
 };
@@ -119,7 +119,7 @@ int DeviceModelInfo::GetFirstPageId() const {
 
 const std::array<const DeviceModelInfo*, kDeviceModelCount>& GetDeviceModelTable() {
     static const ModelTable table;
-    return table.slots;
+    return table.bySlot;
 }
 
 const DeviceModelInfo* FindDeviceModel(int index) {

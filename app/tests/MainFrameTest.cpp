@@ -39,7 +39,7 @@
 #include <algorithm>
 #include <set>
 
-using namespace shelltest;
+namespace shelltest {
 
 namespace {
 
@@ -923,3 +923,5 @@ TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
 }
 
 }  // namespace
+
+}  // namespace shelltest

@@ -20,8 +20,6 @@
 
 namespace framexport {
 
-using namespace matrec;
-
 namespace {
 
 // A fixed-size text field that may be full without a terminator.
@@ -473,13 +471,13 @@ void CMatBuffer::Learn(Route& route, const SIGCODEC_CanFdFrame& frame, std::uint
 }
 
 bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
-    if (length < kRecordSize || dbcHandle_ == 0) return false;
+    if (length < matrec::kRecordSize || dbcHandle_ == 0) return false;
     const auto* r = static_cast<const std::uint8_t*>(record);
     SIGCODEC_CanFdFrame frame{};
     frame.id = recstore::GetLe32(r);
-    frame.length = std::min<std::uint8_t>(r[kLength], 64);
-    std::memcpy(frame.data, r + kData, 64);
-    const std::uint8_t kind = r[kFd] ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN;
+    frame.length = std::min<std::uint8_t>(r[matrec::kLength], 64);
+    std::memcpy(frame.data, r + matrec::kData, 64);
+    const std::uint8_t kind = r[matrec::kFd] ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN;
     const void* input = &frame;
     SIGCODEC_CanFrame classic{};
     if (kind == SIGCODEC_KIND_CAN) {
@@ -488,8 +486,9 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
         std::memcpy(classic.data, frame.data, 8);
         input = &classic;
     }
-    const double seconds =
-        static_cast<double>(recstore::GetLe64(r + (relativeTime_ && !gridded_ ? kRelative : kAbsolute))) * 0.000001;
+    const double seconds = static_cast<double>(recstore::GetLe64(
+                               r + (relativeTime_ && !gridded_ ? matrec::kRelative : matrec::kAbsolute))) *
+                           0.000001;
     const std::uint64_t frameKey = static_cast<std::uint64_t>(kind) << 32 | frame.id;
     ++seq_;
     bool stored = false, decoded = false;
@@ -547,7 +546,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (!stored) return false;
     if (count_ == 0) {
         firstRecordBaseTime_ = baseTime_;
-        std::memcpy(first_, r, kRecordSize);
+        std::memcpy(first_, r, matrec::kRecordSize);
     }
     ++count_;
     return true;
@@ -555,7 +554,7 @@ bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
 
 bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) const {
     if (count_ == 0) return false;
-    std::memcpy(out, first_, std::min<std::uint32_t>(length, kRecordSize));
+    std::memcpy(out, first_, std::min<std::uint32_t>(length, matrec::kRecordSize));
     return true;
 }
 
@@ -608,19 +607,20 @@ void CExportForMAT::Build(const SourceRecord& record, bool extended, bool remote
                           std::uint64_t absolute) {
     std::memset(rec_, 0, sizeof(rec_));
     std::uint32_t id = record.id & 0x1FFFFFFFu;
-    if (extended) id |= kExtended;
-    if (remote) id |= kRemote;
+    if (extended) id |= matrec::kExtended;
+    if (remote) id |= matrec::kRemote;
     recstore::PutLe32(rec_, id);
-    rec_[kLength] = record.length;
+    rec_[matrec::kLength] = record.length;
     if (fd) {
-        rec_[kFdFlags] = static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
-        std::memcpy(rec_ + kData, record.data, 64);
-        rec_[kFd] = 1;
+        rec_[matrec::kFdFlags] =
+            static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
+        std::memcpy(rec_ + matrec::kData, record.data, 64);
+        rec_[matrec::kFd] = 1;
     } else {
-        std::memcpy(rec_ + kData, record.data, 8);
+        std::memcpy(rec_ + matrec::kData, record.data, 8);
     }
-    recstore::PutLe64(rec_ + kRelative, relative);
-    recstore::PutLe64(rec_ + kAbsolute, absolute);
+    recstore::PutLe64(rec_ + matrec::kRelative, relative);
+    recstore::PutLe64(rec_ + matrec::kAbsolute, absolute);
 }
 
 bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
@@ -641,9 +641,9 @@ bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, OutputRecord* 
 
 void CExportForMAT::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
     CChannelBuffer* channel = CurrentChannel();
-    std::uint8_t first[kRecordSize];
-    if (channel && channel->HasBuffer() && channel->Buffer()->PeekRecords(first, kRecordSize, index))
-        *out = recstore::GetLe64(first + kRelative);
+    std::uint8_t first[matrec::kRecordSize];
+    if (channel && channel->HasBuffer() && channel->Buffer()->PeekRecords(first, matrec::kRecordSize, index))
+        *out = recstore::GetLe64(first + matrec::kRelative);
 }
 
 bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
@@ -679,15 +679,15 @@ bool CExportForMAT::WriteHeld(CChannelBuffer& channel, int handle, bool mayWrite
 namespace {
 
 // The identifier bits 0-28 of the word at 0; the absolute time at 88.
-bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
-    if (size < kRecordSize) return false;
+bool ReadMatDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < matrec::kRecordSize) return false;
     out->word = LoadLe32(record) & 0x1FFFFFFF;
-    out->time = LoadLe64(record + kAbsolute) / 100;
+    out->time = LoadLe64(record + matrec::kAbsolute) / 100;
     return true;
 }
 
 }  // namespace
 
-const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>, {ReadDiSample}};
+const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>, {ReadMatDiSample}};
 
 }  // namespace framexport

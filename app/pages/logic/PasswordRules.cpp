@@ -8,7 +8,7 @@
 namespace {
 
 constexpr UINT kStrSupported = 796;
-constexpr UINT kStrNotSupported = 797;
+constexpr UINT kStrPasswordNotSupported = 797;
 constexpr UINT kStrSwitchedOn = 798;
 constexpr UINT kStrSwitchedOff = 799;
 constexpr UINT kStrStateUnread = 808;
@@ -32,7 +32,7 @@ std::wstring KeepPasswordText(const std::wstring& text) {
 }
 
 PasswordMgrView GetPasswordMgrView(int connKind, int state) {
-    PasswordMgrView view{kStrNotSupported, kStrSwitchedOff};
+    PasswordMgrView view{kStrPasswordNotSupported, kStrSwitchedOff};
     if (connKind == DevConnTervixFdNet) {
         view.supportText = kStrSupported;
         view.onText = kStrSwitchedOn;
@@ -40,7 +40,7 @@ PasswordMgrView GetPasswordMgrView(int connKind, int state) {
     } else if (connKind == DevConnUsb) {
         const bool supported = PasswordSupported(state);
         const bool on = PasswordSwitchedOn(state);
-        view.supportText = supported ? kStrSupported : kStrNotSupported;
+        view.supportText = supported ? kStrSupported : kStrPasswordNotSupported;
         view.onText = on ? kStrSwitchedOn : kStrSwitchedOff;
         view.switchOn = supported && !on;
         view.switchOff = view.change = view.forgotten = supported && on;

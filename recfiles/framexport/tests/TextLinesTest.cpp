@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-using namespace framexport;
+namespace framexport {
 
 namespace {
 
@@ -262,3 +262,5 @@ TEST(TextRenderer, ThreadsNeverShowInTheText) {
 }
 
 }  // namespace
+
+}  // namespace framexport

@@ -25,9 +25,10 @@
 #include <string>
 #include <vector>
 
+namespace search_net {
+
 namespace {
 
-using namespace search_net;
 using testkit::PageHarness;
 
 constexpr int kNetModel = 8;
@@ -329,3 +330,5 @@ TEST_F(SearchDialogTest, TextsFitInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace search_net
