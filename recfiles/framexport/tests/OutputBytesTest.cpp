@@ -23,7 +23,7 @@ using namespace fxtest;
 
 namespace {
 
-const std::string kBytesRecord = std::string(LS_SOURCE_DIR) + "/recfiles/framexport/tests/output_bytes/record.txt";
+const std::string kBytesRecord = testkit::SourceDir() + "/recfiles/framexport/tests/output_bytes/record.txt";
 
 bool UpdatingBytesRecord() {
     const char* v = std::getenv("LS_UPDATE_GOLDEN");
