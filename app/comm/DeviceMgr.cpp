@@ -146,7 +146,7 @@ void CDeviceMgr::SetCurrentDevice(const DevConnectInfo* device) {
 
 int CDeviceMgr::ConnectDevice(const DevConnectInfo* device) {
     // A device reached by its address is connected as it is.
-    if (!Transport().OpensDevices()) return device && GetCurDevice().Model == device->Model ? 1 : 0;
+    if (!Connection().OpensDevices) return device && GetCurDevice().Model == device->Model ? 1 : 0;
     if (device) SetCurrentDevice(device);
     return OpenDevice(m_curIndex.load());
 }
@@ -166,7 +166,7 @@ int CDeviceMgr::EnumUsbInterfaces(const DeviceInterfaceGuid& guid) {
 
 int CDeviceMgr::GetDeviceCount() {
     // A device reached by its address is the one there is.
-    if (!Transport().OpensDevices()) return 1;
+    if (!Connection().OpensDevices) return 1;
     DeviceInterfaceGuid guid{};
     if (!GetModelInterfaceGuid(m_curModel.load(), &guid)) return 0;
     return EnumUsbInterfaces(guid);
@@ -218,7 +218,7 @@ int CDeviceMgr::CloseDevice(int index) {
 // Model detection ---------------------------------------------------------------------------------
 
 DevConnectInfo CDeviceMgr::DetectUsbDeviceModel() {
-    if (!Transport().OpensDevices()) return GetCurDevice();
+    if (!Connection().OpensDevices) return GetCurDevice();
     const DevConnectInfo remembered = GetCurDevice();
     DevConnectInfo result;
     result.Model = -1;

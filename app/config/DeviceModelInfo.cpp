@@ -344,3 +344,62 @@ const DevTypeCodeRow* FindDevTypeCodeRow(int index) {
         if (kDevTypeCodes[i].Index == index) return &kDevTypeCodes[i];
     return nullptr;
 }
+
+// Connection kinds ----------------------------------------------------------------
+
+namespace {
+
+// A column a row does not name holds its default: false, None, the first form.
+constexpr ConnectionKindRow kConnectionKindRows[] = {
+    // Also what an unknown kind answers.
+    {.Kind = DevConnNone, .MenuEntry = kNetworkDeviceEntry},
+    {.Kind = DevConnUsb,
+     .OpensDevices = true,
+     .RestoresFactory = true,
+     .Password = DevicePasswordGate::StateWord,
+     .ConfigRead = JsonConfigRead::WholeImage},
+    {.Kind = DevConnTervixNet,
+     .MenuEntry = kNetworkDeviceEntry,
+     .Address = DeviceAddress::Ip,
+     .TervixReceive = true,
+     .ConfigFromDevice = true,
+     .RestoresFactory = true,
+     .WritesFactoryConfigWhenRefused = true,
+     .Versions = BoardVersionForm::BcdAndBuildByte},
+    {.Kind = DevConnTervixFdNet,
+     .MenuEntry = kNetworkDeviceEntry,
+     .Address = DeviceAddress::Ip,
+     .TervixFdReceive = true,
+     .ConfigFromDevice = true,
+     .RestoresFactory = true,
+     .Password = DevicePasswordGate::EachCommand,
+     .ConfigRead = JsonConfigRead::WholeImage,
+     .Versions = BoardVersionForm::BcdAndBuildWords,
+     .DeviceFiles = true,
+     .RestartCommand = true},
+    {.Kind = DevConnCloud,
+     .MenuEntry = kCloudDeviceEntry,
+     .Address = DeviceAddress::CloudId,
+     .ConfigFromDevice = true,
+     .ConfigRead = JsonConfigRead::SizeThenImage,
+     .Versions = BoardVersionForm::VersionWords,
+     .CloudAccount = true,
+     .ConfirmsRecordingCommands = true,
+     .LinkSettingsReadOnly = true,
+     .CancelsFirmwareUpdate = true},
+};
+
+}  // namespace
+
+const ConnectionKindRow& GetConnectionKind(int kind) {
+    for (const ConnectionKindRow& row : kConnectionKindRows)
+        if (row.Kind == kind) return row;
+    return kConnectionKindRows[0];
+}
+
+int DeviceMenuEntry(int model, int kind) {
+    const ConnectionKindRow& row = GetConnectionKind(kind);
+    if (!row.ChosenByModel()) return row.MenuEntry;
+    const int family = FindDeviceModel(model) ? GetModelFamily(model) : FamilyUnknown;
+    return family == FamilyNetIni || family == FamilyFdNetJson ? kNetworkDeviceEntry : model;
+}
