@@ -15,23 +15,6 @@
 #include <cstring>
 #include <optional>
 
-namespace {
-
-std::wstring FormatBcdVersion(std::uint16_t v) {
-    const int d3 = (v >> 12) & 0xF, d2 = (v >> 8) & 0xF, d1 = (v >> 4) & 0xF, d0 = v & 0xF;
-    if (d3 != 0) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
-    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
-}
-
-std::wstring FormatBcdByte(std::uint8_t v) { return plat::WFormat(L"%1d%1d", (v >> 4) & 0xF, v & 0xF); }
-
-std::wstring FormatVersionWord(std::uint16_t v) {
-    if (v & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", (v >> 12) & 0x7, (v >> 8) & 0xF, v & 0xFF);
-    return plat::WFormat(L"%1d.%1d", (v >> 8) & 0xFF, v & 0xFF);
-}
-
-}  // namespace
-
 void CMainFrame::OnSetRealTimeClock() {
     CMainFrameBusyGuard busy(this);
     if (auto& d = GetShellDialogs().setRealTimeClock) d(this);
@@ -89,21 +72,10 @@ void CMainFrame::OnDeviceInfo() {
         return;
     }
     const BoardInfoRecord& board = *read->value;
-    fw = FormatBcdVersion(board.fw_Version);
-    hw = FormatBcdVersion(board.hw_Version);
+    DeviceVersionTexts versions = BoardVersionTexts(board, mgr->Connection().Versions);
+    fw = std::move(versions.firmware);
+    hw = std::move(versions.hardware);
     sn = AnsiToWide(std::string(board.str_Serial_Num, strnlen(board.str_Serial_Num, sizeof(board.str_Serial_Num))));
-    switch (mgr->GetConnKind()) {
-    case DevConnTervixNet: fw += L"." + FormatBcdByte(static_cast<std::uint8_t>(board.further[0] & 0xFF)); break;
-    case DevConnTervixFdNet:
-        hw += plat::WFormat(L".%d", board.further[0]);
-        fw += plat::WFormat(L".%d", board.further[1]);
-        break;
-    case DevConnCloud:
-        fw = FormatVersionWord(board.fw_Version);
-        hw = FormatVersionWord(board.hw_Version);
-        break;
-    default: break;
-    }
     showDialog();
 }
 

@@ -36,19 +36,6 @@ int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out) {
     return 1;
 }
 
-std::wstring FormatBcdVersion(std::uint16_t value) {
-    const int d3 = value >> 12 & 15, d2 = value >> 8 & 15, d1 = value >> 4 & 15, d0 = value & 15;
-    if (d3) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
-    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
-}
-
-std::wstring FormatBcdByte(std::uint8_t value) { return plat::WFormat(L"%1d%1d", value >> 4, value & 15); }
-
-std::wstring FormatVersionWord(std::uint16_t value) {
-    if (value & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", value >> 12 & 7, value >> 8 & 15, value & 255);
-    return plat::WFormat(L"%1d.%1d", value >> 8, value & 255);
-}
-
 CDeviceMgr* CDeviceMgr::GetInstance() {
     static CDeviceMgr* instance = [] {
         DeviceMgrTransports t;
