@@ -46,7 +46,8 @@ void CMainFrame::OnDeviceInfo() {
         if (auto& d = GetShellDialogs().deviceInfo) d(this, fw, hw, sn);
     };
     if (family == FamilyFdNetJson) CPageManager::GetInstance().ShowPage(43);
-    if (family == FamilyFdUsbJson && cur.ConnKind == DevConnUsb) {
+    // A CAN FD USB logger opened by its index tells its versions in its information record.
+    if (family == FamilyFdUsbJson && GetConnectionKind(cur.ConnKind).OpensDevices) {
         const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
             MiniDevInfo info;
             return devices.GetDevInfo(&info) ? std::optional(info) : std::nullopt;
@@ -108,7 +109,7 @@ void CMainFrame::RecordingCommand(int start) {
         return;
     }
     IDeviceMgr* mgr = DeviceMgr();
-    if (mgr->GetConnKind() == DevConnCloud &&
+    if (mgr->Connection().ConfirmsRecordingCommands &&
         ShowMessageBox(this, LoadLangString(start ? IDS_CLOUD_RESUME_CONFIRM : IDS_CLOUD_PAUSE_CONFIRM), MSG_KIND_WARNING,
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -189,39 +190,29 @@ void CMainFrame::OnRestoreFactoryConfig() {
         if (!done) return std::nullopt;
         return done->value != FALSE;
     };
-    switch (mgr->GetConnKind()) {
-    case DevConnTervixFdNet: {
-        std::wstring message;
-        BOOL failed = FALSE;
-        if (!VerifyDevicePassword(message, &failed)) {
-            std::wstring text = pagesReset + L"\n" + LoadLangString(IDS_FACTORY_FAILED);
-            if (failed && !message.empty()) text += L"\n" + message;
-            ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
-            return;
-        }
-        const auto restored = restore();
-        if (!restored) return;
-        if (*restored) offerFetch();
-        else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
-        break;
-    }
-    case DevConnTervixNet: {
-        // A device that refuses gets the reset configuration written instead.
-        const auto restored = restore();
-        if (!restored) return;
-        if (*restored) offerFetch();
-        else OnDownloadConfig();
-        break;
-    }
-    case DevConnUsb: {
-        const auto restored = restore();
-        if (!restored) return;
-        if (*restored) report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
-        else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
-        break;
-    }
-    default:
+    const ConnectionKindRow& reached = mgr->Connection();
+    // A device that restores no factory settings by command gets the factory configuration written.
+    if (!reached.RestoresFactory) {
         OnDownloadConfig();
-        break;
+        return;
+    }
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        std::wstring text = pagesReset + L"\n" + LoadLangString(IDS_FACTORY_FAILED);
+        if (failed && !message.empty()) text += L"\n" + message;
+        ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
+        return;
+    }
+    const auto restored = restore();
+    if (!restored) return;
+    if (*restored) {
+        // Where the configuration is the device's, the user is offered the one it now holds.
+        if (reached.ConfigFromDevice) offerFetch();
+        else report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
+    } else if (reached.WritesFactoryConfigWhenRefused) {
+        OnDownloadConfig();
+    } else {
+        report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
     }
 }

@@ -164,13 +164,13 @@ std::wstring UnreadableSearchText(const NetListenReport& report) {
 }
 
 std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, const DeviceReplyDetail& detail) {
-    // A USB device has no address to name.
-    const bool usb = device.ConnKind == DevConnUsb;
+    // A device opened by its index has no address to name.
+    const bool byIndex = GetConnectionKind(device.ConnKind).OpensDevices;
     switch (reply) {
     case DeviceReply::NoAnswer:
-        return usb ? LoadLangString(kStrUsbNoAnswer) : TextWithDeviceAddress(kStrNoAnswer, device);
+        return byIndex ? LoadLangString(kStrUsbNoAnswer) : TextWithDeviceAddress(kStrNoAnswer, device);
     case DeviceReply::Unreadable:
-        return usb ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
+        return byIndex ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
     case DeviceReply::Garbled:
         return Filled(LoadLangString(kStrGarbled),
                       {AddressOf(device), GarbledParts(detail.unreadableBytes, detail.overlongDatagrams,
@@ -185,7 +185,8 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
 BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply) {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (reply) *reply = DeviceReply::Unknown;
-    if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
+    // Other devices guard their commands otherwise, or not at all.
+    if (mgr->Connection().Password != DevicePasswordGate::EachCommand) return TRUE;
     if (failed) *failed = FALSE;
     // A device that does not answer judged no password: asking for one, or
     // blaming the one typed, would send the user the wrong way. Why it did not

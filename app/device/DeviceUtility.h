@@ -67,7 +67,8 @@ std::wstring PortInUseText(const DeviceReplyDetail& port);
 std::wstring UnreadableSearchText(const NetListenReport& report);
 
 // Lets a command go ahead on a device that may be password protected. Only a
-// device on the TERVIXFD network protocol is asked: first with the empty
+// device whose connection checks every guarded command
+// (DevicePasswordGate::EachCommand: the TERVIXFD network) is asked: first with the empty
 // password, then with what the user types. A refused password sets *failed
 // and message to the failure text; a device that does not answer sets *failed
 // and message to a text naming its address, without asking for a password; a
