@@ -109,8 +109,9 @@ void CDialogBatchConfig::OnPick() {
 bool CDialogBatchConfig::PassPasswordGate() {
     IDeviceMgr* mgr = GetDeviceMgr();
     int state = 0;
-    const bool stateRead = mgr->GetConnKind() != DevConnTervixFdNet && mgr->GetPasswordState(&state);
-    switch (DecideBatchPasswordGate(mgr->GetConnKind(), stateRead, state, m_verified != 0)) {
+    const DevicePasswordGate gate = mgr->Connection().Password;
+    const bool stateRead = gate != DevicePasswordGate::EachCommand && mgr->GetPasswordState(&state);
+    switch (DecideBatchPasswordGate(gate, stateRead, state, m_verified != 0)) {
     case BatchPasswordGate::None: return true;
     case BatchPasswordGate::Verify: {
         std::wstring message;
