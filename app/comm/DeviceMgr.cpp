@@ -5,7 +5,7 @@
 
 #include "app/device/DeviceNotify.h"
 #include "app/comm/CloudTransport.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
@@ -21,12 +21,6 @@
 #include "platform/ProgramDir.h"
 
 #include <cstring>
-
-DWORD GetModelDeviceType(int model) {
-    if (model < 0 || model >= kDeviceModelCount) return 0;
-    const ModelFamilyUsbRow* row = FindModelUsbRow(model);
-    return row ? static_cast<DWORD>(row->UsbDevType) : 0;
-}
 
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out) {
     if (model < 0 || model >= kDeviceModelCount) return 0;

@@ -2,7 +2,7 @@
 
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/comm/TervixFdPayload.h"
 #include "app/comm/TervixNetPayload.h"
 #include "app/config/CANFDDeviceStatus.h"

@@ -1,5 +1,7 @@
 #include "app/config/DeviceModelInfo.h"
 
+#include "app/config/IDeviceMgr.h"  // GetModelDeviceType
+
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -325,6 +327,12 @@ const ModelFamilyUsbRow* FindModelUsbRow(int index) {
     for (const ModelFamilyUsbRow& row : kFamilyUsbRows)
         if (row.Family == info->Row().Family) return &row;
     return nullptr;
+}
+
+DWORD GetModelDeviceType(int model) {
+    if (model < 0 || model >= kDeviceModelCount) return 0;
+    const ModelFamilyUsbRow* row = FindModelUsbRow(model);
+    return row ? static_cast<DWORD>(row->UsbDevType) : 0;
 }
 
 const std::array<DevTypeCodeRow, kDevTypeCodeRows + 1>& GetDevTypeCodeTable() { return kDevTypeCodes; }

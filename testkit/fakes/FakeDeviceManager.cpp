@@ -1,6 +1,6 @@
 #include "testkit/fakes/FakeDeviceManager.h"
 
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"

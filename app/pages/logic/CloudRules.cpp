@@ -1,6 +1,6 @@
 #include "app/pages/logic/CloudRules.h"
 
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/pages/logic/DeviceTexts.h"

@@ -2,7 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/DeviceModelInfo.h"

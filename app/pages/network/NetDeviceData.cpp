@@ -5,7 +5,7 @@
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/CANFDJson.h"
