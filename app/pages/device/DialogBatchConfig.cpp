@@ -40,7 +40,7 @@ constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
 
 }  // namespace
 
-CDialogBatchConfig::CDialogBatchConfig(CNimbraDevMgr* cloud, QWidget* parent)
+CDialogBatchConfig::CDialogBatchConfig(ICloudAccount* cloud, QWidget* parent)
     : CBaseDlg(kTemplate, parent), m_cloud(cloud), m_clock([] {
           SYSTEMTIME now;
           plat::GetLocalTime(&now);
