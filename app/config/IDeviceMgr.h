@@ -11,6 +11,7 @@
 #include "app/config/ByteBuffer.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/config/NetDevInfo.h"
+#include "foundation/InstalledSeam.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 #include "skyconf/NvxTypes.h"
@@ -410,22 +411,11 @@ private:
     DevConnectInfo m_device;
 };
 
-namespace devmgr_detail {
-inline std::atomic<IDeviceMgr*>& Slot() {
-    static std::atomic<IDeviceMgr*> slot{nullptr};
-    return slot;
-}
-}  // namespace devmgr_detail
-
 // The process-wide device manager: the installed one, else the no-device
 // manager. Never null; callers may keep the pointer only while nothing else
 // is installed.
-inline IDeviceMgr* GetDeviceMgr() {
-    if (IDeviceMgr* mgr = devmgr_detail::Slot().load()) return mgr;
-    static CNoDeviceMgr none;
-    return &none;
-}
+inline IDeviceMgr* GetDeviceMgr() { return CInstalledSeam<IDeviceMgr, CNoDeviceMgr>::Get(); }
 
 // Installs a manager (null: back to the no-device manager) and returns the
 // one installed before. The installed object must outlive its installation.
-inline IDeviceMgr* InstallDeviceMgr(IDeviceMgr* mgr) { return devmgr_detail::Slot().exchange(mgr); }
+inline IDeviceMgr* InstallDeviceMgr(IDeviceMgr* mgr) { return CInstalledSeam<IDeviceMgr, CNoDeviceMgr>::Install(mgr); }

@@ -7,6 +7,7 @@
 // installed, GetCloudAccount answers with an account whose cloud library is
 // missing: nothing is logged in, nothing opens, every request fails.
 #include "foundation/CallLane.h"
+#include "foundation/InstalledSeam.h"
 #include "skyconf/NvxTypes.h"
 
 #include <atomic>
@@ -101,23 +102,12 @@ private:
     CCallLane m_lane;
 };
 
-namespace cloudaccount_detail {
-inline std::atomic<ICloudAccount*>& Slot() {
-    static std::atomic<ICloudAccount*> slot{nullptr};
-    return slot;
-}
-}  // namespace cloudaccount_detail
-
 // The process-wide cloud account: the installed one, else the one without a
 // library. Never null.
-inline ICloudAccount* GetCloudAccount() {
-    if (ICloudAccount* account = cloudaccount_detail::Slot().load()) return account;
-    static CNoCloudAccount none;
-    return &none;
-}
+inline ICloudAccount* GetCloudAccount() { return CInstalledSeam<ICloudAccount, CNoCloudAccount>::Get(); }
 
 // Installs an account (null: back to the one without a library) and returns
 // the one installed before. The installed object must outlive its installation.
 inline ICloudAccount* InstallCloudAccount(ICloudAccount* account) {
-    return cloudaccount_detail::Slot().exchange(account);
+    return CInstalledSeam<ICloudAccount, CNoCloudAccount>::Install(account);
 }

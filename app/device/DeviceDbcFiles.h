@@ -4,8 +4,8 @@
 // with InstallDeviceDbcFiles when it is made; tests install their own. Until
 // one is installed no channel has a file and no signal is found.
 #include "dbc/sigcodec/SigCodec.h"
+#include "foundation/InstalledSeam.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,22 +34,11 @@ public:
     bool FindSignal(int, std::uint32_t, const std::string&, DbcSelectedSignal&) const override { return false; }
 };
 
-namespace devicedbc_detail {
-inline std::atomic<IDeviceDbcFiles*>& Slot() {
-    static std::atomic<IDeviceDbcFiles*> slot{nullptr};
-    return slot;
-}
-}  // namespace devicedbc_detail
-
 // The process-wide DBC files: the installed ones, else none. Never null.
-inline IDeviceDbcFiles* GetDeviceDbcFiles() {
-    if (IDeviceDbcFiles* files = devicedbc_detail::Slot().load()) return files;
-    static CNoDeviceDbcFiles none;
-    return &none;
-}
+inline IDeviceDbcFiles* GetDeviceDbcFiles() { return CInstalledSeam<IDeviceDbcFiles, CNoDeviceDbcFiles>::Get(); }
 
 // Installs the files (null: back to none) and returns those installed before.
 // The installed object must outlive its installation.
 inline IDeviceDbcFiles* InstallDeviceDbcFiles(IDeviceDbcFiles* files) {
-    return devicedbc_detail::Slot().exchange(files);
+    return CInstalledSeam<IDeviceDbcFiles, CNoDeviceDbcFiles>::Install(files);
 }
