@@ -755,6 +755,15 @@ TEST_F(MainFrameTest, FactoryRestoreAsksFirstAndSaysWhatWasResetAndWhatFailed) {
     EXPECT_LT(At("Load:30"), At("DownloadToDevice:8"));
     EXPECT_EQ(devices.factoryCalls, 1);
 
+    // A cloud device is not asked to restore anything: the reset configuration is downloaded.
+    Switch(12, DevConnCloud);
+    Log().clear();
+    devices.factoryCalls = 0;
+    boxes.answers = {IDOK};
+    frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+    EXPECT_LT(At("ResetToDefaults:12"), At("DownloadToDevice:12"));
+    EXPECT_EQ(devices.factoryCalls, 0);
+
     // A restored network device offers to fetch its configuration.
     Switch(15, DevConnTervixFdNet);
     devices.commandResult = TRUE;
