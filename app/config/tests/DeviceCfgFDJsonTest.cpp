@@ -601,16 +601,24 @@ TEST_F(DeviceCfgFDJsonTest, UploadTakesTheTransportOfTheConnection) {
         int kind;
         bool hasImage;
         int result;
+        // What is asked of the device manager: one read of the whole image over
+        // USB and the TERVIXFD network; over the cloud its size, then that many bytes.
+        std::vector<std::string> asked;
     };
-    for (const Case& c : {Case{DevConnUsb, true, 1}, Case{DevConnTervixFdNet, true, 1}, Case{DevConnCloud, true, 1},
-                          Case{DevConnTervixNet, true, 0}, Case{DevConnNone, true, 0}, Case{DevConnCloud, false, 0},
-                          Case{DevConnUsb, false, 0}}) {
+    const std::vector<std::string> whole = {"ReadDeviceConfig"};
+    const std::vector<std::string> sized = {"GetDeviceConfigSize", "GetDeviceConfig"};
+    for (const Case& c : {Case{DevConnUsb, true, 1, whole}, Case{DevConnTervixFdNet, true, 1, whole},
+                          Case{DevConnCloud, true, 1, sized}, Case{DevConnTervixNet, true, 0, {}},
+                          Case{DevConnNone, true, 0, {}}, Case{DevConnCloud, false, 0, {"GetDeviceConfigSize"}},
+                          Case{DevConnUsb, false, 0, whole}}) {
         SCOPED_TRACE(c.kind);
         Connect(c.kind);
         if (c.hasImage) fake.deviceImage = image;
         else fake.deviceImage = std::string();
+        fake.ClearCalls();
         CDeviceCfgFDJson cfg(18);
         EXPECT_EQ(cfg.UploadFromDevice(0), c.result);
+        EXPECT_EQ(fake.Calls(), c.asked);
         CANFDDeviceCfg got;
         cfg.GetDevInfo(&got, nullptr);
         EXPECT_EQ(got.DevName, c.result ? "remote" : "");

@@ -38,7 +38,7 @@ constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
 
 }  // namespace
 
-CDialogBatchConfig::CDialogBatchConfig(CNimbraDevMgr* cloud, QWidget* parent)
+CDialogBatchConfig::CDialogBatchConfig(ICloudAccount* cloud, QWidget* parent)
     : CBaseDlg(batch_config::kTemplate, parent), m_cloud(cloud), m_clock([] {
           SYSTEMTIME now;
           plat::GetLocalTime(&now);
@@ -107,8 +107,9 @@ void CDialogBatchConfig::OnPick() {
 bool CDialogBatchConfig::PassPasswordGate() {
     IDeviceMgr* mgr = GetDeviceMgr();
     int state = 0;
-    const bool stateRead = mgr->GetConnKind() != DevConnTervixFdNet && mgr->GetPasswordState(&state);
-    switch (DecideBatchPasswordGate(mgr->GetConnKind(), stateRead, state, m_verified != 0)) {
+    const DevicePasswordGate gate = mgr->Connection().Password;
+    const bool stateRead = gate != DevicePasswordGate::EachCommand && mgr->GetPasswordState(&state);
+    switch (DecideBatchPasswordGate(gate, stateRead, state, m_verified != 0)) {
     case BatchPasswordGate::None: return true;
     case BatchPasswordGate::Verify: {
         std::wstring message;

@@ -4,7 +4,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NimbraDevMgr.h"
+#include "app/device/CloudAccount.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
@@ -45,9 +45,9 @@ const QString kStateLinesSample = QStringLiteral("X\nX");
 
 }  // namespace
 
-CDialogCloudDeviceData::CDialogCloudDeviceData(CNimbraDevMgr* cloud, QWidget* parent)
+CDialogCloudDeviceData::CDialogCloudDeviceData(ICloudAccount* cloud, QWidget* parent)
     : CBaseDlg(kTemplate, parent),
-      m_cloud(cloud ? cloud : CNimbraDevMgr::GetInstance()),
+      m_cloud(cloud ? cloud : GetCloudAccount()),
       m_clock([] { return QDateTime::currentDateTime(); }) {
     // Queued even from the UI thread: reports arrive in the order posted. A
     // report still queued when the window goes is dropped with it.
@@ -193,7 +193,7 @@ void CDialogCloudDeviceData::OnFetchList() {
     // The device gets the range as it stands, a start after the end included.
     const std::uint64_t start = CloudListTime(Ctrl<QDateTimeEdit>(IDC_START_TIME)->dateTime().toSecsSinceEpoch());
     const std::uint64_t end = CloudListTime(Ctrl<QDateTimeEdit>(IDC_END_TIME)->dateTime().toSecsSinceEpoch());
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     std::shared_ptr<std::atomic<bool>> cancel = m_listCancel;
     m_relay.Run(
         cloud->Lane(),
@@ -292,7 +292,7 @@ int CDialogCloudDeviceData::DownloadOne(const NVX_RecFileEntry& file) {
     m_lastPosted = kNothingPosted;
     NVX_RecFileRequest request{requestName.data(), 0, ++m_sequence, localPath.data(),
                                &CDialogCloudDeviceData::CloudFileProgress, this};
-    return m_cloud->Api().ExecCmd(handle, NVX_CMD_GET_REC_FILE, &request, nullptr);
+    return m_cloud->ExecCmd(handle, NVX_CMD_GET_REC_FILE, &request, nullptr);
 }
 
 DWORD CDialogCloudDeviceData::Run() {

@@ -4,8 +4,8 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
-#include "app/comm/NimbraDevMgr.h"
+#include "app/device/NetAddressHelpers.h"
+#include "app/device/CloudAccount.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
@@ -53,9 +53,9 @@ QUrl WebPlatformUrl(const std::wstring& host) {
 
 }  // namespace
 
-CDialogCloudDevices::CDialogCloudDevices(CNimbraDevMgr* cloud, QWidget* parent)
+CDialogCloudDevices::CDialogCloudDevices(ICloudAccount* cloud, QWidget* parent)
     : CBaseDlg(kTemplate, parent),
-      m_cloud(cloud ? cloud : CNimbraDevMgr::GetInstance()),
+      m_cloud(cloud ? cloud : GetCloudAccount()),
       m_account(std::make_unique<NVX_UserData>()) {
     std::memset(m_account.get(), 0, sizeof(NVX_UserData));
     if (const CGenGlobal* settings = CGenGlobal::Instance()) {
@@ -185,7 +185,7 @@ void CDialogCloudDevices::EnableAccountControls() {
 
 void CDialogCloudDevices::UpdateConnectionState() {
     // Answered from the library's flags, without waiting.
-    m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+    m_connected = m_cloud->IsServerConnected() ? 1 : 0;
     EnableAccountControls();
     ShowState();
 }
@@ -199,7 +199,7 @@ void CDialogCloudDevices::ShowState() {
         text = IDS_LISTING;
     } else if (m_connected) {
         int online = 0;
-        if (m_cloud->Api().ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
+        if (m_cloud->ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
         text = online ? IDS_MQTT_CONNECTED : IDS_MQTT_NOT_CONNECTED;
     }
     Ctrl<QLineEdit>(IDC_STATE)->setText(Q(LoadLangString(text)));
@@ -218,12 +218,12 @@ void CDialogCloudDevices::OnConnectServer() {
 void CDialogCloudDevices::Login() {
     const std::wstring user = Ctrl<QLineEdit>(IDC_USER)->text().toStdWString();
     const std::wstring password = Ctrl<QLineEdit>(IDC_PASSWORD)->text().toStdWString();
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     const std::wstring restHost = m_restHost, authHost = m_authHost;
     const auto restPort = static_cast<std::uint16_t>(m_restPort), authPort = static_cast<std::uint16_t>(m_authPort);
     struct LoginAnswer {
         int loggedIn = 0;
-        CNimbraDevMgr::LoginFailure why;
+        ICloudAccount::LoginFailure why;
     };
     CallCloud(
         [=] {
@@ -234,7 +234,7 @@ void CDialogCloudDevices::Login() {
         },
         [this, user, password](const LoginAnswer& answer) {
             if (!answer.loggedIn) {
-                m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+                m_connected = m_cloud->IsServerConnected() ? 1 : 0;
                 // Stopped by the user: nothing to say.
                 const std::wstring text =
                     CloudLoginFailureText(answer.why.result, answer.why.error, answer.why.httpStatus);
@@ -252,8 +252,8 @@ void CDialogCloudDevices::Login() {
 }
 
 void CDialogCloudDevices::OnDisconnect() {
-    CNimbraDevMgr* cloud = m_cloud;
-    CallCloud([cloud] { return cloud->Api().DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
+    ICloudAccount* cloud = m_cloud;
+    CallCloud([cloud] { return cloud->DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
 }
 
 namespace {
@@ -269,14 +269,14 @@ struct AccountAnswer {
 }  // namespace
 
 void CDialogCloudDevices::RefreshDeviceList() {
-    m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+    m_connected = m_cloud->IsServerConnected() ? 1 : 0;
     EnableAccountControls();
     if (!m_connected) {
         m_account->deviceCount = 0;
         FillDeviceList();
         return;
     }
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     CallCloud(
         [cloud] {
             AccountAnswer answer;
@@ -324,7 +324,7 @@ void CDialogCloudDevices::UpdateLanguage() {
 void CDialogCloudDevices::OnAddDevice() {
     const std::wstring id = Ctrl<QLineEdit>(IDC_CLOUD_ID)->text().trimmed().toStdWString();
     const std::wstring group = GetCloudGroupBySerial(id);
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     CallCloud([cloud, id, group] { return cloud->AddDevice(id, group); },
               [this](int result) {
                   const UINT message = CloudAddDeviceMessageId(result);
@@ -338,8 +338,8 @@ void CDialogCloudDevices::OnAddDevice() {
                       return;
                   }
                   // An account that listed no device lists the new one only after a new login.
-                  CNimbraDevMgr* cloud = m_cloud;
-                  CallCloud([cloud] { return cloud->Api().DisconnectServer(); },
+                  ICloudAccount* cloud = m_cloud;
+                  CallCloud([cloud] { return cloud->DisconnectServer(); },
                             [this](int) {
                                 m_connected = 0;
                                 Login();
@@ -361,7 +361,7 @@ void CDialogCloudDevices::OpenDeviceForUse(int row, std::function<void(bool)> th
         return;
     }
     const int model = CloudModelIndex(FixedText(m_account->devices[row].model));
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     const bool batch = batchMode != 0;
     CallCloud([cloud, row, model, batch] { return batch ? cloud->OpenBatchDevice(row) : cloud->OpenCurrentDevice(row, model); },
               [this, row, then = std::move(then)](int opened) {
@@ -381,7 +381,7 @@ void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
     std::vector<int> openable;
     for (int row : rows)
         if (!CloudOpenRefusal(row, *m_account)) openable.push_back(row);
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     CallCloud(
         [cloud, openable] {
             std::vector<int> opened;

@@ -70,7 +70,7 @@ void CDialogPasswdMgr::Refresh() {
         return devices.GetPasswordState(&state) ? std::optional<int>(state) : std::nullopt;
     });
     if (read && read->value) m_state = *read->value;
-    const PasswordMgrView view = GetPasswordMgrView(GetDeviceMgr()->GetConnKind(), m_state);
+    const PasswordMgrView view = GetPasswordMgrView(GetDeviceMgr()->Connection().Password, m_state);
     Ctrl<QLineEdit>(passwd_mgr::IDC_SUPPORT)->setText(QString::fromStdWString(LoadLangString(view.supportText)));
     Ctrl<QLineEdit>(passwd_mgr::IDC_SWITCHED_ON)->setText(QString::fromStdWString(LoadLangString(view.onText)));
     Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_ON)->setEnabled(view.switchOn);

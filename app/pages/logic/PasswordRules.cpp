@@ -1,6 +1,6 @@
 #include "app/pages/logic/PasswordRules.h"
 
-#include "app/config/DevConnectInfo.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <cstdint>
 #include <cwctype>
@@ -31,13 +31,13 @@ std::wstring KeepPasswordText(const std::wstring& text) {
     return kept;
 }
 
-PasswordMgrView GetPasswordMgrView(int connKind, int state) {
+PasswordMgrView GetPasswordMgrView(DevicePasswordGate gate, int state) {
     PasswordMgrView view{kStrPasswordNotSupported, kStrSwitchedOff};
-    if (connKind == DevConnTervixFdNet) {
+    if (gate == DevicePasswordGate::EachCommand) {
         view.supportText = kStrSupported;
         view.onText = kStrSwitchedOn;
         view.change = true;
-    } else if (connKind == DevConnUsb) {
+    } else if (gate == DevicePasswordGate::StateWord) {
         const bool supported = PasswordSupported(state);
         const bool on = PasswordSwitchedOn(state);
         view.supportText = supported ? kStrSupported : kStrPasswordNotSupported;

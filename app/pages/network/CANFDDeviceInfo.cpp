@@ -4,7 +4,7 @@
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/MessageBoxHost.h"

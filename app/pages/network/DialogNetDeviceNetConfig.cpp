@@ -6,7 +6,7 @@
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/IpAddressEdit.h"

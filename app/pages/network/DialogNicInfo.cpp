@@ -4,7 +4,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"

@@ -238,7 +238,8 @@ void CQvxCouldConfig::ReadModelState() {
     Ctrl<QWidget>(IDC_QC_IFACE_LABEL)->hide();
     Ctrl<QWidget>(IDC_QC_IFACE)->hide();
     for (int id : kUploadOptionIds) Ctrl<QWidget>(id)->setVisible(m_uploadOptions);
-    m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
+    // Settings that carry the connection itself are shown, not changed.
+    m_cloudLink = GetDeviceMgr()->Connection().LinkSettingsReadOnly ? 0 : 1;
     m_modeRows = GetModelTraits(type).CloudRealTimeOnly ? 1 : 2;
     FillUploadModes();
 }

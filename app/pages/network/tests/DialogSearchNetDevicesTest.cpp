@@ -1,7 +1,7 @@
 // The network device search against the fake device manager, driven through
 // the timer seam with scripted adapters.
 #include "app/GenGlobal.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
