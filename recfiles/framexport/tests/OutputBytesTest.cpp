@@ -19,8 +19,7 @@
 #include <functional>
 #include <map>
 
-using namespace fxtest;
-
+namespace fxtest {
 namespace {
 
 const std::string kBytesRecord = testkit::SourceDir() + "/recfiles/framexport/tests/output_bytes/record.txt";
@@ -257,3 +256,4 @@ TEST(OutputBytes, EveryFormatWritesTheRecordedBytes) {
 }
 
 }  // namespace
+}  // namespace fxtest
