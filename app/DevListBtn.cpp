@@ -20,11 +20,7 @@ int ChosenModelFromCommand(UINT cmd) {
 }
 
 UINT CurrentDeviceMenuCommand(int model, int connKind) {
-    if (connKind == DevConnUsb) {
-        const int family = FindDeviceModel(model) ? GetModelFamily(model) : -1;
-        if (family != FamilyNetIni && family != FamilyFdNetJson) return static_cast<UINT>(GetModelMenuCommandId(model));
-    }
-    return static_cast<UINT>(GetModelMenuCommandId(connKind == DevConnCloud ? kChoiceCloudDevice : kChoiceNetworkDevice));
+    return static_cast<UINT>(GetModelMenuCommandId(DeviceMenuEntry(model, connKind)));
 }
 
 void CheckCurrentDeviceMenuItem(QMenu* popup, int model, int connKind) {

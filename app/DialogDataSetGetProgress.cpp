@@ -212,7 +212,8 @@ DWORD CDialogDataSetGetProgress::Run() {
 
 void CDialogDataSetGetProgress::PrepareDbcChannels() {
     m_dbcStage = 0;
-    if (GetDeviceMgr()->GetConnKind() == DevConnTervixFdNet) {
+    // The DBC files go where the device takes files.
+    if (GetDeviceMgr()->Connection().DeviceFiles) {
         IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
         m_dbcList.clear();
         cfg->SetParam(IDeviceCfg::ParamDbcRebuild, nullptr, 0);

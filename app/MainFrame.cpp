@@ -197,8 +197,7 @@ const QString kLastFolderKey = QStringLiteral("Files/LastFolder");
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent), m_cfgMgr(CDeviceCfgMgr::GetInstance()) {
     setObjectName(QStringLiteral("MainFrame"));
-    m_selectedDevice.Model = 0;
-    m_selectedDevice.ConnKind = DevConnUsb;
+    m_selectedDevice = UsbDevice(0);
     m_poller = std::make_unique<CMainFrameAutoUpdateThread>(this);
     m_autoUpdate = std::make_unique<CUpdateCheckJob>();
 
@@ -596,8 +595,8 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
         m_cfgMgr->SetFamily(GetModelFamily(dev.Model));
         pages.LoadPages(dev.Model);
     }
-    if (uploadAfter && (dev.ConnKind == DevConnTervixNet || dev.ConnKind == DevConnTervixFdNet ||
-                        dev.ConnKind == DevConnCloud)) {
+    // A device chosen at its address or in the cloud holds the configuration the user now works on.
+    if (uploadAfter && GetConnectionKind(dev.ConnKind).ConfigFromDevice) {
         QMetaObject::invokeMethod(this, [this] { OnUpdateCheckResult(2, 1); }, Qt::QueuedConnection);
     }
     UpdateCommandUI();
@@ -615,19 +614,20 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
         if (!dialogs.searchNetDevices || !dialogs.searchNetDevices(this, copy)) return;
     } else if (chosenModel == kChoiceCloudDevice) {
         if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
-            if (currentKind != DevConnCloud) DeviceMgr()->CloseCloudDevice();
+            // The dialog may have opened a device; the current one stays open.
+            if (!GetConnectionKind(currentKind).CloudAccount) DeviceMgr()->CloseCloudDevice();
             return;
         }
     } else {
-        if (chosenModel == currentModel && currentKind == DevConnUsb) return;
-        copy = DevConnectInfo();
-        copy.Model = chosenModel;
-        copy.ConnKind = DevConnUsb;
+        // Choosing again the model of a device chosen by its model changes nothing.
+        if (chosenModel == currentModel && GetConnectionKind(currentKind).ChosenByModel()) return;
+        copy = UsbDevice(chosenModel);
     }
     IDeviceMgr* mgr = DeviceMgr();
-    mgr->SetTervixReceive(copy.ConnKind == DevConnTervixNet);
-    mgr->SetTervixFdReceive(copy.ConnKind == DevConnTervixFdNet);
-    if (copy.ConnKind != DevConnCloud && mgr->GetCloudHandle() != 0) {
+    const ConnectionKindRow& chosen = GetConnectionKind(copy.ConnKind);
+    mgr->SetTervixReceive(chosen.TervixReceive);
+    mgr->SetTervixFdReceive(chosen.TervixFdReceive);
+    if (!chosen.CloudAccount && mgr->GetCloudHandle() != 0) {
         mgr->CloseCloudDevice();
         mgr->SetCloudHandle(0);
     }
@@ -636,11 +636,15 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
 
 void CMainFrame::UpdateTitle(int model, BOOL refresh) {
     QString title = Text(static_cast<UINT>(GetModelNameStringId(model)));
-    const int kind = DeviceMgr()->GetConnKind();
-    if (kind == DevConnTervixNet || kind == DevConnTervixFdNet)
+    switch (DeviceMgr()->Connection().Address) {
+    case DeviceAddress::Ip:
         title += QStringLiteral("(IP: ") + QString::fromStdWString(m_selectedDevice.Ip) + QStringLiteral(")");
-    else if (kind == DevConnCloud)
+        break;
+    case DeviceAddress::CloudId:
         title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
+        break;
+    case DeviceAddress::None: break;
+    }
     m_title = title;
     if (refresh || m_created) setWindowTitle(Text(IDS_APP_TITLE) + QStringLiteral(" [") + m_title + QStringLiteral("]"));
 }
@@ -927,7 +931,7 @@ void CMainFrame::OnDownloadConfig() {
     CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
     CMainFrameBusyGuard busy(this);
     IDeviceMgr* mgr = DeviceMgr();
-    if (mgr->GetConnKind() == DevConnTervixFdNet) {
+    if (mgr->Connection().Password == DevicePasswordGate::EachCommand) {
         std::wstring message;
         BOOL failed = FALSE;
         DeviceReply reply = DeviceReply::Unknown;

@@ -15,23 +15,6 @@
 #include <cstring>
 #include <optional>
 
-namespace {
-
-std::wstring FormatBcdVersion(std::uint16_t v) {
-    const int d3 = (v >> 12) & 0xF, d2 = (v >> 8) & 0xF, d1 = (v >> 4) & 0xF, d0 = v & 0xF;
-    if (d3 != 0) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
-    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
-}
-
-std::wstring FormatBcdByte(std::uint8_t v) { return plat::WFormat(L"%1d%1d", (v >> 4) & 0xF, v & 0xF); }
-
-std::wstring FormatVersionWord(std::uint16_t v) {
-    if (v & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", (v >> 12) & 0x7, (v >> 8) & 0xF, v & 0xFF);
-    return plat::WFormat(L"%1d.%1d", (v >> 8) & 0xFF, v & 0xFF);
-}
-
-}  // namespace
-
 void CMainFrame::OnSetRealTimeClock() {
     CMainFrameBusyGuard busy(this);
     if (auto& d = GetShellDialogs().setRealTimeClock) d(this);
@@ -63,7 +46,8 @@ void CMainFrame::OnDeviceInfo() {
         if (auto& d = GetShellDialogs().deviceInfo) d(this, fw, hw, sn);
     };
     if (family == FamilyFdNetJson) CPageManager::GetInstance().ShowPage(43);
-    if (family == FamilyFdUsbJson && cur.ConnKind == DevConnUsb) {
+    // A CAN FD USB logger opened by its index tells its versions in its information record.
+    if (family == FamilyFdUsbJson && GetConnectionKind(cur.ConnKind).OpensDevices) {
         const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
             MiniDevInfo info;
             return devices.GetDevInfo(&info) ? std::optional(info) : std::nullopt;
@@ -89,21 +73,10 @@ void CMainFrame::OnDeviceInfo() {
         return;
     }
     const BoardInfoRecord& board = *read->value;
-    fw = FormatBcdVersion(board.fw_Version);
-    hw = FormatBcdVersion(board.hw_Version);
+    DeviceVersionTexts versions = BoardVersionTexts(board, mgr->Connection().Versions);
+    fw = std::move(versions.firmware);
+    hw = std::move(versions.hardware);
     sn = AnsiToWide(std::string(board.str_Serial_Num, strnlen(board.str_Serial_Num, sizeof(board.str_Serial_Num))));
-    switch (mgr->GetConnKind()) {
-    case DevConnTervixNet: fw += L"." + FormatBcdByte(static_cast<std::uint8_t>(board.further[0] & 0xFF)); break;
-    case DevConnTervixFdNet:
-        hw += plat::WFormat(L".%d", board.further[0]);
-        fw += plat::WFormat(L".%d", board.further[1]);
-        break;
-    case DevConnCloud:
-        fw = FormatVersionWord(board.fw_Version);
-        hw = FormatVersionWord(board.hw_Version);
-        break;
-    default: break;
-    }
     showDialog();
 }
 
@@ -136,7 +109,7 @@ void CMainFrame::RecordingCommand(int start) {
         return;
     }
     IDeviceMgr* mgr = DeviceMgr();
-    if (mgr->GetConnKind() == DevConnCloud &&
+    if (mgr->Connection().ConfirmsRecordingCommands &&
         ShowMessageBox(this, LoadLangString(start ? IDS_CLOUD_RESUME_CONFIRM : IDS_CLOUD_PAUSE_CONFIRM), MSG_KIND_WARNING,
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -217,39 +190,29 @@ void CMainFrame::OnRestoreFactoryConfig() {
         if (!done) return std::nullopt;
         return done->value != FALSE;
     };
-    switch (mgr->GetConnKind()) {
-    case DevConnTervixFdNet: {
-        std::wstring message;
-        BOOL failed = FALSE;
-        if (!VerifyDevicePassword(message, &failed)) {
-            std::wstring text = pagesReset + L"\n" + LoadLangString(IDS_FACTORY_FAILED);
-            if (failed && !message.empty()) text += L"\n" + message;
-            ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
-            return;
-        }
-        const auto restored = restore();
-        if (!restored) return;
-        if (*restored) offerFetch();
-        else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
-        break;
-    }
-    case DevConnTervixNet: {
-        // A device that refuses gets the reset configuration written instead.
-        const auto restored = restore();
-        if (!restored) return;
-        if (*restored) offerFetch();
-        else OnDownloadConfig();
-        break;
-    }
-    case DevConnUsb: {
-        const auto restored = restore();
-        if (!restored) return;
-        if (*restored) report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
-        else report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
-        break;
-    }
-    default:
+    const ConnectionKindRow& reached = mgr->Connection();
+    // A device that restores no factory settings by command gets the factory configuration written.
+    if (!reached.RestoresFactory) {
         OnDownloadConfig();
-        break;
+        return;
+    }
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        std::wstring text = pagesReset + L"\n" + LoadLangString(IDS_FACTORY_FAILED);
+        if (failed && !message.empty()) text += L"\n" + message;
+        ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
+        return;
+    }
+    const auto restored = restore();
+    if (!restored) return;
+    if (*restored) {
+        // Where the configuration is the device's, the user is offered the one it now holds.
+        if (reached.ConfigFromDevice) offerFetch();
+        else report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
+    } else if (reached.WritesFactoryConfigWhenRefused) {
+        OnDownloadConfig();
+    } else {
+        report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
     }
 }

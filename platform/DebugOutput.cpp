@@ -6,12 +6,12 @@
 
 namespace plat {
 namespace {
-std::mutex g_mutex;
+std::mutex g_outputMutex;
 DebugSink g_sink;
 }  // namespace
 
 DebugSink SetDebugSink(DebugSink sink) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_outputMutex);
     DebugSink old = std::move(g_sink);
     g_sink = std::move(sink);
     return old;
@@ -19,7 +19,7 @@ DebugSink SetDebugSink(DebugSink sink) {
 
 void OutputDebugString(const char* text) {
     if (!text) return;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_outputMutex);
     if (g_sink) {
         g_sink(text);
         return;

@@ -30,9 +30,12 @@ fail() {
 
 # LS_WERROR=ON (set by CI) turns every compiler warning into an error.
 # LS_DEBUG_INFO=OFF (set by CI) leaves the line tables out.
+# LS_UNITY=ON (set by CI) compiles the sources in batches: a build from nothing
+# takes about half the time, but an edited source recompiles with its batch.
 settings=()
 [ -n "${LS_WERROR:-}" ] && settings=(-DLS_WERROR="$LS_WERROR")
 [ -n "${LS_DEBUG_INFO:-}" ] && settings+=(-DLS_DEBUG_INFO="$LS_DEBUG_INFO")
+[ -n "${LS_UNITY:-}" ] && settings+=(-DCMAKE_UNITY_BUILD="$LS_UNITY")
 if [ ! -f "$build/build.ninja" ]; then
   echo "build: configuring $type build in $build"
   # The user's build needs no benchmarks; the test build keeps them building.
@@ -49,12 +52,36 @@ echo "build: building ${targets[*]:-everything} in $build ($jobs jobs)"
 # One line each time the build gets five per cent further (in place on a terminal).
 tty=0
 [ -t 1 ] && tty=1
+show() {
+  if [ "$tty" = 1 ]; then printf '\r%s' "$1"; else printf '%s\n' "$1"; fi
+}
+# ninja names a step's count only once the first step has ended, which in a build
+# from nothing can take minutes: until then the count is that of the commands the
+# targets need, which is the same number.
+shown=-5
+if [ ! -f "$build/.ninja_log" ]; then
+  steps=$(ninja -C "$build" -t commands "${targets[@]}" 2>/dev/null | wc -l)
+  if [ "$steps" -gt 0 ]; then
+    show "$(printf 'build: %3d%% (%d of %d steps)' 0 0 "$steps")"
+    shown=0
+  fi
+fi
 set +e
 # Read line by line in the shell: awk implementations such as mawk read a pipe
 # in large blocks, and the progress line would lag minutes behind the build.
 progress() {
-  local last=-5 line p n total
+  local last=$shown line p n total
   while IFS= read -r line; do
+    # Before the build, ninja checks its own files (two steps of its own): the
+    # source folders' lists, and when they or a CMakeLists.txt changed, it
+    # configures again.
+    case $line in
+      *"Re-checking globbed directories"*) continue ;;
+      *"Re-running CMake"*)
+        show "build: the build's files changed; configuring again"
+        [ "$tty" = 1 ] && printf '\n'
+        continue ;;
+    esac
     [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
     n=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
     [ "$total" -gt 0 ] || continue
@@ -63,8 +90,7 @@ progress() {
     [ "$p" -lt "$last" ] && last=$((p - p % 5 - 5))
     if [ "$p" -ge $((last + 5)) ] || [ "$n" -eq "$total" ]; then
       last=$p
-      line=$(printf 'build: %3d%% (%d of %d steps)' "$p" "$n" "$total")
-      if [ "$tty" = 1 ]; then printf '\r%s' "$line"; else printf '%s\n' "$line"; fi
+      show "$(printf 'build: %3d%% (%d of %d steps)' "$p" "$n" "$total")"
     fi
   done
   [ "$tty" = 1 ] && [ "$last" -ge 0 ] && printf '\n'

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kTopicSize = 128;
+constexpr std::size_t kDeviceTopicSize = 128;
 constexpr const char* kTopicOnline = "/d2s/%s/%s/%s/online";
 constexpr const char* kTopicOffline = "/d2s/%s/%s/%s/offline";
 constexpr const char* kTopicStatus = "/d2s/%s/%s/%s/status";
@@ -85,7 +85,7 @@ Device::~Device() {
 
 std::string Device::FormatTopic(const char* pattern) const {
     const std::string owner = NVX_FIELD(info_, owner), type = NVX_FIELD(info_, devtype), id = NVX_FIELD(info_, devid);
-    char topic[kTopicSize];
+    char topic[kDeviceTopicSize];
     int n = std::snprintf(topic, sizeof(topic), pattern, owner.c_str(), type.c_str(), id.c_str());
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof(topic)) return {};
     return std::string(topic, static_cast<std::size_t>(n));

@@ -28,7 +28,7 @@ std::string g_caFile;
 constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kSystemFolder = "/etc/ssl/certs";
 constexpr const char* kPersonalisation = "skyconf tls session";  // 19 characters
-constexpr std::uint32_t kLateBytesMs = 3000;
+constexpr std::uint32_t kTlsLateBytesMs = 3000;
 // A write that cannot go on for this long without a bound of its own fails.
 constexpr std::uint32_t kSendWaitMs = 5000;
 // The goodbye to a server that no longer reads is not waited for longer.
@@ -169,7 +169,7 @@ public:
             if (!late && timer.Expired()) {
                 if (got == 0) return kNetTlsNothingRead;
                 late = true;
-                lateTimer.CountdownMs(kLateBytesMs);
+                lateTimer.CountdownMs(kTlsLateBytesMs);
             } else if (late && lateTimer.Expired()) {
                 return kNetReadTimeout;
             }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,26 @@ std::string InBuild(const std::string& relative) {
 }
 
 std::string BinDir() { return InBuild("bin"); }
+
+namespace {
+// The two lines of the build's testkit/folders.txt: the checkout, the outside test data.
+const std::string& ConfiguredFolder(int line) {
+    static const auto folders = [] {
+        std::array<std::string, 2> lines;
+        std::ifstream in(InBuild("testkit/folders.txt"));
+        for (auto& l : lines) std::getline(in, l);
+        if (lines[0].empty() || lines[1].empty()) {
+            std::fprintf(stderr, "testkit: %s names no folders\n", InBuild("testkit/folders.txt").c_str());
+            std::abort();
+        }
+        return lines;
+    }();
+    return folders[line];
+}
+}  // namespace
+
+const std::string& SourceDir() { return ConfiguredFolder(0); }
+const std::string& TestDataDir() { return ConfiguredFolder(1); }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -43,6 +43,10 @@ std::string SystemPython();
 std::string BinDir();
 // A file of the build named relative to the build folder, as the build hands such names to tests.
 std::string InBuild(const std::string& relative);
+// The checkout's root folder and the outside test data (LS_TESTDATA_DIR of the build),
+// as the build that made the running program was configured.
+const std::string& SourceDir();
+const std::string& TestDataDir();
 
 bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

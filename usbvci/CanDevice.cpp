@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 
-using namespace usbwire;
 using Clock = std::chrono::steady_clock;
 
 const VciProfile kLoggerProfile = {"QVXTERVIX", UsbFamily::Logger, 4, 35, true, true, 534, 790, 50000, 4, true};
@@ -142,20 +141,20 @@ void CCanDevice::CloseLink() {
 bool CCanDevice::GateAllows(BYTE code) const {
     const WORD version = devInfo_.fwVersion;
     switch (code) {
-    case CMD_FILE_LIST:
-    case CMD_FILE_CHUNK:
+    case usbwire::CMD_FILE_LIST:
+    case usbwire::CMD_FILE_CHUNK:
         return version >= profile_.fileGate;
-    case CMD_LOG_PAGE:
+    case usbwire::CMD_LOG_PAGE:
         return version >= 535;
-    case CMD_CLOUD_SN:
-    case CMD_MOBILE:
+    case usbwire::CMD_CLOUD_SN:
+    case usbwire::CMD_MOBILE:
         return version >= 768;
-    case CMD_PASSWORD_STATE:
-    case CMD_PASSWORD_ENABLE:
-    case CMD_PASSWORD_VERIFY:
-    case CMD_RESET_DATA:
-    case CMD_RESET_CODE:
-    case CMD_PASSWORD_CHANGE:
+    case usbwire::CMD_PASSWORD_STATE:
+    case usbwire::CMD_PASSWORD_ENABLE:
+    case usbwire::CMD_PASSWORD_VERIFY:
+    case usbwire::CMD_RESET_DATA:
+    case usbwire::CMD_RESET_CODE:
+    case usbwire::CMD_PASSWORD_CHANGE:
         return version > profile_.passwordAbove;
     default:
         return true;
@@ -199,16 +198,16 @@ void CCanDevice::Disarm(BYTE code) {
 }
 
 bool CCanDevice::SendHeader(BYTE code, DWORD length, BYTE statusByte) {
-    UsbCmdHeader header;
+    usbwire::UsbCmdHeader header;
     header.code = code;
     header.status = statusByte;
     header.length = length;
     const auto bytes = header.Encode();
-    return WritePipe(kPipeCmdOut, bytes.data(), bytes.size(), nullptr, timeouts_.write) == TRANSFER_DONE;
+    return WritePipe(usbwire::kPipeCmdOut, bytes.data(), bytes.size(), nullptr, timeouts_.write) == TRANSFER_DONE;
 }
 
-void CCanDevice::DispatchAnswer(const UsbCmdHeader& header) {
-    if (header.mark != kStartMark) return;
+void CCanDevice::DispatchAnswer(const usbwire::UsbCmdHeader& header) {
+    if (header.mark != usbwire::kStartMark) return;
     AnswerSlot* slot = Slot(header.code);
     if (!slot) return;  // not a code of this device: its payload, if any, is not read
 
@@ -217,8 +216,8 @@ void CCanDevice::DispatchAnswer(const UsbCmdHeader& header) {
     if (header.length != 0 && header.length <= kMaxAnswerBytes) {
         payload.resize(header.length);
         std::size_t moved = 0;
-        payloadRead = ReadPipe(kPipeCmdIn, payload.data(), payload.size(), &moved, nullptr, timeouts_.payload) ==
-                          TRANSFER_DONE &&
+        payloadRead = ReadPipe(usbwire::kPipeCmdIn, payload.data(), payload.size(), &moved, nullptr,
+                               timeouts_.payload) == TRANSFER_DONE &&
                       moved == payload.size();
     }
 
@@ -233,7 +232,7 @@ void CCanDevice::DispatchAnswer(const UsbCmdHeader& header) {
     if (!slot->armed) return;
     slot->data = std::move(payload);
     if (header.status != 0) slot->error = 1;
-    else if (IsStatusOnlyAnswer(header.code)) slot->error = 0;
+    else if (usbwire::IsStatusOnlyAnswer(header.code)) slot->error = 0;
     else slot->error = payloadRead ? 0 : 1;
     slot->reply = header.status != 0 ? VCI_REPLY_REFUSED : slot->error ? VCI_REPLY_UNREADABLE : VCI_REPLY_ANSWERED;
     slot->signal.Set();
@@ -263,12 +262,12 @@ bool CCanDevice::WaitAnswer(BYTE code) {
         }
         otherReader = false;
         if (slot->signal.IsSet()) continue;
-        BYTE bytes[UsbCmdHeader::kSize];
+        BYTE bytes[usbwire::UsbCmdHeader::kSize];
         std::size_t moved = 0;
         const DWORD wait = static_cast<DWORD>(std::max<long long>(1, remaining.count()));
-        if (ReadPipe(kPipeCmdIn, bytes, sizeof(bytes), &moved, nullptr, wait) != TRANSFER_DONE) break;
-        const UsbCmdHeader header = UsbCmdHeader::Decode(bytes);
-        if (moved == sizeof(bytes) && header.mark == kStartMark && Slot(header.code)) DispatchAnswer(header);
+        if (ReadPipe(usbwire::kPipeCmdIn, bytes, sizeof(bytes), &moved, nullptr, wait) != TRANSFER_DONE) break;
+        const usbwire::UsbCmdHeader header = usbwire::UsbCmdHeader::Decode(bytes);
+        if (moved == sizeof(bytes) && header.mark == usbwire::kStartMark && Slot(header.code)) DispatchAnswer(header);
         else unreadable = true;  // ignored; it may have been this exchange's answer
     }
     if (!got && otherReader) got = slot->signal.Wait(Ms(timeouts_.slot));
@@ -300,9 +299,10 @@ bool CCanDevice::Exchange(BYTE code, const BYTE* payload, std::size_t length, st
         return false;
     }
     if (length != 0) {
-        const DWORD timeout =
-            (code == CMD_WRITE_CONFIG || code == CMD_WRITE_GBT32960) ? timeouts_.longWrite : timeouts_.write;
-        if (WritePipe(kPipeCmdOut, payload, length, nullptr, timeout) != TRANSFER_DONE) {
+        const DWORD timeout = (code == usbwire::CMD_WRITE_CONFIG || code == usbwire::CMD_WRITE_GBT32960)
+                                  ? timeouts_.longWrite
+                                  : timeouts_.write;
+        if (WritePipe(usbwire::kPipeCmdOut, payload, length, nullptr, timeout) != TRANSFER_DONE) {
             Disarm(code);
             NoteReply(VCI_REPLY_NONE);
             return false;
@@ -320,15 +320,15 @@ bool CCanDevice::Exchange(BYTE code, const BYTE* payload, std::size_t length, st
 // ---------------------------------------------------------------------------
 // Open, close, board information
 
-bool CCanDevice::QueryDevInfo(UsbDevInfo* info) {
+bool CCanDevice::QueryDevInfo(usbwire::UsbDevInfo* info) {
     std::vector<BYTE> answer;
-    if (!Exchange(CMD_DEVICE_INFO, nullptr, 0, &answer)) return false;
-    if (answer.size() < UsbDevInfo::kSize) return Unreadable();
-    *info = UsbDevInfo::Decode(answer.data());
+    if (!Exchange(usbwire::CMD_DEVICE_INFO, nullptr, 0, &answer)) return false;
+    if (answer.size() < usbwire::UsbDevInfo::kSize) return Unreadable();
+    *info = usbwire::UsbDevInfo::Decode(answer.data());
     return true;
 }
 
-UsbDevInfo CCanDevice::DevInfo() const { return devInfo_; }
+usbwire::UsbDevInfo CCanDevice::DevInfo() const { return devInfo_; }
 
 bool CCanDevice::Authenticate() {
     BYTE key[16];
@@ -338,7 +338,7 @@ bool CCanDevice::Authenticate() {
     if (ok) {
         const CipherBlock sent = TripleEncrypt(key, challenge);
         std::vector<BYTE> answer;
-        ok = Exchange(CMD_AUTH, sent.data(), sent.size(), &answer) && (answer.size() == 16 || Unreadable());
+        ok = Exchange(usbwire::CMD_AUTH, sent.data(), sent.size(), &answer) && (answer.size() == 16 || Unreadable());
         if (ok) {
             CipherBlock a;
             std::copy(answer.begin(), answer.end(), a.begin());
@@ -371,7 +371,7 @@ BOOL CCanDevice::Open(DWORD index) {
     ClearQueues();
 
     devInfo_ = {};
-    UsbDevInfo info;
+    usbwire::UsbDevInfo info;
     if (!QueryDevInfo(&info)) return TRUE;  // opens; every version gate then fails
     devInfo_ = info;
     if (!profile_.handshake || devInfo_.fwVersion < 519) return TRUE;
@@ -388,14 +388,14 @@ BOOL CCanDevice::Close() {
     if (profile_.dataPath) {
         for (DWORD ch = 0; ch < 2; ++ch) {
             const BYTE payload[2] = {static_cast<BYTE>(ch), 0};
-            Exchange(CMD_CAN_TRANSFER, payload, sizeof(payload), nullptr);
+            Exchange(usbwire::CMD_CAN_TRANSFER, payload, sizeof(payload), nullptr);
         }
         for (int i = 0; i < 2; ++i) ControlLIN(0xAA);
     } else {
         // The mini devices take the loop index in the header's third byte.
         for (BYTE i = 0; i < 2; ++i) {
             const BYTE reset = 0xAA;
-            Exchange(CMD_LIN_CONTROL, &reset, 1, nullptr, i);
+            Exchange(usbwire::CMD_LIN_CONTROL, &reset, 1, nullptr, i);
         }
     }
     recvThread_->Stop();
@@ -417,7 +417,7 @@ BOOL CCanDevice::Close() {
 
 BOOL CCanDevice::ReadBoardInfo(BoardInfoRecord* info) {
     if (!info) return FALSE;
-    UsbDevInfo dev;
+    usbwire::UsbDevInfo dev;
     const bool ok = QueryDevInfo(&dev);
     std::memset(info, 0, sizeof(*info));
     if (!ok) return FALSE;
@@ -488,13 +488,13 @@ BOOL CCanDevice::SetReference(DWORD channel, DWORD code, void* data) {
         const auto* st = static_cast<const SYSTEMTIME*>(data);
         BYTE payload[12];
         const WORD fields[6] = {st->wYear, st->wMonth, st->wDay, st->wHour, st->wMinute, st->wSecond};
-        for (int i = 0; i < 6; ++i) PutLe16(payload + 2 * i, fields[i]);
-        return Exchange(CMD_SET_CLOCK, payload, sizeof(payload), nullptr);
+        for (int i = 0; i < 6; ++i) usbwire::PutLe16(payload + 2 * i, fields[i]);
+        return Exchange(usbwire::CMD_SET_CLOCK, payload, sizeof(payload), nullptr);
     }
     case VCI_SETREF_CAN_TRANSFER: {
         if (!data) return FALSE;
         const BYTE payload[2] = {static_cast<BYTE>(channel), static_cast<BYTE>(*value)};
-        return Exchange(CMD_CAN_TRANSFER, payload, sizeof(payload), nullptr);
+        return Exchange(usbwire::CMD_CAN_TRANSFER, payload, sizeof(payload), nullptr);
     }
     case VCI_SETREF_CONFIG:
     case VCI_SETREF_GBT32960: {
@@ -502,25 +502,26 @@ BOOL CCanDevice::SetReference(DWORD channel, DWORD code, void* data) {
         if (!block->Bytes && block->Length != 0) return FALSE;
         const auto* bytes = static_cast<const BYTE*>(block->Bytes);
         const std::vector<BYTE> copy(bytes, bytes + block->Length);
-        return Exchange(code == VCI_SETREF_CONFIG ? CMD_WRITE_CONFIG : CMD_WRITE_GBT32960, copy);
+        return Exchange(code == VCI_SETREF_CONFIG ? usbwire::CMD_WRITE_CONFIG : usbwire::CMD_WRITE_GBT32960, copy);
     }
     case VCI_SETREF_RECORD:
     case VCI_SETREF_MASS_STORAGE: {
         if (!data) return FALSE;
         const BYTE payload = static_cast<BYTE>(*value);
-        return Exchange(code == VCI_SETREF_RECORD ? CMD_RECORD : CMD_MASS_STORAGE, &payload, 1, nullptr);
+        return Exchange(code == VCI_SETREF_RECORD ? usbwire::CMD_RECORD : usbwire::CMD_MASS_STORAGE, &payload, 1,
+                        nullptr);
     }
     case VCI_SETREF_CLEAR_STORAGE:
-        return Exchange(CMD_CLEAR_STORAGE, nullptr, 0, nullptr);
+        return Exchange(usbwire::CMD_CLEAR_STORAGE, nullptr, 0, nullptr);
     case VCI_SETREF_COMMAND13:
-        return Exchange(CMD_COMMAND13, nullptr, 0, nullptr);
+        return Exchange(usbwire::CMD_COMMAND13, nullptr, 0, nullptr);
     case VCI_SETREF_CLEAR_LOG:
-        return Exchange(CMD_CLEAR_LOG, nullptr, 0, nullptr);
+        return Exchange(usbwire::CMD_CLEAR_LOG, nullptr, 0, nullptr);
     case VCI_SETREF_FIRMWARE:
         if (!data || (!block->Bytes && block->Length != 0)) return FALSE;
         return StoreFirmware(static_cast<const BYTE*>(block->Bytes), block->Length);
     case VCI_SETREF_RESET_CODE:
-        return data && AcceptedFlagCommand(CMD_RESET_CODE, data, 129);
+        return data && AcceptedFlagCommand(usbwire::CMD_RESET_CODE, data, 129);
     case VCI_SETREF_AUTH:
     case VCI_SETREF_PASSWORD_STATE:
     case VCI_SETREF_PASSWORD_ENABLE:
@@ -542,25 +543,25 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
     std::vector<BYTE> answer;
     switch (code) {
     case VCI_GETREF_TIME: {
-        if (!Exchange(CMD_GET_CLOCK, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_GET_CLOCK, nullptr, 0, &answer)) return FALSE;
         if (answer.size() < 12) return Unreadable();
         auto* st = static_cast<SYSTEMTIME*>(data);
-        st->wYear = GetLe16(&answer[0]);
-        st->wMonth = GetLe16(&answer[2]);
-        st->wDay = GetLe16(&answer[4]);
-        st->wHour = GetLe16(&answer[6]);
-        st->wMinute = GetLe16(&answer[8]);
-        st->wSecond = GetLe16(&answer[10]);
+        st->wYear = usbwire::GetLe16(&answer[0]);
+        st->wMonth = usbwire::GetLe16(&answer[2]);
+        st->wDay = usbwire::GetLe16(&answer[4]);
+        st->wHour = usbwire::GetLe16(&answer[6]);
+        st->wMinute = usbwire::GetLe16(&answer[8]);
+        st->wSecond = usbwire::GetLe16(&answer[10]);
         return TRUE;
     }
     case VCI_GETREF_CONFIG:
-        return CopySlot(CMD_READ_CONFIG, block);
+        return CopySlot(usbwire::CMD_READ_CONFIG, block);
     case VCI_GETREF_CONFIG_SIZE:
-        if (!Exchange(CMD_READ_CONFIG, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_READ_CONFIG, nullptr, 0, &answer)) return FALSE;
         *value = static_cast<DWORD>(answer.size());
         return TRUE;
     case VCI_GETREF_STATUS:
-        if (!Exchange(CMD_STATUS, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_STATUS, nullptr, 0, &answer)) return FALSE;
         if (answer.size() < profile_.statusBytes) return Unreadable();
         std::memcpy(data, answer.data(), profile_.statusBytes);
         return TRUE;
@@ -568,26 +569,26 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
     case 7:
         return TRUE;
     case VCI_GETREF_FW_STATE:
-        if (!Exchange(CMD_FIRMWARE_STATE, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_FIRMWARE_STATE, nullptr, 0, &answer)) return FALSE;
         if (answer.empty()) return Unreadable();
         *value = answer[0];
         return TRUE;
     case VCI_GETREF_FW_PROGRESS:
         return GetFirmwareProgress(value);
     case VCI_GETREF_COMMAND14:
-        if (!Exchange(CMD_COMMAND14, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_COMMAND14, nullptr, 0, &answer)) return FALSE;
         if (answer.size() < 4) return Unreadable();
-        *value = GetLe32(answer.data());
+        *value = usbwire::GetLe32(answer.data());
         return TRUE;
     case VCI_GETREF_AUTH:
-        if (!Exchange(CMD_AUTH, bytes, 16, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_AUTH, bytes, 16, &answer)) return FALSE;
         if (answer.size() != 16) return Unreadable();
         std::memcpy(bytes + 16, answer.data(), 16);
         return TRUE;
     case VCI_GETREF_CLOUD_SN:
-        return profile_.loggerReferences && CopyShortField(CMD_CLOUD_SN, data, 33);
+        return profile_.loggerReferences && CopyShortField(usbwire::CMD_CLOUD_SN, data, 33);
     case VCI_GETREF_MOBILE:
-        return profile_.loggerReferences && CopyShortField(CMD_MOBILE, data, 4);
+        return profile_.loggerReferences && CopyShortField(usbwire::CMD_MOBILE, data, 4);
     case VCI_GETREF_LOG_SIZE:
         if (!profile_.loggerReferences || !ReadLog() || !logComplete_.Wait(Ms(timeouts_.logWait))) return FALSE;
         {
@@ -622,34 +623,34 @@ BOOL CCanDevice::GetReference(DWORD channel, DWORD code, void* data) {
         return TRUE;
     }
     case VCI_GETREF_FILE_READ: {
-        if (!block->Bytes || block->Length < DevFileRecord::kSize) return FALSE;
-        const DevFileRecord file = DevFileRecord::Decode(static_cast<const BYTE*>(block->Bytes));
+        if (!block->Bytes || block->Length < usbwire::DevFileRecord::kSize) return FALSE;
+        const usbwire::DevFileRecord file = usbwire::DevFileRecord::Decode(static_cast<const BYTE*>(block->Bytes));
         return ReadFile(file, static_cast<BYTE*>(block->Bytes), block->Length);
     }
     case VCI_GETREF_PASSWORD_STATE:
-        if (!Exchange(CMD_PASSWORD_STATE, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_PASSWORD_STATE, nullptr, 0, &answer)) return FALSE;
         if (answer.size() < 4) return Unreadable();
-        *value = GetLe32(answer.data());
+        *value = usbwire::GetLe32(answer.data());
         return TRUE;
     case VCI_GETREF_PASSWORD_ENABLE:
-        return AcceptedFlagCommand(CMD_PASSWORD_ENABLE, data, 34);
+        return AcceptedFlagCommand(usbwire::CMD_PASSWORD_ENABLE, data, 34);
     case VCI_GETREF_PASSWORD_VERIFY:
-        return AcceptedFlagCommand(CMD_PASSWORD_VERIFY, data, 34);
+        return AcceptedFlagCommand(usbwire::CMD_PASSWORD_VERIFY, data, 34);
     case VCI_GETREF_RESET_DATA:
-        if (!Exchange(CMD_RESET_DATA, nullptr, 0, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_RESET_DATA, nullptr, 0, &answer)) return FALSE;
         if (answer.size() < 129) return Unreadable();
         std::memcpy(data, answer.data(), 129);
         return TRUE;
     case VCI_GETREF_PASSWORD_CHANGE:
-        return AcceptedFlagCommand(CMD_PASSWORD_CHANGE, data, 68);
+        return AcceptedFlagCommand(usbwire::CMD_PASSWORD_CHANGE, data, 68);
     case VCI_GETREF_EXCHANGE256:
-        if (!Exchange(CMD_EXCHANGE256, bytes, 256, &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_EXCHANGE256, bytes, 256, &answer)) return FALSE;
         std::memcpy(bytes + 256, answer.data(), std::min<std::size_t>(answer.size(), 256));
         return TRUE;
     case VCI_GETREF_GBT32960:
         if (!profile_.loggerReferences) return FALSE;
-        if (block->Bytes) return CopySlot(CMD_READ_GBT32960, block);
-        if (!Exchange(CMD_READ_GBT32960, nullptr, 0, &answer)) return FALSE;
+        if (block->Bytes) return CopySlot(usbwire::CMD_READ_GBT32960, block);
+        if (!Exchange(usbwire::CMD_READ_GBT32960, nullptr, 0, &answer)) return FALSE;
         block->Length = static_cast<DWORD>(answer.size());
         return TRUE;
     default:
@@ -673,25 +674,26 @@ BOOL CCanDevice::ClearBuffer(DWORD channel) {
 // Writes the records in batches of at most 10, each acknowledged by the device
 // (code 10: channel, records accepted). Returns the records of the batches that
 // were acknowledged in full.
-DWORD CCanDevice::SendDataBatches(const std::vector<UsbWireFrame>& records, DWORD channel, bool firstShort) {
+DWORD CCanDevice::SendDataBatches(const std::vector<usbwire::UsbWireFrame>& records, DWORD channel, bool firstShort) {
     const DWORD count = static_cast<DWORD>(records.size());
     DWORD sent = 0;
     DWORD batch = firstShort ? LowestBatch(count) : std::min<DWORD>(10, count);
     while (sent < count) {
         batch = std::min(batch, count - sent);
-        std::vector<BYTE> bytes(batch * UsbWireFrame::kSize);
-        for (DWORD i = 0; i < batch; ++i) records[sent + i].EncodeTo(&bytes[i * UsbWireFrame::kSize]);
+        std::vector<BYTE> bytes(batch * usbwire::UsbWireFrame::kSize);
+        for (DWORD i = 0; i < batch; ++i) records[sent + i].EncodeTo(&bytes[i * usbwire::UsbWireFrame::kSize]);
         std::lock_guard out(dataOutLock_);
         if (!IsOpen()) break;
-        Arm(CMD_DATA_ACK);
-        if (WritePipe(kPipeDataOut, bytes.data(), bytes.size(), nullptr, timeouts_.dataWrite) != TRANSFER_DONE) {
-            Disarm(CMD_DATA_ACK);
+        Arm(usbwire::CMD_DATA_ACK);
+        if (WritePipe(usbwire::kPipeDataOut, bytes.data(), bytes.size(), nullptr, timeouts_.dataWrite) !=
+            TRANSFER_DONE) {
+            Disarm(usbwire::CMD_DATA_ACK);
             break;
         }
-        if (!WaitAnswer(CMD_DATA_ACK)) break;
+        if (!WaitAnswer(usbwire::CMD_DATA_ACK)) break;
         std::vector<BYTE> ack;
         {
-            AnswerSlot* slot = Slot(CMD_DATA_ACK);
+            AnswerSlot* slot = Slot(usbwire::CMD_DATA_ACK);
             std::lock_guard lock(slot->lock);
             ack = slot->data;
         }
@@ -705,14 +707,14 @@ DWORD CCanDevice::SendDataBatches(const std::vector<UsbWireFrame>& records, DWOR
 
 DWORD CCanDevice::Transmit(DWORD channel, const VCI_CanFrame* frames, DWORD count) {
     if (!profile_.dataPath || channel >= 2 || count == 0 || !frames) return 0;
-    std::vector<UsbWireFrame> records(count);
+    std::vector<usbwire::UsbWireFrame> records(count);
     for (DWORD i = 0; i < count; ++i) {
         const VCI_CanFrame& f = frames[i];
-        UsbWireFrame& r = records[i];
+        usbwire::UsbWireFrame& r = records[i];
         r.timeStamp = f.TimeStamp;
         r.idWord = f.ID;
-        r.flags = static_cast<WORD>((f.SendType & 0x0F) | ((f.RemoteFlag & 1) ? kWireFlagRemote : 0) |
-                                    ((f.ExternFlag & 1) ? kWireFlagExtended : 0));
+        r.flags = static_cast<WORD>((f.SendType & 0x0F) | ((f.RemoteFlag & 1) ? usbwire::kWireFlagRemote : 0) |
+                                    ((f.ExternFlag & 1) ? usbwire::kWireFlagExtended : 0));
         r.channel = static_cast<BYTE>(channel);
         r.dataLen = f.DataLen;
         std::memcpy(r.data.data(), f.Data, 8);
@@ -729,10 +731,10 @@ DWORD CCanDevice::Receive(DWORD channel, VCI_CanFrame* frames, DWORD maxCount, D
     return n;
 }
 
-static UsbWireFrame LinWireRecord(const VCI_LinFrame& f) {
-    UsbWireFrame r;
+static usbwire::UsbWireFrame LinWireRecord(const VCI_LinFrame& f) {
+    usbwire::UsbWireFrame r;
     r.timeStamp = f.TimeStamp;
-    r.idWord = kWireKindLin | f.ID;
+    r.idWord = usbwire::kWireKindLin | f.ID;
     r.flags = f.Flags;
     r.channel = 0;
     r.dataLen = f.DataLen;
@@ -742,7 +744,7 @@ static UsbWireFrame LinWireRecord(const VCI_LinFrame& f) {
 
 DWORD CCanDevice::TransmitLIN(DWORD linIndex, const VCI_LinFrame* frames, DWORD count) {
     if (!profile_.dataPath || linIndex != 0 || count == 0 || !frames) return 0;
-    std::vector<UsbWireFrame> records;
+    std::vector<usbwire::UsbWireFrame> records;
     records.reserve(count);
     for (DWORD i = 0; i < count; ++i) records.push_back(LinWireRecord(frames[i]));
     return SendDataBatches(records, 0, false);
@@ -763,26 +765,26 @@ DWORD CCanDevice::GetLINReceiveNum(DWORD linIndex) const {
 BOOL CCanDevice::InitLIN(DWORD linIndex, const VCI_LinInit* init) {
     if (linIndex != 0 || !init) return FALSE;
     BYTE payload[4] = {init->Setting, static_cast<BYTE>(init->Mode & 0x03), 0, 0};
-    PutLe16(payload + 2, init->Value);
-    return Exchange(CMD_LIN_SETUP, payload, sizeof(payload), nullptr);
+    usbwire::PutLe16(payload + 2, init->Value);
+    return Exchange(usbwire::CMD_LIN_SETUP, payload, sizeof(payload), nullptr);
 }
 
-BOOL CCanDevice::ControlLIN(BYTE value) { return Exchange(CMD_LIN_CONTROL, &value, 1, nullptr); }
+BOOL CCanDevice::ControlLIN(BYTE value) { return Exchange(usbwire::CMD_LIN_CONTROL, &value, 1, nullptr); }
 
 BOOL CCanDevice::SetLINSlaveMsg(DWORD linIndex, const VCI_LinFrame* frames, DWORD count) {
     if (linIndex != 0 || count == 0 || !frames) return FALSE;
     const DWORD n = std::min<DWORD>(count, 63);
-    std::vector<BYTE> payload(n * UsbWireFrame::kSize);
-    for (DWORD i = 0; i < n; ++i) LinWireRecord(frames[i]).EncodeTo(&payload[i * UsbWireFrame::kSize]);
-    return Exchange(CMD_LIN_SLAVE, payload);
+    std::vector<BYTE> payload(n * usbwire::UsbWireFrame::kSize);
+    for (DWORD i = 0; i < n; ++i) LinWireRecord(frames[i]).EncodeTo(&payload[i * usbwire::UsbWireFrame::kSize]);
+    return Exchange(usbwire::CMD_LIN_SLAVE, payload);
 }
 
 BOOL CCanDevice::ClearLINSlaveMsg(DWORD linIndex, const BYTE* ids, DWORD count) {
     if (linIndex != 0 || count == 0 || !ids) return FALSE;
-    return Exchange(CMD_LIN_SLAVE_CLEAR, ids, std::min<DWORD>(count, 63), nullptr);
+    return Exchange(usbwire::CMD_LIN_SLAVE_CLEAR, ids, std::min<DWORD>(count, 63), nullptr);
 }
 
-VCI_ErrInfo CCanDevice::ConvertErrorRecord(const UsbWireFrame& r) {
+VCI_ErrInfo CCanDevice::ConvertErrorRecord(const usbwire::UsbWireFrame& r) {
     VCI_ErrInfo e{};
     if (r.dataLen == 0) return e;
     BYTE detail = 0;
@@ -816,21 +818,21 @@ VCI_ErrInfo CCanDevice::ConvertErrorRecord(const UsbWireFrame& r) {
 
 void CCanDevice::ConvertWireRecords(const BYTE* records, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const UsbWireFrame r = UsbWireFrame::Decode(records + i * UsbWireFrame::kSize);
+        const usbwire::UsbWireFrame r = usbwire::UsbWireFrame::Decode(records + i * usbwire::UsbWireFrame::kSize);
         if (r.channel >= 2) continue;
         const DWORD kind = r.idWord >> 29;
         if (kind == 0) {
-            if (r.flags & kWireFlagError) {
+            if (r.flags & usbwire::kWireFlagError) {
                 errQueue_[r.channel].Push(ConvertErrorRecord(r));
                 continue;
             }
             VCI_CanFrame f{};
-            const bool extended = (r.flags & kWireFlagExtended) != 0;
+            const bool extended = (r.flags & usbwire::kWireFlagExtended) != 0;
             f.ID = r.idWord & (extended ? 0x1FFFFFFFu : 0x7FFu);
             f.TimeStamp = r.timeStamp;
             f.TimeFlag = 1;
             f.SendType = 255;
-            f.RemoteFlag = (r.flags & kWireFlagRemote) ? 1 : 0;
+            f.RemoteFlag = (r.flags & usbwire::kWireFlagRemote) ? 1 : 0;
             f.ExternFlag = extended ? 1 : 0;
             f.DataLen = r.dataLen;
             std::memcpy(f.Data, r.data.data(), 8);
@@ -848,13 +850,13 @@ void CCanDevice::ConvertWireRecords(const BYTE* records, std::size_t count) {
 }
 
 void CCanDevice::RecvLoop(plat::Event& stop) {
-    BYTE buffer[64 * UsbWireFrame::kSize];
+    BYTE buffer[64 * usbwire::UsbWireFrame::kSize];
     while (!stop.IsSet()) {
         std::size_t moved = 0;
-        const TransferResult r = ReadPipe(kPipeDataIn, buffer, sizeof(buffer), &moved, &stop, kNoTimeout);
+        const TransferResult r = ReadPipe(usbwire::kPipeDataIn, buffer, sizeof(buffer), &moved, &stop, kNoTimeout);
         if (r == TRANSFER_STOPPED) break;
         if (r == TRANSFER_DONE) {
-            ConvertWireRecords(buffer, moved / UsbWireFrame::kSize);
+            ConvertWireRecords(buffer, moved / usbwire::UsbWireFrame::kSize);
             continue;
         }
         // Unplugged or closed: try again a little later, at once on a stop.
@@ -876,15 +878,15 @@ BOOL CCanDevice::ReadLog() {
     DWORD total0 = 0;
     for (DWORD page = 0;; ++page) {
         BYTE request[4];
-        PutLe32(request, page);
+        usbwire::PutLe32(request, page);
         std::vector<BYTE> answer;
-        if (!Exchange(CMD_LOG_PAGE, request, sizeof(request), &answer)) return FALSE;
+        if (!Exchange(usbwire::CMD_LOG_PAGE, request, sizeof(request), &answer)) return FALSE;
         // A page that does not fit the log it belongs to is an answer that cannot be read.
-        if (answer.size() <= kLogPageHeaderSize) return Unreadable();
-        const DWORD total = GetLe32(&answer[0]);
-        const DWORD offset = GetLe32(&answer[4]);
-        const DWORD length = GetLe32(&answer[8]);
-        if (length == 0 || answer.size() - kLogPageHeaderSize < length || UINT64(offset) + length > total)
+        if (answer.size() <= usbwire::kLogPageHeaderSize) return Unreadable();
+        const DWORD total = usbwire::GetLe32(&answer[0]);
+        const DWORD offset = usbwire::GetLe32(&answer[4]);
+        const DWORD length = usbwire::GetLe32(&answer[8]);
+        if (length == 0 || answer.size() - usbwire::kLogPageHeaderSize < length || UINT64(offset) + length > total)
             return Unreadable();
         std::lock_guard lock(logLock_);
         if (page == 0) {
@@ -895,7 +897,7 @@ BOOL CCanDevice::ReadLog() {
             return Unreadable();
         }
         if (offset != logReceived_) return Unreadable();
-        std::memcpy(log_.data() + offset, &answer[kLogPageHeaderSize], length);
+        std::memcpy(log_.data() + offset, &answer[usbwire::kLogPageHeaderSize], length);
         logReceived_ += length;
         if (offset + length == total) {
             logComplete_.Set();
@@ -909,48 +911,49 @@ BOOL CCanDevice::ReadFileList() {
     std::lock_guard cmd(cmdLock_);
     auto request = [&](DWORD start, std::vector<BYTE>* answer) {
         BYTE payload[12];
-        PutLe32(payload, 0);
-        PutLe32(payload + 4, start);
-        PutLe32(payload + 8, kFileListPageRecords);
-        return Exchange(CMD_FILE_LIST, payload, sizeof(payload), answer) &&
-               (answer->size() >= kFileListHeaderSize || Unreadable());
+        usbwire::PutLe32(payload, 0);
+        usbwire::PutLe32(payload + 4, start);
+        usbwire::PutLe32(payload + 8, usbwire::kFileListPageRecords);
+        return Exchange(usbwire::CMD_FILE_LIST, payload, sizeof(payload), answer) &&
+               (answer->size() >= usbwire::kFileListHeaderSize || Unreadable());
     };
     std::vector<BYTE> answer;
     std::lock_guard list(listLock_);
     fileList_.clear();
     fileTotal_ = 0;
     if (!request(0, &answer)) return FALSE;
-    const DWORD total = GetLe32(&answer[0]);
-    DWORD next = GetLe32(&answer[4]);
-    DWORD received = GetLe32(&answer[8]);
+    const DWORD total = usbwire::GetLe32(&answer[0]);
+    DWORD next = usbwire::GetLe32(&answer[4]);
+    DWORD received = usbwire::GetLe32(&answer[8]);
     if (total > kMaxDeviceFiles || received > total ||
-        answer.size() - kFileListHeaderSize != UINT64(received) * DevFileRecord::kSize)
+        answer.size() - usbwire::kFileListHeaderSize != UINT64(received) * usbwire::DevFileRecord::kSize)
         return Unreadable();
     fileTotal_ = total;
-    fileList_.assign(answer.begin() + kFileListHeaderSize, answer.end());
+    fileList_.assign(answer.begin() + usbwire::kFileListHeaderSize, answer.end());
     while (next < total) {
         if (!request(next, &answer)) return FALSE;
-        const DWORD pageTotal = GetLe32(&answer[0]);
-        const DWORD pageNext = GetLe32(&answer[4]);
-        const DWORD count = GetLe32(&answer[8]);
+        const DWORD pageTotal = usbwire::GetLe32(&answer[0]);
+        const DWORD pageNext = usbwire::GetLe32(&answer[4]);
+        const DWORD count = usbwire::GetLe32(&answer[8]);
         if (count == 0 || pageTotal != total || UINT64(received) + count > total) return Unreadable();
         received += count;
-        if (pageNext != received || answer.size() - kFileListHeaderSize != UINT64(count) * DevFileRecord::kSize)
+        if (pageNext != received ||
+            answer.size() - usbwire::kFileListHeaderSize != UINT64(count) * usbwire::DevFileRecord::kSize)
             return Unreadable();
-        fileList_.insert(fileList_.end(), answer.begin() + kFileListHeaderSize, answer.end());
+        fileList_.insert(fileList_.end(), answer.begin() + usbwire::kFileListHeaderSize, answer.end());
         next = pageNext;
     }
     return TRUE;
 }
 
-BOOL CCanDevice::ReadFile(const DevFileRecord& file, BYTE* dest, DWORD destLength) {
+BOOL CCanDevice::ReadFile(const usbwire::DevFileRecord& file, BYTE* dest, DWORD destLength) {
     if (devInfo_.fwVersion < profile_.fileGate) return FALSE;
     if (destLength < file.size) {
         // A block that cannot take the whole file gets nothing of it.
         std::memset(dest, 0, destLength);
         return FALSE;
     }
-    FileChunkHeader request;
+    usbwire::FileChunkHeader request;
     request.path = file.path;
     request.fileSize = file.size;
     request.offset = 0;
@@ -962,24 +965,25 @@ BOOL CCanDevice::ReadFile(const DevFileRecord& file, BYTE* dest, DWORD destLengt
     std::vector<BYTE> answer;
     auto exchange = [&]() {
         const auto bytes = request.Encode();
-        return Exchange(CMD_FILE_CHUNK, bytes.data(), bytes.size(), &answer) &&
-               (answer.size() >= FileChunkHeader::kSize || Unreadable());
+        return Exchange(usbwire::CMD_FILE_CHUNK, bytes.data(), bytes.size(), &answer) &&
+               (answer.size() >= usbwire::FileChunkHeader::kSize || Unreadable());
     };
     if (!exchange()) return FALSE;
-    FileChunkHeader chunk = FileChunkHeader::Decode(answer.data());
+    usbwire::FileChunkHeader chunk = usbwire::FileChunkHeader::Decode(answer.data());
     if (chunk.fileSize != file.size || chunk.length > file.size ||
-        answer.size() - FileChunkHeader::kSize < chunk.length)
+        answer.size() - usbwire::FileChunkHeader::kSize < chunk.length)
         return Unreadable();
-    data.assign(answer.begin() + FileChunkHeader::kSize, answer.begin() + FileChunkHeader::kSize + chunk.length);
+    data.assign(answer.begin() + usbwire::FileChunkHeader::kSize,
+                answer.begin() + usbwire::FileChunkHeader::kSize + chunk.length);
     while (chunk.offset < file.size) {
         request.offset = chunk.offset;
         if (!exchange()) return FALSE;
-        chunk = FileChunkHeader::Decode(answer.data());
+        chunk = usbwire::FileChunkHeader::Decode(answer.data());
         const UINT64 received = UINT64(data.size()) + chunk.length;
         if (chunk.fileSize != file.size || chunk.length == 0 || received > file.size ||
-            chunk.offset != received || answer.size() - FileChunkHeader::kSize != chunk.length)
+            chunk.offset != received || answer.size() - usbwire::FileChunkHeader::kSize != chunk.length)
             return Unreadable();
-        data.insert(data.end(), answer.begin() + FileChunkHeader::kSize, answer.end());
+        data.insert(data.end(), answer.begin() + usbwire::FileChunkHeader::kSize, answer.end());
     }
     if (data.size() != file.size) return FALSE;
     std::memcpy(dest, data.data(), data.size());
@@ -1015,18 +1019,19 @@ void CCanDevice::SendFirmware() {
         size = fwSize_;
     }
     const DWORD sequence = g_transferSequence.fetch_add(1);
-    std::vector<BYTE> chunk(kFirmwarePrefixSize + kFirmwareChunk);
+    std::vector<BYTE> chunk(usbwire::kFirmwarePrefixSize + usbwire::kFirmwareChunk);
     {
         std::lock_guard cmd(cmdLock_);
         while (fwSent_.load() < size) {
             const DWORD sent = fwSent_.load();
-            const DWORD length = std::min<DWORD>(kFirmwareChunk, size - sent);
-            PutLe32(&chunk[0], size);
-            PutLe32(&chunk[4], sent);
-            PutLe32(&chunk[8], length);
-            PutLe32(&chunk[12], sequence);
-            std::memcpy(&chunk[kFirmwarePrefixSize], image.data() + sent, length);
-            if (!Exchange(CMD_FIRMWARE_CHUNK, chunk.data(), kFirmwarePrefixSize + length, nullptr)) break;
+            const DWORD length = std::min<DWORD>(usbwire::kFirmwareChunk, size - sent);
+            usbwire::PutLe32(&chunk[0], size);
+            usbwire::PutLe32(&chunk[4], sent);
+            usbwire::PutLe32(&chunk[8], length);
+            usbwire::PutLe32(&chunk[12], sequence);
+            std::memcpy(&chunk[usbwire::kFirmwarePrefixSize], image.data() + sent, length);
+            if (!Exchange(usbwire::CMD_FIRMWARE_CHUNK, chunk.data(), usbwire::kFirmwarePrefixSize + length, nullptr))
+                break;
             fwSent_.store(sent + length);
         }
     }

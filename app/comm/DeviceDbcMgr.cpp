@@ -128,8 +128,12 @@ bool ReadDbcFile(DbcFileDesc& desc, std::vector<std::uint8_t>& bytes) {
 // The manager -----------------------------------------------------------------------------------------
 
 CDeviceDbcMgr& CDeviceDbcMgr::Instance() {
-    static CTervixFdDbcLink link(CTERVIXFDNetProtocol::GetInstance());
-    static CDeviceDbcMgr instance(CSigCodecModule::LoadDefault(), &link);
+    static CDeviceDbcMgr& instance = []() -> CDeviceDbcMgr& {
+        static CTervixFdDbcLink link(CTERVIXFDNetProtocol::GetInstance());
+        static CDeviceDbcMgr made(CSigCodecModule::LoadDefault(), &link);
+        InstallDeviceDbcFiles(&made);
+        return made;
+    }();
     return instance;
 }
 

@@ -4,13 +4,15 @@
 // with its list of messages. Files travel to and from the device over the
 // TERVIXFD network protocol (command 9: 0 file information, 1 fetch the bytes,
 // 2 store the bytes); fetched files are kept as local copies in the data
-// folder. The trigger dialogs look DBC signals up here.
+// folder. The trigger dialogs look DBC signals up here, through the
+// IDeviceDbcFiles the process's manager installs when it is made.
 //
 // One lock guards the channel map; transfers hold it only while they read or
 // replace an entry, so the window may look at the files while a worker moves
 // them. Callers get copies; a copy's codec handle stays valid only until the
 // manager releases or replaces that channel's codec.
 #include "app/comm/SigCodecModule.h"
+#include "app/device/DeviceDbcFiles.h"
 
 #include <cstdint>
 #include <map>
@@ -38,14 +40,6 @@ struct DbcChannelEntry {
     std::uint8_t Protocol = 0;          // SIGCODEC_Protocol
     std::vector<SIGCODEC_Message> Messages;
     DbcFileDesc Desc;
-};
-
-struct DbcSelectedSignal {
-    std::int32_t Channel = 0;
-    std::uint32_t MessageId = 0;
-    std::uint8_t Extended = 0;
-    SIGCODEC_Signal Signal{};
-    std::vector<DbcValDescPair> ValueDescs;
 };
 
 // The two exchanges of the TERVIXFD network protocol that the transfers use,
@@ -87,17 +81,18 @@ bool ParseDbcFileJson(const std::string& text, DbcFileDesc& desc);
 // empty file or one too large to announce.
 bool ReadDbcFile(DbcFileDesc& desc, std::vector<std::uint8_t>& bytes);
 
-class CDeviceDbcMgr {
+class CDeviceDbcMgr final : public IDeviceDbcFiles {
 public:
     // Largest file the transfers move (the device keeps one file per channel).
     static constexpr std::int32_t kMaxFileBytes = 32 * 1024 * 1024;
 
     // The process's manager over the codec library of the program folder and
-    // the TERVIXFD protocol; made on first use.
+    // the TERVIXFD protocol; made on first use and installed as the process's
+    // DBC files.
     static CDeviceDbcMgr& Instance();
     // Tests build their own over their own codec and link (neither may be null).
     CDeviceDbcMgr(std::shared_ptr<ISigCodecApi> codec, IDbcFileLink* link);
-    ~CDeviceDbcMgr();
+    ~CDeviceDbcMgr() override;
     CDeviceDbcMgr(const CDeviceDbcMgr&) = delete;
     CDeviceDbcMgr& operator=(const CDeviceDbcMgr&) = delete;
 
@@ -108,7 +103,8 @@ public:
     bool GetChannelEntry(int channel, DbcChannelEntry& out) const;
     // Loads the entry's file into a new codec (handle, protocol and messages).
     bool LoadEntry(DbcChannelEntry& entry) const;
-    bool FindSignal(int channel, std::uint32_t messageId, const std::string& signalName, DbcSelectedSignal& out) const;
+    bool FindSignal(int channel, std::uint32_t messageId, const std::string& signalName,
+                    DbcSelectedSignal& out) const override;
 
     // Transfers; each failure appends one text ("通道 n" and the reason) to log.
     // present: the channel has a file (download) / the device has one (upload).

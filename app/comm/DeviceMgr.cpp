@@ -5,7 +5,7 @@
 
 #include "app/device/DeviceNotify.h"
 #include "app/comm/CloudTransport.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/TERVIXNetProtocol.h"
@@ -22,31 +22,12 @@
 
 #include <cstring>
 
-DWORD GetModelDeviceType(int model) {
-    if (model < 0 || model >= kDeviceModelCount) return 0;
-    const ModelFamilyUsbRow* row = FindModelUsbRow(model);
-    return row ? static_cast<DWORD>(row->UsbDevType) : 0;
-}
-
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out) {
     if (model < 0 || model >= kDeviceModelCount) return 0;
     const ModelFamilyUsbRow* row = FindModelUsbRow(model);
     if (!row || row->UsbDevType == 0) return 0;
     if (out) *out = row->InterfaceGuid;
     return 1;
-}
-
-std::wstring FormatBcdVersion(std::uint16_t value) {
-    const int d3 = value >> 12 & 15, d2 = value >> 8 & 15, d1 = value >> 4 & 15, d0 = value & 15;
-    if (d3) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
-    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
-}
-
-std::wstring FormatBcdByte(std::uint8_t value) { return plat::WFormat(L"%1d%1d", value >> 4, value & 15); }
-
-std::wstring FormatVersionWord(std::uint16_t value) {
-    if (value & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", value >> 12 & 7, value >> 8 & 15, value & 255);
-    return plat::WFormat(L"%1d.%1d", value >> 8, value & 255);
 }
 
 CDeviceMgr* CDeviceMgr::GetInstance() {
@@ -146,7 +127,7 @@ void CDeviceMgr::SetCurrentDevice(const DevConnectInfo* device) {
 
 int CDeviceMgr::ConnectDevice(const DevConnectInfo* device) {
     // A device reached by its address is connected as it is.
-    if (!Transport().OpensDevices()) return device && GetCurDevice().Model == device->Model ? 1 : 0;
+    if (!Connection().OpensDevices) return device && GetCurDevice().Model == device->Model ? 1 : 0;
     if (device) SetCurrentDevice(device);
     return OpenDevice(m_curIndex.load());
 }
@@ -166,7 +147,7 @@ int CDeviceMgr::EnumUsbInterfaces(const DeviceInterfaceGuid& guid) {
 
 int CDeviceMgr::GetDeviceCount() {
     // A device reached by its address is the one there is.
-    if (!Transport().OpensDevices()) return 1;
+    if (!Connection().OpensDevices) return 1;
     DeviceInterfaceGuid guid{};
     if (!GetModelInterfaceGuid(m_curModel.load(), &guid)) return 0;
     return EnumUsbInterfaces(guid);
@@ -218,7 +199,7 @@ int CDeviceMgr::CloseDevice(int index) {
 // Model detection ---------------------------------------------------------------------------------
 
 DevConnectInfo CDeviceMgr::DetectUsbDeviceModel() {
-    if (!Transport().OpensDevices()) return GetCurDevice();
+    if (!Connection().OpensDevices) return GetCurDevice();
     const DevConnectInfo remembered = GetCurDevice();
     DevConnectInfo result;
     result.Model = -1;

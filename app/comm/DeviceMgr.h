@@ -46,11 +46,6 @@ class CUsbQvxcanTransport;
 // The interface identifier of a model's family; 0 without one.
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out);
 
-// Version texts of the board information.
-std::wstring FormatBcdVersion(std::uint16_t value);
-std::wstring FormatBcdByte(std::uint8_t value);
-std::wstring FormatVersionWord(std::uint16_t value);
-
 // The libraries and protocols a manager reaches devices through. A missing one
 // makes the operations of its devices fail.
 struct DeviceMgrTransports {

@@ -34,10 +34,9 @@ class IDeviceTransport {
 public:
     virtual ~IDeviceTransport() = default;
 
-    // Opening and closing ------------------------------------------------------------------------
-    // Whether devices are opened and closed (USB); the others are reached by
-    // their address, and "open" is only the manager's mark.
-    virtual bool OpensDevices() const { return false; }
+    // Opening and closing (whether a kind opens its devices is its row's
+    // OpensDevices; the others are reached at their address, and "open" is only
+    // the manager's mark) ----------------------------------------------------------------------
     // That device index of the current model; nothing to open by default.
     virtual BOOL Open(DWORD index) { return TRUE; }
     // False when there was nothing to close: the device stays marked open.

@@ -15,7 +15,7 @@ std::atomic<std::uint32_t> g_silenceMs{60000};
 
 const std::uint8_t kAnyMac[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-std::uint32_t Age(std::uint32_t tick) { return plat::TickCount() - tick; }
+std::uint32_t AgeOfTick(std::uint32_t tick) { return plat::TickCount() - tick; }
 
 }  // namespace
 
@@ -118,7 +118,7 @@ int CNetSession::IsRequestTimedOut(int i) const {
     std::lock_guard lock(m_lock);
     if (i < 0 || i >= static_cast<int>(m_requests.size())) return 0;
     const std::uint32_t tick = m_requests[static_cast<size_t>(i)].tick;
-    return tick != 0 && Age(tick) > WaitMs() ? 1 : 0;
+    return tick != 0 && AgeOfTick(tick) > WaitMs() ? 1 : 0;
 }
 
 int CNetSession::AcceptResponsePacket(const NetPacketRecord& packet, bool* kept) {
@@ -181,7 +181,7 @@ int CNetSession::WaitResponse(int i) {
     for (;;) {
         if (m_responses[slot]) return ResultOf(*m_responses[slot]);
         // A request restamped by another try on another thread waits afresh.
-        const std::uint32_t age = Age(m_requests[slot].tick);
+        const std::uint32_t age = AgeOfTick(m_requests[slot].tick);
         if (age > wait) return kNetWaitTimedOut;
         m_answered.wait_for(lock, std::chrono::milliseconds(wait - age + 1));
     }
@@ -195,7 +195,7 @@ int CNetSession::IsComplete() const {
 
 int CNetSession::IsExpired() const {
     std::lock_guard lock(m_lock);
-    if (StoredCount() > 0) return Age(m_lastAnswerTick) > WaitMs() ? 1 : 0;
+    if (StoredCount() > 0) return AgeOfTick(m_lastAnswerTick) > WaitMs() ? 1 : 0;
     return StaleLocked() ? 1 : 0;
 }
 
@@ -210,7 +210,7 @@ bool CNetSession::StaleLocked() const {
     std::uint32_t youngest = 0;
     auto consider = [&](std::uint32_t tick) {
         if (tick == 0) return;
-        const std::uint32_t age = Age(tick);
+        const std::uint32_t age = AgeOfTick(tick);
         if (!any || age < youngest) youngest = age;
         any = true;
     };

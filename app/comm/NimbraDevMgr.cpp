@@ -2,7 +2,7 @@
 
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/comm/TervixFdPayload.h"
 #include "app/comm/TervixNetPayload.h"
 #include "app/config/CANFDDeviceStatus.h"
@@ -26,8 +26,12 @@ bool SameEntry(const NVX_RecFileEntry& a, const NVX_RecFileEntry& b) {
 }  // namespace
 
 CNimbraDevMgr* CNimbraDevMgr::GetInstance() {
-    static CNimbraDevMgr instance(CNvxModule::LoadDefault());
-    return &instance;
+    static CNimbraDevMgr* instance = [] {
+        static CNimbraDevMgr made(CNvxModule::LoadDefault());
+        InstallCloudAccount(&made);
+        return &made;
+    }();
+    return instance;
 }
 
 CNimbraDevMgr::CNimbraDevMgr(std::shared_ptr<INvxApi> api)

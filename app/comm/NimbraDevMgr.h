@@ -8,8 +8,10 @@
 //
 // Its lane runs the library calls that windows must not wait for (log-in,
 // device list, opening and closing devices, record-file lists) one after
-// another, off the window's thread.
+// another, off the window's thread. The cloud dialogs reach it as the
+// process's ICloudAccount, which the instance installs when it is made.
 #include "app/config/IDeviceMgr.h"
+#include "app/device/CloudAccount.h"
 #include "app/config/NetDevInfo.h"
 #include "app/comm/NvxModule.h"
 #include "foundation/CallLane.h"
@@ -25,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-class CNimbraDevMgr {
+class CNimbraDevMgr final : public ICloudAccount {
 public:
     // Age after which a cached text is fetched again.
     static constexpr std::uint64_t kCacheMs = 5000;
@@ -34,54 +36,46 @@ public:
     // Result of SetBatchDeviceConfig for a device the batch does not hold.
     static constexpr int kNoBatchDevice = -1;
 
-    // The process's instance over libskyconf.so of the program folder.
+    // The process's instance over libskyconf.so of the program folder, made on
+    // first use and installed as the process's cloud account.
     static CNimbraDevMgr* GetInstance();
     // Tests run their own instance over their own library or script.
     explicit CNimbraDevMgr(std::shared_ptr<INvxApi> api);
-    ~CNimbraDevMgr();
+    ~CNimbraDevMgr() override;
     CNimbraDevMgr(const CNimbraDevMgr&) = delete;
     CNimbraDevMgr& operator=(const CNimbraDevMgr&) = delete;
 
     INvxApi& Api() { return *m_api; }
     // Where windows run their cloud calls (in order, one at a time).
-    CCallLane& Lane() { return m_lane; }
+    CCallLane& Lane() override { return m_lane; }
     // Milliseconds of a monotonic clock; tests step it.
     void SetTickSource(std::function<std::uint64_t()> tick) { m_tick = std::move(tick); }
 
     // The current cloud device, set and cleared by the device manager.
-    NVX_DeviceHandle GetHandle() const { return m_handle.load(); }
+    NVX_DeviceHandle GetHandle() const override { return m_handle.load(); }
     int GetModel() const { return m_model.load(); }
     void SetDevice(NVX_DeviceHandle handle, int model);
 
     // Account -------------------------------------------------------------------------------
     void SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
-                       std::uint16_t authPort);
-    // Why a log-in failed: the library's result (1 a reply that is no JSON, 2
-    // the request failed, 3 refused, 4 the device message server), how the
-    // request went (an NVX_RequestError) and the HTTP status.
-    struct LoginFailure {
-        int result = 0;
-        int error = NVX_REQ_OK;
-        std::uint32_t httpStatus = 0;
-    };
-    // 1 when logged in; else 0 and, with `why`, the cause.
-    int ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why = nullptr);
-    // Stops the log-in, device list or adding under way at once; it then fails
-    // as NVX_REQ_CANCELLED. Any thread; it does not wait.
-    void CancelAccountRequest() { m_api->CancelRequest(); }
-    // The library's result unchanged (0 done).
-    int AddDevice(const std::wstring& devId, const std::wstring& devType);
-    // The account's device list, fetched now, into *out (the library's record
-    // copied at once); false when it could not be read: *error then tells why
-    // (an NVX_RequestError) and *httpStatus the server's answer.
-    bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus);
+                       std::uint16_t authPort) override;
+    int ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why = nullptr) override;
+    int DisconnectServer() override { return m_api->DisconnectServer(); }
+    bool IsServerConnected() override { return m_api->IsServerConnected() != 0; }
+    void CancelAccountRequest() override { m_api->CancelRequest(); }
+    int AddDevice(const std::wstring& devId, const std::wstring& devType) override;
+    // The library's record is copied at once.
+    bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) override;
+    int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override {
+        return m_api->ExecCmd(handle, command, in, out);
+    }
 
     // Opening and closing devices (the device manager's cloud routes) ---------------------------
     // Closes the current device when one is held, opens the account's device
     // `deviceIndex` and makes it current with `model`; 1 when it opened.
-    int OpenCurrentDevice(int deviceIndex, int model);
+    int OpenCurrentDevice(int deviceIndex, int model) override;
     // Opens the device for a batch and keeps its handle under its index; 1 when it opened.
-    int OpenBatchDevice(int deviceIndex);
+    int OpenBatchDevice(int deviceIndex) override;
     // Closes the current device now; 1 when the library closed it.
     int CloseCurrentDevice();
     // Forgets the current device at once and closes it on the lane, after the
@@ -127,7 +121,7 @@ public:
     // library's result. A set `cancel` ends the listing after the page under
     // way (result 0, the pages so far).
     int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr) override;
 
 private:
     struct CachedText {

@@ -10,7 +10,7 @@ namespace {
 constexpr const wchar_t* kRt = L"DevRTParam";
 constexpr const wchar_t* kSearch = L"NetSearch";
 
-const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+const std::uint8_t* DataOf(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 }  // namespace
 
 CTERVIXNetProtocol& CTERVIXNetProtocol::GetInstance() {
@@ -80,7 +80,7 @@ bool CTERVIXNetProtocol::Query(const std::wstring& mac, std::uint8_t cmd, std::u
                                const TervixNetPayload& request, TervixNetPayload& answer) {
     const std::string text = request.SerializeRequest();
     const NetExchange ex =
-        Exchange(mac, cmd, sub, Bytes(text), static_cast<int>(text.size()), {.maxAnswerBytes = kNetParamDocBytes});
+        Exchange(mac, cmd, sub, DataOf(text), static_cast<int>(text.size()), {.maxAnswerBytes = kNetParamDocBytes});
     if (!ex.result || !ex.first) return false;
     const auto& p = ex.first->payload;
     if (ex.first->status == 0 && ex.first->last &&
@@ -93,7 +93,7 @@ bool CTERVIXNetProtocol::Query(const std::wstring& mac, std::uint8_t cmd, std::u
 int CTERVIXNetProtocol::Command(const std::wstring& mac, std::uint8_t cmd, std::uint8_t sub,
                                 const TervixNetPayload* request) {
     const std::string text = request ? request->SerializeRequest() : std::string();
-    return Exchange(mac, cmd, sub, Bytes(text), static_cast<int>(text.size())).result;
+    return Exchange(mac, cmd, sub, DataOf(text), static_cast<int>(text.size())).result;
 }
 
 int CTERVIXNetProtocol::SetDeviceTime(const SYSTEMTIME& st, const std::wstring& mac) {

@@ -4,7 +4,7 @@
 
 #include "foundation/Md5.h"
 #include "foundation/Utility.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 #include "app/config/DeviceModelInfo.h"

@@ -19,7 +19,7 @@
 // The broadcast target, the ports and the adapter list are options, so tests
 // talk to fake devices on 127.0.0.x or inside a network namespace.
 #include "foundation/SafeThread.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 
 #include <netinet/in.h>
 

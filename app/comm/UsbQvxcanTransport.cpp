@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace usbfield;
-
 namespace {
 
 // The device-type number each CAN FD USB model reports in its "DevType": its code.
@@ -136,7 +134,7 @@ int CUsbQvxcanTransport::SetDeviceTime(const SYSTEMTIME& st) {
     const std::int64_t seconds = SystemTimeToTime64(&st, FALSE);
     if (seconds < 0) return 0;
     BYTE us[8];
-    PutLe64(us, static_cast<std::uint64_t>(seconds) * 1000000u);
+    usbfield::PutLe64(us, static_cast<std::uint64_t>(seconds) * 1000000u);
     return RunQvx(kOpenRetry, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_SET_TIME, us); }) ? 1 : 0;
 }
 
@@ -144,7 +142,7 @@ int CUsbQvxcanTransport::GetDeviceTime(SYSTEMTIME& st) {
     BYTE us[8] = {};
     if (!RunQvx(kOpenRetry, [&](IQvxcanApi& q, QvxcanHandle h) { return q.GetReference(h, QVXREF_GET_TIME, us); })) return 0;
     SYSTEMTIME local;
-    if (!Time64ToSystemTime(static_cast<std::int64_t>(GetLe64(us) / 1000000u), &local)) return 0;
+    if (!Time64ToSystemTime(static_cast<std::int64_t>(usbfield::GetLe64(us) / 1000000u), &local)) return 0;
     local.wMilliseconds = 0;
     st = local;
     return 1;
@@ -256,14 +254,14 @@ int CUsbQvxcanTransport::UpdateFirmware(const BYTE* image, int size, const std::
     const std::u16string units(path.begin(), path.end());
     if (units.size() >= 260) return 0;
     BYTE record[520] = {};
-    for (std::size_t i = 0; i < units.size(); ++i) PutLe16(record + 2 * i, units[i]);
+    for (std::size_t i = 0; i < units.size(); ++i) usbfield::PutLe16(record + 2 * i, units[i]);
     return RunQvx(kOpenRetry, [&](IQvxcanApi& q, QvxcanHandle h) { return q.SetReference(h, QVXREF_FIRMWARE, record); }) ? 1 : 0;
 }
 
 int CUsbQvxcanTransport::FirmwareWord(int word, int& out) {
     BYTE two[8] = {};
     if (!RunQvx(kOpenRetry, [&](IQvxcanApi& q, QvxcanHandle h) { return q.GetReference(h, QVXREF_FW_STATE, two); })) return 0;
-    out = static_cast<std::int32_t>(GetLe32(two + 4 * word));
+    out = static_cast<std::int32_t>(usbfield::GetLe32(two + 4 * word));
     return 1;
 }
 

@@ -5,19 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace usbfield;
-
 namespace {
 
 // The library's 80-byte board record, field by field.
 NetBoardInfo DecodeBoardInfo(const BYTE* b) {
     NetBoardInfo info;
-    info.HwVersion = GetLe16(b);
-    info.FwVersion = GetLe16(b + 2);
+    info.HwVersion = usbfield::GetLe16(b);
+    info.FwVersion = usbfield::GetLe16(b + 2);
     info.CanCount = b[10];
     info.SerialNo.assign(reinterpret_cast<const char*>(b + 11), strnlen(reinterpret_cast<const char*>(b + 11), 20));
     info.HwType.assign(reinterpret_cast<const char*>(b + 31), strnlen(reinterpret_cast<const char*>(b + 31), 40));
-    for (int i = 0; i < 4; ++i) info.Further[i] = GetLe16(b + 72 + 2 * i);
+    for (int i = 0; i < 4; ++i) info.Further[i] = usbfield::GetLe16(b + 72 + 2 * i);
     return info;
 }
 
@@ -36,13 +34,13 @@ DeviceReply ReplyOf(DWORD vciReply) {
 void DevFileRecord::EncodeTo(BYTE* out) const {
     std::memset(out, 0, kSize);
     std::memcpy(out, Path.data(), std::min(Path.size(), kPathSize - 1));
-    PutLe32(out + kPathSize, Size);
+    usbfield::PutLe32(out + kPathSize, Size);
 }
 
 DevFileRecord DevFileRecord::Decode(const BYTE* in) {
     DevFileRecord r;
     r.Path.assign(reinterpret_cast<const char*>(in), strnlen(reinterpret_cast<const char*>(in), kPathSize));
-    r.Size = GetLe32(in + kPathSize);
+    r.Size = usbfield::GetLe32(in + kPathSize);
     return r;
 }
 

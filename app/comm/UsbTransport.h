@@ -40,7 +40,6 @@ public:
     // usbvci serves the loggers, TERVIX-KB0 the mini loggers; either may be missing.
     CUsbTransport(IDeviceTransportHost& host, std::shared_ptr<IVciApi> usbvci, std::shared_ptr<IVciApi> mini);
 
-    bool OpensDevices() const override { return true; }
     BOOL Open(DWORD index) override;
     bool Close(DWORD index) override;
     // Where the library tells; a qvxcan call forgets it.

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace usbfield;
-
 namespace {
 
 constexpr std::size_t kResetBufferSize = 129;
@@ -35,7 +33,7 @@ int CUsbVciTransport::SetDeviceTime(const SYSTEMTIME& st) {
     BYTE fields[16];
     const std::uint16_t words[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay,
                                     st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
-    for (int i = 0; i < 8; ++i) PutLe16(fields + 2 * i, words[i]);
+    for (int i = 0; i < 8; ++i) usbfield::PutLe16(fields + 2 * i, words[i]);
     return RunVci(kOpenRetry, [&](IVciApi& v, DWORD t, DWORD i) { return v.SetReference(t, i, 0, VCI_SETREF_TIME, fields); }) ? 1 : 0;
 }
 
@@ -45,7 +43,7 @@ int CUsbVciTransport::GetDeviceTime(SYSTEMTIME& st) {
         return 0;
     std::uint16_t* words[8] = {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay,
                                &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds};
-    for (int i = 0; i < 8; ++i) *words[i] = GetLe16(fields + 2 * i);
+    for (int i = 0; i < 8; ++i) *words[i] = usbfield::GetLe16(fields + 2 * i);
     return 1;
 }
 

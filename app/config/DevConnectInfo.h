@@ -3,17 +3,10 @@
 // interface settings of a network logger, which always travel together with
 // the device they belong to. Plain records: construction, copy and destruction
 // only.
+#include "app/config/DeviceModelInfo.h"  // DevConnKind
+
 #include <cstdint>
 #include <string>
-
-// How the current device is reached; every other value means "no device".
-enum DevConnKind : std::int32_t {
-    DevConnNone = 0,
-    DevConnUsb = 1,
-    DevConnTervixNet = 2,    // TERVIX network protocol
-    DevConnTervixFdNet = 3,  // TERVIXFD network protocol
-    DevConnCloud = 4,
-};
 
 struct DevConnectInfo {
     std::int32_t Model = -1;          // model-table index 0..24; -1: none
@@ -24,6 +17,14 @@ struct DevConnectInfo {
     std::wstring CloudId;             // kind 4: the device's id in the cloud account
     std::wstring DevName;             // name from the search answer (kinds 2 and 3)
 };
+
+// The device a model's own entry of the device menu chooses: that model over USB.
+inline DevConnectInfo UsbDevice(int model) {
+    DevConnectInfo device;
+    device.Model = model;
+    device.ConnKind = DevConnUsb;
+    return device;
+}
 
 // The [NetInfo] settings of a network logger. The texts are plain in memory;
 // the section writer encodes SSID, password and NTP server.

@@ -49,10 +49,6 @@ void CDeviceCfgClassic::ResetClassic() {
 
 // Sections both classes write alike ------------------------------------------------------------
 
-namespace {
-const wchar_t kGen[] = L"GEN";
-}  // namespace
-
 const RecordDesc<ClassicGenCfg>& ClassicGenDesc() {
     using R = ClassicGenCfg;
     static const auto d = RecordDesc<R>("GEN")
@@ -141,7 +137,7 @@ void CDeviceCfgClassic::ReadSmsSections(const IniDocument& doc) {
 }
 
 void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
-    doc.SetDecimal(kGen, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
+    doc.SetDecimal(kGenSection, L"NetFltCnt", static_cast<int>(m_netFltList.size()));
     for (size_t i = 0; i < m_netFltList.size(); ++i)
         IniWrite(doc, NetFltRuleDesc(), m_netFltList[i], MakeIndexedSection(kNetFltSection, static_cast<int>(i)));
     IniWrite(doc, TimerDataDesc(), m_netFltTimed, kNetFltSection);
@@ -149,7 +145,7 @@ void CDeviceCfgClassic::WriteNetFilter(IniDocument& doc) {
 
 void CDeviceCfgClassic::ReadNetFilter(const IniDocument& doc) {
     m_netFltList.clear();
-    const int rules = ClampCount(doc.GetDecimal(kGen, L"NetFltCnt", 0), kNetFltListMax);
+    const int rules = ClampCount(doc.GetDecimal(kGenSection, L"NetFltCnt", 0), kNetFltListMax);
     for (int i = 0; i < rules; ++i) {
         CanIdCondition rule;
         IniRead(doc, NetFltRuleDesc(), rule, MakeIndexedSection(kNetFltSection, i));

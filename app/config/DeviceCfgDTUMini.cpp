@@ -6,8 +6,6 @@
 
 namespace {
 
-const wchar_t kGen[] = L"GEN";
-
 // Both channels, whatever the model has.
 void WriteNChan(IniDocument& doc, const std::wstring& section, const std::string& key, const MiniGenCfg&,
                 const DocContext&) {
@@ -92,7 +90,7 @@ void CDeviceCfgDTUMini::WriteCommon(IniDocument& doc, bool fileForm) {
     for (int ch = 0; ch < 2; ++ch) {
         IniWrite(doc, MiniCanChannelDesc(), m_can[ch], MakeIndexedSection(L"CAN", ch));
     }
-    doc.SetDecimal(kGen, L"FltCNT", static_cast<int>(m_fltList.size()));
+    doc.SetDecimal(kGenSection, L"FltCNT", static_cast<int>(m_fltList.size()));
     if (fileForm || m_gen.FltEn != 0) {
         for (size_t i = 0; i < m_fltList.size(); ++i)
             IniWrite(doc, CanIdRangeDesc(), m_fltList[i], MakeIndexedSection(L"Flt", static_cast<int>(i)));
@@ -112,7 +110,7 @@ void CDeviceCfgDTUMini::ReadCommon(const IniDocument& doc) {
         IniRead(doc, MiniCanChannelDesc(), m_can[ch], MakeIndexedSection(L"CAN", ch));
     }
     m_fltList.clear();
-    const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), RangeLimit());
+    const int entries = ClampCount(doc.GetDecimal(kGenSection, L"FltCNT", 0), RangeLimit());
     for (int i = 0; i < entries; ++i) {
         CanIdRange range;
         IniRead(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", i));

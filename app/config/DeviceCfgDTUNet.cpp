@@ -7,8 +7,6 @@
 
 namespace {
 
-const wchar_t kGen[] = L"GEN";
-
 // The network loggers' own clock: their factory rate takes other timing values.
 constexpr CanBitTiming kNetFactoryTiming{9, 3, 0, 0, 0};
 
@@ -136,7 +134,7 @@ void CDeviceCfgDTUNet::WriteGeneral(IniDocument& doc, bool fileForm) {
     }
     for (int ch = 0; ch < CanChannels(); ++ch)
         for (const CanIdRange& range : m_fltList[ch]) IniWrite(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", entries++));
-    doc.SetDecimal(kGen, L"FltCNT", entries);
+    doc.SetDecimal(kGenSection, L"FltCNT", entries);
 }
 
 void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
@@ -155,7 +153,7 @@ void CDeviceCfgDTUNet::ReadGeneral(const IniDocument& doc) {
         IniRead(doc, CanRangeFilterDesc(), m_fltSwitch[ch], sec);
     }
     for (std::vector<CanIdRange>& list : m_fltList) list.clear();
-    const int entries = ClampCount(doc.GetDecimal(kGen, L"FltCNT", 0), kNetFilterRangeLimit);
+    const int entries = ClampCount(doc.GetDecimal(kGenSection, L"FltCNT", 0), kNetFilterRangeLimit);
     for (int i = 0; i < entries; ++i) {
         CanIdRange range;
         IniRead(doc, CanIdRangeDesc(), range, MakeIndexedSection(L"Flt", i));

@@ -191,6 +191,8 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
     CJsonPtr root(cJSON_CreateObject());
     if (!root) return 0;
     cJSON* doc = root.get();
+    // A USB logger checks the default password's digest in the document it takes (and the files saved while a
+    // USB device is current, or before any is chosen, carry it); devices on the network or in the cloud get none.
     if (GetDeviceMgr()->GetConnKind() == DevConnUsb) JsonAddText(doc, "Password", Md5StringHex(kDefaultDevicePassword));
     if (m_head.DevType < 1) {
         const DevTypeCodeRow* row = FindDevTypeCodeRow(m_typeIndex);
@@ -346,20 +348,18 @@ int CDeviceCfgFDJson::DownloadToDevice(int) {
 int CDeviceCfgFDJson::UploadFromDevice(int) {
     IDeviceMgr* mgr = GetDeviceMgr();
     ByteBuffer bytes;
-    switch (mgr->GetConnKind()) {
-        case DevConnUsb:
-        case DevConnTervixFdNet:
+    switch (mgr->Connection().ConfigRead) {
+        case JsonConfigRead::WholeImage:
             if (!mgr->ReadDeviceConfig(bytes)) return 0;
             break;
-        case DevConnCloud: {
+        case JsonConfigRead::SizeThenImage: {
             const int size = mgr->GetDeviceConfigSize();
             if (size <= 0 || static_cast<size_t>(size) > kMaxDocumentBytes) return 0;
             bytes.resize(static_cast<size_t>(size));
             if (!mgr->GetDeviceConfig(bytes.data(), size)) return 0;
             break;
         }
-        default:
-            return 0;
+        case JsonConfigRead::None: return 0;
     }
     if (bytes.empty() || bytes.size() > kMaxDocumentBytes) return 0;
     return FromJson(std::string_view(bytes.data(), bytes.size()));

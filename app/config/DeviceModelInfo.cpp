@@ -1,5 +1,7 @@
 #include "app/config/DeviceModelInfo.h"
 
+#include "app/config/IDeviceMgr.h"  // GetModelDeviceType
+
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -88,14 +90,14 @@ const std::vector<int>* PageListOf(int index) {
 
 struct ModelTable {
     std::array<std::unique_ptr<DeviceModelInfo>, kDeviceModelCount> owned;
-    std::array<const DeviceModelInfo*, kDeviceModelCount> slots{};
+    std::array<const DeviceModelInfo*, kDeviceModelCount> bySlot{};
 
     ModelTable() {
         for (int i = 0; i < kDeviceModelCount; ++i) {
             // A row that cannot be built leaves its slot empty; the lookups
             // then answer with their defaults.
             owned[i].reset(new (std::nothrow) DeviceModelInfo(kModelRows[i]));
-            slots[i] = owned[i].get();
+            bySlot[i] = owned[i].get();
         }
     }
 };
@@ -119,7 +121,7 @@ int DeviceModelInfo::GetFirstPageId() const {
 
 const std::array<const DeviceModelInfo*, kDeviceModelCount>& GetDeviceModelTable() {
     static const ModelTable table;
-    return table.slots;
+    return table.bySlot;
 }
 
 const DeviceModelInfo* FindDeviceModel(int index) {
@@ -327,6 +329,12 @@ const ModelFamilyUsbRow* FindModelUsbRow(int index) {
     return nullptr;
 }
 
+DWORD GetModelDeviceType(int model) {
+    if (model < 0 || model >= kDeviceModelCount) return 0;
+    const ModelFamilyUsbRow* row = FindModelUsbRow(model);
+    return row ? static_cast<DWORD>(row->UsbDevType) : 0;
+}
+
 const std::array<DevTypeCodeRow, kDevTypeCodeRows + 1>& GetDevTypeCodeTable() { return kDevTypeCodes; }
 
 int GetModelByCloudTypeCode(int code, int* model) {
@@ -343,4 +351,63 @@ const DevTypeCodeRow* FindDevTypeCodeRow(int index) {
     for (int i = 0; i < kDevTypeCodeRows; ++i)
         if (kDevTypeCodes[i].Index == index) return &kDevTypeCodes[i];
     return nullptr;
+}
+
+// Connection kinds ----------------------------------------------------------------
+
+namespace {
+
+// A column a row does not name holds its default: false, None, the first form.
+constexpr ConnectionKindRow kConnectionKindRows[] = {
+    // Also what an unknown kind answers.
+    {.Kind = DevConnNone, .MenuEntry = kNetworkDeviceEntry},
+    {.Kind = DevConnUsb,
+     .OpensDevices = true,
+     .RestoresFactory = true,
+     .Password = DevicePasswordGate::StateWord,
+     .ConfigRead = JsonConfigRead::WholeImage},
+    {.Kind = DevConnTervixNet,
+     .MenuEntry = kNetworkDeviceEntry,
+     .Address = DeviceAddress::Ip,
+     .TervixReceive = true,
+     .ConfigFromDevice = true,
+     .RestoresFactory = true,
+     .WritesFactoryConfigWhenRefused = true,
+     .Versions = BoardVersionForm::BcdAndBuildByte},
+    {.Kind = DevConnTervixFdNet,
+     .MenuEntry = kNetworkDeviceEntry,
+     .Address = DeviceAddress::Ip,
+     .TervixFdReceive = true,
+     .ConfigFromDevice = true,
+     .RestoresFactory = true,
+     .Password = DevicePasswordGate::EachCommand,
+     .ConfigRead = JsonConfigRead::WholeImage,
+     .Versions = BoardVersionForm::BcdAndBuildWords,
+     .DeviceFiles = true,
+     .RestartCommand = true},
+    {.Kind = DevConnCloud,
+     .MenuEntry = kCloudDeviceEntry,
+     .Address = DeviceAddress::CloudId,
+     .ConfigFromDevice = true,
+     .ConfigRead = JsonConfigRead::SizeThenImage,
+     .Versions = BoardVersionForm::VersionWords,
+     .CloudAccount = true,
+     .ConfirmsRecordingCommands = true,
+     .LinkSettingsReadOnly = true,
+     .CancelsFirmwareUpdate = true},
+};
+
+}  // namespace
+
+const ConnectionKindRow& GetConnectionKind(int kind) {
+    for (const ConnectionKindRow& row : kConnectionKindRows)
+        if (row.Kind == kind) return row;
+    return kConnectionKindRows[0];
+}
+
+int DeviceMenuEntry(int model, int kind) {
+    const ConnectionKindRow& row = GetConnectionKind(kind);
+    if (!row.ChosenByModel()) return row.MenuEntry;
+    const int family = FindDeviceModel(model) ? GetModelFamily(model) : FamilyUnknown;
+    return family == FamilyNetIni || family == FamilyFdNetJson ? kNetworkDeviceEntry : model;
 }

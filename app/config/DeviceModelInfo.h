@@ -201,6 +201,98 @@ const std::array<ModelFamilyUsbRow, kModelFamilyUsbRows>& GetModelFamilyUsbTable
 // and for an index without a row.
 const ModelFamilyUsbRow* FindModelUsbRow(int index);
 
+// Connection kinds -------------------------------------------------------------
+// How a device is reached (DevConnectInfo::ConnKind); every other value means
+// "no device". A kind's operations are its transport's (app/comm); what the
+// program needs to know of a kind without asking a device is its row below.
+// Code outside app/comm asks these columns (IDeviceMgr::Connection for the
+// current device) and never compares a connection kind.
+enum DevConnKind : std::int32_t {
+    DevConnNone = 0,
+    DevConnUsb = 1,
+    DevConnTervixNet = 2,    // TERVIX network protocol
+    DevConnTervixFdNet = 3,  // TERVIXFD network protocol
+    DevConnCloud = 4,
+};
+
+// What names a device on screen beside its model.
+enum class DeviceAddress {
+    None,     // a USB device is the one at its index
+    Ip,       // its IP text
+    CloudId,  // its id in the cloud account
+};
+// How the device guards the commands that change it with its password.
+enum class DevicePasswordGate {
+    None,         // no password
+    StateWord,    // its password state word tells whether one is on and remembered
+    EachCommand,  // every guarded command asks the device (VerifyDevicePassword)
+};
+// How a JSON configuration is read from the device.
+enum class JsonConfigRead {
+    None,           // not at all
+    WholeImage,     // one read of the whole document
+    SizeThenImage,  // its size first, then a read of that many bytes
+};
+// How the versions of the board record read on screen.
+enum class BoardVersionForm {
+    Bcd,                // both words as BCD versions
+    BcdAndBuildByte,    // and the firmware's build from the low byte of extra word 0, as BCD
+    BcdAndBuildWords,   // and the hardware's build from extra word 0, the firmware's from extra word 1
+    VersionWords,       // both words as version words
+};
+
+struct ConnectionKindRow {
+    std::int32_t Kind = DevConnNone;
+    // Devices are opened and closed by their index, counted by their USB
+    // interfaces and chosen by their model; the others are reached at their
+    // address, and the one chosen is the one there is.
+    bool OpensDevices = false;
+    // The device-menu entry its devices are chosen from (a model-table row);
+    // -1: the model's own entry.
+    int MenuEntry = -1;
+    DeviceAddress Address = DeviceAddress::None;
+    // Its answers come through that network protocol's receive loop, which
+    // runs while such a device is current.
+    bool TervixReceive = false;
+    bool TervixFdReceive = false;
+    // Its configuration is the one the device holds: fetched as soon as such a
+    // device is chosen, offered once the device has restored its factory settings.
+    bool ConfigFromDevice = false;
+    // The device restores its factory settings by command; without it the
+    // factory configuration is written to it.
+    bool RestoresFactory = false;
+    // A device that refuses to restore them gets the factory configuration written instead.
+    bool WritesFactoryConfigWhenRefused = false;
+    DevicePasswordGate Password = DevicePasswordGate::None;
+    JsonConfigRead ConfigRead = JsonConfigRead::None;
+    BoardVersionForm Versions = BoardVersionForm::Bcd;
+    // A device of the user's cloud account: it stays open in the cloud library
+    // while it is current, and its record data and the batch configuration go
+    // through the account.
+    bool CloudAccount = false;
+    // Pausing and resuming the recording ask first: the device may be under
+    // configuration through the cloud service at that moment.
+    bool ConfirmsRecordingCommands = false;
+    // Its network and cloud settings carry the connection itself: the pages
+    // show them but do not change them.
+    bool LinkSettingsReadOnly = false;
+    // A running firmware update can be told to stop between its steps.
+    bool CancelsFirmwareUpdate = false;
+    // The device takes DBC and signal files through its protocol's file exchange.
+    bool DeviceFiles = false;
+    // The device restarts by command.
+    bool RestartCommand = false;
+
+    // Its devices are chosen by their model from the model's own menu entry.
+    bool ChosenByModel() const { return MenuEntry < 0; }
+};
+// The row of a connection kind; the row of "no device" for any other value.
+const ConnectionKindRow& GetConnectionKind(int kind);
+// The model-table row whose device-menu entry chooses a device of that model
+// reached that way: the model's own for a device chosen by its model (a
+// network model never is), else the kind's entry.
+int DeviceMenuEntry(int model, int kind);
+
 // Device-type codes -------------------------------------------------------------
 struct DevTypeCodeRow {
     std::int32_t Index;

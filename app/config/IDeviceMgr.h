@@ -11,6 +11,7 @@
 #include "app/config/ByteBuffer.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/config/NetDevInfo.h"
+#include "foundation/InstalledSeam.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 #include "skyconf/NvxTypes.h"
@@ -132,6 +133,9 @@ public:
     virtual void SetCurDevice(const DevConnectInfo& device) = 0;
     // DevConnKind of the current device; read without a lock by any thread.
     virtual int GetConnKind() const = 0;
+    // What the program knows of the current device's way of reaching it
+    // without asking the device (its connection kind's row); any thread.
+    const ConnectionKindRow& Connection() const { return GetConnectionKind(GetConnKind()); }
     // How the calling thread's last request to the current device ended.
     virtual DeviceReply LastReply() const { return DeviceReply::Unknown; }
     // What more the transport tells of that reply.
@@ -326,27 +330,26 @@ public:
 // device open), SetBatchDeviceConfig -1 (no such batch device).
 class CNoDeviceMgr final : public IDeviceMgr {
 public:
-    CNoDeviceMgr() {
-        m_device.Model = 0;
-        m_device.ConnKind = DevConnUsb;
-    }
+    CNoDeviceMgr() : m_device(UsbDevice(0)) {}
     DevConnectInfo GetCurDevice() const override { return m_device; }
     void SetCurDevice(const DevConnectInfo& device) override { m_device = device; }
     int GetConnKind() const override { return m_device.ConnKind; }
     int ConnectDevice(const DevConnectInfo*) override { return 0; }
     std::wstring GetAddressText() const override { return {}; }
     void SetAddressText(const std::wstring&) override {}
-    int GetDeviceCount() override { return m_device.ConnKind == DevConnUsb ? 0 : 1; }
+    // A device reached at its address is the one there is; one opened by index is not there.
+    int GetDeviceCount() override { return Connection().OpensDevices ? 0 : 1; }
     int GetFoundInterfaceCount() const override { return 0; }
     DevConnectInfo DetectUsbDeviceModel() override {
-        if (m_device.ConnKind != DevConnUsb) return m_device;
+        if (!Connection().OpensDevices) return m_device;
         DevConnectInfo none = m_device;
         none.Model = -1;
         return none;
     }
-    BOOL OpenDevice(int) override { return m_device.ConnKind == DevConnUsb ? FALSE : TRUE; }
+    BOOL OpenDevice(int) override { return Connection().OpensDevices ? FALSE : TRUE; }
     int CloseDevice(int) override { return 1; }
-    BOOL SetRealTimeTransfer(BOOL) override { return m_device.ConnKind == DevConnUsb ? FALSE : TRUE; }
+    // Only a device opened by index has a transfer to switch.
+    BOOL SetRealTimeTransfer(BOOL) override { return Connection().OpensDevices ? FALSE : TRUE; }
     BOOL ReadBoardInfo(BoardInfoRecord*) override { return FALSE; }
     BOOL GetDevInfo(MiniDevInfo*) override { return FALSE; }
     BOOL GetDeviceStatus(DevStatusBytes*) override { return FALSE; }
@@ -408,22 +411,11 @@ private:
     DevConnectInfo m_device;
 };
 
-namespace devmgr_detail {
-inline std::atomic<IDeviceMgr*>& Slot() {
-    static std::atomic<IDeviceMgr*> slot{nullptr};
-    return slot;
-}
-}  // namespace devmgr_detail
-
 // The process-wide device manager: the installed one, else the no-device
 // manager. Never null; callers may keep the pointer only while nothing else
 // is installed.
-inline IDeviceMgr* GetDeviceMgr() {
-    if (IDeviceMgr* mgr = devmgr_detail::Slot().load()) return mgr;
-    static CNoDeviceMgr none;
-    return &none;
-}
+inline IDeviceMgr* GetDeviceMgr() { return CInstalledSeam<IDeviceMgr, CNoDeviceMgr>::Get(); }
 
 // Installs a manager (null: back to the no-device manager) and returns the
 // one installed before. The installed object must outlive its installation.
-inline IDeviceMgr* InstallDeviceMgr(IDeviceMgr* mgr) { return devmgr_detail::Slot().exchange(mgr); }
+inline IDeviceMgr* InstallDeviceMgr(IDeviceMgr* mgr) { return CInstalledSeam<IDeviceMgr, CNoDeviceMgr>::Install(mgr); }

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The section of the general settings of the INI configurations ("[GEN]").
+inline constexpr wchar_t kGenSection[] = L"GEN";
+
 class IniDocument {
 public:
     using KeyMap = std::map<std::wstring, std::wstring, plat::Utf16Less>;

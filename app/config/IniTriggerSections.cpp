@@ -6,8 +6,6 @@
 
 namespace {
 
-const wchar_t kGen[] = L"GEN";
-
 void IniWriteCondition(IniDocument& doc, const CanIdCondition& cond, const std::wstring& section) {
     IniWrite(doc, CanIdConditionDesc(), cond, section);
 }
@@ -224,24 +222,24 @@ void IniWriteTriggersDevice(IniDocument& doc, const TriggerSetCfg& cfg, DeviceTr
     IniWrite(doc, TriggerSetDesc(), cfg, FormContext(false));
     switch (cfg.TrgMode) {
         case TrgModeStartStop:
-            doc.SetDecimal(kGen, L"TrgCnt", 2);
+            doc.SetDecimal(kGenSection, L"TrgCnt", 2);
             IniWriteCondition(doc, cfg.On, L"TRG0");
             IniWriteCondition(doc, cfg.Off, L"TRG1");
             return;
         case TrgModeTriggerList:
-            doc.SetDecimal(kGen, L"TrgCnt", static_cast<int>(cfg.TrgList.size()));
+            doc.SetDecimal(kGenSection, L"TrgCnt", static_cast<int>(cfg.TrgList.size()));
             WriteConditionList(doc, cfg.TrgList, L"TRG");
             return;
         case TrgModeTimerList:
-            doc.SetDecimal(kGen, L"TrgCnt", static_cast<int>(cfg.TimerList.size()));
+            doc.SetDecimal(kGenSection, L"TrgCnt", static_cast<int>(cfg.TimerList.size()));
             WriteConditionList(doc, cfg.TimerList, L"TRG");
             return;
         case TrgModeContinuous:
         case TrgModeNone:
-            doc.SetDecimal(kGen, L"TrgCnt", 0);
+            doc.SetDecimal(kGenSection, L"TrgCnt", 0);
             return;
         default:
-            if (style == DeviceTriggerStyle::Mini) doc.SetDecimal(kGen, L"TrgCnt", 0);
+            if (style == DeviceTriggerStyle::Mini) doc.SetDecimal(kGenSection, L"TrgCnt", 0);
             return;
     }
 }
@@ -249,7 +247,7 @@ void IniWriteTriggersDevice(IniDocument& doc, const TriggerSetCfg& cfg, DeviceTr
 void IniReadTriggersDevice(const IniDocument& doc, TriggerSetCfg& cfg, const TriggerLimits& limits,
                            DeviceTriggerStyle style) {
     IniRead(doc, TriggerSetDesc(), cfg, FormContext(false));
-    const int count = doc.GetDecimal(kGen, L"TrgCnt", 0);
+    const int count = doc.GetDecimal(kGenSection, L"TrgCnt", 0);
     if (style == DeviceTriggerStyle::Classic) {
         cfg.On = CanIdCondition();
         cfg.Off = CanIdCondition();

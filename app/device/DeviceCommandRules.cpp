@@ -1,6 +1,5 @@
 #include "app/device/DeviceCommandRules.h"
 
-#include "app/config/DevConnectInfo.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/device/DeviceCommandIds.h"
 
@@ -18,9 +17,10 @@ bool IsCommandEnabled(UINT command, const DeviceCommandState& s) {
     case ID_PAUSE_RECORD: return canPoll && s.recording != 0 && usable;
     case ID_RESUME_RECORD: return canPoll && s.recording == 0 && usable;
     case ID_CLEAR_STORAGE: return canClear && s.recording == 0 && usable;
-    case ID_BATCH_CONFIG: return GetModelTraits(s.detectedModel).CloudBatchConfig && s.detectedConnKind == DevConnCloud;
-    case ID_DBC_FILE_MANAGER:
-    case ID_RESTART_DEVICE: return usable && s.selectedConnKind == DevConnTervixFdNet;
+    case ID_BATCH_CONFIG:
+        return GetModelTraits(s.detectedModel).CloudBatchConfig && GetConnectionKind(s.detectedConnKind).CloudAccount;
+    case ID_DBC_FILE_MANAGER: return usable && GetConnectionKind(s.selectedConnKind).DeviceFiles;
+    case ID_RESTART_DEVICE: return usable && GetConnectionKind(s.selectedConnKind).RestartCommand;
     // Without a device there is no password to manage.
     case ID_PASSWORD_MANAGER: return usable;
     default: return true;

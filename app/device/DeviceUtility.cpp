@@ -5,6 +5,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
 #include "foundation/LangResource.h"
+#include "platform/NumText.h"
 
 #include <atomic>
 #include <initializer_list>
@@ -108,6 +109,32 @@ int GetCurDeviceDiCount() {
     return row ? row->DiCount : 0;
 }
 
+std::wstring FormatBcdVersion(std::uint16_t value) {
+    const int d3 = value >> 12 & 15, d2 = value >> 8 & 15, d1 = value >> 4 & 15, d0 = value & 15;
+    if (d3) return plat::WFormat(L"%1d%1d.%1d%1d", d3, d2, d1, d0);
+    return plat::WFormat(L"%1d.%1d%1d", d2, d1, d0);
+}
+
+std::wstring FormatBcdByte(std::uint8_t value) { return plat::WFormat(L"%1d%1d", value >> 4, value & 15); }
+
+std::wstring FormatVersionWord(std::uint16_t value) {
+    if (value & 0x8000) return plat::WFormat(L"%1d.%1d.%1d", value >> 12 & 7, value >> 8 & 15, value & 255);
+    return plat::WFormat(L"%1d.%1d", value >> 8, value & 255);
+}
+
+DeviceVersionTexts BoardVersionTexts(const BoardInfoRecord& board, BoardVersionForm form) {
+    if (form == BoardVersionForm::VersionWords)
+        return {FormatVersionWord(board.fw_Version), FormatVersionWord(board.hw_Version)};
+    DeviceVersionTexts texts{FormatBcdVersion(board.fw_Version), FormatBcdVersion(board.hw_Version)};
+    if (form == BoardVersionForm::BcdAndBuildByte) {
+        texts.firmware += L"." + FormatBcdByte(static_cast<std::uint8_t>(board.further[0] & 0xFF));
+    } else if (form == BoardVersionForm::BcdAndBuildWords) {
+        texts.hardware += plat::WFormat(L".%d", board.further[0]);
+        texts.firmware += plat::WFormat(L".%d", board.further[1]);
+    }
+    return texts;
+}
+
 IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt) {
     return g_passwordPrompt.exchange(prompt);
 }
@@ -137,13 +164,13 @@ std::wstring UnreadableSearchText(const NetListenReport& report) {
 }
 
 std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, const DeviceReplyDetail& detail) {
-    // A USB device has no address to name.
-    const bool usb = device.ConnKind == DevConnUsb;
+    // A device opened by its index has no address to name.
+    const bool byIndex = GetConnectionKind(device.ConnKind).OpensDevices;
     switch (reply) {
     case DeviceReply::NoAnswer:
-        return usb ? LoadLangString(kStrUsbNoAnswer) : TextWithDeviceAddress(kStrNoAnswer, device);
+        return byIndex ? LoadLangString(kStrUsbNoAnswer) : TextWithDeviceAddress(kStrNoAnswer, device);
     case DeviceReply::Unreadable:
-        return usb ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
+        return byIndex ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
     case DeviceReply::Garbled:
         return Filled(LoadLangString(kStrGarbled),
                       {AddressOf(device), GarbledParts(detail.unreadableBytes, detail.overlongDatagrams,
@@ -158,7 +185,8 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
 BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply) {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (reply) *reply = DeviceReply::Unknown;
-    if (mgr->GetConnKind() != DevConnTervixFdNet) return TRUE;
+    // Other devices guard their commands otherwise, or not at all.
+    if (mgr->Connection().Password != DevicePasswordGate::EachCommand) return TRUE;
     if (failed) *failed = FALSE;
     // A device that does not answer judged no password: asking for one, or
     // blaming the one typed, would send the user the wrong way. Why it did not

@@ -1,10 +1,11 @@
 #pragma once
 // Texts of values and device models, the DI count of the current model, and
-// the password gate of the TERVIXFD network devices. They keep no state
+// the password gate of the devices that check every guarded command. They keep no state
 // between calls; all but VerifyDevicePassword may run on any thread.
 #include "app/config/IDeviceMgr.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 
 // Text of a circular GPS area: "<inside|outside>, <centre>(<lat>°,<long>°),<radius>(<r>m)".
@@ -22,6 +23,19 @@ std::wstring GetFrameTypeText(BOOL remote);      // remote or data frame
 std::wstring GetDeviceTypeName(int type);
 // DI count of the registry's current model; 0 when the index has no row.
 int GetCurDeviceDiCount();
+
+// Version texts of the board information: d3 d2 d1 d0 of BCD as "d3d2.d1d0"
+// ("d2.d1d0" when d3 is 0), a BCD byte as two digits, a version word as
+// "high.low" ("a.b.c" of bits 12-14, 8-11 and the low byte when bit 15 is set).
+std::wstring FormatBcdVersion(std::uint16_t value);
+std::wstring FormatBcdByte(std::uint8_t value);
+std::wstring FormatVersionWord(std::uint16_t value);
+// The firmware and hardware texts of a board record in the form its connection shows.
+struct DeviceVersionTexts {
+    std::wstring firmware;
+    std::wstring hardware;
+};
+DeviceVersionTexts BoardVersionTexts(const BoardInfoRecord& board, BoardVersionForm form);
 
 // Asks the user for the device password. The password dialog installs one;
 // tests install their own.
@@ -53,7 +67,8 @@ std::wstring PortInUseText(const DeviceReplyDetail& port);
 std::wstring UnreadableSearchText(const NetListenReport& report);
 
 // Lets a command go ahead on a device that may be password protected. Only a
-// device on the TERVIXFD network protocol is asked: first with the empty
+// device whose connection checks every guarded command
+// (DevicePasswordGate::EachCommand: the TERVIXFD network) is asked: first with the empty
 // password, then with what the user types. A refused password sets *failed
 // and message to the failure text; a device that does not answer sets *failed
 // and message to a text naming its address, without asking for a password; a

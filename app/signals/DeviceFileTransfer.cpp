@@ -35,7 +35,7 @@ bool PutDeviceFile(IDeviceFileLink& link, const DeviceFileTransfer& file) {
     cJSON_AddStringToObject(request, "MD5", file.MD5.c_str());
     cJSON_AddNumberToObject(request, "Size", file.Size);
     const std::string text = PrintRequest(request);
-    if (!link.IsTervixFdNetwork()) return false;
+    if (!link.DeviceTakesFiles()) return false;
     if (!link.SendRequest(kDeviceFileCommand, 0, Bytes(text), static_cast<int>(text.size()))) return false;
     if (file.Data.empty()) return false;
     return link.SendRequest(kDeviceFileCommand, 2, file.Data.data(), static_cast<int>(file.Data.size()));
@@ -46,7 +46,7 @@ bool GetDeviceFile(IDeviceFileLink& link, DeviceFileTransfer& file) {
     cJSON_AddNumberToObject(request, "IsGet", 1);
     cJSON_AddStringToObject(request, "Path", file.Path.c_str());
     const std::string text = PrintRequest(request);
-    if (!link.IsTervixFdNetwork()) return false;
+    if (!link.DeviceTakesFiles()) return false;
 
     std::vector<std::uint8_t> answer;
     if (!link.RequestWithResponse(kDeviceFileCommand, 0, Bytes(text), static_cast<int>(text.size()), answer) ||

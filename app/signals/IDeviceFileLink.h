@@ -8,8 +8,9 @@
 class IDeviceFileLink {
 public:
     virtual ~IDeviceFileLink() = default;
-    // True when the current device is reached over the TERVIXFD network protocol.
-    virtual bool IsTervixFdNetwork() = 0;
+    // True when the current device takes files through this exchange (its
+    // connection's DeviceFiles: the TERVIXFD network protocol).
+    virtual bool DeviceTakesFiles() = 0;
     // One request session that expects no answer payload.
     virtual bool SendRequest(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload, int length) = 0;
     // One request session; true when it succeeded with a non-empty joined answer.

@@ -5,7 +5,7 @@
 
 class CTervixFdFileLink : public IDeviceFileLink {
 public:
-    bool IsTervixFdNetwork() override;
+    bool DeviceTakesFiles() override;
     bool SendRequest(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload, int length) override;
     bool RequestWithResponse(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload, int length,
                              std::vector<std::uint8_t>& answer) override;

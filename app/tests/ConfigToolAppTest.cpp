@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <regex>
 
-using namespace shelltest;
+namespace shelltest {
 
 namespace {
 
@@ -257,3 +257,5 @@ TEST(SplashDlg, ProgressLinesOnlyOnLargeImages) {
 }
 
 }  // namespace
+
+}  // namespace shelltest

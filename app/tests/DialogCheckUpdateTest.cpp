@@ -15,7 +15,7 @@
 #include <map>
 #include <mutex>
 
-using namespace shelltest;
+namespace shelltest {
 
 namespace {
 
@@ -187,3 +187,5 @@ TEST_F(DialogCheckUpdateTest, ClosingDuringTheCheckCancelsAndWaitsForTheWorker) 
 }
 
 }  // namespace
+
+}  // namespace shelltest

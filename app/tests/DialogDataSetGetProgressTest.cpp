@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace shelltest;
+namespace shelltest {
 using Dlg = CDialogDataSetGetProgress;
 
 namespace {
@@ -286,3 +286,5 @@ TEST_F(TransferDialogTest, UploadDbcPassIsBoundByTheChannelCount) {
     EXPECT_NE(o.log.find(ChannelLine(1, 1232)), std::wstring::npos);
     EXPECT_EQ(link.Exchanges().size(), 2u);
 }
+
+}  // namespace shelltest

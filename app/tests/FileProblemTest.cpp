@@ -57,7 +57,7 @@ TEST(FileProblem, AFolderThatTakesNoFilesIsNamedSoInTheUsersLanguage) {
     EXPECT_EQ(FileProblemText(L"/proc/x.dtu", error, FileAccess::Write), L"该文件夹不能新建文件。");
 
     auto english = std::make_shared<CLangResource>();
-    ASSERT_TRUE(english->Load(LS_SOURCE_DIR "/app/files/language/en_us.xml"));
+    ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
     EXPECT_EQ(FileProblemText(L"/proc/x.dtu", error, FileAccess::Write), L"New files cannot be created in this folder.");
     EXPECT_EQ(FileProblemText(L"/proc/x.dtu", EBADF, FileAccess::Write), L"System error " + std::to_wstring(EBADF) + L".");

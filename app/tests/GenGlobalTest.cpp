@@ -530,7 +530,7 @@ TEST_F(GenGlobalTest, WithoutLanguageListEverythingIsBuiltIn) {
 }
 
 TEST_F(GenGlobalTest, ShippedLanguageFiles) {
-    const std::string files = std::string(LS_SOURCE_DIR) + "/app/files/";
+    const std::string files = testkit::SourceDir() + "/app/files/";
     fs::create_directories(m_dir.file("language"));
     fs::copy_file(files + "language/config.ini", m_dir.file("language/config.ini"));
     CGenGlobal g;
@@ -671,7 +671,7 @@ TEST_F(GenGlobalTest, LanguageTextsKeepTheirBlanks) {
     }
 
     // The shipped files read as an outside XML reader reads them, text by text.
-    const std::string files = std::string(LS_SOURCE_DIR) + "/app/files/language/";
+    const std::string files = testkit::SourceDir() + "/app/files/language/";
     for (const char* name : {"zh_cn.xml", "en_us.xml"}) {
         const testkit::CommandResult read = testkit::RunCommand(
             testkit::SystemPython() +
@@ -775,7 +775,7 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
 
     // The captions follow the language like every other text.
     auto english = std::make_shared<CLangResource>();
-    ASSERT_TRUE(english->Load(LS_SOURCE_DIR "/app/files/language/en_us.xml"));
+    ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
     host.calls.clear();
     for (int kind : {0, 1, 2}) ShowMessageBox(nullptr, L"text", kind, 0);

@@ -39,7 +39,7 @@
 #include <algorithm>
 #include <set>
 
-using namespace shelltest;
+namespace shelltest {
 
 namespace {
 
@@ -255,6 +255,57 @@ TEST_F(MainFrameTest, ChoosingANetworkDeviceFetchesItsConfiguration) {
     // A cancelled cloud list closes the cloud device unless one is in use.
     frame->OnDeviceModelChosen(8, DevConnTervixNet, 14);
     EXPECT_EQ(devices.cloudCloseCalls, 1);
+}
+
+// Whatever way the device was found: the receive loop of its protocol alone
+// runs, a cloud device held before stays open only when the chosen one is the
+// cloud's, the title names its address and its configuration is fetched.
+TEST_F(MainFrameTest, AChosenDeviceListensOnItsOwnProtocolAndIsFetched) {
+    struct Case {
+        const char* name;
+        int entry;  // of the device menu
+        DevConnectInfo found;
+        bool tervix, tervixFd;
+        int cloudHandle;  // after the choice; 7 before
+        const char* title;
+    };
+    auto device = [](int model, int kind, const wchar_t* ip, const wchar_t* id) {
+        DevConnectInfo d;
+        d.Model = model;
+        d.ConnKind = kind;
+        d.Ip = ip;
+        d.CloudId = id;
+        return d;
+    };
+    const Case cases[] = {
+        {"TERVIXFD network", kChoiceNetworkDevice, device(15, DevConnTervixFdNet, L"192.0.2.9", L""), false, true, 0,
+         "(IP: 192.0.2.9)"},
+        {"cloud", kChoiceCloudDevice, device(12, DevConnCloud, L"", L"KE2-0042"), false, false, 7, "(ID: KE2-0042)"},
+    };
+    std::vector<ConfigTransferJob> jobs;
+    GetShellDialogs().configTransfer = [&](QWidget*, const ConfigTransferJob& job) {
+        jobs.push_back(job);
+        return IDOK;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pick = [&c](QWidget*, DevConnectInfo& d) { return d = c.found, true; };
+        GetShellDialogs().searchNetDevices = pick;
+        GetShellDialogs().cloudDevices = pick;
+        devices.tervixReceive = !c.tervix;
+        devices.tervixFdReceive = !c.tervixFd;
+        devices.cloudHandle = 7;
+        jobs.clear();
+        frame->OnDeviceModelChosen(0, DevConnUsb, c.entry);
+        EXPECT_EQ(devices.tervixReceive, c.tervix);
+        EXPECT_EQ(devices.tervixFdReceive, c.tervixFd);
+        EXPECT_EQ(devices.cloudHandle, c.cloudHandle);
+        EXPECT_TRUE(frame->TitleText().endsWith(c.title)) << frame->TitleText().toStdString();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].direction, kTransferUpload);
+        Switch(0);
+    }
 }
 
 TEST_F(MainFrameTest, OpeningAConfigurationFileSwitchesTheWorkspaceToItsModel) {
@@ -704,6 +755,15 @@ TEST_F(MainFrameTest, FactoryRestoreAsksFirstAndSaysWhatWasResetAndWhatFailed) {
     EXPECT_LT(At("Load:30"), At("DownloadToDevice:8"));
     EXPECT_EQ(devices.factoryCalls, 1);
 
+    // A cloud device is not asked to restore anything: the reset configuration is downloaded.
+    Switch(12, DevConnCloud);
+    Log().clear();
+    devices.factoryCalls = 0;
+    boxes.answers = {IDOK};
+    frame->ExecuteCommand(ID_RESTORE_FACTORY_CONFIG);
+    EXPECT_LT(At("ResetToDefaults:12"), At("DownloadToDevice:12"));
+    EXPECT_EQ(devices.factoryCalls, 0);
+
     // A restored network device offers to fetch its configuration.
     Switch(15, DevConnTervixFdNet);
     devices.commandResult = TRUE;
@@ -776,6 +836,40 @@ TEST_F(MainFrameTest, DeviceInfoOnACanFdNetworkDeviceShowsItsPageThenTheBoard) {
     EXPECT_TRUE(BoxShown(IDS_DEVICE_INFO_FAILED));
 }
 
+// The board's versions as each way of reaching a device reports them.
+TEST_F(MainFrameTest, DeviceInfoReadsTheBoardVersionsAsTheConnectionReportsThem) {
+    struct Case {
+        const char* name;
+        int model, kind;
+        std::uint16_t fw, hw, extra0;
+        const wchar_t* fwText;
+        const wchar_t* hwText;
+    };
+    const Case cases[] = {
+        {"USB: BCD", 0, DevConnUsb, 0x0123, 0x1234, 0x0042, L"1.23", L"12.34"},
+        {"TERVIX network: the build from the low byte of extra word 0", 8, DevConnTervixNet, 0x0123, 0x0105, 0x1142,
+         L"1.23.42", L"1.05"},
+        {"cloud: version words", 12, DevConnCloud, 0x8203, 0x0105, 0x0042, L"0.2.3", L"1.5"},
+    };
+    devices.acceptedPasswords = {L""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Switch(c.model, c.kind);
+        BoardInfoRecord board{};
+        board.fw_Version = c.fw;
+        board.hw_Version = c.hw;
+        board.further[0] = c.extra0;
+        std::memcpy(board.str_Serial_Num, "SN0002", 6);
+        devices.boardInfo = board;
+        std::wstring fw, hw, sn;
+        GetShellDialogs().deviceInfo = [&](QWidget*, const std::wstring& f, const std::wstring& h,
+                                           const std::wstring& s) { fw = f, hw = h, sn = s; };
+        frame->ExecuteCommand(ID_DEVICE_INFO);
+        EXPECT_EQ(fw, c.fwText);
+        EXPECT_EQ(hw, c.hwText);
+        EXPECT_EQ(sn, L"SN0002");
+    }
+}
 
 // The mnemonic letter of a menu text ("文件(&F)" and "&File" both give F); null without one.
 QChar Mnemonic(const QString& text) {
@@ -923,3 +1017,5 @@ TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
 }
 
 }  // namespace
+
+}  // namespace shelltest

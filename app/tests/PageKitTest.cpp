@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace shelltest;
+namespace shelltest {
 
 namespace {
 
@@ -398,3 +398,5 @@ TEST_F(PageKitTest, SignalRecordPageShowsOneTabPerCanChannel) {
 }
 
 }  // namespace
+
+}  // namespace shelltest

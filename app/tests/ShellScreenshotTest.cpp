@@ -11,6 +11,7 @@
 #include "app/kit/UiSeams.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/config/DeviceModelInfo.h"
+#include "foundation/Utility.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
@@ -34,7 +35,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace shelltest;
+namespace shelltest {
 
 namespace {
 
@@ -273,3 +274,5 @@ TEST(ShellScreenshot, TheWindowFitsALaptopScreenOnFirstAndSecondStart) {
 }
 
 }  // namespace
+
+}  // namespace shelltest

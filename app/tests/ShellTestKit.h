@@ -119,7 +119,7 @@ public:
         namespace fs = std::filesystem;
         fs::create_directories(m_dir.path() + "/language");
         for (const char* f : {"config.ini", "zh_cn.xml", "en_us.xml"})
-            fs::copy_file(std::string(LS_SOURCE_DIR) + "/app/files/language/" + f, m_dir.path() + "/language/" + f);
+            fs::copy_file(testkit::SourceDir() + "/app/files/language/" + f, m_dir.path() + "/language/" + f);
         plat::SetProgramDirForTesting(m_dir.path());
     }
     ~ProgramFolder() {

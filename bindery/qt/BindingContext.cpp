@@ -29,8 +29,6 @@ const char* const kContextEvents[] = {"prop-changed",   "set_menu",        "clos
                                       "set_window_pos", "set_style_sheet", "get_style_sheet"};
 const int kContextEventCount = sizeof(kContextEvents) / sizeof(kContextEvents[0]);
 
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
-
 
 void SetForeground(QWidget* w, bool error) {
     if (!w) return;

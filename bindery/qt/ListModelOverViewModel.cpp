@@ -9,8 +9,8 @@
 #include "bindery/vm/ViewModelArray.h"
 
 namespace {
-const char* const kEvents[] = {"current-changed", "item-remove", "item-add", "remove-all"};
-const int kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
+const char* const kListEvents[] = {"current-changed", "item-remove", "item-add", "remove-all"};
+const int kListEventCount = sizeof(kListEvents) / sizeof(kListEvents[0]);
 }  // namespace
 
 ListModelOverViewModel* ListModelOverViewModel::Create(vm::ViewModelArray* array, QListView* view) {
@@ -42,8 +42,8 @@ ListModelOverViewModel::~ListModelOverViewModel() {
 }
 
 void ListModelOverViewModel::Subscribe(bool on) {
-    if (on) EventOn(array, this, kEvents, kEventCount);
-    else EventOff(array, this, kEvents, kEventCount);
+    if (on) EventOn(array, this, kListEvents, kListEventCount);
+    else EventOff(array, this, kListEvents, kListEventCount);
 }
 
 int ListModelOverViewModel::rowCount(const QModelIndex& parent) const {

@@ -13,12 +13,13 @@
 
 #include "bindery/base/Log.h"
 #include "bindery/qt/MenuContainerItem.h"
+#include "bindery/qt/QtValue.h"
 #include "bindery/qt/WidgetHelpers.h"
 #include "bindery/vm/ViewModel.h"
 
 namespace {
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+using vm::Utf8;
 
 int CeilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
 

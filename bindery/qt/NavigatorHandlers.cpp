@@ -11,6 +11,7 @@
 
 #include "bindery/base/FileUtils.h"
 #include "bindery/qt/QMessageBoxEx.h"
+#include "bindery/qt/QtValue.h"
 
 namespace vm {
 
@@ -37,8 +38,6 @@ base::Value Utf8Value(const QString& text) {
     v.Str(utf8.constData(), static_cast<unsigned>(utf8.size()));
     return v;
 }
-
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 const Qt::WindowFlags kBareTitle = Qt::SubWindow | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
 

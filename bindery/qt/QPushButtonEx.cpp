@@ -9,6 +9,7 @@
 
 #include "bindery/base/Log.h"
 #include "bindery/qt/MenuContainerItem.h"
+#include "bindery/qt/QtValue.h"
 #include "bindery/qt/WidgetHelpers.h"
 #include "bindery/vm/ViewModel.h"
 
@@ -29,7 +30,7 @@ void DrawCentred(QPainter& painter, const QImage& img, int width, int y) {
     painter.drawImage((width - img.width()) / 2, y, img);
 }
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+using vm::Utf8;
 
 }  // namespace
 

@@ -25,4 +25,8 @@ std::string ValueText(const base::Value& value);
 // The text of an event parameter (strings only).
 std::string ParamText(events::Event* event, const char* name);
 
+// Texts between Qt and the view models, which hold UTF-8.
+inline std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString Utf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+
 }  // namespace vm

@@ -21,12 +21,12 @@
 
 namespace {
 
-const char* const kEvents[] = {"prop-changed", "current-changed", "before-item-remove", "item-remove",
+const char* const kTableEvents[] = {"prop-changed", "current-changed", "before-item-remove", "item-remove",
                                "before-remove-all", "remove-all", "before-item-add", "item-add",
                                "sorted", "filtered", "rebind", "resize-height", "update-model", "select-indexs"};
-const int kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
-const char kIndexPath[] = "_index_";
-const int kColumnPassDelayMs = 26;
+const int kTableEventCount = sizeof(kTableEvents) / sizeof(kTableEvents[0]);
+const char kTableIndexPath[] = "_index_";
+const int kTableColumnPassDelayMs = 26;
 
 
 }  // namespace
@@ -72,8 +72,8 @@ TableModelOverViewModel::~TableModelOverViewModel() {
 }
 
 void TableModelOverViewModel::Subscribe(bool on) {
-    if (on) EventOn(array, this, kEvents, kEventCount);
-    else EventOff(array, this, kEvents, kEventCount);
+    if (on) EventOn(array, this, kTableEvents, kTableEventCount);
+    else EventOff(array, this, kTableEvents, kTableEventCount);
 }
 
 vm::DataBinding* TableModelOverViewModel::RuleAt(int column) const {
@@ -83,7 +83,7 @@ vm::DataBinding* TableModelOverViewModel::RuleAt(int column) const {
 
 void TableModelOverViewModel::ParseRules(const std::string& text) {
     vm::DataBindingParser::FromString(text, rules);
-    QTimer::singleShot(kColumnPassDelayMs, this, &TableModelOverViewModel::OnAsyncUpdateTable);
+    QTimer::singleShot(kTableColumnPassDelayMs, this, &TableModelOverViewModel::OnAsyncUpdateTable);
 }
 
 void TableModelOverViewModel::ReleaseRules() { vm::ReleaseRuleList(rules); }
@@ -121,7 +121,7 @@ QVariant TableModelOverViewModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
     case Qt::UserRole: {
         QVariant result;
-        if (rule->path == kIndexPath) {
+        if (rule->path == kTableIndexPath) {
             int align = vm::CellAlignment(rule);
             if (align == int(Qt::AlignCenter) || align == int(Qt::AlignRight | Qt::AlignVCenter))
                 result = index.row();
@@ -289,7 +289,7 @@ void TableModelOverViewModel::OnAsyncUpdateTable() {
     for (size_t i = 0; i < rules.size(); ++i) {
         vm::DataBinding* rule = rules[i];
         int c = static_cast<int>(i);
-        if (rule->path == kIndexPath) rule->AsOneWay();
+        if (rule->path == kTableIndexPath) rule->AsOneWay();
         vm::ApplyColumnWidth(view, c, rule, available);
         std::string kind = base::StrUtils::ToLower(vm::RuleExtra(rule, "widget"));
         if (kind.empty()) {

@@ -24,13 +24,13 @@ const char* const TreeModelOverViewModel::kDragFormat = "mvvm_tree_drag";
 
 namespace {
 
-const char* const kEvents[] = {"current-changed", "before-item-remove", "item-remove", "before-remove-all",
+const char* const kTreeEvents[] = {"current-changed", "before-item-remove", "item-remove", "before-remove-all",
                                "remove-all",      "before-item-add",    "item-add",    "rebind",
                                "before-filtered", "filtered",           "data-changed", "Expand",
                                "ExpandAll",       "Collapse",           "CollapseAll", "update-model",
                                "select-vmodels"};
-const int kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
-const char kIndexPath[] = "_index_";
+const int kTreeEventCount = sizeof(kTreeEvents) / sizeof(kTreeEvents[0]);
+const char kTreeIndexPath[] = "_index_";
 
 // Nodes dragged out of a tree view of this process, by the token their payload
 // carries. A payload holds one reference of its node while it exists, so a
@@ -126,8 +126,8 @@ TreeModelOverViewModel::~TreeModelOverViewModel() {
 }
 
 void TreeModelOverViewModel::Subscribe(bool on) {
-    if (on) EventOn(tree, this, kEvents, kEventCount);
-    else EventOff(tree, this, kEvents, kEventCount);
+    if (on) EventOn(tree, this, kTreeEvents, kTreeEventCount);
+    else EventOff(tree, this, kTreeEvents, kTreeEventCount);
 }
 
 vm::DataBinding* TreeModelOverViewModel::RuleAt(int column) const {
@@ -424,7 +424,7 @@ void TreeModelOverViewModel::OnAsyncUpdateTree() {
     for (size_t i = 0; i < rules.size(); ++i) {
         vm::DataBinding* rule = rules[i];
         int c = static_cast<int>(i);
-        if (rule->path == kIndexPath) rule->AsOneWay();
+        if (rule->path == kTreeIndexPath) rule->AsOneWay();
         std::string width = vm::RuleExtra(rule, "width");
         if (!width.empty()) {
             double x = base::StrUtils::ToFloat(width);

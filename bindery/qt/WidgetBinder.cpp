@@ -29,6 +29,7 @@
 #include "bindery/qt/ListModelOverViewModel.h"
 #include "bindery/qt/TreeModelOverViewModel.h"
 #include "bindery/qt/DataBindingItemQt.h"
+#include "bindery/qt/QtValue.h"
 #include "bindery/qt/HighTableModelOverViewModel.h"
 #include "bindery/qt/TableModelOverViewModel.h"
 #include "bindery/vm/ViewModelArray.h"
@@ -38,8 +39,6 @@
 namespace vm {
 
 namespace {
-
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // A present property whose text can be a rule: longer than 2 and opening with "{".
 bool BraceRule(QWidget* w, const char* name, std::string& rule) {

@@ -32,14 +32,14 @@ using binderytest::WaitFor;
 
 namespace {
 
-struct Row : vm::ViewModelItem {
+struct ModelRow : vm::ViewModelItem {
     int brp;
     std::string name;
     int checked = 0;
     std::string colour;
     std::string colour2;
     std::string kinds = "one\ntwo\nthree";
-    Row(int brp, std::string name) : brp(brp), name(std::move(name)) {
+    ModelRow(int brp, std::string name) : brp(brp), name(std::move(name)) {
         InstallField("brp", &this->brp);
         InstallField("name", &this->name);
         InstallField("checked", &checked);
@@ -67,18 +67,18 @@ struct Rows : vm::ViewModelArrayExt {
                         }));
     }
     bool FilterOne(vm::ViewModel* row, const std::string& filter) override {
-        return static_cast<Row*>(row)->brp >= std::stoi(filter);
+        return static_cast<ModelRow*>(row)->brp >= std::stoi(filter);
     }
-    Row* At(int i) const { return static_cast<Row*>(Get(i)); }
+    ModelRow* At(int i) const { return static_cast<ModelRow*>(Get(i)); }
 };
 
-struct Table {
+struct ModelTable {
     std::unique_ptr<QTableView> view{new QTableView()};
     Rows* rows = new Rows();
     TableModelOverViewModel* model = nullptr;
 
-    explicit Table(const char* columns, int n = 3) {
-        for (int i = 0; i < n; ++i) rows->Add(new Row(10 * (n - i), "r" + std::to_string(i)), -1);
+    explicit ModelTable(const char* columns, int n = 3) {
+        for (int i = 0; i < n; ++i) rows->Add(new ModelRow(10 * (n - i), "r" + std::to_string(i)), -1);
         view->setProperty("binding.value", QString::fromUtf8(columns));
         model = TableModelOverViewModel::Create(rows, view.get());
         // The model holds its own reference; the view's end releases it.
@@ -92,10 +92,10 @@ const char kColumns[] = "{name, Title=Name}\n{brp, Title=BRP, Align=right}\n{_in
 }  // namespace
 
 TEST(TableModelTest, KeepsQtModelContractThroughEveryChange) {
-    Table t(kColumns);
+    ModelTable t(kColumns);
     QAbstractItemModelTester tester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    t.rows->Add(new Row(5, "added"), 1);
-    t.rows->Add(new Row(7, "end"), -1);
+    t.rows->Add(new ModelRow(5, "added"), 1);
+    t.rows->Add(new ModelRow(7, "end"), -1);
     t.rows->Remove(0, 2);
     EXPECT_EQ(t.model->rowCount(), 3);
     t.model->sort(1, Qt::AscendingOrder);
@@ -106,13 +106,13 @@ TEST(TableModelTest, KeepsQtModelContractThroughEveryChange) {
     t.rows->Reset();
     EXPECT_EQ(t.model->rowCount(), 0);
     t.rows->UpdateViewModel();
-    t.rows->Add(new Row(1, "again"), -1);
+    t.rows->Add(new ModelRow(1, "again"), -1);
     t.rows->UpdateViewModel();
     Settle();
 }
 
 TEST(TableModelTest, AddUnderAFilterAnnouncesOnlyTheVisibleRows) {
-    Table t(kColumns);  // brp 30, 20, 10
+    ModelTable t(kColumns);  // brp 30, 20, 10
     QAbstractItemModelTester tester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy inserted(t.model, &QAbstractItemModel::rowsInserted);
     ASSERT_TRUE(t.rows->Filter("15"));
@@ -131,7 +131,7 @@ TEST(TableModelTest, AddUnderAFilterAnnouncesOnlyTheVisibleRows) {
     int visible = 2;
     for (const Case& c : cases) {
         std::vector<vm::ViewModel*> add;
-        for (int brp : c.brps) add.push_back(new Row(brp, "n" + std::to_string(brp)));
+        for (int brp : c.brps) add.push_back(new ModelRow(brp, "n" + std::to_string(brp)));
         inserted.clear();
         ASSERT_TRUE(t.rows->Add(add, c.index)) << c.brps.front();
         if (c.firstShown < 0) {
@@ -152,7 +152,7 @@ TEST(TableModelTest, AddUnderAFilterAnnouncesOnlyTheVisibleRows) {
 }
 
 TEST(TableModelTest, SortSendsDirectionAndPathAndAlwaysClosesTheLayoutChange) {
-    Table t(kColumns);
+    ModelTable t(kColumns);
     QSignalSpy about(t.model, &QAbstractItemModel::layoutAboutToBeChanged);
     QSignalSpy done(t.model, &QAbstractItemModel::layoutChanged);
     t.model->sort(1, Qt::AscendingOrder);
@@ -171,7 +171,7 @@ TEST(TableModelTest, SortSendsDirectionAndPathAndAlwaysClosesTheLayoutChange) {
 }
 
 TEST(TableModelTest, CellRoles) {
-    Table t("{name, Title=Name}\n{brp, Widget=ComboBox, Options=kinds}\n{brp, Align=center, Check=checked}\n"
+    ModelTable t("{name, Title=Name}\n{brp, Widget=ComboBox, Options=kinds}\n{brp, Align=center, Check=checked}\n"
             "{_index_}\n{_index_, Align=center}\n{name, Widget=Button, Title=Run}");
     t.rows->At(1)->Colour("red", "#00ff00");
     t.rows->At(2)->checked = 1;
@@ -203,7 +203,7 @@ TEST(TableModelTest, CellRoles) {
 }
 
 TEST(TableModelTest, EditsWriteThroughTheRuleAndMoveTheCurrentRow) {
-    Table t("{name}\n{brp, Mode=OneWay}\n{brp, Check=checked}");
+    ModelTable t("{name}\n{brp, Mode=OneWay}\n{brp, Check=checked}");
     t.rows->SetCurrent(0);
     EXPECT_TRUE(t.model->setData(t.model->index(2, 0), "edited"));
     EXPECT_EQ(t.rows->At(2)->name, "edited");
@@ -215,7 +215,7 @@ TEST(TableModelTest, EditsWriteThroughTheRuleAndMoveTheCurrentRow) {
 }
 
 TEST(TableModelTest, CurrentRowFollowsBothWays) {
-    Table t(kColumns);
+    ModelTable t(kColumns);
     t.view->show();
     t.rows->SetCurrent(2);
     EXPECT_EQ(t.view->currentIndex().row(), 2);
@@ -230,7 +230,7 @@ TEST(TableModelTest, CurrentRowFollowsBothWays) {
 }
 
 TEST(TableModelTest, RebindReplacesRulesOnlyForItsView) {
-    Table t(kColumns);
+    ModelTable t(kColumns);
     t.view->setObjectName("results");
     QSignalSpy reset(t.model, &QAbstractItemModel::modelReset);
     t.rows->Rebind("other", "{name}");
@@ -245,7 +245,7 @@ TEST(TableModelTest, RebindReplacesRulesOnlyForItsView) {
 }
 
 TEST(TableModelTest, ColumnWidthsFromTheAvailableWidth) {
-    Table t("{name, Width=0.25}\n{brp, Width=80}\n{brp, Width=1}\n{name}");
+    ModelTable t("{name, Width=0.25}\n{brp, Width=80}\n{brp, Width=1}\n{name}");
     t.view->verticalHeader()->setFixedWidth(40);
     t.view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t.view->horizontalHeader()->setMinimumSectionSize(1);
@@ -259,7 +259,9 @@ TEST(TableModelTest, ColumnWidthsFromTheAvailableWidth) {
 }
 
 TEST(TableModelTest, HeaderWidgetsWriteAndFollowTheirProperty) {
-    Table t("{name, Title=Name, TitleWidget=Edit, TitleFilter=brp_filter}\n{brp, Title=BRP, Check=checked, TitleWidget=CheckBox}\n{brp}");
+    ModelTable t(
+        "{name, Title=Name, TitleWidget=Edit, TitleFilter=brp_filter}\n{brp, Title=BRP, Check=checked, "
+        "TitleWidget=CheckBox}\n{brp}");
     auto* header = qobject_cast<QHeaderViewExt*>(t.view->horizontalHeader());
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->height(), 50);
@@ -293,7 +295,7 @@ TEST(TableModelTest, HeaderWithWidgetsKeepsTheSortStateOfTheHeaderItReplaces) {
         view->setSortingEnabled(true);
         view->horizontalHeader()->setSortIndicator(section, order);
         Rows* rows = new Rows();
-        rows->Add(new Row(1, "a"), -1);
+        rows->Add(new ModelRow(1, "a"), -1);
         view->setProperty("binding.value", "{name, TitleWidget=Edit, TitleFilter=brp_filter}\n{brp}\n{name}");
         ASSERT_NE(TableModelOverViewModel::Create(rows, view.get()), nullptr);
         auto* header = qobject_cast<QHeaderViewExt*>(view->horizontalHeader());
@@ -307,7 +309,7 @@ TEST(TableModelTest, HeaderWithWidgetsKeepsTheSortStateOfTheHeaderItReplaces) {
 }
 
 TEST(TableModelTest, DelegateEditors) {
-    Table t("{brp, Widget=ComboBox, Options=kinds}\n{name, Widget=Button, Title=Go}\n{name, Widget=Edit}");
+    ModelTable t("{brp, Widget=ComboBox, Options=kinds}\n{name, Widget=Button, Title=Go}\n{name, Widget=Edit}");
     std::vector<std::string> runs;
     t.rows->At(1)->RegisterCommand("name", new FnCommand([&](const std::string& a) {
                                        runs.push_back(a);

@@ -32,31 +32,31 @@ using binderytest::WaitFor;
 
 namespace {
 
-struct Node : vm::ViewModelTreeExt {
+struct TreeNode : vm::ViewModelTreeExt {
     std::string name;
     int checked = 0;
     std::string colour;
-    explicit Node(std::string n) : name(std::move(n)) {
+    explicit TreeNode(std::string n) : name(std::move(n)) {
         InstallField("name", &name);
         InstallField("checked", &checked);
     }
     bool FilterOne(vm::ViewModel* node, const std::string& text) override {
-        return static_cast<Node*>(node)->name.find(text) != std::string::npos;
+        return static_cast<TreeNode*>(node)->name.find(text) != std::string::npos;
     }
-    Node* At(int i) const { return static_cast<Node*>(Get(i)); }
-    Node* Add(const char* child) {
-        Node* n = new Node(child);
+    TreeNode* At(int i) const { return static_cast<TreeNode*>(Get(i)); }
+    TreeNode* Add(const char* child) {
+        TreeNode* n = new TreeNode(child);
         ViewModelArray::Add(n, -1);
         return n;
     }
 };
 
 // Accepts a drop on any node; records the moves asked for.
-struct Root : Node {
+struct Root : TreeNode {
     std::vector<std::string> drops;
     std::vector<std::string> asked;
-    Root() : Node("root") {}
-    static std::string NameOf(vm::ViewModel* vm) { return vm ? static_cast<Node*>(vm)->name : "-"; }
+    Root() : TreeNode("root") {}
+    static std::string NameOf(vm::ViewModel* vm) { return vm ? static_cast<TreeNode*>(vm)->name : "-"; }
     bool CanDrop(vm::ViewModel* target, vm::ViewModel* dragged) override {
         asked.push_back(NameOf(target) + "<-" + NameOf(dragged));
         return target && dragged;
@@ -71,7 +71,7 @@ struct Root : Node {
 struct Tree {
     std::unique_ptr<QTreeView> view{new QTreeView()};
     Root* root = new Root();
-    Node *a, *b, *c;
+    TreeNode *a, *b, *c;
     TreeModelOverViewModel* model = nullptr;
 
     explicit Tree(const char* columns = "{name, Title=Name, Check=checked}\n{name, Mode=OneWay, Title=Copy}") {
@@ -126,7 +126,7 @@ TEST(TreeModelTest, KeepsQtModelContractThroughFilterResetAddAndRemove) {
 TEST(TreeModelTest, OutOfRangeInsertionsAreIgnored) {
     Tree t;
     QAbstractItemModelTester tester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    Node* stray = new Node("stray");
+    TreeNode* stray = new TreeNode("stray");
     EXPECT_FALSE(t.a->ViewModelArray::Add(stray, 7));  // refused by the tree
     stray->Unref();
     // An announcement that does not fit the node never reaches Qt.

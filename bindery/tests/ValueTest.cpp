@@ -33,7 +33,7 @@ std::string Tokens(const std::string& text, const char* seps, const char* single
     return joined;
 }
 
-struct Row {
+struct ValueRow {
     const char* what;
     std::function<std::string()> actual;
     std::string expected;
@@ -43,7 +43,7 @@ struct Row {
 
 TEST(ValueTest, EdgeCases) {
     char buf[64];
-    const Row rows[] = {
+    const ValueRow rows[] = {
         {"bool is an integer 1", [] { Value v(true); return N(v.Type()) + " " + N(v.Cmp(Value(1LL))); }, "1 0"},
         {"2.9 truncates to 2", [] { return N(Value(2.9).I32()); }, "2"},
         {"-2.9 truncates to -2", [] { return N(Value(-2.9).I32()); }, "-2"},
@@ -77,7 +77,7 @@ TEST(ValueTest, EdgeCases) {
         {"tag 2 differing above 32 bits", [] { Value a, b; a.Int64(1LL << 32); b.Int64(0); return N(a.Cmp(b)) + N(b.Cmp(a)) + N(a.Cmp(a)); }, "1-10"},
         {"tag 2 unsigned reads back", [] { Value v; v.U64(~0ull); return std::to_string(v.U64()); }, "18446744073709551615"},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.actual(), r.expected) << r.what;
+    for (const ValueRow& r : rows) EXPECT_EQ(r.actual(), r.expected) << r.what;
 }
 
 TEST(ValueTest, CopiesOwnTheirText) {

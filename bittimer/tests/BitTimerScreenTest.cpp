@@ -25,7 +25,7 @@
 
 namespace {
 
-void StartWith(std::vector<std::string> args) {
+void StartScreenWith(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     CommandLine::Instance().Set(static_cast<int>(argv.size()), argv.data());
@@ -44,7 +44,7 @@ class BitTimerScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::EnsureQtApp();
-        StartWith({"bittimer", "909"});  // a CAN FD device, as logstudio starts it
+        StartScreenWith({"bittimer", "909"});  // a CAN FD device, as logstudio starts it
     }
     void TearDown() override { bittimer::InstallTranslation("zh_CN"); }
 };
@@ -136,7 +136,7 @@ TEST_F(BitTimerScreenTest, HeadersAndRatesReadInTheLanguage) {
 
 TEST_F(BitTimerScreenTest, AnEmptyTableSaysWhyNothingIsListed) {
     bittimer::InstallTranslation("en_US");
-    StartWith({"bittimer"});  // row 0, a classic device
+    StartScreenWith({"bittimer"});  // row 0, a classic device
     BitTimerDlg dlg;
     dlg.show();
     Settle();

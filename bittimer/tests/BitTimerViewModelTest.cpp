@@ -18,7 +18,7 @@
 
 namespace {
 
-const BitTimerFactory& F() { return BitTimerFactory::Instance(); }
+const BitTimerFactory& Calculators() { return BitTimerFactory::Instance(); }
 
 std::string Text(vm::IModel* m, const char* prop) {
     base::Value v;
@@ -34,7 +34,7 @@ bool Flag(vm::IModel* m, const char* prop) {
     return v.Bool();
 }
 
-void StartWith(std::vector<std::string> args) {
+void StartModelWith(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     CommandLine::Instance().Set(static_cast<int>(argv.size()), argv.data());
@@ -43,7 +43,7 @@ void StartWith(std::vector<std::string> args) {
 // A view model over the device of the given type id, bound to no window.
 struct Calculator {
     explicit Calculator(const char* typeId) {
-        StartWith({"bittimer", typeId});
+        StartModelWith({"bittimer", typeId});
         root = BitTimerViewModel::Create();
     }
     ~Calculator() { root->Unref(); }
@@ -130,7 +130,7 @@ TEST_F(BitTimerViewModelTest, RowsAreTheEnginesResultsInOrder) {
         c.root->InitWindow();
         BaudResultTableViewModel* t = k.data ? c.D() : c.A();
         BitTimerResultList list;
-        auto calc = F().CreateCalculator(c.root->DeviceRow(), k.data);
+        auto calc = Calculators().CreateCalculator(c.root->DeviceRow(), k.data);
         ASSERT_TRUE(calc && calc->Calc(t->Params()) && calc->GetResults(list));
         ASSERT_GT(list.Size(), 0u);
         ASSERT_EQ(t->Size(), static_cast<int>(list.Size()));

@@ -8,8 +8,6 @@
 namespace sigbase {
 namespace {
 
-constexpr std::uint32_t kExtendedFlag = 0x80000000u;
-
 bool Contains(const std::vector<const SIGBASE_Signal*>& set, const SIGBASE_Signal* s) {
     return std::find(set.begin(), set.end(), s) != set.end();
 }

@@ -11,8 +11,6 @@
 namespace sigbase {
 namespace {
 
-constexpr std::uint32_t kExtendedFlag = 0x80000000u;
-
 // Value-description values become raw values by truncation. Negative values take the
 // two's-complement form that sign-extended raw values of signed signals have; values the
 // 64 bits cannot hold saturate instead of being undefined.

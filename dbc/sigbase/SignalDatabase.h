@@ -46,6 +46,9 @@ struct MessageEntry {
     const std::vector<const SIGBASE_Signal*>& InOrder(bool byName) const { return byName ? nameOrder : fileOrder; }
 };
 
+// Bit 31 of a message identifier: the frame is extended (29-bit).
+constexpr std::uint32_t kExtendedFlag = 0x80000000u;
+
 // The parameter group number of a 29-bit identifier (PDU1 leaves the destination out).
 std::uint32_t PgnOf(std::uint32_t id);
 

@@ -7,12 +7,6 @@
 #include <cstring>
 
 namespace sigcodec {
-namespace {
-
-std::uint32_t GroupOf(const VCI_CanFrame& f) { return f.Data[5] | (f.Data[6] << 8) | (std::uint32_t(f.Data[7]) << 16); }
-
-}  // namespace
-
 CExchange::CExchange(CAnalyser& analyser, bool noSendThread, kq::Clock& clock)
     : analyser_(analyser), clock_(clock), noSendThread_(noSendThread) {
     if (!noSendThread_) thread_.Start(&CExchange::SendThreadEntry, this);

@@ -23,6 +23,12 @@ constexpr std::uint32_t GroupNumber(std::uint32_t id) {
     return PduFormat(id) < 0xF0 ? ((id >> 8) & 0x3FF00u) : ((id >> 8) & 0x3FFFFu);
 }
 
+// The parameter group a transport-protocol frame names (bytes 5 to 7 of its data).
+template <class Frame>
+constexpr std::uint32_t GroupOf(const Frame& f) {
+    return f.Data[5] | (f.Data[6] << 8) | (std::uint32_t(f.Data[7]) << 16);
+}
+
 constexpr std::uint32_t kTpCm = 0xEC0000;
 constexpr std::uint32_t kTpDt = 0xEB0000;
 

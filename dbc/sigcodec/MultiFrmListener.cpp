@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint8_t kGlobalAddress = 0xFF;
 
-std::uint32_t GroupOf(const VCI_CanFrame& f) { return f.Data[5] | (f.Data[6] << 8) | (std::uint32_t(f.Data[7]) << 16); }
 std::uint16_t SizeOf(const VCI_CanFrame& f) { return static_cast<std::uint16_t>(f.Data[1] | (f.Data[2] << 8)); }
 std::uint8_t SourceOf(const VCI_CanFrame& f) { return static_cast<std::uint8_t>(f.ID & 0xFF); }
 std::uint8_t DestinationOf(const VCI_CanFrame& f) { return static_cast<std::uint8_t>((f.ID >> 8) & 0xFF); }

@@ -59,7 +59,7 @@ const std::vector<std::string> kPieces = {"BO_ ", "SG_ ", " SG_ ", "BU_:", "CM_ 
 
 // The first lines of a file nobody here wrote: real layouts, real comments.
 std::string OutsideSeed() {
-    std::ifstream in(std::string(LS_TESTDATA_DIR) + "/dbc/toyota_2017_ref_pt.dbc", std::ios::binary);
+    std::ifstream in(testkit::TestDataDir() + "/dbc/toyota_2017_ref_pt.dbc", std::ios::binary);
     std::string text, line;
     for (int i = 0; i < 160 && std::getline(in, line); ++i) text += line + "\n";
     return text;

@@ -207,7 +207,7 @@ protected:
 };
 
 TEST_F(DeviceKeyTest, ShippedKeyEncryptsPasswordsAsOpensslDoes) {
-    const std::string shipped = LS_SOURCE_DIR "/app/files/config/device.ini";
+    const std::string shipped = testkit::SourceDir() + "/app/files/config/device.ini";
     const auto keyText = plat::ReadProfileString(shipped, L"Device", L"CipherKey");
     ASSERT_TRUE(keyText.has_value());
     const std::string keyHex(keyText->begin(), keyText->end());

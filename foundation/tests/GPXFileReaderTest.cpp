@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixture = std::string(LS_SOURCE_DIR) + "/foundation/tests/data/track_offsets.gpx";
+const std::string kFixture = testkit::SourceDir() + "/foundation/tests/data/track_offsets.gpx";
 
 std::wstring W(const std::string& path) { return plat::Utf8ToWide(path); }
 

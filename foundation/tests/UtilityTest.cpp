@@ -357,7 +357,7 @@ TEST(UtilityTexts, SystemTimeToTextPadsYearWithBlanks) {
 
 // --- files and folders -------------------------------------------------------------------
 
-std::wstring W(const std::string& s) { return PathFromNative(s); }
+std::wstring NativeW(const std::string& s) { return PathFromNative(s); }
 
 void Touch(const std::string& path) { ASSERT_TRUE(testkit::WriteFile(path, "x")) << path; }
 
@@ -378,15 +378,15 @@ TEST(UtilityFiles, ListFilesByExtLooksOnlyInTheFolder) {
     Touch(dir + "/sub.gpx/deep.gpx");
 
     Strings out{L"stale"};
-    EXPECT_TRUE(ListFilesByExt(out, W(dir), L"gpx"));
+    EXPECT_TRUE(ListFilesByExt(out, NativeW(dir), L"gpx"));
     std::sort(out.begin(), out.end());
-    const std::wstring wdir = W(dir);
+    const std::wstring wdir = NativeW(dir);
     EXPECT_EQ(out, (Strings{wdir + L"/a.GPX", wdir + L"/b.gpx", wdir + L"/gpx", wdir + L"/轨.gpx"}));
 
-    EXPECT_FALSE(ListFilesByExt(out, W(dir), L".bin"));
+    EXPECT_FALSE(ListFilesByExt(out, NativeW(dir), L".bin"));
     EXPECT_TRUE(out.empty());
     out = {L"stale"};
-    EXPECT_FALSE(ListFilesByExt(out, W(tmp.file("missing")), L"gpx"));
+    EXPECT_FALSE(ListFilesByExt(out, NativeW(tmp.file("missing")), L"gpx"));
     EXPECT_TRUE(out.empty());
 }
 
@@ -404,13 +404,13 @@ TEST(UtilityFiles, FindFilesByExtRecursiveSkipsHiddenEntries) {
     fs::create_directory_symlink(dir + "/sub", dir + "/sub/deeper/loop");  // must not trap the walk
 
     std::set<std::wstring> out{L"/kept/x.dbc"};
-    FindFilesByExtRecursive(L".dbc", W(dir), out);
-    const std::wstring w = W(dir);
+    FindFilesByExtRecursive(L".dbc", NativeW(dir), out);
+    const std::wstring w = NativeW(dir);
     EXPECT_EQ(out, (std::set<std::wstring>{L"/kept/x.dbc", w + L"/a.DBC", w + L"/sub/c.dbc",
                                            w + L"/sub/deeper/d.Dbc"}));
 
     std::set<std::wstring> none;
-    FindFilesByExtRecursive(L".dbc", W(tmp.file("missing")), none);
+    FindFilesByExtRecursive(L".dbc", NativeW(tmp.file("missing")), none);
     EXPECT_TRUE(none.empty());
 }
 
@@ -418,20 +418,20 @@ TEST(UtilityFiles, CreateDirTree) {
     testkit::TempDir tmp;
     const std::string d = tmp.path();
 
-    EXPECT_TRUE(CreateDirTree(W(d + "/a/b/c.txt")));
+    EXPECT_TRUE(CreateDirTree(NativeW(d + "/a/b/c.txt")));
     EXPECT_TRUE(fs::is_directory(d + "/a/b"));
     EXPECT_FALSE(fs::exists(d + "/a/b/c.txt"));
 
     // Backslashes separate folders too; a trailing separator creates the last folder.
-    EXPECT_TRUE(CreateDirTree(W(d) + L"\\x\\y\\"));
+    EXPECT_TRUE(CreateDirTree(NativeW(d) + L"\\x\\y\\"));
     EXPECT_TRUE(fs::is_directory(d + "/x/y"));
 
-    EXPECT_TRUE(CreateDirTree(W(d + "/中文/目录/f.bin")));
+    EXPECT_TRUE(CreateDirTree(NativeW(d + "/中文/目录/f.bin")));
     EXPECT_TRUE(fs::is_directory(d + "/\xE4\xB8\xAD\xE6\x96\x87/\xE7\x9B\xAE\xE5\xBD\x95"));
 
     // Folders that cannot be made still give TRUE.
     Touch(d + "/file");
-    EXPECT_TRUE(CreateDirTree(W(d + "/file/p/q.txt")));
+    EXPECT_TRUE(CreateDirTree(NativeW(d + "/file/p/q.txt")));
     EXPECT_FALSE(fs::exists(d + "/file/p"));
 
     EXPECT_FALSE(CreateDirTree(L""));
@@ -443,11 +443,11 @@ TEST(UtilityFiles, ProgramFolder) {
     fs::create_directories(dir);
     plat::SetProgramDirForTesting(dir);
 
-    EXPECT_EQ(GetExeDirectory(), W(dir) + L"/");
-    EXPECT_EQ(GetExeDir(), W(dir) + L"/");
+    EXPECT_EQ(GetExeDirectory(), NativeW(dir) + L"/");
+    EXPECT_EQ(GetExeDir(), NativeW(dir) + L"/");
     std::wstring out = L"old";
     EXPECT_TRUE(GetExeDirW(out));
-    EXPECT_EQ(out, W(dir) + L"/");
+    EXPECT_EQ(out, NativeW(dir) + L"/");
     EXPECT_EQ(GetExeDirA(), dir);
 
     plat::SetProgramDirForTesting("");

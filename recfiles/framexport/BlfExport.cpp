@@ -12,7 +12,7 @@
 
 namespace framexport {
 
-using namespace recstore::blf;
+namespace blf = recstore::blf;
 using recstore::PutLe16;
 using recstore::PutLe32;
 using recstore::PutLe64;
@@ -34,18 +34,18 @@ bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
 
 void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag) {
     std::uint8_t* p = NewRecord(DTU_BLF_ELEMENT_SIZE);
-    std::memcpy(p, kObjectSignature, 4);
-    PutLe16(p + 4, kObjectHeaderV1Size);
-    PutLe16(p + 6, kObjectHeaderVersion1);
+    std::memcpy(p, blf::kObjectSignature, 4);
+    PutLe16(p + 4, blf::kObjectHeaderV1Size);
+    PutLe16(p + 6, blf::kObjectHeaderVersion1);
     PutLe32(p + 8, size);
     PutLe32(p + 12, type);
-    PutLe32(p + 16, kTimeOneNanos);
+    PutLe32(p + 16, blf::kTimeOneNanos);
     PutLe64(p + 24, nanos);
     p[DTU_BLF_TAG_OFFSET] = tag;
 }
 
 void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
-    Header(kObjLinMessage2, kSizeLinMessage2, nanos, DTU_BLF_TAG_LIN);
+    Header(blf::kObjLinMessage2, blf::kSizeLinMessage2, nanos, DTU_BLF_TAG_LIN);
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
     const std::uint8_t pid = static_cast<std::uint8_t>(record.id);
     PutLe16(rec_ + 44, 1);
@@ -56,12 +56,12 @@ void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
 }
 
 void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos) {
-    Header(kObjCanMessage, kSizeCanMessage, nanos, DTU_BLF_TAG_CAN);
+    Header(blf::kObjCanMessage, blf::kSizeCanMessage, nanos, DTU_BLF_TAG_CAN);
     PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
-    rec_[34] = remote ? kCanRemote : 0;
+    rec_[34] = remote ? blf::kCanRemote : 0;
     rec_[35] = record.length;
     // The kind bits stay: a digital-input sample keeps its mark for the text renderer.
-    PutLe32(rec_ + 36, (record.id & 0x7FFFFFFFu) | (extended ? kIdExtended : 0));
+    PutLe32(rec_ + 36, (record.id & 0x7FFFFFFFu) | (extended ? blf::kIdExtended : 0));
     std::memcpy(rec_ + 40, record.data, 8);
 }
 
@@ -71,18 +71,18 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* 
         // A LIN record is a LIN object, as from a version-2 file.
         BuildLin(record, nanos);
     } else if (record.flags & kV3Fd) {
-        Header(kObjCanFdMessage64, kSizeCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
+        Header(blf::kObjCanFdMessage64, blf::kSizeCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
         const bool remote = record.flags & kV3Remote;
         rec_[32] = static_cast<std::uint8_t>(record.channel + 1);
         rec_[33] = CanFdDlcCode(record.length);
         rec_[34] = remote ? 0 : record.length;
-        PutLe32(rec_ + 36, (record.id & 0x1FFFFFFFu) | (record.flags & kV3Extended ? kIdExtended : 0));
-        std::uint32_t flags = kCanFdEdl;
-        if (record.flags & kV3Brs) flags |= kCanFdBrs;
-        if (record.flags & kV3Esi) flags |= kCanFdEsi;
-        if (remote) flags |= kCanFdRemote;
+        PutLe32(rec_ + 36, (record.id & 0x1FFFFFFFu) | (record.flags & kV3Extended ? blf::kIdExtended : 0));
+        std::uint32_t flags = blf::kCanFdEdl;
+        if (record.flags & kV3Brs) flags |= blf::kCanFdBrs;
+        if (record.flags & kV3Esi) flags |= blf::kCanFdEsi;
+        if (remote) flags |= blf::kCanFdRemote;
         PutLe32(rec_ + 44, flags);
-        if (!remote) std::memcpy(rec_ + kCanFdDataOffset, record.data, 64);
+        if (!remote) std::memcpy(rec_ + blf::kCanFdDataOffset, record.data, 64);
     } else {
         BuildCan(record, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
     }
@@ -133,7 +133,7 @@ bool CExportForBLF::BeforeClose(int handle) {
 namespace {
 
 // The identifier word at 36; the object's time stamp in nanoseconds at 24.
-bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+bool ReadBlfDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
     if (size < 40) return false;
     out->word = LoadLe32(record + 36);
     out->time = LoadLe64(record + 24) / 1000;
@@ -142,6 +142,6 @@ bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out)
 
 }  // namespace
 
-const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>, {ReadDiSample}};
+const ExportRow kBlfRow{kExportBlf, L".blf", kExportHandleBlf, MakeExporter<CExportForBLF>, {ReadBlfDiSample}};
 
 }  // namespace framexport

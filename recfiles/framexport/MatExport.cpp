@@ -20,8 +20,6 @@
 
 namespace framexport {
 
-using namespace matrec;
-
 namespace {
 
 // A fixed-size text field that may be full without a terminator.
@@ -483,14 +481,16 @@ void CMatBuffer::Learn(Route& route, const SIGCODEC_CanFdFrame& frame, std::uint
 }
 
 bool CMatBuffer::AddRecord(const void* record, std::uint32_t length) {
-    if (length < kRecordSize || dbcHandle_ == 0) return false;
+    if (length < matrec::kRecordSize || dbcHandle_ == 0) return false;
     const auto* r = static_cast<const std::uint8_t*>(record);
     SIGCODEC_CanFdFrame frame{};
     frame.id = recstore::GetLe32(r);
-    frame.length = std::min<std::uint8_t>(r[kLength], 64);
-    std::memcpy(frame.data, r + kData, 64);
-    if (!AddFrame(frame, r[kFd] != 0, recstore::GetLe64(r + kRelative), recstore::GetLe64(r + kAbsolute))) return false;
-    if (count_ == 1) std::memcpy(first_, r, kRecordSize);
+    frame.length = std::min<std::uint8_t>(r[matrec::kLength], 64);
+    std::memcpy(frame.data, r + matrec::kData, 64);
+    if (!AddFrame(frame, r[matrec::kFd] != 0, recstore::GetLe64(r + matrec::kRelative),
+                  recstore::GetLe64(r + matrec::kAbsolute)))
+        return false;
+    if (count_ == 1) std::memcpy(first_, r, matrec::kRecordSize);
     return true;
 }
 
@@ -500,12 +500,14 @@ bool CMatBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, cons
     // As the MAT record would hold it (matrec::Build).
     SIGCODEC_CanFdFrame frame{};
     const bool fd = v3 && (record.flags & kV3Fd);
-    frame.id = (record.id & 0x1FFFFFFFu) | ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? kExtended : 0) |
-               ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? kRemote : 0);
+    frame.id = (record.id & 0x1FFFFFFFu) |
+               ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? matrec::kExtended : 0) |
+               ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? matrec::kRemote : 0);
     frame.length = std::min<std::uint8_t>(record.length, 64);
     std::memcpy(frame.data, record.data, fd ? 64 : 8);
     const std::uint64_t inFile = record.time * 100;  // version 2
-    const std::uint64_t relative = v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase;
+    const std::uint64_t relative =
+        v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase;
     const std::uint64_t absolute = v3 ? record.time : basis.base + inFile;
     if (!AddFrame(frame, fd, relative, absolute)) return false;
     if (count_ == 1) matrec::Build(record, basis, first_);
@@ -594,7 +596,7 @@ bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64
 
 bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) const {
     if (count_ == 0) return false;
-    std::memcpy(out, first_, std::min<std::uint32_t>(length, kRecordSize));
+    std::memcpy(out, first_, std::min<std::uint32_t>(length, matrec::kRecordSize));
     return true;
 }
 
@@ -644,24 +646,25 @@ int CExportForMAT::Init(const FrameXportParams& params) {
 }
 
 void matrec::Build(const SourceRecord& record, const FrameBasis& basis, std::uint8_t* out) {
-    std::memset(out, 0, kRecordSize);
+    std::memset(out, 0, matrec::kRecordSize);
     const bool v3 = record.v3;
     std::uint32_t id = record.id & 0x1FFFFFFFu;
-    if (v3 ? record.flags & kV3Extended : record.flags & kV2Extended) id |= kExtended;
-    if (v3 ? record.flags & kV3Remote : record.flags & kV2Remote) id |= kRemote;
+    if (v3 ? record.flags & kV3Extended : record.flags & kV2Extended) id |= matrec::kExtended;
+    if (v3 ? record.flags & kV3Remote : record.flags & kV2Remote) id |= matrec::kRemote;
     recstore::PutLe32(out, id);
-    out[kLength] = record.length;
+    out[matrec::kLength] = record.length;
     if (v3 && (record.flags & kV3Fd)) {
-        out[kFdFlags] = static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
-        std::memcpy(out + kData, record.data, 64);
-        out[kFd] = 1;
+        out[matrec::kFdFlags] =
+            static_cast<std::uint8_t>((record.flags & kV3Brs ? 1 : 0) | (record.flags & kV3Esi ? 2 : 0));
+        std::memcpy(out + matrec::kData, record.data, 64);
+        out[matrec::kFd] = 1;
     } else {
-        std::memcpy(out + kData, record.data, 8);
+        std::memcpy(out + matrec::kData, record.data, 8);
     }
     const std::uint64_t inFile = record.time * 100;  // version 2
-    recstore::PutLe64(out + kRelative,
+    recstore::PutLe64(out + matrec::kRelative,
                       v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase);
-    recstore::PutLe64(out + kAbsolute, v3 ? record.time : basis.base + inFile);
+    recstore::PutLe64(out + matrec::kAbsolute, v3 ? record.time : basis.base + inFile);
 }
 
 bool CExportForMAT::Admits(const SourceRecord& record) { return record.v3 || !(record.flags & (kV2Error | kV2Trigger)); }
@@ -681,9 +684,9 @@ bool CExportForMAT::ConvertVer2Record(const SourceRecord& record, OutputRecord* 
 
 void CExportForMAT::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) {
     CChannelBuffer* channel = CurrentChannel();
-    std::uint8_t first[kRecordSize];
-    if (channel && channel->HasBuffer() && channel->Buffer()->PeekRecords(first, kRecordSize, index))
-        *out = recstore::GetLe64(first + kRelative);
+    std::uint8_t first[matrec::kRecordSize];
+    if (channel && channel->HasBuffer() && channel->Buffer()->PeekRecords(first, matrec::kRecordSize, index))
+        *out = recstore::GetLe64(first + matrec::kRelative);
 }
 
 bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
@@ -725,15 +728,15 @@ bool CExportForMAT::WriteHeld(CChannelBuffer& channel, int handle, bool mayWrite
 namespace {
 
 // The identifier bits 0-28 of the word at 0; the absolute time at 88.
-bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
-    if (size < kRecordSize) return false;
+bool ReadMatDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+    if (size < matrec::kRecordSize) return false;
     out->word = LoadLe32(record) & 0x1FFFFFFF;
-    out->time = LoadLe64(record + kAbsolute) / 100;
+    out->time = LoadLe64(record + matrec::kAbsolute) / 100;
     return true;
 }
 
 }  // namespace
 
-const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>, {ReadDiSample}};
+const ExportRow kMatRow{kExportMat, L".mat", kExportHandleMat, MakeExporter<CExportForMAT>, {ReadMatDiSample}};
 
 }  // namespace framexport

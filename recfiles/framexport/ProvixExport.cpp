@@ -6,11 +6,9 @@
 
 namespace framexport {
 
-using namespace provix;
-
 void CExportForPROVIX::Build(const SourceRecord& record, std::uint32_t id, std::uint32_t time, bool remote,
                              bool extended) {
-    std::uint8_t* p = NewRecord(kRecordSize);
+    std::uint8_t* p = NewRecord(provix::kRecordSize);
     recstore::PutLe32(p, id);
     recstore::PutLe32(p + 4, time);
     // The time in milliseconds, most significant byte first, the first with bit 7 set.
@@ -52,13 +50,13 @@ bool CExportForPROVIX::InsertHeader(int handle) {
         static const char kHeader[] = "Time(ms)\tDI\r\n";
         return WriteFileEx(handle, kHeader, sizeof(kHeader) - 1);
     }
-    return WriteFileEx(handle, kTitle, sizeof(kTitle));
+    return WriteFileEx(handle, provix::kTitle, sizeof(provix::kTitle));
 }
 
 namespace {
 
 // The identifier word at 0; the time in 100-microsecond units at 4.
-bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+bool ReadProvixDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
     if (size < 8) return false;
     out->word = LoadLe32(record);
     out->time = static_cast<std::uint64_t>(LoadLe32(record + 4)) * 100;
@@ -68,6 +66,6 @@ bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out)
 }  // namespace
 
 const ExportRow kProvixRow{kExportProvix, L".can", kExportHandlePlain, MakeExporter<CExportForPROVIX>,
-                           {ReadDiSample}};
+                           {ReadProvixDiSample}};
 
 }  // namespace framexport

@@ -13,14 +13,13 @@
 
 namespace framexport {
 
-using namespace recvix;
-
 void CExportForRECVIX::Build(const SourceRecord& record, std::uint64_t tenNanos, std::uint32_t id, bool remote,
                              bool extended, bool error) {
-    std::uint8_t* p = NewRecord(kRecordSize);
+    std::uint8_t* p = NewRecord(recvix::kRecordSize);
     recstore::PutLe64(p, tenNanos);
     recstore::PutLe32(p + 8, record.channel & 7u);
-    p[26] = static_cast<std::uint8_t>((record.length & 0x0F) | (remote ? kRemote : 0) | (extended ? kExtended : 0));
+    p[26] = static_cast<std::uint8_t>((record.length & 0x0F) | (remote ? recvix::kRemote : 0) |
+                                      (extended ? recvix::kExtended : 0));
     p[27] = error ? ProjectErrorCode(record.data, record.length) : 0;
     recstore::PutLe32(p + 28, id);
     std::memcpy(p + 32, record.data, 8);
@@ -61,13 +60,13 @@ bool CExportForRECVIX::OpenOutputFile(const std::wstring& folder) {
     CChannelBuffer* channel = CurrentChannel();
     if (!channel || folder.empty()) return SetFailure(ENOENT);
     if (channel->sequence == 0) {
-        const std::wstring index = folder + L"/" + plat::Utf8ToWide(kTemplate);
+        const std::wstring index = folder + L"/" + plat::Utf8ToWide(recvix::kTemplate);
         if (index_ != index) {
             std::error_code ec;
             index_ = index;
             indexMade_ = !std::filesystem::exists(plat::WideToUtf8(index), ec);
         }
-        if (!CopyProjectTemplate(kTemplate, index)) return false;
+        if (!CopyProjectTemplate(recvix::kTemplate, index)) return false;
     }
     std::wstring path;
     if (CurrentIsDigitalInput()) {
@@ -122,7 +121,7 @@ bool CExportForRECVIX::InsertHeader(int handle) {
 namespace {
 
 // The identifier word at 28; the time in 10-nanosecond units at 0.
-bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+bool ReadRecvixDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
     if (size < 32) return false;
     out->word = LoadLe32(record + 28);
     out->time = LoadLe64(record) * 10 / 1000;
@@ -132,6 +131,6 @@ bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out)
 }  // namespace
 
 const ExportRow kRecvixRow{kExportRecvix, L".frame", kExportHandlePlain, MakeExporter<CExportForRECVIX>,
-                           {ReadDiSample}};
+                           {ReadRecvixDiSample}};
 
 }  // namespace framexport

@@ -18,8 +18,6 @@
 
 namespace framexport {
 
-using namespace scopix;
-
 int CExportForSCOPIX::Init(const FrameXportParams& params) {
     if (!IsInitialised()) sequence_ = 0;  // each run numbers its records from 1
     return CExport::Init(params);
@@ -27,13 +25,14 @@ int CExportForSCOPIX::Init(const FrameXportParams& params) {
 
 void CExportForSCOPIX::Build(const SourceRecord& record, std::uint64_t tenNanos, std::uint32_t id, bool remote,
                              bool extended, bool error) {
-    std::uint8_t* p = NewRecord(kRecordSize);
+    std::uint8_t* p = NewRecord(scopix::kRecordSize);
     recstore::PutLe32(p, ++sequence_);
     // 48 bits of time: bits 16..47 at 4, the low 32 bits at 8.
     recstore::PutLe32(p + 4, static_cast<std::uint32_t>(tenNanos >> 16));
     recstore::PutLe32(p + 8, static_cast<std::uint32_t>(tenNanos));
     p[18] = error ? ProjectErrorCode(record.data, record.length) : 0;
-    p[19] = static_cast<std::uint8_t>((record.length & 0x0F) | (remote ? kRemote : 0) | (extended ? kExtended : 0));
+    p[19] = static_cast<std::uint8_t>((record.length & 0x0F) | (remote ? scopix::kRemote : 0) |
+                                      (extended ? scopix::kExtended : 0));
     // A digital-input sample keeps its whole identifier word for the text renderer.
     if (extended || record.Kind() == kKindDigitalInput) {
         recstore::PutLe32(p + 20, id);
@@ -105,7 +104,7 @@ bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
     if (dir.empty()) return false;
     const std::wstring name = dir + OutputName();
     if (CurrentIsDigitalInput()) return OpenSlotFile(name + L".txt");
-    if (!CopyProjectTemplate(kTemplate, name + L".can")) return false;
+    if (!CopyProjectTemplate(scopix::kTemplate, name + L".can")) return false;
     const std::string project = plat::WideToUtf8(name + L".can");
     if (!OpenSlotFile(name + kScopixRow.extension)) {
         std::remove(project.c_str());  // a project of no frames
@@ -138,7 +137,7 @@ bool CExportForSCOPIX::InsertHeader(int handle) {
 namespace {
 
 // The identifier word at 20; the 48-bit time in 10-nanosecond units at 4 (high 32 bits) and 8 (low 16).
-bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
+bool ReadScopixDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
     if (size < 24) return false;
     out->word = LoadLe32(record + 20);
     out->time = ((static_cast<std::uint64_t>(LoadLe32(record + 4)) << 16) + LoadLe16(record + 8)) * 10 / 1000;
@@ -148,6 +147,6 @@ bool ReadDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out)
 }  // namespace
 
 const ExportRow kScopixRow{kExportScopix, L".frame", kExportHandlePlain, MakeExporter<CExportForSCOPIX>,
-                           {ReadDiSample}};
+                           {ReadScopixDiSample}};
 
 }  // namespace framexport

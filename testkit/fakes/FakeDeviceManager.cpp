@@ -1,6 +1,6 @@
 #include "testkit/fakes/FakeDeviceManager.h"
 
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +27,7 @@ std::string Bytes(const char* data, int length) {
 
 }  // namespace
 
-FakeDeviceManager::FakeDeviceManager() {
-    device.Model = 0;
-    device.ConnKind = DevConnUsb;
-}
+FakeDeviceManager::FakeDeviceManager() : device(UsbDevice(0)) {}
 
 std::unique_lock<std::mutex> FakeDeviceManager::Note(const char* operation) {
     std::unique_lock lock(m_lock);
@@ -71,7 +68,7 @@ int FakeDeviceManager::ConnectDevice(const DevConnectInfo* d) {
         auto lock = Note("ConnectDevice");
         connectCalls.push_back(d ? std::optional<DevConnectInfo>(*d) : std::nullopt);
     }
-    if (device.ConnKind != DevConnUsb) return d && d->Model == device.Model ? connectResult.Next() : 0;
+    if (!Connection().OpensDevices) return d && d->Model == device.Model ? connectResult.Next() : 0;
     if (d) SetCurDevice(*d);
     return connectResult.Next();
 }
@@ -91,12 +88,12 @@ void FakeDeviceManager::SetAddressText(const std::wstring& text) {
 
 int FakeDeviceManager::GetDeviceCount() {
     Note("GetDeviceCount");
-    return device.ConnKind == DevConnUsb ? deviceCount : 1;
+    return Connection().OpensDevices ? deviceCount : 1;
 }
 
 DevConnectInfo FakeDeviceManager::DetectUsbDeviceModel() {
     Note("DetectUsbDeviceModel");
-    return device.ConnKind == DevConnUsb ? detectedUsbModel : device;
+    return Connection().OpensDevices ? detectedUsbModel : device;
 }
 
 BOOL FakeDeviceManager::OpenDevice(int) {

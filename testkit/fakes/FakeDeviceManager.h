@@ -74,7 +74,7 @@ public:
     DevConnectInfo device;             // current device
     int deviceCount = 1;
     int foundInterfaces = 0;
-    DevConnectInfo detectedUsbModel;   // answer of DetectUsbDeviceModel on USB
+    DevConnectInfo detectedUsbModel;   // answer of DetectUsbDeviceModel where devices are opened (USB)
     // Password state word; a successful SetPasswordEnable flips its enabled byte.
     std::optional<int> passwordState;
     std::set<std::wstring> acceptedPasswords;   // L"" stands for the empty password
@@ -208,8 +208,8 @@ public:
     DeviceReplyDetail LastReplyDetail() const override { return lastReplyDetail; }
     void StopDeviceLogFetch() override { stopLogFetchCalls.fetch_add(1); }
     NetListenReport GetNetListenReport() override { return listenReport; }
-    // USB: selects the given device, then answers connectResult; other kinds:
-    // connectResult when the models agree, else 0.
+    // Where devices are opened (USB): selects the given device, then answers
+    // connectResult; other kinds: connectResult when the models agree, else 0.
     int ConnectDevice(const DevConnectInfo* d) override;
     std::wstring GetAddressText() const override;
     void SetAddressText(const std::wstring& text) override;

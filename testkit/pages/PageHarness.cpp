@@ -14,6 +14,7 @@
 #include "app/pages/PageGroups.h"
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/TestUtil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,8 +100,8 @@ std::unique_ptr<IDeviceCfg> HandOver(int index) {
 
 PageHarness::PageHarness(int model, Registry registry) : m_folder(MemoryTempBase()), m_model(model) {
     EnsureQtApp();
-    CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/language", m_folder.file("language"));
-    CopyTree(std::string(LS_SOURCE_DIR) + "/app/files/config", m_folder.file("config"));
+    CopyTree(testkit::SourceDir() + "/app/files/language", m_folder.file("language"));
+    CopyTree(testkit::SourceDir() + "/app/files/config", m_folder.file("config"));
     plat::SetProgramDirForTesting(m_folder.path());
     SetMissingCtrlHandler([](const QObject* root, int id, const char* type) {
         ADD_FAILURE() << "control " << id << " (" << type << ") is missing in "

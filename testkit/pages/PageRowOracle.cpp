@@ -6,6 +6,7 @@
 #include "testkit/pages/FieldDrive.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/VariedDocument.h"
+#include "testkit/TestUtil.h"
 
 #include <QAbstractButton>
 #include <QByteArray>
@@ -266,7 +267,7 @@ bool SplitStoredForm(PageRowEntry& e) {
 
 std::vector<PageRowEntry> ReadTable() {
     std::vector<PageRowEntry> rows;
-    std::ifstream in(std::string(LS_SOURCE_DIR) + "/testkit/pages/PageRowTable.txt");
+    std::ifstream in(testkit::SourceDir() + "/testkit/pages/PageRowTable.txt");
     if (!in) ADD_FAILURE() << "the row table testkit/pages/PageRowTable.txt cannot be read";
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace usbwire;
 using Clock = std::chrono::steady_clock;
 
 namespace usbsim {
@@ -46,7 +45,7 @@ private:
 std::vector<BYTE> Le32Bytes(std::initializer_list<DWORD> values) {
     std::vector<BYTE> out(values.size() * 4);
     std::size_t i = 0;
-    for (DWORD v : values) PutLe32(&out[4 * i++], v);
+    for (DWORD v : values) usbwire::PutLe32(&out[4 * i++], v);
     return out;
 }
 
@@ -102,12 +101,12 @@ std::shared_ptr<IUsbLink> CUsbDeviceSim::Connect(int pipeCount) {
     return std::make_shared<CSimLink>(shared_from_this(), pipeCount, generation_);
 }
 
-void CUsbDeviceSim::SendDataRecords(const std::vector<UsbWireFrame>& records) {
-    std::vector<BYTE> bytes(records.size() * UsbWireFrame::kSize);
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].EncodeTo(&bytes[i * UsbWireFrame::kSize]);
+void CUsbDeviceSim::SendDataRecords(const std::vector<usbwire::UsbWireFrame>& records) {
+    std::vector<BYTE> bytes(records.size() * usbwire::UsbWireFrame::kSize);
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].EncodeTo(&bytes[i * usbwire::UsbWireFrame::kSize]);
     {
         std::lock_guard lock(m_);
-        toHost_[kPipeDataIn].push_back({std::move(bytes), Clock::now()});
+        toHost_[usbwire::kPipeDataIn].push_back({std::move(bytes), Clock::now()});
     }
     cv_.notify_all();
 }
@@ -138,21 +137,21 @@ void CUsbDeviceSim::ClearTraffic() {
 
 std::size_t CUsbDeviceSim::PendingAnswers() const {
     std::lock_guard lock(m_);
-    return toHost_[kPipeCmdIn].size();
+    return toHost_[usbwire::kPipeCmdIn].size();
 }
 
 TransferResult CUsbDeviceSim::HostWrite(unsigned generation, int pipe, const BYTE* data, std::size_t length) {
     {
         std::unique_lock lock(m_);
         if (!plugged_ || generation != generation_) return TRANSFER_FAILED;
-        if (pipe == kPipeDataOut) {
+        if (pipe == usbwire::kPipeDataOut) {
             HandleData(data, length);
         } else if (pendingHeader_) {
-            const UsbCmdHeader header = *pendingHeader_;
+            const usbwire::UsbCmdHeader header = *pendingHeader_;
             pendingHeader_.reset();
             HandleCommand(header, std::vector<BYTE>(data, data + length));
-        } else if (length == UsbCmdHeader::kSize && data[0] == kStartMark) {
-            const UsbCmdHeader header = UsbCmdHeader::Decode(data);
+        } else if (length == usbwire::UsbCmdHeader::kSize && data[0] == usbwire::kStartMark) {
+            const usbwire::UsbCmdHeader header = usbwire::UsbCmdHeader::Decode(data);
             if (header.length == 0) HandleCommand(header, {});
             else pendingHeader_ = header;
         }
@@ -193,7 +192,7 @@ TransferResult CUsbDeviceSim::HostRead(unsigned generation, int pipe, BYTE* buff
 
 // Under m_.
 void CUsbDeviceSim::Answer(BYTE code, std::vector<BYTE> payload, BYTE status) {
-    UsbCmdHeader header;
+    usbwire::UsbCmdHeader header;
     header.code = code;
     header.status = status;
     auto delay = std::chrono::milliseconds(0);
@@ -213,8 +212,8 @@ void CUsbDeviceSim::Answer(BYTE code, std::vector<BYTE> payload, BYTE status) {
     header.length = static_cast<DWORD>(payload.size());
     const auto at = Clock::now() + delay;
     const auto bytes = header.Encode();
-    toHost_[kPipeCmdIn].push_back({std::vector<BYTE>(bytes.begin(), bytes.end()), at});
-    if (!payload.empty()) toHost_[kPipeCmdIn].push_back({std::move(payload), at});
+    toHost_[usbwire::kPipeCmdIn].push_back({std::vector<BYTE>(bytes.begin(), bytes.end()), at});
+    if (!payload.empty()) toHost_[usbwire::kPipeCmdIn].push_back({std::move(payload), at});
 }
 
 BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& payload) {
@@ -227,7 +226,7 @@ BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& paylo
     const bool on = (s.passwordState & 0xFF00) != 0;
     const bool matches = on && !hexAt(0).empty() && hexAt(0) == s.passwordHex;
     switch (code) {
-    case CMD_PASSWORD_ENABLE:
+    case usbwire::CMD_PASSWORD_ENABLE:
         if (!payload.empty() && payload[0] && !on && !hexAt(0).empty()) {
             s.passwordHex = hexAt(0);
             s.passwordState |= 0x0100;
@@ -239,9 +238,9 @@ BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& paylo
             return 1;
         }
         return 0;
-    case CMD_PASSWORD_VERIFY:
+    case usbwire::CMD_PASSWORD_VERIFY:
         return matches ? 1 : 0;
-    case CMD_PASSWORD_CHANGE:
+    case usbwire::CMD_PASSWORD_CHANGE:
         if (!matches || hexAt(34).empty()) return 0;
         s.passwordHex = hexAt(34);
         return 1;
@@ -257,14 +256,14 @@ BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& paylo
 
 void CUsbDeviceSim::HandleData(const BYTE* data, std::size_t length) {
     dataWrites_.emplace_back(data, data + length);
-    const std::size_t count = length / UsbWireFrame::kSize;
+    const std::size_t count = length / usbwire::UsbWireFrame::kSize;
     const BYTE channel = count ? data[10] : 0;
     BYTE accepted = static_cast<BYTE>(count);
     if (ackOverride_) {
         if (const auto claimed = ackOverride_(dataBatches_, accepted)) accepted = *claimed;
     }
     ++dataBatches_;
-    Answer(CMD_DATA_ACK, {channel, accepted});
+    Answer(usbwire::CMD_DATA_ACK, {channel, accepted});
 }
 
 std::vector<BYTE> CUsbDeviceSim::LogPage(DWORD page) const {
@@ -278,24 +277,24 @@ std::vector<BYTE> CUsbDeviceSim::LogPage(DWORD page) const {
 
 std::vector<BYTE> CUsbDeviceSim::FileListPage(const std::vector<BYTE>& request) const {
     const DWORD total = static_cast<DWORD>(store_.files.size());
-    const DWORD start = request.size() >= 12 ? GetLe32(&request[4]) : 0;
-    const DWORD asked = request.size() >= 12 ? GetLe32(&request[8]) : 0;
+    const DWORD start = request.size() >= 12 ? usbwire::GetLe32(&request[4]) : 0;
+    const DWORD asked = request.size() >= 12 ? usbwire::GetLe32(&request[8]) : 0;
     const DWORD count = start >= total ? 0 : std::min(asked, total - start);
     std::vector<BYTE> answer = Le32Bytes({total, start + count, count});
-    answer.resize(kFileListHeaderSize + count * DevFileRecord::kSize);
+    answer.resize(usbwire::kFileListHeaderSize + count * usbwire::DevFileRecord::kSize);
     for (DWORD i = 0; i < count; ++i) {
         const SimFile& file = store_.files[start + i];
-        DevFileRecord record;
+        usbwire::DevFileRecord record;
         record.SetPath(file.path);
         record.size = file.listedSize ? *file.listedSize : static_cast<DWORD>(file.bytes.size());
-        record.EncodeTo(&answer[kFileListHeaderSize + i * DevFileRecord::kSize]);
+        record.EncodeTo(&answer[usbwire::kFileListHeaderSize + i * usbwire::DevFileRecord::kSize]);
     }
     return answer;
 }
 
 bool CUsbDeviceSim::FileChunk(const std::vector<BYTE>& request, std::vector<BYTE>* answer) const {
-    if (request.size() != FileChunkHeader::kSize) return false;
-    FileChunkHeader header = FileChunkHeader::Decode(request.data());
+    if (request.size() != usbwire::FileChunkHeader::kSize) return false;
+    usbwire::FileChunkHeader header = usbwire::FileChunkHeader::Decode(request.data());
     const std::string path(header.path.data(), strnlen(header.path.data(), header.path.size()));
     const auto file = std::find_if(store_.files.begin(), store_.files.end(),
                                    [&](const SimFile& f) { return f.path == path; });
@@ -313,71 +312,72 @@ bool CUsbDeviceSim::FileChunk(const std::vector<BYTE>& request, std::vector<BYTE
 }
 
 // Under m_.
-void CUsbDeviceSim::HandleCommand(const UsbCmdHeader& header, std::vector<BYTE> payload) {
+void CUsbDeviceSim::HandleCommand(const usbwire::UsbCmdHeader& header, std::vector<BYTE> payload) {
     commands_.push_back({header.code, header.status, payload});
     SimStore& s = store_;
     const BYTE code = header.code;
     auto byteAt = [&](std::size_t i) -> BYTE { return i < payload.size() ? payload[i] : 0; };
     switch (code) {
-    case CMD_DEVICE_INFO: {
+    case usbwire::CMD_DEVICE_INFO: {
         if (!s.answersDeviceInfo) return;
         const auto info = s.info.Encode();
         Answer(code, std::vector<BYTE>(info.begin(), info.end()));
         return;
     }
-    case CMD_SET_CLOCK:
-        for (int i = 0; i < 6 && payload.size() >= 12; ++i) s.clock[i] = GetLe16(&payload[2 * i]);
+    case usbwire::CMD_SET_CLOCK:
+        for (int i = 0; i < 6 && payload.size() >= 12; ++i) s.clock[i] = usbwire::GetLe16(&payload[2 * i]);
         Answer(code, {});
         return;
-    case CMD_GET_CLOCK: {
+    case usbwire::CMD_GET_CLOCK: {
         std::vector<BYTE> answer(12);
-        for (int i = 0; i < 6; ++i) PutLe16(&answer[2 * i], s.clock[i]);
+        for (int i = 0; i < 6; ++i) usbwire::PutLe16(&answer[2 * i], s.clock[i]);
         Answer(code, answer);
         return;
     }
-    case CMD_CAN_TRANSFER:
+    case usbwire::CMD_CAN_TRANSFER:
         if (byteAt(0) < 2) s.canTransfer[byteAt(0)] = byteAt(1);
         Answer(code, {});
         return;
-    case CMD_WRITE_CONFIG:
+    case usbwire::CMD_WRITE_CONFIG:
         s.config = payload;
         Answer(code, {});
         return;
-    case CMD_READ_CONFIG:
+    case usbwire::CMD_READ_CONFIG:
         Answer(code, s.config);
         return;
-    case CMD_CLEAR_STORAGE:
+    case usbwire::CMD_CLEAR_STORAGE:
         ++s.storageClears;
         Answer(code, {});
         return;
-    case CMD_RECORD:
+    case usbwire::CMD_RECORD:
         s.recording = byteAt(0);
         Answer(code, {});
         return;
-    case CMD_STATUS:
+    case usbwire::CMD_STATUS:
         Answer(code, s.status);
         return;
-    case CMD_FIRMWARE_CHUNK: {
-        if (payload.size() < kFirmwarePrefixSize) {
+    case usbwire::CMD_FIRMWARE_CHUNK: {
+        if (payload.size() < usbwire::kFirmwarePrefixSize) {
             Answer(code, {}, 1);
             return;
         }
-        FirmwareChunk chunk{GetLe32(&payload[0]), GetLe32(&payload[4]), GetLe32(&payload[8]), GetLe32(&payload[12]),
-                            std::vector<BYTE>(payload.begin() + kFirmwarePrefixSize, payload.end())};
+        FirmwareChunk chunk{usbwire::GetLe32(&payload[0]), usbwire::GetLe32(&payload[4]), usbwire::GetLe32(&payload[8]),
+                            usbwire::GetLe32(&payload[12]),
+                            std::vector<BYTE>(payload.begin() + usbwire::kFirmwarePrefixSize, payload.end())};
         s.firmware.push_back(std::move(chunk));
         Answer(code, {});
         return;
     }
-    case CMD_FIRMWARE_STATE:
+    case usbwire::CMD_FIRMWARE_STATE:
         Answer(code, {s.firmwareState});
         return;
-    case CMD_COMMAND14: {
+    case usbwire::CMD_COMMAND14: {
         std::vector<BYTE> answer(4);
-        PutLe32(answer.data(), s.command14);
+        usbwire::PutLe32(answer.data(), s.command14);
         Answer(code, answer);
         return;
     }
-    case CMD_AUTH: {
+    case usbwire::CMD_AUTH: {
         if (payload.size() != 16) {
             Answer(code, {}, 1);
             return;
@@ -388,62 +388,62 @@ void CUsbDeviceSim::HandleCommand(const UsbCmdHeader& header, std::vector<BYTE> 
         Answer(code, std::vector<BYTE>(response.begin(), response.end()));
         return;
     }
-    case CMD_CLOUD_SN:
+    case usbwire::CMD_CLOUD_SN:
         Answer(code, std::vector<BYTE>(s.cloudSn.begin(), s.cloudSn.end()));
         return;
-    case CMD_MOBILE:
+    case usbwire::CMD_MOBILE:
         Answer(code, s.mobile);
         return;
-    case CMD_LOG_PAGE:
-        Answer(code, LogPage(payload.size() >= 4 ? GetLe32(payload.data()) : 0));
+    case usbwire::CMD_LOG_PAGE:
+        Answer(code, LogPage(payload.size() >= 4 ? usbwire::GetLe32(payload.data()) : 0));
         return;
-    case CMD_FILE_LIST:
+    case usbwire::CMD_FILE_LIST:
         Answer(code, FileListPage(payload));
         return;
-    case CMD_FILE_CHUNK: {
+    case usbwire::CMD_FILE_CHUNK: {
         std::vector<BYTE> answer;
         if (FileChunk(payload, &answer)) Answer(code, std::move(answer));
         else Answer(code, {}, 1);
         return;
     }
-    case CMD_PASSWORD_STATE: {
+    case usbwire::CMD_PASSWORD_STATE: {
         std::vector<BYTE> answer(4);
-        PutLe32(answer.data(), s.passwordState);
+        usbwire::PutLe32(answer.data(), s.passwordState);
         Answer(code, answer);
         return;
     }
-    case CMD_PASSWORD_ENABLE:
-    case CMD_PASSWORD_VERIFY:
-    case CMD_RESET_CODE:
-    case CMD_PASSWORD_CHANGE:
+    case usbwire::CMD_PASSWORD_ENABLE:
+    case usbwire::CMD_PASSWORD_VERIFY:
+    case usbwire::CMD_RESET_CODE:
+    case usbwire::CMD_PASSWORD_CHANGE:
         Answer(code, {s.keepsPassword ? KeptPasswordAnswer(code, payload) : s.passwordAccepted});
         return;
-    case CMD_RESET_DATA:
+    case usbwire::CMD_RESET_DATA:
         Answer(code, s.resetData);
         return;
-    case CMD_MASS_STORAGE:
+    case usbwire::CMD_MASS_STORAGE:
         s.massStorage = byteAt(0);
         Answer(code, {});
         return;
-    case CMD_LIN_SLAVE:
+    case usbwire::CMD_LIN_SLAVE:
         s.linSlaveTables.push_back(payload);
         Answer(code, {});
         return;
-    case CMD_EXCHANGE256: {
+    case usbwire::CMD_EXCHANGE256: {
         std::vector<BYTE> answer(payload.rbegin(), payload.rend());
         Answer(code, answer);
         return;
     }
-    case CMD_WRITE_GBT32960:
+    case usbwire::CMD_WRITE_GBT32960:
         s.gbtDocument = payload;
         Answer(code, {});
         return;
-    case CMD_READ_GBT32960:
+    case usbwire::CMD_READ_GBT32960:
         Answer(code, s.gbtDocument);
         return;
     default:
         // Commands 13, 21, 29, 30, 32 and anything unknown: a status answer.
-        Answer(code, {}, code >= 1 && code <= kMaxCommandCode ? 0 : 1);
+        Answer(code, {}, code >= 1 && code <= usbwire::kMaxCommandCode ? 0 : 1);
         return;
     }
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-using namespace trackview;
+namespace trackview {
 
 TEST(TrackFigures, DistancesFromKnownCoordinates) {
     struct Case { GpsTrackPoint a, b; const char* km; } cases[] = {
@@ -73,3 +73,5 @@ TEST(WebPage, ArgumentsTravelAsJsonNeverAsSource) {
     CWebPage page;
     EXPECT_FALSE(page.CallScript("clear"));  // no document yet
 }
+
+}  // namespace trackview

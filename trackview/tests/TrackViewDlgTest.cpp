@@ -22,7 +22,7 @@
 
 #include <cstdlib>
 
-using namespace trackview;
+namespace trackview {
 
 namespace {
 
@@ -371,3 +371,5 @@ TEST_F(TrackViewDlgTest, EnterInTheWidthAppliesItAndBadWidthsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace trackview

@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <unistd.h>  // geteuid
 
-using namespace trackview;
+namespace trackview {
 
 namespace {
 
@@ -177,3 +177,5 @@ TEST_F(TrackViewPage, WithoutTilesTheMapSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace trackview

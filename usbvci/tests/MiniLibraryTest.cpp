@@ -2,7 +2,7 @@
 // other gates, a longer status and smaller file chunks.
 #include "SimFixture.h"
 
-using namespace vcitest;
+namespace vcitest {
 using usbsim::SimStore;
 
 namespace {
@@ -115,3 +115,5 @@ TEST_F(MiniLibraryTest, PasswordGateIsAbove272) {
 }
 
 }  // namespace
+
+}  // namespace vcitest

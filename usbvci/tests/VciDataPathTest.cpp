@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-using namespace vcitest;
+namespace vcitest {
 using usbsim::SimFault;
 using usbsim::SimStore;
 using usbwire::UsbWireFrame;
@@ -267,3 +267,5 @@ TEST_F(VciDataPathTest, ReceiveThreadSurvivesAnUnplug) {
 }
 
 }  // namespace
+
+}  // namespace vcitest

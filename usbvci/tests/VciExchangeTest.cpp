@@ -2,7 +2,7 @@
 // malformed answers, device-declared sizes.
 #include "SimFixture.h"
 
-using namespace vcitest;
+namespace vcitest {
 using usbsim::SimFault;
 using usbsim::SimStore;
 
@@ -130,3 +130,5 @@ TEST_F(VciExchangeTest, OversizedAnswerIsNotAllocated) {
 }
 
 }  // namespace
+
+}  // namespace vcitest

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-using namespace vcitest;
+namespace vcitest {
 using usbsim::SimFault;
 using usbsim::SimStore;
 using usbwire::DevFileRecord;
@@ -231,3 +231,5 @@ TEST_F(VciPagingTest, SecondImageIsRefusedWhileADownloadRuns) {
 }
 
 }  // namespace
+
+}  // namespace vcitest

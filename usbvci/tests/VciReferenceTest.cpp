@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using namespace vcitest;
+namespace vcitest {
 using usbsim::SimFault;
 using usbsim::SimStore;
 
@@ -255,3 +255,5 @@ TEST_F(VciReferenceTest, VersionGatesMakeNoTraffic) {
 }
 
 }  // namespace
+
+}  // namespace vcitest

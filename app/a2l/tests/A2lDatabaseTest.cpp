@@ -183,7 +183,7 @@ TEST(A2lDatabase, LoadFromFileAndClear) {
 TEST(A2lDatabase, SampleFileSignalsAnswerEveryQuery) {
     A2lDatabase db;
     a2ltest::LogCapture capture;
-    ASSERT_EQ(db.load(std::string(LS_TESTDATA_DIR) + "/a2l/ASAP2_Demo_V161.a2l"), A2lResultCode::OK);
+    ASSERT_EQ(db.load(testkit::TestDataDir() + "/a2l/ASAP2_Demo_V161.a2l"), A2lResultCode::OK);
     const A2lModule& m = db.model().project.modules.at(0);
     for (const std::string& line : capture.messages()) EXPECT_EQ(line.find("discard"), std::string::npos) << line;
     EXPECT_EQ(db.signals().size(), m.characteristics.size() + m.measurements.size() + m.axisPtses.size());

@@ -8,6 +8,7 @@
 
 #include "A2lTestSupport.h"
 #include "app/a2l/A2LParser.h"
+#include "testkit/TestUtil.h"
 
 namespace sa = SerializeA2l;
 using a2ltest::ParseModule;
@@ -127,7 +128,7 @@ TEST(A2lCcp, TransportBlobAndRasters) {
 
 TEST(A2lCcp, SampleFragmentInsideAModule) {
     std::string text;
-    ASSERT_TRUE(ReadWholeFile(std::string(LS_TESTDATA_DIR) + "/a2l/If_ccp4.a2l", text));
+    ASSERT_TRUE(ReadWholeFile(testkit::TestDataDir() + "/a2l/If_ccp4.a2l", text));
     const A2lAsap1bCCP c = ParseModule(text).asap1bCCP;
     EXPECT_TRUE(c.valid);
     EXPECT_EQ(c.ccpVersion, 0x201);
@@ -575,7 +576,7 @@ TEST(A2lXcpEntry, SampleFileXcp) {
     A2lAsap2 model;
     {
         a2ltest::LogCapture capture;
-        ASSERT_EQ(ParseA2lFile(std::string(LS_TESTDATA_DIR) + "/a2l/ASAP2_Demo_V161.a2l", model), A2lResultCode::OK);
+        ASSERT_EQ(ParseA2lFile(testkit::TestDataDir() + "/a2l/ASAP2_Demo_V161.a2l", model), A2lResultCode::OK);
     }
     const A2lXcp& x = model.project.modules.at(0).asap1bXCP.xcp;
     EXPECT_TRUE(x.valid);

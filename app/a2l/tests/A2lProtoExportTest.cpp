@@ -108,7 +108,7 @@ testkit::CommandResult ProtocDecode(const std::string& bytes) {
     testkit::TempDir dir;
     EXPECT_TRUE(testkit::WriteFile(dir.file("model.bin"), bytes));
     return testkit::RunCommand("protoc --decode=SerializeA2l.ASAP2 --proto_path=" +
-                               testkit::ShellQuote(LS_SOURCE_DIR "/app/a2l") + " SerializeA2l.proto < " +
+                               testkit::ShellQuote(testkit::SourceDir() + "/app/a2l") + " SerializeA2l.proto < " +
                                testkit::ShellQuote(dir.file("model.bin")));
 }
 
@@ -178,7 +178,7 @@ TEST(A2lProtoExport, BuildingApartAndMergingGivesTheSameBytes) {
     A2lAsap2 model;
     {
         a2ltest::LogCapture capture;
-        ASSERT_EQ(ParseA2lFile(std::string(LS_TESTDATA_DIR) + "/a2l/ASAP2_Demo_V161.a2l", model), A2lResultCode::OK);
+        ASSERT_EQ(ParseA2lFile(testkit::TestDataDir() + "/a2l/ASAP2_Demo_V161.a2l", model), A2lResultCode::OK);
     }
     A2lModule& first = model.project.modules.at(0);
     ASSERT_FALSE(first.characteristics.empty());
@@ -491,7 +491,8 @@ TEST(A2lProtoExport, EveryKeywordOfEveryBlockReachesItsField) {
     A2lAsap2 model;
     {
         a2ltest::LogCapture capture;
-        ASSERT_EQ(ParseA2lFile(LS_SOURCE_DIR "/app/a2l/tests/data/every_keyword.a2l", model), A2lResultCode::OK);
+        ASSERT_EQ(ParseA2lFile(testkit::SourceDir() + "/app/a2l/tests/data/every_keyword.a2l", model),
+                  A2lResultCode::OK);
         EXPECT_EQ(capture.messages(), std::vector<std::string>{});  // every keyword found all its values
     }
     ASSERT_EQ(model.project.modules.size(), 1u);
@@ -543,7 +544,7 @@ TEST(A2lProtoExport, EveryKeywordOfEveryBlockReachesItsField) {
 }
 
 TEST(A2lProtoExport, SampleFilesExport) {
-    const std::string dir = std::string(LS_TESTDATA_DIR) + "/a2l/";
+    const std::string dir = testkit::TestDataDir() + "/a2l/";
     std::string ccp;
     ASSERT_TRUE(ReadWholeFile(dir + "If_ccp4.a2l", ccp));
     const sa::ASAP2 fromCcp = ExportText(a2ltest::WrapModule(ccp));

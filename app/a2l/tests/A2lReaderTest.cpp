@@ -390,7 +390,7 @@ TEST(A2lKeywords, Mappers) {
 
 TEST(A2lReader, ParseFileMatchesReadingTheWholeText) {
     testkit::TempDir dir;
-    const std::string demo = std::string(LS_TESTDATA_DIR) + "/a2l/ASAP2_Demo_V161.a2l";
+    const std::string demo = testkit::TestDataDir() + "/a2l/ASAP2_Demo_V161.a2l";
     std::string text;
     ASSERT_TRUE(ReadWholeFile(demo, text));
     A2lAsap2 fromText, fromFile;

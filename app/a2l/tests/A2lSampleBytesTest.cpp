@@ -9,12 +9,13 @@
 #include "foundation/Sha1.h"
 #include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lProtoExporter.h"
+#include "testkit/TestUtil.h"
 
 namespace {
 
-const std::string kDir = std::string(LS_TESTDATA_DIR) + "/a2l/";
+const std::string kDir = testkit::TestDataDir() + "/a2l/";
 
-std::string Bytes(const A2lAsap2& model) {
+std::string SerializedBytes(const A2lAsap2& model) {
     SerializeA2l::ASAP2 root;
     ExportA2lToProto(model, root);
     std::string buf(root.ByteSizeLong(), '\0');
@@ -47,16 +48,16 @@ TEST(A2lSampleBytes, SerializedModelIsPinned) {
         std::string bytes;
         if (c.fragment) {
             ASSERT_EQ(ParseA2lText(a2ltest::WrapModule(text), fromText), A2lResultCode::OK);
-            bytes = Bytes(fromText);
+            bytes = SerializedBytes(fromText);
         } else {
             ASSERT_EQ(ParseA2lText(text, fromText), A2lResultCode::OK);
-            bytes = Bytes(fromText);
+            bytes = SerializedBytes(fromText);
             A2lAsap2 fromFile;
             ASSERT_EQ(ParseA2lFile(kDir + c.file, fromFile), A2lResultCode::OK);
-            EXPECT_TRUE(Bytes(fromFile) == bytes);
+            EXPECT_TRUE(SerializedBytes(fromFile) == bytes);
             // A copy of the model (as the signal record makes) serializes alike.
             const A2lAsap2 copy = fromFile;
-            EXPECT_TRUE(Bytes(copy) == bytes);
+            EXPECT_TRUE(SerializedBytes(copy) == bytes);
         }
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(CSha1::FromBuffer(bytes), c.sha1);

@@ -8,10 +8,11 @@
 
 #include "A2lTestSupport.h"
 #include "app/a2l/A2LParser.h"
+#include "testkit/TestUtil.h"
 
 namespace {
 
-const std::string kDir = std::string(LS_TESTDATA_DIR) + "/a2l/";
+const std::string kSampleDir = testkit::TestDataDir() + "/a2l/";
 
 // Lines that open a block of this keyword, as `grep -c '^\s*/begin\s+KEYWORD\b'` counts them.
 std::size_t CountBeginLines(const std::string& text, const std::string& keyword) {
@@ -25,7 +26,7 @@ std::size_t CountBeginLines(const std::string& text, const std::string& keyword)
 
 std::string Read(const std::string& name) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(kDir + name, text)) << name;
+    EXPECT_TRUE(ReadWholeFile(kSampleDir + name, text)) << name;
     return text;
 }
 

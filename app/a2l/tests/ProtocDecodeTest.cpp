@@ -136,7 +136,7 @@ TEST(ProtocDecode, FullModelPrintsAsBuilt) {
     testkit::TempDir dir;
     ASSERT_TRUE(testkit::WriteFile(dir.file("model.bin"), bytes));
     const auto result = testkit::RunCommand(
-        "protoc --decode=SerializeA2l.ASAP2 --proto_path=" + testkit::ShellQuote(LS_SOURCE_DIR "/app/a2l") +
+        "protoc --decode=SerializeA2l.ASAP2 --proto_path=" + testkit::ShellQuote(testkit::SourceDir() + "/app/a2l") +
         " SerializeA2l.proto < " + testkit::ShellQuote(dir.file("model.bin")));
     ASSERT_EQ(result.exitCode, 0);
 

@@ -1,6 +1,7 @@
 // The compiled SerializeA2l descriptors against the contract table in SerializeA2lSchema.txt:
 // every message, field (name, number, label, type, packing, key, oneof) and enum value.
 #include "SerializeA2l.pb.h"
+#include "testkit/TestUtil.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
@@ -45,7 +46,7 @@ struct Contract {
 
 Contract LoadContract() {
     Contract c;
-    std::ifstream in(std::string(LS_SOURCE_DIR) + "/app/a2l/tests/SerializeA2lSchema.txt");
+    std::ifstream in(testkit::SourceDir() + "/app/a2l/tests/SerializeA2lSchema.txt");
     EXPECT_TRUE(in.good());
     std::string line;
     while (std::getline(in, line)) {

@@ -22,7 +22,7 @@ using google::protobuf::Message;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
+std::string HexOf(const std::string& bytes) {
     std::string out;
     char buf[4];
     for (unsigned char c : bytes) {
@@ -32,7 +32,7 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-std::string Bytes(const std::string& hex) {
+std::string FromHex(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size();) {
         if (hex[i] == ' ') {
@@ -46,7 +46,7 @@ std::string Bytes(const std::string& hex) {
 }
 
 // What the signal recording does with the root: size it, then write into a buffer of that size.
-std::string Serialize(const Message& m) {
+std::string SerializeRoot(const Message& m) {
     std::string buf(m.ByteSizeLong(), '\0');
     EXPECT_TRUE(m.SerializeToArray(buf.data(), static_cast<int>(buf.size())));
     return buf;
@@ -258,7 +258,7 @@ const std::vector<WireCase>& Cases() {
          }),
          "28 0B"},
         {"field-less message keeps fields met while parsing", Build<sa::Frame>([](auto& m) {
-             EXPECT_TRUE(m.ParseFromString(Bytes("08 01")));
+             EXPECT_TRUE(m.ParseFromString(FromHex("08 01")));
          }),
          "08 01"},
 
@@ -461,16 +461,16 @@ TEST(WireFormat, EachCaseWritesItsBytesAndReadsBack) {
     for (const WireCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<Message> built = c.build();
-        const std::string bytes = Serialize(*built);
-        EXPECT_EQ(Hex(bytes), c.hex);
-        EXPECT_EQ(Serialize(*built), bytes);  // a second pass gives the same bytes
+        const std::string bytes = SerializeRoot(*built);
+        EXPECT_EQ(HexOf(bytes), c.hex);
+        EXPECT_EQ(SerializeRoot(*built), bytes);  // a second pass gives the same bytes
 
         std::unique_ptr<Message> parsed(built->New());
-        EXPECT_TRUE(parsed->ParseFromString(Bytes(c.hex)));
+        EXPECT_TRUE(parsed->ParseFromString(FromHex(c.hex)));
         EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*parsed, *built));
         if (c.alsoParses) {
             std::unique_ptr<Message> alt(built->New());
-            EXPECT_TRUE(alt->ParseFromString(Bytes(c.alsoParses)));
+            EXPECT_TRUE(alt->ParseFromString(FromHex(c.alsoParses)));
             EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*alt, *built));
         }
         if (c.base64) {
@@ -515,7 +515,7 @@ TEST(WireFormat, TextThatIsNotUtf8IsWrittenUnchangedAndNamedInTheLog) {
 
         g_log.clear();
         auto* previous = google::protobuf::SetLogHandler(&CollectLog);
-        const std::string bytes = Serialize(*m);
+        const std::string bytes = SerializeRoot(*m);
         google::protobuf::SetLogHandler(previous);
 
         EXPECT_NE(bytes.find(kNotUtf8), std::string::npos);

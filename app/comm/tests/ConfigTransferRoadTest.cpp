@@ -34,8 +34,7 @@
 #include <deque>
 #include <functional>
 
-using namespace nettest;
-using namespace shelltest;
+namespace nettest {
 
 namespace {
 
@@ -149,7 +148,7 @@ protected:
         EXPECT_EQ(SavedForm((std::string(tag) + "-back").c_str()), sent);
     }
 
-    ProgramFolder folder;
+    shelltest::ProgramFolder folder;
     std::unique_ptr<CGenGlobal> global;
     ShortLimits limits{kAnswerWaitMs, 30000};
     std::shared_ptr<testkit::SimVciApi> logger = std::make_shared<testkit::SimVciApi>(false);
@@ -167,8 +166,8 @@ protected:
     IDeviceMgr* previous = nullptr;
     std::unique_ptr<CTervixFdDbcLink> link;
     std::unique_ptr<CDeviceDbcMgr> dbc;
-    ScriptedModal modal;
-    ScriptedBoxes boxes;
+    shelltest::ScriptedModal modal;
+    shelltest::ScriptedBoxes boxes;
     std::vector<ConfigTransferJob> jobs;
     std::vector<std::wstring> logs;
     qint64 longestStall = 0;
@@ -386,3 +385,5 @@ TEST_F(ConfigTransferRoadTest, DeviceCommandsKeepTheWindowTurningWhileTheLoggerI
     }
     EXPECT_FALSE(frame->IsConnectionLost());
 }
+
+}  // namespace nettest

@@ -1,6 +1,6 @@
 // The descriptions of a DBC message and of a chosen signal, from a small DBC
 // file read by the codec library.
-#include "app/comm/DbcInfoText.h"
+#include "app/device/DbcInfoText.h"
 
 #include "app/comm/tests/DbcTestLink.h"
 #include "platform/CodePage.h"

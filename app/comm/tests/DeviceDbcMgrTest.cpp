@@ -15,7 +15,7 @@
 
 #include <filesystem>
 
-using namespace dbctest;
+namespace dbctest {
 
 namespace {
 
@@ -273,3 +273,5 @@ TEST_F(DeviceDbcMgrTest, BulkTransfersCountOnlyChannelsWithFiles) {
     CDeviceCfgMgr::GetInstance()->SetCurrent(25);
     EXPECT_TRUE(mgr.DownloadAllToDevice(log));
 }
+
+}  // namespace dbctest

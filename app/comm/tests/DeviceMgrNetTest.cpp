@@ -17,7 +17,7 @@
 
 #include <optional>
 
-using namespace nettest;
+namespace nettest {
 
 namespace {
 
@@ -251,3 +251,5 @@ TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
     EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
     EXPECT_EQ(mgr->LastReply(), DeviceReply::Unreadable);
 }
+
+}  // namespace nettest

@@ -1,6 +1,7 @@
 // The CAN FD USB loggers (device type 77) through the qvxcan plug-in, here the
 // scripted stand-in built beside the tests; and the manager without the plug-in.
 #include "app/comm/DeviceMgr.h"
+#include "app/device/DeviceUtility.h"
 
 #include "foundation/Utility.h"
 #include "testkit/TestUtil.h"

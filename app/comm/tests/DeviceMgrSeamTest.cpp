@@ -25,7 +25,7 @@
 #include <functional>
 #include <map>
 
-using namespace nettest;
+namespace nettest {
 
 namespace {
 
@@ -403,3 +403,5 @@ TEST(DeviceMgrWithoutProtocols, KindsStillGiveTheAnswersThatNeedNoDevice) {
         EXPECT_EQ(mgr.ReadBoardInfo(&board), FALSE);
     }
 }
+
+}  // namespace nettest

@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-using namespace nettest;
+namespace nettest {
 
 namespace {
 
@@ -207,3 +207,5 @@ TEST(NetTwoCopies, EachCopyIsToldTheTruth) {
     second.devices->StartNetSearch(2);
     EXPECT_TRUE(Eventually([&] { return second.devices->GetNetSearchResultCount() == 1; }));
 }
+
+}  // namespace nettest

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-using namespace nettest;
+namespace nettest {
 
 namespace {
 
@@ -281,3 +281,5 @@ TEST_F(FdProtocol, BadMacRefusesEverythingButSearch) {
     EXPECT_TRUE(fake->Requests().empty());
     EXPECT_EQ(proto->SendSearch(), 1);
 }
+
+}  // namespace nettest

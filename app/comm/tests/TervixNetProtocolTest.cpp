@@ -10,7 +10,7 @@
 #include <cwctype>
 #include <thread>
 
-using namespace nettest;
+namespace nettest {
 
 namespace {
 
@@ -296,3 +296,5 @@ TEST_F(TervixProtocol, BadMacReachesNoDevice) {
     EXPECT_TRUE(Eventually([&] { return bystander->IgnoredRequests() == 1; }));
     EXPECT_EQ(bystander->IgnoredRequests(), 1);
 }
+
+}  // namespace nettest

@@ -11,6 +11,7 @@
 #include "testkit/Mutation.h"
 #include "testkit/TestUtil.h"
 #include "testkit/fakes/FakeDeviceManager.h"
+#include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kShippedDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
 
 const std::vector<std::string> kPieces = {
     "[GEN]\r\n", "\r\n", "\n", "=", "[", "]", "TrgCnt=", "FltCNT=", "Num=", "Count=", "TimerTrgCnt=", "NetFltCnt=",

@@ -11,6 +11,7 @@
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 #include "testkit/fakes/FakeDeviceManager.h"
+#include "ConfigTestSupport.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -25,9 +26,6 @@
 
 namespace {
 
-const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
-const std::string kShippedConfigDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
-
 // LS_UPDATE_GOLDEN=1 rewrites the golden documents and the shipped default
 // files from the code instead of comparing with them.
 bool UpdatingGolden() {
@@ -35,7 +33,7 @@ bool UpdatingGolden() {
     return v && *v && std::string(v) != "0";
 }
 
-std::string Doc(CDeviceCfgFDJson& cfg, CANFDDocForm form = CANFDDocForm::Device) {
+std::string FdDoc(CDeviceCfgFDJson& cfg, CANFDDocForm form = CANFDDocForm::Device) {
     std::string text;
     EXPECT_EQ(cfg.ToJson(text, form), 1);
     return text;
@@ -93,7 +91,7 @@ TEST_F(DeviceCfgFDJsonTest, FactoryDocumentsMatchTheGoldenDocuments) {
     for (const GoldenCase& c : kGolden) {
         SCOPED_TRACE(c.file);
         CDeviceCfgFDJson cfg(c.index);
-        const std::string text = Doc(cfg, c.form);
+        const std::string text = FdDoc(cfg, c.form);
         const std::string path = kGoldenDir + c.file;
         if (UpdatingGolden()) {
             ASSERT_TRUE(testkit::WriteFile(path, text));
@@ -132,13 +130,13 @@ TEST_F(DeviceCfgFDJsonTest, PasswordIsTheUpperCaseDigestOfTheDefaultPasswordOver
     const auto md5 = testkit::RunCommand("printf %s 64029 | md5sum | cut -c1-32 | tr a-f A-F");
     ASSERT_EQ(md5.exitCode, 0);
     CDeviceCfgFDJson cfg(19);
-    JsonDocPtr usb = Parse(Doc(cfg));
+    JsonDocPtr usb = Parse(FdDoc(cfg));
     ASSERT_TRUE(usb);
     EXPECT_EQ(MemberNames(usb.get()).front(), "Password");
     EXPECT_EQ(JsonGetString(cJSON_GetObjectItemCaseSensitive(usb.get(), "Password")) + "\n", md5.out);
     for (int kind : {DevConnTervixFdNet, DevConnCloud}) {
         Connect(kind);
-        JsonDocPtr other = Parse(Doc(cfg));
+        JsonDocPtr other = Parse(FdDoc(cfg));
         ASSERT_TRUE(other);
         EXPECT_EQ(MemberNames(other.get()).front(), "DevName") << kind;
     }
@@ -170,7 +168,7 @@ TEST_F(DeviceCfgFDJsonTest, EachModelWritesItsOwnMembers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         CDeviceCfgFDJson cfg(c.index);
-        JsonDocPtr doc = Parse(Doc(cfg, CANFDDocForm::File));
+        JsonDocPtr doc = Parse(FdDoc(cfg, CANFDDocForm::File));
         ASSERT_TRUE(doc);
         const bool usb = c.index >= 22;
         EXPECT_EQ(MemberNames(doc.get()), usb ? reduced : full);
@@ -196,7 +194,7 @@ TEST_F(DeviceCfgFDJsonTest, DeviceTypeCodeComesFromTheModelTableAndStays) {
     CANFDDeviceCfg head;
     cfg.GetDevInfo(&head, nullptr);
     EXPECT_EQ(head.DevType, -1);
-    JsonDocPtr doc = Parse(Doc(cfg));
+    JsonDocPtr doc = Parse(FdDoc(cfg));
     EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(doc.get(), "DevType")->valuedouble, 114);
     cfg.GetDevInfo(&head, nullptr);
     EXPECT_EQ(head.DevType, 114);
@@ -206,7 +204,7 @@ TEST_F(DeviceCfgFDJsonTest, DeviceTypeCodeComesFromTheModelTableAndStays) {
     cfg.GetDevInfo(&head, nullptr);
     EXPECT_EQ(head.DevType, 0);
     EXPECT_EQ(head.DevName, "");
-    doc = Parse(Doc(cfg));
+    doc = Parse(FdDoc(cfg));
     EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(doc.get(), "DevType")->valuedouble, 114);
 }
 
@@ -238,10 +236,10 @@ TEST_F(DeviceCfgFDJsonTest, WriteReadWriteIsStableForEveryModel) {
     for (int index = 15; index <= 24; ++index) {
         SCOPED_TRACE(index);
         CDeviceCfgFDJson cfg(index);
-        const std::string first = Doc(cfg);
+        const std::string first = FdDoc(cfg);
         CDeviceCfgFDJson back(index);
         ASSERT_EQ(back.FromJson(first), 1);
-        EXPECT_EQ(Doc(back), first);
+        EXPECT_EQ(FdDoc(back), first);
     }
 }
 
@@ -256,7 +254,7 @@ TEST_F(DeviceCfgFDJsonTest, AllOnesInUnsignedFieldsSurvive) {
     t.Event.Type = TrgEventPowerOnTimer;
     t.Event.Timing = 0xFFFFFFFFu;
     cfg.SetTrigger({t});
-    const std::string text = Doc(cfg);
+    const std::string text = FdDoc(cfg);
     EXPECT_NE(text.find("\"UpEnable\":\t4294967295"), std::string::npos);
 
     CDeviceCfgFDJson back(15);
@@ -278,7 +276,7 @@ TEST_F(DeviceCfgFDJsonTest, LegacyCodePageTextPassesByteForByte) {
     CDeviceCfgFDJson cfg(15);
     CANFDDeviceCfg head{0, name};
     cfg.SetDevInfo(&head, 0);
-    const std::string text = Doc(cfg);
+    const std::string text = FdDoc(cfg);
     EXPECT_NE(text.find("\xC9\xE8\xB1\xB8"), std::string::npos);  // not escaped
     CDeviceCfgFDJson back(15);
     ASSERT_EQ(back.FromJson(text), 1);
@@ -289,10 +287,10 @@ TEST_F(DeviceCfgFDJsonTest, LegacyCodePageTextPassesByteForByte) {
 TEST_F(DeviceCfgFDJsonTest, LargestDocumentWritesAndReadsBack) {
     CDeviceCfgFDJson cfg(canfd_large::kIndex);
     canfd_large::Fill(cfg);
-    const std::string text = Doc(cfg);
+    const std::string text = FdDoc(cfg);
     CDeviceCfgFDJson back(canfd_large::kIndex);
     ASSERT_EQ(back.FromJson(text), 1);
-    EXPECT_EQ(Doc(back), text);
+    EXPECT_EQ(FdDoc(back), text);
 
     std::vector<CANFDTriggerCfg> want, got;
     cfg.GetTrigger(want);
@@ -320,7 +318,7 @@ TEST_F(DeviceCfgFDJsonTest, TextThatIsNotAConfigurationKeepsTheConfiguration) {
     CDeviceCfgFDJson cfg(15);
     CANFDDeviceCfg head{107, "keep"};
     cfg.SetDevInfo(&head, 1);
-    const std::string before = Doc(cfg);
+    const std::string before = FdDoc(cfg);
     const std::string path = dir.file("broken.json");
     const std::string notConfigurations[] = {
         // Not JSON, or not an object.
@@ -333,14 +331,14 @@ TEST_F(DeviceCfgFDJsonTest, TextThatIsNotAConfigurationKeepsTheConfiguration) {
         ASSERT_TRUE(testkit::WriteFile(path, text));
         EXPECT_FALSE(cfg.LoadFromFile(PathFromNative(path)));
         EXPECT_EQ(cfg.FromJson(text), 0);
-        EXPECT_EQ(Doc(cfg), before);
+        EXPECT_EQ(FdDoc(cfg), before);
         // A device that answers with such an image leaves the model alone too.
         fake.deviceImage = text;
         EXPECT_EQ(cfg.UploadFromDevice(0), 0);
-        EXPECT_EQ(Doc(cfg), before);
+        EXPECT_EQ(FdDoc(cfg), before);
     }
     EXPECT_FALSE(cfg.LoadFromFile(PathFromNative(dir.file("missing.json"))));
-    EXPECT_EQ(Doc(cfg), before);
+    EXPECT_EQ(FdDoc(cfg), before);
 
     // One member of the family is enough.
     ASSERT_TRUE(testkit::WriteFile(path, R"({"Buzzer": {"Enable": 1}})"));
@@ -355,7 +353,7 @@ TEST_F(DeviceCfgFDJsonTest, SaveReportsAFailedWrite) {
     const std::string path = dir.file("cfg.json");
     ASSERT_TRUE(testkit::WriteFile(path, "old"));
     ASSERT_TRUE(cfg.SaveToFile(PathFromNative(path)));
-    EXPECT_EQ(testkit::ReadFile(path), Doc(cfg, CANFDDocForm::File));
+    EXPECT_EQ(testkit::ReadFile(path), FdDoc(cfg, CANFDDocForm::File));
     // Nothing but the file itself is left in the folder.
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
@@ -370,7 +368,7 @@ TEST_F(DeviceCfgFDJsonTest, RuleKeepsEveryCriterionWithoutTheErrorCriterion) {
             "Rule1": {"Err": 1, "Chn": 0, "Len": 8}}}})";
     ASSERT_EQ(cfg.FromJson(doc), 1);
     CDeviceCfgFDJson again(15);
-    ASSERT_EQ(again.FromJson(Doc(cfg)), 1);
+    ASSERT_EQ(again.FromJson(FdDoc(cfg)), 1);
     CANFDFilterCfg f;
     again.GetFilter(&f);
     ASSERT_EQ(f.Rules.size(), 2u);
@@ -389,7 +387,7 @@ TEST_F(DeviceCfgFDJsonTest, FractionalUartStopBitSurvives) {
     lin[1].UartStopBit = 1.5;
     ASSERT_EQ(cfg.SetParam(IDeviceCfg::ParamLinList, &lin, sizeof(lin)), 1);
     CDeviceCfgFDJson back(15);
-    ASSERT_EQ(back.FromJson(Doc(cfg)), 1);
+    ASSERT_EQ(back.FromJson(FdDoc(cfg)), 1);
     std::vector<CANFDLinChannelCfg> got;
     back.GetParam(IDeviceCfg::ParamLinList, &got, sizeof(got));
     EXPECT_EQ(got, lin);
@@ -400,9 +398,9 @@ TEST_F(DeviceCfgFDJsonTest, FtpAccountReadFromADocumentIsWrittenAgain) {
     FtpAccountCfg acc{1, "user", 1, "secret"};
     cfg.SetFtpAccount(&acc);
     CDeviceCfgFDJson back(15);
-    ASSERT_EQ(back.FromJson(Doc(cfg)), 1);
-    const std::string second = Doc(back);
-    EXPECT_EQ(second, Doc(cfg));
+    ASSERT_EQ(back.FromJson(FdDoc(cfg)), 1);
+    const std::string second = FdDoc(back);
+    EXPECT_EQ(second, FdDoc(cfg));
     // Without the members the device's default account applies, flags clear.
     ASSERT_EQ(back.FromJson(R"({"Recorder": {}})"), 1);
     back.GetFtpAccount(&acc);
@@ -598,21 +596,29 @@ TEST_F(DeviceCfgFDJsonTest, UploadTakesTheTransportOfTheConnection) {
     CDeviceCfgFDJson source(18);
     CANFDDeviceCfg head{0, "remote"};
     source.SetDevInfo(&head, 0);
-    const std::string image = Doc(source);
+    const std::string image = FdDoc(source);
     struct Case {
         int kind;
         bool hasImage;
         int result;
+        // What is asked of the device manager: one read of the whole image over
+        // USB and the TERVIXFD network; over the cloud its size, then that many bytes.
+        std::vector<std::string> asked;
     };
-    for (const Case& c : {Case{DevConnUsb, true, 1}, Case{DevConnTervixFdNet, true, 1}, Case{DevConnCloud, true, 1},
-                          Case{DevConnTervixNet, true, 0}, Case{DevConnNone, true, 0}, Case{DevConnCloud, false, 0},
-                          Case{DevConnUsb, false, 0}}) {
+    const std::vector<std::string> whole = {"ReadDeviceConfig"};
+    const std::vector<std::string> sized = {"GetDeviceConfigSize", "GetDeviceConfig"};
+    for (const Case& c : {Case{DevConnUsb, true, 1, whole}, Case{DevConnTervixFdNet, true, 1, whole},
+                          Case{DevConnCloud, true, 1, sized}, Case{DevConnTervixNet, true, 0, {}},
+                          Case{DevConnNone, true, 0, {}}, Case{DevConnCloud, false, 0, {"GetDeviceConfigSize"}},
+                          Case{DevConnUsb, false, 0, whole}}) {
         SCOPED_TRACE(c.kind);
         Connect(c.kind);
         if (c.hasImage) fake.deviceImage = image;
         else fake.deviceImage = std::string();
+        fake.ClearCalls();
         CDeviceCfgFDJson cfg(18);
         EXPECT_EQ(cfg.UploadFromDevice(0), c.result);
+        EXPECT_EQ(fake.Calls(), c.asked);
         CANFDDeviceCfg got;
         cfg.GetDevInfo(&got, nullptr);
         EXPECT_EQ(got.DevName, c.result ? "remote" : "");
@@ -626,7 +632,7 @@ TEST_F(DeviceCfgFDJsonTest, DownloadPassesTheManagersAnswerOn) {
     fake.setConfigResult = 1;
     EXPECT_EQ(cfg.DownloadToDevice(0), 1);
     ASSERT_EQ(fake.writtenImages.size(), 2u);
-    EXPECT_EQ(fake.writtenImages[1], Doc(cfg));
+    EXPECT_EQ(fake.writtenImages[1], FdDoc(cfg));
 }
 
 // Default files ------------------------------------------------------------------------------------------------
@@ -640,12 +646,12 @@ TEST_F(DeviceCfgFDJsonTest, ShippedDefaultFilesAreTheFactoryFileForms) {
         std::unique_ptr<IDeviceCfg> cfg = CreateDeviceCfg(index);
         auto* fd = dynamic_cast<CDeviceCfgFDJson*>(cfg.get());
         ASSERT_NE(fd, nullptr);
-        const std::string text = Doc(*fd, CANFDDocForm::File);
+        const std::string text = FdDoc(*fd, CANFDDocForm::File);
         if (UpdatingGolden()) {
-            ASSERT_TRUE(testkit::WriteFile(kShippedConfigDir + name, text));
+            ASSERT_TRUE(testkit::WriteFile(kShippedDir + name, text));
             continue;
         }
-        EXPECT_EQ(testkit::ReadFile(kShippedConfigDir + name), text);
+        EXPECT_EQ(testkit::ReadFile(kShippedDir + name), text);
         // The copy beside the built program, once the program files are in place.
         const std::string built = testkit::BinDir() + "/config/" + name;
         struct stat st {};

@@ -12,6 +12,7 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "testkit/TestUtil.h"
 #include "testkit/fakes/FakeDeviceManager.h"
+#include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
-const std::string kShippedDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
 
 bool UpdateGolden() {
     const char* v = std::getenv("LS_UPDATE_GOLDEN");
@@ -79,23 +77,23 @@ void ExpectFileBytes(const std::string& path, const std::string& bytes) {
 
 // Golden bytes ------------------------------------------------------------------------------
 
-struct GoldenCase {
+struct IniGoldenCase {
     int index;
     const char* name;
 };
 
-class GoldenForms : public ::testing::TestWithParam<GoldenCase> {};
+class GoldenForms : public ::testing::TestWithParam<IniGoldenCase> {};
 
 TEST_P(GoldenForms, FactoryFileAndDeviceFormsAreTheGoldenBytes) {
-    const GoldenCase& c = GetParam();
+    const IniGoldenCase& c = GetParam();
     auto cfg = MakeIni(c.index);
     ExpectFileBytes(kGoldenDir + c.name + "_file.dtu", FileForm(*cfg));
     ExpectFileBytes(kGoldenDir + c.name + "_device.dtu", cfg->BuildDeviceImage());
 }
 
 INSTANTIATE_TEST_SUITE_P(OneModelPerClass, GoldenForms,
-                         ::testing::Values(GoldenCase{7, "dtu_kd3"}, GoldenCase{1, "mini_kb2"},
-                                           GoldenCase{11, "net_ke3"}),
+                         ::testing::Values(IniGoldenCase{7, "dtu_kd3"}, IniGoldenCase{1, "mini_kb2"},
+                                           IniGoldenCase{11, "net_ke3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceCfgIniFamily, GoldenTextIsLegacyCodePageWithCrLfInDocumentOrder) {

@@ -6,6 +6,8 @@
 // tables give, in both directions: a missing key, a wrong value and a key no
 // table knows all count.
 #include "testkit/OutsideReaders.h"
+#include "testkit/TestUtil.h"
+#include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kShippedDir = std::string(LS_SOURCE_DIR) + "/app/files/config/";
-const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
 
 // Key -> value; INI keys as "SECTION/key", JSON members as their path "a/b/0".
 using Values = std::map<std::string, std::string>;
@@ -122,7 +121,7 @@ std::vector<std::string> Differences(const Values& file, const Values& expected)
 
 // ---- the INI family -------------------------------------------------------------------------
 
-void CanIdCondition(Values& v, const std::string& section, int idS) {
+void CanIdConditionValues(Values& v, const std::string& section, int idS) {
     Section(v, section, {{"Type", "0"}, {"Op", "0"}, {"IdS", N(idS)}, {"IdL", "3"}, {"Ext", "0"}, {"Chnl", "0"},
                          {"DataMask", "0"}, {"DataFilter", "0"}, {"DataLen", "8"}});
 }
@@ -148,9 +147,9 @@ void DigitalInputs(Values& v, int count) {
 // Storage shares of a fresh configuration: only its CAN channels are on and
 // share 100 equally; the other sources the model has are off and hold 0; keys
 // of sources the model lacks keep their stored value (slots).
-void FreshQuota(Values& v, const Model& m, const std::vector<std::string>& slots) {
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        v["Quota/Can" + N(static_cast<long long>(i))] = static_cast<int>(i) < m.can ? N(100 / m.can) : slots[i];
+void FreshQuota(Values& v, const Model& m, const std::vector<std::string>& quotas) {
+    for (std::size_t i = 0; i < quotas.size(); ++i)
+        v["Quota/Can" + N(static_cast<long long>(i))] = static_cast<int>(i) < m.can ? N(100 / m.can) : quotas[i];
     v["Quota/Lin"] = m.lin > 0 ? "0" : "10";
     v["Quota/GPS"] = m.positioning ? "0" : "10";
     for (int i = 0; i < 2; ++i) v["Quota/Di" + N(i)] = i < m.di ? "0" : "10";
@@ -182,9 +181,9 @@ void SharedClassicSections(Values& v, const Model& m) {
                        {"TmNDAUD", "0001020304050607"}, {"DevName", m.name}, {"RecCFname", "0"}, {"EnCrypt", "0"},
                        {"IDSend", "0"}, {"Log", "0"}, {"NetFlt", "0"}, {"TrgMode", "0"}, {"TrgCnt", "1"},
                        {"TimerTrgCnt", "1"}, {"NetFltCnt", "0"}, {"CmpEn", "0"}, {"CmpTime", "1000"}});
-    CanIdCondition(v, "TRGOFF", 1);
-    CanIdCondition(v, "TRG0", 1);
-    CanIdCondition(v, "TimerTrg0", 1);
+    CanIdConditionValues(v, "TRGOFF", 1);
+    CanIdConditionValues(v, "TRG0", 1);
+    CanIdConditionValues(v, "TimerTrg0", 1);
 }
 
 Values UsbFactory(const Model& m) {
@@ -196,7 +195,7 @@ Values UsbFactory(const Model& m) {
                        {"BpsSWJ", "0"}, {"BpsSmp", "0"}, {"BpsBRP", "11"}, {"FltFmat", "0"}, {"FltCNT", "8"}});
         for (int i = 0; i < 8; ++i) Section(v, s, {{("FltT" + N(i)).c_str(), "0"}, {("FltM" + N(i)).c_str(), "0"}});
     }
-    CanIdCondition(v, "TRGON", 0);
+    CanIdConditionValues(v, "TRGON", 0);
     Section(v, "GPS", {{"Enable", "0"}, {"Type", "0"}, {"Period", "1"}, {"IsRtc", "0"}, {"DataVer", "0"}});
     FreshQuota(v, m, {"30", "30"});
     Section(v, "NetFlt", {{"TmPd", "0"}, {"TmNDA", "0"}, {"TmNDAUD", "0000000000000000"}});
@@ -236,7 +235,7 @@ Values NetFactory(const Model& m) {
         Section(v, "CAN" + N(c), {{"Enable", "1"}, {"UseRes", "1"}, {"Mode", "128"}, {"BpsSeg1", "9"},
                                   {"BpsSeg2", "3"}, {"BpsSWJ", "0"}, {"BpsSmp", "0"}, {"BpsBRP", "0"},
                                   {"FltMode", "1"}, {"FltEn", "0"}});
-    CanIdCondition(v, "TRGON", 1);
+    CanIdConditionValues(v, "TRGON", 1);
     Section(v, "GPS", {{"Enable", "0"}, {"Type", "0"}, {"Period", "1"}, {"IsRtc", "0"}, {"SyncTime", "0"}});
     FreshQuota(v, m, {"15", "15", "15", "15"});
     // The timer numbers and the time synchronisation have no factory value; the
@@ -265,10 +264,10 @@ Values MiniFactory(const Model& m) {
                        {"FltCNT", "0"}, {"TrgMode", "0"}, {"TimerTrgCnt", "1"}, {"TrgCnt", "1"}});
     for (const char* s : {"CAN0", "CAN1"})
         Section(v, s, {{"Enable", "1"}, {"UseRes", "1"}, {"Mode", "128"}, {"Baud", "3850242"}});
-    CanIdCondition(v, "TRGON", 0);
-    CanIdCondition(v, "TRGOFF", 1);
-    CanIdCondition(v, "TimerTrg0", 1);
-    CanIdCondition(v, "TRG0", 1);
+    CanIdConditionValues(v, "TRGON", 0);
+    CanIdConditionValues(v, "TRGOFF", 1);
+    CanIdConditionValues(v, "TimerTrg0", 1);
+    CanIdConditionValues(v, "TRG0", 1);
     DigitalInputs(v, 1);
     Relays(v, false);
     Section(v, "Firmware", {{"Path", ""}});

@@ -5,6 +5,7 @@
 #include "app/config/IniNetSections.h"
 #include "app/config/IniTriggerSections.h"
 #include "app/config/IniUploadSections.h"
+#include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@
 #include <limits>
 
 namespace {
-
-IniDocument Doc(const wchar_t* text) {
-    IniDocument doc;
-    doc.Parse(text);
-    return doc;
-}
 
 TEST(IniSections, NumberEdges) {
     IniDocument doc;

@@ -4,6 +4,8 @@
 // does, so that the rule stays true.
 #include <gtest/gtest.h>
 
+#include "testkit/TestUtil.h"
+
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -262,7 +264,7 @@ bool H(int kind) { return kind == kTypeCan; }
 }
 
 TEST(ModelNumberGuardTest, NoSourceComparesAModelWithANumber) {
-    const fs::path root = LS_SOURCE_DIR;
+    const fs::path root = testkit::SourceDir();
     const char* const folders[] = {"app",      "usbvci",  "skyconf",   "recfiles", "foundation", "platform",
                                    "dbc",      "bindery", "trackview", "bittimer", "testkit"};
     // Where "type" means a model: the program's configuration, devices and pages; not

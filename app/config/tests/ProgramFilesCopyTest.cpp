@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 class ProgramFilesCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(std::string(LS_SOURCE_DIR) + "/app/files", shipped, fs::copy_options::recursive);
+        fs::copy(testkit::SourceDir() + "/app/files", shipped, fs::copy_options::recursive);
         RegisterDeviceCfgFamilies();
     }
     void TearDown() override { plat::SetProgramDirForTesting(""); }
@@ -34,7 +34,7 @@ protected:
     std::string CopyStep() {
         const testkit::CommandResult r = testkit::RunCommand(
             "cmake -DSRC=" + testkit::ShellQuote(shipped) + " -DDST=" + testkit::ShellQuote(program) + " -P " +
-            testkit::ShellQuote(std::string(LS_SOURCE_DIR) + "/cmake/CopyProgramFiles.cmake") + " 2>&1");
+            testkit::ShellQuote(testkit::SourceDir() + "/cmake/CopyProgramFiles.cmake") + " 2>&1");
         EXPECT_EQ(r.exitCode, 0) << r.out;
         return r.out;
     }

@@ -7,6 +7,7 @@
 #include "app/config/IniDocument.h"
 #include "app/config/RecordDesc.h"
 #include "foundation/Utility.h"
+#include "ConfigTestSupport.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -97,12 +98,6 @@ Sample Filled() {
     s.Many = {Inner{3, 4}, Inner{5, 6}, Inner{7, 8}};
     s.Band = 1;
     return s;
-}
-
-IniDocument Doc(const wchar_t* text) {
-    IniDocument doc;
-    doc.Parse(text);
-    return doc;
 }
 
 std::string Printed(const cJSON* obj) {

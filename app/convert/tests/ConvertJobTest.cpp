@@ -4,7 +4,7 @@
 
 #include "ConvertTestUtil.h"
 
-using namespace convtest;
+namespace convtest {
 
 namespace {
 
@@ -185,3 +185,5 @@ TEST(Report, EachResultHasItsText) {
 }
 
 }  // namespace
+
+}  // namespace convtest

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <memory>
 
-using namespace convtest;
+namespace convtest {
 namespace fs = std::filesystem;
 
 namespace {
@@ -417,3 +417,5 @@ TEST_F(Runner, DestroyingARunningRunnerStopsItAndReleasesTheManager) {
 }
 
 }  // namespace
+
+}  // namespace convtest

@@ -8,7 +8,7 @@
 
 #include <QDir>
 
-using namespace convtest;
+namespace convtest {
 
 namespace {
 
@@ -202,3 +202,5 @@ TEST(Panels, StoredAtCloseComeBackAtStartUp) {
 }
 
 }  // namespace
+
+}  // namespace convtest

@@ -7,7 +7,7 @@
 
 #include <QDir>
 
-using namespace convtest;
+namespace convtest {
 
 namespace {
 
@@ -156,3 +156,5 @@ TEST(ConvertText, LegacyForms) {
 }
 
 }  // namespace
+
+}  // namespace convtest

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-using namespace convtest;
+namespace convtest {
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(MatTree, OkCollectsCheckedSignalsDuplicatesAndStep) {
 TEST(MatTree, RealCodecWithTwoDbcFiles) {
     const std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
     ASSERT_TRUE(codec->IsLoaded());
-    const std::string dbc = LS_TESTDATA_DIR "/dbc/";
+    const std::string dbc = testkit::TestDataDir() + "/dbc/";
     MatSettingInfo info;
     ASSERT_TRUE(LoadMatDbcFiles(codec, {W(dbc + "tesla_can.dbc"), W(dbc + "gm_global_a_lowspeed_1818125.dbc")}, info));
 
@@ -132,3 +132,5 @@ TEST(MatTree, RealCodecWithTwoDbcFiles) {
 }
 
 }  // namespace
+
+}  // namespace convtest

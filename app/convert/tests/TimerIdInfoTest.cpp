@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-using namespace convtest;
+namespace convtest {
 namespace fs = std::filesystem;
 
 namespace {
@@ -174,3 +174,5 @@ TEST(TimerIdTree, ShowsCanChannelsWithIdentifiersAllCheckedFirst) {
 }
 
 }  // namespace
+
+}  // namespace convtest

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr ComboItem kProtocols[] = {{0, IDS_MAT_J1939}, {1, IDS_MAT_PLAIN}};
+constexpr ComboItem kMatFileSettingDialogProtocols[] = {{0, IDS_MAT_J1939}, {1, IDS_MAT_PLAIN}};
 // The raw name bytes of a message or signal: names are legacy text, kept as the DBC file has them.
 constexpr int kRawNameRole = Qt::UserRole + 1;
 
@@ -80,7 +80,7 @@ void CMatFileSettingDialog::BuildDialog() {
     for (int id : {IDC_MAT_DBC_LABEL, IDC_MAT_BROWSE, IDC_MAT_PROTOCOL_LABEL, IDC_MAT_SELECT_ALL, IDC_MAT_EXPAND_ALL,
                    IDC_MAT_STEP_ENABLE, IDC_MAT_STEP_UNIT, IDC_MAT_OK, IDC_MAT_CANCEL})
         BindTemplateText(id);
-    BindCombo(IDC_MAT_PROTOCOL, kProtocols, 1);
+    BindCombo(IDC_MAT_PROTOCOL, kMatFileSettingDialogProtocols, 1);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

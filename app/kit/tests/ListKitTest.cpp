@@ -218,7 +218,7 @@ TEST_F(ListKit, ColumnTitlesFollowTheLanguage) {
     page.BindRetext(list, [list] { list->RetextColumns(); });
     EXPECT_EQ(list->headerItem()->text(1), QString::fromUtf8("扩展帧"));
     auto english = std::make_shared<CLangResource>();
-    ASSERT_TRUE(english->Load(std::string(LS_SOURCE_DIR) + "/app/files/language/en_us.xml"));
+    ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
     page.UpdateLanguage();
     EXPECT_EQ(list->headerItem()->text(1), "Extended frame");
@@ -246,7 +246,7 @@ TEST_F(ListKit, ColumnsGrowToShowTheirTitlesAndValues) {
     EXPECT_TRUE(shows(2, QStringLiteral("Extended frame")));
 
     auto english = std::make_shared<CLangResource>();
-    ASSERT_TRUE(english->Load(std::string(LS_SOURCE_DIR) + "/app/files/language/en_us.xml"));
+    ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
     page.UpdateLanguage();
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(shows(c, list->headerItem()->text(c))) << list->headerItem()->text(c).toStdString();

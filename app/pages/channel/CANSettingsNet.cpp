@@ -49,7 +49,7 @@ const CFieldTable<RecFileNameCfg>& CCANSettingsNet::FileNameFields() {
 
 CCANSettingsNet::CCANSettingsNet(QWidget* parent) : CFormPage(IDD_CAN_NET_PAGE, IDD_CAN_NET_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
-    m_tabs = AddCtrl<CTabHost>(IDC_NET_TABS);
+    m_tabs = AddCtrl<CTabHost>(IDC_NET_CHANNEL_TABS);
     for (int ch = 0; ch < kNetChannelTabs; ++ch)
         m_tabs->AddChild(new CDialogCANSettingsNet(ch, m_tabs), [](int i) { return QStringLiteral("CAN%1").arg(i); });
     layout->addWidget(m_tabs);

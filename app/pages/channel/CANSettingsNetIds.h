@@ -9,7 +9,7 @@ constexpr int IDD_CAN_NET_CHANNEL = 2010;
 constexpr int kNetChannelTabs = 24;
 
 // Page.
-constexpr int IDC_NET_TABS = 1212;
+constexpr int IDC_NET_CHANNEL_TABS = 1212;
 constexpr int IDC_NET_GENERAL = 1161;
 constexpr int IDC_NET_RC_ERR = 1002;       // string 343
 constexpr int IDC_NET_MERGE = 1009;        // string 645

@@ -35,7 +35,7 @@ constexpr int kLpwChannels = 2;
 
 bool Checked(const CCtrlHost& h, int id) { return h.Ctrl<QCheckBox>(id)->isChecked(); }
 
-ClassicChannelIds ChannelIds(int ch) {
+ClassicChannelIds Kb0ChannelIds(int ch) {
     return {IDC_KB0_ENABLE[ch], IDC_KB0_RATE_LABEL[ch], IDC_KB0_RATE[ch], IDC_KB0_CUSTOM[ch],
             IDC_KB0_CALC[ch],   IDC_KB0_MODE_LABEL[ch], IDC_KB0_MODE[ch], IDC_KB0_TERM[ch]};
 }
@@ -43,7 +43,7 @@ ClassicChannelIds ChannelIds(int ch) {
 }  // namespace
 
 const CFieldTable<MiniCanChannelCfg>& CCanSettingsKB0::ChannelFields(int ch) {
-    static const auto tables = TwoClassicChannelTables(MiniCanChannelDesc(), ChannelIds);
+    static const auto tables = TwoClassicChannelTables(MiniCanChannelDesc(), Kb0ChannelIds);
     return tables[static_cast<size_t>(ch)];
 }
 
@@ -117,7 +117,7 @@ CCanSettingsKB0::CCanSettingsKB0(QWidget* parent)
 }
 
 void CCanSettingsKB0::BindPageTexts() {
-    for (int ch = 0; ch < 2; ++ch) BindClassicChannelTexts(*this, ChannelIds(ch), IDS_KB0_CUSTOM);
+    for (int ch = 0; ch < 2; ++ch) BindClassicChannelTexts(*this, Kb0ChannelIds(ch), IDS_KB0_CUSTOM);
     const std::pair<int, UINT> texts[] = {
         {IDC_KB0_RC_ERR, IDS_KB0_RC_ERR},         {IDC_KB0_MERGE, IDS_KB0_MERGE},
         {IDC_KB0_LP_ENABLE, IDS_KB0_LP_ENABLE},   {IDC_KB0_LP_IDLE, IDS_KB0_LP_IDLE},
@@ -146,7 +146,7 @@ void CCanSettingsKB0::BuildChannel(int ch, QWidget* group) {
     auto* word = AddCtrl<CHexEdit>(IDC_KB0_WORD[ch], group);
     word->SetMaxChars();
     word->setMaximumWidth(word->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")));
-    BuildClassicChannel(*this, group, ChannelIds(ch), word);
+    BuildClassicChannel(*this, group, Kb0ChannelIds(ch), word);
     auto* rate = Ctrl<QComboBox>(IDC_KB0_RATE[ch]);
     for (const MiniBaudPreset& p : MiniBaudPresetTable()) AddComboItem(rate, p.word, QString::fromWCharArray(p.text));
     SelectComboByData(rate, k500K);

@@ -26,8 +26,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-using namespace batch_config;
-
 namespace {
 
 using Progress = CDialogDataSetGetProgress;
@@ -40,8 +38,8 @@ constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
 
 }  // namespace
 
-CDialogBatchConfig::CDialogBatchConfig(CNimbraDevMgr* cloud, QWidget* parent)
-    : CBaseDlg(kTemplate, parent), m_cloud(cloud), m_clock([] {
+CDialogBatchConfig::CDialogBatchConfig(ICloudAccount* cloud, QWidget* parent)
+    : CBaseDlg(batch_config::kTemplate, parent), m_cloud(cloud), m_clock([] {
           SYSTEMTIME now;
           plat::GetLocalTime(&now);
           return now;
@@ -56,25 +54,25 @@ CDialogBatchConfig::~CDialogBatchConfig() {
 }
 
 void CDialogBatchConfig::BuildDialog() {
-    auto* list = AddCheckedReportList(*this, IDC_LIST, kColumns, 200);
+    auto* list = AddCheckedReportList(*this, batch_config::IDC_LIST, batch_config::kColumns, 200);
 
-    auto* log = AddCtrl<QPlainTextEdit>(IDC_LOG);
+    auto* log = AddCtrl<QPlainTextEdit>(batch_config::IDC_LOG);
     log->setReadOnly(true);
     log->setMinimumHeight(120);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list, 2);
-    layout->addWidget(AddCtrl<QLabel>(IDC_LOG_LABEL));
+    layout->addWidget(AddCtrl<QLabel>(batch_config::IDC_LOG_LABEL));
     layout->addWidget(log, 1);
-    layout->addLayout(AddButtonRow(*this, {IDC_PICK}, {IDC_START, IDC_STOP}));
-    BindTemplateText(IDC_LOG_LABEL);
-    Ctrl<QPushButton>(IDC_START)->setDefault(true);
-    for (int id : {IDC_PICK, IDC_STOP}) Ctrl<QPushButton>(id)->setAutoDefault(false);
+    layout->addLayout(AddButtonRow(*this, {batch_config::IDC_PICK}, {batch_config::IDC_START, batch_config::IDC_STOP}));
+    BindTemplateText(batch_config::IDC_LOG_LABEL);
+    Ctrl<QPushButton>(batch_config::IDC_START)->setDefault(true);
+    for (int id : {batch_config::IDC_PICK, batch_config::IDC_STOP}) Ctrl<QPushButton>(id)->setAutoDefault(false);
     SetButtons(false);
 
-    connect(Ctrl<QPushButton>(IDC_PICK), &QPushButton::clicked, this, &CDialogBatchConfig::OnPick);
-    connect(Ctrl<QPushButton>(IDC_START), &QPushButton::clicked, this, &CDialogBatchConfig::OnStart);
-    connect(Ctrl<QPushButton>(IDC_STOP), &QPushButton::clicked, this, &CDialogBatchConfig::OnStop);
+    connect(Ctrl<QPushButton>(batch_config::IDC_PICK), &QPushButton::clicked, this, &CDialogBatchConfig::OnPick);
+    connect(Ctrl<QPushButton>(batch_config::IDC_START), &QPushButton::clicked, this, &CDialogBatchConfig::OnStart);
+    connect(Ctrl<QPushButton>(batch_config::IDC_STOP), &QPushButton::clicked, this, &CDialogBatchConfig::OnStop);
 }
 
 BOOL CDialogBatchConfig::OnDialogDestroy() {
@@ -83,13 +81,13 @@ BOOL CDialogBatchConfig::OnDialogDestroy() {
 }
 
 void CDialogBatchConfig::SetButtons(bool running) {
-    Ctrl<QPushButton>(IDC_PICK)->setEnabled(!running);
-    Ctrl<QPushButton>(IDC_START)->setEnabled(!running);
-    Ctrl<QPushButton>(IDC_STOP)->setEnabled(running);
+    Ctrl<QPushButton>(batch_config::IDC_PICK)->setEnabled(!running);
+    Ctrl<QPushButton>(batch_config::IDC_START)->setEnabled(!running);
+    Ctrl<QPushButton>(batch_config::IDC_STOP)->setEnabled(running);
 }
 
 void CDialogBatchConfig::OnPick() {
-    auto* list = Ctrl<CReportList>(IDC_LIST);
+    auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
     list->ClearRows();
     m_batch.clear();
     CDialogCloudDevices pick(m_cloud, this);
@@ -109,8 +107,9 @@ void CDialogBatchConfig::OnPick() {
 bool CDialogBatchConfig::PassPasswordGate() {
     IDeviceMgr* mgr = GetDeviceMgr();
     int state = 0;
-    const bool stateRead = mgr->GetConnKind() != DevConnTervixFdNet && mgr->GetPasswordState(&state);
-    switch (DecideBatchPasswordGate(mgr->GetConnKind(), stateRead, state, m_verified != 0)) {
+    const DevicePasswordGate gate = mgr->Connection().Password;
+    const bool stateRead = gate != DevicePasswordGate::EachCommand && mgr->GetPasswordState(&state);
+    switch (DecideBatchPasswordGate(gate, stateRead, state, m_verified != 0)) {
     case BatchPasswordGate::None: return true;
     case BatchPasswordGate::Verify: {
         std::wstring message;
@@ -124,12 +123,12 @@ bool CDialogBatchConfig::PassPasswordGate() {
     std::wstring password;
     if (!AskDevicePassword(password)) {
         m_verified = 0;
-        ShowPlainMessageById(this, IDS_ENTER_PASSWORD);
+        ShowPlainMessageById(this, batch_config::IDS_ENTER_PASSWORD);
         return false;
     }
     if (!mgr->VerifyPassword(password.c_str())) {
         m_verified = 0;
-        ShowPlainMessageById(this, IDS_VERIFY_FAILED);
+        ShowPlainMessageById(this, batch_config::IDS_VERIFY_FAILED);
         return false;
     }
     m_verified = 1;
@@ -143,7 +142,7 @@ void CDialogBatchConfig::OnStart() {
     if (GetState() != STATE_IDLE) return;
     // The rows to write, as ticked now: the worker never reads the list.
     m_run.clear();
-    const auto* list = Ctrl<CReportList>(IDC_LIST);
+    const auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
     int row = 0;
     for (const auto& [key, device] : m_batch) {
         if (row < list->RowCount() && list->IsChecked(row)) m_run.push_back({row, key, device.Model});
@@ -156,7 +155,7 @@ void CDialogBatchConfig::OnStop() {
     // The write in progress may wait for a device: the window does not. The
     // run ends after it, and its end report gives the buttons back.
     SignalStop(TRUE);
-    Ctrl<QPushButton>(IDC_STOP)->setEnabled(false);
+    Ctrl<QPushButton>(batch_config::IDC_STOP)->setEnabled(false);
 }
 
 bool CDialogBatchConfig::CloseAfterRun() {
@@ -185,7 +184,7 @@ void CDialogBatchConfig::SignalStop(BOOL stop) {
 }
 
 DWORD CDialogBatchConfig::Run() {
-    emit report(kKindState, Progress::kStateStarted, -1, 0);
+    emit report(batch_config::kKindState, Progress::kStateStarted, -1, 0);
     CDeviceCfgMgr* cfgs = CDeviceCfgMgr::GetInstance();
     const int model = cfgs->GetCurrent();
     IDeviceCfg* cfg = cfgs->GetCurCfg();
@@ -193,30 +192,30 @@ DWORD CDialogBatchConfig::Run() {
     for (const RunRow& r : m_run) {
         if (m_stop.IsSet()) {
             // The row about to be written is the one the cancel leaves undone.
-            emit report(kKindState, Progress::kStateCancelled, r.row, 0);
+            emit report(batch_config::kKindState, Progress::kStateCancelled, r.row, 0);
             cancelled = true;
             break;
         }
-        emit report(kKindState, Progress::kStateCfgBegin, -1, 0);
+        emit report(batch_config::kKindState, Progress::kStateCfgBegin, -1, 0);
         // The configuration is the current model's: a device of another model gets nothing.
         const int result = r.model != model || !cfg ? kBatchOtherModel : cfg->DownloadViaCloud(r.key);
-        emit report(kKindState, Progress::kStateCfgEnd, -1, 0);
-        emit report(kKindRow, result == 0 ? 1 : 0, r.row, result);
+        emit report(batch_config::kKindState, Progress::kStateCfgEnd, -1, 0);
+        emit report(batch_config::kKindRow, result == 0 ? 1 : 0, r.row, result);
     }
     // A stop that came during the last write leaves no row undone.
-    if (!cancelled && m_stop.IsSet()) emit report(kKindState, Progress::kStateCancelled, -1, 0);
-    emit report(kKindState, Progress::kStateEnded, -1, 0);
+    if (!cancelled && m_stop.IsSet()) emit report(batch_config::kKindState, Progress::kStateCancelled, -1, 0);
+    emit report(batch_config::kKindState, Progress::kStateEnded, -1, 0);
     return 0;
 }
 
 void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
-    auto* list = Ctrl<CReportList>(IDC_LIST);
+    auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
     const auto setCell = [list](int r, int column, const std::wstring& text) {
         if (r < 0 || r >= list->RowCount()) return;
         list->topLevelItem(r)->setText(column, Q(text));
         FitReportColumns(list);
     };
-    if (kind == kKindState) {
+    if (kind == batch_config::kKindState) {
         switch (value) {
         case Progress::kStateStarted:
             m_running = 1;
@@ -233,29 +232,29 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
             }
             break;
         case Progress::kStateCancelled:
-            AppendLog(LoadLangString(IDS_CANCELLED));
-            setCell(row, kStatusColumn, LoadLangString(IDS_FAILED));
-            setCell(row, kReasonColumn, LoadLangString(IDS_CANCELLED));
+            AppendLog(LoadLangString(batch_config::IDS_CANCELLED));
+            setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_FAILED));
+            setCell(row, batch_config::kReasonColumn, LoadLangString(batch_config::IDS_CANCELLED));
             break;
         default: break;
         }
         return;
     }
-    if (kind != kKindRow) return;
+    if (kind != batch_config::kKindRow) return;
     if (value) {
-        setCell(row, kStatusColumn, LoadLangString(IDS_SUCCESS));
-        setCell(row, kReasonColumn, L"");
+        setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_SUCCESS));
+        setCell(row, batch_config::kReasonColumn, L"");
         AppendLog(plat::WFormat(kLogRowDone, row + 1));
     } else {
         AppendLog(plat::WFormat(kLogRowFailed, row + 1));
-        setCell(row, kStatusColumn, LoadLangString(IDS_FAILED));
-        setCell(row, kReasonColumn, LoadLangString(BatchRowReasonId(code)));
+        setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_FAILED));
+        setCell(row, batch_config::kReasonColumn, LoadLangString(BatchRowReasonId(code)));
     }
 }
 
 void CDialogBatchConfig::AppendLog(const std::wstring& text) {
     m_log += FormatBatchLogLine(m_clock(), text);
-    auto* box = Ctrl<QPlainTextEdit>(IDC_LOG);
+    auto* box = Ctrl<QPlainTextEdit>(batch_config::IDC_LOG);
     box->setPlainText(EditLines(m_log));
     if (QScrollBar* bar = box->verticalScrollBar()) bar->setValue(bar->maximum());
 }

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class CNimbraDevMgr;
+class ICloudAccount;
 
 class CDialogBatchConfig : public CBaseDlg, public CSafeThread {
     Q_OBJECT
@@ -30,8 +30,8 @@ public:
     // The local time of the log lines.
     using LocalClock = CDialogDataSetGetProgress::LocalClock;
 
-    // cloud: the cloud device manager the pick dialog uses (null: the process's).
-    explicit CDialogBatchConfig(CNimbraDevMgr* cloud = nullptr, QWidget* parent = nullptr);
+    // cloud: the cloud account the pick dialog uses (null: the installed one, GetCloudAccount).
+    explicit CDialogBatchConfig(ICloudAccount* cloud = nullptr, QWidget* parent = nullptr);
     ~CDialogBatchConfig() override;
 
     void SetLocalClock(LocalClock clock) { m_clock = std::move(clock); }
@@ -72,7 +72,7 @@ private:
     // Closing while a run is under way stops it and closes once it has ended.
     bool CloseAfterRun();
 
-    CNimbraDevMgr* m_cloud;
+    ICloudAccount* m_cloud;
     std::map<int, DevConnectInfo> m_batch;
     std::vector<RunRow> m_run;  // set before the worker starts
     plat::Event m_stop{true, false};

@@ -11,14 +11,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace clear_storage;
-
 namespace {
 constexpr UINT kStrClearing = 467;
 constexpr UINT kStrCleared = 468;
 }  // namespace
 
-CDialogClearStorage::CDialogClearStorage(QWidget* parent) : CBaseDlg(kTemplate, parent) {
+CDialogClearStorage::CDialogClearStorage(QWidget* parent) : CBaseDlg(clear_storage::kTemplate, parent) {
     // No close box: the button closes it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
@@ -26,7 +24,7 @@ CDialogClearStorage::CDialogClearStorage(QWidget* parent) : CBaseDlg(kTemplate, 
 CDialogClearStorage::~CDialogClearStorage() { KillTimers(); }
 
 void CDialogClearStorage::BuildDialog() {
-    auto* status = AddCtrl<QLabel>(IDC_STATUS);
+    auto* status = AddCtrl<QLabel>(clear_storage::IDC_STATUS);
     status->setMinimumWidth(260);
     status->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
@@ -37,8 +35,8 @@ void CDialogClearStorage::BuildDialog() {
 
 BOOL CDialogClearStorage::OnDialogInit() {
     m_ticks = 0;
-    Ctrl<QLabel>(IDC_STATUS)->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
-    GetTimerHost().SetTimer(this, kTimerPoll, kPollMs, [this] { OnPoll(); });
+    Ctrl<QLabel>(clear_storage::IDC_STATUS)->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
+    GetTimerHost().SetTimer(this, clear_storage::kTimerPoll, clear_storage::kPollMs, [this] { OnPoll(); });
     return TRUE;
 }
 
@@ -48,8 +46,8 @@ BOOL CDialogClearStorage::OnDialogDestroy() {
 }
 
 void CDialogClearStorage::KillTimers() {
-    GetTimerHost().KillTimer(this, kTimerPoll);
-    GetTimerHost().KillTimer(this, kTimerClose);
+    GetTimerHost().KillTimer(this, clear_storage::kTimerPoll);
+    GetTimerHost().KillTimer(this, clear_storage::kTimerClose);
     m_poll.Drop();
 }
 
@@ -61,7 +59,7 @@ void CDialogClearStorage::PostClose() {
 void CDialogClearStorage::OnPoll() {
     ++m_ticks;
     // It has had long enough: close without a word.
-    if (m_ticks >= kMaxTicks) {
+    if (m_ticks >= clear_storage::kMaxTicks) {
         PostClose();
         return;
     }
@@ -87,13 +85,13 @@ void CDialogClearStorage::OnPolled(bool present, const std::optional<DevStatusBy
         return;
     }
     if (!status) return;  // asked again at the next tick
-    auto* text = Ctrl<QLabel>(IDC_STATUS);
+    auto* text = Ctrl<QLabel>(clear_storage::IDC_STATUS);
     if (status->Bytes[2] != 0) {
         text->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
         return;
     }
     text->setText(QString::fromStdWString(LoadLangString(kStrCleared)));
     // Done: the text stays a moment before the dialog closes.
-    GetTimerHost().KillTimer(this, kTimerPoll);
-    GetTimerHost().SetTimer(this, kTimerClose, kCloseDelayMs, [this] { PostClose(); });
+    GetTimerHost().KillTimer(this, clear_storage::kTimerPoll);
+    GetTimerHost().SetTimer(this, clear_storage::kTimerClose, clear_storage::kCloseDelayMs, [this] { PostClose(); });
 }

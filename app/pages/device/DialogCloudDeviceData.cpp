@@ -4,7 +4,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NimbraDevMgr.h"
+#include "app/device/CloudAccount.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <system_error>
 
-using namespace cloud_data;
 
 namespace {
 
@@ -45,9 +44,9 @@ const QString kStateLinesSample = QStringLiteral("X\nX");
 
 }  // namespace
 
-CDialogCloudDeviceData::CDialogCloudDeviceData(CNimbraDevMgr* cloud, QWidget* parent)
-    : CBaseDlg(kTemplate, parent),
-      m_cloud(cloud ? cloud : CNimbraDevMgr::GetInstance()),
+CDialogCloudDeviceData::CDialogCloudDeviceData(ICloudAccount* cloud, QWidget* parent)
+    : CBaseDlg(cloud_data::kTemplate, parent),
+      m_cloud(cloud ? cloud : GetCloudAccount()),
       m_clock([] { return QDateTime::currentDateTime(); }) {
     // Queued even from the UI thread: reports arrive in the order posted. A
     // report still queued when the window goes is dropped with it.
@@ -55,14 +54,14 @@ CDialogCloudDeviceData::CDialogCloudDeviceData(CNimbraDevMgr* cloud, QWidget* pa
 }
 
 CDialogCloudDeviceData::~CDialogCloudDeviceData() {
-    GetTimerHost().KillTimer(this, kStallTimer);
+    GetTimerHost().KillTimer(this, cloud_data::kStallTimer);
     m_continue = 0;
     Stop();
 }
 
 void CDialogCloudDeviceData::BuildDialog() {
     auto* range = new QHBoxLayout;
-    for (const auto& [label, id] : {std::pair{IDC_START_LABEL, IDC_START_TIME}, std::pair{IDC_END_LABEL, IDC_END_TIME}}) {
+    for (const auto& [label, id] : {std::pair{cloud_data::IDC_START_LABEL, cloud_data::IDC_START_TIME}, std::pair{cloud_data::IDC_END_LABEL, cloud_data::IDC_END_TIME}}) {
         range->addWidget(AddCtrl<QLabel>(label));
         auto* picker = AddCtrl<QDateTimeEdit>(id);
         picker->setDisplayFormat(QString::fromLatin1(kPickerFormat));
@@ -72,35 +71,35 @@ void CDialogCloudDeviceData::BuildDialog() {
         range->addWidget(picker);
     }
     range->addStretch(1);
-    range->addWidget(AddCtrl<QPushButton>(IDC_FETCH));
+    range->addWidget(AddCtrl<QPushButton>(cloud_data::IDC_FETCH));
 
-    auto* list = AddCheckedReportList(*this, IDC_LIST, kColumns, 220);
+    auto* list = AddCheckedReportList(*this, cloud_data::IDC_LIST, cloud_data::kColumns, 220);
     // Room for the longest size and time texts.
-    WidenColumnFor(list, kSizeColumn, QStringLiteral("1023.999 MB"));
-    WidenColumnFor(list, kTimeColumn, QStringLiteral("0000-00-00 00:00:00"));
+    WidenColumnFor(list, cloud_data::kSizeColumn, QStringLiteral("1023.999 MB"));
+    WidenColumnFor(list, cloud_data::kTimeColumn, QStringLiteral("0000-00-00 00:00:00"));
     SetMinimumToColumns(list, 220);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(AddCtrl<QLabel>(IDC_FOLDER_LABEL), 0, 0);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_FOLDER_LABEL), 0, 0);
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(AddCtrl<QLineEdit>(IDC_FOLDER), 1);
-    folderRow->addWidget(AddCtrl<QPushButton>(IDC_BROWSE));
+    folderRow->addWidget(AddCtrl<QLineEdit>(cloud_data::IDC_FOLDER), 1);
+    folderRow->addWidget(AddCtrl<QPushButton>(cloud_data::IDC_BROWSE));
     grid->addLayout(folderRow, 0, 1, 1, 2);
-    grid->addWidget(AddCtrl<QLabel>(IDC_FILE_LABEL), 1, 0);
-    grid->addWidget(AddCtrl<QLabel>(IDC_FILE_NAME), 1, 1);
-    grid->addWidget(AddCtrl<QLabel>(IDC_PERCENT), 1, 2, Qt::AlignRight);
-    grid->addWidget(AddCtrl<QProgressBar>(IDC_FILE_PROGRESS), 2, 1, 1, 2);
-    grid->addWidget(AddCtrl<QLabel>(IDC_TOTAL_LABEL), 3, 0);
-    grid->addWidget(AddCtrl<QLabel>(IDC_COUNTER), 3, 2, Qt::AlignRight);
-    grid->addWidget(AddCtrl<QProgressBar>(IDC_TOTAL_PROGRESS), 4, 1, 1, 2);
-    grid->addWidget(AddCtrl<QLabel>(IDC_STATE), 5, 0, 1, 3);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_FILE_LABEL), 1, 0);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_FILE_NAME), 1, 1);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_PERCENT), 1, 2, Qt::AlignRight);
+    grid->addWidget(AddCtrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS), 2, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_TOTAL_LABEL), 3, 0);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_COUNTER), 3, 2, Qt::AlignRight);
+    grid->addWidget(AddCtrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS), 4, 1, 1, 2);
+    grid->addWidget(AddCtrl<QLabel>(cloud_data::IDC_STATE), 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
-    for (int id : {IDC_FILE_PROGRESS, IDC_TOTAL_PROGRESS}) Ctrl<QProgressBar>(id)->setTextVisible(false);
+    for (int id : {cloud_data::IDC_FILE_PROGRESS, cloud_data::IDC_TOTAL_PROGRESS}) Ctrl<QProgressBar>(id)->setTextVisible(false);
     // The result line takes the width the window has and never asks for more
     // (a long failure wraps instead of pushing the window into scrolling), and
     // its lines are there from the start: a window does not grow when a longer
     // result comes, so a result that grew would sink under its bottom edge.
-    auto* state = Ctrl<QLabel>(IDC_STATE);
+    auto* state = Ctrl<QLabel>(cloud_data::IDC_STATE);
     state->setWordWrap(true);
     state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     state->setFixedHeight(
@@ -110,36 +109,36 @@ void CDialogCloudDeviceData::BuildDialog() {
     layout->addLayout(range);
     layout->addWidget(list, 1);
     layout->addLayout(grid);
-    layout->addLayout(AddButtonRow(*this, {IDC_DOWNLOAD, IDC_CANCEL}, {IDCANCEL}));
-    for (int id : {IDC_START_LABEL, IDC_END_LABEL, IDC_FOLDER_LABEL, IDC_FILE_LABEL, IDC_TOTAL_LABEL, IDC_FETCH,
-                   IDC_BROWSE})
+    layout->addLayout(AddButtonRow(*this, {cloud_data::IDC_DOWNLOAD, cloud_data::IDC_CANCEL}, {IDCANCEL}));
+    for (int id : {cloud_data::IDC_START_LABEL, cloud_data::IDC_END_LABEL, cloud_data::IDC_FOLDER_LABEL, cloud_data::IDC_FILE_LABEL, cloud_data::IDC_TOTAL_LABEL, cloud_data::IDC_FETCH,
+                   cloud_data::IDC_BROWSE})
         BindTemplateText(id);
-    for (int id : {IDC_FETCH, IDC_BROWSE, IDC_DOWNLOAD, IDC_CANCEL, IDCANCEL}) Ctrl<QPushButton>(id)->setAutoDefault(false);
+    for (int id : {cloud_data::IDC_FETCH, cloud_data::IDC_BROWSE, cloud_data::IDC_DOWNLOAD, cloud_data::IDC_CANCEL, IDCANCEL}) Ctrl<QPushButton>(id)->setAutoDefault(false);
 
-    connect(Ctrl<QPushButton>(IDC_FETCH), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnFetchList);
-    connect(Ctrl<QPushButton>(IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnStartDownload);
-    connect(Ctrl<QPushButton>(IDC_CANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnCancel);
-    connect(Ctrl<QPushButton>(IDC_BROWSE), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnBrowse);
+    connect(Ctrl<QPushButton>(cloud_data::IDC_FETCH), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnFetchList);
+    connect(Ctrl<QPushButton>(cloud_data::IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnStartDownload);
+    connect(Ctrl<QPushButton>(cloud_data::IDC_CANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnCancel);
+    connect(Ctrl<QPushButton>(cloud_data::IDC_BROWSE), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnBrowse);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::reject);
 }
 
 BOOL CDialogCloudDeviceData::OnDialogInit() {
     const QDateTime now = m_clock();
-    Ctrl<QDateTimeEdit>(IDC_END_TIME)->setDateTime(now);
-    Ctrl<QDateTimeEdit>(IDC_START_TIME)->setDateTime(now.addYears(-1));
-    if (const CGenGlobal* settings = CGenGlobal::Instance()) Ctrl<QLineEdit>(IDC_FOLDER)->setText(Q(settings->DstFolder));
-    Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setRange(0, 100);
-    Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(0);
-    Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setRange(0, 100);
-    Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(0);
-    for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
+    Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(now);
+    Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(now.addYears(-1));
+    if (const CGenGlobal* settings = CGenGlobal::Instance()) Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->setText(Q(settings->DstFolder));
+    Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setRange(0, 100);
+    Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setValue(0);
+    Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setRange(0, 100);
+    Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setValue(0);
+    for (int id : {cloud_data::IDC_PERCENT, cloud_data::IDC_COUNTER, cloud_data::IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
     SetStateText(nullptr);
     SetIdleControls(true);
     return TRUE;
 }
 
 BOOL CDialogCloudDeviceData::OnDialogDestroy() {
-    GetTimerHost().KillTimer(this, kStallTimer);
+    GetTimerHost().KillTimer(this, cloud_data::kStallTimer);
     // A listing under way stops after its page; its answer is not for this run.
     m_listCancel->store(true);
     m_listCancel = std::make_shared<std::atomic<bool>>(false);
@@ -149,16 +148,16 @@ BOOL CDialogCloudDeviceData::OnDialogDestroy() {
 }
 
 void CDialogCloudDeviceData::SetIdleControls(bool idle) {
-    for (int id : {IDC_FETCH, IDC_BROWSE, IDC_DOWNLOAD, IDCANCEL}) Ctrl<QPushButton>(id)->setEnabled(idle);
-    Ctrl<QLineEdit>(IDC_FOLDER)->setEnabled(idle);
-    Ctrl<QPushButton>(IDC_CANCEL)->setEnabled(!idle);
+    for (int id : {cloud_data::IDC_FETCH, cloud_data::IDC_BROWSE, cloud_data::IDC_DOWNLOAD, IDCANCEL}) Ctrl<QPushButton>(id)->setEnabled(idle);
+    Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->setEnabled(idle);
+    Ctrl<QPushButton>(cloud_data::IDC_CANCEL)->setEnabled(!idle);
 }
 
 void CDialogCloudDeviceData::ShowListing() {
     // While the list comes, neither a second listing nor a download starts
     // (the device takes one command at a time); closing stays open.
     const bool listing = IsBusy();
-    for (int id : {IDC_FETCH, IDC_DOWNLOAD}) Ctrl<QPushButton>(id)->setEnabled(!listing && !m_transferring);
+    for (int id : {cloud_data::IDC_FETCH, cloud_data::IDC_DOWNLOAD}) Ctrl<QPushButton>(id)->setEnabled(!listing && !m_transferring);
     if (listing) setCursor(Qt::BusyCursor);
     else unsetCursor();
 }
@@ -166,12 +165,12 @@ void CDialogCloudDeviceData::ShowListing() {
 void CDialogCloudDeviceData::SetStateText(std::function<std::wstring()> text) {
     // Kept as a way to write it, so that the line follows a language change.
     m_stateText = std::move(text);
-    Ctrl<QLabel>(IDC_STATE)->setText(m_stateText ? Q(m_stateText()) : QString());
+    Ctrl<QLabel>(cloud_data::IDC_STATE)->setText(m_stateText ? Q(m_stateText()) : QString());
 }
 
 void CDialogCloudDeviceData::UpdateLanguage() {
     CBaseDlg::UpdateLanguage();
-    if (GetDlgItem(IDC_STATE) && m_stateText) Ctrl<QLabel>(IDC_STATE)->setText(Q(m_stateText()));
+    if (GetDlgItem(cloud_data::IDC_STATE) && m_stateText) Ctrl<QLabel>(cloud_data::IDC_STATE)->setText(Q(m_stateText()));
 }
 
 // List ---------------------------------------------------------------------------------------------
@@ -187,13 +186,13 @@ struct ListAnswer {
 
 void CDialogCloudDeviceData::OnFetchList() {
     if (IsBusy() || m_transferring) return;
-    auto* list = Ctrl<CReportList>(IDC_LIST);
+    auto* list = Ctrl<CReportList>(cloud_data::IDC_LIST);
     list->ClearRows();
     m_files.clear();
     // The device gets the range as it stands, a start after the end included.
-    const std::uint64_t start = CloudListTime(Ctrl<QDateTimeEdit>(IDC_START_TIME)->dateTime().toSecsSinceEpoch());
-    const std::uint64_t end = CloudListTime(Ctrl<QDateTimeEdit>(IDC_END_TIME)->dateTime().toSecsSinceEpoch());
-    CNimbraDevMgr* cloud = m_cloud;
+    const std::uint64_t start = CloudListTime(Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->dateTime().toSecsSinceEpoch());
+    const std::uint64_t end = CloudListTime(Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->dateTime().toSecsSinceEpoch());
+    ICloudAccount* cloud = m_cloud;
     std::shared_ptr<std::atomic<bool>> cancel = m_listCancel;
     m_relay.Run(
         cloud->Lane(),
@@ -204,7 +203,7 @@ void CDialogCloudDeviceData::OnFetchList() {
         },
         [this](ListAnswer answer) {
             m_files = std::move(answer.files);
-            auto* list = Ctrl<CReportList>(IDC_LIST);
+            auto* list = Ctrl<CReportList>(cloud_data::IDC_LIST);
             for (const NVX_RecFileEntry& file : m_files) {
                 const QStringList texts{QString::number(list->RowCount()), Q(AnsiToWide(FixedText(file.name))),
                                         Q(FormatByteSize(static_cast<std::int64_t>(file.size))),
@@ -213,7 +212,7 @@ void CDialogCloudDeviceData::OnFetchList() {
             }
             FitReportColumns(list);
             ShowListing();
-            if (m_files.empty()) ShowPlainMessageById(this, answer.result != 0 ? IDS_LIST_FAILED : IDS_LIST_EMPTY);
+            if (m_files.empty()) ShowPlainMessageById(this, answer.result != 0 ? cloud_data::IDS_LIST_FAILED : cloud_data::IDS_LIST_EMPTY);
         });
     ShowListing();
 }
@@ -223,30 +222,30 @@ void CDialogCloudDeviceData::OnFetchList() {
 void CDialogCloudDeviceData::OnStartDownload() {
     if (IsBusy()) return;
     if (GetState() != STATE_IDLE) {
-        ShowPlainMessageById(this, IDS_TRANSFERRING);
+        ShowPlainMessageById(this, cloud_data::IDS_TRANSFERRING);
         return;
     }
-    auto* folderEdit = Ctrl<QLineEdit>(IDC_FOLDER);
+    auto* folderEdit = Ctrl<QLineEdit>(cloud_data::IDC_FOLDER);
     std::wstring folder = folderEdit->text().toStdWString();
     if (folder.empty()) {
-        ShowPlainMessageById(this, IDS_FOLDER_EMPTY);
+        ShowPlainMessageById(this, cloud_data::IDS_FOLDER_EMPTY);
         return;
     }
     folder = DownloadFolderText(folder);
     folderEdit->setText(Q(folder));
     m_downloads.clear();
-    const auto* list = Ctrl<CReportList>(IDC_LIST);
+    const auto* list = Ctrl<CReportList>(cloud_data::IDC_LIST);
     for (int row = 0; row < list->RowCount() && row < static_cast<int>(m_files.size()); ++row)
         if (list->IsChecked(row)) m_downloads.push_back(m_files[static_cast<size_t>(row)]);
     if (m_downloads.empty()) {
-        ShowPlainMessageById(this, IDS_NOTHING_TICKED);
+        ShowPlainMessageById(this, cloud_data::IDS_NOTHING_TICKED);
         return;
     }
     m_folder = folder;
     if (CGenGlobal* settings = CGenGlobal::Instance()) settings->DstFolder = folder;
     m_done = 0;
     m_total = static_cast<int>(m_downloads.size());
-    Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setRange(0, 100 * m_total);
+    Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setRange(0, 100 * m_total);
     m_continue = 1;
     Start();
 }
@@ -262,9 +261,9 @@ void CDialogCloudDeviceData::OnCancel() {
 }
 
 void CDialogCloudDeviceData::OnBrowse() {
-    const std::wstring chosen = GetFilePicker().BrowseForFolder(LoadLangString(IDS_FOLDER_TITLE),
-                                                                Ctrl<QLineEdit>(IDC_FOLDER)->text().toStdWString(), this);
-    if (!chosen.empty()) Ctrl<QLineEdit>(IDC_FOLDER)->setText(Q(chosen));
+    const std::wstring chosen = GetFilePicker().BrowseForFolder(LoadLangString(cloud_data::IDS_FOLDER_TITLE),
+                                                                Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->text().toStdWString(), this);
+    if (!chosen.empty()) Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->setText(Q(chosen));
 }
 
 int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {
@@ -275,7 +274,7 @@ int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {
     const auto hundredths = static_cast<unsigned>(std::lround(clamped * 100.0F));
     if (hundredths != dlg->m_lastPosted) {
         dlg->m_lastPosted = hundredths;
-        emit dlg->report(kKindPercent, static_cast<int>(hundredths));
+        emit dlg->report(cloud_data::kKindPercent, static_cast<int>(hundredths));
     }
     return dlg->m_continue.load();
 }
@@ -284,7 +283,7 @@ int CDialogCloudDeviceData::DownloadOne(const NVX_RecFileEntry& file) {
     const std::string name = FixedText(file.name);
     // Only the file's own name joins the folder: the device cannot place it elsewhere.
     const std::wstring target = CloudDownloadPath(m_folder, name);
-    if (target.empty()) return kResultFileOpen;
+    if (target.empty()) return cloud_data::kResultFileOpen;
     const NVX_DeviceHandle handle = m_cloud->GetHandle();
     if (handle == 0) return 1;
     std::string requestName = name;
@@ -292,28 +291,28 @@ int CDialogCloudDeviceData::DownloadOne(const NVX_RecFileEntry& file) {
     m_lastPosted = kNothingPosted;
     NVX_RecFileRequest request{requestName.data(), 0, ++m_sequence, localPath.data(),
                                &CDialogCloudDeviceData::CloudFileProgress, this};
-    return m_cloud->Api().ExecCmd(handle, NVX_CMD_GET_REC_FILE, &request, nullptr);
+    return m_cloud->ExecCmd(handle, NVX_CMD_GET_REC_FILE, &request, nullptr);
 }
 
 DWORD CDialogCloudDeviceData::Run() {
     std::error_code ignored;
     const std::filesystem::path folder(PathToNative(m_folder));
     if (!std::filesystem::is_directory(folder, ignored)) std::filesystem::create_directory(folder, ignored);
-    emit report(kKindState, kStateStarted);
+    emit report(cloud_data::kKindState, cloud_data::kStateStarted);
     const auto total = static_cast<std::uint32_t>(m_downloads.size());
     int result = 0;
     for (std::uint32_t i = 0; i < total; ++i) {
         if (m_stop.IsSet()) {
-            emit report(kKindState, kStateStopped);
+            emit report(cloud_data::kKindState, cloud_data::kStateStopped);
             break;
         }
-        emit report(kKindFiles, static_cast<int>(total << 16 | i));
+        emit report(cloud_data::kKindFiles, static_cast<int>(total << 16 | i));
         result = DownloadOne(m_downloads[i]);
         if (result != 0) break;
-        emit report(kKindFiles, static_cast<int>(total << 16 | (i + 1)));
+        emit report(cloud_data::kKindFiles, static_cast<int>(total << 16 | (i + 1)));
     }
-    emit report(kKindResult, result);
-    emit report(kKindState, kStateEnded);
+    emit report(cloud_data::kKindResult, result);
+    emit report(cloud_data::kKindState, cloud_data::kStateEnded);
     return kWorkerExit;
 }
 
@@ -321,51 +320,51 @@ DWORD CDialogCloudDeviceData::Run() {
 
 void CDialogCloudDeviceData::OnReport(int kind, int value) {
     switch (kind) {
-    case kKindState:
+    case cloud_data::kKindState:
         switch (value) {
-        case kStateStarted:
+        case cloud_data::kStateStarted:
             SetIdleControls(false);
             m_transferring = 1;
-            Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(0);
-            Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(0);
-            for (int id : {IDC_PERCENT, IDC_COUNTER, IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
-            SetStateText([] { return LoadLangString(IDS_TRANSFERRING); });
+            Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setValue(0);
+            Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setValue(0);
+            for (int id : {cloud_data::IDC_PERCENT, cloud_data::IDC_COUNTER, cloud_data::IDC_FILE_NAME}) Ctrl<QLabel>(id)->clear();
+            SetStateText([] { return LoadLangString(cloud_data::IDS_TRANSFERRING); });
             m_stall.Reset();
             m_stalled = 0;
-            GetTimerHost().SetTimer(this, kStallTimer, kStallTimerMs, [this] { OnStallTick(); });
+            GetTimerHost().SetTimer(this, cloud_data::kStallTimer, cloud_data::kStallTimerMs, [this] { OnStallTick(); });
             break;
-        case kStateEnded:
-            GetTimerHost().KillTimer(this, kStallTimer);
+        case cloud_data::kStateEnded:
+            GetTimerHost().KillTimer(this, cloud_data::kStallTimer);
             SetIdleControls(true);
             m_transferring = 0;
             break;
-        case kStateStopped: SetStateText([] { return LoadLangString(IDS_STOPPED); }); break;
-        case kStateStalled: SetStateText([] { return LoadLangString(IDS_STALLED); }); break;
+        case cloud_data::kStateStopped: SetStateText([] { return LoadLangString(cloud_data::IDS_STOPPED); }); break;
+        case cloud_data::kStateStalled: SetStateText([] { return LoadLangString(cloud_data::IDS_STALLED); }); break;
         default: break;
         }
         break;
-    case kKindPercent: {
+    case cloud_data::kKindPercent: {
         const double percent = static_cast<unsigned>(value) / 100.0;
         m_percent = static_cast<int>(percent);
         m_hundredths = value;
-        Ctrl<QProgressBar>(IDC_FILE_PROGRESS)->setValue(m_percent);
-        Ctrl<QProgressBar>(IDC_TOTAL_PROGRESS)->setValue(m_done * 100 + m_percent);
-        Ctrl<QLabel>(IDC_PERCENT)->setText(Q(plat::WFormat(L"%.2f%%", percent)));
+        Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setValue(m_percent);
+        Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setValue(m_done * 100 + m_percent);
+        Ctrl<QLabel>(cloud_data::IDC_PERCENT)->setText(Q(plat::WFormat(L"%.2f%%", percent)));
         break;
     }
-    case kKindFiles: {
+    case cloud_data::kKindFiles: {
         const auto word = static_cast<std::uint32_t>(value);
         m_done = static_cast<int>(word & 0xFFFF);
         m_total = static_cast<int>(word >> 16);
-        Ctrl<QLabel>(IDC_COUNTER)->setText(Q(plat::WFormat(L"%d/%d", m_done, m_total)));
+        Ctrl<QLabel>(cloud_data::IDC_COUNTER)->setText(Q(plat::WFormat(L"%d/%d", m_done, m_total)));
         if (m_done < static_cast<int>(m_downloads.size()))
-            Ctrl<QLabel>(IDC_FILE_NAME)->setText(
+            Ctrl<QLabel>(cloud_data::IDC_FILE_NAME)->setText(
                 Q(AnsiToWide(FixedText(m_downloads[static_cast<size_t>(m_done)].name))));
         break;
     }
-    case kKindResult:
-        if (value == 0) SetStateText([] { return LoadLangString(IDS_ENDED); });
-        else if (!(value == kResultCancelled && m_stalled))  // a stall keeps its text
+    case cloud_data::kKindResult:
+        if (value == 0) SetStateText([] { return LoadLangString(cloud_data::IDS_ENDED); });
+        else if (!(value == cloud_data::kResultCancelled && m_stalled))  // a stall keeps its text
             SetStateText([value] { return FormatCloudFailure(value); });
         break;
     default: break;
@@ -378,14 +377,14 @@ void CDialogCloudDeviceData::OnStallTick() {
     m_continue = 0;
     SignalStop(TRUE);
     m_stalled = 1;
-    emit report(kKindState, kStateStalled);
+    emit report(cloud_data::kKindState, cloud_data::kStateStalled);
 }
 
 // Closing ------------------------------------------------------------------------------------------
 
 void CDialogCloudDeviceData::reject() {
     if (m_transferring) {
-        ShowPlainMessageById(this, IDS_CLOSE_REFUSED);
+        ShowPlainMessageById(this, cloud_data::IDS_CLOSE_REFUSED);
         return;
     }
     CBaseDlg::reject();
@@ -394,7 +393,7 @@ void CDialogCloudDeviceData::reject() {
 void CDialogCloudDeviceData::closeEvent(QCloseEvent* event) {
     if (m_transferring) {
         event->ignore();
-        ShowPlainMessageById(this, IDS_CLOSE_REFUSED);
+        ShowPlainMessageById(this, cloud_data::IDS_CLOSE_REFUSED);
         return;
     }
     CBaseDlg::closeEvent(event);

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-class CNimbraDevMgr;
+class ICloudAccount;
 
 class CDialogCloudDeviceData : public CBaseDlg, public CSafeThread {
     Q_OBJECT
@@ -36,8 +36,8 @@ public:
     // The local time the pickers start from; tests set their own.
     using Clock = std::function<QDateTime()>;
 
-    // cloud: the cloud device manager (null: the process's).
-    explicit CDialogCloudDeviceData(CNimbraDevMgr* cloud = nullptr, QWidget* parent = nullptr);
+    // cloud: the cloud account (null: the installed one, GetCloudAccount).
+    explicit CDialogCloudDeviceData(ICloudAccount* cloud = nullptr, QWidget* parent = nullptr);
     ~CDialogCloudDeviceData() override;
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
@@ -80,7 +80,7 @@ private:
     void SetStateText(std::function<std::wstring()> text);
     int DownloadOne(const NVX_RecFileEntry& file);
 
-    CNimbraDevMgr* m_cloud;
+    ICloudAccount* m_cloud;
     Clock m_clock;
     std::vector<NVX_RecFileEntry> m_files;
     int m_transferring = 0;

@@ -4,8 +4,8 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
-#include "app/comm/NimbraDevMgr.h"
+#include "app/device/NetAddressHelpers.h"
+#include "app/device/CloudAccount.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
@@ -29,7 +29,6 @@
 #include <cstring>
 #include <utility>
 
-using namespace cloud_devices;
 
 namespace {
 
@@ -53,9 +52,9 @@ QUrl WebPlatformUrl(const std::wstring& host) {
 
 }  // namespace
 
-CDialogCloudDevices::CDialogCloudDevices(CNimbraDevMgr* cloud, QWidget* parent)
-    : CBaseDlg(kTemplate, parent),
-      m_cloud(cloud ? cloud : CNimbraDevMgr::GetInstance()),
+CDialogCloudDevices::CDialogCloudDevices(ICloudAccount* cloud, QWidget* parent)
+    : CBaseDlg(cloud_devices::kTemplate, parent),
+      m_cloud(cloud ? cloud : GetCloudAccount()),
       m_account(std::make_unique<NVX_UserData>()) {
     std::memset(m_account.get(), 0, sizeof(NVX_UserData));
     if (const CGenGlobal* settings = CGenGlobal::Instance()) {
@@ -67,50 +66,50 @@ CDialogCloudDevices::CDialogCloudDevices(CNimbraDevMgr* cloud, QWidget* parent)
 }
 
 CDialogCloudDevices::~CDialogCloudDevices() {
-    GetTimerHost().KillTimer(this, kStateTimer);
-    GetTimerHost().KillTimer(this, kFirstRefreshTimer);
+    GetTimerHost().KillTimer(this, cloud_devices::kStateTimer);
+    GetTimerHost().KillTimer(this, cloud_devices::kFirstRefreshTimer);
 }
 
 void CDialogCloudDevices::BuildDialog() {
     auto* account = new QGridLayout;
-    account->addWidget(AddCtrl<QLabel>(IDC_USER_LABEL), 0, 0);
-    account->addWidget(AddCtrl<QLineEdit>(IDC_USER), 0, 1);
-    account->addWidget(AddCtrl<QLabel>(IDC_PASSWORD_LABEL), 0, 2);
-    auto* password = AddCtrl<QLineEdit>(IDC_PASSWORD);
+    account->addWidget(AddCtrl<QLabel>(cloud_devices::IDC_USER_LABEL), 0, 0);
+    account->addWidget(AddCtrl<QLineEdit>(cloud_devices::IDC_USER), 0, 1);
+    account->addWidget(AddCtrl<QLabel>(cloud_devices::IDC_PASSWORD_LABEL), 0, 2);
+    auto* password = AddCtrl<QLineEdit>(cloud_devices::IDC_PASSWORD);
     password->setEchoMode(QLineEdit::Password);
     account->addWidget(password, 0, 3);
-    account->addWidget(AddCtrl<QPushButton>(IDC_CONNECT), 0, 4);
-    account->addWidget(AddCtrl<QPushButton>(IDC_DISCONNECT), 0, 5);
-    account->addWidget(AddCtrl<QLabel>(IDC_STATE_LABEL), 1, 0);
-    auto* state = AddCtrl<QLineEdit>(IDC_STATE);
+    account->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_CONNECT), 0, 4);
+    account->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_DISCONNECT), 0, 5);
+    account->addWidget(AddCtrl<QLabel>(cloud_devices::IDC_STATE_LABEL), 1, 0);
+    auto* state = AddCtrl<QLineEdit>(cloud_devices::IDC_STATE);
     state->setReadOnly(true);
     account->addWidget(state, 1, 1);
-    account->addWidget(AddCtrl<QPushButton>(IDC_STOP), 1, 2);
-    auto* link = AddCtrl<QLabel>(IDC_LINK);
+    account->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_STOP), 1, 2);
+    auto* link = AddCtrl<QLabel>(cloud_devices::IDC_LINK);
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     account->addWidget(link, 1, 3, 1, 3, Qt::AlignRight);
     account->setColumnStretch(1, 1);
     account->setColumnStretch(3, 1);
 
-    auto* list = AddCheckedReportList(*this, IDC_LIST, kColumns, 240);
+    auto* list = AddCheckedReportList(*this, cloud_devices::IDC_LIST, cloud_devices::kColumns, 240);
 
     auto* add = new QHBoxLayout;
-    add->addWidget(AddCtrl<QLabel>(IDC_CLOUD_ID_LABEL));
-    add->addWidget(AddCtrl<QLineEdit>(IDC_CLOUD_ID), 1);
-    add->addWidget(AddCtrl<QPushButton>(IDC_ADD));
-    add->addWidget(AddCtrl<QPushButton>(IDC_REFRESH));
+    add->addWidget(AddCtrl<QLabel>(cloud_devices::IDC_CLOUD_ID_LABEL));
+    add->addWidget(AddCtrl<QLineEdit>(cloud_devices::IDC_CLOUD_ID), 1);
+    add->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_ADD));
+    add->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_REFRESH));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(account);
     layout->addWidget(list, 1);
     layout->addLayout(add);
-    layout->addLayout(AddButtonRow(*this, {IDC_DOWNLOAD}, {IDOK, IDCANCEL}));
-    for (int id : {IDC_USER_LABEL, IDC_PASSWORD_LABEL, IDC_STATE_LABEL, IDC_CLOUD_ID_LABEL, IDC_CONNECT,
-                   IDC_DISCONNECT, IDC_ADD, IDC_REFRESH, IDC_STOP})
+    layout->addLayout(AddButtonRow(*this, {cloud_devices::IDC_DOWNLOAD}, {IDOK, IDCANCEL}));
+    for (int id : {cloud_devices::IDC_USER_LABEL, cloud_devices::IDC_PASSWORD_LABEL, cloud_devices::IDC_STATE_LABEL, cloud_devices::IDC_CLOUD_ID_LABEL, cloud_devices::IDC_CONNECT,
+                   cloud_devices::IDC_DISCONNECT, cloud_devices::IDC_ADD, cloud_devices::IDC_REFRESH, cloud_devices::IDC_STOP})
         BindTemplateText(id);
-    BindRetext(link, [link] { link->setText(LinkHtml(LoadResText(kTemplate, IDC_LINK))); });
-    for (int id : {IDC_DOWNLOAD, IDC_CONNECT, IDC_DISCONNECT, IDC_ADD, IDC_REFRESH, IDC_STOP, IDCANCEL})
+    BindRetext(link, [link] { link->setText(LinkHtml(LoadResText(cloud_devices::kTemplate, cloud_devices::IDC_LINK))); });
+    for (int id : {cloud_devices::IDC_DOWNLOAD, cloud_devices::IDC_CONNECT, cloud_devices::IDC_DISCONNECT, cloud_devices::IDC_ADD, cloud_devices::IDC_REFRESH, cloud_devices::IDC_STOP, IDCANCEL})
         Ctrl<QPushButton>(id)->setAutoDefault(false);
 
     connect(list, &CReportList::RowCheckChanged, this, [this, list](int row, bool checked) {
@@ -118,12 +117,12 @@ void CDialogCloudDevices::BuildDialog() {
         const int other = m_check.OnCheckChanged(row, checked);
         if (other >= 0) list->SetChecked(other, false);
     });
-    connect(Ctrl<QPushButton>(IDC_CONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnConnectServer);
-    connect(Ctrl<QPushButton>(IDC_DISCONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnDisconnect);
-    connect(Ctrl<QPushButton>(IDC_REFRESH), &QPushButton::clicked, this, &CDialogCloudDevices::RefreshDeviceList);
-    connect(Ctrl<QPushButton>(IDC_STOP), &QPushButton::clicked, this, &CDialogCloudDevices::OnStop);
-    connect(Ctrl<QPushButton>(IDC_ADD), &QPushButton::clicked, this, &CDialogCloudDevices::OnAddDevice);
-    connect(Ctrl<QPushButton>(IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDevices::OnDownloadData);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_CONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnConnectServer);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_DISCONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnDisconnect);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_REFRESH), &QPushButton::clicked, this, &CDialogCloudDevices::RefreshDeviceList);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_STOP), &QPushButton::clicked, this, &CDialogCloudDevices::OnStop);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_ADD), &QPushButton::clicked, this, &CDialogCloudDevices::OnAddDevice);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDevices::OnDownloadData);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogCloudDevices::accept);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogCloudDevices::reject);
     connect(link, &QLabel::linkActivated, this, [this] { OnWebPlatform(); });
@@ -131,13 +130,13 @@ void CDialogCloudDevices::BuildDialog() {
 
 BOOL CDialogCloudDevices::OnDialogInit() {
     if (const CGenGlobal* settings = CGenGlobal::Instance()) {
-        Ctrl<QLineEdit>(IDC_USER)->setText(Q(settings->User));
-        Ctrl<QLineEdit>(IDC_PASSWORD)->setText(Q(settings->Pass));
+        Ctrl<QLineEdit>(cloud_devices::IDC_USER)->setText(Q(settings->User));
+        Ctrl<QLineEdit>(cloud_devices::IDC_PASSWORD)->setText(Q(settings->Pass));
     }
     UpdateConnectionState();
-    GetTimerHost().SetTimer(this, kStateTimer, kStateTimerMs, [this] { UpdateConnectionState(); });
-    GetTimerHost().SetTimer(this, kFirstRefreshTimer, kFirstRefreshMs, [this] {
-        GetTimerHost().KillTimer(this, kFirstRefreshTimer);
+    GetTimerHost().SetTimer(this, cloud_devices::kStateTimer, cloud_devices::kStateTimerMs, [this] { UpdateConnectionState(); });
+    GetTimerHost().SetTimer(this, cloud_devices::kFirstRefreshTimer, cloud_devices::kFirstRefreshMs, [this] {
+        GetTimerHost().KillTimer(this, cloud_devices::kFirstRefreshTimer);
         RefreshDeviceList();
     });
     return TRUE;
@@ -146,8 +145,8 @@ BOOL CDialogCloudDevices::OnDialogInit() {
 BOOL CDialogCloudDevices::OnDialogDestroy() {
     // The account stays logged in: the next opening lists it again. A call
     // still under way ends on the lane; its answer is not for this run.
-    GetTimerHost().KillTimer(this, kStateTimer);
-    GetTimerHost().KillTimer(this, kFirstRefreshTimer);
+    GetTimerHost().KillTimer(this, cloud_devices::kStateTimer);
+    GetTimerHost().KillTimer(this, cloud_devices::kFirstRefreshTimer);
     m_relay.Reset();
     m_waiting = Waiting::None;
     ShowBusy();
@@ -177,32 +176,32 @@ void CDialogCloudDevices::EnableAccountControls() {
     // One call at a time: the buttons that start one wait for the answer.
     const bool idle = !IsBusy();
     const bool on = m_connected != 0 && idle;
-    Ctrl<QPushButton>(IDC_CONNECT)->setEnabled(!m_connected && idle);
-    for (int id : {IDC_REFRESH, IDC_DISCONNECT, IDC_ADD, IDC_DOWNLOAD, IDOK}) Ctrl<QPushButton>(id)->setEnabled(on);
-    Ctrl<QLineEdit>(IDC_CLOUD_ID)->setEnabled(on);
-    Ctrl<QPushButton>(IDC_STOP)->setEnabled(!idle && m_waiting != Waiting::None);
+    Ctrl<QPushButton>(cloud_devices::IDC_CONNECT)->setEnabled(!m_connected && idle);
+    for (int id : {cloud_devices::IDC_REFRESH, cloud_devices::IDC_DISCONNECT, cloud_devices::IDC_ADD, cloud_devices::IDC_DOWNLOAD, IDOK}) Ctrl<QPushButton>(id)->setEnabled(on);
+    Ctrl<QLineEdit>(cloud_devices::IDC_CLOUD_ID)->setEnabled(on);
+    Ctrl<QPushButton>(cloud_devices::IDC_STOP)->setEnabled(!idle && m_waiting != Waiting::None);
 }
 
 void CDialogCloudDevices::UpdateConnectionState() {
     // Answered from the library's flags, without waiting.
-    m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+    m_connected = m_cloud->IsServerConnected() ? 1 : 0;
     EnableAccountControls();
     ShowState();
 }
 
 void CDialogCloudDevices::ShowState() {
     // A log-in or list under way says so: the account's state is what it waits for.
-    UINT text = IDS_NOT_LOGGED_IN;
+    UINT text = cloud_devices::IDS_NOT_LOGGED_IN;
     if (IsBusy() && m_waiting == Waiting::LogIn) {
-        text = IDS_LOGGING_IN;
+        text = cloud_devices::IDS_LOGGING_IN;
     } else if (IsBusy() && m_waiting == Waiting::List) {
-        text = IDS_LISTING;
+        text = cloud_devices::IDS_LISTING;
     } else if (m_connected) {
         int online = 0;
-        if (m_cloud->Api().ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
-        text = online ? IDS_MQTT_CONNECTED : IDS_MQTT_NOT_CONNECTED;
+        if (m_cloud->ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
+        text = online ? cloud_devices::IDS_MQTT_CONNECTED : cloud_devices::IDS_MQTT_NOT_CONNECTED;
     }
-    Ctrl<QLineEdit>(IDC_STATE)->setText(Q(LoadLangString(text)));
+    Ctrl<QLineEdit>(cloud_devices::IDC_STATE)->setText(Q(LoadLangString(text)));
 }
 
 void CDialogCloudDevices::OnStop() {
@@ -216,14 +215,14 @@ void CDialogCloudDevices::OnConnectServer() {
 }
 
 void CDialogCloudDevices::Login() {
-    const std::wstring user = Ctrl<QLineEdit>(IDC_USER)->text().toStdWString();
-    const std::wstring password = Ctrl<QLineEdit>(IDC_PASSWORD)->text().toStdWString();
-    CNimbraDevMgr* cloud = m_cloud;
+    const std::wstring user = Ctrl<QLineEdit>(cloud_devices::IDC_USER)->text().toStdWString();
+    const std::wstring password = Ctrl<QLineEdit>(cloud_devices::IDC_PASSWORD)->text().toStdWString();
+    ICloudAccount* cloud = m_cloud;
     const std::wstring restHost = m_restHost, authHost = m_authHost;
     const auto restPort = static_cast<std::uint16_t>(m_restPort), authPort = static_cast<std::uint16_t>(m_authPort);
     struct LoginAnswer {
         int loggedIn = 0;
-        CNimbraDevMgr::LoginFailure why;
+        ICloudAccount::LoginFailure why;
     };
     CallCloud(
         [=] {
@@ -234,7 +233,7 @@ void CDialogCloudDevices::Login() {
         },
         [this, user, password](const LoginAnswer& answer) {
             if (!answer.loggedIn) {
-                m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+                m_connected = m_cloud->IsServerConnected() ? 1 : 0;
                 // Stopped by the user: nothing to say.
                 const std::wstring text =
                     CloudLoginFailureText(answer.why.result, answer.why.error, answer.why.httpStatus);
@@ -252,8 +251,8 @@ void CDialogCloudDevices::Login() {
 }
 
 void CDialogCloudDevices::OnDisconnect() {
-    CNimbraDevMgr* cloud = m_cloud;
-    CallCloud([cloud] { return cloud->Api().DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
+    ICloudAccount* cloud = m_cloud;
+    CallCloud([cloud] { return cloud->DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
 }
 
 namespace {
@@ -269,14 +268,14 @@ struct AccountAnswer {
 }  // namespace
 
 void CDialogCloudDevices::RefreshDeviceList() {
-    m_connected = m_cloud->Api().IsServerConnected() ? 1 : 0;
+    m_connected = m_cloud->IsServerConnected() ? 1 : 0;
     EnableAccountControls();
     if (!m_connected) {
         m_account->deviceCount = 0;
         FillDeviceList();
         return;
     }
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     CallCloud(
         [cloud] {
             AccountAnswer answer;
@@ -293,7 +292,7 @@ void CDialogCloudDevices::RefreshDeviceList() {
         Waiting::List);
 }
 void CDialogCloudDevices::FillDeviceList() {
-    auto* list = Ctrl<CReportList>(IDC_LIST);
+    auto* list = Ctrl<CReportList>(cloud_devices::IDC_LIST);
     {
         const QSignalBlocker block(list);
         list->ClearRows();
@@ -314,17 +313,17 @@ void CDialogCloudDevices::FillDeviceList() {
 
 void CDialogCloudDevices::UpdateLanguage() {
     CBaseDlg::UpdateLanguage();
-    auto* list = qobject_cast<CReportList*>(GetDlgItem(IDC_LIST));
+    auto* list = qobject_cast<CReportList*>(GetDlgItem(cloud_devices::IDC_LIST));
     if (!list) return;  // not built yet
     UpdateConnectionState();
     for (int row = 0; row < list->RowCount() && row < CloudDeviceCount(*m_account); ++row)
-        list->topLevelItem(row)->setText(kStatusColumn, Q(CloudDeviceRowTexts(row, m_account->devices[row])[kStatusColumn]));
+        list->topLevelItem(row)->setText(cloud_devices::kStatusColumn, Q(CloudDeviceRowTexts(row, m_account->devices[row])[cloud_devices::kStatusColumn]));
 }
 
 void CDialogCloudDevices::OnAddDevice() {
-    const std::wstring id = Ctrl<QLineEdit>(IDC_CLOUD_ID)->text().trimmed().toStdWString();
+    const std::wstring id = Ctrl<QLineEdit>(cloud_devices::IDC_CLOUD_ID)->text().trimmed().toStdWString();
     const std::wstring group = GetCloudGroupBySerial(id);
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     CallCloud([cloud, id, group] { return cloud->AddDevice(id, group); },
               [this](int result) {
                   const UINT message = CloudAddDeviceMessageId(result);
@@ -338,8 +337,8 @@ void CDialogCloudDevices::OnAddDevice() {
                       return;
                   }
                   // An account that listed no device lists the new one only after a new login.
-                  CNimbraDevMgr* cloud = m_cloud;
-                  CallCloud([cloud] { return cloud->Api().DisconnectServer(); },
+                  ICloudAccount* cloud = m_cloud;
+                  CallCloud([cloud] { return cloud->DisconnectServer(); },
                             [this](int) {
                                 m_connected = 0;
                                 Login();
@@ -361,12 +360,12 @@ void CDialogCloudDevices::OpenDeviceForUse(int row, std::function<void(bool)> th
         return;
     }
     const int model = CloudModelIndex(FixedText(m_account->devices[row].model));
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     const bool batch = batchMode != 0;
     CallCloud([cloud, row, model, batch] { return batch ? cloud->OpenBatchDevice(row) : cloud->OpenCurrentDevice(row, model); },
               [this, row, then = std::move(then)](int opened) {
                   if (!opened) {
-                      ShowPlainMessageById(this, IDS_OPEN_FAILED);
+                      ShowPlainMessageById(this, cloud_devices::IDS_OPEN_FAILED);
                       then(false);
                       return;
                   }
@@ -381,7 +380,7 @@ void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
     std::vector<int> openable;
     for (int row : rows)
         if (!CloudOpenRefusal(row, *m_account)) openable.push_back(row);
-    CNimbraDevMgr* cloud = m_cloud;
+    ICloudAccount* cloud = m_cloud;
     CallCloud(
         [cloud, openable] {
             std::vector<int> opened;
@@ -397,7 +396,7 @@ void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
                 }
                 // A device that does not open has said why and is left out.
                 if (next >= opened.size() || !opened[next++]) {
-                    ShowPlainMessageById(this, IDS_OPEN_FAILED);
+                    ShowPlainMessageById(this, cloud_devices::IDS_OPEN_FAILED);
                     continue;
                 }
                 TakeOpened(row);
@@ -410,12 +409,12 @@ void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
 void CDialogCloudDevices::accept() {
     if (IsBusy()) return;
     if (!batchMode) {
-        OpenDeviceForUse(FirstCheckedRow(Ctrl<CReportList>(IDC_LIST)), [this](bool opened) {
+        OpenDeviceForUse(FirstCheckedRow(Ctrl<CReportList>(cloud_devices::IDC_LIST)), [this](bool opened) {
             if (opened) CBaseDlg::accept();
         });
         return;
     }
-    const auto* list = Ctrl<CReportList>(IDC_LIST);
+    const auto* list = Ctrl<CReportList>(cloud_devices::IDC_LIST);
     std::vector<int> rows;
     for (int row = 0; row < list->RowCount(); ++row)
         if (list->IsChecked(row)) rows.push_back(row);
@@ -424,11 +423,11 @@ void CDialogCloudDevices::accept() {
 
 void CDialogCloudDevices::OnDownloadData() {
     if (IsBusy()) return;
-    const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
+    const int row = FirstCheckedRow(Ctrl<CReportList>(cloud_devices::IDC_LIST));
     OpenDeviceForUse(row, [this, row](bool opened) {
         if (!opened) return;
         if (!CloudDataDownloadAllowed(m_selected.Model, FixedText(m_account->devices[row].FwVer))) {
-            ShowPlainMessageById(this, IDS_NOT_SUPPORTED);
+            ShowPlainMessageById(this, cloud_devices::IDS_NOT_SUPPORTED);
             return;
         }
         CDialogCloudDeviceData data(m_cloud, this);

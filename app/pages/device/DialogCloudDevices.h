@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-class CNimbraDevMgr;
+class ICloudAccount;
 
 class CDialogCloudDevices : public CBaseDlg {
     Q_OBJECT
 public:
-    // cloud: the cloud device manager (null: the process's).
-    explicit CDialogCloudDevices(CNimbraDevMgr* cloud = nullptr, QWidget* parent = nullptr);
+    // cloud: the cloud account (null: the installed one, GetCloudAccount).
+    explicit CDialogCloudDevices(ICloudAccount* cloud = nullptr, QWidget* parent = nullptr);
     ~CDialogCloudDevices() override;
 
     // The device whose row comes ticked; the other texts are kept for the choice.
@@ -86,7 +86,7 @@ private:
     // The selected device once row `row` is open.
     void TakeOpened(int row);
 
-    CNimbraDevMgr* m_cloud;
+    ICloudAccount* m_cloud;
     std::unique_ptr<NVX_UserData> m_account;
     DevConnectInfo m_selected;
     int m_connected = 0;

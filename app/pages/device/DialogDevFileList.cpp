@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{IDS_DEV_FILE_COL_NAME, 300}, {IDS_DEV_FILE_COL_SIZE, 100}};
+constexpr ReportColumn kDevFileListColumns[] = {{IDS_DEV_FILE_COL_NAME, 300}, {IDS_DEV_FILE_COL_SIZE, 100}};
 
 }  // namespace
 
@@ -20,7 +20,7 @@ CDialogDevFileList::CDialogDevFileList(QWidget* parent) : QWidget(parent), m_lis
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     m_list->SetCheckBoxes(true);
-    m_list->SetColumns(kColumns);
+    m_list->SetColumns(kDevFileListColumns);
     m_list->header()->setDefaultAlignment(Qt::AlignCenter);
     m_list->header()->setSectionsMovable(true);
     m_list->header()->setSectionsClickable(true);

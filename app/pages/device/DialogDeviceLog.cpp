@@ -23,11 +23,9 @@
 
 #include <cerrno>
 
-using namespace device_log;
-
 namespace {
 constexpr UINT kStrFetchFailed = 705;
-constexpr UINT kStrCleared = 714;
+constexpr UINT kStrDeviceLogCleared = 714;
 constexpr UINT kStrClearFailed = 715;
 constexpr UINT kStrFetching = 1146;
 constexpr UINT kStrNothingToSave = 1147;
@@ -36,34 +34,36 @@ constexpr UINT kStrSaveFailed = 3942;
 const wchar_t kSaveFilter[] = L"Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
 }  // namespace
 
-CDialogDeviceLog::CDialogDeviceLog(QWidget* parent) : CBaseDlg(kTemplate, parent) {}
+CDialogDeviceLog::CDialogDeviceLog(QWidget* parent) : CBaseDlg(device_log::kTemplate, parent) {}
 
 // A fetch still running finishes without this window (the request lets it go).
 CDialogDeviceLog::~CDialogDeviceLog() = default;
 
 void CDialogDeviceLog::BuildDialog() {
-    auto* log = AddCtrl<QPlainTextEdit>(IDC_LOG);
+    auto* log = AddCtrl<QPlainTextEdit>(device_log::IDC_LOG);
     log->setReadOnly(true);
     // Appended pieces are never undone: no undo history of a long log.
     log->setUndoRedoEnabled(false);
     log->setMinimumSize(560, 320);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(log, 1);
-    layout->addLayout(AddButtonRow(*this, {IDC_FETCH, IDC_SAVE, IDC_CLEAR}, {IDC_CLOSE}));
-    connect(Ctrl<QPushButton>(IDC_FETCH), &QPushButton::clicked, this, &CDialogDeviceLog::OnFetch);
-    connect(Ctrl<QPushButton>(IDC_SAVE), &QPushButton::clicked, this, &CDialogDeviceLog::OnSave);
-    connect(Ctrl<QPushButton>(IDC_CLEAR), &QPushButton::clicked, this, &CDialogDeviceLog::OnClear);
-    connect(Ctrl<QPushButton>(IDC_CLOSE), &QPushButton::clicked, this, &CDialogDeviceLog::reject);
+    layout->addLayout(AddButtonRow(*this, {device_log::IDC_FETCH, device_log::IDC_SAVE, device_log::IDC_CLEAR},
+                                   {device_log::IDC_CLOSE}));
+    connect(Ctrl<QPushButton>(device_log::IDC_FETCH), &QPushButton::clicked, this, &CDialogDeviceLog::OnFetch);
+    connect(Ctrl<QPushButton>(device_log::IDC_SAVE), &QPushButton::clicked, this, &CDialogDeviceLog::OnSave);
+    connect(Ctrl<QPushButton>(device_log::IDC_CLEAR), &QPushButton::clicked, this, &CDialogDeviceLog::OnClear);
+    connect(Ctrl<QPushButton>(device_log::IDC_CLOSE), &QPushButton::clicked, this, &CDialogDeviceLog::reject);
 }
 
 void CDialogDeviceLog::EnableButtons(bool on) {
-    for (int id : {IDC_FETCH, IDC_SAVE, IDC_CLEAR, IDC_CLOSE}) Ctrl<QPushButton>(id)->setEnabled(on);
+    for (int id : {device_log::IDC_FETCH, device_log::IDC_SAVE, device_log::IDC_CLEAR, device_log::IDC_CLOSE})
+        Ctrl<QPushButton>(id)->setEnabled(on);
 }
 
 void CDialogDeviceLog::OnFetch() {
     if (IsFetching()) return;
     m_display.reset();
-    Ctrl<QPlainTextEdit>(IDC_LOG)->setPlainText(QString::fromStdWString(LoadLangString(kStrFetching)));
+    Ctrl<QPlainTextEdit>(device_log::IDC_LOG)->setPlainText(QString::fromStdWString(LoadLangString(kStrFetching)));
     EnableButtons(false);
     m_fetchDropped = std::make_shared<std::atomic<bool>>(false);
     m_fetch.Start(
@@ -79,7 +79,7 @@ void CDialogDeviceLog::OnFetched(DeviceAnswer<DeviceLogFetched>& answer) {
         m_log = std::move(fetched.bytes);
         // Shown piece by piece: one block of megabytes would hold the window
         // for as long as it takes to lay it out.
-        Ctrl<QPlainTextEdit>(IDC_LOG)->clear();
+        Ctrl<QPlainTextEdit>(device_log::IDC_LOG)->clear();
         m_display = std::make_unique<CDeviceLogDisplay>(m_log);
         ShowNextPiece();
         return;
@@ -97,7 +97,7 @@ void CDialogDeviceLog::OnFetched(DeviceAnswer<DeviceLogFetched>& answer) {
 
 void CDialogDeviceLog::ShowNextPiece() {
     if (!m_display) return;
-    QTextCursor end(Ctrl<QPlainTextEdit>(IDC_LOG)->document());
+    QTextCursor end(Ctrl<QPlainTextEdit>(device_log::IDC_LOG)->document());
     end.movePosition(QTextCursor::End);
     end.insertText(QString::fromStdWString(m_display->Next()));
     if (!m_display->Done()) {
@@ -131,7 +131,7 @@ void CDialogDeviceLog::OnClear() {
     }
     const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceLog(); });
     if (!cleared) return;  // the user stopped waiting
-    ShowNoticeMessageById(this, cleared->value ? kStrCleared : kStrClearFailed);
+    ShowNoticeMessageById(this, cleared->value ? kStrDeviceLogCleared : kStrClearFailed);
 }
 
 bool CDialogDeviceLog::MayClose() {

@@ -16,21 +16,19 @@
 
 #include <optional>
 
-using namespace forget_passwd;
-
 namespace {
 constexpr UINT kStrResetOk = 806;
 constexpr UINT kStrResetFailed = 807;
 }  // namespace
 
-CDialogForgetPasswd::CDialogForgetPasswd(QWidget* parent) : CBaseDlg(kTemplate, parent) {}
+CDialogForgetPasswd::CDialogForgetPasswd(QWidget* parent) : CBaseDlg(forget_passwd::kTemplate, parent) {}
 
 void CDialogForgetPasswd::BuildDialog() {
-    auto* steps = AddCtrl<QLabel>(IDC_STEPS);
+    auto* steps = AddCtrl<QLabel>(forget_passwd::IDC_STEPS);
     steps->setWordWrap(true);
-    auto* data = AddCtrl<QPlainTextEdit>(IDC_DEVICE_DATA);
+    auto* data = AddCtrl<QPlainTextEdit>(forget_passwd::IDC_DEVICE_DATA);
     data->setReadOnly(true);
-    auto* unlock = AddCtrl<QPlainTextEdit>(IDC_UNLOCK);
+    auto* unlock = AddCtrl<QPlainTextEdit>(forget_passwd::IDC_UNLOCK);
     for (QPlainTextEdit* box : {data, unlock}) {
         // 128 characters in four lines.
         box->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -40,13 +38,14 @@ void CDialogForgetPasswd::BuildDialog() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(steps);
-    layout->addWidget(AddCtrl<QLabel>(IDC_DEVICE_DATA_LABEL));
+    layout->addWidget(AddCtrl<QLabel>(forget_passwd::IDC_DEVICE_DATA_LABEL));
     layout->addWidget(data);
-    layout->addWidget(AddCtrl<QLabel>(IDC_UNLOCK_LABEL));
+    layout->addWidget(AddCtrl<QLabel>(forget_passwd::IDC_UNLOCK_LABEL));
     layout->addWidget(unlock);
-    layout->addLayout(AddButtonRow(*this, {}, {IDC_RESET, IDCANCEL}));
-    for (int id : {IDC_STEPS, IDC_DEVICE_DATA_LABEL, IDC_UNLOCK_LABEL}) BindTemplateText(id);
-    connect(Ctrl<QPushButton>(IDC_RESET), &QPushButton::clicked, this, &CDialogForgetPasswd::OnReset);
+    layout->addLayout(AddButtonRow(*this, {}, {forget_passwd::IDC_RESET, IDCANCEL}));
+    for (int id : {forget_passwd::IDC_STEPS, forget_passwd::IDC_DEVICE_DATA_LABEL, forget_passwd::IDC_UNLOCK_LABEL})
+        BindTemplateText(id);
+    connect(Ctrl<QPushButton>(forget_passwd::IDC_RESET), &QPushButton::clicked, this, &CDialogForgetPasswd::OnReset);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogForgetPasswd::reject);
 }
 
@@ -72,13 +71,14 @@ BOOL CDialogForgetPasswd::OnDialogInit() {
     std::wstring shown;
     if (const UINT notice = ResetDataNotice(r.stateRead, m_state)) shown = LoadLangString(notice);
     else shown = r.data.value_or(std::wstring());
-    Ctrl<QPlainTextEdit>(IDC_DEVICE_DATA)->setPlainText(QString::fromStdWString(shown));
+    Ctrl<QPlainTextEdit>(forget_passwd::IDC_DEVICE_DATA)->setPlainText(QString::fromStdWString(shown));
     return TRUE;
 }
 
 void CDialogForgetPasswd::OnReset() {
     std::wstring code;
-    if (const UINT refused = CheckUnlockText(Ctrl<QPlainTextEdit>(IDC_UNLOCK)->toPlainText().toStdWString(), &code)) {
+    if (const UINT refused =
+            CheckUnlockText(Ctrl<QPlainTextEdit>(forget_passwd::IDC_UNLOCK)->toPlainText().toStdWString(), &code)) {
         ShowPlainMessageById(this, refused);
         return;
     }

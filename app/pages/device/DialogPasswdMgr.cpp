@@ -21,8 +21,6 @@
 
 #include <optional>
 
-using namespace passwd_mgr;
-
 namespace {
 constexpr UINT kStrSetOk = 800;
 constexpr UINT kStrSetFailed = 801;
@@ -30,18 +28,20 @@ constexpr UINT kStrOffOk = 802;
 constexpr UINT kStrOffFailed = 803;
 }  // namespace
 
-CDialogPasswdMgr::CDialogPasswdMgr(QWidget* parent) : CBaseDlg(kTemplate, parent) {}
+CDialogPasswdMgr::CDialogPasswdMgr(QWidget* parent) : CBaseDlg(passwd_mgr::kTemplate, parent) {}
 
 void CDialogPasswdMgr::BuildDialog() {
     auto* form = new QFormLayout;
-    for (auto [label, edit] : {std::pair{IDC_SUPPORT_LABEL, IDC_SUPPORT}, {IDC_SWITCHED_ON_LABEL, IDC_SWITCHED_ON}}) {
+    for (auto [label, edit] : {std::pair{passwd_mgr::IDC_SUPPORT_LABEL, passwd_mgr::IDC_SUPPORT},
+                               {passwd_mgr::IDC_SWITCHED_ON_LABEL, passwd_mgr::IDC_SWITCHED_ON}}) {
         auto* text = AddCtrl<QLineEdit>(edit);
         text->setReadOnly(true);
         form->addRow(AddCtrl<QLabel>(label), text);
         BindTemplateText(label);
     }
     auto* actions = new QGridLayout;
-    const int buttons[] = {IDC_SWITCH_ON, IDC_SWITCH_OFF, IDC_CHANGE, IDC_FORGOTTEN};
+    const int buttons[] = {passwd_mgr::IDC_SWITCH_ON, passwd_mgr::IDC_SWITCH_OFF, passwd_mgr::IDC_CHANGE,
+                           passwd_mgr::IDC_FORGOTTEN};
     for (int i = 0; i < 4; ++i) {
         actions->addWidget(AddCtrl<QPushButton>(buttons[i]), i / 2, i % 2);
         BindTemplateText(buttons[i]);
@@ -51,10 +51,10 @@ void CDialogPasswdMgr::BuildDialog() {
     layout->addLayout(actions);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
 
-    connect(Ctrl<QPushButton>(IDC_SWITCH_ON), &QPushButton::clicked, this, &CDialogPasswdMgr::OnSwitchOn);
-    connect(Ctrl<QPushButton>(IDC_SWITCH_OFF), &QPushButton::clicked, this, &CDialogPasswdMgr::OnSwitchOff);
-    connect(Ctrl<QPushButton>(IDC_CHANGE), &QPushButton::clicked, this, &CDialogPasswdMgr::OnChange);
-    connect(Ctrl<QPushButton>(IDC_FORGOTTEN), &QPushButton::clicked, this, &CDialogPasswdMgr::OnForgotten);
+    connect(Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_ON), &QPushButton::clicked, this, &CDialogPasswdMgr::OnSwitchOn);
+    connect(Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_OFF), &QPushButton::clicked, this, &CDialogPasswdMgr::OnSwitchOff);
+    connect(Ctrl<QPushButton>(passwd_mgr::IDC_CHANGE), &QPushButton::clicked, this, &CDialogPasswdMgr::OnChange);
+    connect(Ctrl<QPushButton>(passwd_mgr::IDC_FORGOTTEN), &QPushButton::clicked, this, &CDialogPasswdMgr::OnForgotten);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogPasswdMgr::accept);
 }
 
@@ -70,13 +70,13 @@ void CDialogPasswdMgr::Refresh() {
         return devices.GetPasswordState(&state) ? std::optional<int>(state) : std::nullopt;
     });
     if (read && read->value) m_state = *read->value;
-    const PasswordMgrView view = GetPasswordMgrView(GetDeviceMgr()->GetConnKind(), m_state);
-    Ctrl<QLineEdit>(IDC_SUPPORT)->setText(QString::fromStdWString(LoadLangString(view.supportText)));
-    Ctrl<QLineEdit>(IDC_SWITCHED_ON)->setText(QString::fromStdWString(LoadLangString(view.onText)));
-    Ctrl<QPushButton>(IDC_SWITCH_ON)->setEnabled(view.switchOn);
-    Ctrl<QPushButton>(IDC_SWITCH_OFF)->setEnabled(view.switchOff);
-    Ctrl<QPushButton>(IDC_CHANGE)->setEnabled(view.change);
-    Ctrl<QPushButton>(IDC_FORGOTTEN)->setEnabled(view.forgotten);
+    const PasswordMgrView view = GetPasswordMgrView(GetDeviceMgr()->Connection().Password, m_state);
+    Ctrl<QLineEdit>(passwd_mgr::IDC_SUPPORT)->setText(QString::fromStdWString(LoadLangString(view.supportText)));
+    Ctrl<QLineEdit>(passwd_mgr::IDC_SWITCHED_ON)->setText(QString::fromStdWString(LoadLangString(view.onText)));
+    Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_ON)->setEnabled(view.switchOn);
+    Ctrl<QPushButton>(passwd_mgr::IDC_SWITCH_OFF)->setEnabled(view.switchOff);
+    Ctrl<QPushButton>(passwd_mgr::IDC_CHANGE)->setEnabled(view.change);
+    Ctrl<QPushButton>(passwd_mgr::IDC_FORGOTTEN)->setEnabled(view.forgotten);
 }
 
 void CDialogPasswdMgr::SwitchPassword(int enable) {

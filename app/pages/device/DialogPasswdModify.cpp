@@ -17,45 +17,44 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace passwd_modify;
-
 namespace {
 constexpr UINT kStrChanged = 804;
 constexpr UINT kStrChangeFailed = 805;
 }  // namespace
 
-CDialogPasswdModify::CDialogPasswdModify(QWidget* parent) : CBaseDlg(kTemplate, parent) {}
+CDialogPasswdModify::CDialogPasswdModify(QWidget* parent) : CBaseDlg(passwd_modify::kTemplate, parent) {}
 
 void CDialogPasswdModify::BuildDialog() {
     auto* form = new QFormLayout;
     std::vector<QLineEdit*> edits;
-    for (auto [label, edit] :
-         {std::pair{IDC_OLD_LABEL, IDC_OLD}, {IDC_NEW_LABEL, IDC_NEW}, {IDC_CONFIRM_LABEL, IDC_CONFIRM}}) {
+    for (auto [label, edit] : {std::pair{passwd_modify::IDC_OLD_LABEL, passwd_modify::IDC_OLD},
+                               {passwd_modify::IDC_NEW_LABEL, passwd_modify::IDC_NEW},
+                               {passwd_modify::IDC_CONFIRM_LABEL, passwd_modify::IDC_CONFIRM}}) {
         edits.push_back(AddDevicePasswordEdit(*this, edit));
         form->addRow(AddCtrl<QLabel>(label), edits.back());
         BindTemplateText(label);
     }
-    form->addRow(QString(), AddCtrl<QCheckBox>(IDC_SHOW));
+    form->addRow(QString(), AddCtrl<QCheckBox>(passwd_modify::IDC_SHOW));
 
-    BindTemplateText(IDC_SHOW);
+    BindTemplateText(passwd_modify::IDC_SHOW);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK, IDCANCEL}));
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogPasswdModify::accept);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogPasswdModify::reject);
-    m_show = new CShowPasswordToggle(Ctrl<QCheckBox>(IDC_SHOW), edits);
+    m_show = new CShowPasswordToggle(Ctrl<QCheckBox>(passwd_modify::IDC_SHOW), edits);
 }
 
 BOOL CDialogPasswdModify::OnDialogInit() {
     m_show->Apply();
-    Ctrl<CASCIIEdit>(IDC_OLD)->setFocus();
+    Ctrl<CASCIIEdit>(passwd_modify::IDC_OLD)->setFocus();
     return TRUE;
 }
 
 void CDialogPasswdModify::accept() {
-    const std::wstring oldPassword = Ctrl<CASCIIEdit>(IDC_OLD)->text().toStdWString();
-    const std::wstring newPassword = Ctrl<CASCIIEdit>(IDC_NEW)->text().toStdWString();
-    const std::wstring confirmation = Ctrl<CASCIIEdit>(IDC_CONFIRM)->text().toStdWString();
+    const std::wstring oldPassword = Ctrl<CASCIIEdit>(passwd_modify::IDC_OLD)->text().toStdWString();
+    const std::wstring newPassword = Ctrl<CASCIIEdit>(passwd_modify::IDC_NEW)->text().toStdWString();
+    const std::wstring confirmation = Ctrl<CASCIIEdit>(passwd_modify::IDC_CONFIRM)->text().toStdWString();
     if (const UINT refused = CheckPasswordChange(oldPassword, newPassword, confirmation)) {
         ShowPlainMessageById(this, refused);
         return;

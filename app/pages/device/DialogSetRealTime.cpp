@@ -25,10 +25,8 @@
 #include <algorithm>
 #include <optional>
 
-using namespace set_real_time;
-
 namespace {
-constexpr UINT kStrSetFailed = 470;
+constexpr UINT kStrSetRealTimeSetFailed = 470;
 constexpr UINT kStrReadFailed = 471;
 constexpr UINT kStrToday = 472;
 constexpr UINT kStrPcTime = 474;
@@ -140,7 +138,7 @@ bool CDatePicker::eventFilter(QObject* watched, QEvent* event) {
 
 // Dialog -------------------------------------------------------------------------------------------------
 
-CDialogSetRealTime::CDialogSetRealTime(QWidget* parent) : CBaseDlg(kTemplate, parent) {
+CDialogSetRealTime::CDialogSetRealTime(QWidget* parent) : CBaseDlg(set_real_time::kTemplate, parent) {
     m_clock = [] {
         SYSTEMTIME now;
         plat::GetLocalTime(&now);
@@ -148,37 +146,37 @@ CDialogSetRealTime::CDialogSetRealTime(QWidget* parent) : CBaseDlg(kTemplate, pa
     };
 }
 
-CDialogSetRealTime::~CDialogSetRealTime() { GetTimerHost().KillTimer(this, kTimerClock); }
+CDialogSetRealTime::~CDialogSetRealTime() { GetTimerHost().KillTimer(this, set_real_time::kTimerClock); }
 
 void CDialogSetRealTime::BuildDialog() {
     // Set by hand: the date, the time of day and what will be sent.
-    auto* manual = AddCtrl<QGroupBox>(IDC_GROUP_MANUAL);
+    auto* manual = AddCtrl<QGroupBox>(set_real_time::IDC_GROUP_MANUAL);
     auto* manualGrid = new QGridLayout(manual);
-    auto* picker = AddCtrl<CDatePicker>(IDC_CALENDAR, manual);
+    auto* picker = AddCtrl<CDatePicker>(set_real_time::IDC_CALENDAR, manual);
     picker->FollowUiLanguage();
     manualGrid->addWidget(picker, 0, 0, 1, 4);
-    manualGrid->addWidget(AddCtrl<QPushButton>(IDC_TODAY, manual), 1, 0);
-    auto* time = AddCtrl<QTimeEdit>(IDC_TIME, manual);
+    manualGrid->addWidget(AddCtrl<QPushButton>(set_real_time::IDC_TODAY, manual), 1, 0);
+    auto* time = AddCtrl<QTimeEdit>(set_real_time::IDC_TIME, manual);
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     manualGrid->addWidget(time, 1, 1, 1, 3);
-    manualGrid->addWidget(AddCtrl<QLabel>(IDC_TO_SET_LABEL, manual), 2, 0);
-    manualGrid->addWidget(AddCtrl<QLabel>(IDC_DATE_TEXT, manual), 2, 1);
-    manualGrid->addWidget(AddCtrl<QLabel>(IDC_TIME_TEXT, manual), 2, 2);
+    manualGrid->addWidget(AddCtrl<QLabel>(set_real_time::IDC_TO_SET_LABEL, manual), 2, 0);
+    manualGrid->addWidget(AddCtrl<QLabel>(set_real_time::IDC_DATE_TEXT, manual), 2, 1);
+    manualGrid->addWidget(AddCtrl<QLabel>(set_real_time::IDC_TIME_TEXT, manual), 2, 2);
     manualGrid->setColumnStretch(3, 1);
-    manualGrid->addWidget(AddCtrl<QPushButton>(IDC_SET, manual), 3, 0, 1, 4, Qt::AlignRight);
+    manualGrid->addWidget(AddCtrl<QPushButton>(set_real_time::IDC_SET, manual), 3, 0, 1, 4, Qt::AlignRight);
 
     // The computer's clock.
-    auto* pc = AddCtrl<QGroupBox>(IDC_GROUP_PC);
+    auto* pc = AddCtrl<QGroupBox>(set_real_time::IDC_GROUP_PC);
     auto* pcRow = new QHBoxLayout(pc);
-    pcRow->addWidget(AddCtrl<QLabel>(IDC_PC_TIME, pc), 1);
-    pcRow->addWidget(AddCtrl<QPushButton>(IDC_SET_NOW, pc));
+    pcRow->addWidget(AddCtrl<QLabel>(set_real_time::IDC_PC_TIME, pc), 1);
+    pcRow->addWidget(AddCtrl<QPushButton>(set_real_time::IDC_SET_NOW, pc));
 
     // The device's clock.
-    auto* device = AddCtrl<QGroupBox>(IDC_GROUP_DEVICE);
+    auto* device = AddCtrl<QGroupBox>(set_real_time::IDC_GROUP_DEVICE);
     auto* deviceGrid = new QGridLayout(device);
-    deviceGrid->addWidget(AddCtrl<QLabel>(IDC_DEVICE_TIME, device), 0, 0, 1, 2);
-    deviceGrid->addWidget(AddCtrl<QCheckBox>(IDC_AUTO_READ, device), 1, 0);
-    deviceGrid->addWidget(AddCtrl<QPushButton>(IDC_READ, device), 1, 1, Qt::AlignRight);
+    deviceGrid->addWidget(AddCtrl<QLabel>(set_real_time::IDC_DEVICE_TIME, device), 0, 0, 1, 2);
+    deviceGrid->addWidget(AddCtrl<QCheckBox>(set_real_time::IDC_AUTO_READ, device), 1, 0);
+    deviceGrid->addWidget(AddCtrl<QPushButton>(set_real_time::IDC_READ, device), 1, 1, Qt::AlignRight);
     deviceGrid->setColumnStretch(0, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -187,46 +185,47 @@ void CDialogSetRealTime::BuildDialog() {
     layout->addWidget(device);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK, IDCANCEL}));
 
-    for (int id : {IDC_GROUP_MANUAL, IDC_GROUP_PC, IDC_GROUP_DEVICE, IDC_TO_SET_LABEL, IDC_SET, IDC_SET_NOW, IDC_READ,
-                   IDC_AUTO_READ})
+    for (int id : {set_real_time::IDC_GROUP_MANUAL, set_real_time::IDC_GROUP_PC, set_real_time::IDC_GROUP_DEVICE,
+                   set_real_time::IDC_TO_SET_LABEL, set_real_time::IDC_SET, set_real_time::IDC_SET_NOW,
+                   set_real_time::IDC_READ, set_real_time::IDC_AUTO_READ})
         BindTemplateText(id);
-    BindText(IDC_TODAY, kStrToday);
+    BindText(set_real_time::IDC_TODAY, kStrToday);
 
     connect(picker, &QCalendarWidget::selectionChanged, this, &CDialogSetRealTime::ShowTimeToSet);
     connect(time, &QTimeEdit::timeChanged, this, &CDialogSetRealTime::ShowTimeToSet);
-    connect(Ctrl<QPushButton>(IDC_TODAY), &QPushButton::clicked, this, [picker] {
+    connect(Ctrl<QPushButton>(set_real_time::IDC_TODAY), &QPushButton::clicked, this, [picker] {
         const QDate today = std::clamp(QDate::currentDate(), kFirstDate, kLastDate);
         picker->setSelectedDate(today);
         picker->setCurrentPage(today.year(), today.month());
     });
-    connect(Ctrl<QPushButton>(IDC_SET), &QPushButton::clicked, this, &CDialogSetRealTime::OnSet);
-    connect(Ctrl<QPushButton>(IDC_SET_NOW), &QPushButton::clicked, this, &CDialogSetRealTime::OnSetNow);
-    connect(Ctrl<QPushButton>(IDC_READ), &QPushButton::clicked, this, &CDialogSetRealTime::OnRead);
+    connect(Ctrl<QPushButton>(set_real_time::IDC_SET), &QPushButton::clicked, this, &CDialogSetRealTime::OnSet);
+    connect(Ctrl<QPushButton>(set_real_time::IDC_SET_NOW), &QPushButton::clicked, this, &CDialogSetRealTime::OnSetNow);
+    connect(Ctrl<QPushButton>(set_real_time::IDC_READ), &QPushButton::clicked, this, &CDialogSetRealTime::OnRead);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogSetRealTime::accept);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogSetRealTime::reject);
 }
 
 BOOL CDialogSetRealTime::OnDialogInit() {
-    auto* picker = Ctrl<CDatePicker>(IDC_CALENDAR);
+    auto* picker = Ctrl<CDatePicker>(set_real_time::IDC_CALENDAR);
     const SYSTEMTIME now = m_clock();
     const QDate today = std::clamp(QDate(now.wYear, now.wMonth, now.wDay), kFirstDate, kLastDate);
     picker->setSelectedDate(today);
     picker->setCurrentPage(today.year(), today.month());
-    Ctrl<QTimeEdit>(IDC_TIME)->setTime(QTime(now.wHour, now.wMinute, now.wSecond));
-    GetTimerHost().SetTimer(this, kTimerClock, kClockPeriodMs, [this] { OnTick(); });
-    Ctrl<QLabel>(IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, now)));
-    Ctrl<QLabel>(IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockCaption(kStrDeviceTime)));
+    Ctrl<QTimeEdit>(set_real_time::IDC_TIME)->setTime(QTime(now.wHour, now.wMinute, now.wSecond));
+    GetTimerHost().SetTimer(this, set_real_time::kTimerClock, set_real_time::kClockPeriodMs, [this] { OnTick(); });
+    Ctrl<QLabel>(set_real_time::IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, now)));
+    Ctrl<QLabel>(set_real_time::IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockCaption(kStrDeviceTime)));
     ShowTimeToSet();
     return TRUE;
 }
 
 void CDialogSetRealTime::UpdateLanguage() {
     CBaseDlg::UpdateLanguage();
-    Ctrl<CDatePicker>(IDC_CALENDAR)->FollowUiLanguage();
+    Ctrl<CDatePicker>(set_real_time::IDC_CALENDAR)->FollowUiLanguage();
 }
 
 BOOL CDialogSetRealTime::OnDialogDestroy() {
-    GetTimerHost().KillTimer(this, kTimerClock);
+    GetTimerHost().KillTimer(this, set_real_time::kTimerClock);
     m_autoRead.Drop();
     return TRUE;
 }
@@ -241,9 +240,9 @@ std::optional<SYSTEMTIME> ReadDeviceTime(IDeviceMgr& devices) {
 }  // namespace
 
 void CDialogSetRealTime::OnTick() {
-    Ctrl<QLabel>(IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, m_clock())));
+    Ctrl<QLabel>(set_real_time::IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, m_clock())));
     ShowTimeToSet();
-    if (!Ctrl<QCheckBox>(IDC_AUTO_READ)->isChecked()) return;
+    if (!Ctrl<QCheckBox>(set_real_time::IDC_AUTO_READ)->isChecked()) return;
     // One device read per tick; a failure keeps the last time shown and says nothing.
     m_autoRead.Start(&ReadDeviceTime, [this](const DeviceAnswer<std::optional<SYSTEMTIME>>& read) {
         if (read.value) ShowDeviceTime(*read.value);
@@ -251,11 +250,11 @@ void CDialogSetRealTime::OnTick() {
 }
 
 void CDialogSetRealTime::ShowTimeToSet() {
-    const QDate date = Ctrl<CDatePicker>(IDC_CALENDAR)->selectedDate();
-    const QTime time = Ctrl<QTimeEdit>(IDC_TIME)->time();
-    Ctrl<QLabel>(IDC_DATE_TEXT)->setText(
+    const QDate date = Ctrl<CDatePicker>(set_real_time::IDC_CALENDAR)->selectedDate();
+    const QTime time = Ctrl<QTimeEdit>(set_real_time::IDC_TIME)->time();
+    Ctrl<QLabel>(set_real_time::IDC_DATE_TEXT)->setText(
         QString::fromStdWString(plat::WFormat(L"%04d/%02d/%02d", date.year(), date.month(), date.day())));
-    Ctrl<QLabel>(IDC_TIME_TEXT)->setText(
+    Ctrl<QLabel>(set_real_time::IDC_TIME_TEXT)->setText(
         QString::fromStdWString(plat::WFormat(L"%02d:%02d:%02d", time.hour(), time.minute(), time.second())));
 }
 
@@ -269,14 +268,14 @@ void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
     const auto set = WaitForDevice(this, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); });
     if (!set) return;  // the user stopped waiting
     // The device took it or not: either is said, a failure with its cause.
-    ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetFailed, *set));
+    ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetRealTimeSetFailed, *set));
 }
 
 void CDialogSetRealTime::OnSet() {
     // Exactly what the two texts show.
     ShowTimeToSet();
-    const QDate date = Ctrl<CDatePicker>(IDC_CALENDAR)->selectedDate();
-    const QTime time = Ctrl<QTimeEdit>(IDC_TIME)->time();
+    const QDate date = Ctrl<CDatePicker>(set_real_time::IDC_CALENDAR)->selectedDate();
+    const QTime time = Ctrl<QTimeEdit>(set_real_time::IDC_TIME)->time();
     SYSTEMTIME st = plat::MakeSystemTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
                                          time.second(), 0);
     st.wDayOfWeek = static_cast<std::uint16_t>(date.dayOfWeek() % 7);
@@ -293,5 +292,5 @@ void CDialogSetRealTime::OnRead() {
 }
 
 void CDialogSetRealTime::ShowDeviceTime(const SYSTEMTIME& time) {
-    Ctrl<QLabel>(IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockText(kStrDeviceTime, time)));
+    Ctrl<QLabel>(set_real_time::IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockText(kStrDeviceTime, time)));
 }

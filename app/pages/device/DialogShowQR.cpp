@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace show_qr;
-
 namespace {
 constexpr int kPictureSide = 240;
 }
@@ -39,7 +37,7 @@ void CQrPicture::paintEvent(QPaintEvent*) {
 
 void CDialogShowQR::SymbolFree::operator()(QRcode* symbol) const { QRcode_free(symbol); }
 
-CDialogShowQR::CDialogShowQR(const std::wstring& text, QWidget* parent) : CBaseDlg(kTemplate, parent) {
+CDialogShowQR::CDialogShowQR(const std::wstring& text, QWidget* parent) : CBaseDlg(show_qr::kTemplate, parent) {
     // Scanners read the bytes as the device reports them: the 8-bit form of the serial.
     const std::string bytes = WideToAnsi(text);
     if (!bytes.empty()) m_symbol.reset(QRcode_encodeString(bytes.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1));
@@ -50,7 +48,7 @@ CDialogShowQR::~CDialogShowQR() = default;
 int CDialogShowQR::SymbolWidth() const { return m_symbol ? m_symbol->width : 0; }
 
 void CDialogShowQR::BuildDialog() {
-    auto* picture = AddCtrl<CQrPicture>(IDC_PICTURE);
+    auto* picture = AddCtrl<CQrPicture>(show_qr::IDC_PICTURE);
     picture->SetSymbol(m_symbol.get());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture, 1);

@@ -23,8 +23,6 @@
 #include <optional>
 #include <iterator>
 
-using namespace tervix_info;
-
 namespace {
 constexpr UINT kStrNotSupported = 677;
 constexpr int kCloudSNChars = 33;
@@ -37,26 +35,33 @@ bool HasCloud(int model) {
 
 CDialogTervixInfo::CDialogTervixInfo(const std::wstring& fw, const std::wstring& hw, const std::wstring& sn,
                                      QWidget* parent)
-    : CBaseDlg(kTemplate, parent), m_fw(fw), m_hw(hw), m_sn(sn), m_model(GetDeviceMgr()->GetCurDevice().Model) {}
+    : CBaseDlg(tervix_info::kTemplate, parent),
+      m_fw(fw),
+      m_hw(hw),
+      m_sn(sn),
+      m_model(GetDeviceMgr()->GetCurDevice().Model) {}
 
-CDialogTervixInfo::~CDialogTervixInfo() { GetTimerHost().KillTimer(this, kTimerRead); }
+CDialogTervixInfo::~CDialogTervixInfo() { GetTimerHost().KillTimer(this, tervix_info::kTimerRead); }
 
 void CDialogTervixInfo::BuildDialog() {
     // Device on the left, its connections on the right.
-    const int left[] = {IDC_FW, IDC_HW, IDC_SN, IDC_RECORD, IDC_STORAGE, IDC_GPS, IDC_SATELLITES};
-    const int right[] = {IDC_CLOUD, IDC_CLOUD_SN, IDC_MOBILE_STATE, IDC_SIGNAL, IDC_SERVER0, IDC_SERVER1};
+    const int left[] = {tervix_info::IDC_FW,        tervix_info::IDC_HW,      tervix_info::IDC_SN,
+                        tervix_info::IDC_RECORD,    tervix_info::IDC_STORAGE, tervix_info::IDC_GPS,
+                        tervix_info::IDC_SATELLITES};
+    const int right[] = {tervix_info::IDC_CLOUD,  tervix_info::IDC_CLOUD_SN, tervix_info::IDC_MOBILE_STATE,
+                         tervix_info::IDC_SIGNAL, tervix_info::IDC_SERVER0,  tervix_info::IDC_SERVER1};
     auto addRows = [this](QFormLayout* form, const int* ids, int count) {
         for (int i = 0; i < count; ++i) {
             const int id = ids[i];
-            const int labelId = IDC_FIRST_LABEL + (id - IDC_FW);
+            const int labelId = tervix_info::IDC_FIRST_LABEL + (id - tervix_info::IDC_FW);
             auto* edit = AddCtrl<QLineEdit>(id);
             edit->setReadOnly(true);
             form->addRow(AddCtrl<QLabel>(labelId), edit);
             BindTemplateText(labelId);
-            if (id == IDC_CLOUD_SN) {
+            if (id == tervix_info::IDC_CLOUD_SN) {
                 edit->setMaxLength(kCloudSNChars);
                 auto* buttons = new QHBoxLayout;
-                for (int b : {IDC_COPY, IDC_QR}) {
+                for (int b : {tervix_info::IDC_COPY, tervix_info::IDC_QR}) {
                     buttons->addWidget(AddCtrl<QPushButton>(b));
                     BindTemplateText(b);
                 }
@@ -79,27 +84,27 @@ void CDialogTervixInfo::BuildDialog() {
     layout->addStretch(1);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
     Ctrl<QPushButton>(IDOK)->setDefault(true);
-    Ctrl<QLineEdit>(IDC_FW)->setMinimumWidth(180);
-    Ctrl<QLineEdit>(IDC_CLOUD_SN)->setMinimumWidth(180);
+    Ctrl<QLineEdit>(tervix_info::IDC_FW)->setMinimumWidth(180);
+    Ctrl<QLineEdit>(tervix_info::IDC_CLOUD_SN)->setMinimumWidth(180);
 
-    connect(Ctrl<QPushButton>(IDC_COPY), &QPushButton::clicked, this, &CDialogTervixInfo::OnCopy);
-    connect(Ctrl<QPushButton>(IDC_QR), &QPushButton::clicked, this, &CDialogTervixInfo::OnQrCode);
+    connect(Ctrl<QPushButton>(tervix_info::IDC_COPY), &QPushButton::clicked, this, &CDialogTervixInfo::OnCopy);
+    connect(Ctrl<QPushButton>(tervix_info::IDC_QR), &QPushButton::clicked, this, &CDialogTervixInfo::OnQrCode);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogTervixInfo::accept);
 }
 
 BOOL CDialogTervixInfo::OnDialogInit() {
-    Ctrl<QLineEdit>(IDC_FW)->setText(QString::fromStdWString(m_fw));
-    Ctrl<QLineEdit>(IDC_HW)->setText(QString::fromStdWString(m_hw));
-    Ctrl<QLineEdit>(IDC_SN)->setText(QString::fromStdWString(m_sn));
+    Ctrl<QLineEdit>(tervix_info::IDC_FW)->setText(QString::fromStdWString(m_fw));
+    Ctrl<QLineEdit>(tervix_info::IDC_HW)->setText(QString::fromStdWString(m_hw));
+    Ctrl<QLineEdit>(tervix_info::IDC_SN)->setText(QString::fromStdWString(m_sn));
     ShowTexts(PendingStatusTexts());
-    Ctrl<QLineEdit>(IDC_CLOUD_SN)->clear();
+    Ctrl<QLineEdit>(tervix_info::IDC_CLOUD_SN)->clear();
     ReadCloudSN();
-    GetTimerHost().SetTimer(this, kTimerRead, kReadDelayMs, [this] { OnReadTimer(); });
+    GetTimerHost().SetTimer(this, tervix_info::kTimerRead, tervix_info::kReadDelayMs, [this] { OnReadTimer(); });
     return TRUE;
 }
 
 BOOL CDialogTervixInfo::OnDialogDestroy() {
-    GetTimerHost().KillTimer(this, kTimerRead);
+    GetTimerHost().KillTimer(this, tervix_info::kTimerRead);
     m_cloudRead.Drop();
     m_statusRead.Drop();
     return TRUE;
@@ -107,9 +112,9 @@ BOOL CDialogTervixInfo::OnDialogDestroy() {
 
 void CDialogTervixInfo::ReadCloudSN() {
     const bool cloud = HasCloud(m_model);
-    Ctrl<QPushButton>(IDC_COPY)->setEnabled(cloud);
-    Ctrl<QPushButton>(IDC_QR)->setEnabled(cloud);
-    auto* box = Ctrl<QLineEdit>(IDC_CLOUD_SN);
+    Ctrl<QPushButton>(tervix_info::IDC_COPY)->setEnabled(cloud);
+    Ctrl<QPushButton>(tervix_info::IDC_QR)->setEnabled(cloud);
+    auto* box = Ctrl<QLineEdit>(tervix_info::IDC_CLOUD_SN);
     if (!cloud) {
         box->setText(QString::fromStdWString(LoadLangString(kStrNotSupported)));
         return;
@@ -123,7 +128,7 @@ void CDialogTervixInfo::ReadCloudSN() {
         [this](const DeviceAnswer<std::optional<std::string>>& read) {
             if (!read.value) return;  // the box stays empty, the buttons enabled
             m_cloudSN = AnsiToWide(*read.value);
-            Ctrl<QLineEdit>(IDC_CLOUD_SN)->setText(QString::fromStdWString(m_cloudSN));
+            Ctrl<QLineEdit>(tervix_info::IDC_CLOUD_SN)->setText(QString::fromStdWString(m_cloudSN));
         });
 }
 
@@ -136,7 +141,7 @@ struct CDialogTervixInfo::StatusRead {
 
 void CDialogTervixInfo::OnReadTimer() {
     // One read, a second after the dialog opened.
-    GetTimerHost().KillTimer(this, kTimerRead);
+    GetTimerHost().KillTimer(this, tervix_info::kTimerRead);
     const DeviceModelRow* row = ModelRowOf(m_model);
     const bool hasMobile = row && row->HasMobile;
     m_statusRead.Start(
@@ -173,9 +178,11 @@ void CDialogTervixInfo::ShowStatus(const StatusRead& read) {
 
 void CDialogTervixInfo::ShowTexts(const DeviceStatusTexts& t) {
     const std::pair<int, const std::wstring*> rows[] = {
-        {IDC_RECORD, &t.record},       {IDC_STORAGE, &t.storage}, {IDC_CLOUD, &t.cloud},
-        {IDC_MOBILE_STATE, &t.mobileState}, {IDC_SIGNAL, &t.signal},   {IDC_SERVER0, &t.server0},
-        {IDC_SERVER1, &t.server1},     {IDC_GPS, &t.gps},         {IDC_SATELLITES, &t.satellites},
+        {tervix_info::IDC_RECORD, &t.record},         {tervix_info::IDC_STORAGE, &t.storage},
+        {tervix_info::IDC_CLOUD, &t.cloud},           {tervix_info::IDC_MOBILE_STATE, &t.mobileState},
+        {tervix_info::IDC_SIGNAL, &t.signal},         {tervix_info::IDC_SERVER0, &t.server0},
+        {tervix_info::IDC_SERVER1, &t.server1},       {tervix_info::IDC_GPS, &t.gps},
+        {tervix_info::IDC_SATELLITES, &t.satellites},
     };
     for (const auto& [id, text] : rows) Ctrl<QLineEdit>(id)->setText(QString::fromStdWString(*text));
 }

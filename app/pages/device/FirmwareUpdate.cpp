@@ -97,7 +97,7 @@ CFirmwareUpdate::~CFirmwareUpdate() {
 
 void CFirmwareUpdate::LoadConfig() {
     Ctrl<QLineEdit>(IDC_FW_PATH)->setText(QString::fromStdWString(RememberedSetting(&CGenGlobal::Firmware)));
-    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(GetDeviceMgr()->GetConnKind() == DevConnCloud);
+    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(GetDeviceMgr()->Connection().CancelsFirmwareUpdate);
     RefreshUpdateButton();
 }
 
@@ -193,7 +193,7 @@ void CFirmwareUpdate::OnUpdate() {
 void CFirmwareUpdate::OnCancel() {
     m_tick.Drop();
     IDeviceMgr* mgr = GetDeviceMgr();
-    if (mgr->GetConnKind() == DevConnCloud) mgr->CancelFirmwareUpdate();
+    if (mgr->Connection().CancelsFirmwareUpdate) mgr->CancelFirmwareUpdate();
     GetTimerHost().KillTimer(this, kFwProgressTimer);
     GetTimerHost().KillTimer(this, kFwVerifyTimer);
     SetStatus(IDS_FW_CANCELLED);

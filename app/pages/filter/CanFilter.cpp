@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{IDS_CANFILTER_COL_INDEX, 40},
+constexpr ReportColumn kCanFilterColumns[] = {{IDS_CANFILTER_COL_INDEX, 40},
                                      {IDS_CANFILTER_COL_CODE, 80},
                                      {IDS_CANFILTER_COL_MASK, 80},
                                      {IDS_CANFILTER_COL_DESC, 240}};
@@ -63,7 +63,7 @@ CCanFilter::CCanFilter(QWidget* parent) : CFormPage(IDD_CANFILTER_PAGE, IDD_CANF
         Ctrl<QLabel>(id)->setText(QStringLiteral("0x"));
 
     auto* list = AddCtrl<CReportList>(IDC_CANFILTER_LIST);
-    list->SetColumns(kColumns);
+    list->SetColumns(kCanFilterColumns);
     top->addWidget(list, 1);
     auto* note = AddCtrl<QLabel>(IDC_CANFILTER_NOTE);
     note->setWordWrap(true);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {
+constexpr ReportColumn kIdRangeFilterColumns[] = {
     {IDS_RANGE_COL_INDEX, 60}, {IDS_RANGE_COL_KIND, 120}, {IDS_RANGE_COL_FIRST, 80}, {IDS_RANGE_COL_LAST, 80}};
 
 }  // namespace
@@ -44,7 +44,7 @@ CIdRangeFilterPage::CIdRangeFilterPage(int pageId, int templateId, bool network,
     top->addLayout(head);
 
     auto* list = AddCtrl<CReportList>(IDC_RANGE_LIST);
-    list->SetColumns(kColumns);
+    list->SetColumns(kIdRangeFilterColumns);
     top->addWidget(list, 1);
 
     auto* edits = new QGridLayout;

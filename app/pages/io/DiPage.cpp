@@ -26,7 +26,7 @@ constexpr ComboItem kIntervals[] = {{1, 0},  {2, 0},   {5, 0},   {10, 0},  {20, 
 struct DiIds {
     int group, enable, funLabel, fun, periodLabel, period;
 };
-constexpr std::array<DiIds, 2> kIds = {{
+constexpr std::array<DiIds, 2> kDiIds = {{
     {IDC_DI0_GROUP, IDC_DI0_ENABLE, IDC_DI0_FUN_LABEL, IDC_DI0_FUN, IDC_DI0_PERIOD_LABEL, IDC_DI0_PERIOD},
     {IDC_DI1_GROUP, IDC_DI1_ENABLE, IDC_DI1_FUN_LABEL, IDC_DI1_FUN, IDC_DI1_PERIOD_LABEL, IDC_DI1_PERIOD},
 }};
@@ -40,7 +40,7 @@ const CFieldTable<DiInputCfg>& CDiPage::Fields(int di) {
     static const auto tables = [] {
         std::array<CFieldTable<V>, 2> t;
         for (size_t i = 0; i < t.size(); ++i) {
-            const DiIds& ids = kIds[i];
+            const DiIds& ids = kDiIds[i];
             t[i] = CFieldTable<V>(DiInputDesc(), MakeIndexedSection(L"DI", static_cast<int>(i)));
             t[i].Check(ids.enable, &V::Enable)
                 .Combo(ids.fun, &V::Fun, kFunctions).PageItems().Label(ids.funLabel)
@@ -56,7 +56,7 @@ CDiPage::CDiPage(bool mini, QWidget* parent)
     : CFormPage(mini ? IDD_DI_KB0_PAGE : IDD_DI_PAGE, mini ? IDD_DI_KB0_TEMPLATE : IDD_DI_TEMPLATE, parent), m_mini(mini) {
     auto* layout = new QHBoxLayout(this);
     for (int di = 0; di < Inputs(); ++di) {
-        const DiIds& ids = kIds[static_cast<size_t>(di)];
+        const DiIds& ids = kDiIds[static_cast<size_t>(di)];
         auto* group = AddCtrl<QGroupBox>(ids.group);
         auto* grid = new QGridLayout(group);
         grid->addWidget(AddCtrl<QCheckBox>(ids.enable, group), 0, 0, 1, 2);
@@ -96,17 +96,18 @@ std::span<const ComboItem> CDiPage::Functions() const {
 
 // The choice is kept where it is still offered.
 void CDiPage::FillFunctions() {
-    for (int di = 0; di < Inputs(); ++di) RetextComboFromTable(Ctrl<QComboBox>(kIds[static_cast<size_t>(di)].fun), Functions());
+    for (int di = 0; di < Inputs(); ++di)
+        RetextComboFromTable(Ctrl<QComboBox>(kDiIds[static_cast<size_t>(di)].fun), Functions());
 }
 
 void CDiPage::PublishSource(int di) {
-    const bool on = Ctrl<QCheckBox>(kIds[static_cast<size_t>(di)].enable)->isChecked();
+    const bool on = Ctrl<QCheckBox>(kDiIds[static_cast<size_t>(di)].enable)->isChecked();
     CEventBus::GetInstance().Publish(EVT_SOURCE_ENABLE, MakeSourceArg(SOURCE_DI, di),
                                      on && !GetModelTraits(CurrentType()).DiKeyOnly ? 1 : 0);
 }
 
 void CDiPage::ApplyFunctionRule(int di) {
-    const DiIds& ids = kIds[static_cast<size_t>(di)];
+    const DiIds& ids = kDiIds[static_cast<size_t>(di)];
     // DI1's interval stays hidden with the rest of its group.
     const bool shown = GetComboSelData(Ctrl<QComboBox>(ids.fun)) == kDiFunRecord && (di == 0 || m_di1Shown);
     for (int id : {ids.period, ids.periodLabel}) Ctrl<QWidget>(id)->setVisible(shown);
@@ -151,7 +152,7 @@ std::vector<std::string> CDiPage::KeysChangedOnLoad() const {
     // An interval that is not offered reads as 1 ms; model 12 keeps keys only.
     std::vector<std::string> keys;
     for (int di = 0; di < 2; ++di)
-        for (int id : {kIds[static_cast<size_t>(di)].period, kIds[static_cast<size_t>(di)].fun})
+        for (int id : {kDiIds[static_cast<size_t>(di)].period, kDiIds[static_cast<size_t>(di)].fun})
             keys.push_back(Fields(di).Find(id)->key);
     return keys;
 }

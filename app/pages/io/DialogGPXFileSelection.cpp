@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{IDS_GPX_COL_NUMBER, 40}, {IDS_GPX_COL_FILE, 300}};
+constexpr ReportColumn kGPXFileSelectionColumns[] = {{IDS_GPX_COL_NUMBER, 40}, {IDS_GPX_COL_FILE, 300}};
 
 }  // namespace
 
@@ -22,7 +22,7 @@ CDialogGPXFileSelection::CDialogGPXFileSelection(std::vector<std::wstring> paths
 void CDialogGPXFileSelection::BuildDialog() {
     auto* layout = new QVBoxLayout(this);
     m_list = AddCtrl<CReportList>(IDC_GPX_LIST);
-    m_list->SetColumns(kColumns);
+    m_list->SetColumns(kGPXFileSelectionColumns);
     m_list->SetCheckBoxes(true);
     m_list->headerItem()->setTextAlignment(0, Qt::AlignCenter);
     m_list->setMinimumWidth(380);

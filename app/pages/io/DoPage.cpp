@@ -28,14 +28,14 @@ namespace {
 struct DoIds {
     int group, enable, funLabel, fun, outLabel, closed, open, areaLabel, areaText, areaEdit;
 };
-constexpr std::array<DoIds, 2> kIds = {{
+constexpr std::array<DoIds, 2> kDoIds = {{
     {IDC_DO0_GROUP, IDC_DO0_ENABLE, IDC_DO0_FUN_LABEL, IDC_DO0_FUN, IDC_DO0_OUT_LABEL, IDC_DO0_CLOSED, IDC_DO0_OPEN,
      IDC_DO0_AREA_LABEL, IDC_DO0_AREA_TEXT, IDC_DO0_AREA_EDIT},
     {IDC_DO1_GROUP, IDC_DO1_ENABLE, IDC_DO1_FUN_LABEL, IDC_DO1_FUN, IDC_DO1_OUT_LABEL, IDC_DO1_CLOSED, IDC_DO1_OPEN,
      IDC_DO1_AREA_LABEL, IDC_DO1_AREA_TEXT, IDC_DO1_AREA_EDIT},
 }};
 
-const DoIds& Ids(int out) { return kIds[static_cast<size_t>(out)]; }
+const DoIds& Ids(int out) { return kDoIds[static_cast<size_t>(out)]; }
 
 // The causes a model offers, kept for the program's life: the page's rows
 // hand them on to their checks, past the next load.
@@ -56,7 +56,7 @@ const CFieldTable<RelayOutputCfg>& CDoPage::Fields(int out) {
     static const auto tables = [] {
         std::array<CFieldTable<V>, 2> t;
         for (size_t i = 0; i < t.size(); ++i) {
-            const DoIds& ids = kIds[i];
+            const DoIds& ids = kDoIds[i];
             t[i] = CFieldTable<V>(RelayOutputDesc(), MakeIndexedSection(L"DO", static_cast<int>(i)));
             t[i].Check(ids.enable, &V::Enable)
                 .Combo(ids.fun, &V::Fun, AlarmCauseTable()).PageItems().Label(ids.funLabel)

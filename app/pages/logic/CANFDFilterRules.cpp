@@ -13,7 +13,7 @@ constexpr UINT kStrStandard = 449;
 constexpr UINT kStrExtended = 450;
 constexpr UINT kStrDataFrame = 767;
 constexpr UINT kStrRemoteFrame = 768;
-constexpr UINT kStrListFull = 769;
+constexpr UINT kStrFdListFull = 769;
 constexpr UINT kStrCanFrames = 997;
 constexpr UINT kStrErrorFrames = 998;
 constexpr UINT kStrTime = 999;
@@ -25,8 +25,8 @@ constexpr UINT kStrTimeInverted = 1042;
 constexpr UINT kStrAnyChannel = 1043;
 
 constexpr ComboItem kProtocols[] = {{0, 929}, {1, 930}};
-constexpr ComboItem kFormats[] = {{0, kStrStandard}, {1, kStrExtended}};
-constexpr ComboItem kFrameTypes[] = {{0, kStrDataFrame}, {1, kStrRemoteFrame}};
+constexpr ComboItem kFdFormats[] = {{0, kStrStandard}, {1, kStrExtended}};
+constexpr ComboItem kFdFrameTypes[] = {{0, kStrDataFrame}, {1, kStrRemoteFrame}};
 constexpr ComboItem kListModes[] = {{0, 914}, {1, 915}};
 constexpr int kLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 constexpr size_t kClassicLengths = 9;
@@ -38,8 +38,8 @@ std::int64_t RuleIdLimit(const CANFDFilterRule& r) { return Has(r, RuleExt) && r
 }  // namespace
 
 std::span<const ComboItem> RuleProtocolTable() { return kProtocols; }
-std::span<const ComboItem> RuleFrameFormatTable() { return kFormats; }
-std::span<const ComboItem> RuleFrameTypeTable() { return kFrameTypes; }
+std::span<const ComboItem> RuleFrameFormatTable() { return kFdFormats; }
+std::span<const ComboItem> RuleFrameTypeTable() { return kFdFrameTypes; }
 std::span<const ComboItem> RuleListModeTable() { return kListModes; }
 
 const wchar_t* RuleLogicText(int value) { return value ? L"与" : L"或"; }
@@ -118,7 +118,7 @@ std::wstring FilterRuleMessage(UINT id, const CANFDFilterRule& rule) {
     return text;
 }
 
-UINT CheckRuleAdd(size_t count) { return count >= kMaxFilterRules ? kStrListFull : 0; }
+UINT CheckRuleAdd(size_t count) { return count >= kMaxFilterRules ? kStrFdListFull : 0; }
 
 int RemoveRuleAt(std::vector<CANFDFilterRule>& rules, int i) {
     if (i < 0 || i >= static_cast<int>(rules.size())) return -1;

@@ -1,6 +1,6 @@
 #include "app/pages/logic/CloudRules.h"
 
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/pages/logic/DeviceTexts.h"
@@ -101,8 +101,8 @@ std::uint64_t CloudListTime(std::int64_t secondsSince1970) {
     return secondsSince1970 < 0 ? 0 : static_cast<std::uint64_t>(secondsSince1970);
 }
 
-BatchPasswordGate DecideBatchPasswordGate(int connKind, bool stateRead, int state, bool verified) {
-    if (connKind == DevConnTervixFdNet) return BatchPasswordGate::Verify;
+BatchPasswordGate DecideBatchPasswordGate(DevicePasswordGate gate, bool stateRead, int state, bool verified) {
+    if (gate == DevicePasswordGate::EachCommand) return BatchPasswordGate::Verify;
     if (!stateRead) return BatchPasswordGate::None;
     const bool supported = (state & 0xFF) != 0;
     const bool enabled = (state >> 8 & 0xFF) != 0;

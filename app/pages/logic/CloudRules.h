@@ -3,6 +3,7 @@
 // be opened and downloaded from, the texts of an account row, the answers to
 // adding a device, where a downloaded record file goes, and the device
 // password gate and row outcomes of the batch configuration.
+#include "app/config/DeviceModelInfo.h"
 #include "platform/WinTypes.h"
 #include "skyconf/NvxTypes.h"
 
@@ -67,9 +68,9 @@ enum class BatchPasswordGate {
     Verify,     // the TERVIXFD network gate (VerifyDevicePassword)
     Ask,        // the password prompt, then the device's check
 };
-// connKind: the current device's; state: the password state word when it
-// was read (stateRead); verified: a password was accepted in this dialog.
-BatchPasswordGate DecideBatchPasswordGate(int connKind, bool stateRead, int state, bool verified);
+// gate: the current device's connection's; state: the password state word
+// when it was read (stateRead); verified: a password was accepted in this dialog.
+BatchPasswordGate DecideBatchPasswordGate(DevicePasswordGate gate, bool stateRead, int state, bool verified);
 
 // Result code of a row whose device is of another model than the
 // configuration: nothing is written to it.

@@ -12,7 +12,7 @@ namespace {
 constexpr UINT kStrPending = 435;
 constexpr UINT kStrNotRecording = 410;
 constexpr UINT kStrRecording = 411;
-constexpr UINT kStrNotSupported = 677;
+constexpr UINT kStrDeviceNotSupported = 677;
 constexpr UINT kStrConnected = 678;
 constexpr UINT kStrNotConnected = 679;
 constexpr UINT kStrStorageUnsupported = 736;
@@ -64,7 +64,7 @@ DeviceStatusTexts PendingStatusTexts() { return AllRows(LoadLangString(kStrPendi
 
 DeviceStatusTexts BuildDeviceStatusTexts(int model, const DevStatusBytes* status, const BYTE* mobile) {
     if (!status) return AllRows(LoadLangString(kStrReadFailed));
-    DeviceStatusTexts t = AllRows(LoadLangString(kStrNotSupported));
+    DeviceStatusTexts t = AllRows(LoadLangString(kStrDeviceNotSupported));
     t.record = LoadLangString(status->Bytes[0] == 1 ? kStrRecording : kStrNotRecording);
     t.storage = StorageStateText(status->Bytes[1]);
     const DeviceModelRow* row = ModelRowOf(model);
@@ -103,7 +103,7 @@ std::wstring GpsStateText(int state) {
         case 1: return LoadLangString(kStrGpsInvalid);
         case 2: return LoadLangString(kStrGpsValid);
         case 3: return LoadLangString(kStrGpsConfigError);
-        default: return LoadLangString(kStrNotSupported);
+        default: return LoadLangString(kStrDeviceNotSupported);
     }
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 constexpr ComboItem kControllers[] = {{0, 929}, {1, 930}};
 constexpr ComboItem kBrs[] = {{0, 956}, {1, 957}};
-constexpr ComboItem kFormats[] = {{0, 449}, {1, 450}};
-constexpr ComboItem kFrameTypes[] = {{0, 767}, {1, 768}};
+constexpr ComboItem kSendFormats[] = {{0, 449}, {1, 450}};
+constexpr ComboItem kSendFrameTypes[] = {{0, 767}, {1, 768}};
 constexpr ComboItem kSendTypes[] = {{0, 958}};
 
 constexpr int kCanLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -21,16 +21,16 @@ constexpr UINT kStrCan = 929;
 constexpr UINT kStrCanFd = 930;
 constexpr UINT kStrNoBrs = 956;
 constexpr UINT kStrBrs = 957;
-constexpr UINT kStrStandard = 449;
-constexpr UINT kStrExtended = 450;
-constexpr UINT kStrDataFrame = 767;
-constexpr UINT kStrRemoteFrame = 768;
-constexpr UINT kStrLength = 964;
-constexpr UINT kStrStdIdRange = 465;
-constexpr UINT kStrExtIdRange = 466;
+constexpr UINT kStrSendStandard = 449;
+constexpr UINT kStrSendExtended = 450;
+constexpr UINT kStrSendDataFrame = 767;
+constexpr UINT kStrSendRemoteFrame = 768;
+constexpr UINT kStrSendLength = 964;
+constexpr UINT kStrSendStdIdRange = 465;
+constexpr UINT kStrSendExtIdRange = 466;
 
-constexpr std::uint64_t kMaxStdId = 0x7FF;
-constexpr std::uint64_t kMaxExtId = 0x1FFFFFFF;
+constexpr std::uint64_t kSendMaxStdId = 0x7FF;
+constexpr std::uint64_t kSendMaxExtId = 0x1FFFFFFF;
 constexpr int kNewMsgLength = 8;
 constexpr int kNewMsgPeriod = 1000;
 
@@ -69,8 +69,8 @@ std::int32_t BuildFdMsgFlag(const FdMsgChoices& c) {
 
 std::span<const ComboItem> FdControllerOptions() { return kControllers; }
 std::span<const ComboItem> FdBrsOptions() { return kBrs; }
-std::span<const ComboItem> FdFrameFormatOptions() { return kFormats; }
-std::span<const ComboItem> FdFrameTypeOptions() { return kFrameTypes; }
+std::span<const ComboItem> FdFrameFormatOptions() { return kSendFormats; }
+std::span<const ComboItem> FdFrameTypeOptions() { return kSendFrameTypes; }
 std::span<const ComboItem> FdSendTypeOptions() { return kSendTypes; }
 
 std::span<const int> FdMsgLengths(bool fd) {
@@ -84,8 +84,8 @@ int FdLengthAfterTypeChange(bool fd, int length) {
 }
 
 UINT CheckFdMsgId(std::uint64_t id, bool ext) {
-    if (ext) return id > kMaxExtId ? kStrExtIdRange : 0;
-    return id > kMaxStdId ? kStrStdIdRange : 0;
+    if (ext) return id > kSendMaxExtId ? kStrSendExtIdRange : 0;
+    return id > kSendMaxStdId ? kStrSendStdIdRange : 0;
 }
 
 CANFDSendMsg BuildSendMsg(int chn, const FdMsgFields& fields) {
@@ -124,9 +124,9 @@ std::wstring FdMsgFlagText(std::int32_t flag, int dataLen) {
     const bool fd = flag & kFdMsgFd;
     std::wstring text = Piece(fd ? kStrCanFd : kStrCan);
     if (fd) text += Piece((flag & kFdMsgBrs) ? kStrBrs : kStrNoBrs);
-    text += Piece((flag & kFdMsgExt) ? kStrExtended : kStrStandard);
-    if (!fd) text += Piece((flag & kFdMsgRemote) ? kStrRemoteFrame : kStrDataFrame);
-    return text + L"[" + LoadLangString(kStrLength) + std::to_wstring(dataLen) + L"]";
+    text += Piece((flag & kFdMsgExt) ? kStrSendExtended : kStrSendStandard);
+    if (!fd) text += Piece((flag & kFdMsgRemote) ? kStrSendRemoteFrame : kStrSendDataFrame);
+    return text + L"[" + LoadLangString(kStrSendLength) + std::to_wstring(dataLen) + L"]";
 }
 
 std::array<std::wstring, 5> PeriodSendRowTexts(int row, const CANFDPeriodSendMsg& msg) {

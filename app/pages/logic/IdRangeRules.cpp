@@ -9,19 +9,19 @@
 
 namespace {
 
-constexpr UINT kStrAddFailed = 711;
+constexpr UINT kStrRangeAddFailed = 711;
 constexpr UINT kStrChannelFull = 709;
 constexpr UINT kStrDeviceFull = 710;
 
 constexpr ComboItem kIdModes[] = {{0, 307}, {1, 309}, {2, 311}, {3, 312}};
-constexpr ComboItem kListModes[] = {{1, 706}, {0, 707}};
+constexpr ComboItem kRangeListModes[] = {{1, 706}, {0, 707}};
 
 }  // namespace
 
 int DeviceRangeLimit(int type) { return GetModelTraits(type).FilterRangeLimit; }
 
 std::span<const ComboItem> RangeIdModeTable() { return kIdModes; }
-std::span<const ComboItem> RangeListModeTable() { return kListModes; }
+std::span<const ComboItem> RangeListModeTable() { return kRangeListModes; }
 
 int RangeKind(const CanIdRange& range) { return 2 * (range.Ext ? 1 : 0) + (range.IdS != range.IdL ? 1 : 0); }
 
@@ -80,7 +80,7 @@ int CIdRangeSlots::TotalBelowCount() const {
 }
 
 UINT CIdRangeSlots::CheckAdd(int channel) const {
-    if (channel < 0 || channel >= m_channelCount || channel >= kRangeSlotCount) return kStrAddFailed;
+    if (channel < 0 || channel >= m_channelCount || channel >= kRangeSlotCount) return kStrRangeAddFailed;
     if (m_slots[static_cast<size_t>(channel)].size() >= kChannelRangeLimit) return kStrChannelFull;
     if (TotalBelowCount() >= DeviceRangeLimit(m_type)) return kStrDeviceFull;
     return 0;

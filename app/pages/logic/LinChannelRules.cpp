@@ -17,7 +17,7 @@ constexpr ComboItem kLinBauds[] = {{1000, 0}, {1200, 0},  {2400, 0},  {4800, 0},
                                    {9600, 0}, {10417, 0}, {19200, 0}, {20000, 0}};
 constexpr ComboItem kUartBauds[] = {{1000, 0},  {1200, 0},  {2400, 0},  {4800, 0}, {9600, 0},
                                     {10417, 0}, {14400, 0}, {19200, 0}, {20000, 0}};
-constexpr ComboItem kDataBits[] = {{5, 0}, {6, 0}, {7, 0}, {8, 0}};
+constexpr ComboItem kUartDataBits[] = {{5, 0}, {6, 0}, {7, 0}, {8, 0}};
 // The fixed texts of the template's lists are its items 90001 and up.
 constexpr ComboItem kStopBits[] = {
     {0, ResTextId(kLinDialogTemplate, 90001)},
@@ -44,7 +44,7 @@ DWORD Offered(std::span<const ComboItem> list, DWORD value) {
 
 std::span<const ComboItem> LinBaudRates() { return kLinBauds; }
 std::span<const ComboItem> UartBaudRates() { return kUartBauds; }
-std::span<const ComboItem> UartDataBits() { return kDataBits; }
+std::span<const ComboItem> UartDataBits() { return kUartDataBits; }
 std::span<const ComboItem> UartStopBitOptions() { return kStopBits; }
 std::span<const ComboItem> UartParityOptions() { return kParities; }
 
@@ -67,7 +67,7 @@ CANFDLinChannelCfg LinInitialChoices() {
     cfg.SetDefaults();
     cfg.Baudrate = 20000;
     cfg.UartBaudrate = 19200;
-    cfg.UartDataBit = static_cast<std::int32_t>(kDataBits[0].value);
+    cfg.UartDataBit = static_cast<std::int32_t>(kUartDataBits[0].value);
     cfg.UartStopBit = kStopBits[0].value;
     cfg.UartParity = static_cast<std::int32_t>(kParities[0].value);
     cfg.UartPacketTimeout = 1000;

@@ -1,6 +1,6 @@
 #include "app/pages/logic/NetRules.h"
 
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "foundation/LangResource.h"
 #include "foundation/Utility.h"

@@ -3,7 +3,7 @@
 // of 200 ms with a broadcast at the start and every fifth tick), the result
 // list without repeated answers, the adapter the combo selects, and the rule
 // that keeps one row checked.
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/DevConnectInfo.h"
 #include "foundation/ComboItem.h"
 

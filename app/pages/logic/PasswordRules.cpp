@@ -1,6 +1,6 @@
 #include "app/pages/logic/PasswordRules.h"
 
-#include "app/config/DevConnectInfo.h"
+#include "app/config/DeviceModelInfo.h"
 
 #include <cstdint>
 #include <cwctype>
@@ -8,7 +8,7 @@
 namespace {
 
 constexpr UINT kStrSupported = 796;
-constexpr UINT kStrNotSupported = 797;
+constexpr UINT kStrPasswordNotSupported = 797;
 constexpr UINT kStrSwitchedOn = 798;
 constexpr UINT kStrSwitchedOff = 799;
 constexpr UINT kStrStateUnread = 808;
@@ -31,16 +31,16 @@ std::wstring KeepPasswordText(const std::wstring& text) {
     return kept;
 }
 
-PasswordMgrView GetPasswordMgrView(int connKind, int state) {
-    PasswordMgrView view{kStrNotSupported, kStrSwitchedOff};
-    if (connKind == DevConnTervixFdNet) {
+PasswordMgrView GetPasswordMgrView(DevicePasswordGate gate, int state) {
+    PasswordMgrView view{kStrPasswordNotSupported, kStrSwitchedOff};
+    if (gate == DevicePasswordGate::EachCommand) {
         view.supportText = kStrSupported;
         view.onText = kStrSwitchedOn;
         view.change = true;
-    } else if (connKind == DevConnUsb) {
+    } else if (gate == DevicePasswordGate::StateWord) {
         const bool supported = PasswordSupported(state);
         const bool on = PasswordSwitchedOn(state);
-        view.supportText = supported ? kStrSupported : kStrNotSupported;
+        view.supportText = supported ? kStrSupported : kStrPasswordNotSupported;
         view.onText = on ? kStrSwitchedOn : kStrSwitchedOff;
         view.switchOn = supported && !on;
         view.switchOff = view.change = view.forgotten = supported && on;

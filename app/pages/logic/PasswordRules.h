@@ -2,6 +2,7 @@
 // Device password dialogs: what a password edit keeps of its text, the state
 // of the manager's texts and buttons, and the checks of the prompt, the change
 // and the unlock text, in the order the dialogs apply them.
+#include "app/config/DeviceModelInfo.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -31,9 +32,9 @@ struct PasswordMgrView {
 
     bool operator==(const PasswordMgrView&) const = default;
 };
-// USB: by the state word; TERVIXFD network: supported and on, change only;
-// any other connection kind: nothing.
-PasswordMgrView GetPasswordMgrView(int connKind, int state);
+// A device with a state word (USB): by the word; one that checks every
+// command (TERVIXFD network): supported and on, change only; any other: nothing.
+PasswordMgrView GetPasswordMgrView(DevicePasswordGate gate, int state);
 
 // OK of the prompt: with confirmation, 816 when the entries differ (exactly,
 // case counts); then 819 when the password is empty; 0 when fine.

@@ -119,7 +119,8 @@ std::vector<std::string> CCANFDCloud::KeysChangedOnLoad() const {
 }
 
 void CCANFDCloud::ApplyModelState() {
-    m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
+    // Settings that carry the connection itself are shown, not changed.
+    m_cloudLink = GetDeviceMgr()->Connection().LinkSettingsReadOnly ? 0 : 1;
     const int type = CDeviceCfgMgr::GetInstance()->GetCurrent();
     if (const DeviceModelRow* row = ModelRowOf(type)) {
         m_channels = row->CanCount;

@@ -4,7 +4,7 @@
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/MessageBoxHost.h"
@@ -37,9 +37,10 @@ constexpr struct {
               {IDC_DI_ROOTFS, IDC_DI_ROOTFS_LABEL, 952}};
 constexpr int kFirstLinuxFact = 5;  // kernel, boot loader, FPGA, root file system
 // Texts of the rows' own controls (the page's, not the template's).
-constexpr std::pair<int, UINT> kTexts[] = {{IDC_DI_NAME_LABEL, 655}, {IDC_DI_BUZZER, 823}, {IDC_DI_VIN_LABEL, 1327}};
+constexpr std::pair<int, UINT> kCANFDDeviceInfoTexts[] = {
+    {IDC_DI_NAME_LABEL, 655}, {IDC_DI_BUZZER, 823}, {IDC_DI_VIN_LABEL, 1327}};
 
-constexpr ReportColumn kColumns[] = {{516, 40},  {155, 40},  {1332, 50}, {156, 80},
+constexpr ReportColumn kCANFDDeviceInfoColumns[] = {{516, 40},  {155, 40},  {1332, 50}, {156, 80},
                                      {1338, 60}, {1333, 80}, {1335, 80}, {1337, 100}};
 constexpr int kModeRadios[] = {IDC_DI_FIXED, IDC_DI_DOCAN, IDC_DI_DOIP};
 constexpr int kListButtons[] = {IDC_LIST_ADD, IDC_LIST_DELETE, IDC_LIST_MODIFY,
@@ -141,7 +142,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
 
     auto* listRow = new QHBoxLayout;
     auto* list = AddCtrl<CReportList>(IDC_DI_TARGETS, vin);
-    list->SetColumns(kColumns);
+    list->SetColumns(kCANFDDeviceInfoColumns);
     listRow->addWidget(list, 1);
     listRow->addLayout(AddListButtonColumn(*this, vin));
     vinLayout->addLayout(listRow, 1);
@@ -172,7 +173,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     InfoFields().Prepare(*this);
     BuzzerFields().Prepare(*this);
     VinFields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kCANFDDeviceInfoTexts) BindText(id, text);
 }
 
 CCANFDDeviceInfo::~CCANFDDeviceInfo() {

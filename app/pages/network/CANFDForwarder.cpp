@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{IDS_FWD_COL_INDEX, 60},      {IDS_FWD_COL_MODE, 90},
+constexpr ReportColumn kCANFDForwarderColumns[] = {{IDS_FWD_COL_INDEX, 60},      {IDS_FWD_COL_MODE, 90},
                                      {IDS_FWD_COL_NIC, 90},        {IDS_FWD_COL_LOCAL_PORT, 80},
                                      {IDS_FWD_COL_REMOTE_IP, 140}, {IDS_FWD_COL_REMOTE_PORT, 80}};
 
@@ -22,7 +22,7 @@ CCANFDForwarder::CCANFDForwarder(QWidget* parent)
     : CFormPage(IDD_CANFD_FORWARDER_PAGE, IDD_CANFD_FORWARDER_TEMPLATE, parent) {
     auto* layout = new QHBoxLayout(this);
     auto* list = AddCtrl<CReportList>(IDC_FWD_LIST);
-    list->SetColumns(kColumns);
+    list->SetColumns(kCANFDForwarderColumns);
     list->SetCheckBoxes(true);
     list->SetHeaderCheck(CReportList::HeaderCheck::ClicksOnly);
     layout->addWidget(list, 1);

@@ -2,7 +2,7 @@
 
 #include "app/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/DeviceModelInfo.h"
@@ -98,9 +98,10 @@ std::vector<std::string> CCANFDNet::KeysChangedOnLoad() const {
 void CCANFDNet::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     IDeviceMgr* devices = GetDeviceMgr();
-    const bool cloud = devices->GetConnKind() == DevConnCloud;
+    // Settings that carry the connection itself are shown, not changed.
+    const bool readOnly = devices->Connection().LinkSettingsReadOnly;
     const int model = devices->GetCurDevice().Model;
-    for (int id : {IDC_NET_DNS0, IDC_NET_DNS1}) GetDlgItem(id)->setEnabled(!cloud);
+    for (int id : {IDC_NET_DNS0, IDC_NET_DNS1}) GetDlgItem(id)->setEnabled(!readOnly);
 
     const ModelTraits& nic = GetModelTraits(model);
     m_showDns = nic.NicDns;
@@ -111,19 +112,19 @@ void CCANFDNet::LoadConfig() {
 
     // The general record is read and written back on every model.
     cfg->GetNic(NicPlain, &m_generalCfg);
-    m_general->SetReadOnly(cloud);
+    m_general->SetReadOnly(readOnly);
     m_general->SetNicCfg(m_generalCfg);
     if (m_showAutomotive) {
         cfg->GetNic(NicBridge, &m_automotiveCfg);
-        m_automotive->SetReadOnly(cloud);
+        m_automotive->SetReadOnly(readOnly);
         m_automotive->SetNicCfg(m_automotiveCfg);
     }
     if (m_showWifi) {
         cfg->GetParam(IDeviceCfg::ParamWiFiModule, &m_wifiCfg, static_cast<int>(sizeof m_wifiCfg));
-        m_wifi->SetReadOnly(cloud);
+        m_wifi->SetReadOnly(readOnly);
         m_wifi->SetWifiCfg(m_wifiCfg);
         cfg->GetNic(3, &m_wifiAddressCfg);
-        m_wifiAddress->SetReadOnly(cloud);
+        m_wifiAddress->SetReadOnly(readOnly);
         m_wifiAddress->SetNicCfg(m_wifiAddressCfg);
         m_wifiAddress->SetDhcpGovernsAddress(m_wifiCfg.WlanMode == 0);
         m_wifiAddress->UpdateAddressEnable();
@@ -131,7 +132,7 @@ void CCANFDNet::LoadConfig() {
     if (m_showMobile) {
         int on = m_mobileEnable;
         if (cfg->GetParam(IDeviceCfg::ParamMobileEnable, &on, static_cast<int>(sizeof on))) m_mobileEnable = on;
-        m_mobile->SetReadOnly(cloud);
+        m_mobile->SetReadOnly(readOnly);
         m_mobile->SetMobileEnable(m_mobileEnable);
         m_mobile->RefreshControls();
     }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kModeRadios[] = {IDC_FWD_TCP_SERVER, IDC_FWD_TCP_CLIENT, IDC_FWD_UDP};
+constexpr int kCANFDForwarderModeRadios[] = {IDC_FWD_TCP_SERVER, IDC_FWD_TCP_CLIENT, IDC_FWD_UDP};
 // What the protocol choice switches: error channels and compression.
 constexpr int kProtocolGoverned[] = {IDC_FWD_ERR_LABEL, IDC_FWD_ERR_CHANNELS, IDC_FWD_PICK_ERR_CHANNELS,
                                      IDC_FWD_COMPRESS, IDC_FWD_COMPRESS_SIZE_LABEL, IDC_FWD_COMPRESS_TIMEOUT_LABEL,
@@ -40,7 +40,7 @@ constexpr RadioItem kModes[] = {{IDC_FWD_TCP_SERVER, ForwardTcpServer}, {IDC_FWD
                                 {IDC_FWD_UDP, ForwardUdp}};
 constexpr NumberRule kLocalPortRule{.min = 0, .max = 65535};  // the lowest follows the mode
 constexpr NumberRule kRemotePortRule{.min = 1, .max = 65535};
-constexpr NumberRule kTimeoutRule{.min = 100, .max = 65535, .zeroIsOff = true};  // 10 ms units; 0: none
+constexpr NumberRule kCANFDForwarderTimeoutRule{.min = 100, .max = 65535, .zeroIsOff = true};  // 10 ms units; 0: none
 constexpr NumberRule kCompressSizeRule{.min = 10, .max = 600};                   // frames
 constexpr NumberRule kCompressTimeoutRule{.min = 500, .max = 60000};             // ms
 
@@ -69,7 +69,7 @@ const CFieldTable<CANFDForwarderCfg>& CDialogCANFDForwarder::Fields() {
             .Number(IDC_FWD_LOCAL_PORT, &R::LocalPort, kLocalPortRule).Label(IDC_FWD_LOCAL_PORT_LABEL)
             .Text(IDC_FWD_REMOTE_IP, &R::RemoteIP).Label(IDC_FWD_REMOTE_IP_LABEL)
             .Number(IDC_FWD_REMOTE_PORT, &R::RemotePort, kRemotePortRule).Label(IDC_FWD_REMOTE_PORT_LABEL)
-            .Number(IDC_FWD_TIMEOUT, &R::DCTimeout, kTimeoutRule).Label(IDC_FWD_TIMEOUT_LABEL)
+            .Number(IDC_FWD_TIMEOUT, &R::DCTimeout, kCANFDForwarderTimeoutRule).Label(IDC_FWD_TIMEOUT_LABEL)
             .Combo(IDC_FWD_BUFFER, &R::RcvBufMode, ForwarderBufferOptions()).Label(IDC_FWD_BUFFER_LABEL)
             .Check(IDC_FWD_MULTICAST, &R::MutiEn)
             .Text(IDC_FWD_MULTICAST_ADDR, &R::MutiAddr).Label(IDC_FWD_MULTICAST_LABEL)
@@ -96,7 +96,7 @@ void CDialogCANFDForwarder::BuildDialog() {
     form->addRow(QString(), enable);
 
     auto* modes = AddRadioRow(*this, this, {IDC_FWD_TCP_SERVER, IDC_FWD_TCP_CLIENT, IDC_FWD_UDP});
-    for (int id : kModeRadios) {
+    for (int id : kCANFDForwarderModeRadios) {
         connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] {
             UpdateModeEnable();
             ClampLocalPort();
@@ -171,7 +171,7 @@ BOOL CDialogCANFDForwarder::OnDialogInit() {
     if (UsbModel(m_type))
         for (int id : kCompressCtrls) GetDlgItem(id)->setEnabled(false);
     if (ClientOnlyModel(m_type)) {
-        for (int id : kModeRadios) GetDlgItem(id)->setEnabled(false);
+        for (int id : kCANFDForwarderModeRadios) GetDlgItem(id)->setEnabled(false);
         Ctrl<QRadioButton>(IDC_FWD_TCP_CLIENT)->setChecked(true);
         UpdateModeEnable();
     }

@@ -6,7 +6,7 @@
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/IpAddressEdit.h"
@@ -34,8 +34,6 @@
 
 #include <algorithm>
 
-using namespace net_setup;
-
 namespace {
 
 constexpr DWORD kIfaceEthernet = 1;
@@ -49,17 +47,19 @@ struct AddressRow {
     std::wstring NetInfoRecord::*text;
 };
 using AddressRows = AddressRow[4];
-constexpr AddressRows kLanAddresses = {{IDC_LAN_IP, IDC_IP_LABEL, &NetInfoRecord::Ip},
-                                       {IDC_LAN_MASK, IDC_MASK_LABEL, &NetInfoRecord::Mask},
-                                       {IDC_LAN_GATEWAY, IDC_GATEWAY_LABEL, &NetInfoRecord::Gateway},
-                                       {IDC_LAN_DNS, IDC_DNS_LABEL, &NetInfoRecord::Dns}};
-constexpr AddressRows kWifiAddresses = {{IDC_WIFI_IP, IDC_WIFI_IP_LABEL, &NetInfoRecord::WifiIp},
-                                        {IDC_WIFI_MASK, IDC_WIFI_MASK_LABEL, &NetInfoRecord::WifiMask},
-                                        {IDC_WIFI_GATEWAY, IDC_WIFI_GATEWAY_LABEL, &NetInfoRecord::WifiGateway},
-                                        {IDC_WIFI_DNS, IDC_WIFI_DNS_LABEL, &NetInfoRecord::WifiDns}};
+constexpr AddressRows kLanAddresses = {
+    {net_setup::IDC_LAN_IP, net_setup::IDC_IP_LABEL, &NetInfoRecord::Ip},
+    {net_setup::IDC_LAN_MASK, net_setup::IDC_MASK_LABEL, &NetInfoRecord::Mask},
+    {net_setup::IDC_LAN_GATEWAY, net_setup::IDC_GATEWAY_LABEL, &NetInfoRecord::Gateway},
+    {net_setup::IDC_LAN_DNS, net_setup::IDC_DNS_LABEL, &NetInfoRecord::Dns}};
+constexpr AddressRows kWifiAddresses = {
+    {net_setup::IDC_WIFI_IP, net_setup::IDC_WIFI_IP_LABEL, &NetInfoRecord::WifiIp},
+    {net_setup::IDC_WIFI_MASK, net_setup::IDC_WIFI_MASK_LABEL, &NetInfoRecord::WifiMask},
+    {net_setup::IDC_WIFI_GATEWAY, net_setup::IDC_WIFI_GATEWAY_LABEL, &NetInfoRecord::WifiGateway},
+    {net_setup::IDC_WIFI_DNS, net_setup::IDC_WIFI_DNS_LABEL, &NetInfoRecord::WifiDns}};
 // Masks take any value; addresses, gateways and name servers have their first field guarded.
-constexpr int kGuardedAddresses[] = {IDC_LAN_IP, IDC_LAN_GATEWAY, IDC_LAN_DNS,
-                                     IDC_WIFI_IP, IDC_WIFI_GATEWAY, IDC_WIFI_DNS};
+constexpr int kGuardedAddresses[] = {net_setup::IDC_LAN_IP, net_setup::IDC_LAN_GATEWAY, net_setup::IDC_LAN_DNS,
+                                     net_setup::IDC_WIFI_IP, net_setup::IDC_WIFI_GATEWAY, net_setup::IDC_WIFI_DNS};
 
 
 UINT IfaceStringId(DWORD value) {
@@ -71,13 +71,14 @@ UINT IfaceStringId(DWORD value) {
 }  // namespace
 
 CDialogNetDeviceNetConfig::CDialogNetDeviceNetConfig(const NetInfoRecord& info, QWidget* parent)
-    : CBaseDlg(kTemplate, parent), m_info(info), m_caps(GetNetSetupCaps(info.Device.Model)) {}
+    : CBaseDlg(net_setup::kTemplate, parent), m_info(info), m_caps(GetNetSetupCaps(info.Device.Model)) {}
 
 void CDialogNetDeviceNetConfig::BuildDialog() {
     // Identity.
     auto* identity = new QFormLayout;
-    for (auto [label, edit] : {std::pair{IDC_TYPE_LABEL, IDC_TYPE}, {IDC_SERIAL_LABEL, IDC_SERIAL},
-                               {IDC_MAC_LABEL, IDC_MAC}}) {
+    for (auto [label, edit] : {std::pair{net_setup::IDC_TYPE_LABEL, net_setup::IDC_TYPE},
+                               {net_setup::IDC_SERIAL_LABEL, net_setup::IDC_SERIAL},
+                               {net_setup::IDC_MAC_LABEL, net_setup::IDC_MAC}}) {
         auto* text = AddCtrl<QLineEdit>(edit);
         text->setReadOnly(true);
         identity->addRow(AddCtrl<QLabel>(label), text);
@@ -124,42 +125,42 @@ void CDialogNetDeviceNetConfig::BuildDialog() {
     };
 
     // Wired interface.
-    auto* lan = AddCtrl<QGroupBox>(IDC_LAN_GROUP);
+    auto* lan = AddCtrl<QGroupBox>(net_setup::IDC_LAN_GROUP);
     auto* lanGrid = new QGridLayout(lan);
-    addRow(lanGrid, nullptr, radioPair(IDC_LAN_DHCP, IDC_LAN_STATIC));
+    addRow(lanGrid, nullptr, radioPair(net_setup::IDC_LAN_DHCP, net_setup::IDC_LAN_STATIC));
     addAddresses(kLanAddresses, lanGrid);
     lanGrid->setColumnStretch(1, 1);
 
     // WiFi.
-    auto* wifi = AddCtrl<QGroupBox>(IDC_WIFI_GROUP);
+    auto* wifi = AddCtrl<QGroupBox>(net_setup::IDC_WIFI_GROUP);
     auto* wifiGrid = new QGridLayout(wifi);
-    wifiGrid->addWidget(AddCtrl<QCheckBox>(IDC_WIFI_ENABLE), 0, 0, 1, 2);
-    addRow(wifiGrid, label(IDC_MODE_LABEL), radioPair(IDC_AP, IDC_STATION));
-    auto* ssid = AddCtrl<CASCIIEdit>(IDC_SSID);
+    wifiGrid->addWidget(AddCtrl<QCheckBox>(net_setup::IDC_WIFI_ENABLE), 0, 0, 1, 2);
+    addRow(wifiGrid, label(net_setup::IDC_MODE_LABEL), radioPair(net_setup::IDC_AP, net_setup::IDC_STATION));
+    auto* ssid = AddCtrl<CASCIIEdit>(net_setup::IDC_SSID);
     ssid->ExcludeIniChars();
-    addWidgetRow(wifiGrid, label(IDC_SSID_LABEL), ssid);
-    addWidgetRow(wifiGrid, label(IDC_ENCRYPT_LABEL), AddCtrl<QComboBox>(IDC_ENCRYPT));
-    auto* password = AddCtrl<CASCIIEdit>(IDC_PASSWORD);
+    addWidgetRow(wifiGrid, label(net_setup::IDC_SSID_LABEL), ssid);
+    addWidgetRow(wifiGrid, label(net_setup::IDC_ENCRYPT_LABEL), AddCtrl<QComboBox>(net_setup::IDC_ENCRYPT));
+    auto* password = AddCtrl<CASCIIEdit>(net_setup::IDC_PASSWORD);
     password->setEchoMode(QLineEdit::Password);
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(password, 1);
-    passwordRow->addWidget(AddCtrl<QCheckBox>(IDC_SHOW));
-    addRow(wifiGrid, label(IDC_PASSWORD_LABEL), passwordRow);
-    addRow(wifiGrid, label(IDC_BAND_LABEL), radioPair(IDC_BAND_24, IDC_BAND_5));
-    addWidgetRow(wifiGrid, label(IDC_CHANNEL_LABEL), AddCtrl<QComboBox>(IDC_CHANNEL));
-    addRow(wifiGrid, nullptr, radioPair(IDC_WIFI_DHCP, IDC_WIFI_STATIC));
+    passwordRow->addWidget(AddCtrl<QCheckBox>(net_setup::IDC_SHOW));
+    addRow(wifiGrid, label(net_setup::IDC_PASSWORD_LABEL), passwordRow);
+    addRow(wifiGrid, label(net_setup::IDC_BAND_LABEL), radioPair(net_setup::IDC_BAND_24, net_setup::IDC_BAND_5));
+    addWidgetRow(wifiGrid, label(net_setup::IDC_CHANNEL_LABEL), AddCtrl<QComboBox>(net_setup::IDC_CHANNEL));
+    addRow(wifiGrid, nullptr, radioPair(net_setup::IDC_WIFI_DHCP, net_setup::IDC_WIFI_STATIC));
     addAddresses(kWifiAddresses, wifiGrid);
     wifiGrid->setColumnStretch(1, 1);
 
     // Mobile, time and default interface.
     auto* more = new QGridLayout;
-    more->addWidget(AddCtrl<QCheckBox>(IDC_LTE), 0, 0);
-    more->addWidget(AddCtrl<QCheckBox>(IDC_NTP), 1, 0);
-    auto* ntp = AddCtrl<CCustomEdit>(IDC_NTP_SERVER);
+    more->addWidget(AddCtrl<QCheckBox>(net_setup::IDC_LTE), 0, 0);
+    more->addWidget(AddCtrl<QCheckBox>(net_setup::IDC_NTP), 1, 0);
+    auto* ntp = AddCtrl<CCustomEdit>(net_setup::IDC_NTP_SERVER);
     ntp->AddAllowedChars(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.");
     more->addWidget(ntp, 1, 1);
-    more->addWidget(label(IDC_IFACE_LABEL), 2, 0);
-    more->addWidget(AddCtrl<QComboBox>(IDC_IFACE), 2, 1);
+    more->addWidget(label(net_setup::IDC_IFACE_LABEL), 2, 0);
+    more->addWidget(AddCtrl<QComboBox>(net_setup::IDC_IFACE), 2, 1);
     more->setColumnStretch(1, 1);
 
     // The wired group with the other settings below it beside the taller WiFi group.
@@ -173,12 +174,13 @@ void CDialogNetDeviceNetConfig::BuildDialog() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(identity);
     layout->addLayout(columns, 1);
-    layout->addLayout(AddButtonRow(*this, {IDC_WRITE, IDC_READ}, {IDCANCEL}));
+    layout->addLayout(AddButtonRow(*this, {net_setup::IDC_WRITE, net_setup::IDC_READ}, {IDCANCEL}));
 
-    for (int id : {IDC_LAN_GROUP, IDC_WIFI_GROUP, IDC_WIFI_ENABLE, IDC_SHOW, IDC_LTE, IDC_NTP})
+    for (int id : {net_setup::IDC_LAN_GROUP, net_setup::IDC_WIFI_GROUP, net_setup::IDC_WIFI_ENABLE, net_setup::IDC_SHOW,
+                   net_setup::IDC_LTE, net_setup::IDC_NTP})
         BindTemplateText(id);
-    BindCombo(IDC_ENCRYPT, WifiEncryptOptions(), 0);
-    auto* iface = Ctrl<QComboBox>(IDC_IFACE);
+    BindCombo(net_setup::IDC_ENCRYPT, WifiEncryptOptions(), 0);
+    auto* iface = Ctrl<QComboBox>(net_setup::IDC_IFACE);
     BindRetext(iface, [iface] {
         for (int i = 0; i < iface->count(); ++i)
             iface->setItemText(i, Q(LoadLangString(IfaceStringId(iface->itemData(i).toUInt()))));
@@ -186,38 +188,38 @@ void CDialogNetDeviceNetConfig::BuildDialog() {
 
     // Rules on the texts, also for text set by code.
     AttachTextRule(ssid, [](const QString& t) { return Q(TrimSsid(t.toStdWString())); }, TextRuleCaret::Keep);
-    AttachTextRule(ntp, [](const QString& t) { return t.left(kMaxNtpServer); }, TextRuleCaret::Keep);
+    AttachTextRule(ntp, [](const QString& t) { return t.left(net_setup::kMaxNtpServer); }, TextRuleCaret::Keep);
     connect(ntp, &QLineEdit::editingFinished, this, [ntp] {
         const QString clean = Q(SanitizeHostName(ntp->text().toStdWString()));
         if (clean != ntp->text()) ntp->setText(clean);
     });
     for (int id : kGuardedAddresses) GuardIpAddress(Ctrl<CIpAddressEdit>(id), {});
-    m_show = new CShowPasswordToggle(Ctrl<QCheckBox>(IDC_SHOW), {password});
+    m_show = new CShowPasswordToggle(Ctrl<QCheckBox>(net_setup::IDC_SHOW), {password});
 
     // The user's clicks.
     const auto onClick = [this](int id, auto handler) {
         connect(Ctrl<QAbstractButton>(id), &QAbstractButton::clicked, this, handler);
     };
-    onClick(IDC_WIFI_ENABLE, [this] { OnWifiEnable(); });
-    onClick(IDC_AP, [this] { OnMode(true); });
-    onClick(IDC_STATION, [this] { OnMode(false); });
-    onClick(IDC_BAND_24, [this] { FillChannels(false, DefaultWifiChannel(false)); });
-    onClick(IDC_BAND_5, [this] { FillChannels(true, DefaultWifiChannel(true)); });
-    onClick(IDC_LAN_DHCP, [this] { OnAddressMode(false, false); });
-    onClick(IDC_LAN_STATIC, [this] { OnAddressMode(false, true); });
-    onClick(IDC_WIFI_DHCP, [this] { OnAddressMode(true, false); });
-    onClick(IDC_WIFI_STATIC, [this] { OnAddressMode(true, true); });
-    onClick(IDC_LTE, [this](bool on) { SetIfaceEntry(kIfaceLte, on); });
-    onClick(IDC_NTP, [this](bool on) { Ctrl<QLineEdit>(IDC_NTP_SERVER)->setEnabled(on); });
-    onClick(IDC_WRITE, [this] { OnWrite(); });
-    onClick(IDC_READ, [this] { OnRead(); });
+    onClick(net_setup::IDC_WIFI_ENABLE, [this] { OnWifiEnable(); });
+    onClick(net_setup::IDC_AP, [this] { OnMode(true); });
+    onClick(net_setup::IDC_STATION, [this] { OnMode(false); });
+    onClick(net_setup::IDC_BAND_24, [this] { FillChannels(false, DefaultWifiChannel(false)); });
+    onClick(net_setup::IDC_BAND_5, [this] { FillChannels(true, DefaultWifiChannel(true)); });
+    onClick(net_setup::IDC_LAN_DHCP, [this] { OnAddressMode(false, false); });
+    onClick(net_setup::IDC_LAN_STATIC, [this] { OnAddressMode(false, true); });
+    onClick(net_setup::IDC_WIFI_DHCP, [this] { OnAddressMode(true, false); });
+    onClick(net_setup::IDC_WIFI_STATIC, [this] { OnAddressMode(true, true); });
+    onClick(net_setup::IDC_LTE, [this](bool on) { SetIfaceEntry(kIfaceLte, on); });
+    onClick(net_setup::IDC_NTP, [this](bool on) { Ctrl<QLineEdit>(net_setup::IDC_NTP_SERVER)->setEnabled(on); });
+    onClick(net_setup::IDC_WRITE, [this] { OnWrite(); });
+    onClick(net_setup::IDC_READ, [this] { OnRead(); });
     onClick(IDCANCEL, [this] { reject(); });
-    connect(Ctrl<QComboBox>(IDC_ENCRYPT), qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(Ctrl<QComboBox>(net_setup::IDC_ENCRYPT), qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { ApplyEncryptRule(); });
 }
 
 BOOL CDialogNetDeviceNetConfig::OnDialogInit() {
-    auto* iface = Ctrl<QComboBox>(IDC_IFACE);
+    auto* iface = Ctrl<QComboBox>(net_setup::IDC_IFACE);
     iface->clear();
     SetIfaceEntry(kIfaceEthernet, true);
     if (m_caps.wifi && m_info.WifiEnable) SetIfaceEntry(kIfaceWifi, true);
@@ -228,9 +230,9 @@ BOOL CDialogNetDeviceNetConfig::OnDialogInit() {
 
 void CDialogNetDeviceNetConfig::LoadRecord() {
     const NetInfoRecord& r = m_info;
-    Ctrl<QLineEdit>(IDC_TYPE)->setText(Q(GetDeviceTypeName(r.Device.Model)));
-    Ctrl<QLineEdit>(IDC_SERIAL)->setText(Q(r.Device.SerialNo));
-    Ctrl<QLineEdit>(IDC_MAC)->setText(Q(r.Device.Mac));
+    Ctrl<QLineEdit>(net_setup::IDC_TYPE)->setText(Q(GetDeviceTypeName(r.Device.Model)));
+    Ctrl<QLineEdit>(net_setup::IDC_SERIAL)->setText(Q(r.Device.SerialNo));
+    Ctrl<QLineEdit>(net_setup::IDC_MAC)->setText(Q(r.Device.Mac));
 
     const auto showAddresses = [this, &r](const AddressRows& rows) {
         for (const AddressRow& a : rows) {
@@ -245,76 +247,79 @@ void CDialogNetDeviceNetConfig::LoadRecord() {
         for (const AddressRow& a : rows) Ctrl<CIpAddressEdit>(a.ctrlId)->setEnabled(on);
     };
     showAddresses(kLanAddresses);
-    Ctrl<QRadioButton>(r.DhcpOff ? IDC_LAN_STATIC : IDC_LAN_DHCP)->setChecked(true);
+    Ctrl<QRadioButton>(r.DhcpOff ? net_setup::IDC_LAN_STATIC : net_setup::IDC_LAN_DHCP)->setChecked(true);
     enableAddresses(kLanAddresses, r.DhcpOff != 0);
 
     showAddresses(kWifiAddresses);
-    for (int id : {IDC_WIFI_DHCP, IDC_WIFI_STATIC}) Ctrl<QRadioButton>(id)->setEnabled(m_caps.wifi);
+    for (int id : {net_setup::IDC_WIFI_DHCP, net_setup::IDC_WIFI_STATIC})
+        Ctrl<QRadioButton>(id)->setEnabled(m_caps.wifi);
     const bool wifiStatic = m_caps.wifi && r.WifiDhcpOff;
-    Ctrl<QRadioButton>(wifiStatic ? IDC_WIFI_STATIC : IDC_WIFI_DHCP)->setChecked(true);
+    Ctrl<QRadioButton>(wifiStatic ? net_setup::IDC_WIFI_STATIC : net_setup::IDC_WIFI_DHCP)->setChecked(true);
     enableAddresses(kWifiAddresses, wifiStatic);
 
-    auto* lte = Ctrl<QCheckBox>(IDC_LTE);
+    auto* lte = Ctrl<QCheckBox>(net_setup::IDC_LTE);
     lte->setChecked(m_caps.lte && r.LteEnable);
     lte->setEnabled(m_caps.lte);
 
-    Ctrl<QLineEdit>(IDC_SSID)->setText(Q(r.WifiSsid));
-    Ctrl<QLineEdit>(IDC_PASSWORD)->setText(Q(r.WifiPasswd));
-    SelectComboByData(Ctrl<QComboBox>(IDC_ENCRYPT), static_cast<DWORD>(r.WifiEncrypt));
+    Ctrl<QLineEdit>(net_setup::IDC_SSID)->setText(Q(r.WifiSsid));
+    Ctrl<QLineEdit>(net_setup::IDC_PASSWORD)->setText(Q(r.WifiPasswd));
+    SelectComboByData(Ctrl<QComboBox>(net_setup::IDC_ENCRYPT), static_cast<DWORD>(r.WifiEncrypt));
 
-    Ctrl<QRadioButton>(r.WifiFreq ? IDC_BAND_5 : IDC_BAND_24)->setChecked(true);
+    Ctrl<QRadioButton>(r.WifiFreq ? net_setup::IDC_BAND_5 : net_setup::IDC_BAND_24)->setChecked(true);
     FillChannels(r.WifiFreq != 0, r.WifiChnl);
 
-    auto* wifiBox = Ctrl<QCheckBox>(IDC_WIFI_ENABLE);
+    auto* wifiBox = Ctrl<QCheckBox>(net_setup::IDC_WIFI_ENABLE);
     wifiBox->setChecked(m_caps.wifi && r.WifiEnable);
     wifiBox->setEnabled(m_caps.wifi);
-    Ctrl<QRadioButton>(r.WifiMode == 1 ? IDC_AP : IDC_STATION)->setChecked(true);
+    Ctrl<QRadioButton>(r.WifiMode == 1 ? net_setup::IDC_AP : net_setup::IDC_STATION)->setChecked(true);
     OnWifiEnable();  // the record's WIFIEnable becomes the box's state
 
-    auto* ntp = Ctrl<QCheckBox>(IDC_NTP);
+    auto* ntp = Ctrl<QCheckBox>(net_setup::IDC_NTP);
     ntp->setChecked(m_caps.ntp && r.NtpEnable);
     ntp->setEnabled(m_caps.ntp);
-    Ctrl<QLineEdit>(IDC_NTP_SERVER)->setText(Q(r.NtpServer));
-    Ctrl<QLineEdit>(IDC_NTP_SERVER)->setEnabled(ntp->isChecked());
+    Ctrl<QLineEdit>(net_setup::IDC_NTP_SERVER)->setText(Q(r.NtpServer));
+    Ctrl<QLineEdit>(net_setup::IDC_NTP_SERVER)->setEnabled(ntp->isChecked());
 
     SetIfaceEntry(kIfaceLte, r.LteEnable != 0);
     SetIfaceEntry(kIfaceWifi, r.WifiEnable != 0);
-    auto* iface = Ctrl<QComboBox>(IDC_IFACE);
+    auto* iface = Ctrl<QComboBox>(net_setup::IDC_IFACE);
     if (iface->findData(static_cast<uint>(r.Iface)) < 0) iface->setCurrentIndex(0);
     else SelectComboByData(iface, static_cast<DWORD>(r.Iface));
 }
 
 void CDialogNetDeviceNetConfig::OnWifiEnable() {
-    const bool on = Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked();
-    for (int id : {IDC_AP, IDC_STATION, IDC_SSID, IDC_PASSWORD, IDC_ENCRYPT, IDC_CHANNEL, IDC_BAND_24, IDC_SHOW})
+    const bool on = Ctrl<QCheckBox>(net_setup::IDC_WIFI_ENABLE)->isChecked();
+    for (int id : {net_setup::IDC_AP, net_setup::IDC_STATION, net_setup::IDC_SSID, net_setup::IDC_PASSWORD,
+                   net_setup::IDC_ENCRYPT, net_setup::IDC_CHANNEL, net_setup::IDC_BAND_24, net_setup::IDC_SHOW})
         GetDlgItem(id)->setEnabled(on);
-    GetDlgItem(IDC_BAND_5)->setEnabled(on && m_caps.band5g);
+    GetDlgItem(net_setup::IDC_BAND_5)->setEnabled(on && m_caps.band5g);
     m_info.WifiEnable = on ? 1 : 0;
     if (on) {
         const bool ap = m_info.WifiMode == 1;
-        GetDlgItem(IDC_CHANNEL)->setEnabled(ap);
-        GetDlgItem(IDC_BAND_24)->setEnabled(ap);
-        GetDlgItem(IDC_BAND_5)->setEnabled(ap && m_caps.band5g);
+        GetDlgItem(net_setup::IDC_CHANNEL)->setEnabled(ap);
+        GetDlgItem(net_setup::IDC_BAND_24)->setEnabled(ap);
+        GetDlgItem(net_setup::IDC_BAND_5)->setEnabled(ap && m_caps.band5g);
     }
     SetIfaceEntry(kIfaceWifi, on);
     ApplyEncryptRule();
 }
 
 void CDialogNetDeviceNetConfig::ApplyEncryptRule() {
-    const bool encrypted = GetComboSelData(Ctrl<QComboBox>(IDC_ENCRYPT)) == 1;
-    Ctrl<QLineEdit>(IDC_PASSWORD)->setReadOnly(!(encrypted && Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->isChecked()));
+    const bool encrypted = GetComboSelData(Ctrl<QComboBox>(net_setup::IDC_ENCRYPT)) == 1;
+    Ctrl<QLineEdit>(net_setup::IDC_PASSWORD)
+        ->setReadOnly(!(encrypted && Ctrl<QCheckBox>(net_setup::IDC_WIFI_ENABLE)->isChecked()));
 }
 
 void CDialogNetDeviceNetConfig::OnMode(bool ap) {
     m_info.WifiMode = ap ? 1 : 0;
-    if (!Ctrl<QRadioButton>(ap ? IDC_AP : IDC_STATION)->isChecked()) return;
-    GetDlgItem(IDC_CHANNEL)->setEnabled(ap);
-    GetDlgItem(IDC_BAND_24)->setEnabled(ap);
-    GetDlgItem(IDC_BAND_5)->setEnabled(ap && m_caps.band5g);
+    if (!Ctrl<QRadioButton>(ap ? net_setup::IDC_AP : net_setup::IDC_STATION)->isChecked()) return;
+    GetDlgItem(net_setup::IDC_CHANNEL)->setEnabled(ap);
+    GetDlgItem(net_setup::IDC_BAND_24)->setEnabled(ap);
+    GetDlgItem(net_setup::IDC_BAND_5)->setEnabled(ap && m_caps.band5g);
 }
 
 void CDialogNetDeviceNetConfig::FillChannels(bool band5g, std::optional<int> select) {
-    auto* combo = Ctrl<QComboBox>(IDC_CHANNEL);
+    auto* combo = Ctrl<QComboBox>(net_setup::IDC_CHANNEL);
     combo->clear();
     for (int channel : WifiChannels(band5g)) AddComboItem(combo, static_cast<DWORD>(channel), QString::number(channel));
     combo->setCurrentIndex(0);
@@ -322,7 +327,7 @@ void CDialogNetDeviceNetConfig::FillChannels(bool band5g, std::optional<int> sel
 }
 
 void CDialogNetDeviceNetConfig::SetIfaceEntry(DWORD value, bool present) {
-    auto* combo = Ctrl<QComboBox>(IDC_IFACE);
+    auto* combo = Ctrl<QComboBox>(net_setup::IDC_IFACE);
     const int at = combo->findData(static_cast<uint>(value));
     if (present && at < 0) {
         AddComboItem(combo, value, Q(LoadLangString(IfaceStringId(value))));
@@ -345,19 +350,19 @@ void CDialogNetDeviceNetConfig::ReadControls() {
     const auto comboData = [this](int id) { return static_cast<std::int32_t>(GetComboSelData(Ctrl<QComboBox>(id))); };
     for (const AddressRows* rows : {&kLanAddresses, &kWifiAddresses})
         for (const AddressRow& a : *rows) r.*a.text = Ctrl<CIpAddressEdit>(a.ctrlId)->Text().toStdWString();
-    r.DhcpOff = 1 - checked(IDC_LAN_DHCP);
-    r.WifiDhcpOff = 1 - checked(IDC_WIFI_DHCP);
-    r.WifiSsid = TrimSsid(Ctrl<QLineEdit>(IDC_SSID)->text().toStdWString());
-    r.WifiPasswd = Ctrl<QLineEdit>(IDC_PASSWORD)->text().toStdWString();
-    r.WifiEncrypt = comboData(IDC_ENCRYPT);
-    r.WifiChnl = comboData(IDC_CHANNEL);
-    r.WifiMode = checked(IDC_AP);
-    r.WifiFreq = 1 - checked(IDC_BAND_24);
-    r.WifiEnable = checked(IDC_WIFI_ENABLE);
-    r.LteEnable = checked(IDC_LTE);
-    r.NtpEnable = checked(IDC_NTP);
-    r.NtpServer = Ctrl<QLineEdit>(IDC_NTP_SERVER)->text().toStdWString();
-    r.Iface = comboData(IDC_IFACE);
+    r.DhcpOff = 1 - checked(net_setup::IDC_LAN_DHCP);
+    r.WifiDhcpOff = 1 - checked(net_setup::IDC_WIFI_DHCP);
+    r.WifiSsid = TrimSsid(Ctrl<QLineEdit>(net_setup::IDC_SSID)->text().toStdWString());
+    r.WifiPasswd = Ctrl<QLineEdit>(net_setup::IDC_PASSWORD)->text().toStdWString();
+    r.WifiEncrypt = comboData(net_setup::IDC_ENCRYPT);
+    r.WifiChnl = comboData(net_setup::IDC_CHANNEL);
+    r.WifiMode = checked(net_setup::IDC_AP);
+    r.WifiFreq = 1 - checked(net_setup::IDC_BAND_24);
+    r.WifiEnable = checked(net_setup::IDC_WIFI_ENABLE);
+    r.LteEnable = checked(net_setup::IDC_LTE);
+    r.NtpEnable = checked(net_setup::IDC_NTP);
+    r.NtpServer = Ctrl<QLineEdit>(net_setup::IDC_NTP_SERVER)->text().toStdWString();
+    r.Iface = comboData(net_setup::IDC_IFACE);
 }
 
 void CDialogNetDeviceNetConfig::keyPressEvent(QKeyEvent* event) {
@@ -391,7 +396,7 @@ void CDialogNetDeviceNetConfig::OnWrite() {
     const auto written =
         WaitForDevice(this, [info = m_info](IDeviceMgr& devices) { return devices.SetNetInfo(&info); });
     if (!written) return;  // the user stopped waiting
-    ShowNoticeMessageById(this, written->value ? IDS_WRITE_OK : IDS_WRITE_FAILED);
+    ShowNoticeMessageById(this, written->value ? net_setup::IDS_WRITE_OK : net_setup::IDS_WRITE_FAILED);
 }
 
 void CDialogNetDeviceNetConfig::OnRead() {
@@ -401,7 +406,7 @@ void CDialogNetDeviceNetConfig::OnRead() {
     });
     if (!read) return;  // the user stopped waiting
     if (!read->value) {
-        ShowNoticeMessageById(this, IDS_READ_FAILED);
+        ShowNoticeMessageById(this, net_setup::IDS_READ_FAILED);
         return;
     }
     m_info = *read->value;

@@ -4,7 +4,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"
@@ -30,7 +30,7 @@ constexpr RadioItem kDhcp[] = {{IDC_NIC_DHCP_ON, 1}, {IDC_NIC_DHCP_OFF, 0}};
 constexpr RadioItem kMaster[] = {{IDC_NIC_MASTER, 1}, {IDC_NIC_SLAVE, 0}};
 constexpr RadioItem kBridge[] = {{IDC_NIC_BRIDGE_ON, 1}, {IDC_NIC_BRIDGE_OFF, 0}};
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kNicInfoTexts[] = {
     {IDC_NIC_DHCP_ON, 986},     {IDC_NIC_DHCP_OFF, 987},   {IDC_NIC_IP_LABEL, 988},   {IDC_NIC_MASK_LABEL, 989},
     {IDC_NIC_GATEWAY_LABEL, 990}, {IDC_NIC_AUTO_GROUP, 991}, {IDC_NIC_MASTER, 992},   {IDC_NIC_SLAVE, 993},
     {IDC_NIC_MODIFY_MAC, 1151}, {IDC_NIC_ADDR_GROUP, 1311}, {IDC_NIC_BRIDGE_LABEL, 168}, {IDC_NIC_BRIDGE_ON, 986},
@@ -88,7 +88,7 @@ CDialogNicInfo::CDialogNicInfo(QWidget* parent) : QWidget(parent), CCtrlHost(thi
     layout->addStretch(1);
 
     Fields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kNicInfoTexts) BindText(id, text);
 
     for (int id : {IDC_NIC_DHCP_ON, IDC_NIC_DHCP_OFF})
         connect(Ctrl<QRadioButton>(id), &QRadioButton::clicked, this, [this] { UpdateAddressEnable(); });

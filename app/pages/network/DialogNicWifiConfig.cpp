@@ -29,9 +29,9 @@ constexpr int kWpa = 1;
 const QString kDefaultSsid = QStringLiteral("TERVIXFD");
 constexpr const char* kProtocols[] = {"802.11n", "802.11b", "802.11g"};
 constexpr ComboItem kProtocolItems[] = {{0, 0}, {1, 0}, {2, 0}};  // named alike in every language
-constexpr RadioItem kModes[] = {{IDC_WIFI_STATION, 0}, {IDC_WIFI_AP, 1}};
+constexpr RadioItem kNicWifiModes[] = {{IDC_WIFI_STATION, 0}, {IDC_WIFI_AP, 1}};
 constexpr RadioItem kBands[] = {{IDC_WIFI_24G, 0}, {IDC_WIFI_5G, 1}};
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kNicWifiTexts[] = {
     {IDC_WIFI_ENABLE, 1298},         {IDC_WIFI_MODE_LABEL, 1299},     {IDC_WIFI_BAND_LABEL, 1300},
     {IDC_WIFI_SSID_LABEL, 1301},     {IDC_WIFI_SECURITY_LABEL, 1302}, {IDC_WIFI_PASSWORD_LABEL, 1303},
     {IDC_WIFI_CHANNEL_LABEL, 1304},  {IDC_WIFI_SHOW, 1305},
@@ -49,7 +49,7 @@ const CFieldTable<CANFDWifiModuleCfg>& CDialogNicWifiConfig::Fields() {
     static const auto table =
         CFieldTable<R>(WifiModuleDesc())
             .Check(IDC_WIFI_ENABLE, &R::EnWlan)
-            .Radio(kModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL)
+            .Radio(kNicWifiModes, &R::WlanMode).OwnText().Label(IDC_WIFI_MODE_LABEL)
             .Radio(kBands, &R::Freq).OwnText().Label(IDC_WIFI_BAND_LABEL)
             .Text(IDC_WIFI_SSID, &R::Ssid, kWifiSsidMaxChars).Label(IDC_WIFI_SSID_LABEL)
             .Combo(IDC_WIFI_SECURITY, &R::WpaMode, WifiEncryptOptions()).Label(IDC_WIFI_SECURITY_LABEL)
@@ -89,7 +89,7 @@ CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), C
     layout->addStretch(1);
 
     Fields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kNicWifiTexts) BindText(id, text);
     // The protocol mode is carried but never shown.
     protocolLabel->hide();
     protocol->hide();

@@ -27,8 +27,6 @@
 
 #include <algorithm>
 
-using namespace search_net;
-
 namespace {
 
 // Preset until the main frame passes its device: a TERVIX-KE1 at the factory address.
@@ -39,17 +37,17 @@ constexpr DWORD kDefaultKind = 3;
 
 }  // namespace
 
-CDialogSearchNetDevices::CDialogSearchNetDevices(QWidget* parent) : CBaseDlg(kTemplate, parent) {
+CDialogSearchNetDevices::CDialogSearchNetDevices(QWidget* parent) : CBaseDlg(search_net::kTemplate, parent) {
     m_chosen.Model = kPresetModel;
     m_chosen.Ip = kPresetIp;
 }
 
-CDialogSearchNetDevices::~CDialogSearchNetDevices() { GetTimerHost().KillTimer(this, kTimerId); }
+CDialogSearchNetDevices::~CDialogSearchNetDevices() { GetTimerHost().KillTimer(this, search_net::kTimerId); }
 
 void CDialogSearchNetDevices::BuildDialog() {
-    auto* list = AddCtrl<CReportList>(IDC_LIST);
+    auto* list = AddCtrl<CReportList>(search_net::IDC_LIST);
     list->SetCheckBoxes(true);
-    list->SetColumns(kColumns);
+    list->SetColumns(search_net::kColumns);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     BindRetext(list, [list] { list->RetextColumns(); });
     // Room for the longest address texts at the dialog's font.
@@ -60,21 +58,21 @@ void CDialogSearchNetDevices::BuildDialog() {
     list->setMinimumSize(listWidth + 24, 220);
 
     auto* options = new QGridLayout;
-    options->addWidget(AddCtrl<QCheckBox>(IDC_BIND), 0, 0);
-    options->addWidget(AddCtrl<QComboBox>(IDC_ADAPTER), 0, 1, 1, 2);
-    options->addWidget(AddCtrl<QLabel>(IDC_KIND_LABEL), 1, 0);
-    options->addWidget(AddCtrl<QComboBox>(IDC_KIND), 1, 1);
-    options->addWidget(AddCtrl<QPushButton>(IDC_SEARCH), 1, 2);
-    options->addWidget(AddCtrl<QLabel>(IDC_PROGRESS_LABEL), 2, 0);
-    options->addWidget(AddCtrl<QProgressBar>(IDC_PROGRESS), 2, 1, 1, 2);
+    options->addWidget(AddCtrl<QCheckBox>(search_net::IDC_BIND), 0, 0);
+    options->addWidget(AddCtrl<QComboBox>(search_net::IDC_ADAPTER), 0, 1, 1, 2);
+    options->addWidget(AddCtrl<QLabel>(search_net::IDC_KIND_LABEL), 1, 0);
+    options->addWidget(AddCtrl<QComboBox>(search_net::IDC_KIND), 1, 1);
+    options->addWidget(AddCtrl<QPushButton>(search_net::IDC_SEARCH), 1, 2);
+    options->addWidget(AddCtrl<QLabel>(search_net::IDC_PROGRESS_LABEL), 2, 0);
+    options->addWidget(AddCtrl<QProgressBar>(search_net::IDC_PROGRESS), 2, 1, 1, 2);
     options->setColumnStretch(1, 1);
-    Ctrl<QComboBox>(IDC_ADAPTER)->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Ctrl<QComboBox>(IDC_ADAPTER)->setMinimumContentsLength(24);
-    Ctrl<QProgressBar>(IDC_PROGRESS)->setTextVisible(false);
+    Ctrl<QComboBox>(search_net::IDC_ADAPTER)->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Ctrl<QComboBox>(search_net::IDC_ADAPTER)->setMinimumContentsLength(24);
+    Ctrl<QProgressBar>(search_net::IDC_PROGRESS)->setTextVisible(false);
 
     // Room for three lines is kept, so that the dialog neither grows nor
     // scrolls when the note comes.
-    auto* note = AddCtrl<QLabel>(IDC_NOTE);
+    auto* note = AddCtrl<QLabel>(search_net::IDC_NOTE);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setMinimumHeight(3 * note->fontMetrics().lineSpacing());
@@ -83,48 +81,51 @@ void CDialogSearchNetDevices::BuildDialog() {
     layout->addWidget(list, 1);
     layout->addWidget(note);
     layout->addLayout(options);
-    layout->addLayout(AddButtonRow(*this, {IDC_MODIFY, IDC_CLEAR}, {IDOK, IDCANCEL}));
-    for (int id : {IDC_BIND, IDC_KIND_LABEL, IDC_SEARCH, IDC_PROGRESS_LABEL}) BindTemplateText(id);
-    BindCombo(IDC_KIND, NetSearchKindOptions(), kDefaultKind);
+    layout->addLayout(AddButtonRow(*this, {search_net::IDC_MODIFY, search_net::IDC_CLEAR}, {IDOK, IDCANCEL}));
+    for (int id :
+         {search_net::IDC_BIND, search_net::IDC_KIND_LABEL, search_net::IDC_SEARCH, search_net::IDC_PROGRESS_LABEL})
+        BindTemplateText(id);
+    BindCombo(search_net::IDC_KIND, NetSearchKindOptions(), kDefaultKind);
 
     connect(list, &CReportList::RowCheckChanged, this, [this, list](int row, bool checked) {
         const int other = m_check.OnCheckChanged(row, checked);
         if (other >= 0) list->SetChecked(other, false);
     });
     connect(list, &CReportList::RowDoubleClicked, this, &CDialogSearchNetDevices::ModifyRow);
-    connect(Ctrl<QCheckBox>(IDC_BIND), &QCheckBox::clicked, this,
-            [this](bool on) { Ctrl<QComboBox>(IDC_ADAPTER)->setEnabled(on); });
-    connect(Ctrl<QPushButton>(IDC_SEARCH), &QPushButton::clicked, this, &CDialogSearchNetDevices::OnSearch);
-    connect(Ctrl<QPushButton>(IDC_MODIFY), &QPushButton::clicked, this, &CDialogSearchNetDevices::OnModify);
-    connect(Ctrl<QPushButton>(IDC_CLEAR), &QPushButton::clicked, this, &CDialogSearchNetDevices::OnClear);
+    connect(Ctrl<QCheckBox>(search_net::IDC_BIND), &QCheckBox::clicked, this,
+            [this](bool on) { Ctrl<QComboBox>(search_net::IDC_ADAPTER)->setEnabled(on); });
+    connect(Ctrl<QPushButton>(search_net::IDC_SEARCH), &QPushButton::clicked, this, &CDialogSearchNetDevices::OnSearch);
+    connect(Ctrl<QPushButton>(search_net::IDC_MODIFY), &QPushButton::clicked, this, &CDialogSearchNetDevices::OnModify);
+    connect(Ctrl<QPushButton>(search_net::IDC_CLEAR), &QPushButton::clicked, this, &CDialogSearchNetDevices::OnClear);
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogSearchNetDevices::accept);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogSearchNetDevices::reject);
 }
 
 BOOL CDialogSearchNetDevices::OnDialogInit() {
-    SelectComboByData(Ctrl<QComboBox>(IDC_KIND), kDefaultKind);
-    Ctrl<QProgressBar>(IDC_PROGRESS)->setRange(0, CNetSearchClock::kTicks);
-    Ctrl<QProgressBar>(IDC_PROGRESS)->setValue(0);
+    SelectComboByData(Ctrl<QComboBox>(search_net::IDC_KIND), kDefaultKind);
+    Ctrl<QProgressBar>(search_net::IDC_PROGRESS)->setRange(0, CNetSearchClock::kTicks);
+    Ctrl<QProgressBar>(search_net::IDC_PROGRESS)->setValue(0);
     const CGenGlobal* settings = CGenGlobal::Instance();
     FillAdapters(settings ? settings->BindAdapterDesc : std::wstring());
     const bool bind = settings && settings->BindAdapter != 0;
-    Ctrl<QCheckBox>(IDC_BIND)->setChecked(bind);
-    Ctrl<QComboBox>(IDC_ADAPTER)->setEnabled(bind);
-    SelectComboByData(Ctrl<QComboBox>(IDC_KIND), settings ? static_cast<DWORD>(settings->SearchType) : kDefaultKind);
+    Ctrl<QCheckBox>(search_net::IDC_BIND)->setChecked(bind);
+    Ctrl<QComboBox>(search_net::IDC_ADAPTER)->setEnabled(bind);
+    SelectComboByData(Ctrl<QComboBox>(search_net::IDC_KIND),
+                      settings ? static_cast<DWORD>(settings->SearchType) : kDefaultKind);
     OnSearch();
     return TRUE;
 }
 
 BOOL CDialogSearchNetDevices::OnDialogDestroy() {
     // The protocols' receive loops stay as they are; only our ticks end.
-    GetTimerHost().KillTimer(this, kTimerId);
+    GetTimerHost().KillTimer(this, search_net::kTimerId);
     m_clock = CNetSearchClock();
     return TRUE;
 }
 
 void CDialogSearchNetDevices::FillAdapters(const std::optional<std::wstring>& preferred) {
     GetLocalAdapters(m_adapters);  // a host without adapters keeps the list it had
-    auto* combo = Ctrl<QComboBox>(IDC_ADAPTER);
+    auto* combo = Ctrl<QComboBox>(search_net::IDC_ADAPTER);
     combo->clear();
     for (size_t i = 0; i < m_adapters.size(); ++i)
         AddComboItem(combo, static_cast<DWORD>(i), Q(AdapterEntryText(m_adapters[i])));
@@ -132,12 +133,12 @@ void CDialogSearchNetDevices::FillAdapters(const std::optional<std::wstring>& pr
 }
 
 int CDialogSearchNetDevices::SelectedAdapter() const {
-    const DWORD data = GetComboSelData(Ctrl<QComboBox>(IDC_ADAPTER));
+    const DWORD data = GetComboSelData(Ctrl<QComboBox>(search_net::IDC_ADAPTER));
     return data < m_adapters.size() ? static_cast<int>(data) : -1;
 }
 
 int CDialogSearchNetDevices::SearchFlags() const {
-    return static_cast<int>(GetComboSelData(Ctrl<QComboBox>(IDC_KIND)));
+    return static_cast<int>(GetComboSelData(Ctrl<QComboBox>(search_net::IDC_KIND)));
 }
 
 void CDialogSearchNetDevices::OnSearch() {
@@ -148,10 +149,10 @@ void CDialogSearchNetDevices::OnSearch() {
 
     OnClear();
     m_clock.Start();
-    Ctrl<QProgressBar>(IDC_PROGRESS)->setValue(0);
-    Ctrl<QLabel>(IDC_NOTE)->clear();
+    Ctrl<QProgressBar>(search_net::IDC_PROGRESS)->setValue(0);
+    Ctrl<QLabel>(search_net::IDC_NOTE)->clear();
 
-    const bool bind = Ctrl<QCheckBox>(IDC_BIND)->isChecked();
+    const bool bind = Ctrl<QCheckBox>(search_net::IDC_BIND)->isChecked();
     const int adapter = SelectedAdapter();
     // The empty text binds to every adapter.
     const std::wstring address = bind && adapter >= 0 ? m_adapters[static_cast<size_t>(adapter)].Ip : std::wstring();
@@ -166,15 +167,15 @@ void CDialogSearchNetDevices::OnSearch() {
     }
     mgr->StartNetSearch(flags);
 
-    Ctrl<QPushButton>(IDC_SEARCH)->setEnabled(false);
-    Ctrl<QComboBox>(IDC_KIND)->setEnabled(false);
-    GetTimerHost().SetTimer(this, kTimerId, CNetSearchClock::kTickMs, [this] { OnTimer(); });
+    Ctrl<QPushButton>(search_net::IDC_SEARCH)->setEnabled(false);
+    Ctrl<QComboBox>(search_net::IDC_KIND)->setEnabled(false);
+    GetTimerHost().SetTimer(this, search_net::kTimerId, CNetSearchClock::kTickMs, [this] { OnTimer(); });
 }
 
 void CDialogSearchNetDevices::OnTimer() {
     const CNetSearchClock::Step step = m_clock.Tick();
     if (step.progress == 0) return;  // a tick after the search ended
-    Ctrl<QProgressBar>(IDC_PROGRESS)->setValue(step.progress);
+    Ctrl<QProgressBar>(search_net::IDC_PROGRESS)->setValue(step.progress);
     IDeviceMgr* mgr = GetDeviceMgr();
     if (const int count = mgr->GetNetSearchResultCount(); count > 0) {
         std::vector<DevConnectInfo> answers(static_cast<size_t>(count));
@@ -183,9 +184,9 @@ void CDialogSearchNetDevices::OnTimer() {
         AddRows();
     }
     if (step.finished) {
-        GetTimerHost().KillTimer(this, kTimerId);
-        Ctrl<QComboBox>(IDC_KIND)->setEnabled(true);
-        Ctrl<QPushButton>(IDC_SEARCH)->setEnabled(true);
+        GetTimerHost().KillTimer(this, search_net::kTimerId);
+        Ctrl<QComboBox>(search_net::IDC_KIND)->setEnabled(true);
+        Ctrl<QPushButton>(search_net::IDC_SEARCH)->setEnabled(true);
         ShowSearchEnd();
     } else if (step.broadcast) {
         mgr->StartNetSearch(SearchFlags());
@@ -199,7 +200,7 @@ void CDialogSearchNetDevices::ShowSearchEnd() {
         // Nothing can reach this program: say who has the answers.
         text = PortInUseText(now.port);
     } else if (m_results.empty()) {
-        text = LoadLangString(IDS_NO_DEVICE_ANSWERED);
+        text = LoadLangString(search_net::IDS_NO_DEVICE_ANSWERED);
         // What came during this search that could not be read.
         NetListenReport came;
         auto since = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
@@ -208,11 +209,11 @@ void CDialogSearchNetDevices::ShowSearchEnd() {
         came.unreadableAnswers = since(now.unreadableAnswers, m_listenAtStart.unreadableAnswers);
         if (const std::wstring garbled = UnreadableSearchText(came); !garbled.empty()) text += L" " + garbled;
     }
-    Ctrl<QLabel>(IDC_NOTE)->setText(Q(text));
+    Ctrl<QLabel>(search_net::IDC_NOTE)->setText(Q(text));
 }
 
 void CDialogSearchNetDevices::AddRows() {
-    auto* list = Ctrl<CReportList>(IDC_LIST);
+    auto* list = Ctrl<CReportList>(search_net::IDC_LIST);
     for (int row = list->RowCount(); row < static_cast<int>(m_results.size()); ++row) {
         const DevConnectInfo& found = m_results[static_cast<size_t>(row)];
         QStringList texts;
@@ -226,9 +227,9 @@ void CDialogSearchNetDevices::AddRows() {
 }
 
 void CDialogSearchNetDevices::accept() {
-    const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
+    const int row = FirstCheckedRow(Ctrl<CReportList>(search_net::IDC_LIST));
     if (row < 0 || row >= static_cast<int>(m_results.size())) {
-        ShowPlainMessageById(this, IDS_SELECT_FIRST);
+        ShowPlainMessageById(this, search_net::IDS_SELECT_FIRST);
         return;
     }
     m_chosen = m_results[static_cast<size_t>(row)];
@@ -236,9 +237,9 @@ void CDialogSearchNetDevices::accept() {
 }
 
 void CDialogSearchNetDevices::OnModify() {
-    const int row = FirstCheckedRow(Ctrl<CReportList>(IDC_LIST));
+    const int row = FirstCheckedRow(Ctrl<CReportList>(search_net::IDC_LIST));
     if (row < 0) {
-        ShowPlainMessageById(this, IDS_SELECT_FIRST);
+        ShowPlainMessageById(this, search_net::IDS_SELECT_FIRST);
         return;
     }
     ModifyRow(row);
@@ -253,7 +254,7 @@ void CDialogSearchNetDevices::ModifyRow(int row) {
     });
     if (!read) return;  // the user stopped waiting
     if (!read->value) {
-        ShowPlainMessageById(this, IDS_READ_FAILED);
+        ShowPlainMessageById(this, search_net::IDS_READ_FAILED);
         return;
     }
     CDialogNetDeviceNetConfig setup(*read->value, this);
@@ -266,6 +267,6 @@ void CDialogSearchNetDevices::ModifyRow(int row) {
 
 void CDialogSearchNetDevices::OnClear() {
     m_results.clear();
-    Ctrl<CReportList>(IDC_LIST)->ClearRows();
+    Ctrl<CReportList>(search_net::IDC_LIST)->ClearRows();
     m_check.Reset();
 }

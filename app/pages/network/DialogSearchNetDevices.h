@@ -4,7 +4,7 @@
 // the one to work with and opens the network set-up of a listed logger. The
 // main frame presets the current device and takes the chosen one after IDOK
 // (GetShellDialogs().searchNetDevices).
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/BaseDlg.h"

@@ -35,13 +35,13 @@ constexpr int kServerCtrls[] = {IDC_FT_HOST,       IDC_FT_PORT,       IDC_FT_USE
 constexpr int kErrCtrls[] = {IDC_FT_SPEED_LABEL, IDC_FT_SPEED_UNIT, IDC_FT_ERR_TIMEOUT_LABEL, IDC_FT_ERR_TIMEOUT_UNIT,
                              IDC_FT_ERR_NOTE, IDC_FT_SPEED, IDC_FT_ERR_TIMEOUT};
 constexpr wchar_t kUserChars[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr NumberRule kPortRule{.min = 1, .max = 65535};
+constexpr NumberRule kFileTransferPortRule{.min = 1, .max = 65535};
 constexpr NumberRule kMinutesRule{.min = 0, .max = 35791394};  // minutes that still fit in seconds
 constexpr NumberRule kSpeedRule{.min = 0, .max = 2147483647};
 constexpr const char* kProtocolNames[] = {"SFTP", "OBS", "FTP"};  // by value
 constexpr RadioItem kFtpModes[] = {{IDC_FT_ACTIVE, 0}, {IDC_FT_PASSIVE, 1}};
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kFileTransferTexts[] = {
     {IDC_FT_ENABLE, 771},     {IDC_FT_GROUP, 1026},     {IDC_FT_PROTOCOL_LABEL, 585}, {IDC_FT_NIC_LABEL, 1152},
     {IDC_FT_HOST_LABEL, 1314}, {IDC_FT_PORT_LABEL, 877}, {IDC_FT_PATH_LABEL, 1315},    {IDC_FT_USER_LABEL, 1055},
     {IDC_FT_PASSWORD_LABEL, 1056}, {IDC_FT_SHOW_PASSWORD, 1316},
@@ -49,7 +49,7 @@ constexpr std::pair<int, UINT> kTexts[] = {
 
 // The classic network loggers with their own interface list ("自动" first).
 bool ClassicLte(int type) { return GetModelTraits(type).ClassicFileUpload; }
-bool UsbModel(int type) { return IsCanFdUsbModel(type); }
+bool IsUsbModel(int type) { return IsCanFdUsbModel(type); }
 bool CanFdModel(int type) { return IsCanFdModel(type); }
 bool HasBucketFields(int type) { return GetModelTraits(type).UploadBucketFields; }
 
@@ -90,7 +90,7 @@ const CFieldTable<FileTransferCfg>& CFileTransferConfig::AccountFields(bool canF
     auto table = [](const RecordDesc<R>& desc) {
         return CFieldTable<R>(desc)
             .Text(IDC_FT_HOST, &R::Host, kFtHostMaxChars).Chars(kHostNameChars).Label(IDC_FT_HOST_LABEL)
-            .Number(IDC_FT_PORT, &R::Port, kPortRule).Label(IDC_FT_PORT_LABEL)
+            .Number(IDC_FT_PORT, &R::Port, kFileTransferPortRule).Label(IDC_FT_PORT_LABEL)
             .Text(IDC_FT_USER, &R::User, kFtUserMaxChars).Chars(kUserChars).Label(IDC_FT_USER_LABEL)
             .Password(IDC_FT_PASSWORD, &R::Pwd, IDC_FT_SHOW_PASSWORD, kFtPasswordMaxChars).Label(IDC_FT_PASSWORD_LABEL);
     };
@@ -183,7 +183,7 @@ CFileTransferConfig::CFileTransferConfig(QWidget* parent)
     OptionFields().Prepare(*this);
     for (int id : {IDC_FT_LOG_PERIOD_UNIT, IDC_FT_SPEED_UNIT, IDC_FT_ERR_TIMEOUT_UNIT, IDC_FT_ERR_NOTE})
         BindTemplateText(id);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kFileTransferTexts) BindText(id, text);
 
     connect(Ctrl<QComboBox>(IDC_FT_PROTOCOL), qOverload<int>(&QComboBox::activated), this,
             [this] { ApplyProtocol(GetComboSelData(Ctrl<QComboBox>(IDC_FT_PROTOCOL)) == kFtObs); });
@@ -221,7 +221,7 @@ void CFileTransferConfig::ApplyProtocol(bool bucket) {
 void CFileTransferConfig::FillLists(bool keepProtocol) {
     const int type = Type();
     m_protocols = {{kFtSftp, 0}};
-    if (!UsbModel(type)) m_protocols.push_back({kFtObs, 0});
+    if (!IsUsbModel(type)) m_protocols.push_back({kFtObs, 0});
     if (!ClassicLte(type)) m_protocols.push_back({kFtFtp, 0});
     m_nics.clear();
     if (ClassicLte(type)) m_nics.push_back({0, 32834});
@@ -251,7 +251,7 @@ void CFileTransferConfig::ApplyModelState() {
         m_wifi = row->HasWifi;
     }
     for (int id : kBucketCtrls) GetDlgItem(id)->setVisible(HasBucketFields(type));
-    m_usbModel = UsbModel(type);
+    m_usbModel = IsUsbModel(type);
     auto* err = Ctrl<QCheckBox>(IDC_FT_ERR_DETECT);
     auto* active = Ctrl<QRadioButton>(IDC_FT_ACTIVE);
     // The USB models upload by passive FTP only, without anomaly detection.
@@ -302,7 +302,7 @@ void CFileTransferConfig::SaveConfig() {
         // The bucket keeps the server fields as they were loaded.
         if (obs) bucket();
         else AccountFields(CanFdModel(type)).Save(*this, m_cfg);
-    } else if (UsbModel(type)) {
+    } else if (IsUsbModel(type)) {
         AccountFields(CanFdModel(type)).Save(*this, m_cfg);
     } else if (obs) {
         // Model 10 offers the bucket but not its fields: they are written as they stand,

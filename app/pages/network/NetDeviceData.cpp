@@ -5,7 +5,7 @@
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/FileTransferCfg.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/CANFDJson.h"
@@ -37,8 +37,6 @@ public:
     DeviceBusyScope(const DeviceBusyScope&) = delete;
     DeviceBusyScope& operator=(const DeviceBusyScope&) = delete;
 };
-
-bool IsNetworkKind(int kind) { return kind == DevConnTervixNet || kind == DevConnTervixFdNet; }
 
 }  // namespace
 
@@ -122,12 +120,14 @@ void CNetDeviceData::RefreshConnection() {
     SetObjectText(Ctrl<QLabel>(IDC_NDD_DEVICE_LABEL), QString::fromStdWString(LoadLangString(IDS_NDD_DEVICE_IP)));
     SetObjectText(Ctrl<QLabel>(IDC_NDD_NOTE), QString::fromStdWString(LoadLangString(IDS_NDD_NOTE)));
     m_device = GetDeviceMgr()->GetCurDevice();
-    if (IsNetworkKind(m_device.ConnKind)) {
-        Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setText(QString::fromStdWString(m_device.Ip));
-    } else if (m_device.ConnKind == DevConnCloud) {
+    switch (GetConnectionKind(m_device.ConnKind).Address) {
+    case DeviceAddress::Ip: Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setText(QString::fromStdWString(m_device.Ip)); break;
+    case DeviceAddress::CloudId:
         SetObjectText(Ctrl<QLabel>(IDC_NDD_DEVICE_LABEL), QString::fromStdWString(LoadLangString(IDS_NDD_DEVICE_ID)));
         SetObjectText(Ctrl<QLabel>(IDC_NDD_NOTE), QString());
         Ctrl<QLineEdit>(IDC_NDD_DEVICE)->setText(QString::fromStdWString(m_device.CloudId));
+        break;
+    case DeviceAddress::None: break;
     }
     std::wstring local = GetLocalHostIp();
     const std::wstring host = local;
@@ -142,9 +142,9 @@ void CNetDeviceData::RefreshConnection() {
 void CNetDeviceData::ApplyFirmwareRule() {
     auto* view = Ctrl<QPushButton>(IDC_NDD_VIEW);
     view->setEnabled(true);
-    // Older firmware of this cloud model serves no record data.
+    // Older firmware of this cloud model serves no record data to the account.
     const char* last = GetModelTraits(m_device.Model).LastFirmwareWithoutCloudData;
-    if (m_device.ConnKind != DevConnCloud || !last) return;
+    if (!GetConnectionKind(m_device.ConnKind).CloudAccount || !last) return;
     NetDevInfo info;
     if (!GetDeviceMgr()->GetNetDevInfo(&info)) return;
     if (CompareVersion(WideToAnsi(info.FwVersion).c_str(), last) <= 0) view->setEnabled(false);
@@ -177,10 +177,13 @@ void CNetDeviceData::SaveConfig() {
 }
 
 void CNetDeviceData::ViewDeviceData() {
-    if (IsNetworkKind(m_device.ConnKind)) {
+    // A device reached at its IP serves its record data by FTP there; one of
+    // the cloud account through the account.
+    const ConnectionKindRow& reached = GetConnectionKind(m_device.ConnKind);
+    if (reached.Address == DeviceAddress::Ip) {
         const std::wstring address = FtpAddress(m_user, m_password, m_device.Ip);
         if (!address.empty()) GetDesktopOpener().OpenUrl(address);
-    } else if (m_device.ConnKind == DevConnCloud) {
+    } else if (reached.CloudAccount) {
         const DeviceBusyScope busy;
         if (const auto& dialog = GetPageDialogs().cloudDeviceData) dialog(this);
     }

@@ -33,17 +33,17 @@ constexpr ComboItem kKinds[] = {{kNetFilterById, IDS_NT_ID_FILTER}, {kNetFilterB
 constexpr ComboItem kEmptyActions[] = {{0, 61204}, {1, 61205}, {kEmptyUploadCustom, 61206}};
 // Shown as the numbers themselves.
 constexpr ComboItem kResumeTimes[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
-constexpr ReportColumn kColumns[] = {{337, 40}, {338, 80}, {339, 360}};
+constexpr ReportColumn kNetTransferColumns[] = {{337, 40}, {338, 80}, {339, 360}};
 
-constexpr NumberRule kSizeRule{.min = 1, .max = 100};
+constexpr NumberRule kNetTransferSizeRule{.min = 1, .max = 100};
 constexpr NumberRule kIntervalRule{.min = 1, .max = 60000};
-constexpr NumberRule kTimeoutRule{.min = 500, .max = 60000};
+constexpr NumberRule kNetTransferTimeoutRule{.min = 500, .max = 60000};
 
 constexpr int kLogNetDebugBit = 1;  // the bit of the log word
 constexpr int kEncryptProtocol = 1;
 constexpr wchar_t kCustomDataDefault[] = L"00 00 00 00 00 00 00 00";
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kNetTransferTexts[] = {
     {IDC_NT_RESUME, 656},       {IDC_NT_TIMES_LABEL, 657},      {IDC_NT_SIZE_LABEL, 794},
     {IDC_NT_FILTER, 658},       {IDC_NT_ADD, 348},              {IDC_NT_DELETE, 349},
     {IDC_NT_MODIFY, 405},       {IDC_NT_CLEAR, 708},            {IDC_NT_SIZE_UNIT, 659},
@@ -100,7 +100,7 @@ const CFieldTable<ResumeCfg>& CNetTransferConfig::ResumeFields() {
     static const auto table = CFieldTable<R>(ResumeDesc())
                                   .Check(IDC_NT_RESUME, &R::Enable)
                                   .Combo(IDC_NT_RESUME_TIMES, &R::Times, kResumeTimes).PageItems().Label(IDC_NT_TIMES_LABEL)
-                                  .Number(IDC_NT_RESUME_SIZE, &R::Size, kSizeRule).Label(IDC_NT_SIZE_LABEL);
+                                  .Number(IDC_NT_RESUME_SIZE, &R::Size, kNetTransferSizeRule).Label(IDC_NT_SIZE_LABEL);
     return table;
 }
 
@@ -108,7 +108,8 @@ const CFieldTable<CompressCfg>& CNetTransferConfig::CompressFields() {
     using R = CompressCfg;
     static const auto table = CFieldTable<R>(CompressDesc())
                                   .Check(IDC_NT_COMPRESS, &R::CmpEn)
-                                  .Number(IDC_NT_COMPRESS_TIME, &R::CmpTime, kTimeoutRule).Label(IDC_NT_TIMEOUT_LABEL);
+                                  .Number(IDC_NT_COMPRESS_TIME, &R::CmpTime, kNetTransferTimeoutRule)
+                                  .Label(IDC_NT_TIMEOUT_LABEL);
     return table;
 }
 
@@ -141,7 +142,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     // The upload filter.
     layout->addWidget(AddCtrl<QCheckBox>(IDC_NT_FILTER));
     auto* list = AddCtrl<CReportList>(IDC_NT_LIST);
-    list->SetColumns(kColumns);
+    list->SetColumns(kNetTransferColumns);
     list->setMinimumHeight(list->fontMetrics().height() * 8);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout;
@@ -204,7 +205,7 @@ CNetTransferConfig::CNetTransferConfig(QWidget* parent)
     TimerFields().Prepare(*this);
     ResumeFields().Prepare(*this);
     CompressFields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kNetTransferTexts) BindText(id, text);
 
     m_editor.Attach(*this, list, RowTexts,
                     {.maxCount = kNetFilterMaxRows,

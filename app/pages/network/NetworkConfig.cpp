@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr ComboItem kProtocols[] = {{0, IDS_NET_TCP_SERVER}, {1, IDS_NET_TCP_CLIENT}};
+constexpr ComboItem kNetworkProtocols[] = {{0, IDS_NET_TCP_SERVER}, {1, IDS_NET_TCP_CLIENT}};
 
 constexpr NumberRule kLocalPort{.min = 0, .max = 65535};
 constexpr NumberRule kRemotePort{.min = 1, .max = 65535};
@@ -33,7 +33,7 @@ const CFieldTable<NetTransChannelCfg>& CNetworkConfig::ChannelFields(int ch) {
         for (int c = 0; c < kNetChannels; ++c)
             t.push_back(CFieldTable<R>(NetTransChannelDesc(), NetChannelSection(c))
                             .Check(IDC_NET_ENABLE[c], &R::Enable)
-                            .Combo(IDC_NET_PROTOCOL[c], &R::Type, kProtocols).Label(IDC_NET_LABELS[c][0])
+                            .Combo(IDC_NET_PROTOCOL[c], &R::Type, kNetworkProtocols).Label(IDC_NET_LABELS[c][0])
                             .Number(IDC_NET_LPORT[c], &R::LPort, kLocalPort).Label(IDC_NET_LABELS[c][1])
                             .Text(IDC_NET_RADDR[c], &R::RAddr, kHostNameMaxChars).Chars(kHostNameChars)
                             .Label(IDC_NET_LABELS[c][2])

@@ -33,7 +33,7 @@ constexpr ComboItem kIccidModes[] = {{0, 870}, {1, 871}};
 constexpr int kVinMaxChars = 17;
 constexpr int kIccidMaxChars = 20;
 
-constexpr NumberRule kPortRule{.min = 1, .max = 65531};
+constexpr NumberRule kP32960PortRule{.min = 1, .max = 65531};
 
 struct Period {
     int id, labelId, unitId;
@@ -48,11 +48,11 @@ constexpr Period kPeriods[] = {
 
 // What a VIN holds: digits and the capitals but I, O and Q. Small letters
 // may be typed too: they become capitals.
-constexpr wchar_t kVinChars[] = L"0123456789ABCDEFGHJKLMNPRSTUVWXYZ";
+constexpr wchar_t kVinAlphabet[] = L"0123456789ABCDEFGHJKLMNPRSTUVWXYZ";
 constexpr wchar_t kVinSmallLetters[] = L"abcdefghjklmnprstuvwxyz";
 constexpr wchar_t kIccidChars[] = L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kP32960Texts[] = {
     {IDC_P32960_SERVER_ON[0], 872},  {IDC_P32960_SERVER_ON[1], 873},  {IDC_P32960_SERVERS, 874},
     {IDC_P32960_FILE_GROUP, 875},    {IDC_P32960_ADDR_LABEL[0], 876}, {IDC_P32960_ADDR_LABEL[1], 876},
     {IDC_P32960_PORT_LABEL[0], 877}, {IDC_P32960_PORT_LABEL[1], 877}, {IDC_P32960_VIN_LABEL, 878},
@@ -72,10 +72,10 @@ const CFieldTable<P32960Cfg>& CP32960Config::Fields() {
             t.Check(IDC_P32960_SERVER_ON[s], [s](auto& r) -> auto& { return r.Server[s].REn; })
                 .Text(IDC_P32960_SERVER_ADDR[s], [s](auto& r) -> auto& { return r.Server[s].RAddr; })
                 .Chars(kHostNameChars).Label(IDC_P32960_ADDR_LABEL[s])
-                .Number(IDC_P32960_SERVER_PORT[s], [s](auto& r) -> auto& { return r.Server[s].RPort; }, kPortRule)
+                .Number(IDC_P32960_SERVER_PORT[s], [s](auto& r) -> auto& { return r.Server[s].RPort; }, kP32960PortRule)
                 .Label(IDC_P32960_PORT_LABEL[s]);
         }
-        t.Text(IDC_P32960_VIN, &R::VIN, kVinMaxChars).Chars(kVinChars).Label(IDC_P32960_VIN_LABEL)
+        t.Text(IDC_P32960_VIN, &R::VIN, kVinMaxChars).Chars(kVinAlphabet).Label(IDC_P32960_VIN_LABEL)
             .Combo(IDC_P32960_ICCID_MODE, &R::ICCID_Mode, kIccidModes).Label(IDC_P32960_ICCID_LABEL)
             .Text(IDC_P32960_ICCID, &R::ICCID, kIccidMaxChars).Chars(kIccidChars)
             .Number(IDC_P32960_STORAGE, &R::StoragePeriod, {.min = 1, .max = 60000}).Label(IDC_P32960_STORAGE_LABEL)
@@ -100,7 +100,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
         grid->addWidget(AddCtrl<QLabel>(IDC_P32960_ADDR_LABEL[s], servers), s, 1);
         grid->addWidget(AddCtrl<CCustomEdit>(IDC_P32960_SERVER_ADDR[s], servers), s, 2);
         grid->addWidget(AddCtrl<QLabel>(IDC_P32960_PORT_LABEL[s], servers), s, 3);
-        grid->addWidget(AddDecimalEdit(*this, IDC_P32960_SERVER_PORT[s], kPortRule, 8, servers), s, 4);
+        grid->addWidget(AddDecimalEdit(*this, IDC_P32960_SERVER_PORT[s], kP32960PortRule, 8, servers), s, 4);
         connect(on, &QCheckBox::clicked, this, [this, s] { ApplyServerEditable(s); });
     }
     grid->setColumnStretch(2, 1);
@@ -141,7 +141,7 @@ CP32960Config::CP32960Config(QWidget* parent) : CFormPage(IDD_P32960_PAGE, IDD_P
 
     Fields().Prepare(*this);
     vin->AddAllowedChars(kVinSmallLetters);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kP32960Texts) BindText(id, text);
     connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ApplyIccidShown(); });
     connect(Ctrl<QPushButton>(IDC_P32960_BROWSE), &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(Ctrl<QPushButton>(IDC_P32960_DOWNLOAD), &QPushButton::clicked, this, [this] { OnDownload(); });

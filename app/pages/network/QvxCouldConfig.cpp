@@ -29,16 +29,16 @@ namespace {
 constexpr int kMaxCanTabs = 24;
 constexpr int kServerMaxChars = 63;
 
-constexpr ComboItem kUploadModes[] = {{kUploadRealTime, 917}, {kUploadSaving, 918}};
+constexpr ComboItem kQvxCouldUploadModes[] = {{kUploadRealTime, 917}, {kUploadSaving, 918}};
 constexpr ComboItem kIfaces[] = {{0, 830}, {1, 831}, {2, 832}};
 
-constexpr NumberRule kPortRule{.min = 1, .max = 65535};
-constexpr NumberRule kSizeRule{.min = 1, .max = 64};
+constexpr NumberRule kQvxCouldPortRule{.min = 1, .max = 65535};
+constexpr NumberRule kQvxCouldSizeRule{.min = 1, .max = 64};
 constexpr NumberRule kTimeRule{.min = 500, .max = 60000};
-constexpr NumberRule kIntervalRule{.min = 30, .max = 1440};
+constexpr NumberRule kQvxCouldIntervalRule{.min = 30, .max = 1440};
 constexpr NumberRule kToleranceRule{.min = 1, .max = 60};
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kQvxCouldTexts[] = {
     {IDC_QC_ENABLE, 681},         {IDC_QC_LIN, 682},           {IDC_QC_DI0, 683},
     {IDC_QC_DI1, 684},            {IDC_QC_GPS, 685},           {IDC_QC_CUSTOM_SERVER, 752},
     {IDC_QC_SERVER_LABEL, 753},   {IDC_QC_PORT_LABEL, 754},    {IDC_QC_IFACE_LABEL, 833},
@@ -73,11 +73,11 @@ const CFieldTable<IotCfg>& CQvxCouldConfig::Fields() {
                                   .Check(IDC_QC_ENABLE, &R::Enable)
                                   .Text(IDC_QC_SERVER, &R::Url, kServerMaxChars).Chars(kHostNameChars)
                                   .Label(IDC_QC_SERVER_LABEL)
-                                  .Number(IDC_QC_PORT, &R::Port, kPortRule).Label(IDC_QC_PORT_LABEL)
+                                  .Number(IDC_QC_PORT, &R::Port, kQvxCouldPortRule).Label(IDC_QC_PORT_LABEL)
                                   .Check(IDC_QC_GPS, &R::GPS)
                                   .Combo(IDC_QC_IFACE, &R::Iface, kIfaces).Label(IDC_QC_IFACE_LABEL)
                                   .Check(IDC_QC_SYNC, &R::AutoSyncTime)
-                                  .Number(IDC_QC_SYNC_INTERVAL, &R::AutoSyncInterval, kIntervalRule)
+                                  .Number(IDC_QC_SYNC_INTERVAL, &R::AutoSyncInterval, kQvxCouldIntervalRule)
                                   .Label(IDC_QC_INTERVAL_LABEL)
                                   .Number(IDC_QC_SYNC_TOLERANCE, &R::AutoSyncTolerance, kToleranceRule)
                                   .Label(IDC_QC_TOLERANCE_LABEL);
@@ -87,8 +87,8 @@ const CFieldTable<IotCfg>& CQvxCouldConfig::Fields() {
 const CFieldTable<UploadCompressCfg>& CQvxCouldConfig::UploadFields() {
     using R = UploadCompressCfg;
     static const auto table = CFieldTable<R>(UploadCompressDesc())
-                                  .Combo(IDC_QC_UPLOAD_MODE, &R::UpMode, kUploadModes).Label(IDC_QC_MODE_LABEL)
-                                  .Number(IDC_QC_COMPRESS_SIZE, &R::CompressSize, kSizeRule).Scale(1024)
+                                  .Combo(IDC_QC_UPLOAD_MODE, &R::UpMode, kQvxCouldUploadModes).Label(IDC_QC_MODE_LABEL)
+                                  .Number(IDC_QC_COMPRESS_SIZE, &R::CompressSize, kQvxCouldSizeRule).Scale(1024)
                                   .Label(IDC_QC_SIZE_LABEL)
                                   .Number(IDC_QC_COMPRESS_TIME, &R::CompressTimeout, kTimeRule).Label(IDC_QC_TIME_LABEL);
     return table;
@@ -132,7 +132,8 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     options->addWidget(modes, 0, 1, Qt::AlignLeft);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_SIZE_LABEL), 1, 0);
-    options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_SIZE, kSizeRule), AddCtrl<QLabel>(IDC_QC_SIZE_UNIT)), 1, 1);
+    options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_SIZE, kQvxCouldSizeRule), AddCtrl<QLabel>(IDC_QC_SIZE_UNIT)),
+                       1, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_TIME_LABEL), 2, 0);
     options->addLayout(EditWithUnit(number(IDC_QC_COMPRESS_TIME, kTimeRule), AddCtrl<QLabel>(IDC_QC_TIME_UNIT)), 2, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_IFACE_LABEL), 3, 0);
@@ -141,7 +142,7 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     options->addWidget(AddCtrl<QCheckBox>(IDC_QC_SYNC), 4, 0, 1, 2);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_INTERVAL_LABEL), 5, 0);
     options->addLayout(
-        EditWithUnit(number(IDC_QC_SYNC_INTERVAL, kIntervalRule), AddCtrl<QLabel>(IDC_QC_INTERVAL_UNIT)), 5, 1);
+        EditWithUnit(number(IDC_QC_SYNC_INTERVAL, kQvxCouldIntervalRule), AddCtrl<QLabel>(IDC_QC_INTERVAL_UNIT)), 5, 1);
     options->addWidget(AddCtrl<QLabel>(IDC_QC_TOLERANCE_LABEL), 6, 0);
     options->addLayout(
         EditWithUnit(number(IDC_QC_SYNC_TOLERANCE, kToleranceRule), AddCtrl<QLabel>(IDC_QC_TOLERANCE_UNIT)), 6, 1);
@@ -151,11 +152,11 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
 
     Fields().Prepare(*this);
     UploadFields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kQvxCouldTexts) BindText(id, text);
     FillUploadModes();
     // Runs after the table's own refill of the list: the model's rows only.
     BindRetext(modes, [this, modes] {
-        RetextComboFromTable(modes, std::span(kUploadModes).first(static_cast<size_t>(m_modeRows)));
+        RetextComboFromTable(modes, std::span(kQvxCouldUploadModes).first(static_cast<size_t>(m_modeRows)));
     });
     Ctrl<QWidget>(IDC_QC_IFACE_LABEL)->hide();
     iface->hide();
@@ -182,7 +183,8 @@ std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
         if (!m_syncKept &&
             (f.ctrlId == IDC_QC_SYNC || f.ctrlId == IDC_QC_SYNC_INTERVAL || f.ctrlId == IDC_QC_SYNC_TOLERANCE))
             continue;
-        if (f.ctrlId == IDC_QC_UPLOAD_MODE) f.options = std::span(kUploadModes).first(static_cast<size_t>(m_modeRows));
+        if (f.ctrlId == IDC_QC_UPLOAD_MODE)
+            f.options = std::span(kQvxCouldUploadModes).first(static_cast<size_t>(m_modeRows));
         rows.push_back(f);
     }
     for (int i = 0; i < m_canCount; ++i) {
@@ -216,7 +218,7 @@ QCheckBox* CQvxCouldConfig::CanBox(int channel) const {
 
 void CQvxCouldConfig::FillUploadModes() {
     auto* modes = Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE);
-    FillComboFromTable(modes, std::span(kUploadModes).first(static_cast<size_t>(m_modeRows)), kUploadSaving);
+    FillComboFromTable(modes, std::span(kQvxCouldUploadModes).first(static_cast<size_t>(m_modeRows)), kUploadSaving);
 }
 
 void CQvxCouldConfig::ReadModelState() {
@@ -236,7 +238,8 @@ void CQvxCouldConfig::ReadModelState() {
     Ctrl<QWidget>(IDC_QC_IFACE_LABEL)->hide();
     Ctrl<QWidget>(IDC_QC_IFACE)->hide();
     for (int id : kUploadOptionIds) Ctrl<QWidget>(id)->setVisible(m_uploadOptions);
-    m_cloudLink = GetDeviceMgr()->GetConnKind() != DevConnCloud ? 1 : 0;
+    // Settings that carry the connection itself are shown, not changed.
+    m_cloudLink = GetDeviceMgr()->Connection().LinkSettingsReadOnly ? 0 : 1;
     m_modeRows = GetModelTraits(type).CloudRealTimeOnly ? 1 : 2;
     FillUploadModes();
 }
@@ -312,7 +315,8 @@ void CQvxCouldConfig::SaveConfig() {
     int port = iot.Port;
     if (!Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER)->isChecked()) {
         url = SettingsServer();
-        port = static_cast<int>(kPortRule.Clamped(kPortRule.Read(QString::fromStdWString(SettingsPort()))));
+        port = static_cast<int>(
+            kQvxCouldPortRule.Clamped(kQvxCouldPortRule.Read(QString::fromStdWString(SettingsPort()))));
     }
     if (url.size() > static_cast<size_t>(kServerMaxChars)) url.resize(kServerMaxChars);
     cfg->SetIotServer(url, port);

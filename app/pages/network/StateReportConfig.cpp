@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr NumberRule kPortRule{.min = 1, .max = 65535};
+constexpr NumberRule kStateReportPortRule{.min = 1, .max = 65535};
 constexpr NumberRule kPeriodRule{.min = 1, .max = 86400};
 constexpr int kModuleBoxes[] = {IDC_SR_SYSTEM, IDC_SR_CAN, IDC_SR_RECORD, IDC_SR_NETWORK};
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kStateReportTexts[] = {
     {IDC_SR_ENABLE, 771}, {IDC_SR_ADDR_LABEL, 587}, {IDC_SR_PORT_LABEL, 588}, {IDC_SR_PERIOD_LABEL, 939},
     {IDC_SR_MODULES, 940}, {IDC_SR_SYSTEM, 941},    {IDC_SR_CAN, 942},        {IDC_SR_RECORD, 943},
     {IDC_SR_NETWORK, 944}, {IDC_SR_IFACE_LABEL, 1078}, {IDC_SR_REMOTE, 119},
@@ -34,7 +34,7 @@ const CFieldTable<StateReportCfg>& CStateReportConfig::Fields() {
     static const auto table = CFieldTable<R>(StateReportDesc())
                                   .Check(IDC_SR_ENABLE, &R::Enable)
                                   .Text(IDC_SR_ADDR, &R::RAddr).Chars(kHostNameChars).Label(IDC_SR_ADDR_LABEL)
-                                  .Number(IDC_SR_PORT, &R::RPort, kPortRule).Label(IDC_SR_PORT_LABEL)
+                                  .Number(IDC_SR_PORT, &R::RPort, kStateReportPortRule).Label(IDC_SR_PORT_LABEL)
                                   .Number(IDC_SR_PERIOD, &R::Period, kPeriodRule).Label(IDC_SR_PERIOD_LABEL)
                                   .Bit(IDC_SR_SYSTEM, &R::Type, 0)
                                   .Bit(IDC_SR_CAN, &R::Type, 1)
@@ -55,7 +55,7 @@ CStateReportConfig::CStateReportConfig(QWidget* parent)
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_ADDR_LABEL, remote), 0, 0);
     grid->addWidget(AddCtrl<CCustomEdit>(IDC_SR_ADDR, remote), 0, 1, 1, 2);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_PORT_LABEL, remote), 1, 0);
-    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PORT, kPortRule, 8, remote), 1, 1);
+    grid->addWidget(AddDecimalEdit(*this, IDC_SR_PORT, kStateReportPortRule, 8, remote), 1, 1);
     grid->addWidget(AddCtrl<QLabel>(IDC_SR_PERIOD_LABEL, remote), 2, 0);
     grid->addWidget(AddDecimalEdit(*this, IDC_SR_PERIOD, kPeriodRule, 8, remote), 2, 1);
     auto* unit = AddCtrl<QLabel>(IDC_SR_PERIOD_UNIT, remote);
@@ -74,7 +74,7 @@ CStateReportConfig::CStateReportConfig(QWidget* parent)
     layout->addStretch(1);
 
     Fields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kStateReportTexts) BindText(id, text);
     Ctrl<QWidget>(IDC_SR_IFACE_LABEL)->hide();
     Ctrl<QWidget>(IDC_SR_IFACE)->hide();
 }

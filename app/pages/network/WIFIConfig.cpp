@@ -26,7 +26,7 @@ constexpr UINT IDS_WIFI_AUTO = 830;
 constexpr UINT IDS_WIFI_LTE = 832;
 constexpr UINT IDS_WIFI_WIFI = 851;
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kWIFITexts[] = {
     {IDC_WLAN_ENABLE, 854},        {IDC_WLAN_MODE_LABEL, 855},     {IDC_WLAN_BAND_LABEL, 856},
     {IDC_WLAN_SSID_LABEL, 857},    {IDC_WLAN_SECURITY_LABEL, 858}, {IDC_WLAN_KEY_LABEL, 859},
     {IDC_WLAN_SHOW_KEY, 860},      {IDC_WLAN_CHANNEL_LABEL, 861},  {IDC_WLAN_DHCP, 862},
@@ -45,11 +45,11 @@ UINT IfaceTextId(DWORD value) {
 
 QString LangText(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
 
-constexpr RadioItem kModes[] = {{IDC_WLAN_AP, 1}, {IDC_WLAN_STATION, 0}};
-constexpr RadioItem kBands[] = {{IDC_WLAN_BAND_24G, 0}, {IDC_WLAN_BAND_5G, 1}};
+constexpr RadioItem kWIFIModes[] = {{IDC_WLAN_AP, 1}, {IDC_WLAN_STATION, 0}};
+constexpr RadioItem kWIFIBands[] = {{IDC_WLAN_BAND_24G, 0}, {IDC_WLAN_BAND_5G, 1}};
 constexpr RadioItem kAddressModes[] = {{IDC_WLAN_DHCP, 0}, {IDC_WLAN_STATIC, 1}};
 // What the page may offer; it fills the list itself ("WIFI" only while WiFi is on).
-constexpr ComboItem kIfaces[] = {{kWifiIfaceLte, IDS_WIFI_LTE}, {kWifiIfaceWifi, IDS_WIFI_WIFI}};
+constexpr ComboItem kWIFIIfaces[] = {{kWifiIfaceLte, IDS_WIFI_LTE}, {kWifiIfaceWifi, IDS_WIFI_WIFI}};
 
 constexpr int kAddressIds[] = {IDC_WLAN_IP, IDC_WLAN_MASK, IDC_WLAN_GATEWAY, IDC_WLAN_DNS};
 constexpr std::wstring WifiCfg::*kAddresses[] = {&WifiCfg::Ip, &WifiCfg::Netmask, &WifiCfg::Gateway, &WifiCfg::Dns};
@@ -73,7 +73,7 @@ const CFieldTable<WifiCfg>& CWIFIConfig::Fields() {
     static const auto table =
         CFieldTable<R>(WifiDesc())
             .Check(IDC_WLAN_ENABLE, &R::Enable)
-            .Radio(kModes, &R::Ap).Label(IDC_WLAN_MODE_LABEL)
+            .Radio(kWIFIModes, &R::Ap).Label(IDC_WLAN_MODE_LABEL)
             .Combo(IDC_WLAN_SECURITY, &R::Scrt, WifiEncryptOptions()).Label(IDC_WLAN_SECURITY_LABEL)
             .Combo(IDC_WLAN_CHANNEL, &R::Channel, ChannelItems()).PageItems().Label(IDC_WLAN_CHANNEL_LABEL)
             .Ip(IDC_WLAN_IP, &R::Ip).Label(IDC_WLAN_IP_LABEL)
@@ -90,7 +90,9 @@ const CFieldTable<WifiCfg>& CWIFIConfig::Fields() {
 
 const CFieldTable<WifiCfg>& CWIFIConfig::IfaceFields() {
     static const auto table = CFieldTable<WifiCfg>(WifiIfaceDesc())
-                                  .Combo(IDC_WLAN_IFACE, &WifiCfg::Iface, kIfaces).PageItems().Label(IDC_WLAN_IFACE_LABEL);
+                                  .Combo(IDC_WLAN_IFACE, &WifiCfg::Iface, kWIFIIfaces)
+                                  .PageItems()
+                                  .Label(IDC_WLAN_IFACE_LABEL);
     return table;
 }
 
@@ -100,7 +102,7 @@ const CFieldTable<WifiCfg>& CWIFIConfig::StoredFormFields() {
     // as its inverse (Dhcp), and the band not at all.
     static const auto table =
         CFieldTable<R>(WifiDesc())
-            .Radio(kBands, &R::Freq).Label(IDC_WLAN_BAND_LABEL)
+            .Radio(kWIFIBands, &R::Freq).Label(IDC_WLAN_BAND_LABEL)
             .Text(IDC_WLAN_SSID, &R::Ssid).Label(IDC_WLAN_SSID_LABEL)
             .Password(IDC_WLAN_KEY, &R::Key, IDC_WLAN_SHOW_KEY).Label(IDC_WLAN_KEY_LABEL)
             .Radio(kAddressModes, &R::StaticIp)
@@ -162,7 +164,7 @@ CWIFIConfig::CWIFIConfig(QWidget* parent) : CFormPage(IDD_WIFI_CONFIG_PAGE, IDD_
     layout->addLayout(grid);
     layout->addStretch(1);
     for (const auto* table : AllTables()) table->Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kWIFITexts) BindText(id, text);
     // The device keeps to the band it has; the page does not switch it.
     Ctrl<QWidget>(IDC_WLAN_BAND_24G)->setEnabled(false);
     Ctrl<QWidget>(IDC_WLAN_BAND_5G)->setEnabled(false);
@@ -184,7 +186,7 @@ std::vector<FieldInfo> CWIFIConfig::BoundFields() const {
     // The interfaces offered now: "WIFI" only while WiFi is on.
     const bool wifiOffered = Ctrl<QComboBox>(IDC_WLAN_IFACE)->findData(static_cast<uint>(kWifiIfaceWifi)) >= 0;
     for (FieldInfo& f : rows)
-        if (f.ctrlId == IDC_WLAN_IFACE) f.options = std::span(kIfaces).first(wifiOffered ? 2 : 1);
+        if (f.ctrlId == IDC_WLAN_IFACE) f.options = std::span(kWIFIIfaces).first(wifiOffered ? 2 : 1);
     return rows;
 }
 

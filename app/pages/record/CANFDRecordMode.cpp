@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr ComboItem kModes[] = {{0, 393}, {1, 389}, {2, 390}, {3, 391}, {4, 713}};
+constexpr ComboItem kCANFDRecordModeModes[] = {{0, 393}, {1, 389}, {2, 390}, {3, 391}, {4, 713}};
 constexpr ComboItem kKeyTrigger[] = {{0, 933}, {1, 934}};
 
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kCANFDRecordModeTexts[] = {
     {IDC_RM_MODE_LABEL, 1010},   {IDC_RM_COND_GROUP, 1011}, {IDC_RM_START_LABEL, 1012}, {IDC_RM_STOP_LABEL, 1013},
     {IDC_RM_START, 1014},        {IDC_RM_STOP, 1015},       {IDC_RM_PRE_GROUP, 1016},   {IDC_RM_FRAMES_LABEL, 1017},
     {IDC_RM_AFTER_LABEL, 1018},  {IDC_RM_KEY_LABEL, 1019},  {IDC_RM_MSG_LABEL, 1020},   {IDC_RM_MSG, 1021},
@@ -41,7 +41,7 @@ constexpr std::pair<int, UINT> kTexts[] = {
 constexpr NumberRule kFramesRule{.min = 1, .max = 10000};
 constexpr NumberRule kAfterRule{.min = 10, .max = 86400000};
 constexpr NumberRule kDelayRule{.min = 10000, .max = 86400000, .zeroIsOff = true};
-constexpr NumberRule kTimeRule{.min = 1, .max = 300};
+constexpr NumberRule kCANFDRecordModeTimeRule{.min = 1, .max = 300};
 
 // Types 15 to 21 may count the time before the trigger in seconds; 22 and 24 count frames only.
 bool HasTimeBasis(int type) { return IsCanFdNetModel(type); }
@@ -51,11 +51,11 @@ bool HasTimeBasis(int type) { return IsCanFdNetModel(type); }
 const CFieldTable<CANFDRecordModeCfg>& CCANFDRecordMode::Fields() {
     using R = CANFDRecordModeCfg;
     static const auto table = CFieldTable<R>(RecordModeDesc())
-                                  .Combo(IDC_RM_MODE, &R::Mode, kModes)
+                                  .Combo(IDC_RM_MODE, &R::Mode, kCANFDRecordModeModes)
                                   .Label(IDC_RM_MODE_LABEL)
                                   .Number(IDC_RM_FRAMES, &R::PreTrgNum, kFramesRule)
                                   .Label(IDC_RM_FRAMES_LABEL)
-                                  .Number(IDC_RM_TIME, &R::PreTrgTime, kTimeRule)
+                                  .Number(IDC_RM_TIME, &R::PreTrgTime, kCANFDRecordModeTimeRule)
                                   .Label(IDC_RM_TIME_LABEL)
                                   .Number(IDC_RM_AFTER, &R::TrgTime, kAfterRule)
                                   .Label(IDC_RM_AFTER_LABEL)
@@ -121,7 +121,7 @@ CCANFDRecordMode::CCANFDRecordMode(QWidget* parent)
     top->addStretch(1);
 
     Fields().Prepare(*this);
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kCANFDRecordModeTexts) BindText(id, text);
     BindTemplateText(IDC_RM_TIME_RANGE);
 
     // The start delay is not offered.

@@ -37,14 +37,14 @@
 namespace {
 
 constexpr ComboItem kStorageFull[] = {{1, IDS_TRG_LOOP}, {0, IDS_TRG_STOP_WHEN_FULL}};
-constexpr ReportColumn kColumns[] = {
+constexpr ReportColumn kCanTriggerColumns[] = {
     {IDS_TRG_COL_NUMBER, 40}, {IDS_TRG_COL_CHANNEL, 80}, {IDS_TRG_COL_CONDITION, 320}};
 constexpr RadioItem kModeButtons[] = {{IDC_TRG_MODE_LONG, 0}, {IDC_TRG_MODE_COND, 1}, {IDC_TRG_MODE_PRE, 2},
                                       {IDC_TRG_MODE_TIMED, 3}, {IDC_TRG_MODE_NONE, 4}};
 constexpr RadioItem kNoDataButtons[] = {{IDC_TRG_NODATA_NONE, 0}, {IDC_TRG_NODATA_LAST, 1}, {IDC_TRG_NODATA_CUSTOM, 2}};
 
 // Control -> string of the language table.
-constexpr std::pair<int, UINT> kTexts[] = {
+constexpr std::pair<int, UINT> kCanTriggerTexts[] = {
     {IDC_TRG_MODE_FRAME, 388}, {IDC_TRG_MODE_LONG, 389},    {IDC_TRG_MODE_COND, 390},     {IDC_TRG_MODE_PRE, 391},
     {IDC_TRG_MODE_TIMED, 392}, {IDC_TRG_MODE_NONE, 393},    {IDC_TRG_STORAGE_FRAME, 394}, {IDC_TRG_FULL_LABEL, 395},
     {IDC_TRG_PRE_FRAME, 396},  {IDC_TRG_PRE_LABEL, 397},    {IDC_TRG_PRE_UNIT, 398},      {IDC_TRG_POST_LABEL, 399},
@@ -61,18 +61,25 @@ constexpr NumberRule kFSizeRule{.min = 1, .max = kFSizeMax};
 constexpr NumberRule kDurationRule{.min = 10, .max = 65535};
 constexpr NumberRule kPreRule{.min = 10, .max = 100000};
 constexpr NumberRule kPostRule{.min = 1, .max = kPostMax};  // units of 10 ms
-constexpr NumberRule kPeriodRule{.min = 10, .max = kPeriodMax};
+constexpr NumberRule kCanTriggerPeriodRule{.min = 10, .max = kPeriodMax};
 
 // The GEN rows both families' records hold alike.
 template <class R>
 CFieldTable<R> GenRows(const RecordDesc<R>& desc, bool mini) {
     auto t = CFieldTable<R>(desc).Combo(IDC_TRG_FULL, &R::RcMode, kStorageFull).Label(IDC_TRG_FULL_LABEL);
     if (mini) t.OrFirst();
-    t.Number(IDC_TRG_FSIZE, &R::FSize, kFSizeRule).Label(IDC_TRG_FSIZE_LABEL)
-        .Number(IDC_TRG_PRE, &R::PreVal, kPreRule).Label(IDC_TRG_PRE_LABEL)
-        .Number(IDC_TRG_POST, &R::PostVal, kPostRule).Scale(10).Label(IDC_TRG_POST_LABEL)
-        .Number(IDC_TRG_PERIOD, [](auto& r) -> auto& { return r.Timed.TmPd; }, kPeriodRule).Label(IDC_TRG_PERIOD_LABEL)
-        .Radio(kNoDataButtons, [](auto& r) -> auto& { return r.Timed.TmNDA; });
+    t.Number(IDC_TRG_FSIZE, &R::FSize, kFSizeRule)
+        .Label(IDC_TRG_FSIZE_LABEL)
+        .Number(IDC_TRG_PRE, &R::PreVal, kPreRule)
+        .Label(IDC_TRG_PRE_LABEL)
+        .Number(IDC_TRG_POST, &R::PostVal, kPostRule)
+        .Scale(10)
+        .Label(IDC_TRG_POST_LABEL)
+        .Number(
+            IDC_TRG_PERIOD, [](auto& r) -> auto& { return r.Timed.TmPd; }, kCanTriggerPeriodRule)
+        .Label(IDC_TRG_PERIOD_LABEL)
+        .Radio(
+            kNoDataButtons, [](auto& r) -> auto& { return r.Timed.TmNDA; });
     return t;
 }
 
@@ -194,7 +201,7 @@ void CCanTrigger::BuildPage() {
     auto* lb = new QHBoxLayout(m_listBlock);
     lb->setContentsMargins(0, 0, 0, 0);
     m_list = AddCtrl<CReportList>(IDC_TRG_LIST, m_listBlock);
-    m_list->SetColumns(kColumns);
+    m_list->SetColumns(kCanTriggerColumns);
     m_list->setMinimumHeight(160);
     lb->addWidget(m_list, 1);
     auto* side = new QVBoxLayout;
@@ -267,7 +274,7 @@ void CCanTrigger::BuildPage() {
         ClassicFields().Prepare(*this);
         DurationFields().Prepare(*this);
     }
-    for (const auto& [id, text] : kTexts) BindText(id, text);
+    for (const auto& [id, text] : kCanTriggerTexts) BindText(id, text);
     BindRetext(m_list, [this] { m_list->RetextColumns(); });
 
     connect(post, &QLineEdit::textChanged, this, [postUnit](const QString& text) {

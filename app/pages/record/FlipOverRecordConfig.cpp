@@ -21,21 +21,21 @@
 
 namespace {
 
-constexpr ComboItem kKinds[] = {
+constexpr ComboItem kFlipOverRecordKinds[] = {
     {kFlipStdSingle, IDS_FLIP_STD_SINGLE},
     {kFlipStdRange, IDS_FLIP_STD_RANGE},
     {kFlipExtSingle, IDS_FLIP_EXT_SINGLE},
     {kFlipExtRange, IDS_FLIP_EXT_RANGE},
 };
 
-constexpr ReportColumn kColumns[] = {
+constexpr ReportColumn kFlipOverRecordColumns[] = {
     {IDS_FLIP_COL_INDEX, 60}, {IDS_FLIP_COL_FORMAT, 120}, {IDS_FLIP_COL_START, 80}, {IDS_FLIP_COL_END, 80}};
 
 constexpr std::uint32_t kExtMax = 0x1FFFFFFF;
 constexpr std::uint32_t kStdMax = 0x7FF;
 
 QString KindText(DWORD kind) {
-    for (const ComboItem& k : kKinds)
+    for (const ComboItem& k : kFlipOverRecordKinds)
         if (k.value == kind) return QString::fromStdWString(LoadLangString(k.stringId));
     return {};
 }
@@ -78,7 +78,7 @@ CFlipOverRecordConfig::CFlipOverRecordConfig(QWidget* parent)
     layout->addLayout(channelRow);
 
     auto* list = AddCtrl<CReportList>(IDC_FLIPOVER_LIST);
-    list->SetColumns(kColumns);
+    list->SetColumns(kFlipOverRecordColumns);
     layout->addWidget(list, 1);
 
     auto* edits = new QGridLayout;
@@ -110,7 +110,7 @@ CFlipOverRecordConfig::CFlipOverRecordConfig(QWidget* parent)
         {IDC_FLIPOVER_NOTE, IDS_FLIP_NOTE},
     };
     for (const auto& [id, text] : texts) BindText(id, text);
-    BindCombo(IDC_FLIPOVER_KIND, kKinds, kFlipStdSingle);
+    BindCombo(IDC_FLIPOVER_KIND, kFlipOverRecordKinds, kFlipStdSingle);
     start->setText(QStringLiteral("0"));
     end->setText(QStringLiteral("0"));
 

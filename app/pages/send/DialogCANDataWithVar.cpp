@@ -15,7 +15,7 @@
 
 namespace {
 
-QStringList RowTexts(const DataVariableField& var) {
+QStringList VarRowTexts(const DataVariableField& var) {
     QStringList texts;
     for (const std::wstring& t : DataVarRowTexts(var)) texts << QString::fromStdWString(t);
     return texts;
@@ -63,7 +63,7 @@ void CDialogCANDataWithVar::BuildDialog() {
     ListEditorOptions options;
     options.maxCount = kMaxDataVariables;
     options.firstNumber = 0;
-    m_editor.Attach(*this, list, RowTexts, options);
+    m_editor.Attach(*this, list, VarRowTexts, options);
     m_editor.SetNewItem([this] { return std::optional<DataVariableField>(NewDataVariable(m_vars)); });
     m_editor.SetItemDialog([this](DataVariableField& var, bool) {
         CDialogDataVarEdit dlg(var, this);
@@ -104,7 +104,7 @@ void CDialogCANDataWithVar::OnBlockChanged(int row, int start, int length) {
     var.StartBit = start;
     var.Length = length;
     m_track->SetBlock(row, BlockOf(var));
-    QStringList texts = RowTexts(var);
+    QStringList texts = VarRowTexts(var);
     texts.prepend(QString::number(row));
     m_editor.List()->SetRowTexts(row, texts);
 }

@@ -33,7 +33,7 @@ constexpr ComboItem kRecModes[] = {{1, IDS_REC_LOOP}, {0, IDS_REC_STOP_FULL}};
 constexpr std::int32_t kMegabyte = 1048576;
 constexpr int kDefaultFileMb = 20;
 
-constexpr NumberRule kSizeRule{.min = 1, .max = 512};
+constexpr NumberRule kCANFDRecorderSizeRule{.min = 1, .max = 512};
 constexpr NumberRule kCycleRule{.min = 5, .max = 86400};
 constexpr RadioItem kStartup[] = {{IDC_REC_STARTUP_YES, 1}, {IDC_REC_STARTUP_NO, 0}};
 constexpr RadioItem kSplit[] = {{IDC_REC_BY_SIZE, 0}, {IDC_REC_BY_TIME, 1}};
@@ -52,7 +52,7 @@ const CFieldTable<CANFDRecorderCfg>& CCANFDRecorder::Fields() {
     static const auto table = CFieldTable<R>(RecorderDesc())
                                   .Radio(kStartup, &R::StartupRecord)
                                   .Radio(kSplit, &R::FileSlipMode)
-                                  .Number(IDC_REC_SIZE, &R::FileSize, kSizeRule).Scale(kMegabyte)
+                                  .Number(IDC_REC_SIZE, &R::FileSize, kCANFDRecorderSizeRule).Scale(kMegabyte)
                                   .Label(IDC_REC_SIZE_LABEL)
                                   .Number(IDC_REC_CYCLE, &R::FileCycle, kCycleRule)
                                   .Label(IDC_REC_CYCLE_LABEL)

@@ -25,7 +25,7 @@ namespace {
 
 // "CRF" and "BLF" by item index; the page offers "BLF" only where the model
 // keeps the choice.
-constexpr ComboItem kFormats[] = {{0, 0}, {1, 0}};
+constexpr ComboItem kStorageUseFormats[] = {{0, 0}, {1, 0}};
 
 // A share's key in the quota record (the network layout names every CAN share).
 template <class Access>
@@ -37,7 +37,7 @@ std::string QuotaKey(Access member) {
 
 const CFieldTable<RecordFormatCfg>& CStorageUseConfig::Fields() {
     static const auto table = CFieldTable<RecordFormatCfg>(RecordFormatDesc())
-                                  .Combo(IDC_SU_FORMAT, &RecordFormatCfg::CanRcType, kFormats).PageItems()
+                                  .Combo(IDC_SU_FORMAT, &RecordFormatCfg::CanRcType, kStorageUseFormats).PageItems()
                                   .Label(IDC_SU_FORMAT_LABEL);
     return table;
 }
@@ -171,7 +171,8 @@ std::vector<std::string> CStorageUseConfig::KeysChangedOnLoad() const {
 std::vector<FieldInfo> CStorageUseConfig::BoundFields() const {
     std::vector<FieldInfo> rows = Fields().Rows();
     // Only the models that keep the choice have the key (the row table says which).
-    for (FieldInfo& f : rows) f.options = std::span<const ComboItem>(kFormats).first(static_cast<size_t>(m_formatCount));
+    for (FieldInfo& f : rows)
+        f.options = std::span<const ComboItem>(kStorageUseFormats).first(static_cast<size_t>(m_formatCount));
     // The shares, each keyed by its quota member; the CAN tabs beyond the model's channels hold none.
     for (FieldInfo f : ShareNumberRows(this)) {
         if (f.ctrlId == IDC_SHARE_CAN_EDIT) {

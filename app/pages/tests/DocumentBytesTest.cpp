@@ -28,6 +28,7 @@
 #include "foundation/Utility.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/VariedDocument.h"
+#include "testkit/TestUtil.h"
 
 #include <QWidget>
 
@@ -46,9 +47,9 @@
 
 namespace {
 
-const std::string kDir = std::string(LS_SOURCE_DIR) + "/app/pages/tests/document_bytes/";
+const std::string kDir = testkit::SourceDir() + "/app/pages/tests/document_bytes/";
 const std::string kRecord = kDir + "record.txt";
-const std::string kGoldenDir = std::string(LS_SOURCE_DIR) + "/app/config/tests/golden/";
+const std::string kGoldenDir = testkit::SourceDir() + "/app/config/tests/golden/";
 
 bool Updating() {
     const char* v = std::getenv("LS_UPDATE_GOLDEN");
@@ -221,7 +222,7 @@ protected:
 
 TEST_P(DocumentBytes, EveryDocumentReadsAndWritesAsRecorded) {
     const int model = GetParam();
-    const std::string shipped = testkit::ReadFile(std::string(LS_SOURCE_DIR) + "/app/files/config/" +
+    const std::string shipped = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/" +
                                                   PathToNative(GetModelDefaultConfigFile(model)));
     ASSERT_FALSE(shipped.empty());
     RunFileDocument("shipped", shipped);

@@ -10,6 +10,7 @@
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ std::string SavedAsTheProgramDoes(testkit::PageHarness& h) {
 TEST_P(FreshConfiguration, LoadedAllThenSavedAllAsTheProgramDoesKeepsTheShippedFileByteForByte) {
     const int model = GetParam();
     testkit::PageHarness h(model);
-    const std::string shippedPath = std::string(LS_SOURCE_DIR) + "/app/files/config/" +
+    const std::string shippedPath = testkit::SourceDir() + "/app/files/config/" +
                                     PathToNative(GetModelDefaultConfigFile(model));
     std::string shipped = testkit::ReadFile(shippedPath);
     ASSERT_FALSE(shipped.empty()) << shippedPath;

@@ -19,7 +19,7 @@ namespace {
 
 std::map<UINT, QString> ReadLanguageFile(const char* name) {
     std::map<UINT, QString> texts;
-    QFile file(QString::fromStdString(std::string(LS_SOURCE_DIR) + "/app/files/language/" + name));
+    QFile file(QString::fromStdString(testkit::SourceDir() + "/app/files/language/" + name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {
+constexpr ReportColumn kCANFDTriggerColumns[] = {
     {IDS_TRG_COL_ENABLE, 40}, {IDS_TRG_COL_REPEAT, 80}, {IDS_TRG_COL_EVENT, 150}, {IDS_TRG_COL_ACTIONS, 200}};
 
 }  // namespace
@@ -40,7 +40,7 @@ CCANFDTrigger::CCANFDTrigger(QWidget* parent) : CFormPage(kCanFdTriggerPageId, I
     auto* group = AddCtrl<QGroupBox>(IDC_TRG_GROUP);
     auto* box = new QWidget(group);
     (new QVBoxLayout(group))->addWidget(box);
-    CReportList* list = BuildListWithButtons(*this, box, IDC_TRG_LIST, kColumns);
+    CReportList* list = BuildListWithButtons(*this, box, IDC_FD_TRG_LIST, kCANFDTriggerColumns);
     list->SetCheckBoxes(true);
     list->KeepColumnsAtLeast(90);
     top->addWidget(group, 1);
@@ -48,7 +48,7 @@ CCANFDTrigger::CCANFDTrigger(QWidget* parent) : CFormPage(kCanFdTriggerPageId, I
 
     ListEditorOptions options;
     options.maxCount = kCanFdMaxTriggers;
-    options.maxMessageId = IDS_LIST_FULL;
+    options.maxMessageId = IDS_TRG_LIST_FULL;
     options.firstNumber = 1;
     m_editor.Attach(*this, list, TriggerRowTexts, options);
     m_editor.SetCheck([](const CANFDTriggerCfg& t) { return t.Enable != 0; },

@@ -8,7 +8,7 @@
 constexpr int IDD_CANFD_TRIGGER_PAGE = 2044;
 constexpr int kCanFdTriggerPageId = 53;
 constexpr int IDC_TRG_GROUP = 1531;
-constexpr int IDC_TRG_LIST = 1262;
+constexpr int IDC_FD_TRG_LIST = 1262;
 
 // Item dialog.
 constexpr int IDD_CANFD_TRIGGER_ITEM = 193;
@@ -123,7 +123,7 @@ constexpr UINT IDS_TRG_SINGLE = 1097;         // "单次触发"
 constexpr UINT IDS_TRG_EVENT = 1130;          // "事件"
 constexpr UINT IDS_TRG_ACTION = 1131;         // "动作"
 constexpr UINT IDS_TRG_GROUP = 310;           // "触发器"
-constexpr UINT IDS_LIST_FULL = 769;
+constexpr UINT IDS_TRG_LIST_FULL = 769;
 constexpr UINT IDS_COL_INDEX = 759;           // "索引"
 constexpr UINT IDS_COL_CHANNEL = 760;         // "通道"
 constexpr UINT IDS_COL_ID = 761;              // "ID(HEX)"

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {762, 60}, {787, 60}, {788, 60}, {789, 80}, {790, 80}};
+constexpr ReportColumn kDataDetectColumns[] = {{759, 40}, {760, 40}, {762, 60}, {787, 60},
+                                               {788, 60}, {789, 80}, {790, 80}};
 
 }  // namespace
 
@@ -14,7 +15,7 @@ const CFieldTable<DataDetectCfg>& CDataDetectConfig::Fields() {
 }
 
 CDataDetectConfig::CDataDetectConfig(QWidget* parent)
-    : CDetectRulePage(IDD_DATA_DETECT_PAGE, IDD_DATA_DETECT_TEMPLATE, kColumns, false, false,
+    : CDetectRulePage(IDD_DATA_DETECT_PAGE, IDD_DATA_DETECT_TEMPLATE, kDataDetectColumns, false, false,
                       {&CDataDetectConfig::Fields, &ProposeDataDetectRule, &IsSameDataRule, &IDeviceCfg::GetDataDetect, &IDeviceCfg::SetDataDetect},
                       parent) {}
 

@@ -5,7 +5,7 @@
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/ShellDialogs.h"
-#include "app/comm/DbcInfoText.h"
+#include "app/device/DbcInfoText.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckTree.h"
@@ -153,7 +153,7 @@ void CDialogCANFDTriggerEventDBCSignal::ShowCondition() {
         SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), static_cast<int>(m_cond.Type));
         SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), static_cast<int>(m_cond.IsOut));
         DbcSelectedSignal found;
-        if (CDeviceDbcMgr::Instance().FindSignal(static_cast<int>(m_cond.Chn), m_cond.MsgID, m_cond.SignalName,
+        if (GetDeviceDbcFiles()->FindSignal(static_cast<int>(m_cond.Chn), m_cond.MsgID, m_cond.SignalName,
                                                  found)) {
             FillValueTree(found.ValueDescs);
             CheckValues();

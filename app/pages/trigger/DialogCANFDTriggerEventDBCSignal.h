@@ -7,7 +7,7 @@
 //   CDialogCANFDTriggerEventDBCSignal dlg(this);
 //   dlg.SetCondition(cond);
 //   if (dlg.DoModal() == IDOK) cond = dlg.Condition();
-#include "app/comm/DeviceDbcMgr.h"
+#include "app/device/DeviceDbcFiles.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/BaseDlg.h"
 

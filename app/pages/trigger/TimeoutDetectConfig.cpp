@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr ReportColumn kColumns[] = {{759, 40}, {760, 40}, {761, 80}, {762, 60}, {764, 80}};
+constexpr ReportColumn kTimeoutDetectColumns[] = {{759, 40}, {760, 40}, {761, 80}, {762, 60}, {764, 80}};
 
 }  // namespace
 
@@ -16,7 +16,7 @@ const CFieldTable<TimeoutDetectCfg>& CTimeoutDetectConfig::Fields() {
 }
 
 CTimeoutDetectConfig::CTimeoutDetectConfig(QWidget* parent)
-    : CDetectRulePage(IDD_TIMEOUT_DETECT_PAGE, IDD_TIMEOUT_DETECT_TEMPLATE, kColumns, true, true,
+    : CDetectRulePage(IDD_TIMEOUT_DETECT_PAGE, IDD_TIMEOUT_DETECT_TEMPLATE, kTimeoutDetectColumns, true, true,
                       {&CTimeoutDetectConfig::Fields, &ProposeTimeoutDetectRule, &IsSameTimeoutRule,
                        &IDeviceCfg::GetTimeoutDetect, &IDeviceCfg::SetTimeoutDetect},
                       parent) {}

@@ -81,7 +81,7 @@ namespace {
 ListEditorOptions ItemListOptions() {
     ListEditorOptions o;
     o.maxCount = kCanFdMaxTriggerItems;
-    o.maxMessageId = IDS_LIST_FULL;
+    o.maxMessageId = IDS_TRG_LIST_FULL;
     o.firstNumber = 1;
     return o;
 }

@@ -186,7 +186,7 @@ TEST(CSignalRecordDocument, A2lModelDecodesWithProtoc) {
     cJSON* document = setup.document(false);
     testkit::WriteFile(setup.dir.file("model.bin"), Base64Member(document, "A2LSerializedData"));
     const auto decoded = testkit::RunCommand(
-        "protoc --decode=SerializeA2l.ASAP2 --proto_path=" + testkit::ShellQuote(LS_SOURCE_DIR "/app/a2l") +
+        "protoc --decode=SerializeA2l.ASAP2 --proto_path=" + testkit::ShellQuote(testkit::SourceDir() + "/app/a2l") +
         " SerializeA2l.proto < " + testkit::ShellQuote(setup.dir.file("model.bin")));
     ASSERT_EQ(decoded.exitCode, 0);
     EXPECT_NE(decoded.out.find("name: \"Rpm\""), std::string::npos) << decoded.out;

@@ -45,7 +45,7 @@ public:
         std::string payload;
     };
 
-    bool IsTervixFdNetwork() override { return tervixFd; }
+    bool DeviceTakesFiles() override { return tervixFd; }
 
     bool SendRequest(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* payload, int length) override {
         const std::string text(reinterpret_cast<const char*>(payload), length > 0 ? length : 0);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Sample(const std::string& relative) { return std::string(LS_TESTDATA_DIR) + "/" + relative; }
+std::string Sample(const std::string& relative) { return testkit::TestDataDir() + "/" + relative; }
 
 QStringList Names(const QList<IVxSignalGroupPtr>& groups) {
     QStringList out;

@@ -53,7 +53,7 @@ std::string XcpPlusOnCan(const std::string& protocol, const std::string& daq, co
 
 TEST(FillXcpConfigFromA2l, DemoFile) {
     A2lDatabase db;
-    ASSERT_EQ(db.load(std::string(LS_TESTDATA_DIR) + "/a2l/ASAP2_Demo_V161.a2l"), A2lResultCode::OK);
+    ASSERT_EQ(db.load(testkit::TestDataDir() + "/a2l/ASAP2_Demo_V161.a2l"), A2lResultCode::OK);
     XcpConfigInfo info;
     FillXcpConfigFromA2l(info, db);
     EXPECT_EQ(info.XcpVersion, 0x100);

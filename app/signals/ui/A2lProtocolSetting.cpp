@@ -20,7 +20,7 @@ constexpr int kCanTypeCan = 0;
 constexpr int kCanTypeFd = 1;
 constexpr int kCanTypeFdBrs = 2;
 
-const CFieldTable<XcpConfigInfo>& Fields() {
+const CFieldTable<XcpConfigInfo>& XcpFields() {
     static const auto t = CFieldTable<XcpConfigInfo>()
         .Number(IDC_XCP_MASTER_ADDR, &XcpConfigInfo::MasterAddr, {.max = 0xFFFFFFFF, .hex = true})
         .Check(IDC_XCP_MASTER_EXT, &XcpConfigInfo::MasterFrameType)
@@ -119,7 +119,7 @@ A2lProtocolSetting::A2lProtocolSetting(QWidget* parent) : QWidget(parent), CCtrl
     grid->setRowStretch(row, 1);
 
     for (int id : {IDC_XCP_SEED_KEY_BROWSE, IDC_XCP_TEST_CONNECTION}) BindTemplateText(id);
-    Fields().Prepare(*this);
+    XcpFields().Prepare(*this);
     Ctrl<CRangeNumber>(IDC_XCP_FILL_BYTE)->setText(FillByteText(0));
     Ctrl<QLabel>(IDC_XCP_VERSION)->setText(QStringLiteral("0.0"));
     OnCanTypeChange();
@@ -149,7 +149,7 @@ void A2lProtocolSetting::OnBrowseSeedKey() {
 }
 
 void A2lProtocolSetting::LoadConfig(const XcpConfigInfo& info) {
-    Fields().Load(*this, info);
+    XcpFields().Load(*this, info);
     Ctrl<CRangeNumber>(IDC_XCP_FILL_BYTE)->setText(FillByteText(info.FillByte));
     Ctrl<QLabel>(IDC_XCP_VERSION)->setText(QStringLiteral("%1.%2").arg(info.XcpVersion >> 8).arg(info.XcpVersion & 0xFF));
     SelectComboByData(Ctrl<QComboBox>(IDC_XCP_BYTE_ORDER), static_cast<DWORD>(info.ByteFormat));
@@ -162,7 +162,7 @@ void A2lProtocolSetting::LoadConfig(const XcpConfigInfo& info) {
 }
 
 void A2lProtocolSetting::SaveConfig(XcpConfigInfo& info) {
-    Fields().Save(*this, info);
+    XcpFields().Save(*this, info);
     const DWORD type = GetComboSelData(m_canType);
     info.CanFd = type == kCanTypeFd || type == kCanTypeFdBrs;
     info.CanFdBrs = type == kCanTypeFdBrs;

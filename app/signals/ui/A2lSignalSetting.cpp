@@ -296,7 +296,7 @@ bool A2lSignalSetting::ConnectCurrentDevice() const {
     IDeviceMgr* devices = GetDeviceMgr();
     if (devices->GetDeviceCount() < 1) return false;
     DevConnectInfo device = devices->GetCurDevice();
-    if (device.ConnKind == DevConnUsb) return devices->OpenDevice(0) != FALSE;
+    if (devices->Connection().OpensDevices) return devices->OpenDevice(0) != FALSE;
     return devices->ConnectDevice(&device) != 0;
 }
 

@@ -3,7 +3,7 @@
 #include "app/kit/CtrlTexts.h"
 #include "app/GenGlobal.h"
 #include "foundation/Utility.h"
-#include "app/comm/DbcInfoText.h"
+#include "app/device/DbcInfoText.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/UiSeams.h"

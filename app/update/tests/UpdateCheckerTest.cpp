@@ -526,7 +526,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         const std::string python = testkit::SystemPython();
-        const std::string script = std::string(LS_SOURCE_DIR) + "/testkit/https_server.py";
+        const std::string script = testkit::SourceDir() + "/testkit/https_server.py";
         std::vector<std::string> args = {python, script, "--root", root, "--cert", cert, "--key", key, "--lifetime", "120"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -16,7 +16,7 @@
 
 namespace {
 
-const BitTimerFactory& Factory() { return BitTimerFactory::Instance(); }
+const BitTimerFactory& TimerFactory() { return BitTimerFactory::Instance(); }
 
 const char* const kPrompt = QT_TRANSLATE_NOOP("QObject", "请点击[计算]按钮计算波特率!");
 const char* const kBrpMismatch = QT_TRANSLATE_NOOP("QObject", "CANFD数据域和仲裁域波特率[分频值(BRP)]不一致!");
@@ -32,7 +32,7 @@ const char* const kHints = QT_TRANSLATE_NOOP("QObject",
     "5.应尽量保证总线上所有节点采样点一致,CANFD仲裁域和数据域采样点不要求一致;\n"
     "6.CANFD仲裁域与数据域波特率之比应大于1/8;");
 
-std::string Tr(const char* text) { return vm::Translator::Tr(text, "QObject"); }
+std::string Translated(const char* text) { return vm::Translator::Tr(text, "QObject"); }
 
 }  // namespace
 
@@ -43,8 +43,8 @@ BitTimerViewModel* BitTimerViewModel::Create() {
     T* v = new T();
     v->SetSubViewModel("table_bit_timer", BaudResultTableViewModel::Create(false));
     v->SetSubViewModel("table_bit_timer_fd_data", BaudResultTableViewModel::Create(true));
-    v->devIndex = Factory().RowOfTypeId(CommandLine::Instance().GetTypeIdArg());
-    v->isFd = Factory().IsFd(v->devIndex);
+    v->devIndex = TimerFactory().RowOfTypeId(CommandLine::Instance().GetTypeIdArg());
+    v->isFd = TimerFactory().IsFd(v->devIndex);
     v->InstallAccessors<T>("devtypes_", &T::GetDevTypes, nullptr);
     v->InstallAccessors<T>("devtypeindex_", &T::GetDevTypeIndex, &T::SetDevTypeIndex);
     v->InstallAccessors<T>("bit_timer_output_", &T::GetOutput, nullptr);
@@ -65,7 +65,7 @@ bool BitTimerViewModel::InitWindow() {
 
 bool BitTimerViewModel::SetDevTypeIndex(const base::Value& in) {
     devIndex = in.Int();
-    isFd = Factory().IsFd(devIndex);
+    isFd = TimerFactory().IsFd(devIndex);
     OnDeviceChanged(devIndex);
     return true;
 }
@@ -101,7 +101,7 @@ std::string BitTimerViewModel::RateText(const CANBaud& row) {
 
 bool BitTimerViewModel::GetOutput(base::Value& out) const {
     canCopy = false;
-    const std::string prompt = Tr(kPrompt);
+    const std::string prompt = Translated(kPrompt);
     std::string text;
     base::Value nominalModified, dataModified;
     const bool nominalRead = table->GetPropW("parammodified", nominalModified);
@@ -141,19 +141,19 @@ bool BitTimerViewModel::GetOutput(base::Value& out) const {
     } else {
         const std::string rates = RateText(*a) + "," + RateText(*d) + ",(";
         const std::string registers = a->outputstring + "," + d->outputstring + ")";
-        if (Factory().IsTypeIdIn38To40(devIndex)) {
+        if (TimerFactory().IsTypeIdIn38To40(devIndex)) {
             if (a->brp == d->brp) {
                 text = rates + plat::Format("%d", a->brp) + "," + registers;
                 canCopy = true;
             } else {
-                text = Tr(kBrpMismatch);
+                text = Translated(kBrpMismatch);
             }
-        } else if (Factory().IsTypeIdIn41To43(devIndex) || Factory().IsTypeId900(devIndex)) {
+        } else if (TimerFactory().IsTypeIdIn41To43(devIndex) || TimerFactory().IsTypeId900(devIndex)) {
             if (a->clock == d->clock) {
                 text = rates + plat::Format("%d", a->clock) + "," + registers;
                 canCopy = true;
             } else {
-                text = Tr(kClockMismatch);
+                text = Translated(kClockMismatch);
             }
         } else {
             text = rates + registers;
@@ -184,7 +184,7 @@ bool BitTimerViewModel::SetLanguage(const std::string& args) {
 bool BitTimerViewModel::CanSetLanguage(const std::string& args) { return args != vm::Translator::language; }
 
 bool BitTimerViewModel::GetDevTypes(base::Value& out) const {
-    Factory().GetDeviceNames(out);
+    TimerFactory().GetDeviceNames(out);
     return true;
 }
 
@@ -194,6 +194,6 @@ bool BitTimerViewModel::GetDevTypeIndex(base::Value& out) const {
 }
 
 bool BitTimerViewModel::GetPrompt(base::Value& out) const {
-    out.Str(Tr(kHints).c_str());
+    out.Str(Translated(kHints).c_str());
     return true;
 }

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-using namespace sigtest;
+namespace sigtest {
 
 namespace {
 
@@ -175,3 +175,5 @@ TEST(CanmatrixCompare, EncodeThenDecodeRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace sigtest

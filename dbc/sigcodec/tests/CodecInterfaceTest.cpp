@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-using namespace sigtest;
+namespace sigtest {
 
 namespace {
 
-const char* kDbc = R"(BO_ 256 Short: 8 X
+const char* kInterfaceDbc = R"(BO_ 256 Short: 8 X
  SG_ A : 0|8@1+ (1,0) [0|0] "" X
 
 BO_ 2565800194 Long: 20 X
@@ -104,7 +104,7 @@ struct Wire {
 TEST(CodecInterface, SendResults) {
     testkit::TempDir dir;
     Handle noThread(1, 0);
-    ASSERT_TRUE(LoadText(noThread, dir, kDbc));
+    ASSERT_TRUE(LoadText(noThread, dir, kInterfaceDbc));
     auto shortMsg = NewMessage();
     auto longMsg = NewMessage();
     ASSERT_EQ(SIGCODEC_GetMessageById(noThread, 256, shortMsg.get()), 1);
@@ -137,7 +137,7 @@ TEST(CodecInterface, SendResults) {
 
     // With a send thread the long message is queued and its RTS goes out.
     Handle withThread(0, 0);
-    ASSERT_TRUE(LoadText(withThread, dir, kDbc));
+    ASSERT_TRUE(LoadText(withThread, dir, kInterfaceDbc));
     Wire tp;
     SIGCODEC_SetSender(withThread, &Wire::Send, &tp);
     EXPECT_EQ(SIGCODEC_Send(withThread, longMsg.get(), SIGCODEC_KIND_CAN), SIGCODEC_SEND_QUEUED);
@@ -185,7 +185,7 @@ std::vector<SIGCODEC_CanFrame> BroadcastFrames() {
 TEST(CodecInterface, ReceivedTransfersReachTheCallback) {
     testkit::TempDir dir;
     Handle h;
-    ASSERT_TRUE(LoadText(h, dir, kDbc));
+    ASSERT_TRUE(LoadText(h, dir, kInterfaceDbc));
     auto m = NewMessage();
     Done done;
     // Until a callback is set, completed transfers are not reported.
@@ -207,7 +207,7 @@ TEST(CodecInterface, AsynchronousAnalysisReportsWithTheCallersValues) {
     EXPECT_EQ(SIGCODEC_AsyncAnalyse(sync, &f, SIGCODEC_KIND_CAN, 1, 2), 0);  // not an asynchronous handle
 
     Handle h(1, 1);
-    ASSERT_TRUE(LoadText(h, dir, kDbc));
+    ASSERT_TRUE(LoadText(h, dir, kInterfaceDbc));
     Done done;
     SIGCODEC_SetAsyncAnalyseCallback(h, &Done::OnAnalysed, &done);
     EXPECT_EQ(SIGCODEC_AsyncAnalyse(h, nullptr, SIGCODEC_KIND_CAN, 1, 2), 0);
@@ -225,3 +225,5 @@ TEST(CodecInterface, AsynchronousAnalysisReportsWithTheCallersValues) {
 }
 
 }  // namespace
+
+}  // namespace sigtest

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace sigtest;
+namespace sigtest {
 
 namespace {
 
@@ -134,3 +134,5 @@ TEST(AnalysisQueue, TheJobBeyondTheLimitDropsTheOldest) {
 }
 
 }  // namespace
+
+}  // namespace sigtest

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace sigtest;
+namespace sigtest {
 
 namespace {
 
@@ -330,3 +330,5 @@ TEST(DbcParser, FullNameFieldsAreCopiedWithoutTerminator) {
 }
 
 }  // namespace
+
+}  // namespace sigtest

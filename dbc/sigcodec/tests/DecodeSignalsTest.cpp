@@ -9,11 +9,11 @@
 #include <map>
 #include <vector>
 
-using namespace sigtest;
+namespace sigtest {
 
 namespace {
 
-const char* kDbc = R"(VERSION ""
+const char* kDecodeDbc = R"(VERSION ""
 
 BU_: Ecu Dash
 
@@ -51,7 +51,7 @@ struct Case {
 TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
     testkit::TempDir dir;
     Handle h;
-    ASSERT_TRUE(LoadText(h, dir, kDbc));
+    ASSERT_TRUE(LoadText(h, dir, kDecodeDbc));
     sigcodec::SignalDecoder decoder;
     ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
 
@@ -107,7 +107,7 @@ TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
 
 TEST(DecodeSignals, FramesOfOtherMessagesAndUnknownIdsDecodeNothing) {
     testkit::TempDir dir;
-    testkit::WriteFile(dir.file("net.dbc"), kDbc);
+    testkit::WriteFile(dir.file("net.dbc"), kDecodeDbc);
     sigcodec::SignalDecoder decoder;
     ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
     EXPECT_EQ(decoder.FindMessage(0x7FF), -1);
@@ -139,3 +139,5 @@ TEST(DecodeSignals, MergedFilesAddTheirMessages) {
 }
 
 }  // namespace
+
+}  // namespace sigtest

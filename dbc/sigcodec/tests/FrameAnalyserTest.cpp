@@ -6,7 +6,7 @@
 
 #include <vector>
 
-using namespace sigtest;
+namespace sigtest {
 
 namespace {
 
@@ -217,3 +217,5 @@ TEST_F(Analyser, EncodeKeepsOnlyTheSelectedMultiplexedSignals) {
 }
 
 }  // namespace
+
+}  // namespace sigtest

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-using namespace sigcodec;
+namespace sigcodec {
 using sigtest::Eventually;
 
 namespace {
@@ -42,7 +42,7 @@ private:
     std::atomic<int> waits_{0};
 };
 
-struct Wire {
+struct TpWire {
     std::mutex lock;
     std::vector<VCI_CanFrame> frames;
     size_t Count() {
@@ -54,7 +54,7 @@ struct Wire {
         return frames.at(i);
     }
     static std::uint8_t Send(void* context, const void* frame) {
-        auto* self = static_cast<Wire*>(context);
+        auto* self = static_cast<TpWire*>(context);
         std::lock_guard l(self->lock);
         self->frames.push_back(*static_cast<const VCI_CanFrame*>(frame));
         return 1;
@@ -105,7 +105,7 @@ protected:
         m->signalList[1].rawValue = 0x99;
         ASSERT_TRUE(analyser_.Encode(m.get(), packets_));
         ASSERT_EQ(packets_.size(), 3u);
-        exchange_.SetSender(&Wire::Send, &wire_);
+        exchange_.SetSender(&TpWire::Send, &wire_);
         exchange_.SetListener(&reports_);
     }
     void TearDown() override {
@@ -143,7 +143,7 @@ protected:
     CAnalyser analyser_;
     CExchange exchange_{analyser_, true, clock_};
     std::vector<VCI_CanFrame> packets_;
-    Wire wire_;
+    TpWire wire_;
     Reports reports_;
     std::thread worker_;
     std::atomic<bool> finished_{false};
@@ -426,3 +426,5 @@ TEST_F(ListenerCase, PointToPointTransferAndTheStalledConnectionRule) {
 }
 
 }  // namespace
+
+}  // namespace sigcodec

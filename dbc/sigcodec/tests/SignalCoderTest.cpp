@@ -11,8 +11,7 @@
 #include <cmath>
 #include <map>
 
-using namespace sigtest;
-using namespace sigcodec;
+namespace sigcodec {
 
 namespace {
 
@@ -212,3 +211,5 @@ TEST(SignalCoder, ActualValuesMaskAndSignExtend) {
 }
 
 }  // namespace
+
+}  // namespace sigcodec

@@ -19,7 +19,7 @@
 #include <map>
 #include <set>
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -54,12 +54,6 @@ for m in can.BLFReader(sys.argv[1]):
     print('ch%d %x ext%d rtr%d fd%d brs%d esi%d dlc%d %s' % (m.channel, m.arbitration_id, m.is_extended_id,
           m.is_remote_frame, m.is_fd, m.bitrate_switch, m.error_state_indicator, m.dlc, m.data.hex()))
 )";
-
-std::vector<std::uint8_t> Bytes(int n, int from = 0) {
-    std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(from + i);
-    return v;
-}
 
 TEST(Blf, Version3FramesReadBackInPythonCan) {
     testkit::TempDir dir;
@@ -595,3 +589,5 @@ TEST(Scopix, Version2TriggerPointsAreNotExtended) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -6,7 +6,7 @@
 #include "platform/NumText.h"
 #include "recfiles/framexport/XportLog.h"
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -571,3 +571,5 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -9,17 +9,11 @@
 #include "dbc/sigcodec/DecodeSignals.h"
 #include "platform/NumText.h"
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
 std::string Gbk(const wchar_t* text) { return plat::WideToLegacy(text); }
-
-std::vector<std::uint8_t> Bytes(int n, int from = 0) {
-    std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(from + i);
-    return v;
-}
 
 std::vector<std::uint8_t> Bytes20() { return Bytes(20); }
 
@@ -339,3 +333,5 @@ TEST(CsvDbc, RowsRenderTheSameOnSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -6,7 +6,7 @@
 
 #include <dlfcn.h>
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr std::size_t kBlocks = 30;
 constexpr std::size_t kFramesPerBlock = 2000;
 
 // 60,000 frames on channel 0, 1 ms apart, in 30 compressed blocks.
-rg::V3File Recording() {
+rg::V3File SampleRecording() {
     rg::V3File file;
     file.tmStart = kStartUtc;
     std::uint32_t seed = 11;
@@ -56,7 +56,7 @@ std::string Joined(const std::vector<std::wstring>& issues) {
 }
 
 TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
-    const rg::V3File whole = Recording();
+    const rg::V3File whole = SampleRecording();
     const std::string lastBlock = rg::BuildV3Block(whole.blocks.back());
     // Where the last block's header lies: every case names it there.
     const std::uint64_t lastAt = rg::BuildV3(whole).size() - lastBlock.size();
@@ -138,7 +138,7 @@ rg::V2File Version2Recording(std::size_t blocks, std::size_t perBlock) {
 
 // 60,000 frames in 30 compressed version-3 blocks of 2,000, numbered the same way.
 rg::V3File Version3Recording() {
-    rg::V3File file = Recording();
+    rg::V3File file = SampleRecording();
     std::uint32_t n = 0;
     for (rg::V3Block& block : file.blocks)
         for (rg::V3Frame& frame : block.frames) {
@@ -283,3 +283,5 @@ print(len(ids), ids == list(range(len(ids))))
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -6,31 +6,30 @@
 
 #include <dlfcn.h>
 
-using namespace fxtest;
-using namespace framexport;
+namespace fxtest {
 
 namespace {
 
 TEST(Entry, EveryFormatHasItsRowAndExporter) {
-    CTransFactory factory;
+    framexport::CTransFactory factory;
     const std::pair<int, const wchar_t*> formats[] = {
         {kExportScopix, L".frame"}, {kExportRecvix, L".frame"}, {kExportCsvMulti, L".csv"}, {kExportCsvSingle, L".csv"},
         {kExportTxt, L".txt"},      {kExportAsc, L".asc"},      {kExportProvix, L".can"},   {kExportCsv, L".csv"},
         {kExportCsvDbc, L".csv"},   {kExportTrc, L".trc"},      {kExportMat, L".mat"},      {kExportBlf, L".blf"}};
     for (const auto& [type, extension] : formats) {
-        const ExportRow* row = CTransFactory::Row(type);
+        const framexport::ExportRow* row = framexport::CTransFactory::Row(type);
         ASSERT_NE(row, nullptr) << type;
         EXPECT_EQ(row->type, type);
         EXPECT_STREQ(row->extension, extension) << type;
-        EXPECT_EQ(row->handleKind, type == kExportMat   ? kExportHandleMat
-                                   : type == kExportBlf ? kExportHandleBlf
-                                                        : kExportHandlePlain);
-        const std::unique_ptr<CExport> exporter = factory.CreateExport(type);
+        EXPECT_EQ(row->handleKind, type == kExportMat   ? framexport::kExportHandleMat
+                                   : type == kExportBlf ? framexport::kExportHandleBlf
+                                                        : framexport::kExportHandlePlain);
+        const std::unique_ptr<framexport::CExport> exporter = factory.CreateExport(type);
         ASSERT_NE(exporter, nullptr) << type;
         EXPECT_EQ(exporter->ExportType(), type);
     }
     for (int unknown : {-1, 12, 100}) {
-        EXPECT_EQ(CTransFactory::Row(unknown), nullptr);
+        EXPECT_EQ(framexport::CTransFactory::Row(unknown), nullptr);
         EXPECT_EQ(factory.CreateExport(unknown), nullptr);
     }
 }
@@ -75,3 +74,5 @@ TEST(Entry, LoadedAtRunTimeConvertsAndReleases) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

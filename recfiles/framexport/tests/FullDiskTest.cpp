@@ -12,7 +12,7 @@
 
 #include <map>
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -297,3 +297,5 @@ TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -86,6 +86,13 @@ inline void WriteV2(const std::string& path, const std::vector<rg::V2Frame>& fra
     ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV2(file)));
 }
 
+// n bytes counting up from `from`.
+inline std::vector<std::uint8_t> Bytes(int n, int from = 0) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(from + i);
+    return v;
+}
+
 // A scratch folder with the source folder "rec" made below it.
 struct SourceFolder {
     testkit::TempDir dir;
@@ -220,7 +227,7 @@ struct ProgramFolder {
         if (withTemplates) {
             fs::create_directories(dir.file("DataTemplte"));
             for (const char* name : {"can.rec", "temple.can"})
-                fs::copy_file(std::string(LS_SOURCE_DIR) + "/recfiles/framexport/DataTemplte/" + name,
+                fs::copy_file(testkit::SourceDir() + "/recfiles/framexport/DataTemplte/" + name,
                               dir.file(std::string("DataTemplte/") + name));
         }
         plat::SetProgramDirForTesting(dir.path());

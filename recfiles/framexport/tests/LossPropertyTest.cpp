@@ -14,7 +14,7 @@
 
 #include <numeric>
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -240,3 +240,5 @@ TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -19,11 +19,10 @@
 #include <functional>
 #include <map>
 
-using namespace fxtest;
-
+namespace fxtest {
 namespace {
 
-const std::string kBytesRecord = std::string(LS_SOURCE_DIR) + "/recfiles/framexport/tests/output_bytes/record.txt";
+const std::string kBytesRecord = testkit::SourceDir() + "/recfiles/framexport/tests/output_bytes/record.txt";
 
 bool UpdatingBytesRecord() {
     const char* v = std::getenv("LS_UPDATE_GOLDEN");
@@ -257,3 +256,4 @@ TEST(OutputBytes, EveryFormatWritesTheRecordedBytes) {
 }
 
 }  // namespace
+}  // namespace fxtest

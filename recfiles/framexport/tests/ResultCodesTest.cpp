@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -316,3 +316,5 @@ TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -4,7 +4,7 @@
 
 #include "FxTestUtil.h"
 
-using namespace fxtest;
+namespace fxtest {
 using framexport::ReadDeviceConfig;
 
 namespace {
@@ -116,3 +116,5 @@ TEST(DeviceConfig, TheSignalExportStartsWithEmptyTimedLists) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

@@ -16,7 +16,7 @@
 #include <thread>
 #include <tuple>
 
-using namespace framexport;
+namespace framexport {
 
 namespace {
 
@@ -336,3 +336,5 @@ TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
 }
 
 }  // namespace
+
+}  // namespace framexport

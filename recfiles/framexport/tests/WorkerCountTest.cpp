@@ -3,7 +3,7 @@
 // files, byte for byte.
 #include "FxTestUtil.h"
 
-using namespace fxtest;
+namespace fxtest {
 
 namespace {
 
@@ -100,3 +100,5 @@ TEST(WorkerCount, OutputIsTheSameWithOneAndFourWorkers) {
 }
 
 }  // namespace
+
+}  // namespace fxtest

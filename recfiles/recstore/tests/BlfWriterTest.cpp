@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-using namespace rectest;
+namespace rectest {
 using recstore::PutLe16;
 using recstore::PutLe32;
 using recstore::PutLe64;
@@ -282,3 +282,5 @@ TEST(BlfWriter, TsharkOpensTheFileWhereItCan) {
     ASSERT_EQ(shark.exitCode, 0) << testkit::ReadFile(errors);
     EXPECT_EQ(Lines(shark.out), (std::vector<std::string>{"291\t8", "19088743\t16"}));
 }
+
+}  // namespace rectest

@@ -12,7 +12,7 @@
 
 #include <string>
 
-using namespace rectest;
+namespace rectest {
 namespace gen = testkit::recgen;
 
 namespace {
@@ -61,3 +61,5 @@ TEST(HandleLifetime, AReleaseDuringAReadLetsTheReadFinish) {
     EXPECT_EQ(DTU_Create(DTU_KIND_PLAIN), handle);
     DTU_Release(handle);
 }
+
+}  // namespace rectest

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-using namespace rectest;
+namespace rectest {
 namespace gen = testkit::recgen;
 
 TEST(HandleTable, FiftyHandlesThenLowestFreeSlot) {
@@ -137,3 +137,5 @@ TEST(HandleTable, LibraryExportsOnlyTheDtuFunctions) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
+
+}  // namespace rectest

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-using namespace rectest;
+namespace rectest {
 
 namespace {
 
@@ -244,3 +244,5 @@ TEST(MatWriter, StepsBeyond2147SecondsKeepTheirLength) {
     EXPECT_EQ(Load(kLoadV73, path), (std::vector<std::string>{Row("Time", {1700000000, 1700003600, 1700007200}),
                                                               Row("v", {2, 2, 2})}));
 }
+
+}  // namespace rectest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using namespace rectest;
+namespace rectest {
 namespace gen = testkit::recgen;
 
 namespace {
@@ -96,3 +96,5 @@ TEST(RecordMutation, BoundedRunOverBothReaders) {
         }
     }
 }
+
+}  // namespace rectest

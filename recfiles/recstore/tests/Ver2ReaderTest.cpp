@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace rectest;
+namespace rectest {
 namespace gen = testkit::recgen;
 
 namespace {
@@ -418,3 +418,5 @@ TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
     EXPECT_EQ(ReadAll(f.handle, 30).data, FramesOf(file, {0, 2, 3}));
     ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 7}});
 }
+
+}  // namespace rectest

@@ -6,17 +6,17 @@
 
 #include <cstring>
 
-using namespace rectest;
+namespace rectest {
 namespace gen = testkit::recgen;
 
 namespace {
 
-struct Opened {
+struct OpenedV3 {
     testkit::TempDir dir;
     Handle handle{DTU_KIND_RECORD_READER};
     DTU_Ver3Header header{};
     bool headerOk = false;
-    explicit Opened(const std::string& bytes) {
+    explicit OpenedV3(const std::string& bytes) {
         testkit::WriteFile(dir.file("record.CRF"), bytes);
         EXPECT_TRUE(OpenFile(handle, dir.file("record.CRF")));
         EXPECT_EQ(DTU_GetDataType(handle), 1);
@@ -56,7 +56,7 @@ TEST(Ver3Reader, ReadsBackExactlyForEveryBufferSize) {
         std::string expected = gen::RecordingOrderV3(layout.file);
         for (std::uint32_t size : {1u, 79u, 80u, 100u, 812u, 1000u, 4096u, 5242880u}) {
             SCOPED_TRACE(std::string(layout.what) + " " + std::to_string(size));
-            Opened f(gen::BuildV3(layout.file));
+            OpenedV3 f(gen::BuildV3(layout.file));
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(ReadAll(f.handle, size).data, expected);
             EXPECT_TRUE(DamageOf(f.handle).empty());
@@ -79,7 +79,7 @@ TEST(Ver3Reader, HeaderIsHandedOutWithLengthRepaired) {
                    Case{real - 100, real - 100}}) {
         SCOPED_TRACE(c.expected);
         file.len = c.stored;
-        Opened f(gen::BuildV3(file));
+        OpenedV3 f(gen::BuildV3(file));
         ASSERT_TRUE(f.headerOk);
         EXPECT_EQ(f.header.len, c.expected);
         EXPECT_EQ(f.header.ver, 3);
@@ -94,14 +94,14 @@ TEST(Ver3Reader, HeaderIsHandedOutWithLengthRepaired) {
     // 1,064 bytes with len 0xFFFFFFFF: 1,000.
     gen::V3File small;
     small.len = 0xFFFFFFFFu;
-    Opened f(gen::BuildV3(small) + std::string(1000, '\0'));
+    OpenedV3 f(gen::BuildV3(small) + std::string(1000, '\0'));
     EXPECT_EQ(f.header.len, 1000u);
 }
 
 TEST(Ver3Reader, PlainBlocksSplitIntoLeftovers) {
     // Three plain blocks of 800 record bytes, read with 1,000 bytes.
     gen::V3File file = FileOf({Block(10, 1, false), Block(10, 2, false), Block(10, 3, false)});
-    Opened f(gen::BuildV3(file));
+    OpenedV3 f(gen::BuildV3(file));
     ReadResult read = ReadAll(f.handle, 1000);
     EXPECT_EQ(read.lengths, (std::vector<std::uint32_t>{1000, 1000, 400}));
     EXPECT_EQ(read.data, gen::RecordingOrderV3(file));
@@ -109,7 +109,7 @@ TEST(Ver3Reader, PlainBlocksSplitIntoLeftovers) {
 
 TEST(Ver3Reader, CompressedReadsInflateBeyondTheCallerBuffer) {
     gen::V3File file = FileOf({Block(200, 1, true), Block(100, 2, true)});
-    Opened f(gen::BuildV3(file));
+    OpenedV3 f(gen::BuildV3(file));
     std::vector<char> buffer(500, 'x');
     std::uint32_t consumed = 0, length = 0;
     std::uint8_t compressed = 0;
@@ -197,7 +197,7 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
     for (const Case& c : cases) {
         for (std::uint32_t size : {100u, 5242880u}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
-            Opened f(gen::BuildV3(FileOf({good1, c.damaged, good2, good3})));
+            OpenedV3 f(gen::BuildV3(FileOf({good1, c.damaged, good2, good3})));
             EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
             const auto damage = DamageOf(f.handle);
             ASSERT_EQ(damage.size(), 1u);
@@ -219,7 +219,7 @@ TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
     gen::V3Block good = Block(6, 1, true), tail = Block(2, 2, false);
     for (std::uint32_t size : {80u, 5242880u}) {
         SCOPED_TRACE(size);
-        Opened f(gen::BuildV3(FileOf({bad1, bad2, bad3, good, tail})));
+        OpenedV3 f(gen::BuildV3(FileOf({bad1, bad2, bad3, good, tail})));
         EXPECT_EQ(ReadAll(f.handle, size).data, gen::EncodeV3(good.frames) + gen::EncodeV3(tail.frames));
         const auto damage = DamageOf(f.handle);
         ASSERT_EQ(damage.size(), 3u);
@@ -231,7 +231,7 @@ TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
         EXPECT_EQ(damage[2].offset, 64 + gen::BuildV3Block(bad1).size() + gen::BuildV3Block(bad2).size());
     }
     // A file without damage reports none; a reopen forgets what the last file had.
-    Opened f(gen::BuildV3(FileOf({bad1, good})));
+    OpenedV3 f(gen::BuildV3(FileOf({bad1, good})));
     ReadAll(f.handle, 5242880);
     EXPECT_EQ(DamageOf(f.handle).size(), 1u);
     testkit::WriteFile(f.dir.file("clean.CRF"), gen::BuildV3(FileOf({good, tail})));
@@ -250,7 +250,7 @@ TEST(Ver3Reader, CutLastBlock) {
         file.len = 0;
         file.cutBytes = 360;
         for (std::uint32_t size : {80u, 200u, 5242880u}) {
-            Opened f(gen::BuildV3(file));
+            OpenedV3 f(gen::BuildV3(file));
             EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
             const auto damage = DamageOf(f.handle);
             ASSERT_EQ(damage.size(), 1u);
@@ -264,7 +264,7 @@ TEST(Ver3Reader, CutLastBlock) {
         gen::V3File file = FileOf({first, Block(30, 3, true)});
         file.len = 0;
         file.cutBytes = 20;
-        Opened f(gen::BuildV3(file));
+        OpenedV3 f(gen::BuildV3(file));
         EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
         const auto damage = DamageOf(f.handle);
         ASSERT_EQ(damage.size(), 1u);
@@ -280,7 +280,7 @@ TEST(Ver3Reader, PlainReadNeverInflatesPastTheCallerBuffer) {
     gen::V3Block plain = Block(13, 1, false);  // 1,040 bytes
     gen::V3Block packed = Block(100, 2, true);
     gen::V3File file = FileOf({plain, packed});
-    Opened f(gen::BuildV3(file));
+    OpenedV3 f(gen::BuildV3(file));
     const std::uint32_t size = 1050;
     std::vector<char> buffer(size + 10000, '\x5A');
     std::uint32_t consumed = 0, length = 0;
@@ -414,7 +414,7 @@ TEST(Ver3Loss, StaleHeaderLengthStillReadsEveryBlock) {
         file.len = static_cast<std::uint32_t>(at[counted] - 64);
         for (std::uint32_t size : {100u, 5242880u}) {
             SCOPED_TRACE(std::to_string(counted) + " " + std::to_string(size));
-            Opened f(gen::BuildV3(file));
+            OpenedV3 f(gen::BuildV3(file));
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(f.header.len, at[counted] - 64);  // handed out as the file has it
             EXPECT_EQ(ReadAll(f.handle, size).data, gen::RecordingOrderV3(file));
@@ -456,7 +456,7 @@ TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
     for (const Case& c : cases) {
         for (std::uint32_t size : {100u, 5242880u}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
-            Opened f(whole.substr(0, c.size));
+            OpenedV3 f(whole.substr(0, c.size));
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
             const auto damage = DamageOf(f.handle);
@@ -468,3 +468,5 @@ TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
         }
     }
 }
+
+}  // namespace rectest

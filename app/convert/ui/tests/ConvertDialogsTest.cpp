@@ -18,13 +18,13 @@
 
 #include <map>
 
-using namespace convui;
+namespace convui {
 
 namespace {
 
-const std::wstring kDbcA = plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/gm_global_a_lowspeed_1818125.dbc");
+const std::wstring kDbcA = plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/gm_global_a_lowspeed_1818125.dbc");
 // Merged into the first: its message identifiers must not meet the first's.
-const std::wstring kDbcB = plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/toyota_2017_ref_pt.dbc");
+const std::wstring kDbcB = plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/toyota_2017_ref_pt.dbc");
 
 std::shared_ptr<ISigCodecApi> RealCodec() {
     auto codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
@@ -146,7 +146,7 @@ TEST(MatFileSettingDialog, AFailedLoadKeepsTreeTextAndCodec) {
         std::wstring box;
     };
     const Case cases[] = {
-        {{kDbcB, plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/missing.dbc")}, LoadLangString(IDS_MAT_LOAD_FAILED)},
+        {{kDbcB, plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/missing.dbc")}, LoadLangString(IDS_MAT_LOAD_FAILED)},
         {{text}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + text},
         {{binary}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + binary},
         {{kDbcB, text}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + text},
@@ -240,3 +240,5 @@ TEST(DialogTimerIDSelect, ChannelsWithIdentifiersAndTheChoiceOnOk) {
 }
 
 }  // namespace
+
+}  // namespace convui

@@ -22,7 +22,7 @@
 #include <memory>
 #include <sstream>
 
-using namespace convui;
+namespace convui {
 namespace fs = std::filesystem;
 
 namespace {
@@ -229,3 +229,5 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileDoesNotShowItsEnd) {
 }
 
 }  // namespace
+
+}  // namespace convui

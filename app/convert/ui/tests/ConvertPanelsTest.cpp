@@ -20,7 +20,7 @@
 #include <functional>
 #include <iterator>
 
-using namespace convui;
+namespace convui {
 
 namespace {
 
@@ -254,3 +254,5 @@ TEST(ConvertSettings, AFolderTheFileCannotHoldIsSaidAndTheStoredOneKept) {
 }
 
 }  // namespace
+
+}  // namespace convui

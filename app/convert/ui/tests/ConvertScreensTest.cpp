@@ -23,11 +23,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <cstdlib>
 
-using namespace convui;
+namespace convui {
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST(ConvertScreens, PicturesForALook) {
             Shoot(ids, std::string(folder) + "/timer_ids_" + tag + ".png");
             const auto codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
             MatSettingInfo chosen;
-            LoadMatDbcFiles(codec, {plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/toyota_2017_ref_pt.dbc")}, chosen);
+            LoadMatDbcFiles(codec, {plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/toyota_2017_ref_pt.dbc")}, chosen);
             CMatFileSettingDialog mat(codec, &page);
             mat.SetInfo(chosen);
             mat.EnsureBuilt();
@@ -249,3 +250,5 @@ TEST(ConvertScreens, PicturesForALook) {
 }
 
 }  // namespace
+
+}  // namespace convui

@@ -27,7 +27,7 @@
 
 #include <filesystem>
 
-using namespace convui;
+namespace convui {
 namespace fs = std::filesystem;
 
 namespace {
@@ -424,3 +424,5 @@ TEST(DataConverter, ClosingDuringARun) {
 }
 
 }  // namespace
+
+}  // namespace convui

@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int kTwoChannels = 1;
+constexpr int kKb0TwoChannels = 1;
 constexpr int kOneChannel = 5;
 
-std::string Value(const std::string& doc, const std::string& key) {
+std::string Kb0Value(const std::string& doc, const std::string& key) {
     const auto flat = testkit::FlattenDocument(doc);
     const auto it = flat.find(key);
     return it == flat.end() ? std::string("<none>") : it->second;
@@ -47,7 +47,7 @@ struct IdDialog {
 };
 
 TEST(CanSettingsKB0, PresetWordsAndCustomWords) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kKb0TwoChannels);
     auto& page = h.OpenAs<CCanSettingsKB0>(IDD_CAN_KB0_PAGE);
     h.Cfg().SetCanBaud(0, 0x3AC005);
     h.Cfg().SetCanBaud(1, 0xBAC005);  // the same timing with triple sampling
@@ -68,17 +68,17 @@ TEST(CanSettingsKB0, PresetWordsAndCustomWords) {
     EXPECT_EQ(h.Text(IDC_KB0_RATE[1]), "125K");  // the word of a preset shows as it
     h.Ctrl<QLineEdit>(IDC_KB0_WORD[1])->setText("");
     std::string saved = h.SavedDocument();
-    EXPECT_EQ(Value(saved, "CAN1/Baud"), std::to_string(0x3AC017));
-    EXPECT_EQ(Value(saved, "CAN0/Baud"), std::to_string(0x3AC005));
-    EXPECT_EQ(Value(saved, "GEN/CanMer"), "1");
+    EXPECT_EQ(Kb0Value(saved, "CAN1/Baud"), std::to_string(0x3AC017));
+    EXPECT_EQ(Kb0Value(saved, "CAN0/Baud"), std::to_string(0x3AC005));
+    EXPECT_EQ(Kb0Value(saved, "GEN/CanMer"), "1");
 
     h.Choose(IDC_KB0_RATE[0], 0x3AC00B);
     EXPECT_EQ(h.Text(IDC_KB0_WORD[0]), "003AC00B");
-    EXPECT_EQ(Value(h.SavedDocument(), "CAN0/Baud"), std::to_string(0x3AC00B));
+    EXPECT_EQ(Kb0Value(h.SavedDocument(), "CAN0/Baud"), std::to_string(0x3AC00B));
 }
 
 TEST(CanSettingsKB0, TheCalculatorTakesTheClickedRow) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kKb0TwoChannels);
     auto& page = h.OpenAs<CCanSettingsKB0>(IDD_CAN_KB0_PAGE);
     h.Tick(IDC_KB0_CUSTOM[0], true);
     h.modal.hook = [](QDialog& d) {
@@ -99,7 +99,7 @@ TEST(CanSettingsKB0, TheCalculatorTakesTheClickedRow) {
 }
 
 TEST(CanSettingsKB0, LowPowerRulesAndTheIdDialog) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kKb0TwoChannels);
     auto& page = h.OpenAs<CCanSettingsKB0>(IDD_CAN_KB0_PAGE);
     LowPowerCfg lp{1, 0x10 | 2, 4000, 0, 0x123};  // a bit the page does not know, bus idle only
     h.Cfg().SetLpw(&lp);
@@ -135,10 +135,10 @@ TEST(CanSettingsKB0, LowPowerRulesAndTheIdDialog) {
         EXPECT_EQ(page.LowPower().LPWID, 0x18FF00AA);
     }
     const std::string saved = h.SavedDocument();
-    EXPECT_EQ(Value(saved, "GEN/LPWID"), std::to_string(0x18FF00AA));
-    EXPECT_EQ(Value(saved, "GEN/LPWExt"), "1");
-    EXPECT_EQ(Value(saved, "GEN/LPWMode"), std::to_string(0x10 | 3));
-    EXPECT_EQ(Value(saved, "GEN/LPWTime"), "5");
+    EXPECT_EQ(Kb0Value(saved, "GEN/LPWID"), std::to_string(0x18FF00AA));
+    EXPECT_EQ(Kb0Value(saved, "GEN/LPWExt"), "1");
+    EXPECT_EQ(Kb0Value(saved, "GEN/LPWMode"), std::to_string(0x10 | 3));
+    EXPECT_EQ(Kb0Value(saved, "GEN/LPWTime"), "5");
 
     h.Tick(IDC_KB0_LP_ENABLE, false);
     for (int id : {IDC_KB0_LP_IDLE, IDC_KB0_LP_BY_ID, IDC_KB0_LP_TIME, IDC_KB0_LP_EDIT_ID})
@@ -146,7 +146,7 @@ TEST(CanSettingsKB0, LowPowerRulesAndTheIdDialog) {
 }
 
 TEST(CanSettingsKB0, StatusFrameFields) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kKb0TwoChannels);
     h.Open(IDD_CAN_KB0_PAGE);
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_KB0_STAT_ID)->isEnabled());
     h.Tick(IDC_KB0_STAT_ENABLE, true);
@@ -172,11 +172,11 @@ TEST(CanSettingsKB0, StatusFrameFields) {
     h.Type(IDC_KB0_STAT_PERIOD, "250");
     h.Choose(IDC_KB0_STAT_CHN, 1);
     const std::string saved = h.SavedDocument();
-    EXPECT_EQ(Value(saved, "GEN/StatRepEn"), "1");
-    EXPECT_EQ(Value(saved, "GEN/StatRepChn"), "1");
-    EXPECT_EQ(Value(saved, "GEN/StatRepCanExt"), "0");
-    EXPECT_EQ(Value(saved, "GEN/StatRepCanID"), std::to_string(0x7FF));
-    EXPECT_EQ(Value(saved, "GEN/StatRepPeriod"), "250");
+    EXPECT_EQ(Kb0Value(saved, "GEN/StatRepEn"), "1");
+    EXPECT_EQ(Kb0Value(saved, "GEN/StatRepChn"), "1");
+    EXPECT_EQ(Kb0Value(saved, "GEN/StatRepCanExt"), "0");
+    EXPECT_EQ(Kb0Value(saved, "GEN/StatRepCanID"), std::to_string(0x7FF));
+    EXPECT_EQ(Kb0Value(saved, "GEN/StatRepPeriod"), "250");
 }
 
 TEST(CanSettingsKB0, OneChannelModelHidesCan1) {

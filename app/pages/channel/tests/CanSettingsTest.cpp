@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kTwoChannels = 7;
-constexpr int kOneChannel = 2;
+constexpr int kCanSettingsTwoChannels = 7;
+constexpr int kCanSettingsOneChannel = 2;
 constexpr int kNoStorage = 4;
 
 struct Events : IEventListener {
@@ -34,24 +34,24 @@ struct Events : IEventListener {
     std::vector<std::tuple<int, int, int>> seen;
 };
 
-std::string Value(const std::string& doc, const std::string& key) {
+std::string SettingValue(const std::string& doc, const std::string& key) {
     const auto flat = testkit::FlattenDocument(doc);
     const auto it = flat.find(key);
     return it == flat.end() ? std::string("<none>") : it->second;
 }
 
 TEST(CanSettings, ShowsThePresetAndTheModelNameAndSavesTheName) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     EXPECT_EQ(h.Text(IDC_CAN_RATE[0]), "250 kbps");
     EXPECT_EQ(h.Text(IDC_CAN_TIMING[0]), "250000 bps 75.0%");
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_CAN_CALC[0])->isEnabled());
     EXPECT_EQ(h.Text(IDC_CAN_NAME).toStdWString(), LoadLangString(644));
-    EXPECT_EQ(Value(h.SavedDocument(), "GEN/DevName"), "TERVIX-KD3");
+    EXPECT_EQ(SettingValue(h.SavedDocument(), "GEN/DevName"), "TERVIX-KD3");
 }
 
 TEST(CanSettings, ATimingOffEveryPresetByOneFieldIsCustom) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     auto& page = h.OpenAs<CCanSettings>(IDD_CAN_SETTINGS_PAGE);
     const CanBitTiming sjw{3, 1, 1, 0, 11}, smp{3, 1, 0, 1, 11};
     h.Cfg().SetCanTiming(0, &sjw);
@@ -67,8 +67,8 @@ TEST(CanSettings, ATimingOffEveryPresetByOneFieldIsCustom) {
     }
     EXPECT_TRUE(SameCanTiming(page.CustomTiming(1), smp));
     const std::string saved = h.SavedDocument();
-    EXPECT_EQ(Value(saved, "CAN0/BpsSWJ"), "1");
-    EXPECT_EQ(Value(saved, "CAN1/BpsSmp"), "1");
+    EXPECT_EQ(SettingValue(saved, "CAN0/BpsSWJ"), "1");
+    EXPECT_EQ(SettingValue(saved, "CAN1/BpsSmp"), "1");
 
     h.SetLanguage(testkit::UiLanguage::English);
     EXPECT_EQ(h.Text(IDC_CAN_RATE[1]), "Custom bit rate");
@@ -89,7 +89,7 @@ TEST(CanSettings, ATimingOffEveryPresetByOneFieldIsCustom) {
 }
 
 TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     auto& page = h.OpenAs<CCanSettings>(IDD_CAN_SETTINGS_PAGE);
     // A custom timing starts at the rate the channel runs, and the calculator opens there:
     // the preset chosen last, then the calculator's result.
@@ -139,7 +139,7 @@ TEST(CanSettings, TheCalculatorSetsTheCustomTiming) {
 }
 
 TEST(CanSettings, DeviceNameKeepsToWhatAnIniLineTakes) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     auto* name = h.Ctrl<QLineEdit>(IDC_CAN_NAME);
     name->setText(QString::fromStdWString(L"=logger\t\u8bbe\u5907\r\n01;"));  // a paste passes the key filter
@@ -147,7 +147,7 @@ TEST(CanSettings, DeviceNameKeepsToWhatAnIniLineTakes) {
     h.Type(IDC_CAN_NAME, QString(40, 'x'));
     EXPECT_EQ(name->text(), QString(31, 'x'));
     name->setText("\\name=");
-    EXPECT_EQ(Value(h.SavedDocument(), "GEN/DevName"), "name");
+    EXPECT_EQ(SettingValue(h.SavedDocument(), "GEN/DevName"), "name");
 
     h.Tick(IDC_CAN_NAME_IN_FILE, true);
     ASSERT_EQ(h.boxes.shown.size(), 1u);
@@ -160,7 +160,7 @@ TEST(CanSettings, DeviceNameKeepsToWhatAnIniLineTakes) {
 // The box for the name in the record files shows string 852, in each language
 // and after every change of it.
 TEST(CanSettings, NameInFileBoxFollowsTheLanguage) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     EXPECT_EQ(h.Text(IDC_CAN_NAME_IN_FILE).toStdWString(), L"设备名");
     h.SetLanguage(testkit::UiLanguage::English);
@@ -170,7 +170,7 @@ TEST(CanSettings, NameInFileBoxFollowsTheLanguage) {
 }
 
 TEST(CanSettings, OneChannelModelsHideCan1AndStillSaveIt) {
-    testkit::PageHarness h(kOneChannel);
+    testkit::PageHarness h(kCanSettingsOneChannel);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     const CanBitTiming odd{5, 2, 0, 0, 9};
     h.Cfg().SetCanTiming(1, &odd);
@@ -184,8 +184,8 @@ TEST(CanSettings, OneChannelModelsHideCan1AndStillSaveIt) {
     const QWidget* general = h.Ctrl<QWidget>(IDC_CAN_GENERAL);
     EXPECT_LT(general->y() - (can0->y() + can0->height()), 20);
     const std::string saved = h.SavedDocument();
-    EXPECT_EQ(Value(saved, "CAN1/BpsSeg1"), "5");
-    EXPECT_EQ(Value(saved, "CAN1/BpsBRP"), "9");
+    EXPECT_EQ(SettingValue(saved, "CAN1/BpsSeg1"), "5");
+    EXPECT_EQ(SettingValue(saved, "CAN1/BpsBRP"), "9");
 }
 
 TEST(CanSettings, ModelsWithoutStorageClearTheRecordOptions) {
@@ -199,12 +199,12 @@ TEST(CanSettings, ModelsWithoutStorageClearTheRecordOptions) {
         EXPECT_FALSE(h.Ctrl<QAbstractButton>(id)->isChecked());
     }
     const std::string saved = h.SavedDocument();
-    EXPECT_EQ(Value(saved, "GEN/CanMer"), "0");
-    EXPECT_EQ(Value(saved, "GEN/RecCFname"), "0");
+    EXPECT_EQ(SettingValue(saved, "GEN/CanMer"), "0");
+    EXPECT_EQ(SettingValue(saved, "GEN/RecCFname"), "0");
 }
 
 TEST(CanSettings, EveryChannelSwitchIsPublished) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     Events events;
     h.Open(IDD_CAN_SETTINGS_PAGE);
     using E = std::tuple<int, int, int>;
@@ -219,11 +219,11 @@ TEST(CanSettings, EveryChannelSwitchIsPublished) {
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_CAN_CALC[0])->isEnabled());  // the custom-box rule again
     EXPECT_EQ(events.seen,
               (std::vector<E>{{EVT_SOURCE_ENABLE, 0, 0}, {EVT_SOURCE_ENABLE, 1, 0}, {EVT_SOURCE_ENABLE, 0, 1}}));
-    EXPECT_EQ(Value(h.SavedDocument(), "CAN1/Enable"), "0");
+    EXPECT_EQ(SettingValue(h.SavedDocument(), "CAN1/Enable"), "0");
 }
 
 TEST(CanSettings, SavedIniReadsBackThroughConfigparser) {
-    testkit::PageHarness h(kTwoChannels);
+    testkit::PageHarness h(kCanSettingsTwoChannels);
     h.Open(IDD_CAN_SETTINGS_PAGE);
     h.Choose(IDC_CAN_RATE[0], 9);
     h.Choose(IDC_CAN_MODE[1], 0);  // listen only: bit 7 of Mode clear

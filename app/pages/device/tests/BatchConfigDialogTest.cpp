@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace batch_config {
+
 namespace {
 
-using namespace batch_config;
 using cloudtest::Account;
 using cloudtest::CloudFixture;
 using cloudtest::DeviceRow;
@@ -291,3 +292,5 @@ TEST_F(BatchConfigTest, ACancelledPickLeavesTheListEmpty) {
 }
 
 }  // namespace
+
+}  // namespace batch_config

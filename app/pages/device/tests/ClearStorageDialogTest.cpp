@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
+namespace clear_storage {
+
 namespace {
 
-using namespace clear_storage;
 using testkit::PageHarness;
 
 DevStatusBytes Cleaning(BYTE state) {
@@ -111,3 +112,5 @@ TEST(ClearStorageDialogTest, LooksRightInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace clear_storage

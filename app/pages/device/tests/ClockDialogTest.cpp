@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace set_real_time {
+
 namespace {
 
-using namespace set_real_time;
 using testkit::PageHarness;
 
 constexpr int kUsbModel = 3;
@@ -243,3 +244,5 @@ TEST(ClockDialogTest, LooksRightInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace set_real_time

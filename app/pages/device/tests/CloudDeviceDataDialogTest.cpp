@@ -27,9 +27,10 @@
 #include <thread>
 #include <vector>
 
+namespace cloud_data {
+
 namespace {
 
-using namespace cloud_data;
 using cloudtest::CloudFixture;
 using testkit::ClickIn;
 using testkit::TextIn;
@@ -444,3 +445,5 @@ TEST_F(CloudDataTest, BrowsePicksTheFolder) {
 }
 
 }  // namespace
+
+}  // namespace cloud_data

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace cloud_devices {
+
 namespace {
 
-using namespace cloud_devices;
 using cloudtest::Account;
 using cloudtest::DeviceRow;
 using cloudtest::LoopProbe;
@@ -530,3 +531,5 @@ TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
 }
 
 }  // namespace
+
+}  // namespace cloud_devices

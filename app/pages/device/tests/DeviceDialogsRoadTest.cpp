@@ -51,9 +51,10 @@
 #include <string>
 #include <vector>
 
+namespace nettest {
+
 namespace {
 
-using namespace nettest;
 using testkit::kFewTurns;
 
 // Each answer of the slow loggers comes this much later.
@@ -373,3 +374,5 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
 }
 
 }  // namespace
+
+}  // namespace nettest

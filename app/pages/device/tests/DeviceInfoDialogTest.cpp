@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace tervix_info {
+
 namespace {
 
-using namespace tervix_info;
 using testkit::PageHarness;
 
 const std::wstring kNone = L"设备不支持";
@@ -293,3 +294,5 @@ TEST(DeviceInfoDialogTest, LooksRightInBothLanguages) {
         testkit::ShotIfAsked(&qr, std::string("device_qr_") + name);
     }
 }
+
+}  // namespace tervix_info

@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace device_log {
+
 namespace {
 
-using namespace device_log;
 using testkit::PageHarness;
 
 const std::wstring kFetchFailed = L"获取设备日志失败!";
@@ -218,3 +219,5 @@ TEST(DeviceLogDialogTest, LooksRightInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace device_log

@@ -26,10 +26,9 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace nettest {
 
-using namespace device_log;
-using namespace nettest;
+namespace {
 
 // The longest the window may go without turning its events: generous, far
 // from a speed goal; a window that lays out a log of one line stays away for
@@ -65,12 +64,12 @@ protected:
         since.start();
         // Shown, as the user sees it: a shown edit lays out what it holds.
         dlg.show();
-        testkit::ClickIn(&dlg, IDC_FETCH);
+        testkit::ClickIn(&dlg, device_log::IDC_FETCH);
         QElapsedTimer bound;
         bound.start();
-        while (bound.elapsed() < 120000 && !dlg.Ctrl<QPushButton>(IDC_FETCH)->isEnabled())
+        while (bound.elapsed() < 120000 && !dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_FETCH)->isEnabled()) << "the fetch did not end";
+        EXPECT_TRUE(dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled()) << "the fetch did not end";
         return std::max(longest, since.elapsed());
     }
 
@@ -89,7 +88,7 @@ TEST_F(DeviceLogRoadTest, ALogOfOneLongLineIsShownWhileTheWindowKeepsTurning) {
     EXPECT_LT(FetchAndMeasure(dlg), kMaxStallMs);
     EXPECT_TRUE(h.boxes.shown.empty());
     EXPECT_EQ(dlg.LogBytes(), log);  // kept as received for the saved file
-    const QString shown = dlg.Ctrl<QPlainTextEdit>(IDC_LOG)->toPlainText();
+    const QString shown = dlg.Ctrl<QPlainTextEdit>(device_log::IDC_LOG)->toPlainText();
     EXPECT_EQ(shown.count(QLatin1Char('x')), static_cast<int>(log.size()));
     // Broken for display only.
     for (const QString& line : shown.split(QLatin1Char('\n'))) ASSERT_LE(line.size(), 1000);
@@ -167,7 +166,7 @@ TEST_F(DeviceLogRoadTest, ClosingTheWindowEndsTheFetch) {
     CDialogDeviceLog dlg;
     dlg.EnsureBuilt();
     dlg.show();
-    testkit::ClickIn(&dlg, IDC_FETCH);
+    testkit::ClickIn(&dlg, device_log::IDC_FETCH);
     ASSERT_TRUE(Eventually([&] { return RequestsOf(*fake, 4, 1).size() >= 4; }, 10000));
     h.boxes.answers = {IDYES};
     dlg.reject();  // the close box: the close button waits for the fetch
@@ -177,3 +176,5 @@ TEST_F(DeviceLogRoadTest, ClosingTheWindowEndsTheFetch) {
 }
 
 }  // namespace
+
+}  // namespace nettest

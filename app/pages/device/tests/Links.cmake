@@ -24,6 +24,7 @@ ls_add_sanitized_test(pages_device_DeviceLogDialogAsanTest SANITIZE address,unde
           ${CMAKE_CURRENT_LIST_DIR}/../DeviceLogFetch.cpp
           ${CMAKE_SOURCE_DIR}/app/device/DeviceRequest.cpp
   LIBS ${LSPAGES_TEST_LIBS})
+set_target_properties(pages_device_DeviceLogDialogAsanTest PROPERTIES AUTOMOC ON)
 # The instrumented copies come first and stand in for those of lspages.
 target_link_options(pages_device_DeviceLogDialogAsanTest PRIVATE -Wl,--allow-multiple-definition)
 set_property(TEST pages_device_DeviceLogDialogAsanTest APPEND PROPERTY ENVIRONMENT

@@ -28,9 +28,9 @@ namespace {
 
 using usbsim::SimStore;
 
-constexpr int kUsbModel = 0;
+constexpr int kPasswordUsbModel = 0;
 
-int Prompt(QDialog& d, const QString& password, bool confirm) {
+int AnswerPrompt(QDialog& d, const QString& password, bool confirm) {
     auto& prompt = dynamic_cast<CDialogPasswdInput&>(d);
     prompt.Ctrl<CASCIIEdit>(passwd_input::IDC_PASSWORD)->setText(password);
     if (confirm) prompt.Ctrl<CASCIIEdit>(passwd_input::IDC_CONFIRM)->setText(password);
@@ -49,7 +49,7 @@ int Change(QDialog& d, const QString& oldPassword, const QString& newPassword) {
 }
 
 TEST(PasswordUsbTest, ManagerCommandsAgainstTheSimulatedLogger) {
-    testkit::PageHarness h(kUsbModel);
+    testkit::PageHarness h(kPasswordUsbModel);
     // The simulated logger's key (bytes 0..15) in place of the shipped one.
     testkit::WriteFile(h.Folder() + "/config/device.ini", "[Device]\r\nCipherKey=000102030405060708090A0B0C0D0E0F\r\n");
     setenv("XDG_RUNTIME_DIR", h.Folder().c_str(), 1);
@@ -81,7 +81,7 @@ TEST(PasswordUsbTest, ManagerCommandsAgainstTheSimulatedLogger) {
     };
     EXPECT_EQ(dlg.Ctrl<QLineEdit>(IDC_SWITCHED_ON)->text(), "未开启");
 
-    h.modal.hook = [](QDialog& d) { return Prompt(d, "s3cret", true); };
+    h.modal.hook = [](QDialog& d) { return AnswerPrompt(d, "s3cret", true); };
     click(IDC_SWITCH_ON);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"密码设置成功，请牢记密码!"}));
     EXPECT_TRUE(on());
@@ -98,18 +98,18 @@ TEST(PasswordUsbTest, ManagerCommandsAgainstTheSimulatedLogger) {
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"密码修改成功，请牢记新密码!"}));
     EXPECT_NE(sim->Access([](SimStore& s) { return s.passwordHex; }), kept);
 
-    h.modal.hook = [](QDialog& d) { return Prompt(d, "s3cret", false); };  // the old one no longer works
+    h.modal.hook = [](QDialog& d) { return AnswerPrompt(d, "s3cret", false); };  // the old one no longer works
     click(IDC_SWITCH_OFF);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"关闭密码失败，请检查输入密码是否正确!"}));
     EXPECT_TRUE(on());
-    h.modal.hook = [](QDialog& d) { return Prompt(d, "n3w", false); };
+    h.modal.hook = [](QDialog& d) { return AnswerPrompt(d, "n3w", false); };
     click(IDC_SWITCH_OFF);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"密码功能关闭成功!"}));
     EXPECT_FALSE(on());
     EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_SWITCH_ON)->isEnabled());
 
     // Forgotten: the device data out, the maker's unlock text in.
-    h.modal.hook = [](QDialog& d) { return Prompt(d, "again", true); };
+    h.modal.hook = [](QDialog& d) { return AnswerPrompt(d, "again", true); };
     click(IDC_SWITCH_ON);
     ASSERT_TRUE(on());
     h.modal.hook = [&](QDialog& d) {

@@ -44,9 +44,9 @@ public:
     }
 };
 
-std::wstring T(UINT id) { return LoadLangString(id); }
+std::wstring Text(UINT id) { return LoadLangString(id); }
 // A file's line of the log; speeds read "*".
-std::wstring F(UINT id, const std::wstring& path) { return FillSpecs(T(id), {{L"%s", path}, {L"%.3f", L"*"}}); }
+std::wstring F(UINT id, const std::wstring& path) { return FillSpecs(Text(id), {{L"%s", path}, {L"%.3f", L"*"}}); }
 // The three lines of one file copied.
 std::vector<std::wstring> Copied(const std::wstring& path) {
     return {F(IDS_USB_FILE_READING, path), F(IDS_USB_FILE_READ, path), F(IDS_USB_FILE_SAVED, path)};
@@ -56,7 +56,7 @@ std::vector<std::wstring> Copied(const std::wstring& path) {
 std::wstring Skipped(const std::vector<std::wstring>& names) {
     std::wstring joined;
     for (const std::wstring& n : names) joined += (joined.empty() ? L"" : L", ") + n;
-    return FillSpecs(T(IDS_USB_SKIPPED_SUMMARY), {{L"%d", std::to_wstring(names.size())}, {L"%s", joined}});
+    return FillSpecs(Text(IDS_USB_SKIPPED_SUMMARY), {{L"%d", std::to_wstring(names.size())}, {L"%s", joined}});
 }
 
 std::string ReadAll(const fs::path& p) { return testkit::ReadFile(p.string()); }
@@ -93,7 +93,7 @@ struct Transfer {
     bool Ended() {
         return testkit::WaitUntilQt([&] {
             const auto lines = Log();
-            return !page.IsTransferring() && !lines.empty() && lines.back() == T(IDS_USB_ENDED);
+            return !page.IsTransferring() && !lines.empty() && lines.back() == Text(IDS_USB_ENDED);
         });
     }
     // The log's texts, time prefix cut, speeds as "*".
@@ -143,25 +143,25 @@ TEST(UsbDataTransfer, TransferSequences) {
     };
     const Case cases[] = {
         {"nothing ticked", {{"/a.dat", "abc"}}, {}, false, {},
-         {T(IDS_USB_STARTED), T(IDS_USB_LIST_EMPTY), T(IDS_USB_ENDED)}, {}, {1, 0}},
+         {Text(IDS_USB_STARTED), Text(IDS_USB_LIST_EMPTY), Text(IDS_USB_ENDED)}, {}, {1, 0}},
         {"no folder", {{"/a.dat", "abc"}}, {0}, true, {},
-         {T(IDS_USB_STARTED), T(IDS_USB_FOLDER_EMPTY), T(IDS_USB_ENDED)}, {}, {1, 0}},
+         {Text(IDS_USB_STARTED), Text(IDS_USB_FOLDER_EMPTY), Text(IDS_USB_ENDED)}, {}, {1, 0}},
         {"three files", {{"/a.dat", "abc"}, {"/b.dat", std::string("\0\x01\xFFxy", 5)}, {"/c.dat", "z"}}, {0, 1, 2}, false, {},
-         cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"), Copied(L"/b.dat"), Copied(L"/c.dat"), {T(IDS_USB_ENDED)}}),
+         cat({{Text(IDS_USB_STARTED)}, Copied(L"/a.dat"), Copied(L"/b.dat"), Copied(L"/c.dat"), {Text(IDS_USB_ENDED)}}),
          {"a.dat", "b.dat", "c.dat"}, {1, 33, 88, 100}},
         {"an empty file", {{"/z.dat", ""}, {"/a.dat", "abcd"}}, {0, 1}, false, {},
-         cat({{T(IDS_USB_STARTED), F(IDS_USB_FILE_SAVED, L"/z.dat")}, Copied(L"/a.dat"), {T(IDS_USB_ENDED)}}),
+         cat({{Text(IDS_USB_STARTED), F(IDS_USB_FILE_SAVED, L"/z.dat")}, Copied(L"/a.dat"), {Text(IDS_USB_ENDED)}}),
          {"z.dat", "a.dat"}, {1, 100}},
         {"a failed read", {{"/a.dat", "abc"}, {"/b.dat", "de"}, {"/c.dat", "f"}}, {0, 1, 2}, false, {1, 0},
-         cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"),
-              {F(IDS_USB_FILE_READING, L"/b.dat"), T(IDS_USB_COMM_FAILED), T(IDS_USB_ENDED)}}),
+         cat({{Text(IDS_USB_STARTED)}, Copied(L"/a.dat"),
+              {F(IDS_USB_FILE_READING, L"/b.dat"), Text(IDS_USB_COMM_FAILED), Text(IDS_USB_ENDED)}}),
          {"a.dat"}, {1, 50}},
         // A name with no place in the folder costs that file alone.
         {"refused names", {{"/a.dat", "abc"}, {"../x", "de"}, {"/data/../../y", "g"}, {"/c.dat", "f"}}, {0, 1, 2, 3},
          false, {},
-         cat({{T(IDS_USB_STARTED)}, Copied(L"/a.dat"),
+         cat({{Text(IDS_USB_STARTED)}, Copied(L"/a.dat"),
               {F(IDS_USB_FILE_SKIPPED, L"../x"), F(IDS_USB_FILE_SKIPPED, L"/data/../../y")}, Copied(L"/c.dat"),
-              {Skipped({L"../x", L"/data/../../y"}), T(IDS_USB_ENDED)}}),
+              {Skipped({L"../x", L"/data/../../y"}), Text(IDS_USB_ENDED)}}),
          {"a.dat", "c.dat"}, {1, 42, 71, 85, 100}},
     };
     for (const Case& c : cases) {
@@ -219,8 +219,8 @@ TEST(UsbDataTransfer, DevicePathsLandInsideTheFolder) {
         }
         EXPECT_EQ(t.SavedFiles(), 0);
         EXPECT_FALSE(fs::exists(fs::path(t.out.path()).parent_path() / "x.dat"));
-        EXPECT_EQ(t.Log(), (std::vector<std::wstring>{T(IDS_USB_STARTED), F(IDS_USB_FILE_SKIPPED, shown),
-                                                      Skipped({shown}), T(IDS_USB_ENDED)}));
+        EXPECT_EQ(t.Log(), (std::vector<std::wstring>{Text(IDS_USB_STARTED), F(IDS_USB_FILE_SKIPPED, shown),
+                                                      Skipped({shown}), Text(IDS_USB_ENDED)}));
         EXPECT_TRUE(t.dev.readFileCalls.empty());
     }
 }
@@ -237,7 +237,7 @@ TEST(UsbDataTransfer, FileOfTwoGiBEndsAsOutOfMemory) {
     ASSERT_TRUE(t.Ended());
     const std::vector<std::wstring> log = t.Log();
     const std::vector<std::wstring> tail(log.begin() + 4, log.end());
-    EXPECT_EQ(tail, (std::vector<std::wstring>{T(IDS_USB_NO_MEMORY), T(IDS_USB_ENDED)}));
+    EXPECT_EQ(tail, (std::vector<std::wstring>{Text(IDS_USB_NO_MEMORY), Text(IDS_USB_ENDED)}));
     EXPECT_EQ(t.dev.readFileCalls.size(), 1u);
     EXPECT_EQ(t.SavedFiles(), 1);
 }
@@ -257,9 +257,9 @@ TEST(UsbDataTransfer, StopDuringTheThirdOfFiveLetsItFinish) {
     ASSERT_TRUE(t.Ended());
     const std::vector<std::wstring> log = t.Log();
     const std::vector<std::wstring> tail(log.begin() + 7, log.end());
-    EXPECT_EQ(tail, (std::vector<std::wstring>{F(IDS_USB_FILE_READING, L"/3"), T(IDS_USB_STOPPING),
+    EXPECT_EQ(tail, (std::vector<std::wstring>{F(IDS_USB_FILE_READING, L"/3"), Text(IDS_USB_STOPPING),
                                                F(IDS_USB_FILE_READ, L"/3"), F(IDS_USB_FILE_SAVED, L"/3"),
-                                               T(IDS_USB_USER_STOP), T(IDS_USB_ENDED)}));
+                                               Text(IDS_USB_USER_STOP), Text(IDS_USB_ENDED)}));
     EXPECT_EQ(t.SavedFiles(), 3);
     EXPECT_EQ(t.dev.readFileCalls.size(), 3u);
 }
@@ -275,8 +275,8 @@ TEST(UsbDataTransfer, ClosingWhileCopyingIsRefused) {
     t.h.boxes.answers = {IDOK};
     EXPECT_EQ(t.page.CanClose(), FALSE);
     ASSERT_EQ(t.h.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.h.boxes.shown[0].caption, T(IDS_USB_CLOSE_CAPTION));
-    EXPECT_EQ(t.h.boxes.shown[0].text, T(IDS_USB_BUSY_CLOSE));
+    EXPECT_EQ(t.h.boxes.shown[0].caption, Text(IDS_USB_CLOSE_CAPTION));
+    EXPECT_EQ(t.h.boxes.shown[0].text, Text(IDS_USB_BUSY_CLOSE));
     EXPECT_EQ(t.h.boxes.shown[0].style & 0xF0, MB_ICONINFORMATION);
     t.dev.gate.Open();
     ASSERT_TRUE(t.Ended());
@@ -320,8 +320,8 @@ TEST(UsbDataTransfer, DeviceCommandMessages) {
     t.h.Click(IDC_USB_STORAGE_OFF);
     t.h.Click(IDC_USB_STORAGE_ON);
     EXPECT_EQ(t.dev.massStorageCalls, (std::vector<DWORD>{0, 1}));
-    EXPECT_EQ(t.h.boxes.Texts(),
-              (std::vector<std::wstring>{T(IDS_USB_LIST_FAILED), T(IDS_USB_STORAGE_OFF_FAILED), T(IDS_USB_STORAGE_ON_FAILED)}));
+    EXPECT_EQ(t.h.boxes.Texts(), (std::vector<std::wstring>{Text(IDS_USB_LIST_FAILED), Text(IDS_USB_STORAGE_OFF_FAILED),
+                                                            Text(IDS_USB_STORAGE_ON_FAILED)}));
     t.dev.massStorageResult = 1;
     t.h.Click(IDC_USB_STORAGE_OFF);
     EXPECT_EQ(t.h.boxes.shown.size(), 3u);
@@ -339,12 +339,13 @@ TEST(UsbDataTransfer, WithoutADeviceTheCommandsSaySoAndTheBarStaysEmpty) {
     t.h.Click(IDC_USB_REFRESH);
     t.h.Click(IDC_USB_STORAGE_OFF);
     t.h.Click(IDC_USB_STORAGE_ON);
-    EXPECT_EQ(t.h.boxes.Texts(), (std::vector<std::wstring>(3, T(IDS_USB_NO_DEVICE))));
+    EXPECT_EQ(t.h.boxes.Texts(), (std::vector<std::wstring>(3, Text(IDS_USB_NO_DEVICE))));
     EXPECT_EQ(t.page.FileList()->List()->RowCount(), 0);
 
     t.Start();
     ASSERT_TRUE(t.Ended());
-    EXPECT_EQ(t.Log(), (std::vector<std::wstring>{T(IDS_USB_STARTED), T(IDS_USB_LIST_EMPTY), T(IDS_USB_ENDED)}));
+    EXPECT_EQ(t.Log(),
+              (std::vector<std::wstring>{Text(IDS_USB_STARTED), Text(IDS_USB_LIST_EMPTY), Text(IDS_USB_ENDED)}));
     EXPECT_EQ(t.progress, (std::vector<int>{1, 0}));
     EXPECT_EQ(t.h.Ctrl<QProgressBar>(IDC_USB_PROGRESS)->value(), 0);
 }
@@ -353,7 +354,7 @@ TEST(UsbDataTransfer, FolderIsPickedAndRememberedForTheRun) {
     Transfer t;
     t.h.files.nextFolder = L"/picked/folder";
     t.h.Click(IDC_USB_BROWSE);
-    EXPECT_EQ(t.h.files.folderTitles, (std::vector<std::wstring>{T(IDS_USB_PICK_FOLDER)}));
+    EXPECT_EQ(t.h.files.folderTitles, (std::vector<std::wstring>{Text(IDS_USB_PICK_FOLDER)}));
     EXPECT_EQ(t.h.Text(IDC_USB_FOLDER), "/picked/folder");
     t.h.files.nextFolder.clear();  // cancelled: the folder stays
     t.h.Click(IDC_USB_BROWSE);
@@ -413,9 +414,9 @@ TEST(DialogDevFileList, SizesAndLogLines) {
 
     auto* tabs = t.page.findChild<CTabHost*>(QString::number(IDC_USB_TABS));
     t.h.SetLanguage(testkit::UiLanguage::English);
-    EXPECT_EQ(tabs->tabText(1).toStdWString(), T(IDS_USB_TAB_LOG));
-    EXPECT_EQ(clear->text().toStdWString(), T(IDS_DEV_LOG_CLEAR));
-    EXPECT_EQ(files->List()->headerItem()->text(1).toStdWString(), T(IDS_DEV_FILE_COL_SIZE));
+    EXPECT_EQ(tabs->tabText(1).toStdWString(), Text(IDS_USB_TAB_LOG));
+    EXPECT_EQ(clear->text().toStdWString(), Text(IDS_DEV_LOG_CLEAR));
+    EXPECT_EQ(files->List()->headerItem()->text(1).toStdWString(), Text(IDS_DEV_FILE_COL_SIZE));
 }
 
 }  // namespace

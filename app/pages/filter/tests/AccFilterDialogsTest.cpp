@@ -227,7 +227,7 @@ TEST(AccFilterDialogs, TextsFitInBothLanguages) {
     };
     for (const char* lang : {"zh_cn", "en_us"}) {
         auto resource = std::make_shared<CLangResource>();
-        ASSERT_TRUE(resource->Load(std::string(LS_SOURCE_DIR) + "/app/files/language/" + lang + ".xml"));
+        ASSERT_TRUE(resource->Load(testkit::SourceDir() + "/app/files/language/" + lang + ".xml"));
         CLangResource::SetCurrent(resource);
         for (auto& [name, make] : dialogs) {
             SCOPED_TRACE(name + " " + lang);

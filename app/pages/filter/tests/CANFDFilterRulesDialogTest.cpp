@@ -29,15 +29,15 @@ std::vector<int> Values(QComboBox* combo) {
     return v;
 }
 
-struct Seams {
-    Seams() { testkit::EnsureQtApp(); }
+struct RuleSeams {
+    RuleSeams() { testkit::EnsureQtApp(); }
     testkit::ScriptedMessages boxes;
     testkit::ScriptedModalRuns modal;
 };
 
 // Runs the rule dialog: steps act on it, then OK is pressed (once or, when a check
 // fails, until okPresses run out); returns DoModal's result.
-int RunRuleDialog(CDialogCANFDFilterItem& dlg, Seams& s, std::function<void(QDialog&)> steps) {
+int RunRuleDialog(CDialogCANFDFilterItem& dlg, RuleSeams& s, std::function<void(QDialog&)> steps) {
     s.modal.hook = [steps](QDialog& d) {
         if (steps) steps(d);
         In<QAbstractButton>(d, IDC_RULE_OK)->click();
@@ -47,7 +47,7 @@ int RunRuleDialog(CDialogCANFDFilterItem& dlg, Seams& s, std::function<void(QDia
 }
 
 TEST(CANFDFilterRules, NewRuleAndBothKinds) {
-    Seams s;
+    RuleSeams s;
     CDialogCANFDFilterItem fresh(4);
     ASSERT_EQ(RunRuleDialog(fresh, s, {}), IDOK);
     EXPECT_EQ(fresh.Rule(), NewFilterRule());
@@ -73,7 +73,7 @@ TEST(CANFDFilterRules, NewRuleAndBothKinds) {
 }
 
 TEST(CANFDFilterRules, IdLimitFollowsTheFormatCriterion) {
-    Seams s;
+    RuleSeams s;
     CDialogCANFDFilterItem dlg(2);
     int presses = 0;
     s.modal.hook = [&](QDialog& d) {
@@ -119,7 +119,7 @@ TEST(CANFDFilterRules, IdLimitFollowsTheFormatCriterion) {
 }
 
 TEST(CANFDFilterRules, ProtocolDecidesFrameTypeAndLengths) {
-    Seams s;
+    RuleSeams s;
     CANFDFilterRule start = NewFilterRule();
     start.Criteria |= RuleRtr | RuleLen;
     start.Len = 8;
@@ -150,7 +150,7 @@ TEST(CANFDFilterRules, ProtocolDecidesFrameTypeAndLengths) {
 }
 
 TEST(CANFDFilterRules, RestrictedModeLeavesChannelProtocolFormatAndIds) {
-    Seams s;
+    RuleSeams s;
     CANFDFilterRule errors = NewFilterRule();
     errors.Err = 1;
     errors.Criteria |= RuleData | RuleLen;
@@ -185,7 +185,7 @@ TEST(CANFDFilterRules, RestrictedModeLeavesChannelProtocolFormatAndIds) {
 }
 
 TEST(CANFDFilterRules, RuleSetDialogEditsItsOwnCopy) {
-    Seams s;
+    RuleSeams s;
     CANFDRuleSet set;
     set.Whitelist = 0;
     set.IsAnd = 1;

@@ -81,7 +81,8 @@ TEST(CloudRulesTest, BatchPasswordGate) {
         {DevConnCloud, false, 0, false, BatchPasswordGate::None},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecideBatchPasswordGate(c.kind, c.read, c.state, c.verified), c.gate) << std::hex << c.state;
+        EXPECT_EQ(DecideBatchPasswordGate(GetConnectionKind(c.kind).Password, c.read, c.state, c.verified), c.gate)
+            << std::hex << c.state;
     EXPECT_EQ(BatchRowReasonId(kBatchOtherModel), 1058u);
     EXPECT_EQ(BatchRowReasonId(14), 153u);
     EXPECT_EQ(BatchRowReasonId(-1), 154u);

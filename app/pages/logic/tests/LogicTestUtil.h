@@ -4,6 +4,7 @@
 // the values of an option list.
 #include "foundation/ComboItem.h"
 #include "foundation/LangResource.h"
+#include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ class EnglishScope {
 public:
     EnglishScope() {
         auto english = std::make_shared<CLangResource>();
-        EXPECT_TRUE(english->Load(std::string(LS_SOURCE_DIR) + "/app/files/language/en_us.xml"));
+        EXPECT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
         CLangResource::SetCurrent(english);
     }
     ~EnglishScope() { CLangResource::SetCurrent(nullptr); }

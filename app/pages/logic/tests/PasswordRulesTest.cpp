@@ -41,7 +41,8 @@ TEST(PasswordRulesTest, ManagerStates) {
         {"TERVIX network", DevConnTervixNet, 0x0101, {797, 799, false, false, false, false}},
         {"cloud", DevConnCloud, 0x0101, {797, 799, false, false, false, false}},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetPasswordMgrView(c.kind, c.state), c.view) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(GetPasswordMgrView(GetConnectionKind(c.kind).Password, c.state), c.view) << c.what;
 }
 
 TEST(PasswordRulesTest, EntryAndChangeChecksInOrder) {

@@ -25,9 +25,10 @@
 #include <string>
 #include <vector>
 
+namespace net_setup {
+
 namespace {
 
-using namespace net_setup;
 using testkit::PageHarness;
 
 NetInfoRecord Record(int model) {
@@ -290,3 +291,5 @@ TEST(NetSetupDialogTest, TextsFitInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace net_setup

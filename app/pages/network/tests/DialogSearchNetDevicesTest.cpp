@@ -1,7 +1,7 @@
 // The network device search against the fake device manager, driven through
 // the timer seam with scripted adapters.
 #include "app/GenGlobal.h"
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/CtrlUtility.h"
@@ -25,9 +25,10 @@
 #include <string>
 #include <vector>
 
+namespace search_net {
+
 namespace {
 
-using namespace search_net;
 using testkit::PageHarness;
 
 constexpr int kNetModel = 8;
@@ -329,3 +330,5 @@ TEST_F(SearchDialogTest, TextsFitInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace search_net

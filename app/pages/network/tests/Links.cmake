@@ -11,6 +11,7 @@ ls_add_sanitized_test(pages_network_CANFDNetAsanTest SANITIZE address,undefined
           ${CMAKE_CURRENT_LIST_DIR}/../CANFDNet.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../CANFDNet.h
   LIBS ${LSPAGES_TEST_LIBS})
+set_target_properties(pages_network_CANFDNetAsanTest PROPERTIES AUTOMOC ON)
 # The instrumented copies come first and stand in for those of lspages.
 target_link_options(pages_network_CANFDNetAsanTest PRIVATE -Wl,--allow-multiple-definition)
 set_property(TEST pages_network_CANFDNetAsanTest APPEND PROPERTY ENVIRONMENT

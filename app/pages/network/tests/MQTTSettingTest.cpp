@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kModel = 15;
 
-CANFDMqttCfg Stored(testkit::PageHarness& h) {
+CANFDMqttCfg StoredMqtt(testkit::PageHarness& h) {
     CANFDMqttCfg cfg;
     h.Cfg().GetMqtt(&cfg);
     return cfg;
@@ -39,8 +39,8 @@ TEST(MQTTSetting, PortAndPeriodKeepTheirRanges) {
     h.Type(IDC_MQTT_STATUS_PERIOD, "");
     EXPECT_EQ(h.Text(IDC_MQTT_STATUS_PERIOD), "0");  // an emptied edit shows its value once left
     h.Save();
-    EXPECT_EQ(Stored(h).StatusUploadPeriod, 0);
-    EXPECT_EQ(Stored(h).ServerPort, 1883);
+    EXPECT_EQ(StoredMqtt(h).StatusUploadPeriod, 0);
+    EXPECT_EQ(StoredMqtt(h).ServerPort, 1883);
 }
 
 TEST(MQTTSetting, ClientIdStopsAt127Characters) {
@@ -49,14 +49,14 @@ TEST(MQTTSetting, ClientIdStopsAt127Characters) {
     h.Type(IDC_MQTT_CLIENT_ID, QString(200, QLatin1Char('c')));
     EXPECT_EQ(h.Text(IDC_MQTT_CLIENT_ID).size(), 127);
     h.Save();
-    EXPECT_EQ(Stored(h).ClientId, std::string(127, 'c'));
+    EXPECT_EQ(StoredMqtt(h).ClientId, std::string(127, 'c'));
 }
 
 // The limit is the typing's: a longer id a file or a device brought is kept
 // whole until the user edits it, and an edit never makes it longer.
 TEST(MQTTSetting, AStoredClientIdLongerThanTheLimitIsKept) {
     testkit::PageHarness h(kModel);
-    CANFDMqttCfg cfg = Stored(h);
+    CANFDMqttCfg cfg = StoredMqtt(h);
     const std::string stored = std::string(150, 'c') + std::string(50, 'd');
     cfg.ClientId = stored;
     h.Cfg().SetMqtt(&cfg);
@@ -76,7 +76,7 @@ TEST(MQTTSetting, AStoredClientIdLongerThanTheLimitIsKept) {
     QTest::keyClick(edit, Qt::Key_X);
     EXPECT_EQ(edit->text().toStdString(), stored.substr(0, 199));
     h.Save();
-    EXPECT_EQ(Stored(h).ClientId, stored.substr(0, 199));
+    EXPECT_EQ(StoredMqtt(h).ClientId, stored.substr(0, 199));
     // Cut down below the limit by the user, it stops at the limit again.
     h.Type(IDC_MQTT_CLIENT_ID, QString(200, QLatin1Char('e')));
     EXPECT_EQ(h.Text(IDC_MQTT_CLIENT_ID).size(), 127);
@@ -121,8 +121,8 @@ TEST(MQTTSetting, TextsGoThroughTheLegacyCodePageWithoutLineBreaks) {
     h.Type(IDC_MQTT_USER_NAME, QString::fromUtf8("用户"));
     h.Ctrl<QLineEdit>(IDC_MQTT_SERVER_ADDR)->setText("host\r\n\"Enable\":1");
     h.Save();
-    EXPECT_EQ(Stored(h).UserName, "\xd3\xc3\xbb\xa7");  // CP936
-    EXPECT_EQ(Stored(h).ServerAddr, "host\"Enable\":1");
+    EXPECT_EQ(StoredMqtt(h).UserName, "\xd3\xc3\xbb\xa7");  // CP936
+    EXPECT_EQ(StoredMqtt(h).ServerAddr, "host\"Enable\":1");
     h.Load();
     EXPECT_EQ(h.Text(IDC_MQTT_USER_NAME), QString::fromUtf8("用户"));
 }

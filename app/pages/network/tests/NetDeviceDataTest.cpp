@@ -16,7 +16,7 @@
 
 namespace {
 
-FtpAccountCfg Stored(testkit::PageHarness& h) {
+FtpAccountCfg StoredFtp(testkit::PageHarness& h) {
     FtpAccountCfg account;
     h.Cfg().GetFtpAccount(&account);
     return account;
@@ -57,7 +57,7 @@ TEST(NetDeviceData, AnEditSetsItsFlagAndAReloadClearsIt) {
     h.Open(IDD_NET_DEVICE_DATA_PAGE);
     h.Type(IDC_NDD_USER, "operator");
     h.Save();
-    FtpAccountCfg account = Stored(h);
+    FtpAccountCfg account = StoredFtp(h);
     EXPECT_EQ(account.UserSet, 1);
     EXPECT_EQ(account.PwSet, 0);
     EXPECT_EQ(account.User, "operator");
@@ -67,8 +67,8 @@ TEST(NetDeviceData, AnEditSetsItsFlagAndAReloadClearsIt) {
     h.Cfg().SetFtpAccount(&account);
     h.Load();
     h.Save();
-    EXPECT_EQ(Stored(h).UserSet, 0);
-    EXPECT_EQ(Stored(h).PwSet, 0);
+    EXPECT_EQ(StoredFtp(h).UserSet, 0);
+    EXPECT_EQ(StoredFtp(h).PwSet, 0);
 }
 
 TEST(NetDeviceData, AnAccountReadAsSetStaysSet) {
@@ -81,8 +81,8 @@ TEST(NetDeviceData, AnAccountReadAsSetStaysSet) {
     h.Open(IDD_NET_DEVICE_DATA_PAGE);
     EXPECT_EQ(h.Text(IDC_NDD_PASSWORD), "secret");
     h.Save();
-    EXPECT_EQ(Stored(h).PwSet, 1);
-    EXPECT_EQ(Stored(h).Pw, "secret");
+    EXPECT_EQ(StoredFtp(h).PwSet, 1);
+    EXPECT_EQ(StoredFtp(h).Pw, "secret");
 }
 
 TEST(NetDeviceData, TheFtpAddressUsesTheLoadedAccountEncoded) {

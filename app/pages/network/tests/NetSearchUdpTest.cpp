@@ -23,9 +23,9 @@
 
 #include <string>
 
-namespace {
+namespace nettest {
 
-using namespace nettest;
+namespace {
 
 TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
     testkit::PageHarness h(8);
@@ -117,3 +117,5 @@ TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
 }
 
 }  // namespace
+
+}  // namespace nettest

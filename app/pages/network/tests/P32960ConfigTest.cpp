@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kModel = 3;
+constexpr int kP32960ConfigModel = 3;
 
 // A JSON document of exactly n bytes (n >= 8).
 std::string DocumentOf(size_t n) { return "{\"a\":\"" + std::string(n - 8, 'x') + "\"}"; }
@@ -34,7 +34,7 @@ protected:
     }
     std::wstring LastBox() const { return h.boxes.shown.empty() ? L"" : h.boxes.shown.back().text; }
 
-    testkit::PageHarness h{kModel};
+    testkit::PageHarness h{kP32960ConfigModel};
 };
 
 TEST_F(P32960Page, TheDocumentIsSentUpToItsLimit) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kModel = 3;
+constexpr int kQvxCouldConfigModel = 3;
 
 std::pair<std::wstring, int> StoredServer(testkit::PageHarness& h) {
     std::wstring url;
@@ -28,7 +28,7 @@ std::pair<std::wstring, int> StoredServer(testkit::PageHarness& h) {
 }
 
 TEST(QvxCouldConfig, TheDefaultServerStaysTheDefault) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kQvxCouldConfigModel);
     h.Cfg().SetIotEnable(1);
     h.Cfg().SetIotServer(DefaultIotServer(), DefaultIotPort());
     h.Open(IDD_QVX_CLOUD_PAGE);
@@ -41,7 +41,7 @@ TEST(QvxCouldConfig, TheDefaultServerStaysTheDefault) {
 }
 
 TEST(QvxCouldConfig, ACustomServerIsLimited) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kQvxCouldConfigModel);
     h.Open(IDD_QVX_CLOUD_PAGE);
     h.Tick(IDC_QC_CUSTOM_SERVER, true);
     h.Type(IDC_QC_SERVER, QString(70, QLatin1Char('s')));
@@ -64,7 +64,7 @@ TEST(QvxCouldConfig, ACustomServerIsLimited) {
 }
 
 TEST(QvxCouldConfig, CloudOffLeavesTheSynchronisation) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kQvxCouldConfigModel);
     h.Cfg().SetIotEnable(1);
     h.Cfg().SetIotAutoSyncTime(1);
     h.Cfg().SetIotAutoSyncParam(120, 5);
@@ -85,7 +85,7 @@ TEST(QvxCouldConfig, CloudOffLeavesTheSynchronisation) {
 }
 
 TEST(QvxCouldConfig, TheIntervalIsClampedWhenLeft) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kQvxCouldConfigModel);
     h.Cfg().SetIotEnable(1);
     h.Cfg().SetIotAutoSyncTime(1);
     h.Open(IDD_QVX_CLOUD_PAGE);
@@ -98,7 +98,7 @@ TEST(QvxCouldConfig, TheIntervalIsClampedWhenLeft) {
 }
 
 TEST(QvxCouldConfig, LinAndInputFlagsLoadOffAndSaveZero) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kQvxCouldConfigModel);
     h.Cfg().SetIotSource(SOURCE_LIN, 0, 1);
     h.Cfg().SetIotSource(SOURCE_DI, 0, 1);
     h.Open(IDD_QVX_CLOUD_PAGE);
@@ -176,7 +176,7 @@ TEST(QvxCouldConfig, ItemsTheModelDoesNotKeepStayGreyed) {
 }
 
 TEST(QvxCouldConfig, ACloudConnectionLocksTheServer) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kQvxCouldConfigModel);
     DevConnectInfo cloud = h.Devices().device;
     cloud.ConnKind = DevConnCloud;
     h.Devices().device = cloud;

@@ -12,25 +12,25 @@
 
 namespace {
 
-constexpr int kModel = 8;
+constexpr int kStateReportConfigModel = 8;
 
-StateReportCfg Stored(testkit::PageHarness& h) {
+StateReportCfg StoredReport(testkit::PageHarness& h) {
     StateReportCfg cfg;
     h.Cfg().GetStateReport(&cfg);
     return cfg;
 }
 
 TEST(StateReportConfig, ModulesAreTheTypeBits) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kStateReportConfigModel);
     h.Open(IDD_STATE_REPORT_PAGE);
     h.Tick(IDC_SR_ENABLE, true);
     for (int id : {IDC_SR_SYSTEM, IDC_SR_CAN, IDC_SR_RECORD, IDC_SR_NETWORK}) h.Tick(id, false);
     h.Save();
-    EXPECT_EQ(Stored(h).Type, 0);
+    EXPECT_EQ(StoredReport(h).Type, 0);
     for (int id : {IDC_SR_SYSTEM, IDC_SR_CAN, IDC_SR_RECORD, IDC_SR_NETWORK}) h.Tick(id, true);
     h.Save();
-    EXPECT_EQ(Stored(h).Type, 15);
-    StateReportCfg cfg = Stored(h);
+    EXPECT_EQ(StoredReport(h).Type, 15);
+    StateReportCfg cfg = StoredReport(h);
     cfg.Type = 0x4;
     h.Cfg().SetStateReport(&cfg);
     h.Load();
@@ -39,7 +39,7 @@ TEST(StateReportConfig, ModulesAreTheTypeBits) {
 }
 
 TEST(StateReportConfig, NumbersKeepTheirRanges) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kStateReportConfigModel);
     h.Open(IDD_STATE_REPORT_PAGE);
     h.Tick(IDC_SR_ENABLE, true);
     h.Type(IDC_SR_PERIOD, "100000");
@@ -54,7 +54,7 @@ TEST(StateReportConfig, NumbersKeepTheirRanges) {
 }
 
 TEST(StateReportConfig, UncheckedGreysButSavesTheValues) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kStateReportConfigModel);
     h.Open(IDD_STATE_REPORT_PAGE);
     h.Tick(IDC_SR_ENABLE, true);
     h.Type(IDC_SR_ADDR, "report.example.-");
@@ -65,7 +65,7 @@ TEST(StateReportConfig, UncheckedGreysButSavesTheValues) {
     for (int id : {IDC_SR_ADDR, IDC_SR_PORT, IDC_SR_PERIOD, IDC_SR_SYSTEM, IDC_SR_NETWORK})
         EXPECT_FALSE(h.Ctrl<QWidget>(id)->isEnabled()) << id;
     h.Save();
-    const StateReportCfg cfg = Stored(h);
+    const StateReportCfg cfg = StoredReport(h);
     EXPECT_EQ(cfg.Enable, 0);
     EXPECT_EQ(cfg.RAddr, L"report.example.-");  // saved as typed
     EXPECT_EQ(cfg.RPort, 9000);

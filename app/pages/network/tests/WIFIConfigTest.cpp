@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kModel = 7;
+constexpr int kWIFIConfigModel = 7;
 
-WifiCfg Stored(testkit::PageHarness& h) {
+WifiCfg StoredWifi(testkit::PageHarness& h) {
     WifiCfg w;
     h.Cfg().GetWifi(&w);
     return w;
@@ -28,7 +28,7 @@ WifiCfg Stored(testkit::PageHarness& h) {
 // Loads the page with the record changed by edit.
 template <class Edit>
 void LoadWith(testkit::PageHarness& h, Edit edit) {
-    WifiCfg w = Stored(h);
+    WifiCfg w = StoredWifi(h);
     edit(w);
     h.Cfg().SetWifi(&w);
     h.Load();
@@ -41,7 +41,7 @@ QList<uint> Values(QComboBox* combo) {
 }
 
 TEST(WIFIConfig, TheWifiInterfaceFollowsTheSwitch) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     LoadWith(h, [](WifiCfg& w) {
         w.Enable = 1;
@@ -59,7 +59,7 @@ TEST(WIFIConfig, TheWifiInterfaceFollowsTheSwitch) {
 
 // "Show" is for the key being typed: the key of another file opens hidden.
 TEST(WIFIConfig, AnotherFileOpensWithItsKeyHidden) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     LoadWith(h, [](WifiCfg& w) { w.Enable = 1; });
     auto* key = h.Ctrl<QLineEdit>(IDC_WLAN_KEY);
@@ -76,7 +76,7 @@ TEST(WIFIConfig, AnotherFileOpensWithItsKeyHidden) {
 }
 
 TEST(WIFIConfig, AStoredWifiInterfaceWithWifiOffSavesLte) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     LoadWith(h, [](WifiCfg& w) {
         w.Enable = 0;
@@ -84,11 +84,11 @@ TEST(WIFIConfig, AStoredWifiInterfaceWithWifiOffSavesLte) {
     });
     EXPECT_EQ(h.Text(IDC_WLAN_IFACE), "LTE");
     h.Save();
-    EXPECT_EQ(Stored(h).Iface, 2);
+    EXPECT_EQ(StoredWifi(h).Iface, 2);
 }
 
 TEST(WIFIConfig, StationModeGreysTheChannelButSavesIt) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     h.Tick(IDC_WLAN_ENABLE, true);
     h.Click(IDC_WLAN_AP);
@@ -96,18 +96,18 @@ TEST(WIFIConfig, StationModeGreysTheChannelButSavesIt) {
     h.Click(IDC_WLAN_STATION);
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WLAN_CHANNEL)->isEnabled());
     h.Save();
-    EXPECT_EQ(Stored(h).Ap, 0);
-    EXPECT_EQ(Stored(h).Channel, 11);
+    EXPECT_EQ(StoredWifi(h).Ap, 0);
+    EXPECT_EQ(StoredWifi(h).Channel, 11);
 }
 
 TEST(WIFIConfig, ChannelsAndBandAsStored) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     LoadWith(h, [](WifiCfg& w) { w.Channel = 99; });
     EXPECT_EQ(h.Text(IDC_WLAN_CHANNEL), "1");
     h.Save();
-    EXPECT_EQ(Stored(h).Channel, 1);
-    EXPECT_EQ(Stored(h).Freq, 0);
+    EXPECT_EQ(StoredWifi(h).Channel, 1);
+    EXPECT_EQ(StoredWifi(h).Freq, 0);
 
     // A record on 5 GHz keeps its band and channel.
     LoadWith(h, [](WifiCfg& w) {
@@ -118,12 +118,12 @@ TEST(WIFIConfig, ChannelsAndBandAsStored) {
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_WLAN_BAND_5G)->isEnabled());
     EXPECT_EQ(h.Text(IDC_WLAN_CHANNEL), "149");
     h.Save();
-    EXPECT_EQ(Stored(h).Freq, 1);
-    EXPECT_EQ(Stored(h).Channel, 149);
+    EXPECT_EQ(StoredWifi(h).Freq, 1);
+    EXPECT_EQ(StoredWifi(h).Channel, 149);
 }
 
 TEST(WIFIConfig, FirstFieldsAreGuardedButNotTheMask) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     h.Click(IDC_WLAN_STATIC);
     auto* ip = h.Ctrl<CIpAddressEdit>(IDC_WLAN_IP);
@@ -136,12 +136,12 @@ TEST(WIFIConfig, FirstFieldsAreGuardedButNotTheMask) {
     EXPECT_EQ(mask->Field(0)->text(), "0");
     EXPECT_TRUE(h.boxes.shown.empty());
     h.Save();
-    EXPECT_EQ(Stored(h).Ip.substr(0, 4), L"223.");
-    EXPECT_EQ(Stored(h).StaticIp, 1);
+    EXPECT_EQ(StoredWifi(h).Ip.substr(0, 4), L"223.");
+    EXPECT_EQ(StoredWifi(h).StaticIp, 1);
 }
 
 TEST(WIFIConfig, CombosTakeTheNewLanguage) {
-    testkit::PageHarness h(kModel);
+    testkit::PageHarness h(kWIFIConfigModel);
     h.Open(IDD_WIFI_CONFIG_PAGE);
     h.Choose(IDC_WLAN_SECURITY, 0);
     h.SetLanguage(testkit::UiLanguage::English);

@@ -18,7 +18,7 @@ namespace {
 constexpr int kTwoChannels = 10;   // a network logger with two CAN channels
 constexpr int kFourChannels = 8;
 
-CanIdRange Range(int ch, int ext, std::uint32_t s, std::uint32_t l) {
+CanIdRange FlipRange(int ch, int ext, std::uint32_t s, std::uint32_t l) {
     CanIdRange r;
     r.Chnl = ch;
     r.Ext = ext;
@@ -111,7 +111,8 @@ TEST(FlipOverRecordConfig, SixtyFourRangesPerChannel) {
 
 TEST(FlipOverRecordConfig, ChannelsAboveTheModelsCountAreDropped) {
     Flip f(kTwoChannels);
-    f.h.Cfg().SetFlipOverList({Range(0, 0, 1, 1), Range(2, 1, 5, 9), Range(0, 0, 3, 3), Range(30, 0, 4, 4)});
+    f.h.Cfg().SetFlipOverList(
+        {FlipRange(0, 0, 1, 1), FlipRange(2, 1, 5, 9), FlipRange(0, 0, 3, 3), FlipRange(30, 0, 4, 4)});
     f.h.Load();
     EXPECT_EQ(f.page.ChannelCount(), 2);
     EXPECT_EQ(f.page.ChannelList(0).size(), 2u);
@@ -126,7 +127,8 @@ TEST(FlipOverRecordConfig, ChannelsAboveTheModelsCountAreDropped) {
 
 TEST(FlipOverRecordConfig, ClearEmptiesTheShownChannelOnly) {
     Flip f(kFourChannels);
-    f.h.Cfg().SetFlipOverList({Range(0, 0, 1, 1), Range(1, 0, 2, 2), Range(1, 0, 3, 3), Range(3, 0, 4, 4)});
+    f.h.Cfg().SetFlipOverList(
+        {FlipRange(0, 0, 1, 1), FlipRange(1, 0, 2, 2), FlipRange(1, 0, 3, 3), FlipRange(3, 0, 4, 4)});
     f.h.Load();
     f.h.Choose(IDC_FLIPOVER_CHANNEL, 1);
     EXPECT_EQ(f.h.Ctrl<CReportList>(IDC_FLIPOVER_LIST)->RowCount(), 2);

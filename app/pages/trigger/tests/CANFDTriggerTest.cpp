@@ -68,7 +68,7 @@ std::vector<CANFDTriggerCfg> SavedTriggers(testkit::PageHarness& h) {
     return out;
 }
 
-CReportList* PageList(testkit::PageHarness& h) { return h.Ctrl<CReportList>(IDC_TRG_LIST); }
+CReportList* PageList(testkit::PageHarness& h) { return h.Ctrl<CReportList>(IDC_FD_TRG_LIST); }
 
 TEST(CANFDTriggerPage, OfferedOnTheNetworkLoggersOnly) {
     EXPECT_EQ(testkit::ModelsOfPage(kCanFdTriggerPageId), (std::vector<int>{15, 16, 17, 19, 20, 21}));

@@ -41,7 +41,7 @@ TEST(ListColumns, DocumentedWidthsWidenedOnlyForTheirTitles) {
         {"time-out detection", 0, {40, 40, 80, 60, 80},
          [](testkit::PageHarness& h, auto&) { return h.Open(IDD_TIMEOUT_DETECT_PAGE).Ctrl<CReportList>(IDC_DETECT_LIST); }},
         {"trigger list", 15, {40, 80, 150, 200},
-         [](testkit::PageHarness& h, auto&) { return h.Open(kCanFdTriggerPageId).Ctrl<CReportList>(IDC_TRG_LIST); }},
+         [](testkit::PageHarness& h, auto&) { return h.Open(kCanFdTriggerPageId).Ctrl<CReportList>(IDC_FD_TRG_LIST); }},
         {"periodic frames", 15, {40, 40, 150, 100},
          [](testkit::PageHarness&, auto& keep) { return TypePageList<CDialogCANFDTriggerEventPeriodMsg>(keep, IDC_EVT_LIST); }},
         {"signal conditions", 15, {40, 40, 50, 100, 60, 100},

@@ -39,7 +39,7 @@ QString ShotPath(const std::string& name) { return QString::fromStdString(testki
 // Loads the A2L and the DBC file of the test data into the first channel and picks a few signals of each.
 void LoadDatabases(testkit::PageHarness& h, A2lSignalSetting* dlg) {
     for (const char* file : {"/a2l/ASAP2_Demo_V161.a2l", "/dbc/vw_mqb.dbc"}) {
-        h.files.next = QString::fromStdString(std::string(LS_TESTDATA_DIR) + file).toStdWString();
+        h.files.next = QString::fromStdString(testkit::TestDataDir() + file).toStdWString();
         dlg->OnAddDatabase();
     }
     QTreeWidget* tree = dlg->Ctrl<QTreeWidget>(IDC_SIG_TREE);

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int kFdModel = 16;
+constexpr int kA2lXcpOptionsFdModel = 16;
 
 TEST(A2lProtocolSetting, LoadAndSave) {
-    testkit::PageHarness h(kFdModel);
+    testkit::PageHarness h(kA2lXcpOptionsFdModel);
     const struct {
         const char* what;
         std::function<void(XcpConfigInfo&)> record;
@@ -95,7 +95,7 @@ TEST(A2lProtocolSetting, LoadAndSave) {
 }
 
 TEST(A2lAdvanceSetting, ListsRangesAndEnabling) {
-    testkit::PageHarness h(kFdModel);
+    testkit::PageHarness h(kA2lXcpOptionsFdModel);
     A2lAdvanceSetting page;
     EXPECT_EQ(testkit::TextIn(&page, IDC_ADV_RESPOND_TIMEOUT), "2000");
     EXPECT_EQ(testkit::TextIn(&page, IDC_ADV_ODT_MAX), "1");
@@ -129,7 +129,7 @@ TEST(A2lAdvanceSetting, ListsRangesAndEnabling) {
 }
 
 TEST(A2lDAQEvent, AddApplyDeleteAndSave) {
-    testkit::PageHarness h(kFdModel);
+    testkit::PageHarness h(kA2lXcpOptionsFdModel);
     XcpConfigInfo record;
     int changes = 0;
     A2lDAQEvent page(record);
@@ -190,7 +190,7 @@ TEST(A2lDAQEvent, AddApplyDeleteAndSave) {
 }
 
 TEST(A2lRecoSettingStatus, EndsOnTheTickThatFindsTheJobDone) {
-    testkit::PageHarness h(kFdModel);
+    testkit::PageHarness h(kA2lXcpOptionsFdModel);
     const struct {
         int mode;
         testkit::UiLanguage language;

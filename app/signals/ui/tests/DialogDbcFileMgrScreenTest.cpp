@@ -21,18 +21,21 @@
 namespace {
 
 // Lets the window lay itself out and paint; bounded.
-void Settle() {
+void SettleScreen() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
-QString ShotPath(const std::string& name) { return QString::fromStdString(testkit::BinDir() + "/../tests/dbcmgr-" + name + ".png"); }
+QString DbcMgrShotPath(const std::string& name) {
+    return QString::fromStdString(testkit::BinDir() + "/../tests/dbcmgr-" + name + ".png");
+}
 
 TEST(DbcFileMgrScreen, BothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("DBCMGR_ON_XVFB", "1280x900x24");
     testkit::PageHarness h(21);  // 24 CAN channels
     dbctest::ScriptedDbcLink link;
     CDeviceDbcMgr mgr(CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so"), &link);
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice, plat::WideToLegacy(plat::Utf8ToWide(LS_TESTDATA_DIR "/dbc/vw_mqb.dbc"))));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice,
+                                   plat::WideToLegacy(plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/vw_mqb.dbc"))));
     CDialogDbcFileMgr dlg(0, nullptr, &mgr);
     dlg.EnsureBuilt();
     dlg.show();
@@ -45,21 +48,21 @@ TEST(DbcFileMgrScreen, BothLanguages) {
         h.SetLanguage(language);
         dlg.Tabs()->setCurrentIndex(0);
         tree->setCurrentItem(first->child(first->childCount() - 1));
-        Settle();
+        SettleScreen();
         dlg.resize(dlg.sizeHint());
-        Settle();
+        SettleScreen();
         EXPECT_EQ(testkit::ClippedTexts(&dlg), std::vector<std::string>{});
         EXPECT_EQ(testkit::OverlappingControls(page), std::vector<std::string>{});
-        ASSERT_TRUE(dlg.grab().save(ShotPath(std::string("signal-") + tag)));
+        ASSERT_TRUE(dlg.grab().save(DbcMgrShotPath(std::string("signal-") + tag)));
 
         tree->setCurrentItem(first);
-        Settle();
-        ASSERT_TRUE(dlg.grab().save(ShotPath(std::string("message-") + tag)));
+        SettleScreen();
+        ASSERT_TRUE(dlg.grab().save(DbcMgrShotPath(std::string("message-") + tag)));
 
         dlg.Tabs()->setCurrentIndex(23);
-        Settle();
+        SettleScreen();
         EXPECT_EQ(testkit::ClippedTexts(&dlg), std::vector<std::string>{});
-        ASSERT_TRUE(dlg.grab().save(ShotPath(std::string("empty-") + tag)));
+        ASSERT_TRUE(dlg.grab().save(DbcMgrShotPath(std::string("empty-") + tag)));
     }
 }
 

@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kFdModel = 16;  // TERVIXFD network, 4 CAN channels
+constexpr int kDbcFileMgrFdModel = 16;  // TERVIXFD network, 4 CAN channels
 
 const char* kSmallDbc = R"(VERSION ""
 
@@ -68,7 +68,7 @@ BO_ 256 Engine: 8 Ecu
 VAL_ 256 Gear 7 "Park" ;
 )";
 
-const std::string kVwMqb = LS_TESTDATA_DIR "/dbc/vw_mqb.dbc";
+const std::string kVwMqb = testkit::TestDataDir() + "/dbc/vw_mqb.dbc";
 
 // Messages and their signals in the codec's order, read from the file itself:
 // messages by identifier (extended ones, with bit 31, last), signals by start
@@ -146,7 +146,7 @@ QTreeWidgetItem* Item(CDialogDBCSignals* page, const QString& message, const QSt
 
 class DbcFileMgrTest : public ::testing::Test {
 protected:
-    explicit DbcFileMgrTest(int model = kFdModel) : h(model) {}
+    explicit DbcFileMgrTest(int model = kDbcFileMgrFdModel) : h(model) {}
 
     // A file of the test folder, as the manager keeps paths.
     std::string Legacy(const std::string& utf8) { return plat::WideToLegacy(plat::Utf8ToWide(utf8)); }
@@ -373,7 +373,7 @@ TEST_F(DbcFileMgrTest, HiddenTransferButtonsRunOnAWorker) {
     };
 
     // Every channel fetched: the shown page takes the device's file.
-    std::ifstream in(LS_TESTDATA_DIR "/dbc/hyundai_2015_ccan.dbc", std::ios::binary);
+    std::ifstream in(testkit::TestDataDir() + "/dbc/hyundai_2015_ccan.dbc", std::ios::binary);
     link.Holds(std::string(std::istreambuf_iterator<char>(in), {}));
     fetch->click();
     EXPECT_TRUE(dlg->IsTransferRunning() || !h.boxes.shown.empty());
@@ -440,7 +440,7 @@ TEST_F(DbcFileMgrTest, FrameTransferDialogAndTriggerEditorOpenItThroughTheSlots)
         CMainFrame frame;
         ASSERT_TRUE(frame.Create());
         DevConnectInfo device;
-        device.Model = kFdModel;
+        device.Model = kDbcFileMgrFdModel;
         device.ConnKind = DevConnTervixFdNet;
         frame.SwitchDeviceType(device, FALSE);
         frame.ExecuteCommand(ID_DBC_FILE_MANAGER);

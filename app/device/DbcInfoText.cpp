@@ -1,4 +1,4 @@
-#include "app/comm/DbcInfoText.h"
+#include "app/device/DbcInfoText.h"
 
 #include "app/device/DeviceUtility.h"
 #include "foundation/LangResource.h"

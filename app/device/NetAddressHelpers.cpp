@@ -1,4 +1,4 @@
-#include "app/comm/NetAddressHelpers.h"
+#include "app/device/NetAddressHelpers.h"
 
 #include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"

@@ -2,7 +2,7 @@
 // Descriptions of a DBC message and of a chosen DBC signal, as the DBC file
 // manager and the DBC-signal trigger dialog show them: one "label : value"
 // line per item, each ending in "\r\n", labels in the current language.
-#include "app/comm/DeviceDbcMgr.h"
+#include "app/device/DeviceDbcFiles.h"
 
 #include <cstring>
 #include <string>
