@@ -30,22 +30,6 @@ namespace {
 // Samples come back from the spill file in pieces of this many.
 constexpr std::size_t kPiece = 32 * 1024;
 
-// Writes all `size` bytes; false (errno set) when the file took fewer.
-bool WriteAll(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    for (std::size_t done = 0; done < size;) {
-        errno = 0;
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (errno == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // The file a spilled run lies in, null when the set has none such.
 std::FILE* SpillOf(const std::vector<std::FILE*>& spills, const MatSpillRun& run) {
     return run.file < spills.size() ? spills[run.file] : nullptr;

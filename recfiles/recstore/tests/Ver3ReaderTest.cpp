@@ -338,8 +338,11 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
         auto sink = [](void* context, const void* data, std::uint32_t n, std::uint32_t) {
             EXPECT_EQ(n % 80, 0u);  // whole records only
             auto& g = *static_cast<Got*>(context);
-            for (int k = 0; k < 2; ++k)
-                if (g.before[k]) EXPECT_EQ(std::memcmp(g.before[k], g.beforeBytes[k].data(), g.beforeBytes[k].size()), 0);
+            for (int k = 0; k < 2; ++k) {
+                if (g.before[k]) {
+                    EXPECT_EQ(std::memcmp(g.before[k], g.beforeBytes[k].data(), g.beforeBytes[k].size()), 0);
+                }
+            }
             g.before[1] = g.before[0];
             g.beforeBytes[1].swap(g.beforeBytes[0]);
             g.before[0] = static_cast<const char*>(data);
