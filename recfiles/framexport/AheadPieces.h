@@ -40,6 +40,8 @@ public:
 
     // Only while no piece is posted.
     void SetCrew(RenderCrew* crew) { crew_ = crew; }
+    // The text lent beyond which no more pieces are posted (kMostTextLent by default).
+    void SetMostLent(std::uint64_t bytes) { mostLent_ = bytes; }
     bool On() const { return crew_ != nullptr; }
     std::uint32_t Posted() const { return posted_; }
 
@@ -49,12 +51,12 @@ public:
         return pieces_[posted_]->spec;
     }
     // Posts the next piece; `room`: the text room it is expected to take.
-    // While more text than kMostTextLent waits to be written, waits until
+    // While more text than the most lent waits to be written, waits until
     // some of it is: the text ahead of the file holds memory.
     void Post(std::size_t room) {
         {
             std::unique_lock lock(blockMutex_);
-            written_.wait(lock, [this] { return lent_.empty() || lentBytes_ < kMostTextLent; });
+            written_.wait(lock, [this] { return lent_.empty() || lentBytes_ < mostLent_; });
         }
         Piece& piece = *pieces_[posted_++];
         piece.set = this;
@@ -180,6 +182,7 @@ private:
     std::deque<Lent> lent_;            // the text of each Collect not yet answered
     std::uint64_t lentBytes_ = 0;      // its bytes
     std::uint64_t lastTag_ = 0;
+    std::uint64_t mostLent_ = kMostTextLent;
 };
 
 }  // namespace framexport

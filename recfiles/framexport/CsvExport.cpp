@@ -35,7 +35,7 @@ bool CExportForCsv::InsertHeader(int handle) {
     const bool relative = Params().relativeTime != 0;
     if (CurrentIsDigitalInput()) return WriteText(handle, relative ? "Time(ms),DI\r\n" : "Time,DI\r\n");
     std::string header = relative ? "Time(ms),CAN_CHNL,ID,CAN(FD),BRS,Type,DLC," : "Time,CAN_CHNL,ID,CAN(FD),BRS,Type,DLC,";
-    const int columns = wideData_ ? 64 : 8;
+    const int columns = DataColumns();
     for (int i = 0; i < columns; ++i) header += "Data" + std::to_string(i) + ",";
     header += "\r\n";
     return WriteText(handle, header);

@@ -128,6 +128,9 @@ int CExport::Init(const FrameXportParams& params) {
     cutError_.fill(0);
     slotError_.fill(0);
     outputIssues_.clear();
+    madeFiles_.clear();
+    madeFolders_.clear();
+    usedFolders_.clear();
     std::error_code ec;
     std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
     if (targetFolder_.empty() || ec) {
@@ -135,6 +138,7 @@ int CExport::Init(const FrameXportParams& params) {
         return kXportOpenFailed;
     }
     firstFile_ = true;
+    placedBefore_ = false;
     initialised_ = true;
     stopped_.store(false);
     admitsSources_ = AdmitsSources();
@@ -215,9 +219,15 @@ void CExport::SetSourceName(const std::wstring& baseName) {
     if (i > digits) sourceChannel_ = channel;
 }
 
+void CExport::FollowsPlacedRecords() {
+    placedBefore_ = true;
+    if (params_.splitMode == 2) firstFile_ = true;
+}
+
 bool CExport::SourceFileEnded() {
-    if (params_.splitMode != 2 || !current_) return true;
+    if (params_.splitMode != 2 || !HasPlaced()) return true;
     firstFile_ = true;
+    if (!current_) return true;
     current_->rotate = true;
     // The source file's outputs are whole, or their failure known, before
     // the next source file is read: a run fails at the file it failed at.
@@ -281,6 +291,7 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
         return nullptr;
     }
     if (!used_[slot]) {
+        if (handles_[slot] < 0 && handleMaker_) handles_[slot] = handleMaker_();
         CreateChannelBuffer(slot, kind, params_);
         used_[slot] = true;
     }
@@ -475,7 +486,7 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 
 bool CExport::CloseHandle(int handle) {
     const int slot = SlotOfHandle(handle);
-    if (slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
+    if (closesBehind_ && slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
         channels_[slot].Buffer()->KeepsTextUntilWritten() && writeBehind_ && writeBehind_->Busy(handle) &&
         WritesSound(handle)) {
         // Closed behind its writes: the next file of the slot need not wait for them.
@@ -716,12 +727,14 @@ std::wstring CExport::SlotFolder(const std::wstring& folder) {
     const std::wstring dir = folder + L"/" + current_->FolderName() + L"/";
     if (!folderMade_[slot]) {
         std::error_code ec;
-        std::filesystem::create_directories(plat::WideToUtf8(dir), ec);
+        const bool made = std::filesystem::create_directories(plat::WideToUtf8(dir), ec);
         if (ec) {
             CannotCreate(dir.substr(0, dir.size() - 1), ec.value(), true);
             return std::wstring();
         }
         folderMade_[slot] = true;
+        usedFolders_.push_back(dir);
+        if (made) madeFolders_.push_back(dir);
     }
     return dir;
 }
@@ -730,6 +743,7 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     if (!buffer) return;
     buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
     buffer->SetRelativeTime(params.relativeTime != 0);
+    buffer->ShareMemory(memoryShare_);
     if (!renderPool_) renderPool_ = std::make_unique<plat::WorkerPool>(workers_);
     buffer->SetRenderPool(renderPool_.get());
     // The crew renders while records are placed; the placing thread helps it when it waits.
@@ -756,6 +770,7 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     errno = 0;
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
     if (!DTU_Open(handle, &open)) return CannotCreate(path, errno);
+    madeFiles_.push_back(path);
     return InsertHeader(handle);
 }
 

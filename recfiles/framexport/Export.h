@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,12 +92,22 @@ public:
     virtual bool BeforeClose(int handle) { return true; }
     // The header of a new output file; false when it could not be written.
     virtual bool InsertHeader(int handle) { return true; }
+    // What an export keeps from one source file that shows in the outputs of
+    // the files after it (the text exports' data columns once wide data came):
+    // whether it is kept, whether this export wrote an output it would have
+    // changed, and keeping it as a file before would have left it.
+    virtual bool KeepsForLaterFiles() const { return false; }
+    virtual bool WroteWithoutKept() const { return false; }
+    virtual void TakeKept() {}
     // Files made beside an output that are no use without it (a project that
     // points at its frames); they go when the output is removed.
     virtual std::vector<std::wstring> CompanionFiles(const std::wstring& output) const { return {}; }
 
     // Driven by the manager.
     void SetHandle(int handle, int slot);
+    // Slots without a handle get one from `make` when a record first claims
+    // them, so that exporters of several files at once hold only the handles they use.
+    void SetHandleMaker(std::function<int()> make) { handleMaker_ = std::move(make); }
     void SetLimit(std::uint64_t bytes);
     void SetAbortOnError(std::int32_t abort) { abortOnError_ = abort; }
     void SetDataType(std::uint8_t type);
@@ -111,6 +122,12 @@ public:
     // Threads the outputs may use for their own work (BLF deflate); 0 means one per hardware thread.
     void SetWorkers(std::uint32_t workers) { workers_ = workers; }
     std::uint32_t Workers() const { return workers_; }
+    // The export is one of `parts` that run at once: its renderers hold their share of the memory.
+    void SetMemoryShare(std::uint32_t parts) { memoryShare_ = parts; }
+    // Whether a file may be closed behind its writes on a handle of its own
+    // (on by default): exporters of files converted at once take no more
+    // handles than their slots.
+    void SetClosesBehind(bool on) { closesBehind_ = on; }
 
     // Offset of a version-3 record after a first base time (Ver3Offset).
     static std::uint64_t Ver3OffsetFrom(const SourceRecord& record, std::uint64_t firstBase) {
@@ -119,6 +136,18 @@ public:
     }
 
     bool IsStopped() const { return stopped_.load(); }
+    // Whether a record has been placed since Init: until then a new source
+    // file's times keep the first one's origin.
+    bool HasPlaced() const { return current_ != nullptr || placedBefore_; }
+    // Between source files: the exports of the files before (converted apart)
+    // placed records, so that the next file starts afresh as after its own.
+    void FollowsPlacedRecords();
+    // The output files this run opened and the folders it created, in order:
+    // a run whose work is given up takes them away again.
+    const std::vector<std::wstring>& MadeFiles() const { return madeFiles_; }
+    const std::vector<std::wstring>& MadeFolders() const { return madeFolders_; }
+    // The slot folders this run put files in (made or found).
+    const std::vector<std::wstring>& UsedFolders() const { return usedFolders_; }
     bool IsInitialised() const { return initialised_; }
     // errno of the last failed output operation (0 when none).
     int LastError() const { return lastError_; }
@@ -292,6 +321,9 @@ private:
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
+    std::vector<std::wstring> madeFiles_;
+    std::vector<std::wstring> madeFolders_;
+    std::vector<std::wstring> usedFolders_;
     // Handles whose files are closed behind their writes, with their slots.
     struct Retired {
         int handle;
@@ -299,6 +331,10 @@ private:
     };
     std::vector<Retired> retired_;
     std::uint32_t workers_ = 0;
+    std::function<int()> handleMaker_;
+    std::uint32_t memoryShare_ = 1;
+    bool closesBehind_ = true;
+    bool placedBefore_ = false;
     // AdmitsSources, and the frame builds (version 2, version 3) handed with the sources.
     bool admitsSources_ = false;
     FrameBuild frameBuilds_[2] = {nullptr, nullptr};

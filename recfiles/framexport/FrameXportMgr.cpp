@@ -5,12 +5,17 @@
 
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <new>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 namespace framexport {
 
@@ -30,6 +35,34 @@ std::wstring BaseName(const std::wstring& path) {
     return name;
 }
 
+// The output names of a file converted beside others are its own when no
+// other source file has its base name and no file of the target folder
+// already carries it: one given up is then only ever its own.
+bool OutputsAreOwn(const std::vector<std::wstring>& sources, const std::wstring& target) {
+    std::set<std::wstring> names;
+    for (const std::wstring& source : sources)
+        if (!names.insert(BaseName(source)).second) return false;
+    std::error_code ec;
+    const std::filesystem::path dst(plat::WideToUtf8(target));
+    if (!std::filesystem::exists(dst, ec)) return !ec;
+    for (std::filesystem::recursive_directory_iterator it(dst, ec), end; !ec && it != end; it.increment(ec)) {
+        // The outputs lie in the slot folders right below the target.
+        if (it.depth() >= 1) it.disable_recursion_pending();
+        const std::wstring stem = plat::Utf8ToWide(it->path().stem().string());
+        for (const std::wstring& name : names)
+            if (stem.size() >= name.size() && stem.compare(stem.size() - name.size(), name.size(), name) == 0)
+                return false;
+    }
+    return !ec;
+}
+
+// The formats whose outputs of one source file depend on nothing of another
+// when each source file has outputs of its own, and that gain from converting
+// several such files at once (a BLF file keeps the threads busy deflating it).
+bool HasOwnOutputs(int type) {
+    return type == kExportTxt || type == kExportAsc || type == kExportCsv || type == kExportTrc;
+}
+
 }  // namespace
 
 CFrameXportMgr::CFrameXportMgr(IOutputWriter* writer) : writer_(writer) {
@@ -44,6 +77,10 @@ CFrameXportMgr::~CFrameXportMgr() {
     }
     if (reader_ >= 0) DTU_Release(reader_);
     XportNotifier::Instance().ClearListener(listener_);
+}
+
+CFrameXportMgr::Lane::~Lane() {
+    if (ownReader && reader >= 0) DTU_Release(reader);
 }
 
 void CFrameXportMgr::ReloadSettings(std::int32_t) { XportSettings::Instance().Reload(); }
@@ -69,10 +106,29 @@ void CFrameXportMgr::GetIssues(std::vector<std::wstring>* out) {
     if (out) *out = issues_;
 }
 
-void CFrameXportMgr::AddIssue(const std::wstring& message) {
-    issues_.push_back(message);
+void CFrameXportMgr::AddIssue(Lane& lane, const std::wstring& message) {
+    (lane.held ? lane.issues : issues_).push_back(message);
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+}
+
+std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(std::uint32_t workers, bool handlesOnUse) {
+    std::unique_ptr<CExport> exporter = factory_.CreateExport(params_.type);
+    if (!exporter) return exporter;
+    std::uint64_t limit = CChannelBuffer::kNoLimit;
+    if (params_.splitMode == 0) limit = static_cast<std::uint64_t>(params_.splitValue) * exporter->RecordSize();
+    else if (params_.splitMode == 1) limit = params_.splitValue;
+    exporter->SetLimit(limit);
+    exporter->SetAbortOnError(params_.abortOnError);
+    exporter->SetWriter(writer_);
+    exporter->SetWorkers(workers);
+    const int kind = CTransFactory::Row(params_.type)->handleKind;
+    if (handlesOnUse) {
+        exporter->SetHandleMaker([this, kind] { return factory_.CreateHandle(kind); });
+        return exporter;
+    }
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) exporter->SetHandle(factory_.CreateHandle(kind), slot);
+    return exporter;
 }
 
 bool CFrameXportMgr::Init(const FrameXportParams* params) {
@@ -87,8 +143,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
     }
     if (!params) return false;
     try {
-        std::unique_ptr<CExport> exporter = factory_.CreateExport(params->type);
-        if (!exporter) return false;
+        if (!CTransFactory::Row(params->type)) return false;
 
         selection_.assign(params->fileSelected.begin(), params->fileSelected.end());
         selection_.resize(params->fileCount > 0 ? static_cast<std::size_t>(params->fileCount) : 0, 0);
@@ -117,18 +172,10 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         if (params_.type == kExportCsvDbc)
             for (auto& ids : params_.timedIds) ids.clear();
 
-        std::uint64_t limit = CChannelBuffer::kNoLimit;
-        if (params_.splitMode == 0) limit = static_cast<std::uint64_t>(params_.splitValue) * exporter->RecordSize();
-        else if (params_.splitMode == 1) limit = params_.splitValue;
-        exporter->SetLimit(limit);
-        exporter->SetAbortOnError(params_.abortOnError);
-        exporter->SetProgressListener(this);
-        exporter->SetWriter(writer_);
-        exporter->SetWorkers(workers_);
-
-        const int kind = CTransFactory::Row(params_.type)->handleKind;
-        for (int slot = 0; slot < kFrameXportSlots; ++slot) exporter->SetHandle(factory_.CreateHandle(kind), slot);
-
+        // The formats that may convert several files at once take their
+        // handles as their slots are used, so that those files find enough.
+        std::unique_ptr<CExport> exporter = MakeExporter(workers_, HasOwnOutputs(params_.type));
+        if (!exporter) return false;
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
         return true;
@@ -142,23 +189,42 @@ void CFrameXportMgr::Stop() {
     idle_.store(true);
     std::lock_guard lock(exporterMutex_);
     if (exporter_) exporter_->Stop();
+    for (CExport* exporter : besides_) exporter->Stop();
 }
 
-void CFrameXportMgr::OnProgress(double fraction) {
-    if (!listener_ || fileCount_ == 0) return;
+void CFrameXportMgr::Lane::OnProgress(double fraction) {
     // The chunks read before the current one: the bar is never a chunk ahead
     // of the records. Reads past the chunk count (a file's damaged end) stay
     // at the file's share.
-    const double k = static_cast<double>(std::min(chunkIndex_ > 0 ? chunkIndex_ - 1 : 0, chunkCount_));
-    const double kk = static_cast<double>(chunkCount_);
-    const double i = static_cast<double>(fileIndex_);
-    const double n = static_cast<double>(fileCount_);
-    double percent = ((k / kk + fraction / kk) * ((i + 1) / n - i / n) + i / n) * 100.0;
-    listener_->OnProgress(percent > 100.0 ? 100.0 : percent);
+    const double k = static_cast<double>(std::min(chunkIndex > 0 ? chunkIndex - 1 : 0, chunkCount));
+    const double kk = static_cast<double>(chunkCount);
+    const double part = k / kk + fraction / kk;
+    if (!held) {
+        owner->TellProgress(index, part);
+        return;
+    }
+    share.store(part, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(owner->runMutex_);
+        ++owner->progressTicks_;
+    }
+    owner->runSignal_.notify_all();
 }
 
-std::int32_t CFrameXportMgr::WriteFailure() const {
-    switch (exporter_->LastError()) {
+void CFrameXportMgr::TellProgress(std::size_t index, double share) {
+    if (!listener_ || fileCount_ == 0) return;
+    const double i = static_cast<double>(index);
+    const double n = static_cast<double>(fileCount_);
+    double percent = (share * ((i + 1) / n - i / n) + i / n) * 100.0;
+    if (percent > 100.0) percent = 100.0;
+    // The bar never goes back, also where a file converted ahead is converted again.
+    if (percent < lastPercent_) return;
+    lastPercent_ = percent;
+    listener_->OnProgress(percent);
+}
+
+std::int32_t CFrameXportMgr::WriteFailure(const CExport& exporter) {
+    switch (exporter.LastError()) {
     case ENOSPC:
     case EDQUOT: return kXportDiskFull;
     case EBADF: return kXportBadHandle;
@@ -171,11 +237,30 @@ std::int32_t CFrameXportMgr::Start() {
         return Run();
     } catch (...) {
         FX_TRACE("CFrameXportMgr::Start", "conversion ended by an exception\n");
+        XportNotifier::HoldOnThisThread(nullptr);
         if (exporter_) exporter_->Finish();
         if (reader_ >= 0) DTU_Close(reader_);
         idle_.store(true);
         return kXportReadFailed;
     }
+}
+
+std::size_t CFrameXportMgr::FilesAtOnce() const {
+    // Each source file has outputs of its own, none of them rotated by size:
+    // the files are independent but for their order, which the run keeps.
+    const int type = params_.type;
+    const bool text = HasOwnOutputs(type);
+    if (!text || params_.splitMode != 2 || sources_.size() < 2) return 1;
+    if (writer_ && !writer_->ServesFilesAtOnce()) return 1;
+    const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
+    // Two threads at least for each file: its placing and its rendering.
+    std::size_t files = threads / 2;
+    if (filesAtOnce_ != 0) files = std::min<std::size_t>(files, filesAtOnce_);
+    // The handles of the process are few: each file takes one for each slot it uses.
+    files = std::min(files, kMostFilesAtOnce);
+    files = std::min(files, sources_.size());
+    if (files < 2 || !OutputsAreOwn(sources_, dstDir_)) return 1;
+    return files;
 }
 
 std::int32_t CFrameXportMgr::Run() {
@@ -187,38 +272,73 @@ std::int32_t CFrameXportMgr::Run() {
     exporter_->Finish();
     issues_.clear();
     sourceDamaged_ = false;
+    lastPercent_ = -1.0;
     if (int rc = exporter_->Init(params_); rc != 0) return rc;
     idle_.store(false);
     // The exporter's start cleared its stop flag: a Stop that came earlier is
     // applied again, so the first record ends the run.
     if (stopLatched_.load()) Stop();
 
-    std::int32_t result = kXportOk;
     fileCount_ = sources_.size();
     std::size_t through = 0;  // files gone through to their end
-    for (fileIndex_ = 0; fileIndex_ < fileCount_; ++fileIndex_) {
+    const std::size_t atOnce = FilesAtOnce();
+    if (atOnce < 2) {
+        Lane lane;
+        lane.owner = this;
+        lane.exporter = exporter_.get();
+        lane.reader = reader_;
+        lane.exporter->SetProgressListener(&lane);
+        const std::int32_t result = RunInTurn(lane, 0, &through);
+        sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
+        const std::int32_t ended = EndRun(*exporter_, result, through, {});
+        exporter_->SetProgressListener(nullptr);
+        return ended;
+    }
+    const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
+    const auto each = static_cast<std::uint32_t>(std::max<std::size_t>(2, threads / atOnce));
+    CExport* ender = nullptr;
+    std::vector<std::wstring> earlier;
+    const std::int32_t result = RunBeside(atOnce, each, &through, &ender, &earlier);
+    const std::int32_t ended = EndRun(ender ? *ender : *exporter_, result, through, earlier);
+    {
+        std::lock_guard lock(exporterMutex_);
+        besides_.clear();
+    }
+    lanes_.clear();
+    return ended;
+}
+
+std::int32_t CFrameXportMgr::RunInTurn(Lane& lane, std::size_t first, std::size_t* through) {
+    std::int32_t result = kXportOk;
+    for (std::size_t i = first; i < fileCount_; ++i) {
+        lane.index = i;
         bool ended = false;
-        result = ConvertFile(fileIndex_, &ended);
-        DTU_Close(reader_);  // the reader starts afresh with the next file
-        if (result == kXportOk && !exporter_->IsStopped()) ++through;
+        result = ConvertFile(lane, &ended);
+        DTU_Close(lane.reader);  // the reader starts afresh with the next file
+        if (result == kXportOk && !lane.exporter->IsStopped()) ++*through;
         if (ended) break;
     }
+    DTU_Close(lane.reader);
+    return result;
+}
 
-    DTU_Close(reader_);
-    const bool stopped = exporter_->IsStopped();
+std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std::size_t through,
+                                    const std::vector<std::wstring>& earlierIssues) {
+    const bool stopped = exporter.IsStopped();
     if (result == kXportDiskFull || result == kXportBadHandle || result == kXportWriteFailed) {
         // Cut short by a failed write: what is open lacks the rest of the
         // run, so it goes instead of being finished.
-        exporter_->Abandon();
+        exporter.Abandon();
     } else {
         // Whatever the renderers still hold goes out now; a failure here is a
         // failed write like any other.
-        bool flushed = exporter_->Flush(false);
-        flushed = exporter_->Finish() && flushed;
-        if (!flushed && result == kXportOk && !stopped) result = WriteFailure();
+        bool flushed = exporter.Flush(false);
+        flushed = exporter.Finish() && flushed;
+        if (!flushed && result == kXportOk && !stopped) result = WriteFailure(exporter);
     }
-    // Outputs that did not reach their files end the list.
-    issues_.insert(issues_.end(), exporter_->OutputIssues().begin(), exporter_->OutputIssues().end());
+    // Outputs that did not reach their files end the list, file by file.
+    issues_.insert(issues_.end(), earlierIssues.begin(), earlierIssues.end());
+    issues_.insert(issues_.end(), exporter.OutputIssues().begin(), exporter.OutputIssues().end());
     // A run that lost records to damaged sources is no plain success.
     if (result == kXportOk && sourceDamaged_ && !stopped) result = kXportDamaged;
     // The end is reported only when the run got there: a stopped or failed
@@ -229,142 +349,380 @@ std::int32_t CFrameXportMgr::Run() {
     return result;
 }
 
-void CFrameXportMgr::ReportDamage(const std::wstring& path) {
+void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFolders) {
+    std::vector<std::wstring> unsaid;
+    XportNotifier::HoldOnThisThread(&unsaid);
+    lane.exporter->Abandon();
+    XportNotifier::HoldOnThisThread(nullptr);
+    std::error_code ec;
+    for (const std::wstring& file : lane.exporter->MadeFiles()) {
+        std::filesystem::remove(plat::WideToUtf8(file), ec);
+        for (const std::wstring& companion : lane.exporter->CompanionFiles(file))
+            std::filesystem::remove(plat::WideToUtf8(companion), ec);
+    }
+    const std::vector<std::wstring>& made = lane.exporter->MadeFolders();
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (std::find(keptFolders.begin(), keptFolders.end(), *it) == keptFolders.end())
+            std::filesystem::remove(plat::WideToUtf8(*it), ec);  // only when empty
+}
+
+std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersEach, std::size_t* through,
+                                       CExport** ender, std::vector<std::wstring>* earlierIssues) {
+    std::vector<std::unique_ptr<Lane>>& files = lanes_;
+    files.clear();
+    for (std::size_t i = 0; i < fileCount_; ++i) {
+        files.push_back(std::make_unique<Lane>());
+        files.back()->owner = this;
+        files.back()->index = i;
+        files.back()->held = true;
+    }
+    std::vector<bool> taken(fileCount_, false);
+    std::size_t next = 0;   // the next file a thread takes
+    std::size_t front = 0;  // the file told next
+    bool over = false;      // no more files are taken
+    auto work = [&] {
+        for (;;) {
+            Lane* lane = nullptr;
+            {
+                std::unique_lock lock(runMutex_);
+                // A file is taken only while it is among the `lanes` next to be told.
+                runSignal_.wait(lock, [&] { return over || next >= fileCount_ || next < front + lanes; });
+                if (over || next >= fileCount_) return;
+                lane = files[next].get();
+                taken[next++] = true;
+                try {
+                    lane->own = MakeExporter(workersEach, true);
+                    // Their text waits for its turn: a quarter of a share
+                    // each keeps the run within one file's memory.
+                    lane->own->SetMemoryShare(static_cast<std::uint32_t>(lanes * 4));
+                    lane->own->SetClosesBehind(false);
+                    lane->exporter = lane->own.get();
+                    lane->reader = factory_.CreateHandle(CTransFactory::kHandleReader);
+                    lane->ownReader = true;
+                    lane->exporter->SetProgressListener(lane);
+                    if (lane->exporter->Init(params_) != 0) throw std::runtime_error("no target folder");
+                    std::lock_guard stopLock(exporterMutex_);
+                    besides_.push_back(lane->exporter);
+                    if (stopLatched_.load()) lane->exporter->Stop();
+                } catch (...) {
+                    // Not converted: the run ends at it as at a file that could not be read.
+                    lane->result = kXportReadFailed;
+                    lane->ended = true;
+                    lane->done = true;
+                }
+                if (lane->done) {
+                    runSignal_.notify_all();
+                    continue;
+                }
+            }
+            XportNotifier::HoldOnThisThread(&lane->messages);
+            bool ended = false;
+            std::int32_t result = kXportReadFailed;
+            try {
+                result = ConvertFile(*lane, &ended);
+            } catch (...) {
+                ended = true;
+            }
+            // What reads the file is let go at once: only the files being
+            // converted hold memory for it.
+            DTU_Release(lane->reader);
+            lane->reader = -1;
+            lane->readBuffer = RawArea<std::uint8_t>();
+            XportNotifier::HoldOnThisThread(nullptr);
+            {
+                std::lock_guard lock(runMutex_);
+                lane->result = result;
+                lane->ended = ended;
+                lane->done = true;
+            }
+            runSignal_.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(lanes);
+    // However the telling ends, the threads end first, none taking a new file.
+    struct Join {
+        std::vector<std::thread>& threads;
+        std::function<void()> stopAll;
+        ~Join() {
+            if (threads.empty() || !threads.front().joinable()) return;  // ended as it should
+            stopAll();
+            for (std::thread& thread : threads)
+                if (thread.joinable()) thread.join();
+        }
+    } join{threads, [&] {
+               {
+                   std::lock_guard lock(runMutex_);
+                   over = true;
+               }
+               runSignal_.notify_all();
+               // The files ahead of the last one told end where they are.
+               std::lock_guard stopLock(exporterMutex_);
+               for (std::size_t i = front; i < fileCount_; ++i)
+                   if (files[i]->exporter) files[i]->exporter->Stop();
+           }};
+    for (std::size_t t = 0; t < lanes; ++t) threads.emplace_back(work);
+
+    std::int32_t result = kXportOk;
+    bool everBased = false;   // a file before has had its base time
+    bool everPlaced = false;  // a file before has placed a record
+    bool everKept = false;    // a file before left what shows in the outputs of later ones
+    Lane* carrier = nullptr;  // the lane whose exporter holds the times the next file would start from
+    Lane* last = nullptr;     // the last lane told
+    std::vector<std::wstring> kept;  // the folders of the files told
+    // A file told whose exporter no later file needs: its outputs are all
+    // closed; its issues are kept and its memory goes.
+    auto retire = [&](Lane& lane) {
+        lane.exporter->Finish();
+        earlierIssues->insert(earlierIssues->end(), lane.exporter->OutputIssues().begin(),
+                              lane.exporter->OutputIssues().end());
+        {
+            std::lock_guard stopLock(exporterMutex_);
+            const auto it = std::find(besides_.begin(), besides_.end(), lane.exporter);
+            if (it != besides_.end()) besides_.erase(it);
+        }
+        lane.exporter = nullptr;
+        lane.own.reset();
+    };
+    std::size_t redo = fileCount_;  // the file from which the files go in turn after all
+    {
+        std::unique_lock lock(runMutex_);
+        for (front = 0; front < fileCount_; ++front) {
+            Lane* lane = nullptr;
+            std::uint64_t seen = progressTicks_ - 1;
+            for (;;) {
+                lane = files[front].get();
+                if (lane && lane->done) break;
+                if (lane && progressTicks_ != seen) {
+                    seen = progressTicks_;
+                    const double part = lane->share.load(std::memory_order_relaxed);
+                    const double percent = (part + static_cast<double>(front)) / static_cast<double>(fileCount_) * 100.0;
+                    if (listener_ && percent > lastPercent_) {
+                        lock.unlock();
+                        TellProgress(front, part);
+                        lock.lock();
+                        continue;
+                    }
+                }
+                runSignal_.wait(lock);
+            }
+            if (!lane->exporter) {  // not even begun
+                result = lane->result;
+                ++front;
+                break;
+            }
+            // A file's times count from its own start only when the one
+            // exporter of a run in turn would have started it afresh: some
+            // record placed before (or no base time at all), and a start of
+            // its own.
+            // Nor may it have written what a file before would have changed.
+            if ((lane->based && everBased && (!everPlaced || lane->base == 0)) ||
+                (everKept && lane->exporter->WroteWithoutKept())) {
+                redo = front;
+                break;
+            }
+            lock.unlock();
+            for (const std::wstring& message : lane->messages) XportNotifier::Instance().Notify(message);
+            lane->messages.clear();
+            issues_.insert(issues_.end(), lane->issues.begin(), lane->issues.end());
+            sourceDamaged_ = sourceDamaged_ || lane->sourceDamaged;
+            result = lane->result;
+            if (result == kXportOk && !lane->exporter->IsStopped()) ++*through;
+            everPlaced = everPlaced || lane->exporter->HasPlaced();
+            everKept = everKept || lane->exporter->KeepsForLaterFiles();
+            kept.insert(kept.end(), lane->exporter->UsedFolders().begin(), lane->exporter->UsedFolders().end());
+            if (lane->based) {
+                everBased = true;
+                if (carrier) retire(*carrier);
+                carrier = lane;
+            } else if (last && last != carrier) {
+                retire(*last);
+            }
+            last = lane;
+            if (lane->ended && result != kXportOk && result != kXportDamaged) idle_.store(true);
+            lock.lock();
+            // A Stop ends the run at the file the bar is on: those after it,
+            // converted ahead or not, leave nothing.
+            if (lane->ended || lane->exporter->IsStopped()) {
+                ++front;
+                break;
+            }
+            runSignal_.notify_all();  // a file more may be taken
+        }
+    }
+    join.stopAll();
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = fileCount_; i-- > front;)
+        if (files[i]->exporter) GiveUp(*files[i], kept);
+    if (redo < fileCount_) {
+        // The rest in turn through the exporter that holds the times they start from.
+        Lane& rest = *files[redo];
+        rest.issues.clear();
+        rest.messages.clear();
+        rest.sourceDamaged = false;
+        rest.held = false;
+        rest.damageReported = 0;
+        rest.reader = reader_;
+        rest.ownReader = false;
+        if (last != carrier) retire(*last);
+        last = carrier;
+        CExport* exporter = carrier->exporter;
+        if (everKept) exporter->TakeKept();
+        if (everPlaced && !exporter->HasPlaced()) exporter->FollowsPlacedRecords();
+        rest.exporter = exporter;
+        exporter->SetProgressListener(&rest);
+        result = RunInTurn(rest, redo, through);
+        sourceDamaged_ = sourceDamaged_ || rest.sourceDamaged;
+    }
+    // The run ends through the exporter that holds what may still be open;
+    // the issues of the others come first.
+    if (last && carrier && last != carrier) retire(*last);
+    *ender = carrier ? carrier->exporter : last ? last->exporter : nullptr;
+    return result;
+}
+
+void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
     DTU_DamagedBlock block{};
-    while (DTU_GetDamagedBlock(reader_, damageReported_, &block)) {
-        ++damageReported_;
-        sourceDamaged_ = true;
-        AddIssue(DamagedBlockMessage(path, block));
+    while (DTU_GetDamagedBlock(lane.reader, lane.damageReported, &block)) {
+        ++lane.damageReported;
+        lane.sourceDamaged = true;
+        AddIssue(lane, DamagedBlockMessage(path, block));
     }
 }
 
 void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected) {
-    static_cast<CFrameXportMgr*>(context)->exporter_->WritePiece(static_cast<const std::uint8_t*>(data), length,
+    static_cast<Lane*>(context)->exporter->WritePiece(static_cast<const std::uint8_t*>(data), length,
                                                                  expected);
 }
 
-std::int32_t CFrameXportMgr::SkipUnreadable(const std::wstring& path, bool* ended) {
+std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended) {
     // Skipped, but not in silence: its records are missing from the output.
-    sourceDamaged_ = true;
-    AddIssue(plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
+    lane.sourceDamaged = true;
+    AddIssue(lane, plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
     if (params_.abortOnError == 1) *ended = true;
     return kXportOk;
 }
 
-std::int32_t CFrameXportMgr::ConvertFile(std::size_t index, bool* ended) {
-    const std::wstring& path = sources_[index];
+std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
+    const std::wstring& path = sources_[lane.index];
+    CExport* const exporter = lane.exporter;
+    const int reader = lane.reader;
     const std::string legacy = plat::WideToLegacy(path);
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_READ};
-    if (!DTU_Open(reader_, &open)) {
+    if (!DTU_Open(reader, &open)) {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
-        if (!error && size < kProbeBytes) return SkipUnreadable(path, ended);  // cut inside its header
-        AddIssue(plat::WFormat(XportSettings::Instance().GetString(kMsgSourceNotOpened).c_str(), path.c_str()));
+        if (!error && size < kProbeBytes) return SkipUnreadable(lane, path, ended);  // cut inside its header
+        AddIssue(lane, plat::WFormat(XportSettings::Instance().GetString(kMsgSourceNotOpened).c_str(), path.c_str()));
         *ended = true;
         return kXportOpenFailed;
     }
-    DTU_SetParam(reader_, DTU_PARAM_WORKERS, &workers_);
-    exporter_->SetSourceName(BaseName(path));
-    const std::uint8_t dataType = DTU_GetDataType(reader_);
-    exporter_->SetDataType(dataType);
-    chunkCount_ = (static_cast<std::uint64_t>(DTU_GetFileSize(reader_)) + kReadSize - 1) / kReadSize;
-    if (chunkCount_ == 0) chunkCount_ = 1;
-    chunkIndex_ = 0;
-    damageReported_ = 0;
+    const std::uint32_t workers = exporter->Workers();
+    DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
+    exporter->SetSourceName(BaseName(path));
+    const std::uint8_t dataType = DTU_GetDataType(reader);
+    exporter->SetDataType(dataType);
+    lane.chunkCount = (static_cast<std::uint64_t>(DTU_GetFileSize(reader)) + kReadSize - 1) / kReadSize;
+    if (lane.chunkCount == 0) lane.chunkCount = 1;
+    lane.chunkIndex = 0;
+    lane.damageReported = 0;
 
     std::uint64_t base = 0;
     bool header = false;
     if (dataType == 1) {
         DTU_Ver3Header v3;
-        header = DTU_GetVer3HeaderInfo(reader_, &v3);
+        header = DTU_GetVer3HeaderInfo(reader, &v3);
         // Every time of a version-3 file is UTC, its start as much as its
         // records: on the loggers' clock (UTC+8) like the records' times. A
         // start of 0 is none: the first record then gives the base.
         if (v3.tm_start != 0) base = (static_cast<std::uint64_t>(v3.tm_start) + kUtc8Seconds) * 1000000u;
     } else {
         DTU_Ver2Header v2;
-        header = DTU_GetVer2HeaderInfo(reader_, &v2);
+        header = DTU_GetVer2HeaderInfo(reader, &v2);
         base = v2.time * 1000u;
     }
-    if (!header) return SkipUnreadable(path, ended);
-    if (!exporter_->SetBaseTime(base)) {
+    if (!header) return SkipUnreadable(lane, path, ended);
+    lane.based = true;
+    lane.base = base;
+    if (!exporter->SetBaseTime(base)) {
         *ended = true;
-        idle_.store(true);
-        return WriteFailure();
+        if (!lane.held) idle_.store(true);
+        return WriteFailure(*exporter);
     }
 
-    if (readBuffer_.size() == 0) readBuffer_.Resize(kReadSize);
+    if (lane.readBuffer.size() == 0) lane.readBuffer.Resize(kReadSize);
     const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
     // Read until the reader has nothing more, not by the chunk count: the
     // read that finds a file's damaged end comes after its last records.
     for (std::uint64_t k = 0;; ++k) {
-        if (idle_.load() && exporter_->IsStopped()) {
+        if (idle_.load() && exporter->IsStopped()) {
             *ended = true;
             return kXportOk;
         }
         // One line for each read of the file's size; the read that finds
         // nothing more (or a damaged end) says nothing.
-        if (k < chunkCount_) XportNotifier::Instance().Notify(reading);
+        if (k < lane.chunkCount) XportNotifier::Instance().Notify(reading);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
         std::uint32_t consumed = 0, length = 0;
-        if (dataType == 1 && exporter_->TakesPieces()) {
+        if (dataType == 1 && exporter->TakesPieces()) {
             // Version-3 records go to the exporter piece by piece while the
             // reader inflates the next piece on its workers.
-            exporter_->StartPieces();
-            ++chunkIndex_;
-            const bool read = DTU_ReadInPieces(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &TakePiece, this);
-            exporter_->ReleaseSources();  // the reader's pieces are its own again
-            ReportDamage(path);
+            exporter->StartPieces();
+            ++lane.chunkIndex;
+            const bool read =
+                DTU_ReadInPieces(reader, lane.readBuffer.data(), kReadSize, &consumed, &length, &TakePiece, &lane);
+            exporter->ReleaseSources();  // the reader's pieces are its own again
+            ReportDamage(lane, path);
             if (!read) {
-                if (k == 0 && damageReported_ == 0) {
+                if (k == 0 && lane.damageReported == 0) {
                     *ended = true;
                     return kXportReadFailed;
                 }
                 break;
             }
             if (length == 0) break;
-            if (!exporter_->PiecesOk()) {
+            if (!exporter->PiecesOk()) {
                 *ended = true;
-                if (exporter_->IsStopped()) return kXportOk;
-                idle_.store(true);
-                return WriteFailure();
+                if (exporter->IsStopped()) return kXportOk;
+                if (!lane.held) idle_.store(true);
+                return WriteFailure(*exporter);
             }
             continue;
         }
         std::uint8_t compressed = 0;
-        const bool read = DTU_ReadAsFrm(reader_, readBuffer_.data(), kReadSize, &consumed, &length, &compressed);
-        ReportDamage(path);
+        const bool read = DTU_ReadAsFrm(reader, lane.readBuffer.data(), kReadSize, &consumed, &length, &compressed);
+        ReportDamage(lane, path);
         if (!read) {
             // A version-3 reader fails once its data are used up; only a file
             // that gives nothing at all, and names no damage, failed to read.
-            if (k == 0 && damageReported_ == 0) {
+            if (k == 0 && lane.damageReported == 0) {
                 *ended = true;
                 return kXportReadFailed;
             }
             break;
         }
-        ++chunkIndex_;
+        ++lane.chunkIndex;
         const std::uint8_t* data =
-            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader_)) : readBuffer_.data();
+            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : lane.readBuffer.data();
         // A read of nothing is the end: a version-2 reader says it so, and a
         // version-3 one steps over damage until it delivers or has nothing.
         if (length == 0) break;
         if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
         std::uint32_t processed = 0;
-        if (!exporter_->Write(data, length, &processed)) {
+        if (!exporter->Write(data, length, &processed)) {
             *ended = true;
-            if (exporter_->IsStopped()) return kXportOk;
-            idle_.store(true);
-            return WriteFailure();
+            if (exporter->IsStopped()) return kXportOk;
+            if (!lane.held) idle_.store(true);
+            return WriteFailure(*exporter);
         }
     }
-    if (!exporter_->SourceFileEnded()) {
+    if (!exporter->SourceFileEnded()) {
         *ended = true;
-        idle_.store(true);
-        return WriteFailure();
+        if (!lane.held) idle_.store(true);
+        return WriteFailure(*exporter);
     }
     // With "abort" chosen, a damaged file is the last one converted.
-    if (damageReported_ != 0 && params_.abortOnError == 1) *ended = true;
+    if (lane.damageReported != 0 && params_.abortOnError == 1) *ended = true;
     return kXportOk;
 }
 

@@ -8,6 +8,7 @@
 #include "recfiles/framexport/TransFactory.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,9 +17,12 @@ namespace framexport {
 
 class IOutputWriter;
 
-class CFrameXportMgr final : public IFrameXport, public CExport::IOnTransListener {
+class CFrameXportMgr final : public IFrameXport {
 public:
     static constexpr std::uint32_t kReadSize = 5242880;
+    // Source files converted at once at most: each may take a handle for
+    // every slot, and the process has DTU_MAX_HANDLES.
+    static constexpr std::size_t kMostFilesAtOnce = 3;
 
     // `writer` replaces the recstore writer of every output (tests make writes fail through it).
     explicit CFrameXportMgr(IOutputWriter* writer = nullptr);
@@ -35,11 +39,12 @@ public:
     void ReloadSettings(std::int32_t) override;
     void GetIssues(std::vector<std::wstring>* out) override;
 
-    void OnProgress(double fraction) override;
-
     // Threads a conversion may use: 0 (the default) one per hardware thread,
     // 1 everything on the caller's thread. The output is the same for every count.
     void SetWorkers(std::uint32_t workers) { workers_ = workers; }
+    // Source files converted at once at most when each has outputs of its
+    // own (0: as the threads allow). The output is the same for every count.
+    void SetFilesAtOnce(std::uint32_t files) { filesAtOnce_ = files; }
 
     // The files the next Start converts, in order.
     const std::vector<std::wstring>& Sources() const { return sources_; }
@@ -47,18 +52,71 @@ public:
     const FrameXportParams& CurrentParams() const { return params_; }
 
 private:
+    // Source files going through one exporter: its reader and read buffer,
+    // where the file's place in the run is. `held`: converted beside other
+    // files, its messages and issues wait until the files before it are told.
+    struct Lane final : CExport::IOnTransListener {
+        CFrameXportMgr* owner = nullptr;
+        CExport* exporter = nullptr;
+        std::unique_ptr<CExport> own;  // the exporter of a file converted beside others
+        int reader = -1;
+        bool ownReader = false;
+        RawArea<std::uint8_t> readBuffer;
+        std::size_t index = 0;
+        std::uint64_t chunkIndex = 0;
+        std::uint64_t chunkCount = 1;
+        std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
+        bool held = false;
+        std::vector<std::wstring> issues;    // held source issues
+        std::vector<std::wstring> messages;  // held messages
+        bool sourceDamaged = false;
+        // How the file went: its result, whether it ended the run, and its
+        // header's base time once the exporter was given one.
+        std::int32_t result = kXportOk;
+        bool ended = false;
+        bool based = false;
+        std::uint64_t base = 0;
+        bool done = false;                // under the run's lock
+        std::atomic<double> share{0.0};  // of its file converted
+        ~Lane();
+        void OnProgress(double fraction) override;
+    };
+
     std::int32_t Run();
-    std::int32_t ConvertFile(std::size_t index, bool* ended);
+    // The files from `first` on, one after the other through the lane; the
+    // files gone through to their end are counted in `through`.
+    std::int32_t RunInTurn(Lane& lane, std::size_t first, std::size_t* through);
+    // Several files at once, each through an exporter of its own, told and
+    // counted in their order; falls back to RunInTurn where a file's times
+    // would depend on the files before it.
+    // `ender`: the exporter the run ends through; `earlierIssues`: the output
+    // issues of the files before its own, in order.
+    std::int32_t RunBeside(std::size_t lanes, std::uint32_t workersEach, std::size_t* through, CExport** ender,
+                           std::vector<std::wstring>* earlierIssues);
+    // How many files RunBeside may take at once (1: not at all).
+    std::size_t FilesAtOnce() const;
+    // The end of a run through the lane whose file was the last: what is
+    // open is finished (or, after a failed write, removed), the result told.
+    std::int32_t EndRun(CExport& exporter, std::int32_t result, std::size_t through,
+                        const std::vector<std::wstring>& earlierIssues);
+    // A new exporter of the run's format set up as Init sets one up; with
+    // `handlesOnUse` its slots get their handles when first used.
+    std::unique_ptr<CExport> MakeExporter(std::uint32_t workers, bool handlesOnUse);
+    std::int32_t ConvertFile(Lane& lane, bool* ended);
     // A source whose header cannot be read: named, and the run goes on
     // unless it ends at damage.
-    std::int32_t SkipUnreadable(const std::wstring& path, bool* ended);
+    std::int32_t SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended);
     // The bytes the reader needs to tell a record file's version.
     static constexpr std::uintmax_t kProbeBytes = 4;
     // Tells the listener and the log of the damaged blocks the reader found
     // since the last call for this file.
-    void ReportDamage(const std::wstring& path);
-    void AddIssue(const std::wstring& message);
-    std::int32_t WriteFailure() const;
+    void ReportDamage(Lane& lane, const std::wstring& path);
+    void AddIssue(Lane& lane, const std::wstring& message);
+    static std::int32_t WriteFailure(const CExport& exporter);
+    // Takes back what a file converted ahead of its turn made: its outputs
+    // and the folders only it made, said to nobody.
+    static void GiveUp(Lane& lane, const std::vector<std::wstring>& keptFolders);
+    void TellProgress(std::size_t index, double share);
     // DTU_PieceSink: hands a piece of the current read to the exporter.
     static void TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected);
 
@@ -71,23 +129,26 @@ private:
     std::vector<std::uint8_t> selection_;
     std::vector<SourceFileInfo> infos_;
     FrameXportParams params_;
-    std::mutex exporterMutex_;  // only Stop reads the exporter from another thread
+    std::mutex exporterMutex_;  // Stop reads the exporters from another thread
     std::unique_ptr<CExport> exporter_;
+    std::vector<CExport*> besides_;
+    std::vector<std::unique_ptr<Lane>> lanes_;  // of the files converted at once, until the run ends  // under exporterMutex_: the exporters of files converted at once
     CTransFactory factory_;
     int reader_ = -1;
-    RawArea<std::uint8_t> readBuffer_;  // only plain records are read into it
     std::atomic<bool> idle_{true};
     // A Stop between Init and the exporter's start must still end the run:
     // only Init clears it.
     std::atomic<bool> stopLatched_{false};
-    std::size_t fileIndex_ = 0;
     std::size_t fileCount_ = 0;
-    std::uint64_t chunkIndex_ = 0;
-    std::uint32_t damageReported_ = 0;  // damaged blocks of the current file already reported
     std::vector<std::wstring> issues_;  // of the last run; source damage first, outputs at the end
     bool sourceDamaged_ = false;        // of the last run
-    std::uint64_t chunkCount_ = 1;
     std::uint32_t workers_ = 0;
+    std::uint32_t filesAtOnce_ = 0;
+    // The run's lock and the signal of a file converted ahead or of its progress.
+    std::mutex runMutex_;
+    std::condition_variable runSignal_;
+    std::uint64_t progressTicks_ = 0;  // under runMutex_
+    double lastPercent_ = -1.0;
 };
 
 }  // namespace framexport

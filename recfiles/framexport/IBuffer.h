@@ -20,6 +20,9 @@ public:
     virtual ~IBuffer() = default;
 
     virtual void SetCapacity(std::uint32_t records) { capacity_ = records; }
+    // The renderer is one of `parts` that convert at once: it holds that
+    // share of the records and text it would hold alone, where it can.
+    virtual void ShareMemory(std::uint32_t parts) {}
     // Bytes produced by the last Render and not yet written.
     virtual std::uint32_t GetTextLength() const = 0;
     // Records held (or bytes, for renderers that CountsBytes).

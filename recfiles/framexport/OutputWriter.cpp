@@ -24,6 +24,7 @@ public:
         if (written < length) *error = errno != 0 ? errno : EIO;
         return written;
     }
+    bool ServesFilesAtOnce() const override { return true; }
 };
 
 }  // namespace

@@ -33,6 +33,10 @@ public:
         }
         return total;
     }
+    // Whether the outputs of several source files may be written through it
+    // at once: the real disk may, a writer that counts the writes of a run
+    // would fail at another file.
+    virtual bool ServesFilesAtOnce() const { return false; }
 };
 
 // The real writer: DTU_Write.

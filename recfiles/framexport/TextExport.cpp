@@ -69,6 +69,13 @@ void CTxtBuffer::SetCapacity(std::uint32_t records) {
     }
 }
 
+void CTxtBuffer::ShareMemory(std::uint32_t parts) {
+    if (parts < 2) return;
+    // Whole pieces still: a batch smaller than a piece would render on the placing thread.
+    SetCapacity(std::max(kPiece, Capacity() / parts));
+    ahead_.SetMostLent(kMostTextLent / parts);
+}
+
 void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
     // Only between batches; a renderer of no text of its own keeps no text either.
     if (count_ != 0 || !RendersText()) return;
@@ -400,7 +407,7 @@ bool CExportForTxt::InsertHeader(int handle) {
     const bool relative = Params().relativeTime != 0;
     if (CurrentIsDigitalInput()) return WriteText(handle, relative ? "Time(ms)\tDI\r\n" : "Time\tDI\r\n");
     std::string header = relative ? "Time(ms)\tCAN\tID\tType\tDLC\t" : "Time\tCAN\tID\tType\tDLC\t";
-    const int columns = wideData_ ? 64 : 8;
+    const int columns = DataColumns();
     for (int i = 0; i < columns; ++i) header += "Data" + std::to_string(i) + " ";
     header += "\r\n";
     return WriteText(handle, header);

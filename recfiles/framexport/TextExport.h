@@ -47,6 +47,7 @@ public:
     CTxtBuffer();
     ~CTxtBuffer() override;
     void SetCapacity(std::uint32_t records) override;
+    void ShareMemory(std::uint32_t parts) override;
     std::uint32_t GetTextLength() const override { return textLength_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
     bool IsFull() const override { return count_ >= capacity_; }
@@ -154,6 +155,9 @@ public:
     FrameBuild FrameBuildOf(bool v3) const override { return v3 ? &BuildTxtVer3 : &BuildTxtVer2; }
     // Notes a version-3 frame of wide data.
     bool Admits(const SourceRecord& record) override;
+    bool KeepsForLaterFiles() const override { return wideData_; }
+    bool WroteWithoutKept() const override { return narrowHeader_; }
+    void TakeKept() override { wideData_ = true; }
 
 protected:
     virtual std::unique_ptr<IBuffer> MakeRenderer(int kind) = 0;
@@ -163,8 +167,15 @@ protected:
     static void BuildTxtVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
     static void BuildTxtVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
 
+    // The data columns of a header: 64 once wide data came, else 8.
+    int DataColumns() {
+        if (!wideData_) narrowHeader_ = true;
+        return wideData_ ? 64 : 8;
+    }
+
     ExportFrame frm_;
     bool wideData_ = false;
+    bool narrowHeader_ = false;  // a header was written with 8 data columns
 };
 
 // Type 4: tab-separated ".txt".

@@ -158,7 +158,17 @@ void XportNotifier::ClearListener(IFrameXport::IOnTransDataListener* listener) {
     g_listener.compare_exchange_strong(listener, nullptr);
 }
 
+namespace {
+thread_local std::vector<std::wstring>* t_heldMessages = nullptr;
+}  // namespace
+
+void XportNotifier::HoldOnThisThread(std::vector<std::wstring>* held) { t_heldMessages = held; }
+
 void XportNotifier::Notify(const std::wstring& text) {
+    if (t_heldMessages) {
+        t_heldMessages->push_back(text);
+        return;
+    }
     if (auto* listener = g_listener.load()) listener->OnMessage(text.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include <string>
+#include <vector>
 
 namespace framexport {
 
@@ -59,6 +60,10 @@ public:
     // Clears the listener only when it is still the given one.
     void ClearListener(IFrameXport::IOnTransDataListener* listener);
     void Notify(const std::wstring& text);
+    // The messages of this thread go to `held` instead of the listener
+    // (null: to the listener again), so that a source file converted beside
+    // others is told in its turn.
+    static void HoldOnThisThread(std::vector<std::wstring>* held);
 
 private:
     XportNotifier() = default;
