@@ -9,6 +9,7 @@
 #include "dbc/sigcodec/J1939.h"
 #include "dbc/sigcodec/KqSupport.h"
 #include "dbc/sigcodec/SigCodec.h"
+#include "platform/NumText.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -653,10 +654,12 @@ const MatVariableSet* CMatBuffer::RenderSet() {
     // The writer needs room of its own now; batches are made again when needed.
     spare_.clear();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
-    FX_TRACE("CMatBuffer::GetData", "MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_),
-             set_.variables.size());
+    std::vector<std::string> trace;
+    trace.reserve(set_.variables.size() + 1);
+    trace.push_back(plat::Format("MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_), set_.variables.size()));
     for (const auto& [name, series] : set_.variables)
-        FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
+        trace.push_back(plat::Format("Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size()));
+    TraceLines("CMatBuffer::GetData", __LINE__, trace);
     for (std::FILE* spill : set_.spills)
         if (std::fflush(spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
     return &set_;
