@@ -110,14 +110,22 @@ std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
     }
     std::uint32_t id;
     std::memcpy(&id, static_cast<const char*>(record) + offsetof(DbcFrameRecord, frame), sizeof(id));
+    const bool streamed = renderPool_ && renderPool_->Size() > 1;
+    return PutBuilt(id, [record, streamed](DbcFrameRecord* at) {
+        // Past the caches when other threads render: they read these rows.
+        if (streamed) StreamCopy(at, record, sizeof(DbcFrameRecord));
+        else std::memcpy(at, record, sizeof(DbcFrameRecord));
+    });
+}
+
+template <class Fill>
+std::uint32_t CCsvDBCBuffer::PutBuilt(std::uint32_t id, const Fill& fill) {
     const std::uint32_t key = id & ~0x60000000u;  // as DbcFrameRecord::Key()
     if (key == firstKey_) Restart();
     const int slot = SlotOf(key);
     if (slot >= 0) {
         const std::size_t at = rows_ * slotKeys_.size() + static_cast<std::size_t>(slot);
-        // Past the caches when other threads render: they read these rows.
-        if (renderPool_ && renderPool_->Size() > 1) StreamCopy(&frames_[at], record, sizeof(DbcFrameRecord));
-        else std::memcpy(&frames_[at], record, sizeof(DbcFrameRecord));
+        fill(&frames_[at]);
         if (!present_[at]) {
             present_[at] = 1;
             ++keys_;
@@ -129,7 +137,7 @@ std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
         it = otherKeys_.insert(it, key);
         ++keys_;
     }
-    if (it == otherKeys_.begin()) std::memcpy(&otherLow_, record, sizeof(DbcFrameRecord));
+    if (it == otherKeys_.begin()) fill(&otherLow_);
     return key;
 }
 
@@ -160,7 +168,21 @@ bool CCsvDBCBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     completedNow_ = 0;
     if (timedIds_.empty()) return true;
-    if (Put(record, length) == lastKey_) {
+    return Took(Put(record, length));
+}
+
+bool CCsvDBCBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, const FrameBasis& basis) {
+    if (count_ == 0) firstRecordBaseTime_ = baseTime_;
+    completedNow_ = 0;
+    if (timedIds_.empty()) return true;
+    const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
+    const std::uint32_t id = record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
+                             ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
+    return Took(PutBuilt(id, [&](DbcFrameRecord* at) { ExportForCsvDBC::Build(record, basis, at); }));
+}
+
+bool CCsvDBCBuffer::Took(std::uint32_t key) {
+    if (key == lastKey_) {
         if (keys_ == timedIds_.size()) {
             Complete();
             completedNow_ = 1;
@@ -367,34 +389,37 @@ void ExportForCsvDBC::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t ind
     PeekOffset<DbcFrameRecord>(out, index);
 }
 
-bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
-    rec_ = DbcFrameRecord{};
-    rec_.frame.id = record.id | (record.flags & kV3Remote ? 0x40000000u : 0u) |
-                    (record.flags & kV3Extended ? 0x80000000u : 0u);
-    rec_.frame.length = record.length;
-    rec_.fd = record.flags & kV3Fd ? 1 : 0;
-    if (rec_.fd) {
-        rec_.frame.reserved[0] = static_cast<std::uint8_t>((record.flags >> 8) & 3);
-        std::memcpy(rec_.frame.data, record.data, 64);
+bool ExportForCsvDBC::Admits(const SourceRecord& record) {
+    return !((record.id & 0x80000000u) && Params().triggerMode != 0);
+}
+
+void ExportForCsvDBC::Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out) {
+    *out = DbcFrameRecord{};
+    const bool v3 = record.v3;
+    out->frame.id = record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
+                    ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
+    out->frame.length = record.length;
+    out->fd = v3 && (record.flags & kV3Fd) ? 1 : 0;
+    if (out->fd) {
+        out->frame.reserved[0] = static_cast<std::uint8_t>((record.flags >> 8) & 3);
+        std::memcpy(out->frame.data, record.data, 64);
     } else {
-        std::memcpy(rec_.frame.data, record.data, 8);
+        std::memcpy(out->frame.data, record.data, 8);
     }
-    rec_.base = TimeOrigin();
-    rec_.offset = Ver3Offset(record);
+    out->base = basis.origin;
+    out->offset = v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : record.time * 100;
+}
+
+bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
+    if (!Admits(record)) return false;
+    Build(record, Basis(), &rec_);
     *out = OutputRecord(rec_);
     return true;
 }
 
 bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
-    rec_ = DbcFrameRecord{};
-    rec_.frame.id = record.id | (record.flags & kV2Remote ? 0x40000000u : 0u) |
-                    (record.flags & kV2Extended ? 0x80000000u : 0u);
-    rec_.frame.length = record.length;
-    std::memcpy(rec_.frame.data, record.data, 8);
-    rec_.base = TimeOrigin();
-    rec_.offset = record.time * 100;
+    if (!Admits(record)) return false;
+    Build(record, Basis(), &rec_);
     *out = OutputRecord(rec_);
     return true;
 }

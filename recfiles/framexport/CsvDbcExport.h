@@ -54,6 +54,9 @@ public:
 
     std::uint32_t GetTextLength() const override { return textLength_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
+    // The same from the source record, built straight into its place.
+    bool TakesSources() const override { return true; }
+    bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
     std::uint32_t GetCompletedRows() const override { return completedNow_; }
     // Also full once the rows held carry many frames: rows of many timed
     // messages are large, and writing them sooner changes nothing in the file.
@@ -80,6 +83,12 @@ private:
     int SlotOf(std::uint32_t key) const;
     // Restarts the open cycle on its first key, then puts the frame in; returns its key.
     std::uint32_t Put(const void* record, std::uint32_t length);
+    // The same for a frame of identifier word `id` that `fill` writes into the
+    // record given.
+    template <class Fill>
+    std::uint32_t PutBuilt(std::uint32_t id, const Fill& fill);
+    // The open cycle took a frame of `key`.
+    bool Took(std::uint32_t key);
     // Empties the open cycle.
     void Restart();
     void Complete();
@@ -139,6 +148,8 @@ private:
 
 class CCsvDBCBufferForDI : public CCsvBufferForDI {
 public:
+    // Takes the export's records (AddRecord), not sources: it has no frame build.
+    bool TakesSources() const override { return false; }
     bool AddRecord(const void* record, std::uint32_t length) override;
 };
 
@@ -154,6 +165,12 @@ public:
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvDbcRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
+    // Frame slots take the records as their sources (CCsvDBCBuffer::AddSource);
+    // with a trigger mode, the trigger records are refused.
+    bool AdmitsSources() const override { return true; }
+    bool Admits(const SourceRecord& record) override;
+    // The record of a source frame, from the export's times.
+    static void Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out);
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
     bool WriteCsvHeader(int handle);
