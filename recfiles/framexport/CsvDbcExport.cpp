@@ -178,7 +178,14 @@ bool CCsvDBCBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, c
     const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
     const std::uint32_t id = record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
                              ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
-    return Took(PutBuilt(id, [&](DbcFrameRecord* at) { ExportForCsvDBC::Build(record, basis, at); }));
+    const bool streamed = renderPool_ && renderPool_->Size() > 1;
+    return Took(PutBuilt(id, [&](DbcFrameRecord* at) {
+        DbcFrameRecord built;
+        ExportForCsvDBC::Build(record, basis, &built);
+        // Past the caches when other threads render, as Put copies.
+        if (streamed) StreamCopy(at, &built, sizeof(DbcFrameRecord));
+        else *at = built;
+    }));
 }
 
 bool CCsvDBCBuffer::Took(std::uint32_t key) {
