@@ -67,6 +67,15 @@ void CCsvDBCBuffer::PostRows() {
     ahead_.Post(spec.rows * RowBound());
 }
 
+std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
+    // The Render waits for every piece, rendering those not begun itself: the
+    // last pieces before the batch is full are of a row each, so that the
+    // crew takes them side by side.
+    const std::size_t timed = std::max<std::size_t>(1, timedIds_.size());
+    const std::size_t fullAt = std::min<std::size_t>(capacity_, (kMaxHeldFrames + timed - 1) / timed);
+    return rows_ + 2 * rowsPerPiece_ >= fullAt ? 1 : rowsPerPiece_;
+}
+
 std::size_t CCsvDBCBuffer::RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area) {
     const auto* self = static_cast<const CCsvDBCBuffer*>(owner);
     self->PrepareScratch(spec.scratch);
@@ -158,7 +167,7 @@ void CCsvDBCBuffer::Complete() {
         frames_.Resize(room);
         present_.Resize(room);
     }
-    if (ahead_.On() && rows_ - postedRows_ >= rowsPerPiece_) PostRows();
+    if (ahead_.On() && rows_ - postedRows_ >= RowsOfNextPiece()) PostRows();
     keys_ = 0;
     otherKeys_.clear();
     std::fill_n(present_.data() + rows_ * n, n, 0);

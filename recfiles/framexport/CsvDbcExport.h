@@ -111,6 +111,8 @@ private:
     static std::size_t RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area);
     // Posts the completed rows not yet posted.
     void PostRows();
+    // Completed rows that make a piece now.
+    std::size_t RowsOfNextPiece() const;
     // Room a row's text takes at most.
     std::size_t RowBound() const { return 64 + 26 * columns_.columns; }
 
