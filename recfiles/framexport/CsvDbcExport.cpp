@@ -3,9 +3,14 @@
 #include "dbc/sigcodec/DecodeSignals.h"
 
 #include "platform/CodePage.h"
+#include "platform/WorkerPool.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace framexport {
@@ -51,9 +56,26 @@ void CCsvDBCBuffer::PrepareScratch(RowScratch& s) const {
     s.decoded.assign(columns_.message.size(), 0);
 }
 
+CCsvDBCBuffer::~CCsvDBCBuffer() {
+    if (prefault_.valid()) prefault_.wait();
+}
+
 void CCsvDBCBuffer::SetRenderCrew(RenderCrew* crew) {
     if (rows_ != 0 || ahead_.Posted() != 0) return;
     ahead_.SetCrew(crew);
+    // The rows' room is mapped by a pool thread while the first rows fill
+    // it, instead of page by page as the placing thread first writes it; its
+    // bytes stay as they are.
+    if (renderPool_ && renderPool_->Size() > 1 && !prefault_.valid()) {
+        const long page = sysconf(_SC_PAGESIZE);
+        const auto from = reinterpret_cast<std::uintptr_t>(frames_.data());
+        const std::uintptr_t start = (from + page - 1) / page * page;
+        const std::uintptr_t end = from + frames_.size() * sizeof(DbcFrameRecord);
+        if (page > 0 && end > start)
+            prefault_ = renderPool_->Submit([start, end] {
+                madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+            });
+    }
     // A piece holds some ten thousand values, however they fall into rows.
     rowsPerPiece_ = std::max<std::size_t>(1, 16384 / (columns_.columns + 1));
 }
@@ -163,6 +185,7 @@ void CCsvDBCBuffer::Complete() {
     ++rows_;
     if (frames_.size() < (rows_ + 1) * n) {
         ahead_.Await(ahead_.Posted());
+        if (prefault_.valid()) prefault_.wait();
         const std::size_t room = std::max((rows_ + 1) * n, frames_.size() * 2);
         frames_.Resize(room);
         present_.Resize(room);

@@ -10,6 +10,7 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <array>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ public:
 
     CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColumns columns,
                   std::shared_ptr<const sigcodec::SignalDecoder> decoder);
+    ~CCsvDBCBuffer() override;
 
     std::uint32_t GetTextLength() const override { return textLength_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
@@ -146,6 +148,7 @@ private:
     AheadPieces<RowSpec> ahead_{this, &CCsvDBCBuffer::RenderPiece};
     std::size_t postedRows_ = 0;  // rows of the batch posted
     std::size_t rowsPerPiece_ = 1;
+    std::future<void> prefault_;  // the rows' room being mapped
 };
 
 class CCsvDBCBufferForDI : public CCsvBufferForDI {
