@@ -212,11 +212,10 @@ bool CCsvDBCBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, c
                              ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
     const bool streamed = renderPool_ && renderPool_->Size() > 1;
     return Took(PutBuilt(id, [&](DbcFrameRecord* at) {
-        DbcFrameRecord built;
-        ExportForCsvDBC::Build(record, basis, &built);
+        ExportForCsvDBC::Build(record, basis, &built_);
         // Past the caches when other threads render, as Put copies.
-        if (streamed) StreamCopy(at, &built, sizeof(DbcFrameRecord));
-        else *at = built;
+        if (streamed) StreamCopy(at, &built_, sizeof(DbcFrameRecord));
+        else *at = built_;
     }));
 }
 
@@ -433,17 +432,20 @@ bool ExportForCsvDBC::Admits(const SourceRecord& record) {
 }
 
 void ExportForCsvDBC::Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out) {
-    *out = DbcFrameRecord{};
+    // Field by field, every byte of the frame written once (a whole-record
+    // clear first costs more than the rest of the frame's placing).
     const bool v3 = record.v3;
     out->frame.id = record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
                     ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
     out->frame.length = record.length;
     out->fd = v3 && (record.flags & kV3Fd) ? 1 : 0;
+    out->frame.reserved[0] = out->fd ? static_cast<std::uint8_t>((record.flags >> 8) & 3) : 0;
+    out->frame.reserved[1] = out->frame.reserved[2] = 0;
     if (out->fd) {
-        out->frame.reserved[0] = static_cast<std::uint8_t>((record.flags >> 8) & 3);
         std::memcpy(out->frame.data, record.data, 64);
     } else {
         std::memcpy(out->frame.data, record.data, 8);
+        std::memset(out->frame.data + 8, 0, 56);
     }
     out->base = basis.origin;
     out->offset = v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : record.time * 100;
@@ -451,6 +453,7 @@ void ExportForCsvDBC::Build(const SourceRecord& record, const FrameBasis& basis,
 
 bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (!Admits(record)) return false;
+    rec_ = DbcFrameRecord{};
     Build(record, Basis(), &rec_);
     *out = OutputRecord(rec_);
     return true;
@@ -458,6 +461,7 @@ bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord
 
 bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (!Admits(record)) return false;
+    rec_ = DbcFrameRecord{};
     Build(record, Basis(), &rec_);
     *out = OutputRecord(rec_);
     return true;

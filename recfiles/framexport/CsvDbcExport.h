@@ -141,6 +141,7 @@ private:
     std::vector<std::uint32_t> otherKeys_;
     DbcFrameRecord otherLow_;
     DbcFrameRecord shortRecord_;
+    DbcFrameRecord built_;  // a source frame, built before it goes to its place
     std::uint32_t completedNow_ = 0;
     RawArea<char> text_;
     SlicedText sliced_;
