@@ -208,8 +208,7 @@ bool CCsvDBCBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, c
     completedNow_ = 0;
     if (timedIds_.empty()) return true;
     const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
-    const std::uint32_t id = record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
-                             ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
+    const std::uint32_t id = ExportForCsvDBC::IdWord(record);
     const bool streamed = renderPool_ && renderPool_->Size() > 1;
     return Took(PutBuilt(id, [&](DbcFrameRecord* at) {
         ExportForCsvDBC::Build(record, basis, &built_);
@@ -431,12 +430,17 @@ bool ExportForCsvDBC::Admits(const SourceRecord& record) {
     return !((record.id & 0x80000000u) && Params().triggerMode != 0);
 }
 
+std::uint32_t ExportForCsvDBC::IdWord(const SourceRecord& record) {
+    const bool v3 = record.v3;
+    return record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
+           ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
+}
+
 void ExportForCsvDBC::Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out) {
     // Field by field, every byte of the frame written once (a whole-record
     // clear first costs more than the rest of the frame's placing).
     const bool v3 = record.v3;
-    out->frame.id = record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
-                    ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
+    out->frame.id = IdWord(record);
     out->frame.length = record.length;
     out->fd = v3 && (record.flags & kV3Fd) ? 1 : 0;
     out->frame.reserved[0] = out->fd ? static_cast<std::uint8_t>((record.flags >> 8) & 3) : 0;

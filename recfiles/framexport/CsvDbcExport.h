@@ -175,6 +175,8 @@ public:
     // with a trigger mode, the trigger records are refused.
     bool AdmitsSources() const override { return true; }
     bool Admits(const SourceRecord& record) override;
+    // The identifier word of a source frame's record (DbcFrameRecord::frame.id).
+    static std::uint32_t IdWord(const SourceRecord& record);
     // The record of a source frame, from the export's times.
     static void Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out);
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;

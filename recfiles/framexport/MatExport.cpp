@@ -208,7 +208,8 @@ void CMatBuffer::Hand() {
     while (handed_.size() >= kInFlight) Retire();
     const Batch* b = batch.get();
     batch->stored.clear();
-    for (std::size_t k = 0; k < parts; ++k) batch->stored.push_back(lanes_[k]->Submit([this, b, k] { StorePart(*b, k); }));
+    for (std::size_t k = 0; k < parts; ++k)
+        batch->stored.push_back(lanes_[k]->Submit([this, b, k] { StorePart(*b, k); }));
     handed_.push_back(std::move(batch));
 }
 
@@ -656,7 +657,8 @@ const MatVariableSet* CMatBuffer::RenderSet() {
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
     std::vector<std::string> trace;
     trace.reserve(set_.variables.size() + 1);
-    trace.push_back(plat::Format("MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_), set_.variables.size()));
+    trace.push_back(
+        plat::Format("MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_), set_.variables.size()));
     for (const auto& [name, series] : set_.variables)
         trace.push_back(plat::Format("Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size()));
     TraceLines("CMatBuffer::GetData", __LINE__, trace);
