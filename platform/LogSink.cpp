@@ -53,4 +53,28 @@ int CappedLogFile::Append(std::initializer_list<std::string_view> pieces) {
     return std::fflush(file_);
 }
 
+int CappedLogFile::AppendTrace(const char* module, const char* function, unsigned line,
+                               const std::vector<std::string>& texts, std::size_t entrySize) {
+    std::vector<std::string> entries;
+    entries.reserve(texts.size());
+    std::vector<char> entry(entrySize);
+    for (const std::string& text : texts) {
+        std::snprintf(entry.data(), entry.size(), "%s: DBG: %s<%u>: %s", module, function ? function : "", line,
+                      text.c_str());
+        OutputDebugString(entry.data());
+        entries.emplace_back(entry.data());
+    }
+    return AppendLines(LogTimeStamp(), entries);
+}
+
+int CappedLogFile::AppendLines(std::string_view stamp, const std::vector<std::string>& lines) {
+    std::lock_guard lock(mutex_);
+    if (!CheckSizeLocked()) return 0;
+    for (const std::string& line : lines) {
+        std::fwrite(stamp.data(), 1, stamp.size(), file_);
+        std::fwrite(line.data(), 1, line.size(), file_);
+    }
+    return std::fflush(file_);
+}
+
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -25,6 +26,14 @@ public:
     // Writes the pieces one after the other as data (never as a format) and
     // flushes. 0 when no file is open, else the result of the flush.
     int Append(std::initializer_list<std::string_view> pieces);
+    // Each line after the stamp, as Append({stamp, line}) of each would
+    // write them, with one flush for all.
+    int AppendLines(std::string_view stamp, const std::vector<std::string>& lines);
+    // A module's trace entries "<module>: DBG: <function><<line>>: <text>" of
+    // the texts (each cut to entrySize bytes), every one told to the debugger
+    // output, then written with one stamp and one flush.
+    int AppendTrace(const char* module, const char* function, unsigned line, const std::vector<std::string>& texts,
+                    std::size_t entrySize);
     bool IsOpen();
     const std::string& path() const { return path_; }
 

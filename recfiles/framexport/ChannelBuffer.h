@@ -27,12 +27,12 @@ public:
     // Whether the renderer takes records as their sources (asked once: a
     // renderer says so from its start).
     bool TakesSources() const { return takesSources_; }
-    // The same for a record the renderer takes as its source, counted as one
-    // output record of `length` bytes.
+    // The same for a record the renderer takes as its source, counted as
+    // `length` bytes for each row it completed.
     bool AppendSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis,
                       std::uint32_t length) {
         if (!buffer_ || !buffer_->AddSource(source, v3, build, basis)) return false;
-        collected += length;
+        collected += static_cast<std::uint64_t>(length) * buffer_->GetCompletedRows();
         return true;
     }
     void SetBaseTime(std::uint64_t micros);

@@ -3,9 +3,14 @@
 #include "dbc/sigcodec/DecodeSignals.h"
 
 #include "platform/CodePage.h"
+#include "platform/WorkerPool.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace framexport {
@@ -51,9 +56,26 @@ void CCsvDBCBuffer::PrepareScratch(RowScratch& s) const {
     s.decoded.assign(columns_.message.size(), 0);
 }
 
+CCsvDBCBuffer::~CCsvDBCBuffer() {
+    if (prefault_.valid()) prefault_.wait();
+}
+
 void CCsvDBCBuffer::SetRenderCrew(RenderCrew* crew) {
     if (rows_ != 0 || ahead_.Posted() != 0) return;
     ahead_.SetCrew(crew);
+    // The rows' room is mapped by a pool thread while the first rows fill
+    // it, instead of page by page as the placing thread first writes it; its
+    // bytes stay as they are.
+    if (renderPool_ && renderPool_->Size() > 1 && !prefault_.valid()) {
+        const long page = sysconf(_SC_PAGESIZE);
+        const auto from = reinterpret_cast<std::uintptr_t>(frames_.data());
+        const std::uintptr_t start = (from + page - 1) / page * page;
+        const std::uintptr_t end = from + frames_.size() * sizeof(DbcFrameRecord);
+        if (page > 0 && end > start)
+            prefault_ = renderPool_->Submit([start, end] {
+                madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+            });
+    }
     // A piece holds some ten thousand values, however they fall into rows.
     rowsPerPiece_ = std::max<std::size_t>(1, 16384 / (columns_.columns + 1));
 }
@@ -65,6 +87,15 @@ void CCsvDBCBuffer::PostRows() {
     postedRows_ = rows_;
     StreamFence();  // the streamed frames are in memory before the crew reads them
     ahead_.Post(spec.rows * RowBound());
+}
+
+std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
+    // The Render waits for every piece, rendering those not begun itself: the
+    // last pieces before the batch is full are of a row each, so that the
+    // crew takes them side by side.
+    const std::size_t timed = std::max<std::size_t>(1, timedIds_.size());
+    const std::size_t fullAt = std::min<std::size_t>(capacity_, (kMaxHeldFrames + timed - 1) / timed);
+    return rows_ + 2 * rowsPerPiece_ >= fullAt ? 1 : rowsPerPiece_;
 }
 
 std::size_t CCsvDBCBuffer::RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area) {
@@ -110,14 +141,22 @@ std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
     }
     std::uint32_t id;
     std::memcpy(&id, static_cast<const char*>(record) + offsetof(DbcFrameRecord, frame), sizeof(id));
+    const bool streamed = renderPool_ && renderPool_->Size() > 1;
+    return PutBuilt(id, [record, streamed](DbcFrameRecord* at) {
+        // Past the caches when other threads render: they read these rows.
+        if (streamed) StreamCopy(at, record, sizeof(DbcFrameRecord));
+        else std::memcpy(at, record, sizeof(DbcFrameRecord));
+    });
+}
+
+template <class Fill>
+std::uint32_t CCsvDBCBuffer::PutBuilt(std::uint32_t id, const Fill& fill) {
     const std::uint32_t key = id & ~0x60000000u;  // as DbcFrameRecord::Key()
     if (key == firstKey_) Restart();
     const int slot = SlotOf(key);
     if (slot >= 0) {
         const std::size_t at = rows_ * slotKeys_.size() + static_cast<std::size_t>(slot);
-        // Past the caches when other threads render: they read these rows.
-        if (renderPool_ && renderPool_->Size() > 1) StreamCopy(&frames_[at], record, sizeof(DbcFrameRecord));
-        else std::memcpy(&frames_[at], record, sizeof(DbcFrameRecord));
+        fill(&frames_[at]);
         if (!present_[at]) {
             present_[at] = 1;
             ++keys_;
@@ -129,7 +168,7 @@ std::uint32_t CCsvDBCBuffer::Put(const void* record, std::uint32_t length) {
         it = otherKeys_.insert(it, key);
         ++keys_;
     }
-    if (it == otherKeys_.begin()) std::memcpy(&otherLow_, record, sizeof(DbcFrameRecord));
+    if (it == otherKeys_.begin()) fill(&otherLow_);
     return key;
 }
 
@@ -146,11 +185,12 @@ void CCsvDBCBuffer::Complete() {
     ++rows_;
     if (frames_.size() < (rows_ + 1) * n) {
         ahead_.Await(ahead_.Posted());
+        if (prefault_.valid()) prefault_.wait();
         const std::size_t room = std::max((rows_ + 1) * n, frames_.size() * 2);
         frames_.Resize(room);
         present_.Resize(room);
     }
-    if (ahead_.On() && rows_ - postedRows_ >= rowsPerPiece_) PostRows();
+    if (ahead_.On() && rows_ - postedRows_ >= RowsOfNextPiece()) PostRows();
     keys_ = 0;
     otherKeys_.clear();
     std::fill_n(present_.data() + rows_ * n, n, 0);
@@ -160,7 +200,26 @@ bool CCsvDBCBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     completedNow_ = 0;
     if (timedIds_.empty()) return true;
-    if (Put(record, length) == lastKey_) {
+    return Took(Put(record, length));
+}
+
+bool CCsvDBCBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, const FrameBasis& basis) {
+    if (count_ == 0) firstRecordBaseTime_ = baseTime_;
+    completedNow_ = 0;
+    if (timedIds_.empty()) return true;
+    const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
+    const std::uint32_t id = ExportForCsvDBC::IdWord(record);
+    const bool streamed = renderPool_ && renderPool_->Size() > 1;
+    return Took(PutBuilt(id, [&](DbcFrameRecord* at) {
+        ExportForCsvDBC::Build(record, basis, &built_);
+        // Past the caches when other threads render, as Put copies.
+        if (streamed) StreamCopy(at, &built_, sizeof(DbcFrameRecord));
+        else *at = built_;
+    }));
+}
+
+bool CCsvDBCBuffer::Took(std::uint32_t key) {
+    if (key == lastKey_) {
         if (keys_ == timedIds_.size()) {
             Complete();
             completedNow_ = 1;
@@ -367,34 +426,47 @@ void ExportForCsvDBC::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t ind
     PeekOffset<DbcFrameRecord>(out, index);
 }
 
-bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
-    rec_ = DbcFrameRecord{};
-    rec_.frame.id = record.id | (record.flags & kV3Remote ? 0x40000000u : 0u) |
-                    (record.flags & kV3Extended ? 0x80000000u : 0u);
-    rec_.frame.length = record.length;
-    rec_.fd = record.flags & kV3Fd ? 1 : 0;
-    if (rec_.fd) {
-        rec_.frame.reserved[0] = static_cast<std::uint8_t>((record.flags >> 8) & 3);
-        std::memcpy(rec_.frame.data, record.data, 64);
+bool ExportForCsvDBC::Admits(const SourceRecord& record) {
+    return !((record.id & 0x80000000u) && Params().triggerMode != 0);
+}
+
+std::uint32_t ExportForCsvDBC::IdWord(const SourceRecord& record) {
+    const bool v3 = record.v3;
+    return record.id | ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? 0x40000000u : 0u) |
+           ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? 0x80000000u : 0u);
+}
+
+void ExportForCsvDBC::Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out) {
+    // Field by field, every byte of the frame written once (a whole-record
+    // clear first costs more than the rest of the frame's placing).
+    const bool v3 = record.v3;
+    out->frame.id = IdWord(record);
+    out->frame.length = record.length;
+    out->fd = v3 && (record.flags & kV3Fd) ? 1 : 0;
+    out->frame.reserved[0] = out->fd ? static_cast<std::uint8_t>((record.flags >> 8) & 3) : 0;
+    out->frame.reserved[1] = out->frame.reserved[2] = 0;
+    if (out->fd) {
+        std::memcpy(out->frame.data, record.data, 64);
     } else {
-        std::memcpy(rec_.frame.data, record.data, 8);
+        std::memcpy(out->frame.data, record.data, 8);
+        std::memset(out->frame.data + 8, 0, 56);
     }
-    rec_.base = TimeOrigin();
-    rec_.offset = Ver3Offset(record);
+    out->base = basis.origin;
+    out->offset = v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : record.time * 100;
+}
+
+bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
+    if (!Admits(record)) return false;
+    rec_ = DbcFrameRecord{};
+    Build(record, Basis(), &rec_);
     *out = OutputRecord(rec_);
     return true;
 }
 
 bool ExportForCsvDBC::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
+    if (!Admits(record)) return false;
     rec_ = DbcFrameRecord{};
-    rec_.frame.id = record.id | (record.flags & kV2Remote ? 0x40000000u : 0u) |
-                    (record.flags & kV2Extended ? 0x80000000u : 0u);
-    rec_.frame.length = record.length;
-    std::memcpy(rec_.frame.data, record.data, 8);
-    rec_.base = TimeOrigin();
-    rec_.offset = record.time * 100;
+    Build(record, Basis(), &rec_);
     *out = OutputRecord(rec_);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <array>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,9 +52,13 @@ public:
 
     CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColumns columns,
                   std::shared_ptr<const sigcodec::SignalDecoder> decoder);
+    ~CCsvDBCBuffer() override;
 
     std::uint32_t GetTextLength() const override { return textLength_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
+    // The same from the source record, built straight into its place.
+    bool TakesSources() const override { return true; }
+    bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
     std::uint32_t GetCompletedRows() const override { return completedNow_; }
     // Also full once the rows held carry many frames: rows of many timed
     // messages are large, and writing them sooner changes nothing in the file.
@@ -80,6 +85,12 @@ private:
     int SlotOf(std::uint32_t key) const;
     // Restarts the open cycle on its first key, then puts the frame in; returns its key.
     std::uint32_t Put(const void* record, std::uint32_t length);
+    // The same for a frame of identifier word `id` that `fill` writes into the
+    // record given.
+    template <class Fill>
+    std::uint32_t PutBuilt(std::uint32_t id, const Fill& fill);
+    // The open cycle took a frame of `key`.
+    bool Took(std::uint32_t key);
     // Empties the open cycle.
     void Restart();
     void Complete();
@@ -102,6 +113,8 @@ private:
     static std::size_t RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area);
     // Posts the completed rows not yet posted.
     void PostRows();
+    // Completed rows that make a piece now.
+    std::size_t RowsOfNextPiece() const;
     // Room a row's text takes at most.
     std::size_t RowBound() const { return 64 + 26 * columns_.columns; }
 
@@ -128,6 +141,7 @@ private:
     std::vector<std::uint32_t> otherKeys_;
     DbcFrameRecord otherLow_;
     DbcFrameRecord shortRecord_;
+    DbcFrameRecord built_;  // a source frame, built before it goes to its place
     std::uint32_t completedNow_ = 0;
     RawArea<char> text_;
     SlicedText sliced_;
@@ -135,10 +149,13 @@ private:
     AheadPieces<RowSpec> ahead_{this, &CCsvDBCBuffer::RenderPiece};
     std::size_t postedRows_ = 0;  // rows of the batch posted
     std::size_t rowsPerPiece_ = 1;
+    std::future<void> prefault_;  // the rows' room being mapped
 };
 
 class CCsvDBCBufferForDI : public CCsvBufferForDI {
 public:
+    // Takes the export's records (AddRecord), not sources: it has no frame build.
+    bool TakesSources() const override { return false; }
     bool AddRecord(const void* record, std::uint32_t length) override;
 };
 
@@ -154,6 +171,14 @@ public:
     bool OpenOutputFile(const std::wstring& folder) override { return OpenChannelFile(folder, kCsvDbcRow.extension); }
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
+    // Frame slots take the records as their sources (CCsvDBCBuffer::AddSource);
+    // with a trigger mode, the trigger records are refused.
+    bool AdmitsSources() const override { return true; }
+    bool Admits(const SourceRecord& record) override;
+    // The identifier word of a source frame's record (DbcFrameRecord::frame.id).
+    static std::uint32_t IdWord(const SourceRecord& record);
+    // The record of a source frame, from the export's times.
+    static void Build(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* out);
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
     bool WriteCsvHeader(int handle);

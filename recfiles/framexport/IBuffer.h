@@ -94,7 +94,7 @@ public:
     // Renderers that take a record as its source bytes, and make what they
     // need of it themselves (renderers of ExportFrames build the frame with
     // `build` where they render it); the bytes stay readable until
-    // ReleaseSources. A source completes one row. TakesSources is fixed once
+    // ReleaseSources. A source completes the rows GetCompletedRows tells. TakesSources is fixed once
     // the renderer is given to its slot. AddSource is false when full.
     virtual bool TakesSources() const { return false; }
     virtual bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) {

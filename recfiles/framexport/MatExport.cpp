@@ -9,6 +9,7 @@
 #include "dbc/sigcodec/J1939.h"
 #include "dbc/sigcodec/KqSupport.h"
 #include "dbc/sigcodec/SigCodec.h"
+#include "platform/NumText.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -28,6 +29,13 @@ std::string_view FieldText(const char* field, std::size_t size) { return std::st
 }  // namespace
 
 // ---- CMatBuffer --------------------------------------------------------------
+
+namespace {
+
+// The bit of a part in a frame's parts (parts beyond 30 share bit 31).
+std::uint32_t PartBit(std::size_t part) { return std::uint32_t{1} << std::min<std::size_t>(part, 31); }
+
+}  // namespace
 
 CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
                        const std::map<std::string, std::set<std::string>>& selectedSignals, std::size_t memoryBudget,
@@ -65,8 +73,10 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
 CMatBuffer::~CMatBuffer() {
     // The storing tasks use this buffer: they end first, whatever they met.
     for (const auto& h : handed_)
-        if (h->stored.valid()) h->stored.wait();
+        for (const std::future<void>& f : h->stored)
+            if (f.valid()) f.wait();
     CloseSpill();
+    lanes_.clear();  // their last jobs run now
 }
 
 std::size_t CMatBuffer::Parts() {
@@ -83,79 +93,62 @@ std::size_t CMatBuffer::Parts() {
     return parts;
 }
 
-void CMatBuffer::Store(std::size_t part, const std::vector<Pending>& samples) {
-    for (const Pending& p : samples) {
-        Chosen& c = *p.chosen;
-        if (!c.series) {
-            std::lock_guard lock(variablesMutex_);
-            c.series = &set_.variables[c.variable];
-            if (c.series->times.capacity() == 0) {
-                c.series->times.reserve(firstRoom_);
-                c.series->values.reserve(firstRoom_);
-            }
+void CMatBuffer::Store(std::size_t part, const Pending& p) {
+    Chosen& c = *p.chosen;
+    if (!c.series) {
+        std::lock_guard lock(variablesMutex_);
+        c.series = &set_.variables[c.variable];
+        if (c.series->times.capacity() == 0) {
+            c.series->times.reserve(firstRoom_);
+            c.series->values.reserve(firstRoom_);
         }
-        if (!c.definition) c.definition = p.from;
-        double value = p.value;
-        if (p.from != c.definition) {
-            std::uint64_t raw = p.raw;
-            value = SIGCODEC_CalcActualValue(c.definition, &raw);
-        }
-        MatSeries& series = *c.series;
-        if (series.times.size() >= firstRoom_ && !spillFailed_.load(std::memory_order_relaxed))
-            Spill(parts_[part], series);
-        series.times.push_back(p.seconds);
-        series.values.push_back(value);
     }
+    if (!c.definition) c.definition = p.from;
+    double value = p.value;
+    if (p.from != c.definition) {
+        std::uint64_t raw = p.raw;
+        value = SIGCODEC_CalcActualValue(c.definition, &raw);
+    }
+    MatSeries& series = *c.series;
+    if (series.times.size() >= firstRoom_ && !spillFailed_.load(std::memory_order_relaxed))
+        Spill(parts_[part], series);
+    series.times.push_back(p.seconds);
+    series.values.push_back(value);
 }
 
-void CMatBuffer::DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>* out) const {
-    for (std::size_t k = 0; k < parts_.size(); ++k) out[k].clear();
+void CMatBuffer::StorePart(const Batch& batch, std::size_t part) {
     std::uint8_t payload[sigcodec::kDecodeBufferBytes];
     std::memset(payload, 0, sizeof payload);
-    for (std::size_t i = first; i < last; ++i) {
-        const Entry& e = batch.entries[i];
+    const std::uint32_t bit = PartBit(part);
+    bool wide = false;  // payload holds bytes beyond the first 8
+    for (const Entry& e : batch.entries) {
+        if (!(e.parts & bit)) continue;
         if (!e.route) {
             for (std::uint32_t k = e.first; k < e.first + e.count; ++k)
-                out[batch.ordered[k].chosen->part].push_back(batch.ordered[k]);
+                if (batch.ordered[k].chosen->part == part) Store(part, batch.ordered[k]);
             continue;
         }
-        std::memcpy(payload, e.data, sizeof e.data);
         const Route& r = *e.route;
+        const std::uint32_t from = r.partStart[part], to = r.partStart[part + 1];
+        if (from == to) continue;
+        std::memcpy(payload, batch.payloads.data() + e.first, e.count);
+        if (e.count > 8) wide = true;
+        else if (wide) {
+            std::memset(payload + 8, 0, 56);
+            wide = false;
+        }
         const std::uint32_t selector = r.multiplexer >= 0 ? Selector(r, payload) : 0;
-        for (const Field& f : r.fields) {
-            if (f.chosen < 0) continue;
+        for (std::uint32_t at = from; at < to; ++at) {
+            const Field& f = r.fields[r.byPart[at]];
             if (f.muxKind == SIGCODEC_MUX_MULTIPLEXED && r.multiplexer >= 0 && f.muxValue != selector) continue;
             const std::uint64_t raw =
                 sigcodec::ExtractBits(payload, sigcodec::kDecodeBufferBytes, f.startBit, f.bitLength, f.motorola);
             std::uint64_t converted = raw;
             const double value = SIGCODEC_CalcActualValue(f.definition, &converted);
             Chosen* c = &r.plan->chosen[static_cast<std::size_t>(f.chosen)];
-            out[c->part].push_back({c, f.definition, raw, value, e.seconds});
+            Store(part, {c, f.definition, raw, value, e.seconds});
         }
     }
-}
-
-void CMatBuffer::Process(Batch& batch) {
-    const std::size_t n = batch.entries.size();
-    // Slices of some hundred frames, a few per thread.
-    constexpr std::size_t kMinSlice = 512;
-    std::size_t slices = 1;
-    if (renderPool_ && renderPool_->Size() > 1)
-        slices = std::clamp<std::size_t>(n / kMinSlice, 1, std::size_t{2} * renderPool_->Size());
-    const std::size_t parts = Parts();
-    if (decoded_.size() < slices * parts) decoded_.resize(slices * parts);
-    if (slices == 1) {
-        DecodeSlice(batch, 0, n, &decoded_[0]);
-    } else {
-        renderPool_->ParallelFor(slices, [&](std::size_t s) {
-            DecodeSlice(batch, n * s / slices, n * (s + 1) / slices, &decoded_[s * parts]);
-        });
-    }
-    auto store = [&](std::size_t k) {
-        for (std::size_t s = 0; s < slices; ++s) Store(k, decoded_[s * parts + k]);
-    };
-    if (parts == 1) store(0);
-    else renderPool_->ParallelFor(parts, store);
 }
 
 void CMatBuffer::Replay() {
@@ -182,11 +175,13 @@ CMatBuffer::Batch& CMatBuffer::Collecting() {
         if (spare_.empty()) {
             collecting_ = std::make_unique<Batch>();
             collecting_->entries.reserve(kBatch);
+            collecting_->payloads.reserve(kBatch * 8);
         } else {
             collecting_ = std::move(spare_.back());
             spare_.pop_back();
         }
         collecting_->entries.clear();
+        collecting_->payloads.clear();
         collecting_->ordered.clear();
     }
     return *collecting_;
@@ -199,28 +194,32 @@ void CMatBuffer::Hand() {
         spare_.push_back(std::move(batch));
         return;
     }
-    if (!renderPool_ || renderPool_->Size() < 2) {
-        Process(*batch);
+    const std::size_t parts = Parts();
+    if (parts < 2) {
+        StorePart(*batch, 0);
         spare_.push_back(std::move(batch));
         return;
     }
-    // One thread stores every batch, in the order handed over, and spreads
-    // its decoding over the pool: the samples keep their order, and the
-    // series grow in one allocator arena, not in one per pool thread. (A pool
-    // of two is the caller and one thread, which takes every job submitted.)
-    if (!storer_) storer_ = std::make_unique<plat::WorkerPool>(2);
+    // Each part's thread stores every batch, in the order handed over: the
+    // samples of a variable keep their order, and no part waits for another.
+    // (A pool of two is the caller and one thread, which takes every job submitted.)
+    if (lanes_.empty())
+        for (std::size_t k = 0; k < parts; ++k) lanes_.push_back(std::make_unique<plat::WorkerPool>(2));
     while (handed_.size() >= kInFlight) Retire();
-    Batch* b = batch.get();
-    batch->stored = storer_->Submit([this, b] { Process(*b); });
+    const Batch* b = batch.get();
+    batch->stored.clear();
+    for (std::size_t k = 0; k < parts; ++k)
+        batch->stored.push_back(lanes_[k]->Submit([this, b, k] { StorePart(*b, k); }));
     handed_.push_back(std::move(batch));
 }
 
 void CMatBuffer::Retire() {
     std::unique_ptr<Batch> b = std::move(handed_.front());
     handed_.pop_front();
-    std::future<void> stored = std::move(b->stored);
+    std::vector<std::future<void>> stored = std::move(b->stored);
     spare_.push_back(std::move(b));
-    stored.get();
+    for (std::future<void>& f : stored) f.wait();
+    for (std::future<void>& f : stored) f.get();
 }
 
 void CMatBuffer::Settle() {
@@ -230,9 +229,16 @@ void CMatBuffer::Settle() {
 }
 
 void CMatBuffer::CloseSpill() {
-    // The spill files have no name: closing them frees their space on every path.
-    for (std::FILE* spill : set_.spills)
-        if (spill) std::fclose(spill);
+    // The spill files have no name: closing them frees their space on every
+    // path. Their pages are given back by the parts' threads, side by side,
+    // after whatever they were given before (the buffer waits for them when
+    // it goes).
+    for (std::size_t i = 0; i < set_.spills.size(); ++i) {
+        std::FILE* spill = set_.spills[i];
+        if (!spill) continue;
+        if (lanes_.empty()) std::fclose(spill);
+        else lanes_[i % lanes_.size()]->Submit([spill] { std::fclose(spill); });
+    }
     set_.spills.clear();
     for (Part& part : parts_) part = Part{};
     spillFailed_ = false;
@@ -363,6 +369,9 @@ bool CMatBuffer::AnalyseInOrder(const void* input, std::uint8_t kind, std::uint6
     e.seconds = seconds;
     e.first = static_cast<std::uint32_t>(first);
     e.count = static_cast<std::uint32_t>(batch.ordered.size() - first);
+    e.parts = 0;
+    Parts();  // the chosen signals know their parts
+    for (std::size_t k = first; k < batch.ordered.size(); ++k) e.parts |= PartBit(batch.ordered[k].chosen->part);
     return true;
 }
 
@@ -477,6 +486,19 @@ void CMatBuffer::Learn(Route& route, const SIGCODEC_CanFdFrame& frame, std::uint
     if (multiplexer >= 0) route.muxDefinition = std::make_unique<SIGCODEC_Signal>(all->signalList[multiplexer]);
     route.fields = std::move(fields);
     route.multiplexer = multiplexer;
+    const std::size_t parts = Parts();
+    route.partStart.assign(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+        route.partStart[k] = static_cast<std::uint32_t>(route.byPart.size());
+        for (std::size_t i = 0; i < route.fields.size(); ++i) {
+            const int chosen = route.fields[i].chosen;
+            if (chosen >= 0 && plan.chosen[static_cast<std::size_t>(chosen)].part == k)
+                route.byPart.push_back(static_cast<std::uint16_t>(i));
+        }
+    }
+    route.partStart[parts] = static_cast<std::uint32_t>(route.byPart.size());
+    for (std::size_t k = 0; k < parts; ++k)
+        if (route.partStart[k] != route.partStart[k + 1]) route.partMask |= PartBit(k);
     route.way = Route::kParallel;
 }
 
@@ -498,13 +520,16 @@ bool CMatBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, cons
     if (dbcHandle_ == 0) return false;
     const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);
     // As the MAT record would hold it (matrec::Build).
-    SIGCODEC_CanFdFrame frame{};
+    SIGCODEC_CanFdFrame frame;
+    frame.reserved[0] = frame.reserved[1] = frame.reserved[2] = 0;
     const bool fd = v3 && (record.flags & kV3Fd);
     frame.id = (record.id & 0x1FFFFFFFu) |
                ((v3 ? record.flags & kV3Extended : record.flags & kV2Extended) ? matrec::kExtended : 0) |
                ((v3 ? record.flags & kV3Remote : record.flags & kV2Remote) ? matrec::kRemote : 0);
     frame.length = std::min<std::uint8_t>(record.length, 64);
-    std::memcpy(frame.data, record.data, fd ? 64 : 8);
+    // Sizes known here copy without a loop; a classic frame's bytes beyond 8 are never read.
+    if (fd) std::memcpy(frame.data, record.data, 64);
+    else std::memcpy(frame.data, record.data, 8);
     const std::uint64_t inFile = record.time * 100;  // version 2
     const std::uint64_t relative =
         v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase;
@@ -516,20 +541,24 @@ bool CMatBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, cons
 
 bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64_t relative, std::uint64_t absolute) {
     const std::uint8_t kind = fd ? SIGCODEC_KIND_CANFD : SIGCODEC_KIND_CAN;
-    const void* input = &frame;
-    SIGCODEC_CanFrame classic{};
-    if (kind == SIGCODEC_KIND_CAN) {
-        classic.id = frame.id;
-        classic.length = std::min<std::uint8_t>(frame.length, 8);
-        std::memcpy(classic.data, frame.data, 8);
-        input = &classic;
-    }
     const double seconds = static_cast<double>(relativeTime_ && !gridded_ ? relative : absolute) * 0.000001;
     const std::uint64_t frameKey = static_cast<std::uint64_t>(kind) << 32 | frame.id;
+    const void* input = &frame;
+    SIGCODEC_CanFrame classic;  // made only for the codec
+    auto inOrder = [&](bool* decoded) {
+        if (kind == SIGCODEC_KIND_CAN) {
+            classic = SIGCODEC_CanFrame{};
+            classic.id = frame.id;
+            classic.length = std::min<std::uint8_t>(frame.length, 8);
+            std::memcpy(classic.data, frame.data, 8);
+            input = &classic;
+        }
+        return AnalyseInOrder(input, kind, frameKey, seconds, decoded);
+    };
     ++seq_;
     bool stored = false, decoded = false;
     if (!routed_) {
-        stored = AnalyseInOrder(input, kind, frameKey, seconds, &decoded);
+        stored = inOrder(&decoded);
     } else {
         // Which message a frame decodes into follows from its identifier and
         // kind, and for a long CAN FD payload from its length.
@@ -538,7 +567,7 @@ bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64
         Route* route = routeKey == lastKey_ ? lastRoute_ : nullptr;
         // Frames of many identifiers take turns: the routes met lately are
         // at hand without a lookup.
-        std::pair<std::uint64_t, Route*>& cached = routeCache_[(routeKey * 0x9E3779B97F4A7C15ull) >> 54];
+        std::pair<std::uint64_t, Route*>& cached = routeCache_[(routeKey * 0x9E3779B97F4A7C15ull) >> 52];
         if (!route && cached.first == routeKey && cached.second) {
             route = cached.second;
             lastKey_ = routeKey;
@@ -548,7 +577,7 @@ bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64
             std::unique_ptr<Route>& slot = routes_[routeKey];
             if (!slot) {
                 slot = std::make_unique<Route>();
-                stored = AnalyseInOrder(input, kind, frameKey, seconds, &decoded);
+                stored = inOrder(&decoded);
                 Learn(*slot, frame, kind, decoded);
             } else {
                 route = slot.get();
@@ -560,20 +589,35 @@ bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64
         if (route) {
             switch (route->way) {
             case Route::kOrdered:
-                stored = AnalyseInOrder(input, kind, frameKey, seconds, &decoded);
+                stored = inOrder(&decoded);
                 break;
             case Route::kRefused:
                 break;
             case Route::kParallel: {
-                Payload(frame, kind, payload_);
-                stored = Stores(*route, payload_);
+                // The payload as the codec assembles it: 8 bytes, or 64 of a long CAN FD frame.
+                const std::uint8_t* payload = frame.data;
+                const std::uint32_t bytes = kind == SIGCODEC_KIND_CAN || frame.length <= 8 ? 8 : 64;
+                if (bytes == 64 && frame.length < 64) {
+                    Payload(frame, kind, payload_);
+                    payload = payload_;
+                }
+                if (route->alwaysStores) {
+                    stored = true;
+                } else {
+                    if (payload != payload_) Payload(frame, kind, payload_);
+                    stored = Stores(*route, payload_);
+                }
                 if (stored) {
                     Batch& batch = Collecting();
                     Entry& e = batch.entries.emplace_back();
                     e.route = route;
                     e.seconds = seconds;
-                    e.first = e.count = 0;
-                    std::memcpy(e.data, payload_, sizeof e.data);
+                    e.first = static_cast<std::uint32_t>(batch.payloads.size());
+                    e.count = bytes;
+                    e.parts = route->partMask;
+                    batch.payloads.resize(e.first + bytes);
+                    if (bytes == 8) std::memcpy(batch.payloads.data() + e.first, payload, 8);
+                    else std::memcpy(batch.payloads.data() + e.first, payload, 64);
                 }
                 break;
             }
@@ -584,7 +628,11 @@ bool CMatBuffer::AddFrame(const SIGCODEC_CanFdFrame& frame, bool fd, std::uint64
             if (used.lastSeq <= replayedSeq_) replay_.push_back(&used);
             used.lastSeq = seq_;
             used.lastKind = kind;
-            used.last = frame;
+            // A route's frames are all of one kind: a classic one is replayed from its 8 bytes.
+            used.last.id = frame.id;
+            used.last.length = frame.length;
+            if (kind == SIGCODEC_KIND_CAN) std::memcpy(used.last.data, frame.data, 8);
+            else used.last = frame;
         }
     }
     if (collecting_ && collecting_->entries.size() >= kBatch) Hand();
@@ -607,10 +655,13 @@ const MatVariableSet* CMatBuffer::RenderSet() {
     // The writer needs room of its own now; batches are made again when needed.
     spare_.clear();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
-    FX_TRACE("CMatBuffer::GetData", "MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_),
-             set_.variables.size());
+    std::vector<std::string> trace;
+    trace.reserve(set_.variables.size() + 1);
+    trace.push_back(
+        plat::Format("MatBuffer:%p varCount:%zu\n", static_cast<const void*>(&set_), set_.variables.size()));
     for (const auto& [name, series] : set_.variables)
-        FX_TRACE("CMatBuffer::GetData", "Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size());
+        trace.push_back(plat::Format("Mat var:%s dataCount:%zu\n", name.c_str(), series.values.size()));
+    TraceLines("CMatBuffer::GetData", __LINE__, trace);
     for (std::FILE* spill : set_.spills)
         if (std::fflush(spill) != 0) FX_TRACE("CMatBuffer::GetData", "spill flush failed\n");
     return &set_;

@@ -131,6 +131,11 @@ private:
         bool transport = false;
         Plan* plan = nullptr;
         std::vector<Field> fields;
+        // The chosen fields by the part that stores them: part k's are
+        // byPart[partStart[k]] .. byPart[partStart[k + 1]] (indices in fields).
+        std::vector<std::uint16_t> byPart;
+        std::vector<std::uint32_t> partStart;
+        std::uint32_t partMask = 0;  // as Entry::parts
         int multiplexer = -1;                      // index in fields
         std::unique_ptr<SIGCODEC_Signal> muxDefinition;
         bool alwaysStores = false;                 // a selected signal no multiplexer drops
@@ -141,21 +146,24 @@ private:
         std::uint8_t lastKind = 0;
         SIGCODEC_CanFdFrame last{};
     };
-    // A frame of a batch: decoded on a worker by its route, or (null route)
-    // decoded already in order into `first`..`first + count` of the batch's
-    // ordered samples.
+    // A frame of a batch: decoded on a worker by its route from its payload,
+    // bytes `first`..`first + count` of the batch's (8 or 64), or (null
+    // route) decoded already in order into `first`..`first + count` of the
+    // batch's ordered samples. `parts` has bit k set when part k stores a
+    // sample of it (bit 31 for parts beyond).
     struct Entry {
         const Route* route;
         double seconds;
         std::uint32_t first, count;
-        std::uint8_t data[64];
+        std::uint32_t parts;
     };
     // Frames handed over at a time.
-    static constexpr std::size_t kBatch = 4096;
+    static constexpr std::size_t kBatch = 16384;
     struct Batch {
         std::vector<Entry> entries;
+        std::vector<std::uint8_t> payloads;
         std::vector<Pending> ordered;
-        std::future<void> stored;
+        std::vector<std::future<void>> stored;  // one per part
     };
 
     // The plan of the decoded message, null when the message is not selected.
@@ -175,16 +183,15 @@ private:
     static void Payload(const SIGCODEC_CanFdFrame& frame, std::uint8_t kind, std::uint8_t* out64);
     static std::uint32_t Selector(const Route& route, const std::uint8_t* payload);
     bool Stores(const Route& route, const std::uint8_t* payload) const;
-    // Decodes frames [first, last) of the batch into out[part] for each part.
-    void DecodeSlice(const Batch& batch, std::size_t first, std::size_t last, std::vector<Pending>* out) const;
-    // Decodes and stores the samples of `batch`, in order (on the storing
-    // thread while the frames of the next batch are collected). The
-    // variables are stored in parts side by side, each variable's samples by
-    // one part, in order.
-    void Process(Batch& batch);
-    // The parts the variables are stored in (made at the first Process).
+    // Decodes and stores the samples of `batch` that go to the variables of
+    // `part`, in frame order. The variables are stored in parts side by side,
+    // each on a thread of its own that takes the batches in the order handed
+    // over, while the frames of the next batch are collected.
+    void StorePart(const Batch& batch, std::size_t part);
+    // The parts the variables are stored in (made at the first route learnt
+    // or batch handed over).
     std::size_t Parts();
-    void Store(std::size_t part, const std::vector<Pending>& samples);
+    void Store(std::size_t part, const Pending& sample);
     // The codec's database takes the raw values of the last frame of every
     // route used since the last replay, in frame order: each of its messages
     // ends with those of the last frame that decoded into it, as if every
@@ -219,7 +226,7 @@ private:
     };
     std::unordered_map<std::uint64_t, Known> byFrame_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Route>> routes_;
-    std::array<std::pair<std::uint64_t, Route*>, 1024> routeCache_{};  // by a hash of the key
+    std::array<std::pair<std::uint64_t, Route*>, 4096> routeCache_{};  // by a hash of the key
     std::uint64_t lastKey_ = ~std::uint64_t{0};
     Route* lastRoute_ = nullptr;
     std::vector<Route*> replay_;  // routes used since the last replay
@@ -236,7 +243,8 @@ private:
     static constexpr std::size_t kInFlight = 3;
     std::deque<std::unique_ptr<Batch>> handed_;
     std::vector<std::unique_ptr<Batch>> spare_;  // their room is kept
-    std::unique_ptr<plat::WorkerPool> storer_;
+    // One thread per part (made at the first batch handed over to several).
+    std::vector<std::unique_ptr<plat::WorkerPool>> lanes_;
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::size_t memoryBudget_;
     // The variables are stored in parts side by side; a part spills into a
@@ -249,9 +257,6 @@ private:
     };
     std::vector<Part> parts_;
     std::mutex variablesMutex_;  // set_.variables and set_.spills, which the parts add to
-    // The samples of the batch being stored, in frame order, per slice of its
-    // frames and part (slice * parts + part); one batch is stored at a time.
-    std::vector<std::vector<Pending>> decoded_;
     std::size_t firstRoom_ = 16;  // samples a series has room for
     std::atomic<bool> spillFailed_{false};
     // Samples the first run of a variable holds at least, and the most any holds.

@@ -30,6 +30,9 @@ public:
         if (file_.IsOpen()) Append("================= Logging =================\n");
     }
     void Append(const char* text) { file_.Append({plat::LogTimeStamp(), text}); }
+    void Trace(const char* function, unsigned line, const std::vector<std::string>& texts) {
+        file_.AppendTrace("framexport", function, line, texts, kEntrySize);
+    }
     const std::string& path() const { return file_.path(); }
 
 private:
@@ -184,6 +187,10 @@ void TraceLine(const char* function, unsigned line, const char* format, ...) {
     }
     plat::OutputDebugString(entry);
     LogFile().Append(entry);
+}
+
+void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts) {
+    LogFile().Trace(function, line, texts);
 }
 
 std::string TraceLogPath() { return LogFile().path(); }

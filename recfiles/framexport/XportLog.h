@@ -70,6 +70,9 @@ private:
 };
 
 void TraceLine(const char* function, unsigned line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Many lines of one place, each traced as TraceLine traces its formatted
+// text, in one write of the log (a line per variable of a large set).
+void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts);
 // Where the log file lives; empty until the first trace.
 std::string TraceLogPath();
 

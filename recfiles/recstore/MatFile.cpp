@@ -257,11 +257,16 @@ int MatFile::WritePairs(const MatVariableSet& set) {
     }
     // Later writes go on at the end.
     if (::lseek(own_, static_cast<off_t>(at), SEEK_SET) < 0) return -1;
+    std::vector<std::string> trace;
+    trace.reserve(parts.size());
     for (const PairsPart& part : parts) {
         std::uint64_t n = part.inMemory;
         for (const MatSpillRun& run : part.series->spilled) n += run.count;
-        RS_TRACE(kFn, "Mat var:%s dataCount:%" PRIu64 "\n", part.name->c_str(), n);
+        char text[512];  // an entry holds no more
+        std::snprintf(text, sizeof text, "Mat var:%s dataCount:%" PRIu64 "\n", part.name->c_str(), n);
+        trace.emplace_back(text);
     }
+    TraceLines(kFn, __LINE__, trace);
     return 0;
 }
 

@@ -29,6 +29,9 @@ public:
     }
 
     void Write(const char* text) { file_.Append({plat::LogTimeStamp(), text}); }
+    void Trace(const char* function, unsigned line, const std::vector<std::string>& texts) {
+        file_.AppendTrace("recstore", function, line, texts, kEntrySize);
+    }
     const std::string& path() const { return file_.path(); }
 
 private:
@@ -53,6 +56,10 @@ void TraceLine(const char* function, unsigned line, const char* format, ...) {
     }
     plat::OutputDebugString(entry);
     Log().Write(entry);
+}
+
+void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts) {
+    Log().Trace(function, line, texts);
 }
 
 std::string TraceLogPath() { return Log().path(); }

@@ -3,10 +3,14 @@
 // debugger output and to "recstore.log" beside the program, time-stamped, the
 // file emptied when it passes 50,000,000 bytes.
 #include <string>
+#include <vector>
 
 namespace recstore {
 
 void TraceLine(const char* function, unsigned line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Many lines of one place, each traced as TraceLine traces its formatted
+// text, in one write of the log (a line per variable of a large set).
+void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts);
 
 // Where the log file lives (for tests); empty until the first trace.
 std::string TraceLogPath();

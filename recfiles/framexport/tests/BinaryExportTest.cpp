@@ -199,6 +199,14 @@ TEST(Mat, DecodedSignalsLoadInScipy) {
               "Body_Speed (1, 2) [[0.001, 42.0]]\n"
               "Engine_Delta (2, 2) [[0.0, -3.75], [1.5, 0.0]]\n"
               "Engine_Speed (2, 2) [[0.0, 272.0], [1.5, 1014.0]]\n");
+    // The trace names every variable with its samples, a line each.
+    const std::string log = testkit::ReadFile(framexport::TraceLogPath());
+    for (const char* line : {"Body_Speed dataCount:1\n", "Engine_Delta dataCount:2\n", "Engine_Speed dataCount:2\n"}) {
+        const std::size_t at = log.rfind(std::string("Mat var:") + line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_NE(log.substr(log.rfind('\n', at) + 1, at).find("] framexport: DBG: CMatBuffer::GetData<"),
+                  std::string::npos);
+    }
     // Without the duplicate flag the signal name alone names the variable.
     MatFolder g;
     ASSERT_EQ(Convert(g.Params(false)), kXportOk);

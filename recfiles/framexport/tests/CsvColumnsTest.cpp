@@ -197,6 +197,23 @@ for row in (((0x100, [0x34, 0x12, 0xFF, 0, 0, 0, 0, 0]), (0x200, list(range(7, 7
     EXPECT_EQ(lines[1].substr(24) + "\n" + lines[2].substr(24) + "\n", expected);
 }
 
+TEST(CsvDbc, FilesSplitByRecordBytesCountTheRowsOnly) {
+    // A row's frames count once the row is complete: one row's bytes to a file.
+    DbcFolder f;
+    FrameXportParams p = f.Params();
+    p.splitMode = 1;
+    p.splitValue = sizeof(framexport::DbcFrameRecord);
+    p.nameMode = 1;
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::vector<std::string> files = ListFiles(f.dst);
+    ASSERT_EQ(files, (std::vector<std::string>{"CAN0_CHANNEL/CH0_out0.csv", "CAN0_CHANNEL/CH0_out1.csv"}));
+    for (const std::string& file : files) {
+        const std::vector<std::string> lines = LfLines(testkit::ReadFile(f.dst + "/" + file));
+        ASSERT_EQ(lines.size(), 2u) << file;
+    }
+    EXPECT_EQ(LfLines(testkit::ReadFile(f.dst + "/" + files[1]))[1].substr(0, 24), "2023-01-02,03:04:06.500,");
+}
+
 TEST(CsvDbc, AMissingDbcFileFailsTheStart) {
     DbcFolder f;
     FrameXportParams p = f.Params();
