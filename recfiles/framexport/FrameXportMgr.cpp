@@ -461,6 +461,9 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
                for (std::size_t i = front; i < fileCount_; ++i)
                    if (files[i]->exporter) files[i]->exporter->Stop();
            }};
+    // The bar starts from nothing, as it does for files in turn, even when the
+    // first file is done before its first report could be told.
+    TellProgress(0, 0.0);
     for (std::size_t t = 0; t < lanes; ++t) threads.emplace_back(work);
 
     std::int32_t result = kXportOk;
