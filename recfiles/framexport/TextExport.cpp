@@ -257,11 +257,12 @@ void CTxtBuffer::PostOpen() {
 std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, RawArea<char>& area) {
     auto* self = static_cast<CTxtBuffer*>(owner);
     std::size_t used = 0;
+    // A copy: a line may change its frame (trigger identifier). Built or
+    // copied whole for each line, so it is cleared once for the piece.
+    ExportFrame frame;
     for (std::uint32_t k = 0; k < spec.count; ++k) {
         if (area.size() - used < kMaxLine) area.Resize(area.size() + area.size() / 2 + kMaxLine, used);
         TextOut out(area.data() + used, area.size() - used);
-        // A copy: a line may change its frame (trigger identifier).
-        ExportFrame frame;
         if (spec.sources) {
             const std::uint8_t* source = spec.entries[k];
             spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);

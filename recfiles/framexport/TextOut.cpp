@@ -4,6 +4,7 @@
 
 #include "platform/SystemTime.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -50,7 +51,7 @@ char* DigitsBefore(char* end, std::uint64_t value) {
 }
 
 // Exactly `count` digits of value (zeros in front), ending before `end`.
-char* FixedDigitsBefore(char* end, std::uint64_t value, int count) {
+[[gnu::always_inline]] inline char* FixedDigitsBefore(char* end, std::uint64_t value, int count) {
     for (; count >= 2; count -= 2) {
         const unsigned two = static_cast<unsigned>(value % 100);
         value /= 100;
@@ -91,11 +92,18 @@ void TextOut::Dec(std::uint64_t value) {
 
 void TextOut::FixedUnits(std::uint64_t units, int decimals, int width) {
     decimals = decimals < 1 ? 1 : decimals > 9 ? 9 : decimals;
-    const std::uint64_t scale = kPow10[decimals];
     if (units >= kExactUnits) {
-        Fixed(static_cast<double>(units) / static_cast<double>(scale), decimals, width);
+        Fixed(static_cast<double>(units) / static_cast<double>(kPow10[decimals]), decimals, width);
         return;
     }
+    // The places the text exports use, with a constant divisor: a multiply
+    // instead of a division on every line.
+    if (decimals == 6) return FixedUnitsOf<6>(units, width);
+    if (decimals == 3) return FixedUnitsOf<3>(units, width);
+    FixedUnitsIn(units, decimals, kPow10[decimals], width);
+}
+
+inline void TextOut::FixedUnitsIn(std::uint64_t units, int decimals, std::uint64_t scale, int width) {
     const std::uint64_t whole = units / scale;
     // The blank of the sign (with a width), the whole part, the point and the decimals.
     const int n = (width > 0 ? 1 : 0) + DigitCount(whole) + 1 + decimals;
@@ -118,6 +126,12 @@ void TextOut::FixedUnits(std::uint64_t units, int decimals, int width) {
     DigitsBefore(start, whole);
 }
 
+template <int Decimals>
+void TextOut::FixedUnitsOf(std::uint64_t units, int width) {
+    constexpr std::uint64_t kScale = kPow10[Decimals];
+    FixedUnitsIn(units, Decimals, kScale, width);
+}
+
 void TextOut::SignedDec(std::int64_t value) {
     char digits[24];
     auto res = std::to_chars(digits, digits + sizeof(digits), value);
@@ -128,8 +142,7 @@ void TextOut::Hex(std::uint64_t value, int minDigits, bool upper) {
     static const char kLower[] = "0123456789abcdef";
     static const char kUpper[] = "0123456789ABCDEF";
     const char* set = upper ? kUpper : kLower;
-    int n = 1;
-    for (std::uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++n;
+    int n = value == 0 ? 1 : (67 - std::countl_zero(value)) / 4;  // the value's nibbles
     if (n < minDigits) n = minDigits < 16 ? minDigits : 16;
     if (Room() >= static_cast<std::size_t>(n)) {
         // In place, from the last digit.
@@ -177,6 +190,22 @@ void TextOut::HexByte(std::uint8_t value, bool upper) {
 void TextOut::HexBytes(const std::uint8_t* data, int count, char separator, bool upper) {
     if (count <= 0) return;
     const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
+    // With one place to spare, each byte is one four-byte store: its digits,
+    // the separator and a place the next byte's digits overwrite.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (Room() > static_cast<std::size_t>(count) * 3) {
+            const std::uint32_t tail = static_cast<std::uint32_t>(static_cast<std::uint8_t>(separator)) << 16;
+            char* p = cur_;
+            for (int b = 0; b < count; ++b, p += 3) {
+                std::uint16_t pair;
+                std::memcpy(&pair, pairs[data[b]], 2);
+                const std::uint32_t word = pair | tail;
+                std::memcpy(p, &word, 4);
+            }
+            cur_ = p;
+            return;
+        }
+    }
     if (Room() < static_cast<std::size_t>(count) * 3) {
         for (int b = 0; b < count; ++b) {
             HexByte(data[b], upper);

@@ -59,6 +59,9 @@ public:
 
 private:
     void PutCut(std::string_view text);
+    [[gnu::always_inline]] inline void FixedUnitsIn(std::uint64_t units, int decimals, std::uint64_t scale, int width);
+    template <int Decimals>
+    void FixedUnitsOf(std::uint64_t units, int width);
     // n (at most 16) bytes, in at most two overlapping moves.
     static void CopyShort(char* to, const char* from, std::size_t n) {
         if (n >= 8) {
