@@ -10,6 +10,7 @@
 #include "recfiles/framexport/OutputRecord.h"
 #include "recfiles/framexport/SourceRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -139,6 +140,10 @@ public:
     // Whether a record has been placed since Init: until then a new source
     // file's times keep the first one's origin.
     bool HasPlaced() const { return current_ != nullptr || placedBefore_; }
+    // The record-file handles its slots hold.
+    std::size_t HandlesHeld() const {
+        return static_cast<std::size_t>(std::count_if(handles_.begin(), handles_.end(), [](int h) { return h >= 0; }));
+    }
     // Between source files: the exports of the files before (converted apart)
     // placed records, so that the next file starts afresh as after its own.
     void FollowsPlacedRecords();

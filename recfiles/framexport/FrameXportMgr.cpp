@@ -380,16 +380,24 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
     std::size_t next = 0;   // the next file a thread takes
     std::size_t front = 0;  // the file told next
     bool over = false;      // no more files are taken
+    // Under runMutex_: the handles of the run, counting every slot of a file
+    // being converted, and only those its exporter holds once it is done.
+    std::size_t handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld();
     auto work = [&] {
         for (;;) {
             Lane* lane = nullptr;
             {
                 std::unique_lock lock(runMutex_);
                 // A file is taken only while it is among the `lanes` next to be told.
-                runSignal_.wait(lock, [&] { return over || next >= fileCount_ || next < front + lanes; });
+                runSignal_.wait(lock, [&] {
+                    return over || next >= fileCount_ ||
+                           (next < front + lanes && handles + kFileHandles <= DTU_MAX_HANDLES);
+                });
                 if (over || next >= fileCount_) return;
                 lane = files[next].get();
                 taken[next++] = true;
+                lane->handles = kFileHandles;
+                handles += kFileHandles;
                 try {
                     lane->own = MakeExporter(workersEach, true);
                     // Their text waits for its turn: a quarter of a share
@@ -434,6 +442,9 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
                 lane->result = result;
                 lane->ended = ended;
                 lane->done = true;
+                handles -= lane->handles;
+                lane->handles = lane->exporter->HandlesHeld();
+                handles += lane->handles;
             }
             runSignal_.notify_all();
         }
@@ -486,6 +497,12 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
         }
         lane.exporter = nullptr;
         lane.own.reset();
+        {
+            std::lock_guard lock(runMutex_);
+            handles -= lane.handles;
+            lane.handles = 0;
+        }
+        runSignal_.notify_all();  // its handles may let a file more be taken
     };
     std::size_t redo = fileCount_;  // the file from which the files go in turn after all
     {

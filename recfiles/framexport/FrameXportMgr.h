@@ -20,9 +20,11 @@ class IOutputWriter;
 class CFrameXportMgr final : public IFrameXport {
 public:
     static constexpr std::uint32_t kReadSize = 5242880;
-    // Source files converted at once at most: each may take a handle for
-    // every slot, and the process has DTU_MAX_HANDLES.
-    static constexpr std::size_t kMostFilesAtOnce = 3;
+    // Source files converted at once at most. Each may take a handle for
+    // every slot besides its reader's, and the process has DTU_MAX_HANDLES:
+    // a file is taken only while that many are left to it.
+    static constexpr std::size_t kMostFilesAtOnce = 4;
+    static constexpr std::size_t kFileHandles = kFrameXportSlots + 1;
 
     // `writer` replaces the recstore writer of every output (tests make writes fail through it).
     explicit CFrameXportMgr(IOutputWriter* writer = nullptr);
@@ -77,6 +79,7 @@ private:
         bool based = false;
         std::uint64_t base = 0;
         bool done = false;                // under the run's lock
+        std::size_t handles = 0;          // under the run's lock: the handles it holds or may take
         std::atomic<double> share{0.0};  // of its file converted
         ~Lane();
         void OnProgress(double fraction) override;

@@ -159,6 +159,39 @@ TEST(FilesAtOnce, EndAsTheFilesOneAfterTheOther) {
     }
 }
 
+// Files whose records fill every output slot (each CAN channel, both inputs,
+// LIN), converted four at once: each may take a handle for every slot, more
+// than the process has for all of them, yet the run ends as the files one
+// after the other do.
+TEST(FilesAtOnce, FilesOfEverySlotEndAsInTurn) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    std::uint64_t t = 0;
+    for (int f = 0; f < 6; ++f) {
+        std::vector<rg::V3Frame> frames;
+        for (int i = 0; i < 40; ++i, t += 1000) {
+            const int slot = i % 11;
+            std::uint32_t id = 0x100 + static_cast<std::uint32_t>(slot);
+            std::uint8_t channel = static_cast<std::uint8_t>(slot);
+            if (slot >= 8) {
+                id |= slot == 10 ? 2u << 29 : 1u << 29;  // LIN, or a digital input
+                channel = static_cast<std::uint8_t>(slot == 10 ? 0 : slot - 8);
+            }
+            frames.push_back(V3(t, id, 0, channel, Bytes(8, i + f)));
+        }
+        WriteV3(src + "/f" + std::to_string(f) + ".CRF", frames, true,
+                kStartUtc + static_cast<std::uint32_t>(t / 1000000));
+    }
+    const FrameXportParams p = Params(src, dir.file("out"), kExportAsc);
+    const AtOnceEnd inTurn = ConvertAtOnce(p, 1, "");
+    const AtOnceEnd beside = ConvertAtOnce(p, 4, "");
+    ASSERT_EQ(inTurn.code, kXportOk);
+    EXPECT_EQ(beside.code, inTurn.code);
+    EXPECT_EQ(beside.issues, inTurn.issues);
+    EXPECT_TRUE(beside.files == inTurn.files);
+}
+
 // A Stop ends the run with whole outputs of the files before the one it
 // stopped, that one's as far as it got, and nothing of the files after it.
 TEST(FilesAtOnce, AStopLeavesTheFilesBeforeWholeAndNoneAfter) {
