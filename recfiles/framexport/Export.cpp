@@ -540,6 +540,14 @@ bool CExport::NextFile() {
     return closed;
 }
 
+bool CExport::SettleSlot(int slot) {
+    CChannelBuffer& channel = channels_[slot];
+    current_ = &channel;
+    const int handle = currentHandle_ = handles_[slot];
+    if (handle < 0) return true;
+    return channel.Buffer()->KeepsTextUntilWritten() ? WritesSound(handle) : DrainWrites(handle);
+}
+
 bool CExport::Flush(bool close) {
     bool all = retired_.empty() || Reap(false);
     // Every slot's text goes first, the slots' files written side by side;
@@ -549,13 +557,12 @@ bool CExport::Flush(bool close) {
     std::array<bool, kFrameXportSlots> ok{};
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
-        CChannelBuffer& channel = channels_[slot];
-        current_ = &channel;
-        const int handle = currentHandle_ = handles_[slot];
-        IBuffer* buffer = channel.Buffer();
         // What was written behind is done before text that does not wait for
         // it is rendered; a failure shows either way.
-        if (handle >= 0) all = (buffer->KeepsTextUntilWritten() ? WritesSound(handle) : DrainWrites(handle)) && all;
+        all = SettleSlot(slot) && all;
+        CChannelBuffer& channel = channels_[slot];
+        const int handle = handles_[slot];
+        IBuffer* buffer = channel.Buffer();
         ok[slot] = !SlotFailed(handle);
         if (!ok[slot] || buffer->IsEmpty()) continue;
         if (handle < 0) {
@@ -570,13 +577,12 @@ bool CExport::Flush(bool close) {
     }
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
-        CChannelBuffer& channel = channels_[slot];
-        current_ = &channel;
-        const int handle = currentHandle_ = handles_[slot];
-        IBuffer* buffer = channel.Buffer();
         // The tail goes after the text: behind it when the text waits to be
         // written and stays until then, else once it is written.
-        if (handle >= 0) all = (buffer->KeepsTextUntilWritten() ? WritesSound(handle) : DrainWrites(handle)) && all;
+        all = SettleSlot(slot) && all;
+        CChannelBuffer& channel = channels_[slot];
+        const int handle = handles_[slot];
+        IBuffer* buffer = channel.Buffer();
         if (ok[slot] && SlotFailed(handle)) ok[slot] = false;
         if (ok[slot] && handle >= 0 && DTU_IsFileOpened(handle)) {
             const char* tail = buffer->RenderTail();

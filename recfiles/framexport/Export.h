@@ -227,6 +227,10 @@ protected:
     // False (last error set, the output cut) when a write behind to the
     // output failed; waits only then.
     bool WritesSound(int handle);
+    // Makes the slot current and waits for what its file has written behind:
+    // all of it, or, where its text stays until written, until it is known to
+    // have gone well. False when a write failed.
+    bool SettleSlot(int slot);
     // Batches of one output that may wait to be written behind.
     static constexpr std::size_t kWritesQueued = 2;
     IOutputWriter& Writer() { return *writer_; }
