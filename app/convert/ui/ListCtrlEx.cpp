@@ -44,7 +44,12 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeView(parent), m_model(new CLogR
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setHeaderHidden(true);
-    header()->setStretchLastSection(true);
+    // The column is as wide as its rows, scrolled across where wider than
+    // the view: the end of a long line (a damage line's frame count) is never
+    // cut off. Only the rows near the end are measured, so a long log costs
+    // no more.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

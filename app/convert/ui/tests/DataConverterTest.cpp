@@ -20,6 +20,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -365,6 +368,17 @@ TEST(DataConverter, FileListChecksReachTheSelection) {
         for (int row = 0; row < log->RowCount(); ++row)
             EXPECT_TRUE(IsLogRow(log->RowText(row).toStdWString(), k.rows[static_cast<std::size_t>(row)])) << row;
     }
+
+    // A row wider than the log is shown whole, scrolled to, not cut off with
+    // "...": the end of a damage line holds its count of frames lost.
+    log->ClearAction()->trigger();
+    const std::wstring wide = L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): invalid block header, "
+                              L"skipped, frames lost: 800 " + std::wstring(120, L'x');
+    page.InfoPanel()->OnRecvText(wide);
+    QCoreApplication::processEvents();
+    const int needed = log->fontMetrics().horizontalAdvance(log->RowText(0));
+    EXPECT_GE(log->header()->sectionSize(0), needed);
+    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(DataConverter, AFloodOfMessagesKeepsTheWindowResponsive) {
