@@ -64,6 +64,87 @@ void A2LParser::logError(const char* function, int sourceLine, const char* forma
 
 // ---- the records of a module --------------------------------------------------------
 
+// The units a module's records take from their conversions when they name none, found while
+// the records are made, where they are still at hand, rather than in a walk over the whole
+// model afterwards. A record looks up its conversion among the methods read before it: one
+// found there is the first of its name in the module, as later methods come after it; the
+// others wait for the module's end. The completion belongs to a model that was generated
+// whole, so a generation that fails takes back the units filled early.
+class A2LParser::UnitCompletion {
+public:
+    // Takes in the methods and records added to `m` since the last call.
+    void catchUp(A2lModule& m) {
+        for (; methods_ < m.compuMethods.size(); ++methods_) index_.add(m.compuMethods[methods_]);
+        while (axisPts_.size() < m.axisPtses.size()) {
+            A2lAxisPts& a = m.axisPtses[axisPts_.size()];
+            axisPts_.push_back(complete(a.physUnit, a.conversion));
+        }
+        while (characteristics_.size() < m.characteristics.size()) {
+            A2lCharacteristic& c = m.characteristics[characteristics_.size()];
+            for (A2lAxisDescr& d : c.axisDescrs) axisDescrs_.push_back(complete(d.physUnit, d.conversion));
+            characteristics_.push_back(complete(c.physUnit, c.conversion));
+        }
+        while (measurements_.size() < m.measurements.size()) {
+            A2lMeasurement& r = m.measurements[measurements_.size()];
+            measurements_.push_back(complete(r.physUnit, r.conversion));
+        }
+    }
+
+    // Completes the records that waited, with every method of the module known.
+    void finish(A2lModule& m) {
+        catchUp(m);
+        for (const auto& [unit, conversion] : waiting_)
+            if (const A2lCompuMethod* method = index_.find(*conversion)) unit->share(method->unit);
+        waiting_ = {};
+    }
+
+    // Empties the units filled so far in `m`.
+    void takeBack(A2lModule& m) const {
+        for (std::size_t i = 0; i < axisPts_.size(); ++i)
+            if (axisPts_[i]) m.axisPtses[i].physUnit = A2lText();
+        std::size_t axis = 0;
+        for (std::size_t i = 0; i < characteristics_.size(); ++i) {
+            A2lCharacteristic& c = m.characteristics[i];
+            for (A2lAxisDescr& d : c.axisDescrs)
+                if (axis < axisDescrs_.size() && axisDescrs_[axis++]) d.physUnit = A2lText();
+            if (characteristics_[i]) c.physUnit = A2lText();
+        }
+        for (std::size_t i = 0; i < measurements_.size(); ++i)
+            if (measurements_[i]) m.measurements[i].physUnit = A2lText();
+    }
+
+    // The completion of a module whose records were not made by the reader.
+    static void completeModule(A2lModule& module) { UnitCompletion().finish(module); }
+
+private:
+    // True when the unit was filled here.
+    bool complete(A2lText& unit, const A2lText& conversion) {
+        if (!unit.empty() || conversion == "NO_COMPU_METHOD") return false;
+        // Records mostly come in runs that share one conversion.
+        const A2lCompuMethod* method = conversion == lastName_ ? lastMethod_ : index_.find(conversion);
+        if (!method) {
+            waiting_.emplace_back(&unit, &conversion);
+            return false;
+        }
+        lastName_ = method->name;
+        lastMethod_ = method;
+        unit.share(method->unit);
+        return true;
+    }
+
+    A2lNameIndex<A2lCompuMethod> index_;
+    std::string_view lastName_;
+    const A2lCompuMethod* lastMethod_ = nullptr;
+    std::size_t methods_ = 0;  // taken into the index
+    // A bit for each record taken in, in list order: its unit was filled here.
+    std::vector<bool> axisPts_, characteristics_, axisDescrs_, measurements_;
+    std::vector<std::pair<A2lText*, const A2lText*>> waiting_;
+};
+
+A2LParser::PreparedModule::PreparedModule() : units(std::make_unique<UnitCompletion>()) {}
+A2LParser::PreparedModule::PreparedModule(PreparedModule&&) noexcept = default;
+A2LParser::PreparedModule::~PreparedModule() = default;
+
 // Turns the sub-blocks of one module into records, in the order they were read. Sub-blocks
 // come in batches; the first full batch starts a thread that makes the records while the
 // reader reads on, so a large module is read and generated side by side. A small module's
@@ -127,6 +208,10 @@ private:
             const A2lTextStore::Scope scope(prepared_.module.texts.get());
             parser_.generateModuleItem(item.block, prepared_.module);
             parser_.heldLines_ = nullptr;
+        }
+        {
+            const A2lTextStore::Scope scope(prepared_.module.texts.get());
+            prepared_.units->catchUp(prepared_.module);
         }
         if (parser_.consumed_ && !batch.empty()) parser_.consumed_(batch.back().pos);
     }
@@ -392,6 +477,7 @@ bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t&
 A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed) {
     model_ = A2lAsap2{};
     prepared_.clear();
+    moduleUnits_.clear();
     generator_ = nullptr;
     consumed_ = std::move(consumed);
     A2lResultCode result = A2lResultCode::OK;
@@ -401,12 +487,16 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
             result = A2lResultCode::A2L_SYNTAX;
         } else if (!GenerateAsap2(tree, model_)) {
             result = A2lResultCode::GENERATE_BLOCK;
+            auto& modules = model_.project.modules;
+            for (std::size_t i = 0; i < modules.size() && i < moduleUnits_.size(); ++i)
+                if (moduleUnits_[i]) moduleUnits_[i]->takeBack(modules[i]);
         } else {
             completeModel(model_);
         }
     }
     prepared_.clear();
     prepared_.shrink_to_fit();
+    moduleUnits_ = std::vector<std::unique_ptr<UnitCompletion>>();
     spare_ = {};
     tokenizer_ = A2lTokenizer();
     consumed_ = nullptr;
@@ -478,9 +568,11 @@ bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
                      Len(p[0]), p[0].data());
         return false;
     }
+    std::unique_ptr<UnitCompletion> units;
     if (block.prepared >= 0 && static_cast<std::size_t>(block.prepared) < prepared_.size()) {
         PreparedModule& prepared = prepared_[static_cast<std::size_t>(block.prepared)];
         module = std::move(prepared.module);
+        units = std::move(prepared.units);
         for (const HeldLine& held : prepared.lines)
             logError(held.function, held.sourceLine, "%s", held.message.c_str());
         prepared.lines = {};
@@ -490,6 +582,7 @@ bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
     if (!module.texts) module.texts = std::make_shared<A2lTextStore>();
     const A2lTextStore::Scope scope(module.texts.get());
     for (const A2lBlock& sub : block.subBlocks) generateModuleItem(sub, module);
+    moduleUnits_.push_back(std::move(units));  // the project keeps the module next
     return true;
 }
 
@@ -527,19 +620,14 @@ void A2LParser::generateModuleItem(const A2lBlock& sub, A2lModule& m) {
 }
 
 bool A2LParser::completeModel(A2lAsap2& model) {
-    for (A2lModule& module : model.project.modules) {
-        const A2lTextStore::Scope scope(module.texts.get());
-        const A2lNameIndex<A2lCompuMethod> methods(module.compuMethods);
-        auto complete = [&](A2lText& physUnit, const A2lText& conversion) {
-            if (!physUnit.empty() || conversion == "NO_COMPU_METHOD") return;
-            if (const A2lCompuMethod* method = methods.find(conversion)) physUnit.share(method->unit);
-        };
-        for (A2lAxisPts& a : module.axisPtses) complete(a.physUnit, a.conversion);
-        for (A2lCharacteristic& c : module.characteristics) {
-            for (A2lAxisDescr& d : c.axisDescrs) complete(d.physUnit, d.conversion);
-            complete(c.physUnit, c.conversion);
+    auto& modules = model.project.modules;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        const A2lTextStore::Scope scope(modules[i].texts.get());
+        if (i < moduleUnits_.size() && moduleUnits_[i]) {
+            moduleUnits_[i]->finish(modules[i]);
+        } else {
+            UnitCompletion::completeModule(modules[i]);
         }
-        for (A2lMeasurement& m : module.measurements) complete(m.physUnit, m.conversion);
     }
     return true;
 }

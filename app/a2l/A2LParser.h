@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,9 +103,14 @@ private:
         int sourceLine;
         std::string message;
     };
+    class UnitCompletion;
     struct PreparedModule {
+        PreparedModule();
+        PreparedModule(PreparedModule&&) noexcept;
+        ~PreparedModule();
         A2lModule module;
         std::vector<HeldLine> lines;
+        std::unique_ptr<UnitCompletion> units;
     };
 
     class ModuleGenerator;
@@ -131,6 +137,9 @@ private:
     A2lTokenizer tokenizer_;
     A2lAsap2 model_;
     std::vector<PreparedModule> prepared_;
+    // The unit completion of each module of the model's project in turn; none for a module
+    // whose records were not made while reading.
+    std::vector<std::unique_ptr<UnitCompletion>> moduleUnits_;
     std::vector<HeldLine>* heldLines_ = nullptr;
     std::vector<A2lBlock> spare_;
     ModuleGenerator* generator_ = nullptr;  // of the module being read

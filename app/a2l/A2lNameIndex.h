@@ -11,11 +11,15 @@
 template <class Record>
 class A2lNameIndex {
 public:
+    A2lNameIndex() = default;
     template <class List>  // a list of records
     explicit A2lNameIndex(const List& records, A2lText Record::*name = &Record::name) {
         index_.reserve(records.size());
-        for (const Record& r : records) index_.emplace(std::string_view(r.*name), &r);  // keeps the first
+        for (const Record& r : records) add(r, name);
     }
+
+    // Adds a record after those added before it (a name already held keeps its first record).
+    void add(const Record& r, A2lText Record::*name = &Record::name) { index_.emplace(std::string_view(r.*name), &r); }
 
     const Record* find(std::string_view name) const {
         auto it = index_.find(name);

@@ -154,6 +154,44 @@ TEST(A2lGenerate, CompletionTakesTheUnitOfTheFirstMethod) {
     EXPECT_EQ(FindCompuMethod(m, "C"), nullptr);
 }
 
+TEST(A2lGenerate, CompletionInALargeModuleAndAfterAFailedGeneration) {
+    // Enough records for the module's records to be made beside the reading; methods before,
+    // after and among them. A model whose generation fails keeps its units as read.
+    std::string body = "/begin COMPU_METHOD Early \"\" LINEAR \"%6.2\" \"early unit\" /end COMPU_METHOD\n";
+    for (int i = 0; i < 1200; ++i) {
+        const char* conversion = i % 3 == 0 ? "Early" : i % 3 == 1 ? "Late" : "Unknown";
+        body += "/begin MEASUREMENT M" + std::to_string(i) + " \"\" UBYTE " + conversion +
+                " 0 0 0 1 /end MEASUREMENT\n";
+        if (i == 600) body += "/begin COMPU_METHOD Early \"\" LINEAR \"%6.2\" \"second\" /end COMPU_METHOD\n";
+    }
+    body += "/begin CHARACTERISTIC C \"\" CURVE 0 RL 0 Late 0 1\n"
+            "  /begin AXIS_DESCR STD_AXIS M1 Early 8 0 1 /end AXIS_DESCR\n"
+            "/end CHARACTERISTIC\n"
+            "/begin AXIS_PTS A \"\" 0 M1 RL 0 Late 8 0 1 /end AXIS_PTS\n"
+            "/begin COMPU_METHOD Late \"\" LINEAR \"%6.2\" \"a late unit of more than fourteen\" /end COMPU_METHOD";
+    const std::string text = a2ltest::WrapModule(body);
+    const std::string failing = text.substr(0, text.rfind("/end PROJECT")) + "/begin MODULE Short /end MODULE\n/end PROJECT\n";
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed generation" : "whole model");
+        LogCapture capture;
+        A2lAsap2 model;
+        ASSERT_EQ(ParseA2lText(fails ? failing : text, model),
+                  fails ? A2lResultCode::GENERATE_BLOCK : A2lResultCode::OK);
+        ASSERT_EQ(model.project.modules.size(), 1u);
+        const A2lModule& m = model.project.modules[0];
+        ASSERT_EQ(m.measurements.size(), 1200u);
+        const std::string early = fails ? "" : "early unit", late = fails ? "" : "a late unit of more than fourteen";
+        for (std::size_t i = 0; i < m.measurements.size(); ++i)
+            ASSERT_EQ(m.measurements[i].physUnit, i % 3 == 0 ? early : i % 3 == 1 ? late : "") << i;
+        ASSERT_EQ(m.characteristics.size(), 1u);
+        EXPECT_EQ(m.characteristics[0].physUnit, late);
+        ASSERT_EQ(m.characteristics[0].axisDescrs.size(), 1u);
+        EXPECT_EQ(m.characteristics[0].axisDescrs[0].physUnit, early);
+        ASSERT_EQ(m.axisPtses.size(), 1u);
+        EXPECT_EQ(m.axisPtses[0].physUnit, late);
+    }
+}
+
 // ---- CHARACTERISTIC and MEASUREMENT ---------------------------------------------------
 
 TEST(A2lGenerate, Characteristic) {
