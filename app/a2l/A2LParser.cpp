@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -310,8 +311,8 @@ bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& lin
     return true;
 }
 
-bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree) {
-    tokenizer_ = A2lTokenizer(text);
+bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul) {
+    tokenizer_ = A2lTokenizer(text, noNul);
     std::int32_t line = 1;
     std::size_t pos = 0, next = 0;
     A2lToken tok;
@@ -474,7 +475,7 @@ bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t&
 
 // ---- driver -------------------------------------------------------------------------
 
-A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed) {
+A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed, bool noNul) {
     model_ = A2lAsap2{};
     prepared_.clear();
     moduleUnits_.clear();
@@ -483,7 +484,7 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     A2lResultCode result = A2lResultCode::OK;
     {
         A2lBlockTree tree;
-        if (!parseTopLevel(text, tree)) {
+        if (!parseTopLevel(text, tree, noNul)) {
             result = A2lResultCode::A2L_SYNTAX;
         } else if (!GenerateAsap2(tree, model_)) {
             result = A2lResultCode::GENERATE_BLOCK;
@@ -685,6 +686,8 @@ public:
     }
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Where the text ends: at the first NUL byte, else with the bytes read.
+    std::size_t textEnd() const { return std::min(textEnd_, size_); }
 
 private:
     // A large file is read in parts side by side: the system fills fresh memory and copies
@@ -696,10 +699,12 @@ private:
         const std::size_t parts = capacity_ >= kPartsFrom ? kParts : 1;
         const std::size_t step = (capacity_ / parts + A2lPages::kMapFrom - 1) / A2lPages::kMapFrom * A2lPages::kMapFrom;
         std::size_t got[kParts] = {};
+        const void* nul[kParts] = {};
         auto part = [&](std::size_t k) {
             const std::size_t from = std::min(capacity_, k * step);
             const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
             got[k] = ReadRange(fd, data_, from, to);
+            nul[k] = std::memchr(data_ + from, '\0', got[k]);  // looked for here, side by side
             return to - from;
         };
         std::vector<std::thread> readers;
@@ -713,19 +718,24 @@ private:
         const std::size_t first = part(0);
         for (std::thread& t : readers) t.join();
         std::size_t total = got[0];
+        textEnd_ = nul[0] ? static_cast<std::size_t>(static_cast<const char*>(nul[0]) - data_) : kNoNul;
         if (got[0] < first) return total;
         for (std::size_t k = 1; k < parts; ++k) {
             const std::size_t from = std::min(capacity_, k * step);
             const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
             total += got[k];
+            if (nul[k] && textEnd_ == kNoNul) textEnd_ = static_cast<std::size_t>(static_cast<const char*>(nul[k]) - data_);
             if (got[k] < to - from) break;
         }
         return total;
     }
 
+    static constexpr std::size_t kNoNul = ~std::size_t{0};
+
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
+    std::size_t textEnd_ = kNoNul;
     std::size_t released_ = 0;
 };
 
@@ -737,8 +747,8 @@ A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model) {
     std::size_t skip = 0;
     if (file.size() > 2 && std::string_view(file.data(), 3) == "\xEF\xBB\xBF") skip = 3;
     A2LParser parser;
-    const A2lResultCode result = parser.parse(std::string_view(file.data() + skip, file.size() - skip),
-                                              [&file, skip](std::size_t pos) { file.release(pos + skip); });
+    const A2lResultCode result = parser.parse(std::string_view(file.data() + skip, file.textEnd() - skip),
+                                              [&file, skip](std::size_t pos) { file.release(pos + skip); }, true);
     model = std::move(parser.model());
     return result;
 }

@@ -34,12 +34,13 @@ public:
     // Both phases: 0 OK, 5 A2L_SYNTAX (no block tree) or 6 GENERATE_BLOCK (no model).
     // `consumed`, when set, is told now and then how far the text has been turned into
     // records; the text before that offset is only looked at again through the few
-    // tokens the reader keeps (project and module names, top-level tokens).
-    A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {});
+    // tokens the reader keeps (project and module names, top-level tokens). `noNul`: the
+    // text was already cut at its first NUL byte.
+    A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {}, bool noNul = false);
     A2lAsap2& model() { return model_; }
 
     // ---- reader ----
-    bool parseTopLevel(std::string_view text, A2lBlockTree& tree);
+    bool parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul = false);
     // On the text given to parseTopLevel (or parse).
     bool nextToken(std::size_t pos, A2lToken& token, std::size_t& next, std::int32_t& line);
     // Called just after a "/begin" token, with block.line already set.

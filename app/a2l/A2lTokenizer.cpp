@@ -90,8 +90,8 @@ std::size_t QuoteOrBackslash(const char* base, std::size_t pos, std::size_t size
 
 }  // namespace
 
-A2lTokenizer::A2lTokenizer(std::string_view text) : text_(text) {
-    const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+A2lTokenizer::A2lTokenizer(std::string_view text, bool noNul) : text_(text) {
+    const void* nul = text.empty() || noNul ? nullptr : std::memchr(text.data(), '\0', text.size());
     if (nul)
         text_ = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }

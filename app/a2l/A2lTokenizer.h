@@ -16,7 +16,8 @@ struct A2lToken {
 
 class A2lTokenizer {
 public:
-    explicit A2lTokenizer(std::string_view text = {});
+    // `noNul`: the caller has already cut the text at its first NUL byte.
+    explicit A2lTokenizer(std::string_view text = {}, bool noNul = false);
 
     // The token at or after `pos`: false at the end of the text. `next` is where the
     // following call goes on; `line` grows by every line feed passed over.

@@ -451,6 +451,34 @@ TEST(A2lReader, ParseFileKeepsWhatItNeedsAfterLettingTheTextGo) {
     EXPECT_EQ(model.project.modules[1].name, "Second");
 }
 
+TEST(A2lReader, ParseFileEndsTheTextAtItsFirstNulInAnyPartReadSideBySide) {
+    // Three projects far apart in a file large enough to be read in parts side by side; a NUL
+    // byte after the first or second ends the text there, whichever part it lies in.
+    testkit::TempDir dir;
+    std::string text;
+    std::vector<std::size_t> ends;
+    for (int i = 1; i <= 3; ++i) {
+        text += "/begin PROJECT P \"\" /begin MODULE M" + std::to_string(i) + " \"\" /end MODULE /end PROJECT\n";
+        ends.push_back(text.size());
+        text += "/*";
+        text.append(8u << 20, 'x');
+        text += "*/\n";
+    }
+    struct Case {
+        std::vector<std::size_t> nulAfter;  // projects after which a NUL byte stands
+        std::size_t modules;
+    };
+    const Case cases[] = {{{}, 3}, {{1}, 1}, {{2}, 2}, {{2, 3}, 2}, {{1, 3}, 1}};
+    for (const Case& c : cases) {
+        std::string bytes = text;
+        for (std::size_t project : c.nulAfter) bytes[ends[project - 1]] = '\0';
+        ASSERT_TRUE(testkit::WriteFile(dir.file("nul.a2l"), bytes));
+        A2lAsap2 model;
+        ASSERT_EQ(ParseA2lFile(dir.file("nul.a2l"), model), A2lResultCode::OK);
+        EXPECT_EQ(model.project.modules.size(), c.modules) << c.nulAfter.size();
+    }
+}
+
 TEST(A2lReader, ALargeModuleKeepsFileOrderInItsRecordsAndItsLines) {
     // Thousands of sub-blocks, every seventh measurement short of its parameters, and a
     // syntax fault in a second module after them: the records come in file order, the
