@@ -86,12 +86,11 @@ public:
     bool GenerateXcpDaqList(const A2lBlock& block, A2lXcpDaqList& out);
     bool GenerateXcpDaqEvent(const A2lBlock& block, A2lXcpDaqEvent& out);
 
-    // A new record filled by `generate` from `block`, appended to `list` when the generator
-    // keeps it.
+    // A new record filled by `generate` from `block` in its place at the end of `list`, and
+    // taken off again when the generator drops it.
     template <class Record, class List>
     void appendGenerated(bool (A2LParser::*generate)(const A2lBlock&, Record&), const A2lBlock& block, List& list) {
-        Record record;
-        if ((this->*generate)(block, record)) list.push_back(std::move(record));
+        if (!(this->*generate)(block, list.emplace_back())) list.pop_back();
     }
 
     // An error line of a generator (held back while a module is being read).

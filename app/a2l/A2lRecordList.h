@@ -135,6 +135,10 @@ public:
     }
     void push_back(const T& record) { emplace_back(record); }
     void push_back(T&& record) { emplace_back(std::move(record)); }
+    void pop_back() noexcept {
+        --size_;
+        slot(size_)->~T();
+    }
 
     void clear() { destroy(); }
 
