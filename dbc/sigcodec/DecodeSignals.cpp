@@ -4,6 +4,7 @@
 #include "dbc/sigcodec/DBCCoder.h"
 #include "dbc/sigcodec/DBCControl.h"
 #include "dbc/sigcodec/DBCEx.h"
+#include "dbc/sigcodec/FrameForms.h"
 #include "dbc/sigcodec/KqSupport.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ void SignalDecoder::Rebuild() {
         for (std::uint32_t idx : msg->recordOrder) {
             const DbcSignal& s = msg->signalList[idx];
             e.info.signalList.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});
-            SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset};
+            SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset,
+                         PlanBits(kDecodeBufferBytes, s.startBit, s.bitLength, s.motorola)};
             p.muxKind = MuxKindOf(s.muxIndicator, &p.muxValue);
             if (p.muxKind == SIGCODEC_MUX_MULTIPLEXER && e.multiplexer < 0)
                 e.multiplexer = static_cast<int>(e.plan.size());
@@ -55,6 +57,7 @@ void SignalDecoder::Rebuild() {
                 e.reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(e.reach, end),
                                                                              kDecodeBufferBytes));
             }
+            e.reach = std::max(e.reach, p.bits.Reach());  // a word read takes eight bytes
             e.plan.push_back(p);
         }
         infos_.push_back(std::move(e));
@@ -71,20 +74,32 @@ int SignalDecoder::FindMessage(std::uint32_t id) const {
 
 bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, double* values, bool* active) const {
     if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return false;
-    // One list per thread, kept between calls: exports decode millions of frames.
-    thread_local std::vector<VCI_CanFrame> frames;
+    if (!frame) return false;
+    // A frame of at most eight bytes is one classic frame: no list is made.
+    VCI_CanFrame one;
+    VCI_CanFrame* frames = &one;
+    std::uint32_t count = 1;
     bool single = true;
-    if (!ToClassicFrames(frame, kind, false, frames, &single)) return false;
-    for (VCI_CanFrame& f : frames)
-        if (f.ExternFlag) f.ID |= 0x80000000u;
+    if (kind == SIGCODEC_KIND_CAN) {
+        one = ToVci(*static_cast<const SIGCODEC_CanFrame*>(frame));
+    } else if (kind == SIGCODEC_KIND_CANFD && static_cast<const SIGCODEC_CanFdFrame*>(frame)->length <= 8) {
+        one = ToVci(*static_cast<const SIGCODEC_CanFdFrame*>(frame));
+    } else {
+        // One list per thread, kept between calls: exports decode millions of frames.
+        thread_local std::vector<VCI_CanFrame> list;
+        if (!ToClassicFrames(frame, kind, false, list, &single)) return false;
+        frames = list.data();
+        count = static_cast<std::uint32_t>(list.size());
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (frames[i].ExternFlag) frames[i].ID |= 0x80000000u;
     std::uint8_t payload[kDecodeBufferBytes];
     const MessageEntry& e = infos_[static_cast<std::size_t>(index)];
-    const DbcMessage* msg =
-        coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload, e.reach);
+    const DbcMessage* msg = coder_->Assemble(frames, count, !single, payload, e.reach);
     if (!msg || msg != e.message) return false;
     for (std::size_t i = 0; i < e.plan.size(); ++i) {
         const SignalPlan& p = e.plan[i];
-        std::uint64_t raw = ExtractBits(payload, kDecodeBufferBytes, p.startBit, p.bitLength, p.motorola);
+        std::uint64_t raw = ExtractPlanned(payload, p.bits);
         values[i] = PhysicalValue(p.valueType, p.bitLength, p.isSigned, p.factor, p.offset, raw);
         active[i] = true;
     }

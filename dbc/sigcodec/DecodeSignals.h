@@ -4,6 +4,8 @@
 // signals straight into the caller's array. The values are those that
 // SIGCODEC_Analyse and SIGCODEC_CalcActualValue give for the same frame, but
 // no 135,536-byte message record is cleared and filled per frame.
+#include "dbc/sigcodec/BitPlan.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +56,7 @@ private:
         std::uint8_t valueType, muxKind;
         std::uint32_t muxValue;
         double factor, offset;
+        BitPlan bits;  // the read of its bits from the payload
     };
     struct MessageEntry {
         const DbcMessage* message = nullptr;

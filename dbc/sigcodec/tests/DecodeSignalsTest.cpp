@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace sigtest {
@@ -102,6 +104,61 @@ TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
         for (std::size_t s = 0; s < values.size(); ++s)
             if (active[s]) ours[info.signalList[s].name] = values[s];
         EXPECT_EQ(ours, theirs) << c;  // exactly equal: the same arithmetic
+    }
+}
+
+// Signals of every length at seeded places in both byte orders, in classic
+// and 64-byte messages: the values are exactly those of SIGCODEC_Analyse.
+TEST(DecodeSignals, SignalsAnywhereInThePayloadReadAsAnalyseReadsThem) {
+    std::mt19937 random(79);
+    std::string text = "VERSION \"\"\n\nBU_: Ecu\n\n";
+    struct Message {
+        std::uint32_t id, size;
+    };
+    std::vector<Message> messages;
+    for (std::uint32_t m = 0; m < 120; ++m) {
+        const std::uint32_t size = m % 3 == 0 ? 64 : 8;
+        const std::uint32_t length = 1 + random() % 64;
+        const bool motorola = random() % 2 == 0;
+        std::uint32_t start;
+        if (!motorola) {
+            start = random() % (size * 8 - length + 1);
+        } else {
+            // The most significant bit, counted within its byte from bit 7 down, then byte by byte.
+            const std::uint32_t msb = random() % (size * 8 - length + 1);  // bits before it, in wire order
+            start = (msb / 8) * 8 + (7 - msb % 8);
+        }
+        const std::uint32_t id = 0x100 + m;
+        messages.push_back({id, size});
+        text += "BO_ " + std::to_string(id) + " M" + std::to_string(m) + ": " + std::to_string(size) + " Ecu\n";
+        text += " SG_ S" + std::to_string(m) + " : " + std::to_string(start) + "|" + std::to_string(length) + "@" +
+                (motorola ? "0" : "1") + (random() % 2 ? "-" : "+") + " (0.5,-3) [0|0] \"\" Ecu\n\n";
+    }
+    testkit::TempDir dir;
+    Handle h;
+    ASSERT_TRUE(LoadText(h, dir, text));
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
+    auto record = NewMessage();
+    for (const Message& m : messages) {
+        for (int k = 0; k < 4; ++k) {
+            SIGCODEC_CanFdFrame fd{};
+            fd.id = m.id;
+            fd.length = static_cast<std::uint8_t>(m.size);
+            for (std::uint32_t i = 0; i < m.size; ++i) fd.data[i] = static_cast<std::uint8_t>(random());
+            SIGCODEC_CanFrame classic = Frame(m.id, false, {});
+            classic.length = 8;
+            std::copy(fd.data, fd.data + 8, classic.data);
+            const std::uint8_t kind = m.size > 8 ? 1 : 0;
+            const void* frame = kind == 1 ? static_cast<const void*>(&fd) : &classic;
+            ASSERT_EQ(SIGCODEC_Analyse(h, frame, kind, record.get()), 1) << m.id;
+            ASSERT_EQ(record->signalCount, 1u);
+            const int index = decoder.FindMessage(m.id);
+            double value = 0;
+            bool active = false;
+            ASSERT_TRUE(decoder.Decode(frame, kind, index, &value, &active)) << m.id;
+            EXPECT_EQ(value, Physical(record->signalList[0])) << m.id;
+        }
     }
 }
 
