@@ -203,22 +203,29 @@ DbcMessage* DBCCoder::Lookup(std::uint32_t x, bool idOnly) const {
 DbcMessage* DBCCoder::Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly,
                                std::uint8_t* payload, std::uint32_t clearBytes) const {
     if (!frames || count == 0) return nullptr;
+    if (count == 1) return AssembleOne(frames[0].ID, frames[0].Data, idOnly, payload, clearBytes);
     DbcMessage* msg = Lookup(frames[0].ID, idOnly);
     if (!msg) return nullptr;
     const std::uint32_t needed = msg->size > 8 ? (msg->size + 6) / 7 : 1;
     if (needed > kMaxPackets || count < needed) return nullptr;
 
     std::memset(payload, 0, std::min(clearBytes, kDecodeBufferBytes));
-    if (count == 1) {
-        std::memcpy(payload, frames[0].Data, 8);
-    } else {
-        const std::uint32_t key = GroupKey(frames[0].ID);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            // Packets are numbered 1..255; more frames than that cannot match.
-            if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return nullptr;
-            std::memcpy(payload + 7 * i, frames[i].Data + 1, 7);
-        }
+    const std::uint32_t key = GroupKey(frames[0].ID);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Packets are numbered 1..255; more frames than that cannot match.
+        if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return nullptr;
+        std::memcpy(payload + 7 * i, frames[i].Data + 1, 7);
     }
+    return msg;
+}
+
+DbcMessage* DBCCoder::AssembleOne(std::uint32_t x, const std::uint8_t* data, bool idOnly, std::uint8_t* payload,
+                                  std::uint32_t clearBytes) const {
+    DbcMessage* msg = Lookup(x, idOnly);
+    // A message of more than eight bytes needs its packets.
+    if (!msg || msg->size > 8) return nullptr;
+    std::memset(payload, 0, std::min(clearBytes, kDecodeBufferBytes));
+    std::memcpy(payload, data, 8);
     return msg;
 }
 

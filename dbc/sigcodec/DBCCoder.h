@@ -77,6 +77,9 @@ public:
     // those zeroed (the frames' bytes are copied all the same).
     DbcMessage* Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly, std::uint8_t* payload,
                          std::uint32_t clearBytes = kDecodeBufferBytes) const;
+    // The same for one frame of identifier word x (bit 31 for extended) and its eight data bytes.
+    DbcMessage* AssembleOne(std::uint32_t x, const std::uint8_t* data, bool idOnly, std::uint8_t* payload,
+                            std::uint32_t clearBytes = kDecodeBufferBytes) const;
     // Frames of one message (identifiers with bit 31 for extended frames) into
     // {signal name, value text} pairs, one per signal of the message in its
     // signal order; stores each raw value in the database.

@@ -75,27 +75,29 @@ int SignalDecoder::FindMessage(std::uint32_t id) const {
 bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, double* values, bool* active) const {
     if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return false;
     if (!frame) return false;
-    // A frame of at most eight bytes is one classic frame: no list is made.
-    VCI_CanFrame one;
-    VCI_CanFrame* frames = &one;
-    std::uint32_t count = 1;
-    bool single = true;
-    if (kind == SIGCODEC_KIND_CAN) {
-        one = ToVci(*static_cast<const SIGCODEC_CanFrame*>(frame));
-    } else if (kind == SIGCODEC_KIND_CANFD && static_cast<const SIGCODEC_CanFdFrame*>(frame)->length <= 8) {
-        one = ToVci(*static_cast<const SIGCODEC_CanFdFrame*>(frame));
-    } else {
-        // One list per thread, kept between calls: exports decode millions of frames.
-        thread_local std::vector<VCI_CanFrame> list;
-        if (!ToClassicFrames(frame, kind, false, list, &single)) return false;
-        frames = list.data();
-        count = static_cast<std::uint32_t>(list.size());
-    }
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (frames[i].ExternFlag) frames[i].ID |= 0x80000000u;
     std::uint8_t payload[kDecodeBufferBytes];
     const MessageEntry& e = infos_[static_cast<std::size_t>(index)];
-    const DbcMessage* msg = coder_->Assemble(frames, count, !single, payload, e.reach);
+    const DbcMessage* msg;
+    // A frame of at most eight bytes is one classic frame: it goes as it is.
+    const auto one = [&](std::uint32_t id, const std::uint8_t* data) {
+        const std::uint32_t x = (id & SIGCODEC_ID_MASK) | (id & SIGCODEC_ID_EXTENDED);
+        return coder_->AssembleOne(x, data, false, payload, e.reach);
+    };
+    if (kind == SIGCODEC_KIND_CAN) {
+        const auto& f = *static_cast<const SIGCODEC_CanFrame*>(frame);
+        msg = one(f.id, f.data);
+    } else if (kind == SIGCODEC_KIND_CANFD && static_cast<const SIGCODEC_CanFdFrame*>(frame)->length <= 8) {
+        const auto& f = *static_cast<const SIGCODEC_CanFdFrame*>(frame);
+        msg = one(f.id, f.data);
+    } else {
+        // One list per thread, kept between calls: exports decode millions of frames.
+        thread_local std::vector<VCI_CanFrame> frames;
+        bool single = true;
+        if (!ToClassicFrames(frame, kind, false, frames, &single)) return false;
+        for (VCI_CanFrame& f : frames)
+            if (f.ExternFlag) f.ID |= 0x80000000u;
+        msg = coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload, e.reach);
+    }
     if (!msg || msg != e.message) return false;
     for (std::size_t i = 0; i < e.plan.size(); ++i) {
         const SignalPlan& p = e.plan[i];
