@@ -8,6 +8,8 @@
 #include "dbc/sigcodec/KqSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 
 namespace sigcodec {
@@ -79,9 +81,19 @@ bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, doub
     const MessageEntry& e = infos_[static_cast<std::size_t>(index)];
     const DbcMessage* msg;
     // A frame of at most eight bytes is one classic frame: it goes as it is.
-    const auto one = [&](std::uint32_t id, const std::uint8_t* data) {
+    const auto one = [&](std::uint32_t id, const std::uint8_t* data) -> const DbcMessage* {
         const std::uint32_t x = (id & SIGCODEC_ID_MASK) | (id & SIGCODEC_ID_EXTENDED);
-        return coder_->AssembleOne(x, data, false, payload, e.reach);
+        // Decodes run on several threads: the word is read and written whole.
+        std::atomic_ref<std::uint64_t> found(e.found);
+        const std::uint64_t word = std::uint64_t{1} << 32 | x;
+        if (found.load(std::memory_order_relaxed) == word) {
+            std::memset(payload, 0, e.reach);
+            std::memcpy(payload, data, 8);
+            return e.message;
+        }
+        const DbcMessage* m = coder_->AssembleOne(x, data, false, payload, e.reach);
+        if (m && m == e.message) found.store(word, std::memory_order_relaxed);
+        return m;
     };
     if (kind == SIGCODEC_KIND_CAN) {
         const auto& f = *static_cast<const SIGCODEC_CanFrame*>(frame);

@@ -64,6 +64,9 @@ private:
         std::vector<SignalPlan> plan;
         int multiplexer = -1;  // first multiplexer signal, -1 when none
         std::uint32_t reach = 8;  // payload bytes the signals may read, from the first
+        // The identifier word (bit 32 set) of the last single frame found to be
+        // this message: the same word finds it again without a lookup.
+        mutable std::uint64_t found = 0;
     };
     void Rebuild();
 

@@ -178,6 +178,30 @@ TEST(DecodeSignals, FramesOfOtherMessagesAndUnknownIdsDecodeNothing) {
     EXPECT_FALSE(decoder.Decode(&other, SIGCODEC_KIND_CAN, -1, values, active));
 }
 
+// A standard and an extended message of one number, decoded in turn: each
+// frame finds its own message whatever was decoded before it.
+TEST(DecodeSignals, FramesOfOneNumberFindTheirKindsMessageInTurn) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("net.dbc"), "VERSION \"\"\n\nBO_ 256 Std: 8 Ecu\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" Ecu\n\n"
+                                            "BO_ 2147483904 Ext: 8 Ecu\n SG_ Y : 0|8@1+ (2,0) [0|0] \"\" Ecu\n");
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
+    // FindMessage finds the first of the two for either kind: the indexes by their records.
+    const int standard = decoder.Message(0).id == 256 ? 0 : 1, extended = 1 - standard;
+    ASSERT_EQ(decoder.Message(extended).id, 256 | 0x80000000u);
+    const SIGCODEC_CanFrame s = Frame(256, false, {5}), x = Frame(256, true, {5});
+    double value = 0;
+    bool active = false;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(decoder.Decode(&s, SIGCODEC_KIND_CAN, standard, &value, &active));
+        EXPECT_EQ(value, 5.0);
+        EXPECT_FALSE(decoder.Decode(&x, SIGCODEC_KIND_CAN, standard, &value, &active));
+        EXPECT_TRUE(decoder.Decode(&x, SIGCODEC_KIND_CAN, extended, &value, &active));
+        EXPECT_EQ(value, 10.0);
+        EXPECT_FALSE(decoder.Decode(&s, SIGCODEC_KIND_CAN, extended, &value, &active));
+    }
+}
+
 TEST(DecodeSignals, MergedFilesAddTheirMessages) {
     testkit::TempDir dir;
     testkit::WriteFile(dir.file("a.dbc"), "VERSION \"\"\n\nBO_ 100 A: 8 Ecu\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" Ecu\n");
