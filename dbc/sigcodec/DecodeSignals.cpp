@@ -38,6 +38,7 @@ bool SignalDecoder::Load(const std::string& path, bool merge) {
 void SignalDecoder::Rebuild() {
     infos_.clear();
     infos_.reserve(db_->List().size());
+    firstOfNumber_.clear();
     SIGCODEC_Signal field{};
     for (const DbcMessage* msg : db_->List()) {
         MessageEntry e;
@@ -62,12 +63,18 @@ void SignalDecoder::Rebuild() {
             e.reach = std::max(e.reach, p.bits.Reach());  // a word read takes eight bytes
             e.plan.push_back(p);
         }
+        firstOfNumber_.emplace(msg->id & 0x7FFFFFFFu, static_cast<int>(infos_.size()));
         infos_.push_back(std::move(e));
     }
 }
 
 int SignalDecoder::FindMessage(std::uint32_t id) const {
-    const DbcMessage* m = MatchMessageById(db_->List(), id, coder_->Protocol() == kProtocolJ1939);
+    if (coder_->Protocol() != kProtocolJ1939) {
+        // The first message of the number, as MatchMessageById finds it.
+        auto it = firstOfNumber_.find(id & 0x7FFFFFFFu);
+        return it == firstOfNumber_.end() ? -1 : it->second;
+    }
+    const DbcMessage* m = MatchMessageById(db_->List(), id, true);
     if (!m) return -1;
     for (std::size_t i = 0; i < infos_.size(); ++i)
         if (infos_[i].message == m) return static_cast<int>(i);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sigcodec {
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<DBCEx> db_;
     std::unique_ptr<DBCCoder> coder_;
     std::vector<MessageEntry> infos_;  // in the database's list order
+    std::unordered_map<std::uint32_t, int> firstOfNumber_;  // identifier bits 0-30: its first message
 };
 
 }  // namespace sigcodec

@@ -186,7 +186,17 @@ TEST(DecodeSignals, FramesOfOneNumberFindTheirKindsMessageInTurn) {
                                             "BO_ 2147483904 Ext: 8 Ecu\n SG_ Y : 0|8@1+ (2,0) [0|0] \"\" Ecu\n");
     sigcodec::SignalDecoder decoder;
     ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
-    // FindMessage finds the first of the two for either kind: the indexes by their records.
+    // FindMessage finds the message the codec's own lookup finds, for either kind.
+    Handle h;
+    ASSERT_TRUE(Load(h, dir.file("net.dbc")));
+    auto listed = NewMessage();
+    for (std::uint32_t id : {256u, 256u | 0x80000000u}) {
+        ASSERT_EQ(SIGCODEC_GetMessageById(h, id, listed.get()), 1);
+        const int index = decoder.FindMessage(id);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(decoder.Message(index).name, listed->name) << id;
+    }
+    // The indexes by their records.
     const int standard = decoder.Message(0).id == 256 ? 0 : 1, extended = 1 - standard;
     ASSERT_EQ(decoder.Message(extended).id, 256 | 0x80000000u);
     const SIGCODEC_CanFrame s = Frame(256, false, {5}), x = Frame(256, true, {5});
