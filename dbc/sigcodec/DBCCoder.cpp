@@ -40,12 +40,7 @@ bool MakeWalk(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool 
     return true;
 }
 
-}  // namespace
-
-std::uint64_t ExtractBits(const std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L,
-                          bool motorola) {
-    BitWalk w;
-    if (L == 0 || !MakeWalk(bufferBytes, s, L, motorola, w)) return 0;
+std::uint64_t ReadWalk(const std::uint8_t* P, const BitWalk& w) {
     std::int64_t k = w.byte;
     std::uint64_t v = (P[k] >> w.bit) & LowMask(w.first);
     std::uint32_t got = w.first;
@@ -59,6 +54,59 @@ std::uint64_t ExtractBits(const std::uint8_t* P, std::uint32_t bufferBytes, std:
         v |= std::uint64_t(P[k] & LowMask(w.rest)) << got;
     }
     return v;
+}
+
+}  // namespace
+
+std::uint64_t ExtractBits(const std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L,
+                          bool motorola) {
+    BitWalk w;
+    if (L == 0 || !MakeWalk(bufferBytes, s, L, motorola, w)) return 0;
+    return ReadWalk(P, w);
+}
+
+BitPlan PlanBits(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola) {
+    BitPlan plan;
+    if (L == 0) return plan;
+    if (L > 64) {
+        // Read as ExtractBits reads it, log line included.
+        plan.kind = BitPlan::kUnplanned;
+        plan.startBit = s;
+        plan.bitLength = L;
+        plan.bufferBytes = bufferBytes;
+        plan.motorola = motorola;
+        return plan;
+    }
+    BitWalk w;
+    if (!MakeWalk(bufferBytes, s, L, motorola, w)) return plan;
+    plan.byte = static_cast<std::uint32_t>(w.byte);
+    plan.bit = w.bit;
+    plan.first = w.first;
+    plan.whole = w.whole;
+    plan.rest = w.rest;
+    plan.step = w.step;
+    plan.bitLength = L;
+    // An Intel signal within eight bytes of its first is one little-endian word.
+    plan.kind = !motorola && w.bit + L <= 64 && w.byte + 8 <= bufferBytes ? BitPlan::kWord : BitPlan::kWalk;
+    return plan;
+}
+
+std::uint32_t BitPlan::Reach() const {
+    switch (kind) {
+    case kWord: return byte + 8;
+    case kWalk: return step > 0 ? byte + whole + (rest ? 2 : 1) : byte + 1;
+    default: return 0;
+    }
+}
+
+std::uint64_t ExtractWalked(const std::uint8_t* P, const BitPlan& w) {
+    switch (w.kind) {
+    case BitPlan::kZero: return 0;
+    case BitPlan::kUnplanned: return ExtractBits(P, w.bufferBytes, w.startBit, w.bitLength, w.motorola);
+    case BitPlan::kWord: return ExtractPlanned(P, w);
+    case BitPlan::kWalk: break;
+    }
+    return ReadWalk(P, BitWalk{w.byte, w.bit, w.first, w.whole, w.rest, w.step});
 }
 
 bool InsertBits(std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola,
@@ -81,30 +129,6 @@ bool InsertBits(std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std
         P[k] = static_cast<std::uint8_t>((P[k] & ~m) | ((value >> used) & m));
     }
     return true;
-}
-
-double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSigned, double factor, double offset,
-                     std::uint64_t& raw) {
-    double x;
-    if (valueType == SIGCODEC_VALUE_FLOAT) {
-        const std::uint32_t bits = static_cast<std::uint32_t>(raw);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        x = f;
-    } else if (valueType == SIGCODEC_VALUE_DOUBLE) {
-        std::memcpy(&x, &raw, sizeof x);
-    } else {
-        const std::uint32_t L = bitLength;
-        std::uint64_t v = raw;
-        if (L < 64) v &= LowMask(L);
-        const std::uint32_t top = std::min<std::uint32_t>(L, 64);
-        if (isSigned && top > 0 && ((v >> (top - 1)) & 1))
-            x = static_cast<double>(static_cast<std::int64_t>(v | ~LowMask(top - 1)));
-        else
-            x = static_cast<double>(v);
-        raw = v;
-    }
-    return factor == 0 ? offset : factor * x + offset;
 }
 
 double CalcActualValue(const SIGCODEC_Signal& sig, std::uint64_t& raw) {
@@ -179,22 +203,29 @@ DbcMessage* DBCCoder::Lookup(std::uint32_t x, bool idOnly) const {
 DbcMessage* DBCCoder::Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly,
                                std::uint8_t* payload, std::uint32_t clearBytes) const {
     if (!frames || count == 0) return nullptr;
+    if (count == 1) return AssembleOne(frames[0].ID, frames[0].Data, idOnly, payload, clearBytes);
     DbcMessage* msg = Lookup(frames[0].ID, idOnly);
     if (!msg) return nullptr;
     const std::uint32_t needed = msg->size > 8 ? (msg->size + 6) / 7 : 1;
     if (needed > kMaxPackets || count < needed) return nullptr;
 
     std::memset(payload, 0, std::min(clearBytes, kDecodeBufferBytes));
-    if (count == 1) {
-        std::memcpy(payload, frames[0].Data, 8);
-    } else {
-        const std::uint32_t key = GroupKey(frames[0].ID);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            // Packets are numbered 1..255; more frames than that cannot match.
-            if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return nullptr;
-            std::memcpy(payload + 7 * i, frames[i].Data + 1, 7);
-        }
+    const std::uint32_t key = GroupKey(frames[0].ID);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Packets are numbered 1..255; more frames than that cannot match.
+        if (i >= kMaxPackets || GroupKey(frames[i].ID) != key || frames[i].Data[0] != i + 1) return nullptr;
+        std::memcpy(payload + 7 * i, frames[i].Data + 1, 7);
     }
+    return msg;
+}
+
+DbcMessage* DBCCoder::AssembleOne(std::uint32_t x, const std::uint8_t* data, bool idOnly, std::uint8_t* payload,
+                                  std::uint32_t clearBytes) const {
+    DbcMessage* msg = Lookup(x, idOnly);
+    // A message of more than eight bytes needs its packets.
+    if (!msg || msg->size > 8) return nullptr;
+    std::memset(payload, 0, std::min(clearBytes, kDecodeBufferBytes));
+    std::memcpy(payload, data, 8);
     return msg;
 }
 

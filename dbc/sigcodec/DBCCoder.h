@@ -2,11 +2,13 @@
 // Payload <-> raw signal values: the two lookup indexes that match frames to
 // messages, the numbered 7-byte packets of long payloads, Intel and Motorola
 // bit walks, and the raw/physical conversions.
+#include "dbc/sigcodec/BitPlan.h"
 #include "dbc/sigcodec/CommandInfo.h"
 #include "dbc/sigcodec/DBCImpl.h"
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +31,30 @@ bool InsertBits(std::uint8_t* payload, std::uint32_t bufferBytes, std::uint32_t 
 
 double CalcActualValue(const SIGCODEC_Signal& signal, std::uint64_t& raw);
 // The conversion behind CalcActualValue, from the signal's fields.
-double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSigned, double factor, double offset,
-                     std::uint64_t& raw);
+inline double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSigned, double factor,
+                            double offset, std::uint64_t& raw) {
+    const auto lowMask = [](std::uint32_t bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); };
+    double x;
+    if (valueType == SIGCODEC_VALUE_FLOAT) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(raw);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        x = f;
+    } else if (valueType == SIGCODEC_VALUE_DOUBLE) {
+        std::memcpy(&x, &raw, sizeof x);
+    } else {
+        const std::uint32_t L = bitLength;
+        std::uint64_t v = raw;
+        if (L < 64) v &= lowMask(L);
+        const std::uint32_t top = L < 64 ? L : 64;
+        if (isSigned && top > 0 && ((v >> (top - 1)) & 1))
+            x = static_cast<double>(static_cast<std::int64_t>(v | ~lowMask(top - 1)));
+        else
+            x = static_cast<double>(v);
+        raw = v;
+    }
+    return factor == 0 ? offset : factor * x + offset;
+}
 std::uint64_t CalcRawValue(const SIGCODEC_Signal& signal, double& physical);
 
 // The value text of a decoded signal as the pairs carry it: the physical value
@@ -53,6 +77,9 @@ public:
     // those zeroed (the frames' bytes are copied all the same).
     DbcMessage* Assemble(const VCI_CanFrame* frames, std::uint32_t count, bool idOnly, std::uint8_t* payload,
                          std::uint32_t clearBytes = kDecodeBufferBytes) const;
+    // The same for one frame of identifier word x (bit 31 for extended) and its eight data bytes.
+    DbcMessage* AssembleOne(std::uint32_t x, const std::uint8_t* data, bool idOnly, std::uint8_t* payload,
+                            std::uint32_t clearBytes = kDecodeBufferBytes) const;
     // Frames of one message (identifiers with bit 31 for extended frames) into
     // {signal name, value text} pairs, one per signal of the message in its
     // signal order; stores each raw value in the database.

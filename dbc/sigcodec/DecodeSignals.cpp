@@ -4,9 +4,12 @@
 #include "dbc/sigcodec/DBCCoder.h"
 #include "dbc/sigcodec/DBCControl.h"
 #include "dbc/sigcodec/DBCEx.h"
+#include "dbc/sigcodec/FrameForms.h"
 #include "dbc/sigcodec/KqSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 
 namespace sigcodec {
@@ -35,6 +38,7 @@ bool SignalDecoder::Load(const std::string& path, bool merge) {
 void SignalDecoder::Rebuild() {
     infos_.clear();
     infos_.reserve(db_->List().size());
+    firstOfNumber_.clear();
     SIGCODEC_Signal field{};
     for (const DbcMessage* msg : db_->List()) {
         MessageEntry e;
@@ -44,7 +48,8 @@ void SignalDecoder::Rebuild() {
         for (std::uint32_t idx : msg->recordOrder) {
             const DbcSignal& s = msg->signalList[idx];
             e.info.signalList.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});
-            SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset};
+            SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset,
+                         PlanBits(kDecodeBufferBytes, s.startBit, s.bitLength, s.motorola)};
             p.muxKind = MuxKindOf(s.muxIndicator, &p.muxValue);
             if (p.muxKind == SIGCODEC_MUX_MULTIPLEXER && e.multiplexer < 0)
                 e.multiplexer = static_cast<int>(e.plan.size());
@@ -55,14 +60,21 @@ void SignalDecoder::Rebuild() {
                 e.reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(e.reach, end),
                                                                              kDecodeBufferBytes));
             }
+            e.reach = std::max(e.reach, p.bits.Reach());  // a word read takes eight bytes
             e.plan.push_back(p);
         }
+        firstOfNumber_.emplace(msg->id & 0x7FFFFFFFu, static_cast<int>(infos_.size()));
         infos_.push_back(std::move(e));
     }
 }
 
 int SignalDecoder::FindMessage(std::uint32_t id) const {
-    const DbcMessage* m = MatchMessageById(db_->List(), id, coder_->Protocol() == kProtocolJ1939);
+    if (coder_->Protocol() != kProtocolJ1939) {
+        // The first message of the number, as MatchMessageById finds it.
+        auto it = firstOfNumber_.find(id & 0x7FFFFFFFu);
+        return it == firstOfNumber_.end() ? -1 : it->second;
+    }
+    const DbcMessage* m = MatchMessageById(db_->List(), id, true);
     if (!m) return -1;
     for (std::size_t i = 0; i < infos_.size(); ++i)
         if (infos_[i].message == m) return static_cast<int>(i);
@@ -71,20 +83,44 @@ int SignalDecoder::FindMessage(std::uint32_t id) const {
 
 bool SignalDecoder::Decode(const void* frame, std::uint8_t kind, int index, double* values, bool* active) const {
     if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return false;
-    // One list per thread, kept between calls: exports decode millions of frames.
-    thread_local std::vector<VCI_CanFrame> frames;
-    bool single = true;
-    if (!ToClassicFrames(frame, kind, false, frames, &single)) return false;
-    for (VCI_CanFrame& f : frames)
-        if (f.ExternFlag) f.ID |= 0x80000000u;
+    if (!frame) return false;
     std::uint8_t payload[kDecodeBufferBytes];
     const MessageEntry& e = infos_[static_cast<std::size_t>(index)];
-    const DbcMessage* msg =
-        coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload, e.reach);
+    const DbcMessage* msg;
+    // A frame of at most eight bytes is one classic frame: it goes as it is.
+    const auto one = [&](std::uint32_t id, const std::uint8_t* data) -> const DbcMessage* {
+        const std::uint32_t x = (id & SIGCODEC_ID_MASK) | (id & SIGCODEC_ID_EXTENDED);
+        // Decodes run on several threads: the word is read and written whole.
+        std::atomic_ref<std::uint64_t> found(e.found);
+        const std::uint64_t word = std::uint64_t{1} << 32 | x;
+        if (found.load(std::memory_order_relaxed) == word) {
+            std::memset(payload, 0, e.reach);
+            std::memcpy(payload, data, 8);
+            return e.message;
+        }
+        const DbcMessage* m = coder_->AssembleOne(x, data, false, payload, e.reach);
+        if (m && m == e.message) found.store(word, std::memory_order_relaxed);
+        return m;
+    };
+    if (kind == SIGCODEC_KIND_CAN) {
+        const auto& f = *static_cast<const SIGCODEC_CanFrame*>(frame);
+        msg = one(f.id, f.data);
+    } else if (kind == SIGCODEC_KIND_CANFD && static_cast<const SIGCODEC_CanFdFrame*>(frame)->length <= 8) {
+        const auto& f = *static_cast<const SIGCODEC_CanFdFrame*>(frame);
+        msg = one(f.id, f.data);
+    } else {
+        // One list per thread, kept between calls: exports decode millions of frames.
+        thread_local std::vector<VCI_CanFrame> frames;
+        bool single = true;
+        if (!ToClassicFrames(frame, kind, false, frames, &single)) return false;
+        for (VCI_CanFrame& f : frames)
+            if (f.ExternFlag) f.ID |= 0x80000000u;
+        msg = coder_->Assemble(frames.data(), static_cast<std::uint32_t>(frames.size()), !single, payload, e.reach);
+    }
     if (!msg || msg != e.message) return false;
     for (std::size_t i = 0; i < e.plan.size(); ++i) {
         const SignalPlan& p = e.plan[i];
-        std::uint64_t raw = ExtractBits(payload, kDecodeBufferBytes, p.startBit, p.bitLength, p.motorola);
+        std::uint64_t raw = ExtractPlanned(payload, p.bits);
         values[i] = PhysicalValue(p.valueType, p.bitLength, p.isSigned, p.factor, p.offset, raw);
         active[i] = true;
     }

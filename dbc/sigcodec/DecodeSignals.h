@@ -4,9 +4,12 @@
 // signals straight into the caller's array. The values are those that
 // SIGCODEC_Analyse and SIGCODEC_CalcActualValue give for the same frame, but
 // no 135,536-byte message record is cleared and filled per frame.
+#include "dbc/sigcodec/BitPlan.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sigcodec {
@@ -54,6 +57,7 @@ private:
         std::uint8_t valueType, muxKind;
         std::uint32_t muxValue;
         double factor, offset;
+        BitPlan bits;  // the read of its bits from the payload
     };
     struct MessageEntry {
         const DbcMessage* message = nullptr;
@@ -61,12 +65,16 @@ private:
         std::vector<SignalPlan> plan;
         int multiplexer = -1;  // first multiplexer signal, -1 when none
         std::uint32_t reach = 8;  // payload bytes the signals may read, from the first
+        // The identifier word (bit 32 set) of the last single frame found to be
+        // this message: the same word finds it again without a lookup.
+        mutable std::uint64_t found = 0;
     };
     void Rebuild();
 
     std::unique_ptr<DBCEx> db_;
     std::unique_ptr<DBCCoder> coder_;
     std::vector<MessageEntry> infos_;  // in the database's list order
+    std::unordered_map<std::uint32_t, int> firstOfNumber_;  // identifier bits 0-30: its first message
 };
 
 }  // namespace sigcodec

@@ -8,6 +8,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -211,11 +215,45 @@ bool CCsvDBCBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, c
     const std::uint32_t id = ExportForCsvDBC::IdWord(record);
     const bool streamed = renderPool_ && renderPool_->Size() > 1;
     return Took(PutBuilt(id, [&](DbcFrameRecord* at) {
-        ExportForCsvDBC::Build(record, basis, &built_);
         // Past the caches when other threads render, as Put copies.
-        if (streamed) StreamCopy(at, &built_, sizeof(DbcFrameRecord));
-        else *at = built_;
+        if (streamed) StreamBuild(record, basis, at);
+        else ExportForCsvDBC::Build(record, basis, at);
     }));
+}
+
+// ExportForCsvDBC::Build, its record's six 16-byte lines made in registers
+// and stored past the caches.
+void CCsvDBCBuffer::StreamBuild(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* at) {
+#if defined(__SSE2__)
+    static_assert(sizeof(DbcFrameRecord) == 96 && offsetof(DbcFrameRecord, frame) == 0 &&
+                  offsetof(DbcFrameRecord, frame.data) == 8 && offsetof(DbcFrameRecord, fd) == 72 &&
+                  offsetof(DbcFrameRecord, offset) == 80 && offsetof(DbcFrameRecord, base) == 88);
+    if (reinterpret_cast<std::uintptr_t>(at) % 16 == 0) {
+        const bool fd = record.v3 && (record.flags & kV3Fd);
+        const std::uint64_t flags = fd ? (record.flags >> 8) & 3 : 0;
+        const std::uint64_t head = ExportForCsvDBC::IdWord(record) | std::uint64_t{record.length} << 32 | flags << 40;
+        std::uint64_t first;
+        std::memcpy(&first, record.data, 8);
+        auto* line = reinterpret_cast<__m128i*>(at);
+        _mm_stream_si128(line, _mm_set_epi64x(static_cast<long long>(first), static_cast<long long>(head)));
+        if (fd) {
+            std::uint64_t last;
+            std::memcpy(&last, record.data + 56, 8);
+            for (int i = 0; i < 3; ++i)
+                _mm_stream_si128(line + 1 + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(record.data + 8 + 16 * i)));
+            _mm_stream_si128(line + 4, _mm_set_epi64x(1, static_cast<long long>(last)));
+        } else {
+            for (int i = 1; i < 5; ++i) _mm_stream_si128(line + i, _mm_setzero_si128());
+        }
+        const std::uint64_t offset =
+            record.v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : record.time * 100;
+        _mm_stream_si128(line + 5, _mm_set_epi64x(static_cast<long long>(basis.origin), static_cast<long long>(offset)));
+        return;
+    }
+#endif
+    DbcFrameRecord built;
+    ExportForCsvDBC::Build(record, basis, &built);
+    StreamCopy(at, &built, sizeof(built));
 }
 
 bool CCsvDBCBuffer::Took(std::uint32_t key) {

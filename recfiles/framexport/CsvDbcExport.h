@@ -89,6 +89,7 @@ private:
     // record given.
     template <class Fill>
     std::uint32_t PutBuilt(std::uint32_t id, const Fill& fill);
+    static void StreamBuild(const SourceRecord& record, const FrameBasis& basis, DbcFrameRecord* at);
     // The open cycle took a frame of `key`.
     bool Took(std::uint32_t key);
     // Empties the open cycle.
@@ -141,7 +142,6 @@ private:
     std::vector<std::uint32_t> otherKeys_;
     DbcFrameRecord otherLow_;
     DbcFrameRecord shortRecord_;
-    DbcFrameRecord built_;  // a source frame, built before it goes to its place
     std::uint32_t completedNow_ = 0;
     RawArea<char> text_;
     SlicedText sliced_;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace sigtest {
@@ -105,6 +107,61 @@ TEST(DecodeSignals, SameValuesAsTheExportedAnalyse) {
     }
 }
 
+// Signals of every length at seeded places in both byte orders, in classic
+// and 64-byte messages: the values are exactly those of SIGCODEC_Analyse.
+TEST(DecodeSignals, SignalsAnywhereInThePayloadReadAsAnalyseReadsThem) {
+    std::mt19937 random(79);
+    std::string text = "VERSION \"\"\n\nBU_: Ecu\n\n";
+    struct Message {
+        std::uint32_t id, size;
+    };
+    std::vector<Message> messages;
+    for (std::uint32_t m = 0; m < 120; ++m) {
+        const std::uint32_t size = m % 3 == 0 ? 64 : 8;
+        const std::uint32_t length = 1 + random() % 64;
+        const bool motorola = random() % 2 == 0;
+        std::uint32_t start;
+        if (!motorola) {
+            start = random() % (size * 8 - length + 1);
+        } else {
+            // The most significant bit, counted within its byte from bit 7 down, then byte by byte.
+            const std::uint32_t msb = random() % (size * 8 - length + 1);  // bits before it, in wire order
+            start = (msb / 8) * 8 + (7 - msb % 8);
+        }
+        const std::uint32_t id = 0x100 + m;
+        messages.push_back({id, size});
+        text += "BO_ " + std::to_string(id) + " M" + std::to_string(m) + ": " + std::to_string(size) + " Ecu\n";
+        text += " SG_ S" + std::to_string(m) + " : " + std::to_string(start) + "|" + std::to_string(length) + "@" +
+                (motorola ? "0" : "1") + (random() % 2 ? "-" : "+") + " (0.5,-3) [0|0] \"\" Ecu\n\n";
+    }
+    testkit::TempDir dir;
+    Handle h;
+    ASSERT_TRUE(LoadText(h, dir, text));
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
+    auto record = NewMessage();
+    for (const Message& m : messages) {
+        for (int k = 0; k < 4; ++k) {
+            SIGCODEC_CanFdFrame fd{};
+            fd.id = m.id;
+            fd.length = static_cast<std::uint8_t>(m.size);
+            for (std::uint32_t i = 0; i < m.size; ++i) fd.data[i] = static_cast<std::uint8_t>(random());
+            SIGCODEC_CanFrame classic = Frame(m.id, false, {});
+            classic.length = 8;
+            std::copy(fd.data, fd.data + 8, classic.data);
+            const std::uint8_t kind = m.size > 8 ? 1 : 0;
+            const void* frame = kind == 1 ? static_cast<const void*>(&fd) : &classic;
+            ASSERT_EQ(SIGCODEC_Analyse(h, frame, kind, record.get()), 1) << m.id;
+            ASSERT_EQ(record->signalCount, 1u);
+            const int index = decoder.FindMessage(m.id);
+            double value = 0;
+            bool active = false;
+            ASSERT_TRUE(decoder.Decode(frame, kind, index, &value, &active)) << m.id;
+            EXPECT_EQ(value, Physical(record->signalList[0])) << m.id;
+        }
+    }
+}
+
 TEST(DecodeSignals, FramesOfOtherMessagesAndUnknownIdsDecodeNothing) {
     testkit::TempDir dir;
     testkit::WriteFile(dir.file("net.dbc"), kDecodeDbc);
@@ -119,6 +176,40 @@ TEST(DecodeSignals, FramesOfOtherMessagesAndUnknownIdsDecodeNothing) {
     EXPECT_FALSE(decoder.Decode(&other, SIGCODEC_KIND_CAN, intel, values, active));
     EXPECT_EQ(values[0], 7);
     EXPECT_FALSE(decoder.Decode(&other, SIGCODEC_KIND_CAN, -1, values, active));
+}
+
+// A standard and an extended message of one number, decoded in turn: each
+// frame finds its own message whatever was decoded before it.
+TEST(DecodeSignals, FramesOfOneNumberFindTheirKindsMessageInTurn) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("net.dbc"), "VERSION \"\"\n\nBO_ 256 Std: 8 Ecu\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" Ecu\n\n"
+                                            "BO_ 2147483904 Ext: 8 Ecu\n SG_ Y : 0|8@1+ (2,0) [0|0] \"\" Ecu\n");
+    sigcodec::SignalDecoder decoder;
+    ASSERT_TRUE(decoder.Load(dir.file("net.dbc"), false));
+    // FindMessage finds the message the codec's own lookup finds, for either kind.
+    Handle h;
+    ASSERT_TRUE(Load(h, dir.file("net.dbc")));
+    auto listed = NewMessage();
+    for (std::uint32_t id : {256u, 256u | 0x80000000u}) {
+        ASSERT_EQ(SIGCODEC_GetMessageById(h, id, listed.get()), 1);
+        const int index = decoder.FindMessage(id);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(decoder.Message(index).name, listed->name) << id;
+    }
+    // The indexes by their records.
+    const int standard = decoder.Message(0).id == 256 ? 0 : 1, extended = 1 - standard;
+    ASSERT_EQ(decoder.Message(extended).id, 256 | 0x80000000u);
+    const SIGCODEC_CanFrame s = Frame(256, false, {5}), x = Frame(256, true, {5});
+    double value = 0;
+    bool active = false;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(decoder.Decode(&s, SIGCODEC_KIND_CAN, standard, &value, &active));
+        EXPECT_EQ(value, 5.0);
+        EXPECT_FALSE(decoder.Decode(&x, SIGCODEC_KIND_CAN, standard, &value, &active));
+        EXPECT_TRUE(decoder.Decode(&x, SIGCODEC_KIND_CAN, extended, &value, &active));
+        EXPECT_EQ(value, 10.0);
+        EXPECT_FALSE(decoder.Decode(&s, SIGCODEC_KIND_CAN, extended, &value, &active));
+    }
 }
 
 TEST(DecodeSignals, MergedFilesAddTheirMessages) {
