@@ -190,15 +190,18 @@ void BlfWriter::Pack(Container& c, int level) {
         }
     }
     const std::size_t bound = libdeflate_zlib_compress_bound(d.state, c.raw.size());
-    if (c.packed.size() < bound) c.packed.resize(bound);
-    c.packedSize = libdeflate_zlib_compress(d.state, c.raw.data(), c.raw.size(), c.packed.data(), bound);
+    if (c.packedRoom < bound) {
+        c.packed.reset(new std::uint8_t[bound]);
+        c.packedRoom = bound;
+    }
+    c.packedSize = libdeflate_zlib_compress(d.state, c.raw.data(), c.raw.size(), c.packed.get(), bound);
     c.ok = c.packedSize != 0;
 }
 
 bool BlfWriter::WriteContainer(const Container& c) {
     if (!c.ok) return Fail(ENOMEM);
     const bool packed = c.deflated;
-    const std::uint8_t* data = packed ? c.packed.data() : c.raw.data();
+    const std::uint8_t* data = packed ? c.packed.get() : c.raw.data();
     const std::size_t dataSize = packed ? c.packedSize : c.raw.size();
     std::uint32_t objectSize = static_cast<std::uint32_t>(blf::kContainerHeaderSize + dataSize);
     std::uint8_t head[blf::kContainerHeaderSize] = {};

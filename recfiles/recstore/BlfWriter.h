@@ -66,7 +66,8 @@ private:
     struct Container {
         std::vector<std::uint8_t> raw;  // the objects copied before, then the spans'
         std::vector<Span> spans;
-        std::vector<std::uint8_t> packed;
+        std::unique_ptr<std::uint8_t[]> packed;  // never cleared: only the bytes deflate writes cost memory
+        std::size_t packedRoom = 0;
         std::size_t packedSize = 0;
         bool deflated = false;
         bool ok = true;
