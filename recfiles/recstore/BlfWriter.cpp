@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace recstore {
 
@@ -26,6 +28,22 @@ SYSTEMTIME AddNanoseconds(const SYSTEMTIME& start, std::uint64_t ns) {
     if (!plat::SecondsToUtc(static_cast<std::int64_t>(ms / 1000), &result)) return SYSTEMTIME{};
     result.wMilliseconds = static_cast<std::uint16_t>(ms % 1000);
     return result;
+}
+
+// The pool of that many threads the writers open at once share: the files of
+// several slots are written side by side, and a pool for each would put more
+// deflating threads than cores beside the thread that feeds them all.
+std::shared_ptr<plat::WorkerPool> SharedPool(unsigned workers) {
+    static std::mutex mutex;
+    static std::map<unsigned, std::weak_ptr<plat::WorkerPool>> pools;
+    std::lock_guard lock(mutex);
+    std::weak_ptr<plat::WorkerPool>& known = pools[workers];
+    std::shared_ptr<plat::WorkerPool> pool = known.lock();
+    if (!pool) {
+        pool = std::make_shared<plat::WorkerPool>(workers);
+        known = pool;
+    }
+    return pool;
 }
 
 }  // namespace
@@ -251,7 +269,7 @@ bool BlfWriter::FlushContainer() {
         spare_.push_back(std::move(c));
         return ok;
     }
-    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    if (!pool_) pool_ = SharedPool(workers_);
     Container* raw = c.get();
     const int level = compressionLevel_;
     raw->copy.store(kToCopy, std::memory_order_relaxed);

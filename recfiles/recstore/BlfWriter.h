@@ -37,7 +37,8 @@ public:
     bool SetMeasurementStartTime(const SYSTEMTIME& start);
     // Threads that may deflate containers at once (0: one per hardware
     // thread). The file's bytes are the same for every count: containers are
-    // packed side by side but written in order.
+    // packed side by side but written in order. Writers open at once with the
+    // same count share those threads.
     void SetWorkers(unsigned workers);
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
@@ -98,7 +99,7 @@ private:
     std::size_t pendingBytes_ = 0;       // the next container's objects in all
     std::vector<Container*> copying_;    // handed to a worker since the last Settle
     unsigned workers_ = 1;
-    std::unique_ptr<plat::WorkerPool> pool_;
+    std::shared_ptr<plat::WorkerPool> pool_;
     std::deque<std::unique_ptr<Container>> inFlight_;  // in file order
     std::vector<std::unique_ptr<Container>> spare_;    // their buffers are kept
     int compressionLevel_ = 0;
