@@ -54,6 +54,10 @@ bool BlfWriter::Create(const std::string& nativePath) {
     Close();
     file_ = std::fopen(nativePath.c_str(), "wb");
     if (!file_) return false;
+    // Containers of a few kilobytes each: gathered here, they reach the
+    // system in a few large writes instead of two or three each.
+    if (!stream_) stream_.reset(new char[kStreamBytes]);
+    std::setvbuf(file_, stream_.get(), _IOFBF, kStreamBytes);
     failed_ = false;
     error_ = 0;
     pending_.clear();

@@ -91,7 +91,9 @@ private:
     bool WriteFileHeader();
     bool Fail(int error);
 
+    static constexpr std::size_t kStreamBytes = 256 * 1024;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> stream_;  // the file's buffer, kept from file to file
     bool failed_ = false;
     int error_ = 0;
     std::vector<std::uint8_t> pending_;  // objects of the next container, copied
