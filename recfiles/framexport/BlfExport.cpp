@@ -33,7 +33,10 @@ bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
 }
 
 void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag) {
-    std::uint8_t* p = NewRecord(DTU_BLF_ELEMENT_SIZE);
+    // Only the object and its tag reach the writer: the bytes between them
+    // are left as they are.
+    std::uint8_t* p = rec_;
+    std::memset(p, 0, size);
     std::memcpy(p, blf::kObjectSignature, 4);
     PutLe16(p + 4, blf::kObjectHeaderV1Size);
     PutLe16(p + 6, blf::kObjectHeaderVersion1);

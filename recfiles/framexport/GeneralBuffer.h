@@ -4,6 +4,7 @@
 #include "recfiles/framexport/IBuffer.h"
 #include "recfiles/framexport/RawArea.h"
 
+#include <future>
 #include <vector>
 
 namespace framexport {
@@ -17,6 +18,7 @@ public:
     // element always reaches recstore whole, and a digital-input renderer
     // reading records back never sees a split one.
     explicit CGeneralBuffer(std::uint32_t recordSize);
+    ~CGeneralBuffer() override;
 
     std::uint32_t GetTextLength() const override { return count_; }
     bool AddRecord(const void* record, std::uint32_t length) override;
@@ -32,8 +34,12 @@ public:
     bool CountsBytes() const override { return true; }
 
 private:
+    // Maps the area on a pool thread while the first records fill it.
+    void MapAhead();
+
     std::uint32_t recordSize_;
     RawArea<std::uint8_t> area_;
+    std::future<void> mapping_;  // of MapAhead, once
 };
 
 }  // namespace framexport

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace recstore {
 
@@ -28,6 +30,22 @@ SYSTEMTIME AddNanoseconds(const SYSTEMTIME& start, std::uint64_t ns) {
     return result;
 }
 
+// The pool of that many threads the writers open at once share: the files of
+// several slots are written side by side, and a pool for each would put more
+// deflating threads than cores beside the thread that feeds them all.
+std::shared_ptr<plat::WorkerPool> SharedPool(unsigned workers) {
+    static std::mutex mutex;
+    static std::map<unsigned, std::weak_ptr<plat::WorkerPool>> pools;
+    std::lock_guard lock(mutex);
+    std::weak_ptr<plat::WorkerPool>& known = pools[workers];
+    std::shared_ptr<plat::WorkerPool> pool = known.lock();
+    if (!pool) {
+        pool = std::make_shared<plat::WorkerPool>(workers);
+        known = pool;
+    }
+    return pool;
+}
+
 }  // namespace
 
 BlfWriter::~BlfWriter() { Close(); }
@@ -36,6 +54,10 @@ bool BlfWriter::Create(const std::string& nativePath) {
     Close();
     file_ = std::fopen(nativePath.c_str(), "wb");
     if (!file_) return false;
+    // Containers of a few kilobytes each: gathered here, they reach the
+    // system in a few large writes instead of two or three each.
+    if (!stream_) stream_.reset(new char[kStreamBytes]);
+    std::setvbuf(file_, stream_.get(), _IOFBF, kStreamBytes);
     failed_ = false;
     error_ = 0;
     pending_.clear();
@@ -190,15 +212,18 @@ void BlfWriter::Pack(Container& c, int level) {
         }
     }
     const std::size_t bound = libdeflate_zlib_compress_bound(d.state, c.raw.size());
-    if (c.packed.size() < bound) c.packed.resize(bound);
-    c.packedSize = libdeflate_zlib_compress(d.state, c.raw.data(), c.raw.size(), c.packed.data(), bound);
+    if (c.packedRoom < bound) {
+        c.packed.reset(new std::uint8_t[bound]);
+        c.packedRoom = bound;
+    }
+    c.packedSize = libdeflate_zlib_compress(d.state, c.raw.data(), c.raw.size(), c.packed.get(), bound);
     c.ok = c.packedSize != 0;
 }
 
 bool BlfWriter::WriteContainer(const Container& c) {
     if (!c.ok) return Fail(ENOMEM);
     const bool packed = c.deflated;
-    const std::uint8_t* data = packed ? c.packed.data() : c.raw.data();
+    const std::uint8_t* data = packed ? c.packed.get() : c.raw.data();
     const std::size_t dataSize = packed ? c.packedSize : c.raw.size();
     std::uint32_t objectSize = static_cast<std::uint32_t>(blf::kContainerHeaderSize + dataSize);
     std::uint8_t head[blf::kContainerHeaderSize] = {};
@@ -248,7 +273,7 @@ bool BlfWriter::FlushContainer() {
         spare_.push_back(std::move(c));
         return ok;
     }
-    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    if (!pool_) pool_ = SharedPool(workers_);
     Container* raw = c.get();
     const int level = compressionLevel_;
     raw->copy.store(kToCopy, std::memory_order_relaxed);

@@ -37,7 +37,8 @@ public:
     bool SetMeasurementStartTime(const SYSTEMTIME& start);
     // Threads that may deflate containers at once (0: one per hardware
     // thread). The file's bytes are the same for every count: containers are
-    // packed side by side but written in order.
+    // packed side by side but written in order. Writers open at once with the
+    // same count share those threads.
     void SetWorkers(unsigned workers);
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
@@ -66,7 +67,8 @@ private:
     struct Container {
         std::vector<std::uint8_t> raw;  // the objects copied before, then the spans'
         std::vector<Span> spans;
-        std::vector<std::uint8_t> packed;
+        std::unique_ptr<std::uint8_t[]> packed;  // never cleared: only the bytes deflate writes cost memory
+        std::size_t packedRoom = 0;
         std::size_t packedSize = 0;
         bool deflated = false;
         bool ok = true;
@@ -89,7 +91,9 @@ private:
     bool WriteFileHeader();
     bool Fail(int error);
 
+    static constexpr std::size_t kStreamBytes = 256 * 1024;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> stream_;  // the file's buffer, kept from file to file
     bool failed_ = false;
     int error_ = 0;
     std::vector<std::uint8_t> pending_;  // objects of the next container, copied
@@ -97,7 +101,7 @@ private:
     std::size_t pendingBytes_ = 0;       // the next container's objects in all
     std::vector<Container*> copying_;    // handed to a worker since the last Settle
     unsigned workers_ = 1;
-    std::unique_ptr<plat::WorkerPool> pool_;
+    std::shared_ptr<plat::WorkerPool> pool_;
     std::deque<std::unique_ptr<Container>> inFlight_;  // in file order
     std::vector<std::unique_ptr<Container>> spare_;    // their buffers are kept
     int compressionLevel_ = 0;

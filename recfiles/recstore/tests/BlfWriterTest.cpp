@@ -261,6 +261,59 @@ TEST(BlfWriter, RefusedObjectsAndClosedFiles) {
     EXPECT_EQ(DTU_IsFileOpened(blf), 0);
 }
 
+TEST(BlfWriter, FilesWrittenAtOnceKeepTheBytesOfEachWrittenAlone) {
+    // Enough objects for several containers a file, handed over in writes
+    // that end inside containers; the two files take turns, and the first is
+    // closed while the second still has containers being packed.
+    std::vector<Element> elements[2];
+    for (std::uint32_t i = 0; i < 12000; ++i) {
+        elements[0].push_back(Can(0, i % 0x7FF, false, false, Bytes(8, static_cast<std::uint8_t>(i)), 1000ull * i));
+        elements[1].push_back(CanFd(1, i, true, i % 2 == 0, false, Bytes(64, static_cast<std::uint8_t>(i * 3)), 500ull * i));
+    }
+    auto open = [](Handle& blf, const std::string& path, std::uint32_t workers) {
+        if (!OpenFile(blf, path, DTU_MODE_WRITE)) return false;
+        DTU_SetParam(blf, DTU_PARAM_APPLICATION, nullptr);
+        DTU_SetParam(blf, DTU_PARAM_WRITE_OPTIONS, nullptr);
+        DTU_SetParam(blf, DTU_PARAM_WORKERS, &workers);
+        return true;
+    };
+    auto write = [&](Handle& blf, int file, std::size_t from, std::size_t to) {
+        const std::vector<Element> part(elements[file].begin() + from, elements[file].begin() + to);
+        return WriteElements(blf, part) == static_cast<int>(part.size() * DTU_BLF_ELEMENT_SIZE);
+    };
+    const std::uint16_t start[8] = {2024, 3, 2, 5, 6, 7, 8, 9};
+    testkit::TempDir dir;
+    for (int file = 0; file < 2; ++file) {
+        Handle alone(DTU_KIND_BLF);
+        ASSERT_TRUE(open(alone, dir.file("alone" + std::to_string(file) + ".blf"), 1));
+        ASSERT_TRUE(write(alone, file, 0, elements[file].size()));
+        DTU_SetParam(alone, DTU_PARAM_START_TIME, start);
+        ASSERT_TRUE(DTU_Close(alone));
+    }
+    {
+        Handle first(DTU_KIND_BLF), second(DTU_KIND_BLF);
+        ASSERT_TRUE(open(first, dir.file("together0.blf"), 4));
+        ASSERT_TRUE(open(second, dir.file("together1.blf"), 4));
+        for (std::size_t from = 0; from < 9000; from += 1500) {
+            ASSERT_TRUE(write(first, 0, from, from + 1500));
+            ASSERT_TRUE(write(second, 1, from, from + 1500));
+        }
+        ASSERT_TRUE(write(first, 0, 9000, 12000));
+        DTU_SetParam(first, DTU_PARAM_START_TIME, start);
+        ASSERT_TRUE(write(second, 1, 9000, 10000));
+        ASSERT_TRUE(DTU_Close(first));
+        ASSERT_TRUE(write(second, 1, 10000, 12000));
+        DTU_SetParam(second, DTU_PARAM_START_TIME, start);
+        ASSERT_TRUE(DTU_Close(second));
+    }
+    for (int file = 0; file < 2; ++file) {
+        const std::string name = std::to_string(file) + ".blf";
+        const std::string together = testkit::ReadFile(dir.file("together" + name));
+        EXPECT_GT(together.size(), 10000u);
+        EXPECT_TRUE(together == testkit::ReadFile(dir.file("alone" + name))) << name;
+    }
+}
+
 TEST(BlfWriter, TsharkOpensTheFileWhereItCan) {
     ASSERT_EQ(testkit::RunCommand("command -v tshark").exitCode, 0) << "tshark is missing: scripts/setup.sh installs it";
     testkit::TempDir dir;
