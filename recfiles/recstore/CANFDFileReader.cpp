@@ -146,8 +146,8 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
     const std::uint64_t to = last.offset + kBlockHeaderSize + last.block.len;
     const std::uint64_t outBase = pieces[first].to;
     batch.outLength = last.to + (last.block.compressed() ? last.block.rawLen : last.block.len) - outBase;
-    if (batch.stored.size() < to - from) batch.stored.resize(to - from);
-    if (batch.out.size() < batch.outLength) batch.out.resize(batch.outLength);
+    batch.stored.Reserve(to - from);
+    batch.out.Reserve(batch.outLength);
     {
         // Batches are filled side by side; the file is read by one at a time.
         std::lock_guard lock(readMutex_);
@@ -263,7 +263,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             nextBlock_ += static_cast<std::uint32_t>(runs[failedRun].first);
             const std::uint64_t room = survey.dataLength - delivered;
             Batch& rest = batches_[failedRun % kBatches];
-            if (rest.out.size() < room) rest.out.resize(room);
+            rest.out.Reserve(room);
             std::uint64_t got = 0;
             const std::uint64_t before = readOffset_;
             readFailed = !ReadData(rest.out.data(), room, room, &got);
