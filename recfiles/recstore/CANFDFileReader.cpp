@@ -91,6 +91,7 @@ bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out
 }
 
 bool CANFDFileReader::Close() {
+    windowLength_ = 0;
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -337,8 +338,26 @@ std::uint32_t CANFDFileReader::CutLoss(std::uint64_t blockEnd, std::uint32_t rec
 }
 
 bool CANFDFileReader::ReadBlockHeader(std::uint64_t offset, BlockHeader* out) {
-    std::uint8_t raw[kBlockHeaderSize];
-    if (!ReadAt(kHeaderSize + offset, raw, sizeof(raw))) return false;
+    const std::uint64_t at = kHeaderSize + offset;
+    const std::uint8_t* raw = nullptr;
+    std::uint8_t alone[kBlockHeaderSize];
+    if (at >= windowAt_ && at - windowAt_ + kBlockHeaderSize <= windowLength_) {
+        raw = window_.data() + (at - windowAt_);
+    } else if (at <= realSize_ && realSize_ - at >= kBlockHeaderSize) {
+        window_.Reserve(kHeaderWindow);
+        const std::uint64_t length = std::min<std::uint64_t>(kHeaderWindow, realSize_ - at);
+        windowLength_ = 0;
+        if (ReadAt(at, window_.data(), length)) {
+            windowAt_ = at;
+            windowLength_ = length;
+            raw = window_.data();
+        }
+    }
+    if (!raw) {
+        // Past the end, or the window did not read: the header alone, as it always was.
+        if (!ReadAt(at, alone, sizeof(alone))) return false;
+        raw = alone;
+    }
     out->flags = GetLe32(raw);
     out->rawLen = GetLe32(raw + 4);
     out->len = GetLe32(raw + 8);

@@ -183,6 +183,14 @@ private:
     static constexpr std::size_t kBatches = kReadAhead + 3;
     std::mutex readMutex_;  // the file, which batches filled side by side read
     Batch batches_[kBatches];
+    // Block headers are read through a window of the file: a survey reads a
+    // header every few kilobytes, and a read of the file for each cost more
+    // than the survey. Only the reading thread reads headers, while no batch
+    // is being filled.
+    static constexpr std::size_t kHeaderWindow = 64u << 10;
+    Room window_;
+    std::uint64_t windowAt_ = 0;      // file offset of its first byte
+    std::uint64_t windowLength_ = 0;  // 0: none held
 };
 
 }  // namespace recstore
