@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace framexport {
 
 void TextOut::PutCut(std::string_view text) {
@@ -138,23 +142,6 @@ void TextOut::SignedDec(std::int64_t value) {
     Put(std::string_view(digits, static_cast<std::size_t>(res.ptr - digits)));
 }
 
-void TextOut::Hex(std::uint64_t value, int minDigits, bool upper) {
-    static const char kLower[] = "0123456789abcdef";
-    static const char kUpper[] = "0123456789ABCDEF";
-    const char* set = upper ? kUpper : kLower;
-    int n = value == 0 ? 1 : (67 - std::countl_zero(value)) / 4;  // the value's nibbles
-    if (n < minDigits) n = minDigits < 16 ? minDigits : 16;
-    if (Room() >= static_cast<std::size_t>(n)) {
-        // In place, from the last digit.
-        for (int i = n - 1; i >= 0; --i, value >>= 4) cur_[i] = set[value & 0xF];
-        cur_ += n;
-        return;
-    }
-    char digits[16];
-    for (int i = n - 1; i >= 0; --i, value >>= 4) digits[i] = set[value & 0xF];
-    Put(std::string_view(digits, static_cast<std::size_t>(n)));
-}
-
 namespace {
 
 struct HexPairs {
@@ -175,6 +162,30 @@ constexpr HexPairs kHexPairs;
 
 }  // namespace
 
+void TextOut::Hex(std::uint64_t value, int minDigits, bool upper) {
+    static const char kLower[] = "0123456789abcdef";
+    static const char kUpper[] = "0123456789ABCDEF";
+    const char* set = upper ? kUpper : kLower;
+    int n = value == 0 ? 1 : (67 - std::countl_zero(value)) / 4;  // the value's nibbles
+    if (n < minDigits) n = minDigits < 16 ? minDigits : 16;
+    if (Room() >= static_cast<std::size_t>(n)) {
+        // In place, from the last digits, two at a time.
+        const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
+        char* end = cur_ + n;
+        int left = n;
+        for (; left >= 2; left -= 2, value >>= 8) {
+            end -= 2;
+            std::memcpy(end, pairs[value & 0xFF], 2);
+        }
+        if (left != 0) *--end = set[value & 0xF];
+        cur_ += n;
+        return;
+    }
+    char digits[16];
+    for (int i = n - 1; i >= 0; --i, value >>= 4) digits[i] = set[value & 0xF];
+    Put(std::string_view(digits, static_cast<std::size_t>(n)));
+}
+
 void TextOut::HexByte(std::uint8_t value, bool upper) {
     const char* pair = upper ? kHexPairs.upper[value] : kHexPairs.lower[value];
     if (Room() >= 2) {
@@ -187,8 +198,56 @@ void TextOut::HexByte(std::uint8_t value, bool upper) {
     }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Eight data bytes a step: their sixteen digits made side by side, then
+// spread to three places a byte with the separators between. Returns the
+// end of the 24 x `steps` bytes written.
+[[gnu::target("ssse3")]] char* HexBytesBy8(char* p, const std::uint8_t* data, int steps, char separator, bool upper) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letters = _mm_set1_epi8(static_cast<char>((upper ? 'A' : 'a') - '0' - 10));
+    // Where each of the 24 places takes its digit from; -1 (a zero) where a separator goes.
+    const __m128i front = _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+    const __m128i back = _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i frontSep = _mm_and_si128(sep, _mm_cmpeq_epi8(front, _mm_set1_epi8(-1)));
+    const __m128i backSep = _mm_and_si128(sep, _mm_cmpeq_epi8(back, _mm_set1_epi8(-1)));
+    for (int s = 0; s < steps; ++s, data += 8, p += 24) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        const __m128i low = _mm_and_si128(bytes, nibble);
+        __m128i digits = _mm_unpacklo_epi8(high, low);
+        digits = _mm_add_epi8(_mm_add_epi8(digits, zero), _mm_and_si128(_mm_cmpgt_epi8(digits, nine), letters));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_shuffle_epi8(digits, front), frontSep));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_shuffle_epi8(digits, back), backSep));
+    }
+    return p;
+}
+
+// The build targets the baseline processor: the shuffle is taken only where it runs.
+const bool kShuffles = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+}  // namespace
+
 void TextOut::HexBytes(const std::uint8_t* data, int count, char separator, bool upper) {
     if (count <= 0) return;
+#if defined(__x86_64__)
+    // Data bytes are most of a line: eight at a time where there is room for them all.
+    if (count >= 8 && kShuffles && Room() >= static_cast<std::size_t>(count) * 3) {
+        const int steps = count / 8;
+        cur_ = HexBytesBy8(cur_, data, steps, separator, upper);
+        data += steps * 8;
+        count -= steps * 8;
+        if (count == 0) return;
+    }
+#endif
     const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
     // With one place to spare, each byte is one four-byte store: its digits,
     // the separator and a place the next byte's digits overwrite.

@@ -91,6 +91,7 @@ bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out
 }
 
 bool CANFDFileReader::Close() {
+    windowLength_ = 0;
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -146,8 +147,8 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
     const std::uint64_t to = last.offset + kBlockHeaderSize + last.block.len;
     const std::uint64_t outBase = pieces[first].to;
     batch.outLength = last.to + (last.block.compressed() ? last.block.rawLen : last.block.len) - outBase;
-    if (batch.stored.size() < to - from) batch.stored.resize(to - from);
-    if (batch.out.size() < batch.outLength) batch.out.resize(batch.outLength);
+    batch.stored.Reserve(to - from);
+    batch.out.Reserve(batch.outLength);
     {
         // Batches are filled side by side; the file is read by one at a time.
         std::lock_guard lock(readMutex_);
@@ -263,7 +264,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             nextBlock_ += static_cast<std::uint32_t>(runs[failedRun].first);
             const std::uint64_t room = survey.dataLength - delivered;
             Batch& rest = batches_[failedRun % kBatches];
-            if (rest.out.size() < room) rest.out.resize(room);
+            rest.out.Reserve(room);
             std::uint64_t got = 0;
             const std::uint64_t before = readOffset_;
             readFailed = !ReadData(rest.out.data(), room, room, &got);
@@ -337,8 +338,26 @@ std::uint32_t CANFDFileReader::CutLoss(std::uint64_t blockEnd, std::uint32_t rec
 }
 
 bool CANFDFileReader::ReadBlockHeader(std::uint64_t offset, BlockHeader* out) {
-    std::uint8_t raw[kBlockHeaderSize];
-    if (!ReadAt(kHeaderSize + offset, raw, sizeof(raw))) return false;
+    const std::uint64_t at = kHeaderSize + offset;
+    const std::uint8_t* raw = nullptr;
+    std::uint8_t alone[kBlockHeaderSize];
+    if (at >= windowAt_ && at - windowAt_ + kBlockHeaderSize <= windowLength_) {
+        raw = window_.data() + (at - windowAt_);
+    } else if (at <= realSize_ && realSize_ - at >= kBlockHeaderSize) {
+        window_.Reserve(kHeaderWindow);
+        const std::uint64_t length = std::min<std::uint64_t>(kHeaderWindow, realSize_ - at);
+        windowLength_ = 0;
+        if (ReadAt(at, window_.data(), length)) {
+            windowAt_ = at;
+            windowLength_ = length;
+            raw = window_.data();
+        }
+    }
+    if (!raw) {
+        // Past the end, or the window did not read: the header alone, as it always was.
+        if (!ReadAt(at, alone, sizeof(alone))) return false;
+        raw = alone;
+    }
     out->flags = GetLe32(raw);
     out->rawLen = GetLe32(raw + 4);
     out->len = GetLe32(raw + 8);

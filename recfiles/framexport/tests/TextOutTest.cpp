@@ -85,6 +85,64 @@ TEST(TextOut, HexBytesFillWhatRoomThereIs) {
     EXPECT_EQ(std::string(area, out.Size()), "00 0F A5 FF ");
 }
 
+// Identifiers and codes: every width asked for, over every magnitude, in
+// both cases and in room for all or part of it, as printf prints them.
+TEST(TextOut, HexMatchesPrintf) {
+    std::vector<std::uint64_t> values = {0, 1, 0xF, 0x10, 0x7FF, 0x1FFFFFFF, 0xFFFFFFFF, ~0ull};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        values.push_back(state >> (state % 64));
+    }
+    for (std::uint64_t value : values)
+        for (int minDigits = 1; minDigits <= 16; ++minDigits)
+            for (bool upper : {false, true}) {
+                char expected[32];
+                std::snprintf(expected, sizeof(expected), upper ? "%0*llX" : "%0*llx", minDigits,
+                              static_cast<unsigned long long>(value));
+                const std::size_t full = std::strlen(expected);
+                for (std::size_t room : {full, full - 1}) {
+                    char area[32];
+                    std::memset(area, '#', sizeof(area));
+                    TextOut out(area, room);
+                    out.Hex(value, minDigits, upper);
+                    ASSERT_EQ(std::string(area, out.Size()), std::string(expected).substr(0, room)) << value;
+                    ASSERT_EQ(area[room], '#');
+                }
+            }
+}
+
+// Every data length a frame has, at every offset of a seeded spread of bytes,
+// in both cases and with room for all of it, for all but a part, or for none:
+// what printf prints, cut where the room ends, and nothing past it.
+TEST(TextOut, HexBytesMatchPrintfAtEveryLength) {
+    std::uint8_t data[64 + 7];
+    std::uint32_t state = 12345;
+    for (std::uint8_t& b : data) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    for (int count = 0; count <= 64; ++count)
+        for (int offset = 0; offset < 8; ++offset)
+            for (bool upper : {false, true})
+                for (char separator : {' ', ',', '\t'}) {
+                    std::string expected;
+                    for (int i = 0; i < count; ++i) {
+                        char pair[4];
+                        std::snprintf(pair, sizeof(pair), upper ? "%02X%c" : "%02x%c", data[offset + i], separator);
+                        expected += pair;
+                    }
+                    const std::size_t full = expected.size();
+                    for (std::size_t room : {full + 1, full, full - (full != 0), full / 2, std::size_t{0}}) {
+                        char area[200];
+                        std::memset(area, '#', sizeof(area));
+                        TextOut out(area, room);
+                        out.HexBytes(data + offset, count, separator, upper);
+                        ASSERT_EQ(std::string(area, out.Size()), expected.substr(0, room)) << count << " " << room;
+                        ASSERT_EQ(area[room], '#') << count << " " << room;
+                    }
+                }
+}
+
 }  // namespace
 
 namespace {
