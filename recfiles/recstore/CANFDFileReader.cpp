@@ -109,6 +109,12 @@ bool CANFDFileReader::Close() {
 }
 
 bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
+    if (id == DTU_PARAM_PIECE_BYTES && value) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, value, sizeof bytes);
+        pieceBytes_ = bytes == 0 ? kPieceBytes : bytes;
+        return true;
+    }
     return TakeWorkersParam(id, value, &workers_, pool_);
 }
 
@@ -205,7 +211,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         for (std::size_t first = 0; first < pieces.size();) {
             std::size_t end = first + 1;
             std::uint64_t raw = pieces[first].block.rawLen;
-            while (end < pieces.size() && raw + pieces[end].block.rawLen <= kPieceBytes) raw += pieces[end++].block.rawLen;
+            while (end < pieces.size() && raw + pieces[end].block.rawLen <= pieceBytes_) raw += pieces[end++].block.rawLen;
             runs.emplace_back(first, end);
             first = end;
         }

@@ -39,7 +39,8 @@ public:
     const void* GetUnCompressData() override;
     bool ReadInPieces(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                       DTU_PieceSink sink, void* context) override;
-    // Raw bytes of one piece of DTU_ReadInPieces (whole blocks, at least one).
+    // Raw bytes of one piece of DTU_ReadInPieces (whole blocks, at least one)
+    // unless DTU_PARAM_PIECE_BYTES names fewer.
     static constexpr std::uint64_t kPieceBytes = 512u << 10;
     bool Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
@@ -176,6 +177,7 @@ private:
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;
     std::uint64_t inflateCapacity_ = 0;
     unsigned workers_ = 1;
+    std::uint64_t pieceBytes_ = kPieceBytes;  // DTU_PARAM_PIECE_BYTES
     std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
     // Kept from read to read: the batches filled while the sink works on
     // one, that one, and the two it had before, whose bytes it may still read.

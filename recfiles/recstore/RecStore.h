@@ -71,6 +71,10 @@ enum DTU_ParamId {
     // the threads that may inflate (reader) or deflate (BLF) at once; 0 means
     // one per hardware thread, 1 keeps all the work on the calling thread.
     DTU_PARAM_WORKERS = 3,
+    // On a version-3 reader handle, after each open: value points to a
+    // uint32_t, the inflated bytes DTU_ReadInPieces hands over at most in one
+    // piece (whole blocks, at least one); 0 means 512 KiB.
+    DTU_PARAM_PIECE_BYTES = 4,
 };
 
 // Id of DTU_GetParam on a version-2 reader: the header's stored seconds offset.

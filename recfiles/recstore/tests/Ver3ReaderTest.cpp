@@ -300,6 +300,7 @@ struct Reads {
     std::vector<bool> results;
     std::vector<std::string> data;
     std::vector<DTU_DamagedBlock> damage;
+    std::uint32_t largestPiece = 0;
 };
 
 Reads ReadWhole(const std::string& path, std::uint32_t bufferSize) {
@@ -320,11 +321,12 @@ Reads ReadWhole(const std::string& path, std::uint32_t bufferSize) {
     return r;
 }
 
-Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_t workers) {
+Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_t workers, std::uint32_t pieceBytes) {
     Reads r;
     Handle h(DTU_KIND_RECORD_READER);
     EXPECT_TRUE(OpenFile(h, path));
     DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+    if (pieceBytes != 0) DTU_SetParam(h, DTU_PARAM_PIECE_BYTES, &pieceBytes);
     std::vector<char> buffer(bufferSize);
     for (int i = 0; i < 1000; ++i) {
         std::uint32_t consumed = 0, length = 0;
@@ -334,6 +336,7 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
             std::string joined;
             const char* before[2] = {nullptr, nullptr};
             std::string beforeBytes[2];
+            std::uint32_t largest = 0;
         } got;
         auto sink = [](void* context, const void* data, std::uint32_t n, std::uint32_t) {
             EXPECT_EQ(n % 80, 0u);  // whole records only
@@ -348,12 +351,14 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
             g.before[0] = static_cast<const char*>(data);
             g.beforeBytes[0].assign(g.before[0], n);
             g.joined.append(g.before[0], n);
+            g.largest = std::max(g.largest, n);
         };
         const bool ok = DTU_ReadInPieces(h, buffer.data(), bufferSize, &consumed, &length, sink, &got);
         r.results.push_back(ok);
         if (!ok) break;
         EXPECT_EQ(got.joined.size(), length);
         r.data.push_back(got.joined);
+        r.largestPiece = std::max(r.largestPiece, got.largest);
     }
     r.damage = DamageOf(h);
     return r;
@@ -374,6 +379,7 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     struct Layout {
         const char* what;
         gen::V3File file;
+        bool sound = false;  // every block inflates: no piece is read block by block
     };
     // A piece holds 1 MiB of records: 17 blocks and more make several.
     gen::V3File cut = blocks(20, -1, 0);
@@ -381,8 +387,8 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     gen::V3File stale = blocks(20, -1, 0);
     stale.len = static_cast<std::uint32_t>(gen::BlockOffsetsV3(stale)[9] - 64);
     const Layout layouts[] = {
-        {"deflated, several pieces", blocks(20, -1, 0)},
-        {"deflated, many pieces", blocks(60, -1, 0)},
+        {"deflated, several pieces", blocks(20, -1, 0), true},
+        {"deflated, many pieces", blocks(60, -1, 0), true},
         {"a block that does not inflate in a later piece", blocks(20, 18, 0)},
         {"the first block does not inflate", blocks(20, 0, 0)},
         {"plain blocks among deflated ones", blocks(20, -1, 7)},
@@ -395,10 +401,14 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
         ASSERT_TRUE(testkit::WriteFile(path, gen::BuildV3(layout.file)));
         for (std::uint32_t bufferSize : {300000u, 5242880u}) {
             const Reads whole = ReadWhole(path, bufferSize);
-            for (std::uint32_t workers : {1u, 4u}) {
-                const Reads pieces = ReadPieces(path, bufferSize, workers);
+            // Pieces smaller than the reader's own (two blocks of 64,000 bytes) deliver the same.
+            for (auto [workers, pieceBytes] : {std::pair{1u, 0u}, {4u, 0u}, {4u, 128u << 10}}) {
+                const Reads pieces = ReadPieces(path, bufferSize, workers, pieceBytes);
                 EXPECT_EQ(pieces.results, whole.results) << layout.what << " " << bufferSize << " " << workers;
                 EXPECT_TRUE(pieces.data == whole.data) << layout.what << " " << bufferSize << " " << workers;
+                if (pieceBytes != 0 && layout.sound) {
+                    EXPECT_LE(pieces.largestPiece, pieceBytes) << layout.what;
+                }
                 ASSERT_EQ(pieces.damage.size(), whole.damage.size()) << layout.what;
                 for (std::size_t i = 0; i < whole.damage.size(); ++i)
                     EXPECT_EQ(std::memcmp(&pieces.damage[i], &whole.damage[i], sizeof(DTU_DamagedBlock)), 0)
