@@ -639,6 +639,12 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
     }
     const std::uint32_t workers = exporter->Workers();
     DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
+    if (lane.held) {
+        // Beside other files, on a few threads each: smaller pieces reach the
+        // exporter sooner after the open, and the files' read-ahead stays small.
+        const std::uint32_t pieceBytes = kBesidePieceBytes;
+        DTU_SetParam(reader, DTU_PARAM_PIECE_BYTES, &pieceBytes);
+    }
     exporter->SetSourceName(BaseName(path));
     const std::uint8_t dataType = DTU_GetDataType(reader);
     exporter->SetDataType(dataType);

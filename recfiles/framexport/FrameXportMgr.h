@@ -25,6 +25,8 @@ public:
     // a file is taken only while that many are left to it.
     static constexpr std::size_t kMostFilesAtOnce = 4;
     static constexpr std::size_t kFileHandles = kFrameXportSlots + 1;
+    // Inflated bytes the reader hands over at once to a file converted beside others.
+    static constexpr std::uint32_t kBesidePieceBytes = 128u << 10;
 
     // `writer` replaces the recstore writer of every output (tests make writes fail through it).
     explicit CFrameXportMgr(IOutputWriter* writer = nullptr);
