@@ -9,11 +9,21 @@ namespace sigcodec {
 // through the payload made once for a signal that is read many times:
 // ExtractPlanned(payload, PlanBits(...)) is ExtractBits(payload, ...) for a
 // payload of bufferBytes bytes of which the first `Reach()` are written.
+// The walk shared by reading and writing: `first` bits of the least
+// significant byte from bit `bit` up, then whole bytes, then the low bits of
+// the last byte, upward through the payload for Intel and downward for Motorola.
+struct BitWalk {
+    std::int64_t byte = 0;
+    std::uint32_t bit = 0;
+    std::uint32_t first = 0;  // bits in the first byte
+    std::uint32_t whole = 0;  // whole bytes after it
+    std::uint32_t rest = 0;   // low bits of the last byte
+    int step = 1;
+};
+
 struct BitPlan {
     enum Kind : std::uint8_t { kZero, kWord, kWalk, kUnplanned } kind = kZero;
-    std::uint32_t byte = 0;  // the least significant byte
-    std::uint32_t bit = 0, first = 0, whole = 0, rest = 0;
-    int step = 1;
+    BitWalk walk;  // kWord and kWalk
     std::uint32_t startBit = 0, bitLength = 0, bufferBytes = 0;  // kUnplanned: read by ExtractBits
     bool motorola = false;
     // Payload bytes the read looks at, from the first.
@@ -24,9 +34,9 @@ std::uint64_t ExtractWalked(const std::uint8_t* payload, const BitPlan& plan);
 inline std::uint64_t ExtractPlanned(const std::uint8_t* payload, const BitPlan& plan) {
     if (plan.kind != BitPlan::kWord) return ExtractWalked(payload, plan);
     std::uint64_t word;
-    std::memcpy(&word, payload + plan.byte, sizeof word);
+    std::memcpy(&word, payload + plan.walk.byte, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    word >>= plan.bit;
+    word >>= plan.walk.bit;
     return plan.bitLength >= 64 ? word : word & ((std::uint64_t{1} << plan.bitLength) - 1);
 }
 

@@ -12,18 +12,6 @@ namespace {
 
 inline std::uint64_t LowMask(std::uint32_t bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); }
 
-// The walk shared by reading and writing: n bits of the least significant
-// byte from bit j up, then whole bytes, then the low bits of the last byte,
-// upward through the payload for Intel and downward for Motorola.
-struct BitWalk {
-    std::int64_t byte;
-    std::uint32_t bit;
-    std::uint32_t first;  // bits in the first byte
-    std::uint32_t whole;  // whole bytes after it
-    std::uint32_t rest;   // low bits of the last byte
-    int step;
-};
-
 bool MakeWalk(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola, BitWalk& w) {
     if (L > 64) {
         KQ_LOG(3, "not support the signal bit length > 64\n");
@@ -77,14 +65,8 @@ BitPlan PlanBits(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bo
         plan.motorola = motorola;
         return plan;
     }
-    BitWalk w;
+    BitWalk& w = plan.walk;
     if (!MakeWalk(bufferBytes, s, L, motorola, w)) return plan;
-    plan.byte = static_cast<std::uint32_t>(w.byte);
-    plan.bit = w.bit;
-    plan.first = w.first;
-    plan.whole = w.whole;
-    plan.rest = w.rest;
-    plan.step = w.step;
     plan.bitLength = L;
     // An Intel signal within eight bytes of its first is one little-endian word.
     plan.kind = !motorola && w.bit + L <= 64 && w.byte + 8 <= bufferBytes ? BitPlan::kWord : BitPlan::kWalk;
@@ -93,8 +75,11 @@ BitPlan PlanBits(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bo
 
 std::uint32_t BitPlan::Reach() const {
     switch (kind) {
-    case kWord: return byte + 8;
-    case kWalk: return step > 0 ? byte + whole + (rest ? 2 : 1) : byte + 1;
+    case kWord: return static_cast<std::uint32_t>(walk.byte) + 8;
+    case kWalk: {
+        const auto first = static_cast<std::uint32_t>(walk.byte);
+        return walk.step > 0 ? first + walk.whole + (walk.rest ? 2 : 1) : first + 1;
+    }
     default: return 0;
     }
 }
@@ -106,7 +91,7 @@ std::uint64_t ExtractWalked(const std::uint8_t* P, const BitPlan& w) {
     case BitPlan::kWord: return ExtractPlanned(P, w);
     case BitPlan::kWalk: break;
     }
-    return ReadWalk(P, BitWalk{w.byte, w.bit, w.first, w.whole, w.rest, w.step});
+    return ReadWalk(P, w.walk);
 }
 
 bool InsertBits(std::uint8_t* P, std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola,
