@@ -6,7 +6,7 @@
 // text it holds is written (or dropped), so that the room held follows what
 // is rendered and not yet written, whatever the crew's pace.
 #include "recfiles/framexport/OutputWriter.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 #include "recfiles/framexport/RenderCrew.h"
 
 #include <atomic>
@@ -31,7 +31,7 @@ public:
     // Renders the piece into `area` from its start, growing it as needed (the
     // bytes written so far kept), and returns the bytes written. Runs on any
     // thread; reads nothing the placing thread writes meanwhile.
-    using RenderFn = std::size_t (*)(void* owner, Spec& spec, RawArea<char>& area);
+    using RenderFn = std::size_t (*)(void* owner, Spec& spec, plat::RawArea<char>& area);
 
     AheadPieces(void* owner, RenderFn render) : owner_(owner), render_(render) {}
     ~AheadPieces() { Settle(); }
@@ -121,7 +121,7 @@ public:
 
 private:
     struct Block {
-        RawArea<char> text;
+        plat::RawArea<char> text;
     };
     struct Lent {
         std::uint64_t tag = 0;
@@ -146,7 +146,7 @@ private:
     }
     void Render(Piece& piece) {
         if (!piece.block) piece.block = Take(piece.room);
-        RawArea<char>& area = piece.block->text;
+        plat::RawArea<char>& area = piece.block->text;
         if (area.size() < piece.room) area.Resize(piece.room, 0);
         piece.used = render_(owner_, piece.spec, area);
     }

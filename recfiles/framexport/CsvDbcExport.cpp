@@ -102,14 +102,14 @@ std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
     return rows_ + 2 * rowsPerPiece_ >= fullAt ? 1 : rowsPerPiece_;
 }
 
-std::size_t CCsvDBCBuffer::RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area) {
+std::size_t CCsvDBCBuffer::RenderPiece(void* owner, RowSpec& spec, plat::RawArea<char>& area) {
     const auto* self = static_cast<const CCsvDBCBuffer*>(owner);
     self->PrepareScratch(spec.scratch);
     return self->RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
 }
 
 std::size_t CCsvDBCBuffer::RenderRows(std::size_t first, std::size_t last, RowScratch& scratch,
-                                      RawArea<char>& area) const {
+                                      plat::RawArea<char>& area) const {
     const std::size_t bound = RowBound();
     std::size_t at = 0;
     for (std::size_t row = first; row < last; ++row) {
@@ -362,7 +362,7 @@ const char* CCsvDBCBuffer::Render() {
     scratch_.resize(std::max<std::size_t>(1, SlicedText::SliceCount(renderPool_, rows_, minSlice)));
     const std::size_t used = sliced_.Render(
         renderPool_, rows_, minSlice, text_,
-        [this](std::size_t slice, std::size_t first, std::size_t last, RawArea<char>& area) {
+        [this](std::size_t slice, std::size_t first, std::size_t last, plat::RawArea<char>& area) {
             return RenderRows(first, last, Scratch(slice), area);
         });
     textLength_ = static_cast<std::uint32_t>(used);

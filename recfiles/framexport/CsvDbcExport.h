@@ -4,7 +4,7 @@
 // every signal of every timed message the DBC holds.
 #include "recfiles/framexport/AheadPieces.h"
 #include "recfiles/framexport/CsvMultiExport.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 #include "recfiles/framexport/SlicedText.h"
 
 #include "dbc/sigcodec/SigCodec.h"
@@ -105,13 +105,13 @@ private:
     void PrepareScratch(RowScratch& s) const;
     void RenderRow(std::size_t row, TextOut& out, RowScratch& scratch) const;
     // Rows [first, last) into `area` from its start; the bytes written.
-    std::size_t RenderRows(std::size_t first, std::size_t last, RowScratch& scratch, RawArea<char>& area) const;
+    std::size_t RenderRows(std::size_t first, std::size_t last, RowScratch& scratch, plat::RawArea<char>& area) const;
     // Rows rendered ahead: [first, first + rows), with scratch room of their own.
     struct RowSpec {
         std::size_t first = 0, rows = 0;
         RowScratch scratch;
     };
-    static std::size_t RenderPiece(void* owner, RowSpec& spec, RawArea<char>& area);
+    static std::size_t RenderPiece(void* owner, RowSpec& spec, plat::RawArea<char>& area);
     // Posts the completed rows not yet posted.
     void PostRows();
     // Completed rows that make a piece now.
@@ -132,8 +132,8 @@ private:
 
     // The rows held, flat: per row one frame per slot and whether it arrived.
     // Row rows_ is the cycle open now.
-    RawArea<DbcFrameRecord> frames_;
-    RawArea<char> present_;
+    plat::RawArea<DbcFrameRecord> frames_;
+    plat::RawArea<char> present_;
     std::vector<DbcFrameRecord> heads_;  // per completed row: its frame of the lowest key
     std::size_t rows_ = 0;
     // The open cycle: distinct keys it holds, timed or not, the other keys
@@ -143,7 +143,7 @@ private:
     DbcFrameRecord otherLow_;
     DbcFrameRecord shortRecord_;
     std::uint32_t completedNow_ = 0;
-    RawArea<char> text_;
+    plat::RawArea<char> text_;
     SlicedText sliced_;
     std::uint32_t textLength_ = 0;
     AheadPieces<RowSpec> ahead_{this, &CCsvDBCBuffer::RenderPiece};

@@ -5,7 +5,7 @@
 // every export identifier an identifier and a data column, type 3 puts them
 // all into one column.
 #include "recfiles/framexport/CsvExport.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 
 #include <map>
 #include <vector>
@@ -69,7 +69,7 @@ private:
     Row current_;
     std::vector<Row> completed_;
     std::uint32_t completedNow_ = 0;
-    RawArea<char> text_;  // grows to what a batch needs
+    plat::RawArea<char> text_;  // grows to what a batch needs
     std::uint32_t textLength_ = 0;
 };
 

@@ -3,7 +3,7 @@
 // records, this one renders them as "time<TAB>level" lines.
 #include "recfiles/framexport/DiSample.h"
 #include "recfiles/framexport/IBuffer.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 
 #include <memory>
 #include <vector>
@@ -38,7 +38,7 @@ private:
     std::unique_ptr<IBuffer> inner_;
     std::uint32_t recordSize_;
     DiReading reading_;
-    RawArea<char> text_;
+    plat::RawArea<char> text_;
     std::uint32_t textLength_ = 0;
 };
 

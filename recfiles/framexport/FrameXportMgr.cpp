@@ -435,7 +435,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
             // converted hold memory for it.
             DTU_Release(lane->reader);
             lane->reader = -1;
-            lane->readBuffer = RawArea<std::uint8_t>();
+            lane->readBuffer = plat::RawArea<std::uint8_t>();
             XportNotifier::HoldOnThisThread(nullptr);
             {
                 std::lock_guard lock(runMutex_);

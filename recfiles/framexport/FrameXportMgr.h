@@ -3,7 +3,7 @@
 // the exporter of the chosen format and feeds it the source files chunk by chunk.
 #include "recfiles/framexport/Export.h"
 #include "recfiles/framexport/FrameXport.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 #include "recfiles/framexport/SourceScan.h"
 #include "recfiles/framexport/TransFactory.h"
 
@@ -65,7 +65,7 @@ private:
         std::unique_ptr<CExport> own;  // the exporter of a file converted beside others
         int reader = -1;
         bool ownReader = false;
-        RawArea<std::uint8_t> readBuffer;
+        plat::RawArea<std::uint8_t> readBuffer;
         std::size_t index = 0;
         std::uint64_t chunkIndex = 0;
         std::uint64_t chunkCount = 1;

@@ -2,7 +2,7 @@
 // Renderer of the binary exports: collects fixed-size output records as raw
 // bytes and hands them out as they are.
 #include "recfiles/framexport/IBuffer.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 
 #include <future>
 #include <vector>
@@ -38,7 +38,7 @@ private:
     void MapAhead();
 
     std::uint32_t recordSize_;
-    RawArea<std::uint8_t> area_;
+    plat::RawArea<std::uint8_t> area_;
     std::future<void> mapping_;  // of MapAhead, once
 };
 

@@ -6,7 +6,7 @@
 // another except through their position, so the text is the same with any
 // number of threads.
 #include "recfiles/framexport/OutputWriter.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 
 #include "platform/WorkerPool.h"
 
@@ -47,7 +47,7 @@ inline void StreamFence() {
 
 // The slices' bytes one after the other at the start of `text` (grown when
 // needed); returns its start.
-inline const char* JoinSlices(const TextSlices& slices, RawArea<char>& text) {
+inline const char* JoinSlices(const TextSlices& slices, plat::RawArea<char>& text) {
     std::size_t total = 0;
     for (const DTU_Slice& s : slices) total += s.length;
     if (text.size() < total) text.Resize(total + total / 4, 0);
@@ -70,7 +70,7 @@ public:
     // threads, or with fewer than two slices of `minSlice` items, everything
     // is rendered in one call on this thread, into `text`.
     template <typename Fn>
-    std::size_t Render(plat::WorkerPool* pool, std::size_t count, std::size_t minSlice, RawArea<char>& text,
+    std::size_t Render(plat::WorkerPool* pool, std::size_t count, std::size_t minSlice, plat::RawArea<char>& text,
                        Fn&& renderRange, TextSlices* pieces = nullptr) {
         const std::size_t slices = SliceCount(pool, count, minSlice);
         if (pieces) pieces->clear();
@@ -118,7 +118,7 @@ public:
     }
 
 private:
-    std::vector<RawArea<char>> areas_;
+    std::vector<plat::RawArea<char>> areas_;
     std::vector<std::size_t> sizes_;
     std::vector<std::size_t> offsets_;
 };

@@ -164,7 +164,7 @@ bool CTxtBuffer::GetRecord(std::uint32_t index, void* out, std::uint32_t length)
 }
 
 std::size_t CTxtBuffer::RenderRange(std::size_t first, std::size_t last, std::uint32_t firstNumber,
-                                    RawArea<char>& area) {
+                                    plat::RawArea<char>& area) {
     std::size_t used = 0;
     // Sized from the records to render; kept for the next batch when larger.
     const std::size_t wanted = (last - first) * kTextPerRecord + kMaxLine;
@@ -200,7 +200,7 @@ const char* CTxtBuffer::RenderText(TextSlices* pieces) {
     const std::uint32_t number = FirstLineNumber();
     const std::size_t used =
         sliced_.Render(renderPool_, count_, kMinSlice, text_,
-                       [this, number](std::size_t, std::size_t first, std::size_t last, RawArea<char>& area) {
+                       [this, number](std::size_t, std::size_t first, std::size_t last, plat::RawArea<char>& area) {
                            return RenderRange(first, last, number, area);
                        },
                        pieces);
@@ -254,7 +254,7 @@ void CTxtBuffer::PostOpen() {
     ahead_.Post(static_cast<std::size_t>(spec.count) * kTextPerRecord + kMaxLine);
 }
 
-std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, RawArea<char>& area) {
+std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<char>& area) {
     auto* self = static_cast<CTxtBuffer*>(owner);
     std::size_t used = 0;
     // A copy: a line may change its frame (trigger identifier). Built or

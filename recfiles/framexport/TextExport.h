@@ -5,7 +5,7 @@
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/IBuffer.h"
 #include "recfiles/framexport/AheadPieces.h"
-#include "recfiles/framexport/RawArea.h"
+#include "platform/RawArea.h"
 #include "recfiles/framexport/SlicedText.h"
 #include "recfiles/framexport/TextOut.h"
 
@@ -108,7 +108,7 @@ private:
     };
 
     bool Ahead() const { return ahead_.On(); }
-    std::size_t RenderRange(std::size_t first, std::size_t last, std::uint32_t firstNumber, RawArea<char>& area);
+    std::size_t RenderRange(std::size_t first, std::size_t last, std::uint32_t firstNumber, plat::RawArea<char>& area);
     // Renders the held records; with `pieces` they keep the text in slices.
     const char* RenderText(TextSlices* pieces);
     // The piece being filled takes records of this kind; one of another kind
@@ -116,19 +116,19 @@ private:
     void OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis);
     // Posts the records not yet posted as a piece.
     void PostOpen();
-    static std::size_t RenderPiece(void* owner, LineSpec& spec, RawArea<char>& area);
+    static std::size_t RenderPiece(void* owner, LineSpec& spec, plat::RawArea<char>& area);
     // Collects the pieces rendered ahead (rendering the rest) into slices_.
     void CollectPieces();
     // Forgets the pieces posted; what they rendered is dropped.
     void SettlePieces();
 
-    RawArea<ExportFrame> store_;
-    RawArea<char> text_;
+    plat::RawArea<ExportFrame> store_;
+    plat::RawArea<char> text_;
     SlicedText sliced_;
     std::uint32_t textLength_ = 0;
 
     AheadPieces<LineSpec> ahead_{this, &CTxtBuffer::RenderPiece};
-    RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
+    plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,
     // and before the one before it.

@@ -6,6 +6,7 @@
 // reader owns.
 #include "recfiles/recstore/WinFile.h"
 
+#include "platform/RawArea.h"
 #include "platform/WorkerPool.h"
 
 #include <memory>
@@ -74,28 +75,13 @@ private:
         std::uint64_t to;      // of its records in the batch's output
         BlockHeader block;
     };
-    // Bytes that are all written before they are read: growing it zeroes
-    // nothing, which cost the batches as much as a fault on every page.
-    class Room {
-    public:
-        std::uint8_t* data() { return bytes_.get(); }
-        std::size_t size() const { return size_; }
-        // At least n bytes; what they held is not kept.
-        void Reserve(std::size_t n) {
-            if (n <= size_) return;
-            bytes_.reset(new std::uint8_t[n]);
-            size_ = n;
-        }
-
-    private:
-        std::unique_ptr<std::uint8_t[]> bytes_;
-        std::size_t size_ = 0;
-    };
     // A run of blocks read with one read and inflated side by side.
     struct Batch {
         std::size_t first = 0, end = 0;  // pieces
-        Room stored;
-        Room out;
+        // Every byte is read into or inflated before it is read: growing
+        // them zeroes nothing, which cost as much as a fault on every page.
+        plat::RawArea<std::uint8_t> stored;
+        plat::RawArea<std::uint8_t> out;
         std::uint64_t outLength = 0;
         bool ok = false;
     };
@@ -190,7 +176,7 @@ private:
     // than the survey. Only the reading thread reads headers, while no batch
     // is being filled.
     static constexpr std::size_t kHeaderWindow = 64u << 10;
-    Room window_;
+    plat::RawArea<std::uint8_t> window_;
     std::uint64_t windowAt_ = 0;      // file offset of its first byte
     std::uint64_t windowLength_ = 0;  // 0: none held
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A renderer's working area of records or text bytes whose new room is left
+// A working area of records or bytes whose new room is left
 // unwritten: every byte is written before it is read, and zeroing megabytes
 // for each renderer cost more than a whole conversion's rendering. Untouched
 // room costs no memory either.
@@ -13,7 +13,7 @@
 
 #include <sys/mman.h>
 
-namespace framexport {
+namespace plat {
 
 template <typename T>
 class RawArea {
@@ -28,6 +28,11 @@ public:
     std::size_t size() const { return size_; }
     T& operator[](std::size_t i) { return items_[i]; }
     const T& operator[](std::size_t i) const { return items_[i]; }
+
+    // At least `count` items, none of them kept when it grows.
+    void Reserve(std::size_t count) {
+        if (count > size_) Resize(count, 0);
+    }
 
     // New room is not written; the first `keep` items stay (all by default).
     void Resize(std::size_t count, std::size_t keep = static_cast<std::size_t>(-1)) {
@@ -61,4 +66,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace framexport
+}  // namespace plat
