@@ -83,6 +83,7 @@ std::size_t CMatBuffer::Parts() {
     if (!parts_.empty()) return parts_.size();
     const std::size_t parts = renderPool_ && renderPool_->Size() > 1 ? renderPool_->Size() : 1;
     parts_.resize(parts);
+    fresh_.resize(parts);
     // By variable: the chosen signals of one name (under several messages) store into one series.
     std::map<std::string_view, std::uint32_t> partOf;
     for (auto& [message, plan] : plans_)
@@ -96,8 +97,11 @@ std::size_t CMatBuffer::Parts() {
 void CMatBuffer::Store(std::size_t part, const Pending& p) {
     Chosen& c = *p.chosen;
     if (!c.series) {
-        std::lock_guard lock(variablesMutex_);
-        c.series = &set_.variables[c.variable];
+        // A variable is stored by one part only: the part finds or makes it
+        // without a lock, among those gathered before (which nobody changes
+        // while samples are stored) or those it made since.
+        auto known = set_.variables.find(c.variable);
+        c.series = known != set_.variables.end() ? &known->second : &fresh_[part][c.variable];
         if (c.series->times.capacity() == 0) {
             c.series->times.reserve(firstRoom_);
             c.series->values.reserve(firstRoom_);
@@ -650,8 +654,14 @@ bool CMatBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t) con
 
 const char* CMatBuffer::Render() { return nullptr; }
 
+void CMatBuffer::Gather() {
+    // The nodes move, so the parts' pointers to their series stay good.
+    for (auto& made : fresh_) set_.variables.merge(made);
+}
+
 const MatVariableSet* CMatBuffer::RenderSet() {
     Settle();
+    Gather();
     // The writer needs room of its own now; batches are made again when needed.
     spare_.clear();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
@@ -669,6 +679,7 @@ const MatVariableSet* CMatBuffer::RenderSet() {
 
 void CMatBuffer::Reset() {
     Settle();
+    Gather();
     count_ = 0;
     for (auto& [name, series] : set_.variables) {
         series.times.clear();

@@ -74,15 +74,17 @@ public:
     // Once every sample handed over is stored.
     const MatVariableSet& Variables() {
         Settle();
+        Gather();
         return set_;
     }
 
 private:
     // A selected signal of a message and the series its samples go to (found
-    // in the variable set at its first sample; map nodes never move). Its
-    // definitions are kept here, one per way of converting raw values; the
-    // first one a stored sample brings is the one its values are worked out
-    // with, as a message's signal of one name has one definition.
+    // or made by its part at its first sample; map nodes never move, not even
+    // when gathered into the set). Its definitions are kept here, one per way
+    // of converting raw values; the first one a stored sample brings is the
+    // one its values are worked out with, as a message's signal of one name
+    // has one definition.
     struct Chosen {
         std::string variable;
         std::uint32_t part = 0;  // the part of the variables that stores its samples
@@ -205,6 +207,8 @@ private:
     void Settle();
     // Waits for the oldest batch handed over.
     void Retire();
+    // Moves the variables the parts made into set_.
+    void Gather();
     // A series full of its room goes to its part's spill file, filling its
     // last run, then a new one twice as large: a series keeps a few runs
     // however often it spills, and never grows in memory. When the file
@@ -256,7 +260,10 @@ private:
         std::uint64_t end = 0;   // of its spill file
     };
     std::vector<Part> parts_;
-    std::mutex variablesMutex_;  // set_.variables and set_.spills, which the parts add to
+    // The variables each part made since they were last gathered into set_
+    // (when all samples handed over are stored).
+    std::vector<std::map<std::string, MatSeries>> fresh_;
+    std::mutex variablesMutex_;  // set_.spills, which the parts add to
     std::size_t firstRoom_ = 16;  // samples a series has room for
     std::atomic<bool> spillFailed_{false};
     // Samples the first run of a variable holds at least, and the most any holds.
