@@ -54,9 +54,13 @@ public:
     // While more text than the most lent waits to be written, waits until
     // some of it is: the text ahead of the file holds memory.
     void Post(std::size_t room) {
-        {
+        // The lock only when the text lent is at its most: the crew takes
+        // blocks under it, and the placing thread should not queue for it.
+        if (lentBytes_.load(std::memory_order_relaxed) >= mostLent_) {
             std::unique_lock lock(blockMutex_);
-            written_.wait(lock, [this] { return lent_.empty() || lentBytes_ < mostLent_; });
+            written_.wait(lock, [this] {
+                return lent_.empty() || lentBytes_.load(std::memory_order_relaxed) < mostLent_;
+            });
         }
         Piece& piece = *pieces_[posted_++];
         piece.set = this;
@@ -89,7 +93,7 @@ public:
         Lent& lent = lent_.emplace_back();
         lent.tag = ++lastTag_;
         lent.bytes = length;
-        lentBytes_ += length;
+        lentBytes_.store(lentBytes_.load(std::memory_order_relaxed) + length, std::memory_order_relaxed);
         for (std::uint32_t p = 0; p < posted_; ++p) lent.blocks.push_back(pieces_[p]->block);
         posted_ = 0;
         return length;
@@ -113,7 +117,7 @@ public:
             while (it != lent_.end() && it->tag != tag) ++it;
             if (it == lent_.end()) return;
             free_.insert(free_.end(), it->blocks.begin(), it->blocks.end());
-            lentBytes_ -= it->bytes;
+            lentBytes_.store(lentBytes_.load(std::memory_order_relaxed) - it->bytes, std::memory_order_relaxed);
             lent_.erase(it);
         }
         written_.notify_all();
@@ -153,21 +157,27 @@ private:
     // The smallest free block with room enough (pieces cut short keep to
     // small blocks), or a new one.
     Block* Take(std::size_t room) {
-        std::lock_guard lock(blockMutex_);
-        std::size_t best = free_.size();
-        for (std::size_t i = 0; i < free_.size(); ++i)
-            if (free_[i]->text.size() >= room &&
-                (best == free_.size() || free_[i]->text.size() < free_[best]->text.size()))
-                best = i;
-        if (best != free_.size()) {
-            Block* block = free_[best];
-            free_[best] = free_.back();
-            free_.pop_back();
-            return block;
+        {
+            std::lock_guard lock(blockMutex_);
+            std::size_t best = free_.size();
+            for (std::size_t i = 0; i < free_.size(); ++i)
+                if (free_[i]->text.size() >= room &&
+                    (best == free_.size() || free_[i]->text.size() < free_[best]->text.size()))
+                    best = i;
+            if (best != free_.size()) {
+                Block* block = free_[best];
+                free_[best] = free_.back();
+                free_.pop_back();
+                return block;
+            }
         }
-        blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->text.Resize(room);
-        return blocks_.back().get();
+        // A new block is made outside the lock: the others take and give back theirs meanwhile.
+        auto made = std::make_unique<Block>();
+        made->text.Resize(room);
+        Block* block = made.get();
+        std::lock_guard lock(blockMutex_);
+        blocks_.push_back(std::move(made));
+        return block;
     }
 
     void* owner_;
@@ -180,7 +190,8 @@ private:
     std::vector<Block*> free_;
     std::condition_variable written_;  // some text lent is written
     std::deque<Lent> lent_;            // the text of each Collect not yet answered
-    std::uint64_t lentBytes_ = 0;      // its bytes
+    // Its bytes: changed under blockMutex_, read without it by Post.
+    std::atomic<std::uint64_t> lentBytes_{0};
     std::uint64_t lastTag_ = 0;
     std::uint64_t mostLent_ = kMostTextLent;
 };
