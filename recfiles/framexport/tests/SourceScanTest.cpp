@@ -4,6 +4,12 @@
 
 #include "FxTestUtil.h"
 
+#include "platform/NumText.h"
+
+#include <optional>
+#include <random>
+#include <set>
+
 namespace fxtest {
 using framexport::ReadDeviceConfig;
 
@@ -97,6 +103,138 @@ TEST(DeviceConfig, AHugeRangeStaysBounded) {
     FrameXportParams p;
     ASSERT_EQ(ReadDeviceConfig(plat::Utf8ToWide(dir.path()), p), 0);
     EXPECT_EQ(p.timedIds[0].size(), 0x10000u);
+}
+
+// One timed condition as a configuration means it; a key left out reads as 0.
+struct Condition {
+    std::optional<long> chnl, ids, idl, ext, op;
+};
+
+// The lists a device applies for the conditions, built here by their plain
+// meaning: per channel 0..10 each identifier once, in first-seen order; Op 0
+// adds IdS, Op 6 the range IdS..IdL (at most 65536 of it), others nothing.
+std::array<std::vector<std::uint32_t>, kFrameXportSlots> ModelIds(const std::vector<Condition>& conditions) {
+    std::array<std::vector<std::uint32_t>, kFrameXportSlots> lists;
+    std::array<std::set<std::uint32_t>, kFrameXportSlots> seen;
+    for (const Condition& c : conditions) {
+        const long ch = c.chnl.value_or(0);
+        if (ch < 0 || ch >= kFrameXportSlots) continue;
+        auto& list = lists[static_cast<std::size_t>(ch)];
+        const std::uint32_t flag = c.ext.value_or(0) != 0 ? 0x80000000u : 0;
+        const auto from = static_cast<std::uint32_t>(c.ids.value_or(0));
+        const auto to = static_cast<std::uint32_t>(c.idl.value_or(0));
+        std::vector<std::uint32_t> wanted;
+        if (c.op.value_or(0) == 0) wanted = {from};
+        if (c.op.value_or(0) == 6)
+            for (std::uint64_t id = from; id <= to && id < std::uint64_t{from} + 0x10000; ++id)
+                wanted.push_back(static_cast<std::uint32_t>(id));
+        for (std::uint32_t id : wanted)
+            if (seen[static_cast<std::size_t>(ch)].insert(id | flag).second) list.push_back(id | flag);
+    }
+    return lists;
+}
+
+// Random configurations in both forms: the INI one with its sections in any
+// order, a condition's keys split over two heads of the same section, later
+// repeats of a key that must lose, names in any case, quoted values and
+// decoy sections; the JSON one with every key. Both must give the model's lists.
+TEST(DeviceConfig, RandomConfigurationsReadAsTheirMeaning) {
+    std::mt19937 rng(20261214);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto anyCase = [&](std::string name) {
+        for (char& ch : name)
+            if (pick(2)) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            else ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return name;
+    };
+    auto value = [&](long v) {
+        const std::string text = std::to_string(v);
+        switch (pick(4)) {
+        case 0: return "\"" + text + "\"";
+        case 1: return "'" + text + "'";
+        case 2: return "  " + text + " ";
+        default: return text;
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int count = pick(14);
+        const int written = count + pick(3);  // sections past TrgCnt are not read
+        std::vector<Condition> conditions(static_cast<std::size_t>(written));
+        auto maybe = [&](long v) { return pick(6) == 0 ? std::nullopt : std::optional<long>(v); };
+        for (Condition& c : conditions) {
+            c.chnl = maybe(pick(13) - 1);
+            c.ids = maybe(pick(2) ? pick(40) : 0x1FFFFFF0 + pick(40));
+            c.op = maybe(std::array<long, 4>{0, 6, 6, 3}[static_cast<std::size_t>(pick(4))]);
+            c.idl = maybe(c.ids.value_or(0) + pick(20) - 4);
+            c.ext = maybe(pick(2));
+        }
+        const long period = 1 + pick(1000);
+        const bool periodWritten = pick(4) != 0;
+
+        // Each condition's keys, cut into two heads of its section.
+        struct Head {
+            std::string name;
+            std::vector<std::string> lines;
+        };
+        std::vector<Head> heads;
+        for (int n = 0; n < written; ++n) {
+            const Condition& c = conditions[static_cast<std::size_t>(n)];
+            std::vector<std::string> keys;
+            const std::pair<const char*, const std::optional<long>*> fields[] = {
+                {"Chnl", &c.chnl}, {"IdS", &c.ids}, {"IdL", &c.idl}, {"Ext", &c.ext}, {"Op", &c.op}};
+            for (const auto& [key, v] : fields)
+                if (v->has_value()) keys.push_back(anyCase(key) + " = " + value(**v));
+            std::shuffle(keys.begin(), keys.end(), rng);
+            const std::size_t cut = static_cast<std::size_t>(pick(static_cast<int>(keys.size()) + 1));
+            Head first{anyCase("TRG") + std::to_string(n), {keys.begin(), keys.begin() + static_cast<long>(cut)}};
+            Head second{anyCase("trg") + std::to_string(n), {keys.begin() + static_cast<long>(cut), keys.end()}};
+            // Repeats of the keys already given, each after the value that wins.
+            for (const std::string& line : first.lines)
+                if (pick(3) == 0) second.lines.push_back(line.substr(0, line.find('=')) + "=" + value(7777));
+            heads.push_back(first);
+            heads.push_back(second);
+            heads.push_back({"TRG0" + std::to_string(n), {"Chnl=1", "IdS=999", "Op=0"}});  // not TRGn
+        }
+        // Any order, as long as a section's winning head comes before its other one.
+        std::vector<std::size_t> order(heads.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        std::vector<std::size_t> at(heads.size());
+        for (std::size_t i = 0; i < order.size(); ++i) at[order[i]] = i;
+        for (std::size_t h = 0; h < heads.size(); h += 3)
+            if (at[h] > at[h + 1]) std::swap(order[at[h]], order[at[h + 1]]);
+
+        std::string ini = "; timed recording\r\nTrgMode=9\r\n[" + anyCase("gen") + "]\r\nTrgMode=3\r\nTmNDA=1\r\n";
+        if (periodWritten) ini += anyCase("TmPd") + "=" + value(period) + "\r\n";
+        ini += "TrgCnt=" + value(count) + "\r\n";
+        for (std::size_t h : order) {
+            ini += (pick(2) ? "[" : " [ ") + heads[h].name + "]\r\n";
+            for (const std::string& line : heads[h].lines) ini += line + (pick(4) ? "\r\n" : "\n");
+        }
+        ini += "[GEN]\r\nTrgMode=0\r\nTmNDA=0\r\n";  // repeats that lose
+
+        std::string json = R"({"CfgInfo":{"TrgMode":{"RecMode":3,"TimRec":{"TmNDA":1,"Period":)" +
+                           std::to_string(period) + R"(,"Fltcon":[)";
+        for (int n = 0; n < count; ++n) {
+            const Condition& c = conditions[static_cast<std::size_t>(n)];
+            json += (n ? "," : "") + plat::Format(R"({"Chn":%ld,"Ext":%ld,"IdL":%ld,"IdS":%ld,"Op":%ld})",
+                                                  c.chnl.value_or(0), c.ext.value_or(0), c.idl.value_or(0),
+                                                  c.ids.value_or(0), c.op.value_or(0));
+        }
+        json += "]}}}}";
+
+        const auto want = ModelIds({conditions.begin(), conditions.begin() + count});
+        for (const auto& [name, text] : {std::pair<std::string, std::string>{"dev.ini", ini}, {"dev.json", json}}) {
+            SCOPED_TRACE(text);
+            testkit::TempDir dir;
+            testkit::WriteFile(dir.file(name), text);
+            FrameXportParams p;
+            ASSERT_EQ(ReadDeviceConfig(plat::Utf8ToWide(dir.path()), p), 0);
+            EXPECT_EQ(p.timedPeriod, name == "dev.ini" && !periodWritten ? 100u : static_cast<std::uint32_t>(period));
+            for (std::size_t ch = 0; ch < want.size(); ++ch) EXPECT_EQ(p.timedIds[ch], want[ch]) << "channel " << ch;
+        }
+    }
 }
 
 TEST(DeviceConfig, TheSignalExportStartsWithEmptyTimedLists) {
