@@ -53,13 +53,12 @@ enum class LineEnd {
     Any,
 };
 
-// The lines without their ends. A final line end opens no further line, and the
-// empty text has none.
-template <class Ch>
-std::vector<std::basic_string_view<Ch>> SplitLines(std::basic_string_view<Ch> text, LineEnd ends) {
+// Hands the lines, without their ends, to `each` in order. A final line end
+// opens no further line, and the empty text has none.
+template <class Ch, class Each>
+void ForEachLine(std::basic_string_view<Ch> text, LineEnd ends, Each&& each) {
     using View = std::basic_string_view<Ch>;
     const Ch endChars[] = {Ch('\r'), Ch('\n')};
-    std::vector<View> lines;
     size_t start = 0;
     while (start < text.size()) {
         if (ends == LineEnd::Cr) {
@@ -72,13 +71,20 @@ std::vector<std::basic_string_view<Ch>> SplitLines(std::basic_string_view<Ch> te
         View line = text.substr(start, end == View::npos ? View::npos : end - start);
         if (ends == LineEnd::Lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (end == View::npos) {
-            if (!line.empty()) lines.push_back(line);
+            if (!line.empty()) each(line);
             break;
         }
-        lines.push_back(line);
+        each(line);
         start = end + 1;
         if (ends == LineEnd::Any && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
+}
+
+// The lines without their ends, as ForEachLine gives them.
+template <class Ch>
+std::vector<std::basic_string_view<Ch>> SplitLines(std::basic_string_view<Ch> text, LineEnd ends) {
+    std::vector<std::basic_string_view<Ch>> lines;
+    ForEachLine(text, ends, [&lines](std::basic_string_view<Ch> line) { lines.push_back(line); });
     return lines;
 }
 template <class Ch>
@@ -159,15 +165,22 @@ Line<Ch> ReadLine(std::basic_string_view<Ch> text, Dialect dialect, bool afterHe
     return line;
 }
 
+// Hands every line of the text, read, to `each` in order.
+template <class Ch, class Each>
+void ForEachReadLine(std::basic_string_view<Ch> text, LineEnd ends, Dialect dialect, Each&& each) {
+    bool afterHead = false;
+    ForEachLine(text, ends, [&](std::basic_string_view<Ch> one) {
+        const Line<Ch> line = ReadLine(one, dialect, afterHead);
+        afterHead = afterHead || line.kind == LineKind::Head;
+        each(line);
+    });
+}
+
 // Every line of the text, read in order.
 template <class Ch>
 std::vector<Line<Ch>> ReadLines(std::basic_string_view<Ch> text, LineEnd ends, Dialect dialect) {
     std::vector<Line<Ch>> lines;
-    bool afterHead = false;
-    for (std::basic_string_view<Ch> one : SplitLines(text, ends)) {
-        lines.push_back(ReadLine(one, dialect, afterHead));
-        afterHead = afterHead || lines.back().kind == LineKind::Head;
-    }
+    ForEachReadLine(text, ends, dialect, [&lines](const Line<Ch>& line) { lines.push_back(line); });
     return lines;
 }
 template <class Ch>

@@ -19,18 +19,27 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-// The file's text; its lines end at LF, with or without a CR before it.
-std::wstring ReadText(const std::string& path, bool* exists) {
-    std::string bytes;
-    *exists = ReadFileBytes(path, bytes);
-    return *exists ? LegacyToWide(bytes) : std::wstring();
-}
-
 std::vector<ini::Line<wchar_t>> ReadLines(const std::wstring& text, ini::LineEnd ends = ini::LineEnd::Lf) {
     return ini::ReadLines(text, ends, ini::Dialect::Profile);
 }
 
 }  // namespace
+
+std::wstring ReadProfileText(const std::string& path, bool* exists) {
+    std::string bytes;
+    *exists = ReadFileBytes(path, bytes);
+    return *exists ? LegacyToWide(bytes) : std::wstring();
+}
+
+std::wstring_view ProfileUnquoted(std::wstring_view v) {
+    if (v.size() >= 2 && ((v.front() == L'"' && v.back() == L'"') || (v.front() == L'\'' && v.back() == L'\'')))
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+ProfileNameFold::ProfileNameFold() {
+    for (size_t c = 0; c < ascii_.size(); ++c) ascii_[c] = Fold(static_cast<wchar_t>(c));
+}
 
 size_t ProfileIniFile::NameHash::operator()(std::wstring_view name) const {
     size_t h = 14695981039346656037ull;  // FNV-1a over the folded characters
@@ -41,21 +50,18 @@ size_t ProfileIniFile::NameHash::operator()(std::wstring_view name) const {
 bool ProfileIniFile::NameEqual::operator()(std::wstring_view a, std::wstring_view b) const { return SameName(a, b); }
 
 ProfileIniFile::ProfileIniFile(const std::string& path, ini::LineEnd ends) {
-    const std::wstring text = ReadText(path, &exists_);
+    const std::wstring text = ReadProfileText(path, &exists_);
     KeyMap* current = nullptr;
-    for (const ini::Line<wchar_t>& line : ReadLines(text, ends)) {
-        if (line.kind == ini::LineKind::Head) {
-            auto it = sections_.find(line.name);
-            if (it == sections_.end()) it = sections_.emplace(std::wstring(line.name), KeyMap()).first;
+    ForEachProfileEntry(
+        text, ends,
+        [&](std::wstring_view name) {
+            auto it = sections_.find(name);
+            if (it == sections_.end()) it = sections_.emplace(std::wstring(name), KeyMap()).first;
             current = &it->second;
-            continue;
-        }
-        if (line.kind != ini::LineKind::Key) continue;
-        std::wstring_view v = line.value;
-        if (v.size() >= 2 && ((v.front() == L'"' && v.back() == L'"') || (v.front() == L'\'' && v.back() == L'\'')))
-            v = v.substr(1, v.size() - 2);
-        if (current->find(line.name) == current->end()) current->emplace(std::wstring(line.name), std::wstring(v));
-    }
+        },
+        [&](std::wstring_view name, std::wstring_view value) {
+            if (current->find(name) == current->end()) current->emplace(std::wstring(name), std::wstring(value));
+        });
 }
 
 std::optional<std::wstring> ProfileIniFile::ReadString(std::wstring_view section, std::wstring_view key,
@@ -77,7 +83,7 @@ std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstr
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
                         std::wstring_view value) {
     bool exists = false;
-    const std::wstring oldText = ReadText(path, &exists);
+    const std::wstring oldText = ReadProfileText(path, &exists);
     const std::vector<ini::Line<wchar_t>> read = ReadLines(oldText);
     std::vector<std::wstring> lines;
     for (const ini::Line<wchar_t>& line : read) lines.emplace_back(line.text);

@@ -6,6 +6,8 @@
 // The file is 8-bit text in the legacy code page.
 #include "IniLines.h"
 
+#include <array>
+#include <cwctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,45 @@ private:
     // appears twice shares one map, and the first value of a key is kept, so
     // the first match in file order wins.
     std::unordered_map<std::wstring, KeyMap, NameHash, NameEqual> sections_;
+};
+
+// The file's text as the readers here see it (legacy code page to wide); empty,
+// and *exists false, when it cannot be read.
+std::wstring ReadProfileText(const std::string& path, bool* exists);
+
+// A value without one pair of double or single quotes around it.
+std::wstring_view ProfileUnquoted(std::wstring_view value);
+
+// Every section head and key line of the text in file order, read as
+// ProfileIniFile reads them: head(name) for a head, key(name, value) for a key
+// line below a head, its value without its quotes. What a repeated section or
+// key means is the caller's affair.
+template <class Head, class Key>
+void ForEachProfileEntry(std::wstring_view text, ini::LineEnd ends, Head&& head, Key&& key) {
+    ini::ForEachReadLine(text, ends, ini::Dialect::Profile, [&](const ini::Line<wchar_t>& line) {
+        if (line.kind == ini::LineKind::Head) head(line.name);
+        else if (line.kind == ini::LineKind::Key) key(line.name, ProfileUnquoted(line.value));
+    });
+}
+
+// Names compared without regard to case exactly as ProfileIniFile compares
+// them (each character through towlower), with the folds of the ASCII
+// characters taken once: for a reader that compares many names in one go.
+class ProfileNameFold {
+public:
+    ProfileNameFold();
+    wint_t operator()(wchar_t c) const {
+        return c >= 0 && c < 128 ? ascii_[static_cast<size_t>(c)] : std::towlower(static_cast<wint_t>(c));
+    }
+    bool Same(std::wstring_view a, std::wstring_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if ((*this)(a[i]) != (*this)(b[i])) return false;
+        return true;
+    }
+
+private:
+    std::array<wint_t, 128> ascii_;
 };
 
 // The value of section/key, cut to maxChars - 1 characters when maxChars is not 0

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace framexport {
 
@@ -178,27 +180,81 @@ int ReadJsonConfig(const std::wstring& folder, FrameXportParams& params) {
     return 0;
 }
 
-long IniInt(const plat::ProfileIniFile& ini, const std::wstring& section, const wchar_t* key, long fallback) {
-    auto value = ini.ReadString(section, key);
-    return value ? plat::ParseIntPrefix(*value) : fallback;
+// The keys of a timed recording's INI, in the order of the values below.
+constexpr std::array<std::wstring_view, 4> kGenKeys = {L"TrgMode", L"TmNDA", L"TmPd", L"TrgCnt"};
+constexpr std::array<std::wstring_view, 5> kTrgKeys = {L"Chnl", L"IdS", L"IdL", L"Ext", L"Op"};
+constexpr std::size_t kMaxIniConditions = 4096;
+
+// The first value of each key of one section (all its heads together).
+template <std::size_t N>
+struct IniValues {
+    std::array<int, N> value{};
+    std::array<bool, N> given{};
+
+    void Take(const plat::ProfileNameFold& fold, const std::array<std::wstring_view, N>& keys, std::wstring_view key,
+              std::wstring_view text) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (fold.Same(key, keys[i])) {
+                if (!given[i]) value[i] = plat::ParseIntPrefix(text);
+                given[i] = true;
+                return;
+            }
+    }
+    long Get(std::size_t i, long fallback) const { return given[i] ? value[i] : fallback; }
+};
+
+// n when the section name is "TRG" and n's decimal form (case aside), n below
+// kMaxIniConditions; -1 otherwise.
+long ConditionNumber(const plat::ProfileNameFold& fold, std::wstring_view name) {
+    constexpr std::wstring_view kPrefix = L"TRG";
+    if (name.size() <= kPrefix.size() || name.size() > kPrefix.size() + 4) return -1;
+    for (std::size_t i = 0; i < kPrefix.size(); ++i)
+        if (fold(name[i]) != fold(kPrefix[i])) return -1;
+    long n = 0;
+    for (std::size_t i = kPrefix.size(); i < name.size(); ++i) {
+        int digit = 0;
+        while (digit < 10 && fold(name[i]) != fold(static_cast<wchar_t>(L'0' + digit))) ++digit;
+        if (digit == 10 || (digit == 0 && n == 0 && i + 1 < name.size())) return -1;  // no leading zero
+        n = n * 10 + digit;
+    }
+    return n < static_cast<long>(kMaxIniConditions) ? n : -1;
 }
 
 int ReadIniConfig(const std::wstring& folder, FrameXportParams& params) {
     PathSet found;
     CollectFiles(folder, L".ini", found);
     if (found.size() != 1) return kXportConfigCount;
-    // Read once: a timed recording can list hundreds of ids, five keys each.
-    const plat::ProfileIniFile ini(plat::WideToUtf8(*found.begin()));
-    if (IniInt(ini, L"GEN", L"TrgMode", 0) != 3) return kXportNotTimed;
-    if (IniInt(ini, L"GEN", L"TmNDA", 0) == 0) return kXportNoTimedData;
-    params.timedPeriod = static_cast<std::uint32_t>(IniInt(ini, L"GEN", L"TmPd", 100));
-    const long count = IniInt(ini, L"GEN", L"TrgCnt", 0);
+    // One pass in file order: a timed recording can list hundreds of
+    // conditions, and only GEN and TRG0..TRG4095 are looked at.
+    bool exists = false;
+    const std::wstring text = plat::ReadProfileText(plat::WideToUtf8(*found.begin()), &exists);
+    const plat::ProfileNameFold fold;
+    IniValues<kGenKeys.size()> gen;
+    std::vector<IniValues<kTrgKeys.size()>> trg;
+    IniValues<kGenKeys.size()>* inGen = nullptr;
+    long inTrg = -1;  // the condition whose section the lines are in
+    plat::ForEachProfileEntry(
+        text, ini::LineEnd::Lf,
+        [&](std::wstring_view name) {
+            inGen = fold.Same(name, L"GEN") ? &gen : nullptr;
+            inTrg = ConditionNumber(fold, name);
+            if (inTrg >= 0 && trg.size() <= static_cast<std::size_t>(inTrg))
+                trg.resize(static_cast<std::size_t>(inTrg) + 1);
+        },
+        [&](std::wstring_view key, std::wstring_view value) {
+            if (inGen) inGen->Take(fold, kGenKeys, key, value);
+            if (inTrg >= 0) trg[static_cast<std::size_t>(inTrg)].Take(fold, kTrgKeys, key, value);
+        });
+    if (gen.Get(0, 0) != 3) return kXportNotTimed;
+    if (gen.Get(1, 0) == 0) return kXportNoTimedData;
+    params.timedPeriod = static_cast<std::uint32_t>(gen.Get(2, 100));
+    const long count = gen.Get(3, 0);
     IdAdder ids(params);
-    for (long n = 0; n < count && n < 4096; ++n) {
-        const std::wstring section = L"TRG" + std::to_wstring(n);
-        ids.Add(IniInt(ini, section, L"Chnl", 0), static_cast<std::uint32_t>(IniInt(ini, section, L"IdS", 0)),
-                static_cast<std::uint32_t>(IniInt(ini, section, L"IdL", 0)), IniInt(ini, section, L"Ext", 0) != 0,
-                IniInt(ini, section, L"Op", 0));
+    const IniValues<kTrgKeys.size()> none;
+    for (long n = 0; n < count && n < static_cast<long>(kMaxIniConditions); ++n) {
+        const auto& c = static_cast<std::size_t>(n) < trg.size() ? trg[static_cast<std::size_t>(n)] : none;
+        ids.Add(c.Get(0, 0), static_cast<std::uint32_t>(c.Get(1, 0)), static_cast<std::uint32_t>(c.Get(2, 0)),
+                c.Get(3, 0) != 0, c.Get(4, 0));
     }
     return 0;
 }
