@@ -164,6 +164,9 @@ void DBCCoder::Rebuild(std::uint32_t protocol) {
     byId_.clear();
     byExactId_.clear();
     byGroup_.clear();
+    byId_.reserve(db_.Messages().size());
+    byExactId_.reserve(db_.Messages().size());
+    byGroup_.reserve(db_.Messages().size());
     for (auto& [id, msg] : db_.Messages()) {
         byId_[id & 0x1FFFFFFFu] = &msg;
         byExactId_[id & (SIGCODEC_ID_EXTENDED | SIGCODEC_ID_MASK)] = &msg;

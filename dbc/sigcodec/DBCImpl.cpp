@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 namespace sigcodec {
@@ -18,11 +20,14 @@ inline bool IsIdentChar(char c) {
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string Upper(std::string_view t) {
-    std::string s(t);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+// Whether the token is the keyword in any letter case.
+bool IsKeyword(std::string_view t, std::string_view keyword) {
+    if (t.size() != keyword.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i] >= 'a' && t[i] <= 'z' ? static_cast<char>(t[i] - 'a' + 'A') : t[i];
+        if (c != keyword[i]) return false;
+    }
+    return true;
 }
 
 // The signal layout is short; a longer text between the colon and ']' is a
@@ -140,14 +145,32 @@ bool SignalByteSpan(std::uint32_t s, std::uint32_t L, bool motorola, std::uint32
     return lo >= 0 && hi < static_cast<std::int64_t>(bufferBytes);
 }
 
+namespace {
+
+// Where `name` is, or belongs, in an index of the list's signals by name.
+template <typename Index>
+auto PlaceByName(const std::vector<DbcSignal>& list, Index& index, std::string_view name) {
+    return std::lower_bound(index.begin(), index.end(), name,
+                            [&](std::uint32_t i, std::string_view key) { return std::string_view(list[i].name) < key; });
+}
+
+// The list's index of the signal named `name`, or -1.
+std::int64_t IndexOfName(const std::vector<DbcSignal>& list, const std::vector<std::uint32_t>& index,
+                         std::string_view name) {
+    auto it = PlaceByName(list, index, name);
+    return it != index.end() && list[*it].name == name ? static_cast<std::int64_t>(*it) : -1;
+}
+
+}  // namespace
+
 DbcSignal* DbcMessage::FindSignal(std::string_view n) {
-    auto it = signalIndex.find(std::string(n));
-    return it == signalIndex.end() ? nullptr : &signalList[it->second];
+    const std::int64_t i = IndexOfName(signalList, signalIndex, n);
+    return i < 0 ? nullptr : &signalList[static_cast<size_t>(i)];
 }
 
 const DbcSignal* DbcMessage::FindSignal(std::string_view n) const {
-    auto it = signalIndex.find(std::string(n));
-    return it == signalIndex.end() ? nullptr : &signalList[it->second];
+    const std::int64_t i = IndexOfName(signalList, signalIndex, n);
+    return i < 0 ? nullptr : &signalList[static_cast<size_t>(i)];
 }
 
 DBCImpl::DBCImpl() = default;
@@ -167,25 +190,45 @@ DbcSignal* DBCImpl::SignalOf(std::uint32_t messageId, std::string_view name) {
     return m ? m->FindSignal(name) : nullptr;
 }
 
-void DBCImpl::Advance() {
-    if (pos_ < text_.size()) ++pos_;
-    if (Ch() == '\n') ++line_;
+void DBCImpl::Advance() { MoveTo(pos_ + 1); }
+
+void DBCImpl::MoveTo(size_t p) {
+    // A line starts counting on its line break, as one step at a time arrives on it.
+    const size_t n = text_.size();
+    if (p > n) p = n;
+    if (p <= pos_) return;
+    const char* c = text_.data();
+    for (size_t i = pos_ + 1; i < p + (p < n ? 1 : 0); ++i) line_ += c[i] == '\n';
+    pos_ = p;
+}
+
+void DBCImpl::ArriveAt(size_t p) {
+    if (p == pos_) return;
+    pos_ = p;
+    if (p < text_.size() && text_[p] == '\n') ++line_;
 }
 
 void DBCImpl::SkipBlanks() {
-    while (IsBlank(Ch())) Advance();
+    size_t p = pos_;
+    while (p < text_.size() && IsBlank(text_[p])) ++p;
+    ArriveAt(p);
     tokenStart_ = pos_;
 }
 
 void DBCImpl::SkipLine() {
-    while (pos_ < text_.size() && Ch() != '\n') Advance();
-    if (pos_ < text_.size()) Advance();
+    const size_t n = text_.size();
+    if (pos_ < n) {
+        const void* nl = std::memchr(text_.data() + pos_, '\n', n - pos_);
+        MoveTo(nl ? static_cast<size_t>(static_cast<const char*>(nl) - text_.data()) + 1 : n);
+    }
     tokenStart_ = pos_;
 }
 
 std::string_view DBCImpl::Token() {
     SkipBlanks();
-    while (IsIdentChar(Ch())) Advance();
+    size_t p = pos_;
+    while (p < text_.size() && IsIdentChar(text_[p])) ++p;
+    ArriveAt(p);
     return std::string_view(text_).substr(tokenStart_, pos_ - tokenStart_);
 }
 
@@ -194,23 +237,24 @@ std::string DBCImpl::Quoted() {
     std::string out;
     if (Ch() != '"') return out;
     Advance();
+    const size_t n = text_.size();
     for (;;) {
-        if (pos_ >= text_.size()) {
+        size_t p = pos_;
+        while (p < n && text_[p] != '"' && text_[p] != '\\') ++p;
+        out.append(text_, pos_, p - pos_);
+        MoveTo(p);
+        if (pos_ >= n) {
             KQ_LOG(3, "(%d) string not match\n", line_);
             return out;
         }
-        char c = Ch();
-        if (c == '"') {
-            Advance();
-            return out;
-        }
-        if (c == '\\') {
-            Advance();
-            if (pos_ >= text_.size()) continue;
-            c = Ch();
-        }
-        out.push_back(c);
+        const bool quote = Ch() == '"';
         Advance();
+        if (quote) return out;
+        // An escaped character stands for itself.
+        if (pos_ < n) {
+            out.push_back(Ch());
+            Advance();
+        }
     }
 }
 
@@ -261,29 +305,35 @@ bool DBCImpl::Parse(std::string text) {
             SkipLine();
             continue;
         }
-        const std::string kw = Upper(Token());
-        if (kw == "CM_") ParseCM();
-        else if (kw == "BA_") ParseBA();
-        else if (kw == "BA_DEF_") ParseBADef();
-        else if (kw == "BA_DEF_DEF_") ParseBADefault();
-        else if (kw == "VAL_") ParseVAL();
-        else if (kw == "BO_") {
+        const std::string_view kw = Token();
+        if (IsKeyword(kw, "CM_")) ParseCM();
+        else if (IsKeyword(kw, "BA_")) ParseBA();
+        else if (IsKeyword(kw, "BA_DEF_")) ParseBADef();
+        else if (IsKeyword(kw, "BA_DEF_DEF_")) ParseBADefault();
+        else if (IsKeyword(kw, "VAL_")) ParseVAL();
+        else if (IsKeyword(kw, "BO_")) {
             if (!ParseBO()) {
                 KQ_LOG(3, "(%d)ParseBO()\n", line_);
                 ok = false;
                 break;
             }
-        } else if (kw == "NS_") SkipNS();
-        else if (kw == "BU_") ParseBU();
-        else if (kw == "SIG_VALTYPE_") ParseSigValType();
+        } else if (IsKeyword(kw, "NS_")) SkipNS();
+        else if (IsKeyword(kw, "BU_")) ParseBU();
+        else if (IsKeyword(kw, "SIG_VALTYPE_")) ParseSigValType();
         else SkipLine();
     }
     if (ok) {
+        nameIndex_.reserve(messages_.size());
         for (auto& [id, msg] : messages_) nameIndex_[msg.name] = id;
     }
     Finish();
     text_.clear();
     text_.shrink_to_fit();
+    signalScratch_.shrink_to_fit();
+    indexScratch_.clear();
+    indexScratch_.shrink_to_fit();
+    layoutText_.clear();
+    layoutText_.shrink_to_fit();
     return ok;
 }
 
@@ -292,9 +342,11 @@ void DBCImpl::Finish() {
     // start bit, then bit length, then file order.
     for (auto& [id, msg] : messages_) {
         msg.recordOrder.clear();
+        msg.recordOrder.reserve(std::min<size_t>(msg.signalList.size(), 256));
         for (std::uint32_t i = 0; i < msg.signalList.size(); ++i)
             if (msg.signalList[i].order < 256) msg.recordOrder.push_back(i);
-        std::stable_sort(msg.recordOrder.begin(), msg.recordOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+        // File order breaks every tie (no two signals share it), so a plain sort gives the stable order.
+        std::sort(msg.recordOrder.begin(), msg.recordOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
             const DbcSignal& x = msg.signalList[a];
             const DbcSignal& y = msg.signalList[b];
             if (x.startBit != y.startBit) return x.startBit < y.startBit;
@@ -337,10 +389,22 @@ bool DBCImpl::ParseBO() {
 }
 
 void DBCImpl::ParseSignals(DbcMessage& msg) {
+    // The list and its index grow in vectors kept from message to message
+    // and are then moved over in one piece of their own size.
+    signalScratch_.clear();
+    indexScratch_.clear();
+    ReadSignals(msg, signalScratch_);
+    msg.signalList.reserve(signalScratch_.size());
+    std::move(signalScratch_.begin(), signalScratch_.end(), std::back_inserter(msg.signalList));
+    signalScratch_.clear();
+    msg.signalIndex.assign(indexScratch_.begin(), indexScratch_.end());
+}
+
+void DBCImpl::ReadSignals(DbcMessage& msg, std::vector<DbcSignal>& list) {
     for (;;) {
         if (!IsBlank(Ch()) && Rest().substr(0, 3) != "SG_") return;
         PushMark();
-        if (Upper(Token()) != "SG_") {
+        if (!IsKeyword(Token(), "SG_")) {
             PopMark();
             return;
         }
@@ -350,7 +414,7 @@ void DBCImpl::ParseSignals(DbcMessage& msg) {
         sig.muxIndicator = std::string(Token());
         if (!sig.muxIndicator.empty() && sig.muxIndicator[0] == 'm') {
             sig.muxValue = static_cast<std::uint32_t>(plat::ParseInt64Prefix(std::string_view(sig.muxIndicator).substr(1)));
-            for (DbcSignal& other : msg.signalList) {
+            for (DbcSignal& other : list) {
                 if (other.muxIndicator != "M") continue;
                 const double v = sig.muxValue;
                 bool known = std::any_of(other.values.begin(), other.values.end(),
@@ -366,7 +430,8 @@ void DBCImpl::ParseSignals(DbcMessage& msg) {
         }
         Advance();
         const size_t layoutStart = pos_;
-        while (pos_ < text_.size() && Ch() != ']') Advance();
+        const void* close = std::memchr(text_.data() + pos_, ']', text_.size() - pos_);
+        MoveTo(close ? static_cast<size_t>(static_cast<const char*>(close) - text_.data()) : text_.size());
         if (pos_ >= text_.size()) {
             KQ_LOG(3, "(%d)m_char==']'\n", line_);
             return;
@@ -375,10 +440,12 @@ void DBCImpl::ParseSignals(DbcMessage& msg) {
         Layout layout;
         int fields = 0;
         if (pos_ - layoutStart <= kMaxLayoutText) {
-            std::string compact;
+            std::string& compact = layoutText_;
+            compact.resize(pos_ - layoutStart);
+            size_t used = 0;
             for (size_t i = layoutStart; i < pos_; ++i)
-                if (!IsBlank(text_[i])) compact.push_back(text_[i]);
-            fields = ScanLayout(compact, layout);
+                if (!IsBlank(text_[i])) compact[used++] = text_[i];
+            fields = ScanLayout(std::string_view(compact).substr(0, used), layout);
         }
         if (fields < 8) {
             KQ_LOG(3, "(%d)n==8\n", line_);
@@ -404,14 +471,15 @@ void DBCImpl::ParseSignals(DbcMessage& msg) {
         // leave it is refused here rather than read or written outside.
         if (!SignalByteSpan(sig.startBit, sig.bitLength, sig.motorola, kPayloadBytes)) {
             KQ_LOG(3, "(%d) SG_ outside the frame %s\n", line_, sig.name.c_str());
-        } else if (auto it = msg.signalIndex.find(sig.name); it != msg.signalIndex.end()) {
+        } else if (auto it = PlaceByName(list, indexScratch_, sig.name);
+                   it != indexScratch_.end() && list[*it].name == sig.name) {
             KQ_LOG(3, "(%d) SG_ name not unique %s\n", line_, sig.name.c_str());
-            sig.order = msg.signalList[it->second].order;
-            msg.signalList[it->second] = std::move(sig);
+            sig.order = list[*it].order;
+            list[*it] = std::move(sig);
         } else {
-            sig.order = static_cast<std::uint32_t>(msg.signalList.size());
-            msg.signalIndex.emplace(sig.name, sig.order);
-            msg.signalList.push_back(std::move(sig));
+            sig.order = static_cast<std::uint32_t>(list.size());
+            indexScratch_.insert(it, sig.order);
+            list.push_back(std::move(sig));
         }
         SkipLine();
         while (Ch() == '\r') SkipLine();

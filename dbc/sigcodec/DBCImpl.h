@@ -80,7 +80,8 @@ struct DbcMessage {
     // Signal indexes in the order of a message record: by start bit, then bit
     // length, then file order; only the first 256 signals of the file.
     std::vector<std::uint32_t> recordOrder;
-    std::unordered_map<std::string, std::uint32_t> signalIndex;  // name -> index in signalList
+    // Indexes into signalList in the order of the signals' names (one entry a name).
+    std::vector<std::uint32_t> signalIndex;
 
     DbcSignal* FindSignal(std::string_view name);
     const DbcSignal* FindSignal(std::string_view name) const;
@@ -117,6 +118,8 @@ private:
     // Scanner.
     char Ch() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
     void Advance();
+    void MoveTo(size_t p);  // forward only, at most to the end
+    void ArriveAt(size_t p);  // forward over characters none of which is a line break
     void SkipBlanks();
     void SkipLine();
     std::string_view Token();
@@ -128,6 +131,7 @@ private:
 
     bool ParseBO();
     void ParseSignals(DbcMessage& msg);
+    void ReadSignals(DbcMessage& msg, std::vector<DbcSignal>& list);  // the list of msg's signals
     void ParseBU();
     void ParseCM();
     void ParseBADef();
@@ -154,6 +158,9 @@ private:
         std::int32_t line;
     };
     std::vector<Mark> marks_;
+    std::vector<DbcSignal> signalScratch_;
+    std::vector<std::uint32_t> indexScratch_;
+    std::string layoutText_;  // a signal's layout without blanks, kept for the next
 
     std::uint32_t protocol_ = kProtocolUnset;
     bool merge_ = false;

@@ -15,11 +15,11 @@
 namespace sigcodec {
 namespace {
 
-// The text a fixed field of `size` bytes keeps of `text`.
+// The text a fixed field of `size` bytes keeps of `text`: at most `size`
+// bytes, up to the first zero byte.
 std::string FieldCopy(const std::string& text, std::size_t size) {
-    std::vector<char> field(size, '\0');
-    kq::CopyField(field.data(), size, text);
-    return std::string(kq::FieldText(field.data(), size));
+    std::string_view kept = std::string_view(text).substr(0, size);
+    return std::string(kept.substr(0, kept.find('\0')));
 }
 
 }  // namespace
@@ -39,12 +39,15 @@ void SignalDecoder::Rebuild() {
     infos_.clear();
     infos_.reserve(db_->List().size());
     firstOfNumber_.clear();
+    firstOfNumber_.reserve(db_->List().size());
     SIGCODEC_Signal field{};
     for (const DbcMessage* msg : db_->List()) {
         MessageEntry e;
         e.message = msg;
         e.info.id = msg->id;
         e.info.name = FieldCopy(msg->name, sizeof(SIGCODEC_Message::name));
+        e.info.signalList.reserve(msg->recordOrder.size());
+        e.plan.reserve(msg->recordOrder.size());
         for (std::uint32_t idx : msg->recordOrder) {
             const DbcSignal& s = msg->signalList[idx];
             e.info.signalList.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});

@@ -129,6 +129,28 @@ bool ScanDouble(std::string_view t, double* out, size_t* used) {
     bool neg = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     if (i < t.size() && t[i] == '-') return false;  // no second sign
+    // Most numbers of a DBC file are short decimals ("0.5", "-40"): read as an
+    // integer over a power of ten, both exact, the one rounding of the division
+    // gives the nearest double, as the general reader does.
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        size_t j = i;
+        std::uint64_t m = 0;
+        int digits = 0, fraction = 0;
+        for (; j < t.size() && t[j] >= '0' && t[j] <= '9'; ++j, ++digits) m = m * 10 + static_cast<unsigned>(t[j] - '0');
+        if (j < t.size() && t[j] == '.') {
+            for (++j; j < t.size() && t[j] >= '0' && t[j] <= '9'; ++j, ++digits, ++fraction)
+                m = m * 10 + static_cast<unsigned>(t[j] - '0');
+        }
+        const bool exponent = j < t.size() && (t[j] == 'e' || t[j] == 'E');
+        if (digits > 0 && digits <= 19 && !exponent && m <= (std::uint64_t{1} << 53) && fraction <= 22) {
+            const double v = static_cast<double>(m) / kPow10[fraction];
+            *out = neg ? -v : v;
+            if (used) *used = j;
+            return true;
+        }
+    }
     double v = 0;
     auto r = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) return false;

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace sigtest {
 
 namespace {
@@ -133,6 +138,38 @@ TEST(AnalysisQueue, TheJobBeyondTheLimitDropsTheOldest) {
     EXPECT_EQ(front.value1, 1u);
 }
 
-}  // namespace
 
+// Decimal texts read to the same double, and end at the same character, as the
+// C library's strtod reads them: short ones, long ones, ones past 2^53 and
+// seeded random ones with and without a point.
+TEST(CodecNumbers, DecimalTextsReadAsStrtodReadsThem) {
+    std::vector<std::string> texts = {"0.5", "-40", "5.", ".5", "0.1", "-0", "007.250", "+3",
+                                      "9007199254740993", "9007199254740992.5", "123456789012345678901",
+                                      "0.30000000000000004", "1.5e", "1e5", "2.5E-3 x", "12|8"};
+    std::uint64_t state = 79;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state >> 33);
+    };
+    for (int k = 0; k < 20000; ++k) {
+        std::string s = next() % 4 == 0 ? "-" : "";
+        const unsigned length = 1 + next() % 24;
+        const unsigned point = next() % (length + 2);  // past the end: none
+        for (unsigned i = 0; i < length; ++i) s += i == point ? '.' : static_cast<char>('0' + next() % 10);
+        texts.push_back(s);
+    }
+    for (const std::string& s : texts) {
+        double ours = 0;
+        size_t used = 0;
+        const bool read = kq::ScanDouble(s, &ours, &used);
+        char* end = nullptr;
+        const double theirs = std::strtod(s.c_str(), &end);
+        ASSERT_EQ(read, end != s.c_str()) << s;  // "." and "-." are no number
+        if (!read) continue;
+        EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << s << ": " << ours << " against " << theirs;
+        EXPECT_EQ(used, static_cast<size_t>(end - s.c_str())) << s;
+    }
+}
+
+}  // namespace
 }  // namespace sigtest
