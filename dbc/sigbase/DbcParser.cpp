@@ -517,9 +517,14 @@ void DbcParser::ParseValueDescriptions() {
     }
     std::vector<std::pair<double, const char*>> pairs;
     for (;;) {
+        // A described value may be negative: its sign stands right before its digits.
+        SkipBlanks();
+        const bool negative = Cur() == '-' && cursor_ + 1 < end_ && IsDigit(cursor_[1]);
+        if (negative) ++cursor_;
         const char* valueToken = ReadIdentifier();
         if (valueToken[0] == '\0') break;
         double value = plat::ParseDoublePrefix(std::string_view(valueToken));
+        if (negative) value = -value;
         const char* text = ReadQuoted(true);
         if (text[0] == '\0') {
             Report(SIGBASE_ERR_SYNTAX, SIGBASE_ELEM_VALDESC, nullptr);

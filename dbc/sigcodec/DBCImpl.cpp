@@ -678,10 +678,16 @@ void DBCImpl::ParseVAL() {
     }
     std::vector<ValueDesc> table;
     for (;;) {
+        // A described value may be negative: its sign stands right before its digits.
+        SkipBlanks();
+        const bool negative =
+            Ch() == '-' && pos_ + 1 < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]));
+        if (negative) Advance();
         std::string_view tok = Token();
         if (tok.empty()) break;
         double value = 0;
         kq::ScanDouble(tok, &value);
+        if (negative) value = -value;
         std::string text = Quoted();
         table.push_back({value, std::move(text)});
     }

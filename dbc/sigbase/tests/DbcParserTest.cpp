@@ -273,7 +273,9 @@ TEST(DbcParser, CommentsValueDescriptionsAndValueTypes) {
     EXPECT_TRUE(db.reports.empty());
     EXPECT_STREQ(db.Message(1)->comment, "message \"one\" \\ done");
     EXPECT_STREQ(db.Signal(1, "S")->comment, "second");
-    EXPECT_EQ(ValDescs(db.Signal(1, "S")), (std::vector<std::pair<uint64_t, std::string>>{{0, "Off"}, {1, "On"}}));
+    // A negative value is kept, in the two's-complement form of a sign-extended raw value.
+    EXPECT_EQ(ValDescs(db.Signal(1, "S")),
+              (std::vector<std::pair<uint64_t, std::string>>{{0, "Off"}, {1, "On"}, {~uint64_t{0}, "Minus"}}));
     EXPECT_EQ(ValDescs(db.Signal(1, "T")), (std::vector<std::pair<uint64_t, std::string>>{{2, "B"}, {3, "C"}}));
     EXPECT_EQ(db.Signal(1, "F")->valueType, static_cast<uint32_t>(SIGBASE_VALUE_FLOAT));  // type 0 changes nothing
     EXPECT_EQ(db.Signal(1, "S")->valueType, static_cast<uint32_t>(SIGBASE_VALUE_INTEGER));

@@ -179,8 +179,14 @@ TEST(DbcParser, ToleratedOddities) {
     EXPECT_EQ(m->size, 0u);
     EXPECT_EQ(m->signalCount, 2u);
     EXPECT_EQ(SIGCODEC_GetValDescPairCount(h, 101, "Mux"), 0u);
-    // A negative first value ends the table before it; a decimal point gives the integer part only.
-    EXPECT_EQ(SIGCODEC_GetValDescPairCount(h, 102, "Neg"), 0u);
+    // A negative value is read with its sign; a decimal point gives the integer part only.
+    ASSERT_EQ(SIGCODEC_GetValDescPairCount(h, 102, "Neg"), 2u);
+    DbcValDescPair pairs[2]{};
+    SIGCODEC_GetValDescPair(h, 102, "Neg", pairs, 2);
+    EXPECT_EQ(pairs[0].value, -1.0);
+    EXPECT_STREQ(pairs[0].description, "minus");
+    EXPECT_EQ(pairs[1].value, 2.0);
+    EXPECT_STREQ(pairs[1].description, "two");
     ASSERT_EQ(SIGCODEC_GetValDescPairCount(h, 102, "Frac"), 1u);
     SIGCODEC_GetValDescPair(h, 102, "Frac", &pair, 1);
     EXPECT_EQ(pair.value, 1.0);

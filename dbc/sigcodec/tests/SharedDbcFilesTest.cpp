@@ -18,9 +18,7 @@ namespace sigtest {
 namespace {
 
 // One line per message and signal, the same from both sides. Texts are written
-// as hex of their bytes (canmatrix reads the files as Latin-1). Where the two
-// readers differ by rule the script says so: our reader ends a value table at
-// its first negative value, as its name reader stops at the sign.
+// as hex of their bytes (canmatrix reads the files as Latin-1).
 const char* kCanmatrixLines = R"(import sys, canmatrix.formats
 db = canmatrix.formats.loadp_flat(sys.argv[1])
 def t(s): return (s or '').encode('latin-1', 'replace').hex()
@@ -31,10 +29,7 @@ for f in db.frames:
     out.append('msg %u %s %u %s %s' % (fid, f.name, f.size, ','.join(f.transmitters), t(f.comment)))
     for s in f.signals:
         mux = 'M' if s.is_multiplexer else ('m%d' % s.mux_val if s.mux_val is not None else '')
-        kept = []
-        for k, v in s.values.items():
-            if float(k) < 0: break
-            kept.append((float(k), v))
+        kept = [(float(k), v) for k, v in s.values.items()]
         vals = '' if s.is_multiplexer else ' '.join(g(k) + '=' + t(v) for k, v in sorted(kept, key=lambda kv: kv[0]))
         out.append('sig %u %s %s %u %u %d %d %s %s %s %s %s %s [%s]' % (
             fid, s.name, mux, s.get_startbit(bit_numbering=1, start_little=s.is_little_endian), s.size,
