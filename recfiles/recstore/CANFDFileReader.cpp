@@ -130,8 +130,11 @@ std::vector<CANFDFileReader::Piece> CANFDFileReader::PlanPieces(const Survey& su
     std::uint64_t offset = readOffset_;
     std::uint64_t inflated = 0;
     for (std::uint32_t i = 0; i < survey.blocks; ++i) {
+        // The survey read the headers just now; one it did not keep is read again.
         BlockHeader block;
-        if (!ReadBlockHeader(offset, &block) || !IsValid(block)) return {};
+        if (i < survey.sound.size() && survey.sound[i].first == offset) block = survey.sound[i].second;
+        else if (!ReadBlockHeader(offset, &block)) return {};
+        if (!IsValid(block)) return {};
         const std::uint64_t raw = block.compressed() ? block.rawLen : block.len;
         // A block of broken records would split a record between two pieces.
         if (raw % kRecordSize != 0) return {};
@@ -572,6 +575,7 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         std::uint64_t adds = block.compressed() ? block.rawLen : block.len;
         if (survey.blocks != 0 && survey.dataLength + adds > kMaxReadDataLength) break;
         ++survey.blocks;
+        survey.sound.emplace_back(offset, block);
         if (block.compressed()) survey.compressed = true;
         survey.dataLength += adds;
         stored += block.len + kBlockHeaderSize;

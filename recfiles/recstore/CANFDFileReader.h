@@ -64,6 +64,9 @@ private:
         std::vector<DTU_DamagedBlock> damaged;
         std::uint64_t skipTo = 0;
         std::uint32_t skipToBlock = 0;
+        // The sound blocks it counted, where their headers lie and what they
+        // say, in file order: a plan of the read takes them from here.
+        std::vector<std::pair<std::uint64_t, BlockHeader>> sound;
     };
 
     bool LoadHeader();
