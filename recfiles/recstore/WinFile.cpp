@@ -28,6 +28,8 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
     path_ = params->path;
     fileSize_ = 0;
     realSize_ = 0;
+    readOnly_ = false;
+    seekPending_ = false;
     if (path_.empty()) return false;
 
     const char* modeText = "rb";
@@ -50,6 +52,7 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
         return false;
     }
     fileSize_ = static_cast<std::uint32_t>(realSize_);
+    readOnly_ = params->mode == DTU_MODE_READ;
     opened_ = true;
     return true;
 }
@@ -66,6 +69,7 @@ bool CWinFile::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* 
 
 bool CWinFile::Read(void* buffer, std::uint32_t size, std::uint32_t* count) {
     *count = 0;
+    SyncStream();
     if (!stream_ || std::feof(stream_)) return false;
     std::size_t got = std::fread(buffer, 1, size, stream_);
     *count = static_cast<std::uint32_t>(got);
@@ -74,6 +78,7 @@ bool CWinFile::Read(void* buffer, std::uint32_t size, std::uint32_t* count) {
 
 int CWinFile::Write(const void* data, std::uint32_t length) {
     if (!stream_ || !data) return 0;
+    SyncStream();
     errno = 0;
     std::size_t put = std::fwrite(data, 1, length, stream_);
     if (put < length && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
@@ -82,6 +87,7 @@ int CWinFile::Write(const void* data, std::uint32_t length) {
 
 std::uint64_t CWinFile::WriteGather(const DTU_Slice* slices, std::uint32_t count) {
     if (!stream_ || (count != 0 && !slices)) return 0;
+    SyncStream();
     // What the stream holds goes first; then the slices straight to the file.
     errno = 0;
     if (std::fflush(stream_) != 0) {
@@ -142,8 +148,31 @@ bool CWinFile::CloseStream() {
 
 bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
     if (!stream_ || offset > realSize_ || size > realSize_ - offset) return false;
-    if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    return std::fread(out, 1, size, stream_) == size;
+    if (!readOnly_) {
+        if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+        return std::fread(out, 1, size, stream_) == size;
+    }
+    // A file only read is read where asked, in one call: a seek of the stream
+    // drops its buffer, and a read through it costs a second call and copy
+    // for its last bytes. The stream goes where such a read would have left
+    // it once it is used again.
+    const int fd = fileno(stream_);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(out) + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    seekPending_ = true;
+    seekTo_ = offset + got;
+    return got == size;
+}
+
+void CWinFile::SyncStream() {
+    if (!seekPending_ || !stream_) return;
+    seekPending_ = false;
+    fseeko(stream_, static_cast<off_t>(seekTo_), SEEK_SET);
 }
 
 bool CWinFile::GetVer2HeaderInfo(DTU_Ver2Header* out) {

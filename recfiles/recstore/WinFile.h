@@ -33,6 +33,14 @@ protected:
     std::FILE* stream_ = nullptr;
     int writeError_ = 0;  // errno of the first failed write since the open
     std::uint64_t realSize_ = 0;  // size measured at open, 64 bits
+
+private:
+    // The stream's position as the last ReadAt left it, applied before the
+    // stream is used again (SyncStream).
+    void SyncStream();
+    bool readOnly_ = false;
+    bool seekPending_ = false;
+    std::uint64_t seekTo_ = 0;
 };
 
 }  // namespace recstore
