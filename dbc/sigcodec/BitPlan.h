@@ -5,6 +5,11 @@
 
 namespace sigcodec {
 
+// The low `bits` bits set (all of them from 64 on).
+inline std::uint64_t LowMask(std::uint32_t bits) {
+    return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+}
+
 // A read of a signal's bits as ExtractBits (DBCCoder.h) reads them, its walk
 // through the payload made once for a signal that is read many times:
 // ExtractPlanned(payload, PlanBits(...)) is ExtractBits(payload, ...) for a
@@ -37,7 +42,7 @@ inline std::uint64_t ExtractPlanned(const std::uint8_t* payload, const BitPlan& 
     std::memcpy(&word, payload + plan.walk.byte, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     word >>= plan.walk.bit;
-    return plan.bitLength >= 64 ? word : word & ((std::uint64_t{1} << plan.bitLength) - 1);
+    return word & LowMask(plan.bitLength);
 }
 
 }  // namespace sigcodec

@@ -10,8 +10,6 @@
 namespace sigcodec {
 namespace {
 
-inline std::uint64_t LowMask(std::uint32_t bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); }
-
 bool MakeWalk(std::uint32_t bufferBytes, std::uint32_t s, std::uint32_t L, bool motorola, BitWalk& w) {
     if (L > 64) {
         KQ_LOG(3, "not support the signal bit length > 64\n");

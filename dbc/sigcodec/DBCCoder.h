@@ -33,7 +33,6 @@ double CalcActualValue(const SIGCODEC_Signal& signal, std::uint64_t& raw);
 // The conversion behind CalcActualValue, from the signal's fields.
 inline double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, bool isSigned, double factor,
                             double offset, std::uint64_t& raw) {
-    const auto lowMask = [](std::uint32_t bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); };
     double x;
     if (valueType == SIGCODEC_VALUE_FLOAT) {
         const std::uint32_t bits = static_cast<std::uint32_t>(raw);
@@ -45,10 +44,10 @@ inline double PhysicalValue(std::uint8_t valueType, std::uint32_t bitLength, boo
     } else {
         const std::uint32_t L = bitLength;
         std::uint64_t v = raw;
-        if (L < 64) v &= lowMask(L);
+        if (L < 64) v &= LowMask(L);
         const std::uint32_t top = L < 64 ? L : 64;
         if (isSigned && top > 0 && ((v >> (top - 1)) & 1))
-            x = static_cast<double>(static_cast<std::int64_t>(v | ~lowMask(top - 1)));
+            x = static_cast<double>(static_cast<std::int64_t>(v | ~LowMask(top - 1)));
         else
             x = static_cast<double>(v);
         raw = v;
