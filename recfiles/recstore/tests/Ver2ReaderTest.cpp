@@ -383,13 +383,14 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
         EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
         ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted], 0}});
     }
-    // Counted up to block 2, and the last block cut after one record and a half.
+    // Counted up to block 2, and the last block cut after one record and a
+    // half: a header that did not count it cannot tell what followed it.
     gen::V2File file = sound;
     file.len = static_cast<std::uint32_t>(at[2] - 24 - 16);
     Opened f(gen::BuildV2(file).substr(0, at[3] + 8 + 30));
     ASSERT_TRUE(f.headerOk);
     EXPECT_EQ(ReadAll(f.handle, 5242880).data, FramesOf(file, {0, 1, 2}) + PresentSlots(file.blocks[3].frames, 1, 1));
-    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], 3}});
+    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
 }
 
 TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {

@@ -178,8 +178,10 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
         {"res not 0", withFlags(Block(5, 9, false), 0x100), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"plain raw_len above len", rawBelowLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"raw_len beyond any block", huge, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        // A header of zeros was lost by the card: the whole records up to the
+        // next block are read as its own, how many it had not known.
+        {"zero lengths", zeroLen, g1 + gen::EncodeV3(zeroLen.frames) + g2 + g3, DTU_DAMAGE_ZEROS, kUnknown},
         // One whose length cannot be trusted is skipped up to the next sound block.
-        {"zero lengths", zeroLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"length into a block", lenIntoData, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"length past the end", lenPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"plain length past the end", plainPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
@@ -243,33 +245,38 @@ TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
 TEST(Ver3Reader, CutLastBlock) {
     gen::V3Block first = Block(6, 1, true);
     const std::string g1 = gen::EncodeV3(first.frames);
-    {
-        // Plain, cut after 3.5 of 8 records: its 3 whole records are delivered.
-        gen::V3Block last = Block(8, 2, false);
-        gen::V3File file = FileOf({first, last});
-        file.len = 0;
-        file.cutBytes = 360;
-        for (std::uint32_t size : {80u, 200u, 5242880u}) {
+    // A header that counts the cut block tells what it lost; one that never
+    // counted its blocks cannot tell what followed it.
+    for (bool counted : {true, false}) {
+        SCOPED_TRACE(counted);
+        {
+            // Plain, cut after 3.5 of 8 records: its 3 whole records are delivered.
+            gen::V3Block last = Block(8, 2, false);
+            gen::V3File file = FileOf({first, last});
+            if (!counted) file.len = 0;
+            file.cutBytes = 360;
+            for (std::uint32_t size : {80u, 200u, 5242880u}) {
+                OpenedV3 f(gen::BuildV3(file));
+                EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
+                const auto damage = DamageOf(f.handle);
+                ASSERT_EQ(damage.size(), 1u);
+                EXPECT_EQ(damage[0].block, 2u);
+                EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
+                EXPECT_EQ(damage[0].framesLost, counted ? 5u : DTU_FRAMES_UNKNOWN);  // 4.5 records missing
+            }
+        }
+        {
+            // Compressed and cut: what came before is delivered, then the data end.
+            gen::V3File file = FileOf({first, Block(30, 3, true)});
+            if (!counted) file.len = 0;
+            file.cutBytes = 20;
             OpenedV3 f(gen::BuildV3(file));
-            EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
+            EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
             const auto damage = DamageOf(f.handle);
             ASSERT_EQ(damage.size(), 1u);
-            EXPECT_EQ(damage[0].block, 2u);
             EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
-            EXPECT_EQ(damage[0].framesLost, 5u);  // 4.5 records missing
+            EXPECT_EQ(damage[0].framesLost, counted ? 30u : DTU_FRAMES_UNKNOWN);
         }
-    }
-    {
-        // Compressed and cut: what came before is delivered, then the data end.
-        gen::V3File file = FileOf({first, Block(30, 3, true)});
-        file.len = 0;
-        file.cutBytes = 20;
-        OpenedV3 f(gen::BuildV3(file));
-        EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
-        const auto damage = DamageOf(f.handle);
-        ASSERT_EQ(damage.size(), 1u);
-        EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
-        EXPECT_EQ(damage[0].framesLost, 30u);
     }
 }
 
