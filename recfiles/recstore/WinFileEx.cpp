@@ -126,14 +126,20 @@ std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from, std::uint32_t notBe
         const std::uint64_t next = at + kBlockHeaderSize + GetLe32(payload_.data() + at + 4);
         return (next == total || sound(next, true)) && framesInside(at);
     };
-    // One header lost: the next lies a whole number of records on.
-    for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize)
-        if (candidate(at)) return at;
-    // More lost: blocks are whole records behind 8-byte headers, so every
-    // header lies on a multiple of 4, whatever the blocks before it held.
-    for (std::uint64_t at = (from + 3) / 4 * 4; at + kBlockHeaderSize <= total; at += 4)
-        if ((at - from) % kRecordSize != 0 && candidate(at)) return at;
-    return 0;
+    auto search = [&] {
+        // One header lost: the next lies a whole number of records on.
+        for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize)
+            if (candidate(at)) return at;
+        // More lost: blocks are whole records behind 8-byte headers, so every
+        // header lies on a multiple of 4, whatever the blocks before it held.
+        for (std::uint64_t at = (from + 3) / 4 * 4; at + kBlockHeaderSize <= total; at += 4)
+            if ((at - from) % kRecordSize != 0 && candidate(at)) return at;
+        return std::uint64_t{0};
+    };
+    if (const std::uint64_t at = search(); at != 0 || notBefore == 0) return at;
+    // The block before the damage may itself be out of place (a copy).
+    notBefore = 0;
+    return search();
 }
 
 std::uint32_t CWinFileEx::TimeAt(std::uint64_t data, std::uint64_t slot) const {
@@ -484,9 +490,11 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
         }
         // Otherwise the frames themselves go back in time: delivered as written.
     }
+    // Records are counted where the header places them: a write position off
+    // its records may be no header at all, and its slots no records.
     for (const BadRun& run : bad)
         NoteDamage(data + run.first * kRecordSize, number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS,
-                   static_cast<std::uint32_t>(run.count), run.count * kRecordSize);
+                   onRecord ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, run.count * kRecordSize);
     // The frames from the ring's start on, in runs of neighbouring slots.
     for (std::uint64_t k = 0; k < slots;) {
         const std::uint64_t slot = (first + k) % slots;

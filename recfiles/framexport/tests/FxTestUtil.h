@@ -219,39 +219,54 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
     return run;
 }
 
-// The frames lost that the damage lines of `issues` count (lines without a
-// count are not damage); false when one of them says it does not know.
+// The frames lost that the lines of `issues` count: each damage line's, and
+// the frames a line says were not converted; a note that the time goes back
+// counts none. False when a line says it does not know, or tells of a loss
+// without a count (a file skipped).
 inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
     *sum = 0;
-    static const std::string kLost = "丢失帧数: ";
+    static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有";
     bool known = true;
     for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = issues.substr(at, end - at);
-        const std::size_t from = line.find(kLost);
-        if (from == std::string::npos) continue;
-        if (line.compare(from + kLost.size(), std::string::npos, "未知") == 0) known = false;
-        else *sum += std::stoull(line.substr(from + kLost.size()));
+        if (const std::size_t from = line.find(kLost); from != std::string::npos) {
+            if (line.compare(from + kLost.size(), std::string::npos, "未知") == 0) known = false;
+            else *sum += std::stoull(line.substr(from + kLost.size()));
+        } else if (const std::size_t to = line.find(kDropped); to != std::string::npos) {
+            const std::size_t from = line.rfind(' ', to - 1);
+            *sum += std::stoull(line.substr(from + 1, to - from - 1));
+        } else if (line.find(kNote) == std::string::npos) {
+            known = false;
+        }
     }
     return known;
 }
 
-// Every frame a damaged file's conversion gave is one of the whole file's,
-// with the line the whole file's conversion gives it, none twice, none out of
-// the file's order; the frames it lacks are those its damage lines count,
-// where they count them.
+// The account of a damaged file's conversion against the frames the whole
+// file holds (`whole`: its ids in file order and, when given, the line each
+// has in an output). Plain success gave every frame in order; otherwise the
+// damaged result, every frame given is one of the whole file's with its line,
+// none twice, and the frames lacking are those the damage lines count, where
+// they count them. (A block copied before its own place comes out there.)
 inline void ExpectTrueAccount(const OneFileRun& damaged, const OneFileRun& whole) {
+    if (damaged.code == kXportOk) {
+        EXPECT_EQ(damaged.ids, whole.ids) << "plain success without every frame";
+    } else {
+        EXPECT_EQ(damaged.code, kXportDamaged);
+    }
     ASSERT_EQ(damaged.ids.size(), damaged.lines.size());
     std::map<std::uint32_t, std::pair<std::size_t, const std::string*>> real;  // id: place, line
-    for (std::size_t i = 0; i < whole.ids.size(); ++i) real[whole.ids[i]] = {i, &whole.lines[i]};
-    std::size_t before = 0;
+    for (std::size_t i = 0; i < whole.ids.size(); ++i)
+        real[whole.ids[i]] = {i, i < whole.lines.size() ? &whole.lines[i] : nullptr};
+    std::vector<bool> given(whole.ids.size(), false);
     for (std::size_t i = 0; i < damaged.ids.size(); ++i) {
         const auto it = real.find(damaged.ids[i]);
         ASSERT_NE(it, real.end()) << "made up: " << damaged.lines[i];
-        ASSERT_EQ(damaged.lines[i], *it->second.second) << "frame " << damaged.ids[i];
-        if (i > 0) {
-            ASSERT_GT(it->second.first, before) << "twice or out of order: " << damaged.lines[i];
+        if (it->second.second) {
+            ASSERT_EQ(damaged.lines[i], *it->second.second) << "frame " << damaged.ids[i];
         }
-        before = it->second.first;
+        ASSERT_FALSE(given[it->second.first]) << "twice: " << damaged.lines[i];
+        given[it->second.first] = true;
     }
     std::uint64_t counted = 0;
     if (CountedLoss(damaged.issues, &counted)) {
