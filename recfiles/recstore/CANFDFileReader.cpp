@@ -184,7 +184,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
             failed = true;
             return;
         }
-        batch.bad[k] = SiftRecords(dest, raw / kRecordSize, rules_);
+        batch.bad[k] = SiftRecords(dest, raw / kRecordSize, rules_, p.block.compressed());
     };
     // A batch read ahead is inflated on its own thread, block after block:
     // the batches ahead keep the threads busy, and calling helpers in costs
@@ -415,7 +415,7 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
                                     bool counted) {
     std::vector<BadRun> found;
     if (!bad) {
-        found = SiftRecords(data, length / kRecordSize, rules_);
+        found = SiftRecords(data, length / kRecordSize, rules_, block.compressed());
         bad = &found;
     }
     if (bad->empty()) return length;

@@ -39,7 +39,7 @@ bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     return t >= rules.first && t <= rules.last;
 }
 
-std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules) {
+std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed) {
     std::vector<BadRun> runs;
     std::size_t i = 0;
     // Most data hold frames only: nothing is kept until a record is none.
@@ -69,8 +69,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             run.zeros = whole || (k == run.first && record[rules.size - 1] == 0) || (k == i - 1 && record[0] == 0);
         }
         run.zeros = run.zeros && anyWhole;
-        const std::uint8_t* before = run.first > 0 ? data + (run.first - 1) * rules.size : nullptr;
-        const std::uint8_t* after = i < count ? data + i * rules.size : nullptr;
+        const std::uint8_t* before = run.first > 0 && !sealed ? data + (run.first - 1) * rules.size : nullptr;
+        const std::uint8_t* after = i < count && !sealed ? data + i * rules.size : nullptr;
         if (before && (!run.zeros || (AllZero(head, rules.size) && ZerosReachBack(before, rules)))) {
             --run.first;
             ++run.count;

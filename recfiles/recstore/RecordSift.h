@@ -31,8 +31,10 @@ struct BadRun {
 };
 
 // The runs of `count` records at `data` that are no frames, in order; empty
-// when every record is one.
-std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules);
+// when every record is one. `sealed`: data a checksum vouches for (inflated
+// blocks) hold no damage that reaches beyond a record.
+std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,
+                                bool sealed = false);
 
 // Whether the record's time lies inside the rules' first and last times (true when they are not known).
 bool TimeInside(const std::uint8_t* record, const RecordRules& rules);

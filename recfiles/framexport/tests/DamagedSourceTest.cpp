@@ -401,6 +401,42 @@ print(len(m), ids == list(range(len(m))), back, round(m[6000].timestamp - m[5999
     }
 }
 
+TEST(FramesNotConverted, AreCountedAndNamed) {
+    // Frames a whole file holds that no output can take are no plain success either.
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<rg::V2Frame> frames;
+        const char* why;
+        std::size_t dropped;
+    };
+    const Case cases[] = {
+        // A file of channel 1's frames, by its name, holding two of channel 0.
+        {"another channel than the name's", "CAN1.CRF",
+         {V2(10, 0x101, 0, 1, {1}), V2(20, 0x100, 0, 0, {2}), V2(30, 0x101, 0, 1, {3}), V2(40, 0x100, 0, 0, {4})},
+         "通道与文件名中的通道不符", 2},
+        {"a CAN channel past the eight", "rec.CRF", {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})},
+         "通道号超出范围", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder f;
+        const std::string path = f.src + "/" + c.name;
+        WriteV2(path, c.frames);
+        framexport::CFrameXportMgr manager;
+        FrameXportParams p = Params(f.src, f.dir.file("out"), kExportCsv);
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportDamaged);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        EXPECT_EQ(Joined(issues), path + ": " + std::to_string(c.dropped) + " 帧未转换: " + c.why + "\n");
+        std::size_t converted = 0;
+        for (const std::string& file : ListFiles(f.dir.file("out")))
+            converted += Lines(testkit::ReadFile(f.dir.file("out/" + file))).size() - 1;
+        EXPECT_EQ(converted, c.frames.size() - c.dropped);
+    }
+}
+
 TEST(BlocksLost, LoadedAsLogstudioLoadsTheLibrary) {
     // A version-2 recording cut after its first block of 60, converted to BLF
     // through the library bound at run time, the frames counted by python-can.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 
 namespace rectest {
@@ -29,6 +31,25 @@ gen::V3Block Block(std::size_t frames, std::uint32_t seed, bool compressed) {
     block.frames = gen::MakeV3Frames(frames, seed);
     block.compressed = compressed;
     return block;
+}
+
+// The one damaged range the reads named: its block, kind, offset and count,
+// and its length when given.
+struct OneDamage {
+    std::uint32_t block, kind;
+    std::uint64_t offset;
+    std::uint32_t framesLost;
+};
+void ExpectOnlyDamage(int handle, const OneDamage& expected, std::optional<std::uint64_t> length = std::nullopt) {
+    const auto damage = DamageOf(handle);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0].block, expected.block);
+    EXPECT_EQ(damage[0].kind, expected.kind);
+    EXPECT_EQ(damage[0].offset, expected.offset);
+    EXPECT_EQ(damage[0].framesLost, expected.framesLost);
+    if (length) {
+        EXPECT_EQ(damage[0].length, *length);
+    }
 }
 
 gen::V3File FileOf(std::initializer_list<gen::V3Block> blocks) {
@@ -393,6 +414,10 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     cut.cutBytes = 5000;
     gen::V3File stale = blocks(20, -1, 0);
     stale.len = static_cast<std::uint32_t>(gen::BlockOffsetsV3(stale)[9] - 64);
+    gen::V3File twice = blocks(20, -1, 0);
+    twice.blocks.insert(twice.blocks.begin() + 11, twice.blocks[4]);
+    gen::V3File late = blocks(20, -1, 0);
+    late.blocks[13].frames[100].time += 3600ull * 1000000;  // an hour after the file's last time
     const Layout layouts[] = {
         {"deflated, several pieces", blocks(20, -1, 0), true},
         {"deflated, many pieces", blocks(60, -1, 0), true},
@@ -401,6 +426,8 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
         {"plain blocks among deflated ones", blocks(20, -1, 7)},
         {"cut by the end of the file", cut},
         {"a header that counts only 9 blocks", stale},
+        {"a block written twice", twice},
+        {"a record whose time lies outside the file's", late},
     };
     testkit::TempDir dir;
     for (const Layout& layout : layouts) {
@@ -479,12 +506,53 @@ TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
             OpenedV3 f(whole.substr(0, c.size));
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
-            const auto damage = DamageOf(f.handle);
-            ASSERT_EQ(damage.size(), 1u);
-            EXPECT_EQ(damage[0].block, c.block);
-            EXPECT_EQ(damage[0].kind, c.kind);
-            EXPECT_EQ(damage[0].offset, c.offset);
-            EXPECT_EQ(damage[0].framesLost, c.framesLost);
+            ExpectOnlyDamage(f.handle, {c.block, c.kind, c.offset, c.framesLost});
+        }
+    }
+}
+
+TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
+    // A plain block of 20 records between two compressed ones; header times
+    // as the logger writes them.
+    const gen::V3File file = FileOf({Block(10, 1, true), Block(20, 2, false), Block(10, 3, true)});
+    const std::string whole = gen::BuildV3(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV3(file);
+    const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames),
+                      g3 = gen::EncodeV3(file.blocks[2].frames);
+    const std::size_t data = at[1] + 12;
+    gen::V3File late = file;
+    late.blocks[2].frames[4].time = 1700000100ull * 1000000 + 5000000;  // 5 s after the header's last time
+    std::string lateFrames = gen::EncodeV3(late.blocks[2].frames);
+    lateFrames.erase(4 * 80, 80);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+        std::uint32_t block, kind;
+        std::uint64_t offset, length;
+        std::uint32_t framesLost;
+    };
+    std::string zeros = whole;
+    std::fill_n(zeros.begin() + static_cast<std::ptrdiff_t>(data + 5 * 80), 4 * 80, '\0');
+    const Case cases[] = {
+        // Zeros on records 5 to 8 of the plain block: those, where they lie.
+        {"zeros in a plain block", zeros, g1 + g2.substr(0, 5 * 80) + g2.substr(9 * 80) + g3, 2, DTU_DAMAGE_ZEROS,
+         data + 5 * 80, 4 * 80, 4},
+        // A record of a compressed block whose time lies outside the file's:
+        // named with its block, its neighbours kept (the block's checksum vouches for them).
+        {"a time outside the file's", gen::BuildV3(late), g1 + g2 + lateFrames, 3, DTU_DAMAGE_RECORDS, at[2],
+         gen::BlockOffsetsV3(late)[3] - at[2], 1},
+        // Block 1 written again after block 2: its copy is left out.
+        {"written twice", whole.substr(0, at[2]) + whole.substr(at[0], at[1] - at[0]) + whole.substr(at[2]),
+         g1 + g2 + g3, 3, DTU_DAMAGE_DUPLICATE, at[2], at[1] - at[0], DTU_FRAMES_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t size : {100u, 5242880u}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
+            OpenedV3 f(c.bytes);
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+            ExpectOnlyDamage(f.handle, {c.block, c.kind, c.offset, c.framesLost}, c.length);
         }
     }
 }
