@@ -351,21 +351,25 @@ void CANFDFileReader::TakeTimes() {
     rules_.maxLength = 64;
     auto written = [](std::uint32_t seconds) { return seconds != 0 && seconds != 0xFFFFFFFFu; };
     constexpr std::uint64_t kSecond = 1000000;
-    // No recording lasts this long: without a last time the window still
-    // tells a time made of other bytes from a frame's.
+    // The header's times are its first and last record's: a clock set while
+    // recording puts frames up to the size of its step beyond them. A day
+    // keeps those, and still tells a time made of other bytes (which lands
+    // centuries away) from a frame's.
+    constexpr std::uint64_t kClockSteps = 24ull * 3600 * kSecond;
+    // No recording lasts this long: without a last time the window still tells them.
     constexpr std::uint64_t kLongestRecording = 10ull * 366 * 24 * 3600 * kSecond;
     const std::uint32_t firstSeconds = written(header_.tm_first) ? header_.tm_first
                                        : written(header_.tm_start) ? header_.tm_start
                                                                    : 0;
     if (firstSeconds == 0) return;  // nothing tells: only zeros and lengths do
-    rules_.first = firstSeconds * kSecond;
+    rules_.first = firstSeconds * kSecond - kClockSteps;
     // A header that does not count every block was not updated at the end:
     // its last time is as old as its length.
     const bool current = !LengthWritten() || declaredLength_ >= StoredLength();
     if (written(header_.tm_end) && current && header_.tm_end >= firstSeconds)
-        rules_.last = (static_cast<std::uint64_t>(header_.tm_end) + 1) * kSecond - 1;
+        rules_.last = (static_cast<std::uint64_t>(header_.tm_end) + 1) * kSecond + kClockSteps;
     else
-        rules_.last = rules_.first + kLongestRecording;
+        rules_.last = firstSeconds * kSecond + kLongestRecording;
 }
 
 std::uint64_t CANFDFileReader::StoredHash(const BlockHeader& block, const std::uint8_t* stored) {

@@ -18,9 +18,9 @@ std::uint64_t TimeOf(const std::uint8_t* record, const RecordRules& rules) {
     return rules.wideTime ? GetLe64(record) : GetLe32(record);
 }
 
-bool IsFrame(const std::uint8_t* record, const RecordRules& rules) {
+bool IsFrame(const std::uint8_t* record, const RecordRules& rules, bool sealed) {
     if (record[rules.lengthAt] > rules.maxLength) return false;
-    if (!TimeInside(record, rules)) return false;
+    if (!sealed && !TimeInside(record, rules)) return false;
     return TimeOf(record, rules) != 0 || !AllZero(record, rules.size);
 }
 
@@ -43,10 +43,10 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     std::vector<BadRun> runs;
     std::size_t i = 0;
     // Most data hold frames only: nothing is kept until a record is none.
-    while (i < count && IsFrame(data + i * rules.size, rules)) ++i;
+    while (i < count && IsFrame(data + i * rules.size, rules, sealed)) ++i;
     if (i == count) return runs;
     std::vector<bool> frame(count, true);
-    for (; i < count; ++i) frame[i] = IsFrame(data + i * rules.size, rules);
+    for (; i < count; ++i) frame[i] = IsFrame(data + i * rules.size, rules, sealed);
     for (i = 0; i < count;) {
         if (frame[i]) {
             ++i;

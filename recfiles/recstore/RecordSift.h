@@ -32,7 +32,8 @@ struct BadRun {
 
 // The runs of `count` records at `data` that are no frames, in order; empty
 // when every record is one. `sealed`: data a checksum vouches for (inflated
-// blocks) hold no damage that reaches beyond a record.
+// blocks) are what the logger wrote: their times are its own, whatever its
+// clock did, and no damage reaches beyond a record.
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,
                                 bool sealed = false);
 

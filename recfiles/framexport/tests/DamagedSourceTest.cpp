@@ -374,6 +374,8 @@ TEST(CardDamage, BlockWrittenTwiceGivesEachFrameOnce) {
 
 TEST(ClockSetBack, EveryFrameIsKeptInFileOrderWithANote) {
     // A time sync set the logger's clock back by one second at frame 6,000.
+    // The frames after it are kept in the file's order, not dropped as older
+    // than the one before: that lost up to the size of the step without a word.
     const rg::V3File file = Version3Frames(12000, 1000, true, 6000, -1000000);
     const OneFileRun run = ConvertOneFile(rg::BuildV3(file));
     EXPECT_EQ(run.code, kXportOk);
@@ -409,6 +411,8 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
         std::vector<rg::V2Frame> frames;
         const char* why;
         std::size_t dropped;
+        int type = kExportCsv;
+        std::int32_t abort = 0;  // "abort on error"
     };
     const Case cases[] = {
         // A file of channel 1's frames, by its name, holding two of channel 0.
@@ -417,6 +421,11 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
          "通道与文件名中的通道不符", 2},
         {"a CAN channel past the eight", "rec.CRF", {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})},
          "通道号超出范围", 1},
+        // With "abort" chosen, ASC by trigger text refuses a trigger point, and
+        // the rest of the read is not converted.
+        {"after a refused frame", "rec.CRF",
+         {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2}), V2(30, 0x103, 0, 0, {3}), V2(40, 0x104, 0, 0, {4})},
+         "\"出错即中止\": 同一读取中被拒绝的帧之后的帧", 2, kExportAsc, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -424,12 +433,15 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
         const std::string path = f.src + "/" + c.name;
         WriteV2(path, c.frames);
         framexport::CFrameXportMgr manager;
-        FrameXportParams p = Params(f.src, f.dir.file("out"), kExportCsv);
+        FrameXportParams p = Params(f.src, f.dir.file("out"), c.type);
+        p.abortOnError = c.abort;
+        p.triggerMode = 1;
         ASSERT_TRUE(manager.Init(&p));
         EXPECT_EQ(manager.Start(), kXportDamaged);
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         EXPECT_EQ(Joined(issues), path + ": " + std::to_string(c.dropped) + " 帧未转换: " + c.why + "\n");
+        if (c.type != kExportCsv) continue;
         std::size_t converted = 0;
         for (const std::string& file : ListFiles(f.dir.file("out")))
             converted += Lines(testkit::ReadFile(f.dir.file("out/" + file))).size() - 1;

@@ -416,8 +416,8 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     stale.len = static_cast<std::uint32_t>(gen::BlockOffsetsV3(stale)[9] - 64);
     gen::V3File twice = blocks(20, -1, 0);
     twice.blocks.insert(twice.blocks.begin() + 11, twice.blocks[4]);
-    gen::V3File late = blocks(20, -1, 0);
-    late.blocks[13].frames[100].time += 3600ull * 1000000;  // an hour after the file's last time
+    gen::V3File late = blocks(7, -1, 3);  // its plain blocks: 0, 3 and 6
+    late.blocks[3].frames[100].time += 3 * 86400ull * 1000000;  // days after the file's last time
     const Layout layouts[] = {
         {"deflated, several pieces", blocks(20, -1, 0), true},
         {"deflated, many pieces", blocks(60, -1, 0), true},
@@ -520,10 +520,15 @@ TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
     const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames),
                       g3 = gen::EncodeV3(file.blocks[2].frames);
     const std::size_t data = at[1] + 12;
+    // A record of the plain block with a time two days after the header's
+    // last (bytes of other data): it, and a record on either side.
     gen::V3File late = file;
-    late.blocks[2].frames[4].time = 1700000100ull * 1000000 + 5000000;  // 5 s after the header's last time
-    std::string lateFrames = gen::EncodeV3(late.blocks[2].frames);
-    lateFrames.erase(4 * 80, 80);
+    late.blocks[1].frames[8].time = (1700000100ull + 2 * 86400) * 1000000;
+    const std::string lateFrames = g2.substr(0, 7 * 80) + g2.substr(10 * 80);
+    // Inflated blocks are what the logger wrote: a time a clock step put
+    // beyond the header's is a frame.
+    gen::V3File stepped = file;
+    stepped.blocks[2].frames[4].time = (1700000100ull + 2 * 86400) * 1000000;
     struct Case {
         const char* what;
         std::string bytes;
@@ -538,14 +543,17 @@ TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
         // Zeros on records 5 to 8 of the plain block: those, where they lie.
         {"zeros in a plain block", zeros, g1 + g2.substr(0, 5 * 80) + g2.substr(9 * 80) + g3, 2, DTU_DAMAGE_ZEROS,
          data + 5 * 80, 4 * 80, 4},
-        // A record of a compressed block whose time lies outside the file's:
-        // named with its block, its neighbours kept (the block's checksum vouches for them).
-        {"a time outside the file's", gen::BuildV3(late), g1 + g2 + lateFrames, 3, DTU_DAMAGE_RECORDS, at[2],
-         gen::BlockOffsetsV3(late)[3] - at[2], 1},
+        {"a time far outside the file's", gen::BuildV3(late), g1 + lateFrames + g3, 2, DTU_DAMAGE_RECORDS,
+         data + 7 * 80, 3 * 80, 3},
         // Block 1 written again after block 2: its copy is left out.
         {"written twice", whole.substr(0, at[2]) + whole.substr(at[0], at[1] - at[0]) + whole.substr(at[2]),
          g1 + g2 + g3, 3, DTU_DAMAGE_DUPLICATE, at[2], at[1] - at[0], DTU_FRAMES_UNKNOWN},
     };
+    {
+        OpenedV3 f(gen::BuildV3(stepped));
+        EXPECT_EQ(ReadAll(f.handle, 5242880).data, gen::RecordingOrderV3(stepped));
+        EXPECT_TRUE(DamageOf(f.handle).empty());
+    }
     for (const Case& c : cases) {
         for (std::uint32_t size : {100u, 5242880u}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
