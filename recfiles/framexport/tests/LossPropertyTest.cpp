@@ -327,7 +327,7 @@ std::vector<WorldSample> WorldSamples(const WorldRecording& r, testkit::Mutator&
     for (int aligned = 0; aligned < 2; ++aligned) {
         const std::size_t length = std::min<std::size_t>(512 + rng.Below(65536 - 512 + 1), r.whole.size() / 2);
         std::size_t from = somewhere(length);
-        if (aligned) from = std::max<std::size_t>(from / 512 * 512, 512);
+        if (aligned) from = std::max<std::size_t>(from / 4096 * 4096, 4096);  // a card's cluster
         std::string bytes = r.whole;
         std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), std::min(length, bytes.size() - from), '\0');
         out.push_back({(aligned ? "zeros on a cluster at " : "zeros at ") + std::to_string(from) + ", " +
