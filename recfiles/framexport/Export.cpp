@@ -208,6 +208,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
 
 void CExport::SetSourceName(const std::wstring& baseName) {
     sourceName_ = baseName;
+    account_ = SourceAccount{};
     sourceChannel_ = -1;
     std::size_t at = baseName.find(L"CAN");
     if (at == std::wstring::npos) return;
@@ -247,15 +248,31 @@ std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
 
 bool CExport::InTimeFilter(std::int64_t ms) const { return !timeFilter_ || (ms >= filterLow_ && ms < filterHigh_); }
 
-bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
-    if (!record.v3) {
-        if (sourceChannel_ >= 0 && record.channel != sourceChannel_) return false;
-        if (record.length > 8) return false;
-    } else if (record.length > 64) {
-        return false;  // a damaged length would read past the record's data
-    }
+void CExport::Count(const SourceRecord& record) {
+    // A clock set back while recording (a time sync, a GPS fix) leaves the
+    // frames after it earlier than those before: they are frames all the
+    // same, kept in the file's order, and the place is told.
     const std::uint64_t micros = record.v3 ? record.time : record.time * 100 + baseTime_;
-    if (haveLastAccepted_ && micros < lastAccepted_) return false;
+    ++account_.frames;
+    if (account_.frames > 1 && micros < account_.lastMicros) {
+        ++account_.backSteps;
+        if (account_.lastMicros - micros > account_.largestBack) {
+            account_.largestBack = account_.lastMicros - micros;
+            account_.largestBackAt = account_.frames;
+        }
+    }
+    account_.lastMicros = micros;
+}
+
+bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
+    if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) {
+        ++account_.dropped[kDropOtherChannel];
+        return false;
+    }
+    if (record.length > (record.v3 ? 64 : 8)) {
+        ++account_.dropped[kDropLength];  // a damaged length would read past the record's data
+        return false;
+    }
     if (record.v3) {
         // No start field, or one after the first record: the times count from
         // that record instead, so that none comes before their origin.
@@ -267,12 +284,7 @@ bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
         }
         originOpen_ = false;
     }
-    bool ok = !out ? Admits(record) : record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
-    if (ok) {
-        lastAccepted_ = micros;
-        haveLastAccepted_ = true;
-    }
-    return ok;
+    return !out ? Admits(record) : record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
 }
 
 CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
@@ -282,12 +294,14 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
     else if (kind == kKindDigitalInput) slot = params_.channelMerge ? 8 : 8 + record.channel % 2;
     if (slot >= kFrameXportSlots) {
         FX_TRACE("CExport::SetCurBuffer", "Invalid Chnl:%d Type:%d\n", slot, kind);
+        ++account_.dropped[kDropNoSlot];
         return nullptr;
     }
     CChannelBuffer& channel = channels_[slot];
     if (channel.Kind() != kind) {
         FX_TRACE("CExport::SetCurBuffer", "ChnlBuf:%d Type:%d Set RawChnl:%d, Type:%d\n", slot, channel.Kind(),
                  record.channel, kind);
+        ++account_.dropped[kDropNoSlot];
         return nullptr;
     }
     if (!used_[slot]) {
@@ -309,7 +323,6 @@ void CExport::Report(std::uint32_t i, std::uint32_t n) {
 }
 
 void CExport::BeginChunk(std::uint32_t n) {
-    haveLastAccepted_ = false;
     progressStep_ = n / 10 > 0 ? n / 10 : 1;
     nextReport_ = 0;
     for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
@@ -355,7 +368,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     if (admitsSources_)
         for (CChannelBuffer& channel : channels_)
             if (channel.HasBuffer()) channel.Buffer()->BeginSources();
-    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.ended)) pieces_.failed = true;
+    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.refused)) pieces_.failed = true;
     // The piece before the last is the reader's again; this one two pieces later.
     ReleaseSources(true);
     pieces_.next += count;
@@ -381,8 +394,13 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
     if (added) {
         if (params_.matStep != 0) {
             const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
-            gridEnd_ = recordMicros;
-            if (buffer->GetCount() == 1) gridStart_ = recordMicros;
+            // Times that go back stay inside the grid: it spans the earliest and the latest.
+            if (buffer->GetCount() == 1) {
+                gridStart_ = gridEnd_ = recordMicros;
+            } else {
+                gridStart_ = std::min(gridStart_, recordMicros);
+                gridEnd_ = std::max(gridEnd_, recordMicros);
+            }
         }
         *processed += sourceRecordSize_;
     }
@@ -406,13 +424,17 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
             __builtin_prefetch(ahead + sourceRecordSize_ - 1);  // a record's data may reach into the next line
         }
         const SourceRecord record = Decode(data, i - first);
+        Count(record);
         if (timeFilter_ && !InTimeFilter(RecordMillis(record))) continue;
         if (!AcceptRecord(record, i)) continue;
+        if (*ended) {
+            ++account_.dropped[kDropAfterRefused];
+            continue;
+        }
         if (!Convert(record, build ? &out : nullptr)) {
-            if (abortOnError_ == 1) {
-                *ended = true;
-                return true;
-            }
+            // With "abort" chosen a refused record ends the chunk; what it would
+            // have converted after it is counted.
+            if (abortOnError_ == 1) *ended = true;
             continue;
         }
         CChannelBuffer* channel = SetCurBuffer(record);
@@ -429,30 +451,39 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         const SourceRecord record = Decode(data, i);
         if (record.IsTriggerPoint()) triggers.push_back(RecordMillis(record));
     }
-    if (triggers.empty()) return true;
+    if (triggers.empty()) {
+        for (std::uint32_t i = 0; i < n; ++i) Count(Decode(data, i));
+        return true;
+    }
     const std::int64_t window = static_cast<std::int64_t>(params_.extractMinutes) * 60000;
     std::size_t k = 0;
     auto low = [&] { return triggers[k] <= window ? 0 : triggers[k] - window; };
     auto high = [&] { return triggers[k] + window; };
+    bool refused = false;  // a refused record ended the chunk: the frames it would have given are counted
     for (std::uint32_t i = 0; i < n; ++i) {
         if (stopped_.load(std::memory_order_relaxed)) {
             Finish();
             return false;
         }
         const SourceRecord record = Decode(data, i);
+        Count(record);
+        if (k == triggers.size()) continue;  // past the last window: only counted
         CChannelBuffer* channel = SetCurBuffer(record);
         if (!channel) continue;
         const std::int64_t ms = RecordMillis(record);
         if (!InTimeFilter(ms)) continue;
         if (ms < low()) continue;
-        while (ms > high()) {
-            if (++k == triggers.size()) return true;
-        }
+        while (k < triggers.size() && ms > high()) ++k;
+        if (k == triggers.size()) continue;
         if (ms < low()) continue;
+        if (refused) {
+            ++account_.dropped[kDropAfterRefused];
+            continue;
+        }
         OutputRecord out;
         const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {
-            if (abortOnError_ == 1) return true;
+            if (abortOnError_ == 1) refused = true;
             continue;
         }
         if (!Place(channel, build ? &out : nullptr, record, processed)) return false;

@@ -136,6 +136,20 @@ public:
         return at > firstBase ? at - firstBase : 0;
     }
 
+    // Frames a source file's conversion does not hand on, and where its
+    // time goes back (the frames are kept in the file's order then).
+    enum DropKind : int { kDropOtherChannel, kDropLength, kDropNoSlot, kDropAfterRefused, kDropKinds };
+    struct SourceAccount {
+        std::uint64_t frames = 0;          // records of the file seen
+        std::uint64_t lastMicros = 0;      // the time of the last of them
+        std::uint64_t backSteps = 0;       // records whose time lies before the one's before them
+        std::uint64_t largestBack = 0;     // microseconds of the largest such step
+        std::uint64_t largestBackAt = 0;   // the record after it, counted from 1
+        std::array<std::uint64_t, kDropKinds> dropped{};
+    };
+    // Of the source file named last (SetSourceName starts it afresh).
+    const SourceAccount& Account() const { return account_; }
+
     bool IsStopped() const { return stopped_.load(); }
     // Whether a record has been placed since Init: until then a new source
     // file's times keep the first one's origin.
@@ -240,13 +254,15 @@ private:
     void BeginChunk(std::uint32_t n);
     // Records [first, first + count) of a chunk of n, `data` holding the first.
     // False when stopped or an output failed; *ended when a refused record
-    // ended the chunk.
+    // ended the chunk (the records after it are then only counted).
     bool PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
                    std::uint32_t* processed, bool* ended);
     bool TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
     // Records fetched ahead of the one placed.
     static constexpr std::uint32_t kFetchAhead = 12;
     SourceRecord Decode(const std::uint8_t* data, std::uint32_t i) const;
+    // Counts the record in the source's account and notes a time that goes back.
+    void Count(const SourceRecord& record);
     std::int64_t RecordMillis(const SourceRecord& record) const;
     bool InTimeFilter(std::int64_t ms) const;
     // Drops and converts (without `out`, for an exporter of frame builds,
@@ -310,8 +326,7 @@ private:
     std::uint8_t dataType_ = 0;
     std::uint32_t sourceRecordSize_ = kV2RecordSize;
     std::int32_t abortOnError_ = 0;
-    std::uint64_t lastAccepted_ = 0;
-    bool haveLastAccepted_ = false;
+    SourceAccount account_;
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstBaseTime_ = 0;
     // The first base time was just set from a start field: the first record
@@ -350,6 +365,7 @@ private:
     struct Pieces {
         bool started = false;
         bool ended = false;
+        bool refused = false;  // a refused record ended the chunk: the rest is only counted
         bool failed = false;
         std::uint32_t next = 0;   // index of the next record of the chunk
         std::uint32_t count = 0;  // records of the chunk

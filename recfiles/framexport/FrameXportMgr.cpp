@@ -610,6 +610,19 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
     }
 }
 
+void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
+    const CExport::SourceAccount& account = lane.exporter->Account();
+    if (account.backSteps != 0)
+        AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
+    static constexpr int kWhy[CExport::kDropKinds] = {kMsgDropOtherChannel, kMsgDropLength, kMsgDropNoSlot,
+                                                      kMsgDropAfterRefused};
+    for (int kind = 0; kind < CExport::kDropKinds; ++kind) {
+        if (account.dropped[kind] == 0) continue;
+        lane.sourceDamaged = true;
+        AddIssue(lane, FramesDroppedMessage(path, account.dropped[kind], kWhy[kind]));
+    }
+}
+
 void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected) {
     static_cast<Lane*>(context)->exporter->WritePiece(static_cast<const std::uint8_t*>(data), length,
                                                                  expected);
@@ -742,6 +755,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             return WriteFailure(*exporter);
         }
     }
+    ReportAccount(lane, path);
     if (!exporter->SourceFileEnded()) {
         *ended = true;
         if (!lane.held) idle_.store(true);

@@ -116,6 +116,9 @@ private:
     // Tells the listener and the log of the damaged blocks the reader found
     // since the last call for this file.
     void ReportDamage(Lane& lane, const std::wstring& path);
+    // After a file: the frames its exporter did not hand on (a file with any
+    // is damaged), and a note where its time goes back.
+    void ReportAccount(Lane& lane, const std::wstring& path);
     void AddIssue(Lane& lane, const std::wstring& message);
     static std::int32_t WriteFailure(const CExport& exporter);
     // Takes back what a file converted ahead of its turn made: its outputs

@@ -66,8 +66,30 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgReading: return chinese ? L"正在读: " : L"Reading: ";
     case kMsgWriting: return chinese ? L"正在写: " : L"Writing: ";
     case kMsgDamagedBlock:
-        return chinese ? L"数据块损坏: %1$ls 第%2$u块 (偏移 %3$llu): %4$ls, 丢失帧数: %5$ls"
-                       : L"Damaged block: %1$ls block %2$u (offset %3$llu): %4$ls, frames lost: %5$ls";
+        return chinese ? L"数据块损坏: %1$ls 第%2$u块 (偏移 %3$llu, %6$llu 字节): %4$ls, 丢失帧数: %5$ls"
+                       : L"Damaged block: %1$ls block %2$u (offset %3$llu, %6$llu bytes): %4$ls, frames lost: %5$ls";
+    case kMsgDamageZeros:
+        return chinese ? L"一段全零数据 (数据未写入存储卡), 其中的记录已跳过"
+                       : L"a run of zeros (the data never reached the card), the records in it left out";
+    case kMsgDamageRecords:
+        return chinese ? L"记录无效 (时间超出文件的首末时间或长度无效), 已跳过"
+                       : L"records that are no frames (a time outside the file's first and last times, or a "
+                         L"length no frame has), left out";
+    case kMsgDamageDuplicate:
+        return chinese ? L"数据块被重复写入, 副本已跳过" : L"the block was written twice, the copy left out";
+    case kMsgTimeGoesBack:
+        return chinese ? L"%1$ls: 记录时间有 %2$llu 处倒退, 最大一处在第 %3$llu 帧, 倒退 %4$ls 秒; 所有帧已按文件顺序保留"
+                       : L"%1$ls: the recording's time goes back at %2$llu place(s), the largest at frame %3$llu by "
+                         L"%4$ls s; every frame is kept in the file's order";
+    case kMsgFramesDropped:
+        return chinese ? L"%1$ls: %2$llu 帧未转换: %3$ls" : L"%1$ls: %2$llu frames not converted: %3$ls";
+    case kMsgDropOtherChannel:
+        return chinese ? L"通道与文件名中的通道不符" : L"their channel is not the one the file name gives";
+    case kMsgDropLength: return chinese ? L"数据长度无效" : L"a data length no frame has";
+    case kMsgDropNoSlot: return chinese ? L"通道号超出范围" : L"a channel number out of range";
+    case kMsgDropAfterRefused:
+        return chinese ? L"\"出错即中止\": 同一读取中被拒绝的帧之后的帧"
+                       : L"\"abort on error\": the frames after a refused one in the same read";
     case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
     case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
     case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
@@ -142,12 +164,31 @@ std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBloc
     case DTU_DAMAGE_STALE: what = kMsgDamageStale; break;
     case DTU_DAMAGE_RING: what = block.framesLost == 0 ? kMsgDamageRingOrdered : kMsgDamageRingSkipped; break;
     case DTU_DAMAGE_MISSING: what = kMsgDamageMissing; break;
+    case DTU_DAMAGE_ZEROS: what = kMsgDamageZeros; break;
+    case DTU_DAMAGE_RECORDS: what = kMsgDamageRecords; break;
+    case DTU_DAMAGE_DUPLICATE: what = kMsgDamageDuplicate; break;
     default: break;
     }
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)
                                                                      : std::to_wstring(block.framesLost);
     return plat::WFormat(texts.GetString(kMsgDamagedBlock).c_str(), path.c_str(), block.block,
-                         static_cast<unsigned long long>(block.offset), texts.GetString(what).c_str(), lost.c_str());
+                         static_cast<unsigned long long>(block.offset), texts.GetString(what).c_str(), lost.c_str(),
+                         static_cast<unsigned long long>(block.length));
+}
+
+std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places, std::uint64_t frame,
+                                 std::uint64_t micros) {
+    const std::wstring seconds = plat::WFormat(L"%llu.%06llu", static_cast<unsigned long long>(micros / 1000000),
+                                               static_cast<unsigned long long>(micros % 1000000));
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgTimeGoesBack).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(places), static_cast<unsigned long long>(frame),
+                         seconds.c_str());
+}
+
+std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames, int why) {
+    const XportSettings& texts = XportSettings::Instance();
+    return plat::WFormat(texts.GetString(kMsgFramesDropped).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frames), texts.GetString(why).c_str());
 }
 
 XportNotifier& XportNotifier::Instance() {

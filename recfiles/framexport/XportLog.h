@@ -34,6 +34,16 @@ enum MessageKey : int {
     kMsgSourceNotOpened = 0x2014,  // format: source path
     kMsgFolderNotCreated = 0x2015,  // format: folder path, system error text
     kMsgTemplateMissing = 0x2016,   // format: template path
+    kMsgDamageZeros = 0x2017,
+    kMsgDamageRecords = 0x2018,
+    kMsgDamageDuplicate = 0x2019,
+    // format: source path, places, frame (counted from 1) after the largest step back, its seconds
+    kMsgTimeGoesBack = 0x201A,
+    kMsgFramesDropped = 0x201B,  // format: source path, frames, why (one of the four below)
+    kMsgDropOtherChannel = 0x201C,
+    kMsgDropLength = 0x201D,
+    kMsgDropNoSlot = 0x201E,
+    kMsgDropAfterRefused = 0x201F,
 };
 
 class XportSettings {
@@ -50,8 +60,15 @@ private:
     int selection_ = 0;
 };
 
-// The conversion message that tells of one damaged block of a source file.
+// The conversion message that tells of one damaged range of a source file.
 std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block);
+// The note that a source file's time goes back at `places` places, the
+// largest step by `micros` before frame `frame` (counted from 1): every frame
+// is kept in the file's order.
+std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places, std::uint64_t frame,
+                                 std::uint64_t micros);
+// `frames` frames of a source file not converted, for the reason `why` (a kMsgDrop key).
+std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames, int why);
 
 class XportNotifier {
 public:

@@ -14,8 +14,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
+#include <string_view>
 
 namespace recstore {
 
@@ -99,6 +101,10 @@ bool CANFDFileReader::Close() {
     headerLoaded_ = false;
     readOffset_ = 0;
     leftover_ = 0;
+    heldAt_ = 0;
+    held_ = plat::RawArea<std::uint8_t>();
+    seen_.clear();
+    shortAsked_ = shortNext_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
     declaredLength_ = 0;
@@ -164,15 +170,21 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
         if (!ReadAt(kHeaderSize + from, batch.stored.data(), to - from)) return false;
     }
     std::atomic<bool> failed{false};
+    batch.hashes.assign(end - first, 0);
+    batch.bad.assign(end - first, {});
     auto inflate = [&](std::size_t k) {
         const Piece& p = pieces[first + k];
         const std::uint8_t* in = batch.stored.data() + (p.offset + kBlockHeaderSize - from);
         std::uint8_t* dest = batch.out.data() + (p.to - outBase);
+        batch.hashes[k] = StoredHash(p.block, in);
+        const std::uint64_t raw = p.block.compressed() ? p.block.rawLen : p.block.len;
         if (!p.block.compressed()) {
             std::memcpy(dest, in, p.block.len);
+        } else if (InflateBlock(dest, p.block.rawLen, in, p.block.len) != 0) {
+            failed = true;
             return;
         }
-        if (InflateBlock(dest, p.block.rawLen, in, p.block.len) != 0) failed = true;
+        batch.bad[k] = SiftRecords(dest, raw / kRecordSize, rules_, p.block.compressed());
     };
     // A batch read ahead is inflated on its own thread, block after block:
     // the batches ahead keep the threads busy, and calling helpers in costs
@@ -248,8 +260,10 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
                 failedRun = r;
                 break;
             }
-            sink(context, batch.out.data(), static_cast<std::uint32_t>(batch.outLength), expected);
-            delivered += batch.outLength;
+            const std::uint64_t length =
+                SettleBatch(pieces, batch, nextBlock_ + static_cast<std::uint32_t>(runs[r].first));
+            if (length != 0) sink(context, batch.out.data(), static_cast<std::uint32_t>(length), expected);
+            delivered += length;
             if (!ahead.empty()) {
                 ahead.front().get();
                 ahead.pop_front();
@@ -262,7 +276,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             const Piece& last = pieces.back();
             prev_ = Previous{last.offset, last.offset + kBlockHeaderSize + last.block.len,
                              nextBlock_ + static_cast<std::uint32_t>(pieces.size()) - 1, !last.block.compressed(), false,
-                             true};
+                             true, last.block.rawLen};
             readOffset_ = last.offset + kBlockHeaderSize + last.block.len;
             nextBlock_ += static_cast<std::uint32_t>(pieces.size());
         } else {
@@ -324,7 +338,126 @@ bool CANFDFileReader::LoadHeader() {
     nextBlock_ = 1;
     headerLoaded_ = true;
     if (LengthWritten() && declaredLength_ < stored) NoteStaleLength();
+    TakeTimes();
     return true;
+}
+
+void CANFDFileReader::TakeTimes() {
+    rules_ = RecordRules{};
+    rules_.size = kRecordSize;
+    rules_.wideTime = true;
+    rules_.lengthAt = 15;
+    rules_.dataAt = 16;
+    rules_.maxLength = 64;
+    auto written = [](std::uint32_t seconds) { return seconds != 0 && seconds != 0xFFFFFFFFu; };
+    constexpr std::uint64_t kSecond = 1000000;
+    // The header's times are its first and last record's: a clock set while
+    // recording puts frames up to the size of its step beyond them. A day
+    // keeps those, and still tells a time made of other bytes (which lands
+    // centuries away) from a frame's.
+    constexpr std::uint64_t kClockSteps = 24ull * 3600 * kSecond;
+    // No recording lasts this long: without a last time the window still tells them.
+    constexpr std::uint64_t kLongestRecording = 10ull * 366 * 24 * 3600 * kSecond;
+    const std::uint32_t firstSeconds = written(header_.tm_first) ? header_.tm_first
+                                       : written(header_.tm_start) ? header_.tm_start
+                                                                   : 0;
+    if (firstSeconds == 0) return;  // nothing tells: only zeros and lengths do
+    rules_.first = firstSeconds * kSecond - kClockSteps;
+    // A header that does not count every block was not updated at the end:
+    // its last time is as old as its length.
+    const bool current = !LengthWritten() || declaredLength_ >= StoredLength();
+    if (written(header_.tm_end) && current && header_.tm_end >= firstSeconds)
+        rules_.last = (static_cast<std::uint64_t>(header_.tm_end) + 1) * kSecond + kClockSteps;
+    else
+        rules_.last = firstSeconds * kSecond + kLongestRecording;
+}
+
+std::uint64_t CANFDFileReader::StoredHash(const BlockHeader& block, const std::uint8_t* stored) {
+    const std::uint64_t bytes =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(stored), block.len));
+    return bytes ^ (static_cast<std::uint64_t>(block.rawLen) << 32 | block.flags) * 0x9E3779B97F4A7C15ull;
+}
+
+bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, const BlockHeader& block,
+                                 const std::uint8_t* stored, std::uint64_t hash) {
+    const auto [from, to] = seen_.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        if (it->second == offset) return false;  // itself, read again after damage
+        std::vector<std::uint8_t> bytes(kBlockHeaderSize + block.len);
+        bool read;
+        {
+            std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+            read = ReadAt(kHeaderSize + it->second, bytes.data(), bytes.size());
+        }
+        if (!read || GetLe32(bytes.data()) != block.flags || GetLe32(bytes.data() + 4) != block.rawLen ||
+            GetLe32(bytes.data() + 8) != block.len ||
+            std::memcmp(bytes.data() + kBlockHeaderSize, stored, block.len) != 0)
+            continue;
+        // Its frames went out with the first. A header that counts the file
+        // as it is says the copy took the place of a block of its size.
+        const bool inPlace = LengthWritten() && declaredLength_ == StoredLength();
+        NoteDamage(offset, number, DTU_DAMAGE_DUPLICATE,
+                   inPlace && !block.compressed() ? RecordsIn(block.len) : DTU_FRAMES_UNKNOWN,
+                   kBlockHeaderSize + block.len);
+        return true;
+    }
+    seen_.emplace(hash, offset);
+    return false;
+}
+
+bool CANFDFileReader::LostPlainBlock(const Previous& before, std::uint64_t at, std::uint64_t next) {
+    if (!before.valid || at != before.end || next < at + kBlockHeaderSize + kRecordSize ||
+        next - at - kBlockHeaderSize > kMaxBlockRawLength || (next - at - kBlockHeaderSize) % kRecordSize != 0)
+        return false;
+    std::uint8_t head[kBlockHeaderSize];
+    return ReadAt(kHeaderSize + at, head, sizeof(head)) &&
+           std::all_of(head, head + sizeof(head), [](std::uint8_t b) { return b == 0; });
+}
+
+std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, std::uint64_t offset,
+                                    std::uint32_t number, const BlockHeader& block, const std::vector<BadRun>* bad,
+                                    bool counted) {
+    std::vector<BadRun> found;
+    if (!bad) {
+        found = SiftRecords(data, length / kRecordSize, rules_, block.compressed());
+        bad = &found;
+    }
+    if (bad->empty()) return length;
+    std::uint64_t kept = 0, from = 0, left = 0;
+    for (const BadRun& run : *bad) {
+        const std::uint64_t at = run.first * kRecordSize;
+        std::memmove(data + kept, data + from, at - from);
+        kept += at - from;
+        from = at + run.count * kRecordSize;
+        left += run.count;
+        // A plain block's records are named where they lie; an inflated one's with their block.
+        if (!block.compressed())
+            NoteDamage(offset + kBlockHeaderSize + at, number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS,
+                       counted ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, run.count * kRecordSize);
+    }
+    std::memmove(data + kept, data + from, length - from);
+    kept += length - from;
+    if (block.compressed())
+        NoteDamage(offset, number, DTU_DAMAGE_RECORDS, static_cast<std::uint32_t>(left), kBlockHeaderSize + block.len);
+    return kept;
+}
+
+std::uint64_t CANFDFileReader::SettleBatch(const std::vector<Piece>& pieces, Batch& batch, std::uint32_t number) {
+    const std::uint64_t outBase = pieces[batch.first].to;
+    const std::uint64_t storedBase = pieces[batch.first].offset;
+    std::uint64_t kept = 0;
+    for (std::size_t k = 0; k < batch.end - batch.first; ++k) {
+        const Piece& p = pieces[batch.first + k];
+        const std::uint64_t raw = p.block.compressed() ? p.block.rawLen : p.block.len;
+        std::uint8_t* data = batch.out.data() + (p.to - outBase);
+        const std::uint8_t* stored = batch.stored.data() + (p.offset + kBlockHeaderSize - storedBase);
+        const std::uint32_t at = number + static_cast<std::uint32_t>(k);
+        if (ReadBefore(p.offset, at, p.block, stored, batch.hashes[k])) continue;
+        const std::uint64_t frames = Sift(data, raw, p.offset, at, p.block, &batch.bad[k], true);
+        if (data != batch.out.data() + kept) std::memmove(batch.out.data() + kept, data, frames);
+        kept += frames;
+    }
+    return kept;
 }
 
 void CANFDFileReader::NoteStaleLength() {
@@ -337,13 +470,15 @@ void CANFDFileReader::NoteStaleLength() {
         offset += kBlockHeaderSize + block.len;
         ++number;
     }
-    if (offset == declaredLength_) NoteDamage(offset, number, DTU_DAMAGE_STALE, 0);
+    if (offset == declaredLength_) NoteDamage(offset, number, DTU_DAMAGE_STALE, 0, 0);
 }
 
 std::uint32_t CANFDFileReader::CutLoss(std::uint64_t blockEnd, std::uint32_t records) const {
     // Blocks the header counts after the cut one are gone as well, and what
-    // they held is not known.
-    return LengthWritten() && declaredLength_ > blockEnd ? DTU_FRAMES_UNKNOWN : records;
+    // they held is not known; nor is it when the header never counted the
+    // cut block (a length never written, or not updated since).
+    const bool counted = LengthWritten() && declaredLength_ >= StoredLength();
+    return counted && declaredLength_ <= blockEnd ? records : DTU_FRAMES_UNKNOWN;
 }
 
 bool CANFDFileReader::ReadBlockHeader(std::uint64_t offset, BlockHeader* out) {
@@ -454,12 +589,13 @@ std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
 }
 
 DTU_DamagedBlock CANFDFileReader::Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
-                                          std::uint32_t framesLost) {
+                                          std::uint32_t framesLost, std::uint64_t length) {
     DTU_DamagedBlock d{};
     d.block = number;
     d.kind = kind;
     d.offset = offset + kHeaderSize;
     d.framesLost = framesLost;
+    d.length = length;
     return d;
 }
 
@@ -473,17 +609,46 @@ void CANFDFileReader::NoteDamage(const DTU_DamagedBlock& d) {
                                         "cut by the end of the file", "invalid block header, rest of the file lost",
                                         "invalid block length, read up to the next block",
                                         "file header not updated, blocks from here on read",
-                                        "", "blocks the file header counts are missing"};
+                                        "", "blocks the file header counts are missing", "",
+                                        "records that are no frames, left out", "block written twice, copy left out"};
     char lost[32] = "unknown";
     if (d.framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", d.framesLost);
     RS_TRACE("CANFDFileReader::NoteDamage", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64
-             "(0x%" PRIX64 "), %s, frames lost:%s\n", path_.c_str(), d.block, d.offset, d.offset,
-             d.kind < std::size(kWhat) ? kWhat[d.kind] : "", lost);
+             "(0x%" PRIX64 "), length:%" PRIu64 ", %s, frames lost:%s\n", path_.c_str(), d.block, d.offset, d.offset,
+             d.length, d.kind < std::size(kWhat) ? kWhat[d.kind] : "", lost);
 }
 
 bool CANFDFileReader::ShortBlockBefore(const Previous& before, std::uint64_t at, std::uint64_t next) {
-    return before.valid && at == before.end && next > at &&
-           (before.inflateFailed || (before.plain && (next - at) % kRecordSize == 0));
+    if (!before.valid || at != before.end || next <= at) return false;
+    if (!before.plain && !before.inflateFailed) return false;
+    if (at == shortAsked_ && next == shortNext_) return shortAnswer_;
+    bool rest = false;
+    std::uint8_t head[kBlockHeaderSize];
+    if (ReadAt(kHeaderSize + at, head, sizeof(head)) && std::all_of(head, head + sizeof(head), [](std::uint8_t b) {
+            return b == 0;
+        })) {
+        rest = false;  // a header the card lost: no record, and no stream, begins with zeros
+    } else if (before.plain) {
+        rest = (next - at) % kRecordSize == 0;
+    } else if (next - before.offset - kBlockHeaderSize <= kMaxBlockRawLength) {
+        // Its stream runs on into the stretch: whole with it, and ending with it.
+        std::vector<std::uint8_t> stored(next - before.offset - kBlockHeaderSize);
+        z_stream z{};
+        if (ReadAt(kHeaderSize + before.offset + kBlockHeaderSize, stored.data(), stored.size()) &&
+            inflateInit(&z) == Z_OK) {
+            std::vector<std::uint8_t> out(before.rawLen);
+            z.next_in = stored.data();
+            z.avail_in = static_cast<uInt>(stored.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            rest = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == before.rawLen && z.avail_in == 0;
+            inflateEnd(&z);
+        }
+    }
+    shortAsked_ = at;
+    shortNext_ = next;
+    shortAnswer_ = rest;
+    return rest;
 }
 
 void CANFDFileReader::NoteMissingTail() {
@@ -495,7 +660,7 @@ void CANFDFileReader::NoteMissingTail() {
     if (!damage_.empty() &&
         (damage_.back().kind == DTU_DAMAGE_CUT || damage_.back().kind == DTU_DAMAGE_UNREADABLE))
         return;  // the end of the data is told already
-    NoteDamage(payloadLength_, nextBlock_, DTU_DAMAGE_MISSING, DTU_FRAMES_UNKNOWN);
+    NoteDamage(payloadLength_, nextBlock_, DTU_DAMAGE_MISSING, DTU_FRAMES_UNKNOWN, 0);
 }
 
 void CANFDFileReader::CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes) {
@@ -505,11 +670,11 @@ void CANFDFileReader::CutAt(std::uint64_t blockOffset, std::uint64_t recordBytes
 CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
     static const char* const kFn = "CANFDFileReader::GetItemInfo";
     Survey survey;
-    if (readOffset_ >= payloadLength_) return survey;
+    if (leftover_ == 0 && readOffset_ >= payloadLength_) return survey;
     // Sums in 64 bits: the lengths come from the file.
     survey.dataLength = leftover_;
     std::uint64_t stored = leftover_;
-    std::uint64_t offset = readOffset_ + leftover_;
+    std::uint64_t offset = readOffset_;
     std::uint32_t number = nextBlock_;
     Previous before = prev_;
     survey.skipTo = offset;
@@ -519,7 +684,8 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             RS_TRACE(kFn, "offset(%" PRIu64 ") >= buffer_valid_size(%" PRIu64 ")\n", offset, payloadLength_);
             // The end of the file cut a block header.
             if (offset < payloadLength_)
-                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN));
+                survey.damaged.push_back(
+                    Damaged(offset, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN, StoredLength() - offset));
             break;
         }
         BlockHeader block;
@@ -533,7 +699,8 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             TraceInvalid(kFn, offset, block);
             next = NextBlockAfter(offset, block, &searched);
             if (next == 0) {
-                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN));
+                survey.damaged.push_back(
+                    Damaged(offset, number, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN, StoredLength() - offset));
                 break;
             }
         } else if (end > payloadLength_) {
@@ -543,10 +710,20 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             if (searched && ShortBlockBefore(before, offset, next)) {
                 if (before.plain)
                     survey.damaged.push_back(Damaged(before.offset, before.number, DTU_DAMAGE_HEADER,
-                                                     RecordsIn(next - offset)));
+                                                     RecordsIn(next - offset), next - before.offset));
                 before.end = next;
+            } else if (LostPlainBlock(before, offset, next)) {
+                // Read as a plain block (ReadData names its lost header).
+                const std::uint64_t present = next - offset - kBlockHeaderSize;
+                survey.dataLength += present;
+                ++survey.blocks;
+                stored += next - offset;
+                before = Previous{offset, next, number, true, false, true, static_cast<std::uint32_t>(present)};
+                offset = next;
+                ++number;
+                continue;
             } else {
-                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN));
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN, next - offset));
                 ++number;
             }
             stored += next - offset;
@@ -563,12 +740,13 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
                 CutAt(offset, present);
                 survey.dataLength += present;
                 if (present != 0) ++survey.blocks;
-                survey.damaged.push_back(
-                    Damaged(offset, number, DTU_DAMAGE_CUT, CutLoss(end, RecordsIn(block.len - present))));
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, CutLoss(end, RecordsIn(block.len - present)),
+                                                 StoredLength() - offset));
             } else {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", offset,
                          block.len);
-                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, CutLoss(end, RecordsIn(block.rawLen))));
+                survey.damaged.push_back(Damaged(offset, number, DTU_DAMAGE_CUT, CutLoss(end, RecordsIn(block.rawLen)),
+                                                 StoredLength() - offset));
             }
             break;
         }
@@ -579,7 +757,7 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
         if (block.compressed()) survey.compressed = true;
         survey.dataLength += adds;
         stored += block.len + kBlockHeaderSize;
-        before = Previous{offset, end, number, !block.compressed(), false, true};
+        before = Previous{offset, end, number, !block.compressed(), false, true, block.rawLen};
         offset = end;
         ++number;
     }
@@ -595,9 +773,9 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
     *delivered = 0;
     if (leftover_ != 0) {
         RS_TRACE(kFn, "blocksize:%" PRIu64 "\n", leftover_);
-        std::uint64_t take = std::min({leftover_, wanted, capacity});
-        if (!ReadAt(kHeaderSize + readOffset_, dest, take)) return false;
-        readOffset_ += take;
+        const std::uint64_t take = std::min({leftover_, wanted, capacity});
+        if (take != 0) std::memcpy(dest, held_.data() + heldAt_, take);
+        heldAt_ += take;
         leftover_ -= take;
         used = take;
         wanted -= take;
@@ -616,31 +794,66 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             TraceInvalid(kFn, readOffset_, block);
             next = NextBlockAfter(readOffset_, block, &searched);
             if (next == 0) {
-                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN);
+                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_UNREADABLE, DTU_FRAMES_UNKNOWN,
+                           StoredLength() - readOffset_);
                 break;
             }
         } else if (dataAt + block.len > payloadLength_) {
             next = Resync(dataAt);
         }
+        const std::uint64_t room = capacity - used;
+        const std::uint64_t blockOffset = readOffset_;
+        const std::uint32_t number = nextBlock_;
+        // The frames a plain block gave, sifted in held_: what this read does
+        // not take waits in memory for the next. True when the read is done.
+        auto deliverHeld = [&](std::uint64_t frames) {
+            const std::uint64_t take = std::min({frames, wanted, room});
+            if (take != 0) std::memcpy(dest + used, held_.data(), take);
+            heldAt_ = take;
+            leftover_ = frames - take;
+            used += take;
+            if (take >= wanted || leftover_ != 0) return true;
+            wanted -= take;
+            return false;
+        };
         if (next != 0) {
             if (searched && ShortBlockBefore(prev_, readOffset_, next)) {
                 // The rest of the block before, whose length fell short.
                 if (prev_.plain)
-                    NoteDamage(prev_.offset, prev_.number, DTU_DAMAGE_HEADER, RecordsIn(next - readOffset_));
+                    NoteDamage(prev_.offset, prev_.number, DTU_DAMAGE_HEADER, RecordsIn(next - readOffset_),
+                               next - prev_.offset);
                 prev_.end = next;
-            } else {
-                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN);
-                ++nextBlock_;
+                readOffset_ = next;
+                continue;
             }
+            if (LostPlainBlock(prev_, readOffset_, next)) {
+                // A block began here (the one before ended here) and the card
+                // lost its header: whole records up to the next block are its
+                // own, or, were more headers lost, what is left of several.
+                // Its frames are read; how many it had is not known.
+                const std::uint64_t present = next - dataAt;
+                held_.Reserve(present);
+                if (!ReadAt(kHeaderSize + dataAt, held_.data(), present)) return false;
+                NoteDamage(blockOffset, number, DTU_DAMAGE_ZEROS, DTU_FRAMES_UNKNOWN, kBlockHeaderSize);
+                prev_ = Previous{blockOffset, next, number, true, false, true, static_cast<std::uint32_t>(present)};
+                readOffset_ = next;
+                ++nextBlock_;
+                BlockHeader lost;
+                lost.rawLen = lost.len = static_cast<std::uint32_t>(present);
+                if (deliverHeld(Sift(held_.data(), present, blockOffset, number, lost, nullptr, false))) break;
+                continue;
+            }
+            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN, next - readOffset_);
+            ++nextBlock_;
             readOffset_ = next;
             continue;
         }
-        std::uint64_t room = capacity - used;
         if (block.compressed()) {
             if (dataAt + block.len > payloadLength_) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 " len:%u runs past the end of the data, stop\n", readOffset_,
                          block.len);
-                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, CutLoss(dataAt + block.len, RecordsIn(block.rawLen)));
+                NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, CutLoss(dataAt + block.len, RecordsIn(block.rawLen)),
+                           StoredLength() - readOffset_);
                 break;
             }
             // The destination must hold the whole block; else it waits for the next read.
@@ -649,13 +862,12 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
             std::size_t inflated = 0;
             const int rc = InflateBlock(dest + used, block.rawLen, fileBuffer_.data(), block.len, &inflated);
-            const std::uint64_t blockOffset = readOffset_;
-            prev_ = Previous{blockOffset, dataAt + block.len, nextBlock_, false, rc != 0, true};
+            prev_ = Previous{blockOffset, dataAt + block.len, number, false, rc != 0, true, block.rawLen};
             readOffset_ = dataAt + block.len;
             ++nextBlock_;
             if (rc != 0) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%u len:%u uncompress failed, err:%d\n",
-                         dataAt - kBlockHeaderSize, dataAt - kBlockHeaderSize, block.rawLen, block.len, rc);
+                         blockOffset, blockOffset, block.rawLen, block.len, rc);
                 // What the block really held: its stream's own length when it
                 // inflates to another than declared, else what it declared.
                 std::uint64_t held = inflated;
@@ -663,29 +875,37 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
                 const std::uint32_t lost = held != 0 ? RecordsIn(held)
                                            : rc == -5 ? DTU_FRAMES_UNKNOWN
                                                       : RecordsIn(block.rawLen);
-                NoteDamage(blockOffset, nextBlock_ - 1, DTU_DAMAGE_INFLATE, lost);
+                NoteDamage(blockOffset, number, DTU_DAMAGE_INFLATE, lost, kBlockHeaderSize + block.len);
                 continue;
             }
-            used += block.rawLen;
+            const std::uint64_t hash = StoredHash(block, fileBuffer_.data());
+            if (!ReadBefore(blockOffset, number, block, fileBuffer_.data(), hash))
+                used += Sift(dest + used, block.rawLen, blockOffset, number, block, nullptr, true);
             if (block.rawLen >= wanted) break;
             wanted -= block.rawLen;
             continue;
         }
+        // A plain block is read and sifted whole; what this read does not
+        // take waits in memory for the next.
         std::uint64_t present = block.len;
         if (dataAt + present > payloadLength_) {
             present = (payloadLength_ - dataAt) / kRecordSize * kRecordSize;
-            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, CutLoss(dataAt + block.len, RecordsIn(block.len - present)));
+            NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_CUT, CutLoss(dataAt + block.len, RecordsIn(block.len - present)),
+                       StoredLength() - readOffset_);
             CutAt(readOffset_, present);
         }
-        std::uint64_t take = std::min({present, wanted, room});
-        if (take != 0 && !ReadAt(kHeaderSize + dataAt, dest + used, take)) return false;
-        prev_ = Previous{readOffset_, dataAt + block.len, nextBlock_, true, false, true};
-        used += take;
-        readOffset_ = dataAt + take;
-        leftover_ = present - take;
+        held_.Reserve(present);
+        if (present != 0 && !ReadAt(kHeaderSize + dataAt, held_.data(), present)) return false;
+        prev_ = Previous{blockOffset, dataAt + block.len, number, true, false, true, block.rawLen};
+        readOffset_ = dataAt + present;
         ++nextBlock_;
-        if (take >= wanted || leftover_ != 0) break;
-        wanted -= take;
+        std::uint64_t frames = 0;
+        // A block the end of the file cut is no copy of a whole one.
+        const bool whole = present == block.len;
+        if (present != 0 && !(whole && ReadBefore(blockOffset, number, block, held_.data(),
+                                                  StoredHash(block, held_.data()))))
+            frames = Sift(held_.data(), present, blockOffset, number, block, nullptr, true);
+        if (deliverHeld(frames)) break;
     }
     *delivered = used;
     return true;
@@ -703,14 +923,14 @@ bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uin
     // Damaged blocks are stepped over, so a read goes on until it delivers
     // records or the data end; every round moves the read offset forward.
     for (;;) {
-        if (readOffset_ >= payloadLength_) {
+        if (leftover_ == 0 && readOffset_ >= payloadLength_) {
             NoteMissingTail();
             return false;
         }
 
         if (leftover_ >= bufferSize) {
-            if (!ReadAt(kHeaderSize + readOffset_, buffer, bufferSize)) return false;
-            readOffset_ += bufferSize;
+            std::memcpy(buffer, held_.data() + heldAt_, bufferSize);
+            heldAt_ += bufferSize;
             leftover_ -= bufferSize;
             *bytesConsumed = *dataLength = bufferSize;
             return true;

@@ -4,6 +4,7 @@
 // plain 80-byte records or one zlib stream of them. Reads go block by block
 // straight from the file; compressed blocks are inflated into a buffer the
 // reader owns.
+#include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
 #include "platform/RawArea.h"
@@ -11,6 +12,8 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace recstore {
@@ -87,6 +90,9 @@ private:
         plat::RawArea<std::uint8_t> out;
         std::uint64_t outLength = 0;
         bool ok = false;
+        // Per block, as filled: the hash of what it stores and its records that are no frames.
+        std::vector<std::uint64_t> hashes;
+        std::vector<std::vector<BadRun>> bad;
     };
     // The blocks of the survey, when it has no damage and every block holds
     // whole records; else empty.
@@ -97,6 +103,24 @@ private:
     bool FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch, bool spread);
     plat::WorkerPool& Pool();
     bool ReadBlockHeader(std::uint64_t offset, BlockHeader* out);
+    // The file's own first and last times: the header's, when it holds them
+    // and counts every block; else from its start on, for as long as a
+    // recording could last.
+    void TakeTimes();
+    static std::uint64_t StoredHash(const BlockHeader& block, const std::uint8_t* stored);
+    // Whether the block at `offset` (its stored bytes `stored`) was read
+    // before: then it is named and left out. Remembered otherwise.
+    bool ReadBefore(std::uint64_t offset, std::uint32_t number, const BlockHeader& block, const std::uint8_t* stored,
+                    std::uint64_t hash);
+    // Leaves out the records of the block's data that are no frames (the
+    // runs `bad`, or those found here when null), naming them (`counted`:
+    // with how many, else as not known): the bytes of frames that remain,
+    // moved together.
+    std::uint64_t Sift(std::uint8_t* data, std::uint64_t length, std::uint64_t offset, std::uint32_t number,
+                       const BlockHeader& block, const std::vector<BadRun>* bad, bool counted);
+    // Dedupes and sifts the blocks of a filled batch in file order, the first
+    // of them block `number`: the bytes it hands over.
+    std::uint64_t SettleBatch(const std::vector<Piece>& pieces, Batch& batch, std::uint32_t number);
     bool IsValid(const BlockHeader& block) const;
     void TraceInvalid(const char* function, std::uint64_t offset, const BlockHeader& block);
     Survey GetItemInfo(std::uint64_t request);
@@ -117,12 +141,15 @@ private:
     // valid header. 0 when none.
     std::uint64_t Resync(std::uint64_t from);
     static DTU_DamagedBlock Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
-                                    std::uint32_t framesLost);
+                                    std::uint32_t framesLost, std::uint64_t length);
     // Notes a damaged block once and traces it.
     void NoteDamage(const DTU_DamagedBlock& block);
-    void NoteDamage(std::uint64_t offset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost) {
-        NoteDamage(Damaged(offset, number, kind, framesLost));
+    void NoteDamage(std::uint64_t offset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
+                    std::uint64_t length) {
+        NoteDamage(Damaged(offset, number, kind, framesLost, length));
     }
+    // The file's data as they are, past any header length (a cut block shortens payloadLength_).
+    std::uint64_t StoredLength() const { return realSize_ - kHeaderSize; }
 
     // The block read last: a damaged stretch right behind it may be the
     // rest of it, when its length fell short of its data.
@@ -133,10 +160,17 @@ private:
         bool plain = false;
         bool inflateFailed = false;
         bool valid = false;
+        std::uint32_t rawLen = 0;
     };
     // Whether the damaged stretch [at, next) is the rest of the block before:
-    // one that did not inflate, or a plain one followed by whole records.
-    static bool ShortBlockBefore(const Previous& before, std::uint64_t at, std::uint64_t next);
+    // one whose stream, run on into it, inflates whole and ends with it, or a
+    // plain one followed by whole records. A header of zeros begins a block of its own.
+    bool ShortBlockBefore(const Previous& before, std::uint64_t at, std::uint64_t next);
+    // Whether the damaged stretch [at, next) is a plain block whose header
+    // the card lost: a block ended at `at`, a header of zeros lies there,
+    // and whole records fill the rest up to the next block.
+    bool LostPlainBlock(const Previous& before, std::uint64_t at, std::uint64_t next);
+
     // At the end of the data: a header length the file falls short of, when
     // no damaged block told of the end yet.
     void NoteMissingTail();
@@ -156,9 +190,18 @@ private:
     bool headerLoaded_ = false;
     std::uint64_t payloadLength_ = 0;  // the file's data, later shortened by a cut last block
     std::uint64_t readOffset_ = 0;
-    std::uint64_t leftover_ = 0;
-    std::uint32_t nextBlock_ = 1;  // number of the block whose header lies at readOffset_ + leftover_
+    std::uint64_t leftover_ = 0;  // bytes of frames of a plain block a read did not take (in held_)
+    std::uint32_t nextBlock_ = 1;  // number of the block whose header lies at readOffset_
     std::vector<DTU_DamagedBlock> damage_;
+    RecordRules rules_;
+    // The blocks read: the hash of what each stores, with where it lies.
+    std::unordered_multimap<std::uint64_t, std::uint64_t> seen_;
+    // A plain block is sifted whole: what a read did not take of it waits here (leftover_ bytes from heldAt_).
+    plat::RawArea<std::uint8_t> held_;
+    std::uint64_t heldAt_ = 0;
+    // The last stretch asked whether it is the rest of the block before, and the answer.
+    std::uint64_t shortAsked_ = 0, shortNext_ = 0;
+    bool shortAnswer_ = false;
     // The last search for a sound block: the survey and the copy ask alike.
     std::uint64_t resyncFrom_ = 0;
     std::uint64_t resyncAt_ = 0;

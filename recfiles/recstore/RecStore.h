@@ -94,17 +94,28 @@ enum DTU_DamageKind {
     // The blocks hold fewer frames than the file header counts: blocks were cut off at the end of the file or
     // lost inside it. Named where the blocks present end.
     DTU_DAMAGE_MISSING = 8,
+    // A run of zero bytes where records or block headers were: data that never reached the card. The records it
+    // touched are left out.
+    DTU_DAMAGE_ZEROS = 9,
+    // Records that are no frames: a time outside the file's own first and last times, or a length no frame has
+    // (bytes overwritten). Left out with the records their damage may have reached.
+    DTU_DAMAGE_RECORDS = 10,
+    // A block the file holds twice: the copy is left out (framesLost counts a block it took the place of).
+    DTU_DAMAGE_DUPLICATE = 11,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };
 
-// One damaged block, as DTU_GetDamagedBlock hands it out.
+// One damaged range of a record file, as DTU_GetDamagedBlock hands it out.
+// Between the damaged ranges every byte of the file is a header or a frame
+// handed on.
 typedef struct DTU_DamagedBlock {
     uint32_t block;       // position of the block in the file, counted from 1
     uint32_t kind;        // DTU_DamageKind
-    uint64_t offset;      // file offset of its block header
-    uint32_t framesLost;  // frame records it held, DTU_FRAMES_UNKNOWN when its header cannot tell
+    uint64_t offset;      // file offset where the damage begins (a block's header, or its first record touched)
+    uint32_t framesLost;  // frame records it held, DTU_FRAMES_UNKNOWN when nothing tells
     uint32_t reserved;
+    uint64_t length;      // bytes of the file it covers; 0 for what lies past the end
 } DTU_DamagedBlock;
 
 // One BLF element as DTU_Write takes it: an object beginning with its "LOBJ"
@@ -161,7 +172,7 @@ typedef struct DTU_Slice {
 // rendered in slices is written without joining it first). Returns the bytes
 // written; fewer than the slices hold when a write failed (errno tells why).
 RECSTORE_API uint64_t DTU_WriteGather(int handle, const DTU_Slice* slices, uint32_t count);
-// The damaged blocks that the reads since the last open came across, in the
+// The damaged ranges that the reads since the last open came across, in the
 // order they were found: index 0, 1, ... until false.
 RECSTORE_API bool DTU_GetDamagedBlock(int handle, uint32_t index, DTU_DamagedBlock* out);
 RECSTORE_API bool DTU_GetParam(int handle, uint32_t id, uint32_t* out);
@@ -206,4 +217,5 @@ struct MatVariableSet {
 
 static_assert(sizeof(DTU_Ver2Header) == 24, "version-2 header layout");
 static_assert(sizeof(DTU_Ver3Header) == 64, "version-3 header layout");
+static_assert(sizeof(DTU_DamagedBlock) == 32, "damaged range layout");
 #endif

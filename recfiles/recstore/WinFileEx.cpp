@@ -8,6 +8,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace recstore {
 
@@ -67,24 +69,38 @@ bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) {
 }
 
 void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind,
-                            std::uint32_t framesLost) {
+                            std::uint32_t framesLost, std::uint64_t length) {
     DTU_DamagedBlock d{};
     d.block = number;
     d.kind = kind;
     d.offset = payloadOffset + kHeaderSize;
     d.framesLost = framesLost;
-    damage_.push_back(d);
+    d.length = length;
     char lost[16] = "unknown";
     if (framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", framesLost);
-    RS_TRACE("CWinFileEx::ReadAsFrm", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", kind:%u, frames lost:%s\n",
-             path_.c_str(), d.block, d.offset, kind, lost);
+    RS_TRACE("CWinFileEx::ReadAsFrm",
+             "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", length:%" PRIu64 ", kind:%u, frames lost:%s\n",
+             path_.c_str(), d.block, d.offset, d.length, kind, lost);
+    // Zeros and records that are no frames, one right after the other, are one damaged range.
+    auto local = [](std::uint32_t k) { return k == DTU_DAMAGE_ZEROS || k == DTU_DAMAGE_RECORDS; };
+    if (!damage_.empty() && local(kind) && local(damage_.back().kind) &&
+        damage_.back().offset + damage_.back().length == d.offset) {
+        DTU_DamagedBlock& last = damage_.back();
+        if (kind != DTU_DAMAGE_ZEROS) last.kind = DTU_DAMAGE_RECORDS;
+        last.framesLost = last.framesLost == DTU_FRAMES_UNKNOWN || framesLost == DTU_FRAMES_UNKNOWN
+                              ? DTU_FRAMES_UNKNOWN
+                              : last.framesLost + framesLost;
+        last.length += length;
+        return;
+    }
+    damage_.push_back(d);
 }
 
 bool CWinFileEx::SoundHeader(std::uint32_t offs, std::uint64_t len) {
     return len != 0 && len % kRecordSize == 0 && offs % kRecordSize == 0 && offs < len;
 }
 
-std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from) const {
+std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from, std::uint32_t notBefore) const {
     const std::uint64_t total = payload_.size();
     auto sound = [&](std::uint64_t at, bool mayBeCut) {
         if (at + kBlockHeaderSize > total) return false;
@@ -92,17 +108,105 @@ std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from) const {
         if (!SoundHeader(GetLe32(payload_.data() + at), len)) return false;
         return mayBeCut || at + kBlockHeaderSize + len <= total;
     };
-    // A block's data are whole records: the next header lies a whole number of them further on.
-    for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize) {
-        if (!sound(at, false)) continue;
+    // Record bytes can look like a header, and records read a few bytes off
+    // like records: most of those it would hold must be frames of this file,
+    // its oldest no older than the frames before the damage.
+    auto framesInside = [&](std::uint64_t at) {
+        const std::uint64_t data = at + kBlockHeaderSize;
+        const std::uint64_t slots = GetLe32(payload_.data() + at + 4) / kRecordSize;
+        const std::uint64_t oldest = GetLe32(payload_.data() + at) / kRecordSize;
+        if (TimeAt(data, oldest) < notBefore) return false;
+        std::uint64_t frames = 0;
+        for (std::uint64_t k = 0; k < slots; ++k)
+            if (SiftRecords(payload_.data() + data + k * kRecordSize, 1, rules_).empty()) ++frames;
+        return frames * 2 > slots;
+    };
+    auto candidate = [&](std::uint64_t at) {
+        if (!sound(at, false)) return false;
         const std::uint64_t next = at + kBlockHeaderSize + GetLe32(payload_.data() + at + 4);
-        if (next == total || sound(next, true)) return at;
+        return (next == total || sound(next, true)) && framesInside(at);
+    };
+    auto search = [&] {
+        // One header lost: the next lies a whole number of records on.
+        for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize)
+            if (candidate(at)) return at;
+        // More lost: blocks are whole records behind 8-byte headers, so every
+        // header lies on a multiple of 4, whatever the blocks before it held.
+        for (std::uint64_t at = (from + 3) / 4 * 4; at + kBlockHeaderSize <= total; at += 4)
+            if ((at - from) % kRecordSize != 0 && candidate(at)) return at;
+        return std::uint64_t{0};
+    };
+    if (const std::uint64_t at = search(); at != 0 || notBefore == 0) return at;
+    // The block before the damage may itself be out of place (a copy).
+    notBefore = 0;
+    return search();
+}
+
+std::uint32_t CWinFileEx::TimeAt(std::uint64_t data, std::uint64_t slot) const {
+    return GetLe32(payload_.data() + data + slot * kRecordSize);
+}
+
+void CWinFileEx::TakeTimes() {
+    rules_ = RecordRules{};
+    rules_.size = kRecordSize;
+    const std::uint64_t low = std::min<std::uint32_t>(header_.fst, static_cast<std::uint32_t>(header_.lst));
+    const std::uint64_t high = std::max<std::uint32_t>(header_.fst, static_cast<std::uint32_t>(header_.lst));
+    // While the last block is looked for, a block found past damage must
+    // hold records of about the header's times.
+    constexpr std::uint64_t kHour = 36000000;  // in 100 us
+    rules_.first = low > kHour ? low - kHour : 0;
+    rules_.last = high + kHour;
+    const std::uint64_t total = payload_.size();
+    std::uint64_t pos = 0, lastAt = 0;
+    bool found = false;
+    std::uint32_t newestSoFar = 0;
+    while (pos + kBlockHeaderSize <= total) {
+        const std::uint32_t offs = GetLe32(payload_.data() + pos);
+        const std::uint64_t len = GetLe32(payload_.data() + pos + 4);
+        if (SoundHeader(offs, len)) {
+            found = true;
+            lastAt = pos;
+            if (pos + kBlockHeaderSize + len >= total) break;
+            const std::uint64_t write = offs / kRecordSize;
+            newestSoFar = std::max(newestSoFar, TimeAt(pos + kBlockHeaderSize, (write == 0 ? len / kRecordSize : write) - 1));
+            pos += kBlockHeaderSize + len;
+            continue;
+        }
+        pos = NextSoundBlock(pos + kBlockHeaderSize, newestSoFar);
+        if (pos == 0) break;
     }
-    return 0;
+    // The newest of every block walked: a last block that lost its records
+    // leaves its own newest to the blocks before it.
+    std::uint64_t newest = std::max<std::uint64_t>(high, newestSoFar);
+    if (found) {
+        // Its newest record lies before the write position, or, when that
+        // was cut off, is the last whole one present.
+        const std::uint64_t len = GetLe32(payload_.data() + lastAt + 4);
+        const std::uint64_t present = std::min<std::uint64_t>(len, total - lastAt - kBlockHeaderSize) / kRecordSize;
+        const std::uint64_t write = GetLe32(payload_.data() + lastAt) / kRecordSize;
+        const std::uint64_t end = write != 0 && write <= present ? write : present;
+        if (end != 0) newest = std::max<std::uint64_t>(newest, TimeAt(lastAt + kBlockHeaderSize, end - 1));
+    }
+    rules_.first = low;
+    rules_.last = newest;
+}
+
+bool CWinFileEx::SeenBefore(std::uint64_t data, std::uint64_t length) {
+    if (length == 0) return false;
+    const std::uint8_t* bytes = payload_.data() + data;
+    const std::uint64_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    const auto [from, to] = seen_.equal_range(hash);
+    for (auto it = from; it != to; ++it)
+        if (it->second.second == length && std::memcmp(payload_.data() + it->second.first, bytes, length) == 0)
+            return true;
+    seen_.emplace(hash, std::make_pair(data, length));
+    return false;
 }
 
 void CWinFileEx::ResetReadState() {
     runs_.clear();
+    seen_.clear();
     run_ = 0;
     runAt_ = 0;
 }
@@ -333,50 +437,89 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
     return true;
 }
 
-std::uint32_t CWinFileEx::TimeAt(std::uint64_t data, std::uint64_t slot) const {
-    return GetLe32(payload_.data() + data + slot * kRecordSize);
-}
-
-std::uint32_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
-                                   std::uint32_t promised) {
+std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
+                                  std::uint32_t promised, bool headerLost) {
     const std::uint64_t slots = length / kRecordSize;
     if (slots == 0) return 0;
     const std::uint64_t data = at + kBlockHeaderSize;
-    // The frames of a ring follow in time from its write position on.
+    const std::vector<BadRun> bad = SiftRecords(payload_.data() + data, slots, rules_);
+    std::vector<bool> frame;
+    if (!bad.empty()) {
+        frame.assign(slots, true);
+        for (const BadRun& run : bad) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
+    }
+    auto isFrame = [&](std::uint64_t k) { return frame.empty() || frame[k]; };
+    // The frames of a ring follow in time from its write position on; only
+    // its frames tell, not what damage left of the other records.
     auto inOrderFrom = [&](std::uint64_t first) {
-        for (std::uint64_t k = 1; k < slots; ++k)
-            if (TimeAt(data, (first + k) % slots) < TimeAt(data, (first + k - 1) % slots)) return false;
+        bool have = false;
+        std::uint32_t before = 0;
+        for (std::uint64_t k = 0; k < slots; ++k) {
+            const std::uint64_t slot = (first + k) % slots;
+            if (!isFrame(slot)) continue;
+            const std::uint32_t t = TimeAt(data, slot);
+            if (have && t < before) return false;
+            before = t;
+            have = true;
+        }
         return true;
     };
-    const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
-    std::uint64_t first = offs / kRecordSize;
+    const bool onRecord = !headerLost && offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    std::uint64_t first = onRecord ? offs / kRecordSize : 0;
     if (!onRecord || !inOrderFrom(first)) {
         // Where the times go back is where the ring was written from; with
         // one such place it is certain, with none every order is the same.
         std::uint64_t backs = 0, at0 = 0;
+        std::int64_t previous = -1;
         for (std::uint64_t k = 0; k < slots; ++k)
-            if (TimeAt(data, k) < TimeAt(data, (k + slots - 1) % slots)) {
+            if (isFrame(k)) previous = static_cast<std::int64_t>(k);
+        for (std::uint64_t k = 0; k < slots && previous >= 0; ++k) {
+            if (!isFrame(k)) continue;
+            if (TimeAt(data, k) < TimeAt(data, static_cast<std::uint64_t>(previous))) {
                 ++backs;
                 at0 = k;
             }
+            previous = static_cast<std::int64_t>(k);
+        }
         if (backs <= 1) {
             first = at0;
-            NoteDamage(at, number, DTU_DAMAGE_RING, 0);
-        } else if (!onRecord) {
-            NoteDamage(at, number, DTU_DAMAGE_RING, promised);
-            return 0;
+            if (!headerLost) NoteDamage(at, number, DTU_DAMAGE_RING, 0, kBlockHeaderSize + length);
+        } else if (!onRecord && !headerLost) {
+            NoteDamage(at, number, DTU_DAMAGE_RING, promised, kBlockHeaderSize + length);
+            return -1;
         }
         // Otherwise the frames themselves go back in time: delivered as written.
     }
-    const std::uint64_t from = data + first * kRecordSize;
-    runs_.push_back({from, data + length});
-    if (first != 0) runs_.push_back({data, from});
-    return static_cast<std::uint32_t>(slots);
+    // Records are counted where the header places them: a write position off
+    // its records may be no header at all, and its slots no records.
+    for (const BadRun& run : bad)
+        NoteDamage(data + run.first * kRecordSize, number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS,
+                   onRecord ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, run.count * kRecordSize);
+    // The frames from the ring's start on, in runs of neighbouring slots.
+    for (std::uint64_t k = 0; k < slots;) {
+        const std::uint64_t slot = (first + k) % slots;
+        if (!isFrame(slot)) {
+            ++k;
+            continue;
+        }
+        std::uint64_t end = slot + 1;
+        ++k;
+        while (k < slots && end < slots && (first + k) % slots == end && isFrame(end)) {
+            ++end;
+            ++k;
+        }
+        for (std::uint64_t f = slot; f < end; ++f) newest_ = std::max(newest_, TimeAt(data, f));
+        runs_.push_back({data + slot * kRecordSize, data + end * kRecordSize});
+    }
+    return static_cast<std::int64_t>(slots);
 }
 
 void CWinFileEx::PlanBlocks() {
     static const char* const kFn = "CWinFileEx::ReadAsFrm";
     runs_.clear();
+    seen_.clear();
+    newest_ = 0;
+    TakeTimes();
     const std::uint64_t total = payload_.size();
     // A length of 0 or all ones was never written and counts nothing.
     const bool lengthWritten = storedLen_ != 0 && storedLen_ != 0xFFFFFFFFu;
@@ -387,19 +530,22 @@ void CWinFileEx::PlanBlocks() {
     bool staleNoted = false;
     // A block the end of the file cut: noted last, with what the header counts after it.
     bool cut = false;
-    std::uint64_t cutAt = 0;
+    std::uint64_t cutAt = 0, cutLength = 0;
     std::uint32_t cutNumber = 0, cutLost = 0;
-    while (pos < total) {
-        ++number;
+    auto noteStale = [&] {
         if (lengthWritten && !staleNoted && promised >= storedLen_) {
             // The logger wrote blocks after it last counted them in the header.
-            NoteDamage(pos, number, DTU_DAMAGE_STALE, 0);
+            NoteDamage(pos, number, DTU_DAMAGE_STALE, 0, 0);
             staleNoted = true;
         }
+    };
+    while (pos < total) {
+        ++number;
         if (pos + kBlockHeaderSize > total) {
+            noteStale();
             RS_TRACE(kFn, "Block header at payload offset:%" PRIu64 " cut by the end of the data (%" PRIu64
                      " bytes)\n", pos, total);
-            NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+            NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN, total - pos);
             promiseKnown = false;
             break;
         }
@@ -408,18 +554,43 @@ void CWinFileEx::PlanBlocks() {
         const std::uint64_t available = total - pos - kBlockHeaderSize;
         const bool whole = declared % kRecordSize == 0;
         if (declared != 0 && whole && declared <= available) {
-            PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize));
+            if (SeenBefore(pos + kBlockHeaderSize, declared)) {
+                // Written twice: its frames went out with the first. It counts
+                // for nothing the header counts, so a block it took the place
+                // of shows as missing.
+                NoteDamage(pos, number, DTU_DAMAGE_DUPLICATE, 0, kBlockHeaderSize + declared);
+                pos += kBlockHeaderSize + declared;
+                continue;
+            }
+            noteStale();
+            PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
             promised += declared;
             pos += kBlockHeaderSize + declared;
             continue;
         }
-        // A length never written or damaged: when a sound block follows, this
-        // one's records end where that one begins.
-        if (const std::uint64_t next = NextSoundBlock(pos + kBlockHeaderSize); next != 0) {
-            const std::uint64_t length = next - pos - kBlockHeaderSize;
-            NoteDamage(pos, number, DTU_DAMAGE_LENGTH, 0);
-            PlanRing(pos, number, length, offs, static_cast<std::uint32_t>(length / kRecordSize));
-            promised += length;
+        noteStale();
+        // A header damaged or lost: the records before the next sound block
+        // are this block's, or, when more headers were lost, those of several.
+        if (const std::uint64_t next = NextSoundBlock(pos + kBlockHeaderSize, newest_); next != 0) {
+            const std::uint64_t stretch = next - pos - kBlockHeaderSize;
+            const std::uint64_t skew = stretch % kRecordSize;  // the records end where the next block begins
+            const bool lost = GetLe32(payload_.data() + pos) == 0 && declared == 0;
+            if (lost || skew != 0) {
+                // Nothing tells how many records were there.
+                NoteDamage(pos, number, lost ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, DTU_FRAMES_UNKNOWN,
+                           kBlockHeaderSize + skew);
+            } else {
+                NoteDamage(pos, number, DTU_DAMAGE_LENGTH, 0, kBlockHeaderSize);
+            }
+            const std::size_t before = damage_.size();
+            PlanRing(pos + skew, number, stretch - skew, offs, static_cast<std::uint32_t>(stretch / kRecordSize),
+                     lost || skew != 0);
+            if ((lost || skew != 0) && damage_.size() > before) {
+                // What it lost of its records is not known either.
+                for (std::size_t i = before; i < damage_.size(); ++i) damage_[i].framesLost = DTU_FRAMES_UNKNOWN;
+            }
+            if (!lost && skew == 0) promised += stretch;
+            else promiseKnown = false;
             pos = next;
             continue;
         }
@@ -431,22 +602,25 @@ void CWinFileEx::PlanBlocks() {
             // cut off, the slots present from the start are the newest records.
             const std::uint32_t from = offs % kRecordSize == 0 && offs >= present && offs < declared ? 0 : offs;
             const auto records = static_cast<std::uint32_t>(declared / kRecordSize);
-            const std::uint32_t planned = PlanRing(pos, number, present, from, records);
-            if (planned != 0 || present == 0) {  // else its write position left it out, and it is noted so
+            const std::int64_t planned = PlanRing(pos, number, present, from, records, false);
+            if (planned >= 0) {  // else its write position left it out, and it is noted so
                 cut = true;
                 cutAt = pos;
+                cutLength = total - pos;
                 cutNumber = number;
-                cutLost = records - planned;
+                cutLost = records - static_cast<std::uint32_t>(planned);
             }
+            // The header did not count it: nothing tells what followed it.
+            if (!lengthWritten || promised >= storedLen_) promiseKnown = false;
             promised += declared;
         } else {
             // No length to go by: what the end of the file left of it.
             PlanRing(pos, number, present, offs >= present ? 0 : offs,
-                     static_cast<std::uint32_t>(present / kRecordSize));
+                     static_cast<std::uint32_t>(present / kRecordSize), false);
             if (!whole)
-                NoteDamage(pos, number, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN);
+                NoteDamage(pos, number, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN, total - pos);
             else if (available != present)  // a length never written, and a record cut
-                NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+                NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN, total - pos);
             promiseKnown = false;
         }
         pos = total;
@@ -467,11 +641,11 @@ void CWinFileEx::PlanBlocks() {
         blocksMissing = true;
     }
     if (cut) {
-        if (blocksMissing)
-            cutLost = missing == DTU_FRAMES_UNKNOWN ? DTU_FRAMES_UNKNOWN : cutLost + missing;
-        NoteDamage(cutAt, cutNumber, DTU_DAMAGE_CUT, cutLost);
+        if (blocksMissing || !promiseKnown)
+            cutLost = !promiseKnown || missing == DTU_FRAMES_UNKNOWN ? DTU_FRAMES_UNKNOWN : cutLost + missing;
+        NoteDamage(cutAt, cutNumber, DTU_DAMAGE_CUT, cutLost, cutLength);
     } else if (blocksMissing) {
-        NoteDamage(total, number + 1, DTU_DAMAGE_MISSING, missing);
+        NoteDamage(total, number + 1, DTU_DAMAGE_MISSING, missing, 0);
     }
 }
 

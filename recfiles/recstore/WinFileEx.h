@@ -3,7 +3,11 @@
 // an 8-byte header (ring write offset, data length) and a ring of 20-byte
 // records. Cards are pulled and headers left unfinished, so the header is
 // repaired and every block position is checked against the data really read.
+#include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
+
+#include <unordered_map>
+#include <utility>
 
 #include <vector>
 
@@ -45,23 +49,33 @@ private:
     // deliver, in recording order, and the damage on the way.
     void PlanBlocks();
     // Plans the ring of the block at `at` (its header), `length` bytes of
-    // whole records: from its write position when that is a whole record
-    // whose frames follow in time, else from where their times begin. A
-    // block whose times do not tell it is left out, its `promised` records
-    // lost. The records planned.
-    std::uint32_t PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
-                           std::uint32_t promised);
+    // whole records: its records that are frames, from its write position
+    // when that is a whole record whose frames follow in time, else from
+    // where their times begin. A block whose times do not tell it is left
+    // out, its `promised` records lost. The records present, or -1 when the
+    // block was left out.
+    std::int64_t PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
+                          std::uint32_t promised, bool headerLost);
     // The time word of record `slot` of the block whose data begin at `data`.
     std::uint32_t TimeAt(std::uint64_t data, std::uint64_t slot) const;
     // The payload position of the first sound block header after `from`,
     // counted in whole records from it: a ring offset and length of whole
     // records, inside the data, whose end is the end of the data or another
-    // such header. 0 when none.
-    std::uint64_t NextSoundBlock(std::uint64_t from) const;
+    // such header, whose records are mostly frames of this file and whose
+    // oldest is no older than `notBefore`. 0 when none.
+    std::uint64_t NextSoundBlock(std::uint64_t from, std::uint32_t notBefore) const;
     // A header the logger could have written: a ring offset inside a length
     // of whole records. Its counts can be believed.
     static bool SoundHeader(std::uint32_t offs, std::uint64_t len);
-    void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost);
+    // The file's own first and last times for telling frames from damage:
+    // the first frame's, and the newest record of the last block the file
+    // really holds (its header may count fewer).
+    void TakeTimes();
+    // Whether the block whose data of `length` bytes begin at `data` holds
+    // the same records as a block before it (then it is left out).
+    bool SeenBefore(std::uint64_t data, std::uint64_t length);
+    void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
+                    std::uint64_t length);
 
     DTU_Ver2Header header_{};
     std::uint32_t storedLen_ = 0;  // `len` and `fst` as the file has them
@@ -81,6 +95,10 @@ private:
     std::size_t run_ = 0;          // the run being delivered
     std::uint64_t runAt_ = 0;      // its next byte
     std::vector<DTU_DamagedBlock> damage_;
+    RecordRules rules_;
+    std::uint32_t newest_ = 0;  // the time of the newest frame planned so far
+    // Hashes of the data of the blocks planned, with where the data lie.
+    std::unordered_multimap<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> seen_;
 };
 
 }  // namespace recstore

@@ -240,6 +240,23 @@ TEST(Mat, GriddedColumnsTakeTheSamplesWhateverTheTimeStampChoice) {
     }
 }
 
+TEST(Mat, GridSpansTimesThatGoBack) {
+    // The Body frame comes after the 1.5 s one with a time 1.499 s earlier (a
+    // clock set back): it is kept, and the grid spans the earliest and the
+    // latest time, not the first and the last frame's, so every sample has a cell.
+    MatFolder f;
+    WriteV3(f.src + "/m.CRF", {V3(0, 0x100, 0, 0, {0x34, 0x12, 0xFF, 0, 0, 0, 0, 0}),
+                               V3(1500000, 0x100, 0, 0, {0x00, 0x08, 0x00, 0, 0, 0, 0, 0}),
+                               V3(1000, 0x200, 0, 0, {21})});
+    FrameXportParams p = f.Params(false);
+    p.matStep = 1;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_EQ(RunPython(kLoadGrid, {f.dst + "/CAN0_CHANNEL/CH0_m.mat"}),
+              "Delta (1, 2) -3.75 0\n"
+              "Speed (1, 2) 42 1014\n"
+              "Time (1, 2) 1672628645 1672628646\n");
+}
+
 TEST(Mat, GriddedFileLoadsInH5py) {
     MatFolder f;
     FrameXportParams p = f.Params(false);

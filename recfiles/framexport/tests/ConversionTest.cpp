@@ -560,7 +560,8 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
     EXPECT_EQ(lines[2].rfind("3.0,0,0x3,", 0), 0u) << lines[2];
 
     const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第2块 (偏移 " +
-                                  std::to_wstring(offset) + L"): 无法解压, 已跳过, 丢失帧数: 2";
+                                  std::to_wstring(offset) + L", " + std::to_wstring(rg::BuildV3Block(damaged).size()) +
+                                  L" 字节): 无法解压, 已跳过, 丢失帧数: 2";
     EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), expected), 1)
         << plat::WideToUtf8(expected) << "\n" << [&] {
                std::string all;

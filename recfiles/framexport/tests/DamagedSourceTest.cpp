@@ -65,6 +65,7 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
     struct Case {
         const char* what;
         rg::V3File file;
+        std::size_t length;  // of the damaged range: from the block to the end of the file
         const wchar_t* lost;
         const wchar_t* happened = L"被文件末尾截断";
     };
@@ -76,12 +77,13 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
     rg::V3File lengthPastEnd = whole;
     lengthPastEnd.blocks.back().len = static_cast<std::uint32_t>(lastBlock.size() - 12 + 100000);
     const Case cases[] = {
-        {"cut 5,000 bytes before the end", cut(5000), L"2000"},
-        {"length field past the end", lengthPastEnd, L"2000"},
-        {"cut inside the block header", cut(lastBlock.size() - 5), L"未知"},
+        {"cut 5,000 bytes before the end", cut(5000), lastBlock.size() - 5000, L"2000"},
+        {"length field past the end", lengthPastEnd, lastBlock.size(), L"2000"},
+        {"cut inside the block header", cut(lastBlock.size() - 5), 5, L"未知"},
         // The file header still counts the block; nothing tells whether the
         // end was cut off or a block lost before it.
-        {"last block wholly missing", cut(lastBlock.size()), L"未知", L"文件头计入的块缺失 (文件末尾被截断或中间的块丢失)"},
+        {"last block wholly missing", cut(lastBlock.size()), 0, L"未知",
+         L"文件头计入的块缺失 (文件末尾被截断或中间的块丢失)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +95,8 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
         EXPECT_EQ(run.code, kXportDamaged);
         EXPECT_EQ(run.frames, (kBlocks - 1) * kFramesPerBlock);
         const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第30块 (偏移 " +
-                                      std::to_wstring(lastAt) + L"): " + c.happened + L", 丢失帧数: " + c.lost;
+                                      std::to_wstring(lastAt) + L", " + std::to_wstring(c.length) + L" 字节): " +
+                                      c.happened + L", 丢失帧数: " + c.lost;
         EXPECT_EQ(Joined(run.issues), plat::WideToUtf8(expected) + "\n");
     }
 }
@@ -115,7 +118,7 @@ TEST(DamagedLastBlock, Version2BlockWithItsHeaderOnly) {
     EXPECT_EQ(run.code, kXportDamaged);
     EXPECT_EQ(run.frames, 100u);
     const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第3块 (偏移 " +
-                                  std::to_wstring(24 + 2 * (8 + 1000)) + L"): 被文件末尾截断, 丢失帧数: 50";
+                                  std::to_wstring(24 + 2 * (8 + 1000)) + L", 8 字节): 被文件末尾截断, 丢失帧数: 50";
     EXPECT_EQ(Joined(run.issues), plat::WideToUtf8(expected) + "\n");
 }
 
@@ -154,9 +157,11 @@ std::vector<std::uint32_t> Numbers(std::uint32_t from, std::uint32_t to) {
     return out;
 }
 
-std::string Issue(std::size_t block, std::uint64_t offset, const char* what, const std::string& lost) {
-    return "数据块损坏: rec.CRF 第" + std::to_string(block) + "块 (偏移 " + std::to_string(offset) + "): " + what +
-           ", 丢失帧数: " + lost + "\n";
+// One damage line: the block, where its damaged range begins and how many bytes it covers.
+std::string Issue(std::size_t block, std::uint64_t offset, std::uint64_t length, const char* what,
+                  const std::string& lost) {
+    return "数据块损坏: rec.CRF 第" + std::to_string(block) + "块 (偏移 " + std::to_string(offset) + ", " +
+           std::to_string(length) + " 字节): " + what + ", 丢失帧数: " + lost + "\n";
 }
 
 constexpr const char* kMissing = "文件头计入的块缺失 (文件末尾被截断或中间的块丢失)";
@@ -173,7 +178,7 @@ TEST(BlocksLost, Version2CutBetweenBlocks) {
         const OneFileRun c = ConvertOneFile(whole.substr(0, at[kept]));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, static_cast<std::uint32_t>(kept * 1000)));
-        EXPECT_EQ(c.issues, Issue(kept + 1, at[kept], kMissing, std::to_string((60 - kept) * 1000)));
+        EXPECT_EQ(c.issues, Issue(kept + 1, at[kept], 0, kMissing, std::to_string((60 - kept) * 1000)));
     }
 }
 
@@ -187,7 +192,7 @@ TEST(BlocksLost, Version2MiddleBlockMissing) {
     std::vector<std::uint32_t> expected = Numbers(0, 200);
     for (std::uint32_t i = 300; i < 500; ++i) expected.push_back(i);
     EXPECT_EQ(c.ids, expected);
-    EXPECT_EQ(c.issues, Issue(5, bytes.size(), kMissing, "100"));
+    EXPECT_EQ(c.issues, Issue(5, bytes.size(), 0, kMissing, "100"));
 }
 
 TEST(BlocksLost, StaleHeadersOfBothVersions) {
@@ -198,7 +203,7 @@ TEST(BlocksLost, StaleHeadersOfBothVersions) {
     const OneFileRun c2 = ConvertOneFile(rg::BuildV2(v2));
     EXPECT_EQ(c2.code, kXportDamaged);
     EXPECT_EQ(c2.ids, Numbers(0, 60000));
-    EXPECT_EQ(c2.issues, Issue(31, at2[30], kStale, "0"));
+    EXPECT_EQ(c2.issues, Issue(31, at2[30], 0, kStale, "0"));
 
     rg::V3File v3 = Version3Recording();
     const std::vector<std::size_t> at3 = rg::BlockOffsetsV3(v3);
@@ -206,7 +211,7 @@ TEST(BlocksLost, StaleHeadersOfBothVersions) {
     const OneFileRun c3 = ConvertOneFile(rg::BuildV3(v3));
     EXPECT_EQ(c3.code, kXportDamaged);
     EXPECT_EQ(c3.ids, Numbers(0, 60000));
-    EXPECT_EQ(c3.issues, Issue(16, at3[15], kStale, "0"));
+    EXPECT_EQ(c3.issues, Issue(16, at3[15], 0, kStale, "0"));
 }
 
 TEST(BlocksLost, Version2WritePositionOffARecord) {
@@ -221,7 +226,7 @@ TEST(BlocksLost, Version2WritePositionOffARecord) {
         const OneFileRun c = ConvertOneFile(rg::BuildV2(file));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, 500));
-        EXPECT_EQ(c.issues, Issue(3, at[2], "块内写入位置无效, 已按帧时间排序", "0"));
+        EXPECT_EQ(c.issues, Issue(3, at[2], at[3] - at[2], "块内写入位置无效, 已按帧时间排序", "0"));
     }
 }
 
@@ -233,7 +238,7 @@ TEST(BlocksLost, CutInsideAMiddleBlockCountsEveryFrameGone) {
         const OneFileRun c = ConvertOneFile(rg::BuildV3(file).substr(0, at[7] + 3000));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, 14000));
-        EXPECT_EQ(c.issues, Issue(8, at[7], kCut, "未知"));
+        EXPECT_EQ(c.issues, Issue(8, at[7], 3000, kCut, "未知"));
     }
     {
         // Version 2: 2.5 records of block 14 are left; the header tells what follows.
@@ -242,7 +247,205 @@ TEST(BlocksLost, CutInsideAMiddleBlockCountsEveryFrameGone) {
         const OneFileRun c = ConvertOneFile(rg::BuildV2(file).substr(0, at[13] + 8 + 50));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, 13002));
-        EXPECT_EQ(c.issues, Issue(14, at[13], kCut, std::to_string(998 + 46000)));
+        EXPECT_EQ(c.issues, Issue(14, at[13], 8 + 50, kCut, std::to_string(998 + 46000)));
+    }
+}
+
+// ---- damage as cards make it -----------------------------------------------
+
+// `frames` version-3 frames in blocks of `perBlock`, 1 ms apart, each
+// frame's extended identifier its number and its eight data bytes varied.
+rg::V3File Version3Frames(std::size_t frames, std::size_t perBlock, bool compressed, std::size_t jumpAt = 0,
+                          std::int64_t jumpMicros = 0) {
+    rg::V3File file;
+    file.tmStart = kStartUtc;
+    std::uint32_t seed = 7;
+    for (std::size_t first = 0; first < frames; first += perBlock) {
+        rg::V3Block block;
+        block.compressed = compressed;
+        for (std::size_t i = first; i < std::min(frames, first + perBlock); ++i) {
+            std::vector<std::uint8_t> data(8);
+            for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+            const std::int64_t shift = jumpAt != 0 && i >= jumpAt ? jumpMicros : 0;
+            rg::V3Frame f = V3(static_cast<std::uint64_t>(static_cast<std::int64_t>(i) * 1000 + shift),
+                               static_cast<std::uint32_t>(i), 0x40, 0, data);
+            block.frames.push_back(f);
+        }
+        file.blocks.push_back(std::move(block));
+    }
+    file.tmFirst = static_cast<std::uint32_t>(file.blocks.front().frames.front().time / 1000000);
+    file.tmEnd = static_cast<std::uint32_t>(file.blocks.back().frames.back().time / 1000000);
+    return file;
+}
+
+std::string WithZeros(std::string bytes, std::size_t at, std::size_t count) {
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count), '\0');
+    return bytes;
+}
+
+TEST(CardDamage, ClusterOfZerosLosesOnlyWhatItTouched) {
+    // Clusters whose data never reached the card, aligned to the card's
+    // clusters or not, inside a block's data or across block headers.
+    const rg::V2File v2 = Version2Recording(12, 1000);
+    const rg::V3File plain = Version3Frames(12000, 2000, false);
+    const rg::V3File packed = Version3Frames(30000, 500, true);
+    const std::vector<std::size_t> a2 = rg::BlockOffsetsV2(v2), a3 = rg::BlockOffsetsV3(plain),
+                                   ap = rg::BlockOffsetsV3(packed);
+    struct Case {
+        const char* what;
+        std::string whole;
+        std::size_t from, count;
+        std::size_t atLeast;  // frames that come through: all but what the zeros touched
+    };
+    const Case cases[] = {
+        // Version 2: the blocks behind the zeros are read; at most the
+        // cluster's records and one on either side are gone.
+        {"v2, across the header of block 7, cluster-aligned", rg::BuildV2(v2), a2[6] / 4096 * 4096, 4096, 12000 - 207},
+        {"v2, across the header of block 7", rg::BuildV2(v2), a2[6] - 1000, 4096, 12000 - 207},
+        {"v2, inside the data of block 4", rg::BuildV2(v2), a2[3] + 5000, 4096, 12000 - 207},
+        {"v2, across the header of block 2, a record off", rg::BuildV2(v2), a2[1] - 4090, 4096, 12000 - 207},
+        {"v3 plain, on a record", rg::BuildV3(plain), a3[2] + 12 + 80 * 500, 4096, 12000 - 53},
+        {"v3 plain, inside a record", rg::BuildV3(plain), a3[2] + 12 + 80 * 500 + 37, 4096, 12000 - 53},
+        {"v3 plain, cluster-aligned", rg::BuildV3(plain), (a3[3] + 40000) / 4096 * 4096, 4096, 12000 - 53},
+        {"v3 plain, across the header of block 5", rg::BuildV3(plain), a3[4] - 4096 + 50, 4096, 12000 - 53},
+        // Compressed blocks of 500 frames: each block the zeros touch is lost whole.
+        {"v3 compressed, across a block end", rg::BuildV3(packed), ap[20] - 100, 4096, 30000 - 1000},
+        {"v3 compressed, 64 KiB across block ends", rg::BuildV3(packed), ap[20] - 100, 65536, 30000 - 7500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OneFileRun reference = ConvertOneFile(c.whole);
+        const OneFileRun run = ConvertOneFile(WithZeros(c.whole, c.from, c.count));
+        EXPECT_EQ(run.code, kXportDamaged);
+        ExpectTrueAccount(run, reference);
+        EXPECT_GE(run.ids.size(), c.atLeast);
+        EXPECT_LT(run.ids.size(), reference.ids.size());
+    }
+}
+
+TEST(CardDamage, StaleHeaderThenCutCountsNoMoreThanItKnows) {
+    {
+        rg::V2File v2 = Version2Recording(30, 200);
+        const std::vector<std::size_t> at = rg::BlockOffsetsV2(v2);
+        const OneFileRun reference = ConvertOneFile(rg::BuildV2(v2));
+        v2.len = 10 * 200 * 20;  // the header last counted 10 blocks
+        const OneFileRun run = ConvertOneFile(rg::BuildV2(v2).substr(0, at[20] + 8 + 100 * 20 + 7));
+        EXPECT_EQ(run.code, kXportDamaged);
+        ExpectTrueAccount(run, reference);
+    }
+    {
+        rg::V3File v3 = Version3Frames(6000, 200, false);
+        const std::vector<std::size_t> at = rg::BlockOffsetsV3(v3);
+        const OneFileRun reference = ConvertOneFile(rg::BuildV3(v3));
+        v3.len = static_cast<std::uint32_t>(at[10] - 64);
+        const OneFileRun run = ConvertOneFile(rg::BuildV3(v3).substr(0, at[20] + 12 + 100 * 80 + 7));
+        EXPECT_EQ(run.code, kXportDamaged);
+        ExpectTrueAccount(run, reference);
+    }
+}
+
+TEST(CardDamage, BlockWrittenTwiceGivesEachFrameOnce) {
+    const rg::V2File v2 = Version2Recording(10, 300);
+    const rg::V3File plain = Version3Frames(3000, 300, false);
+    const rg::V3File packed = Version3Frames(3000, 300, true);
+    struct Case {
+        const char* what;
+        std::string whole;
+        std::vector<std::size_t> at;
+    };
+    const Case cases[] = {
+        {"version 2", rg::BuildV2(v2), rg::BlockOffsetsV2(v2)},
+        {"version 3, plain", rg::BuildV3(plain), rg::BlockOffsetsV3(plain)},
+        {"version 3, compressed", rg::BuildV3(packed), rg::BlockOffsetsV3(packed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OneFileRun reference = ConvertOneFile(c.whole);
+        const std::string block = c.whole.substr(c.at[4], c.at[5] - c.at[4]);
+        // Written again right after itself, and again at the end.
+        for (const std::string& bytes : {c.whole.substr(0, c.at[5]) + block + c.whole.substr(c.at[5]), c.whole + block}) {
+            const OneFileRun run = ConvertOneFile(bytes);
+            EXPECT_EQ(run.code, kXportDamaged);
+            ExpectTrueAccount(run, reference);
+            EXPECT_EQ(run.ids, reference.ids);
+        }
+    }
+}
+
+TEST(ClockSetBack, EveryFrameIsKeptInFileOrderWithANote) {
+    // A time sync set the logger's clock back by one second at frame 6,000.
+    // The frames after it are kept in the file's order, not dropped as older
+    // than the one before: that lost up to the size of the step without a word.
+    const rg::V3File file = Version3Frames(12000, 1000, true, 6000, -1000000);
+    const OneFileRun run = ConvertOneFile(rg::BuildV3(file));
+    EXPECT_EQ(run.code, kXportOk);
+    EXPECT_EQ(run.ids, Numbers(0, 12000));
+    EXPECT_EQ(run.issues, "rec.CRF: 记录时间有 1 处倒退, 最大一处在第 6001 帧, 倒退 0.999000 秒; 所有帧已按文件顺序保留\n");
+
+    // Outside readers take every frame, in the file's order.
+    testkit::TempDir dir;
+    fs::create_directories(dir.file("rec"));
+    ASSERT_TRUE(testkit::WriteFile(dir.file("rec/rec.CRF"), rg::BuildV3(file)));
+    for (int type : {kExportBlf, kExportAsc}) {
+        SCOPED_TRACE(type);
+        FrameXportParams p = Params(dir.file("rec"), dir.file(std::to_string(type)), type);
+        EXPECT_EQ(Convert(p), kXportOk);
+        const char* read = R"(
+import can, sys
+reader = can.BLFReader(sys.argv[1]) if sys.argv[1].endswith('.blf') else can.ASCReader(sys.argv[1])
+m = list(reader)
+ids = [x.arbitration_id for x in m]
+back = [i for i in range(1, len(m)) if m[i].timestamp < m[i - 1].timestamp]
+print(len(m), ids == list(range(len(m))), back, round(m[6000].timestamp - m[5999].timestamp, 6))
+)";
+        const std::string out = dir.file(std::to_string(type) + "/CAN0_CHANNEL/CH0_rec") + (type == kExportBlf ? ".blf" : ".asc");
+        EXPECT_EQ(RunPython(read, {out}), "12000 True [6000] -0.999\n");
+    }
+}
+
+TEST(FramesNotConverted, AreCountedAndNamed) {
+    // Frames a whole file holds that no output can take are no plain success either.
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<rg::V2Frame> frames;
+        const char* why;
+        std::size_t dropped;
+        int type = kExportCsv;
+        std::int32_t abort = 0;  // "abort on error"
+    };
+    const Case cases[] = {
+        // A file of channel 1's frames, by its name, holding two of channel 0.
+        {"another channel than the name's", "CAN1.CRF",
+         {V2(10, 0x101, 0, 1, {1}), V2(20, 0x100, 0, 0, {2}), V2(30, 0x101, 0, 1, {3}), V2(40, 0x100, 0, 0, {4})},
+         "通道与文件名中的通道不符", 2},
+        {"a CAN channel past the eight", "rec.CRF", {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})},
+         "通道号超出范围", 1},
+        // With "abort" chosen, ASC by trigger text refuses a trigger point, and
+        // the rest of the read is not converted.
+        {"after a refused frame", "rec.CRF",
+         {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2}), V2(30, 0x103, 0, 0, {3}), V2(40, 0x104, 0, 0, {4})},
+         "\"出错即中止\": 同一读取中被拒绝的帧之后的帧", 2, kExportAsc, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder f;
+        const std::string path = f.src + "/" + c.name;
+        WriteV2(path, c.frames);
+        framexport::CFrameXportMgr manager;
+        FrameXportParams p = Params(f.src, f.dir.file("out"), c.type);
+        p.abortOnError = c.abort;
+        p.triggerMode = 1;
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportDamaged);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        EXPECT_EQ(Joined(issues), path + ": " + std::to_string(c.dropped) + " 帧未转换: " + c.why + "\n");
+        if (c.type != kExportCsv) continue;
+        std::size_t converted = 0;
+        for (const std::string& file : ListFiles(f.dir.file("out")))
+            converted += Lines(testkit::ReadFile(f.dir.file("out/" + file))).size() - 1;
+        EXPECT_EQ(converted, c.frames.size() - c.dropped);
     }
 }
 
@@ -272,7 +475,7 @@ TEST(BlocksLost, LoadedAsLogstudioLoadsTheLibrary) {
     manager->Release();
     dlclose(module);
     const std::string expected = "数据块损坏: " + dir.file("rec/rec.CRF") + " 第2块 (偏移 " + std::to_string(end) +
-                                 "): " + kMissing + ", 丢失帧数: 59000\n";
+                                 ", 0 字节): " + kMissing + ", 丢失帧数: 59000\n";
     EXPECT_EQ(Joined(issues), expected);
     const char* count = R"(
 import can, sys

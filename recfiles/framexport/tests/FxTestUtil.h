@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,11 +185,12 @@ inline std::vector<std::uint32_t> CsvIds(const std::string& path) {
     return ids;
 }
 
-// One record file, "rec.CRF", converted alone to raw-frame CSV.
+// One record file, "rec.CRF", converted alone to raw-frame CSV with absolute times.
 struct OneFileRun {
     int code = -1;
     std::string issues;  // one a line, the file's path written as "rec.CRF"
     std::vector<std::uint32_t> ids;  // of the frames converted, in order
+    std::vector<std::string> lines;  // the output's line of each of them
 };
 
 inline OneFileRun ConvertOneFile(const std::string& bytes) {
@@ -197,6 +199,7 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
     const std::string path = dir.file("rec/rec.CRF");
     EXPECT_TRUE(testkit::WriteFile(path, bytes));
     FrameXportParams p = Params(dir.file("rec"), dir.file("out"), kExportCsv);
+    p.relativeTime = 0;  // a line's time then does not depend on the frames before it
     framexport::CFrameXportMgr manager;
     manager.SetWorkers(1);
     OneFileRun run;
@@ -209,8 +212,68 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
         for (std::size_t at; (at = line.find(path)) != std::string::npos;) line.replace(at, path.size(), "rec.CRF");
         run.issues += line + "\n";
     }
-    run.ids = CsvIds(dir.file("out/CAN0_CHANNEL/CH0_rec.csv"));
+    const std::string output = dir.file("out/CAN0_CHANNEL/CH0_rec.csv");
+    run.ids = CsvIds(output);
+    const std::vector<std::string> lines = Lines(testkit::ReadFile(output));
+    if (!lines.empty()) run.lines.assign(lines.begin() + 1, lines.end());
     return run;
+}
+
+// The frames lost that the lines of `issues` count: each damage line's, and
+// the frames a line says were not converted; a note that the time goes back
+// counts none. False when a line says it does not know, or tells of a loss
+// without a count (a file skipped).
+inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
+    *sum = 0;
+    static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有";
+    bool known = true;
+    for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = issues.substr(at, end - at);
+        if (const std::size_t from = line.find(kLost); from != std::string::npos) {
+            if (line.compare(from + kLost.size(), std::string::npos, "未知") == 0) known = false;
+            else *sum += std::stoull(line.substr(from + kLost.size()));
+        } else if (const std::size_t to = line.find(kDropped); to != std::string::npos) {
+            const std::size_t from = line.rfind(' ', to - 1);
+            *sum += std::stoull(line.substr(from + 1, to - from - 1));
+        } else if (line.find(kNote) == std::string::npos) {
+            known = false;
+        }
+    }
+    return known;
+}
+
+// The account of a damaged file's conversion against the frames the whole
+// file holds (`whole`: its ids in file order and, when given, the line each
+// has in an output). Plain success gave every frame in order; otherwise the
+// damaged result, every frame given is one of the whole file's with its line,
+// none twice, and the frames lacking are those the damage lines count, where
+// they count them. (A block copied before its own place comes out there.)
+inline void ExpectTrueAccount(const OneFileRun& damaged, const OneFileRun& whole) {
+    if (damaged.code == kXportOk) {
+        EXPECT_EQ(damaged.ids, whole.ids) << "plain success without every frame";
+    } else {
+        EXPECT_EQ(damaged.code, kXportDamaged);
+    }
+    ASSERT_EQ(damaged.ids.size(), damaged.lines.size());
+    std::map<std::uint32_t, std::pair<std::size_t, const std::string*>> real;  // id: place, line
+    for (std::size_t i = 0; i < whole.ids.size(); ++i)
+        real[whole.ids[i]] = {i, i < whole.lines.size() ? &whole.lines[i] : nullptr};
+    std::vector<bool> given(whole.ids.size(), false);
+    for (std::size_t i = 0; i < damaged.ids.size(); ++i) {
+        const auto it = real.find(damaged.ids[i]);
+        ASSERT_NE(it, real.end()) << "made up: " << damaged.lines[i];
+        if (it->second.second) {
+            ASSERT_EQ(damaged.lines[i], *it->second.second) << "frame " << damaged.ids[i];
+        }
+        ASSERT_FALSE(given[it->second.first]) << "twice: " << damaged.lines[i];
+        given[it->second.first] = true;
+    }
+    std::uint64_t counted = 0;
+    if (CountedLoss(damaged.issues, &counted)) {
+        EXPECT_EQ(counted, whole.ids.size() - damaged.ids.size()) << damaged.issues;
+    } else {
+        EXPECT_LE(counted, whole.ids.size() - damaged.ids.size()) << damaged.issues;
+    }
 }
 
 // Runs a python script (outside readers) with arguments; its standard output.

@@ -1,13 +1,15 @@
 // A bounded, seeded loss run over the conversion. Record files of both
 // versions, plain and compressed blocks, damaged the way copies and cards
 // damage them: cut at every block boundary and inside the headers and the
-// data, header counts left stale, ring write positions moved, a block lost.
-// Each is converted alone to raw-frame CSV, whose frames carry their number in
-// the recording as identifier. Plain success must mean that every frame of
-// the whole file came out. Anything else must be the damaged result naming the
-// file, with no frame made up or out of order, every frame of the blocks the
-// damage left whole converted, and the frames lost, where the messages count
-// them, those really missing.
+// data, header counts left stale, ring write positions moved, a block lost;
+// and, on larger recordings, clusters of zeros, a block copied to another
+// place, a clock set back or forward while recording, byte ranges overwritten
+// and a second recording joined to the first. Each is converted alone to
+// raw-frame CSV, whose frames carry their number in the recording in their
+// identifier. Plain success must mean that every frame of the whole file came
+// out, in order. Anything else must be the damaged result naming the file,
+// with no frame made up, repeated or out of the file's order, and the frames
+// lost, where the messages count them, those really missing.
 #include "FxTestUtil.h"
 
 #include "testkit/Mutation.h"
@@ -174,20 +176,6 @@ std::vector<Sample> Samples(const Recording& r, testkit::Mutator& rng) {
     return out;
 }
 
-// The frames lost that each message counts; false when one says it does not know.
-bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
-    *sum = 0;
-    static const std::string kLost = "丢失帧数: ";
-    for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = issues.substr(at, end - at);
-        const std::size_t from = line.find(kLost);
-        if (from == std::string::npos || line.compare(from + kLost.size(), std::string::npos, "未知") == 0)
-            return false;
-        *sum += std::stoull(line.substr(from + kLost.size()));
-    }
-    return true;
-}
-
 void Check(const Recording& r, const Sample& s) {
     const OneFileRun run = ConvertOneFile(s.bytes);
     std::vector<std::uint32_t> whole(r.total);
@@ -235,6 +223,170 @@ TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
             SCOPED_TRACE("recording " + std::to_string(i) + (r.v3 ? " (version 3): " : " (version 2): ") + s.what);
             Check(r, s);
             if (HasFailure()) return;  // the first failing sample names the case that replays it
+        }
+    }
+}
+
+// ---- the world's damage -------------------------------------------------------
+
+// Identifiers that do not look like times, and data of eight varied bytes: a
+// record read a few bytes off is then no frame, as with a logger's own.
+constexpr std::uint32_t kIdBase = 0x10000000;
+constexpr std::uint32_t kJoinedBase = 0x08000000;  // the frames of a second recording
+
+struct WorldRecording {
+    bool v3 = false;
+    std::string whole;
+    std::vector<std::size_t> at;  // block offsets, then the end
+    OneFileRun reference;         // its frames as the whole file converts
+};
+
+// 6 to 12 blocks of 50 to 600 frames, 1 ms apart from `firstMs`; version 3
+// blocks compressed, plain or both, with the header times a logger writes;
+// version 2 blocks wrapped rings or not. `jump`: the time shifts by
+// `jumpMicros` from frame `jumpAt` on (a clock set while recording).
+WorldRecording MakeWorld(testkit::Mutator& rng, bool v3, std::uint32_t idBase, std::uint64_t firstMs,
+                         std::uint32_t jumpAt = 0, std::int64_t jumpMicros = 0) {
+    WorldRecording r;
+    r.v3 = v3;
+    const std::size_t blocks = 6 + rng.Below(7);
+    const int packing = static_cast<int>(rng.Below(3));  // 0 plain, 1 compressed, 2 both
+    std::uint32_t n = 0;
+    auto micros = [&](std::uint32_t k) {
+        const std::int64_t shift = jumpAt != 0 && k >= jumpAt ? jumpMicros : 0;
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>((firstMs + k) * 1000) + shift);
+    };
+    auto data = [&] {
+        std::vector<std::uint8_t> bytes(8);
+        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(rng.Next());
+        return bytes;
+    };
+    if (v3) {
+        rg::V3File file;
+        file.tmStart = kStartUtc;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            rg::V3Block block;
+            block.compressed = packing == 1 || (packing == 2 && rng.Below(2) == 1);
+            const std::size_t count = 50 + rng.Below(551);
+            for (std::size_t i = 0; i < count; ++i, ++n) block.frames.push_back(V3(micros(n), idBase | n, 0x40, 0, data()));
+            file.blocks.push_back(std::move(block));
+        }
+        std::uint64_t first = ~0ull, last = 0;
+        for (const rg::V3Block& block : file.blocks)
+            for (const rg::V3Frame& f : block.frames) {
+                first = std::min(first, f.time);
+                last = std::max(last, f.time);
+            }
+        file.tmFirst = static_cast<std::uint32_t>(first / 1000000);
+        file.tmEnd = static_cast<std::uint32_t>(last / 1000000);
+        r.whole = rg::BuildV3(file);
+        r.at = rg::BlockOffsetsV3(file);
+    } else {
+        rg::V2File file;
+        file.time = static_cast<std::uint64_t>(kDeviceStart) * 1000;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            rg::V2Block block;
+            const std::size_t count = 50 + rng.Below(551);
+            for (std::size_t i = 0; i < count; ++i, ++n)
+                block.frames.push_back(V2(static_cast<std::uint32_t>(micros(n) / 100), idBase | n, 0x40, 0, data()));
+            block.wrapAt = rng.Below(2) == 1 ? static_cast<std::uint32_t>(rng.Below(count)) : 0;
+            file.blocks.push_back(std::move(block));
+        }
+        r.whole = rg::BuildV2(file);
+        r.at = rg::BlockOffsetsV2(file);
+    }
+    std::vector<std::uint32_t> ids(n);
+    for (std::uint32_t k = 0; k < n; ++k) ids[k] = idBase | k;
+    if (jumpAt != 0) {
+        r.reference.ids = ids;  // its lines have times of their own: only the frames are compared
+        return r;
+    }
+    // The reference is the generator's frames as the library converts them.
+    r.reference = ConvertOneFile(r.whole);
+    EXPECT_EQ(r.reference.code, kXportOk);
+    EXPECT_EQ(r.reference.ids, ids);
+    return r;
+}
+
+struct WorldSample {
+    std::string what;
+    std::string bytes;
+    OneFileRun whole;  // the frames its file really holds, in order
+};
+
+std::vector<WorldSample> WorldSamples(const WorldRecording& r, testkit::Mutator& rng) {
+    std::vector<WorldSample> out;
+    const std::size_t header = r.v3 ? 64 : 24;
+    const std::size_t blocks = r.at.size() - 1;
+    auto somewhere = [&](std::size_t length) {
+        // Past the file header (a file whose header is lost is another case), anywhere else.
+        const std::size_t room = r.whole.size() > header + length ? r.whole.size() - header - length : 1;
+        return header + rng.Below(room);
+    };
+    // Clusters of zeros, 512 bytes to 64 KiB, on the card's clusters and not.
+    for (int aligned = 0; aligned < 2; ++aligned) {
+        const std::size_t length = std::min<std::size_t>(512 + rng.Below(65536 - 512 + 1), r.whole.size() / 2);
+        std::size_t from = somewhere(length);
+        if (aligned) from = std::max<std::size_t>(from / 4096 * 4096, 4096);  // a card's cluster
+        std::string bytes = r.whole;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), std::min(length, bytes.size() - from), '\0');
+        out.push_back({(aligned ? "zeros on a cluster at " : "zeros at ") + std::to_string(from) + ", " +
+                           std::to_string(length) + " bytes",
+                       bytes, r.reference});
+    }
+    // A block written again at another place: right after itself (a retried
+    // write), or in front of another block.
+    {
+        const std::size_t k = rng.Below(blocks), j = rng.Below(blocks + 1);
+        const std::string copy = r.whole.substr(r.at[k], r.at[k + 1] - r.at[k]);
+        out.push_back({"block " + std::to_string(k + 1) + " written twice",
+                       r.whole.substr(0, r.at[k + 1]) + copy + r.whole.substr(r.at[k + 1]), r.reference});
+        out.push_back({"block " + std::to_string(k + 1) + " copied in before block " + std::to_string(j + 1),
+                       r.whole.substr(0, r.at[j]) + copy + r.whole.substr(r.at[j]), r.reference});
+    }
+    // Byte ranges overwritten with other data, two records long at least: a
+    // record of which only a few bytes changed is no damage any reader can see.
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t record = r.v3 ? 80 : 20;
+        const std::size_t length = 2 * record + rng.Below(4096);
+        const std::size_t from = somewhere(length);
+        std::string bytes = r.whole;
+        for (std::size_t b = from; b < std::min(from + length, bytes.size()); ++b) bytes[b] = static_cast<char>(rng.Next());
+        out.push_back({"overwritten at " + std::to_string(from) + ", " + std::to_string(length) + " bytes", bytes,
+                       r.reference});
+    }
+    return out;
+}
+
+TEST(LossProperty, DamageAsCardsMakeIt) {
+    testkit::Mutator rng(0xCA2DC0DE);
+    for (int i = 0; i < 12; ++i) {
+        const bool v3 = i % 2 == 1;
+        const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
+        const WorldRecording r = MakeWorld(rng, v3, kIdBase, 1000);
+        if (HasFailure()) return;
+        std::vector<WorldSample> samples = WorldSamples(r, rng);
+        // A second recording, a day later, joined to the first: its frames are
+        // frames too, but the file is no longer the first one whole.
+        const WorldRecording later = MakeWorld(rng, v3, kJoinedBase, 1000 + 86400000);
+        WorldSample joined{"a second recording joined", r.whole + later.whole, r.reference};
+        joined.whole.ids.insert(joined.whole.ids.end(), later.reference.ids.begin(), later.reference.ids.end());
+        joined.whole.lines.insert(joined.whole.lines.end(), later.reference.lines.begin(), later.reference.lines.end());
+        samples.push_back(joined);
+        // A whole recording whose clock was set back or forward while it recorded.
+        for (const std::int64_t jump : {-static_cast<std::int64_t>(1 + rng.Below(10000)) * 1000,
+                                        static_cast<std::int64_t>(1 + rng.Below(10000)) * 1000}) {
+            const std::uint32_t at = static_cast<std::uint32_t>(1 + rng.Below(r.reference.ids.size() - 1));
+            testkit::Mutator same(static_cast<std::uint64_t>(i) + 1);
+            const WorldRecording set = MakeWorld(same, v3, kIdBase, 1000, at, jump);
+            samples.push_back({"clock set by " + std::to_string(jump) + " us at frame " + std::to_string(at),
+                               set.whole, set.reference});
+        }
+        for (const WorldSample& s : samples) {
+            SCOPED_TRACE(name + ": " + s.what);
+            const OneFileRun run = ConvertOneFile(s.bytes);
+            ExpectTrueAccount(run, s.whole);
+            if (HasFailure()) return;  // the first failing sample names the case that replays it  // the first failing sample names the case that replays it
         }
     }
 }

@@ -1,8 +1,8 @@
 // A bounded, seeded mutation run over both record-file readers, built with the
 // library's sources under AddressSanitizer and UBSan: every mutated file opens,
 // hands out its headers and is read to its end with a small and a large buffer.
-// Nothing may crash, read outside its buffers or read forever; the damaged blocks
-// a reader reports stay inside the file.
+// Nothing may crash, read outside its buffers or read forever; the damaged
+// ranges a reader reports stay inside the file.
 #include "recfiles/recstore/tests/RecTestUtil.h"
 #include "testkit/Mutation.h"
 #include "testkit/TestUtil.h"
@@ -89,7 +89,8 @@ TEST(RecordMutation, BoundedRunOverBothReaders) {
             DTU_DamagedBlock damaged{};
             for (std::uint32_t k = 0; DTU_GetDamagedBlock(reader, k, &damaged); ++k) {
                 // A block the end of the file took whole is named where it began: at the end.
-                ASSERT_LE(damaged.offset, bytes.size()) << "iteration " << i;
+                // Every damaged range lies inside the file.
+                ASSERT_LE(damaged.offset + damaged.length, bytes.size()) << "iteration " << i;
                 ASSERT_GE(damaged.block, 1u) << "iteration " << i;
             }
             DTU_Close(reader);

@@ -383,13 +383,14 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
         EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
         ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted], 0}});
     }
-    // Counted up to block 2, and the last block cut after one record and a half.
+    // Counted up to block 2, and the last block cut after one record and a
+    // half: a header that did not count it cannot tell what followed it.
     gen::V2File file = sound;
     file.len = static_cast<std::uint32_t>(at[2] - 24 - 16);
     Opened f(gen::BuildV2(file).substr(0, at[3] + 8 + 30));
     ASSERT_TRUE(f.headerOk);
     EXPECT_EQ(ReadAll(f.handle, 5242880).data, FramesOf(file, {0, 1, 2}) + PresentSlots(file.blocks[3].frames, 1, 1));
-    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], 3}});
+    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
 }
 
 TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
@@ -417,6 +418,88 @@ TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
     ASSERT_TRUE(f.headerOk);
     EXPECT_EQ(ReadAll(f.handle, 30).data, FramesOf(file, {0, 2, 3}));
     ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 7}});
+}
+
+TEST(Ver2Loss, DamageInsideABlockIsNamedWhereItLies) {
+    // Block 2 holds 40 records, its ring written from record 10 on; the
+    // damage lies inside its data, so the block's header places every record.
+    gen::V2File file;
+    file.time = kTime;
+    file.blocks = {{gen::MakeV2Frames(30, 31, 0)}, {gen::MakeV2Frames(40, 32, 1000), 10}, {gen::MakeV2Frames(30, 33, 3000)}};
+    const std::string whole = gen::BuildV2(file);
+    const std::size_t data = gen::BlockOffsetsV2(file)[1] + 8;
+    // Slot s of block 2 holds frame (s + 30) % 40.
+    auto without = [&](std::size_t first, std::size_t count) {
+        std::vector<gen::V2Frame> kept;
+        for (std::size_t j = 0; j < 40; ++j) {
+            const std::size_t slot = (j + 10) % 40;
+            if (slot < first || slot >= first + count) kept.push_back(file.blocks[1].frames[j]);
+        }
+        return FramesOf(file, {0}) + gen::EncodeV2(kept) + FramesOf(file, {2});
+    };
+    struct Case {
+        const char* what;
+        std::size_t from, count;  // bytes changed
+        bool zeros;
+        std::size_t first, records;  // slots named
+        std::uint32_t kind;
+    };
+    const Case cases[] = {
+        // Zeros on whole records: those records, and no more.
+        {"zeros on records 5 to 9", data + 100, 100, true, 5, 5, DTU_DAMAGE_ZEROS},
+        // Zeros from inside a record: it may have lost bytes too.
+        {"zeros from inside record 4", data + 89, 111, true, 4, 6, DTU_DAMAGE_ZEROS},
+        // Zeros into the time of record 10: its time is not its own.
+        {"zeros into record 10", data + 100, 103, true, 5, 6, DTU_DAMAGE_ZEROS},
+        // Other bytes over records 20 and 21: they and a record on either side.
+        {"overwritten", data + 400, 40, false, 19, 4, DTU_DAMAGE_RECORDS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = whole;
+        for (std::size_t i = c.from; i < c.from + c.count; ++i) bytes[i] = c.zeros ? '\0' : static_cast<char>(0xA5 ^ i);
+        Opened f(bytes);
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 30).data, without(c.first, c.records));
+        const auto damage = DamageOf(f.handle);
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_EQ(damage[0].block, 2u);
+        EXPECT_EQ(damage[0].kind, c.kind);
+        EXPECT_EQ(damage[0].offset, data + 20 * c.first);
+        EXPECT_EQ(damage[0].length, 20 * c.records);
+        EXPECT_EQ(damage[0].framesLost, c.records);
+    }
+}
+
+TEST(Ver2Loss, ABlockWrittenTwiceIsReadOnce) {
+    // Blocks 2 and 3 hold 7 records each.
+    gen::V2File file = FourBlocks();
+    file.blocks[2].frames = gen::MakeV2Frames(7, 23, 2000);
+    const std::string whole = gen::BuildV2(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV2(file);
+    const std::string second = whole.substr(at[1], at[2] - at[1]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+        std::vector<Damage> damage;
+    };
+    const Case cases[] = {
+        // Again right after itself: nothing lost.
+        {"written twice", whole.substr(0, at[2]) + second + whole.substr(at[2]), gen::RecordingOrderV2(file),
+         {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}}},
+        // Over block 3: its frames are gone, and the header still counts them.
+        {"written over block 3", whole.substr(0, at[2]) + second + whole.substr(at[3]), FramesOf(file, {0, 1, 3}),
+         {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}, {5, DTU_DAMAGE_MISSING, whole.size(), 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened f(c.bytes);
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 30).data, c.expected);
+        ExpectDamage(f.handle, c.damage);
+        EXPECT_EQ(DamageOf(f.handle)[0].length, second.size());
+    }
 }
 
 }  // namespace rectest

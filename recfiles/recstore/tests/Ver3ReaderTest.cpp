@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 
 namespace rectest {
@@ -29,6 +31,25 @@ gen::V3Block Block(std::size_t frames, std::uint32_t seed, bool compressed) {
     block.frames = gen::MakeV3Frames(frames, seed);
     block.compressed = compressed;
     return block;
+}
+
+// The one damaged range the reads named: its block, kind, offset and count,
+// and its length when given.
+struct OneDamage {
+    std::uint32_t block, kind;
+    std::uint64_t offset;
+    std::uint32_t framesLost;
+};
+void ExpectOnlyDamage(int handle, const OneDamage& expected, std::optional<std::uint64_t> length = std::nullopt) {
+    const auto damage = DamageOf(handle);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0].block, expected.block);
+    EXPECT_EQ(damage[0].kind, expected.kind);
+    EXPECT_EQ(damage[0].offset, expected.offset);
+    EXPECT_EQ(damage[0].framesLost, expected.framesLost);
+    if (length) {
+        EXPECT_EQ(damage[0].length, *length);
+    }
 }
 
 gen::V3File FileOf(std::initializer_list<gen::V3Block> blocks) {
@@ -178,8 +199,10 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
         {"res not 0", withFlags(Block(5, 9, false), 0x100), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"plain raw_len above len", rawBelowLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"raw_len beyond any block", huge, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
+        // A header of zeros was lost by the card: the whole records up to the
+        // next block are read as its own, how many it had not known.
+        {"zero lengths", zeroLen, g1 + gen::EncodeV3(zeroLen.frames) + g2 + g3, DTU_DAMAGE_ZEROS, kUnknown},
         // One whose length cannot be trusted is skipped up to the next sound block.
-        {"zero lengths", zeroLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"length into a block", lenIntoData, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"length past the end", lenPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
         {"plain length past the end", plainPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
@@ -243,33 +266,38 @@ TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
 TEST(Ver3Reader, CutLastBlock) {
     gen::V3Block first = Block(6, 1, true);
     const std::string g1 = gen::EncodeV3(first.frames);
-    {
-        // Plain, cut after 3.5 of 8 records: its 3 whole records are delivered.
-        gen::V3Block last = Block(8, 2, false);
-        gen::V3File file = FileOf({first, last});
-        file.len = 0;
-        file.cutBytes = 360;
-        for (std::uint32_t size : {80u, 200u, 5242880u}) {
+    // A header that counts the cut block tells what it lost; one that never
+    // counted its blocks cannot tell what followed it.
+    for (bool counted : {true, false}) {
+        SCOPED_TRACE(counted);
+        {
+            // Plain, cut after 3.5 of 8 records: its 3 whole records are delivered.
+            gen::V3Block last = Block(8, 2, false);
+            gen::V3File file = FileOf({first, last});
+            if (!counted) file.len = 0;
+            file.cutBytes = 360;
+            for (std::uint32_t size : {80u, 200u, 5242880u}) {
+                OpenedV3 f(gen::BuildV3(file));
+                EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
+                const auto damage = DamageOf(f.handle);
+                ASSERT_EQ(damage.size(), 1u);
+                EXPECT_EQ(damage[0].block, 2u);
+                EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
+                EXPECT_EQ(damage[0].framesLost, counted ? 5u : DTU_FRAMES_UNKNOWN);  // 4.5 records missing
+            }
+        }
+        {
+            // Compressed and cut: what came before is delivered, then the data end.
+            gen::V3File file = FileOf({first, Block(30, 3, true)});
+            if (!counted) file.len = 0;
+            file.cutBytes = 20;
             OpenedV3 f(gen::BuildV3(file));
-            EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
+            EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
             const auto damage = DamageOf(f.handle);
             ASSERT_EQ(damage.size(), 1u);
-            EXPECT_EQ(damage[0].block, 2u);
             EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
-            EXPECT_EQ(damage[0].framesLost, 5u);  // 4.5 records missing
+            EXPECT_EQ(damage[0].framesLost, counted ? 30u : DTU_FRAMES_UNKNOWN);
         }
-    }
-    {
-        // Compressed and cut: what came before is delivered, then the data end.
-        gen::V3File file = FileOf({first, Block(30, 3, true)});
-        file.len = 0;
-        file.cutBytes = 20;
-        OpenedV3 f(gen::BuildV3(file));
-        EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
-        const auto damage = DamageOf(f.handle);
-        ASSERT_EQ(damage.size(), 1u);
-        EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
-        EXPECT_EQ(damage[0].framesLost, 30u);
     }
 }
 
@@ -386,6 +414,10 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     cut.cutBytes = 5000;
     gen::V3File stale = blocks(20, -1, 0);
     stale.len = static_cast<std::uint32_t>(gen::BlockOffsetsV3(stale)[9] - 64);
+    gen::V3File twice = blocks(20, -1, 0);
+    twice.blocks.insert(twice.blocks.begin() + 11, twice.blocks[4]);
+    gen::V3File late = blocks(7, -1, 3);  // its plain blocks: 0, 3 and 6
+    late.blocks[3].frames[100].time += 3 * 86400ull * 1000000;  // days after the file's last time
     const Layout layouts[] = {
         {"deflated, several pieces", blocks(20, -1, 0), true},
         {"deflated, many pieces", blocks(60, -1, 0), true},
@@ -394,6 +426,8 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
         {"plain blocks among deflated ones", blocks(20, -1, 7)},
         {"cut by the end of the file", cut},
         {"a header that counts only 9 blocks", stale},
+        {"a block written twice", twice},
+        {"a record whose time lies outside the file's", late},
     };
     testkit::TempDir dir;
     for (const Layout& layout : layouts) {
@@ -472,12 +506,61 @@ TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
             OpenedV3 f(whole.substr(0, c.size));
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
-            const auto damage = DamageOf(f.handle);
-            ASSERT_EQ(damage.size(), 1u);
-            EXPECT_EQ(damage[0].block, c.block);
-            EXPECT_EQ(damage[0].kind, c.kind);
-            EXPECT_EQ(damage[0].offset, c.offset);
-            EXPECT_EQ(damage[0].framesLost, c.framesLost);
+            ExpectOnlyDamage(f.handle, {c.block, c.kind, c.offset, c.framesLost});
+        }
+    }
+}
+
+TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
+    // A plain block of 20 records between two compressed ones; header times
+    // as the logger writes them.
+    const gen::V3File file = FileOf({Block(10, 1, true), Block(20, 2, false), Block(10, 3, true)});
+    const std::string whole = gen::BuildV3(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV3(file);
+    const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames),
+                      g3 = gen::EncodeV3(file.blocks[2].frames);
+    const std::size_t data = at[1] + 12;
+    // A record of the plain block with a time two days after the header's
+    // last (bytes of other data): it, and a record on either side.
+    gen::V3File late = file;
+    late.blocks[1].frames[8].time = (1700000100ull + 2 * 86400) * 1000000;
+    const std::string lateFrames = g2.substr(0, 7 * 80) + g2.substr(10 * 80);
+    // Inflated blocks are what the logger wrote: a time a clock step put
+    // beyond the header's is a frame.
+    gen::V3File stepped = file;
+    stepped.blocks[2].frames[4].time = (1700000100ull + 2 * 86400) * 1000000;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+        std::uint32_t block, kind;
+        std::uint64_t offset, length;
+        std::uint32_t framesLost;
+    };
+    std::string zeros = whole;
+    std::fill_n(zeros.begin() + static_cast<std::ptrdiff_t>(data + 5 * 80), 4 * 80, '\0');
+    const Case cases[] = {
+        // Zeros on records 5 to 8 of the plain block: those, where they lie.
+        {"zeros in a plain block", zeros, g1 + g2.substr(0, 5 * 80) + g2.substr(9 * 80) + g3, 2, DTU_DAMAGE_ZEROS,
+         data + 5 * 80, 4 * 80, 4},
+        {"a time far outside the file's", gen::BuildV3(late), g1 + lateFrames + g3, 2, DTU_DAMAGE_RECORDS,
+         data + 7 * 80, 3 * 80, 3},
+        // Block 1 written again after block 2: its copy is left out.
+        {"written twice", whole.substr(0, at[2]) + whole.substr(at[0], at[1] - at[0]) + whole.substr(at[2]),
+         g1 + g2 + g3, 3, DTU_DAMAGE_DUPLICATE, at[2], at[1] - at[0], DTU_FRAMES_UNKNOWN},
+    };
+    {
+        OpenedV3 f(gen::BuildV3(stepped));
+        EXPECT_EQ(ReadAll(f.handle, 5242880).data, gen::RecordingOrderV3(stepped));
+        EXPECT_TRUE(DamageOf(f.handle).empty());
+    }
+    for (const Case& c : cases) {
+        for (std::uint32_t size : {100u, 5242880u}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
+            OpenedV3 f(c.bytes);
+            ASSERT_TRUE(f.headerOk);
+            EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+            ExpectOnlyDamage(f.handle, {c.block, c.kind, c.offset, c.framesLost}, c.length);
         }
     }
 }
