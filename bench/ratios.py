@@ -396,10 +396,11 @@ class Folders:
                 lines.append(("peak <= before", lambda o, t, label: (o[2] / t[2], o[2] <= t[2])))
                 if name in ("ASC", "CSV", "TRC"):
                     lines.append(("wall >= 2x faster", lambda o, t, label: (t[0] / o[0], t[0] / o[0] >= 2)))
-            if four is not None and self.args.small > 0:
+            if four is not None and len(runs) > 1:
+                # The peak does not grow with the number or the size of the files.
                 base = results[(four, name)][0][2]
                 lines.append(("peak <= 1.2x that of %s files" % four,
-                              lambda o, t, label: (o[2] / base, o[2] <= 1.2 * base) if label == "small" else None))
+                              lambda o, t, label: (o[2] / base, o[2] <= 1.2 * base) if label != four else None))
             for what, judge in lines:
                 cells = []
                 for label, _, _ in runs:
