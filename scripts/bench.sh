@@ -12,7 +12,7 @@
 #                                            the folder-size axis: the same frames as folders of 4, 40
 #                                            and 400 files and one of 1,000 small files, each format's
 #                                            wall, processor time and peak memory beside the other
-#                                            build's. Its folders (about 1 GB) are made once in DIR and
+#                                            build's. Its folders (about 600 MB) are made once in DIR and
 #                                            taken again by later runs; --folders, --file-frames,
 #                                            --small, --small-frames and --formats change them.
 #
