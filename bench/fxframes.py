@@ -33,8 +33,8 @@ def frames(first, n):
         yield T0 + i * 100, (0x18FF0000 + i % 256) if ext else (0x100 + i % 0x700), ext, fd, i % 2, data
 
 
-def dbc_frames(count):
-    for i in range(count):
+def dbc_frames(count, first=0):
+    for i in range(first, first + count):
         yield T0 + i * 100, IDS[i % len(IDS)], False, False, 0, bytes((i * 7 + j * 13) & 0xFF for j in range(8))
 
 
@@ -68,7 +68,8 @@ def write_split(folder, count, files):
         write('%s/part%04d.CRF' % (folder, k), frames(k * each, each), T0 + k * each * 100, each)
 
 
-def write_dbc(folder, count):
+def write_dbc_config(folder):
+    """net.dbc and src/dev.ini of a DBC folder, whose record files go to src/."""
     with open(folder + '/net.dbc', 'w') as f:
         f.write('VERSION ""\n\nBU_: Ecu\n\n')
         for ident in IDS:
@@ -80,6 +81,10 @@ def write_dbc(folder, count):
         f.write('[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=%d\r\n' % len(IDS))
         for n, ident in enumerate(IDS):
             f.write('[TRG%d]\r\nChnl=0\r\nIdS=%d\r\nOp=0\r\n' % (n, ident))
+
+
+def write_dbc(folder, count):
+    write_dbc_config(folder)
     write(folder + '/src/dbc.CRF', dbc_frames(count), T0, count)
 
 

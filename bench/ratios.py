@@ -3,7 +3,8 @@
 measured against, with the machine's core count and load.
 
 Usage: ratios.py [--build DIR] [--against BIN] [--frames N] [--files N] [--repeat N] [--sample N]
-                 [--one-core] [--only conversions,a2l,startup] [--keep DIR]
+                 [--one-core] [--only conversions,a2l,startup,folders] [--keep DIR]
+                 [--folders 4,40,400] [--file-frames N] [--small N] [--small-frames N] [--formats ASC,CSV,...]
 
 --build    the Release build with the benchmarks (default: build-release beside this folder;
            scripts/bench.sh makes it); its bin/ holds the export library timed as "ours"
@@ -15,7 +16,20 @@ Usage: ratios.py [--build DIR] [--against BIN] [--frames N] [--files N] [--repea
            builds alternate
 --sample   frames canmatrix decodes (200,000; it takes long per frame; its rate is per frame)
 --one-core each conversion once more on one core
---keep     leave the generated folders and outputs there
+--keep     leave the generated folders and outputs there; the folders of the folder-size axis are
+           made there once and taken again by later runs with the same sizes
+--only     the parts to run; "folders" (the folder-size axis) only when named
+
+The folder-size axis (--only folders): the same frames as folders of 4, 40 and 400 files of
+--file-frames frames each (100,000; a folder of n files holds the first n files of the largest),
+and one folder of --small files of --small-frames frames each (1,000 of 2,000: a card of short
+recordings), the mixed frames and the DBC frames alike. Each format of --formats (ASC, CSV, TRC,
+TXT, BLF, DBC-CSV: the DBC-decoded CSV, MAT: with every signal, MAT-1S: gridded; all but the last
+by default) converts each folder, alternating with the other build's library (--against): wall time
+of the conversion, processor time (user and system time of the whole child, all its threads) and
+its peak resident memory; the load is shown with each folder. The fastest wall, the least
+processor time and the lowest peak of the --repeat runs are shown, as each only grows with the
+machine's load.
 
 Conversions: the mixed folder (CAN and CAN FD, standard and extended, as bench/fxframes.py makes
 them) to ASC, CSV, TRC, BLF and TXT, against python-can's writers of the same frames and, for
@@ -26,6 +40,7 @@ peak is the process's peak resident memory.
 """
 import argparse
 import json
+import multiprocessing
 import os
 import shutil
 import subprocess
@@ -88,6 +103,23 @@ def timed_whole(argv):
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError("%s failed" % argv[0])
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+
+
+def timed_child(argv):
+    """A conversion timer's run: wall seconds of its timed part, processor seconds (user and system
+    time of the whole child, every thread) and the child's peak resident MiB."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        child = subprocess.Popen(argv, stdout=out, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        text = out.read().decode(errors="replace")
+        fields = text.split()
+        if child.returncode != 0 or len(fields) < 3:
+            raise RuntimeError("%s failed (%d): %s%s" % (os.path.basename(argv[0]), child.returncode, text,
+                                                         err.read().decode(errors="replace")[-2000:]))
+    return float(fields[0]), usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
 def bin_folder(path):
@@ -218,6 +250,166 @@ class Conversions:
                                                "yes" if got <= before else "NO"))
 
 
+def make_record_file(job):
+    """One record file of the folder-size axis (run in a process of its own)."""
+    kind, path, first, n = job
+    source = fxframes.frames(first, n) if kind == "mixed" else fxframes.dbc_frames(n, first)
+    fxframes.write(path, source, fxframes.T0 + first * 100, n)
+
+
+class Folders:
+    """The same conversions over folders of more and more files (see the folder-size axis above)."""
+
+    # The names --formats takes, and the formats of the axis by default.
+    NAMES = {"ASC": "ASC", "CSV": "CSV", "TRC": "TRC", "TXT": "TXT", "BLF": "BLF", "DBC-CSV": "DBC-decoded CSV",
+             "MAT": "MAT, every signal", "MAT-1S": "MAT gridded (1 s)"}
+    FORMATS = ("ASC", "CSV", "TRC", "TXT", "BLF", "DBC-CSV", "MAT")
+
+    def __init__(self, args, work):
+        self.args = args
+        self.timer = os.path.join(args.build, "bench", "convert_timer")
+        self.ours = os.path.join(args.build, "bin")
+        self.theirs = bin_folder(args.against) if args.against else None
+        self.sizes = sorted({int(n) for n in args.folders.split(",") if n})
+        asked = [n for n in args.formats.split(",") if n]
+        unknown = [n for n in asked if n not in self.NAMES]
+        if unknown:
+            raise SystemExit("unknown format(s): %s (known: %s)" % (",".join(unknown), ",".join(self.NAMES)))
+        self.rows = [row for row in FORMATS if row[0] in {self.NAMES[n] for n in asked}]
+        # Made once for these sizes: a later run with --keep takes them again.
+        self.root = os.path.join(work, "folders-%dx%d-small-%dx%d" % (
+            max(self.sizes or [0]), args.file_frames, args.small, args.small_frames))
+        self.out = os.path.join(work, "folders-out")
+
+    def folder(self, kind, label):
+        return os.path.join(self.root, "%s-%s" % (kind, label))
+
+    def generate(self):
+        stamp = os.path.join(self.root, "complete")
+        if os.path.exists(stamp):
+            print("folders: taken again from %s" % self.root)
+        else:
+            self.make()
+            open(stamp, "w").close()
+        # A folder of n files is the first n files of the largest: linked, not written again.
+        for n in self.sizes:
+            for kind in ("mixed", "dbc"):
+                whole, folder = self.folder(kind, "all"), self.folder(kind, str(n))
+                if os.path.isdir(folder):
+                    continue
+                records = ("src",) if kind == "dbc" else ()
+                os.makedirs(os.path.join(folder, *records))
+                if kind == "dbc":
+                    os.link(os.path.join(whole, "net.dbc"), os.path.join(folder, "net.dbc"))
+                    os.link(os.path.join(whole, "src", "dev.ini"), os.path.join(folder, "src", "dev.ini"))
+                for k in range(n):
+                    name = "part%04d.CRF" % k
+                    os.link(os.path.join(whole, *records, name), os.path.join(folder, *records, name))
+
+    def make(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+        jobs = []
+        sets = [("all", max(self.sizes or [0]), self.args.file_frames), ("small", self.args.small, self.args.small_frames)]
+        for label, files, each in sets:
+            if files <= 0:
+                continue
+            for kind in ("mixed", "dbc"):
+                folder = self.folder(kind, label)
+                records = os.path.join(folder, "src") if kind == "dbc" else folder
+                os.makedirs(records)
+                if kind == "dbc":
+                    fxframes.write_dbc_config(folder)
+                jobs += [(kind, os.path.join(records, "part%04d.CRF" % k), k * each, each) for k in range(files)]
+        began = time.perf_counter()
+        with multiprocessing.Pool(self.args.make_jobs) as pool:
+            pool.map(make_record_file, jobs, chunksize=4)
+        print("folders: %d record files made in %.0f s (%d processes) in %s" % (
+            len(jobs), time.perf_counter() - began, self.args.make_jobs, self.root))
+
+    def convert(self, bin_dir, row, label):
+        name, kind, folder, step, _, _ = row
+        base = self.folder(folder, label)
+        src = os.path.join(base, "src") if folder == "dbc" else base
+        shutil.rmtree(self.out, ignore_errors=True)
+        argv = [self.timer, bin_dir, str(kind), src, self.out]
+        if folder == "dbc":
+            argv.append(os.path.join(base, "net.dbc"))
+            if step:
+                argv.append(step)
+        try:
+            return timed_child(argv)
+        finally:
+            shutil.rmtree(self.out, ignore_errors=True)
+
+    def run(self):
+        print()
+        self.generate()
+        runs = [(str(n), n, self.args.file_frames) for n in self.sizes]
+        if self.args.small > 0:
+            runs.append(("small", self.args.small, self.args.small_frames))
+        results = {}  # (label, format) -> (ours, theirs)
+
+        def best(figures):
+            # Each figure only grows with the machine's load: the least of each.
+            return tuple(min(f[i] for f in figures) for i in range(3)) if figures else None
+
+        head = "%-7s %10s %-18s %8s %7s %8s %9s" % ("files", "frames", "output", "wall s", "CPU s", "peak MiB",
+                                                  "CPU ns/fr")
+        if self.theirs:
+            head += " | %8s %7s %8s %9s | %7s %6s %6s" % ("before s", "CPU s", "peak MiB", "CPU ns/fr", "wall x",
+                                                         "CPU x", "peak x")
+        for label, files, each in runs:
+            frames = files * each
+            print()
+            print("%d files of %d frames; %s" % (files, each, machine("machine").split(": ", 1)[1]))
+            print(head)
+            for row in self.rows:
+                ours, theirs = [], []
+                for _ in range(self.args.repeat):
+                    ours.append(self.convert(self.ours, row, label))
+                    if self.theirs:
+                        theirs.append(self.convert(self.theirs, row, label))
+                o, t = best(ours), best(theirs)
+                results[(label, row[0])] = (o, t)
+                line = "%-7d %10d %-18s %8.3f %7.2f %8.1f %9.1f" % (files, frames, row[0], o[0], o[1], o[2],
+                                                                   o[1] / frames * 1e9)
+                if t:
+                    line += " | %8.3f %7.2f %8.1f %9.1f | %6.2fx %5.2fx %5.2fx" % (
+                        t[0], t[1], t[2], t[1] / frames * 1e9, t[0] / o[0], o[1] / t[1], o[2] / t[2])
+                print(line, flush=True)
+        print()
+        print(machine("folders done"))
+        self.goals(runs, results)
+
+    def goals(self, runs, results):
+        """One line for each goal of each format, one column for each folder."""
+        print()
+        cols = ["%d files" % files if label != "small" else "%d small" % files for label, files, _ in runs]
+        print("%-40s" % "goal (measured, met)" + "".join("%14s" % c for c in cols))
+        short = {full: name for name, full in self.NAMES.items()}
+        four = runs[0][0] if runs and runs[0][0] != "small" else None
+        for row in self.rows:
+            name = row[0]
+            lines = []
+            if self.theirs:
+                lines.append(("CPU per frame <= before", lambda o, t, label: (o[1] / t[1], o[1] <= t[1])))
+                lines.append(("peak <= before", lambda o, t, label: (o[2] / t[2], o[2] <= t[2])))
+                if name in ("ASC", "CSV", "TRC"):
+                    lines.append(("wall >= 2x faster", lambda o, t, label: (t[0] / o[0], t[0] / o[0] >= 2)))
+            if four is not None and len(runs) > 1:
+                # The peak does not grow with the number or the size of the files.
+                base = results[(four, name)][0][2]
+                lines.append(("peak <= 1.2x that of %s files" % four,
+                              lambda o, t, label: (o[2] / base, o[2] <= 1.2 * base) if label != four else None))
+            for what, judge in lines:
+                cells = []
+                for label, _, _ in runs:
+                    o, t = results[(label, name)]
+                    got = judge(o, t, label)
+                    cells.append("%14s" % ("" if got is None else "%.2fx %s" % (got[0], "yes" if got[1] else "NO")))
+                print("%-40s" % ("%s %s" % (short[name], what)) + "".join(cells))
+
+
 def bench_json(program, *extra):
     if not os.path.exists(program):
         return None
@@ -283,6 +475,12 @@ def main():
     parser.add_argument("--one-core", action="store_true")
     parser.add_argument("--only", default="conversions,a2l,startup")
     parser.add_argument("--keep")
+    parser.add_argument("--folders", default="4,40,400")
+    parser.add_argument("--file-frames", type=int, default=100000)
+    parser.add_argument("--small", type=int, default=1000)
+    parser.add_argument("--small-frames", type=int, default=2000)
+    parser.add_argument("--formats", default=",".join(Folders.FORMATS))
+    parser.add_argument("--make-jobs", type=int, default=4, help="processes that make the folders' files")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     parts = set(args.only.split(","))
@@ -295,6 +493,13 @@ def main():
         else:
             with tempfile.TemporaryDirectory() as work:
                 Conversions(args, work).run()
+    if "folders" in parts:
+        if args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            Folders(args, os.path.abspath(args.keep)).run()
+        else:
+            with tempfile.TemporaryDirectory() as work:
+                Folders(args, work).run()
     if "a2l" in parts:
         a2l(args)
     if "startup" in parts:

@@ -8,6 +8,13 @@
 #   scripts/bench.sh [RATIOS OPTIONS]        the figures of bench/ratios.py (--help lists its options)
 #   scripts/bench.sh --all [RATIOS OPTIONS]  every Google Benchmark program under bench/ first, its JSON
 #                                            output in build-release/results/
+#   scripts/bench.sh --only folders --against BIN --keep DIR
+#                                            the folder-size axis: the same frames as folders of 4, 40
+#                                            and 400 files and one of 1,000 small files, each format's
+#                                            wall, processor time and peak memory beside the other
+#                                            build's. Its folders (about 600 MB) are made once in DIR and
+#                                            taken again by later runs; --folders, --file-frames,
+#                                            --small, --small-frames and --formats change them.
 #
 # Against an older commit (the speed-up column and the goals of a rework): build that commit in a
 # folder of its own and name its program folder, e.g. for the engine before the conversion rework:
