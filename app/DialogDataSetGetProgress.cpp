@@ -323,7 +323,9 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
         break;
     case DeviceReply::Garbled:
     case DeviceReply::Late:
-    case DeviceReply::PortInUse: {
+    case DeviceReply::PortInUse:
+    case DeviceReply::OtherDevice:
+    case DeviceReply::NoRoute: {
         // What came is told with its counts, which only this thread has.
         const std::vector<std::wstring> why{DeviceReplyText(reply, devices->GetCurDevice(), devices->LastReplyDetail())};
         PostLines(&why);

@@ -372,6 +372,7 @@ NetListenReport CDeviceMgr::GetNetListenReport() {
         if (!protocol) continue;
         const NetListenReport one = protocol->ListenReport();
         report.unreadableAnswers += one.unreadableAnswers;
+        if (!report.searchSendError) report.searchSendError = one.searchSendError;
         // Protocols on one endpoint see the same datagrams and the same port.
         if (counted && &counted->Endpoint() == &protocol->Endpoint()) continue;
         counted = protocol;

@@ -85,6 +85,17 @@ public:
     // Answers' payloads in request order; non-zero when not empty.
     int GetResponsePayload(NetBytes& out) const;
 
+    // Whether an answer carrying that MAC is this session's to take.
+    bool Targets(const std::uint8_t mac[6]) const;
+    // Another device answered this session's request (receive thread): its
+    // MAC and its sender address (a << 24 | b << 16 | c << 8 | d); the last one kept.
+    struct OtherAnswer {
+        std::uint8_t mac[6] = {};
+        std::uint32_t senderAddr = 0;
+    };
+    void NoteOtherDevice(const std::uint8_t mac[6], std::uint32_t senderAddr);
+    std::optional<OtherAnswer> OtherDevice() const;
+
     // Per-session limits (the process-wide ones when never set).
     void SetTimeLimits(std::uint32_t waitMs, std::uint32_t expiryMs);
     std::uint32_t WaitMs() const;
@@ -113,6 +124,7 @@ private:
     // an answer for a request that is not waiting is dropped.
     std::vector<std::optional<NetPacketRecord>> m_responses;
     std::uint32_t m_lastAnswerTick = 0;
+    std::optional<OtherAnswer> m_other;
     int m_complete = 0;
     int m_singleRequest = 1;
     std::uint32_t m_waitMs = 0;    // 0: the process-wide value

@@ -2,6 +2,7 @@
 // with the current device's MAC text, against fake devices on loopback.
 #include "app/comm/DeviceMgr.h"
 
+#include "app/device/DevicePresence.h"
 #include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/comm/TervixFdPayload.h"
@@ -250,6 +251,59 @@ TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
     DevStatusBytes status;
     EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
     EXPECT_EQ(mgr->LastReply(), DeviceReply::Unreadable);
+}
+
+// A logger at the address of the device chosen that answers with another
+// MAC (another device now sits there, or it answers whatever device a request
+// names): in both protocol families the reply says that another device
+// answered, and which; the device is not called silent, neither by the status
+// nor by the password gate of the commands, and it is not shown lost.
+TEST_F(NetRouteTest, AnotherDeviceAnsweringInPlaceOfTheChosenOneIsNamed) {
+    const std::wstring chosenMac = L"00:14:97:00:00:77";
+    for (const bool tervixFamily : {true, false}) {
+        SCOPED_TRACE(tervixFamily ? "TERVIX" : "TERVIXFD");
+        FakeNetDevice& fake = tervixFamily ? *tervixFake : *fdFake;
+        fake.SetAnswersEveryMac(true);
+        DevConnectInfo d;
+        d.Model = tervixFamily ? 8 : 16;
+        d.ConnKind = tervixFamily ? DevConnTervixNet : DevConnTervixFdNet;
+        d.Mac = chosenMac;
+        d.Ip = tervixFamily ? L"127.0.0.2" : L"127.0.0.3";
+        mgr->SetCurrentDevice(&d);
+        DevStatusBytes status;
+        EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
+        ASSERT_EQ(mgr->LastReply(), DeviceReply::OtherDevice);
+        const DeviceReplyDetail detail = mgr->LastReplyDetail();
+        EXPECT_EQ(detail.otherMac, fake.MacText());
+        EXPECT_EQ(detail.otherIp, d.Ip);
+        const std::wstring text = DeviceReplyText(DeviceReply::OtherDevice, d, detail);
+        for (const std::wstring& named : {d.Ip, chosenMac, fake.MacText()})
+            EXPECT_NE(text.find(named), std::wstring::npos) << plat::WideToUtf8(text);
+
+        CDevicePresence presence;
+        for (int poll = 0; poll < 3; ++poll) presence.Note(mgr->LastReply(), detail, d);
+        EXPECT_FALSE(presence.Current().lost);
+        EXPECT_EQ(presence.Current().text, text);
+
+        if (!tervixFamily) {
+            testkit::ScopedDeviceMgr use(mgr.get());
+            testkit::ScriptedPasswordPrompt prompt;
+            std::wstring message;
+            BOOL failed = FALSE;
+            DeviceReply reply = DeviceReply::Unknown;
+            EXPECT_EQ(VerifyDevicePassword(message, &failed, &reply), FALSE);
+            EXPECT_EQ(failed, TRUE);
+            EXPECT_EQ(reply, DeviceReply::OtherDevice);
+            EXPECT_EQ(message, text);
+            EXPECT_EQ(prompt.asked, 0);
+        }
+        // Asked by its own MAC, the same logger answers as ever.
+        d.Mac = fake.MacText();
+        mgr->SetCurrentDevice(&d);
+        EXPECT_EQ(mgr->GetDeviceStatus(&status), TRUE);
+        EXPECT_EQ(mgr->LastReply(), DeviceReply::Answered);
+        fake.SetAnswersEveryMac(false);
+    }
 }
 
 }  // namespace nettest
