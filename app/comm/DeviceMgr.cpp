@@ -409,12 +409,12 @@ int CDeviceMgr::GetNetInfo(NetInfoRecord* out) {
 
 int CDeviceMgr::SetNetInfo(const NetInfoRecord* info) { return info ? Transport().SetNetInfo(*info) : 0; }
 
-void CDeviceMgr::SetTervixReceive(bool on) {
-    if (m_t.tervix) m_t.tervix->SetReceive(on);
-}
-
-void CDeviceMgr::SetTervixFdReceive(bool on) {
-    if (m_t.tervixFd) m_t.tervixFd->SetReceive(on);
+void CDeviceMgr::ListenFor(int kind) {
+    const IDeviceTransport* chosen = &TransportOf(kind, m_curModel.load());
+    for (IDeviceTransport* t : {static_cast<IDeviceTransport*>(m_usb.get()), static_cast<IDeviceTransport*>(m_usbVci.get()),
+                                static_cast<IDeviceTransport*>(m_usbQvxcan.get()), m_tervix.get(), m_tervixFd.get(),
+                                m_cloud.get()})
+        t->SetListening(t == chosen);
 }
 
 // Cloud ---------------------------------------------------------------------------------------------------

@@ -328,9 +328,11 @@ public:
     virtual int GetCloudHandle() const = 0;
     virtual void SetCloudHandle(int handle) = 0;
 
-    // Receive loops of the two network protocols (answers are read only while on) ------------
-    virtual void SetTervixReceive(bool on) = 0;
-    virtual void SetTervixFdReceive(bool on) = 0;
+    // Receive loops -------------------------------------------------------------------------------
+    // Reads the answers of the way devices of that connection kind are reached
+    // (its protocol's receive loop runs), and of no other way; a kind reached
+    // otherwise leaves every loop off.
+    virtual void ListenFor(int kind) = 0;
 };
 
 // The manager used until the real one (or a test's fake) is installed: model 0
@@ -414,8 +416,7 @@ public:
     int SetBatchDeviceConfig(int, const char*, int) override { return -1; }
     int GetCloudHandle() const override { return 0; }
     void SetCloudHandle(int) override {}
-    void SetTervixReceive(bool) override {}
-    void SetTervixFdReceive(bool) override {}
+    void ListenFor(int) override {}
 
 private:
     DevConnectInfo m_device;

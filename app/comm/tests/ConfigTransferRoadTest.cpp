@@ -62,8 +62,9 @@ protected:
         t.usb = presence;
         t.tervixFd = protocol.get();
         devices = std::make_unique<CDeviceMgr>(std::move(t));
-        devices->SetTervixFdReceive(true);
-        devices->SetTervixReceive(true);
+        // Both protocols read their answers: the tests move between their devices.
+        protocol->SetReceive(true);
+        tervix->SetReceive(true);
         previous = InstallDeviceMgr(devices.get());
 
         link = std::make_unique<CTervixFdDbcLink>(*protocol);

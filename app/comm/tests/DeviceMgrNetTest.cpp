@@ -35,8 +35,9 @@ protected:
         t.tervix = tervix.get();
         t.tervixFd = fd.get();
         mgr = std::make_unique<CDeviceMgr>(std::move(t));
-        mgr->SetTervixReceive(true);
-        mgr->SetTervixFdReceive(true);
+        // Both protocols read their answers: the tests move between their devices.
+        tervix->SetReceive(true);
+        fd->SetReceive(true);
     }
     void TearDown() override {
         mgr.reset();
@@ -129,7 +130,7 @@ TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
     DeviceMgrTransports t;
     t.tervixFd = &proto;
     CDeviceMgr devices(std::move(t));
-    devices.SetTervixFdReceive(true);
+    devices.ListenFor(DevConnTervixFdNet);
     testkit::ScopedDeviceMgr use(&devices);
     std::wstring silent = LoadLangString(3943);
     silent.replace(silent.find(L"%s"), 2, L"127.0.0.9");
@@ -169,6 +170,28 @@ TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
     ShortLimits silentWait{300, 5000};
     EXPECT_EQ(devices.CheckPassword(L"wrong"), PasswordAnswer::NoAnswer);
     EXPECT_EQ(devices.VerifyPassword(L"right"), 0);
+}
+
+// The manager reads the answers of the way the chosen device is reached, and
+// of no other way: per kind, which protocol's receive loop runs.
+TEST_F(NetRouteTest, ListensForTheChosenWayOnly) {
+    const struct {
+        int kind;
+        bool tervixReads, fdReads;
+    } cases[] = {
+        {DevConnTervixNet, true, false}, {DevConnTervixFdNet, false, true}, {DevConnUsb, false, false},
+        {DevConnCloud, false, false},    {DevConnNone, false, false},       {99, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        tervix->SetReceive(!c.tervixReads);
+        fd->SetReceive(!c.fdReads);
+        mgr->ListenFor(c.kind);
+        EXPECT_EQ(tervix->IsReceiving(), c.tervixReads);
+        EXPECT_EQ(fd->IsReceiving(), c.fdReads);
+    }
+    tervix->SetReceive(true);
+    fd->SetReceive(true);
 }
 
 TEST_F(NetRouteTest, AddressTextKeepsTheMacAfterADownload) {
