@@ -190,21 +190,19 @@ CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session
                                                             const std::function<void(int)>& onAcknowledged,
                                                             std::size_t maxAnswerBytes, std::uint32_t silenceMs,
                                                             bool stoppable) {
-    using Clock = std::chrono::steady_clock;
     const bool bounded = silenceMs != kNetNoSilenceLimit;
-    const auto silence = std::chrono::milliseconds(bounded ? silenceMs : 0);
     // The limit counts from the last answered packet: a slow answer that keeps
     // coming is not cut, a device that stops answering is.
-    Clock::time_point lastProgress = Clock::now();
+    std::uint64_t lastProgress = NetSilenceClockMs();
     const unsigned stopsAtStart = m_stops.load();
     bool outOfTime = false, stopped = false;
     auto late = [&] {
-        if (bounded && Clock::now() - lastProgress >= silence) outOfTime = true;
+        if (bounded && NetSilenceClockMs() - lastProgress >= silenceMs) outOfTime = true;
         if (stoppable && m_stops.load() != stopsAtStart) stopped = true;
         return outOfTime || stopped;
     };
     auto addPayload = [&](int i) {
-        lastProgress = Clock::now();
+        lastProgress = NetSilenceClockMs();
         if (auto req = session.GetRequest(i)) onAcknowledged(static_cast<int>(req->payload.size()));
     };
     auto tryPacket = [&](int i) {
@@ -251,7 +249,7 @@ CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session
     }
     for (int i = 1; i <= c; ++i) {
         if (!tryPacket(i)) return failed();
-        lastProgress = Clock::now();
+        lastProgress = NetSilenceClockMs();
     }
     return SendEnd::Done;
 }

@@ -29,6 +29,24 @@ void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryM
 std::uint32_t NetRequestSilenceMs() { return g_silenceMs.load(); }
 void SetNetRequestSilenceMs(std::uint32_t silenceMs) { g_silenceMs.store(silenceMs); }
 
+namespace {
+std::mutex g_silenceClockLock;
+std::function<std::uint64_t()> g_silenceClock;
+}  // namespace
+
+std::uint64_t NetSilenceClockMs() {
+    {
+        std::lock_guard lock(g_silenceClockLock);
+        if (g_silenceClock) return g_silenceClock();
+    }
+    return plat::TickCount64();
+}
+
+void SetNetSilenceClock(std::function<std::uint64_t()> clock) {
+    std::lock_guard lock(g_silenceClockLock);
+    g_silenceClock = std::move(clock);
+}
+
 // Session -----------------------------------------------------------------------------------------
 
 CNetSession::CNetSession(NetFamily family, std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq)

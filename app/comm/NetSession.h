@@ -29,6 +29,10 @@ void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryM
 // runs as long as its answer takes: a long log arrives however slow the link.
 std::uint32_t NetRequestSilenceMs();
 void SetNetRequestSilenceMs(std::uint32_t silenceMs);
+// The clock that silence is measured by, in milliseconds: the steady clock,
+// unless a test sets its own (null: the steady clock again).
+std::uint64_t NetSilenceClockMs();
+void SetNetSilenceClock(std::function<std::uint64_t()> clock);
 
 // The key of a session and of the answers that belong to it.
 constexpr std::uint32_t NetSessionKey(std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq) {
