@@ -100,6 +100,8 @@ void CNetProtocolBase::OnDatagram(const UdpDatagram& d) {
         if (!receiving || !AcceptsAnswer(p)) continue;
         bool kept = false;
         m_sessions.DispatchResponse(p, &kept);
+        // Another device's answer to a request is never taken for the device
+        // asked, but it is kept as the reason that request got no answer.
         if (kept || !fromDevice || NoteIfOtherDevice(p, key) || NoteIfLate(p)) continue;
         m_endpoint->NoteStray(key);
     }
