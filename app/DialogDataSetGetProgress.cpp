@@ -266,17 +266,27 @@ void CDialogDataSetGetProgress::DownloadConfig() {
     const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->DownloadToDevice(0);
     // The stage's end reads as done: it is shown only when the device took the configuration.
     if (result & 1) Post(kKindState, kStateCfgEnd);
-    Post(kKindResult, (result & 1) << 2 | kFlagDownload);
     if (!(result & 1)) {
+        Post(kKindResult, kFlagDownload);
         PostWhyFailed(false);
         return;
     }
     // The poll asks the device as it is selected now: its connection record
     // (with the address network requests carry) stays as it was.
     IDeviceMgr* devices = GetDeviceMgr();
-    if (!HasResultPoll(devices->GetCurDevice().Model)) return;
+    if (!HasResultPoll(devices->GetCurDevice().Model)) {
+        Post(kKindResult, kFlagSuccess | kFlagDownload);
+        return;
+    }
 
+    // A device may take the configuration and then restart: the download is
+    // done only once the device reports it. Before that, nothing says so; a
+    // poll that ends without it is a failed download, told with its reason.
     Post(kKindState, kStatePollBegin);
+    auto ended = [this](bool confirmed, int state) {
+        Post(kKindResult, (confirmed ? kFlagSuccess : 0) | kFlagDownload);
+        Post(kKindState, state);
+    };
     for (int countdown = kPollSeconds;;) {
         const WaitResult waited = m_wait(m_stop, std::chrono::milliseconds(1000));
         if (waited == WaitResult::Signalled) {
@@ -284,18 +294,9 @@ void CDialogDataSetGetProgress::DownloadConfig() {
             return;
         }
         if (waited == WaitResult::Failed) return;
-        if (devices->GetDeviceCount() < 1) {
-            Post(kKindState, kStateDeviceGone);
-            return;
-        }
-        if (devices->GetDeviceConfigSize() > 0) {
-            Post(kKindState, kStateDeviceConfigured);
-            return;
-        }
-        if (--countdown <= 0) {
-            Post(kKindState, kStatePollTimeout);
-            return;
-        }
+        if (devices->GetDeviceCount() < 1) return ended(false, kStateDeviceGone);
+        if (devices->GetDeviceConfigSize() > 0) return ended(true, kStateDeviceConfigured);
+        if (--countdown <= 0) return ended(false, kStatePollTimeout);
     }
 }
 
@@ -323,7 +324,9 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
         break;
     case DeviceReply::Garbled:
     case DeviceReply::Late:
-    case DeviceReply::PortInUse: {
+    case DeviceReply::PortInUse:
+    case DeviceReply::OtherDevice:
+    case DeviceReply::NoRoute: {
         // What came is told with its counts, which only this thread has.
         const std::vector<std::wstring> why{DeviceReplyText(reply, devices->GetCurDevice(), devices->LastReplyDetail())};
         PostLines(&why);
@@ -417,8 +420,10 @@ void CDialogDataSetGetProgress::AppendLog(const std::wstring& text) {
 
 // Opening ----------------------------------------------------------------------------------------------
 
-int RunConfigTransferDialog(QWidget* parent, const ConfigTransferJob& job, CDeviceDbcMgr* dbc) {
+int RunConfigTransferDialog(QWidget* parent, const ConfigTransferJob& job, CDeviceDbcMgr* dbc,
+                            CDialogDataSetGetProgress::StopWait pollWait) {
     CDialogDataSetGetProgress dlg(parent, dbc);
+    if (pollWait) dlg.SetStopWait(std::move(pollWait));
     dlg.m_direction = job.direction;
     dlg.m_autoClose = job.closeWhenDone ? 1 : 0;
     dlg.m_canCount = job.canCount;

@@ -155,7 +155,8 @@ private:
 };
 
 // The transfer as the main frame runs it: the dialog with the job's values,
-// run modally; the dialog's result.
-int RunConfigTransferDialog(QWidget* parent, const ConfigTransferJob& job, CDeviceDbcMgr* dbc = nullptr);
+// run modally; the dialog's result. Tests pass the poll's wait.
+int RunConfigTransferDialog(QWidget* parent, const ConfigTransferJob& job, CDeviceDbcMgr* dbc = nullptr,
+                            CDialogDataSetGetProgress::StopWait pollWait = {});
 // Puts RunConfigTransferDialog into the shell's transfer slot (start-up).
 void InstallConfigTransferDialog();

@@ -625,8 +625,7 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
     }
     IDeviceMgr* mgr = DeviceMgr();
     const ConnectionKindRow& chosen = GetConnectionKind(copy.ConnKind);
-    mgr->SetTervixReceive(chosen.TervixReceive);
-    mgr->SetTervixFdReceive(chosen.TervixFdReceive);
+    mgr->ListenFor(copy.ConnKind);
     if (!chosen.CloudAccount && mgr->GetCloudHandle() != 0) {
         mgr->CloseCloudDevice();
         mgr->SetCloudHandle(0);

@@ -272,9 +272,9 @@ bool CDeviceDbcMgr::DownloadToDevice(int channel, bool& present, std::vector<std
     std::vector<std::uint8_t> bytes;
     const std::string json = ReadDbcFile(desc, bytes) ? BuildDbcFileJson(false, desc) : std::string();
     IDeviceMgr* devices = GetDeviceMgr();
-    const bool fdNet = devices->GetConnKind() == DevConnTervixFdNet;
+    const bool takesFiles = devices->Connection().DeviceFiles;
     const std::wstring mac = devices->GetCurDevice().Mac;
-    if (!fdNet || json.empty() || !m_link->SendRequest(mac, kDbcCmd, kSubInfo, AsBytes(json))) {
+    if (!takesFiles || json.empty() || !m_link->SendRequest(mac, kDbcCmd, kSubInfo, AsBytes(json))) {
         AppendFailure(log, channel, IDS_DBC_SET_INFO_FAILED);
         return false;
     }
@@ -291,10 +291,10 @@ bool CDeviceDbcMgr::UploadFromDevice(int channel, bool& present, std::vector<std
     desc.Channel = channel;
     const std::string json = BuildDbcFileJson(true, desc);
     IDeviceMgr* devices = GetDeviceMgr();
-    const bool fdNet = devices->GetConnKind() == DevConnTervixFdNet;
+    const bool takesFiles = devices->Connection().DeviceFiles;
     const std::wstring mac = devices->GetCurDevice().Mac;
     std::vector<std::uint8_t> answer;
-    if (!fdNet || json.empty() || !m_link->RequestWithResponse(mac, kDbcCmd, kSubInfo, AsBytes(json), answer)) {
+    if (!takesFiles || json.empty() || !m_link->RequestWithResponse(mac, kDbcCmd, kSubInfo, AsBytes(json), answer)) {
         AppendFailure(log, channel, IDS_DBC_GET_INFO_FAILED);
         return false;
     }
@@ -352,7 +352,8 @@ bool CDeviceDbcMgr::UploadAllFromDevice(std::vector<std::wstring>& log) {
 
 std::string CDeviceDbcMgr::DeviceFilePath(int channel) const {
     const DevConnectInfo device = GetDeviceMgr()->GetCurDevice();
-    std::wstring owner = device.ConnKind == DevConnTervixFdNet ? device.SerialNo : std::wstring();
+    // A device that keeps files is named by its serial number.
+    std::wstring owner = GetConnectionKind(device.ConnKind).DeviceFiles ? device.SerialNo : std::wstring();
     if (owner.empty()) owner = GetDeviceTypeName(device.Model);
     return plat::GetDataDir() + "DeviceDBCFile/" + FileNamePart(owner) + plat::Format("_CAN%d.dbc", channel);
 }

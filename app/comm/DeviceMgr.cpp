@@ -372,6 +372,7 @@ NetListenReport CDeviceMgr::GetNetListenReport() {
         if (!protocol) continue;
         const NetListenReport one = protocol->ListenReport();
         report.unreadableAnswers += one.unreadableAnswers;
+        if (!report.searchSendError) report.searchSendError = one.searchSendError;
         // Protocols on one endpoint see the same datagrams and the same port.
         if (counted && &counted->Endpoint() == &protocol->Endpoint()) continue;
         counted = protocol;
@@ -408,12 +409,12 @@ int CDeviceMgr::GetNetInfo(NetInfoRecord* out) {
 
 int CDeviceMgr::SetNetInfo(const NetInfoRecord* info) { return info ? Transport().SetNetInfo(*info) : 0; }
 
-void CDeviceMgr::SetTervixReceive(bool on) {
-    if (m_t.tervix) m_t.tervix->SetReceive(on);
-}
-
-void CDeviceMgr::SetTervixFdReceive(bool on) {
-    if (m_t.tervixFd) m_t.tervixFd->SetReceive(on);
+void CDeviceMgr::ListenFor(int kind) {
+    const IDeviceTransport* chosen = &TransportOf(kind, m_curModel.load());
+    for (IDeviceTransport* t : {static_cast<IDeviceTransport*>(m_usb.get()), static_cast<IDeviceTransport*>(m_usbVci.get()),
+                                static_cast<IDeviceTransport*>(m_usbQvxcan.get()), m_tervix.get(), m_tervixFd.get(),
+                                m_cloud.get()})
+        t->SetListening(t == chosen);
 }
 
 // Cloud ---------------------------------------------------------------------------------------------------

@@ -143,8 +143,7 @@ public:
     NetListenReport GetNetListenReport() override;
     int GetNetInfo(NetInfoRecord* out) override;
     int SetNetInfo(const NetInfoRecord* info) override;
-    void SetTervixReceive(bool on) override;
-    void SetTervixFdReceive(bool on) override;
+    void ListenFor(int kind) override;
 
     // Cloud ---------------------------------------------------------------------------------------------
     int OpenCloudDevice(int deviceIndex, int model) override;

@@ -44,6 +44,8 @@ public:
     // How the calling thread's last request ended; the default cannot tell.
     virtual DeviceReply LastReply() const { return DeviceReply::Unknown; }
     virtual DeviceReplyDetail LastReplyDetail() const { return {}; }
+    // Reads its devices' answers (a receive loop of its own) or not; nothing to read by default.
+    virtual void SetListening(bool on) {}
 
     // Clock and data transfer ---------------------------------------------------------------------
     virtual int SetDeviceTime(const SYSTEMTIME& st) { return 0; }

@@ -5,11 +5,25 @@
 #include "platform/SystemTime.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace {
 thread_local DeviceReply t_lastReply = DeviceReply::Unknown;
 thread_local DeviceReplyDetail t_lastDetail;
+// The sends of the calling thread's exchange: whether one went out, and the
+// errno of the last one the system refused for want of a route.
+thread_local bool t_anySent = false;
+thread_local int t_noRouteError = 0;
+
+// The system has no way to the target: nothing was sent, so nothing can answer.
+bool IsNoRouteError(int error) { return error == ENETUNREACH || error == EHOSTUNREACH || error == ENETDOWN; }
+
+// A sender's address (a << 24 | b << 16 | c << 8 | d) as its text.
+std::wstring SenderIpText(std::uint32_t addr) {
+    const BYTE ip[4] = {BYTE(addr >> 24), BYTE(addr >> 16), BYTE(addr >> 8), BYTE(addr)};
+    return FormatIpv4(ip);
+}
 
 std::uint32_t Age(std::uint32_t tick) { return plat::TickCount() - tick; }
 
@@ -86,7 +100,9 @@ void CNetProtocolBase::OnDatagram(const UdpDatagram& d) {
         if (!receiving || !AcceptsAnswer(p)) continue;
         bool kept = false;
         m_sessions.DispatchResponse(p, &kept);
-        if (kept || !fromDevice || NoteIfLate(p)) continue;
+        // Another device's answer to a request is never taken for the device
+        // asked, but it is kept as the reason that request got no answer.
+        if (kept || !fromDevice || NoteIfOtherDevice(p, key) || NoteIfLate(p)) continue;
         m_endpoint->NoteStray(key);
     }
 }
@@ -100,6 +116,13 @@ CNetProtocolBase::Mac CNetProtocolBase::MacOf(const std::uint8_t* mac) {
 void CNetProtocolBase::ForgetOldLocked() {
     std::erase_if(m_gaveUp, [](const auto& e) { return Age(e.second.sentTick) > e.second.expiryMs; });
     std::erase_if(m_late, [](const auto& e) { return Age(e.second.tick) > NetSessionExpiryMs(); });
+}
+
+bool CNetProtocolBase::NoteIfOtherDevice(const NetPacketRecord& packet, std::uint32_t sender) {
+    const NetSessionPtr session = m_sessions.FindSession(NetSessionKey(packet.cmd, packet.sub, packet.seq));
+    if (!session || session->IsSearch() || session->Targets(packet.mac)) return false;
+    session->NoteOtherDevice(packet.mac, sender);
+    return true;
 }
 
 bool CNetProtocolBase::NoteIfLate(const NetPacketRecord& packet) {
@@ -119,6 +142,7 @@ NetListenReport CNetProtocolBase::ListenReport() const {
         report.overlongDatagrams += t.cut;
     }
     report.unreadableAnswers = m_unreadableSearch.load();
+    report.searchSendError = m_searchNoRoute.load();
     const UdpPortState state = m_endpoint->PortState();
     if (state.taken) {
         report.portInUse = true;
@@ -139,10 +163,13 @@ int CNetProtocolBase::SendRequestPacket(CNetSession& session, int i) {
         OnPacketFailure(i, FailNoPacket, 0);
         return 0;
     }
-    if (m_endpoint->Send(bytes.data(), static_cast<int>(bytes.size())) <= 0) {
+    int error = 0;
+    if (m_endpoint->Send(bytes.data(), static_cast<int>(bytes.size()), &error) <= 0) {
+        if (IsNoRouteError(error)) t_noRouteError = error;
         OnPacketFailure(i, FailSend, 0);
         return 0;
     }
+    t_anySent = true;
     const int r = session.WaitResponse(i);
     if (r != 0) {
         OnPacketFailure(i, FailAnswer, r);
@@ -165,21 +192,19 @@ CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session
                                                             const std::function<void(int)>& onAcknowledged,
                                                             std::size_t maxAnswerBytes, std::uint32_t silenceMs,
                                                             bool stoppable) {
-    using Clock = std::chrono::steady_clock;
     const bool bounded = silenceMs != kNetNoSilenceLimit;
-    const auto silence = std::chrono::milliseconds(bounded ? silenceMs : 0);
     // The limit counts from the last answered packet: a slow answer that keeps
     // coming is not cut, a device that stops answering is.
-    Clock::time_point lastProgress = Clock::now();
+    std::uint64_t lastProgress = NetSilenceClockMs();
     const unsigned stopsAtStart = m_stops.load();
     bool outOfTime = false, stopped = false;
     auto late = [&] {
-        if (bounded && Clock::now() - lastProgress >= silence) outOfTime = true;
+        if (bounded && NetSilenceClockMs() - lastProgress >= silenceMs) outOfTime = true;
         if (stoppable && m_stops.load() != stopsAtStart) stopped = true;
         return outOfTime || stopped;
     };
     auto addPayload = [&](int i) {
-        lastProgress = Clock::now();
+        lastProgress = NetSilenceClockMs();
         if (auto req = session.GetRequest(i)) onAcknowledged(static_cast<int>(req->payload.size()));
     };
     auto tryPacket = [&](int i) {
@@ -226,7 +251,7 @@ CNetProtocolBase::SendEnd CNetProtocolBase::SendSessionImpl(CNetSession& session
     }
     for (int i = 1; i <= c; ++i) {
         if (!tryPacket(i)) return failed();
-        lastProgress = Clock::now();
+        lastProgress = NetSilenceClockMs();
     }
     return SendEnd::Done;
 }
@@ -236,6 +261,8 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
     NetExchange out;
     t_lastReply = DeviceReply::Unknown;
     t_lastDetail = {};
+    t_anySent = false;
+    t_noRouteError = 0;
     std::uint8_t mac[6];
     if (!TargetMac(macText, mac)) return out;
     const auto before = m_endpoint->Tallies();
@@ -258,7 +285,13 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
         else if (end == SendEnd::Stopped) out.reply = DeviceReply::Unknown;
         else if (refused) out.reply = DeviceReply::Refused;
         else if (end == SendEnd::TooLarge || (out.first && out.first->count == 0)) out.reply = DeviceReply::Unreadable;
-        else ExplainSilence(mac, before, session->WaitMs(), out);
+        else if (const auto other = session->OtherDevice()) {
+            out.reply = DeviceReply::OtherDevice;
+            out.detail.otherMac = MacBytesToText(other->mac);
+            out.detail.otherIp = SenderIpText(other->senderAddr);
+        } else {
+            ExplainSilence(mac, before, session->WaitMs(), out);
+        }
         if (!out.result && missing) {
             // An answer that still comes belongs to this exchange: the device is there, only slow.
             std::uint32_t sent = 0;
@@ -286,6 +319,12 @@ void CNetProtocolBase::ExplainSilence(const std::uint8_t mac[6], const std::map<
     if (port.taken) {
         out.reply = DeviceReply::PortInUse;
         DescribePortHolder(port, out.detail);
+        return;
+    }
+    // Nothing went out: the system has no route to the device.
+    if (!t_anySent && t_noRouteError) {
+        out.reply = DeviceReply::NoRoute;
+        out.detail.sendError = t_noRouteError;
         return;
     }
     // What came meanwhile from the device, or from a sender that never sent a
@@ -327,7 +366,10 @@ int CNetProtocolBase::SendSearchRequest(std::uint8_t sub) {
     NetBytes bytes;
     if (!session->BuildRequest(0, bytes)) return 0;
     // The search session stays in the table and collects answers until it expires.
-    return m_endpoint->Send(bytes.data(), static_cast<int>(bytes.size())) > 0 ? 1 : 0;
+    int error = 0;
+    const bool sent = m_endpoint->Send(bytes.data(), static_cast<int>(bytes.size()), &error) > 0;
+    m_searchNoRoute.store(sent || !IsNoRouteError(error) ? 0 : error);
+    return sent ? 1 : 0;
 }
 
 // Firmware ------------------------------------------------------------------------------------------

@@ -140,6 +140,9 @@ private:
     // An answer no live session took: true when it answers an exchange that
     // gave up waiting for it (it is noted as the device's late answer).
     bool NoteIfLate(const NetPacketRecord& packet);
+    // An answer to a live session's request from a device the session does not
+    // name: true when noted with the session (another device answered).
+    bool NoteIfOtherDevice(const NetPacketRecord& packet, std::uint32_t sender);
     // Why an exchange that got no usable answer got none.
     void ExplainSilence(const std::uint8_t mac[6], const std::map<std::uint32_t, UdpSenderTally>& before,
                         std::uint32_t waitMs, NetExchange& out);
@@ -155,6 +158,7 @@ private:
     std::map<std::uint32_t, NetBytes> m_reassembly;  // by the sender's IPv4 address
     std::atomic<unsigned> m_stops{0};
     std::atomic<std::uint64_t> m_unreadableSearch{0};
+    std::atomic<int> m_searchNoRoute{0};  // errno of the last search refused for want of a route
 
     // Exchanges that gave up waiting, by session key, kept for the session's
     // life; an answer that comes for one later is the device's late answer.

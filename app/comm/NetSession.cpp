@@ -29,6 +29,24 @@ void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryM
 std::uint32_t NetRequestSilenceMs() { return g_silenceMs.load(); }
 void SetNetRequestSilenceMs(std::uint32_t silenceMs) { g_silenceMs.store(silenceMs); }
 
+namespace {
+std::mutex g_silenceClockLock;
+std::function<std::uint64_t()> g_silenceClock;
+}  // namespace
+
+std::uint64_t NetSilenceClockMs() {
+    {
+        std::lock_guard lock(g_silenceClockLock);
+        if (g_silenceClock) return g_silenceClock();
+    }
+    return plat::TickCount64();
+}
+
+void SetNetSilenceClock(std::function<std::uint64_t()> clock) {
+    std::lock_guard lock(g_silenceClockLock);
+    g_silenceClock = std::move(clock);
+}
+
 // Session -----------------------------------------------------------------------------------------
 
 CNetSession::CNetSession(NetFamily family, std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq)
@@ -121,13 +139,28 @@ int CNetSession::IsRequestTimedOut(int i) const {
     return tick != 0 && AgeOfTick(tick) > WaitMs() ? 1 : 0;
 }
 
+bool CNetSession::Targets(const std::uint8_t mac[6]) const {
+    std::lock_guard lock(m_lock);
+    return std::equal(m_mac, m_mac + 6, kAnyMac) || std::equal(m_mac, m_mac + 6, mac);
+}
+
+void CNetSession::NoteOtherDevice(const std::uint8_t mac[6], std::uint32_t senderAddr) {
+    OtherAnswer other;
+    std::copy(mac, mac + 6, other.mac);
+    other.senderAddr = senderAddr;
+    std::lock_guard lock(m_lock);
+    m_other = other;
+}
+
+std::optional<CNetSession::OtherAnswer> CNetSession::OtherDevice() const {
+    std::lock_guard lock(m_lock);
+    return m_other;
+}
+
 int CNetSession::AcceptResponsePacket(const NetPacketRecord& packet, bool* kept) {
     if (kept) *kept = false;
     if (packet.cmd != Cmd() || packet.sub != Sub() || packet.seq != Seq()) return 0;
-    {
-        std::lock_guard lock(m_lock);
-        if (!std::equal(m_mac, m_mac + 6, kAnyMac) && !std::equal(m_mac, m_mac + 6, packet.mac)) return 0;
-    }
+    if (!Targets(packet.mac)) return 0;
     ProcessResponsePacket(packet);
     if (!KeepsResponses()) {
         if (kept) *kept = true;

@@ -29,6 +29,10 @@ void SetNetTimeLimits(std::uint32_t responseWaitMs, std::uint32_t sessionExpiryM
 // runs as long as its answer takes: a long log arrives however slow the link.
 std::uint32_t NetRequestSilenceMs();
 void SetNetRequestSilenceMs(std::uint32_t silenceMs);
+// The clock that silence is measured by, in milliseconds: the steady clock,
+// unless a test sets its own (null: the steady clock again).
+std::uint64_t NetSilenceClockMs();
+void SetNetSilenceClock(std::function<std::uint64_t()> clock);
 
 // The key of a session and of the answers that belong to it.
 constexpr std::uint32_t NetSessionKey(std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq) {
@@ -85,6 +89,17 @@ public:
     // Answers' payloads in request order; non-zero when not empty.
     int GetResponsePayload(NetBytes& out) const;
 
+    // Whether an answer carrying that MAC is this session's to take.
+    bool Targets(const std::uint8_t mac[6]) const;
+    // Another device answered this session's request (receive thread): its
+    // MAC and its sender address (a << 24 | b << 16 | c << 8 | d); the last one kept.
+    struct OtherAnswer {
+        std::uint8_t mac[6] = {};
+        std::uint32_t senderAddr = 0;
+    };
+    void NoteOtherDevice(const std::uint8_t mac[6], std::uint32_t senderAddr);
+    std::optional<OtherAnswer> OtherDevice() const;
+
     // Per-session limits (the process-wide ones when never set).
     void SetTimeLimits(std::uint32_t waitMs, std::uint32_t expiryMs);
     std::uint32_t WaitMs() const;
@@ -113,6 +128,7 @@ private:
     // an answer for a request that is not waiting is dropped.
     std::vector<std::optional<NetPacketRecord>> m_responses;
     std::uint32_t m_lastAnswerTick = 0;
+    std::optional<OtherAnswer> m_other;
     int m_complete = 0;
     int m_singleRequest = 1;
     std::uint32_t m_waitMs = 0;    // 0: the process-wide value

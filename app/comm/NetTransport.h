@@ -41,6 +41,7 @@ public:
     int GetFirmwareUpdateProgress(int& out) override { return m_protocol.GetFirmwareUpdateProgress(&out); }
     int GetNetInfo(NetInfoRecord& out) override { return m_protocol.GetNetInfo(&out, Mac()); }
     int SetNetInfo(const NetInfoRecord& info) override { return m_protocol.SetNetInfo(info, Mac()); }
+    void SetListening(bool on) override { m_protocol.SetReceive(on); }
 
 protected:
     std::wstring Mac() const { return m_host.CurrentMac(); }

@@ -105,12 +105,16 @@ void CUdpSocket::SetOutgoingInterface(unsigned ifIndex, const std::string& local
 
 int CUdpSocket::Send(const std::uint8_t* data, int length) {
     if (!m_enabled) return 0;
-    if (m_targets.empty()) return SendTo(data, length, m_remotePort, "");
-    int result = -1;
-    for (const auto& host : m_targets) {
-        const int r = SendTo(data, length, m_remotePort, host.c_str());
+    int result = -1, error = 0;
+    auto one = [&](const char* host) {
+        errno = 0;
+        const int r = SendTo(data, length, m_remotePort, host);
         if (r > 0) result = r;
-    }
+        else error = errno;
+    };
+    if (m_targets.empty()) one("");
+    for (const auto& host : m_targets) one(host.c_str());
+    m_sendError = result > 0 ? 0 : error;
     return result;
 }
 
@@ -229,11 +233,14 @@ void CUdpEndpoint::RemoveListener(int id) {
     m_listeners.erase(id);
 }
 
-int CUdpEndpoint::Send(const std::uint8_t* data, int length) {
+int CUdpEndpoint::Send(const std::uint8_t* data, int length, int* error) {
+    if (error) *error = 0;
     if (!EnsureOpen()) return -1;
     std::lock_guard lock(m_sockLock);
     if (!m_socket.IsOpen()) return -1;
-    return m_socket.Send(data, length);
+    const int sent = m_socket.Send(data, length);
+    if (error) *error = m_socket.SendError();
+    return sent;
 }
 
 bool CUdpEndpoint::EnsureOpen() {

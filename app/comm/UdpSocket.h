@@ -59,6 +59,8 @@ public:
     // remote port; the bytes sent to the last target that took them, -1 when
     // none did, 0 when not enabled.
     int Send(const std::uint8_t* data, int length);
+    // errno of the last send no target took; 0 after a send that went out.
+    int SendError() const { return m_sendError; }
     // One datagram to host:port (dotted, a name, or empty for 255.255.255.255); -1 on error.
     int SendTo(const std::uint8_t* data, int length, int port, const char* host);
     // One waiting datagram of at most `capacity` bytes, without blocking: its
@@ -84,6 +86,7 @@ public:
 private:
     int m_fd = -1;
     int m_error = 0;
+    int m_sendError = 0;
     int m_enabled = 1;
     int m_remotePort = 0;
     int m_localPort = 0;
@@ -145,8 +148,9 @@ public:
     // Waits for a delivery in progress, so the listener is never called afterwards.
     void RemoveListener(int id);
 
-    // -1 when the socket is not open (and cannot be opened now).
-    int Send(const std::uint8_t* data, int length);
+    // -1 when the socket is not open (and cannot be opened now). error, when
+    // given: errno of a send the system refused (0 when it went out or no socket was open).
+    int Send(const std::uint8_t* data, int length, int* error = nullptr);
     // Opens the socket when it is closed (the port may have been freed); true when open.
     bool EnsureOpen();
     UdpPortState PortState() const;

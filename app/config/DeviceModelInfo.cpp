@@ -363,13 +363,15 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
     {.Kind = DevConnNone, .MenuEntry = kNetworkDeviceEntry},
     {.Kind = DevConnUsb,
      .OpensDevices = true,
+     .Families = 1u << FamilyUsbIni | 1u << FamilyMiniUsbIni | 1u << FamilyFdUsbJson,
      .RestoresFactory = true,
      .Password = DevicePasswordGate::StateWord,
      .ConfigRead = JsonConfigRead::WholeImage},
     {.Kind = DevConnTervixNet,
      .MenuEntry = kNetworkDeviceEntry,
      .Address = DeviceAddress::Ip,
-     .TervixReceive = true,
+     .Families = 1u << FamilyNetIni,
+     .NetworkSettings = true,
      .ConfigFromDevice = true,
      .RestoresFactory = true,
      .WritesFactoryConfigWhenRefused = true,
@@ -377,7 +379,8 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
     {.Kind = DevConnTervixFdNet,
      .MenuEntry = kNetworkDeviceEntry,
      .Address = DeviceAddress::Ip,
-     .TervixFdReceive = true,
+     .Families = 1u << FamilyFdNetJson,
+     .NetworkSettings = true,
      .ConfigFromDevice = true,
      .RestoresFactory = true,
      .Password = DevicePasswordGate::EachCommand,
@@ -388,6 +391,8 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
     {.Kind = DevConnCloud,
      .MenuEntry = kCloudDeviceEntry,
      .Address = DeviceAddress::CloudId,
+     // The models with the cloud service (column 15) are of these families.
+     .Families = 1u << FamilyUsbIni | 1u << FamilyNetIni | 1u << FamilyFdNetJson | 1u << FamilyFdUsbJson,
      .ConfigFromDevice = true,
      .ConfigRead = JsonConfigRead::SizeThenImage,
      .Versions = BoardVersionForm::VersionWords,
@@ -403,6 +408,16 @@ const ConnectionKindRow& GetConnectionKind(int kind) {
     for (const ConnectionKindRow& row : kConnectionKindRows)
         if (row.Kind == kind) return row;
     return kConnectionKindRows[0];
+}
+
+std::span<const ConnectionKindRow> ConnectionKinds() { return kConnectionKindRows; }
+
+bool ConnectionKindRow::Reaches(int model) const {
+    if (!IsDeviceModel(model)) return false;
+    const int family = GetModelFamily(model);
+    if (family < 0 || family >= FamilyUnknown || (Families >> family & 1u) == 0) return false;
+    // The cloud account holds only the models that offer the cloud service.
+    return !CloudAccount || FindDeviceModel(model)->Row().HasCloud != 0;
 }
 
 int DeviceMenuEntry(int model, int kind) {

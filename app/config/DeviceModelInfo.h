@@ -251,10 +251,12 @@ struct ConnectionKindRow {
     // -1: the model's own entry.
     int MenuEntry = -1;
     DeviceAddress Address = DeviceAddress::None;
-    // Its answers come through that network protocol's receive loop, which
-    // runs while such a device is current.
-    bool TervixReceive = false;
-    bool TervixFdReceive = false;
+    // The model families (bit 1 << ModelFamily) whose devices may be reached
+    // this way (through the cloud account: those of them with the cloud service).
+    std::uint32_t Families = 0;
+    // Its network settings (addresses, WiFi, mobile network, time server) are
+    // read and written over the connection itself.
+    bool NetworkSettings = false;
     // Its configuration is the one the device holds: fetched as soon as such a
     // device is chosen, offered once the device has restored its factory settings.
     bool ConfigFromDevice = false;
@@ -285,9 +287,13 @@ struct ConnectionKindRow {
 
     // Its devices are chosen by their model from the model's own menu entry.
     bool ChosenByModel() const { return MenuEntry < 0; }
+    // A device of that model (a device model, not a menu entry) may be reached this way.
+    bool Reaches(int model) const;
 };
 // The row of a connection kind; the row of "no device" for any other value.
 const ConnectionKindRow& GetConnectionKind(int kind);
+// Every kind's row, "no device" first.
+std::span<const ConnectionKindRow> ConnectionKinds();
 // The model-table row whose device-menu entry chooses a device of that model
 // reached that way: the model's own for a device chosen by its model (a
 // network model never is), else the kind's entry.

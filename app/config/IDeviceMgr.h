@@ -84,6 +84,8 @@ enum class DeviceReply {
     Garbled,     // bytes came from the device, but no answer could be made of them
     Late,        // nothing in time, but the device answers: its answers come after the wait
     PortInUse,   // another program holds the devices' port: no answer can reach this one
+    OtherDevice, // another device answered the request in place of this one
+    NoRoute,     // the request could not be sent: this computer has no route to the device
 };
 
 // What a transport can tell about a reply beyond its kind (read with it, on
@@ -102,6 +104,11 @@ struct DeviceReplyDetail {
     int holderPid = 0;           // 0: not visible to this user
     std::wstring holderName;     // program name (with the pid)
     std::wstring holderUser;     // login name of the socket's owner
+    // OtherDevice: the device that answered, by its MAC text and its IP text.
+    std::wstring otherMac;
+    std::wstring otherIp;
+    // NoRoute: errno of the send the system refused.
+    int sendError = 0;
 };
 
 // What reached the network protocols' port that was not a readable answer,
@@ -113,6 +120,9 @@ struct NetListenReport {
     std::uint64_t unreadableAnswers = 0;  // search answers whose content could not be read
     bool portInUse = false;
     DeviceReplyDetail port;               // port, holderPid, holderName, holderUser
+    // errno of the last search request the system refused to send for want of
+    // a route (0: it went out).
+    int searchSendError = 0;
 };
 
 // The largest device log taken from a device; a device that announces more is
@@ -318,9 +328,11 @@ public:
     virtual int GetCloudHandle() const = 0;
     virtual void SetCloudHandle(int handle) = 0;
 
-    // Receive loops of the two network protocols (answers are read only while on) ------------
-    virtual void SetTervixReceive(bool on) = 0;
-    virtual void SetTervixFdReceive(bool on) = 0;
+    // Receive loops -------------------------------------------------------------------------------
+    // Reads the answers of the way devices of that connection kind are reached
+    // (its protocol's receive loop runs), and of no other way; a kind reached
+    // otherwise leaves every loop off.
+    virtual void ListenFor(int kind) = 0;
 };
 
 // The manager used until the real one (or a test's fake) is installed: model 0
@@ -404,8 +416,7 @@ public:
     int SetBatchDeviceConfig(int, const char*, int) override { return -1; }
     int GetCloudHandle() const override { return 0; }
     void SetCloudHandle(int) override {}
-    void SetTervixReceive(bool) override {}
-    void SetTervixFdReceive(bool) override {}
+    void ListenFor(int) override {}
 
 private:
     DevConnectInfo m_device;

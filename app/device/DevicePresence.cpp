@@ -20,6 +20,8 @@ bool CDevicePresence::Note(DeviceReply reply, const DeviceReplyDetail& detail, c
     case DeviceReply::Garbled:
     case DeviceReply::Late:
     case DeviceReply::PortInUse:
+    case DeviceReply::OtherDevice:
+    case DeviceReply::NoRoute:
         m_silent = 0;
         next = {false, DeviceReplyText(reply, device, detail)};
         break;

@@ -4,7 +4,8 @@
 // silent request may still be answered after its wait (the device then shows
 // as slow at the next request, not as gone); a device that sends what cannot
 // be read, that answers late, or whose answers another program takes is there
-// and is said to be so, with what was found. Any thread.
+// and is said to be so, with what was found; so is another device that
+// answers in its place, and a computer with no route to it. Any thread.
 #include "app/config/IDeviceMgr.h"
 
 #include <mutex>

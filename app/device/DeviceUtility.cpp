@@ -37,6 +37,13 @@ constexpr UINT kStrPortHeldUnknown = 4116;
 constexpr UINT kStrProgramOfUser = 4117;
 constexpr UINT kStrSearchUnreadable = 4119;
 constexpr UINT kStrUnreadableAnswers = 4120;
+constexpr UINT kStrOtherDevice = 4160;
+constexpr UINT kStrNoRoute = 4161;
+// The same counts for one of a kind (English says "1 datagram", not "1 datagrams").
+constexpr UINT kStrGarbledByte = 4163;
+constexpr UINT kStrGarbledDatagram = 4164;
+constexpr UINT kStrGarbledStray = 4165;
+constexpr UINT kStrUnreadableAnswer = 4166;
 
 // The text with its "%s" marks filled in order (a language text is never a format).
 std::wstring Filled(std::wstring text, std::initializer_list<std::wstring> values) {
@@ -63,15 +70,15 @@ std::wstring AddressOf(const DevConnectInfo& device) { return device.Ip.empty() 
 // What came instead of an answer, the largest kind first named.
 std::wstring GarbledParts(std::uint64_t bytes, std::uint64_t overlong, std::uint64_t strays, std::uint64_t answers) {
     std::wstring parts;
-    auto add = [&](std::uint64_t n, UINT id) {
+    auto add = [&](std::uint64_t n, UINT many, UINT one) {
         if (!n) return;
         if (!parts.empty()) parts += L", ";
-        parts += Filled(LoadLangString(id), {Count(n)});
+        parts += Filled(LoadLangString(n == 1 ? one : many), {Count(n)});
     };
-    add(overlong, kStrGarbledOverlong);
-    add(bytes, kStrGarbledBytes);
-    add(strays, kStrGarbledStrays);
-    add(answers, kStrUnreadableAnswers);
+    add(overlong, kStrGarbledOverlong, kStrGarbledDatagram);
+    add(bytes, kStrGarbledBytes, kStrGarbledByte);
+    add(strays, kStrGarbledStrays, kStrGarbledStray);
+    add(answers, kStrUnreadableAnswers, kStrUnreadableAnswer);
     return parts;
 }
 
@@ -178,6 +185,9 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
     case DeviceReply::Late:
         return Filled(LoadLangString(kStrLate), {AddressOf(device), Seconds(detail.lateMs), Seconds(detail.waitMs)});
     case DeviceReply::PortInUse: return PortInUseText(detail);
+    case DeviceReply::OtherDevice:
+        return Filled(LoadLangString(kStrOtherDevice), {AddressOf(device), device.Mac, detail.otherIp, detail.otherMac});
+    case DeviceReply::NoRoute: return TextWithDeviceAddress(kStrNoRoute, device);
     default: return {};
     }
 }

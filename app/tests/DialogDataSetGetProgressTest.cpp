@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace shelltest {
 using Dlg = CDialogDataSetGetProgress;
 
@@ -91,7 +93,7 @@ protected:
 
     // Runs the dialog to its end; the user presses Close unless it closes by itself.
     Outcome Run(int direction, bool autoClose = false, int canCount = 4,
-                Dlg::WaitResult (*wait)(plat::Event&) = nullptr) {
+                std::function<Dlg::WaitResult(plat::Event&)> wait = nullptr) {
         Outcome out;
         Dlg dlg(nullptr, &dbc);
         dlg.m_direction = direction;
@@ -153,10 +155,11 @@ TEST_F(TransferDialogTest, DownloadOverUsbPostsItsStatesInOrderAndPollsOnce) {
     const Outcome o = Run(kTransferDownload);
     EXPECT_FALSE(o.closedEarly);
     EXPECT_FALSE(o.closedByItself);
-    EXPECT_EQ(o.messages, (std::vector<Msg>{S(1), S(5), S(6), R(5), S(10), S(9), S(2)}));
+    // Downloaded once the device has confirmed it.
+    EXPECT_EQ(o.messages, (std::vector<Msg>{S(1), S(5), S(6), S(10), R(5), S(9), S(2)}));
     EXPECT_EQ(o.waits, 1);
     EXPECT_EQ(devices.writtenImages.size(), 1u);
-    EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1247) + Line(1254) + Line(1253));
+    EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1254) + Line(1247) + Line(1253));
     EXPECT_EQ(o.state, T(1253));
     EXPECT_FALSE(o.dbcButtonEnabled);  // no DBC pass off the TERVIXFD network
 }
@@ -167,18 +170,19 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         int model, kind, deviceCount;
         bool readable;
         bool downloadOk;
-        Dlg::WaitResult (*wait)(plat::Event&);
+        std::function<Dlg::WaitResult(plat::Event&)> wait;
         std::vector<Msg> tail;  // after (1,5) (1,6)
         int waits;
     };
     auto failing = +[](plat::Event&) { return Dlg::WaitResult::Failed; };
     const Case cases[] = {
-        {"device reports a configuration", 0, DevConnUsb, 1, true, true, nullptr, {R(5), S(10), S(9), S(2)}, 1},
-        {"USB device unplugged", 0, DevConnUsb, 0, true, true, nullptr, {R(5), S(10), S(8), S(2)}, 1},
-        {"never readable: 30 s", 0, DevConnUsb, 1, false, true, nullptr, {R(5), S(10), S(7), S(2)}, 30},
-        {"the wait fails", 0, DevConnUsb, 1, true, true, failing, {R(5), S(10), S(2)}, 1},
+        // The result follows the device's confirmation: before it, nothing says success.
+        {"device reports a configuration", 0, DevConnUsb, 1, true, true, nullptr, {S(10), R(5), S(9), S(2)}, 1},
+        {"USB device unplugged", 0, DevConnUsb, 0, true, true, nullptr, {S(10), R(1), S(8), S(2)}, 1},
+        {"never readable: 30 s", 0, DevConnUsb, 1, false, true, nullptr, {S(10), R(1), S(7), S(2)}, 30},
+        {"the wait fails: unconfirmed", 0, DevConnUsb, 1, true, true, failing, {S(10), S(2)}, 1},
         {"TERVIXFD USB model: no poll", 22, DevConnUsb, 1, true, true, nullptr, {R(5), S(2)}, 0},
-        {"TERVIXFD network device", 16, DevConnTervixFdNet, 1, true, true, nullptr, {R(5), S(10), S(9), S(2)}, 1},
+        {"TERVIXFD network device", 16, DevConnTervixFdNet, 1, true, true, nullptr, {S(10), R(5), S(9), S(2)}, 1},
         {"download failed: no poll", 0, DevConnUsb, 1, true, false, nullptr, {R(1), S(2)}, 0},
     };
     for (const Case& c : cases) {
@@ -205,6 +209,35 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
     }
 }
 
+// A device that restarts once it has taken the configuration reports none
+// for a while. Nothing says the download succeeded before the device confirms
+// it: back at the fifth poll, the download ends done after its confirmation;
+// away for the whole poll, it ends failed, with why, and no line claims success.
+TEST_F(TransferDialogTest, NothingSaysSuccessBeforeTheDeviceConfirms) {
+    for (const int backAt : {5, 0}) {  // 0: it never comes back
+        SCOPED_TRACE(backAt);
+        devices.deviceImage.reset();  // restarting: no configuration to report
+        int polls = 0;
+        const Outcome o = Run(kTransferDownload, false, 4, [&](plat::Event&) {
+            if (++polls == backAt) devices.deviceImage = "[GEN]\n";
+            return Dlg::WaitResult::TimedOut;
+        });
+        const std::vector<Msg> tail = backAt ? std::vector<Msg>{S(10), R(5), S(9), S(2)}
+                                             : std::vector<Msg>{S(10), R(1), S(7), S(2)};
+        std::vector<Msg> expect{S(1), S(5), S(6)};
+        expect.insert(expect.end(), tail.begin(), tail.end());
+        EXPECT_EQ(o.messages, expect);
+        EXPECT_EQ(o.waits, backAt ? backAt : Dlg::kPollSeconds);
+        if (backAt) {
+            EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1254) + Line(1247) + Line(1253));
+            EXPECT_EQ(o.state, T(1253));
+        } else {
+            EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1254) + Line(436) + Line(1249));
+            EXPECT_EQ(o.state, T(1249));
+        }
+    }
+}
+
 TEST_F(TransferDialogTest, DbcPassTowardsATervixFdNetworkDevice) {
     Select(16, DevConnTervixFdNet);
     // Channel 0 has a file, channel 1 is not in use, channel 2 is in use
@@ -221,7 +254,7 @@ TEST_F(TransferDialogTest, DbcPassTowardsATervixFdNetworkDevice) {
         if (ch == 20) expect.push_back(L(1, {Q(T(313) + L" 20" + T(1223))}));
         else expect.push_back(L(inUse ? 1 : 0));
     }
-    for (const Msg& m : {S(4), S(5), S(6), R(5), S(10), S(9), S(2)}) expect.push_back(m);
+    for (const Msg& m : {S(4), S(5), S(6), S(10), R(5), S(9), S(2)}) expect.push_back(m);
     EXPECT_EQ(o.messages, expect);
     EXPECT_TRUE(o.dbcButtonEnabled);
     // The file went out announced; the channel without a file sent nothing.

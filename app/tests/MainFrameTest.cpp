@@ -243,8 +243,7 @@ TEST_F(MainFrameTest, ChoosingANetworkDeviceFetchesItsConfiguration) {
     frame->OnDeviceModelChosen(0, DevConnUsb, 13);
     EXPECT_EQ(flagDuringChoice, 1);
     EXPECT_EQ(frame->GetCommandFlag(), 0);
-    EXPECT_TRUE(devices.tervixReceive);
-    EXPECT_FALSE(devices.tervixFdReceive);
+    EXPECT_EQ(devices.listeningKind, DevConnTervixNet);
     EXPECT_TRUE(frame->TitleText().endsWith("(IP: 192.0.2.7)"));
     QCoreApplication::processEvents();
     ASSERT_EQ(jobs.size(), 1u);
@@ -257,15 +256,14 @@ TEST_F(MainFrameTest, ChoosingANetworkDeviceFetchesItsConfiguration) {
     EXPECT_EQ(devices.cloudCloseCalls, 1);
 }
 
-// Whatever way the device was found: the receive loop of its protocol alone
-// runs, a cloud device held before stays open only when the chosen one is the
-// cloud's, the title names its address and its configuration is fetched.
+// Whatever way the device was found: the manager reads the answers of that
+// way alone, a cloud device held before stays open only when the chosen one
+// is the cloud's, the title names its address and its configuration is fetched.
 TEST_F(MainFrameTest, AChosenDeviceListensOnItsOwnProtocolAndIsFetched) {
     struct Case {
         const char* name;
         int entry;  // of the device menu
         DevConnectInfo found;
-        bool tervix, tervixFd;
         int cloudHandle;  // after the choice; 7 before
         const char* title;
     };
@@ -278,9 +276,9 @@ TEST_F(MainFrameTest, AChosenDeviceListensOnItsOwnProtocolAndIsFetched) {
         return d;
     };
     const Case cases[] = {
-        {"TERVIXFD network", kChoiceNetworkDevice, device(15, DevConnTervixFdNet, L"192.0.2.9", L""), false, true, 0,
+        {"TERVIXFD network", kChoiceNetworkDevice, device(15, DevConnTervixFdNet, L"192.0.2.9", L""), 0,
          "(IP: 192.0.2.9)"},
-        {"cloud", kChoiceCloudDevice, device(12, DevConnCloud, L"", L"KE2-0042"), false, false, 7, "(ID: KE2-0042)"},
+        {"cloud", kChoiceCloudDevice, device(12, DevConnCloud, L"", L"KE2-0042"), 7, "(ID: KE2-0042)"},
     };
     std::vector<ConfigTransferJob> jobs;
     GetShellDialogs().configTransfer = [&](QWidget*, const ConfigTransferJob& job) {
@@ -292,13 +290,11 @@ TEST_F(MainFrameTest, AChosenDeviceListensOnItsOwnProtocolAndIsFetched) {
         auto pick = [&c](QWidget*, DevConnectInfo& d) { return d = c.found, true; };
         GetShellDialogs().searchNetDevices = pick;
         GetShellDialogs().cloudDevices = pick;
-        devices.tervixReceive = !c.tervix;
-        devices.tervixFdReceive = !c.tervixFd;
+        devices.listeningKind = DevConnNone;
         devices.cloudHandle = 7;
         jobs.clear();
         frame->OnDeviceModelChosen(0, DevConnUsb, c.entry);
-        EXPECT_EQ(devices.tervixReceive, c.tervix);
-        EXPECT_EQ(devices.tervixFdReceive, c.tervixFd);
+        EXPECT_EQ(devices.listeningKind, c.found.ConnKind);
         EXPECT_EQ(devices.cloudHandle, c.cloudHandle);
         EXPECT_TRUE(frame->TitleText().endsWith(c.title)) << frame->TitleText().toStdString();
         QCoreApplication::processEvents();

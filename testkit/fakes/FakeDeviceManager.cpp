@@ -9,8 +9,10 @@ namespace testkit {
 
 namespace {
 
-bool IsReachableKind(int kind) { return kind >= DevConnUsb && kind <= DevConnCloud; }
-bool IsNetworkKind(int kind) { return kind == DevConnTervixNet || kind == DevConnTervixFdNet; }
+// What a kind allows, from its row: a new kind's row is all the fake needs.
+// A way of reaching devices reaches some model family; "no device" none.
+bool IsReachableKind(int kind) { return GetConnectionKind(kind).Families != 0; }
+bool HasNetworkSettings(int kind) { return GetConnectionKind(kind).NetworkSettings; }
 
 // The device's answer into the caller's record: 0 and nothing written when it
 // does not answer.
@@ -423,7 +425,7 @@ int FakeDeviceManager::SetNetBindAddress(const std::wstring& ip) {
 
 int FakeDeviceManager::SetNetInfo(const NetInfoRecord* info) {
     auto lock = Note("SetNetInfo");
-    if (!IsNetworkKind(device.ConnKind)) return 0;
+    if (!HasNetworkSettings(device.ConnKind)) return 0;
     if (info) writtenNetInfo.push_back(*info);
     return setNetInfoResult.Next();
 }
@@ -432,7 +434,7 @@ int FakeDeviceManager::GetNetInfo(NetInfoRecord* out) {
     Note("GetNetInfo");
     if (!out) return 0;
     out->Device = device;
-    if (!IsNetworkKind(device.ConnKind)) return 0;
+    if (!HasNetworkSettings(device.ConnKind)) return 0;
     const DevConnectInfo head = out->Device;
     const int answered = Deliver(netInfo.Next(), out);
     out->Device = head;

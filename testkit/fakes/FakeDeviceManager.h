@@ -190,8 +190,8 @@ public:
     int factoryCalls = 0;
     int restartCalls = 0;
     int cloudCloseCalls = 0;
-    bool tervixReceive = false;
-    bool tervixFdReceive = false;
+    // The kind whose answers are read (ListenFor); DevConnNone until told.
+    int listeningKind = DevConnNone;
     // How the device answered, as LastReply and LastReplyDetail tell every caller.
     DeviceReply lastReply = DeviceReply::Unknown;
     DeviceReplyDetail lastReplyDetail;
@@ -274,8 +274,7 @@ public:
     int SetBatchDeviceConfig(int deviceNo, const char* data, int length) override;
     int GetCloudHandle() const override { return cloudHandle; }
     void SetCloudHandle(int handle) override { cloudHandle = handle; }
-    void SetTervixReceive(bool on) override { tervixReceive = on; }
-    void SetTervixFdReceive(bool on) override { tervixFdReceive = on; }
+    void ListenFor(int kind) override { listeningKind = kind; }
 
 private:
     // Logs the call under the lock and returns it held for the records.

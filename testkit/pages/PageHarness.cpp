@@ -35,12 +35,12 @@ namespace testkit {
 
 namespace {
 
+// The first way in the rows that reaches a device of the model: the rows
+// say it, so a new kind is one a harness can take.
 int ConnKindOf(int model) {
-    switch (GetModelFamily(model)) {
-    case FamilyNetIni: return DevConnTervixNet;
-    case FamilyFdNetJson: return DevConnTervixFdNet;
-    default: return DevConnUsb;
-    }
+    for (const ConnectionKindRow& row : ConnectionKinds())
+        if (row.Reaches(model)) return row.Kind;
+    return DevConnNone;
 }
 
 bool IsJsonModel(int model) {

@@ -123,6 +123,15 @@ void FakeNetDevice::SetForcedCount(int c) { std::lock_guard l(m_lock); m_forcedC
 void FakeNetDevice::SetFloodPulls(bool on) { std::lock_guard l(m_lock); m_floodPulls = on; }
 void FakeNetDevice::SetAnswerDelay(int ms) { std::lock_guard l(m_lock); m_answerDelayMs = ms; }
 int FakeNetDevice::AnswersSent() const { std::lock_guard l(m_lock); return m_answersSent; }
+void FakeNetDevice::SetBeforeAnswer(std::function<void()> hook) { std::lock_guard l(m_lock); m_beforeAnswer = std::move(hook); }
+void FakeNetDevice::SetAnswersEveryMac(bool on) { std::lock_guard l(m_lock); m_answersEveryMac = on; }
+void FakeNetDevice::SetRestartAfterConfig(bool on) { std::lock_guard l(m_lock); m_restartAfterConfig = on; }
+void FakeNetDevice::EndRestart() {
+    std::lock_guard l(m_lock);
+    m_restarting = false;
+    m_restartPending = false;
+}
+int FakeNetDevice::RequestsWhileRestarting() const { std::lock_guard l(m_lock); return m_whileRestarting; }
 void FakeNetDevice::QueueFaults(std::vector<FakeFault> f) {
     std::lock_guard l(m_lock);
     m_faults.insert(m_faults.end(), f.begin(), f.end());
@@ -219,10 +228,13 @@ void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::ui
     FakeFault fault = FakeFault::None;
     Bytes held;
     int delay;
+    std::function<void()> before;
     {
         std::lock_guard l(m_lock);
         delay = m_answerDelayMs;
+        before = m_beforeAnswer;
     }
+    if (before) before();
     if (delay > 0) {
         // Bounded by the fake's end: a stop wakes nothing here, so the wait stays short.
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -231,6 +243,11 @@ void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::ui
     {
         std::lock_guard l(m_lock);
         ++m_answersSent;
+        if (m_restartPending) {
+            // This answer acknowledges the configuration; then the device is away.
+            m_restartPending = false;
+            m_restarting = true;
+        }
         if (!m_faults.empty()) {
             fault = m_faults.front();
             m_faults.pop_front();
@@ -343,6 +360,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
         if (c == 3 && s == 2) {
             m_config = payload;
             NoteConfigTaken();
+            m_restartPending = m_restartAfterConfig;
         }
         if (c == 2 && s == 1)
             return AsBytes("[NetInfo]\r\nDevType=" + std::to_string(m_options.devTypeCode) + "\r\n" + m_netInfo);
@@ -375,6 +393,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
             else m_options.passwordDigest = JsonString(text, "NewPassword");
         } else {
             m_config = payload;
+            m_restartPending = m_restartAfterConfig;
         }
         return {};
     case 8: return AsBytes(m_statusJson);
@@ -398,7 +417,11 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         std::lock_guard l(m_lock);
         m_lastAddr = from.sin_addr.s_addr;
         m_lastPort = from.sin_port;
-        if (std::memcmp(req.mac, m_options.mac, 6) != 0 && std::memcmp(req.mac, any, 6) != 0) {
+        if (m_restarting) {
+            ++m_whileRestarting;
+            return;
+        }
+        if (std::memcmp(req.mac, m_options.mac, 6) != 0 && std::memcmp(req.mac, any, 6) != 0 && !m_answersEveryMac) {
             ++m_ignored;
             return;
         }

@@ -99,8 +99,20 @@ public:
     void SetFloodPulls(bool on);
     // Every answer waits this long before it goes out (a device that trickles).
     void SetAnswerDelay(int ms);
+    // Runs on the fake's thread before every answer goes out (null: nothing):
+    // a test moves its own clock there, or holds the answer for an event.
+    void SetBeforeAnswer(std::function<void()> hook);
     // Answers sent so far (every datagram of an answer counts once).
     int AnswersSent() const;
+    // Takes every request, whichever device it names, and answers with its own
+    // MAC (a device that sits where another was, or answers for all).
+    void SetAnswersEveryMac(bool on);
+    // Restarts once it has taken a configuration: answers that write, then
+    // nothing at all until EndRestart (the configuration stays taken).
+    void SetRestartAfterConfig(bool on);
+    void EndRestart();
+    // Requests that came while it restarted.
+    int RequestsWhileRestarting() const;
 
     // Faults applied to the next answers, in order.
     void QueueFaults(std::vector<FakeFault> faults);
@@ -147,6 +159,12 @@ private:
     int m_forcedCount = -1;
     bool m_floodPulls = false;
     int m_answerDelayMs = 0;
+    std::function<void()> m_beforeAnswer;
+    bool m_answersEveryMac = false;
+    bool m_restartAfterConfig = false;
+    bool m_restartPending = false;  // the next answer acknowledges the configuration
+    bool m_restarting = false;
+    int m_whileRestarting = 0;
     int m_answersSent = 0;
     int m_factoryResets = 0, m_restarts = 0;
     std::deque<FakeFault> m_faults;

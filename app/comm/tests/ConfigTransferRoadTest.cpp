@@ -62,15 +62,16 @@ protected:
         t.usb = presence;
         t.tervixFd = protocol.get();
         devices = std::make_unique<CDeviceMgr>(std::move(t));
-        devices->SetTervixFdReceive(true);
-        devices->SetTervixReceive(true);
+        // Both protocols read their answers: the tests move between their devices.
+        protocol->SetReceive(true);
+        tervix->SetReceive(true);
         previous = InstallDeviceMgr(devices.get());
 
         link = std::make_unique<CTervixFdDbcLink>(*protocol);
         dbc = std::make_unique<CDeviceDbcMgr>(CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so"), link.get());
         GetShellDialogs().configTransfer = [this](QWidget* parent, const ConfigTransferJob& job) {
             jobs.push_back(job);
-            return RunConfigTransferDialog(parent, job, dbc.get());
+            return RunConfigTransferDialog(parent, job, dbc.get(), pollWait);
         };
         // The user waits for the transfer to end, reads the log and closes.
         modal.hook = [this](QDialog& d) {
@@ -169,6 +170,8 @@ protected:
     shelltest::ScriptedModal modal;
     shelltest::ScriptedBoxes boxes;
     std::vector<ConfigTransferJob> jobs;
+    // The result poll's wait for one second, when a test drives it (else the real one).
+    CDialogDataSetGetProgress::StopWait pollWait;
     std::vector<std::wstring> logs;
     qint64 longestStall = 0;
     std::unique_ptr<CMainFrame> frame;
@@ -206,6 +209,51 @@ TEST_F(ConfigTransferRoadTest, TervixNetworkLoggerGetsTheConfigurationAndGivesIt
     RoundTrip("tervix");
     EXPECT_EQ(tervixFake->Param("DevConfigState"), "1");
     EXPECT_EQ(tervixFake->Param("DevConfigSize"), std::to_string(tervixFake->Config().size()));
+}
+
+// A TERVIXFD logger that restarts once it has taken the configuration
+// answers no poll while it is away. The download claims nothing until the
+// logger confirms: back at the third poll, it ends downloaded after the
+// confirmation; away for the whole poll, it ends failed, and no line of the
+// log claims success. (The poll's seconds are the test's; a request to the
+// logger that is away is dropped, so it waits only briefly.)
+TEST_F(ConfigTransferRoadTest, AWriteAcrossALoggerRestartClaimsNothingBeforeTheLoggerConfirms) {
+    Select(16, DevConnTervixFdNet, fake->MacText(), L"127.0.0.3");
+    for (const int backAt : {3, 0}) {  // 0: it never comes back
+        SCOPED_TRACE(backAt);
+        logs.clear();
+        fake->SetRestartAfterConfig(true);
+        int polls = 0;
+        pollWait = [&](plat::Event& stop, std::chrono::milliseconds) {
+            if (stop.IsSet()) return CDialogDataSetGetProgress::WaitResult::Signalled;
+            if (++polls == backAt) {
+                fake->EndRestart();
+                SetNetTimeLimits(kAnswerWaitMs, 30000);
+            } else if (polls == 1) {
+                SetNetTimeLimits(50, 30000);
+            }
+            return CDialogDataSetGetProgress::WaitResult::TimedOut;
+        };
+        frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+        SetNetTimeLimits(kAnswerWaitMs, 30000);
+        fake->SetRestartAfterConfig(false);
+        fake->EndRestart();
+        ASSERT_EQ(logs.size(), 1u);
+        const std::wstring& log = logs[0];
+        EXPECT_FALSE(fake->Config().empty());
+        EXPECT_GT(fake->RequestsWhileRestarting(), 0);
+        EXPECT_EQ(polls, backAt ? backAt : CDialogDataSetGetProgress::kPollSeconds);
+        const size_t pollAt = log.find(LoadLangString(1254)), okAt = log.find(LoadLangString(1247));
+        ASSERT_NE(pollAt, std::wstring::npos) << plat::WideToUtf8(log);
+        if (backAt) {
+            EXPECT_LT(pollAt, okAt) << plat::WideToUtf8(log);
+            EXPECT_LT(okAt, log.find(LoadLangString(1253))) << plat::WideToUtf8(log);
+        } else {
+            EXPECT_EQ(okAt, std::wstring::npos) << plat::WideToUtf8(log);
+            EXPECT_LT(pollAt, log.find(LoadLangString(436))) << plat::WideToUtf8(log);
+            EXPECT_LT(log.find(LoadLangString(436)), log.find(LoadLangString(1249))) << plat::WideToUtf8(log);
+        }
+    }
 }
 
 // Each failed transfer says what went wrong, naming a network device by its

@@ -2,6 +2,7 @@
 // with the current device's MAC text, against fake devices on loopback.
 #include "app/comm/DeviceMgr.h"
 
+#include "app/device/DevicePresence.h"
 #include "app/device/DeviceUtility.h"
 #include "app/GenGlobal.h"
 #include "app/comm/TervixFdPayload.h"
@@ -34,8 +35,9 @@ protected:
         t.tervix = tervix.get();
         t.tervixFd = fd.get();
         mgr = std::make_unique<CDeviceMgr>(std::move(t));
-        mgr->SetTervixReceive(true);
-        mgr->SetTervixFdReceive(true);
+        // Both protocols read their answers: the tests move between their devices.
+        tervix->SetReceive(true);
+        fd->SetReceive(true);
     }
     void TearDown() override {
         mgr.reset();
@@ -128,7 +130,7 @@ TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
     DeviceMgrTransports t;
     t.tervixFd = &proto;
     CDeviceMgr devices(std::move(t));
-    devices.SetTervixFdReceive(true);
+    devices.ListenFor(DevConnTervixFdNet);
     testkit::ScopedDeviceMgr use(&devices);
     std::wstring silent = LoadLangString(3943);
     silent.replace(silent.find(L"%s"), 2, L"127.0.0.9");
@@ -168,6 +170,28 @@ TEST_F(NetRouteTest, PasswordGateTellsASilentDeviceFromARefusal) {
     ShortLimits silentWait{300, 5000};
     EXPECT_EQ(devices.CheckPassword(L"wrong"), PasswordAnswer::NoAnswer);
     EXPECT_EQ(devices.VerifyPassword(L"right"), 0);
+}
+
+// The manager reads the answers of the way the chosen device is reached, and
+// of no other way: per kind, which protocol's receive loop runs.
+TEST_F(NetRouteTest, ListensForTheChosenWayOnly) {
+    const struct {
+        int kind;
+        bool tervixReads, fdReads;
+    } cases[] = {
+        {DevConnTervixNet, true, false}, {DevConnTervixFdNet, false, true}, {DevConnUsb, false, false},
+        {DevConnCloud, false, false},    {DevConnNone, false, false},       {99, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        tervix->SetReceive(!c.tervixReads);
+        fd->SetReceive(!c.fdReads);
+        mgr->ListenFor(c.kind);
+        EXPECT_EQ(tervix->IsReceiving(), c.tervixReads);
+        EXPECT_EQ(fd->IsReceiving(), c.fdReads);
+    }
+    tervix->SetReceive(true);
+    fd->SetReceive(true);
 }
 
 TEST_F(NetRouteTest, AddressTextKeepsTheMacAfterADownload) {
@@ -250,6 +274,59 @@ TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
     DevStatusBytes status;
     EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
     EXPECT_EQ(mgr->LastReply(), DeviceReply::Unreadable);
+}
+
+// A logger at the address of the device chosen that answers with another
+// MAC (another device now sits there, or it answers whatever device a request
+// names): in both protocol families the reply says that another device
+// answered, and which; the device is not called silent, neither by the status
+// nor by the password gate of the commands, and it is not shown lost.
+TEST_F(NetRouteTest, AnotherDeviceAnsweringInPlaceOfTheChosenOneIsNamed) {
+    const std::wstring chosenMac = L"00:14:97:00:00:77";
+    for (const bool tervixFamily : {true, false}) {
+        SCOPED_TRACE(tervixFamily ? "TERVIX" : "TERVIXFD");
+        FakeNetDevice& fake = tervixFamily ? *tervixFake : *fdFake;
+        fake.SetAnswersEveryMac(true);
+        DevConnectInfo d;
+        d.Model = tervixFamily ? 8 : 16;
+        d.ConnKind = tervixFamily ? DevConnTervixNet : DevConnTervixFdNet;
+        d.Mac = chosenMac;
+        d.Ip = tervixFamily ? L"127.0.0.2" : L"127.0.0.3";
+        mgr->SetCurrentDevice(&d);
+        DevStatusBytes status;
+        EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
+        ASSERT_EQ(mgr->LastReply(), DeviceReply::OtherDevice);
+        const DeviceReplyDetail detail = mgr->LastReplyDetail();
+        EXPECT_EQ(detail.otherMac, fake.MacText());
+        EXPECT_EQ(detail.otherIp, d.Ip);
+        const std::wstring text = DeviceReplyText(DeviceReply::OtherDevice, d, detail);
+        for (const std::wstring& named : {d.Ip, chosenMac, fake.MacText()})
+            EXPECT_NE(text.find(named), std::wstring::npos) << plat::WideToUtf8(text);
+
+        CDevicePresence presence;
+        for (int poll = 0; poll < 3; ++poll) presence.Note(mgr->LastReply(), detail, d);
+        EXPECT_FALSE(presence.Current().lost);
+        EXPECT_EQ(presence.Current().text, text);
+
+        if (!tervixFamily) {
+            testkit::ScopedDeviceMgr use(mgr.get());
+            testkit::ScriptedPasswordPrompt prompt;
+            std::wstring message;
+            BOOL failed = FALSE;
+            DeviceReply reply = DeviceReply::Unknown;
+            EXPECT_EQ(VerifyDevicePassword(message, &failed, &reply), FALSE);
+            EXPECT_EQ(failed, TRUE);
+            EXPECT_EQ(reply, DeviceReply::OtherDevice);
+            EXPECT_EQ(message, text);
+            EXPECT_EQ(prompt.asked, 0);
+        }
+        // Asked by its own MAC, the same logger answers as ever.
+        d.Mac = fake.MacText();
+        mgr->SetCurrentDevice(&d);
+        EXPECT_EQ(mgr->GetDeviceStatus(&status), TRUE);
+        EXPECT_EQ(mgr->LastReply(), DeviceReply::Answered);
+        fake.SetAnswersEveryMac(false);
+    }
 }
 
 }  // namespace nettest

@@ -75,8 +75,9 @@ protected:
         t.tervixFd = fd_.get();
         t.cloud = &cloud_;
         mgr_ = std::make_unique<CDeviceMgr>(std::move(t));
-        mgr_->SetTervixReceive(true);
-        mgr_->SetTervixFdReceive(true);
+        // Both protocols read their answers: the tests move between their devices.
+        tervix_->SetReceive(true);
+        fd_->SetReceive(true);
     }
     void TearDown() override {
         cloud_.WaitUpgradeEnd();
@@ -319,8 +320,8 @@ TEST_F(SeamRouteTest, BindAddressGoesToBothProtocols) {
         t.tervix = tervix_.get();
         t.tervixFd = fd_.get();
         mgr_ = std::make_unique<CDeviceMgr>(std::move(t));
-        mgr_->SetTervixReceive(true);
-        mgr_->SetTervixFdReceive(true);
+        tervix_->SetReceive(true);
+        fd_->SetReceive(true);
         EXPECT_EQ(mgr_->SetNetBindAddress(c.ip), c.result) << c.what;
     }
     // Bound to loopback, both still reach their devices.

@@ -51,7 +51,7 @@ struct FdLoggerDevices {
         DeviceMgrTransports t;
         t.tervixFd = protocol.get();
         devices = std::make_unique<CDeviceMgr>(std::move(t));
-        devices->SetTervixFdReceive(true);
+        devices->ListenFor(DevConnTervixFdNet);
         DevConnectInfo d;
         d.Model = 16;
         d.ConnKind = DevConnTervixFdNet;

@@ -1,7 +1,11 @@
-// A real broadcast between two network namespaces joined by a veth pair: the
-// program's endpoint in one, a fake TERVIXFD device in the other. Skipped
-// where namespaces cannot be made (no privileges, no ip tool).
+// Network namespaces the test makes: a real broadcast between two joined by
+// a veth pair (the program's endpoint in one, a fake TERVIXFD device in the
+// other), and one without a route. Skipped where namespaces cannot be made
+// (no privileges, no ip tool).
+#include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
+#include "app/comm/TERVIXNetProtocol.h"
+#include "app/device/DeviceUtility.h"
 #include "testkit/TestUtil.h"
 #include "testkit/udpfake/FakeNetDevice.h"
 
@@ -11,10 +15,41 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <thread>
 
 namespace {
+
+bool RunInNamespace(const std::string& name, const std::function<void()>& fn) {
+    bool entered = false;
+    std::thread t([&] {
+        const int fd = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        entered = ::setns(fd, CLONE_NEWNET) == 0;
+        ::close(fd);
+        if (entered) fn();
+    });
+    t.join();
+    return entered;
+}
+
+// A namespace with its loopback alone: no route leads anywhere else.
+class LoneNamespace {
+public:
+    LoneNamespace() : name_("lsnetC" + std::to_string(getpid())) {
+        ok_ = geteuid() == 0 &&
+              testkit::RunCommand("(ip netns add " + name_ + " && ip -n " + name_ + " link set lo up) >/dev/null 2>&1 && echo ok")
+                      .out.rfind("ok", 0) == 0;
+    }
+    ~LoneNamespace() { testkit::RunCommand("ip netns del " + name_ + " 2>/dev/null"); }
+    bool ok() const { return ok_; }
+    bool RunIn(const std::function<void()>& fn) const { return RunInNamespace(name_, fn); }
+
+private:
+    std::string name_;
+    bool ok_ = false;
+};
 
 class Namespaces {
 public:
@@ -31,18 +66,7 @@ public:
     ~Namespaces() { testkit::RunCommand("ip netns del " + a_ + " 2>/dev/null; ip netns del " + b_ + " 2>/dev/null"); }
     bool ok() const { return ok_; }
     // Runs fn on a thread that has entered the namespace; sockets it makes stay there.
-    bool RunIn(bool inA, const std::function<void()>& fn) const {
-        bool entered = false;
-        std::thread t([&] {
-            const int fd = ::open(("/var/run/netns/" + (inA ? a_ : b_)).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return;
-            entered = ::setns(fd, CLONE_NEWNET) == 0;
-            ::close(fd);
-            if (entered) fn();
-        });
-        t.join();
-        return entered;
-    }
+    bool RunIn(bool inA, const std::function<void()>& fn) const { return RunInNamespace(inA ? a_ : b_, fn); }
 
 private:
     std::string a_, b_;
@@ -84,4 +108,43 @@ TEST(NetNamespace, BroadcastReachesDeviceInOtherNamespace) {
     EXPECT_EQ(info.Device.Model, 16);
     // Our own broadcast looped back to us is never taken for an answer.
     EXPECT_EQ(fake->Requests().size(), 2u);
+}
+
+// Where no route leads to the network, nothing can be sent: the search says
+// that its request could not go out (the system's reason kept), and a request
+// to a device says that no route leads to it, not that it did not answer.
+TEST(NetNamespace, WithoutARouteNothingIsSentAndThatIsSaid) {
+    LoneNamespace ns;
+    if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+    std::unique_ptr<CUdpEndpoint> endpoint;
+    ASSERT_TRUE(ns.RunIn([&] {
+        CUdpEndpoint::Options e;
+        e.localPort = 0;  // the target stays the limited broadcast
+        e.adapters = std::vector<NetAdapterInfo>{};
+        endpoint = std::make_unique<CUdpEndpoint>(e);
+    }));
+    ASSERT_TRUE(endpoint->IsOpen());
+    CTERVIXNetProtocol tervix(endpoint.get());
+    CTERVIXFDNetProtocol fd(endpoint.get());
+    DeviceMgrTransports t;
+    t.tervix = &tervix;
+    t.tervixFd = &fd;
+    CDeviceMgr devices(std::move(t));
+    EXPECT_EQ(devices.StartNetSearch(3), 1);
+    EXPECT_EQ(devices.GetNetListenReport().searchSendError, ENETUNREACH);
+
+    for (const int kind : {DevConnTervixNet, DevConnTervixFdNet}) {
+        SCOPED_TRACE(kind);
+        DevConnectInfo d;
+        d.Model = kind == DevConnTervixNet ? 8 : 16;
+        d.ConnKind = kind;
+        d.Mac = L"00:14:97:00:00:31";
+        d.Ip = L"10.213.9.9";
+        devices.SetCurrentDevice(&d);
+        DevStatusBytes status;
+        EXPECT_EQ(devices.GetDeviceStatus(&status), FALSE);
+        EXPECT_EQ(devices.LastReply(), DeviceReply::NoRoute);
+        EXPECT_EQ(devices.LastReplyDetail().sendError, ENETUNREACH);
+        EXPECT_NE(DeviceReplyText(devices.LastReply(), d, devices.LastReplyDetail()).find(d.Ip), std::wstring::npos);
+    }
 }

@@ -125,8 +125,11 @@ TEST(NetSession, AcceptingAnswers) {
     EXPECT_EQ(any.GetResponseCount(), 1);
 }
 
+// The answer comes from another thread while the requester waits (or just
+// before): the wait ends with it, whatever the machine's load, as the window
+// is far longer than any delivery. A request nobody answers times out.
 TEST(NetSession, WaitResults) {
-    nettest::ShortLimits limits(60, 5000);
+    std::optional<nettest::ShortLimits> limits(std::in_place, nettest::kAnswerWaitMs, 30000);
     struct Case {
         NetFamily family;
         std::uint8_t status;
@@ -141,14 +144,11 @@ TEST(NetSession, WaitResults) {
         EXPECT_EQ(s.WaitResponse(0), kNetWaitNotSent);
         NetBytes bytes;
         s.BuildRequest(0, bytes);
-        // The answer arrives on another thread while the requester waits.
-        std::thread device([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            s.AcceptResponsePacket(AnswerFor(s, 0, c.status));
-        });
+        std::thread device([&] { s.AcceptResponsePacket(AnswerFor(s, 0, c.status)); });
         EXPECT_EQ(s.WaitResponse(0), c.result);
         device.join();
     }
+    limits.emplace(20, 30000);
     CNetSession silent(NetFamily::TervixFd, 5, 1, 3);
     silent.SetPayload(nullptr, 0);
     NetBytes bytes;

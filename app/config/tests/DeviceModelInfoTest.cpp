@@ -222,3 +222,36 @@ TEST(DeviceModelInfoTest, DeviceTypeCodes) {
 }
 
 }  // namespace
+
+// Which ways reach a device of a model, from its family (USB for families 0,
+// 1 and 4, the TERVIX network protocol for 2, the TERVIXFD one for 3) and its
+// cloud service (column 15): the menu entries and indexes without a row are
+// reached no way.
+TEST(DeviceModelInfoTest, WaysThatReachEachModel) {
+    const struct {
+        int model;
+        std::set<int> kinds;
+    } cases[] = {
+        {0, {DevConnUsb}},
+        {1, {DevConnUsb}},
+        {3, {DevConnUsb, DevConnCloud}},
+        {8, {DevConnTervixNet}},
+        {12, {DevConnTervixNet, DevConnCloud}},
+        {13, {}},
+        {14, {}},
+        {16, {DevConnTervixFdNet, DevConnCloud}},
+        {22, {DevConnUsb, DevConnCloud}},
+        {25, {}},
+        {-1, {}},
+    };
+    for (const auto& c : cases) {
+        std::set<int> reached;
+        for (const ConnectionKindRow& row : ConnectionKinds())
+            if (row.Reaches(c.model)) reached.insert(row.Kind);
+        EXPECT_EQ(reached, c.kinds) << c.model;
+    }
+    // The first row is what an unknown kind answers: no device.
+    EXPECT_EQ(ConnectionKinds().front().Kind, DevConnNone);
+    EXPECT_EQ(&GetConnectionKind(99), &ConnectionKinds().front());
+}
+

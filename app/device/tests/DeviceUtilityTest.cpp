@@ -1,6 +1,7 @@
 #include "app/device/DeviceUtility.h"
 
 #include "foundation/LangResource.h"
+#include "platform/CodePage.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/ProgramDir.h"
 #include "testkit/TestUtil.h"
@@ -176,6 +177,53 @@ TEST(DeviceManagerSlotTest, NoDeviceManagerUntilOneIsInstalled) {
         EXPECT_EQ(GetDeviceMgr(), &fake);
     }
     EXPECT_EQ(GetDeviceMgr(), none);
+}
+
+// What came instead of an answer is counted in the shipped languages: one
+// thing in the singular in English ("1 datagram", never "1 datagrams"), more
+// in the plural; Chinese has one form.
+TEST(DeviceReplyCountTest, OneIsSingularInEnglish) {
+    using Detail = DeviceReplyDetail;
+    struct Case {
+        std::uint64_t Detail::*count;    // a device's reply
+        std::uint64_t NetListenReport::*heard;  // or a search
+        const wchar_t *one, *two, *zh;
+    };
+    const Case cases[] = {
+        {&Detail::unreadableBytes, nullptr, L"1 byte that makes no readable packet",
+         L"2 bytes that make no readable packet", L"1个字节组不成可读的数据包"},
+        {&Detail::overlongDatagrams, nullptr, L"1 datagram longer than any packet", L"2 datagrams longer than any packet",
+         L"1个数据报超过数据包的最大长度"},
+        {&Detail::strayPackets, nullptr, L"1 packet that answers no request", L"2 packets that answer no request",
+         L"1个数据包不属于任何请求"},
+        {nullptr, &NetListenReport::unreadableAnswers, L"1 answer whose content could not be read",
+         L"2 answers whose content could not be read", L"1个应答的内容无法读取"},
+    };
+    DevConnectInfo device;
+    device.ConnKind = DevConnTervixFdNet;
+    device.Ip = L"10.0.0.7";
+    auto text = [&](const Case& c, std::uint64_t n) {
+        if (c.count) {
+            Detail d;
+            d.*c.count = n;
+            return DeviceReplyText(DeviceReply::Garbled, device, d);
+        }
+        NetListenReport r;
+        r.*c.heard = n;
+        return UnreadableSearchText(r);
+    };
+    auto english = std::make_shared<CLangResource>();
+    ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.one));
+        CLangResource::SetCurrent(english);
+        const std::wstring one = text(c, 1), two = text(c, 2);
+        EXPECT_NE(one.find(c.one), std::wstring::npos) << plat::WideToUtf8(one);
+        EXPECT_NE(two.find(c.two), std::wstring::npos) << plat::WideToUtf8(two);
+        CLangResource::SetCurrent(nullptr);  // the built-in Chinese texts
+        const std::wstring zh = text(c, 1);
+        EXPECT_NE(zh.find(c.zh), std::wstring::npos) << plat::WideToUtf8(zh);
+    }
 }
 
 }  // namespace

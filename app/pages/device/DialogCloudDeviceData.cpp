@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -270,6 +271,7 @@ int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {
     auto* dlg = static_cast<CDialogCloudDeviceData*>(context);
     if (!dlg) return 1;
     const float clamped = std::isnan(percent) || percent < 0 ? 0.0F : std::min(percent, 100.0F);
+    dlg->m_reported.store(std::bit_cast<std::uint32_t>(clamped));
     // Rounded: 1.05 arrives as 1.0499999 and is shown as 1.05.
     const auto hundredths = static_cast<unsigned>(std::lround(clamped * 100.0F));
     if (hundredths != dlg->m_lastPosted) {
@@ -346,7 +348,6 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
     case cloud_data::kKindPercent: {
         const double percent = static_cast<unsigned>(value) / 100.0;
         m_percent = static_cast<int>(percent);
-        m_hundredths = value;
         Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setValue(m_percent);
         Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setValue(m_done * 100 + m_percent);
         Ctrl<QLabel>(cloud_data::IDC_PERCENT)->setText(Q(plat::WFormat(L"%.2f%%", percent)));
@@ -372,8 +373,10 @@ void CDialogCloudDeviceData::OnReport(int kind, int value) {
 }
 
 void CDialogCloudDeviceData::OnStallTick() {
-    // A hundredth of a percent of a large file is a lot of data: it counts as progress.
-    if (!m_stall.Tick(m_hundredths)) return;
+    // What the library reports, not the per cent shown: a hundredth of a per
+    // cent of a 2 GB file is 214 KB, three and a half minutes at 1 KB/s, while
+    // its pieces keep coming. Only a download that stopped moving ends here.
+    if (!m_stall.Tick(m_reported.load())) return;
     m_continue = 0;
     SignalStop(TRUE);
     m_stalled = 1;

@@ -43,7 +43,8 @@ public:
     void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     // The library's progress callback: context is the dialog (null: go on).
-    // Posts the percent when its hundredths changed; answers the continue flag.
+    // Keeps what it reports, posts the percent when its hundredths changed,
+    // and answers the continue flag.
     static int CloudFileProgress(void* context, float percent);
 
     // What the window holds, for tests.
@@ -94,7 +95,9 @@ private:
     int m_total = 0;
     int m_done = 0;
     int m_percent = 0;                  // current file, whole percent
-    int m_hundredths = 0;               // current file, hundredths of a percent (the stall guard's)
+    // What the library reported last, as the bits of its per cent: they
+    // change with every piece of even a large file (the stall guard's).
+    std::atomic<std::uint32_t> m_reported{0};
     CStallDetector m_stall;
     int m_stalled = 0;
     std::function<std::wstring()> m_stateText;  // the result line, in the current language

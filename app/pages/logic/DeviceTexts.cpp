@@ -171,9 +171,9 @@ std::wstring CloudLoginFailureText(int result, int error, std::uint32_t httpStat
     return FillIn(LoadLangString(kStrLoginFailed), L"%s", reason);
 }
 
-bool CStallDetector::Tick(int percent) {
-    if (percent != m_last) {
-        m_last = percent;
+bool CStallDetector::Tick(std::uint64_t reported) {
+    if (reported != m_last) {
+        m_last = reported;
         m_count = 0;
         return false;
     }

@@ -7,6 +7,7 @@
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 
 // Status texts of the device information dialog.
@@ -55,12 +56,15 @@ std::wstring CloudListFailureText(int error, std::uint32_t httpStatus);
 // NVX_RequestError as for the list (an unreadable reply 3893). Empty for a log-in
 // the user stopped (nothing to say).
 std::wstring CloudLoginFailureText(int result, int error, std::uint32_t httpStatus);
-// Watches the progress of one download once a second: after 120 unchanged ticks in
-// a row, every further unchanged tick asks to cancel; a change starts over.
+// Watches one download once a second by what its library reported last, a
+// value that changes with every piece that arrives: after 120 unchanged ticks
+// in a row, every further unchanged tick asks to cancel; a change starts over.
+// So only silence ends a download: one that still moves, however little each
+// piece moves its shown per cent (a 2 GB file at 1 KB/s), is never cancelled.
 class CStallDetector {
 public:
-    // One tick with the current percent; true when the download is to be cancelled.
-    bool Tick(int percent);
+    // One tick with the value reported last; true when the download is to be cancelled.
+    bool Tick(std::uint64_t reported);
     // Forgets the count (a new transfer); the last percent stays.
     void Reset() { m_count = 0; }
     int Count() const { return m_count; }
@@ -68,7 +72,7 @@ public:
     static constexpr int kStallTicks = 120;
 
 private:
-    int m_last = 0;
+    std::uint64_t m_last = 0;
     int m_count = 0;
 };
 

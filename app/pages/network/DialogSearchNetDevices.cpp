@@ -199,6 +199,9 @@ void CDialogSearchNetDevices::ShowSearchEnd() {
     if (now.portInUse) {
         // Nothing can reach this program: say who has the answers.
         text = PortInUseText(now.port);
+    } else if (m_results.empty() && now.searchSendError) {
+        // Nothing could answer: the search never went out.
+        text = LoadLangString(search_net::IDS_SEARCH_NO_ROUTE);
     } else if (m_results.empty()) {
         text = LoadLangString(search_net::IDS_NO_DEVICE_ANSWERED);
         // What came during this search that could not be read.

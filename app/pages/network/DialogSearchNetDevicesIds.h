@@ -23,4 +23,5 @@ constexpr ReportColumn kColumns[] = {{366, 40}, {666, 125}, {667, 85}, {668, 110
 constexpr UINT IDS_SELECT_FIRST = 704;  // "请先选择要使用的设备!"
 constexpr UINT IDS_READ_FAILED = 698;   // "获取设备信息失败！"
 constexpr UINT IDS_NO_DEVICE_ANSWERED = 4118;
+constexpr UINT IDS_SEARCH_NO_ROUTE = 4162;    // the search could not be sent: no route
 }  // namespace search_net

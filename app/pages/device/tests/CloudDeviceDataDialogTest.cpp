@@ -351,6 +351,62 @@ TEST_F(CloudDataTest, AHundredthOfAPercentIsProgress) {
     EXPECT_EQ(State(), L"传输结束");
 }
 
+// A 2 GB file at 1 KB/s, on the test's clock: each second (a tick of the
+// stall timer) the library reports once, one KB further on, which moves the
+// file by far less than the hundredth of a per cent shown. It is never
+// cancelled for being slow: five minutes of it end as a whole download. A
+// download whose pieces stop coming, while the library still reports, is
+// cancelled after two minutes. (The guard watches what the library reports,
+// not the per cent shown, as a once-a-second look at the shown per cent would
+// cancel this download after three and a half minutes.)
+TEST_F(CloudDataTest, ADownloadThatStillMovesIsNeverCancelledForBeingSlow) {
+    constexpr double kFileBytes = 2147483647.0;  // the largest file the device lists
+    dlg.EnsureBuilt();
+    ListAndTick({"big.bin"});
+    testkit::TypeInto(&dlg, IDC_FOLDER, QString::fromStdString(out.path()));
+    for (const bool silentAtTheEnd : {false, true}) {
+        SCOPED_TRACE(silentAtTheEnd ? "pieces stop coming" : "pieces keep coming");
+        std::atomic<std::uint64_t> arrived{1u << 30};  // half way
+        std::atomic<int> asked{0}, reported{0};         // reports the test asked for, and made
+        std::atomic<bool> done{false};
+        Script([&](const NVX_RecFileRequest& r) {
+            for (int made = 0; !done;) {
+                if (asked.load() == made) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                const float percent = static_cast<float>(static_cast<double>(arrived.load()) * 100.0 / kFileBytes);
+                const int goOn = r.callback(r.context, percent);
+                reported = ++made;
+                if (goOn == 0) return kResultCancelled;
+            }
+            return 0;
+        });
+        ClickIn(&dlg, IDC_DOWNLOAD);
+        ASSERT_TRUE(Pump([this] { return h.timers.IsRunning(&dlg, kStallTimer); }));
+        // One second: the library reports what has come, then the stall timer ticks.
+        auto second = [&](std::uint64_t bytes) {
+            arrived += bytes;
+            const int now = ++asked;
+            if (!Pump([&] { return reported.load() == now; })) return false;
+            h.timers.Fire(&dlg, kStallTimer);
+            return true;
+        };
+        for (int s = 0; s < 300; ++s) ASSERT_TRUE(second(1024)) << s;
+        EXPECT_EQ(dlg.ContinueFlag(), 1);
+        if (silentAtTheEnd) {
+            for (int s = 0; s < 120; ++s) ASSERT_TRUE(second(0)) << s;
+            EXPECT_EQ(dlg.ContinueFlag(), 1);
+            ASSERT_TRUE(second(0));
+            EXPECT_EQ(dlg.ContinueFlag(), 0);
+            ASSERT_TRUE(second(0));  // the library sees the cancel at its next report
+        }
+        done = true;
+        ASSERT_TRUE(RunOut());
+        EXPECT_EQ(State(), silentAtTheEnd ? L"传输超时，请重试!" : L"传输结束");
+    }
+}
+
 TEST_F(CloudDataTest, TheResultLineNamesTheCauseAndShowsWhole) {
     // A device that stopped answering, and a file whose MD5 differs from the
     // device's: the line says so (not that the file could not be saved) and

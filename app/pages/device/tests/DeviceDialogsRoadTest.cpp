@@ -78,7 +78,7 @@ protected:
         t.mini = mini;
         t.usb = std::make_shared<testkit::SimUsbPresence>(logger, mini);
         devices = std::make_unique<CDeviceMgr>(std::move(t));
-        devices->SetTervixFdReceive(true);
+        devices->ListenFor(DevConnTervixFdNet);
         use = std::make_unique<testkit::ScopedDeviceMgr>(devices.get());
         usb = logger->Plug(0, 800);
     }

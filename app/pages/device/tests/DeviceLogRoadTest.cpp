@@ -13,6 +13,7 @@
 #include "app/pages/device/DialogDeviceLogIds.h"
 #include "platform/CodePage.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/Wait.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace nettest {
@@ -45,14 +47,26 @@ protected:
         use = std::make_unique<testkit::ScopedDeviceMgr>(devices);
     }
     void TearDown() override {
+        fake->SetBeforeAnswer(nullptr);
+        SetNetSilenceClock(nullptr);
         use.reset();
         net.reset();
         SetNetRequestSilenceMs(60000);
         SetNetTimeLimits(2000, 30000);
     }
 
-    // Fetches and waits (bounded) until the dialog is idle again, measuring the
-    // longest pause of a 20 ms timer meanwhile.
+    // Fetches and waits (bounded) until the dialog is idle again; false when it is not.
+    static bool Fetch(CDialogDeviceLog& dlg) {
+        // Shown, as the user sees it: a shown edit lays out what it holds.
+        dlg.show();
+        testkit::ClickIn(&dlg, device_log::IDC_FETCH);
+        QElapsedTimer bound;
+        bound.start();
+        while (bound.elapsed() < 120000 && !dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled();
+    }
+    // Fetches as above, measuring the longest pause of a 20 ms timer meanwhile.
     qint64 FetchAndMeasure(CDialogDeviceLog& dlg) {
         QTimer tick;
         QElapsedTimer since;
@@ -62,18 +76,16 @@ protected:
         });
         tick.start(20);
         since.start();
-        // Shown, as the user sees it: a shown edit lays out what it holds.
-        dlg.show();
-        testkit::ClickIn(&dlg, device_log::IDC_FETCH);
-        QElapsedTimer bound;
-        bound.start();
-        while (bound.elapsed() < 120000 && !dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled()) << "the fetch did not end";
+        EXPECT_TRUE(Fetch(dlg)) << "the fetch did not end";
         return std::max(longest, since.elapsed());
     }
 
     testkit::PageHarness h{16};
+    // The test's clock of a trickling device, the window's turns, and the
+    // answers the window did not turn for.
+    std::atomic<std::uint64_t> clockMs{0};
+    std::atomic<int> turns{0};
+    std::atomic<int> unturned{0};
     std::unique_ptr<FakeNetDevice> fake;
     std::unique_ptr<FdLoggerDevices> net;
     CDeviceMgr* devices = nullptr;
@@ -137,20 +149,34 @@ TEST_F(DeviceLogRoadTest, FetchesThatFailSayWhy) {
     }
 }
 
-// A device that answers every packet, but each one slowly: the whole fetch
-// takes far longer than a request may stay silent, and the log arrives whole.
+// A device that answers every packet, but each one slowly: by the test's
+// clock each answer comes 300 ms after its request, so the whole fetch takes
+// ten times as long as a request may stay silent (400 ms), and the log arrives
+// whole. Each answer is held until the window has turned its events once more:
+// the window keeps turning while the device trickles.
 TEST_F(DeviceLogRoadTest, ALogThatTricklesArrivesWhole) {
     std::string log;
     for (int i = 0; log.size() < 12 * 1024; ++i) log += "line " + std::to_string(i) + "\n";
     fake->SetLog(testkit::Bytes(log.begin(), log.end()));
-    fake->SetAnswerDelay(100);
-    SetNetRequestSilenceMs(400);  // the fetch takes three times as long
+    SetNetTimeLimits(kAnswerWaitMs, 30000);  // every answer comes: a long wait costs nothing
+    SetNetRequestSilenceMs(400);
+    SetNetSilenceClock([this] { return clockMs.load(); });
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [this] { ++turns; });
+    turn.start(10);
+    fake->SetBeforeAnswer([this] {
+        clockMs += 300;
+        const int seen = turns.load();
+        if (!testkit::WaitUntil([&] { return turns.load() > seen; }, std::chrono::seconds(10))) ++unturned;
+    });
     CDialogDeviceLog dlg;
     dlg.EnsureBuilt();
-    EXPECT_LT(FetchAndMeasure(dlg), kMaxStallMs);
+    ASSERT_TRUE(Fetch(dlg)) << "the fetch did not end";
+    EXPECT_EQ(unturned.load(), 0) << "answers the window did not turn for";
     EXPECT_TRUE(h.boxes.shown.empty()) << (h.boxes.shown.empty() ? "" : plat::WideToUtf8(h.boxes.Texts().front()));
     EXPECT_TRUE(dlg.LogBytes() == log) << dlg.LogBytes().size() << " of " << log.size() << " bytes";
     EXPECT_GE(fake->AnswersSent(), 13);
+    EXPECT_GE(clockMs.load(), 10u * 400u);
 }
 
 }  // namespace

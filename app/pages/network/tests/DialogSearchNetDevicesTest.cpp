@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -255,8 +256,9 @@ TEST_F(SearchDialogTest, ModifyStoresTheRecordInTheFoundModelsConfiguration) {
 }
 
 // A search that ends without a device says so, and why where it is known:
-// what came that could not be read, or another program that holds the
-// devices' port (then nothing can come).
+// what came that could not be read, another program that holds the devices'
+// port (then nothing can come), or no route to the network (then nothing
+// could be sent).
 TEST_F(SearchDialogTest, ASearchThatFindsNothingSaysSo) {
     NetListenReport before;
     before.unreadableBytes = 100;  // came before this search: not its business
@@ -268,6 +270,8 @@ TEST_F(SearchDialogTest, ASearchThatFindsNothingSaysSo) {
     taken.port.port = 8800;
     taken.port.holderPid = 4242;
     taken.port.holderName = L"logstudio";
+    NetListenReport unrouted = before;  // the system refused the broadcast: no route
+    unrouted.searchSendError = ENETUNREACH;
     const struct {
         const char* what;
         NetListenReport atEnd;
@@ -283,6 +287,10 @@ TEST_F(SearchDialogTest, ASearchThatFindsNothingSaysSo) {
          L"本机的另一个程序（logstudio, PID 4242）占用了设备端口8800，设备的应答无法到达本程序。请关闭该程序后再试!",
          L"Another program on this computer (logstudio, PID 4242) holds the device port 8800, so the devices' answers "
          L"cannot reach this program. Close that program and try again!"},
+        {"no route to the network", unrouted, false,
+         L"搜索请求无法发出：本机没有到达该网络的路由。请检查网络连接和所选网卡!",
+         L"The search could not be sent: this computer has no route to the network. Check the network connection "
+         L"and the adapter chosen!"},
         {"a device", before, true, L"", L""},
     };
     for (const auto& c : cases) {
@@ -307,6 +315,7 @@ TEST_F(SearchDialogTest, ASearchThatFindsNothingSaysSo) {
             for (const auto& problem : testkit::OverlappingControls(&dlg)) ADD_FAILURE() << problem;
             if (c.atEnd.portInUse) testkit::ShotIfAsked(&dlg, std::string("net_search_port_") + (english ? "en" : "zh"));
             else if (c.atEnd.unreadableAnswers) testkit::ShotIfAsked(&dlg, std::string("net_search_garbled_") + (english ? "en" : "zh"));
+            else if (c.atEnd.searchSendError) testkit::ShotIfAsked(&dlg, std::string("net_search_no_route_") + (english ? "en" : "zh"));
             // A new search forgets what the last one said.
             dlg.Ctrl<QPushButton>(IDC_SEARCH)->click();
             EXPECT_TRUE(note->text().isEmpty());
