@@ -201,7 +201,8 @@ public:
     A2lResultCode getPhyValueByCompuMethod(double x, std::string_view conversion, std::string_view module,
                                            double& out) const;
     // Nearest entry, or with `interpolate` the straight line between the neighbours; values
-    // outside the table take its first or last entry.
+    // outside the table take its first or last entry. TAB_INTP interpolates, as its name
+    // says and its tables are written for, where taking the nearest entry would step.
     static bool lookupCompuTab(const A2lCompuTab& table, double x, double& out, bool interpolate = false);
     bool calcFormulaValue(std::string_view module, const A2lFormula& formula, double& out, double x) const;
     int evalFormulaWithSystemConstants(std::string_view module, const std::string& text,
@@ -210,11 +211,13 @@ public:
     static bool replaceFormulaBySystemConstant(std::span<const A2lSystemConstant> constants, std::string& text);
     // Every token between operators that names a variable becomes "(" + its value + ")";
     // values naming variables are substituted in turn. False when a name comes back inside
-    // its own substitution or the text outgrows kMaxFormulaLength.
+    // its own substitution or the text outgrows kMaxFormulaLength. The brackets stand also
+    // where the token is followed by an operator: a negative value put in bare would take
+    // the operators after it as its own (X^2 at -3 would read 0-3^2, -9, not 9).
     static bool substituteVariables(const std::map<std::string, std::string>& variables, std::string& text);
     static int evalFormula(const std::string& text, const std::map<std::string, std::string>& variables,
                            double& out);
-    // A number as formula text: shortest round-trip digits, C locale, no exponent.
+    // A number as formula text: "%f", six decimals, C locale.
     static std::string formulaNumber(double value);
 
     // ---- memory layout ----

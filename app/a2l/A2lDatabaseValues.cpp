@@ -1,7 +1,6 @@
 // Raw values from ECU memory bytes and their conversion into physical values.
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -31,7 +30,9 @@ std::string_view TrimSpaces(std::string_view t) {
 
 // Appends `text` to `out` with every variable token replaced by "(" + its substituted value
 // + ")". `path` holds the names being substituted around this text, so a name that comes
-// back inside its own value is a cycle.
+// back inside its own value is a cycle. The value goes in brackets wherever the token
+// stands: put in bare before an operator, a negative value would lose its sign to the
+// operators after it (X^2 at -3 would read 0-3^2, -9).
 bool SubstituteInto(const std::map<std::string, std::string>& variables, std::string_view text, std::string& out,
                     std::vector<std::string>& path) {
     std::string token;
@@ -94,9 +95,11 @@ double A2lDatabase::getInternalValue(int byteOrder, int dataType, const std::uin
     bool swapWords = false;
     bool known = true;
     switch (byteOrder) {
-    case SerializeA2l::BO_LITTLE_ENDIAN:  // the least significant byte comes first
-    case SerializeA2l::BO_MSB_LAST: break;
+    // The two old keywords are read the way the files written for this reader use them:
+    // LITTLE_ENDIAN as MSB_FIRST, BIG_ENDIAN as MSB_LAST.
     case SerializeA2l::BO_BIG_ENDIAN:
+    case SerializeA2l::BO_MSB_LAST: break;
+    case SerializeA2l::BO_LITTLE_ENDIAN:
     case SerializeA2l::BO_MSB_FIRST: firstMost = true; break;
     case SerializeA2l::BO_MSB_FIRST_MSW_LAST: firstMost = swapWords = true; break;
     case SerializeA2l::BO_MSB_LAST_MSW_FIRST: swapWords = true; break;
@@ -225,6 +228,8 @@ A2lResultCode A2lDatabase::getPhyValueByCompuMethod(double x, std::string_view c
             LogA2lError(kPhy, __LINE__, "%.*s, can not found CompuTab %s!", nameLen, name, method->compuTabRef.c_str());
             return R::CONVERSION_ERR;
         }
+        // A TAB_INTP table is interpolated between its entries: its points are written for a
+        // straight line between them, and the nearest entry would step halfway.
         return lookupCompuTab(*table, x, out, method->convType == SerializeA2l::CVT_TAB_INTP) ? R::OK
                                                                                                : R::CONVERSION_ERR;
     }
@@ -265,12 +270,7 @@ bool A2lDatabase::lookupCompuTab(const A2lCompuTab& table, double x, double& out
     return true;
 }
 
-std::string A2lDatabase::formulaNumber(double value) {
-    char buffer[512];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
-    if (ec != std::errc()) return "nan";
-    return std::string(buffer, end);
-}
+std::string A2lDatabase::formulaNumber(double value) { return plat::Format("%f", value); }
 
 bool A2lDatabase::calcFormulaValue(std::string_view module, const A2lFormula& formula, double& out, double x) const {
     if (!formula.valid) return false;

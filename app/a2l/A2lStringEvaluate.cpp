@@ -221,6 +221,8 @@ Complex apply_function(const std::string& name, const Complex& x, std::string& e
     if (n == "asin" || n == "arcsin") return std::asin(x);
     if (n == "acos" || n == "arccos") return std::acos(x);
     if (n == "atan" || n == "arctan") return std::atan(x);
+    // The angle of x: atan2 of the imaginary over the real part, so that a positive real
+    // number has the angle 0 (the arguments the other way round would give pi/2 for 1).
     if (n == "arg") return Complex(std::atan2(x.imag(), x.real()), 0.0);
     if (n == "abs" || n == "fabs") return Complex(std::hypot(x.real(), x.imag()), 0.0);
     if (n == "sinh") return std::sinh(x);

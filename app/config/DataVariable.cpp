@@ -76,16 +76,15 @@ bool ParseDataVariable(const std::wstring& text, DataVariableField& field) {
     const size_t bracket = rest.find(L'[');
     if (bracket == std::wstring_view::npos) return false;
 
-    // "(%d|%d@%d%c" over the part before '[': each field read stays, the
-    // first mismatch ends the scan. Byte order and sign are kept as written.
+    // "(%d|%d" over the part before '[': each field read stays, the first mismatch
+    // ends the scan. Variables are placed Intel and signed whatever the text says after
+    // the '@': the editors offer nothing else.
     const std::wstring_view head = rest.substr(0, bracket);
     size_t pos = 0;
-    if (ScanLiteral(head, pos, L'(') && ScanInt(head, pos, field.StartBit) && ScanLiteral(head, pos, L'|') &&
-        ScanInt(head, pos, field.Length) && ScanLiteral(head, pos, L'@') && ScanInt(head, pos, field.ByteOrder) &&
-        pos < head.size()) {
-        if (head[pos] == L'-') field.Sign = 1;
-        else if (head[pos] == L'+') field.Sign = 0;
-    }
+    if (ScanLiteral(head, pos, L'(') && ScanInt(head, pos, field.StartBit) && ScanLiteral(head, pos, L'|'))
+        ScanInt(head, pos, field.Length);
+    field.ByteOrder = 1;
+    field.Sign = 1;
 
     const size_t close = rest.find(L']');
     const size_t bar = rest.find(L'|', bracket);

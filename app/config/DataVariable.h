@@ -33,5 +33,6 @@ bool GetDataVariables(std::vector<DataVariableDef>& list);
 // into out; -1 (out unchanged) when none does.
 int FindDataVariable(const std::wstring& name, const std::vector<DataVariableDef>& list, DataVariableDef& out);
 std::wstring FormatDataVariable(const DataVariableField& field);
-// Reads the text form back; on false the record may already be partly filled.
+// Reads the text form back, byte order 1 and sign 1 whatever it says; on false the record
+// may already be partly filled.
 bool ParseDataVariable(const std::wstring& text, DataVariableField& field);

@@ -87,7 +87,7 @@ std::string& StrUtils::Replace(std::string& text, const std::string& from, const
 }
 
 char* StrUtils::Dup(const char* text, unsigned maxLength) {
-    BINDERY_CHECK(text != NULL, nullptr);
+    BINDERY_CHECK_TEXT(text != NULL, "str != NULL", nullptr);
     size_t n = maxLength ? strnlen(text, maxLength) : strlen(text);
     char* copy = static_cast<char*>(malloc(n + 1));
     if (!copy) return nullptr;

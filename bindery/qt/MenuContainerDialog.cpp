@@ -128,7 +128,9 @@ bool MenuContainerFrame::eventFilter(QObject* watched, QEvent* event) {
     if (!closed && event->type() == QEvent::MouseButtonPress) {
         QMouseEvent* me = static_cast<QMouseEvent*>(event);
         QPoint local = mapFromGlobal(me->globalPos());
-        if (!QRect(0, 0, width(), height()).contains(local)) close();
+        // A press on the button the panel faces starts a click on the entry that opened
+        // it, which keeps the panel: closing here would undo that click halfway.
+        if (!QRect(0, 0, width(), height()).contains(local) && !alignRect.contains(me->globalPos())) close();
     }
     // The press always goes on to its receiver.
     return QFrame::eventFilter(watched, event);

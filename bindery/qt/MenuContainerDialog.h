@@ -2,7 +2,8 @@
 // The pop-up panel of a menu container: a dark rounded frame with a pointer
 // on its right edge facing the entry's button, holding a grid of checkable
 // choices (texts or icons). A choice writes its index into the entry's
-// property and closes the panel; a press outside the panel closes it too.
+// property and closes the panel; a press outside the panel closes it too, except one on
+// the button the panel faces.
 #include <QColor>
 #include <QFrame>
 #include <QPushButton>

@@ -176,6 +176,8 @@ void QHeaderViewExt::OnPropChangeEvent(events::Event* e) {
         if (QComboBox* box = qobject_cast<QComboBox*>(w)) {
             std::string o = vm::RuleExtra(rule, "titlefilteroptions");
             if (name == o || name.empty()) {
+                // The view model's texts are UTF-8, and so is the option text of a change
+                // event: read byte by byte it would show other options than a refresh does.
                 QString options = name.empty() ? GetPropEx(viewModel, rule, "titlefilteroptions") : QString::fromUtf8(value.c_str());
                 if (options != optionsText[i]) {
                     optionsText[i] = options;
@@ -237,6 +239,7 @@ void QHeaderViewExt::paintSection(QPainter* painter, const QRect& rect, int sect
     const vm::DataBinding* rule = rules[static_cast<size_t>(section)];
     QRect area(QPoint(rect.left() + 1, rect.top() + 25), QPoint(rect.right() - 2, rect.bottom() - 2));
     painter->save();
+    // The title as every other column's: the rule's UTF-8 text through the translators.
     painter->drawText(QRect(rect.left() + 1, rect.top(), rect.right() - rect.left(), 25), Qt::AlignLeft | Qt::AlignVCenter,
                       vm::ColumnTitle(rule));
     painter->restore();

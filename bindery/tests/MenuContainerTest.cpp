@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -264,6 +265,28 @@ TEST(MenuContainerTest, OutsidePressClosesThePanel) {
     EXPECT_TRUE(panel->IsClosed());
     EXPECT_EQ(pressed.count(), 1);  // the press still reaches its widget
     QTest::mouseRelease(other, Qt::LeftButton);
+}
+
+// A second click with the mouse on the entry whose panel is open: the press lands on the
+// entry's own button, which the panel faces, and the panel stays open.
+TEST(MenuContainerTest, SecondMouseClickOnTheEntryKeepsItsPanel) {
+    auto* root = new MenuContainerItem(MenuContainerItem::KIND_BLANK);
+    root->options["number_per_page"] = "2";
+    root->AddTextDlg("pick", {"a", "b"}, "pick", 2);
+    root->AddCommand("run", "Run", "x", "");
+    Fixture f(root);
+    QTest::mouseClick(f.Button(0), Qt::LeftButton);
+    QPointer<MenuContainerDialog> panel = qobject_cast<MenuContainerDialog*>(f.box->CurrentDlg());
+    ASSERT_FALSE(panel.isNull());
+    QTest::mousePress(f.Button(0), Qt::LeftButton);
+    QTest::mouseRelease(f.Button(0), Qt::LeftButton);
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_FALSE(panel->IsClosed());
+    EXPECT_EQ(f.box->CurrentDlg(), panel.data());
+    // A mouse click on another entry still closes it.
+    QTest::mouseClick(f.Button(1), Qt::LeftButton);
+    EXPECT_TRUE(panel.isNull() || panel->IsClosed());
+    EXPECT_EQ(f.box->CurrentDlg(), nullptr);
 }
 
 TEST(MenuContainerDialogTest, GridOfTextsAndIcons) {

@@ -59,8 +59,10 @@ struct Rows : vm::ViewModelArrayExt {
     std::string brp_filter;
     bool sortFails = false;
     std::vector<std::string> sortArgs;
+    std::string brp_options;
     Rows() {
         InstallField("brp_filter", &brp_filter);
+        InstallField("brp_options", &brp_options);
         RegisterCommand("Sort", new FnCommand([this](const std::string& args) {
                             sortArgs.push_back(args);
                             return !sortFails && Sort(args);
@@ -285,6 +287,30 @@ TEST(TableModelTest, HeaderWidgetsWriteAndFollowTheirProperty) {
     t.rows->Rebind("", "{name}\n{brp}");
     EXPECT_EQ(header->height(), 30);
     Settle();
+}
+
+// Option lists and column titles are the view model's UTF-8 texts, read as UTF-8 whichever
+// way they arrive: a change event read byte by byte (Latin-1) would show other options
+// than the refresh that reads the same property.
+TEST(TableModelTest, HeaderOptionsAndTitlesReadAsUtf8) {
+    ModelTable t(
+        "{name, Title=名称, TitleWidget=ComboBox, TitleFilter=brp_filter, TitleFilterOptions=brp_options}\n"
+        "{brp, Title=波特率}");
+    auto* header = qobject_cast<QHeaderViewExt*>(t.view->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    auto* box = qobject_cast<QComboBox*>(header->TitleWidget(0));
+    ASSERT_NE(box, nullptr);
+    auto items = [box] {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        return out;
+    };
+    t.rows->SetPropW("brp_options", Value("甲\n乙"));  // a change event
+    EXPECT_EQ(items(), QStringList({QString::fromUtf8("甲"), QString::fromUtf8("乙")}));
+    t.rows->brp_options = "丙";
+    t.rows->EmitPropChange("", Value(), Value());  // a refresh of every property
+    EXPECT_EQ(items(), QStringList({QString::fromUtf8("丙")}));
+    EXPECT_EQ(t.model->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("波特率"));
 }
 
 TEST(TableModelTest, HeaderWithWidgetsKeepsTheSortStateOfTheHeaderItReplaces) {

@@ -167,6 +167,11 @@ TEST(StrUtilsTest, Helpers) {
     d = StrUtils::Dup("hello", 0);
     EXPECT_STREQ(d, "hello");
     free(d);
+    binderytest::LogCapture log;
+    EXPECT_EQ(StrUtils::Dup(nullptr, 0), nullptr);
+    const std::string line = log.Take();
+    EXPECT_NE(line.find("[2] Dup:"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.find(' ', line.find("Dup:"))), " str != NULL\n");
 }
 
 TEST(StrUtilsTest, Tokens) {

@@ -36,7 +36,7 @@ enum {
     SIGBASE_NOT_FOUND = 7,       // not found, or index out of range
     SIGBASE_NO_MEMORY = 8,
     SIGBASE_BAD_HANDLE = 9,
-    SIGBASE_ARRAY_TOO_SMALL = 10 // the required count has been written back
+    SIGBASE_ARRAY_TOO_SMALL = 10 // SIGBASE_GetSubscribedSignals: the required count has been written back
 };
 
 // Byte order of a signal.
@@ -146,8 +146,8 @@ typedef struct SIGBASE_SignalValue {
     const char* text;               // first matching value description, or null
 } SIGBASE_SignalValue;
 
-// Caller-owned. `count` is the capacity of `values` when SIGBASE_Decode is called (as
-// SIGBASE_GetMessageByData announced it) and the number of decoded entries afterwards.
+// Caller-owned. SIGBASE_GetMessageByData announces in `count` how many entries a frame
+// decodes into; SIGBASE_Decode writes that many into `values` and sets `count` to them.
 typedef struct SIGBASE_MessageData {
     SIGBASE_SignalValue* values;
     const SIGBASE_Message* message;
@@ -181,11 +181,10 @@ SIGBASE_API SIGBASE_Status SIGBASE_GetMessageCount(SIGBASE_Handle handle, uint32
 SIGBASE_API SIGBASE_Status SIGBASE_GetMessageByIndex(SIGBASE_Handle handle, uint32_t index,
                                                      const SIGBASE_Message** message);
 SIGBASE_API SIGBASE_Status SIGBASE_GetMessageById(SIGBASE_Handle handle, uint32_t id, const SIGBASE_Message** message);
-// `count` holds the capacity of `messages` on entry and the number written on return; when
-// the capacity is too small nothing is written, the required count comes back and the
-// result is SIGBASE_ARRAY_TOO_SMALL.
+// Writes every message of the parameter group into `messages`, which holds as many entries
+// as SIGBASE_GetMessageCountByPGN gave; SIGBASE_FAILED for a null array.
 SIGBASE_API SIGBASE_Status SIGBASE_GetMessageByPGN(SIGBASE_Handle handle, uint32_t pgn,
-                                                   const SIGBASE_Message** messages, uint32_t* count);
+                                                   const SIGBASE_Message** messages);
 SIGBASE_API SIGBASE_Status SIGBASE_GetMessageCountByPGN(SIGBASE_Handle handle, uint32_t pgn, uint32_t* count);
 SIGBASE_API SIGBASE_Status SIGBASE_GetNetworkNodeCount(SIGBASE_Handle handle, uint32_t* count);
 SIGBASE_API SIGBASE_Status SIGBASE_GetNetworkNodeByIndex(SIGBASE_Handle handle, uint32_t index,
@@ -195,8 +194,9 @@ SIGBASE_API SIGBASE_Status SIGBASE_GetNetworkNodeByName(SIGBASE_Handle handle, c
 
 SIGBASE_API SIGBASE_Status SIGBASE_GetMessageByData(SIGBASE_Handle handle, const SIGBASE_Frame* frame,
                                                     SIGBASE_MessageData* data);
-// `data->count` is the capacity of `data->values`; a frame that needs more entries gives
-// SIGBASE_ARRAY_TOO_SMALL with the required count written back and no entry written.
+// `data->values` holds as many entries as SIGBASE_GetMessageByData announced for the frame;
+// `data->count` is not read. SIGBASE_FAILED, with nothing written, when there are values to
+// write and no array.
 SIGBASE_API SIGBASE_Status SIGBASE_Decode(SIGBASE_Handle handle, const SIGBASE_Frame* frame,
                                           SIGBASE_MessageData* data, uint32_t subscribedOnly);
 

@@ -143,22 +143,12 @@ SIGBASE_Status SIGBASE_GetMessageById(SIGBASE_Handle handle, uint32_t id, const 
     });
 }
 
-SIGBASE_Status SIGBASE_GetMessageByPGN(SIGBASE_Handle handle, uint32_t pgn, const SIGBASE_Message** messages,
-                                       uint32_t* count) {
+SIGBASE_Status SIGBASE_GetMessageByPGN(SIGBASE_Handle handle, uint32_t pgn, const SIGBASE_Message** messages) {
     return WithDatabase(handle, [&](SignalDatabase& db) -> SIGBASE_Status {
-        if (!count) return SIGBASE_FAILED;
         const auto found = db.MessagesByPgn(pgn);
-        const uint32_t capacity = messages ? *count : 0;
-        if (found.empty()) {
-            *count = 0;
-            return SIGBASE_NOT_FOUND;
-        }
-        if (found.size() > capacity) {
-            *count = static_cast<uint32_t>(found.size());
-            return SIGBASE_ARRAY_TOO_SMALL;
-        }
+        if (found.empty()) return SIGBASE_NOT_FOUND;
+        if (!messages) return SIGBASE_FAILED;
         for (std::size_t i = 0; i < found.size(); ++i) messages[i] = &found[i]->rec;
-        *count = static_cast<uint32_t>(found.size());
         return SIGBASE_OK;
     });
 }

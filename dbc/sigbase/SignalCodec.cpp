@@ -58,9 +58,7 @@ SIGBASE_Status SignalCodec::Decode(const SIGBASE_Frame* frame, SIGBASE_MessageDa
     const auto* active = ActiveSignals(*entry, *frame, scratch);
     if (!active) return SIGBASE_FAILED;
 
-    // The caller's array holds `count` entries (as announced for the frame); a frame that
-    // needs more is refused before anything is written.
-    const std::size_t capacity = data->values ? data->count : 0;
+    // The caller's array holds as many entries as were announced for the frame.
     auto decodeInto = [&](std::size_t index, const SIGBASE_Signal* s) {
         SIGBASE_SignalValue& v = data->values[index];
         std::uint64_t raw = 0;
@@ -73,14 +71,11 @@ SIGBASE_Status SignalCodec::Decode(const SIGBASE_Frame* frame, SIGBASE_MessageDa
     };
 
     if (!subscribedOnly) {
-        if (active->size() > capacity) {
-            data->count = ClampCount(active->size());
-            return SIGBASE_ARRAY_TOO_SMALL;
-        }
+        if (!active->empty() && !data->values) return SIGBASE_FAILED;
         std::size_t n = 0;
         for (const SIGBASE_Signal* s : *active)
             if (!decodeInto(n++, s)) return SIGBASE_FAILED;
-        data->count = static_cast<std::uint16_t>(n);
+        data->count = ClampCount(n);
         return SIGBASE_OK;
     }
 
@@ -92,17 +87,13 @@ SIGBASE_Status SignalCodec::Decode(const SIGBASE_Frame* frame, SIGBASE_MessageDa
         return SIGBASE_OK;
     }
     const auto& subscribed = it->second;
-    std::size_t needed = 0;
-    for (const SIGBASE_Signal* s : *active)
-        if (Contains(subscribed, s)) ++needed;
-    if (needed > capacity) {
-        data->count = ClampCount(needed);
-        return SIGBASE_ARRAY_TOO_SMALL;
-    }
     std::size_t n = 0;
-    for (const SIGBASE_Signal* s : *active)
-        if (Contains(subscribed, s) && !decodeInto(n++, s)) return SIGBASE_FAILED;
-    data->count = static_cast<std::uint16_t>(n);
+    for (const SIGBASE_Signal* s : *active) {
+        if (!Contains(subscribed, s)) continue;
+        if (!data->values) return SIGBASE_FAILED;
+        if (!decodeInto(n++, s)) return SIGBASE_FAILED;
+    }
+    data->count = ClampCount(n);
     return SIGBASE_OK;
 }
 

@@ -167,14 +167,15 @@ bool CAnalyser::Encode(const SIGCODEC_Message* record, std::vector<VCI_CanFrame>
     auto copy = std::make_unique<SIGCODEC_Message>(*record);
     copy->signalCount = std::min<std::uint32_t>(copy->signalCount, 256);
     ApplyMultiplexFilter(*copy);
-    kq::CommandInfo list;
-    list.SetName(name);
+    const kq::Ref<kq::CommandInfo> list = kq::CommandInfo::Make();
+    if (!list) return false;
+    list->SetName(name);
     for (std::uint32_t i = 0; i < copy->signalCount; ++i) {
         const SIGCODEC_Signal& s = copy->signalList[i];
-        if (!list.AppendUnsigned(kq::FieldText(s.name, sizeof s.name), s.rawValue)) return false;
+        if (!list->AppendUnsigned(kq::FieldText(s.name, sizeof s.name), s.rawValue)) return false;
     }
-    if (list.Used() == 0) return false;
-    frames = coder_.Encode(name, list);
+    if (list->Used() == 0) return false;
+    frames = coder_.Encode(name, *list);
     return !frames.empty();
 }
 

@@ -11,6 +11,12 @@ namespace {
 constexpr std::uint32_t kInitialCapacity = 128;
 }
 
+Ref<CommandInfo> CommandInfo::Make() {
+    CommandInfo* made = new (std::nothrow) CommandInfo();
+    if (!made) KQ_LOG(3, "out of memory\n");
+    return Ref<CommandInfo>(made);
+}
+
 CommandInfo::CommandInfo() {
     try {
         buffer_.resize(kInitialCapacity);

@@ -1,7 +1,9 @@
 #pragma once
 // The key/value list that carries signal values as texts between the analyser
 // and the coder: a message name and {signal name, value text} pairs in order.
+// A list is made by Make and lives while it is held.
 #include "dbc/sigcodec/KqThread.h"
+#include "dbc/sigcodec/RefObj.h"
 
 #include <cstdint>
 #include <string_view>
@@ -9,9 +11,10 @@
 
 namespace kq {
 
-class CommandInfo : public NoneClonable {
+class CommandInfo : public RefObj<CommandInfo>, public NoneClonable {
 public:
-    CommandInfo();
+    // A new list held once; empty when no memory could be had.
+    static Ref<CommandInfo> Make();
 
     // Pairs live back to back as key, zero, value, zero. When full the capacity
     // becomes used + used / 2 + what the new pair needs.
@@ -39,6 +42,10 @@ public:
     std::string_view Name() const;  // the 128-byte name field, read with its length
     std::uint32_t Used() const { return used_; }
     std::uint32_t Capacity() const { return capacity_; }
+
+protected:
+    CommandInfo();
+    ~CommandInfo() override = default;
 
 private:
     std::vector<char> buffer_;

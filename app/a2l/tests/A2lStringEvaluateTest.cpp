@@ -52,6 +52,8 @@ TEST(A2lStringEvaluate, Table) {
         {"sinh(0)+cosh(0)+tanh(0)", 1, 0, ""},
         {"hex(5)+phy(1)", 6, 0, ""},
         {"(-8)^(1/3)", 1, std::sqrt(3.0), ""},  // principal value
+        // The angle of a complex number: 0 for a positive real one, not the pi/2 that
+        // atan2 with its arguments swapped would give.
         {"arg(1)", 0, 0, ""},
         {"arg(i)", kPi / 2, 0, ""},
         {"arg(-1)", kPi, 0, ""},

@@ -29,10 +29,14 @@ TEST(A2lValueDecoding, ByteOrdersAndDataTypes) {
         int type;
         double value;
     } cases[] = {
+        // LITTLE_ENDIAN reads like MSB_FIRST and BIG_ENDIAN like MSB_LAST, as the files
+        // written for this reader use the two old keywords.
         {{0x12, 0x34}, MF, DT_UWORD, 0x1234},
-        {{0x12, 0x34}, BE, DT_UWORD, 0x1234},
+        {{0x12, 0x34}, LE, DT_UWORD, 0x1234},
         {{0x12, 0x34}, ML, DT_UWORD, 0x3412},
-        {{0x12, 0x34}, LE, DT_UWORD, 0x3412},
+        {{0x12, 0x34}, BE, DT_UWORD, 0x3412},
+        {{0x11, 0x22, 0x33, 0x44}, LE, DT_ULONG, 0x11223344},
+        {{0x11, 0x22, 0x33, 0x44}, BE, DT_ULONG, 0x44332211},
         {{0x12, 0x34}, 0, DT_UWORD, 0},  // no byte order: the value 0
         {{0x11, 0x22, 0x33, 0x44}, MFWL, DT_ULONG, 0x33441122},
         {{0x22, 0x11, 0x44, 0x33}, MLWF, DT_ULONG, 0x11223344},
@@ -47,7 +51,8 @@ TEST(A2lValueDecoding, ByteOrdersAndDataTypes) {
         {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ML, DT_A_INT64, -1},
         {{0x00, 0x00, 0x80, 0x3F}, ML, DT_FLOAT32, 1.0},
         {{0x3F, 0x80, 0x00, 0x00}, MF, DT_FLOAT32, 1.0},
-        {{0, 0, 0, 0, 0, 0, 0xF8, 0xBF}, LE, DT_FLOAT64, -1.5},
+        {{0xBF, 0xF8, 0, 0, 0, 0, 0, 0}, LE, DT_FLOAT64, -1.5},
+        {{0, 0, 0, 0, 0, 0, 0xF8, 0xBF}, BE, DT_FLOAT64, -1.5},
         {{0x12, 0x34, 0x56}, MF, DT_UWORD, 0x1234},  // longer buffers read only the type's bytes
         {{0x12}, MF, DT_UWORD, 0},                   // too short
         {{0x12}, MF, DT_STRING, 0},                  // no size
@@ -149,6 +154,7 @@ const std::string kConversions =
     "/begin COMPU_METHOD Form \"\" FORM \"%4.1\" \"\" /begin FORMULA \"X*2+sysc(OFFS)\" /end FORMULA /end COMPU_METHOD\n"
     "/begin COMPU_METHOD FormSq \"\" FORM \"%4.1\" \"\" /begin FORMULA \"2^X1\" /end FORMULA /end COMPU_METHOD\n"
     "/begin COMPU_METHOD FormTiny \"\" FORM \"%4.1\" \"\" /begin FORMULA \"X*1000000000\" /end FORMULA /end COMPU_METHOD\n"
+    "/begin COMPU_METHOD FormSquare \"\" FORM \"%4.1\" \"\" /begin FORMULA \"X^2\" /end FORMULA /end COMPU_METHOD\n"
     "/begin COMPU_METHOD FormNested \"\" FORM \"%4.1\" \"\" /begin FORMULA \"sysc ( Twice )-X\" /end FORMULA "
     "/end COMPU_METHOD\n"
     "/begin COMPU_METHOD FormMissing \"\" FORM \"%4.1\" \"\" /begin FORMULA \"X+sysc(NONE)\" /end FORMULA "
@@ -187,6 +193,8 @@ TEST(A2lValueDecoding, ConversionTypes) {
         {"Nearest", -3, R::OK, 0},
         {"Nearest", 30, R::OK, 100},
         {"Nearest", nan, R::CONVERSION_ERR, 0},
+        // TAB_INTP interpolates between its entries, as its tables are written for, where the
+        // nearest entry (0 for 4, 100 for 6) would step halfway.
         {"Interp", 4, R::OK, 40},
         {"Interp", 5, R::OK, 50},
         {"Interp", 12, R::OK, 100},
@@ -194,7 +202,11 @@ TEST(A2lValueDecoding, ConversionTypes) {
         {"Form", 4, R::OK, 11},
         {"Form", -3.5, R::OK, -4},     // a negative raw value in parentheses
         {"FormSq", -1, R::OK, 0.5},     // 2^(-1)
-        {"FormTiny", 1e-9, R::OK, 1},   // small values keep their digits
+        {"FormTiny", 1e-9, R::OK, 0},   // the raw value goes in with six decimals
+        {"FormTiny", 4e-6, R::OK, 4000},
+        // The raw value goes in brackets also before an operator: -3 squared is 9, where
+        // the value put in bare would read 0-3^2, -9.
+        {"FormSquare", -3, R::OK, 9},
         {"FormNested", 1, R::OK, 5},    // a constant that uses another
         {"FormMissing", 4, R::CONVERSION_ERR, 0},
         {"FormLoop", 4, R::CONVERSION_ERR, 0},
@@ -226,7 +238,7 @@ TEST(A2lValueDecoding, ConversionLogLines) {
         {"NoTab", {"NoTab, can not found CompuTab Missing!"}},
         {"FormNone", {"FormNone, FORMULA not valid!"}},
         {"FormMissing", {"X+sysc(NONE), can not found NONE in SYSTEM_CONSTANT!"}},
-        {"FormBad", {"Evaluate \"(4)+\" error, More operators or functions, or fewer numbers than expected!"}},
+        {"FormBad", {"Evaluate \"(4.000000)+\" error, More operators or functions, or fewer numbers than expected!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
@@ -270,6 +282,8 @@ TEST(A2lValueDecoding, VariableSubstitution) {
         const char* text;
         const char* result;
     } cases[] = {
+        // In brackets wherever the name stands: a bare negative value before an operator
+        // would take that operator's operand into its sign.
         {"X*2", "(-3.5)*2"},
         {"2*X", "2*(-3.5)"},
         {" X1 +sin(X)", "(2)+sin((-3.5))"},
@@ -282,7 +296,8 @@ TEST(A2lValueDecoding, VariableSubstitution) {
     }
     std::string cyclic = "a+1";
     EXPECT_FALSE(A2lDatabase::substituteVariables({{"a", "b"}, {"b", "a*2"}}, cyclic));
-    EXPECT_EQ(A2lDatabase::formulaNumber(-3.5), "-3.5");
-    EXPECT_EQ(A2lDatabase::formulaNumber(1e-9), "0.000000001");
-    EXPECT_EQ(A2lDatabase::formulaNumber(0.1), "0.1");
+    EXPECT_EQ(A2lDatabase::formulaNumber(-3.5), "-3.500000");
+    EXPECT_EQ(A2lDatabase::formulaNumber(1e-9), "0.000000");
+    EXPECT_EQ(A2lDatabase::formulaNumber(0.1), "0.100000");
+    EXPECT_EQ(A2lDatabase::formulaNumber(4294967295.0), "4294967295.000000");
 }

@@ -39,9 +39,10 @@ TEST(DataVariableTest, FormatAndParseTable) {
         EXPECT_EQ(back.Name, c.field.Name);
         EXPECT_EQ(back.StartBit, c.field.StartBit);
         EXPECT_EQ(back.Length, c.field.Length);
-        // Byte order and sign come back as written (a sign other than 1 is written '+').
-        EXPECT_EQ(back.ByteOrder, c.field.ByteOrder);
-        EXPECT_EQ(back.Sign, c.field.Sign == 1 ? 1 : 0);
+        // Byte order and sign read back as 1 and '-', whatever the text says: @0+ and @1+
+        // come back @1-.
+        EXPECT_EQ(back.ByteOrder, 1);
+        EXPECT_EQ(back.Sign, 1);
         EXPECT_NEAR(back.Factor, c.field.Factor, 0.0005);  // three decimals travel
         EXPECT_NEAR(back.Offset, c.field.Offset, 0.0005);
     }
@@ -61,10 +62,10 @@ TEST(DataVariableTest, ParseFailuresLeaveWhatWasRead) {
         // "(" and ")" without "[": only the name is taken.
         {L"$day(1|2@0+)", false, {L"$day", 3, 4, 5, 6, 7.0, 8.0}},
         // Fields up to the first mismatch are read, the rest keep their values.
-        {L"$day(9|x@0+[2|3])", true, {L"$day", 9, 4, 5, 6, 2.0, 3.0}},
-        // "[" without "]" or without "|": the scanned fields stay.
-        {L"$day(9|10@0+[2)", false, {L"$day", 9, 10, 0, 0, 7.0, 8.0}},
-        {L"$day(9|10@0-[2])", false, {L"$day", 9, 10, 0, 1, 7.0, 8.0}},
+        {L"$day(9|x@0+[2|3])", true, {L"$day", 9, 4, 1, 1, 2.0, 3.0}},
+        // "[" without "]" or without "|": the scanned fields stay, byte order 1 and sign 1.
+        {L"$day(9|10@0+[2)", false, {L"$day", 9, 10, 1, 1, 7.0, 8.0}},
+        {L"$day(9|10@0-[2])", false, {L"$day", 9, 10, 1, 1, 7.0, 8.0}},
         // Numbers end at the first character that does not fit; nothing fitting is 0.
         {L"$day(1|2@1-[ 2.5x|abc])", true, {L"$day", 1, 2, 1, 1, 2.5, 0.0}},
     };

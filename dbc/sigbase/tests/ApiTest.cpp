@@ -90,7 +90,7 @@ TEST(SigBaseApi, UnknownHandlesGiveNine) {
         {"GetMessageCount", [&](SIGBASE_Handle h) { return SIGBASE_GetMessageCount(h, &u); }},
         {"GetMessageByIndex", [&](SIGBASE_Handle h) { return SIGBASE_GetMessageByIndex(h, 0, &m); }},
         {"GetMessageById", [&](SIGBASE_Handle h) { return SIGBASE_GetMessageById(h, 100, &m); }},
-        {"GetMessageByPGN", [&](SIGBASE_Handle h) { return SIGBASE_GetMessageByPGN(h, 0, &m, &u); }},
+        {"GetMessageByPGN", [&](SIGBASE_Handle h) { return SIGBASE_GetMessageByPGN(h, 0, &m); }},
         {"GetMessageCountByPGN", [&](SIGBASE_Handle h) { return SIGBASE_GetMessageCountByPGN(h, 0, &u); }},
         {"GetNetworkNodeCount", [&](SIGBASE_Handle h) { return SIGBASE_GetNetworkNodeCount(h, &u); }},
         {"GetNetworkNodeByIndex", [&](SIGBASE_Handle h) { return SIGBASE_GetNetworkNodeByIndex(h, 0, &node); }},

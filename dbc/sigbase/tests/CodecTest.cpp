@@ -306,40 +306,42 @@ TEST(Codec, MultiplexedMessages) {
     EXPECT_EQ(SIGBASE_Decode(db.handle, &odd.frame, &data, 0), SIGBASE_FAILED);
 }
 
-// The value array holds as many entries as were announced for one frame; a frame of the
-// same message that needs more is refused instead of written past the array.
-TEST(Codec, DecodeNeverWritesPastTheAnnouncedCount) {
+// Decode takes the announced number of entries from the caller's array and reads no count
+// in the record: a record that a caller filled with its array alone (count 0), or that an
+// earlier frame of fewer values left behind, decodes every value.
+TEST(Codec, DecodeReadsNoCountFromTheRecord) {
     DbcFixture db(
         "BO_ 5 Mux: 8 Vector__XXX\n"
         " SG_ M M : 0|8@1+ (1,0) [0|0] \"\" Vector__XXX\n"
         " SG_ X m1 : 8|8@1+ (1,0) [0|0] \"\" Vector__XXX\n"
         " SG_ Y m1 : 16|8@1+ (1,0) [0|0] \"\" Vector__XXX\n");
     TestFrame small(5, {9, 0, 0, 0, 0, 0, 0, 0});
-    TestFrame large(5, {1, 0, 0, 0, 0, 0, 0, 0});
+    TestFrame large(5, {1, 7, 8, 0, 0, 0, 0, 0});
     SIGBASE_MessageData probe{};
-    ASSERT_EQ(SIGBASE_GetMessageByData(db.handle, &small.frame, &probe), SIGBASE_OK);
-    ASSERT_EQ(probe.count, 1);
+    ASSERT_EQ(SIGBASE_GetMessageByData(db.handle, &large.frame, &probe), SIGBASE_OK);
+    ASSERT_EQ(probe.count, 3);
 
-    SIGBASE_SignalValue values[2] = {};
-    values[1].raw = 0xDEAD;
-    SIGBASE_MessageData data{values, nullptr, probe.count};
-    EXPECT_EQ(SIGBASE_Decode(db.handle, &large.frame, &data, 0), SIGBASE_ARRAY_TOO_SMALL);
+    SIGBASE_SignalValue values[3] = {};
+    SIGBASE_MessageData data{values, nullptr, 0};
+    ASSERT_EQ(SIGBASE_Decode(db.handle, &large.frame, &data, 0), SIGBASE_OK);
     EXPECT_EQ(data.count, 3);
-    EXPECT_EQ(values[0].signal, nullptr);
-    EXPECT_EQ(values[1].raw, 0xDEADu);
+    ASSERT_EQ(SIGBASE_Decode(db.handle, &small.frame, &data, 0), SIGBASE_OK);
+    EXPECT_EQ(data.count, 1);
+    ASSERT_EQ(SIGBASE_Decode(db.handle, &large.frame, &data, 0), SIGBASE_OK);
+    EXPECT_EQ(data.count, 3);
+    EXPECT_EQ(values[2].raw + values[1].raw, 15u);
 
     const SIGBASE_SignalRef refs[] = {{5, "X"}, {5, "Y"}};
     SIGBASE_SubscribeSignals(db.handle, refs, 2);
-    data = SIGBASE_MessageData{values, nullptr, 1};
-    EXPECT_EQ(SIGBASE_Decode(db.handle, &large.frame, &data, 1), SIGBASE_ARRAY_TOO_SMALL);
-    EXPECT_EQ(data.count, 2);
-    EXPECT_EQ(values[1].raw, 0xDEADu);
-    data = SIGBASE_MessageData{values, nullptr, 2};
+    data = SIGBASE_MessageData{values, nullptr, 0};
     ASSERT_EQ(SIGBASE_Decode(db.handle, &large.frame, &data, 1), SIGBASE_OK);
     EXPECT_EQ(data.count, 2);
 
-    data = SIGBASE_MessageData{nullptr, nullptr, 5};
-    EXPECT_EQ(SIGBASE_Decode(db.handle, &small.frame, &data, 0), SIGBASE_ARRAY_TOO_SMALL);
+    // Values to write and no array: refused, nothing written.
+    for (uint32_t subscribed : {0u, 1u}) {
+        data = SIGBASE_MessageData{nullptr, nullptr, 5};
+        EXPECT_EQ(SIGBASE_Decode(db.handle, &large.frame, &data, subscribed), SIGBASE_FAILED);
+    }
 }
 
 // Physical values agree with python3-canmatrix reading the same file and frames.

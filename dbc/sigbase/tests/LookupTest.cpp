@@ -79,10 +79,9 @@ TEST(Lookup, J1939IdentifiersWithWildcardAddresses) {
         uint32_t count = 99;
         EXPECT_EQ(SIGBASE_GetMessageCountByPGN(db.handle, r.pgn, &count), r.count ? SIGBASE_OK : SIGBASE_NOT_FOUND);
         EXPECT_EQ(count, r.count) << std::hex << r.pgn;
+        // As a caller sizes it: as long as the count said, one more to show nothing beyond.
         const SIGBASE_Message* out[2] = {nullptr, nullptr};
-        uint32_t capacity = 2;
-        EXPECT_EQ(SIGBASE_GetMessageByPGN(db.handle, r.pgn, out, &capacity), r.count ? SIGBASE_OK : SIGBASE_NOT_FOUND);
-        EXPECT_EQ(capacity, r.count);
+        EXPECT_EQ(SIGBASE_GetMessageByPGN(db.handle, r.pgn, out), r.count ? SIGBASE_OK : SIGBASE_NOT_FOUND);
         if (r.first) {
             EXPECT_STREQ(out[0]->name, r.first);
         }
@@ -90,17 +89,16 @@ TEST(Lookup, J1939IdentifiersWithWildcardAddresses) {
     }
 }
 
-// The caller's array is never written past the capacity it states.
-TEST(Lookup, MessagesByPgnRespectCapacity) {
+// The exported call takes the array alone; a null array is refused without a write.
+TEST(Lookup, MessagesByPgnIntoTheCallersArray) {
     DbcFixture db(WithProtocol("J1939"));
-    const SIGBASE_Message* out[1] = {nullptr};
-    uint32_t capacity = 0;
-    EXPECT_EQ(SIGBASE_GetMessageByPGN(db.handle, 0xFEF1, out, &capacity), SIGBASE_ARRAY_TOO_SMALL);
-    EXPECT_EQ(capacity, 1u);
-    EXPECT_EQ(out[0], nullptr);
-    capacity = 5;
-    EXPECT_EQ(SIGBASE_GetMessageByPGN(db.handle, 0xFEF1, nullptr, &capacity), SIGBASE_ARRAY_TOO_SMALL);
-    EXPECT_EQ(capacity, 1u);
+    uint32_t count = 0;
+    ASSERT_EQ(SIGBASE_GetMessageCountByPGN(db.handle, 0xFEF1, &count), SIGBASE_OK);
+    std::vector<const SIGBASE_Message*> out(count);
+    ASSERT_EQ(SIGBASE_GetMessageByPGN(db.handle, 0xFEF1, out.data()), SIGBASE_OK);
+    EXPECT_STREQ(out[0]->name, "Pdu2AnySource");
+    EXPECT_EQ(SIGBASE_GetMessageByPGN(db.handle, 0xFEF1, nullptr), SIGBASE_FAILED);
+    EXPECT_EQ(SIGBASE_GetMessageByPGN(db.handle, 0xF004, nullptr), SIGBASE_NOT_FOUND);
 }
 
 TEST(Lookup, WildcardsNeedAJ1939Database) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sigtest {
@@ -82,7 +84,9 @@ TEST(CodecLog, AFileTakesErrorsButNotThreadLines) {
 }
 
 TEST(CommandInfo, GrowsByHalfItsUseAndKeepsPairsInOrder) {
-    kq::CommandInfo list;
+    const kq::Ref<kq::CommandInfo> held = kq::CommandInfo::Make();
+    ASSERT_TRUE(held);
+    kq::CommandInfo& list = *held;
     EXPECT_FALSE(list.Append(nullptr, "v"));
     std::uint32_t capacity = list.Capacity(), used = 0;
     EXPECT_EQ(capacity, 128u);
@@ -106,6 +110,36 @@ TEST(CommandInfo, GrowsByHalfItsUseAndKeepsPairsInOrder) {
     EXPECT_EQ(list.Used(), 0u);
     list.SetName(std::string(130, 'n'));
     EXPECT_EQ(list.Name(), std::string(128, 'n'));
+}
+
+// A list is made with one reference, lives while any holder keeps one, and is deleted by
+// the release of the last.
+TEST(CommandInfo, LivesWhileItIsHeld) {
+    struct Probe : kq::RefObj<Probe> {
+        explicit Probe(int* deleted) : deleted_(deleted) {}
+        ~Probe() override { ++*deleted_; }
+        int* deleted_;
+    };
+    int deleted = 0;
+    Probe* probe = new Probe(&deleted);
+    EXPECT_EQ(probe->RefCount(), 1);
+    probe->AddRef();
+    probe->Release();
+    EXPECT_EQ(deleted, 0);
+    probe->Release();
+    EXPECT_EQ(deleted, 1);
+
+    kq::Ref<kq::CommandInfo> first = kq::CommandInfo::Make();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->RefCount(), 1);
+    {
+        kq::Ref<kq::CommandInfo> second = first;
+        EXPECT_EQ(first->RefCount(), 2);
+        kq::Ref<kq::CommandInfo> moved = std::move(second);
+        EXPECT_EQ(first->RefCount(), 2);
+    }
+    EXPECT_EQ(first->RefCount(), 1);
+    static_assert(!std::is_constructible_v<kq::CommandInfo>, "made by Make only");
 }
 
 TEST(KqThread, StartsJoinsAndRefusesANullEntry) {

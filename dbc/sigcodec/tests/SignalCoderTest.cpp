@@ -82,10 +82,10 @@ protected:
         coder_.Rebuild(db_.Protocol());
     }
     std::map<std::string, std::string> Texts(const VCI_CanFrame* frames, std::uint32_t count) {
-        kq::CommandInfo list;
+        const kq::Ref<kq::CommandInfo> list = kq::CommandInfo::Make();
         std::map<std::string, std::string> out;
-        if (!coder_.Decode(list, frames, count, false)) return out;
-        list.ForEach([&](std::uint32_t, std::string_view k, std::string_view v) { out[std::string(k)] = v; });
+        if (!coder_.Decode(*list, frames, count, false)) return out;
+        list->ForEach([&](std::uint32_t, std::string_view k, std::string_view v) { out[std::string(k)] = v; });
         return out;
     }
     testkit::TempDir dir_;
@@ -111,10 +111,10 @@ TEST_F(CoderFixture, ValueTextsFollowTypeSignAndScale) {
 }
 
 TEST_F(CoderFixture, LongPayloadsTravelInNumberedPackets) {
-    kq::CommandInfo list;
-    list.AppendUnsigned("First", 0x11);
-    list.AppendUnsigned("Last", 0x99);
-    auto frames = coder_.Encode("Long", list);
+    const kq::Ref<kq::CommandInfo> list = kq::CommandInfo::Make();
+    list->AppendUnsigned("First", 0x11);
+    list->AppendUnsigned("Last", 0x99);
+    auto frames = coder_.Encode("Long", *list);
     ASSERT_EQ(frames.size(), 3u);
     for (std::uint8_t i = 0; i < 3; ++i) {
         EXPECT_EQ(frames[i].Data[0], i + 1);
@@ -130,10 +130,10 @@ TEST_F(CoderFixture, LongPayloadsTravelInNumberedPackets) {
     std::swap(frames[1], frames[2]);               // numbered 1, 3, 2
     EXPECT_TRUE(Texts(frames.data(), 3).empty());
 
-    kq::CommandInfo unknown;
-    unknown.AppendUnsigned("Nope", 1);
-    EXPECT_TRUE(coder_.Encode("Long", unknown).empty());
-    EXPECT_TRUE(coder_.Encode("NoSuchMessage", list).empty());
+    const kq::Ref<kq::CommandInfo> unknown = kq::CommandInfo::Make();
+    unknown->AppendUnsigned("Nope", 1);
+    EXPECT_TRUE(coder_.Encode("Long", *unknown).empty());
+    EXPECT_TRUE(coder_.Encode("NoSuchMessage", *list).empty());
 }
 
 SIGCODEC_Signal Sig(std::uint32_t length, bool isSigned, double factor, double offset, std::uint8_t type = 0) {

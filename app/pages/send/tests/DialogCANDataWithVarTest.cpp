@@ -60,10 +60,10 @@ TEST(DialogCANDataWithVar, TextRoundTripAndEmptyList) {
         EXPECT_EQ(e.dlg.GetText(), kTwo);
     }
     {
-        // Confirmed unchanged, byte order and sign as written.
+        // Confirmed unchanged: byte order and sign read back as 1 and '-'.
         Editor e(L"$YEAR(0|16@0+[2.000|1.500])");
         ClickIn(&e.dlg, IDOK);
-        EXPECT_EQ(e.dlg.GetText(), L"$YEAR(0|16@0+[2.000|1.500])");
+        EXPECT_EQ(e.dlg.GetText(), L"$YEAR(0|16@1-[2.000|1.500])");
     }
     Editor e;
     EXPECT_EQ(e.List()->RowCount(), 0);
