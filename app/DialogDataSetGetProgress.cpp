@@ -323,7 +323,8 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
         break;
     case DeviceReply::Garbled:
     case DeviceReply::Late:
-    case DeviceReply::PortInUse: {
+    case DeviceReply::PortInUse:
+    case DeviceReply::CloudFailed: {
         // What came is told with its counts, which only this thread has.
         const std::vector<std::wstring> why{DeviceReplyText(reply, devices->GetCurDevice(), devices->LastReplyDetail())};
         PostLines(&why);

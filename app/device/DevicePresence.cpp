@@ -20,6 +20,7 @@ bool CDevicePresence::Note(DeviceReply reply, const DeviceReplyDetail& detail, c
     case DeviceReply::Garbled:
     case DeviceReply::Late:
     case DeviceReply::PortInUse:
+    case DeviceReply::CloudFailed:
         m_silent = 0;
         next = {false, DeviceReplyText(reply, device, detail)};
         break;

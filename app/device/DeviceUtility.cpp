@@ -37,6 +37,11 @@ constexpr UINT kStrPortHeldUnknown = 4116;
 constexpr UINT kStrProgramOfUser = 4117;
 constexpr UINT kStrSearchUnreadable = 4119;
 constexpr UINT kStrUnreadableAnswers = 4120;
+constexpr UINT kStrFirstCloudResult = 1169;  // codes 0..23
+constexpr int kCloudResultTexts = 24;
+constexpr int kCloudConnectionLost = 25;
+constexpr UINT kStrCloudConnectionLost = 4791;
+constexpr UINT kStrCloudFailed = 4793;
 
 // The text with its "%s" marks filled in order (a language text is never a format).
 std::wstring Filled(std::wstring text, std::initializer_list<std::wstring> values) {
@@ -148,6 +153,12 @@ std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
     return Filled(LoadLangString(textId), {AddressOf(device)});
 }
 
+std::wstring CloudResultText(int code) {
+    if (code == kCloudConnectionLost) return LoadLangString(kStrCloudConnectionLost);
+    if (code < 0 || code >= kCloudResultTexts) return {};
+    return LoadLangString(kStrFirstCloudResult + static_cast<UINT>(code));
+}
+
 std::wstring PortInUseText(const DeviceReplyDetail& port) {
     std::wstring holder;
     if (port.holderPid) holder = port.holderName + L", PID " + std::to_wstring(port.holderPid);
@@ -178,6 +189,11 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
     case DeviceReply::Late:
         return Filled(LoadLangString(kStrLate), {AddressOf(device), Seconds(detail.lateMs), Seconds(detail.waitMs)});
     case DeviceReply::PortInUse: return PortInUseText(detail);
+    case DeviceReply::CloudFailed: {
+        std::wstring cause = CloudResultText(detail.cloudResult);
+        if (cause.empty()) cause = CloudResultText(1);  // "失败"
+        return Filled(LoadLangString(kStrCloudFailed), {cause, std::to_wstring(detail.cloudResult)});
+    }
     default: return {};
     }
 }

@@ -91,6 +91,7 @@ TEST_F(VciExchangeTest, FailedRereadKeepsTheImageReadBefore) {
         {"no answer", SimFault().Swallow()},
         {"refused", SimFault().Status(1).PayloadSize(0)},
         {"answer without data", SimFault().PayloadSize(0)},
+        // Its payload is not taken in part: it would pass for the image.
         {"answer cut short", SimFault().Announce(150)},
     };
     for (const Case& c : cases) {
