@@ -326,7 +326,8 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
     case DeviceReply::Late:
     case DeviceReply::PortInUse:
     case DeviceReply::OtherDevice:
-    case DeviceReply::NoRoute: {
+    case DeviceReply::NoRoute:
+    case DeviceReply::CloudFailed: {
         // What came is told with its counts, which only this thread has.
         const std::vector<std::wstring> why{DeviceReplyText(reply, devices->GetCurDevice(), devices->LastReplyDetail())};
         PostLines(&why);

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -30,7 +31,7 @@ struct Bench {
         backend->Attach(0, sim);
         lib = std::make_unique<CVciLibrary>(kLoggerProfile, backend);
         lib->OpenDevice(32, 0, 0);
-        for (BYTE code : {BYTE(usbwire::CMD_FILE_CHUNK), BYTE(usbwire::CMD_FIRMWARE_CHUNK)})
+        for (BYTE code : {BYTE(usbsim::kFileChunk), BYTE(usbsim::kFirmwareChunk)})
             sim->SetFault(code, usbsim::SimFault().Delay(latencyMs).Times(-1));
     }
     ~Bench() {
@@ -46,10 +47,8 @@ void BM_FileRead(benchmark::State& state) {
     b.sim->Access([](usbsim::SimStore& s) { s.files = {{"/rec/bench.dat", std::vector<BYTE>(kSize, 0x5A), {}}}; });
     std::vector<BYTE> block(kSize);
     for (auto _ : state) {
-        usbwire::DevFileRecord record;
-        record.SetPath("/rec/bench.dat");
-        record.size = kSize;
-        record.EncodeTo(block.data());
+        const std::vector<BYTE> record = usbsim::FileRecordBytes("/rec/bench.dat", kSize);
+        std::copy(record.begin(), record.end(), block.begin());
         VCI_Block arg{kSize, block.data()};
         if (!b.lib->GetReference(32, 0, 0, VCI_GETREF_FILE_READ, &arg)) state.SkipWithError("file read failed");
     }

@@ -4,7 +4,11 @@
 // tokens: callers log names, hosts, sizes and codes only.
 #include "platform/LogSink.h"
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 class CloudLog {
 public:
@@ -24,13 +28,35 @@ public:
     // Formats a message of at most 2044 characters (longer ones keep their first
     // 2044 and "..."), time-stamps it and writes it; level 1 adds "[ERR] " in the
     // file. Returns the result of flushing the file, 0 without a file.
+    //
+    // Lines of one format that come faster than one a second (a device that
+    // floods the library) are written for the first kRunLines of them and then
+    // one a second; the line written next says how many like it were left out.
+    // A flood thus costs the file a line a second instead of filling it.
     int Write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    static constexpr std::uint64_t kRunLines = 50;
+    // Milliseconds of a monotonic clock; tests step it.
+    void SetTickSource(std::function<std::uint64_t()> tick);
 
     bool IsOpen() { return file_.IsOpen(); }
     const std::string& GetPath() const { return file_.path(); }
 
 private:
+    // Room of one format for lines, in thousandths of a line: a line costs
+    // 1000 and every millisecond gives one back, up to kRunLines lines.
+    struct Run {
+        std::uint64_t room = kRunLines * 1000;
+        std::uint64_t tick = 0;
+        std::uint64_t leftOut = 0;
+    };
+    // Whether a line of `format` goes in now; `leftOut` the lines of it left out before.
+    bool Admit(const char* format, std::uint64_t* leftOut);
+
     plat::CappedLogFile file_;
+    std::mutex runMutex_;
+    std::function<std::uint64_t()> tick_;
+    std::unordered_map<const char*, Run> runs_;
 };
 
 // The folder the library's files go to (ends with '/').

@@ -95,6 +95,7 @@ NVX_RequestError ClassifyRequest(int result, std::uint32_t status, std::uint32_t
     case kNetTlsNothingRead: return NVX_REQ_TIMEOUT;
     case kNetReadError: return NVX_REQ_CUT;
     case kHttpMalformed: return NVX_REQ_UNREADABLE;
+    case kNetTlsConnectRefused: return NVX_REQ_CONNECTION_REFUSED;
     default: return NVX_REQ_UNREACHABLE;
     }
 }

@@ -39,6 +39,9 @@ class IObserver {
 public:
     virtual ~IObserver() = default;
     virtual void OnMessage(const MqttMessage& message) = 0;
+    // The connection to the broker broke: what the devices send until it is
+    // back is lost (the session starts clean), so nobody may wait for it.
+    virtual void OnConnectionLost() {}
 };
 
 // A device session as the registry holds it; the device channel implements it.
@@ -184,6 +187,10 @@ public:
     void AddObserver(IObserver* observer);
     void RemoveObserver(IObserver* observer);
     void Notify(const MqttMessage& message);
+    // How often the connection to the broker has broken since the library was
+    // loaded; a wait that began under another count has lost what it waits for.
+    std::uint32_t ConnectionLosses() const { return losses_.load(); }
+    void NotifyConnectionLost();
 
     // The MQTT lock: whoever uses the client holds it.
     std::recursive_mutex& MqttLock() { return mqttMutex_; }
@@ -250,6 +257,7 @@ private:
     DeviceSessionFactory factory_;
 
     std::atomic<std::uint8_t> connected_{0};
+    std::atomic<std::uint32_t> losses_{0};
 
     // Stops the account request under way (CancelRequests); each account
     // operation takes it back at its start.

@@ -390,8 +390,15 @@ void Communication::Notify(const MqttMessage& message) {
     for (IObserver* observer : observers_) observer->OnMessage(message);
 }
 
+void Communication::NotifyConnectionLost() {
+    ++losses_;
+    std::lock_guard lock(observerMutex_);
+    for (IObserver* observer : observers_) observer->OnConnectionLost();
+}
+
 void Communication::OnMqttDisconnected(MqttClient* client, void* context) {
     CLOUD_LOG("MQTT disconnected callback...");
+    static_cast<Communication*>(context)->NotifyConnectionLost();
     if (client->autoReconnect) {
         CLOUD_LOG("auto reconnect is enabled, reconnecting attempt will start now");
         return;

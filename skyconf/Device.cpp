@@ -160,6 +160,15 @@ std::int32_t Device::TransferState() {
 
 void Device::OnMessage(const MqttMessage& message) { Dispatch(message); }
 
+void Device::OnConnectionLost() {
+    DEV_ERR("connection to the message server lost: the waits for the device end");
+    // Taken and let go, so a waiter that has just checked the count is waiting now.
+    { std::lock_guard lock(lock_); }
+    replied_.notify_all();
+    { std::lock_guard lock(transfer_.lock); }
+    transfer_.event.notify_all();
+}
+
 void Device::Dispatch(const MqttMessage& m) {
     if (!m.topic || m.topicLength == 0) return;
     const std::string topic(m.topic, m.topicLength);
@@ -351,6 +360,8 @@ bool Device::PublishCommand(const ParamList& params) {
     return session_.Publish(commandTopic_.c_str(), params.Data(), static_cast<std::uint32_t>(params.Used()));
 }
 
+int Device::PublishFailure() { return session_.IsMqttConnected() ? kDevFailed : kDevConnectionLost; }
+
 bool Device::PublishRaw(const std::vector<std::uint8_t>& package) {
     return session_.Publish(rawCommandTopic_.c_str(), package.data(), static_cast<std::uint32_t>(package.size()));
 }
@@ -359,7 +370,9 @@ bool Device::RegisterResponse(const std::string& key) {
     std::lock_guard lock(lock_);
     // A closed device takes no new waits: a command still running ends at its next step.
     if (closing_ || pending_.count(key)) return false;
-    pending_.emplace(key, std::make_unique<DevCtrlResponse>(key));
+    auto entry = std::make_unique<DevCtrlResponse>(key);
+    entry->losses = session_.ConnectionLosses();
+    pending_.emplace(key, std::move(entry));
     return true;
 }
 
@@ -375,8 +388,9 @@ int Device::AwaitResponse(const std::string& key, std::vector<std::uint8_t>* rep
     auto it = pending_.find(key);
     if (it == pending_.end()) return kDevFailed;
     DevCtrlResponse* entry = it->second.get();
+    auto lost = [&] { return session_.ConnectionLosses() != entry->losses; };
     // Without a limit the wait still wakes regularly, so closing the device ends it.
-    while (!entry->signalled && !closing_) {
+    while (!entry->signalled && !closing_ && !lost()) {
         if (timeout < 0) {
             replied_.wait_for(lock, std::chrono::milliseconds(500));
         } else if (replied_.wait_until(lock, deadline) == std::cv_status::timeout) {
@@ -387,7 +401,7 @@ int Device::AwaitResponse(const std::string& key, std::vector<std::uint8_t>* rep
     if (entry->signalled) {
         if (reply) *reply = std::move(entry->reply);
     } else {
-        rc = closing_ ? kDevFailed : kDevNoReply;
+        rc = closing_ ? kDevFailed : lost() ? kDevConnectionLost : kDevNoReply;
     }
     pending_.erase(it);
     return rc;
@@ -399,6 +413,10 @@ int Device::_WaitForDeviceResponse(int cmdid, DevCtrlReply* reply) {
     int rc = AwaitResponse("cmdid:" + std::to_string(cmdid), &bytes);
     if (rc == kDevNoReply) {
         DEV_ERR("device response timeout after %d ms", static_cast<int>(responseTimeoutMs_.load()));
+        return rc;
+    }
+    if (rc == kDevConnectionLost) {
+        DEV_ERR("wait for device response ended: the connection to the message server was lost");
         return rc;
     }
     if (rc != kDevOk) {
@@ -438,7 +456,7 @@ int Device::_SendParamWithResponse(ParamList& params, DevCtrlReply* reply) {
     if (!PublishCommand(params)) {
         RemoveResponse(key);
         DEV_ERR("_SendParamWithResponse publish to server failed");
-        return kDevFailed;
+        return PublishFailure();
     }
     DEV_LOG("_SendParamWithResponse publish to server success");
     return _WaitForDeviceResponse(cmdid, reply);
@@ -469,7 +487,7 @@ int Device::_DeviceCtrlNoResponse(int code, int cmdid) {
     const bool ok = PublishCommand(*params);
     DEV_LOG("_DeviceCtrlNoResponse[%d] publish to server cmdid:%d name:%s ret:%s", code, cmdid, ControlNameOf(code),
             ok ? "true" : "false");
-    return ok ? kDevOk : kDevFailed;
+    return ok ? kDevOk : PublishFailure();
 }
 
 int Device::_DeviceCtrlWithResponse(int code, int cmdid, DevCtrlReply* reply) {
@@ -494,6 +512,7 @@ int Device::_WaitForPacketResponse(const std::string& key) {
     DEV_LOG("wait for device response, key:%s", key.c_str());
     int rc = AwaitResponse(key, nullptr);
     if (rc == kDevNoReply) DEV_ERR("device response timeout after %d ms", static_cast<int>(responseTimeoutMs_.load()));
+    else if (rc == kDevConnectionLost) DEV_ERR("wait for device response ended: the connection was lost");
     else if (rc == kDevOk) DEV_LOG("device responsed");
     return rc;
 }

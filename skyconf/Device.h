@@ -35,6 +35,7 @@ enum DeviceResult : int {
     kDevCancelled = 20,
     kDevMd5Mismatch = 23,
     kDevNotInStore = 24,
+    kDevConnectionLost = kNvxConnectionLost,
 };
 
 // What the device answered to one command.
@@ -54,6 +55,7 @@ struct DevCtrlResponse {
     std::string key;
     std::uint64_t created;
     bool signalled = false;
+    std::uint32_t losses = 0;  // the session's connection losses when the wait began
     std::vector<std::uint8_t> reply;
 };
 
@@ -77,6 +79,7 @@ struct DevFileTransfer {
     bool signalled = false;
     std::uint32_t headerTotal = 0;  // the package total the device's packages announce
     std::uint64_t lastPackageTick = 0;
+    std::uint32_t losses = 0;  // the session's connection losses when the transfer began
     std::mutex lock;
     std::condition_variable event;
     std::map<std::uint32_t, std::vector<std::uint8_t>> packages;
@@ -120,6 +123,8 @@ public:
     bool Open() override;
     void Close() override;
     void OnMessage(const MqttMessage& message) override;
+    // Ends every wait for the device at once (kDevConnectionLost).
+    void OnConnectionLost() override;
 
     // NVX_ExecCmd and NVX_DeviceCtrl on this device.
     int ExecCmd(int command, void* in, void* out);
@@ -174,7 +179,8 @@ private:
     // The reply is registered before its command goes out, so none is missed.
     bool RegisterResponse(const std::string& key);
     void RemoveResponse(const std::string& key);
-    // 0 signalled (reply bytes out), 11 time-out, 1 closed while waiting.
+    // 0 signalled (reply bytes out), 11 time-out, 1 closed while waiting, 25
+    // the connection to the broker broke.
     int AwaitResponse(const std::string& key, std::vector<std::uint8_t>* reply);
     int _SendParamWithResponse(ParamList& params, DevCtrlReply* reply);
     int _DeviceCtrlNoResponse(int code, int cmdid);
@@ -184,6 +190,9 @@ private:
     // Waits `ms`; false at once when the device is closed.
     bool PauseUnlessClosed(std::uint32_t ms);
     bool PublishCommand(const ParamList& params);
+    // The result of a command that could not be published: the connection is
+    // down (kDevConnectionLost), or the broker did not take it (kDevFailed).
+    int PublishFailure();
     bool PublishRaw(const std::vector<std::uint8_t>& package);
 
     // --- commands

@@ -173,6 +173,7 @@ void Device::StartTransfer(std::uint32_t tag) {
     transfer_.DropPackages();
     transfer_.signalled = false;
     transfer_.lastPackageTick = plat::TickCount64();
+    transfer_.losses = session_.ConnectionLosses();
 }
 
 void Device::EndTransfer() {
@@ -351,7 +352,20 @@ int Device::_WaitRawDataTransferDoneAndWriteWithCallback(const NVX_RecFileReques
             return kDevNoReply;
         }
         std::unique_lock lock(transfer_.lock);
-        transfer_.event.wait_for(lock, std::chrono::milliseconds(kRawWaitSliceMs), [this] { return transfer_.signalled; });
+        auto lost = [this] { return session_.ConnectionLosses() != transfer_.losses; };
+        transfer_.event.wait_for(lock, std::chrono::milliseconds(kRawWaitSliceMs),
+                                 [&] { return transfer_.signalled || lost(); });
+        if (!transfer_.signalled && lost()) {
+            // The pieces the device sends until the connection is back are gone
+            // for good: the file cannot be completed, nothing is written. The
+            // device hears to stop once the connection is back.
+            const std::uint64_t stored = transfer_.StoredBytes();
+            lock.unlock();
+            DEV_ERR("_WaitRawDataTransferDoneAndWriteWithCallback connection lost after %llu bytes, file not written",
+                    static_cast<unsigned long long>(stored));
+            QueueCloudCancel();
+            return kDevConnectionLost;
+        }
         if (!transfer_.signalled) {
             const bool receiving = transfer_.Receiving();
             const std::int32_t size = transfer_.expectedSize;
@@ -619,6 +633,7 @@ int Device::_UpgradeFirmware(const std::uint8_t* image, std::size_t length, NVX_
             if (!PublishRaw(packages[n - 1])) {
                 RemoveResponse(key);
                 DEV_ERR("Publish firmware pkt[%d] failed, retry:%d", static_cast<int>(n - 1), attempt);
+                if (PublishFailure() == kDevConnectionLost) lastWait = kDevConnectionLost;
                 continue;
             }
             lastWait = _WaitForPacketResponse(key);

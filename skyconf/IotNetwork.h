@@ -89,6 +89,7 @@ bool ResolveIpv4(const std::string& host, std::uint16_t port, sockaddr_in* out);
 // non-blocking. 0, or why it failed.
 // With `stop`, the socket is attached to it from its creation (the caller
 // detaches it before closing it).
-enum class TcpConnectError { kNone = 0, kLookup, kSocket, kConnect, kStopped };
+// kRefused: the host answered that nothing listens on the port.
+enum class TcpConnectError { kNone = 0, kLookup, kSocket, kConnect, kRefused, kStopped };
 TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, std::uint32_t waitMs, int* fd,
                                  NetStop* stop = nullptr);

@@ -91,7 +91,14 @@ enum NVX_RequestError : std::int32_t {
     NVX_REQ_UNREADABLE = 5,   // the reply is not what was asked for (not HTTP, not JSON, wrong members)
     NVX_REQ_TOO_LARGE = 6,    // the reply is larger than any answer to the request
     NVX_REQ_CANCELLED = 7,    // the caller stopped the request (NVX_CancelRequest)
+    NVX_REQ_CONNECTION_REFUSED = 8,  // the server's host refused the connection: nothing listens on that port
 };
+
+// Device-level result of NVX_ExecCmd and NVX_DeviceCtrl beside the library's
+// others: the connection to the message server broke while the command waited
+// for the device, or was down when it was to be sent. What the device sent
+// meanwhile is lost; a record file under way was not written.
+inline constexpr int kNvxConnectionLost = 25;
 
 // The in and out records of NVX_ExecCmd: packed like the records above.
 #pragma pack(push, 1)

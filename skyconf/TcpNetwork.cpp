@@ -180,18 +180,22 @@ TcpConnectError ConnectTcpSocket(const std::string& host, std::uint16_t port, st
         return TcpConnectError::kStopped;
     }
     int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    if (r < 0 && errno == EINPROGRESS) {
+    int why = r < 0 ? errno : 0;
+    if (r < 0 && why == EINPROGRESS) {
         int err = 0;
         socklen_t len = sizeof(err);
-        if (WaitFor(fd, POLLOUT, waitMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+        if (WaitFor(fd, POLLOUT, waitMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
             r = -1;
-        else
+            why = err;
+        } else {
             r = 0;
+        }
     }
     if (r < 0) {
         if (stop) stop->Detach(fd);
         ::close(fd);
-        return stop && stop->Stopped() ? TcpConnectError::kStopped : TcpConnectError::kConnect;
+        if (stop && stop->Stopped()) return TcpConnectError::kStopped;
+        return why == ECONNREFUSED ? TcpConnectError::kRefused : TcpConnectError::kConnect;
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));

@@ -90,7 +90,10 @@ public:
         case TcpConnectError::kNone: break;
         case TcpConnectError::kLookup: return kNetTlsHostNotFound;
         case TcpConnectError::kSocket: return kNetTlsSocketFailed;
-        case TcpConnectError::kConnect: return kNetTlsConnectRefused;
+        // Only a refusal is called one: a host that does not answer in time, or
+        // cannot be reached, is a connection that failed.
+        case TcpConnectError::kRefused: return kNetTlsConnectRefused;
+        case TcpConnectError::kConnect: return kNetTlsConnectFailed;
         case TcpConnectError::kStopped: return kNetStopped;
         }
         net_.fd = fd;

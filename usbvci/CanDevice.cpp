@@ -179,14 +179,15 @@ void CCanDevice::ResetSlots() {
     }
 }
 
-// Clears the slot before the command goes out: only an answer that arrives while
-// its exchange waits is taken in.
+// Marks the slot before the command goes out: only an answer that arrives while
+// its exchange waits is taken in. The slot keeps the last answer of its code
+// until a new one replaces it: the copy references take it from there (the
+// configuration image, the GB/T 32960 document), also after a read that failed.
 void CCanDevice::Arm(BYTE code) {
     AnswerSlot* slot = Slot(code);
     std::lock_guard lock(slot->lock);
     slot->signal.Reset();
     slot->error = 0;
-    slot->data.clear();
     slot->armed = true;
 }
 
@@ -230,7 +231,9 @@ void CCanDevice::DispatchAnswer(const usbwire::UsbCmdHeader& header) {
         return;
     }
     if (!slot->armed) return;
-    slot->data = std::move(payload);
+    // Only an answer that brought its data whole replaces the one kept: a
+    // payload cut short must not pass for the device's image.
+    if (payloadRead) slot->data = std::move(payload);
     if (header.status != 0) slot->error = 1;
     else if (usbwire::IsStatusOnlyAnswer(header.code)) slot->error = 0;
     else slot->error = payloadRead ? 0 : 1;

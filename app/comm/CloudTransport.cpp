@@ -9,13 +9,17 @@
 CCloudTransport::CCloudTransport(CNimbraDevMgr& cloud) : m_cloud(cloud) {}
 
 int CCloudTransport::Command(int cmd, void* in, void* out) {
-    return m_cloud.Api().ExecCmd(m_cloud.GetHandle(), cmd, in, out) == 0 ? 1 : 0;
+    return m_cloud.ExecCmd(m_cloud.GetHandle(), cmd, in, out) == 0 ? 1 : 0;
 }
 
 BOOL CCloudTransport::Control(int ctrl) {
     // 1: wait for the device's answer.
-    return m_cloud.Api().DeviceCtrl(m_cloud.GetHandle(), ctrl, 1) == 0 ? TRUE : FALSE;
+    return m_cloud.DeviceCtrl(m_cloud.GetHandle(), ctrl, 1) == 0 ? TRUE : FALSE;
 }
+
+DeviceReply CCloudTransport::LastReply() const { return m_cloud.LastReply(); }
+
+DeviceReplyDetail CCloudTransport::LastReplyDetail() const { return m_cloud.LastReplyDetail(); }
 
 int CCloudTransport::SetDeviceTime(const SYSTEMTIME& st) { return m_cloud.SetDeviceTime(st); }
 

@@ -21,6 +21,10 @@ class CCloudTransport final : public CCloudKindTransport {
 public:
     explicit CCloudTransport(CNimbraDevMgr& cloud);
 
+    // The library's result of the calling thread's last command.
+    DeviceReply LastReply() const override;
+    DeviceReplyDetail LastReplyDetail() const override;
+
     int SetDeviceTime(const SYSTEMTIME& st) override;
     int GetDeviceTime(SYSTEMTIME& st) override;
     int SetDeviceConfig(const char* data, int length) override;

@@ -6,6 +6,7 @@
 #include "app/comm/TervixFdPayload.h"
 #include "app/comm/TervixNetPayload.h"
 #include "app/config/CANFDDeviceStatus.h"
+#include "app/config/DeviceModelInfo.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include <cstring>
 
 namespace {
+
+// The result of the calling thread's last library command, as errno is kept.
+thread_local bool t_commanded = false;
+thread_local int t_lastResult = 0;
 
 // A fixed-width text field of a library record: up to its width, without the padding.
 std::string FieldText(const char* field, std::size_t width) {
@@ -44,6 +49,45 @@ CNimbraDevMgr::~CNimbraDevMgr() {
     if (const NVX_DeviceHandle h = m_handle.load()) m_api->CloseDevice(h);
 }
 
+int CNimbraDevMgr::Exec(NVX_DeviceHandle handle, int command, void* in, void* out) {
+    return Noted(m_api->ExecCmd(handle, command, in, out));
+}
+
+int CNimbraDevMgr::DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) {
+    return Noted(m_api->DeviceCtrl(handle, type, wait));
+}
+
+int CNimbraDevMgr::Noted(int result) {
+    t_commanded = true;
+    t_lastResult = result;
+    return result;
+}
+
+DeviceReply CNimbraDevMgr::LastReply() const {
+    if (!t_commanded) return DeviceReply::Unknown;
+    return t_lastResult == 0 ? DeviceReply::Answered : DeviceReply::CloudFailed;
+}
+
+DeviceReplyDetail CNimbraDevMgr::LastReplyDetail() const {
+    DeviceReplyDetail detail;
+    if (t_commanded) detail.cloudResult = t_lastResult;
+    return detail;
+}
+
+void CNimbraDevMgr::ForgetDevices() {
+    SetDevice(0, m_model.load());
+    std::lock_guard lock(m_lock);
+    m_batch.clear();
+}
+
+int CNimbraDevMgr::DisconnectServer() {
+    // Logging out closes every device the library holds open.
+    const bool closes = m_api->IsServerConnected() != 0;
+    const int result = m_api->DisconnectServer();
+    if (closes) ForgetDevices();
+    return result;
+}
+
 void CNimbraDevMgr::SetDevice(NVX_DeviceHandle handle, int model) {
     m_handle = handle;
     m_model = model;
@@ -55,7 +99,10 @@ void CNimbraDevMgr::SetServerInfo(const std::wstring& host, std::uint16_t port, 
 }
 
 int CNimbraDevMgr::ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why) {
+    // A log-in while logged in logs out first, which closes every device.
+    const bool closes = m_api->IsServerConnected() != 0;
     const int result = m_api->ConnectServer(WideToAnsi(user).c_str(), WideToAnsi(password).c_str());
+    if (closes) ForgetDevices();
     if (result == 0) return 1;
     if (why) {
         why->result = result;
@@ -120,16 +167,18 @@ void CNimbraDevMgr::CloseCurrentDeviceLater() {
 }
 
 int CNimbraDevMgr::SetDeviceTime(const SYSTEMTIME& st) {
-    const std::int64_t seconds = SystemTimeToTime64(&st, FALSE);
+    // The loggers of family 0 count their clock in UTC over the cloud.
+    const BOOL utc = GetModelFamily(m_model.load()) == FamilyUsbIni ? TRUE : FALSE;
+    const std::int64_t seconds = SystemTimeToTime64(&st, utc);
     if (seconds < 0) return 0;
     double value = static_cast<double>(seconds) + st.wMilliseconds / 1000.0;
-    return m_api->ExecCmd(m_handle, NVX_CMD_SYNC_TIME, &value, nullptr) == 0 ? 1 : 0;
+    return Exec(m_handle, NVX_CMD_SYNC_TIME, &value, nullptr) == 0 ? 1 : 0;
 }
 
 int CNimbraDevMgr::GetDeviceTime(SYSTEMTIME* st) {
     if (!st) return 0;
     double value = 0;
-    if (m_api->ExecCmd(m_handle, NVX_CMD_GET_TIME, nullptr, &value) != 0) return 0;
+    if (Exec(m_handle, NVX_CMD_GET_TIME, nullptr, &value) != 0) return 0;
     if (!std::isfinite(value) || value < 0) return 0;
     const double whole = std::trunc(value);
     SYSTEMTIME local;
@@ -142,15 +191,16 @@ int CNimbraDevMgr::GetDeviceTime(SYSTEMTIME* st) {
 int CNimbraDevMgr::GetDeviceConfig(char* buffer, int length) {
     if (!buffer || length < 0) return 0;
     NVX_Buffer out{static_cast<std::uint32_t>(length), buffer};
-    return m_api->ExecCmd(m_handle, NVX_CMD_READ_CFG, nullptr, &out) == 0 ? 1 : 0;
+    return Exec(m_handle, NVX_CMD_READ_CFG, nullptr, &out) == 0 ? 1 : 0;
 }
 
 int CNimbraDevMgr::ReadBoardInfo(NetBoardInfo* out) {
     if (!out) return 0;
     NVX_DeviceInfo info{};
-    if (m_api->ExecCmd(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
+    if (Exec(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
     NetBoardInfo board;
     board.CanCount = info.canCount;
+    board.VersionWords[0] = board.VersionWords[1] = 256;
     const std::string fw = FieldText(info.FwVer, sizeof(info.FwVer));
     const std::string hw = FieldText(info.HwVer, sizeof(info.HwVer));
     const bool bcd = FieldText(info.devtype, sizeof(info.devtype)) == "tervix-kgx";
@@ -198,7 +248,7 @@ int CNimbraDevMgr::GetDeviceStatusIni(BYTE out[4]) {
 int CNimbraDevMgr::GetCloudSN(char out[33]) {
     if (!out) return 0;
     NVX_DeviceInfo info{};
-    if (m_api->ExecCmd(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
+    if (Exec(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
     std::memcpy(out, info.devid, 32);
     out[32] = 0;
     return 1;
@@ -233,7 +283,7 @@ int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
     m_worker = std::thread([this, handle] {
         NVX_UpgradeRequest request{m_image.data(), static_cast<std::uint32_t>(m_image.size()), &CNimbraDevMgr::Progress,
                                    this};
-        m_api->ExecCmd(handle, NVX_CMD_UPGRADE, &request, nullptr);
+        Exec(handle, NVX_CMD_UPGRADE, &request, nullptr);
         m_running = 0;
     });
     return 1;
@@ -279,7 +329,7 @@ int CNimbraDevMgr::SetBatchDeviceConfig(int deviceIndex, const char* data, int l
     }
     if (handle == 0 || !data || length < 0) return kNoBatchDevice;
     NVX_Buffer in{static_cast<std::uint32_t>(length), const_cast<char*>(data)};
-    return m_api->ExecCmd(handle, NVX_CMD_SET_CFG, &in, nullptr);
+    return Exec(handle, NVX_CMD_SET_CFG, &in, nullptr);
 }
 
 std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd,
@@ -291,12 +341,12 @@ std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& c
         if (!entry.text.empty() && entry.stamp != 0 && m_tick() - entry.stamp <= kCacheMs) return entry.text;
     }
     std::uint32_t length = 0;
-    const int sized = m_api->ExecCmd(handle, sizeCmd, nullptr, &length);
+    const int sized = Exec(handle, sizeCmd, nullptr, &length);
     if (log) LOG_LINE("CNimbraDevMgr::GetDevStatusString", "getStatusSize response: %d \n", sized);
     if (sized == 0 && length > 0) {
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         NVX_Buffer out{length + 1, text.data()};
-        const int read = m_api->ExecCmd(handle, readCmd, nullptr, &out);
+        const int read = Exec(handle, readCmd, nullptr, &out);
         if (log) LOG_LINE("CNimbraDevMgr::GetDevStatusString", "getStatus response: %d \n", read);
         if (read == 0) {
             text.resize(std::min<std::size_t>(out.size, length));
@@ -336,7 +386,7 @@ int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, st
         if (cancel && cancel->load()) return 0;
         std::memset(list.get(), 0, sizeof(NVX_RecFileList));
         NVX_RecFileQuery query{start, stop};
-        const int result = m_api->ExecCmd(handle, NVX_CMD_GET_REC_FILE_INFO, &query, list.get());
+        const int result = Exec(handle, NVX_CMD_GET_REC_FILE_INFO, &query, list.get());
         if (result != 0) return result;
         const std::uint32_t present = std::min<std::uint32_t>(list->count, kNvxMaxRecFiles);
         for (std::uint32_t i = 0; i < present; ++i) {

@@ -60,15 +60,22 @@ public:
     void SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
                        std::uint16_t authPort) override;
     int ConnectServer(const std::wstring& user, const std::wstring& password, LoginFailure* why = nullptr) override;
-    int DisconnectServer() override { return m_api->DisconnectServer(); }
+    // Logging out (and a log-in while logged in) closes every device the
+    // library holds: the current and the batch devices are forgotten with them.
+    int DisconnectServer() override;
     bool IsServerConnected() override { return m_api->IsServerConnected() != 0; }
     void CancelAccountRequest() override { m_api->CancelRequest(); }
     int AddDevice(const std::wstring& devId, const std::wstring& devType) override;
     // The library's record is copied at once.
     bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) override;
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override {
-        return m_api->ExecCmd(handle, command, in, out);
+        return Exec(handle, command, in, out);
     }
+    int DeviceCtrl(NVX_DeviceHandle handle, int type, int wait);
+    // How the calling thread's last library command ended: Answered for 0,
+    // CloudFailed with the library's result as the detail's cloudResult.
+    DeviceReply LastReply() const;
+    DeviceReplyDetail LastReplyDetail() const;
 
     // Opening and closing devices (the device manager's cloud routes) ---------------------------
     // Closes the current device when one is held, opens the account's device
@@ -82,8 +89,9 @@ public:
     // calls already there (a device one of them opens goes too).
     void CloseCurrentDeviceLater();
     // Device operations on the current handle (1 success, 0 failure) ---------------------------
-    // The clock travels as seconds since 1970; the program's SYSTEMTIME is
-    // local time both ways, whatever the model.
+    // The clock travels as seconds since 1970. Set: the SYSTEMTIME is read as
+    // UTC for a model of family 0, as local time for the others. Read: the
+    // seconds are shown as local time, whatever the model.
     int SetDeviceTime(const SYSTEMTIME& st);
     int GetDeviceTime(SYSTEMTIME* st);
     // Copies the configuration the size query fetched before.
@@ -128,6 +136,9 @@ private:
         std::string text;
         std::uint64_t stamp = 0;
     };
+    int Exec(NVX_DeviceHandle handle, int command, void* in, void* out);
+    static int Noted(int result);
+    void ForgetDevices();
     std::string CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd, bool log);
     static int Progress(void* context, float percent);
 

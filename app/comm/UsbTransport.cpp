@@ -12,6 +12,8 @@ NetBoardInfo DecodeBoardInfo(const BYTE* b) {
     NetBoardInfo info;
     info.HwVersion = usbfield::GetLe16(b);
     info.FwVersion = usbfield::GetLe16(b + 2);
+    info.VersionWords[0] = usbfield::GetLe16(b + 4);
+    info.VersionWords[1] = usbfield::GetLe16(b + 6);
     info.CanCount = b[10];
     info.SerialNo.assign(reinterpret_cast<const char*>(b + 11), strnlen(reinterpret_cast<const char*>(b + 11), 20));
     info.HwType.assign(reinterpret_cast<const char*>(b + 31), strnlen(reinterpret_cast<const char*>(b + 31), 40));

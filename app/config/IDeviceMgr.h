@@ -81,6 +81,7 @@ enum class DeviceReply {
     NoAnswer,    // nothing came back in time
     Unreadable,  // a well-formed answer came back whose content could not be read
     Refused,     // the device answered that it did not do it
+    CloudFailed, // the cloud library's command failed: its result code is the detail's cloudResult
     Garbled,     // bytes came from the device, but no answer could be made of them
     Late,        // nothing in time, but the device answers: its answers come after the wait
     PortInUse,   // another program holds the devices' port: no answer can reach this one
@@ -91,6 +92,8 @@ enum class DeviceReply {
 // What a transport can tell about a reply beyond its kind (read with it, on
 // the same thread).
 struct DeviceReplyDetail {
+    // CloudFailed: the cloud library's result code.
+    int cloudResult = 0;
     // Garbled: what came instead of an answer.
     std::uint64_t unreadableBytes = 0;   // bytes that formed no readable packet
     std::uint64_t overlongDatagrams = 0; // datagrams longer than any packet

@@ -30,6 +30,7 @@ struct NetBoardInfo {
     std::uint16_t HwVersion = 0;
     std::uint16_t FwVersion = 0;
     std::uint8_t CanCount = 0;
+    std::uint16_t VersionWords[2] = {};  // the further version words at offsets 4 and 6
     std::string SerialNo;    // legacy code page, at most 20 bytes
     std::string HwType;      // legacy code page, at most 40 bytes
     std::uint16_t Further[4] = {};  // [0] at offset 72, [1] at offset 74

@@ -22,6 +22,7 @@ bool CDevicePresence::Note(DeviceReply reply, const DeviceReplyDetail& detail, c
     case DeviceReply::PortInUse:
     case DeviceReply::OtherDevice:
     case DeviceReply::NoRoute:
+    case DeviceReply::CloudFailed:
         m_silent = 0;
         next = {false, DeviceReplyText(reply, device, detail)};
         break;

@@ -44,6 +44,11 @@ constexpr UINT kStrGarbledByte = 4163;
 constexpr UINT kStrGarbledDatagram = 4164;
 constexpr UINT kStrGarbledStray = 4165;
 constexpr UINT kStrUnreadableAnswer = 4166;
+constexpr UINT kStrFirstCloudResult = 1169;  // codes 0..23
+constexpr int kCloudResultTexts = 24;
+constexpr int kCloudConnectionLost = 25;
+constexpr UINT kStrCloudConnectionLost = 4791;
+constexpr UINT kStrCloudFailed = 4793;
 
 // The text with its "%s" marks filled in order (a language text is never a format).
 std::wstring Filled(std::wstring text, std::initializer_list<std::wstring> values) {
@@ -155,6 +160,12 @@ std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
     return Filled(LoadLangString(textId), {AddressOf(device)});
 }
 
+std::wstring CloudResultText(int code) {
+    if (code == kCloudConnectionLost) return LoadLangString(kStrCloudConnectionLost);
+    if (code < 0 || code >= kCloudResultTexts) return {};
+    return LoadLangString(kStrFirstCloudResult + static_cast<UINT>(code));
+}
+
 std::wstring PortInUseText(const DeviceReplyDetail& port) {
     std::wstring holder;
     if (port.holderPid) holder = port.holderName + L", PID " + std::to_wstring(port.holderPid);
@@ -188,6 +199,11 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
     case DeviceReply::OtherDevice:
         return Filled(LoadLangString(kStrOtherDevice), {AddressOf(device), device.Mac, detail.otherIp, detail.otherMac});
     case DeviceReply::NoRoute: return TextWithDeviceAddress(kStrNoRoute, device);
+    case DeviceReply::CloudFailed: {
+        std::wstring cause = CloudResultText(detail.cloudResult);
+        if (cause.empty()) cause = CloudResultText(1);  // "失败"
+        return Filled(LoadLangString(kStrCloudFailed), {cause, std::to_wstring(detail.cloudResult)});
+    }
     default: return {};
     }
 }

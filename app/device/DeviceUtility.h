@@ -58,9 +58,14 @@ std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device);
 // device by its IP text (its MAC text when it has none): that it did not
 // answer, that its answer could not be read, that what it sent was no answer
 // (and what came), that it answers later than the program waits (and how
-// late), or that another program holds the devices' port (and which). Empty
-// when the reply tells none of these.
+// late), that another program holds the devices' port (and which), or why
+// the cloud library's command failed (its cause and code). Empty when the
+// reply tells none of these.
 std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, const DeviceReplyDetail& detail = {});
+// A cloud library result code as a cause: 0..23 strings 1169..1192, 25 (the
+// connection to the message server broke off) 4791; empty for other codes.
+std::wstring CloudResultText(int code);
+
 // The same texts' parts for the network search: another program holds the
 // port (empty when not), and what came that could not be read (empty when nothing).
 std::wstring PortInUseText(const DeviceReplyDetail& port);

@@ -309,6 +309,18 @@ TEST_F(TransferDialogTest, UploadWithAutoCloseReloadsThePages) {
     EXPECT_TRUE(Log().empty());
 }
 
+// A configuration that does not come from a cloud device says why, as the
+// cloud library told it, below the failure.
+TEST_F(TransferDialogTest, AFailedCloudUploadSaysWhy) {
+    Select(15, DevConnCloud);
+    ScriptCfg::uploadResult = 0;
+    devices.lastReply = DeviceReply::CloudFailed;
+    devices.lastReplyDetail.cloudResult = 14;
+    const Outcome failed = Run(kTransferUpload);
+    EXPECT_EQ(failed.state, T(437));
+    EXPECT_EQ(failed.log, Line(1244) + Line(437) + L"[03:04:05.067]:云端设备没有完成请求：设备当前不在线（错误代码 14）\r\n");
+}
+
 TEST_F(TransferDialogTest, UploadDbcPassIsBoundByTheChannelCount) {
     Select(16, DevConnTervixFdNet);
     ScriptCfg::dbcList.assign(3, CANFDDbcChannelCfg{1, 0});

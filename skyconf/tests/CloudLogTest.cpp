@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -100,6 +102,9 @@ TEST(CloudLogTest, WithoutAFileLinesGoToTheDebuggerOnly) {
 TEST(CloudLogTest, LinesFromManyThreadsStayWhole) {
     testkit::TempDir dir;
     CloudLog log(dir.file("skyconf.log"), 4000);  // small limit: the file is emptied while threads write
+    // A second between any two lines: none is left out as part of a run.
+    std::atomic<std::uint64_t> now{0};
+    log.SetTickSource([&now] { return now += 1000; });
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&log, t] {
@@ -112,4 +117,49 @@ TEST(CloudLogTest, LinesFromManyThreadsStayWhole) {
             EXPECT_TRUE(std::regex_match(line, whole)) << line;
         }
     }
+}
+
+// A line that comes again and again (a device that floods) is written for the
+// first part of its run and then about once a second, saying how many like it
+// were left out; lines that come at that pace or slower all go in.
+TEST(CloudLogTest, ARunOfLikeLinesIsCountedNotWritten) {
+    testkit::TempDir dir;
+    std::uint64_t now = 1000;
+    CloudLog log(dir.file("skyconf.log"));
+    log.SetTickSource([&now] { return now; });
+    const auto fileBytes = [&] { return testkit::ReadFile(log.GetPath()).size(); };
+    const std::size_t before = fileBytes();
+    constexpr int kFlood = 100000;  // one a millisecond: 100 seconds
+    for (int i = 0; i < kFlood; ++i) {
+        log.Write(CloudLog::kError, "[Device%d] dev not in recv state current:%d", 2, i % 7);
+        if (i % 1000 == 0) log.Write(CloudLog::kInfo, "other line %d", i);
+        now += 1;
+    }
+    const std::size_t flooded = fileBytes() - before;
+    const auto lines = Lines(testkit::ReadFile(log.GetPath()));
+    std::size_t flood = 0, other = 0;
+    for (const auto& line : lines) {
+        flood += line.find("dev not in recv state") != std::string::npos;
+        other += line.find("other line") != std::string::npos;
+    }
+    EXPECT_EQ(other, 100u);
+    // The first 50, then one a second.
+    EXPECT_GE(flood, 50u + 99u);
+    EXPECT_LE(flood, 50u + 101u);
+    EXPECT_LT(flooded, 30000u) << "a line each would be " << kFlood * 60 << " bytes";
+    // Quiet for a while: the next line goes in at once, with the count of the rest.
+    now += 60000;
+    log.Write(CloudLog::kError, "[Device%d] dev not in recv state current:%d", 2, 0);
+    log.Write(CloudLog::kError, "[Device%d] dev not in recv state current:%d", 2, 1);
+    const auto after = Lines(testkit::ReadFile(log.GetPath()));
+    EXPECT_EQ(MessageOf(after.back()), "[ERR] [Device2] dev not in recv state current:1");
+    // Every line left out is counted in the next one written.
+    std::size_t written = 0, told = 0;
+    for (const auto& line : after) {
+        if (line.find("dev not in recv state") == std::string::npos) continue;
+        ++written;
+        const std::size_t at = line.find(" like lines before this one were left out)");
+        if (at != std::string::npos) told += std::stoul(line.substr(line.rfind('(', at) + 1));
+    }
+    EXPECT_EQ(written + told, static_cast<std::size_t>(kFlood) + 2);
 }

@@ -329,10 +329,10 @@ TEST_F(CommunicationTest, ADeviceListThatCannotBeReadSaysWhy) {
     Reconfigure();
     ASSERT_NE(comm_.GetUserData(), nullptr);
     EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_OK);
-    // Nobody at the address.
+    // Nobody at the address: the connection is refused, and called so.
     comm_.SetServerInfo("localhost", testkit::FreeLoopbackPort(), "localhost", service_.Port());
     EXPECT_EQ(comm_.GetUserData(), nullptr);
-    EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_UNREACHABLE);
+    EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_CONNECTION_REFUSED);
 }
 
 TEST_F(CommunicationTest, AddDevice) {

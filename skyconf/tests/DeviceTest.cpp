@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -561,6 +562,89 @@ TEST_F(DeviceTest, PiecesThatKeepComingAfterACancelLeaveTheSessionWorking) {
     EXPECT_TRUE(plain_.Streaming());
     plain_.StopStreaming();
     EXPECT_EQ(d->TransferState(), DevFileTransfer::kIdle);
+}
+
+// The broker goes away while a command waits for the device's reply, or while
+// a record file comes: neither waits any further (no time-out would end them
+// here), each ends with the broken connection; a command sent while it is down
+// ends so at once. Once the broker is back the device answers again.
+TEST_F(DeviceTest, ABrokerThatGoesAwayEndsTheWaitsForTheDeviceAtOnce) {
+    Device* d = Open(0, plain_);
+    ASSERT_NE(d, nullptr);
+    std::int32_t unlimited = -1;
+    d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &unlimited, nullptr);
+    d->ExecCmd(NVX_CMD_TRANSFER_TIMEOUT, &unlimited, nullptr);
+    plain_.On("GetStatus", [](FakeDevice&, const FakeDevice::Command&) {});  // never answers
+    plain_.On("GetRecFile", [](FakeDevice& f, const FakeDevice::Command& c) {
+        f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        f.StreamPieces(5, 2000000, 1999999, std::string(1000, 'r'), 5, 100000);
+    });
+    struct Case {
+        const char* name;
+        std::function<int()> command;
+        std::function<bool()> underWay;
+    };
+    std::uint32_t length = 0;
+    Progress progress;
+    NVX_RecFileRequest request{const_cast<char*>("big.dat"), 0, 5, nullptr, Progress::Callback, &progress};
+    const Case cases[] = {
+        {"a reply", [&] { return d->ExecCmd(NVX_CMD_GET_STATUS, nullptr, &length); },
+         [&] { return plain_.WaitForCommands("GetStatus", 1, 100); }},
+        {"a record file", [&] { return d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr); },
+         [&] { return plain_.Streamed() > 20; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto waiting = std::async(std::launch::async, c.command);
+        ASSERT_TRUE(WaitFor(c.underWay));
+        broker_.Stop();
+        EXPECT_EQ(cloudtest::MustEnd(waiting, "a wait while the broker is gone"), kDevConnectionLost);
+        plain_.StopStreaming();
+        EXPECT_EQ(d->TransferState(), DevFileTransfer::kIdle);
+        EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_STATUS, nullptr, &length), kDevConnectionLost);
+
+        ASSERT_TRUE(broker_.Start());
+        plain_.Disconnect();
+        ASSERT_TRUE(plain_.Connect(broker_.Port(), "dev", "devpw"));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.IsMqttConnected(); }, std::chrono::seconds(60)));
+        plain_.On("GetTime", [](FakeDevice& f, const FakeDevice::Command& cmd) { f.Reply(cmd.cmdid, 1, "5"); });
+        std::int32_t shortWait = 1500;
+        d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &shortWait, nullptr);
+        double now = 0;
+        EXPECT_TRUE(testkit::WaitUntil([&] { return d->ExecCmd(NVX_CMD_GET_TIME, nullptr, &now) == kDevOk; },
+                                       std::chrono::seconds(30)));
+        d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &unlimited, nullptr);
+    }
+}
+
+// A logger that floods the library with pieces of no transfer costs the log a
+// few lines a second, not one or more for every piece.
+TEST_F(DeviceTest, AFloodOfStrayPiecesIsCountedNotLogged) {
+    Device* d = Open(0, plain_);
+    ASSERT_NE(d, nullptr);
+    const std::string path = CloudLog::GetInstance().GetPath();
+    const auto bytes = [&path] {
+        std::error_code ignored;
+        return static_cast<std::size_t>(std::filesystem::file_size(path, ignored));
+    };
+    const std::size_t before = bytes();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kPieces = 20000;
+    plain_.StreamPieces(6, 1000000, 999999, std::string(100, 's'), 0, kPieces);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return !plain_.Streaming(); }, std::chrono::seconds(120)));
+    // The logger's messages come in order: once its reply is in, so is every piece.
+    plain_.On("GetStatus", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "idle"); });
+    std::int32_t patient = 120000;
+    d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &patient, nullptr);
+    std::uint32_t length = 0;
+    ASSERT_EQ(d->ExecCmd(NVX_CMD_GET_STATUS, nullptr, &length), kDevOk);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    const std::size_t grown = bytes() - before;
+    // Each kind of line the flood makes: its first 50, then one a second; at most
+    // 20 kinds of at most 300 bytes. A line a piece would be well over a megabyte.
+    const std::size_t bound = 20 * (CloudLog::kRunLines + static_cast<std::size_t>(seconds.count()) + 2) * 300;
+    EXPECT_LT(grown, bound) << seconds.count() << " s";
+    EXPECT_LT(bound, static_cast<std::size_t>(kPieces) * 60) << "the flood ran too slowly to tell";
 }
 
 // A logger that sends the same piece over and over makes no progress: without

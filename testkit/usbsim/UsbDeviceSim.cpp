@@ -45,11 +45,74 @@ private:
 std::vector<BYTE> Le32Bytes(std::initializer_list<DWORD> values) {
     std::vector<BYTE> out(values.size() * 4);
     std::size_t i = 0;
-    for (DWORD v : values) usbwire::PutLe32(&out[4 * i++], v);
+    for (DWORD v : values) PutLe32(&out[4 * i++], v);
     return out;
 }
 
+constexpr std::size_t kPathSize = 76;
+constexpr std::size_t kChunkSizeAt = 88;
+constexpr std::size_t kFileListHead = 12;
+constexpr std::size_t kFirmwarePrefix = 16;
+
+std::string PathAt(const BYTE* b) {
+    std::size_t n = 0;
+    while (n < kPathSize && b[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(b), n);
+}
+
+void PutPath(BYTE* b, const std::string& path) {
+    std::memset(b, 0, kPathSize);
+    std::memcpy(b, path.data(), std::min(path.size(), kPathSize - 1));
+}
+
 }  // namespace
+
+void SimRecord::EncodeTo(BYTE* b) const {
+    PutLe32(b, timeStamp);
+    PutLe32(b + 4, idWord);
+    PutLe16(b + 8, flags);
+    b[10] = channel;
+    b[11] = dataLen;
+    std::memcpy(b + 12, data.data(), 8);
+}
+
+SimRecord SimRecord::Decode(const BYTE* b) {
+    SimRecord r;
+    r.timeStamp = GetLe32(b);
+    r.idWord = GetLe32(b + 4);
+    r.flags = GetLe16(b + 8);
+    r.channel = b[10];
+    r.dataLen = b[11];
+    std::memcpy(r.data.data(), b + 12, 8);
+    return r;
+}
+
+std::vector<BYTE> FileRecordBytes(const std::string& path, DWORD size) {
+    std::vector<BYTE> b(kFileRecordSize, 0);
+    PutPath(b.data(), path);
+    PutLe32(&b[kPathSize], size);
+    return b;
+}
+
+std::pair<std::string, DWORD> DecodeFileRecord(const BYTE* b) { return {PathAt(b), GetLe32(b + kPathSize)}; }
+
+std::vector<BYTE> SimChunkHead::Encode() const {
+    std::vector<BYTE> b(kSize, 0);
+    PutPath(b.data(), path);
+    PutLe32(&b[kChunkSizeAt], fileSize);
+    PutLe32(&b[kChunkSizeAt + 4], offset);
+    PutLe32(&b[kChunkSizeAt + 8], length);
+    return b;
+}
+
+SimChunkHead SimChunkHead::Decode(const BYTE* b) {
+    SimChunkHead h;
+    h.path = PathAt(b);
+    h.fileSize = GetLe32(b + kChunkSizeAt);
+    h.offset = GetLe32(b + kChunkSizeAt + 4);
+    h.length = GetLe32(b + kChunkSizeAt + 8);
+    return h;
+}
 
 CUsbDeviceSim::CUsbDeviceSim(UsbFamily family) : family_(family) {
     for (int i = 0; i < 16; ++i) store_.key[i] = static_cast<BYTE>(0xA0 + i);
@@ -101,12 +164,12 @@ std::shared_ptr<IUsbLink> CUsbDeviceSim::Connect(int pipeCount) {
     return std::make_shared<CSimLink>(shared_from_this(), pipeCount, generation_);
 }
 
-void CUsbDeviceSim::SendDataRecords(const std::vector<usbwire::UsbWireFrame>& records) {
-    std::vector<BYTE> bytes(records.size() * usbwire::UsbWireFrame::kSize);
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].EncodeTo(&bytes[i * usbwire::UsbWireFrame::kSize]);
+void CUsbDeviceSim::SendDataRecords(const std::vector<SimRecord>& records) {
+    std::vector<BYTE> bytes(records.size() * SimRecord::kSize);
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].EncodeTo(&bytes[i * SimRecord::kSize]);
     {
         std::lock_guard lock(m_);
-        toHost_[usbwire::kPipeDataIn].push_back({std::move(bytes), Clock::now()});
+        toHost_[kDataIn].push_back({std::move(bytes), Clock::now()});
     }
     cv_.notify_all();
 }
@@ -128,30 +191,40 @@ std::vector<std::vector<BYTE>> CUsbDeviceSim::DataWrites() const {
     return dataWrites_;
 }
 
+std::vector<std::pair<int, std::vector<BYTE>>> CUsbDeviceSim::RawWrites() const {
+    std::lock_guard lock(m_);
+    return rawWrites_;
+}
+
 void CUsbDeviceSim::ClearTraffic() {
     std::lock_guard lock(m_);
     commands_.clear();
     dataWrites_.clear();
+    rawWrites_.clear();
     dataBatches_ = 0;
 }
 
 std::size_t CUsbDeviceSim::PendingAnswers() const {
     std::lock_guard lock(m_);
-    return toHost_[usbwire::kPipeCmdIn].size();
+    return toHost_[kCmdIn].size();
 }
 
 TransferResult CUsbDeviceSim::HostWrite(unsigned generation, int pipe, const BYTE* data, std::size_t length) {
     {
         std::unique_lock lock(m_);
         if (!plugged_ || generation != generation_) return TRANSFER_FAILED;
-        if (pipe == usbwire::kPipeDataOut) {
+        rawWrites_.emplace_back(pipe, std::vector<BYTE>(data, data + length));
+        if (pipe == kDataOut) {
             HandleData(data, length);
         } else if (pendingHeader_) {
-            const usbwire::UsbCmdHeader header = *pendingHeader_;
+            const SimHeader header = *pendingHeader_;
             pendingHeader_.reset();
             HandleCommand(header, std::vector<BYTE>(data, data + length));
-        } else if (length == usbwire::UsbCmdHeader::kSize && data[0] == usbwire::kStartMark) {
-            const usbwire::UsbCmdHeader header = usbwire::UsbCmdHeader::Decode(data);
+        } else if (length == SimHeader::kSize && data[0] == 0x7E) {
+            SimHeader header;
+            header.code = data[1];
+            header.status = data[2];
+            header.length = GetLe32(data + 4);
             if (header.length == 0) HandleCommand(header, {});
             else pendingHeader_ = header;
         }
@@ -192,9 +265,10 @@ TransferResult CUsbDeviceSim::HostRead(unsigned generation, int pipe, BYTE* buff
 
 // Under m_.
 void CUsbDeviceSim::Answer(BYTE code, std::vector<BYTE> payload, BYTE status) {
-    usbwire::UsbCmdHeader header;
+    SimHeader header;
     header.code = code;
     header.status = status;
+    std::optional<DWORD> announced;
     auto delay = std::chrono::milliseconds(0);
     const auto it = faults_.find(code);
     if (it != faults_.end() && it->second.after > 0) {
@@ -208,12 +282,17 @@ void CUsbDeviceSim::Answer(BYTE code, std::vector<BYTE> payload, BYTE status) {
         if (fault.edit) fault.edit(payload);
         if (fault.payloadSize) payload.resize(*fault.payloadSize);
         delay = std::chrono::milliseconds(fault.delayMs);
+        announced = fault.announced;
     }
-    header.length = static_cast<DWORD>(payload.size());
+    header.length = announced ? *announced : static_cast<DWORD>(payload.size());
     const auto at = Clock::now() + delay;
-    const auto bytes = header.Encode();
-    toHost_[usbwire::kPipeCmdIn].push_back({std::vector<BYTE>(bytes.begin(), bytes.end()), at});
-    if (!payload.empty()) toHost_[usbwire::kPipeCmdIn].push_back({std::move(payload), at});
+    std::vector<BYTE> bytes(SimHeader::kSize, 0);
+    bytes[0] = header.mark;
+    bytes[1] = header.code;
+    bytes[2] = header.status;
+    PutLe32(&bytes[4], header.length);
+    toHost_[kCmdIn].push_back({std::move(bytes), at});
+    if (!payload.empty()) toHost_[kCmdIn].push_back({std::move(payload), at});
 }
 
 BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& payload) {
@@ -226,7 +305,7 @@ BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& paylo
     const bool on = (s.passwordState & 0xFF00) != 0;
     const bool matches = on && !hexAt(0).empty() && hexAt(0) == s.passwordHex;
     switch (code) {
-    case usbwire::CMD_PASSWORD_ENABLE:
+    case kPasswordEnable:
         if (!payload.empty() && payload[0] && !on && !hexAt(0).empty()) {
             s.passwordHex = hexAt(0);
             s.passwordState |= 0x0100;
@@ -238,9 +317,9 @@ BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& paylo
             return 1;
         }
         return 0;
-    case usbwire::CMD_PASSWORD_VERIFY:
+    case kPasswordVerify:
         return matches ? 1 : 0;
-    case usbwire::CMD_PASSWORD_CHANGE:
+    case kPasswordChange:
         if (!matches || hexAt(34).empty()) return 0;
         s.passwordHex = hexAt(34);
         return 1;
@@ -256,14 +335,14 @@ BYTE CUsbDeviceSim::KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& paylo
 
 void CUsbDeviceSim::HandleData(const BYTE* data, std::size_t length) {
     dataWrites_.emplace_back(data, data + length);
-    const std::size_t count = length / usbwire::UsbWireFrame::kSize;
+    const std::size_t count = length / SimRecord::kSize;
     const BYTE channel = count ? data[10] : 0;
     BYTE accepted = static_cast<BYTE>(count);
     if (ackOverride_) {
         if (const auto claimed = ackOverride_(dataBatches_, accepted)) accepted = *claimed;
     }
     ++dataBatches_;
-    Answer(usbwire::CMD_DATA_ACK, {channel, accepted});
+    Answer(kDataAck, {channel, accepted});
 }
 
 std::vector<BYTE> CUsbDeviceSim::LogPage(DWORD page) const {
@@ -277,25 +356,23 @@ std::vector<BYTE> CUsbDeviceSim::LogPage(DWORD page) const {
 
 std::vector<BYTE> CUsbDeviceSim::FileListPage(const std::vector<BYTE>& request) const {
     const DWORD total = static_cast<DWORD>(store_.files.size());
-    const DWORD start = request.size() >= 12 ? usbwire::GetLe32(&request[4]) : 0;
-    const DWORD asked = request.size() >= 12 ? usbwire::GetLe32(&request[8]) : 0;
+    const DWORD start = request.size() >= kFileListHead ? GetLe32(&request[4]) : 0;
+    const DWORD asked = request.size() >= kFileListHead ? GetLe32(&request[8]) : 0;
     const DWORD count = start >= total ? 0 : std::min(asked, total - start);
     std::vector<BYTE> answer = Le32Bytes({total, start + count, count});
-    answer.resize(usbwire::kFileListHeaderSize + count * usbwire::DevFileRecord::kSize);
     for (DWORD i = 0; i < count; ++i) {
         const SimFile& file = store_.files[start + i];
-        usbwire::DevFileRecord record;
-        record.SetPath(file.path);
-        record.size = file.listedSize ? *file.listedSize : static_cast<DWORD>(file.bytes.size());
-        record.EncodeTo(&answer[usbwire::kFileListHeaderSize + i * usbwire::DevFileRecord::kSize]);
+        const auto record =
+            FileRecordBytes(file.path, file.listedSize ? *file.listedSize : static_cast<DWORD>(file.bytes.size()));
+        answer.insert(answer.end(), record.begin(), record.end());
     }
     return answer;
 }
 
 bool CUsbDeviceSim::FileChunk(const std::vector<BYTE>& request, std::vector<BYTE>* answer) const {
-    if (request.size() != usbwire::FileChunkHeader::kSize) return false;
-    usbwire::FileChunkHeader header = usbwire::FileChunkHeader::Decode(request.data());
-    const std::string path(header.path.data(), strnlen(header.path.data(), header.path.size()));
+    if (request.size() != SimChunkHead::kSize) return false;
+    SimChunkHead header = SimChunkHead::Decode(request.data());
+    const std::string path = header.path;
     const auto file = std::find_if(store_.files.begin(), store_.files.end(),
                                    [&](const SimFile& f) { return f.path == path; });
     if (file == store_.files.end()) return false;
@@ -305,79 +382,80 @@ bool CUsbDeviceSim::FileChunk(const std::vector<BYTE>& request, std::vector<BYTE
     header.fileSize = size;
     header.offset = start + length;
     header.length = length;
-    const auto head = header.Encode();
-    answer->assign(head.begin(), head.end());
+    *answer = header.Encode();
     answer->insert(answer->end(), file->bytes.begin() + start, file->bytes.begin() + start + length);
     return true;
 }
 
 // Under m_.
-void CUsbDeviceSim::HandleCommand(const usbwire::UsbCmdHeader& header, std::vector<BYTE> payload) {
+void CUsbDeviceSim::HandleCommand(const SimHeader& header, std::vector<BYTE> payload) {
     commands_.push_back({header.code, header.status, payload});
     SimStore& s = store_;
     const BYTE code = header.code;
     auto byteAt = [&](std::size_t i) -> BYTE { return i < payload.size() ? payload[i] : 0; };
     switch (code) {
-    case usbwire::CMD_DEVICE_INFO: {
+    case kDeviceInfo: {
         if (!s.answersDeviceInfo) return;
-        const auto info = s.info.Encode();
-        Answer(code, std::vector<BYTE>(info.begin(), info.end()));
+        std::vector<BYTE> info(8);
+        PutLe16(&info[0], s.info.hwVersion);
+        PutLe16(&info[2], s.info.fwVersion);
+        PutLe32(&info[4], s.info.serial);
+        Answer(code, info);
         return;
     }
-    case usbwire::CMD_SET_CLOCK:
-        for (int i = 0; i < 6 && payload.size() >= 12; ++i) s.clock[i] = usbwire::GetLe16(&payload[2 * i]);
+    case kSetClock:
+        for (int i = 0; i < 6 && payload.size() >= 12; ++i) s.clock[i] = GetLe16(&payload[2 * i]);
         Answer(code, {});
         return;
-    case usbwire::CMD_GET_CLOCK: {
+    case kGetClock: {
         std::vector<BYTE> answer(12);
-        for (int i = 0; i < 6; ++i) usbwire::PutLe16(&answer[2 * i], s.clock[i]);
+        for (int i = 0; i < 6; ++i) PutLe16(&answer[2 * i], s.clock[i]);
         Answer(code, answer);
         return;
     }
-    case usbwire::CMD_CAN_TRANSFER:
+    case kCanTransfer:
         if (byteAt(0) < 2) s.canTransfer[byteAt(0)] = byteAt(1);
         Answer(code, {});
         return;
-    case usbwire::CMD_WRITE_CONFIG:
+    case kWriteConfig:
         s.config = payload;
         Answer(code, {});
         return;
-    case usbwire::CMD_READ_CONFIG:
+    case kReadConfig:
         Answer(code, s.config);
         return;
-    case usbwire::CMD_CLEAR_STORAGE:
+    case kClearStorage:
         ++s.storageClears;
         Answer(code, {});
         return;
-    case usbwire::CMD_RECORD:
+    case kRecord:
         s.recording = byteAt(0);
         Answer(code, {});
         return;
-    case usbwire::CMD_STATUS:
+    case kStatus:
         Answer(code, s.status);
         return;
-    case usbwire::CMD_FIRMWARE_CHUNK: {
-        if (payload.size() < usbwire::kFirmwarePrefixSize) {
+    case kFirmwareChunk: {
+        if (payload.size() < kFirmwarePrefix) {
             Answer(code, {}, 1);
             return;
         }
-        FirmwareChunk chunk{usbwire::GetLe32(&payload[0]), usbwire::GetLe32(&payload[4]), usbwire::GetLe32(&payload[8]),
-                            usbwire::GetLe32(&payload[12]),
-                            std::vector<BYTE>(payload.begin() + usbwire::kFirmwarePrefixSize, payload.end())};
+        FirmwareChunk chunk{GetLe32(&payload[0]), GetLe32(&payload[4]), GetLe32(&payload[8]), GetLe32(&payload[12]),
+                            std::vector<BYTE>(payload.begin() + kFirmwarePrefix, payload.end())};
         s.firmware.push_back(std::move(chunk));
         Answer(code, {});
         return;
     }
-    case usbwire::CMD_FIRMWARE_STATE:
+    case kFirmwareState:
         Answer(code, {s.firmwareState});
         return;
-    case usbwire::CMD_COMMAND14: {
+    case kCommand14: {
         std::vector<BYTE> answer(4);
-        usbwire::PutLe32(answer.data(), s.command14);
+        PutLe32(answer.data(), s.command14);
         Answer(code, answer);
         return;
     }
-    case usbwire::CMD_AUTH: {
+    case kAuth: {
         if (payload.size() != 16) {
             Answer(code, {}, 1);
             return;
@@ -388,62 +466,62 @@ void CUsbDeviceSim::HandleCommand(const usbwire::UsbCmdHeader& header, std::vect
         Answer(code, std::vector<BYTE>(response.begin(), response.end()));
         return;
     }
-    case usbwire::CMD_CLOUD_SN:
+    case kCloudSn:
         Answer(code, std::vector<BYTE>(s.cloudSn.begin(), s.cloudSn.end()));
         return;
-    case usbwire::CMD_MOBILE:
+    case kMobile:
         Answer(code, s.mobile);
         return;
-    case usbwire::CMD_LOG_PAGE:
-        Answer(code, LogPage(payload.size() >= 4 ? usbwire::GetLe32(payload.data()) : 0));
+    case kLogPage:
+        Answer(code, LogPage(payload.size() >= 4 ? GetLe32(payload.data()) : 0));
         return;
-    case usbwire::CMD_FILE_LIST:
+    case kFileList:
         Answer(code, FileListPage(payload));
         return;
-    case usbwire::CMD_FILE_CHUNK: {
+    case kFileChunk: {
         std::vector<BYTE> answer;
         if (FileChunk(payload, &answer)) Answer(code, std::move(answer));
         else Answer(code, {}, 1);
         return;
     }
-    case usbwire::CMD_PASSWORD_STATE: {
+    case kPasswordState: {
         std::vector<BYTE> answer(4);
-        usbwire::PutLe32(answer.data(), s.passwordState);
+        PutLe32(answer.data(), s.passwordState);
         Answer(code, answer);
         return;
     }
-    case usbwire::CMD_PASSWORD_ENABLE:
-    case usbwire::CMD_PASSWORD_VERIFY:
-    case usbwire::CMD_RESET_CODE:
-    case usbwire::CMD_PASSWORD_CHANGE:
+    case kPasswordEnable:
+    case kPasswordVerify:
+    case kResetCode:
+    case kPasswordChange:
         Answer(code, {s.keepsPassword ? KeptPasswordAnswer(code, payload) : s.passwordAccepted});
         return;
-    case usbwire::CMD_RESET_DATA:
+    case kResetData:
         Answer(code, s.resetData);
         return;
-    case usbwire::CMD_MASS_STORAGE:
+    case kMassStorage:
         s.massStorage = byteAt(0);
         Answer(code, {});
         return;
-    case usbwire::CMD_LIN_SLAVE:
+    case kLinSlave:
         s.linSlaveTables.push_back(payload);
         Answer(code, {});
         return;
-    case usbwire::CMD_EXCHANGE256: {
+    case kExchange256: {
         std::vector<BYTE> answer(payload.rbegin(), payload.rend());
         Answer(code, answer);
         return;
     }
-    case usbwire::CMD_WRITE_GBT32960:
+    case kWriteGbt:
         s.gbtDocument = payload;
         Answer(code, {});
         return;
-    case usbwire::CMD_READ_GBT32960:
+    case kReadGbt:
         Answer(code, s.gbtDocument);
         return;
     default:
         // Commands 13, 21, 29, 30, 32 and anything unknown: a status answer.
-        Answer(code, {}, code >= 1 && code <= usbwire::kMaxCommandCode ? 0 : 1);
+        Answer(code, {}, code >= 1 && code <= kReadGbt ? 0 : 1);
         return;
     }
 }

@@ -11,21 +11,98 @@
 //   backend->Attach(0, sim);            // device index 0
 //   CVciLibrary lib(kLoggerProfile, backend);
 #include "usbvci/UsbPipes.h"
-#include "usbvci/UsbWire.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace usbsim {
+
+// The device's side of the byte layouts, written here from the protocol and
+// kept apart from the library's: a layout mistake in the library then shows
+// as a device that does not understand it, not as one made the same way on
+// both sides. All numbers are little-endian.
+inline void PutLe16(BYTE* p, WORD v) {
+    p[0] = static_cast<BYTE>(v & 0xFF);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+inline void PutLe32(BYTE* p, DWORD v) {
+    PutLe16(p, static_cast<WORD>(v & 0xFFFF));
+    PutLe16(p + 2, static_cast<WORD>(v >> 16));
+}
+inline WORD GetLe16(const BYTE* p) { return static_cast<WORD>(p[0] + 256 * p[1]); }
+inline DWORD GetLe32(const BYTE* p) { return GetLe16(p) + 65536u * GetLe16(p + 2); }
+
+// The pipes: 0 command out, 1 command in, 2 data out, 3 data in.
+enum SimPipe : int { kCmdOut = 0, kCmdIn = 1, kDataOut = 2, kDataIn = 3 };
+
+// Command codes as the device knows them.
+enum SimCode : BYTE {
+    kDeviceInfo = 1, kSetClock = 2, kGetClock = 3, kCanTransfer = 4, kWriteConfig = 5, kReadConfig = 6,
+    kClearStorage = 7, kRecord = 8, kStatus = 9, kDataAck = 10, kFirmwareChunk = 11, kFirmwareState = 12,
+    kCommand14 = 14, kAuth = 15, kCloudSn = 16, kMobile = 17, kLogPage = 18, kFileList = 19, kFileChunk = 20,
+    kMassStorage = 22, kPasswordState = 23, kPasswordEnable = 24, kPasswordVerify = 25, kResetData = 26,
+    kResetCode = 27, kPasswordChange = 28, kLinSlave = 31, kExchange256 = 33, kWriteGbt = 34, kReadGbt = 35,
+};
+
+// 8 bytes both ways: 0x7E, code, status, 0, u32 payload length.
+struct SimHeader {
+    static constexpr std::size_t kSize = 8;
+    BYTE mark = 0x7E;
+    BYTE code = 0;
+    BYTE status = 0;
+    DWORD length = 0;
+};
+
+// The answer of command 1: u16 hardware version, u16 firmware version, u32 serial number.
+struct SimDevInfo {
+    WORD hwVersion = 0;
+    WORD fwVersion = 0;
+    DWORD serial = 0;
+};
+
+// A 20-byte record of the data pipes: u32 time stamp, u32 identifier word, u16
+// flags, u8 channel, u8 data length, 8 data bytes.
+struct SimRecord {
+    static constexpr std::size_t kSize = 20;
+    DWORD timeStamp = 0;
+    DWORD idWord = 0;
+    WORD flags = 0;
+    BYTE channel = 0;
+    BYTE dataLen = 0;
+    std::array<BYTE, 8> data{};
+
+    void EncodeTo(BYTE* b) const;
+    static SimRecord Decode(const BYTE* b);
+};
+
+// One file of the device's list: char path[76], u32 size (80 bytes).
+constexpr std::size_t kFileRecordSize = 80;
+std::vector<BYTE> FileRecordBytes(const std::string& path, DWORD size);
+std::pair<std::string, DWORD> DecodeFileRecord(const BYTE* b);
+
+// The 100-byte head of a file chunk: path[76], 12 unused bytes, u32 file
+// size, u32 offset (answer: end offset), u32 length.
+struct SimChunkHead {
+    static constexpr std::size_t kSize = 100;
+    std::string path;
+    DWORD fileSize = 0;
+    DWORD offset = 0;
+    DWORD length = 0;
+
+    std::vector<BYTE> Encode() const;
+    static SimChunkHead Decode(const BYTE* b);
+};
 
 // What goes wrong with the next answer(s) of one command code.
 struct SimFault {
@@ -46,6 +123,9 @@ struct SimFault {
     SimFault& Edit(std::function<void(std::vector<BYTE>&)> f) { edit = std::move(f); return *this; }
     SimFault& Times(int n) { times = n; return *this; }
     SimFault& After(int n) { after = n; return *this; }
+    // The header announces this many payload bytes whatever follows (an answer cut short).
+    std::optional<DWORD> announced;
+    SimFault& Announce(DWORD length) { announced = length; return *this; }
 };
 
 struct SimCommand {
@@ -67,7 +147,7 @@ struct FirmwareChunk {
 
 // Everything the device keeps. Tests read and change it through Access().
 struct SimStore {
-    usbwire::UsbDevInfo info{0x0100, 600, 0x12345678};
+    SimDevInfo info{0x0100, 600, 0x12345678};
     bool answersDeviceInfo = true;
     std::array<BYTE, 16> key{};
     std::array<WORD, 6> clock{2024, 5, 17, 12, 30, 45};
@@ -124,12 +204,14 @@ public:
     bool IsPlugged() const;
 
     // Records on the data-in pipe, as one transfer.
-    void SendDataRecords(const std::vector<usbwire::UsbWireFrame>& records);
+    void SendDataRecords(const std::vector<SimRecord>& records);
 
     // Traffic the host sent.
     std::vector<SimCommand> Commands() const;
     std::vector<BYTE> CommandCodes() const;
     std::vector<std::vector<BYTE>> DataWrites() const;
+    // Every transfer the host wrote, as it went: the pipe and its bytes.
+    std::vector<std::pair<int, std::vector<BYTE>>> RawWrites() const;
     void ClearTraffic();
     // Bytes of answers still waiting in the command-in pipe.
     std::size_t PendingAnswers() const;
@@ -147,7 +229,7 @@ private:
         std::chrono::steady_clock::time_point releaseAt;
     };
 
-    void HandleCommand(const usbwire::UsbCmdHeader& header, std::vector<BYTE> payload);
+    void HandleCommand(const SimHeader& header, std::vector<BYTE> payload);
     void HandleData(const BYTE* data, std::size_t length);
     BYTE KeptPasswordAnswer(BYTE code, const std::vector<BYTE>& payload);
     void Answer(BYTE code, std::vector<BYTE> payload, BYTE status = 0);
@@ -164,10 +246,11 @@ private:
     std::size_t dataBatches_ = 0;
     bool plugged_ = true;
     unsigned generation_ = 1;
-    std::optional<usbwire::UsbCmdHeader> pendingHeader_;
+    std::optional<SimHeader> pendingHeader_;
     std::deque<Message> toHost_[4];
     std::vector<SimCommand> commands_;
     std::vector<std::vector<BYTE>> dataWrites_;
+    std::vector<std::pair<int, std::vector<BYTE>>> rawWrites_;
 };
 
 // Devices on the simulated bus by device index.

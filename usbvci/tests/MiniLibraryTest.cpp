@@ -90,18 +90,15 @@ TEST_F(MiniLibraryTest, FileGateAndChunkSize) {
     OpenDevice(300);
     ASSERT_EQ(Get(VCI_GETREF_FILE_COUNT, &count), 1u);
     EXPECT_EQ(count, 1u);
-    std::vector<BYTE> bytes(70000, 0);
-    usbwire::DevFileRecord record;
-    record.SetPath("/m/a.bin");
-    record.size = 70000;
-    record.EncodeTo(bytes.data());
+    std::vector<BYTE> bytes = usbsim::FileRecordBytes("/m/a.bin", 70000);
+    bytes.resize(70000);
     VCI_Block block{70000, bytes.data()};
     sim_->ClearTraffic();
     ASSERT_EQ(Get(VCI_GETREF_FILE_READ, &block), 1u);
     EXPECT_EQ(bytes, content);
     const auto commands = sim_->Commands();
     ASSERT_EQ(commands.size(), 3u);  // 30000 + 30000 + 10000
-    EXPECT_EQ(usbwire::FileChunkHeader::Decode(commands[0].payload.data()).length, 30000u);
+    EXPECT_EQ(usbsim::SimChunkHead::Decode(commands[0].payload.data()).length, 30000u);
 }
 
 TEST_F(MiniLibraryTest, PasswordGateIsAbove272) {

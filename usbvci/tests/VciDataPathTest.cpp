@@ -7,20 +7,23 @@
 namespace vcitest {
 using usbsim::SimFault;
 using usbsim::SimStore;
-using usbwire::UsbWireFrame;
+using usbsim::SimRecord;
 
 namespace {
+
+// Flag bit 7 of a data record: an error record.
+constexpr WORD kErrorRecord = 0x80;
 
 class VciDataPathTest : public SimFixture {
 protected:
     std::vector<std::size_t> BatchSizes() const {
         std::vector<std::size_t> sizes;
-        for (const auto& w : sim_->DataWrites()) sizes.push_back(w.size() / UsbWireFrame::kSize);
+        for (const auto& w : sim_->DataWrites()) sizes.push_back(w.size() / SimRecord::kSize);
         return sizes;
     }
 
-    static UsbWireFrame Record(DWORD idWord, WORD flags, BYTE channel, std::vector<BYTE> data) {
-        UsbWireFrame r;
+    static SimRecord Record(DWORD idWord, WORD flags, BYTE channel, std::vector<BYTE> data) {
+        SimRecord r;
         r.timeStamp = 0x01020304;
         r.idWord = idWord;
         r.flags = flags;
@@ -31,20 +34,21 @@ protected:
     }
 
     // Delivers records on the data-in pipe and waits until the receive thread
-    // has sorted them (a marker frame on channel 0 comes last).
-    void Deliver(std::vector<UsbWireFrame> records) {
+    // has sorted them (a marker frame on channel 0 comes last). A marker that
+    // never comes (records the library cannot read) fails the test.
+    void Deliver(std::vector<SimRecord> records) {
         records.push_back(Record(0x7FF, 0, 0, {0xEE}));
         sim_->SendDataRecords(records);
         VCI_CanFrame frames[64];
-        for (;;) {
-            const DWORD n = lib_->Receive(32, 0, 0, frames, 64, 0xFFFFFFFF);
-            bool marker = false;
+        bool marker = false;
+        for (int round = 0; round < 100 && !marker; ++round) {
+            const DWORD n = lib_->Receive(32, 0, 0, frames, 64, 100);
             for (DWORD i = 0; i < n; ++i) {
                 if (frames[i].ID == 0x7FF && frames[i].Data[0] == 0xEE) marker = true;
                 else channel0_.push_back(frames[i]);
             }
-            if (marker) break;
         }
+        ASSERT_TRUE(marker) << "the records did not come through";
     }
 
     std::vector<VCI_CanFrame> channel0_;
@@ -70,7 +74,7 @@ TEST_F(VciDataPathTest, TwentyThreeFramesGoAs3And10And10) {
     frames[0].Reserved[0] = 0x99;
     EXPECT_EQ(lib_->Transmit(32, 0, 1, frames.data(), 23), 23u);
     EXPECT_EQ(BatchSizes(), (std::vector<std::size_t>{3, 10, 10}));
-    const UsbWireFrame first = UsbWireFrame::Decode(sim_->DataWrites()[0].data());
+    const SimRecord first = SimRecord::Decode(sim_->DataWrites()[0].data());
     EXPECT_EQ(first.idWord, 0x100u);
     EXPECT_EQ(first.flags, 0x01 | 0x20 | 0x40);
     EXPECT_EQ(first.channel, 1);
@@ -184,8 +188,8 @@ TEST_F(VciDataPathTest, ErrorRecordsFollowTheErrorMap) {
         {0xE4, 0x00, 0, 0, 0, 0x00},
     };
     for (const ErrorCase& c : cases) {
-        UsbWireFrame r;
-        r.flags = usbwire::kWireFlagError;
+        usbwire::UsbWireFrame r;
+        r.flags = kErrorRecord;
         r.channel = c.channel;
         r.dataLen = c.length;
         r.data = {c.type, c.sub, 0, 0x33, 0x44, 0, 0, 0};
@@ -194,8 +198,8 @@ TEST_F(VciDataPathTest, ErrorRecordsFollowTheErrorMap) {
         EXPECT_EQ(e.Detail[0], c.detail0) << std::hex << int(c.type) << "/" << int(c.sub);
         EXPECT_EQ(e.Detail[1], 0);
     }
-    UsbWireFrame five;
-    five.flags = usbwire::kWireFlagError;
+    usbwire::UsbWireFrame five;
+    five.flags = kErrorRecord;
     five.dataLen = 5;
     five.data = {0xE2, 0, 0, 0x33, 0x44, 0, 0, 0};
     const VCI_ErrInfo e = CCanDevice::ConvertErrorRecord(five);
@@ -206,7 +210,7 @@ TEST_F(VciDataPathTest, ErrorRecordsFollowTheErrorMap) {
 
 TEST_F(VciDataPathTest, ErrorRecordsReachTheirChannelQueue) {
     OpenDevice();
-    Deliver({Record(0, usbwire::kWireFlagError, 1, {0xE4, 0})});
+    Deliver({Record(0, kErrorRecord, 1, {0xE4, 0})});
     VCI_ErrInfo err{};
     ASSERT_EQ(lib_->ReadErrInfo(32, 0, 1, &err), 1u);
     EXPECT_EQ(err.ErrCode, 0x20u);
@@ -224,7 +228,7 @@ TEST_F(VciDataPathTest, LinFramesGoInBatchesOfTen) {
     }
     EXPECT_EQ(lib_->TransmitLIN(32, 0, 0, lin.data(), 23), 23u);
     EXPECT_EQ(BatchSizes(), (std::vector<std::size_t>{10, 10, 3}));
-    const UsbWireFrame r = UsbWireFrame::Decode(sim_->DataWrites()[0].data() + UsbWireFrame::kSize);
+    const SimRecord r = SimRecord::Decode(sim_->DataWrites()[0].data() + SimRecord::kSize);
     EXPECT_EQ(r.idWord, 0x40000001u);
     EXPECT_EQ(r.flags, 0xBEEF);
 }

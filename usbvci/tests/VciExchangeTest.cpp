@@ -79,6 +79,58 @@ TEST_F(VciExchangeTest, LateConfigurationSizeDoesNotAnswerTheNextRead) {
     EXPECT_EQ(image.front(), 'b');
 }
 
+// The image a read left in the library is copied out by a later call: a read
+// after it that fails does not take it away; an answer that carries a new one does.
+TEST_F(VciExchangeTest, FailedRereadKeepsTheImageReadBefore) {
+    OpenDevice();
+    struct Case {
+        const char* what;
+        SimFault fault;
+    };
+    const Case cases[] = {
+        {"no answer", SimFault().Swallow()},
+        {"refused", SimFault().Status(1).PayloadSize(0)},
+        {"answer without data", SimFault().PayloadSize(0)},
+        // Its payload is not taken in part: it would pass for the image.
+        {"answer cut short", SimFault().Announce(150)},
+    };
+    for (const Case& c : cases) {
+        sim_->Access([](SimStore& s) {
+            s.config.assign(100, 'a');
+            s.gbtDocument.assign(60, 'g');
+        });
+        // The owed answer of a swallowed command never comes: a read after one may fail once.
+        DWORD size = 0;
+        ASSERT_TRUE(Get(VCI_GETREF_CONFIG_SIZE, &size) || Get(VCI_GETREF_CONFIG_SIZE, &size)) << c.what;
+        VCI_Block sizeOnly{0, nullptr};
+        ASSERT_TRUE(Get(VCI_GETREF_GBT32960, &sizeOnly) || Get(VCI_GETREF_GBT32960, &sizeOnly)) << c.what;
+        // What the failing reads would bring must not replace what came before.
+        sim_->Access([](SimStore& s) {
+            s.config.assign(100, 'z');
+            s.gbtDocument.assign(60, 'h');
+        });
+        sim_->SetFault(6, c.fault);
+        sim_->SetFault(35, c.fault);
+        DWORD again = 0;
+        EXPECT_EQ(Get(VCI_GETREF_CONFIG_SIZE, &again), 0u) << c.what;
+        EXPECT_EQ(Get(VCI_GETREF_GBT32960, &sizeOnly), 0u) << c.what;
+        std::vector<BYTE> image(100);
+        VCI_Block block{100, image.data()};
+        EXPECT_EQ(Get(VCI_GETREF_CONFIG, &block), 1u) << c.what;
+        EXPECT_EQ(image, std::vector<BYTE>(100, 'a')) << c.what;
+        std::vector<BYTE> doc(60);
+        VCI_Block docBlock{60, doc.data()};
+        EXPECT_EQ(Get(VCI_GETREF_GBT32960, &docBlock), 1u) << c.what;
+        EXPECT_EQ(doc, std::vector<BYTE>(60, 'g')) << c.what;
+        // A new image replaces it.
+        sim_->Access([](SimStore& s) { s.config.assign(40, 'b'); });
+        ASSERT_TRUE(Get(VCI_GETREF_CONFIG_SIZE, &again) || Get(VCI_GETREF_CONFIG_SIZE, &again)) << c.what;
+        ASSERT_EQ(again, 40u) << c.what;
+        VCI_Block old{100, image.data()};
+        EXPECT_EQ(Get(VCI_GETREF_CONFIG, &old), 0u) << c.what;
+    }
+}
+
 TEST_F(VciExchangeTest, AnswersOfOtherCodesAreTakenInOnTheWay) {
     OpenDevice();
     // A late answer to 13 sits before the answer to 9: both are read, 9 succeeds.

@@ -6,9 +6,8 @@
 namespace vcitest {
 using usbsim::SimFault;
 using usbsim::SimStore;
-using usbwire::DevFileRecord;
-using usbwire::GetLe32;
-using usbwire::PutLe32;
+using usbsim::GetLe32;
+using usbsim::PutLe32;
 
 namespace {
 
@@ -23,11 +22,7 @@ protected:
 
     // The caller's block: the file's record at its start, room for `length` bytes.
     std::vector<BYTE> FileBlock(const std::string& path, DWORD size, DWORD length) {
-        std::vector<BYTE> bytes(std::max<DWORD>(length, DevFileRecord::kSize), 0);
-        DevFileRecord record;
-        record.SetPath(path);
-        record.size = size;
-        record.EncodeTo(bytes.data());
+        std::vector<BYTE> bytes = usbsim::FileRecordBytes(path, size);
         bytes.resize(length);
         return bytes;
     }
@@ -97,9 +92,9 @@ TEST_F(VciPagingTest, FileListOf1300FilesComesIn625625And50) {
     std::vector<BYTE> list(1300 * 80);
     VCI_Block block{static_cast<uint32_t>(list.size()), list.data()};
     ASSERT_EQ(Get(VCI_GETREF_FILE_LIST, &block), 1u);
-    const DevFileRecord last = DevFileRecord::Decode(&list[1299 * 80]);
-    EXPECT_EQ(last.PathText(), "/rec/1299.dat");
-    EXPECT_EQ(last.size, 12990u);
+    const auto last = usbsim::DecodeFileRecord(&list[1299 * 80]);
+    EXPECT_EQ(last.first, "/rec/1299.dat");
+    EXPECT_EQ(last.second, 12990u);
     // A block too short for the list is cleared and reported.
     VCI_Block shortBlock{80, list.data()};
     EXPECT_EQ(Get(VCI_GETREF_FILE_LIST, &shortBlock), 0u);
@@ -134,7 +129,7 @@ TEST_F(VciPagingTest, FileOf120000BytesComesInThreeChunks) {
     ASSERT_EQ(chunks.size(), 3u);
     const DWORD offsets[] = {0, 50000, 100000};
     for (int i = 0; i < 3; ++i) {
-        const auto request = usbwire::FileChunkHeader::Decode(chunks[i].payload.data());
+        const auto request = usbsim::SimChunkHead::Decode(chunks[i].payload.data());
         EXPECT_EQ(request.offset, offsets[i]);
         EXPECT_EQ(request.length, 50000u);
         EXPECT_EQ(request.fileSize, 120000u);

@@ -4,6 +4,7 @@
 #include "platform/SystemTime.h"
 #include "usbvci/DeviceCipher.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vcitest {
@@ -234,10 +235,8 @@ TEST_F(VciReferenceTest, VersionGatesMakeNoTraffic) {
         for (WORD version : {c.below, c.at}) {
             OpenDevice(version);
             std::vector<BYTE> data(256, 0);
-            usbwire::DevFileRecord file;
-            file.SetPath("a.bin");
-            file.size = 2;
-            file.EncodeTo(data.data() + 16);
+            const auto file = usbsim::FileRecordBytes("a.bin", 2);
+            std::copy(file.begin(), file.end(), data.begin() + 16);
             VCI_Block block{240, data.data() + 16};
             void* arg = c.reference == VCI_GETREF_FILE_READ ? static_cast<void*>(&block) : data.data();
             const DWORD result = Get(c.reference, arg);

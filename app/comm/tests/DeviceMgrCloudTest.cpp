@@ -3,10 +3,12 @@
 #include "app/comm/DeviceMgr.h"
 
 #include "app/comm/NimbraDevMgr.h"
+#include "app/device/DeviceUtility.h"
 #include "platform/ProgramDir.h"
 #include "skyconf/NvxApi.h"
 #include "skyconf/tests/CloudTestUtil.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -123,6 +125,9 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     BoardInfoRecord board{};
     ASSERT_EQ(mgr.ReadBoardInfo(&board), TRUE);
     EXPECT_EQ(board.fw_Version, 0x8000 | 2 << 12 | 1 << 8 | 18);
+    // The two version words after it are 256 each.
+    EXPECT_EQ(board.dr_Version, 256);
+    EXPECT_EQ(board.in_Version, 256);
     char sn[33];
     ASSERT_EQ(mgr.GetCloudSN(sn), 1);
     EXPECT_EQ(std::string(sn), cloudtest::ValidId(1));
@@ -136,6 +141,14 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     EXPECT_EQ(mgr.ClearDeviceLog(), 0);
     EXPECT_EQ(mgr.RestartDevice(), FALSE);
     EXPECT_EQ(mgr.SetBatchDeviceConfig(3, "x", 1), CNimbraDevMgr::kNoBatchDevice);
+
+    // A command that fails says why, as the library answered it: the device went offline.
+    ASSERT_TRUE(fake.PublishBytes("offline", ""));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return mgr.GetDeviceConfigSize() == 0; }));
+    EXPECT_EQ(mgr.LastReply(), DeviceReply::CloudFailed);
+    EXPECT_EQ(mgr.LastReplyDetail().cloudResult, 14);
+    EXPECT_EQ(DeviceReplyText(mgr.LastReply(), current, mgr.LastReplyDetail()),
+              L"云端设备没有完成请求：设备当前不在线（错误代码 14）");
 
     mgr.CloseCloudDevice();
     EXPECT_EQ(mgr.GetCloudHandle(), 0);

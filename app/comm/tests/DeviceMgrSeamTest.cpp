@@ -21,6 +21,7 @@
 #include <net/if.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -160,6 +161,9 @@ TEST_F(UsbRouteTest, EveryOperationOverUsbvci) {
     BoardInfoRecord board{};
     ASSERT_EQ(mgr_->ReadBoardInfo(&board), TRUE);
     EXPECT_EQ(board.fw_Version, 800);
+    // As the library fills them: 256, then 0.
+    EXPECT_EQ(board.dr_Version, 256);
+    EXPECT_EQ(board.in_Version, 0);
     EXPECT_EQ(mgr_->SetMassStorage(1), 1);
     EXPECT_EQ(sim->Access([](SimStore& s) { return s.massStorage; }), 1);
     const std::string gbt = "{\"a\":1}";
@@ -234,7 +238,6 @@ TEST_F(UsbRouteTest, RetryRule) {
 // refused; before any exchange (no logger) it cannot tell.
 TEST_F(UsbRouteTest, LastReplyTellsASilentLoggerFromAnUnreadableAnswer) {
     using usbsim::SimFault;
-    using namespace usbwire;
     struct Case {
         const char* what;
         BYTE code;
@@ -249,24 +252,24 @@ TEST_F(UsbRouteTest, LastReplyTellsASilentLoggerFromAnUnreadableAnswer) {
     };
     auto logSize = [](CDeviceMgr& m) { return m.GetDeviceLogSize(); };
     const std::vector<Case> cases = {
-        {"answered", CMD_STATUS, SimFault(), status, 1, DeviceReply::Answered},
-        {"swallowed", CMD_STATUS, SimFault().Swallow().Times(-1), status, 0, DeviceReply::NoAnswer},
-        {"wrong start mark", CMD_STATUS, SimFault().BadStartMark().Times(-1), status, 0, DeviceReply::Unreadable},
-        {"status cut short", CMD_STATUS, SimFault().PayloadSize(2).Times(-1), status, 0, DeviceReply::Unreadable},
-        {"clock cut short", CMD_GET_CLOCK, SimFault().PayloadSize(5).Times(-1),
+        {"answered", usbsim::kStatus, SimFault(), status, 1, DeviceReply::Answered},
+        {"swallowed", usbsim::kStatus, SimFault().Swallow().Times(-1), status, 0, DeviceReply::NoAnswer},
+        {"wrong start mark", usbsim::kStatus, SimFault().BadStartMark().Times(-1), status, 0, DeviceReply::Unreadable},
+        {"status cut short", usbsim::kStatus, SimFault().PayloadSize(2).Times(-1), status, 0, DeviceReply::Unreadable},
+        {"clock cut short", usbsim::kGetClock, SimFault().PayloadSize(5).Times(-1),
          [](CDeviceMgr& m) {
              SYSTEMTIME t;
              return m.GetDeviceTime(&t);
          },
          0, DeviceReply::Unreadable},
-        {"recording refused", CMD_RECORD, SimFault().Status(1).Times(-1),
+        {"recording refused", usbsim::kRecord, SimFault().Status(1).Times(-1),
          [](CDeviceMgr& m) { return static_cast<int>(m.SetRecording(1)); }, 0, DeviceReply::Refused},
-        {"log page that does not fit its log", CMD_LOG_PAGE,
+        {"log page that does not fit its log", usbsim::kLogPage,
          SimFault().Edit([](std::vector<BYTE>& p) { std::fill(p.begin() + 8, p.begin() + 12, BYTE{0}); }).Times(-1),
          logSize, 0, DeviceReply::Unreadable},
-        {"log read whole", CMD_LOG_PAGE, SimFault(), logSize, 5, DeviceReply::Answered},
+        {"log read whole", usbsim::kLogPage, SimFault(), logSize, 5, DeviceReply::Answered},
         // Last: its late answers come during whatever is asked next.
-        {"too late", CMD_STATUS, SimFault().Delay(1500).Times(-1), status, 0, DeviceReply::NoAnswer},
+        {"too late", usbsim::kStatus, SimFault().Delay(1500).Times(-1), status, 0, DeviceReply::NoAnswer},
     };
     Select(3);
     auto sim = logger_->Plug(0, 800);
@@ -399,9 +402,6 @@ TEST_F(UsbRouteTest, ModelDetection) {
 
 TEST_F(UsbRouteTest, PasswordRecordsMatchOpenssl) {
     auto sim = logger_->Plug(0, 800);
-    using usbwire::CMD_PASSWORD_CHANGE;
-    using usbwire::CMD_PASSWORD_ENABLE;
-    using usbwire::CMD_PASSWORD_VERIFY;
     const auto Flagged = [&](BYTE flag, const std::string& pw) {
         const std::string hex = OpensslPasswordHex(dir_, pw);
         EXPECT_EQ(hex.size(), 32u);
@@ -415,20 +415,20 @@ TEST_F(UsbRouteTest, PasswordRecordsMatchOpenssl) {
     EXPECT_EQ(state, 0x0101);
     // 20 characters: the first 16 count.
     ASSERT_EQ(mgr_->VerifyPassword(L"abcdefghijklmnopqrst"), 1);
-    EXPECT_EQ(LastPayload(*sim, CMD_PASSWORD_VERIFY), Flagged(1, "abcdefghijklmnop"));
+    EXPECT_EQ(LastPayload(*sim, usbsim::kPasswordVerify), Flagged(1, "abcdefghijklmnop"));
     ASSERT_EQ(mgr_->VerifyPassword(nullptr), 1);
-    EXPECT_EQ(LastPayload(*sim, CMD_PASSWORD_VERIFY), Flagged(1, ""));
+    EXPECT_EQ(LastPayload(*sim, usbsim::kPasswordVerify), Flagged(1, ""));
     ASSERT_EQ(mgr_->ChangePassword(L"old", L"new"), 1);
     std::vector<BYTE> change = Flagged(1, "old");
     const auto second = Flagged(1, "new");
     change.insert(change.end(), second.begin(), second.end());
-    EXPECT_EQ(LastPayload(*sim, CMD_PASSWORD_CHANGE), change);
+    EXPECT_EQ(LastPayload(*sim, usbsim::kPasswordChange), change);
 
     // Enabling an enabled password sends nothing; disabling sends flag 0.
     EXPECT_EQ(mgr_->SetPasswordEnable(1, L"abc"), 0);
-    EXPECT_TRUE(LastPayload(*sim, CMD_PASSWORD_ENABLE).empty());
+    EXPECT_TRUE(LastPayload(*sim, usbsim::kPasswordEnable).empty());
     ASSERT_EQ(mgr_->SetPasswordEnable(0, L"abc"), 1);
-    EXPECT_EQ(LastPayload(*sim, CMD_PASSWORD_ENABLE), Flagged(0, "abc"));
+    EXPECT_EQ(LastPayload(*sim, usbsim::kPasswordEnable), Flagged(0, "abc"));
 
     std::wstring resetData;
     ASSERT_EQ(mgr_->GetPasswordResetData(&resetData), 1);
@@ -437,7 +437,7 @@ TEST_F(UsbRouteTest, PasswordRecordsMatchOpenssl) {
     ASSERT_EQ(mgr_->SetPasswordResetCode(L"UNLOCK-1"), 1);
     std::vector<BYTE> code(129, 0);
     std::memcpy(code.data(), "UNLOCK-1", 8);
-    EXPECT_EQ(LastPayload(*sim, usbwire::CMD_RESET_CODE), code);
+    EXPECT_EQ(LastPayload(*sim, usbsim::kResetCode), code);
 
     // A disabled password: the operations that need it send nothing.
     sim->Access([](SimStore& s) { s.passwordState = 0x0001; });

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,22 +68,44 @@ TEST_F(NimbraTest, StatusOfTheIniModel) {
     EXPECT_EQ(std::vector<BYTE>(four, four + 4), (std::vector<BYTE>{1, 2, 0, 1}));
 }
 
-TEST_F(NimbraTest, ClockIsLocalTimeBothWaysForEveryFamily) {
-    setenv("TZ", "CST-8", 1);
-    tzset();
-    for (int model : {0, 15}) {
+// The clock goes out as seconds since 1970: read as UTC for the loggers of
+// family 0 (1970-01-02 00:00:00.500 goes as 86400.5 wherever the program runs),
+// as local time for the others. What comes back is read as local time for
+// every family.
+TEST_F(NimbraTest, ClockGoesOutAsItsFamilyReadsIt) {
+    struct Case {
+        const char* zone;
+        int model;
+        double sent;
+        SYSTEMTIME back;  // of the seconds sent
+    };
+    const SYSTEMTIME example = plat::MakeSystemTime(1970, 1, 2, 0, 0, 0, 500);
+    const Case cases[] = {
+        {"Asia/Shanghai", 3, 86400.5, plat::MakeSystemTime(1970, 1, 2, 8, 0, 0, 500)},   // TERVIX-KD2
+        {"Asia/Shanghai", 7, 86400.5, plat::MakeSystemTime(1970, 1, 2, 8, 0, 0, 500)},   // TERVIX-KD3
+        {"Asia/Shanghai", 15, 57600.5, plat::MakeSystemTime(1970, 1, 2, 0, 0, 0, 500)},  // a CAN FD logger
+        {"Asia/Shanghai", 12, 57600.5, plat::MakeSystemTime(1970, 1, 2, 0, 0, 0, 500)},  // a network logger
+        {"UTC", 3, 86400.5, example},
+        {"UTC", 15, 86400.5, example},
+    };
+    const char* before = std::getenv("TZ");
+    const std::string kept = before ? before : "";
+    for (const Case& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
         nvx_->syncTimes.clear();
-        mgr_.SetDevice(0x100, model);
-        ASSERT_EQ(mgr_.SetDeviceTime(plat::MakeSystemTime(1970, 1, 2, 8, 0, 0, 500)), 1);
+        mgr_.SetDevice(0x100, c.model);
+        ASSERT_EQ(mgr_.SetDeviceTime(example), 1) << c.zone << " " << c.model;
         ASSERT_EQ(nvx_->syncTimes.size(), 1u);
-        EXPECT_DOUBLE_EQ(nvx_->syncTimes[0], 86400.5) << model;
+        EXPECT_DOUBLE_EQ(nvx_->syncTimes[0], c.sent) << c.zone << " " << c.model;
         nvx_->deviceTime = nvx_->syncTimes[0];
         SYSTEMTIME back;
         ASSERT_EQ(mgr_.GetDeviceTime(&back), 1);
         back.wDayOfWeek = 0;
-        EXPECT_EQ(back, plat::MakeSystemTime(1970, 1, 2, 8, 0, 0, 500)) << model;
+        EXPECT_EQ(back, c.back) << c.zone << " " << c.model;
     }
-    unsetenv("TZ");
+    if (before) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
     tzset();
 }
 

@@ -187,6 +187,38 @@ void CDialogCloudDevices::UpdateConnectionState() {
     m_connected = m_cloud->IsServerConnected() ? 1 : 0;
     EnableAccountControls();
     ShowState();
+    FollowMessageLink();
+}
+
+bool CDialogCloudDevices::MessageLinkUp() {
+    int online = 0;
+    if (m_cloud->ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
+    return online != 0;
+}
+
+void CDialogCloudDevices::FollowMessageLink() {
+    const bool up = m_connected && MessageLinkUp();
+    if (m_linkWasUp && !up && m_connected) {
+        m_statusKnown = false;
+        m_relisted = false;
+        ShowStatuses();
+    }
+    // Back: what the server knows of the devices now.
+    if (up && !m_statusKnown && !m_relisted && !IsBusy()) {
+        m_relisted = true;
+        RefreshDeviceList();
+    }
+    m_linkWasUp = up;
+}
+
+void CDialogCloudDevices::ShowStatuses() {
+    auto* list = qobject_cast<CReportList*>(GetDlgItem(cloud_devices::IDC_LIST));
+    if (!list) return;  // not built yet
+    for (int row = 0; row < list->RowCount() && row < CloudDeviceCount(*m_account); ++row)
+        list->topLevelItem(row)->setText(
+            cloud_devices::kStatusColumn,
+            Q(CloudDeviceRowTexts(row, m_account->devices[row], m_statusKnown)[cloud_devices::kStatusColumn]));
+    FitReportColumns(list);
 }
 
 void CDialogCloudDevices::ShowState() {
@@ -197,9 +229,7 @@ void CDialogCloudDevices::ShowState() {
     } else if (IsBusy() && m_waiting == Waiting::List) {
         text = cloud_devices::IDS_LISTING;
     } else if (m_connected) {
-        int online = 0;
-        if (m_cloud->ExecCmd(m_cloud->GetHandle(), NVX_CMD_IS_ONLINE, nullptr, &online) != 0) online = 0;
-        text = online ? cloud_devices::IDS_MQTT_CONNECTED : cloud_devices::IDS_MQTT_NOT_CONNECTED;
+        text = MessageLinkUp() ? cloud_devices::IDS_MQTT_CONNECTED : cloud_devices::IDS_MQTT_NOT_CONNECTED;
     }
     Ctrl<QLineEdit>(cloud_devices::IDC_STATE)->setText(Q(LoadLangString(text)));
 }
@@ -272,6 +302,8 @@ void CDialogCloudDevices::RefreshDeviceList() {
     EnableAccountControls();
     if (!m_connected) {
         m_account->deviceCount = 0;
+        m_statusKnown = true;
+        m_linkWasUp = false;
         FillDeviceList();
         return;
     }
@@ -284,7 +316,10 @@ void CDialogCloudDevices::RefreshDeviceList() {
         },
         [this](const AccountAnswer& answer) {
             // A failed fetch keeps the list as it was, and says why (unless the user stopped it).
-            if (answer.read) std::memcpy(m_account.get(), answer.account.get(), sizeof(NVX_UserData));
+            if (answer.read) {
+                std::memcpy(m_account.get(), answer.account.get(), sizeof(NVX_UserData));
+                m_statusKnown = true;
+            }
             FillDeviceList();
             if (!answer.read && answer.error != NVX_REQ_CANCELLED)
                 ShowPlainMessage(this, CloudListFailureText(answer.error, answer.status));
@@ -302,7 +337,7 @@ void CDialogCloudDevices::FillDeviceList() {
     for (int row = 0; row < count; ++row) {
         const NVX_DeviceInfo& device = m_account->devices[row];
         QStringList texts;
-        for (const std::wstring& cell : CloudDeviceRowTexts(row, device)) texts << Q(cell);
+        for (const std::wstring& cell : CloudDeviceRowTexts(row, device, m_statusKnown)) texts << Q(cell);
         list->AddRow(texts, static_cast<qulonglong>(row));
         // Ticked by code like by the user, so the one-ticked-row rule knows it.
         const std::wstring id = AnsiToWide(FixedText(device.devid));
@@ -316,8 +351,7 @@ void CDialogCloudDevices::UpdateLanguage() {
     auto* list = qobject_cast<CReportList*>(GetDlgItem(cloud_devices::IDC_LIST));
     if (!list) return;  // not built yet
     UpdateConnectionState();
-    for (int row = 0; row < list->RowCount() && row < CloudDeviceCount(*m_account); ++row)
-        list->topLevelItem(row)->setText(cloud_devices::kStatusColumn, Q(CloudDeviceRowTexts(row, m_account->devices[row])[cloud_devices::kStatusColumn]));
+    ShowStatuses();
 }
 
 void CDialogCloudDevices::OnAddDevice() {

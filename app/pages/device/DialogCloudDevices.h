@@ -68,6 +68,12 @@ private:
     void ShowBusy();
     void UpdateConnectionState();
     void ShowState();
+    // Whether the library's connection to the device message server is up.
+    bool MessageLinkUp();
+    // While that connection is down nothing is known of the devices' states:
+    // the list says so, and lists them again once it is back.
+    void FollowMessageLink();
+    void ShowStatuses();
     void OnStop();
     void EnableAccountControls();
     void OnConnectServer();
@@ -90,6 +96,9 @@ private:
     std::unique_ptr<NVX_UserData> m_account;
     DevConnectInfo m_selected;
     int m_connected = 0;
+    bool m_linkWasUp = false;    // the message link at the last tick
+    bool m_statusKnown = true;   // the listed states are the server's, read since the link was last up
+    bool m_relisted = false;     // the list was asked for again since the link came back
     Waiting m_waiting = Waiting::None;
     std::wstring m_restHost;
     int m_restPort = 443;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr UINT kStrOnline = 1050;
 constexpr UINT kStrOffline = 1051;
+constexpr UINT kStrStatusUnknown = 692;  // "未知"
 constexpr UINT kStrSelectFirst = 704;
 constexpr UINT kStrNotSupported = 1058;
 constexpr UINT kStrDeviceOffline = 1059;
@@ -38,12 +39,12 @@ int CloudDeviceCount(const NVX_UserData& account) {
     return static_cast<int>(std::min<std::uint32_t>(account.deviceCount, kNvxMaxDevices));
 }
 
-std::array<std::wstring, 8> CloudDeviceRowTexts(int row, const NVX_DeviceInfo& d) {
+std::array<std::wstring, 8> CloudDeviceRowTexts(int row, const NVX_DeviceInfo& d, bool statusKnown) {
     return {std::to_wstring(row + 1),
             AnsiToWide(FixedText(d.devname)),
             AnsiToWide(FixedText(d.devid)),
             AnsiToWide(FixedText(d.model)),
-            LoadLangString(d.status == 0 ? kStrOnline : kStrOffline),
+            LoadLangString(!statusKnown ? kStrStatusUnknown : d.status == 0 ? kStrOnline : kStrOffline),
             AnsiToWide(FixedText(d.Serial)),
             AnsiToWide(FixedText(d.HwVer)),
             AnsiToWide(FixedText(d.FwVer))};

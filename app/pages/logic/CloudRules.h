@@ -25,9 +25,9 @@ std::string FixedText(const char (&field)[N]) {
 int CloudDeviceCount(const NVX_UserData& account);
 
 // Cells of list row `row` (from 0): number from 1, name, cloud ID, model,
-// status (0 "在线" 1050, else "离线" 1051), serial number, hardware and
-// firmware version.
-std::array<std::wstring, 8> CloudDeviceRowTexts(int row, const NVX_DeviceInfo& device);
+// status (0 "在线" 1050, else "离线" 1051; 692 "未知" when the status read
+// then is no longer known), serial number, hardware and firmware version.
+std::array<std::wstring, 8> CloudDeviceRowTexts(int row, const NVX_DeviceInfo& device, bool statusKnown = true);
 
 // The models a cloud device may be opened as: 3, 4, 7, 12 and 15 to 22.
 bool IsCloudModelSupported(int model);

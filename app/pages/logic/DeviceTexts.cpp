@@ -1,5 +1,6 @@
 #include "app/pages/logic/DeviceTexts.h"
 
+#include "app/device/DeviceUtility.h"
 #include "app/pages/logic/PageLogicUtil.h"
 #include "foundation/LangResource.h"
 #include "foundation/ResourceText.h"
@@ -17,9 +18,10 @@ constexpr UINT kStrConnected = 678;
 constexpr UINT kStrNotConnected = 679;
 constexpr UINT kStrStorageUnsupported = 736;
 constexpr UINT kStrNoSignal = 697;
-constexpr UINT kStrFirstCloudResult = 1169;
 constexpr UINT kStrCloudFailure = 1170;
-constexpr int kCloudResultCount = 24;
+constexpr UINT kStrConnectionLostUnsaved = 4792;
+constexpr int kResultConnectionLost = 25;
+constexpr UINT kStrConnectionRefused = 4790;
 constexpr UINT kStrDownloadFailed = 3888;  // "%s" the cause, "%d" the code
 constexpr UINT kStrMd5Mismatch = 3889;
 constexpr UINT kStrNotOnServer = 3890;
@@ -132,15 +134,13 @@ int QrModuleSize(int w, int h, int width) {
     return std::max(1, std::min(w, h) / width);
 }
 
-std::wstring GetCloudResultText(int code) {
-    if (code < 0 || code >= kCloudResultCount) return {};
-    return LoadLangString(kStrFirstCloudResult + static_cast<UINT>(code));
-}
+std::wstring GetCloudResultText(int code) { return CloudResultText(code); }
 
 std::wstring FormatCloudFailure(int code) {
-    std::wstring cause = code == kResultMd5Mismatch   ? LoadLangString(kStrMd5Mismatch)
-                         : code == kResultNotOnServer ? LoadLangString(kStrNotOnServer)
-                                                      : GetCloudResultText(code);
+    std::wstring cause = code == kResultMd5Mismatch      ? LoadLangString(kStrMd5Mismatch)
+                         : code == kResultNotOnServer    ? LoadLangString(kStrNotOnServer)
+                         : code == kResultConnectionLost ? LoadLangString(kStrConnectionLostUnsaved)
+                                                         : GetCloudResultText(code);
     if (cause.empty()) cause = LoadLangString(kStrCloudFailure);
     return FillIn(FillIn(LoadLangString(kStrDownloadFailed), L"%s", cause), L"%d", std::to_wstring(code));
 }
@@ -151,7 +151,8 @@ namespace {
 std::wstring RequestReason(int error, std::uint32_t httpStatus) {
     const std::wstring reason = error >= 1 && error <= kListReasonCount
                                     ? LoadLangString(kStrFirstListReason + static_cast<UINT>(error - 1))
-                                    : LoadLangString(kStrListReasonUnknown);
+                                : error == NVX_REQ_CONNECTION_REFUSED ? LoadLangString(kStrConnectionRefused)
+                                                                      : LoadLangString(kStrListReasonUnknown);
     return FillIn(reason, L"%d", std::to_wstring(httpStatus));
 }
 

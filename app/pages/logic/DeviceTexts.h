@@ -42,14 +42,17 @@ std::wstring SignalText(int value);
 int QrModuleSize(int w, int h, int width);
 
 // Cloud --------------------------------------------------------------------------------------
-// Text of a cloud library result code 0..23 (strings 1169..1192); empty for other codes.
+// Text of a cloud library result code (CloudResultText): 0..23 strings
+// 1169..1192, 25 the broken connection (4791); empty for other codes.
 std::wstring GetCloudResultText(int code);
 // A failed cloud download: 3888 "下载失败：%s（错误代码 %d）" with the cause and the code.
 // The cause is the code's text, for 23 the MD5 mismatch (3889), for 24 "not on
-// the server" (3890), for a code without a text 1170 "失败".
+// the server" (3890), for 25 the broken connection and the file not saved
+// (4792), for a code without a text 1170 "失败".
 std::wstring FormatCloudFailure(int code);
 // The account's device list could not be read: 3880 with the reason of an
-// NVX_RequestError (3881..3886; 3884 with the HTTP status), 3887 for none.
+// NVX_RequestError (3881..3886; 3884 with the HTTP status; 4790 a refused
+// connection), 3887 for none.
 std::wstring CloudListFailureText(int error, std::uint32_t httpStatus);
 // A failed log-in: 3891 with the cause: for the library's result 3 a refused user
 // or password (3892), 4 the device message server (3894), else the request's

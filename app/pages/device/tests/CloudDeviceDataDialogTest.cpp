@@ -422,6 +422,10 @@ TEST_F(CloudDataTest, TheResultLineNamesTheCauseAndShowsWhole) {
         {testkit::UiLanguage::English, 11, L"Download failed: Device reply timed out (error code 11)"},
         {testkit::UiLanguage::English, 23,
          L"Download failed: the file received differs from the one on the device (MD5 check failed) (error code 23)"},
+        {testkit::UiLanguage::Chinese, 25, L"下载失败：与云端消息服务器的连接中断，文件没有保存（错误代码 25）"},
+        {testkit::UiLanguage::English, 25,
+         L"Download failed: the connection to the cloud's message server broke off; the file was not saved (error "
+         L"code 25)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

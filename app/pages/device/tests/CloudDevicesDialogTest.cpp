@@ -494,6 +494,54 @@ TEST_F(CloudDevicesTest, WebPlatformLink) {
     }
 }
 
+// While the connection to the device message server is down, nobody knows
+// which devices are online: the list says so instead of keeping the states it
+// read, and asks the server again once the connection is back.
+TEST_F(CloudDevicesTest, TheListSaysWhatIsKnownWhileTheMessageLinkIsDown) {
+    nvx->userData = Account({{"U0"}, {"U1", "TERVIX-KE2", 1}});
+    struct Case {
+        testkit::UiLanguage language;
+        std::vector<QString> read, down;
+    };
+    const Case cases[] = {
+        {testkit::UiLanguage::Chinese, {"在线", "离线"}, {"未知", "未知"}},
+        {testkit::UiLanguage::English, {"Online", "Offline"}, {"Unknown", "Unknown"}},
+    };
+    for (const Case& c : cases) {
+        h.SetLanguage(c.language);
+        nvx->online = 1;
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        dlg.show();
+        auto statuses = [&] {
+            std::vector<QString> out;
+            for (int row = 0; row < List(dlg)->RowCount(); ++row) out.push_back(List(dlg)->Text(row, kStatusColumn));
+            return out;
+        };
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_EQ(statuses(), c.read);
+        nvx->online = 0;
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_EQ(statuses(), c.down);
+        EXPECT_GE(List(dlg)->columnWidth(kStatusColumn), List(dlg)->fontMetrics().horizontalAdvance(c.down[0]))
+            << "the state shows whole";
+        testkit::ShotIfAsked(&dlg, c.language == testkit::UiLanguage::English ? "cloud_devices_link_down_en"
+                                                                              : "cloud_devices_link_down_zh");
+        // Still down: nothing is asked; back: the list is read again.
+        nvx->accountGate.Close();
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_FALSE(dlg.IsBusy());
+        nvx->online = 1;
+        nvx->userData = Account({{"U0", "TERVIX-KE2", 1}, {"U1"}});
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_TRUE(dlg.IsBusy());
+        nvx->accountGate.Open();
+        ASSERT_TRUE(Settle(dlg));
+        EXPECT_EQ(statuses(), (std::vector<QString>{c.read[1], c.read[0]}));
+        nvx->userData = Account({{"U0"}, {"U1", "TERVIX-KE2", 1}});
+    }
+}
+
 TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
     nvx->userData = Account({{"B0"}, {"B1"}, {"B2", "TERVIX-KE2", 1}, {"B3"}});
     nvx->refusedOpens = {3};

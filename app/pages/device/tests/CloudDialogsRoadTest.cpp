@@ -70,6 +70,18 @@ CReportList* ListOf2023(CDialogCloudDeviceData& data) {
     return data.Ctrl<CReportList>(cloud_data::IDC_LIST);
 }
 
+// Lists 2023 in the data dialog, ticks its one file and starts its download
+// into `folder`; false when the list does not hold exactly one file.
+bool DownloadTheOneFile(CDialogCloudDeviceData& data, const std::string& folder) {
+    auto* list = ListOf2023(data);
+    EXPECT_EQ(list->RowCount(), 1);
+    if (list->RowCount() != 1) return false;
+    list->SetChecked(0, true);
+    testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
+    ClickIn(&data, cloud_data::IDC_DOWNLOAD);
+    return true;
+}
+
 Json::Value AccountDevice(const std::string& devtype, const std::string& devid, const std::string& model) {
     Json::Value d;
     d["devtype"] = devtype;
@@ -442,12 +454,7 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
     bool closed = false;
     h.modal.hook = [&](QDialog& d) {
         auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
-        auto* list = ListOf2023(data);
-        EXPECT_EQ(list->RowCount(), 1);
-        if (list->RowCount() != 1) return data.result();
-        list->SetChecked(0, true);
-        testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
-        ClickIn(&data, cloud_data::IDC_DOWNLOAD);
+        if (!DownloadTheOneFile(data, folder)) return data.result();
         MustPump([&] { return data.IsTransferring() && kd1.Streamed() > 50; }, "the transfer's start");
         ClickIn(&data, cloud_data::IDC_CANCEL);
         MustPump([&] { return !data.IsTransferring() && data.GetState() == CSafeThread::STATE_IDLE; },
@@ -568,6 +575,8 @@ TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
          {L"登录失败：服务器没有在规定时间内应答。"}, 0},
         {"reply without end", "shaped", "/v1/auth/login", flood, 0, L"pw", {L"登录失败：应答过大。"}, 0},
         {"no secure connection spoken", "", "", {}, noTls.Port(), L"pw", {L"登录失败：无法与服务器建立安全连接。"}, 0},
+        {"nothing listens there", "", "", {}, testkit::FreeLoopbackPort(), L"pw",
+         {L"登录失败：服务器拒绝了连接（该端口上没有服务在运行）。"}, 0},
         {"garbage", "raw", "/v1/auth/login", garbage, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
         {"nested 200,000 deep", "raw", "/v1/auth/login", deep, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
         {"logged in, list slow", "shaped", "/v1/devices", slowList, 0, L"pw",
@@ -594,6 +603,84 @@ TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
         EXPECT_EQ(listRequests, c.listRequests);
     }
     settings.HTTPPort = service.Port();
+}
+
+// The broker goes away while a record file comes piece by piece: the window
+// says at once that the connection broke and that the file was not saved, and
+// the device list no longer claims to know which devices are online. When the
+// broker is back the list shows what the server knows then.
+TEST_F(CloudRoadTest, ABrokerThatGoesAwayMidDownloadIsToldAtOnceAndTheListSaysWhatIsKnown) {
+    const std::vector<RecordFile> files{RecordFile("big.dat", 1000)};
+    ServeRecordFiles(kd1, files, 1700000000);
+    kd1.On("GetRecFile", [](FakeDevice& f, const FakeDevice::Command& c) {
+        f.Reply(c.cmdid, 1, R"({"RecSize":10000000,"PktNum":10000,"MD5":""})");
+        f.StreamPieces(static_cast<std::uint32_t>(std::stoul(c.Value("Tag"))), 10000, 9999, std::string(1000, 'b'), 5,
+                       10000);
+    });
+    const std::string folder = dir.file("records");
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    auto statuses = [&dlg] {
+        std::vector<QString> out;
+        auto* list = dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST);
+        for (int row = 0; row < list->RowCount(); ++row) out.push_back(list->Text(row, cloud_devices::kStatusColumn));
+        return out;
+    };
+    h.modal.hook = [&](QDialog& d) {
+        auto& data = dynamic_cast<CDialogCloudDeviceData&>(d);
+        if (!DownloadTheOneFile(data, folder)) return data.result();
+        MustPump([&] { return data.IsTransferring() && kd1.Streamed() > 20; }, "the transfer's start");
+        h.timers.Fire(&dlg, cloud_devices::kStateTimer);
+        EXPECT_EQ(testkit::TextIn(&dlg, cloud_devices::IDC_STATE), "MQTT已连接");
+
+        broker.Stop();
+        EXPECT_TRUE(PumpLong([&] { return !data.IsTransferring() && data.GetState() == CSafeThread::STATE_IDLE; }));
+        EXPECT_EQ(testkit::TextIn(&data, cloud_data::IDC_STATE),
+                  "下载失败：与云端消息服务器的连接中断，文件没有保存（错误代码 25）");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/big.dat"));
+        h.timers.Fire(&dlg, cloud_devices::kStateTimer);
+        EXPECT_EQ(testkit::TextIn(&dlg, cloud_devices::IDC_STATE), "MQTT未连接");
+        EXPECT_EQ(statuses(), (std::vector<QString>{"未知", "未知", "未知"}));
+        ClickIn(&data, IDCANCEL);
+        return data.result();
+    };
+    InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
+    kd1.StopStreaming();
+
+    // Meanwhile the server has seen the second logger go.
+    Json::Value config = baseConfig;
+    config["devices"][1]["status"] = 1;
+    ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+    ASSERT_TRUE(broker.Start());
+    EXPECT_TRUE(PumpLong([&] {
+        h.timers.Fire(&dlg, cloud_devices::kStateTimer);
+        return !dlg.IsBusy() && testkit::TextIn(&dlg, cloud_devices::IDC_STATE) == "MQTT已连接" &&
+               statuses() == std::vector<QString>{"在线", "离线", "在线"};
+    }));
+    EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+// Logging out and in again closes the devices the library held, the current
+// one too: the state then asks the library, not a device it no longer has.
+TEST_F(CloudRoadTest, LoggedInAgainTheStateIsTheLibrarys) {
+    CDialogCloudDevices first(cloud.get());
+    first.EnsureBuilt();
+    InCloudDialog(first, {0}, IDOK);
+    ASSERT_NE(cloud->GetHandle(), 0u);
+
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    EXPECT_EQ(testkit::TextIn(&dlg, cloud_devices::IDC_STATE), "MQTT已连接");
+    ClickIn(&dlg, cloud_devices::IDC_DISCONNECT);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    EXPECT_EQ(cloud->GetHandle(), 0u);
+    ASSERT_TRUE(PumpLong([&] {
+        h.timers.Fire(&dlg, cloud_devices::kStateTimer);
+        return nvx->IsServerConnected() && testkit::TextIn(&dlg, cloud_devices::IDC_STATE) == "MQTT已连接";
+    }));
 }
 
 TEST_F(CloudRoadTest, ARecordFileThatDoesNotComeSaysWhy) {

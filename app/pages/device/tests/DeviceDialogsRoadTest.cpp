@@ -328,7 +328,7 @@ TEST_F(DeviceDialogsRoadTest, UsbLogFetchesThatFailSayWhy) {
     logger->SetTimeouts(300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        usb->SetFault(usbwire::CMD_LOG_PAGE, c.fault);
+        usb->SetFault(usbsim::kLogPage, c.fault);
         h.boxes.shown.clear();
         CDialogDeviceLog log;
         log.EnsureBuilt();
