@@ -114,7 +114,9 @@ public:
     void SetDataType(std::uint8_t type);
     // False when closing the earlier outputs failed.
     bool SetBaseTime(std::uint64_t micros);
-    void SetSourceName(const std::wstring& baseName);
+    // `outputName`: what the source's outputs are named when each source has
+    // its own (empty: its base name).
+    void SetSourceName(const std::wstring& baseName, const std::wstring& outputName = {});
     // False when closing the outputs failed.
     bool SourceFileEnded();
     bool Flush(bool close);
@@ -159,6 +161,9 @@ public:
     // One message for each output file of the run whose bytes did not all
     // reach it (the file is removed), in the order they were found.
     const std::vector<std::wstring>& OutputIssues() const { return outputIssues_; }
+    // The output files of the run left on disk without all they should hold
+    // (cut by a Stop, or a failed one that could not be removed), each named in OutputIssues.
+    const std::vector<std::wstring>& IncompleteFiles() const { return incompleteFiles_; }
     int ExportType() const { return exportType_; }
     std::uint32_t RecordSize() const { return recordSize_; }
     std::uint64_t BaseTime() const { return baseTime_; }
@@ -292,6 +297,7 @@ private:
     FrameXportParams params_;
     std::wstring targetFolder_;
     std::wstring sourceName_;
+    std::wstring outputName_;  // of the source's outputs when each source has its own
     int sourceChannel_ = -1;  // from "CAN<digits>" in the source name
     bool initialised_ = false;
     std::atomic<bool> stopped_{false};
@@ -330,6 +336,7 @@ private:
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
+    std::vector<std::wstring> incompleteFiles_;
     std::vector<std::wstring> madeFiles_;
     std::vector<std::wstring> madeFolders_;
     std::vector<std::wstring> usedFolders_;
