@@ -73,6 +73,12 @@ public:
         QFileDialog dialog(DialogOwner(owner), QString::fromStdWString(title), QString::fromStdWString(initialFolder));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        // A folder that is there is chosen: the picker makes none (no button
+        // for a new folder) and changes none. Our own dialog, so that a
+        // desktop's picker does not bring its button back.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        if (auto* newFolder = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton"))) newFolder->hide();
         if (!root.empty()) {
             // Nothing above the root is offered.
             const QString top = QDir::cleanPath(QString::fromStdWString(root));
