@@ -14,6 +14,7 @@
 #include "app/kit/TabHost.h"
 
 #include "app/kit/UiSeams.h"
+#include "testkit/pages/DialogInput.h"
 #include "testkit/TestUtil.h"
 
 #include <QApplication>
@@ -73,6 +74,8 @@ TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
     TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dir.file("run1")));
     for (const int browse : {IDC_GEN_SRC_BROWSE, IDC_GEN_DST_BROWSE}) {
         SCOPED_TRACE(browse);
+        const bool english = browse == IDC_GEN_DST_BROWSE;  // a look at both languages (LS_SHOTS_DIR)
+        c.h.SetLanguage(english ? testkit::UiLanguage::English : testkit::UiLanguage::Chinese);
         IFilePicker* scripted = SetFilePicker(nullptr);  // the program's own picker
         struct Seen {
             int dialogs = 0;
@@ -89,6 +92,7 @@ TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
                 seen.newFolderButton = button && button->isVisible();
                 seen.readOnly = dialog->testOption(QFileDialog::ReadOnly);
                 seen.foldersOnly = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+                testkit::ShotIfAsked(dialog, english ? "folder_picker_en" : "folder_picker_zh");
                 dialog->reject();
             }
         });
