@@ -131,6 +131,7 @@ int CExport::Init(const FrameXportParams& params) {
     slotError_.fill(0);
     outputIssues_.clear();
     incompleteFiles_.clear();
+    datedNames_.clear();
     madeFiles_.clear();
     madeFolders_.clear();
     usedFolders_.clear();
@@ -857,6 +858,13 @@ std::wstring CExport::OutputName() {
         }
     }
     if (current_) name = plat::WFormat(L"CH%d_", current_->ChannelNumber()) + name;
+    if (params_.splitMode != 2 && params_.nameMode == 2 && current_) {
+        // Outputs whose first records lie in one second would take one name,
+        // the later replacing the earlier: those after the first are numbered.
+        const std::wstring own = name;
+        for (int n = 2; !datedNames_.insert(current_->FolderName() + L"/" + name).second; ++n)
+            name = own + L"_" + std::to_wstring(n);
+    }
     return name;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,7 @@ private:
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
     std::vector<std::wstring> incompleteFiles_;
+    std::set<std::wstring> datedNames_;  // output names by date and time given this run, with their folders
     std::vector<std::wstring> madeFiles_;
     std::vector<std::wstring> madeFolders_;
     std::vector<std::wstring> usedFolders_;

@@ -403,6 +403,29 @@ TEST(NameModes, NameTextFolderSequenceAndDate) {
     }
 }
 
+// Outputs named by the date and time of their first record that begin in
+// the same second would share one name, each replacing the one before: each
+// keeps a name of its own, the later ones numbered.
+TEST(NameModes, DateTimeNamesOfOneSecondStayApart) {
+    testkit::TempDir dir;
+    TenFrames(dir.path());
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+    p.splitMode = 0;
+    p.splitValue = 3;
+    p.nameMode = 2;
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::string name = "CAN0_CHANNEL/CH0_out2023-01-02_03-04-05";
+    ASSERT_EQ(ListFiles(dir.file("out")),
+              (std::vector<std::string>{name + ".txt", name + "_2.txt", name + "_3.txt", name + "_4.txt"}));
+    std::uint32_t next = 0x100;
+    for (const std::string suffix : {"", "_2", "_3", "_4"}) {
+        const std::vector<std::string> lines = Lines(testkit::ReadFile(dir.file("out/" + name + suffix + ".txt")));
+        ASSERT_EQ(lines.size(), suffix == std::string("_4") ? 2u : 4u) << suffix;
+        for (std::size_t l = 1; l < lines.size(); ++l)
+            EXPECT_NE(lines[l].find(plat::Format("\t0x%X\t", next++)), std::string::npos) << lines[l];
+    }
+}
+
 // Two cards copied into one folder each hold a 00000001.CRF: one output per
 // source file must not let the second replace the first. Each gets its own
 // name, from the folder it lies in; a name no other source shares stays the
