@@ -65,7 +65,8 @@ TEST(GeneralSetting, PreviewNameCheckAndTargetDefault) {
 }
 
 // The browse buttons pick a folder that is there: the picker offers folders
-// only, has no button for a new folder and changes nothing on the disk.
+// only, has no button for a new folder, changes nothing on the disk, and its
+// name field only shows what was chosen.
 TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
     testkit::TempDir dir;
     fs::create_directories(dir.file("run1"));
@@ -82,6 +83,7 @@ TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
             bool newFolderButton = true;
             bool readOnly = false;
             bool foldersOnly = false;
+            bool nameShownOnly = false;
         } seen;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -92,6 +94,8 @@ TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
                 seen.newFolderButton = button && button->isVisible();
                 seen.readOnly = dialog->testOption(QFileDialog::ReadOnly);
                 seen.foldersOnly = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+                const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                seen.nameShownOnly = name && name->isReadOnly();
                 testkit::ShotIfAsked(dialog, english ? "folder_picker_en" : "folder_picker_zh");
                 dialog->reject();
             }
@@ -102,6 +106,7 @@ TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
         EXPECT_FALSE(seen.newFolderButton);
         EXPECT_TRUE(seen.readOnly);
         EXPECT_TRUE(seen.foldersOnly);
+        EXPECT_TRUE(seen.nameShownOnly);
     }
     // Cancelled: the folder stays.
     EXPECT_EQ(g.Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdString(), dir.file("run1"));
