@@ -212,9 +212,8 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
     return ok;
 }
 
-void CExport::SetSourceName(const std::wstring& baseName, const std::wstring& outputName) {
+void CExport::SetSourceName(const std::wstring& baseName) {
     sourceName_ = baseName;
-    outputName_ = outputName.empty() ? baseName : outputName;
     sourceChannel_ = -1;
     std::size_t at = baseName.find(L"CAN");
     if (at == std::wstring::npos) return;
@@ -840,7 +839,7 @@ std::wstring CExport::OutputName() {
     std::wstring name;
     const std::uint32_t sequence = current_ ? current_->sequence : 0;
     if (params_.splitMode == 2) {
-        name = outputName_;
+        name = outputName_.empty() ? sourceName_ : outputName_;
     } else if (params_.nameMode == 0) {
         name = params_.fileName + params_.folderName + std::to_wstring(sequence);
     } else if (params_.nameMode == 1) {

@@ -115,9 +115,10 @@ public:
     void SetDataType(std::uint8_t type);
     // False when closing the earlier outputs failed.
     bool SetBaseTime(std::uint64_t micros);
-    // `outputName`: what the source's outputs are named when each source has
-    // its own (empty: its base name).
-    void SetSourceName(const std::wstring& baseName, const std::wstring& outputName = {});
+    void SetSourceName(const std::wstring& baseName);
+    // What the outputs of the source named last are named when each source
+    // has its own (empty: its base name).
+    void SetOutputName(const std::wstring& name) { outputName_ = name; }
     // False when closing the outputs failed.
     bool SourceFileEnded();
     bool Flush(bool close);

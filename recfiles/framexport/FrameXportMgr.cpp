@@ -705,7 +705,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         const std::uint32_t pieceBytes = kBesidePieceBytes;
         DTU_SetParam(reader, DTU_PARAM_PIECE_BYTES, &pieceBytes);
     }
-    exporter->SetSourceName(SourceBaseName(path), outputNames_[lane.index]);
+    exporter->SetSourceName(SourceBaseName(path));
+    exporter->SetOutputName(outputNames_[lane.index]);
     const std::uint8_t dataType = DTU_GetDataType(reader);
     exporter->SetDataType(dataType);
     lane.chunkCount = (static_cast<std::uint64_t>(DTU_GetFileSize(reader)) + kReadSize - 1) / kReadSize;

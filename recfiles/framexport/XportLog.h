@@ -34,13 +34,16 @@ enum MessageKey : int {
     kMsgSourceNotOpened = 0x2014,  // format: source path
     kMsgFolderNotCreated = 0x2015,  // format: folder path, system error text
     kMsgTemplateMissing = 0x2016,   // format: template path
-    // What a run that did not get through left, said at its end, and the
-    // names given to outputs of sources that share a name.
-    kMsgSourceLeftOut = 0x2100,   // format: source path; nothing of it converted
-    kMsgSourcePartly = 0x2101,    // format: source path; converted up to where the run ended
-    kMsgOutputStopped = 0x2102,   // format: output path; cut by a Stop, kept
-    kMsgKeptWhole = 0x2103,       // format: number of whole output files left
-    kMsgOutputRenamed = 0x2104,   // format: source path, the name its outputs take
+};
+
+// What a run that did not get through left, said at its end, and the names
+// given to the outputs of sources that share a name (texts of GetString too).
+enum RunEndKey : int {
+    kMsgSourceLeftOut = 0x2100,  // format: source path; nothing of it converted
+    kMsgSourcePartly = 0x2101,   // format: source path; converted up to where the run ended
+    kMsgOutputStopped = 0x2102,  // format: output path; cut by a Stop, kept
+    kMsgKeptWhole = 0x2103,      // format: number of whole output files left
+    kMsgOutputRenamed = 0x2104,  // format: source path, the name its outputs take
 };
 
 class XportSettings {
