@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace convui {
@@ -157,15 +158,16 @@ TEST(ConvertScreens, TheFileListIsInViewAtTheFirstWindowSize) {
 }
 
 // The ends of a run in the window at the size it first opens with, in both
-// languages: the log of a run going on, of one stopped, of one "abort" ended
-// at a damaged file and of one whose target folder could not be made, with
-// the box each shows; no text is cut (LS_SHOTS_DIR: pictures for a look).
+// languages: the log of a run going on, of one stopped, of one that met
+// damage, of one "abort" ended at a damaged file and of one whose target
+// folder could not be made, with the box each shows; no text is cut
+// (LS_SHOTS_DIR: pictures for a look).
 TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
     RUN_ON_VIRTUAL_SCREEN("CONVERT_ENDS_ON_XVFB", "1366x768x24");
     struct End {
         const char* name;
         int code;  // -1: running, -2: stopped
-        std::vector<std::wstring> zh, en;  // what the library says in each language, the last line first among its issues
+        std::vector<std::wstring> zh, en;  // what the library says in each language
     };
     const End ends[] = {
         {"running", -1, {L"正在读: /data/run1/0001.CRF"}, {L"Reading: /data/run1/0001.CRF"}},
@@ -177,6 +179,13 @@ TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
           L"The conversion was stopped; this file is incomplete and was kept: /data/out/CAN0_CHANNEL/CH0_0001.txt",
           L"Converted only in part: /data/run1/0001.CRF", L"Not converted: /data/run1/0002.CRF",
           L"Whole output files kept: 0"}},
+        {"damaged",
+         kXportDamaged,
+         {L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 块头无效, 已跳过, 丢失帧数: 未知",
+          L"文件头无法读取, 已跳过: /data/run1/0002.CRF"},
+         {L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): invalid block header, skipped, frames "
+          L"lost: unknown",
+          L"The file header cannot be read, file skipped: /data/run1/0002.CRF"}},
         {"aborted",
          kXportEndedAtDamage,
          {L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 无法解压, 已跳过, 丢失帧数: 500",
@@ -202,9 +211,10 @@ TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
             window.SetLanguage(lang);
             window.Show(IDD_DATACONVERTER_PAGE, &page);
             const std::vector<std::wstring>& lines = lang == testkit::UiLanguage::Chinese ? end.zh : end.en;
-            // The library tells the lines as it meets them; its issues lead with what was kept.
-            c.fake.issues = {lines.back()};
-            c.fake.issues.insert(c.fake.issues.end(), lines.begin(), lines.end() - 1);
+            // The library tells the lines as it meets them; the issues of a
+            // run that did not get through lead with what was kept.
+            c.fake.issues = lines;
+            if (end.code != kXportDamaged) std::rotate(c.fake.issues.begin(), c.fake.issues.end() - 1, c.fake.issues.end());
             c.fake.code = end.code < 0 ? 0 : end.code;
             const bool held = end.code < 0;
             c.fake.work = [lines, held](IFrameXport::IOnTransDataListener* l) {
