@@ -77,7 +77,7 @@ struct Disk {
     bool real = false;
     std::int64_t shortBy = 0;  // set: the room is this much less than the whole run's files take
     bool readOnly = false;     // a real file system mounted read-only
-    std::string below;         // set: the target is this folder below the disk, made by the run
+    std::string below = {};    // set: the target is this folder below the disk, made by the run
 };
 
 // Whether this machine lets a test mount a file system of its own.
