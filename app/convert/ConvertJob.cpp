@@ -79,6 +79,7 @@ namespace {
 constexpr std::size_t kIssuesShown = 10;
 constexpr unsigned kIdsDamaged = 10530003;
 constexpr unsigned kIdsMoreIssues = 10530004;
+constexpr unsigned kIdsEndedAtDamage = 10530006;
 
 // The text, then the issues a line each (the text may be empty: the issues alone).
 std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
@@ -92,9 +93,9 @@ std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issu
 }  // namespace
 
 std::wstring ConvertResultText(int code) {
-    static constexpr unsigned kIds[] = {0,   544, 545, 546, 547, 548, 549, 1250, 550,
-                                        551, 552, 553, 554, 641, 643, 113, 114,  kIdsDamaged};
-    if (code < 1 || code > 17) return {};
+    static constexpr unsigned kIds[] = {0,   544, 545, 546, 547, 548, 549, 1250, 550,        551,
+                                        552, 553, 554, 641, 643, 113, 114, kIdsDamaged, kIdsEndedAtDamage};
+    if (code < 1 || code > 18) return {};
     return LoadLangString(kIds[code]);
 }
 
@@ -112,13 +113,12 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.boxText = LoadLangString(543);
         report.askOpenFolder = true;
         report.reachedEnd = true;
-    } else if (code == kXportDamaged) {
-        // Every readable record is there, but not every record: no success box.
+    } else if (code == kXportDamaged || code == kXportEndedAtDamage) {
+        // Every readable record is there, but not every record (nor, ended at
+        // a damaged file, every file): no success box.
         report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;
-        // With "abort" chosen the run ends at the first damaged file: the
-        // library's last report tells whether it got through them all.
     } else if (!ConvertResultText(code).empty()) {
         report.logText = ConvertResultText(code);
         report.boxText = WithIssues(report.logText, issues);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QUrl>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
@@ -73,6 +74,14 @@ public:
         QFileDialog dialog(DialogOwner(owner), QString::fromStdWString(title), QString::fromStdWString(initialFolder));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        // A folder that is there is chosen, by clicking through the folders:
+        // the picker makes none (no button for a new folder), changes none,
+        // and its name field only shows the choice. Our own dialog, so that a
+        // desktop's picker does not bring the button back.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        if (auto* newFolder = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton"))) newFolder->hide();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setReadOnly(true);
         if (!root.empty()) {
             // Nothing above the root is offered.
             const QString top = QDir::cleanPath(QString::fromStdWString(root));

@@ -109,6 +109,8 @@ void CExport::RemoveOutput(int handle, int error) {
     const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
     if (removed)
         for (const std::wstring& companion : CompanionFiles(path)) std::filesystem::remove(plat::WideToUtf8(companion), ec);
+    else
+        incompleteFiles_.push_back(path);
     const XportSettings& texts = XportSettings::Instance();
     std::wstring message;
     if (error != 0)
@@ -128,13 +130,17 @@ int CExport::Init(const FrameXportParams& params) {
     cutError_.fill(0);
     slotError_.fill(0);
     outputIssues_.clear();
+    incompleteFiles_.clear();
+    datedNames_.clear();
     madeFiles_.clear();
     madeFolders_.clear();
     usedFolders_.clear();
     std::error_code ec;
     std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
     if (targetFolder_.empty() || ec) {
-        SetFailure(ec ? ec.value() : ENOENT);
+        // The folder that could not be made is named, and why.
+        if (ec) CannotCreate(targetFolder_, ec.value(), true);
+        else SetFailure(ENOENT);
         return kXportOpenFailed;
     }
     firstFile_ = true;
@@ -635,9 +641,25 @@ bool CExport::Flush(bool close) {
 }
 
 bool CExport::Finish() {
+    // Stopped in the middle of a run: what was converted up to the Stop goes
+    // out all the same, and each file it leaves short of what the run would
+    // have put in it is named: it looks whole to any reader.
+    const bool stoppedInRun = initialised_ && stopped_.load();
+    std::array<bool, kFrameXportSlots> cut{};
+    bool ok = true;
+    if (stoppedInRun) {
+        for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+            CChannelBuffer& channel = channels_[slot];
+            const int handle = handles_[slot];
+            cut[slot] = used_[slot] && channel.HasBuffer() && handle >= 0 &&
+                        (channel.limit == CChannelBuffer::kNoLimit || channel.collected < channel.limit) &&
+                        (DTU_IsFileOpened(handle) || !channel.Buffer()->IsEmpty());
+        }
+        ok = Flush(false);
+    }
     initialised_ = false;
     stopped_.store(true);
-    bool ok = DrainWrites();
+    ok = DrainWrites() && ok;
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
         IBuffer* buffer = channels_[slot].Buffer();
@@ -654,8 +676,19 @@ bool CExport::Finish() {
         buffer->ResetTail();
     }
     ok = DrainWrites() && ok;
-    for (int handle : handles_)
-        if (handle >= 0 && DTU_IsFileOpened(handle)) ok = CloseHandle(handle) && ok;
+    for (int slot = 0; slot < kFrameXportSlots; ++slot) {
+        const int handle = handles_[slot];
+        if (handle < 0 || !DTU_IsFileOpened(handle)) continue;
+        const char* path = cut[slot] ? DTU_GetFilePath(handle) : nullptr;
+        const std::wstring cutFile = path ? plat::LegacyToWide(path) : std::wstring();
+        ok = CloseHandle(handle) && ok;
+        std::error_code ec;
+        if (!cutFile.empty() && std::filesystem::exists(plat::WideToUtf8(cutFile), ec)) {
+            incompleteFiles_.push_back(cutFile);
+            AddOutputIssue("CExport::Finish",
+                           plat::WFormat(XportSettings::Instance().GetString(kMsgOutputStopped).c_str(), cutFile.c_str()));
+        }
+    }
     return ok;
 }
 
@@ -837,7 +870,7 @@ std::wstring CExport::OutputName() {
     std::wstring name;
     const std::uint32_t sequence = current_ ? current_->sequence : 0;
     if (params_.splitMode == 2) {
-        name = sourceName_;
+        name = outputName_.empty() ? sourceName_ : outputName_;
     } else if (params_.nameMode == 0) {
         name = params_.fileName + params_.folderName + std::to_wstring(sequence);
     } else if (params_.nameMode == 1) {
@@ -855,6 +888,13 @@ std::wstring CExport::OutputName() {
         }
     }
     if (current_) name = plat::WFormat(L"CH%d_", current_->ChannelNumber()) + name;
+    if (params_.splitMode != 2 && params_.nameMode == 2 && current_) {
+        // Outputs whose first records lie in one second would take one name,
+        // the later replacing the earlier: those after the first are numbered.
+        const std::wstring own = name;
+        for (int n = 2; !datedNames_.insert(current_->FolderName() + L"/" + name).second; ++n)
+            name = own + L"_" + std::to_wstring(n);
+    }
     return name;
 }
 

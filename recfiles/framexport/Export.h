@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,9 @@ public:
     // False when closing the earlier outputs failed.
     bool SetBaseTime(std::uint64_t micros);
     void SetSourceName(const std::wstring& baseName);
+    // What the outputs of the source named last are named when each source
+    // has its own (empty: its base name).
+    void SetOutputName(const std::wstring& name) { outputName_ = name; }
     // False when closing the outputs failed.
     bool SourceFileEnded();
     bool Flush(bool close);
@@ -173,6 +177,9 @@ public:
     // One message for each output file of the run whose bytes did not all
     // reach it (the file is removed), in the order they were found.
     const std::vector<std::wstring>& OutputIssues() const { return outputIssues_; }
+    // The output files of the run left on disk without all they should hold
+    // (cut by a Stop, or a failed one that could not be removed), each named in OutputIssues.
+    const std::vector<std::wstring>& IncompleteFiles() const { return incompleteFiles_; }
     int ExportType() const { return exportType_; }
     std::uint32_t RecordSize() const { return recordSize_; }
     std::uint64_t BaseTime() const { return baseTime_; }
@@ -308,6 +315,7 @@ private:
     FrameXportParams params_;
     std::wstring targetFolder_;
     std::wstring sourceName_;
+    std::wstring outputName_;  // of the source's outputs when each source has its own
     int sourceChannel_ = -1;  // from "CAN<digits>" in the source name
     bool initialised_ = false;
     std::atomic<bool> stopped_{false};
@@ -345,6 +353,8 @@ private:
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
     std::vector<std::wstring> outputIssues_;
+    std::vector<std::wstring> incompleteFiles_;
+    std::set<std::wstring> datedNames_;  // output names by date and time given this run, with their folders
     std::vector<std::wstring> madeFiles_;
     std::vector<std::wstring> madeFolders_;
     std::vector<std::wstring> usedFolders_;

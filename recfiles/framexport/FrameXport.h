@@ -50,6 +50,7 @@ enum FrameXportResult : std::int32_t {
     kXportDbcMissing = 13,    // the format decodes signals but no DBC handle was given
     kXportConfigCount = 14,   // not exactly one ".ini" configuration beside the records
     kXportDamaged = 17,       // every readable record converted, but source blocks or files were damaged
+    kXportEndedAtDamage = 18, // "abort" chosen: the run ended at a damaged file, and files after it were not converted
 };
 
 struct FrameXportParams {
@@ -121,7 +122,9 @@ public:
     virtual void ReloadSettings(std::int32_t unused) = 0;
     // What the last Start met on the way, one line each naming its file:
     // damaged or unreadable source blocks and files, outputs that could not
-    // be written. Valid until the next Init.
+    // be written or that a Stop cut. A run that did not get through leads
+    // with how many whole outputs it left and the source files it did not
+    // convert, or converted only in part. Valid until the next Init.
     virtual void GetIssues(std::vector<std::wstring>* out) {
         if (out) out->clear();
     }

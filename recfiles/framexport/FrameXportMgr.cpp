@@ -26,22 +26,13 @@ std::wstring WithoutTrailingSlash(std::wstring path) {
     return path;
 }
 
-// The file name without folder and extension.
-std::wstring BaseName(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L'/');
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
-    return name;
-}
-
 // The output names of a file converted beside others are its own when no
-// other source file has its base name and no file of the target folder
+// other source file's outputs take its name and no file of the target folder
 // already carries it: one given up is then only ever its own.
-bool OutputsAreOwn(const std::vector<std::wstring>& sources, const std::wstring& target) {
+bool OutputsAreOwn(const std::vector<std::wstring>& outputNames, const std::wstring& target) {
     std::set<std::wstring> names;
-    for (const std::wstring& source : sources)
-        if (!names.insert(BaseName(source)).second) return false;
+    for (const std::wstring& name : outputNames)
+        if (!names.insert(name).second) return false;
     std::error_code ec;
     const std::filesystem::path dst(plat::WideToUtf8(target));
     if (!std::filesystem::exists(dst, ec)) return !ec;
@@ -259,7 +250,7 @@ std::size_t CFrameXportMgr::FilesAtOnce() const {
     // The handles of the process are few: each file takes one for each slot it uses.
     files = std::min(files, kMostFilesAtOnce);
     files = std::min(files, sources_.size());
-    if (files < 2 || !OutputsAreOwn(sources_, dstDir_)) return 1;
+    if (files < 2 || !OutputsAreOwn(outputNames_, dstDir_)) return 1;
     return files;
 }
 
@@ -273,13 +264,32 @@ std::int32_t CFrameXportMgr::Run() {
     issues_.clear();
     sourceDamaged_ = false;
     lastPercent_ = -1.0;
-    if (int rc = exporter_->Init(params_); rc != 0) return rc;
+    fileCount_ = sources_.size();
+    fileState_.assign(fileCount_, SourceState::Untouched);
+    made_.clear();
+    incomplete_.clear();
+    // Each source's outputs have a name of their own before anything is written.
+    outputNames_ = SourceOutputNames(sources_, srcDir_);
+    if (params_.splitMode == 2) {
+        const std::wstring renamed = XportSettings::Instance().GetString(kMsgOutputRenamed);
+        for (std::size_t i = 0; i < fileCount_; ++i)
+            if (outputNames_[i] != SourceBaseName(sources_[i])) {
+                const std::wstring note = plat::WFormat(renamed.c_str(), sources_[i].c_str(), outputNames_[i].c_str());
+                XportNotifier::Instance().Notify(note);
+                FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(note).c_str());
+            }
+    }
+    if (int rc = exporter_->Init(params_); rc != 0) {
+        // Nothing converted: the folder that could not be made is named, and the files.
+        issues_ = exporter_->OutputIssues();
+        TellWhatIsLeft();
+        return rc;
+    }
     idle_.store(false);
     // The exporter's start cleared its stop flag: a Stop that came earlier is
     // applied again, so the first record ends the run.
     if (stopLatched_.load()) Stop();
 
-    fileCount_ = sources_.size();
     std::size_t through = 0;  // files gone through to their end
     const std::size_t atOnce = FilesAtOnce();
     if (atOnce < 2) {
@@ -339,14 +349,55 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     // Outputs that did not reach their files end the list, file by file.
     issues_.insert(issues_.end(), earlierIssues.begin(), earlierIssues.end());
     issues_.insert(issues_.end(), exporter.OutputIssues().begin(), exporter.OutputIssues().end());
-    // A run that lost records to damaged sources is no plain success.
-    if (result == kXportOk && sourceDamaged_ && !stopped) result = kXportDamaged;
+    KeepMade(exporter);
+    if ((result == kXportOk || result == kXportDamaged) && !stopped && through < fileCount_) {
+        // "Abort" ended the run at a damaged file: the files after it are missing.
+        result = kXportEndedAtDamage;
+    } else if (result == kXportOk && sourceDamaged_ && !stopped) {
+        // A run that lost records to damaged sources is no plain success.
+        result = kXportDamaged;
+    }
     // The end is reported only when the run got there: a stopped or failed
-    // run leaves its last report, which tells how far it got.
+    // run leaves its last report, which tells how far it got, and says what it left.
     const bool whole = through == fileCount_ && !stopped && (result == kXportOk || result == kXportDamaged);
+    if (!whole) TellWhatIsLeft();
     if (listener_ && whole) listener_->OnProgress(100.0);
     idle_.store(true);
     return result;
+}
+
+void CFrameXportMgr::KeepMade(const CExport& exporter) {
+    made_.insert(made_.end(), exporter.MadeFiles().begin(), exporter.MadeFiles().end());
+    incomplete_.insert(incomplete_.end(), exporter.IncompleteFiles().begin(), exporter.IncompleteFiles().end());
+}
+
+void CFrameXportMgr::TellWhatIsLeft() {
+    const XportSettings& texts = XportSettings::Instance();
+    std::vector<std::wstring> left;
+    for (std::size_t i = 0; i < fileState_.size() && i < sources_.size(); ++i) {
+        const SourceState state = fileState_[i];
+        if (state == SourceState::Untouched || state == SourceState::Partly)
+            left.push_back(plat::WFormat(
+                texts.GetString(state == SourceState::Partly ? kMsgSourcePartly : kMsgSourceLeftOut).c_str(),
+                sources_[i].c_str()));
+    }
+    // Whole: made by the run, still there, and not one of those named incomplete.
+    std::set<std::wstring> counted;
+    unsigned whole = 0;
+    for (const std::wstring& file : made_) {
+        if (!counted.insert(file).second || std::find(incomplete_.begin(), incomplete_.end(), file) != incomplete_.end())
+            continue;
+        std::error_code ec;
+        if (std::filesystem::exists(plat::WideToUtf8(file), ec)) ++whole;
+    }
+    left.push_back(plat::WFormat(texts.GetString(kMsgKeptWhole).c_str(), whole));
+    for (const std::wstring& line : left) {
+        XportNotifier::Instance().Notify(line);
+        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(line).c_str());
+    }
+    // Issues lead with what is left: what was kept, then the files.
+    std::rotate(left.begin(), left.end() - 1, left.end());
+    issues_.insert(issues_.begin(), left.begin(), left.end());
 }
 
 void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFolders) {
@@ -490,6 +541,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
         lane.exporter->Finish();
         earlierIssues->insert(earlierIssues->end(), lane.exporter->OutputIssues().begin(),
                               lane.exporter->OutputIssues().end());
+        KeepMade(*lane.exporter);
         {
             std::lock_guard stopLock(exporterMutex_);
             const auto it = std::find(besides_.begin(), besides_.end(), lane.exporter);
@@ -572,8 +624,10 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
     }
     join.stopAll();
     for (std::thread& thread : threads) thread.join();
-    for (std::size_t i = fileCount_; i-- > front;)
+    for (std::size_t i = fileCount_; i-- > front;) {
         if (files[i]->exporter) GiveUp(*files[i], kept);
+        fileState_[i] = SourceState::Untouched;  // what it got to is gone, or converted again in turn
+    }
     if (redo < fileCount_) {
         // The rest in turn through the exporter that holds the times they start from.
         Lane& rest = *files[redo];
@@ -606,6 +660,10 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
     while (DTU_GetDamagedBlock(lane.reader, lane.damageReported, &block)) {
         ++lane.damageReported;
         lane.sourceDamaged = true;
+        // A header left stale while every block was still read is a note:
+        // nothing is known lost (blocks cut off behind those read would not
+        // show, so the run is no plain success), and it ends no run.
+        if (block.kind != DTU_DAMAGE_STALE || block.framesLost != 0) ++lane.damagedBlocks;
         AddIssue(lane, DamagedBlockMessage(path, block));
     }
 }
@@ -631,6 +689,7 @@ void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t le
 std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended) {
     // Skipped, but not in silence: its records are missing from the output.
     lane.sourceDamaged = true;
+    fileState_[lane.index] = SourceState::Named;
     AddIssue(lane, plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
     if (params_.abortOnError == 1) *ended = true;
     return kXportOk;
@@ -647,6 +706,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
         if (!error && size < kProbeBytes) return SkipUnreadable(lane, path, ended);  // cut inside its header
         AddIssue(lane, plat::WFormat(XportSettings::Instance().GetString(kMsgSourceNotOpened).c_str(), path.c_str()));
+        fileState_[lane.index] = SourceState::Named;
         *ended = true;
         return kXportOpenFailed;
     }
@@ -658,13 +718,15 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         const std::uint32_t pieceBytes = kBesidePieceBytes;
         DTU_SetParam(reader, DTU_PARAM_PIECE_BYTES, &pieceBytes);
     }
-    exporter->SetSourceName(BaseName(path));
+    exporter->SetSourceName(SourceBaseName(path));
+    exporter->SetOutputName(outputNames_[lane.index]);
     const std::uint8_t dataType = DTU_GetDataType(reader);
     exporter->SetDataType(dataType);
     lane.chunkCount = (static_cast<std::uint64_t>(DTU_GetFileSize(reader)) + kReadSize - 1) / kReadSize;
     if (lane.chunkCount == 0) lane.chunkCount = 1;
     lane.chunkIndex = 0;
     lane.damageReported = 0;
+    lane.damagedBlocks = 0;
 
     std::uint64_t base = 0;
     bool header = false;
@@ -720,6 +782,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
                 break;
             }
             if (length == 0) break;
+            fileState_[lane.index] = SourceState::Partly;
             if (!exporter->PiecesOk()) {
                 *ended = true;
                 if (exporter->IsStopped()) return kXportOk;
@@ -747,6 +810,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         // version-3 one steps over damage until it delivers or has nothing.
         if (length == 0) break;
         if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
+        fileState_[lane.index] = SourceState::Partly;
         std::uint32_t processed = 0;
         if (!exporter->Write(data, length, &processed)) {
             *ended = true;
@@ -761,8 +825,9 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         if (!lane.held) idle_.store(true);
         return WriteFailure(*exporter);
     }
+    fileState_[lane.index] = SourceState::Through;
     // With "abort" chosen, a damaged file is the last one converted.
-    if (lane.damageReported != 0 && params_.abortOnError == 1) *ended = true;
+    if (lane.damagedBlocks != 0 && params_.abortOnError == 1) *ended = true;
     return kXportOk;
 }
 

@@ -70,6 +70,7 @@ private:
         std::uint64_t chunkIndex = 0;
         std::uint64_t chunkCount = 1;
         std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
+        std::uint32_t damagedBlocks = 0;   // of those, the ones that are more than a note (they end a run at damage)
         bool held = false;
         std::vector<std::wstring> issues;    // held source issues
         std::vector<std::wstring> messages;  // held messages
@@ -85,6 +86,14 @@ private:
         std::atomic<double> share{0.0};  // of its file converted
         ~Lane();
         void OnProgress(double fraction) override;
+    };
+
+    // How far a run got with a source file (fileState_).
+    enum class SourceState : std::uint8_t {
+        Untouched,  // nothing of it reached the exporter
+        Partly,     // some of its records reached the exporter
+        Through,    // read to its end
+        Named,      // not converted, and already named why (cannot be opened, header unreadable)
     };
 
     std::int32_t Run();
@@ -104,6 +113,12 @@ private:
     // open is finished (or, after a failed write, removed), the result told.
     std::int32_t EndRun(CExport& exporter, std::int32_t result, std::size_t through,
                         const std::vector<std::wstring>& earlierIssues);
+    // The files an exporter of the run made, and those of them left incomplete.
+    void KeepMade(const CExport& exporter);
+    // At the end of a run that did not get through: the sources it did not
+    // convert (whole) and how many whole outputs it left, told and put first
+    // among the issues.
+    void TellWhatIsLeft();
     // A new exporter of the run's format set up as Init sets one up; with
     // `handlesOnUse` its slots get their handles when first used.
     std::unique_ptr<CExport> MakeExporter(std::uint32_t workers, bool handlesOnUse);
@@ -148,7 +163,14 @@ private:
     // only Init clears it.
     std::atomic<bool> stopLatched_{false};
     std::size_t fileCount_ = 0;
-    std::vector<std::wstring> issues_;  // of the last run; source damage first, outputs at the end
+    std::vector<std::wstring> issues_;  // of the last run; what is left, source damage, outputs at the end
+    // Of the run: the output name of each source when each has outputs of its
+    // own, how far each got, the output files its exporters made and those
+    // left incomplete.
+    std::vector<std::wstring> outputNames_;
+    std::vector<SourceState> fileState_;
+    std::vector<std::wstring> made_;
+    std::vector<std::wstring> incomplete_;
     bool sourceDamaged_ = false;        // of the last run
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;

@@ -15,6 +15,8 @@
 #include <array>
 #include <cwctype>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
 #include <system_error>
 #include <string_view>
@@ -62,6 +64,46 @@ void CollectFiles(const std::wstring& folder, const std::wstring& extension, Pat
         if (path.size() >= wanted.size() && Lower(path.substr(path.size() - wanted.size())) == wanted)
             out.insert(path);
     }
+}
+
+std::wstring SourceBaseName(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L'/');
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+std::vector<std::wstring> SourceOutputNames(const std::vector<std::wstring>& sources, const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    names.reserve(sources.size());
+    std::map<std::wstring, std::size_t> uses;
+    for (const std::wstring& source : sources) {
+        names.push_back(SourceBaseName(source));
+        ++uses[Lower(names.back())];
+    }
+    const std::wstring below = folder.empty() || folder.back() == L'/' ? folder : folder + L'/';
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (uses[Lower(names[i])] < 2) continue;
+        std::wstring relative = sources[i].compare(0, below.size(), below) == 0 ? sources[i].substr(below.size())
+                                                                                 : sources[i];
+        const std::size_t slash = relative.find_last_of(L'/');
+        const std::size_t dot = relative.find_last_of(L'.');
+        if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1)) relative.erase(dot);
+        std::replace(relative.begin(), relative.end(), L'/', L'_');
+        names[i] = relative;
+    }
+    // A name still taken (a.CRF and A.crf in one folder) gets a number no other name has.
+    std::set<std::wstring> candidates, given;
+    for (const std::wstring& name : names) candidates.insert(Lower(name));
+    for (std::wstring& name : names) {
+        std::wstring unique = name;
+        for (int n = 2; given.count(Lower(unique)) != 0 || (unique != name && candidates.count(Lower(unique)) != 0); ++n)
+            unique = name + L'_' + std::to_wstring(n);
+        given.insert(Lower(unique));
+        name = unique;
+    }
+    return names;
 }
 
 bool GetFileTimes(int readerHandle, const std::wstring& path, std::string& first, std::string& last) {

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace framexport {
 
@@ -16,6 +17,16 @@ using PathSet = std::set<std::wstring, plat::Utf16Less>;
 // extension (letter case ignored). Hidden entries are skipped; folder links
 // are not followed.
 void CollectFiles(const std::wstring& folder, const std::wstring& extension, PathSet& out);
+
+// The file name without folder and extension.
+std::wstring SourceBaseName(const std::wstring& path);
+
+// The name each source's outputs take when every source file has outputs of
+// its own: its base name, unless another source has that one too (two cards'
+// 00000001.CRF), compared without regard to letter case as the target's file
+// system may do. Those are named by their path below the folder, its folders
+// joined with '_' ("cardA_00000001"); a name still taken gets "_2", "_3" ...
+std::vector<std::wstring> SourceOutputNames(const std::vector<std::wstring>& sources, const std::wstring& folder);
 
 // First and last frame time of a record file as "%Y-%m-%d %H:%M:%S" local
 // time, opened on the given reader handle; both empty when unreadable.

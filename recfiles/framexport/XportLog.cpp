@@ -44,6 +44,22 @@ XportLogFile& LogFile() {
     return log;
 }
 
+// The texts of how a run ended.
+const wchar_t* RunEndText(int key, bool chinese) {
+    switch (key) {
+    case kMsgSourceLeftOut: return chinese ? L"未转换: %ls" : L"Not converted: %ls";
+    case kMsgSourcePartly: return chinese ? L"只转换了一部分: %ls" : L"Converted only in part: %ls";
+    case kMsgOutputStopped:
+        return chinese ? L"转换已停止, 文件不完整, 已保留: %ls"
+                       : L"The conversion was stopped; this file is incomplete and was kept: %ls";
+    case kMsgKeptWhole: return chinese ? L"保留的完整输出文件: %u 个" : L"Whole output files kept: %u";
+    case kMsgOutputRenamed:
+        return chinese ? L"源文件同名, 其输出文件按所在文件夹命名: %1$ls -> %2$ls"
+                       : L"Source files share a name; the outputs of %1$ls are named %2$ls";
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 XportSettings::XportSettings() { Reload(); }
@@ -62,6 +78,7 @@ int XportSettings::Selection() const { return selection_; }
 
 std::wstring XportSettings::GetString(int key) const {
     const bool chinese = selection_ == 0;
+    if (const wchar_t* text = RunEndText(key, chinese)) return text;
     switch (key) {
     case kMsgReading: return chinese ? L"正在读: " : L"Reading: ";
     case kMsgWriting: return chinese ? L"正在写: " : L"Writing: ";

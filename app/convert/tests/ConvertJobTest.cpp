@@ -174,10 +174,16 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_EQ(damaged.boxText, L"转换完成, 但有损坏的数据块\n/r/a.CRF 第2块");
     EXPECT_FALSE(damaged.askOpenFolder);
     EXPECT_TRUE(damaged.warning);
-    const ConvertReport other = MakeConvertReport(18, 0, false);
+    // "Abort" ended the run at a damaged file: a warning that says the files after it are missing.
+    const ConvertReport ended = MakeConvertReport(kXportEndedAtDamage, 1000, false, {L"未转换: /r/b.CRF", L"/r/a.CRF 第2块"});
+    EXPECT_EQ(ended.logText, L"转换在损坏的文件处中止, 其后的文件未转换 1 s\n");
+    EXPECT_EQ(ended.boxText, L"转换在损坏的文件处中止, 其后的文件未转换\n未转换: /r/b.CRF\n/r/a.CRF 第2块");
+    EXPECT_TRUE(ended.warning);
+    EXPECT_FALSE(ended.askOpenFolder || ended.reachedEnd);
+    const ConvertReport other = MakeConvertReport(19, 0, false);
     EXPECT_TRUE(other.logText.empty() && other.boxText.empty());
     // A result the page has no text for is told in the library's own words.
-    const ConvertReport told = MakeConvertReport(18, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
+    const ConvertReport told = MakeConvertReport(19, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
     EXPECT_EQ(told.logText, L"源文件损坏: /r/a.CRF");
     EXPECT_EQ(told.boxText, L"源文件损坏: /r/a.CRF\n/r/b.CRF");
     EXPECT_TRUE(told.warning);

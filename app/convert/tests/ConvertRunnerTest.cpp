@@ -201,7 +201,9 @@ TEST_F(Runner, StopEndsALargeRunSoonAndAStopBeforeItsStartToo) {
         ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
         EXPECT_EQ(got.code, 0);
         EXPECT_TRUE(got.stopped);
-        EXPECT_TRUE(got.messages.isEmpty());  // not one chunk was read
+        // Not one chunk was read: the file is named as not converted, nothing as kept.
+        EXPECT_EQ(got.messages, (QStringList{QString::fromStdWString(L"未转换: " + W(src + "/big.CRF")),
+                                             QStringLiteral("保留的完整输出文件: 0 个")}));
     }
     // Output files of 2,000 frames each; stopped a third of the way in.
     block.splitMode = 0;

@@ -100,6 +100,7 @@ constexpr UINT IDS_CONV_WAITING = 10530002;     // page 105's own: the closing w
 constexpr UINT IDS_CONV_DAMAGED = 10530003;     // page 105's own: result 17
 constexpr UINT IDS_CONV_MORE_ISSUES = 10530004; // page 105's own: issues beyond those listed
 constexpr UINT IDS_CONV_UNSAVED = 10530005;     // page 105's own: settings the file cannot hold
+constexpr UINT IDS_CONV_ENDED_AT_DAMAGE = 10530006;  // page 105's own: result 18
 
 constexpr UINT IDS_GEN_SOURCE = 500;
 constexpr UINT IDS_GEN_RANGE_HINT = 501;

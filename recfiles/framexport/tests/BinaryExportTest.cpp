@@ -573,7 +573,9 @@ TEST(Recvix, AMissingTemplateFailsTheConversion) {
             plat::WFormat(missing.c_str(), plat::Utf8ToWide(program.dir.file("DataTemplte/") + name).c_str());
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
-        EXPECT_EQ(issues, std::vector<std::wstring>{line});
+        ASSERT_FALSE(issues.empty());
+        EXPECT_EQ(issues.back(), line);
+        EXPECT_EQ(issues.front(), L"保留的完整输出文件: 0 个");
         EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), line), listener.messages.end());
     }
 }

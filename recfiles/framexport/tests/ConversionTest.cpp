@@ -403,6 +403,91 @@ TEST(NameModes, NameTextFolderSequenceAndDate) {
     }
 }
 
+// Outputs named by the date and time of their first record that begin in
+// the same second would share one name, each replacing the one before: each
+// keeps a name of its own, the later ones numbered.
+TEST(NameModes, DateTimeNamesOfOneSecondStayApart) {
+    testkit::TempDir dir;
+    TenFrames(dir.path());
+    FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTxt);
+    p.splitMode = 0;
+    p.splitValue = 3;
+    p.nameMode = 2;
+    ASSERT_EQ(Convert(p), kXportOk);
+    const std::string name = "CAN0_CHANNEL/CH0_out2023-01-02_03-04-05";
+    ASSERT_EQ(ListFiles(dir.file("out")),
+              (std::vector<std::string>{name + ".txt", name + "_2.txt", name + "_3.txt", name + "_4.txt"}));
+    std::uint32_t next = 0x100;
+    for (const std::string suffix : {"", "_2", "_3", "_4"}) {
+        const std::vector<std::string> lines = Lines(testkit::ReadFile(dir.file("out/" + name + suffix + ".txt")));
+        ASSERT_EQ(lines.size(), suffix == std::string("_4") ? 2u : 4u) << suffix;
+        for (std::size_t l = 1; l < lines.size(); ++l)
+            EXPECT_NE(lines[l].find(plat::Format("\t0x%X\t", next++)), std::string::npos) << lines[l];
+    }
+}
+
+// Two cards copied into one folder each hold a 00000001.CRF: one output per
+// source file must not let the second replace the first. Each gets its own
+// name, from the folder it lies in; a name no other source shares stays the
+// file's own, and outputs named by the name text hold both cards' frames.
+TEST(NameModes, SourcesOfOneNameInTwoFoldersKeepTheirOwnOutputs) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sources;  // below the source folder, each with frames of its own identifier
+        std::int32_t splitMode;
+        std::vector<std::string> outputs;  // each holding the frames of the sources listed
+        std::vector<std::vector<std::size_t>> holds;
+    };
+    const Case cases[] = {
+        {"two cards",
+         {"cardA/00000001.CRF", "cardB/00000001.CRF", "00000002.CRF"},
+         2,
+         {"CAN0_CHANNEL/CH0_00000002.asc", "CAN0_CHANNEL/CH0_cardA_00000001.asc", "CAN0_CHANNEL/CH0_cardB_00000001.asc"},
+         {{2}, {0}, {1}}},
+        // A target on a card or stick does not tell letter case apart.
+        {"names apart only by case", {"x/a.CRF", "y/A.crf"}, 2,
+         {"CAN0_CHANNEL/CH0_x_a.asc", "CAN0_CHANNEL/CH0_y_A.asc"}, {{0}, {1}}},
+        {"named by the name text", {"cardA/00000001.CRF", "cardB/00000001.CRF"}, 0,
+         {"CAN0_CHANNEL/CH0_out0.asc"}, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::uint32_t atOnce : {1u, 3u}) {
+            SCOPED_TRACE(atOnce);
+            testkit::TempDir dir;
+            const std::string src = dir.file("rec"), dst = dir.file("out");
+            for (std::size_t s = 0; s < c.sources.size(); ++s) {
+                fs::create_directories(fs::path(src + "/" + c.sources[s]).parent_path());
+                std::vector<rg::V3Frame> frames;
+                for (int i = 0; i < 5; ++i)
+                    frames.push_back(V3(s * 1000000 + i * 1000ull, 0x100 * (s + 1) + i, 0, 0, {1}));
+                WriteV3(src + "/" + c.sources[s], frames, false, kStartUtc + static_cast<std::uint32_t>(s));
+            }
+            FrameXportParams p = Params(src, dst, kExportAsc);
+            p.splitMode = c.splitMode;
+            p.splitValue = 1000;
+            p.nameMode = 1;
+            framexport::CFrameXportMgr manager;
+            manager.SetWorkers(8);
+            manager.SetFilesAtOnce(atOnce);
+            ASSERT_TRUE(manager.Init(&p));
+            ASSERT_EQ(manager.Start(), kXportOk);
+            ASSERT_EQ(ListFiles(dst), c.outputs);
+            const char* script = R"(
+import can, sys
+print(' '.join('%x' % m.arbitration_id for m in can.ASCReader(open(sys.argv[1], encoding='gbk'))))
+)";
+            for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+                std::string ids;
+                for (const std::size_t s : c.holds[o])
+                    for (int i = 0; i < 5; ++i)
+                        ids += (ids.empty() ? "" : " ") + plat::Format("%x", static_cast<unsigned>(0x100 * (s + 1) + i));
+                EXPECT_EQ(RunPython(script, {dst + "/" + c.outputs[o]}), ids + "\n") << c.outputs[o];
+            }
+        }
+    }
+}
+
 TEST(ChannelMerge, AllCanChannelsAndBothInputsShareOneOutput) {
     for (std::uint8_t merge : {0, 1}) {
         testkit::TempDir dir;

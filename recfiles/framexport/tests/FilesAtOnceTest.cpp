@@ -227,14 +227,41 @@ TEST(FilesAtOnce, AStopLeavesTheFilesBeforeWholeAndNoneAfter) {
             for (const std::string& name : ListFiles(dir.file("out")))
                 if (name.find("_f" + std::to_string(f) + ".") != std::string::npos) last = std::max(last, f);
         EXPECT_LE(last, at);
+        // The run says what it kept and names what it did not get through:
+        // the file it stopped, each after it, and the output the Stop cut.
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        const auto named = [&](const std::wstring& line) {
+            return std::find(issues.begin(), issues.end(), line) != issues.end();
+        };
+        std::size_t whole = 0;
         for (const std::string& name : ListFiles(dir.file("out"))) {
             const std::size_t mark = name.find("_f");
             ASSERT_NE(mark, std::string::npos) << name;
             const int f = name[mark + 2] - '0';
+            const bool same = testkit::ReadFile(dir.file("out/" + name)) == full.files.at(name);
             if (f < last) {
-                EXPECT_TRUE(testkit::ReadFile(dir.file("out/" + name)) == full.files.at(name)) << name;
+                EXPECT_TRUE(same) << name;
+            }
+            if (same) {
+                ++whole;
+            } else {
+                EXPECT_TRUE(named(L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(dir.file("out/" + name)))) << name;
             }
         }
+        ASSERT_FALSE(issues.empty());
+        EXPECT_EQ(issues[0], L"保留的完整输出文件: " + std::to_wstring(whole) + L" 个");
+        // The file being read when the Stop came may have been converted
+        // whole already (beside others, the run reads ahead of what it tells).
+        const std::wstring stopped = plat::Utf8ToWide(src + "/f" + std::to_string(at) + ".CRF");
+        bool stoppedWhole = true;
+        for (const auto& [name, bytes] : full.files)
+            if (name.find("_f" + std::to_string(at) + ".") != std::string::npos)
+                stoppedWhole = stoppedWhole && fs::exists(dir.file("out/" + name)) &&
+                               testkit::ReadFile(dir.file("out/" + name)) == bytes;
+        EXPECT_TRUE(stoppedWhole || named(L"只转换了一部分: " + stopped) || named(L"未转换: " + stopped));
+        for (int f = at + 1; f < kAtOnceFiles; ++f)
+            EXPECT_TRUE(named(L"未转换: " + plat::Utf8ToWide(src + "/f" + std::to_string(f) + ".CRF"))) << f;
     }
 }
 

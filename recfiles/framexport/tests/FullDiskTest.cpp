@@ -77,6 +77,7 @@ struct Disk {
     bool real = false;
     std::int64_t shortBy = 0;  // set: the room is this much less than the whole run's files take
     bool readOnly = false;     // a real file system mounted read-only
+    std::string below = {};    // set: the target is this folder below the disk, made by the run
 };
 
 // Whether this machine lets a test mount a file system of its own.
@@ -98,7 +99,8 @@ ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& d
     }
     const std::string errors = scratch.file("stderr");
     command += testkit::ShellQuote(testkit::InBuild(CONVERT_CHILD)) + " " + std::to_string(type) + " " +
-               testkit::ShellQuote(s.src) + " " + testkit::ShellQuote(dst) + " " + testkit::ShellQuote(s.dbc) + " " +
+               testkit::ShellQuote(s.src) + " " + testkit::ShellQuote(disk.below.empty() ? dst : dst + "/" + disk.below) +
+               " " + testkit::ShellQuote(s.dbc) + " " +
                std::to_string(matStep) + " 2>" + testkit::ShellQuote(errors);
     if (disk.room >= 0 && disk.real) {
         const std::string kept = scratch.file("kept");
@@ -264,6 +266,21 @@ TEST(ReadOnlyDisk, NothingIsMadeAndTheFolderThatCouldNotBeIsNamed) {
         EXPECT_NE(std::find(r.issues.begin(), r.issues.end(), type == kExportTxt ? named : index), r.issues.end())
             << (r.issues.empty() ? "no issue" : r.issues.front());
     }
+}
+
+// A target folder the run must make on a read-only disk: the folder is named,
+// and so is every source file left unconverted.
+TEST(ReadOnlyDisk, ATargetFolderThatCannotBeMadeIsNamed) {
+    if (!RealDisksCanBeMade()) GTEST_SKIP() << "no mount namespace with a tmpfs can be made here";
+    ProgramFolder program;
+    testkit::TempDir out;
+    const std::string disk = out.file("ro");
+    const ChildRun r = Convert(out, kExportTxt, disk, Disk{1 << 20, true, 0, true, "cards/out"}, 0, SharedSource());
+    EXPECT_EQ(r.code, kXportOpenFailed);
+    EXPECT_TRUE(ListFiles(disk).empty());
+    EXPECT_EQ(r.issues, (std::vector<std::string>{"保留的完整输出文件: 0 个", "未转换: " + SharedSource().src + "/f0.CRF",
+                                                  "未转换: " + SharedSource().src + "/f1.CRF",
+                                                  "无法创建文件夹 (磁盘为只读): " + disk + "/cards/out"}));
 }
 
 TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {

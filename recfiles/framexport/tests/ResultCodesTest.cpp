@@ -64,6 +64,34 @@ TEST(WriteFailures, ARealFullDiskIsReported) {
     EXPECT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportAsc)), kXportDiskFull);
 }
 
+// A write that fails removes the output it cut; what the run kept is said
+// first, then the files it did not get through.
+TEST(WriteFailures, WhatWasKeptIsSaid) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    for (const char* name : {"a", "b", "c"}) Frames(src + "/" + name + ".CRF", 200);
+    fs::create_directories(dst + "/CAN0_CHANNEL");
+    ASSERT_EQ(symlink("/dev/full", (dst + "/CAN0_CHANNEL/CH0_b.asc").c_str()), 0);
+    framexport::CFrameXportMgr manager;
+    FrameXportParams p = Params(src, dst, kExportAsc);
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportDiskFull);
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    ASSERT_EQ(issues.size(), 4u);
+    EXPECT_EQ(std::vector<std::wstring>(issues.begin(), issues.begin() + 3),
+              (std::vector<std::wstring>{L"保留的完整输出文件: 1 个", L"只转换了一部分: " + plat::Utf8ToWide(src + "/b.CRF"),
+                                         L"未转换: " + plat::Utf8ToWide(src + "/c.CRF")}));
+    EXPECT_EQ(issues[3].rfind(L"写文件失败 (磁盘空间不足)", 0), 0u) << plat::WideToUtf8(issues[3]);
+    EXPECT_EQ(ListFiles(dst), std::vector<std::string>{"CAN0_CHANNEL/CH0_a.asc"});
+    const char* script = R"(
+import can, sys
+print(sum(1 for m in can.ASCReader(open(sys.argv[1], encoding='gbk'))))
+)";
+    EXPECT_EQ(RunPython(script, {dst + "/CAN0_CHANNEL/CH0_a.asc"}), "200\n");
+}
+
 TEST(WriteFailures, AnUncreatableChannelFolderIsAWriteFailure) {
     testkit::TempDir dir;
     Frames(dir.file("rec.CRF"), 3);
@@ -165,7 +193,8 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     EXPECT_EQ(manager.Start(), kXportOpenFailed);
     std::vector<std::wstring> issues;
     manager.GetIssues(&issues);
-    EXPECT_EQ(issues, std::vector<std::wstring>{L"无法打开文件: " + plat::Utf8ToWide(dir.file("rec.CRF"))});
+    EXPECT_EQ(issues, (std::vector<std::wstring>{L"保留的完整输出文件: 0 个",
+                                                  L"无法打开文件: " + plat::Utf8ToWide(dir.file("rec.CRF"))}));
 
     // A version-3 file whose only block is invalid gives nothing to read,
     // and says where: its data are damaged, not unreadable.
@@ -232,8 +261,9 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
     const Case cases[] = {
         // "Ignore": every file that can be read is converted, the others are named.
         {"ignore", 0, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv", "CAN0_CHANNEL/CH0_d.csv"}, 2},
-        // "Abort": the damaged file is the last one converted.
-        {"abort", 1, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv"}, 1},
+        // "Abort": the damaged file is the last one converted; the files
+        // after it are named as not converted, after what was kept.
+        {"abort", 1, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv"}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +272,7 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         p.abortOnError = c.abortOnError;
         framexport::CFrameXportMgr manager;
         ASSERT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportDamaged);
+        EXPECT_EQ(manager.Start(), c.abortOnError == 1 ? kXportEndedAtDamage : kXportDamaged);
         EXPECT_EQ(ListFiles(dst), c.outputs);
         // The blocks around the damaged one came through.
         const std::vector<std::string> b = Lines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_b.csv"));
@@ -253,19 +283,73 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         ASSERT_EQ(issues.size(), c.issues);
+        if (c.abortOnError == 1) {
+            EXPECT_EQ(std::vector<std::wstring>(issues.begin(), issues.begin() + 3),
+                      (std::vector<std::wstring>{L"保留的完整输出文件: 2 个", L"未转换: " + plat::Utf8ToWide(src + "/c.CRF"),
+                                                 L"未转换: " + plat::Utf8ToWide(src + "/d.CRF")}));
+            issues.erase(issues.begin(), issues.begin() + 3);
+        }
         EXPECT_NE(issues[0].find(plat::Utf8ToWide(src + "/b.CRF") + L" 第2块"), std::wstring::npos)
             << plat::WideToUtf8(issues[0]);
-        if (c.issues > 1) {
+        if (issues.size() > 1) {
             EXPECT_NE(issues[1].find(plat::Utf8ToWide(src + "/c.CRF")), std::wstring::npos);
         }
+    }
+}
+
+// A logger that lost power before it updated its file header leaves a file
+// whose every block is still read: a note that ends no run, "abort" chosen or
+// not. Whether blocks behind those read were cut off no file can tell, so the
+// run is no plain success.
+TEST(ResultCodes, AStaleHeaderThatLostNothingIsANote) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    rg::V3File stale;
+    stale.tmStart = kStartUtc;
+    std::uint32_t id = 0;
+    for (int b = 0; b < 4; ++b) {
+        rg::V3Block block;
+        block.compressed = true;
+        for (int i = 0; i < 500; ++i, ++id) block.frames.push_back(V3(id * 1000ull, id, 0, 0, {1}));
+        stale.blocks.push_back(block);
+    }
+    stale.len = static_cast<std::uint32_t>(rg::BlockOffsetsV3(stale)[2] - 64);  // counts two blocks of four
+    testkit::WriteFile(src + "/a.CRF", rg::BuildV3(stale));
+    rg::V3File whole;
+    whole.tmStart = kStartUtc + 10;
+    for (std::uint32_t i = 0; i < 60000; ++i) {
+        if (i % 2000 == 0) whole.blocks.emplace_back().compressed = true;
+        whole.blocks.back().frames.push_back(V3(10000000ull + i * 100, 0x10000 + i, 0x40, 0, {2}));
+    }
+    testkit::WriteFile(src + "/b.CRF", rg::BuildV3(whole));
+    for (const std::int32_t abort : {1, 0}) {
+        SCOPED_TRACE(abort);
+        FrameXportParams p = Params(src, dst, kExportCsv);
+        p.abortOnError = abort;
+        framexport::CFrameXportMgr manager;
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportDamaged);
+        std::vector<std::uint32_t> ids = CsvIds(dst + "/CAN0_CHANNEL/CH0_a.csv");
+        ASSERT_EQ(ids.size(), 2000u);
+        for (std::uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(ids[i], i);
+        ids = CsvIds(dst + "/CAN0_CHANNEL/CH0_b.csv");
+        ASSERT_EQ(ids.size(), 60000u);
+        for (std::uint32_t i = 0; i < 60000; ++i) ASSERT_EQ(ids[i], 0x10000 + i);
+        // The note is all the run met.
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        ASSERT_EQ(issues.size(), 1u);
+        EXPECT_NE(issues[0].find(L"文件头未更新"), std::wstring::npos);
     }
 }
 
 // Stops the conversion from inside its third progress report.
 struct StoppingListener : Listener {
     IFrameXport* manager = nullptr;
+    std::size_t stopAt = 2;
     void OnProgress(double percent) override {
-        if (progress.size() == 2) manager->Stop();
+        if (progress.size() == stopAt) manager->Stop();
         Listener::OnProgress(percent);
     }
 };
@@ -285,11 +369,78 @@ TEST(ResultCodes, StopEndsWithSuccessAndClosedOutputs) {
     EXPECT_FALSE(manager.IsRunning());
     // The last report tells how far it got: a fifth of the way, at record 200 of 1000.
     EXPECT_EQ(listener.progress, (std::vector<double>{0.0, 10.0, 20.0}));
-    // Stopped at about record 200 of 1000: the files written so far are whole.
+    // Stopped at about record 200 of 1000: the files written so far are
+    // whole, but for the one the Stop cut, which says so.
     std::vector<std::string> files = ListFiles(dir.file("out"));
     EXPECT_GE(files.size(), 10u);
     EXPECT_LT(files.size(), 100u);
-    for (const std::string& file : files) EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/" + file))).size(), 11u);
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    std::size_t whole = 0;
+    for (const std::string& file : files) {
+        const std::size_t lines = Lines(testkit::ReadFile(dir.file("out/" + file))).size();
+        if (lines == 11) {
+            ++whole;
+            continue;
+        }
+        EXPECT_LT(lines, 11u);
+        EXPECT_NE(std::find(issues.begin(), issues.end(), L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(dir.file("out/" + file))),
+                  issues.end()) << file;
+    }
+    ASSERT_FALSE(issues.empty());
+    EXPECT_EQ(issues[0], L"保留的完整输出文件: " + std::to_wstring(whole) + L" 个");
+}
+
+// A Stop in the middle of a file keeps what that file's output holds, and
+// says so: the source it cut, its output as incomplete, the files after it
+// as not converted, and how many whole outputs there are.
+TEST(ResultCodes, AStopNamesWhatItCutAndWhatItLeftOut) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    Frames(src + "/a.CRF", 1000);
+    Frames(src + "/b.CRF", 1000);
+    Frames(src + "/c.CRF", 1000);
+    struct Case {
+        int stopAt;                 // the progress report that stops the run
+        std::vector<std::string> whole;  // outputs of the files before
+        std::string cut;            // the source and its output cut by the stop
+        std::vector<std::string> left;
+    };
+    // Three files: each reports 0, 10 .. 90 of its third of the way.
+    const Case cases[] = {{3, {}, "a", {"b", "c"}}, {15, {"a"}, "b", {"c"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut);
+        fs::remove_all(dst);
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(1);  // the files one after the other, each reported as it is read
+        StoppingListener listener;
+        listener.stopAt = static_cast<std::size_t>(c.stopAt);
+        listener.manager = &manager;
+        manager.SetListener(&listener);
+        FrameXportParams p = Params(src, dst, kExportTxt);
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportOk);
+        std::vector<std::wstring> expected = {L"保留的完整输出文件: " + std::to_wstring(c.whole.size()) + L" 个",
+                                              L"只转换了一部分: " + plat::Utf8ToWide(src + "/" + c.cut + ".CRF")};
+        for (const std::string& left : c.left) expected.push_back(L"未转换: " + plat::Utf8ToWide(src + "/" + left + ".CRF"));
+        const std::string output = dst + "/CAN0_CHANNEL/CH0_" + c.cut + ".txt";
+        expected.push_back(L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(output));
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        EXPECT_EQ(issues, expected);
+        // Told as they were met, the summary at the end.
+        for (const std::wstring& issue : expected)
+            EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), issue), listener.messages.end());
+        EXPECT_EQ(listener.messages.back().rfind(L"保留的完整输出文件", 0), 0u);
+        // What was kept: the whole outputs and the one cut, as far as it got.
+        for (const std::string& w : c.whole)
+            EXPECT_EQ(Lines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_" + w + ".txt")).size(), 1001u);
+        const std::size_t lines = Lines(testkit::ReadFile(output)).size();
+        EXPECT_GT(lines, 1u);
+        EXPECT_LT(lines, 1001u);
+        for (const std::string& left : c.left) EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_" + left + ".txt"));
+    }
 }
 
 TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
@@ -306,7 +457,9 @@ TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
     EXPECT_EQ(manager.Start(), kXportOk);
     EXPECT_FALSE(manager.IsRunning());
     EXPECT_TRUE(listener.progress.empty());  // it got nowhere
-    EXPECT_TRUE(listener.messages.empty());  // not one chunk was read
+    // Not one chunk was read: the file is named as not converted, nothing as kept.
+    EXPECT_EQ(listener.messages, (std::vector<std::wstring>{L"未转换: " + plat::Utf8ToWide(dir.file("rec.CRF")),
+                                                             L"保留的完整输出文件: 0 个"}));
 
     // A Stop before Init does not carry over into the run Init prepares.
     manager.Stop();

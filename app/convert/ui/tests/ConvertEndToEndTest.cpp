@@ -1,14 +1,20 @@
 // The page with the real export library: a folder of generated record files
 // scanned, one file unchecked, the rest converted to ASC, and the output read
-// back: its frame lines counted; the bar of a run stopped and of one that failed.
+// back: its frame lines counted; the bar and the log of a run stopped, of one
+// that failed, of one "abort" ended at a damaged file and of one that cannot
+// make its target folder on a read-only disk.
 #include "ConvertUiTestUtil.h"
 
 #include "app/GenGlobal.h"
 #include "app/convert/ui/AdvancedSetting.h"
+#include "app/convert/ui/InfoDisplayDlg.h"
+#include "app/convert/ui/ListCtrlEx.h"
+#include "platform/CodePage.h"
 #include "app/convert/tests/ConvertTestUtil.h"
 #include "app/kit/RangeSlider.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 
 #include <QComboBox>
@@ -17,7 +23,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -26,6 +34,39 @@ namespace convui {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether a row of the message log (after its time stamp) is the text.
+bool HasLogRow(const CDataConverter& page, const std::wstring& text) {
+    const CListCtrlEx* log = page.InfoPanel()->List();
+    for (int row = 0; row < log->RowCount(); ++row)
+        if (log->RowText(row).mid(15).toStdWString() == text) return true;
+    return false;
+}
+
+// The page on the export library as the program loads it.
+std::shared_ptr<CFrameXportModule> RealLibrary() {
+    auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
+    EXPECT_TRUE(module->IsLoaded()) << module->Error();
+    return module;
+}
+
+// The source folder scanned into `rows` rows, the format and the target chosen.
+void ScanAndChoose(ConvPage& c, const std::string& src, int rows, int type, const std::string& dst) {
+    CDataConverter& page = *c.page;
+    c.Scan(convtest::W(src));
+    ASSERT_EQ(page.FileList()->List()->RowCount(), rows);
+    auto* combo = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+    combo->setCurrentIndex(combo->findData(type));
+    emit combo->activated(combo->currentIndex());
+    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+}
+
+// A choice on the advanced tab, as the user makes it there.
+void ChooseAdvanced(CDataConverter& page, int radio) {
+    page.UpperTabs()->setCurrentIndex(1);
+    page.Advanced()->Ctrl<QRadioButton>(radio)->click();
+    page.UpperTabs()->setCurrentIndex(0);
+}
 
 // Frame lines of an ASC file ("<time> <channel> <id> Rx d <len> <bytes>").
 int AscFrames(const std::string& path) {
@@ -63,9 +104,7 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     type->setCurrentIndex(type->findData(kExportAsc));
     emit type->activated(type->currentIndex());
     TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
-    page.UpperTabs()->setCurrentIndex(1);
-    page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_PER_SOURCE)->click();
-    page.UpperTabs()->setCurrentIndex(0);
+    ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
 
     c.h.boxes.answers = {IDNO};
     c.h.Click(IDC_CONV_START);
@@ -90,16 +129,9 @@ TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
     for (std::uint64_t i = 0; i < 100; ++i) frames.push_back(convtest::Frame(t0 + i * 1000000, 0x100, {1}));
     convtest::WriteV3(src + "/a.CRF", frames);
 
-    const auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
-    ASSERT_TRUE(module->IsLoaded()) << module->Error();
-    ConvPage c({}, CFrameXportModule::Factory(module));
+    ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
     CDataConverter& page = c.Open();
-    c.Scan(convtest::W(src));
-    ASSERT_EQ(page.FileList()->List()->RowCount(), 1);
-    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
-    type->setCurrentIndex(type->findData(kExportAsc));
-    emit type->activated(type->currentIndex());
-    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+    ScanAndChoose(c, src, 1, kExportAsc, dst);
 
     // The scan found 0 s .. 99 s; the left thumb to the middle chooses 49 s up to
     // the end, the last second included: frames 49 .. 99, with the lower bound
@@ -140,11 +172,7 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     CDataConverter& page = c.Open();
     auto* bar = page.findChild<QProgressBar*>(QString::number(IDC_CONV_PROGRESS));
     ASSERT_NE(bar, nullptr);
-    c.Scan(convtest::W(src));
-    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
-    type->setCurrentIndex(type->findData(kExportTxt));
-    emit type->activated(type->currentIndex());
-    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+    ScanAndChoose(c, src, 1, kExportTxt, dst);
 
     c.h.Click(IDC_CONV_START);
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() >= 30; }, std::chrono::seconds(60)));
@@ -153,6 +181,26 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     EXPECT_EQ(bar->value(), reached) << "stopped";
     EXPECT_TRUE(c.h.boxes.shown.empty());
+    // The log names the file the Stop cut. Each output is whole (as many
+    // frames as the split allows) or named as the one the Stop cut, kept as
+    // far as it got; the log counts the whole ones.
+    EXPECT_TRUE(HasLogRow(page, L"只转换了一部分: " + convtest::W(src + "/big.CRF")));
+    const std::size_t perFile = static_cast<std::size_t>(page.Advanced()->GetSettingInfo().frameCount);
+    int whole = 0, cut = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dst)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = testkit::ReadFile(entry.path().string());
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        if (lines == perFile + 1) {
+            ++whole;
+        } else {
+            ++cut;
+            EXPECT_LT(lines, perFile + 1);
+            EXPECT_TRUE(HasLogRow(page, L"转换已停止, 文件不完整, 已保留: " + convtest::W(entry.path().string())));
+        }
+    }
+    EXPECT_GE(cut, 1);  // one for each channel the file holds
+    EXPECT_TRUE(HasLogRow(page, L"保留的完整输出文件: " + std::to_wstring(whole) + L" 个"));
 
     // Two files; the output of the first is a full disk: the run fails at the
     // end of the first file, before half the way.
@@ -169,9 +217,7 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     ASSERT_EQ(symlink("/dev/full", (dst + "/CAN0_CHANNEL/CH0_a.txt").c_str()), 0);
     c.Scan(convtest::W(src));
     ASSERT_EQ(page.FileList()->List()->RowCount(), 2);
-    page.UpperTabs()->setCurrentIndex(1);
-    page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_PER_SOURCE)->click();
-    page.UpperTabs()->setCurrentIndex(0);
+    ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
     c.h.boxes.shown.clear();
     c.h.Click(IDC_CONV_START);
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
@@ -180,11 +226,55 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     EXPECT_NE(c.h.boxes.shown[0].text.find(convtest::W(dst + "/CAN0_CHANNEL/CH0_a.txt")), std::wstring::npos);
     EXPECT_GT(bar->value(), 0) << "failed";
     EXPECT_LT(bar->value(), 50) << "failed";
+    // Beside the bar's "how far", the box says what is left of the run: nothing.
+    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull) + L"\n保留的完整输出文件: 0 个\n", 0), 0u)
+        << plat::WideToUtf8(c.h.boxes.shown[0].text);
+    EXPECT_NE(c.h.boxes.shown[0].text.find(L"未转换: " + convtest::W(src + "/b.CRF")), std::wstring::npos);
 }
 
-// With "abort" chosen, a damaged file ends the run: the box names the damage
-// and the bar stays where the library left it, short of the files not reached.
-TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileDoesNotShowItsEnd) {
+// A target folder the run must make on a read-only disk ends the run with the
+// folder named. The disk is a tmpfs mounted read-only in a user and mount
+// namespace made for it (a read-only disk holds for every user, root too):
+// the test runs itself again in there.
+TEST(ConvertEndToEnd, ATargetFolderOnAReadOnlyDiskIsNamed) {
+    const char* disk = std::getenv("LS_TEST_READ_ONLY_DISK");
+    if (!disk) {
+        if (testkit::RunCommand("unshare -rm true 2>/dev/null").exitCode != 0)
+            GTEST_SKIP() << "no user and mount namespace can be made here";
+        char self[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(n, 0);
+        const std::string script =
+            "d=$(mktemp -d) && mount -t tmpfs -o ro,size=64k tmpfs \"$d\" || exit 250; "
+            "LS_TEST_READ_ONLY_DISK=\"$d\" \"$0\" --gtest_filter=ConvertEndToEnd.ATargetFolderOnAReadOnlyDiskIsNamed 2>&1; "
+            "rc=$?; umount \"$d\"; rmdir \"$d\"; exit $rc";
+        const testkit::CommandResult r =
+            testkit::RunCommand("unshare -rm sh -c " + testkit::ShellQuote(script) + " " + testkit::ShellQuote(self));
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+        return;
+    }
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = std::string(disk) + "/cards/out";
+    fs::create_directories(src);
+    convtest::WriteV3(src + "/a.CRF", {convtest::Frame(1455874201ull * 1000000, 0x100, {1})});
+    ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
+    CDataConverter& page = c.Open();
+    ScanAndChoose(c, src, 1, kExportTxt, dst);
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    const std::wstring named = L"无法创建文件夹 (磁盘为只读): " + convtest::W(dst);
+    EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n保留的完整输出文件: 0 个\n未转换: " +
+                                           convtest::W(src + "/a.CRF") + L"\n" + named);
+    EXPECT_TRUE(HasLogRow(page, named));
+    EXPECT_FALSE(fs::exists(dst));
+}
+
+// With "abort" chosen, a damaged file ends the run: the box says so, names
+// the damage and the file it left out, and the bar stays where the library
+// left it, short of the file not reached.
+TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
     fs::create_directories(src);
@@ -204,28 +294,71 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileDoesNotShowItsEnd) {
     for (std::uint64_t i = 0; i < 200; ++i) frames.push_back(convtest::Frame(t0 + 1000000 + i * 1000, 0x100, {1}));
     convtest::WriteV3(src + "/b.CRF", frames);
 
-    const auto module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
-    ASSERT_TRUE(module->IsLoaded()) << module->Error();
-    ConvPage c({}, CFrameXportModule::Factory(module));
+    ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
     CDataConverter& page = c.Open();
     auto* bar = page.findChild<QProgressBar*>(QString::number(IDC_CONV_PROGRESS));
     ASSERT_NE(bar, nullptr);
-    c.Scan(convtest::W(src));
-    ASSERT_EQ(page.FileList()->List()->RowCount(), 2);
-    auto* type = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
-    type->setCurrentIndex(type->findData(kExportTxt));
-    emit type->activated(type->currentIndex());
-    TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
-    page.UpperTabs()->setCurrentIndex(1);
-    page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_ABORT)->click();
-    page.UpperTabs()->setCurrentIndex(0);
+    ScanAndChoose(c, src, 2, kExportTxt, dst);
+    ChooseAdvanced(page, IDC_ADV_ABORT);
 
     c.h.Click(IDC_CONV_START);
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
-    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDamaged), 0), 0u);
-    EXPECT_NE(c.h.boxes.shown[0].text.find(L"a.CRF"), std::wstring::npos);
+    const std::wstring& box = c.h.boxes.shown[0].text;
+    EXPECT_EQ(box.rfind(ConvertResultText(kXportEndedAtDamage), 0), 0u) << plat::WideToUtf8(box);
+    EXPECT_NE(box.find(convtest::W(src + "/a.CRF") + L" 第2块"), std::wstring::npos) << plat::WideToUtf8(box);
+    const std::wstring leftOut = L"未转换: " + convtest::W(src + "/b.CRF");
+    EXPECT_NE(box.find(L"\n" + leftOut + L"\n"), std::wstring::npos) << plat::WideToUtf8(box);
+    EXPECT_TRUE(HasLogRow(page, leftOut));
+    EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.txt"));
     EXPECT_LT(bar->value(), 100) << "b.CRF was not converted";
+}
+
+// A file whose header the logger did not update before it lost power, every
+// block of it read, ends no run, though "abort" is chosen: both outputs hold
+// every frame, and the warning names the stale header.
+TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    convtest::rg::V3File stale;
+    stale.tmStart = static_cast<std::uint32_t>(t0 / 1000000);
+    for (std::uint64_t i = 0; i < 2000; ++i) {
+        if (i % 500 == 0) stale.blocks.emplace_back().compressed = true;
+        stale.blocks.back().frames.push_back(convtest::Frame(t0 + i * 1000, 0x100, {1}));
+    }
+    stale.len = static_cast<std::uint32_t>(convtest::rg::BlockOffsetsV3(stale)[2] - 64);  // counts two blocks
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", convtest::rg::BuildV3(stale)));
+    convtest::rg::V3File whole;
+    whole.tmStart = stale.tmStart + 10;
+    for (std::uint64_t i = 0; i < 60000; ++i) {
+        if (i % 2000 == 0) whole.blocks.emplace_back().compressed = true;
+        whole.blocks.back().frames.push_back(convtest::Frame(t0 + 10000000 + i * 100, 0x200, {2}));
+    }
+    ASSERT_TRUE(testkit::WriteFile(src + "/b.CRF", convtest::rg::BuildV3(whole)));
+
+    ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
+    CDataConverter& page = c.Open();
+    ScanAndChoose(c, src, 2, kExportAsc, dst);
+    ASSERT_TRUE(page.Advanced()->Ctrl<QRadioButton>(IDC_ADV_ABORT)->isChecked()) << "abort is the default";
+    ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
+
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    const std::wstring& box = c.h.boxes.shown[0].text;
+    EXPECT_EQ(box.rfind(ConvertResultText(kXportDamaged) + L"\n", 0), 0u) << plat::WideToUtf8(box);
+    EXPECT_NE(box.find(L"文件头未更新"), std::wstring::npos) << plat::WideToUtf8(box);
+    EXPECT_EQ(box.find(L"未转换"), std::wstring::npos) << plat::WideToUtf8(box);
+    const char* script = R"(
+import can, sys
+for path in sys.argv[1:]:
+    print(sum(1 for m in can.ASCReader(open(path, encoding='gbk'))))
+)";
+    const testkit::CommandResult counted = testkit::RunPython(
+        script, {dst + "/CAN0_CHANNEL/CH0_a.asc", dst + "/CAN0_CHANNEL/CH0_b.asc"}, " 2>&1");
+    EXPECT_EQ(counted.out, "2000\n60000\n");
 }
 
 }  // namespace

@@ -13,14 +13,24 @@
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 
+#include "app/kit/UiSeams.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/TestUtil.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <filesystem>
 
 #include <functional>
 #include <iterator>
 
 namespace convui {
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,6 +62,54 @@ TEST(GeneralSetting, PreviewNameCheckAndTargetDefault) {
     TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_DST), "");
     EXPECT_EQ(g.Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdWString(), DefaultTargetFolder());
     EXPECT_EQ(g.GetSettingInfo().dstDir, DefaultTargetFolder());
+}
+
+// The browse buttons pick a folder that is there: the picker offers folders
+// only, has no button for a new folder, changes nothing on the disk, and its
+// name field only shows what was chosen.
+TEST(GeneralSetting, TheFolderPickerMakesNoFolder) {
+    testkit::TempDir dir;
+    fs::create_directories(dir.file("run1"));
+    ConvPage c;
+    CGeneralSettingEx& g = *c.Open().General();
+    TypeInto(g.Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dir.file("run1")));
+    for (const int browse : {IDC_GEN_SRC_BROWSE, IDC_GEN_DST_BROWSE}) {
+        SCOPED_TRACE(browse);
+        const bool english = browse == IDC_GEN_DST_BROWSE;  // a look at both languages (LS_SHOTS_DIR)
+        c.h.SetLanguage(english ? testkit::UiLanguage::English : testkit::UiLanguage::Chinese);
+        IFilePicker* scripted = SetFilePicker(nullptr);  // the program's own picker
+        struct Seen {
+            int dialogs = 0;
+            bool newFolderButton = true;
+            bool readOnly = false;
+            bool foldersOnly = false;
+            bool nameShownOnly = false;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                ++seen.dialogs;
+                const auto* button = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton"));
+                seen.newFolderButton = button && button->isVisible();
+                seen.readOnly = dialog->testOption(QFileDialog::ReadOnly);
+                seen.foldersOnly = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+                const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                seen.nameShownOnly = name && name->isReadOnly();
+                testkit::ShotIfAsked(dialog, english ? "folder_picker_en" : "folder_picker_zh");
+                dialog->reject();
+            }
+        });
+        g.Ctrl<QAbstractButton>(browse)->click();
+        SetFilePicker(scripted);
+        EXPECT_EQ(seen.dialogs, 1);
+        EXPECT_FALSE(seen.newFolderButton);
+        EXPECT_TRUE(seen.readOnly);
+        EXPECT_TRUE(seen.foldersOnly);
+        EXPECT_TRUE(seen.nameShownOnly);
+    }
+    // Cancelled: the folder stays.
+    EXPECT_EQ(g.Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdString(), dir.file("run1"));
 }
 
 TEST(GeneralSetting, DbcControlsOnlyForDecodedCsv) {

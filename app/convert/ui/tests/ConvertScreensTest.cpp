@@ -17,6 +17,7 @@
 #include "app/kit/TabHost.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/pages/DialogInput.h"
 #include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageChecks.h"
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace convui {
@@ -151,6 +153,100 @@ TEST(ConvertScreens, TheFileListIsInViewAtTheFirstWindowSize) {
             const auto problems = window.LookProblems(lang == testkit::UiLanguage::English);
             EXPECT_TRUE(problems.empty()) << Join(problems);
             window.ShotIfAsked(std::string("conversion_") + v.name + "_" + tag);
+        }
+    }
+}
+
+// The ends of a run in the window at the size it first opens with, in both
+// languages: the log of a run going on, of one stopped, of one that met
+// damage, of one "abort" ended at a damaged file and of one whose target
+// folder could not be made, with the box each shows; no text is cut
+// (LS_SHOTS_DIR: pictures for a look).
+TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
+    RUN_ON_VIRTUAL_SCREEN("CONVERT_ENDS_ON_XVFB", "1366x768x24");
+    struct End {
+        const char* name;
+        int code;  // -1: running, -2: stopped
+        std::vector<std::wstring> zh, en;  // what the library says in each language
+    };
+    const End ends[] = {
+        {"running", -1, {L"正在读: /data/run1/0001.CRF"}, {L"Reading: /data/run1/0001.CRF"}},
+        {"stopped",
+         -2,
+         {L"正在读: /data/run1/0001.CRF", L"转换已停止, 文件不完整, 已保留: /data/out/CAN0_CHANNEL/CH0_0001.txt",
+          L"只转换了一部分: /data/run1/0001.CRF", L"未转换: /data/run1/0002.CRF", L"保留的完整输出文件: 0 个"},
+         {L"Reading: /data/run1/0001.CRF",
+          L"The conversion was stopped; this file is incomplete and was kept: /data/out/CAN0_CHANNEL/CH0_0001.txt",
+          L"Converted only in part: /data/run1/0001.CRF", L"Not converted: /data/run1/0002.CRF",
+          L"Whole output files kept: 0"}},
+        {"damaged",
+         kXportDamaged,
+         {L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 块头无效, 已跳过, 丢失帧数: 未知",
+          L"文件头无法读取, 已跳过: /data/run1/0002.CRF"},
+         {L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): invalid block header, skipped, frames "
+          L"lost: unknown",
+          L"The file header cannot be read, file skipped: /data/run1/0002.CRF"}},
+        {"aborted",
+         kXportEndedAtDamage,
+         {L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 无法解压, 已跳过, 丢失帧数: 500",
+          L"未转换: /data/run1/0002.CRF", L"保留的完整输出文件: 1 个"},
+         {L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): data do not decompress, skipped, frames "
+          L"lost: 500",
+          L"Not converted: /data/run1/0002.CRF", L"Whole output files kept: 1"}},
+        {"read_only",
+         kXportOpenFailed,
+         {L"无法创建文件夹 (磁盘为只读): /media/card/out", L"未转换: /data/run1/0001.CRF", L"未转换: /data/run1/0002.CRF",
+          L"保留的完整输出文件: 0 个"},
+         {L"The folder could not be created (the disk is read-only): /media/card/out",
+          L"Not converted: /data/run1/0001.CRF", L"Not converted: /data/run1/0002.CRF", L"Whole output files kept: 0"}},
+    };
+    for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        for (const End& end : ends) {
+            SCOPED_TRACE(std::string(tag) + " " + end.name);
+            ConvPage c;
+            c.h.SetLanguage(lang);
+            ShowPage(c, false);
+            CDataConverter& page = *c.page;
+            testkit::FirstWindow window(kModel);
+            window.SetLanguage(lang);
+            window.Show(IDD_DATACONVERTER_PAGE, &page);
+            const std::vector<std::wstring>& lines = lang == testkit::UiLanguage::Chinese ? end.zh : end.en;
+            // The library tells the lines as it meets them; the issues of a
+            // run that did not get through lead with what was kept.
+            c.fake.issues = lines;
+            if (end.code != kXportDamaged) std::rotate(c.fake.issues.begin(), c.fake.issues.end() - 1, c.fake.issues.end());
+            c.fake.code = end.code < 0 ? 0 : end.code;
+            const bool held = end.code < 0;
+            c.fake.work = [lines, held](IFrameXport::IOnTransDataListener* l) {
+                for (std::size_t i = 0; i < (held ? 1 : lines.size()); ++i) l->OnMessage(lines[i].c_str());
+                l->OnProgress(held ? 42.0 : 37.0);
+            };
+            if (end.code == -2)
+                c.fake.afterStop = [lines](IFrameXport::IOnTransDataListener* l) {
+                    for (std::size_t i = 1; i < lines.size(); ++i) l->OnMessage(lines[i].c_str());
+                };
+            if (held) {
+                c.StartHeld();
+                testkit::WaitUntilQt([&] { return page.InfoPanel()->List()->RowCount() > 0; });
+                if (end.code == -2) {
+                    c.h.Click(IDC_CONV_STOP);
+                    c.WaitIdle();
+                }
+            } else {
+                c.h.Click(IDC_CONV_START);
+                c.WaitIdle();
+            }
+            window.Settle();
+            const auto problems = window.LookProblems(lang == testkit::UiLanguage::English);
+            EXPECT_TRUE(problems.empty()) << Join(problems);
+            window.ShotIfAsked(std::string("conversion_end_") + end.name + "_" + tag);
+            for (const auto& shown : c.h.boxes.shown) {
+                auto box = CQtMessageBoxHost::CreateBox(&page, shown.caption, shown.text, shown.style);
+                box->show();
+                CheckShown(*box, std::string(tag) + " box of " + end.name);
+                testkit::ShotIfAsked(box.get(), std::string("conversion_end_box_") + end.name + "_" + tag);
+            }
+            if (end.code == -1) Finish(c);
         }
     }
 }

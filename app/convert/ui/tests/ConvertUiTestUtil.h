@@ -32,6 +32,7 @@ public:
     testkit::CallGate startGate;
     testkit::CallGate scanGate;
     std::function<void(IOnTransDataListener*)> work;  // runs inside Start on the worker
+    std::function<void(IOnTransDataListener*)> afterStop;  // runs inside Start once Stop opened the gate
     std::vector<SourceFileInfo> files;  // what a scan finds
     std::atomic<int> inits{0}, starts{0}, stops{0}, scans{0};
     FrameXportParams lastParams;  // of the last Init
@@ -45,6 +46,7 @@ public:
         ++starts;
         if (work) work(listener_);
         startGate.Pass();
+        if (afterStop) afterStop(listener_);
         return code;
     }
     void Stop() override {
