@@ -386,7 +386,7 @@ TEST(LossProperty, DamageAsCardsMakeIt) {
             SCOPED_TRACE(name + ": " + s.what);
             const OneFileRun run = ConvertOneFile(s.bytes);
             ExpectTrueAccount(run, s.whole);
-            if (HasFailure()) return;  // the first failing sample names the case that replays it  // the first failing sample names the case that replays it
+            if (HasFailure()) return;  // the first failing sample names the case that replays it
         }
     }
 }
