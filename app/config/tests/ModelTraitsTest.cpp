@@ -80,6 +80,8 @@ const NumberColumn kNumberColumns[] = {
     {"FileSizeMinMB", &ModelTraits::FileSizeMinMB, {{8, 10}}, 1},
     {"TimedIntervalMinMs", &ModelTraits::TimedIntervalMinMs, {{8, 50}}, 10},
     {"EthStorageChannels", &ModelTraits::EthStorageChannels, {{19, 6}, {20, 6}}, 2},
+    // The VIN request dialog: CAN0 to CAN3 always, to CAN5 on 17, CAN7 on 19, CAN11 on 20, CAN23 on 21.
+    {"VinChannels", &ModelTraits::VinChannels, {{17, 6}, {19, 8}, {20, 12}, {21, 24}}, 4},
 };
 
 std::vector<int> AllIndexes() {
