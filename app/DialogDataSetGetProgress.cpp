@@ -60,9 +60,7 @@ bool HasResultPoll(int model) { return !IsCanFdUsbModel(model); }
 
 CDialogDataSetGetProgress::CDialogDataSetGetProgress(QWidget* parent, CDeviceDbcMgr* dbc)
     : CBaseDlg(IDD, parent), m_dbc(dbc ? dbc : &CDeviceDbcMgr::Instance()) {
-    m_wait = [](plat::Event& stop, std::chrono::milliseconds timeout) {
-        return stop.Wait(timeout) ? WaitResult::Signalled : WaitResult::TimedOut;
-    };
+    m_wait = RealConfigPollWait();
     m_clock = [] {
         SYSTEMTIME now;
         plat::GetLocalTime(&now);
@@ -277,25 +275,12 @@ void CDialogDataSetGetProgress::DownloadConfig() {
     if (!HasResultPoll(devices->GetCurDevice().Model)) return;
 
     Post(kKindState, kStatePollBegin);
-    for (int countdown = kPollSeconds;;) {
-        const WaitResult waited = m_wait(m_stop, std::chrono::milliseconds(1000));
-        if (waited == WaitResult::Signalled) {
-            Post(kKindState, kStateCancelled);
-            return;
-        }
-        if (waited == WaitResult::Failed) return;
-        if (devices->GetDeviceCount() < 1) {
-            Post(kKindState, kStateDeviceGone);
-            return;
-        }
-        if (devices->GetDeviceConfigSize() > 0) {
-            Post(kKindState, kStateDeviceConfigured);
-            return;
-        }
-        if (--countdown <= 0) {
-            Post(kKindState, kStatePollTimeout);
-            return;
-        }
+    switch (PollConfigResult(*devices, m_stop, m_wait)) {
+    case ConfigPollResult::Cancelled: Post(kKindState, kStateCancelled); break;
+    case ConfigPollResult::WaitFailed: break;
+    case ConfigPollResult::DeviceGone: Post(kKindState, kStateDeviceGone); break;
+    case ConfigPollResult::Configured: Post(kKindState, kStateDeviceConfigured); break;
+    case ConfigPollResult::TimedOut: Post(kKindState, kStatePollTimeout); break;
     }
 }
 
