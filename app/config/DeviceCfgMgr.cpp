@@ -100,6 +100,8 @@ std::wstring GetDefaultConfigPath(int index) {
     return dir + GetModelDefaultConfigFile(index);
 }
 
+std::wstring DefaultKeptAsidePath(int index) { return GetDefaultConfigPath(index) + L".unread"; }
+
 std::wstring GetDefaultConfigReadPath(int index) {
     const std::wstring written = GetDefaultConfigPath(index);
     struct stat st {};
