@@ -903,7 +903,10 @@ void CMainFrame::OnLoadProjectConfig() {
     }
     // Another model: the whole window follows the file, as when the model is
     // chosen from the model menu, which first keeps the edits of the shown
-    // model's pages in that model's configuration.
+    // model's pages in that model's configuration. Reloading only the pages
+    // of a network model would leave the tree, the title and the device on
+    // the old model beside pages of the new one, and drop the unsaved edits
+    // of the pages shown.
     OnDeviceModelChosen(m_selectedModel, m_selectedDevice.ConnKind, model);
 }
 

@@ -107,6 +107,10 @@ CNetDeviceData::CNetDeviceData(QWidget* parent)
 }
 
 std::wstring CNetDeviceData::FtpAddress(const std::string& user, const std::string& password, const std::wstring& ip) {
+    // The account's texts come from the file and the device's address from
+    // the network: put into the address as they stand, a ':', '@' or '/' in
+    // them would name another host or path to the file manager. So the
+    // account is percent-encoded and only a dotted IPv4 address is a host.
     if (ParseDottedIpv4(ip) == 0xFFFFFFFF) return {};
     QUrl url;
     url.setScheme(QStringLiteral("ftp"));

@@ -9,6 +9,7 @@
 #include "testkit/pages/PageHarness.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,9 @@ TEST(NetDeviceData, AnAccountReadAsSetStaysSet) {
     EXPECT_EQ(StoredFtp(h).Pw, "secret");
 }
 
+// The account goes into the address percent-encoded, not as it stands: a
+// ':' or '@' in a user name or password taken from a file would otherwise
+// move the host the file manager is sent to.
 TEST(NetDeviceData, TheFtpAddressUsesTheLoadedAccountEncoded) {
     testkit::PageHarness h(8);
     UseDevice(h, DevConnTervixNet, 8);
@@ -99,6 +103,8 @@ TEST(NetDeviceData, TheFtpAddressUsesTheLoadedAccountEncoded) {
     EXPECT_EQ(h.desktop.urls, (std::vector<std::wstring>{L"ftp://us%40er:p%40ss@192.168.0.7"}));
 }
 
+// The device's address comes from the network: only a dotted IPv4 address
+// is put into an ftp address, so an answer cannot send the file manager elsewhere.
 TEST(NetDeviceData, OnlyADottedAddressIsOpened) {
     for (const std::wstring ip : {L"host.example", L"192.168.0.7@evil", L""}) {
         testkit::PageHarness h(8);
@@ -108,6 +114,19 @@ TEST(NetDeviceData, OnlyADottedAddressIsOpened) {
         EXPECT_TRUE(h.desktop.urls.empty());
     }
     EXPECT_EQ(CNetDeviceData::FtpAddress("a:b", "c", L"10.0.0.1"), L"ftp://a%3Ab:c@10.0.0.1");
+}
+
+// No built-in account stands in before the first load: a built-in user and
+// password would be a secret in the program, and the registry loads every page
+// before it is shown. Pressed before its load, the page opens the address with
+// the empty account.
+TEST(NetDeviceData, NoBuiltInAccountBeforeTheFirstLoad) {
+    testkit::PageHarness h(8);
+    UseDevice(h, DevConnTervixNet, 8);
+    CNetDeviceData page;
+    page.show();
+    page.Ctrl<QPushButton>(IDC_NDD_VIEW)->click();
+    EXPECT_EQ(h.desktop.urls, (std::vector<std::wstring>{L"ftp://:@192.168.0.7"}));
 }
 
 TEST(NetDeviceData, TheCloudModelNeedsNewerFirmware) {
