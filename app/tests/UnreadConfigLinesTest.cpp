@@ -77,7 +77,7 @@ TEST_F(UnreadConfigLinesTest, OpeningAFileNamesTheLinesItCouldNotRead) {
     OpenFrame();
     ASSERT_TRUE(boxes.shown.empty());
     const std::string path = folder.file("kd3.dtu");
-    for (const std::string stray : {std::string(" "), std::string(1, '\0')}) {
+    for (const std::string& stray : {std::string(" "), std::string(1, '\0')}) {
         boxes.shown.clear();
         testkit::WriteFile(path, "[GEN]\r\nDevType=7\r\n[CAN0]\r\nBpsBRP=5\r\n[CAN1]" + stray + "\r\nBpsBRP=7\r\n");
         picker.next = PathFromNative(path);

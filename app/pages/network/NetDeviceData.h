@@ -34,9 +34,7 @@ private:
 
     DevConnectInfo m_device;
     // The account as last loaded (8-bit texts): the ftp address uses it.
-    // Empty before the first load, not a built-in user and password: those
-    // would be a secret kept in the program, and the registry loads every
-    // page before it is shown.
+    // Before the first load, the devices' factory account.
     std::string m_user;
     std::string m_password;
     bool m_userEdited = false;
