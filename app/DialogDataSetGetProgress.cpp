@@ -60,9 +60,7 @@ bool HasResultPoll(int model) { return !IsCanFdUsbModel(model); }
 
 CDialogDataSetGetProgress::CDialogDataSetGetProgress(QWidget* parent, CDeviceDbcMgr* dbc)
     : CBaseDlg(IDD, parent), m_dbc(dbc ? dbc : &CDeviceDbcMgr::Instance()) {
-    m_wait = [](plat::Event& stop, std::chrono::milliseconds timeout) {
-        return stop.Wait(timeout) ? WaitResult::Signalled : WaitResult::TimedOut;
-    };
+    m_wait = RealConfigPollWait();
     m_clock = [] {
         SYSTEMTIME now;
         plat::GetLocalTime(&now);
@@ -287,16 +285,12 @@ void CDialogDataSetGetProgress::DownloadConfig() {
         Post(kKindResult, (confirmed ? kFlagSuccess : 0) | kFlagDownload);
         Post(kKindState, state);
     };
-    for (int countdown = kPollSeconds;;) {
-        const WaitResult waited = m_wait(m_stop, std::chrono::milliseconds(1000));
-        if (waited == WaitResult::Signalled) {
-            Post(kKindState, kStateCancelled);
-            return;
-        }
-        if (waited == WaitResult::Failed) return;
-        if (devices->GetDeviceCount() < 1) return ended(false, kStateDeviceGone);
-        if (devices->GetDeviceConfigSize() > 0) return ended(true, kStateDeviceConfigured);
-        if (--countdown <= 0) return ended(false, kStatePollTimeout);
+    switch (PollConfigResult(*devices, m_stop, m_wait)) {
+    case ConfigPollResult::Cancelled: Post(kKindState, kStateCancelled); break;
+    case ConfigPollResult::WaitFailed: break;
+    case ConfigPollResult::DeviceGone: ended(false, kStateDeviceGone); break;
+    case ConfigPollResult::Configured: ended(true, kStateDeviceConfigured); break;
+    case ConfigPollResult::TimedOut: ended(false, kStatePollTimeout); break;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/SafeThread.h"
 #include "app/ShellDialogs.h"
 #include "app/config/CANFDCfg.h"
+#include "app/device/ConfigResultPoll.h"
 #include "platform/Sync.h"
 #include "platform/SystemTime.h"
 
@@ -66,13 +67,13 @@ public:
     enum : int { kFlagDownload = 1, kFlagInUse = 2, kFlagSuccess = 4, kFlagDbcItem = 8 };
     static constexpr int kChannelShift = 8;
     static constexpr int kChannelMask = 0xFF;
-    static constexpr int kPollSeconds = 30;
+    static constexpr int kPollSeconds = kConfigPollSeconds;
 
     // How one wait of the result poll ended.
-    enum class WaitResult { Signalled, TimedOut, Failed };
+    using WaitResult = ConfigPollWait;
     // The poll's wait for the stop event; tests replace it to run the poll
     // without real seconds.
-    using StopWait = std::function<WaitResult(plat::Event& stop, std::chrono::milliseconds timeout)>;
+    using StopWait = ConfigPollStopWait;
     // The local time of the log lines.
     using LocalClock = std::function<SYSTEMTIME()>;
 

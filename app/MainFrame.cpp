@@ -21,6 +21,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/config/UnreadLinesText.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/NumText.h"
@@ -189,6 +190,11 @@ QString TextWith(UINT id, const std::wstring& value) {
     return QString::fromStdWString(text);
 }
 
+// Names the lines of a configuration file that its load could not read.
+void ShowUnreadLines(QWidget* parent, const std::wstring& text) {
+    if (!text.empty()) ShowMessageBox(parent, text, MSG_KIND_WARNING, 0);
+}
+
 QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
 const QString kLastFolderKey = QStringLiteral("Files/LastFolder");
 
@@ -201,8 +207,22 @@ CMainFrame::CMainFrame(QWidget* parent)
     m_poller = std::make_unique<CMainFrameAutoUpdateThread>(this);
     m_autoUpdate = std::make_unique<CUpdateCheckJob>();
 
-    for (int i = 0; i < kDeviceModelCount; ++i)
-        if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i)) cfg->LoadDefault();
+    std::wstring unread;
+    for (int i = 0; i < kDeviceModelCount; ++i) {
+        IDeviceCfg* cfg = m_cfgMgr->GetCfg(i);
+        if (!cfg) continue;
+        const std::wstring path = GetDefaultConfigReadPath(i);
+        cfg->LoadDefault();
+        if (const auto lines = cfg->UnreadLines(); !lines.empty()) {
+            unread += (unread.empty() ? L"" : L"\n\n") + UnreadFileText(path, lines);
+            // Only the written default file is saved over, and kept beside first.
+            if (path == GetDefaultConfigPath(i))
+                unread += L"\n" + FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(i)});
+        }
+    }
+    // Said once the window is up.
+    if (!unread.empty())
+        QMetaObject::invokeMethod(this, [this, unread] { ShowUnreadLines(this, unread); }, Qt::QueuedConnection);
 
     ReadDeviceState(false);
     UpdateTitle(0, FALSE);
@@ -872,6 +892,7 @@ void CMainFrame::OnLoadProjectConfig() {
         ShowFileError(IDS_LOAD_FAILED, path, reason);
         return;
     }
+    if (const auto lines = cfg->UnreadLines(); !lines.empty()) ShowUnreadLines(this, UnreadFileText(path, lines));
     if (model == m_selectedModel) {
         // The shown model: its pages take the file, the device stays connected.
         m_cfgMgr->SetCurrent(model);
@@ -881,7 +902,10 @@ void CMainFrame::OnLoadProjectConfig() {
     }
     // Another model: the whole window follows the file, as when the model is
     // chosen from the model menu, which first keeps the edits of the shown
-    // model's pages in that model's configuration.
+    // model's pages in that model's configuration. Reloading only the pages
+    // of a network model would leave the tree, the title and the device on
+    // the old model beside pages of the new one, and drop the unsaved edits
+    // of the pages shown.
     OnDeviceModelChosen(m_selectedModel, m_selectedDevice.ConnKind, model);
 }
 

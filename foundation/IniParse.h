@@ -7,24 +7,80 @@
 // dropped), the configuration document at each of CR LF, CR and LF.
 #include "platform/IniLines.h"
 
+#include <cstddef>
 #include <string>
 
 namespace ini {
 
+// Lines the rules take otherwise than a "key=value" line of a section: what
+// they held is not read, or not read as it was meant.
+enum class LineProblem {
+    BeforeFirstSection,  // a line with text before the first section line: ignored
+    NoEquals,            // a line of a section without '=': a key with no value
+    ControlInKey,        // a key holding control characters: no key of any reader
+    ControlInSection,    // a section name holding control characters: no section of any reader
+    RepeatedKey,         // a key a section gave before: the earlier value is lost
+    RepeatedSection,     // a section line the text had before: the earlier keys are lost
+    // Told by a reader that knows its sections and keys, never by the parse:
+    UnknownSection,      // a section the reader has no use for (a name cut or misspelt)
+    UnknownKey,          // a key of a known section the reader has no use for
+};
+
+// Told nothing.
+struct NoLineProblems {
+    template <class Str>
+    void operator()(LineProblem, std::size_t, const Str&, const Str&) const {}
+};
+
+template <class View>
+bool HoldsOnlyBlanks(const View& text) {
+    for (auto c : text)
+        if (!IsBlankOrControl(c)) return false;
+    return true;
+}
+
+template <class View>
+bool HoldsNoControl(const View& text) {
+    for (auto c : text)
+        if (c != ' ' && IsBlankOrControl(c)) return false;
+    return true;
+}
+
 // Replaces the content of `sections` (a map from name to a map from key to
-// value) with what the text holds.
-template <class Str, class SectionMap>
-void ParseSections(const Str& text, SectionMap& sections, LineEnd ends) {
+// value) with what the text holds. Every line the rules take otherwise than
+// meant is told to `problem` (kind, line number from 1, the section, the
+// line's key or, for a section line, its name); lines of blanks and control
+// characters alone are not told.
+template <class Str, class SectionMap, class Problem = NoLineProblems>
+void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&& problem = {}) {
     sections.clear();
     typename SectionMap::mapped_type* keys = nullptr;
-    for (const auto& line : ReadLines(text, ends, Dialect::Document)) {
+    Str section;
+    std::size_t number = 0;
+    ForEachReadLine(std::basic_string_view<typename Str::value_type>(text), ends, Dialect::Document, [&](const auto& line) {
+        ++number;
         if (line.kind == LineKind::Head) {
-            keys = &sections[Str(line.name)];
+            section = Str(line.name);
+            if (!HoldsNoControl(section)) problem(LineProblem::ControlInSection, number, section, section);
+            if (sections.count(section)) problem(LineProblem::RepeatedSection, number, section, section);
+            keys = &sections[section];
             keys->clear();
-        } else if (line.kind == LineKind::Key) {
-            (*keys)[Str(line.name)] = Str(line.value);
+            return;
         }
-    }
+        if (HoldsOnlyBlanks(line.text)) {
+            if (line.kind == LineKind::Key) (*keys)[Str(line.name)] = Str(line.value);
+            return;
+        }
+        if (line.kind != LineKind::Key) {
+            problem(LineProblem::BeforeFirstSection, number, section, Str(line.text));
+            return;
+        }
+        Str key(line.name);
+        if (line.text.find(typename Str::value_type('=')) == Str::npos) problem(LineProblem::NoEquals, number, section, key);
+        else if (!HoldsNoControl(key)) problem(LineProblem::ControlInKey, number, section, key);
+        const auto [at, fresh] = keys->insert_or_assign(std::move(key), Str(line.value));
+        if (!fresh) problem(LineProblem::RepeatedKey, number, section, at->first);
+    });
 }
 
 }  // namespace ini

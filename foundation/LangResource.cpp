@@ -121,3 +121,14 @@ std::wstring LoadLangString(UINT id) {
     if (LoadBuiltinString(id, text)) return text;
     return std::wstring();
 }
+
+std::wstring FillPlaceholders(std::wstring text, std::initializer_list<std::wstring> values) {
+    size_t from = 0;
+    for (const std::wstring& value : values) {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <string>
 
 class CLangResource {
@@ -33,3 +34,6 @@ private:
 // The text of string id in the current language: the current resource, else
 // the built-in table, else the empty text. Asked afresh on every call.
 std::wstring LoadLangString(UINT id);
+// The text with each "%s" in turn replaced by the next value (values that run
+// out leave the rest; surplus values are dropped).
+std::wstring FillPlaceholders(std::wstring text, std::initializer_list<std::wstring> values);

@@ -6,6 +6,7 @@
 // values are views into the text given.
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ini {
@@ -40,6 +41,14 @@ Str TrimBlanks(const Str& text) {
 template <class Str>
 bool IsBracketed(const Str& line) {
     return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// A blank or a control character (C0 and DEL): what a cut copy, an editor or a
+// stray byte leaves at the end of a line, and nothing a name is made of.
+template <class Ch>
+bool IsBlankOrControl(Ch c) {
+    const auto u = static_cast<std::make_unsigned_t<Ch>>(c);
+    return u <= 0x20 || u == 0x7F;
 }
 
 enum class LineEnd {
@@ -101,8 +110,8 @@ enum class Dialect {
     // runs to the end of the line.
     Profile,
     // The configuration document's rules: spaces trimmed from heads before the
-    // first section and from keys, nothing else; a head is a whole "[...]" line;
-    // every other line that is not empty is a key line, a key without '=' having
+    // first section and from keys, nothing else; a head is a whole "[...]"
+    // line, blanks and control characters after its ']' aside; every other line that is not empty is a key line, a key without '=' having
     // the empty value; a value ends at its next '=' and drops its leading LFs;
     // no comments.
     Document,
@@ -146,8 +155,12 @@ Line<Ch> ReadLine(std::basic_string_view<Ch> text, Dialect dialect, bool afterHe
         return line;
     }
     // Inside a section the head test looks at the untrimmed line, so an indented
-    // bracketed line there is a key.
-    if (const View head = afterHead ? text : TrimBlanks(text); IsBracketed(head)) {
+    // bracketed line there is a key. What follows the ']' unseen (a space, a
+    // NUL) leaves the head a head: read as a key line it would drop its whole
+    // section and pour the section's keys into the one before.
+    View head = afterHead ? text : TrimBlanks(text);
+    while (!head.empty() && head.back() != Ch(']') && IsBlankOrControl(head.back())) head.remove_suffix(1);
+    if (IsBracketed(head)) {
         line.kind = LineKind::Head;
         line.name = head.substr(1, head.size() - 2);
         return line;

@@ -36,12 +36,17 @@ void CDeviceCfgClassic::ResetClassic() {
     }
     m_quota = StorageQuotaCfg();
     m_firmwarePath.clear();
-    // The channel pages show the model's name for an empty one, and save it.
+    // The model's name, not the empty name: the channel pages show the
+    // model's name for an empty one and save it, so a fresh configuration
+    // would change on its first save through them.
     std::wstring name;
     LoadBuiltinString(static_cast<UINT>(GetModelNameStringId(m_type)), name);
     m_gen.DevName = name;
     ResumeDesc().SetFactory(m_resume);
     m_netFltList.clear();
+    // The network-transfer timer's data as the transfer page writes it, eight
+    // zero bytes, on the network loggers too rather than what the object held:
+    // a reset configuration then saves through its pages unchanged.
     TimerDataDesc().SetFactory(m_netFltTimed);
     CompressDesc().SetFactory(m_compress);
     SetIotFactory(m_iot);
@@ -59,6 +64,9 @@ const RecordDesc<ClassicGenCfg>& ClassicGenDesc() {
                               .IniRule("CfgType", WriteCfgType<R>)
                               .IniRule("DevType", WriteDevType<R>)
                               .Member("PreVal", &R::PreVal).Default(10)
+                              // Factory 10 ms, not 1: the record-mode page shows it in
+                              // tens of ms, so 1 shows as 0 and an unedited save writes
+                              // 10. A fresh configuration saves through its pages unchanged.
                               .Member("PostVal", &R::PostVal).Missing(1).Factory(10)
                               .Member("TmPd", [](auto& r) -> auto& { return r.Timed.TmPd; }).Missing(10)
                               .Member("TmNDA", [](auto& r) -> auto& { return r.Timed.TmNDA; }).Factory(1)

@@ -197,7 +197,9 @@ protected:
     // Factory values of everything held here.
     void ResetClassic();
     // Last step of a reset: the storage shares as the storage-use page saves
-    // them, only the sources that are on counting and adding up to 100.
+    // them, only the sources that are on counting and adding up to 100 (not
+    // the fixed 30/30/10 shares, which that page would rescale on the first
+    // save, so a fresh configuration saves through its pages unchanged).
     void SettleQuota();
     // The [GEN] keys both classes share (CfgType 0 in the file form, 1 in the
     // device form; DevType is written, never read). flagsAsBool stores

@@ -30,7 +30,8 @@ const RecordDesc<MiniGenCfg>& MiniGenDesc() {
                               .Member("RcMode", &R::RcMode).Default(1)
                               .Member("RcErr", &R::RcErr).Default(1)
                               .Member("FSize", &R::FSize).Default(50)
-                              // The mini loggers always record their channels merged.
+                              // Factory 1, not 0: the mini loggers always record their
+                              // channels merged, and their pages save it so.
                               .Member("CanMer", &R::CanMer).Factory(1)
                               .IniRule("NChan", WriteNChan)
                               .IniRule("CfgType", WriteCfgType<R>)
@@ -40,7 +41,8 @@ const RecordDesc<MiniGenCfg>& MiniGenDesc() {
                               .Member("TmNDAUD", [](auto& r) -> auto& { return r.Timed.TmNDAUD; })
                               .Missing(L"0000000000000000").Factory(L"0001020304050607")
                               .Member("PreVal", &R::PreVal).Default(10)
-                              // ms: the trigger page edits it in steps of 10 ms
+                              // Factory 10 ms, not 1: the trigger page shows it in tens of
+                              // ms, so 1 shows as 0 and an unedited save writes 10.
                               .Member("PostVal", &R::PostVal).Missing(1).Factory(10)
                               .Member("FltEn", &R::FltEn);
     return d;

@@ -5,6 +5,7 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/FileUtil.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -66,9 +67,27 @@ std::wstring AnsiToWideText(const std::string& text) {
     return wide;
 }
 
-int CDeviceCfgIni::SaveDefault() { return SaveDefaultConfigBytes(m_type, BuildFileImage()) ? 1 : 0; }
+int CDeviceCfgIni::SaveDefault() {
+    const std::string image = BuildFileImage();
+    if (!m_unreadDefault.empty()) {
+        // Lines the load could not read are not lost to the save: the file
+        // as it was stays beside the new one (the load said so).
+        std::string old;
+        if (plat::ReadFileBytes(PathToNative(m_unreadDefault), old) && old != image &&
+            !plat::WriteFileAtomic(PathToNative(DefaultKeptAsidePath(m_type)), old))
+            return 0;
+        m_unreadDefault.clear();
+    }
+    return SaveDefaultConfigBytes(m_type, image) ? 1 : 0;
+}
 
-int CDeviceCfgIni::LoadDefault() { return LoadFromFile(GetDefaultConfigReadPath(m_type)) ? 1 : 0; }
+int CDeviceCfgIni::LoadDefault() {
+    const std::wstring path = GetDefaultConfigReadPath(m_type);
+    const bool loaded = LoadFromFile(path);
+    // Only the written default file is replaced by a save; a shipped one stays.
+    m_unreadDefault = loaded && !m_unread.empty() && path == GetDefaultConfigPath(m_type) ? path : std::wstring();
+    return loaded ? 1 : 0;
+}
 
 std::string CDeviceCfgIni::BuildFileImage() {
     IniDocument doc;
@@ -82,9 +101,39 @@ bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
 
 bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     IniDocument doc;
+    m_unread.clear();
     if (!ReadIniFile(path, doc) || !HoldsOwnSection(doc)) return false;
     ReadFileIni(doc);
+    m_unread = doc.UnreadLines();
+    NoteKeysNotRead(doc);
     return true;
+}
+
+void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
+    // A key counts as read when the readers asked for it, or when this model
+    // writes it (in either form, now that it holds the file's counts): the
+    // keys it writes and never reads back (NChan, CfgType) lose nothing.
+    IniDocument own;
+    WriteFileIni(own);
+    WriteDeviceIni(own);
+    const auto told = [this](const std::wstring& section, const std::wstring& key) {
+        return std::any_of(m_unread.begin(), m_unread.end(),
+                           [&](const IniUnreadLine& u) { return u.section == section && u.key == key; });
+    };
+    for (const auto& [section, keys] : doc.Sections()) {
+        const auto written = own.Sections().find(section);
+        const auto taken = [&](const std::wstring& key) {
+            return doc.WasAsked(section, key) || (written != own.Sections().end() && written->second.count(key));
+        };
+        const bool anyTaken = std::any_of(keys.begin(), keys.end(), [&](const auto& kv) { return taken(kv.first); });
+        if (!anyTaken) {
+            if (!keys.empty() && !told(section, section))
+                m_unread.push_back({ini::LineProblem::UnknownSection, 0, section, section});
+            continue;
+        }
+        for (const auto& [key, value] : keys)
+            if (!taken(key) && !told(section, key)) m_unread.push_back({ini::LineProblem::UnknownKey, 0, section, key});
+    }
 }
 
 bool CDeviceCfgIni::HoldsOwnSection(const IniDocument& doc) {

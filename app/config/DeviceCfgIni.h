@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CDeviceCfgIni : public IDeviceCfg {
 public:
@@ -20,6 +21,7 @@ public:
     int LoadDefault() override;
     bool SaveToFile(const std::wstring& path) override;
     bool LoadFromFile(const std::wstring& path) override;
+    std::vector<IniUnreadLine> UnreadLines() const override { return m_unread; }
     bool ExportDeviceFile(const std::wstring& path) override;
 
     // The four form converters.
@@ -48,9 +50,19 @@ protected:
     // True when the document holds keys in at least one section that this model
     // writes in either form; anything else is not a configuration of the family.
     bool HoldsOwnSection(const IniDocument& doc);
+    // Adds to the unread lines the sections and keys of a document just read
+    // that this model does not read.
+    void NoteKeysNotRead(const IniDocument& doc);
 
     int m_type;
+
+private:
+    std::vector<IniUnreadLine> m_unread;  // of the last file loaded
+    // The written default file as last loaded when lines of it were not read:
+    // the next save of the defaults keeps it beside (DefaultKeptAsidePath).
+    std::wstring m_unreadDefault;
 };
+
 
 // Edits the flag bits of a CAN channel's Mode byte: op 0 sets bit 7, 1
 // clears it, 2 sets bit 6, 3 clears it; 1, or 0 for another op.

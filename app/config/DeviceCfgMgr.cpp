@@ -100,6 +100,8 @@ std::wstring GetDefaultConfigPath(int index) {
     return dir + GetModelDefaultConfigFile(index);
 }
 
+std::wstring DefaultKeptAsidePath(int index) { return GetDefaultConfigPath(index) + L".unread"; }
+
 std::wstring GetDefaultConfigReadPath(int index) {
     const std::wstring written = GetDefaultConfigPath(index);
     struct stat st {};
@@ -121,6 +123,8 @@ int DetectConfigFileType(const std::wstring& path) {
     const std::optional<std::wstring> value =
         plat::ProfileIniFile(PathToNative(path), ini::LineEnd::Any).ReadString(L"GEN", L"DevType", 260);
     if (!value || value->empty()) return DetectJsonConfigFileType(path);
+    // A DevType that is no number names no model: read as 0 it would load any
+    // such file into model 0's configuration, over what the user keeps there.
     if (!StartsWithNumber(*value)) return -1;
     const int index = CStrToInt(*value);
     return static_cast<unsigned>(index) < static_cast<unsigned>(kDeviceModelCount) ? index : -1;

@@ -48,6 +48,9 @@ void CreateConfigDirectory();
 // Where a model's default file is written: the configuration folder plus the
 // model's default file name (the bare name when the folder is unknown).
 std::wstring GetDefaultConfigPath(int index);
+// Where the save of the defaults keeps a written default file whose lines the
+// load could not read, before it writes over it.
+std::wstring DefaultKeptAsidePath(int index);
 // Where it is read: the written copy when there is one, else the copy shipped
 // beside the program.
 std::wstring GetDefaultConfigReadPath(int index);

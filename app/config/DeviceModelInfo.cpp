@@ -220,6 +220,7 @@ constexpr ModelTraits MakeTraits(int m) {
     t.NicMobile = In(m, {15, 17, 18, 19, 20, 21, 22, 23});
     t.Wifi5gAccessPoint = m == 24;
     t.ForwardsAsClientOnly = In(m, {22, 23});
+    t.VinChannels = m == 17 ? 6 : m == 19 ? 8 : m == 20 ? 12 : m == 21 ? 24 : 4;
 
     const bool fdNet = In(m, {15, 17, 18, 19, 20, 21});
     t.SetupWifi = !In(m, {8, 12, 16});

@@ -152,6 +152,7 @@ struct ModelTraits {
     bool NicMobile;              // mobile network switch
     bool Wifi5gAccessPoint;      // the access point runs on 5 GHz, on channels 40, 149, 153, 161
     bool ForwardsAsClientOnly;   // data forwarding as TCP client only
+    int VinChannels;             // CAN channels the VIN request dialog offers (4 at least)
     // What the network device set-up dialog offers
     bool SetupWifi;
     bool Setup5g;

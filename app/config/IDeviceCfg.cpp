@@ -1,5 +1,7 @@
 #include "app/config/IDeviceCfg.h"
 
+#include "app/config/IniDocument.h"
+
 // The answers of a configuration that has none of the items: setters 0,
 // getters 0, empty or the item's base value, file and device operations 0.
 // No body here answers success, so a value handed to a model that does not
@@ -23,6 +25,7 @@ int IDeviceCfg::SaveDefault() { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::LoadDefault() { NoteNotKept(__func__); return 0; }
 bool IDeviceCfg::SaveToFile(const std::wstring&) { NoteNotKept(__func__); return false; }
 bool IDeviceCfg::LoadFromFile(const std::wstring&) { NoteNotKept(__func__); return false; }
+std::vector<IniUnreadLine> IDeviceCfg::UnreadLines() const { return {}; }
 int IDeviceCfg::ResetToDefaults() { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::SetDeviceType(int) { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::DownloadToDevice(int) { NoteNotKept(__func__); return 0; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 // Records of the INI-family sections.
+struct IniUnreadLine;
 struct LowPowerCfg;
 struct StatFrameCfg;
 struct CanBitTiming;
@@ -100,6 +101,10 @@ public:
     // File form (INI text or JSON document) in the legacy code page.
     virtual bool SaveToFile(const std::wstring& path);
     virtual bool LoadFromFile(const std::wstring& path);
+    // The lines of the file the last load (LoadFromFile, LoadDefault) took
+    // otherwise than as "key=value" lines of their section: what they held
+    // was not read, so their items took the values of missing keys.
+    virtual std::vector<IniUnreadLine> UnreadLines() const;
     // Every item to its factory value; 1.
     virtual int ResetToDefaults();
     // Stores the index (and the channel counts of its row); 1.

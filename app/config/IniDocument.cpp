@@ -1,7 +1,6 @@
 #include "app/config/IniDocument.h"
 
 #include "foundation/Base64.h"
-#include "foundation/IniParse.h"
 #include "platform/NumText.h"
 
 IniDocument::IniDocument() { Parse(std::wstring()); }
@@ -13,7 +12,9 @@ bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n")
 bool IniDocument::SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
     // A line break would end the line early and let the rest be read as a line of its own.
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
-    m_sections[section][key] = value;
+    std::wstring& stored = m_sections[section][key];
+    m_asked.values.erase(&stored);
+    stored = value;
     return true;
 }
 
@@ -22,7 +23,15 @@ const std::wstring* IniDocument::Find(const std::wstring& section, const std::ws
     if (s == m_sections.end()) return nullptr;
     auto k = s->second.find(key);
     if (k == s->second.end()) return nullptr;
+    m_asked.values.insert(&k->second);
     return &k->second;
+}
+
+bool IniDocument::WasAsked(const std::wstring& section, const std::wstring& key) const {
+    const auto s = m_sections.find(section);
+    if (s == m_sections.end()) return false;
+    const auto k = s->second.find(key);
+    return k != s->second.end() && m_asked.values.count(&k->second) != 0;
 }
 
 std::wstring IniDocument::GetValue(const std::wstring& section, const std::wstring& key,
@@ -47,7 +56,13 @@ std::wstring IniDocument::Serialize() const {
 
 // Every line end is one: a file edited or copied on another system carries LF
 // or CR alone, and a key that ran into the line before it would be lost on save.
-void IniDocument::Parse(std::wstring text) { ini::ParseSections(text, m_sections, ini::LineEnd::Any); }
+void IniDocument::Parse(std::wstring text) {
+    m_unread.clear();
+    m_asked.values.clear();
+    ini::ParseSections(text, m_sections, ini::LineEnd::Any,
+                       [this](ini::LineProblem problem, std::size_t line, const std::wstring& section,
+                              const std::wstring& key) { m_unread.push_back({problem, line, section, key}); });
+}
 
 void IniDocument::SetDecimal(const std::wstring& section, const std::wstring& key, int value) {
     SetValue(section, key, std::to_wstring(value));

@@ -4,16 +4,29 @@
 // are kept in ordinal UTF-16 order, so the text written never depends on the
 // order in which values were set. The document sees only wide text; callers
 // convert to and from the legacy code page.
+#include "foundation/IniParse.h"
 #include "platform/Utf16.h"
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The section of the general settings of the INI configurations ("[GEN]").
 inline constexpr wchar_t kGenSection[] = L"GEN";
+
+// A line of the text last parsed that was not read as a "key=value" line of
+// a section (see ini::LineProblem): where it stood and what it named.
+struct IniUnreadLine {
+    ini::LineProblem problem;
+    std::size_t line = 0;   // from 1; 0 where the reader, not the parse, tells of it
+    std::wstring section;   // the section it stood in; empty before the first
+    std::wstring key;       // its key, the section's name for a repeated section, or the line itself before the first
+    bool operator==(const IniUnreadLine&) const = default;
+};
 
 class IniDocument {
 public:
@@ -37,6 +50,11 @@ public:
     // Replaces the whole content by what the text holds; never fails. CR LF, CR
     // and LF each end a line.
     void Parse(std::wstring text);
+    // The lines of the last parse that were not read as meant, in text order.
+    const std::vector<IniUnreadLine>& UnreadLines() const { return m_unread; }
+    // True once a reader has asked for the key and found it (since the last
+    // parse or change of the key): what a reader asked for was read.
+    bool WasAsked(const std::wstring& section, const std::wstring& key) const;
 
     const SectionMap& Sections() const { return m_sections; }
 
@@ -61,7 +79,23 @@ public:
 private:
     const std::wstring* Find(const std::wstring& section, const std::wstring& key) const;
 
+    // The values readers found, by address; a copy of the document starts
+    // with none asked (the addresses are the original's).
+    struct AskedValues {
+        std::unordered_set<const std::wstring*> values;
+        AskedValues() = default;
+        AskedValues(const AskedValues&) {}
+        AskedValues& operator=(const AskedValues&) {
+            values.clear();
+            return *this;
+        }
+        AskedValues(AskedValues&&) = default;
+        AskedValues& operator=(AskedValues&&) = default;
+    };
+
     SectionMap m_sections;
+    std::vector<IniUnreadLine> m_unread;
+    mutable AskedValues m_asked;
 };
 
 // prefix followed by the decimal digits of index ("TRG" and 0 give TRG0).

@@ -65,7 +65,9 @@ const RecordDesc<RelayOutputCfg>& RelayOutputDesc() {
 
 void SetRelayFactory(RelayOutputCfg& r, int typeIndex) {
     RelayOutputDesc().SetFactory(r);
-    // The first alarm cause the DO page offers: "memory full" needs a storage card.
+    // The first alarm cause the DO page offers, not always cause 0: "memory
+    // full" needs a storage card, and a model without one would save its
+    // first offered cause in place of 0 on the first save through the page.
     const DeviceModelInfo* model = FindDeviceModel(typeIndex);
     r.Fun = !model || model->Row().HasStorage != 0 ? 0 : 1;
 }

@@ -50,18 +50,6 @@ constexpr int kCloudConnectionLost = 25;
 constexpr UINT kStrCloudConnectionLost = 4791;
 constexpr UINT kStrCloudFailed = 4793;
 
-// The text with its "%s" marks filled in order (a language text is never a format).
-std::wstring Filled(std::wstring text, std::initializer_list<std::wstring> values) {
-    size_t from = 0;
-    for (const std::wstring& value : values) {
-        const size_t at = text.find(L"%s", from);
-        if (at == std::wstring::npos) break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 std::wstring Count(std::uint64_t n) { return std::to_wstring(n); }
 
 // Milliseconds as seconds with one decimal, whatever the locale.
@@ -78,7 +66,7 @@ std::wstring GarbledParts(std::uint64_t bytes, std::uint64_t overlong, std::uint
     auto add = [&](std::uint64_t n, UINT many, UINT one) {
         if (!n) return;
         if (!parts.empty()) parts += L", ";
-        parts += Filled(LoadLangString(n == 1 ? one : many), {Count(n)});
+        parts += FillPlaceholders(LoadLangString(n == 1 ? one : many), {Count(n)});
     };
     add(overlong, kStrGarbledOverlong, kStrGarbledDatagram);
     add(bytes, kStrGarbledBytes, kStrGarbledByte);
@@ -157,7 +145,7 @@ bool AskDevicePassword(std::wstring& password) {
 }
 
 std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
-    return Filled(LoadLangString(textId), {AddressOf(device)});
+    return FillPlaceholders(LoadLangString(textId), {AddressOf(device)});
 }
 
 std::wstring CloudResultText(int code) {
@@ -169,16 +157,16 @@ std::wstring CloudResultText(int code) {
 std::wstring PortInUseText(const DeviceReplyDetail& port) {
     std::wstring holder;
     if (port.holderPid) holder = port.holderName + L", PID " + std::to_wstring(port.holderPid);
-    else if (!port.holderUser.empty()) holder = Filled(LoadLangString(kStrProgramOfUser), {port.holderUser});
+    else if (!port.holderUser.empty()) holder = FillPlaceholders(LoadLangString(kStrProgramOfUser), {port.holderUser});
     const std::wstring number = std::to_wstring(port.port);
-    return holder.empty() ? Filled(LoadLangString(kStrPortHeldUnknown), {number})
-                          : Filled(LoadLangString(kStrPortHeld), {holder, number});
+    return holder.empty() ? FillPlaceholders(LoadLangString(kStrPortHeldUnknown), {number})
+                          : FillPlaceholders(LoadLangString(kStrPortHeld), {holder, number});
 }
 
 std::wstring UnreadableSearchText(const NetListenReport& report) {
     const std::wstring parts =
         GarbledParts(report.unreadableBytes, report.overlongDatagrams, 0, report.unreadableAnswers);
-    return parts.empty() ? std::wstring() : Filled(LoadLangString(kStrSearchUnreadable), {parts});
+    return parts.empty() ? std::wstring() : FillPlaceholders(LoadLangString(kStrSearchUnreadable), {parts});
 }
 
 std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, const DeviceReplyDetail& detail) {
@@ -190,19 +178,19 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
     case DeviceReply::Unreadable:
         return byIndex ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
     case DeviceReply::Garbled:
-        return Filled(LoadLangString(kStrGarbled),
+        return FillPlaceholders(LoadLangString(kStrGarbled),
                       {AddressOf(device), GarbledParts(detail.unreadableBytes, detail.overlongDatagrams,
                                                        detail.strayPackets, 0)});
     case DeviceReply::Late:
-        return Filled(LoadLangString(kStrLate), {AddressOf(device), Seconds(detail.lateMs), Seconds(detail.waitMs)});
+        return FillPlaceholders(LoadLangString(kStrLate), {AddressOf(device), Seconds(detail.lateMs), Seconds(detail.waitMs)});
     case DeviceReply::PortInUse: return PortInUseText(detail);
     case DeviceReply::OtherDevice:
-        return Filled(LoadLangString(kStrOtherDevice), {AddressOf(device), device.Mac, detail.otherIp, detail.otherMac});
+        return FillPlaceholders(LoadLangString(kStrOtherDevice), {AddressOf(device), device.Mac, detail.otherIp, detail.otherMac});
     case DeviceReply::NoRoute: return TextWithDeviceAddress(kStrNoRoute, device);
     case DeviceReply::CloudFailed: {
         std::wstring cause = CloudResultText(detail.cloudResult);
         if (cause.empty()) cause = CloudResultText(1);  // "失败"
-        return Filled(LoadLangString(kStrCloudFailed), {cause, std::to_wstring(detail.cloudResult)});
+        return FillPlaceholders(LoadLangString(kStrCloudFailed), {cause, std::to_wstring(detail.cloudResult)});
     }
     default: return {};
     }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 
 namespace {
 
@@ -46,6 +47,15 @@ bool CScrollHost::eventFilter(QObject* watched, QEvent* event) {
     // the body asks for, and so what the host asks of the window around it.
     if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+void CScrollHost::showEvent(QShowEvent* event) {
+    // A window given back from the task bar shows what it showed.
+    if (!event->spontaneous()) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    }
+    QScrollArea::showEvent(event);
 }
 
 QSize CScrollHost::ScreenRoom(const QWidget* widget) {

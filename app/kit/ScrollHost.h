@@ -26,6 +26,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shown again (a page reopened, its tab chosen), the body starts at its
+    // origin: a page the focus had scrolled far right or down would otherwise
+    // open with its labels cut off on the left and its top out of sight.
+    void showEvent(QShowEvent* event) override;
 };
 
 // Moves a dialog's laid-out controls into a scroll host that fills the

@@ -30,7 +30,14 @@ public:
         QWidget* owner = DialogOwner(nullptr);
         if (owner == &dialog) owner = nullptr;
         const Qt::WindowFlags flags = dialog.windowFlags();
+        // Qt takes the focus from a widget whose window gets another parent:
+        // the field the dialog gave it (a password prompt's entry) would lose
+        // it, and the dialog would open with the keyboard on nothing or on
+        // its OK button. A prompt asked for while a window is active has that
+        // window for its parent already: the first one after start has not.
+        const QPointer<QWidget> focus = dialog.focusWidget();
         if (owner) dialog.setParent(owner, flags);
+        if (focus && dialog.focusWidget() != focus) focus->setFocus();
         const int result = dialog.exec();
         if (owner) dialog.setParent(nullptr, flags);
         return result;

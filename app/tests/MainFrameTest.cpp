@@ -304,6 +304,9 @@ TEST_F(MainFrameTest, AChosenDeviceListensOnItsOwnProtocolAndIsFetched) {
     }
 }
 
+// Every family alike: the whole window switches, not only the pages (which
+// would leave the tree, the title and the device on the old model beside
+// pages of the new one).
 TEST_F(MainFrameTest, OpeningAConfigurationFileSwitchesTheWorkspaceToItsModel) {
     struct Case {
         const char* name;

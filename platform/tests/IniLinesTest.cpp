@@ -68,6 +68,11 @@ TEST(IniLines, EachDialectOnTheSameLine) {
         {"  [s]  ", {K::Head, "s", ""}, {K::Key, "[s]", ""}, {K::Head, "s", ""}},
         {"[ s ]", {K::Head, "s", ""}, {K::Head, " s ", ""}, {K::Head, " s ", ""}},
         {"[s] x", {K::Head, "s", ""}, {K::Key, "[s] x", ""}, other},
+        // What follows a head's ']' unseen leaves it a head.
+        {"[s] ", {K::Head, "s", ""}, {K::Head, "s", ""}, {K::Head, "s", ""}},
+        {std::string("[s]\0", 4), {K::Head, "s", ""}, {K::Head, "s", ""}, {K::Head, "s", ""}},
+        {"[s]\t\x01\x7f ", {K::Head, "s", ""}, {K::Head, "s", ""}, {K::Head, "s", ""}},
+        {std::string("[s]\0x", 5), {K::Head, "s", ""}, {K::Key, std::string("[s]\0x", 5), ""}, other},
         {"[s", other, {K::Key, "[s", ""}, other},
         {"\tk\t=\tv\t", {K::Key, "k", "v"}, {K::Key, "\tk\t", "\tv\t"}, other},
         {"k = a=b ", {K::Key, "k", "a=b"}, {K::Key, "k", " a"}, other},

@@ -30,6 +30,8 @@ TEST(DetectConfigFileTypeTest, IniDevType) {
         {"25 is past the table", "[GEN]\r\nDevType=25\r\n", -1},
         {"negative", "[GEN]\r\nDevType=-1\r\n", -1},
         {"far too large", "[GEN]\r\nDevType=99999999999\r\n", -1},
+        // A DevType that is no number names no model, not model 0: a file of
+        // anything else would otherwise load over model 0's configuration.
         {"not a number is no configuration", "[GEN]\r\nDevType=abc\r\n", -1},
         {"a sign alone is no number", "[GEN]\r\nDevType=-\r\n", -1},
         {"decimal prefix", "[GEN]\r\nDevType=12abc\r\n", 12},

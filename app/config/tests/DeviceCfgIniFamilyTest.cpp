@@ -10,18 +10,22 @@
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IniChannelSections.h"
+#include "platform/CodePage.h"
 #include "testkit/TestUtil.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 #include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -781,10 +785,11 @@ TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
         ASSERT_TRUE(fs::exists(shipped)) << shipped;
         const std::string copy = testkit::ReadFile(shipped);
         EXPECT_TRUE(copy == bytes) << FirstDifference(copy, bytes);
-        // And a model loads its own file back unchanged.
+        // And a model loads its own file back unchanged, every line read.
         auto loaded = MakeIni(index);
         ASSERT_TRUE(loaded->LoadFromFile(PathFromNative(shipped)));
         EXPECT_EQ(FileForm(*loaded), bytes);
+        EXPECT_TRUE(loaded->UnreadLines().empty()) << loaded->UnreadLines().size() << " lines named";
     }
 }
 
@@ -860,6 +865,143 @@ TEST(DeviceCfgIniFamily, EveryFormOfLineEndReadsTheSameLines) {
         const std::string saved = FileForm(cfg);
         EXPECT_TRUE(saved == expected) << FirstDifference(saved, expected);
     }
+}
+
+// A file in which most keys hold a value other than their default, CAN1's
+// BpsBRP among them (7, the default 11), as the model saves it: every line of
+// it is read.
+std::string VariedKd3File(const testkit::TempDir& dir) {
+    std::string crlf = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
+    for (size_t at = 0; (at = crlf.find("=0\r\n", at)) != std::string::npos; at += 4) crlf[at + 1] = '1';
+    const size_t can1 = crlf.find("[CAN1]\r\n");
+    const size_t brp = crlf.find("BpsBRP=11\r\n", can1);
+    if (can1 != std::string::npos && brp != std::string::npos) crlf.replace(brp, 9, "BpsBRP=7");
+    const std::string path = dir.file("varied.dtu");
+    testkit::WriteFile(path, crlf);
+    CDeviceCfgDTU cfg(7);
+    if (!cfg.LoadFromFile(PathFromNative(path))) return {};
+    return FileForm(cfg);
+}
+
+// Bytes as C escapes, for failure messages.
+std::string Escaped(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+        else out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    }
+    return out;
+}
+
+// One stray byte or a few at a section line, the way a hand edit or a cut
+// copy leaves them. Blanks and control bytes after the ']' leave the section
+// read as it stands; damage anywhere else in the line is named by the load
+// with its line, never taken silently for the section's defaults.
+TEST(DeviceCfgIniFamily, DamageAtSectionLinesIsReadAsTheSectionOrNamed) {
+    testkit::TempDir dir;
+    const std::string path = dir.file("damaged.dtu");
+    const std::string clean = VariedKd3File(dir);
+    ASSERT_TRUE(testkit::WriteFile(path, clean));
+    CDeviceCfgDTU reference(7);
+    ASSERT_TRUE(reference.LoadFromFile(PathFromNative(path)));
+    for (const IniUnreadLine& u : reference.UnreadLines())
+        ADD_FAILURE() << "named: line " << u.line << " [" << plat::WideToUtf8(u.section) << "] "
+                      << plat::WideToUtf8(u.key) << " (" << static_cast<int>(u.problem) << ")";
+    CanBitTiming can1Timing;
+    ASSERT_EQ(reference.GetCanTiming(1, &can1Timing), 1);
+    ASSERT_EQ(can1Timing.BpsBRP, 7);
+    const std::string expected = FileForm(reference);
+
+    // Where each section line starts, and its line number from 1.
+    std::vector<std::pair<size_t, size_t>> heads;
+    for (size_t at = 0, line = 1; at < clean.size(); ++line) {
+        if (clean[at] == '[') heads.emplace_back(at, line);
+        const size_t end = clean.find("\r\n", at);
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    ASSERT_GT(heads.size(), 20u);
+
+    struct Damage {
+        std::string what;
+        size_t head;     // index into heads
+        size_t offset;   // from the '[' (the ']' is at the line's length - 1)
+        std::string bytes;
+    };
+    const size_t can1 = static_cast<size_t>(
+        std::find_if(heads.begin(), heads.end(), [&](auto& h) { return clean.compare(h.first, 7, "[CAN1]\r") == 0; }) -
+        heads.begin());
+    ASSERT_LT(can1, heads.size());
+    std::vector<Damage> damages = {
+        {"a trailing space", can1, 6, " "},
+        {"a NUL", can1, 6, std::string(1, '\0')},
+        {"a tab and a DEL", can1, 6, "\t\x7f"},
+        {"an indent", can1, 0, " "},
+        {"a control byte in the name", can1, 3, "\x01"},
+        {"a line break in the name", can1, 3, "\n"},
+        {"a space in the name", can1, 3, " "},
+        {"a letter after the ']'", can1, 6, "x"},
+    };
+    std::mt19937 random(2111);
+    const char kStray[] = {' ', '\t', '\0', '\x01', '\x1b', '\x7f', '\r', '\n', 'x', '[', ']', '='};
+    for (int round = 0; round < 300; ++round) {
+        const size_t head = random() % heads.size();
+        const size_t length = clean.find("\r\n", heads[head].first) - heads[head].first;
+        const size_t offset = random() % (length + 1);
+        std::string bytes;
+        for (size_t n = 1 + random() % 3; n > 0; --n) bytes += kStray[random() % sizeof kStray];
+        damages.push_back({"seeded " + std::to_string(round), head, offset, bytes});
+    }
+
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string text = clean;
+        const auto [at, line] = heads[d.head];
+        text.insert(at + d.offset, d.bytes);
+        ASSERT_TRUE(testkit::WriteFile(path, text));
+        CDeviceCfgDTU cfg(7);
+        const size_t length = clean.find("\r\n", at) - at;
+        // Blanks and control bytes after the ']' (a line break starts a line of its own).
+        const bool afterBracket =
+            d.offset == length && std::all_of(d.bytes.begin(), d.bytes.end(), [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return c != '\r' && c != '\n' && (u <= 0x20 || u == 0x7F);
+            });
+        // A text that lost every section of the family is no configuration: refused, nothing taken.
+        if (!cfg.LoadFromFile(PathFromNative(path))) {
+            EXPECT_FALSE(afterBracket);
+            continue;
+        }
+        const std::string saved = FileForm(cfg);
+        const std::vector<IniUnreadLine> unread = cfg.UnreadLines();
+        if (afterBracket) {
+            EXPECT_TRUE(saved == expected) << FirstDifference(saved, expected);
+            EXPECT_TRUE(unread.empty()) << unread.size() << " lines named, the first " << unread.front().line;
+            continue;
+        }
+        if (saved == expected) continue;
+        // Not read as it stood: the load names the damaged line (or the line a
+        // break cut from it), or the section or key nobody read that it left
+        // behind (by name: the reader, not the parse, knows those).
+        const bool named = std::any_of(unread.begin(), unread.end(), [&](const IniUnreadLine& u) {
+            return (u.line >= line && u.line <= line + 3) || u.problem == ini::LineProblem::UnknownSection ||
+                   u.problem == ini::LineProblem::UnknownKey;
+        });
+        std::string told;
+        for (const IniUnreadLine& u : unread)
+            told += " " + std::to_string(u.line) + "[" + plat::WideToUtf8(u.section) + "]" + plat::WideToUtf8(u.key);
+        EXPECT_TRUE(named) << "line " << line << ", damage at " << d.offset << " of " << Escaped(d.bytes)
+                           << "; named:" << told << "; " << FirstDifference(saved, expected);
+    }
+
+    // The named line tells its section and key.
+    std::string indented = clean;
+    indented.insert(heads[can1].first, " ");
+    ASSERT_TRUE(testkit::WriteFile(path, indented));
+    CDeviceCfgDTU cfg(7);
+    ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(path)));
+    ASSERT_FALSE(cfg.UnreadLines().empty());
+    EXPECT_EQ(cfg.UnreadLines().front(), (IniUnreadLine{ini::LineProblem::NoEquals, heads[can1].second, L"CAN0", L"[CAN1]"}));
 }
 
 }  // namespace

@@ -131,7 +131,9 @@ void GpsArea(Values& v, const std::string& section) {
                          {"CircleRadius", "500.000000"}});
 }
 
-// fun: the first alarm cause the model offers (1 "bus error" where there is no storage alarm).
+// fun: the first alarm cause the model offers (1 "bus error" where there is no
+// storage alarm), not always 0: the DO page saves its first offered cause, and
+// the factory values are what the pages save.
 void Relays(Values& v, bool withArea, const char* fun = "0") {
     for (int i = 0; i < 2; ++i) {
         const std::string s = "DO" + N(i);
@@ -146,7 +148,8 @@ void DigitalInputs(Values& v, int count) {
 
 // Storage shares of a fresh configuration: only its CAN channels are on and
 // share 100 equally; the other sources the model has are off and hold 0; keys
-// of sources the model lacks keep their stored value (slots).
+// of sources the model lacks keep their stored value (slots). Not the fixed
+// 30/30/10 shares: the storage-use page rescales those on its first save.
 void FreshQuota(Values& v, const Model& m, const std::vector<std::string>& quotas) {
     for (std::size_t i = 0; i < quotas.size(); ++i)
         v["Quota/Can" + N(static_cast<long long>(i))] = static_cast<int>(i) < m.can ? N(100 / m.can) : quotas[i];
@@ -176,6 +179,9 @@ void SharedClassicSections(Values& v, const Model& m) {
     if (m.lin > 0) v["Iot/LIN0"] = "0";
     for (int i = 0; i < m.di; ++i) v["Iot/DI" + N(i)] = "0";
     if (m.positioning) v["Iot/GPS"] = "0";
+    // PostVal 10, not 1: the record-mode page shows it in tens of ms and saves
+    // 1 as 10. DevName the model's name, not empty: the channel pages show
+    // and save the model's name for an empty one.
     Section(v, "GEN", {{"RcMode", "1"}, {"RcErr", "1"}, {"CanMer", "0"}, {"FSize", "50"}, {"CfgType", "0"},
                        {"DevType", N(m.index)}, {"PreVal", "10"}, {"PostVal", "10"}, {"TmNDA", "1"},
                        {"TmNDAUD", "0001020304050607"}, {"DevName", m.name}, {"RecCFname", "0"}, {"EnCrypt", "0"},
@@ -239,7 +245,8 @@ Values NetFactory(const Model& m) {
     Section(v, "GPS", {{"Enable", "0"}, {"Type", "0"}, {"Period", "1"}, {"IsRtc", "0"}, {"SyncTime", "0"}});
     FreshQuota(v, m, {"15", "15", "15", "15"});
     // The timer numbers and the time synchronisation have no factory value; the
-    // timer data is eight zero bytes.
+    // timer data is eight zero bytes, as the transfer page writes it, not what
+    // the object held before the reset.
     Section(v, "NetFlt", {{"TmPd", kAnyNumber}, {"TmNDA", kAnyNumber}, {"TmNDAUD", "0000000000000000"}});
     Section(v, "Iot",
             {{"AutoSyncTime", kAnyNumber}, {"AutoSyncInterval", kAnyNumber}, {"AutoSyncTolerance", kAnyNumber}});
@@ -256,6 +263,8 @@ Values NetFactory(const Model& m) {
 
 Values MiniFactory(const Model& m) {
     Values v;
+    // CanMer 1, not 0: the mini loggers always record merged and their pages
+    // save it so. PostVal 10, not 1: the trigger page shows tens of ms.
     Section(v, "GEN", {{"RcMode", "1"}, {"RcErr", "1"}, {"FSize", "50"}, {"CanMer", "1"}, {"EnLPW", "0"},
                        {"LPWMode", "0"}, {"LPWTime", "10"}, {"LPWExt", "0"}, {"LPWID", "1"}, {"StatRepEn", "0"},
                        {"StatRepChn", "0"}, {"StatRepCanExt", "0"}, {"StatRepCanID", "0"}, {"StatRepPeriod", "1"},

@@ -7,9 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+// Shown by gtest when a comparison fails.
+void PrintTo(const IniUnreadLine& u, std::ostream* os) {
+    *os << "{problem " << static_cast<int>(u.problem) << ", line " << u.line << ", [" << plat::WideToUtf8(u.section)
+        << "] " << plat::WideToUtf8(u.key) << "}";
+}
 
 namespace {
 
@@ -32,6 +39,7 @@ struct ParseCase {
 };
 
 TEST(IniDocumentTest, ParseRules) {
+    using namespace std::string_literals;
     const ParseCase cases[] = {
         {"a value ends at its first '='", L"[S]\r\nk=v=w", {{L"S", L"k", L"v"}}},
         {"spaces around the key go, those of the value stay", L"[S]\r\n k = v ", {{L"S", L"k", L" v "}}},
@@ -48,6 +56,12 @@ TEST(IniDocumentTest, ParseRules) {
          {{L"S", L"c", L"3"}, {L"T", L"b", L"2"}}},
         {"a repeated key keeps its last value", L"[S]\r\nk=1\r\nk=2\r\n", {{L"S", L"k", L"2"}}},
         {"a section line with spaces around it before the first section", L"  [S]  \r\nk=v\r\n", {{L"S", L"k", L"v"}}},
+        // A stray byte after the ']' (a space, a NUL, a tab) leaves the line a
+        // section line: read as a key, it would drop the section's keys into
+        // the section before it.
+        {"blanks and control bytes after a section's ']'",
+         L"[S]\r\nk=1\r\n[T] \r\nk=2\r\n[U]\0\t\r\nk=3\r\n[V]\x7f\r\nk=4\r\n"s,
+         {{L"S", L"k", L"1"}, {L"T", L"k", L"2"}, {L"U", L"k", L"3"}, {L"V", L"k", L"4"}}},
         {"an indented bracketed line inside a section is a key",
          L"[S]\r\n [T]\r\nk=v\r\n",
          {{L"S", L"[T]", L""}, {L"S", L"k", L"v"}}},
@@ -70,6 +84,55 @@ TEST(IniDocumentTest, ParseRules) {
         doc.Parse(c.text);
         EXPECT_EQ(Flatten(doc), c.expected) << c.what;
     }
+}
+
+// Every line the rules take otherwise than a "key=value" line of its section
+// is named with its number, its section and its key; blank lines and lines of
+// control bytes alone are not.
+TEST(IniDocumentTest, LinesNotReadAsMeantAreNamed) {
+    using namespace std::string_literals;
+    using P = ini::LineProblem;
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::vector<IniUnreadLine> unread;
+    };
+    const Case cases[] = {
+        {"a clean text", L"[S]\r\nk=1\r\n\r\n   \r\n\0\r\n[T] \r\nm=2\r\n"s, {}},
+        {"text before the first section", L"junk\r\n[S]\r\nk=1\r\n", {{P::BeforeFirstSection, 1, L"", L"junk"}}},
+        {"an indented section line", L"[S]\r\nk=1\r\n [T]\r\nk=2\r\n",
+         {{P::NoEquals, 3, L"S", L"[T]"}, {P::RepeatedKey, 4, L"S", L"k"}}},
+        {"a section line cut short", L"[S]\r\n[T\r\nk=1\r\n", {{P::NoEquals, 2, L"S", L"[T"}}},
+        {"a comment line", L"[S]\r\n;note\r\n", {{P::NoEquals, 2, L"S", L";note"}}},
+        {"a control byte in a key", L"[S]\r\nBps\x01BRP=7\r\n", {{P::ControlInKey, 2, L"S", L"Bps\x01BRP"}}},
+        {"a control byte in a section name", L"[CA\x01N1]\r\nk=1\r\n",
+         {{P::ControlInSection, 1, L"CA\x01N1", L"CA\x01N1"}}},
+        {"a key given twice", L"[S]\r\nk=1\r\nk=2\r\n", {{P::RepeatedKey, 3, L"S", L"k"}}},
+        {"a section given twice", L"[S]\r\nk=1\r\n[S]\r\nm=2\r\n", {{P::RepeatedSection, 3, L"S", L"S"}}},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc;
+        doc.Parse(L"junk\r\n");
+        doc.Parse(c.text);  // a parse tells of its own text only
+        EXPECT_EQ(doc.UnreadLines(), c.unread) << c.what;
+    }
+}
+
+// What the readers asked for and found, so a load can tell the keys nobody read.
+TEST(IniDocumentTest, KeysAskedForAreTold) {
+    IniDocument doc;
+    doc.Parse(L"[S]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ(doc.GetDecimal(L"S", L"a", 0), 1);
+    EXPECT_EQ(doc.GetValue(L"S", L"missing", L"x"), L"x");
+    EXPECT_TRUE(doc.WasAsked(L"S", L"a"));
+    EXPECT_FALSE(doc.WasAsked(L"S", L"b"));
+    EXPECT_FALSE(doc.WasAsked(L"S", L"missing"));
+    const IniDocument copy = doc;  // a copy is read afresh
+    EXPECT_FALSE(copy.WasAsked(L"S", L"a"));
+    doc.SetValue(L"S", L"a", L"3");  // a new value is not read yet
+    EXPECT_FALSE(doc.WasAsked(L"S", L"a"));
+    doc.Parse(L"[S]\r\na=1\r\n");
+    EXPECT_FALSE(doc.WasAsked(L"S", L"a"));
 }
 
 TEST(IniDocumentTest, SerializeOrdersByUtf16Units) {

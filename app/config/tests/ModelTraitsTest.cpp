@@ -80,6 +80,8 @@ const NumberColumn kNumberColumns[] = {
     {"FileSizeMinMB", &ModelTraits::FileSizeMinMB, {{8, 10}}, 1},
     {"TimedIntervalMinMs", &ModelTraits::TimedIntervalMinMs, {{8, 50}}, 10},
     {"EthStorageChannels", &ModelTraits::EthStorageChannels, {{19, 6}, {20, 6}}, 2},
+    // The VIN request dialog: CAN0 to CAN3 always, to CAN5 on 17, CAN7 on 19, CAN11 on 20, CAN23 on 21.
+    {"VinChannels", &ModelTraits::VinChannels, {{17, 6}, {19, 8}, {20, 12}, {21, 24}}, 4},
 };
 
 std::vector<int> AllIndexes() {
@@ -124,11 +126,15 @@ TEST(ModelTraitsTest, CloudDataNeedsNewerFirmwareOnPB1Only) {
 }
 
 // The general Ethernet of the CAN FD network page is the Ethernet column of the
-// model rows; the document's "NIC" members follow the same flags.
+// model rows (the last column of the model table: 1 in every row but 22, 23
+// and 24); the document's "NIC" members follow the same flags.
 TEST(ModelTraitsTest, GeneralEthernetIsTheEthernetColumn) {
+    const std::initializer_list<int> kWithoutEthernet = {22, 23, 24};
     for (int i = 0; i < kDeviceModelCount; ++i) {
+        const bool ethernet = !Listed(kWithoutEthernet, i);
         ASSERT_NE(FindDeviceModel(i), nullptr);
-        EXPECT_EQ(GetModelTraits(i).NicGeneral, FindDeviceModel(i)->Row().HasEthernet != 0) << i;
+        EXPECT_EQ(FindDeviceModel(i)->Row().HasEthernet != 0, ethernet) << i;
+        EXPECT_EQ(GetModelTraits(i).NicGeneral, ethernet) << i;
     }
 }
 

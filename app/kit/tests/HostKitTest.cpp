@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,6 +117,54 @@ TEST_F(HostKit, ADialogTallerThanTheScreenScrollsWithItsButtonsInReach) {
     QCoreApplication::processEvents();
     EXPECT_EQ(tall->height(), room.height() + 300) << "the body keeps its size and scrolls";
     EXPECT_TRUE(host->verticalScrollBar()->isVisible());
+}
+
+// A page left scrolled (the focus went far right and down) opens at its
+// origin when it is shown again, not with its labels cut off on the left.
+TEST_F(HostKit, APageShownAgainOpensAtItsOrigin) {
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    auto* label = new QLabel(QStringLiteral("Label at the left edge"));
+    auto* first = new QLineEdit;
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(first, 0, 1);
+    auto* far = new QLineEdit;
+    far->setMinimumWidth(900);
+    grid->addWidget(far, 1, 2);
+    page->setMinimumSize(1600, 1200);
+    grid->setRowMinimumHeight(0, 1000);
+    auto* host = new CScrollHost(page);
+    tabs.addTab(host, QStringLiteral("page"));
+    tabs.addTab(new QLabel(QStringLiteral("other")), QStringLiteral("other"));
+    tabs.resize(600, 400);
+    tabs.show();
+    QApplication::setActiveWindow(&tabs);
+    first->setFocus();
+    QCoreApplication::processEvents();
+    // The user tabs on until the far field has the keyboard: the page follows it.
+    for (int i = 0; i < 8 && QApplication::focusWidget() != far; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), far);
+    QCoreApplication::processEvents();
+    ASSERT_GT(host->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(host->verticalScrollBar()->value(), 0);
+
+    for (const bool hideTab : {false, true}) {
+        SCOPED_TRACE(hideTab ? "tab hidden and shown" : "another tab chosen");
+        host->ensureWidgetVisible(far);
+        ASSERT_GT(host->horizontalScrollBar()->value(), 0);
+        if (hideTab) {
+            tabs.setTabVisible(0, false);
+            tabs.setTabVisible(0, true);
+        }
+        tabs.setCurrentIndex(1);
+        tabs.setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(host->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(label->mapTo(host->viewport(), QPoint(0, 0)).x(), label->mapTo(page, QPoint(0, 0)).x());
+    }
 }
 
 TEST_F(HostKit, TabHostShowsCountRetextsAndHonoursTheVeto) {

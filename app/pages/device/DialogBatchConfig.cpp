@@ -16,7 +16,7 @@
 #include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/logic/CloudRules.h"
 #include "app/pages/logic/DeviceTexts.h"
-#include "platform/NumText.h"
+#include "foundation/LangResource.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -30,11 +30,6 @@ namespace {
 
 using Progress = CDialogDataSetGetProgress;
 
-
-constexpr wchar_t kLogRunStarted[] = L"下发批量传输开始...";
-constexpr wchar_t kLogRunEnded[] = L"下发批量传输结束...";
-constexpr wchar_t kLogRowDone[] = L"序号:%d 设置成功";
-constexpr wchar_t kLogRowFailed[] = L"序号:%d 设置失败";
 
 }  // namespace
 
@@ -202,8 +197,20 @@ DWORD CDialogBatchConfig::Run() {
         emit report(batch_config::kKindState, Progress::kStateCfgEnd, -1, 0);
         emit report(batch_config::kKindRow, result == 0 ? 1 : 0, r.row, result);
     }
-    // A stop that came during the last write leaves no row undone.
-    if (!cancelled && m_stop.IsSet()) emit report(batch_config::kKindState, Progress::kStateCancelled, -1, 0);
+    if (!cancelled) {
+        // The poll asks the device the program is connected to. A stop that
+        // came during the last write ends it at once, leaving no row undone.
+        emit report(batch_config::kKindState, Progress::kStatePollBegin, -1, 0);
+        int state = 0;
+        switch (PollConfigResult(*GetDeviceMgr(), m_stop, m_wait)) {
+        case ConfigPollResult::Cancelled: state = Progress::kStateCancelled; break;
+        case ConfigPollResult::WaitFailed: break;
+        case ConfigPollResult::DeviceGone: state = Progress::kStateDeviceGone; break;
+        case ConfigPollResult::Configured: state = Progress::kStateDeviceConfigured; break;
+        case ConfigPollResult::TimedOut: state = Progress::kStatePollTimeout; break;
+        }
+        if (state) emit report(batch_config::kKindState, state, -1, 0);
+    }
     emit report(batch_config::kKindState, Progress::kStateEnded, -1, 0);
     return 0;
 }
@@ -220,17 +227,21 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
         case Progress::kStateStarted:
             m_running = 1;
             SetButtons(true);
-            AppendLog(kLogRunStarted);
+            AppendLog(LoadLangString(batch_config::IDS_RUN_STARTED));
             break;
         case Progress::kStateEnded:
             m_running = 0;
             SetButtons(false);
-            AppendLog(kLogRunEnded);
+            AppendLog(LoadLangString(batch_config::IDS_RUN_ENDED));
             if (m_closeAfterRun) {
                 m_closeAfterRun = false;
                 CBaseDlg::reject();
             }
             break;
+        case Progress::kStatePollBegin: AppendLog(LoadLangString(batch_config::IDS_POLL_BEGIN)); break;
+        case Progress::kStateDeviceConfigured: AppendLog(LoadLangString(batch_config::IDS_CONFIGURED)); break;
+        case Progress::kStateDeviceGone: AppendLog(LoadLangString(batch_config::IDS_DEVICE_FAILED)); break;
+        case Progress::kStatePollTimeout: AppendLog(LoadLangString(batch_config::IDS_POLL_TIMEOUT)); break;
         case Progress::kStateCancelled:
             AppendLog(LoadLangString(batch_config::IDS_CANCELLED));
             setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_FAILED));
@@ -244,9 +255,9 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
     if (value) {
         setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_SUCCESS));
         setCell(row, batch_config::kReasonColumn, L"");
-        AppendLog(plat::WFormat(kLogRowDone, row + 1));
+        AppendLog(FillPlaceholders(LoadLangString(batch_config::IDS_ROW_DONE), {std::to_wstring(row + 1)}));
     } else {
-        AppendLog(plat::WFormat(kLogRowFailed, row + 1));
+        AppendLog(FillPlaceholders(LoadLangString(batch_config::IDS_ROW_FAILED), {std::to_wstring(row + 1)}));
         setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_FAILED));
         setCell(row, batch_config::kReasonColumn, LoadLangString(BatchRowReasonId(code)));
     }

@@ -9,12 +9,17 @@
 // Only devices of the configuration's own model are written: a row of
 // another model fails without a write.
 //
+// After the rows the worker asks the current device once a second, for at
+// most 30 s, whether it reports a readable configuration, and logs the
+// outcome.
+//
 // Stopping and closing never wait for a device: the stop is raised and the
-// run ends after the write in progress; a window closed meanwhile goes once
-// the run has ended.
+// run ends after the write in progress (or at once during the result poll);
+// a window closed meanwhile goes once the run has ended.
 #include "app/DialogDataSetGetProgress.h"
 #include "foundation/SafeThread.h"
 #include "app/config/DevConnectInfo.h"
+#include "app/device/ConfigResultPoll.h"
 #include "app/kit/BaseDlg.h"
 #include "platform/Sync.h"
 
@@ -35,6 +40,8 @@ public:
     ~CDialogBatchConfig() override;
 
     void SetLocalClock(LocalClock clock) { m_clock = std::move(clock); }
+    // The result poll's one-second wait; tests run the poll on a clock of their own.
+    void SetStopWait(ConfigPollStopWait wait) { m_wait = std::move(wait); }
 
     // What the window holds, for tests.
     const std::map<int, DevConnectInfo>& Batch() const { return m_batch; }
@@ -78,6 +85,7 @@ private:
     plat::Event m_stop{true, false};
     int m_verified = 0;
     LocalClock m_clock;
+    ConfigPollStopWait m_wait = RealConfigPollWait();
     std::wstring m_log;
     int m_running = 0;
     bool m_closeAfterRun = false;

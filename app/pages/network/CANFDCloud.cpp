@@ -31,7 +31,9 @@ constexpr const char* kEth = "eth0";
 constexpr const char* kMobile = "eth2";
 constexpr const char* kWifi = "eth1";
 constexpr NumberRule kPortRule{.min = 1, .max = 65535};
-constexpr NumberRule kSizeRule{.min = 1, .max = 65};  // KB
+// KB. The hint beside it (string 1035) reads 1 to 65 KB, the range kept here:
+// a hint of 255 KB would name sizes that can be neither typed nor saved.
+constexpr NumberRule kSizeRule{.min = 1, .max = 65};
 constexpr NumberRule kTimeoutRule{.min = 500, .max = 60000};
 
 constexpr std::pair<int, UINT> kTexts[] = {

@@ -68,3 +68,5 @@ constexpr int IDC_VIN_DID = 1572;
 constexpr int IDC_VIN_FD_LABEL = 1579;
 constexpr int IDC_VIN_FD = 1580;
 constexpr int IDC_VIN_EXT = 1576;
+// Item 1 of the frame-type list: the dialog's own "拓展帧" (a text of template 204).
+constexpr UINT IDS_VIN_EXTENDED_FRAME = 20409505;

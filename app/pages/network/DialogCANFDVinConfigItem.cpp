@@ -2,13 +2,13 @@
 
 #include "app/ResourceText.h"
 #include "app/config/IDeviceMgr.h"
-#include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
 #include "app/pages/logic/FdSendRules.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/HexText.h"
 #include "app/pages/network/NetFormRows.h"
@@ -23,17 +23,14 @@
 
 namespace {
 
-constexpr ComboItem kFrameTypes[] = {{0, 449}, {1, 450}};
+// This dialog's own list: its extended frame reads "拓展帧", where the other
+// pages say "扩展帧" (string 450).
+constexpr ComboItem kFrameTypes[] = {{0, 449}, {1, IDS_VIN_EXTENDED_FRAME}};
 
 }  // namespace
 
 CDialogCANFDVinConfigItem::CDialogCANFDVinConfigItem(const VinRequestTarget& target, QWidget* parent)
     : CBaseDlg(IDD_VIN_TARGET_DLG, parent), m_target(target) {}
-
-int CDialogCANFDVinConfigItem::OfferedChannels() {
-    const DeviceModelInfo* model = FindDeviceModel(GetDeviceMgr()->GetCurDevice().Model);
-    return model && model->Row().CanCount > 0 ? model->Row().CanCount : 4;
-}
 
 void CDialogCANFDVinConfigItem::BuildDialog() {
     auto label = [this](int id, QWidget* parent) { return AddRowLabel(*this, id, 0, parent); };
@@ -85,7 +82,12 @@ BOOL CDialogCANFDVinConfigItem::OnDialogInit() {
 void CDialogCANFDVinConfigItem::FillCombos() {
     auto* channel = Ctrl<QComboBox>(IDC_VIN_CHANNEL);
     channel->clear();
-    for (int i = 0; i < OfferedChannels(); ++i) AddComboItem(channel, static_cast<DWORD>(i), QStringLiteral("CAN%1").arg(i));
+    const int offered = GetModelTraits(GetDeviceMgr()->GetCurDevice().Model).VinChannels;
+    for (int i = 0; i < offered; ++i) AddComboItem(channel, static_cast<DWORD>(i), QStringLiteral("CAN%1").arg(i));
+    // A stored channel beyond the list (a target made for another model) is
+    // shown as it is, never as no channel: OK keeps it unless another is chosen.
+    if (m_target.Chn >= offered)
+        AddComboItem(channel, static_cast<DWORD>(m_target.Chn), QStringLiteral("CAN%1").arg(m_target.Chn));
     auto* fd = Ctrl<QComboBox>(IDC_VIN_FD);
     fd->clear();
     AddComboItem(fd, 0, QStringLiteral("CAN"));
@@ -97,8 +99,8 @@ void CDialogCANFDVinConfigItem::SetTarget() {
     FillCombos();
     Ctrl<QCheckBox>(IDC_VIN_ENABLE)->setChecked(m_target.Enable != 0);
     auto* channel = Ctrl<QComboBox>(IDC_VIN_CHANNEL);
-    // A channel the model lacks shows no selection; OK then keeps the stored one.
-    channel->setCurrentIndex(m_target.Chn >= 0 && m_target.Chn < channel->count() ? m_target.Chn : -1);
+    // A negative stored channel (no CAN channel at all) shows no selection; OK then keeps it.
+    channel->setCurrentIndex(m_target.Chn >= 0 ? channel->findData(static_cast<DWORD>(m_target.Chn)) : -1);
     Ctrl<QLineEdit>(IDC_VIN_REQUEST)->setText(HexText(m_target.PhyAddr, 8));
     Ctrl<QLineEdit>(IDC_VIN_RESPONSE)->setText(HexText(m_target.RespAddr, 8));
     Ctrl<QLineEdit>(IDC_VIN_DID)->setText(HexText(m_target.DID, 4));
@@ -131,7 +133,8 @@ void CDialogCANFDVinConfigItem::ShowAddressHints() {
 
 void CDialogCANFDVinConfigItem::ReadTarget() {
     m_target.Enable = Ctrl<QCheckBox>(IDC_VIN_ENABLE)->isChecked() ? 1 : 0;
-    if (const int chn = Ctrl<QComboBox>(IDC_VIN_CHANNEL)->currentIndex(); chn >= 0) m_target.Chn = chn;
+    if (auto* channel = Ctrl<QComboBox>(IDC_VIN_CHANNEL); channel->currentIndex() >= 0)
+        m_target.Chn = static_cast<std::int32_t>(GetComboSelData(channel));
     m_target.PhyAddr = ReadHexPrefix(Ctrl<QLineEdit>(IDC_VIN_REQUEST)->text());
     m_target.RespAddr = ReadHexPrefix(Ctrl<QLineEdit>(IDC_VIN_RESPONSE)->text());
     m_target.DID = static_cast<std::uint16_t>(ReadHexPrefix(Ctrl<QLineEdit>(IDC_VIN_DID)->text()) & 0xFFFF);

@@ -11,8 +11,6 @@ class CDialogCANFDVinConfigItem : public CBaseDlg {
 public:
     explicit CDialogCANFDVinConfigItem(const VinRequestTarget& target, QWidget* parent = nullptr);
     const VinRequestTarget& GetTarget() const { return m_target; }
-    // Channels offered: the CAN channel count of the current device's model.
-    static int OfferedChannels();
 
 protected:
     void BuildDialog() override;

@@ -16,6 +16,8 @@
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/logic/NetRules.h"
 #include "app/pages/network/NetDeviceDataIds.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramDir.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -27,6 +29,15 @@
 #include <exception>
 
 namespace {
+
+// The FTP account the devices leave the factory with, from the file of what
+// the devices share ([Ftp] User and Password of config/device.ini), not from
+// the code: a password built into the program could be changed by nobody and
+// read by anyone. A missing file or key gives the empty text.
+std::string FactoryFtpText(const wchar_t* key) {
+    const auto value = plat::ReadProfileString(plat::LocateProgramFile("config/device.ini"), L"Ftp", key);
+    return value ? WideToAnsi(*value) : std::string();
+}
 
 
 // Clears the busy state however the dialog ends.
@@ -63,7 +74,9 @@ const CFieldTable<FtpAccountCfg>& CNetDeviceData::CurrentFields() {
 }
 
 CNetDeviceData::CNetDeviceData(QWidget* parent)
-    : CFormPage(IDD_NET_DEVICE_DATA_PAGE, IDD_NET_DEVICE_DATA_TEMPLATE, parent) {
+    : CFormPage(IDD_NET_DEVICE_DATA_PAGE, IDD_NET_DEVICE_DATA_TEMPLATE, parent),
+      m_user(FactoryFtpText(L"User")),
+      m_password(FactoryFtpText(L"Password")) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     grid->addWidget(AddCtrl<QLabel>(IDC_NDD_DEVICE_LABEL), 0, 0);
@@ -107,6 +120,10 @@ CNetDeviceData::CNetDeviceData(QWidget* parent)
 }
 
 std::wstring CNetDeviceData::FtpAddress(const std::string& user, const std::string& password, const std::wstring& ip) {
+    // The account's texts come from the file and the device's address from
+    // the network: put into the address as they stand, a ':', '@' or '/' in
+    // them would name another host or path to the file manager. So the
+    // account is percent-encoded and only a dotted IPv4 address is a host.
     if (ParseDottedIpv4(ip) == 0xFFFFFFFF) return {};
     QUrl url;
     url.setScheme(QStringLiteral("ftp"));

@@ -34,6 +34,7 @@ private:
 
     DevConnectInfo m_device;
     // The account as last loaded (8-bit texts): the ftp address uses it.
+    // Before the first load, the devices' factory account.
     std::string m_user;
     std::string m_password;
     bool m_userEdited = false;

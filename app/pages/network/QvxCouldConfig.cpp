@@ -19,10 +19,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <span>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -161,8 +164,14 @@ CQvxCouldConfig::CQvxCouldConfig(QWidget* parent) : CFormPage(IDD_QVX_CLOUD_PAGE
     Ctrl<QWidget>(IDC_QC_IFACE_LABEL)->hide();
     iface->hide();
 
-    connect(Ctrl<QCheckBox>(IDC_QC_ENABLE), &QCheckBox::clicked, this, [this] { ApplySyncEnabling(); });
-    connect(Ctrl<QCheckBox>(IDC_QC_SYNC), &QCheckBox::clicked, this, [this] { ApplySyncEnabling(); });
+    connect(Ctrl<QCheckBox>(IDC_QC_ENABLE), &QCheckBox::clicked, this, [this] {
+        ApplySyncEnabling();
+        CommitSyncEdits();
+    });
+    connect(Ctrl<QCheckBox>(IDC_QC_SYNC), &QCheckBox::clicked, this, [this] {
+        ApplySyncEnabling();
+        CommitSyncEdits();
+    });
     connect(Ctrl<QCheckBox>(IDC_QC_CUSTOM_SERVER), &QCheckBox::clicked, this, [this] { ApplyServerEnabling(); });
     connect(modes, qOverload<int>(&QComboBox::activated), this, [this] { ApplyUploadEnabling(); });
 }
@@ -196,11 +205,11 @@ std::vector<FieldInfo> CQvxCouldConfig::BoundFields() const {
 
 std::vector<std::string> CQvxCouldConfig::KeysChangedOnLoad() const {
     std::vector<std::string> keys;
-    // With the cloud off the synchronisation is left as stored, also outside
-    // its range (the shipped tolerance 0): the edits show it clamped, the
-    // save does not write it.
-    if (!m_cloudOn)
-        for (int id : {IDC_QC_SYNC, IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE}) keys.push_back(Fields().Find(id)->key);
+    // The interval and the tolerance show and keep what is stored, also
+    // outside their range (the shipped tolerance 0), until the user edits them.
+    for (int id : {IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE}) keys.push_back(Fields().Find(id)->key);
+    // With the cloud off the synchronisation is left as stored: the save does not write it.
+    if (!m_cloudOn) keys.push_back(Fields().Find(IDC_QC_SYNC)->key);
     // An upload mode the model does not offer (saving on model 12) shows,
     // and is saved, as real time.
     if (!m_modeShown) keys.push_back(UploadFields().Find(IDC_QC_UPLOAD_MODE)->key);
@@ -258,6 +267,45 @@ void CQvxCouldConfig::ApplySyncEnabling() {
     for (int id : kSyncIds) Ctrl<QWidget>(id)->setEnabled(cloud && sync->isChecked() && m_syncKept);
 }
 
+void CQvxCouldConfig::ShowStoredSync(const IotCfg& iot) {
+    m_loadedInterval = iot.AutoSyncInterval;
+    m_loadedTolerance = iot.AutoSyncTolerance;
+    // An open and a save change nothing unasked: a number outside the range
+    // shows as stored (the field row showed it clamped).
+    for (const auto& [id, value] : {std::pair{IDC_QC_SYNC_INTERVAL, iot.AutoSyncInterval},
+                                    std::pair{IDC_QC_SYNC_TOLERANCE, iot.AutoSyncTolerance}}) {
+        auto* edit = Ctrl<CRangeNumber>(id);
+        const QSignalBlocker quiet(edit);  // no typing cap on what the file holds
+        edit->setText(QString::number(value));
+    }
+    m_shownInterval = Ctrl<CRangeNumber>(IDC_QC_SYNC_INTERVAL)->text();
+    m_shownTolerance = Ctrl<CRangeNumber>(IDC_QC_SYNC_TOLERANCE)->text();
+}
+
+void CQvxCouldConfig::KeepUneditedSync(IotCfg& iot) {
+    auto* interval = Ctrl<CRangeNumber>(IDC_QC_SYNC_INTERVAL);
+    auto* tolerance = Ctrl<CRangeNumber>(IDC_QC_SYNC_TOLERANCE);
+    const bool intervalKept = interval->text() == m_shownInterval;
+    const bool toleranceKept = tolerance->text() == m_shownTolerance;
+    Fields().Save(*this, iot);
+    // The save put the range on the texts: those the user left alone show what they did.
+    for (const auto& [edit, kept, shown] : {std::tuple{interval, intervalKept, m_shownInterval},
+                                            std::tuple{tolerance, toleranceKept, m_shownTolerance}}) {
+        if (!kept) continue;
+        const QSignalBlocker quiet(edit);
+        edit->setText(shown);
+    }
+    if (intervalKept) iot.AutoSyncInterval = m_loadedInterval;
+    if (toleranceKept) iot.AutoSyncTolerance = m_loadedTolerance;
+}
+
+void CQvxCouldConfig::CommitSyncEdits() {
+    for (int id : {IDC_QC_SYNC_INTERVAL, IDC_QC_SYNC_TOLERANCE}) {
+        auto* edit = Ctrl<CRangeNumber>(id);
+        if (edit->isEnabled()) edit->OnEnKillFocus();
+    }
+}
+
 void CQvxCouldConfig::ApplyUploadEnabling() {
     // Nor does one that keeps no upload mode and compression.
     Ctrl<QWidget>(IDC_QC_UPLOAD_MODE)->setEnabled(m_uploadKept);
@@ -279,6 +327,7 @@ void CQvxCouldConfig::LoadConfig() {
     m_syncKept = cfg->GetIotAutoSyncParam(&iot.AutoSyncInterval, &iot.AutoSyncTolerance) != 0;
     m_uploadKept = cfg->GetIotUpload(&upload) != 0;
     Fields().Load(*this, iot);
+    ShowStoredSync(iot);
     UploadFields().Load(*this, upload);
     m_cloudOn = iot.Enable != 0;
     m_modeShown = GetComboSelData(Ctrl<QComboBox>(IDC_QC_UPLOAD_MODE)) == static_cast<DWORD>(upload.UpMode);
@@ -304,7 +353,7 @@ void CQvxCouldConfig::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
     IotCfg iot;
     UploadCompressCfg upload;
-    Fields().Save(*this, iot);
+    KeepUneditedSync(iot);
     UploadFields().Save(*this, upload);
     cfg->SetIotEnable(iot.Enable);
     if (iot.Enable && m_syncKept) {

@@ -8,6 +8,8 @@
 #include "app/config/IniUploadSections.h"
 #include "app/kit/FormPage.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ private:
     void ApplyServerEnabling();
     void ApplySyncEnabling();
     void ApplyUploadEnabling();
+    // The interval and tolerance edits, and what a load showed in them.
+    void ShowStoredSync(const IotCfg& iot);
+    void KeepUneditedSync(IotCfg& iot);
+    // The user switched the synchronisation (or the cloud) on: the edits take their range.
+    void CommitSyncEdits();
 
     CTabHost* m_tabs = nullptr;
     int m_canCount = 0;
@@ -56,4 +63,10 @@ private:
     bool m_modeShown = true;      // the stored upload mode is one the model offers
     bool m_uploadKept = true;     // the configuration keeps the upload mode and compression
     bool m_syncKept = true;       // the configuration keeps the clock synchronisation
+    // The interval and tolerance as loaded, and their texts then: a text the
+    // user has not changed saves the number loaded, also outside the range.
+    int m_loadedInterval = 0;
+    int m_loadedTolerance = 0;
+    QString m_shownInterval;
+    QString m_shownTolerance;
 };

@@ -1,6 +1,7 @@
 // The batch configuration dialog: its password gate against the fake device
 // manager, and its runs over the program's device and cloud managers with a
 // scripted cloud library.
+#include "app/device/ConfigResultPoll.h"
 #include "app/device/DeviceUtility.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogBatchConfig.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -48,12 +52,30 @@ SYSTEMTIME LogTime() {
 bool RunsLogged(CDialogBatchConfig& dlg, int runs) {
     return CloudFixture::Pump([&] {
         int ends = 0;
-        for (std::size_t at = dlg.LogText().find(L"下发批量传输结束..."); at != std::wstring::npos;
-             at = dlg.LogText().find(L"下发批量传输结束...", at + 1))
+        const std::wstring ended = LoadLangString(IDS_RUN_ENDED);  // "下发批量传输结束..." in Chinese
+        for (std::size_t at = dlg.LogText().find(ended); at != std::wstring::npos; at = dlg.LogText().find(ended, at + 1))
             ++ends;
         return ends >= runs && dlg.GetState() == CSafeThread::STATE_IDLE;
     });
 }
+
+// The result poll's clock, owned by the test: every one-second wait of the
+// worker is a tick here that ends at once (or when the stop is raised).
+// onTick runs on the worker at each tick, before the device is asked.
+class PollClock {
+public:
+    ConfigPollStopWait Wait() {
+        return [this](plat::Event& stop, std::chrono::milliseconds timeout) {
+            const int tick = ++ticks;
+            if (timeout != std::chrono::milliseconds(1000)) oddWaits.fetch_add(1);
+            if (onTick) onTick(tick);
+            return stop.IsSet() ? ConfigPollWait::Signalled : ConfigPollWait::TimedOut;
+        };
+    }
+    std::atomic<int> ticks{0};
+    std::atomic<int> oddWaits{0};
+    std::function<void(int)> onTick;
+};
 
 TEST(BatchConfigGateTest, PasswordGateBeforeARun) {
     struct Case {
@@ -86,13 +108,15 @@ TEST(BatchConfigGateTest, PasswordGateBeforeARun) {
         dev.device.ConnKind = c.kind;
         dev.passwordState = c.state;
         dev.acceptedPasswords = {L"pw"};
+        PollClock clock;
         CDialogBatchConfig dlg;
+        dlg.SetStopWait(clock.Wait());
         dlg.EnsureBuilt();
         ClickIn(&dlg, IDC_START);
         EXPECT_EQ(prompt.asked, c.asked);
         EXPECT_EQ(h.boxes.Texts(), c.messages);
         if (c.runs) {
-            // Nothing picked: the run starts and ends at once.
+            // Nothing picked: the run is the result poll alone.
             ASSERT_TRUE(RunsLogged(dlg, 1));
             EXPECT_NE(dlg.LogText().find(L"下发批量传输开始..."), std::wstring::npos);
         } else {
@@ -110,7 +134,9 @@ TEST(BatchConfigGateTest, AnAcceptedPasswordIsNotAskedAgainWhileTheDeviceSaysSo)
     dev.device.ConnKind = DevConnUsb;
     dev.passwordState = 0x010101;
     dev.acceptedPasswords = {L"pw"};
+    PollClock clock;
     CDialogBatchConfig dlg;
+    dlg.SetStopWait(clock.Wait());
     dlg.EnsureBuilt();
     ClickIn(&dlg, IDC_START);
     ASSERT_TRUE(RunsLogged(dlg, 1));
@@ -119,10 +145,112 @@ TEST(BatchConfigGateTest, AnAcceptedPasswordIsNotAskedAgainWhileTheDeviceSaysSo)
     EXPECT_EQ(prompt.asked, 1);
 }
 
+// One run of the dialog over the fake device manager, its logger reached by
+// `kind` and asking no password, on the test's poll clock.
+struct PollRun {
+    explicit PollRun(int kind, testkit::UiLanguage language = testkit::UiLanguage::Chinese)
+        : h(kKE2, testkit::Registry::ItsModelOnly) {
+        h.SetLanguage(language);
+        h.Devices().device.ConnKind = kind;
+        h.Devices().passwordState = 0;
+        dlg.SetLocalClock(LogTime);
+        dlg.SetStopWait(clock.Wait());
+        dlg.EnsureBuilt();
+    }
+    testkit::PageHarness h;
+    PollClock clock;
+    CDialogBatchConfig dlg;
+};
+
+// After the rows the worker asks the device the program is connected to
+// once a second, for at most 30 s, whether it reports a readable
+// configuration, and logs what came of it.
+TEST(BatchConfigPollTest, TheResultPollLogsWhatTheDeviceReports) {
+    struct Case {
+        const char* name;
+        int kind;
+        int configuredAt;  // tick at which the device reports its configuration; 0 never
+        int interfacesLeft;
+        int ticks;
+        const wchar_t* result;  // nullptr: no result line
+    };
+    const Case cases[] = {
+        {"cloud device configured at once", DevConnCloud, 1, 1, 1, L"设备配置成功!"},
+        {"cloud device configured after 3 s", DevConnCloud, 3, 1, 3, L"设备配置成功!"},
+        {"configured at the last poll", DevConnCloud, 30, 1, 30, L"设备配置成功!"},
+        {"never configured: 30 polls", DevConnCloud, 0, 1, 30, L"设备配置超时!"},
+        {"network device configured", DevConnTervixNet, 2, 1, 2, L"设备配置成功!"},
+        {"USB device whose interface is gone", DevConnUsb, 1, 0, 1, L"设备配置失败！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PollRun run(c.kind);
+        auto& dev = run.h.Devices();
+        dev.deviceCount = c.interfacesLeft;
+        run.clock.onTick = [&dev, &c](int tick) {
+            if (tick == c.configuredAt) dev.deviceImage = std::string("[GEN]\r\nDevType=12\r\n");
+        };
+        ClickIn(&run.dlg, IDC_START);
+        ASSERT_TRUE(RunsLogged(run.dlg, 1));
+        EXPECT_EQ(run.clock.ticks.load(), c.ticks);
+        EXPECT_EQ(run.clock.oddWaits.load(), 0) << "each wait is one second";
+        std::wstring expected = L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:查询设备配置结果\r\n";
+        if (c.result) expected += L"[10:02:03.004]:" + std::wstring(c.result) + L"\r\n";
+        expected += L"[10:02:03.004]:下发批量传输结束...\r\n";
+        EXPECT_EQ(run.dlg.LogText(), expected);
+        if (c.configuredAt == 3) testkit::ShotIfAsked(&run.dlg, "batch_config_poll_zh");
+    }
+}
+
+// The run's lines in English, the run followed in the window as it goes.
+TEST(BatchConfigPollTest, ThePollSpeaksTheLanguageShown) {
+    PollRun run(DevConnCloud, testkit::UiLanguage::English);
+    auto& dev = run.h.Devices();
+    run.clock.onTick = [&dev](int tick) {
+        if (tick == 3) dev.deviceImage = std::string("[GEN]\r\nDevType=12\r\n");
+    };
+    run.dlg.show();
+    ClickIn(&run.dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(run.dlg, 1));
+    EXPECT_EQ(run.dlg.LogText(), L"[10:02:03.004]:Batch download started...\r\n"
+                                 L"[10:02:03.004]:Checking whether the device has taken the configuration\r\n"
+                                 L"[10:02:03.004]:The device has taken the configuration!\r\n"
+                                 L"[10:02:03.004]:Batch download finished...\r\n");
+    testkit::ShotIfAsked(&run.dlg, "batch_config_poll_en");
+}
+
+// Stop during the result poll: the poll ends at the next tick, the log says
+// the user cancelled and no result.
+TEST(BatchConfigPollTest, StopDuringThePollEndsIt) {
+    PollRun run(DevConnCloud);
+    testkit::CallGate gate;
+    run.clock.onTick = [&gate](int tick) {
+        if (tick == 5) gate.Pass();
+    };
+    gate.Close();
+    ClickIn(&run.dlg, IDC_START);
+    ASSERT_TRUE(gate.WaitHeld());
+    ASSERT_TRUE(CloudFixture::Pump([&] { return run.dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled(); }));
+    ClickIn(&run.dlg, IDC_STOP);
+    gate.Open();
+    ASSERT_TRUE(RunsLogged(run.dlg, 1));
+    EXPECT_EQ(run.clock.ticks.load(), 5);
+    EXPECT_EQ(run.dlg.LogText(), L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:查询设备配置结果\r\n"
+                                 L"[10:02:03.004]:用户取消\r\n[10:02:03.004]:下发批量传输结束...\r\n");
+    EXPECT_TRUE(run.dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
+}
+
 class BatchConfigTest : public ::testing::Test, public CloudFixture {
 protected:
     BatchConfigTest() : CloudFixture(kKE2) {
+        // The batch command is there while a cloud logger of the model is the program's device.
+        DevConnectInfo current;
+        current.Model = kKE2;
+        current.ConnKind = DevConnCloud;
+        current.CloudId = L"CURRENT";
+        devices.SetCurDevice(current);
         dlg.SetLocalClock(LogTime);
+        dlg.SetStopWait(clock.Wait());
         nvx->handlers[NVX_CMD_SET_CFG] = [this](NVX_DeviceHandle handle, void* in, void*) {
             const auto* data = static_cast<const NVX_Buffer*>(in);
             const int index = static_cast<int>(handle >> 8) - 1;
@@ -155,6 +283,7 @@ protected:
     CReportList* List() { return dlg.Ctrl<CReportList>(IDC_LIST); }
     QStringList Outcome(int row) { return {List()->Text(row, kStatusColumn), List()->Text(row, kReasonColumn)}; }
 
+    PollClock clock;
     CDialogBatchConfig dlg{&cloud};
     testkit::CallGate gate;
     std::map<int, int> results;  // by device index; written before a run starts
@@ -212,10 +341,14 @@ TEST_F(BatchConfigTest, EveryTickedRowGetsItsOwnOutcome) {
               0u);
     EXPECT_NE(log.find(L"序号:21 设置失败"), std::wstring::npos);
     EXPECT_EQ(log.find(L"序号:18 "), std::wstring::npos);
-    EXPECT_EQ(log.find(L"设备配置成功"), std::wstring::npos);  // no result poll of another device
-    const std::wstring last = L"[10:02:03.004]:下发批量传输结束...\r\n";
+    // The last row, then the result poll of the device the program is
+    // connected to (a cloud logger that reports no configuration in 30
+    // polls), then the end.
+    const std::wstring last = L"[10:02:03.004]:序号:21 设置失败\r\n[10:02:03.004]:查询设备配置结果\r\n"
+                              L"[10:02:03.004]:设备配置超时!\r\n[10:02:03.004]:下发批量传输结束...\r\n";
     ASSERT_GT(log.size(), last.size());
     EXPECT_EQ(log.substr(log.size() - last.size()), last);
+    EXPECT_EQ(clock.ticks.load(), 30);
     EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
     EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled());
 

@@ -63,6 +63,11 @@ TEST(CANFDCloud, CompressionIsEditedInKilobytes) {
     EXPECT_EQ(h.Text(IDC_CLOUD_SIZE), "65");  // the device takes at most 65 KB
     h.Save();
     EXPECT_EQ(Stored(h).CompressSize, 65 * 1024);
+    // The hint beside the field names the range the field keeps, 1 to 65 KB,
+    // not 255 KB: a larger size can be neither typed nor saved.
+    EXPECT_EQ(h.Text(IDC_CLOUD_SIZE_HINT), "KB，取值范围1KB-65KB");
+    h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(h.Text(IDC_CLOUD_SIZE_HINT), "KB, 1-65 KB");
 }
 
 TEST(CANFDCloud, NumbersClamp) {

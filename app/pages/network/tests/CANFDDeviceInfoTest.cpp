@@ -341,31 +341,71 @@ TEST(CANFDDeviceInfo, DialogAddressHintsFollowTheFrameFormat) {
     testkit::ShotIfAsked(&extendedDlg, "vin-target-extended-en");
 }
 
-TEST(CANFDDeviceInfo, DialogOffersTheModelsChannels) {
+// The channel list: CAN0 to CAN3 on every model, more on types 17 (to CAN5),
+// 19 (to CAN7), 20 (to CAN11) and 21 (to CAN23); a stored channel is shown
+// as stored, also where the model's list ends before it.
+TEST(CANFDDeviceInfo, DialogOffersTheChannelsOfItsModelAndShowsTheStoredOne) {
     struct Case {
-        int model, channels;
+        int model, channels, stored;
+        const char* shown;
+        int count;  // items, with a stored channel beyond the list
     };
-    for (const Case& c : {Case{16, 4}, Case{21, 24}, Case{22, 2}}) {
-        SCOPED_TRACE(c.model);
-        testkit::PageHarness h(c.model);
+    const Case cases[] = {
+        {16, 4, 3, "CAN3", 4},   {17, 6, 5, "CAN5", 6},  {18, 4, 3, "CAN3", 4},   {18, 4, 7, "CAN7", 5},
+        {19, 8, 7, "CAN7", 8},   {20, 12, 11, "CAN11", 12}, {21, 24, 23, "CAN23", 24}, {22, 4, 2, "CAN2", 4},
+        {23, 4, 3, "CAN3", 4},   {24, 4, 0, "CAN0", 4},  {16, 4, 5, "CAN5", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " / " + c.shown);
+        testkit::PageHarness h(c.model, testkit::Registry::ItsModelOnly);
         VinRequestTarget target;
-        target.Chn = 5;
+        target.Chn = c.stored;
         target.DID = 0xF190;
         CDialogCANFDVinConfigItem dlg(target);
         dlg.EnsureBuilt();
         auto* channel = testkit::CtrlIn<QComboBox>(&dlg, IDC_VIN_CHANNEL);
-        EXPECT_EQ(channel->count(), c.channels);
+        ASSERT_EQ(channel->count(), c.count);
+        for (int i = 0; i < c.channels; ++i) EXPECT_EQ(channel->itemText(i), QStringLiteral("CAN%1").arg(i));
+        EXPECT_EQ(channel->currentText(), c.shown);
         EXPECT_EQ(testkit::TextIn(&dlg, IDC_VIN_DID), "F190");
         testkit::ClickIn(&dlg, IDOK);
-        // A channel the model lacks keeps its stored number.
-        EXPECT_EQ(dlg.GetTarget().Chn, 5);
+        EXPECT_EQ(dlg.GetTarget().Chn, c.stored);
         EXPECT_EQ(dlg.GetTarget().DID, 0xF190);
-        if (c.model == 16 && std::getenv("LS_SHOTS_DIR")) {
-            testkit::ShotIfAsked(&dlg, "vin-target-zh");
-            h.SetLanguage(testkit::UiLanguage::English);
-            testkit::ShotIfAsked(&dlg, "vin-target-en");
-        }
     }
+    // Another channel chosen is stored as chosen.
+    testkit::PageHarness h(22, testkit::Registry::ItsModelOnly);
+    VinRequestTarget target;
+    target.Chn = 7;
+    CDialogCANFDVinConfigItem dlg(target);
+    dlg.EnsureBuilt();
+    testkit::ChooseIn(&dlg, IDC_VIN_CHANNEL, 3);
+    testkit::ClickIn(&dlg, IDOK);
+    EXPECT_EQ(dlg.GetTarget().Chn, 3);
+    if (std::getenv("LS_SHOTS_DIR")) {
+        testkit::ShotIfAsked(&dlg, "vin-target-zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        CDialogCANFDVinConfigItem english(dlg.GetTarget());
+        english.EnsureBuilt();
+        testkit::ShotIfAsked(&english, "vin-target-en");
+    }
+}
+
+// The frame types are "标准帧" and "拓展帧" in this dialog.
+TEST(CANFDDeviceInfo, DialogNamesItsFrameTypes) {
+    testkit::PageHarness h(16, testkit::Registry::ItsModelOnly);
+    VinRequestTarget target;
+    target.Ext = 1;
+    CDialogCANFDVinConfigItem dlg(target);
+    dlg.EnsureBuilt();
+    auto* frame = testkit::CtrlIn<QComboBox>(&dlg, IDC_VIN_EXT);
+    ASSERT_EQ(frame->count(), 2);
+    EXPECT_EQ(frame->itemText(0), QStringLiteral("标准帧"));
+    EXPECT_EQ(frame->itemText(1), QStringLiteral("拓展帧"));
+    EXPECT_EQ(frame->currentIndex(), 1);
+    h.SetLanguage(testkit::UiLanguage::English);
+    EXPECT_EQ(frame->itemText(0), QStringLiteral("Standard frame"));
+    EXPECT_EQ(frame->itemText(1), QStringLiteral("Extended frame"));
+    EXPECT_EQ(frame->currentIndex(), 1);
 }
 
 }  // namespace

@@ -7,12 +7,19 @@
 #include "app/pages/network/NetDeviceData.h"
 #include "app/pages/network/NetDeviceDataIds.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/TestUtil.h"
+#include "platform/ProfileIni.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +92,9 @@ TEST(NetDeviceData, AnAccountReadAsSetStaysSet) {
     EXPECT_EQ(StoredFtp(h).Pw, "secret");
 }
 
+// The account goes into the address percent-encoded, not as it stands: a
+// ':' or '@' in a user name or password taken from a file would otherwise
+// move the host the file manager is sent to.
 TEST(NetDeviceData, TheFtpAddressUsesTheLoadedAccountEncoded) {
     testkit::PageHarness h(8);
     UseDevice(h, DevConnTervixNet, 8);
@@ -99,6 +109,8 @@ TEST(NetDeviceData, TheFtpAddressUsesTheLoadedAccountEncoded) {
     EXPECT_EQ(h.desktop.urls, (std::vector<std::wstring>{L"ftp://us%40er:p%40ss@192.168.0.7"}));
 }
 
+// The device's address comes from the network: only a dotted IPv4 address
+// is put into an ftp address, so an answer cannot send the file manager elsewhere.
 TEST(NetDeviceData, OnlyADottedAddressIsOpened) {
     for (const std::wstring ip : {L"host.example", L"192.168.0.7@evil", L""}) {
         testkit::PageHarness h(8);
@@ -108,6 +120,43 @@ TEST(NetDeviceData, OnlyADottedAddressIsOpened) {
         EXPECT_TRUE(h.desktop.urls.empty());
     }
     EXPECT_EQ(CNetDeviceData::FtpAddress("a:b", "c", L"10.0.0.1"), L"ftp://a%3Ab:c@10.0.0.1");
+}
+
+// Before its first load the page uses the devices' factory account, which
+// the program reads from config/device.ini ([Ftp] User and Password), not
+// from its code: a password built into the program could be changed by
+// nobody. The shipped file holds tervix / hollowmarket; without the file the
+// account is empty.
+TEST(NetDeviceData, TheFactoryAccountBeforeTheFirstLoadComesFromTheDeviceFile) {
+    const auto shipped = plat::ReadProfileString(testkit::SourceDir() + "/app/files/config/device.ini", L"Ftp", L"User");
+    const auto shippedPassword =
+        plat::ReadProfileString(testkit::SourceDir() + "/app/files/config/device.ini", L"Ftp", L"Password");
+    EXPECT_EQ(shipped, std::optional<std::wstring>(L"tervix"));
+    EXPECT_EQ(shippedPassword, std::optional<std::wstring>(L"hollowmarket"));
+
+    struct Case {
+        const char* name;
+        const char* file;  // nullptr: no config/device.ini
+        const wchar_t* url;
+    };
+    const Case cases[] = {
+        {"the shipped account", "[Ftp]\r\nUser=tervix\r\nPassword=hollowmarket\r\n",
+         L"ftp://tervix:hollowmarket@192.168.0.7"},
+        {"another account", "[Ftp]\r\nUser=op\r\nPassword=p@ss\r\n", L"ftp://op:p%40ss@192.168.0.7"},
+        {"no file", nullptr, L"ftp://:@192.168.0.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::PageHarness h(8);
+        const std::string path = h.Folder() + "/config/device.ini";
+        if (c.file) ASSERT_TRUE(testkit::WriteFile(path, c.file));
+        else std::filesystem::remove(path);
+        UseDevice(h, DevConnTervixNet, 8);
+        CNetDeviceData page;
+        page.show();
+        page.Ctrl<QPushButton>(IDC_NDD_VIEW)->click();
+        EXPECT_EQ(h.desktop.urls, (std::vector<std::wstring>{c.url}));
+    }
 }
 
 TEST(NetDeviceData, TheCloudModelNeedsNewerFirmware) {

@@ -84,6 +84,71 @@ TEST(QvxCouldConfig, CloudOffLeavesTheSynchronisation) {
     EXPECT_EQ(h.Cfg().GetIotEnable(), 0);
 }
 
+// An open and a save change nothing the user did not edit: a stored interval
+// or tolerance outside the page's range (the shipped tolerance 0) shows as
+// stored, greyed or not, and is saved as stored. The range applies once the
+// user leaves the field or switches the synchronisation on.
+TEST(QvxCouldConfig, TheStoredSynchronisationStaysUntilEdited) {
+    struct Case {
+        const char* name;
+        int syncOn, interval, tolerance;
+    };
+    const Case cases[] = {
+        {"synchronisation off, tolerance 0", 0, 30, 0},
+        {"synchronisation off, both 0", 0, 0, 0},
+        {"synchronisation on, tolerance 0", 1, 30, 0},
+        {"synchronisation on, both above the range", 1, 2000, 99},
+        {"within the range", 1, 60, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::PageHarness h(kQvxCouldConfigModel);
+        h.Cfg().SetIotEnable(1);
+        h.Cfg().SetIotAutoSyncTime(c.syncOn);
+        h.Cfg().SetIotAutoSyncParam(c.interval, c.tolerance);
+        h.Open(IDD_QVX_CLOUD_PAGE);
+        EXPECT_EQ(h.Text(IDC_QC_SYNC_INTERVAL), QString::number(c.interval));
+        EXPECT_EQ(h.Text(IDC_QC_SYNC_TOLERANCE), QString::number(c.tolerance));
+        EXPECT_EQ(h.Ctrl<QWidget>(IDC_QC_SYNC_TOLERANCE)->isEnabled(), c.syncOn != 0);
+        for (int save = 0; save < 2; ++save) {
+            h.Save();
+            int interval = -1, tolerance = -1;
+            h.Cfg().GetIotAutoSyncParam(&interval, &tolerance);
+            EXPECT_EQ(interval, c.interval) << "save " << save;
+            EXPECT_EQ(tolerance, c.tolerance) << "save " << save;
+            EXPECT_EQ(h.Cfg().GetIotAutoSyncTime(), c.syncOn);
+        }
+        EXPECT_EQ(h.Text(IDC_QC_SYNC_TOLERANCE), QString::number(c.tolerance));
+    }
+
+    // Edited: the field left, or the synchronisation switched on, shows and
+    // saves the range.
+    testkit::PageHarness h(kQvxCouldConfigModel);
+    h.Cfg().SetIotEnable(1);
+    h.Cfg().SetIotAutoSyncTime(1);
+    h.Cfg().SetIotAutoSyncParam(30, 0);
+    h.Open(IDD_QVX_CLOUD_PAGE);
+    testkit::LeaveEdit(h.Ctrl<QLineEdit>(IDC_QC_SYNC_TOLERANCE));
+    EXPECT_EQ(h.Text(IDC_QC_SYNC_TOLERANCE), "1");
+    h.Save();
+    int interval = -1, tolerance = -1;
+    h.Cfg().GetIotAutoSyncParam(&interval, &tolerance);
+    EXPECT_EQ(tolerance, 1);
+
+    h.Cfg().SetIotAutoSyncTime(0);
+    h.Cfg().SetIotAutoSyncParam(0, 0);
+    h.Load();
+    EXPECT_EQ(h.Text(IDC_QC_SYNC_TOLERANCE), "0");
+    h.Tick(IDC_QC_SYNC, true);
+    EXPECT_EQ(h.Text(IDC_QC_SYNC_INTERVAL), "30");
+    EXPECT_EQ(h.Text(IDC_QC_SYNC_TOLERANCE), "1");
+    h.Save();
+    h.Cfg().GetIotAutoSyncParam(&interval, &tolerance);
+    EXPECT_EQ(interval, 30);
+    EXPECT_EQ(tolerance, 1);
+    EXPECT_EQ(h.Cfg().GetIotAutoSyncTime(), 1);
+}
+
 TEST(QvxCouldConfig, TheIntervalIsClampedWhenLeft) {
     testkit::PageHarness h(kQvxCouldConfigModel);
     h.Cfg().SetIotEnable(1);

@@ -1,0 +1,71 @@
+#include "app/config/UnreadLinesText.h"
+
+#include "foundation/LangResource.h"
+#include "platform/NumText.h"
+
+namespace {
+
+constexpr UINT kStrNotReadKey = 4786;
+constexpr UINT kStrNotReadSection = 4787;
+constexpr UINT kStrUnreadName = 4788;      // "[%s] %s：%s"
+constexpr UINT kStrControlInSection = 4789;
+constexpr UINT kStrUnreadHead = 4830;
+constexpr UINT kStrUnreadLine = 4831;      // "第%s行 [%s] %s：%s"
+constexpr UINT kStrNoEquals = 4832;
+constexpr UINT kStrControlInKey = 4833;
+constexpr UINT kStrRepeatedKey = 4794;
+constexpr UINT kStrRepeatedSection = 4795;
+constexpr UINT kStrBeforeFirst = 4796;
+constexpr UINT kStrMoreLines = 4797;       // "……另有%s行"
+constexpr UINT kStrUnreadLineBare = 4799;  // "第%s行 %s：%s"
+constexpr std::size_t kNameShown = 40;
+
+UINT WhyId(ini::LineProblem problem) {
+    switch (problem) {
+    case ini::LineProblem::BeforeFirstSection: return kStrBeforeFirst;
+    case ini::LineProblem::NoEquals: return kStrNoEquals;
+    case ini::LineProblem::ControlInKey: return kStrControlInKey;
+    case ini::LineProblem::ControlInSection: return kStrControlInSection;
+    case ini::LineProblem::RepeatedKey: return kStrRepeatedKey;
+    case ini::LineProblem::RepeatedSection: return kStrRepeatedSection;
+    case ini::LineProblem::UnknownSection: return kStrNotReadSection;
+    case ini::LineProblem::UnknownKey: return kStrNotReadKey;
+    }
+    return kStrNoEquals;
+}
+
+// A name as the user can see it: control characters as \xNN, a long one cut.
+std::wstring ShownName(const std::wstring& name) {
+    std::wstring out;
+    for (wchar_t c : name.substr(0, kNameShown)) {
+        if (c < 0x20 || c == 0x7F) out += plat::WFormat(L"\\x%02X", static_cast<unsigned>(c));
+        else out += c;
+    }
+    if (name.size() > kNameShown) out += L"...";
+    return out;
+}
+
+}  // namespace
+
+std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_t most) {
+    std::wstring out;
+    for (std::size_t i = 0; i < lines.size() && i < most; ++i) {
+        const IniUnreadLine& l = lines[i];
+        const std::wstring number = std::to_wstring(l.line);
+        const std::wstring why = LoadLangString(WhyId(l.problem));
+        if (!out.empty()) out += L"\n";
+        if (l.problem == ini::LineProblem::BeforeFirstSection)
+            out += FillPlaceholders(LoadLangString(kStrUnreadLineBare), {number, ShownName(l.key), why});
+        else if (l.line == 0)
+            out += FillPlaceholders(LoadLangString(kStrUnreadName), {ShownName(l.section), ShownName(l.key), why});
+        else
+            out += FillPlaceholders(LoadLangString(kStrUnreadLine), {number, ShownName(l.section), ShownName(l.key), why});
+    }
+    if (lines.size() > most)
+        out += L"\n" + FillPlaceholders(LoadLangString(kStrMoreLines), {std::to_wstring(lines.size() - most)});
+    return out;
+}
+
+std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines) {
+    return LoadLangString(kStrUnreadHead) + L"\n" + path + L"\n" + UnreadLinesText(lines);
+}

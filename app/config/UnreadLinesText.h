@@ -1,0 +1,14 @@
+#pragma once
+// What a load tells the user of the lines of a configuration file it could
+// not read: one line each (its number, section, key and why), at most `most`
+// of them and then how many more.
+#include "app/config/IniDocument.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_t most = 8);
+
+// The whole notice of a file: the head (string 4790), the file and the lines.
+std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines);
