@@ -258,20 +258,6 @@ TEST(TableModelTest, RebindReplacesRulesOnlyForItsView) {
     EXPECT_EQ(reset.count(), 2);
 }
 
-// An empty table has no cell to announce: index(0, 0) to index(-1, -1) would name
-// cells that do not exist.
-TEST(TableModelTest, RefreshAnnouncesTheCellsOnlyOfATableThatHasThem) {
-    for (int n : {0, 2}) {
-        ModelTable t(kColumns, n);
-        QAbstractItemModelTester tester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
-        QSignalSpy changed(t.model, &QAbstractItemModel::dataChanged);
-        t.rows->UpdateViewModel();
-        RunQueuedCalls();
-        ASSERT_EQ(changed.count(), n ? 1 : 0) << n;
-        if (n) EXPECT_EQ(changed[0][1].toModelIndex(), t.model->index(1, 2));
-    }
-}
-
 // Loading the model's own value into the rich-text editor is no edit: written back
 // it would replace the value by its HTML form. What the user types is written.
 TEST(TableModelTest, RichEditorWritesTypedTextButNotTheLoadedValue) {
@@ -527,12 +513,12 @@ TEST(TableModelTest, ColumnTitlesGoThroughTheTranslators) {
     TitleTranslator translator;
     QCoreApplication::installTranslator(&translator);
     ModelTable t(kColumns);
-    EXPECT_EQ(t.model->headerData(0, Qt::Horizontal).toString(), QString("名称"));
+    EXPECT_EQ(t.model->headerData(0, Qt::Horizontal).toString().toStdString(), "名称");
     EXPECT_EQ(t.model->headerData(1, Qt::Horizontal).toString(), "BRP");  // no translation: as written
     HighTable h("{cell}\n{_index_}", 1);
     ASSERT_NE(h.model, nullptr);
     EXPECT_EQ(h.model->headerData(0, Qt::Horizontal).toString(), "cell");
-    EXPECT_EQ(h.model->headerData(1, Qt::Horizontal).toString(), QString("序号"));  // the path stands in for a title
+    EXPECT_EQ(h.model->headerData(1, Qt::Horizontal).toString().toStdString(), "序号");  // the path stands in for a title
     QCoreApplication::removeTranslator(&translator);
 }
 
@@ -555,4 +541,26 @@ TEST(TableModelTest, RebindChangesTheColumnsInsideTheReset) {
     HighTable h("{cell}\n{_index_}", 1);
     ASSERT_NE(h.model, nullptr);
     EXPECT_EQ(columnsAroundReset(h.model, h.grid), (std::vector<int>{2, 1}));
+}
+
+// An empty table has no cell to announce: index(0, 0) to index(-1, -1) would name
+// cells that do not exist. Both table models.
+TEST(TableModelTest, RefreshAnnouncesTheCellsOnlyOfATableThatHasThem) {
+    for (int n : {0, 2}) {
+        ModelTable t(kColumns, n);
+        HighTable h("{cell}\n{_index_}", n);
+        ASSERT_NE(h.model, nullptr);
+        QAbstractItemModelTester tableTester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester highTester(h.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy table(t.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy high(h.model, &QAbstractItemModel::dataChanged);
+        t.rows->UpdateViewModel();  // announced from a queued call
+        RunQueuedCalls();
+        h.grid->Update();  // announced at once
+        ASSERT_EQ(table.count(), n ? 1 : 0) << n;
+        ASSERT_EQ(high.count(), n ? 1 : 0) << n;
+        if (!n) continue;
+        EXPECT_EQ(table[0][1].toModelIndex(), t.model->index(1, 2));
+        EXPECT_EQ(high[0][1].toModelIndex(), h.model->index(1, 1));
+    }
 }
