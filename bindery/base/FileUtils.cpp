@@ -25,7 +25,8 @@ bool FileUtils::ReadTextFile(const std::string& path, std::string& text) {
         std::string bytes;
         char chunk[4096];
         size_t n;
-        // Read to the end rather than trusting a size taken before the open.
+        // Read to the end: a size taken before the open may be stale (a file still
+        // being written) or 0 (files under /proc), and the text would be cut short.
         while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.append(chunk, n);
         if (ferror(f)) ok = false;
         else text.assign(bytes.c_str());  // up to the first NUL byte

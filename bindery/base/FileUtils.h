@@ -1,6 +1,6 @@
 #pragma once
-// Path and whole-file helpers. Paths are '/'-separated; backslashes that come in
-// are turned into slashes.
+// Path and whole-file helpers. Paths are '/'-separated, as Linux has no other
+// separator; backslashes of paths written on Windows are turned into slashes.
 #include <string>
 
 #include "bindery/base/Export.h"

@@ -253,6 +253,7 @@ bool HighTableModelOverViewModel::OnEvent(events::Event* e) {
         std::string value = vm::ParamText(e, "value");
         QModelIndex current = view->currentIndex();
         lastColumn = current.isValid() ? current.column() : 0;
+        // The columns change inside the reset, so that no view sees them half done.
         beginResetModel();
         if (!value.empty()) {
             ReleaseRules();

@@ -405,7 +405,7 @@ QWidget* RichEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 void RichEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     QTextEdit* edit = qobject_cast<QTextEdit*>(editor);
     if (!edit) return;
-    // The model's own value is no edit: it is not written back.
+    // The model's own value is no edit: written back, it would turn into its HTML form.
     bool blocked = edit->blockSignals(true);
     edit->setText(index.model()->data(index, Qt::UserRole).toString());
     edit->blockSignals(blocked);

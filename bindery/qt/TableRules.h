@@ -38,7 +38,8 @@ bool AnyRuleHas(const std::vector<DataBinding*>& rules, const char* key);
 QString ColumnTitle(const DataBinding* rule, const std::string& fallback = std::string());
 // Sorts through the view model's "Sort" command inside one layout change,
 // which ends when the view model reports "sorted" or, at the latest, when the
-// command returns (also when it fails).
+// command returns (also when it fails): views hold their persistent indexes
+// until a layout change ends, so one left open would keep them stale.
 void RunSortCommand(QAbstractItemModel* model, ViewModel* vm, const std::string& arg, bool& layoutOpen);
 // "sorted": ends the open layout change, or announces a whole one for a sort
 // that the model did not start.

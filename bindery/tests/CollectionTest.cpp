@@ -357,6 +357,27 @@ TEST(CollectionTest, FilterHidesButKeepsRows) {
     plain->Unref();
 }
 
+// A filter that is taken off leaves its visible list behind, and a filter set later on
+// an empty list keeps that list as it is: rows removed in between must leave it too,
+// or it would name freed rows.
+TEST(CollectionTest, RemovalWithoutFilterAlsoLeavesTheVisibleListOfAnEarlierOne) {
+    auto* list = new NameFilter();
+    bool gone[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        auto* row = new Row(i, 0, i ? "berry" : "apple");
+        row->gone = &gone[i];
+        list->Add(row, -1);
+    }
+    ASSERT_TRUE(list->Filter("a"));
+    ASSERT_TRUE(list->Filter(""));  // neither filter nor sort from here on
+    EXPECT_TRUE(list->Remove(0, 2));
+    EXPECT_TRUE(gone[0] && gone[1]);
+    EXPECT_FALSE(list->Filter("b"));  // no rows: the text is only remembered
+    EXPECT_EQ(list->Size(), 0);
+    EXPECT_TRUE(list->GetItems().empty());
+    list->Unref();
+}
+
 TEST(CollectionTest, SortKeepsFilter) {
     auto* list = new NameFilter();
     const char* names[] = {"a3", "b1", "a1", "a2"};
@@ -441,6 +462,30 @@ TEST(CollectionTest, TreeFilter) {
     root->Unref();
     EXPECT_EQ(r->RefCount(), 1);
     r->Unref();
+}
+
+// A branch filtered on its own and unfiltered again keeps its visible list; it shows
+// once the branch joins a tree whose filter is on. A child removed in between must
+// leave that list too, or it would name a freed child.
+TEST(CollectionTest, TreeRemovalWithoutFilterAlsoLeavesTheVisibleList) {
+    auto* branch = new Node("x-branch");
+    bool gone = false;
+    auto* first = new Row(1, 0, "x1");
+    first->gone = &gone;
+    auto* second = new Row(2, 0, "x2");
+    branch->Add(first, -1);
+    branch->Add(second, -1);
+    ASSERT_TRUE(branch->Filter("x"));
+    ASSERT_TRUE(branch->Filter(""));
+    EXPECT_TRUE(branch->Remove(0, 1));
+    EXPECT_TRUE(gone);
+
+    auto* root = new Node("root");
+    ASSERT_TRUE(root->Filter("x"));
+    root->Add(branch, -1);
+    ASSERT_TRUE(branch->IsUsingItems());
+    EXPECT_EQ(branch->GetItems(), (std::vector<vm::ViewModel*>{second}));
+    root->Unref();
 }
 
 TEST(CollectionTest, TreeRootEventsAndProperties) {

@@ -64,6 +64,14 @@ TEST(EvalTest, Expressions) {
         {"-1 | 0", "n:4294967295"},
         {"~1", "n:4294967294"},
         {"~0", "n:4294967295"},
+        // Operands beyond 64 bits saturate and NaN reads 0 before the low 32 bits
+        // are taken: a plain conversion would be undefined.
+        {"$INFINITY | 0", "n:4294967295"},
+        {"1e300 & 6", "n:6"},
+        {"~$INFINITY", "n:0"},
+        {"-$INFINITY | 0", "n:0"},
+        {"$NAN | 1", "n:1"},
+        {"~$NAN", "n:4294967295"},
         {"--5", "n:5"},
         {"!!7", "n:7"},  // prefix operators toggle: a doubled one cancels
         {"!0", "n:1"},
@@ -79,7 +87,7 @@ TEST(EvalTest, Expressions) {
         {"string(3)", "s:3"},
         {"string(-4)", "s:-4"},
         {"string(\"q\")", "s:q"},
-        {"path(\"a/b\")", "s:a/b"},
+        {"path(\"a/b\")", "s:a/b"},  // Linux has no other separator (backslashes: HooksAndResults)
         {"path(\"a\\\\b\")", "s:ab"},  // a backslash typed in a literal is dropped
         {"path(1)", "n:0"},
         {"\"say \\\"hi\\\"\"", "s:say \"hi\""},
@@ -163,6 +171,7 @@ TEST(EvalTest, HooksAndResults) {
         },
         [](const char* name, void* ctx, _ExprValue* r) {
             if (strcmp(name, "who") == 0) return expr_value_set_string(r, "me", 2);
+            if (strcmp(name, "win") == 0) return expr_value_set_string(r, "c:\\d\\f.txt", 10);
             return default_get_variable(name, ctx, r);
         },
     };
@@ -170,6 +179,8 @@ TEST(EvalTest, HooksAndResults) {
     EXPECT_EQ(Eval("twice(3)", &custom, &bonus), "n:7");
     EXPECT_EQ(Eval("fail(3)", &custom, &bonus), "e42");
     EXPECT_EQ(Eval("$who + \"!\"", &custom, &bonus), "s:me!");
+    // Linux has no other separator: the backslashes of a path written on Windows become '/'.
+    EXPECT_EQ(Eval("path($win)", &custom, &bonus), "s:c:/d/f.txt");
     EXPECT_EQ(Eval("sqrt(9)", &custom, &bonus), "n:3");
 
     // On failure the caller's value stays as it was.

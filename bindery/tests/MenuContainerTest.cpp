@@ -289,6 +289,59 @@ TEST(MenuContainerTest, SecondMouseClickOnTheEntryKeepsItsPanel) {
     EXPECT_EQ(f.box->CurrentDlg(), nullptr);
 }
 
+// The open panel shows an entry of the container's menu, so it goes with the container:
+// left open it would still answer the view model's changes from that menu.
+TEST(MenuContainerTest, TheContainerClosesItsPanelWhenItGoes) {
+    auto* root = new MenuContainerItem(MenuContainerItem::KIND_BLANK);
+    root->options["number_per_page"] = "2";
+    root->AddTextDlg("pick", {"a", "b"}, "pick", 2);
+    Fixture f(root);
+    f.Button(0)->click();
+    QPointer<MenuContainerDialog> panel = qobject_cast<MenuContainerDialog*>(f.box->CurrentDlg());
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_FALSE(panel->IsClosed());
+    delete f.box;
+    EXPECT_TRUE(panel.isNull() || panel->IsClosed());
+    EXPECT_TRUE(WaitFor([&] { return panel.isNull(); }));
+}
+
+namespace {
+
+// A text-panel entry that tells when it is destroyed.
+struct WatchedEntry : MenuContainerItem {
+    bool* gone;
+    explicit WatchedEntry(bool* g) : MenuContainerItem(KIND_TEXT_DLG), gone(g) {
+        text = "pick";
+        texts = {"a", "b"};
+        prop = "choiceIdx";
+        textColumns = 2;
+    }
+    ~WatchedEntry() override { *gone = true; }
+};
+
+}  // namespace
+
+// The container may drop its menu before the panel goes: the panel holds its entry.
+TEST(MenuContainerDialogTest, HoldsItsEntryAfterTheMenuIsDropped) {
+    QWidget parent;
+    parent.resize(400, 300);
+    FormVm* vm = new FormVm();
+    bool gone = false;
+    auto* menu = new MenuContainerItem(MenuContainerItem::KIND_BLANK);
+    menu->Add(new WatchedEntry(&gone));
+    {
+        MenuContainerDialog panel(&parent, false);
+        panel.SetMenuContainerItem(menu->GetChilds()[0], vm);
+        menu->Unref();
+        EXPECT_FALSE(gone);
+        vm->SetPropW("choiceIdx", Value(1));  // the panel reads its entry's property
+        EXPECT_TRUE(panel.Buttons()[1]->isChecked());
+        panel.grab();
+    }
+    EXPECT_TRUE(gone);
+    vm->Unref();
+}
+
 TEST(MenuContainerDialogTest, GridOfTextsAndIcons) {
     QWidget parent;
     parent.resize(800, 600);

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
+#include <QTranslator>
 #include <memory>
 
 #include "bindery/qt/HighTableModelOverViewModel.h"
@@ -91,6 +93,14 @@ struct ModelTable {
 
 const char kColumns[] = "{name, Title=Name}\n{brp, Title=BRP, Align=right}\n{_index_}";
 
+// Runs the calls queued so far, a 0 ms single shot among them: one queued after
+// them runs after them.
+void RunQueuedCalls() {
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([&] { return reached; }));
+}
+
 }  // namespace
 
 TEST(TableModelTest, KeepsQtModelContractThroughEveryChange) {
@@ -153,6 +163,8 @@ TEST(TableModelTest, AddUnderAFilterAnnouncesOnlyTheVisibleRows) {
     EXPECT_EQ(t.model->rowCount(), 11);
 }
 
+// Views hold their persistent indexes from the start of a layout change to its end,
+// so one left open (a failed sort, a dropped "sorted") would keep them stale.
 TEST(TableModelTest, SortSendsDirectionAndPathAndAlwaysClosesTheLayoutChange) {
     ModelTable t(kColumns);
     QSignalSpy about(t.model, &QAbstractItemModel::layoutAboutToBeChanged);
@@ -244,6 +256,26 @@ TEST(TableModelTest, RebindReplacesRulesOnlyForItsView) {
     t.rows->Rebind("results", "{name}");
     EXPECT_EQ(t.model->columnCount(), 1);
     EXPECT_EQ(reset.count(), 2);
+}
+
+// Loading the model's own value into the rich-text editor is no edit: written back
+// it would replace the value by its HTML form. What the user types is written.
+TEST(TableModelTest, RichEditorWritesTypedTextButNotTheLoadedValue) {
+    ModelTable t("{name, Widget=RichEdit}", 1);
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<RichEditDelegate*>(t.view->itemDelegateForColumn(0)) != nullptr; }));
+    const QModelIndex cell = t.model->index(0, 0);
+    t.view->openPersistentEditor(cell);
+    auto* edit = qobject_cast<QTextEdit*>(t.view->indexWidget(cell));
+    ASSERT_NE(edit, nullptr);
+    t.rows->At(0)->name = "changed";
+    t.rows->UpdateViewModel();  // the view loads its open editors again
+    RunQueuedCalls();
+    EXPECT_EQ(edit->toPlainText(), "changed");
+    EXPECT_EQ(t.rows->At(0)->name, "changed");
+    QTest::keyClicks(edit, "!");
+    const std::string typed = t.rows->At(0)->name;
+    EXPECT_NE(typed.find("<html>"), std::string::npos) << typed;
+    EXPECT_NE(typed.find('!'), std::string::npos) << typed;
 }
 
 TEST(TableModelTest, ColumnWidthsFromTheAvailableWidth) {
@@ -403,6 +435,18 @@ struct Grid : vm::ViewModelHTable {
     }
 };
 
+// A high-table model over a grid of n rows in a view of its own.
+struct HighTable {
+    std::unique_ptr<QTableView> view{new QTableView()};
+    Grid* grid;
+    HighTableModelOverViewModel* model;
+    HighTable(const char* columns, int n) : grid(new Grid(n)) {
+        view->setProperty("binding.value", columns);
+        model = HighTableModelOverViewModel::Create(grid, view.get());
+        grid->Unref();  // the model holds its own reference
+    }
+};
+
 }  // namespace
 
 TEST(HighTableModelTest, CellsRowsAndSorting) {
@@ -446,4 +490,77 @@ TEST(HighTableModelTest, CreateRefusesMissingPieces) {
     EXPECT_EQ(TableModelOverViewModel::Create(nullptr, &view), nullptr);
     EXPECT_NE(log.Take().find("vm != NULL && table != NULL"), std::string::npos);
     grid->Unref();
+}
+
+namespace {
+
+// Translates two column titles in the context that holds the view models' texts.
+class TitleTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (QByteArray(context) != "QObject") return QString();
+        if (QByteArray(source) == "Name") return QString("名称");
+        if (QByteArray(source) == "_index_") return QString("序号");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
+// Column titles follow the language like every other text of the view models.
+TEST(TableModelTest, ColumnTitlesGoThroughTheTranslators) {
+    TitleTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    ModelTable t(kColumns);
+    EXPECT_EQ(t.model->headerData(0, Qt::Horizontal).toString().toStdString(), "名称");
+    EXPECT_EQ(t.model->headerData(1, Qt::Horizontal).toString(), "BRP");  // no translation: as written
+    HighTable h("{cell}\n{_index_}", 1);
+    ASSERT_NE(h.model, nullptr);
+    EXPECT_EQ(h.model->headerData(0, Qt::Horizontal).toString(), "cell");
+    EXPECT_EQ(h.model->headerData(1, Qt::Horizontal).toString().toStdString(), "序号");  // the path stands in for a title
+    QCoreApplication::removeTranslator(&translator);
+}
+
+// The columns change inside the reset, so that no view sees them half done: the old
+// ones up to the reset's start, the new ones from its end. Both table models.
+TEST(TableModelTest, RebindChangesTheColumnsInsideTheReset) {
+    auto columnsAroundReset = [](QAbstractItemModel* model, vm::ViewModel* vm) {
+        std::vector<int> seen;
+        auto seeColumns = [&] { seen.push_back(model->columnCount()); };
+        auto before = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, seeColumns);
+        auto after = QObject::connect(model, &QAbstractItemModel::modelReset, seeColumns);
+        vm->Rebind("", "{name}");
+        QObject::disconnect(before);
+        QObject::disconnect(after);
+        return seen;
+    };
+    ModelTable t(kColumns);
+    EXPECT_EQ(columnsAroundReset(t.model, t.rows), (std::vector<int>{3, 1}));
+
+    HighTable h("{cell}\n{_index_}", 1);
+    ASSERT_NE(h.model, nullptr);
+    EXPECT_EQ(columnsAroundReset(h.model, h.grid), (std::vector<int>{2, 1}));
+}
+
+// An empty table has no cell to announce: index(0, 0) to index(-1, -1) would name
+// cells that do not exist. Both table models.
+TEST(TableModelTest, RefreshAnnouncesTheCellsOnlyOfATableThatHasThem) {
+    for (int n : {0, 2}) {
+        ModelTable t(kColumns, n);
+        HighTable h("{cell}\n{_index_}", n);
+        ASSERT_NE(h.model, nullptr);
+        QAbstractItemModelTester tableTester(t.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester highTester(h.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy table(t.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy high(h.model, &QAbstractItemModel::dataChanged);
+        t.rows->UpdateViewModel();  // announced from a queued call
+        RunQueuedCalls();
+        h.grid->Update();  // announced at once
+        ASSERT_EQ(table.count(), n ? 1 : 0) << n;
+        ASSERT_EQ(high.count(), n ? 1 : 0) << n;
+        if (!n) continue;
+        EXPECT_EQ(table[0][1].toModelIndex(), t.model->index(1, 2));
+        EXPECT_EQ(high[0][1].toModelIndex(), h.model->index(1, 1));
+    }
 }

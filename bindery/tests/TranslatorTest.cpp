@@ -3,6 +3,9 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #include "bindery/qt/Translator.h"
 #include "QtGuard.h"
@@ -91,4 +94,43 @@ TEST(TranslatorTest, EverySwitchReplacesTheInstallationEvenAfterAnEmptyLanguage)
     EXPECT_EQ(perSwitch[1], 2);
     EXPECT_EQ(vm::Translator::Tr("Hello", "Form"), "Bonjour");
     QCoreApplication::instance()->removeEventFilter(&notices);
+}
+
+namespace {
+
+bool g_exiting = false;
+
+// Reports a language change that reaches the application once the process ends.
+class LateLanguageChange : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (g_exiting && watched == QCoreApplication::instance() && e->type() == QEvent::LanguageChange) {
+            const char line[] = "language change at exit\n";
+            (void)!write(1, line, sizeof line - 1);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// The translator is never destroyed: as a static it would be taken out of an
+// application that may still live at exit (or already be gone), and the language
+// change that sends would reach forms that are being torn down. Run in a process
+// of its own, whose end is what is looked at.
+TEST(TranslatorTest, StaysInstalledUntilTheProcessEnds) {
+    if (getenv("BINDERY_TRANSLATOR_EXIT_RUN")) {
+        testkit::TempDir dir;
+        MakeQm(dir, "de_DE", "Hallo");
+        vm::Translator::Init(dir.path() + "/", "app", "de_DE");
+        QCoreApplication::instance()->installEventFilter(new LateLanguageChange());  // kept to the end too
+        std::atexit([] { g_exiting = true; });
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto r = testkit::RunCommand("BINDERY_TRANSLATOR_EXIT_RUN=1 " + testkit::ShellQuote(self) +
+                                       " --gtest_filter=TranslatorTest.StaysInstalledUntilTheProcessEnds 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("language change at exit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }

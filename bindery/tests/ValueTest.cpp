@@ -1,5 +1,6 @@
 // Values, text helpers, file helpers and the line log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -69,7 +70,9 @@ TEST(ValueTest, EdgeCases) {
         {"Str copies at most maxLength", [] { Value v; v.Str("abcdef", 3); return Text(v.Str()); }, "abc"},
         {"U8 narrows", [] { return N(Value(0x1FF).U8()) + " " + N(Value(-1).U16()); }, "255 65535"},
         {"U64 of 2^63 as double", [] { return std::to_string(Value(9223372036854775808.0).U64()); }, "9223372036854775808"},
+        // Out-of-range doubles saturate and NaN reads 0: a plain cast would be undefined.
         {"I64 of a huge double saturates", [] { return N(Value(1e300).I64() == LLONG_MAX); }, "1"},
+        {"NaN reads 0", [] { Value v(std::nan("")); return N(v.I64()) + N(v.I32()) + std::to_string(v.U64()); }, "000"},
         {"Pointer only for tag 5", [] { int x; return N(Value(static_cast<void*>(&x)).Pointer() == &x) + N(Value(1).Pointer() == nullptr); }, "11"},
         // 64-bit integers read like integers.
         {"tag 2 as double", [] { Value v; v.I64(1LL << 40); return N(v.Type()) + " " + N(static_cast<long long>(v.F64())); }, "2 1099511627776"},
@@ -185,6 +188,8 @@ TEST(StrUtilsTest, Tokens) {
     EXPECT_NE(log.Take().find("StrToTokens:"), std::string::npos);
 }
 
+// The system runs on Linux, where '/' is the only separator: backslashes of paths
+// written on Windows become slashes.
 TEST(FileUtilsTest, PathsUseSlashes) {
     using base::FileUtils;
     EXPECT_EQ(FileUtils::DirName("/tmp/a/b.txt"), "/tmp/a/");
@@ -223,6 +228,18 @@ TEST(FileUtilsTest, ReadWriteAndQueries) {
     EXPECT_FALSE(FileUtils::WriteTextFile(dir.file("no/such/dir"), "x"));
     std::string lines = log.Take();
     EXPECT_NE(lines.find("[2] Open file failed:" + path + "\n"), std::string::npos) << lines;
+}
+
+// A size taken before the open may be stale (a log being appended to) or 0 (files
+// under /proc): the reading goes to the end instead, so nothing is cut short.
+TEST(FileUtilsTest, ReadTextFileReadsToTheEndWhateverSizeWasReported) {
+    using base::FileUtils;
+    const std::string path = "/proc/self/status";
+    ASSERT_EQ(FileUtils::FileSize(path), 0);
+    std::string text;
+    ASSERT_TRUE(FileUtils::ReadTextFile(path, text));
+    EXPECT_EQ(text.rfind("Name:", 0), 0u) << text;
+    EXPECT_NE(text.find("\nPid:\t" + std::to_string(getpid()) + "\n"), std::string::npos) << text;
 }
 
 TEST(LogTest, ThresholdAndDeinit) {

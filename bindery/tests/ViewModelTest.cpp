@@ -235,7 +235,12 @@ TEST(ViewModelTest, EvalProp) {
         {"$text + 1", true, Value::TYPE_STRING, "abc1"},            // a string property stays a string
         {"$seven + 1", true, Value::TYPE_INT64, "8"},               // an integer enters as a number
         {"$p = 1", true, Value::TYPE_INT64, "1"},
+        // No 64-bit integer holds these (the conversion would be undefined): they stay doubles.
         {"$INFINITY", true, Value::TYPE_DOUBLE, "inf"},
+        {"$NAN", true, Value::TYPE_DOUBLE, "nan"},
+        {"(9223372036854775808)", true, Value::TYPE_DOUBLE, "9223372036854775808.000000"},
+        {"(-1e19)", true, Value::TYPE_DOUBLE, "-10000000000000000000.000000"},
+        {"(9223372036854774784)", true, Value::TYPE_INT64, "9223372036854774784"},  // the last double below 2^63
         {"$nobody + 1", false, Value::TYPE_DOUBLE, "0.000000"},
         {"$own * (", false, Value::TYPE_DOUBLE, "0.000000"},
     };

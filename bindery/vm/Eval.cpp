@@ -350,7 +350,8 @@ int FnPath(const _ExprValue* a, void*, _ExprValue* r) {
         expr_value_set_number(r, 0);
         return EVAL_OK;
     }
-    // Paths here are '/'-separated: backslashes become slashes.
+    // Paths here are '/'-separated, as Linux has no other separator: backslashes
+    // of paths written on Windows become slashes.
     std::string s = TextOf(a);
     for (char& c : s)
         if (c == '\\') c = '/';

@@ -121,8 +121,9 @@ bool ViewModel::EvalProp(const std::string& text, base::Value& out) const {
         out.Str(result.str.text ? result.str.text : "", static_cast<unsigned>(result.str.length));
     } else {
         double d = result.number;
-        // Integral results reach the views as 64-bit integers; infinities and
-        // values beyond 64 bits stay doubles.
+        // Integral results reach the views as 64-bit integers; infinities, NaN
+        // and values beyond 64 bits stay doubles, as no 64-bit integer holds them
+        // (the conversion would be undefined).
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9223372036854775808.0)
             out.Int64(static_cast<long long>(d));
         else
