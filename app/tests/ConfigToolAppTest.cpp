@@ -241,6 +241,24 @@ TEST_F(ShellStartTest, AMissingLanguageFileLeavesTheLanguageAsItWas) {
     EXPECT_EQ(global->GetCurLangIndex(), 0);
 }
 
+// The program folder of the build holds a splash image of our own, large
+// enough for the progress track, and the splash shows it.
+TEST(SplashDlg, TheBuildShipsASplashImageThatShows) {
+    testkit::EnsureQtApp();
+    const QString path = QString::fromStdString(testkit::BinDir() + "/splash.jpg");
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull()) << path.toStdString();
+    EXPECT_GE(image.width(), 500);
+    EXPECT_GE(image.height(), 300);
+    // The track and the progress line are drawn over it.
+    const QImage at10 = CSplashDlg::Render(image, 10, QStringLiteral("TERVIX V2.66.11"));
+    EXPECT_EQ(at10.pixelColor(130, 250).green(), 255);
+    ASSERT_TRUE(CSplashDlg::ShowSplash(path));
+    EXPECT_NE(CSplashDlg::Instance(), nullptr);
+    EXPECT_EQ(CSplashDlg::Instance()->size(), image.size());
+    CSplashDlg::DestroySplash();
+}
+
 TEST(SplashDlg, ProgressLinesOnlyOnLargeImages) {
     testkit::EnsureQtApp();
     QImage big(600, 320, QImage::Format_ARGB32_Premultiplied);
