@@ -124,6 +124,14 @@ void CDialogCheckUpdate::AppendLog(const std::wstring& text, bool append) {
 void CDialogCheckUpdate::AppendLogA(const std::string& text) { AppendLog(AnsiToWide(text)); }
 
 void CDialogCheckUpdate::OnBnClickedCheck() {
+    if (!m_job->Checker().HasServer()) {
+        // Nothing to ask: the user learns where the server is set.
+        std::wstring text = LoadLangString(IDS_NO_UPDATE_SERVER);
+        if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
+            text.replace(at, 2, plat::Utf8ToWide(CGenGlobal::SettingsPath()));
+        AppendLog(text);
+        return;
+    }
     if (m_checking) {
         AppendLog(LoadLangString(kStrCheckRunning));
         return;

@@ -2,6 +2,7 @@
 // The dialog in which the user checks for a newer logstudio, follows the
 // installer download and starts the verified installer. The check runs on a
 // worker of its own; the download is watched by a 900 ms timer.
+#include "app/GenGlobal.h"
 #include "app/kit/BaseDlg.h"
 #include "app/update/UpdateCheckJob.h"
 
@@ -22,8 +23,9 @@ public:
     static constexpr int kTimerMs = 900;
     static constexpr int kStopWaitMs = 3000;
 
+    // host: the update server; by default the one the settings name (none when empty).
     CDialogCheckUpdate(bool autoStart, bool askBeforeDownload, QWidget* parent = nullptr,
-                       ICloudFetch& fetch = DefaultCloudFetch(), const std::string& host = kUpdateServerHost);
+                       ICloudFetch& fetch = DefaultCloudFetch(), const std::string& host = UpdateServerSetting());
     ~CDialogCheckUpdate() override;
 
     void OnBnClickedCheck();

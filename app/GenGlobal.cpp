@@ -7,6 +7,7 @@
 #include "app/ShellIds.h"
 #include "foundation/Utility.h"
 #include "app/config/IniDocument.h"
+#include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 #include "platform/IniLines.h"
 #include "platform/NumText.h"
@@ -57,7 +58,7 @@ const char kCalculatorLanguageFile[] = "bittimer/language/language.json";
 bool IsOwnedSetting(const std::wstring& section, const std::wstring& key) {
     static const std::set<std::pair<std::wstring, std::wstring>> owned = {
         {kMain, L"Server"},        {kMain, L"Port"},          {kMain, L"Firmware"},       {kMain, L"UsbDataFolder"},
-        {kMain, L"UpdateAutoCheck"}, {kMain, L"SearchType"},  {kMain, L"BindAdapter"},    {kMain, L"BindAdapterDesc"},
+        {kMain, L"UpdateAutoCheck"}, {kMain, L"UpdateServer"}, {kMain, L"SearchType"},  {kMain, L"BindAdapter"},    {kMain, L"BindAdapterDesc"},
         {kMain, L"Calculator"},    {kNimbra, L"HTTPServer"},  {kNimbra, L"HTTPPort"},     {kNimbra, L"AUTHServer"},
         {kNimbra, L"AUTHPort"},    {kNimbra, L"User"},        {kNimbra, L"Pass"},         {kNimbra, L"DstFolder"},
     };
@@ -224,6 +225,7 @@ void CGenGlobal::ReadSettings(const IniDocument& doc) {
     Firmware = doc.GetValue(kMain, L"Firmware", L"");
     UsbDataFolder = doc.GetValue(kMain, L"UsbDataFolder", L"");
     UpdateAutoCheck = doc.GetDecimal(kMain, L"UpdateAutoCheck", 1);
+    UpdateServer = doc.GetValue(kMain, L"UpdateServer", L"");
     HTTPServer = doc.GetValue(kNimbra, L"HTTPServer", kCloudHost);
     HTTPPort = doc.GetDecimal(kNimbra, L"HTTPPort", 443);
     AUTHServer = doc.GetValue(kNimbra, L"AUTHServer", kCloudHost);
@@ -243,6 +245,9 @@ void CGenGlobal::WriteSettings(IniDocument& doc) const {
     doc.SetValue(kMain, L"Firmware", Firmware);
     doc.SetValue(kMain, L"UsbDataFolder", UsbDataFolder);
     doc.SetDecimal(kMain, L"UpdateAutoCheck", UpdateAutoCheck);
+    // Written also when empty, as the cloud hosts are: the file shows the user
+    // where the update server goes.
+    doc.SetValue(kMain, L"UpdateServer", UpdateServer);
     doc.SetValue(kNimbra, L"HTTPServer", HTTPServer);
     doc.SetDecimal(kNimbra, L"HTTPPort", HTTPPort);
     doc.SetValue(kNimbra, L"AUTHServer", AUTHServer);
@@ -352,6 +357,11 @@ QMenu* CGenGlobal::BuildLanguageMenu(QMenuBar* menuBar) {
     if (menuBar) menuBar->addMenu(menu);
     popup = menu;
     return menu;
+}
+
+std::string UpdateServerSetting() {
+    const CGenGlobal* g = CGenGlobal::Instance();
+    return g ? plat::WideToUtf8(g->UpdateServer) : std::string();
 }
 
 // Texts and message boxes ---------------------------------------------------------------

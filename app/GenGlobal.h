@@ -122,6 +122,9 @@ public:
     std::wstring Firmware;         // [Main] Firmware
     std::wstring UsbDataFolder;    // [Main] UsbDataFolder
     int UpdateAutoCheck = 0;       // [Main] UpdateAutoCheck
+    // [Main] UpdateServer: host (and ":port") that serves the version text and the
+    // installer over HTTPS; empty: there is none and the program checks nothing.
+    std::wstring UpdateServer;
     std::wstring User;             // [Nimbra] User
     std::wstring Pass;             // cloud password; kept in the secret store, never in the file
     std::wstring HTTPServer;       // [Nimbra] HTTPServer
@@ -146,6 +149,10 @@ private:
 
 // The registered CGenGlobal; throws std::logic_error when none exists.
 CGenGlobal& GetGenGlobal();
+
+// The update server of the settings as the downloader takes it; empty when
+// none is set or no settings object exists.
+std::string UpdateServerSetting();
 
 // LANGID of the current language; 0 without a valid current entry.
 LANGID GetCurLangId();

@@ -199,7 +199,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     setObjectName(QStringLiteral("MainFrame"));
     m_selectedDevice = UsbDevice(0);
     m_poller = std::make_unique<CMainFrameAutoUpdateThread>(this);
-    m_autoUpdate = std::make_unique<CUpdateCheckJob>();
+    m_autoUpdate = std::make_unique<CUpdateCheckJob>(DefaultCloudFetch(), UpdateServerSetting());
 
     for (int i = 0; i < kDeviceModelCount; ++i)
         if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i)) cfg->LoadDefault();
@@ -296,7 +296,9 @@ bool CMainFrame::Create() {
     RequestStatusPoll();
     if (m_poller->GetState() == CSafeThread::STATE_IDLE) m_poller->Start();
     CGenGlobal* global = CGenGlobal::Instance();
-    if (global && global->UpdateAutoCheck && !m_autoUpdate->IsRunning())
+    // Without an update server there is nobody to ask: no check, and nothing to
+    // report at every start. The update dialog says so when the user asks.
+    if (global && global->UpdateAutoCheck && m_autoUpdate->Checker().HasServer() && !m_autoUpdate->IsRunning())
         m_autoUpdate->Start(this, 30, [this](int result) { OnUpdateCheckResult(1, result); });
     return true;
 }

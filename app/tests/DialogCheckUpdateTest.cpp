@@ -1,6 +1,8 @@
 #include "app/DialogCheckUpdate.h"
 
 #include "app/GenGlobal.h"
+#include "app/ShellIds.h"
+#include "platform/CodePage.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 
@@ -171,6 +173,32 @@ TEST_F(DialogCheckUpdateTest, ACheckThatReachesNothingSaysItFailedAndWhy) {
     EXPECT_EQ(dlg.LogText(), Line(844) + Line(845) + L"Could not resolve host\r\n");
     EXPECT_EQ(dlg.LogText().find(LoadLangString(841)), std::wstring::npos);
     EXPECT_TRUE(dlg.Ctrl<QPushButton>(CDialogCheckUpdate::IDC_CHECK)->isEnabled());
+}
+
+// Without an update server in the settings a check asks nobody and says
+// plainly where the server is set.
+TEST_F(DialogCheckUpdateTest, WithoutAServerTheCheckSaysWhereToSetOne) {
+    ASSERT_TRUE(global->UpdateServer.empty());
+    CDialogCheckUpdate dlg(false, true, nullptr, fetch);
+    dlg.EnsureBuilt();
+    dlg.OnBnClickedCheck();
+    QCoreApplication::processEvents();
+    std::wstring said = LoadLangString(IDS_NO_UPDATE_SERVER);
+    said.replace(said.find(L"%s"), 2, plat::Utf8ToWide(CGenGlobal::SettingsPath()));
+    EXPECT_EQ(dlg.LogText(), said + L"\r\n");
+    EXPECT_NE(said.find(L"UpdateServer="), std::wstring::npos);
+    EXPECT_EQ(fetch.versionStarts, 0);
+    EXPECT_FALSE(dlg.IsChecking());
+    EXPECT_TRUE(dlg.Ctrl<QPushButton>(CDialogCheckUpdate::IDC_CHECK)->isEnabled());
+
+    // Named in the settings, it is the one asked.
+    global->UpdateServer = L"127.0.0.1:1";
+    EXPECT_EQ(UpdateServerSetting(), "127.0.0.1:1");
+    CDialogCheckUpdate named(false, true, nullptr, fetch);
+    named.EnsureBuilt();
+    named.OnBnClickedCheck();
+    ASSERT_TRUE(WaitFor([&] { return !named.IsChecking(); }));
+    EXPECT_EQ(fetch.versionStarts, 1);
 }
 
 TEST_F(DialogCheckUpdateTest, ClosingDuringTheCheckCancelsAndWaitsForTheWorker) {

@@ -100,7 +100,7 @@ TEST_F(GenGlobalTest, FirstStartWithoutSettingsFile) {
     EXPECT_EQ(testkit::ReadFile(SettingsFile()),
               "[Main]\r\n"
               "BindAdapter=0\r\nBindAdapterDesc=\r\nFirmware=\r\nPort=\r\nSearchType=3\r\n"
-              "Server=\r\nUpdateAutoCheck=0\r\nUsbDataFolder=\r\n"
+              "Server=\r\nUpdateAutoCheck=0\r\nUpdateServer=\r\nUsbDataFolder=\r\n"
               "[Nimbra]\r\n"
               "AUTHPort=8143\r\nAUTHServer=cloud.tervix.example\r\nDstFolder=\r\nHTTPPort=443\r\n"
               "HTTPServer=cloud.tervix.example\r\nPass=\r\nUser=\r\n");
@@ -123,7 +123,8 @@ TEST_F(GenGlobalTest, MissingKeysTakeTheirDefaultsAndEveryKeyIsSaved) {
     // Keys and sections the program does not own stay.
     const std::vector<std::wstring> expected = {
         L"Main/BindAdapter", L"Main/BindAdapterDesc", L"Main/Firmware", L"Main/Port", L"Main/Retired",
-        L"Main/SearchType", L"Main/Server", L"Main/UpdateAutoCheck", L"Main/UsbDataFolder", L"Nimbra/AUTHPort",
+        L"Main/SearchType", L"Main/Server", L"Main/UpdateAutoCheck", L"Main/UpdateServer", L"Main/UsbDataFolder",
+        L"Nimbra/AUTHPort",
         L"Nimbra/AUTHServer", L"Nimbra/DstFolder", L"Nimbra/HTTPPort", L"Nimbra/HTTPServer", L"Nimbra/Pass",
         L"Nimbra/User", L"Old/x",
     };
@@ -151,6 +152,10 @@ TEST_F(GenGlobalTest, ValuesReadAndWrittenBack) {
         {"[Nimbra]\r\nAUTHPort=\r\n", num(&CGenGlobal::AUTHPort), L"0", L"Nimbra", L"AUTHPort", L"0"},
         {"[Main]\r\nPort=\r\n", text(&CGenGlobal::Port), L"", L"Main", L"Port", L""},
         {"[Main]\r\nServer=\r\n", text(&CGenGlobal::Server), L"", L"Main", L"Server", L""},
+        // The update server is a setting like the cloud hosts: none unless the user names one.
+        {"[Main]\r\n", text(&CGenGlobal::UpdateServer), L"", L"Main", L"UpdateServer", L""},
+        {"[Main]\r\nUpdateServer=updates.example.org:8443\r\n", text(&CGenGlobal::UpdateServer),
+         L"updates.example.org:8443", L"Main", L"UpdateServer", L"updates.example.org:8443"},
         {"[Main]\r\nFirmware=/固件/fw 1.bin\r\n", text(&CGenGlobal::Firmware), L"/固件/fw 1.bin", L"Main", L"Firmware",
          L"/固件/fw 1.bin"},
         {"[Nimbra]\r\nUser=用户\r\nDstFolder=/下载\r\n", text(&CGenGlobal::User), L"用户", L"Nimbra", L"User", L"用户"},
@@ -197,7 +202,7 @@ TEST_F(GenGlobalTest, WhatOthersKeepInTheFileSurvivesASave) {
               "; written by hand\r\n"
               "[Main]\r\n"
               "BindAdapter=0\r\nBindAdapterDesc=\r\nFirmware=\r\nPort=8143\r\nSearchType=9\r\n"
-              "Server=new.example\r\nUpdateAutoCheck=1\r\nUsbDataFolder=\r\n"
+              "Server=new.example\r\nUpdateAutoCheck=1\r\nUpdateServer=\r\nUsbDataFolder=\r\n"
               "Note=a=b\r\n"
               "\xFF\xFF raw\r\n"
               "[Nimbra]\r\n"

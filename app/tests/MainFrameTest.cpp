@@ -137,9 +137,21 @@ TEST_F(MainFrameTest, StartsWithTheFirstPageOfModelZeroAndOnlyItsPagesBuilt) {
     EXPECT_NE(CPageManager::GetInstance().GetPage(22), nullptr);
 }
 
+// Without an update server the automatic check never starts: nothing to ask,
+// nothing to fail at every start.
+TEST_F(MainFrameTest, NoUpdateServerNoAutomaticCheck) {
+    frame.reset();
+    global->UpdateAutoCheck = 1;
+    ASSERT_TRUE(global->UpdateServer.empty());
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    EXPECT_FALSE(frame->IsUpdateCheckRunning());
+}
+
 TEST_F(MainFrameTest, CloseCutsTheAutomaticUpdateCheckShort) {
     frame.reset();
     global->UpdateAutoCheck = 1;
+    global->UpdateServer = L"127.0.0.1:1";
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create());
     EXPECT_TRUE(frame->IsUpdateCheckRunning());  // waiting out its first 30 s
