@@ -52,6 +52,7 @@ constexpr UINT IDS_DOWNLOAD_CFG_OK = 1247;
 constexpr UINT IDS_POLL_TIMEOUT = 1249;
 constexpr UINT IDS_DEVICE_CONFIGURED = 1253;
 constexpr UINT IDS_POLL_BEGIN = 1254;
+constexpr UINT IDS_PAGES_KEPT = 4815;
 
 // The USB models of the TERVIXFD family report no configuration to poll for.
 bool HasResultPoll(int model) { return !IsCanFdUsbModel(model); }
@@ -206,7 +207,9 @@ DWORD CDialogDataSetGetProgress::Run() {
         if (m_dbcStage && !m_cancelled.load()) UploadDbcFiles();
     }
     Post(kKindState, kStateEnded);
-    if (m_autoClose) emit closeRequested();
+    // A transfer that failed stays open: its log says what happened, and the
+    // user closes it having read that.
+    if (m_autoClose && ConfigTravelled()) emit closeRequested();
     return 0;
 }
 
@@ -264,6 +267,7 @@ void CDialogDataSetGetProgress::DownloadConfig() {
     }
     Post(kKindState, kStateCfgBegin);
     const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->DownloadToDevice(0);
+    m_cfgTravelled = (result & 1) != 0;
     // The stage's end reads as done: it is shown only when the device took the configuration.
     if (result & 1) Post(kKindState, kStateCfgEnd);
     Post(kKindResult, (result & 1) << 2 | kFlagDownload);
@@ -306,6 +310,7 @@ void CDialogDataSetGetProgress::UploadConfig() {
     }
     Post(kKindState, kStateCfgBegin);
     const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->UploadFromDevice(0);
+    m_cfgTravelled = (result & 1) != 0;
     if (result & 1) Post(kKindState, kStateCfgEnd);
     Post(kKindResult, (result & 1) << 2);
     // A configuration that came but did not read is the device's answer that could not be read.
@@ -398,6 +403,7 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QSt
                                       : (ok ? IDS_UPLOAD_CFG_OK : IDS_UPLOAD_CFG_FAILED);
             if (!towards && ok) CPageManager::GetInstance().LoadPages(CDeviceCfgMgr::GetInstance()->GetCurrent());
             ShowState(text);
+            if (!towards && !ok) AppendLog(LoadLangString(IDS_PAGES_KEPT));
         }
         return;
     }
@@ -424,7 +430,8 @@ int RunConfigTransferDialog(QWidget* parent, const ConfigTransferJob& job, CDevi
     dlg.m_canCount = job.canCount;
     dlg.m_cfgStage = job.jobWord0;
     dlg.m_dbcStage = job.jobWord1;
-    return dlg.DoModal();
+    dlg.DoModal();
+    return dlg.ConfigTravelled() ? 1 : 0;
 }
 
 void InstallConfigTransferDialog() {

@@ -85,7 +85,7 @@ public:
     int m_direction = kTransferDownload;
     int m_cfgStage = 1;    // transfer the configuration
     int m_dbcStage = 0;    // transfer DBC files; decided by the worker
-    int m_autoClose = 0;   // the worker closes the dialog when it ends
+    int m_autoClose = 0;   // the worker closes the dialog when it ends with the configuration moved
 
     void SetStopWait(StopWait wait) { m_wait = std::move(wait); }
     void SetLocalClock(LocalClock clock) { m_clock = std::move(clock); }
@@ -106,6 +106,8 @@ public:
     bool IsCloseAllowed() const { return m_closeAllowed; }
     bool IsMarqueeOn() const { return m_marquee; }
     bool IsCancelled() const { return m_cancelled.load() != 0; }
+    // The configuration reached its other end (or was not to be moved).
+    bool ConfigTravelled() const { return m_cfgTravelled.load() || !m_cfgStage; }
 
 signals:
     // Queued to the window: the worker never calls into the controls.
@@ -140,6 +142,7 @@ private:
     CDeviceDbcMgr* m_dbc;
     std::vector<CANFDDbcChannelCfg> m_dbcList;
     std::atomic<int> m_cancelled{0};
+    std::atomic<bool> m_cfgTravelled{false};
     bool m_closeAllowed = false;
     bool m_marquee = false;
     StopWait m_wait;
@@ -155,7 +158,7 @@ private:
 };
 
 // The transfer as the main frame runs it: the dialog with the job's values,
-// run modally; the dialog's result.
+// run modally; 1 when the configuration travelled, else 0.
 int RunConfigTransferDialog(QWidget* parent, const ConfigTransferJob& job, CDeviceDbcMgr* dbc = nullptr);
 // Puts RunConfigTransferDialog into the shell's transfer slot (start-up).
 void InstallConfigTransferDialog();

@@ -374,7 +374,10 @@ LANGID GetCurLangId() {
 }
 
 int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style) {
-    // The captions follow the language like every other text.
+    // The captions follow the language like every other text. The original
+    // showed the English words "Information", "Warning" and "Error" in every
+    // language; over a Chinese message that is an untranslated text in a
+    // Chinese window, so the words come from the language like the message.
     UINT caption = 0;
     UINT defaultStyle = 0;
     switch (kind) {

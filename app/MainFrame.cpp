@@ -16,6 +16,7 @@
 #include "app/ResourceText.h"
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
+#include "app/StatusLine.h"
 #include "foundation/Utility.h"
 #include "app/kit/UiSeams.h"
 #include "app/config/IDeviceMgr.h"
@@ -23,6 +24,7 @@
 #include "app/config/DeviceModelInfo.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 
@@ -52,6 +54,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -93,6 +97,28 @@ void ShowDeviceHint(QAction* action, UINT command, const QString& hint) {
     const QString tip = ToolbarTip(command);
     action->setToolTip(hint.isEmpty() ? tip : tip.isEmpty() ? hint : tip + QLatin1Char('\n') + hint);
     action->setStatusTip(hint);
+}
+
+// The icon with the picture a greyed command shows: grey and faint, whatever
+// colours (or greys) the picture has, so that a greyed button never looks live.
+QIcon WithGreyedState(const QIcon& icon) {
+    QIcon out;
+    for (int side : {16, 24, 32}) {
+        const QPixmap normal = icon.pixmap(side, side);
+        if (normal.isNull()) continue;
+        out.addPixmap(normal, QIcon::Normal);
+        QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                // Lighter grey, at a third of its cover.
+                const int grey = 128 + qGray(line[x]) / 2;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 3);
+            }
+        }
+        out.addPixmap(QPixmap::fromImage(image), QIcon::Disabled);
+    }
+    return out;
 }
 
 // Separators stand after these buttons.
@@ -190,6 +216,29 @@ QString TextWith(UINT id, const std::wstring& value) {
 }
 
 QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
+
+// The status bar's lock indicators and their texts: Caps, Num and Scroll Lock.
+constexpr UINT kLockPaneIds[3] = {59137, 59138, 59139};
+
+// Default configurations of a newer build that lie beside one the user saved
+// ("defconfigkd3.shipped.dtu" beside "defconfigkd3.dtu"), and differ from it.
+std::vector<std::filesystem::path> ShippedDefaultsBeside(const std::wstring& configDir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::directory_iterator it(PathToNative(configDir), ec), end;
+    for (int seen = 0; !ec && it != end && seen < 1024; it.increment(ec), ++seen) {
+        const fs::path shipped = it->path();
+        const std::string stem = shipped.stem().string();
+        if (!stem.ends_with(".shipped")) continue;
+        const fs::path saved = shipped.parent_path() / (stem.substr(0, stem.size() - 8) + shipped.extension().string());
+        std::string a, b;
+        if (!plat::ReadFileBytes(saved.string(), a) || !plat::ReadFileBytes(shipped.string(), b) || a == b) continue;
+        found.push_back(shipped);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
 const QString kLastFolderKey = QStringLiteral("Files/LastFolder");
 
 }  // namespace
@@ -253,10 +302,18 @@ bool CMainFrame::Create() {
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
-    m_statusText = new QLabel(status);
-    m_statusText->setObjectName(QStringLiteral("StatusPane0"));
+    m_statusText = new CStatusLine(status);
     status->addWidget(m_statusText, 1);
+    // The lock keys' indicators; each keeps the room of its text when its key is off.
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = new QLabel(status);
+        pane->setObjectName(QString::number(kLockPaneIds[i]));
+        pane->setAlignment(Qt::AlignCenter);
+        status->addPermanentWidget(pane);
+        m_lockPanes[i] = pane;
+    }
     setStatusBar(status);
+    if (!m_readLocks) m_readLocks = [] { return plat::ReadKeyboardLocks(); };
 
     for (UINT cmd : kCommands) MakeAction(cmd);
     for (const AcceleratorRow& row : kAccelerators) Action(row.command)->setShortcut(QKeySequence(row.key));
@@ -358,7 +415,7 @@ void CMainFrame::BuildToolbars() {
         const QString file = folder + QString::fromLatin1(row.iconFile);
         if (QFileInfo(file).isFile()) icon = QIcon(file);
         if (icon.isNull() || icon.availableSizes().isEmpty()) icon = style()->standardIcon(row.stock);
-        a->setIcon(icon);
+        a->setIcon(WithGreyedState(icon));
         m_standardBar->addAction(a);
         if (SeparatorAfter(row.command)) m_standardBar->addSeparator();
     }
@@ -426,10 +483,34 @@ void CMainFrame::FitToScreen() {
     }
 }
 
-QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
+QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->FullText() : QString(); }
 
 void CMainFrame::ShowStatus(const QString& text) {
-    if (m_statusText) m_statusText->setText(text);
+    m_statusFromPresence = false;
+    if (m_statusText) m_statusText->ShowFixed(text);
+}
+
+void CMainFrame::ShowStatus(std::function<QString()> make) {
+    m_statusFromPresence = false;
+    if (m_statusText) m_statusText->Show(std::move(make));
+}
+
+void CMainFrame::SetLockKeyReader(std::function<plat::KeyboardLocks()> read) {
+    m_readLocks = std::move(read);
+    UpdateLockPanes();
+}
+
+void CMainFrame::UpdateLockPanes() {
+    if (!m_readLocks || !m_lockPanes[0]) return;
+    const plat::KeyboardLocks locks = m_readLocks();
+    const bool on[3] = {locks.caps, locks.num, locks.scroll};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pane = m_lockPanes[i];
+        const QString text = Text(kLockPaneIds[i]);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+        const QString shown = on[i] ? text : QString();
+        if (pane->text() != shown) pane->setText(shown);
+    }
 }
 
 // Commands -----------------------------------------------------------------------------------
@@ -450,18 +531,26 @@ bool CMainFrame::IsCommandOffered(UINT command, const DeviceCommandState& s) {
     return IsCommandEnabled(command, s) && IsCommandDialogInstalled(command);
 }
 
+QString CMainFrame::GreyReasonText(UINT command, const DeviceCommandState& s) const {
+    if (!IsCommandDialogInstalled(command)) return {};
+    const CommandGreyReason why = WhyCommandGreyed(command, s);
+    if (why.textId == 0) return {};
+    // A device that is there but does not answer is not "no device".
+    if (why.textId == kGreyNoDevice && m_connectionLost) return QString::fromStdWString(m_presence.Text());
+    QString text = Text(why.textId);
+    if (why.model >= 0) text.replace(QStringLiteral("%s"), Text(static_cast<UINT>(GetModelNameStringId(why.model))));
+    return text;
+}
+
 void CMainFrame::UpdateCommandUI() {
     const DeviceCommandState s = CommandState();
-    DeviceCommandState withDevice = s;
-    withDevice.deviceCount = 1;
-    const QString hint = Text(IDS_NO_DEVICE_HINT);
     for (auto& [cmd, action] : m_actions) {
         const bool offered = IsCommandOffered(cmd, s);
         action->setEnabled(offered);
-        // Greyed only because no device is there: where the user points, the command says so.
-        const bool wantsDevice = !offered && s.deviceCount <= 0 && IsCommandOffered(cmd, withDevice);
-        ShowDeviceHint(action, cmd, wantsDevice ? hint : QString());
+        // Where the user points, a greyed command says why.
+        ShowDeviceHint(action, cmd, offered ? QString() : GreyReasonText(cmd, s));
     }
+    UpdateLockPanes();
     if (m_devListBtn) m_devListBtn->setEnabled(true);
     if (QAction* a = Action(ID_VIEW_TOOLBAR); a && m_standardBar) a->setChecked(m_standardBar->isVisible() || !isVisible());
     if (QAction* a = Action(ID_VIEW_STATUS_BAR); a && statusBar()) a->setChecked(statusBar()->isVisible() || !isVisible());
@@ -564,6 +653,7 @@ void CMainFrame::OpenStartPage() {
         const int model = m_cfgMgr->GetCurrent();
         pages.ShowPage(model < kDeviceModelCount ? m_tree->Workspace().GetLastModule(model) : kFirstPageId);
     }
+    TellShippedDefaults();
 }
 
 // Device selection -----------------------------------------------------------------------------
@@ -571,6 +661,9 @@ void CMainFrame::OpenStartPage() {
 void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
     m_connectionLost = false;
     m_presence.Reset();
+    // What the last device's replies showed is not said of this one.
+    if (m_statusFromPresence) ShowStatus(QString());
+    SetConfigNotFromDevice(false);
     m_selectedModel = dev.Model;
     m_selectedDevice = dev;
     const QString name = Text(static_cast<UINT>(GetModelNameStringId(dev.Model)));
@@ -648,7 +741,9 @@ void CMainFrame::UpdateTitle(int model, BOOL refresh) {
     case DeviceAddress::None: break;
     }
     m_title = title;
-    if (refresh || m_created) setWindowTitle(Text(IDS_APP_TITLE) + QStringLiteral(" [") + m_title + QStringLiteral("]"));
+    const QString notRead = m_configNotFromDevice ? Text(IDS_TITLE_CONFIG_NOT_READ) : QString();
+    if (refresh || m_created)
+        setWindowTitle(Text(IDS_APP_TITLE) + QStringLiteral(" [") + m_title + QStringLiteral("]") + notRead);
 }
 
 int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
@@ -658,8 +753,17 @@ int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
     const DeviceModelInfo* info = FindDeviceModel(m_cfgMgr->GetCurrent());
     job.canCount = info ? info->Row().CanCount : 0;
     CShellDialogs& dialogs = GetShellDialogs();
-    if (dialogs.configTransfer) return dialogs.configTransfer(this, job);
-    return RunPlainConfigTransfer(this, job);
+    const int travelled = dialogs.configTransfer ? dialogs.configTransfer(this, job) : RunPlainConfigTransfer(this, job);
+    // Read from the device, or written to it: the pages and the device hold the same.
+    if (travelled == 1) SetConfigNotFromDevice(false);
+    return travelled == 1 ? 1 : 0;
+}
+
+void CMainFrame::SetConfigNotFromDevice(bool notRead) {
+    if (m_configNotFromDevice == notRead) return;
+    m_configNotFromDevice = notRead;
+    UpdateTitle(m_selectedModel, TRUE);
+    if (notRead) ShowStatus([] { return Text(IDS_CONFIG_NOT_READ); });
 }
 
 // Device changes and events ----------------------------------------------------------------------
@@ -677,7 +781,8 @@ void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& 
         const int found = mgr->GetFoundInterfaceCount();
         for (int i = 0; i < found; ++i) mgr->CloseDevice(i);
     }
-    ShowStatus(Text(arrival ? IDS_DEVICE_ARRIVED : IDS_DEVICE_REMOVED));
+    const UINT said = arrival ? IDS_DEVICE_ARRIVED : IDS_DEVICE_REMOVED;
+    ShowStatus([said] { return Text(said); });
     m_passwordVerified = 0;
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, m_selectedModel, m_nConnectDeviceCnt);
     if (arrival)
@@ -734,11 +839,11 @@ void CMainFrame::NoteDeviceReply(DeviceReply reply, const DeviceReplyDetail& det
     const CDevicePresence::View view = m_presence.Current();
     m_connectionLost = view.lost;
     // The window learns it on its own thread; the poller asks on another.
-    const QString text = QString::fromStdWString(view.text);
     QMetaObject::invokeMethod(
         this,
-        [this, text] {
-            ShowStatus(text);
+        [this] {
+            ShowStatus([this] { return QString::fromStdWString(m_presence.Text()); });
+            m_statusFromPresence = true;
             UpdateCommandUI();
         },
         Qt::QueuedConnection);
@@ -762,7 +867,9 @@ void CMainFrame::OnUpdateCheckResult(int wParam, int lParam) {
             if (answer == IDYES) RunUpdateDialog(true, false, nullptr);
         }
     } else if (wParam == 2 && lParam == 1) {
-        RunConfigTransfer(kTransferUpload, TRUE);
+        // The pages were to show the device's configuration: when it did not
+        // come, they say so rather than pass for it.
+        if (!RunConfigTransfer(kTransferUpload, TRUE)) SetConfigNotFromDevice(true);
     }
 }
 
@@ -792,6 +899,7 @@ void CMainFrame::OnLanguageChanged(LANGID) {
             connect(a, &QAction::triggered, this, [this, a] { emit languageCommand(a->data().toInt()); });
     }
     RetextCommands();
+    if (m_statusText) m_statusText->Retext();
     CPageManager::GetInstance().UpdatePagesLanguage();
     if (m_tree) m_tree->Workspace().RefreshItemTexts();
     UpdateTitle(m_selectedModel, TRUE);
@@ -810,7 +918,7 @@ bool CMainFrame::CloseSequence() {
     // The check cannot hold the close for long: it is cut short and waited
     // for a bounded time.
     m_autoUpdate->Stop(kUpdateStopWaitMs);
-    OnSaveDefaultConfig();
+    SaveDefaults();
     if (m_removeInstanceMark) m_removeInstanceMark();
     UnregisterDeviceNotify(this);
     IDeviceMgr* mgr = DeviceMgr();
@@ -877,6 +985,8 @@ void CMainFrame::OnLoadProjectConfig() {
     }
     if (model == m_selectedModel) {
         // The shown model: its pages take the file, the device stays connected.
+        // The user chose what the pages now hold.
+        SetConfigNotFromDevice(false);
         m_cfgMgr->SetCurrent(model);
         m_cfgMgr->SetFamily(GetModelFamily(model));
         CPageManager::GetInstance().LoadPages(model);
@@ -888,10 +998,48 @@ void CMainFrame::OnLoadProjectConfig() {
     OnDeviceModelChosen(m_selectedModel, m_selectedDevice.ConnKind, model);
 }
 
-void CMainFrame::OnSaveDefaultConfig() {
+std::vector<int> CMainFrame::SaveDefaults() {
     CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
+    std::vector<int> failed;
     for (int i = 0; i < kDeviceModelCount; ++i)
-        if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i)) cfg->SaveDefault();
+        // The entries without a configuration (network and cloud device) keep no file.
+        if (IDeviceCfg* cfg = m_cfgMgr->GetCfg(i); cfg && !cfg->SaveDefault() && GetDeviceCfgClass(i) != DeviceCfgClass::Null)
+            failed.push_back(i);
+    return failed;
+}
+
+void CMainFrame::OnSaveDefaultConfig() {
+    errno = 0;
+    const std::vector<int> failed = SaveDefaults();
+    const int error = errno;
+    std::wstring folder;
+    GetConfigDirectory(folder);
+    if (!failed.empty()) {
+        ShowStatus(QString());
+        const std::wstring file = folder + GetModelDefaultConfigFile(failed.front());
+        ShowFileError(IDS_SAVE_FAILED, file, FileProblemText(file, error, FileAccess::Write));
+        return;
+    }
+    ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
+}
+
+void CMainFrame::TellShippedDefaults() {
+    std::wstring folder;
+    if (!GetConfigDirectory(folder)) return;
+    // Each file is told once: again only when a later build lays it anew.
+    QSettings told(LayoutFile(), QSettings::IniFormat);
+    std::wstring names;
+    for (const std::filesystem::path& shipped : ShippedDefaultsBeside(folder)) {
+        std::error_code ec;
+        const auto when = std::filesystem::last_write_time(shipped, ec);
+        const QString key = QStringLiteral("ShippedDefaultsTold/") + QString::fromStdString(shipped.filename().string());
+        const qlonglong stamp = ec ? 0 : static_cast<qlonglong>(when.time_since_epoch().count());
+        if (told.value(key).toLongLong() == stamp) continue;
+        told.setValue(key, stamp);
+        if (!names.empty()) names += L", ";
+        names += PathFromNative(shipped.string());
+    }
+    if (!names.empty()) ShowStatus([names] { return TextWith(IDS_SHIPPED_DEFAULT_BESIDE, names); });
 }
 
 void CMainFrame::OnSaveProjectConfig() {
@@ -906,7 +1054,7 @@ void CMainFrame::OnSaveProjectConfig() {
         ShowFileError(IDS_SAVE_FAILED, path, FileProblemText(path, error, FileAccess::Write));
         return;
     }
-    ShowStatus(TextWith(IDS_SAVED_TO, path));
+    ShowStatus([path] { return TextWith(IDS_SAVED_TO, path); });
 }
 
 void CMainFrame::OnExportConfig() {
@@ -920,7 +1068,7 @@ void CMainFrame::OnExportConfig() {
         ShowFileError(IDS_EXPORT_FAILED, path, FileProblemText(path, error, FileAccess::Write));
         return;
     }
-    ShowStatus(TextWith(IDS_EXPORTED_TO, path));
+    ShowStatus([path] { return TextWith(IDS_EXPORTED_TO, path); });
 }
 
 void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply) {
@@ -930,6 +1078,12 @@ void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL faile
 }
 
 void CMainFrame::OnDownloadConfig() {
+    // A configuration never read from this device would replace the one it
+    // holds: the user says so first.
+    if (m_configNotFromDevice &&
+        ShowMessageBox(this, LoadLangString(IDS_ASK_WRITE_NOT_READ), MSG_KIND_WARNING,
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return;
     CPageManager::GetInstance().SavePages(m_cfgMgr->GetCurrent());
     CMainFrameBusyGuard busy(this);
     IDeviceMgr* mgr = DeviceMgr();

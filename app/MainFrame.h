@@ -12,6 +12,7 @@
 #include "app/PageManager.h"
 #include "app/update/UpdateCheckJob.h"
 #include "app/config/DevConnectInfo.h"
+#include "platform/KeyboardLocks.h"
 #include "platform/WinTypes.h"
 
 #include <QMainWindow>
@@ -20,11 +21,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CConfigTree;
 class CDeviceCfgMgr;
 class CDevListBtn;
 class CMainFrameAutoUpdateThread;
+class CStatusLine;
 class IDeviceMgr;
 class QAction;
 class QDockWidget;
@@ -69,8 +72,12 @@ public:
     // Device selection ----------------------------------------------------------------------
     void SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter);
     void OnDeviceModelChosen(int currentModel, int currentKind, int chosenModel);
-    // The transfer dialog for the current configuration; its result.
+    // The transfer dialog for the current configuration; 1 when the configuration travelled.
     int RunConfigTransfer(int direction, BOOL closeWhenDone);
+    // The pages hold a configuration that was to be read from the connected
+    // device and was not (the read after choosing it failed or was stopped):
+    // the title says so and a Write asks first.
+    bool IsConfigNotFromDevice() const { return m_configNotFromDevice; }
     void UpdateTitle(int model, BOOL refresh);
     QString TitleText() const { return m_title; }
 
@@ -133,9 +140,16 @@ public:
     // The page shown (pages sit in scroll hosts inside the tabs), and the tab of a page (-1: none).
     QWidget* CurrentPage() const;
     int PageTabIndex(const QWidget* page) const;
+    // The status bar's first pane: the whole text, also when the pane shows it cut.
     QString StatusText() const;
-    // The line of the status bar's first pane.
+    CStatusLine* StatusLine() const { return m_statusText; }
+    // A text of the first pane that stays as it is in every language.
     void ShowStatus(const QString& text);
+    // A text made again in the new language after each switch.
+    void ShowStatus(std::function<QString()> make);
+    // The lock keys' panes (Caps, Num, Scroll Lock) follow what this reads.
+    void SetLockKeyReader(std::function<plat::KeyboardLocks()> read);
+    void UpdateLockPanes();
 
     // File commands.
     void OnLoadProjectConfig();
@@ -180,6 +194,13 @@ private:
     // window the device is asked off its thread; before there is a window, in place.
     void ReadDeviceState(bool fromWindow = true);
     void RecordingCommand(int start);
+    // Saves the pages and every model's default file; the models that failed.
+    std::vector<int> SaveDefaults();
+    // A default configuration of a newer build laid beside one the user saved is told once.
+    void TellShippedDefaults();
+    void SetConfigNotFromDevice(bool notRead);
+    // The text of a greyed command's reason; empty when there is nothing to say.
+    QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
     void ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply);
     // Whether the poll may ask the device now (model, command flag, a device counted).
     bool StatusPollAllowed() const;
@@ -197,7 +218,11 @@ private:
     CDeviceCfgMgr* m_cfgMgr;
     IDeviceMgr* DeviceMgr() const;
 
-    QLabel* m_statusText = nullptr;
+    CStatusLine* m_statusText = nullptr;
+    bool m_statusFromPresence = false;  // the pane says what the device's replies showed
+    QLabel* m_lockPanes[3] = {};
+    std::function<plat::KeyboardLocks()> m_readLocks;
+    bool m_configNotFromDevice = false;
     QDockWidget* m_pane = nullptr;
     CConfigTree* m_tree = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -165,6 +165,8 @@ void CMainFrame::OnRestoreFactoryConfig() {
     if (ShowMessageBox(this, LoadLangString(IDS_FACTORY_CONFIRM), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     m_cfgMgr->GetCurCfg()->ResetToDefaults();
+    // The user chose the factory values: what the pages hold is no longer a read that failed.
+    SetConfigNotFromDevice(false);
     CPageManager::GetInstance().LoadPages(m_cfgMgr->GetCurrent());
     // Every report says what was reset, then what became of the device.
     const std::wstring pagesReset = LoadLangString(IDS_FACTORY_PAGES_RESET);

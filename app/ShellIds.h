@@ -42,6 +42,14 @@ constexpr UINT IDS_EXPORT_FAILED = 443;
 constexpr UINT IDS_NO_DEVICE_HINT = 4773;  // on the device commands greyed for want of a device
 constexpr UINT IDS_SAVED_TO = 4774;        // "%s": the file saved
 constexpr UINT IDS_EXPORTED_TO = 4775;     // "%s": the file exported
+constexpr UINT IDS_DEFAULTS_SAVED = 4810;  // "%s": the folder of the default configurations
+// "%s": default configurations of a newer build laid beside the ones the user saved.
+constexpr UINT IDS_SHIPPED_DEFAULT_BESIDE = 4811;
+// The configuration was to be read from the device and was not: the status
+// line, the title's note and the question before a Write.
+constexpr UINT IDS_CONFIG_NOT_READ = 4812;
+constexpr UINT IDS_TITLE_CONFIG_NOT_READ = 4813;
+constexpr UINT IDS_ASK_WRITE_NOT_READ = 4814;
 constexpr UINT IDS_DEVICE_INFO_FAILED = 444;
 constexpr UINT IDS_CLEAR_STORAGE_FAILED = 445;
 constexpr UINT IDS_OPERATION_FAILED = 446;

@@ -267,13 +267,40 @@ TEST_F(TransferDialogTest, UploadWithAutoCloseReloadsThePages) {
     delete CPageManager::GetInstance().GetPage(10);
     UnregisterPages({10});
 
-    // A failed upload reloads nothing and says so.
+    // A failed upload reloads nothing and says so, also that the pages kept
+    // what they held; a dialog that was to close by itself stays open for it.
     Log().clear();
     ScriptCfg::uploadResult = 0;
-    const Outcome failed = Run(kTransferUpload);
+    const Outcome failed = Run(kTransferUpload, /*autoClose=*/true);
+    EXPECT_FALSE(failed.closedByItself);
     EXPECT_EQ(failed.state, T(437));
-    EXPECT_EQ(failed.log, Line(1244) + Line(437));
+    EXPECT_EQ(failed.log, Line(1244) + Line(437) + Line(4815));
     EXPECT_TRUE(Log().empty());
+}
+
+// What the frame learns of a transfer: whether the configuration travelled.
+TEST_F(TransferDialogTest, TheRunSaysWhetherTheConfigurationTravelled) {
+    modal.hook = [](QDialog& d) {
+        auto& dlg = static_cast<Dlg&>(d);
+        bool finished = false;
+        QObject::connect(&dlg, &QDialog::finished, &dlg, [&finished] { finished = true; });
+        for (int i = 0; i < 20000 && !dlg.IsCloseAllowed(); ++i) {
+            QCoreApplication::processEvents();
+            if (!dlg.IsCloseAllowed()) QThread::msleep(1);
+        }
+        QCoreApplication::processEvents();
+        if (!finished) dlg.Ctrl<QPushButton>(Dlg::IDC_CLOSE)->click();
+        return dlg.result();
+    };
+    ConfigTransferJob job;
+    job.direction = kTransferUpload;
+    job.closeWhenDone = true;
+    EXPECT_EQ(RunConfigTransferDialog(nullptr, job, &dbc), 1);
+    ScriptCfg::uploadResult = 0;
+    EXPECT_EQ(RunConfigTransferDialog(nullptr, job, &dbc), 0);
+    job.direction = kTransferDownload;
+    RecordingCfg::downloadResult = 0;
+    EXPECT_EQ(RunConfigTransferDialog(nullptr, job, &dbc), 0);
 }
 
 TEST_F(TransferDialogTest, UploadDbcPassIsBoundByTheChannelCount) {

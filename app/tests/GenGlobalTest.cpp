@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 
@@ -778,7 +779,9 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
     EXPECT_EQ(host.calls[0].style, 0x10u);
     EXPECT_EQ(host.calls[1].text, L"");  // an unknown id shows an empty message
 
-    // The captions follow the language like every other text.
+    // The captions follow the language like every other text, where the
+    // original kept the English words in every language: an English caption
+    // over a Chinese message is an untranslated text in a Chinese window.
     auto english = std::make_shared<CLangResource>();
     ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
@@ -808,6 +811,11 @@ TEST_F(GenGlobalTest, QtHostBuildsTheBoxFromTheStyle) {
         EXPECT_EQ(box->icon(), icon) << style;
         EXPECT_EQ(box->standardButtons(), buttons) << style;
     }
+    // The second button as the one Enter presses.
+    auto no = CQtMessageBoxHost::CreateBox(nullptr, L"", L"", MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_EQ(static_cast<QAbstractButton*>(no->defaultButton()), no->button(B::No));
+    auto cancel = CQtMessageBoxHost::CreateBox(nullptr, L"", L"", MB_OKCANCEL | MB_DEFBUTTON2);
+    EXPECT_EQ(static_cast<QAbstractButton*>(cancel->defaultButton()), cancel->button(B::Cancel));
     const std::tuple<QMessageBox::StandardButton, UINT, int> results[] = {
         {B::Ok, 0, IDOK},       {B::Cancel, 1, IDCANCEL},  {B::Retry, 5, IDRETRY}, {B::Yes, 4, IDYES},
         {B::No, 4, IDNO},       {B::NoButton, 1, IDCANCEL}, {B::NoButton, 4, IDNO}, {B::NoButton, 0, IDOK},

@@ -8,6 +8,9 @@
 #include "app/ResourceText.h"
 #include "app/ShellDialogs.h"
 #include "app/ShellIds.h"
+#include "app/StatusLine.h"
+#include "app/device/DeviceCommandRules.h"
+#include "app/tests/ShellFrameFixture.h"
 #include "app/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
@@ -22,7 +25,9 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -33,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <system_error>
 
@@ -67,31 +74,10 @@ int At(const std::string& text) {
     return it == Log().end() ? -1 : static_cast<int>(it - Log().begin());
 }
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public ShellFrameFixture {
 protected:
-    static constexpr std::initializer_list<int> kPages = {10, 12, 13, 30, 36, 43, 44};
+    MainFrameTest() : ShellFrameFixture({10, 12, 13, 30, 36, 43, 44}) {}
 
-    void SetUp() override {
-        testkit::EnsureQtApp();
-        global = std::make_unique<CGenGlobal>();
-        InstallRecordingCfgs();
-        RegisterRecordingPages(kPages);
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
-        frame->OpenStartPage();
-        Log().clear();
-    }
-    void TearDown() override {
-        frame.reset();
-        GetShellDialogs() = CShellDialogs();
-        UnregisterPages(kPages);
-        RecordingPage::refuseClose = -1;
-        RecordingCfg::loadResult = RecordingCfg::saveResult = true;
-        for (DeviceCfgClass c : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
-            RegisterDeviceCfgFactory(c, nullptr);
-        CDeviceCfgMgr::GetInstance()->Init();
-        Log().clear();
-    }
     void Switch(int model, int kind = DevConnUsb) {
         DevConnectInfo d;
         d.Model = model;
@@ -108,16 +94,16 @@ protected:
             if (it->text.starts_with(Str(id))) return it->text;
         return std::wstring();
     }
-
-    ProgramFolder folder;
-    testkit::FakeDeviceManager devices;
-    testkit::ScopedDeviceMgr installDevices{&devices};
-    ScriptedBoxes boxes;
-    ScriptedModal modal;
-    ScriptedPicker picker;
-    std::unique_ptr<CGenGlobal> global;
-    std::unique_ptr<CMainFrame> frame;
 };
+
+// The TERVIX network logger the tests choose.
+DevConnectInfo TervixNetDevice(const wchar_t* ip = L"192.0.2.7") {
+    DevConnectInfo d;
+    d.Model = 8;
+    d.ConnKind = DevConnTervixNet;
+    d.Ip = ip;
+    return d;
+}
 
 TEST_F(MainFrameTest, StartsWithTheFirstPageOfModelZeroAndOnlyItsPagesBuilt) {
     EXPECT_EQ(CurrentPageId(), "10");
@@ -379,11 +365,7 @@ TEST_F(MainFrameTest, OpeningAConfigurationFileSwitchesTheWorkspaceToItsModel) {
 }
 
 TEST_F(MainFrameTest, OpeningAFileOfTheShownModelKeepsItsDevice) {
-    DevConnectInfo net;
-    net.Model = 8;
-    net.ConnKind = DevConnTervixNet;
-    net.Ip = L"192.0.2.7";
-    frame->SwitchDeviceType(net, FALSE);
+    frame->SwitchDeviceType(TervixNetDevice(), FALSE);
     Log().clear();
     devices.closeCalls = 0;
     testkit::WriteFile(folder.file("kw.dtu"), "[GEN]\nDevType=8\n");
@@ -503,6 +485,219 @@ TEST_F(MainFrameTest, SaveAndExportSayWhereTheFileWentOnTheStatusBar) {
     CLangResource::SetCurrent(english);
     frame->Action(ID_SAVE_PROJECT_CONFIG)->trigger();
     EXPECT_EQ(frame->StatusText().toStdWString(), L"Configuration saved to " + picker.next + L".dtu");
+}
+
+// The read that follows the choice of a network device fails: the window says
+// so, the title marks the pages as not the device's, and a Write asks first.
+// A Write the user confirms, or a read that works, ends the mark.
+TEST_F(MainFrameTest, AFailedReadAfterChoosingADeviceIsSaidAndAWriteAsksFirst) {
+    GetShellDialogs().searchNetDevices = [](QWidget*, DevConnectInfo& d) { return d = TervixNetDevice(), true; };
+    int readResult = 0;
+    GetShellDialogs().configTransfer = [&](QWidget* parent, const ConfigTransferJob& job) {
+        if (job.direction == kTransferUpload) return readResult;
+        return RunPlainConfigTransfer(parent, job);
+    };
+    const QString marker = QString::fromStdWString(Str(IDS_TITLE_CONFIG_NOT_READ));
+    frame->OnDeviceModelChosen(0, DevConnUsb, kChoiceNetworkDevice);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->IsConfigNotFromDevice());
+    EXPECT_TRUE(frame->windowTitle().endsWith(marker)) << frame->windowTitle().toStdString();
+    EXPECT_EQ(frame->StatusText().toStdWString(), Str(IDS_CONFIG_NOT_READ));
+
+    // Declined: nothing is sent.
+    boxes.answers = {IDNO};
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().text, Str(IDS_ASK_WRITE_NOT_READ));
+    EXPECT_EQ(boxes.shown.back().style & 0x0F, MB_YESNO);
+    EXPECT_EQ(boxes.shown.back().style & 0x300, MB_DEFBUTTON2);  // Enter does not overwrite
+    EXPECT_TRUE(devices.writtenImages.empty());
+    EXPECT_TRUE(frame->IsConfigNotFromDevice());
+    // Confirmed: written, and the device now holds what the pages show.
+    boxes.answers = {IDYES};
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_EQ(devices.writtenImages.size(), 1u);
+    EXPECT_FALSE(frame->IsConfigNotFromDevice());
+    EXPECT_FALSE(frame->windowTitle().endsWith(marker));
+
+    // A later read that works ends the mark too; so does another device.
+    frame->OnDeviceModelChosen(8, DevConnTervixNet, kChoiceNetworkDevice);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->IsConfigNotFromDevice());
+    readResult = 1;
+    frame->ExecuteCommand(ID_GET_DEVICE_CONFIG);
+    EXPECT_FALSE(frame->IsConfigNotFromDevice());
+    boxes.shown.clear();
+    frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(devices.writtenImages.size(), 2u);
+}
+
+// Save as default names where the defaults went; the status line's texts come
+// again in the new language after a switch.
+TEST_F(MainFrameTest, SaveAsDefaultSaysSoAndTheStatusLineFollowsTheLanguage) {
+    std::wstring configDir;
+    ASSERT_TRUE(GetConfigDirectory(configDir));
+    picker.next = PathFromNative(folder.file("project"));
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    frame->ExecuteCommand(ID_SAVE_DEFAULT_CONFIG);
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"默认配置已保存到 " + configDir);
+
+    auto english = std::make_shared<CLangResource>();
+    ASSERT_TRUE(english->Load(folder.file("language/en_us.xml")));
+    CLangResource::SetCurrent(english);
+    frame->OnLanguageChanged(0x0409);
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"Default configurations saved to " + configDir);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    CLangResource::SetCurrent(nullptr);
+    frame->OnLanguageChanged(0x0804);
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"配置已保存到 " + picker.next + L".dtu");
+
+    // A default that cannot be written is named with the reason; no line claims the save.
+    RecordingCfg::saveResult = false;
+    frame->ExecuteCommand(ID_SAVE_DEFAULT_CONFIG);
+    EXPECT_EQ(BoxStartingWith(IDS_SAVE_FAILED), Str(IDS_SAVE_FAILED) + L"\n" + configDir + GetModelDefaultConfigFile(0) +
+                                                    L"\n" + Str(IDS_FILE_DISK_FULL));
+    EXPECT_TRUE(frame->StatusText().isEmpty());
+}
+
+// A build that lays a newer shipped default beside the one the user saved is
+// told on the status line at the next start, once.
+TEST_F(MainFrameTest, ANewerShippedDefaultBesideTheSavedOneIsToldOnce) {
+    std::wstring configDir;
+    ASSERT_TRUE(GetConfigDirectory(configDir));
+    const std::string dir = PathToNative(configDir);
+    std::filesystem::create_directories(dir);
+    testkit::WriteFile(dir + "defconfigkd3.dtu", "[GEN]\r\nDevType=3\r\nDevName=mine\r\n");
+    testkit::WriteFile(dir + "defconfigkd3.shipped.dtu", "[GEN]\r\nDevType=3\r\n");
+    testkit::WriteFile(dir + "defconfigka1.dtu", "[GEN]\r\nDevType=0\r\n");
+    testkit::WriteFile(dir + "defconfigka1.shipped.dtu", "[GEN]\r\nDevType=0\r\n");  // the same: nothing to tell
+    testkit::WriteFile(dir + "defconfigkb1.shipped.dtu", "[GEN]\r\nDevType=1\r\n");  // nothing saved beside it
+    auto start = [&] {
+        StartFrame();
+        return frame->StatusText().toStdWString();
+    };
+    std::wstring told = Str(IDS_SHIPPED_DEFAULT_BESIDE);
+    told.replace(told.find(L"%s"), 2, configDir + L"defconfigkd3.shipped.dtu");
+    EXPECT_EQ(start(), told);
+    EXPECT_TRUE(start().empty());
+    // A later build lays it anew.
+    const auto when = std::filesystem::last_write_time(dir + "defconfigkd3.shipped.dtu");
+    std::filesystem::last_write_time(dir + "defconfigkd3.shipped.dtu", when + std::chrono::seconds(10));
+    EXPECT_EQ(start(), told);
+}
+
+// A long status text is cut in its pane, whole in its tip: the window keeps its
+// width and never asks for more than the screen.
+TEST_F(MainFrameTest, ALongStatusTextDoesNotWidenTheWindow) {
+    frame->resize(900, 600);
+    frame->show();
+    QCoreApplication::processEvents();
+    const int width = frame->width();
+    const QString longText = QString(QStringLiteral("配置已保存到 /home/user/")) + QString(400, QLatin1Char('x'));
+    frame->ShowStatus(longText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->width(), width);
+    EXPECT_LT(frame->minimumSizeHint().width(), 900);
+    EXPECT_EQ(frame->StatusText(), longText);
+    EXPECT_TRUE(frame->StatusLine()->IsElided());
+    EXPECT_EQ(frame->StatusLine()->toolTip(), longText);
+    frame->ShowStatus(QStringLiteral("short"));
+    EXPECT_TRUE(frame->StatusLine()->toolTip().isEmpty());
+}
+
+// A network device that stops answering is said lost, not missing, on the
+// greyed commands; its texts go with it when another device is chosen.
+TEST_F(MainFrameTest, ALostDeviceIsNotCalledMissingAndItsTextsGoWithIt) {
+    DevConnectInfo net = TervixNetDevice();
+    frame->SwitchDeviceType(net, FALSE);
+    frame->NoteDeviceReply(DeviceReply::NoAnswer);
+    frame->NoteDeviceReply(DeviceReply::NoAnswer);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->IsConnectionLost());
+    QAction* clock = frame->Action(ID_SET_REALTIME_CLOCK);
+    GetShellDialogs().setRealTimeClock = [](QWidget*) {};
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(clock->isEnabled());
+    const QString lost = frame->StatusText();
+    EXPECT_TRUE(lost.contains(QStringLiteral("192.0.2.7"))) << lost.toStdString();
+    EXPECT_EQ(clock->statusTip(), lost);
+    EXPECT_FALSE(clock->toolTip().contains(QString::fromStdWString(Str(IDS_NO_DEVICE_HINT))));
+
+    // A device that answers late says so; another device chosen, that text goes.
+    DeviceReplyDetail late;
+    late.lateMs = 900;
+    late.waitMs = 500;
+    frame->NoteDeviceReply(DeviceReply::Late, late);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->StatusText().isEmpty());
+    net.Ip = L"192.0.2.8";
+    frame->SwitchDeviceType(net, FALSE);
+    EXPECT_TRUE(frame->StatusText().isEmpty());
+    // A text of the user's own stays.
+    frame->ShowStatus(QStringLiteral("kept"));
+    frame->SwitchDeviceType(net, FALSE);
+    EXPECT_EQ(frame->StatusText(), QStringLiteral("kept"));
+}
+
+// Greyed Batch, Pause, Resume and Clear say why, in the tip and on the status
+// line where the pointer rests; their icons grey with them.
+TEST_F(MainFrameTest, GreyedRecordingAndBatchCommandsSayWhy) {
+    GetShellDialogs().batchConfig = [](QWidget*) {};
+    frame->SetRecordingState(0);
+    frame->UpdateCommandUI();
+    auto tip = [&](UINT cmd) { return frame->Action(cmd)->statusTip().toStdWString(); };
+    std::wstring batch = Str(kGreyBatchNeedsCloud);
+    batch.replace(batch.find(L"%s"), 2, Str(static_cast<UINT>(GetModelNameStringId(12))));
+    EXPECT_EQ(tip(ID_BATCH_CONFIG), batch);
+    EXPECT_EQ(tip(ID_PAUSE_RECORD), Str(kGreyRecordingPaused));
+    EXPECT_TRUE(tip(ID_RESUME_RECORD).empty());
+    EXPECT_TRUE(frame->Action(ID_PAUSE_RECORD)->toolTip().toStdWString().ends_with(Str(kGreyRecordingPaused)));
+    frame->SetRecordingState(1);
+    frame->UpdateCommandUI();
+    EXPECT_EQ(tip(ID_RESUME_RECORD), Str(kGreyRecording));
+    EXPECT_EQ(tip(ID_CLEAR_STORAGE), Str(kGreyPauseFirst));
+    Switch(1);
+    EXPECT_EQ(tip(ID_PAUSE_RECORD), Str(kGreyNoRecordControl));
+
+    // A greyed button's picture is grey and faint; a live one's is not.
+    for (UINT cmd : {ID_BATCH_CONFIG, ID_PAUSE_RECORD, ID_RESUME_RECORD}) {
+        SCOPED_TRACE(cmd);
+        const QIcon icon = frame->Action(cmd)->icon();
+        const QImage live = icon.pixmap(32, 32, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage greyed = icon.pixmap(32, 32, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(greyed.isNull());
+        int liveCover = 0, greyedCover = 0;
+        bool allGrey = true;
+        for (int y = 0; y < greyed.height(); ++y)
+            for (int x = 0; x < greyed.width(); ++x) {
+                const QRgb g = greyed.pixel(x, y);
+                allGrey = allGrey && qRed(g) == qGreen(g) && qGreen(g) == qBlue(g);
+                greyedCover = std::max(greyedCover, qAlpha(g));
+                liveCover = std::max(liveCover, qAlpha(live.pixel(x, y)));
+            }
+        EXPECT_TRUE(allGrey);
+        EXPECT_GT(liveCover, 200);
+        EXPECT_LT(greyedCover, 100);
+    }
+}
+
+// The status bar's lock indicators show their key's name while it is on.
+TEST_F(MainFrameTest, LockIndicatorsFollowTheKeys) {
+    plat::KeyboardLocks locks;
+    frame->SetLockKeyReader([&locks] { return locks; });
+    auto shown = [&](int id) { return frame->statusBar()->findChild<QLabel*>(QString::number(id))->text(); };
+    EXPECT_EQ(shown(59137), QString());
+    locks.caps = true;
+    locks.scroll = true;
+    frame->UpdateCommandUI();
+    EXPECT_EQ(shown(59137), QStringLiteral("CAP"));
+    EXPECT_EQ(shown(59138), QString());
+    EXPECT_EQ(shown(59139), QStringLiteral("SCRL"));
+    locks = {false, true, false};
+    frame->UpdateCommandUI();
+    EXPECT_EQ(shown(59137), QString());
+    EXPECT_EQ(shown(59138), QStringLiteral("NUM"));
 }
 
 TEST_F(MainFrameTest, DownloadSavesPagesThenAsksThePasswordThenTransfers) {

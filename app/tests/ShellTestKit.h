@@ -41,7 +41,7 @@ public:
     static inline int saveErrno = ENOSPC;  // what a failed save leaves in errno, as the file writer does
     static inline int downloadResult = 1;
 
-    int SaveDefault() override { return Note("SaveDefault"), 1; }
+    int SaveDefault() override { return Note("SaveDefault"), Saved() ? 1 : 0; }
     int LoadDefault() override { return Note("LoadDefault"), 1; }
     bool SaveToFile(const std::wstring& path) override { return Note("SaveToFile"), Saved(); }
     bool LoadFromFile(const std::wstring& path) override { return Note("LoadFromFile"), loadResult; }
