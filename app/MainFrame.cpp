@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/kit/BaseDlg.h"
 #include "app/ConfigTree.h"
+#include "app/DialogCustomize.h"
 #include "app/DevListBtn.h"
 #include "app/device/DeviceUtility.h"
 #include "app/DialogCheckUpdate.h"
@@ -48,6 +49,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,11 +92,10 @@ QString ToolbarTip(UINT command) {
 // The tips of a command greyed for want of a device say so; the hint the action shows is kept on it.
 constexpr char kShownHint[] = "deviceHint";
 
-void ShowDeviceHint(QAction* action, UINT command, const QString& hint) {
+void ShowDeviceHint(QAction* action, const QString& tip, const QString& hint) {
     const QVariant shown = action->property(kShownHint);
     if (shown.isValid() && shown.toString() == hint) return;
     action->setProperty(kShownHint, hint);
-    const QString tip = ToolbarTip(command);
     action->setToolTip(hint.isEmpty() ? tip : tip.isEmpty() ? hint : tip + QLatin1Char('\n') + hint);
     action->setStatusTip(hint);
 }
@@ -152,17 +153,21 @@ constexpr UINT kCommands[] = {
     ID_CLOSE_DEVICE, ID_START_REALTIME, ID_STOP_REALTIME, ID_DEVICE_INFO,
     ID_PAUSE_RECORD, ID_RESUME_RECORD, ID_CLEAR_STORAGE, ID_DEVICE_LOG,
     ID_PASSWORD_MANAGER, ID_CHECK_UPDATE, ID_DBC_FILE_MANAGER, ID_RESTART_DEVICE,
-    ID_BATCH_CONFIG, ID_APP_ABOUT,
+    ID_BATCH_CONFIG, ID_APP_ABOUT, ID_CUSTOMIZE,
 };
 
 // The accelerator table: reached from anywhere in the frame and shown in the menus.
+// It holds Ctrl+N (new file) and Ctrl+O (open file) for the framework's document
+// commands. This frame keeps no documents: the one file it opens is a
+// configuration, so Ctrl+O opens that (a picker whose file then went nowhere
+// would be a command that fails without a word), and Ctrl+N, with nothing to
+// make, is left free. More keys can be given in the customise sheet.
 struct AcceleratorRow {
     UINT command;
     QKeySequence::StandardKey key;
 };
 constexpr AcceleratorRow kAccelerators[] = {
     {ID_LOAD_PROJECT_CONFIG, QKeySequence::Open},
-    {ID_SAVE_PROJECT_CONFIG, QKeySequence::Save},
 };
 
 QString Text(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
@@ -316,7 +321,6 @@ bool CMainFrame::Create() {
     if (!m_readLocks) m_readLocks = [] { return plat::ReadKeyboardLocks(); };
 
     for (UINT cmd : kCommands) MakeAction(cmd);
-    for (const AcceleratorRow& row : kAccelerators) Action(row.command)->setShortcut(QKeySequence(row.key));
     BuildMenus();
     BuildToolbars();
 
@@ -416,9 +420,114 @@ void CMainFrame::BuildToolbars() {
         if (QFileInfo(file).isFile()) icon = QIcon(file);
         if (icon.isNull() || icon.availableSizes().isEmpty()) icon = style()->standardIcon(row.stock);
         a->setIcon(WithGreyedState(icon));
-        m_standardBar->addAction(a);
-        if (SeparatorAfter(row.command)) m_standardBar->addSeparator();
     }
+    // Its buttons come from the layout (ApplyCommandBars), which the user may change.
+}
+
+CCommandBarLayout CMainFrame::DefaultCommandBars() const {
+    CCommandBarLayout bars;
+    for (const ToolbarRow& row : kToolbar) {
+        bars.standard.push_back(ToolbarItem::Command(row.command));
+        if (SeparatorAfter(row.command)) bars.standard.push_back(ToolbarItem::Separator());
+    }
+    for (const AcceleratorRow& row : kAccelerators) bars.keys[row.command] = QKeySequence::keyBindings(row.key).mid(0, 1);
+    return bars;
+}
+
+void CMainFrame::ApplyCommandBars(const CCommandBarLayout& bars) {
+    m_bars = bars;
+    if (!m_standardBar) return;
+    m_standardBar->clear();
+    for (QMenu* menu : m_userMenus) delete menu;
+    m_userMenus.clear();
+    auto addMenu = [this](QMenu* menu) {
+        m_standardBar->addAction(menu->menuAction());
+        if (auto* button = qobject_cast<QToolButton*>(m_standardBar->widgetForAction(menu->menuAction())))
+            button->setPopupMode(QToolButton::InstantPopup);
+    };
+    for (const ToolbarItem& item : bars.standard) {
+        switch (item.kind) {
+        case ToolbarItem::Kind::Command:
+            if (QAction* a = Action(item.command)) m_standardBar->addAction(a);
+            break;
+        case ToolbarItem::Kind::Separator: m_standardBar->addSeparator(); break;
+        case ToolbarItem::Kind::BuiltInMenu:
+            if (QMenu* popup = Popup(item.popup)) addMenu(popup);
+            break;
+        case ToolbarItem::Kind::NewMenu: {
+            auto* menu = new QMenu(item.name, this);
+            menu->setObjectName(QStringLiteral("UserMenu"));
+            for (UINT c : item.commands)
+                if (QAction* a = Action(c)) menu->addAction(a);
+            m_userMenus.push_back(menu);
+            addMenu(menu);
+            break;
+        }
+        }
+    }
+    for (auto& [cmd, action] : m_actions) {
+        const auto keys = bars.keys.find(cmd);
+        action->setShortcuts(keys == bars.keys.end() ? QList<QKeySequence>() : keys->second);
+        // Every tip is made again with the options of now.
+        action->setProperty(kShownHint, QVariant());
+    }
+    const int side = bars.options.largeIcons ? 32 : 16;
+    m_standardBar->setIconSize(QSize(side, side));
+    m_standardBar->setToolButtonStyle(bars.options.captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    for (QToolButton* button : m_standardBar->findChildren<QToolButton*>()) {
+        button->removeEventFilter(this);
+        button->installEventFilter(this);
+    }
+    UpdateCommandUI();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !m_bars.options.screenTips && qobject_cast<QToolButton*>(watched))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString CMainFrame::CommandTip(UINT command) const {
+    QString tip = ToolbarTip(command);
+    const QAction* a = Action(command);
+    if (!m_bars.options.keysInTips || !a || a->shortcut().isEmpty()) return tip;
+    if (tip.isEmpty()) tip = a->text().remove(QLatin1Char('&'));
+    return tip + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')');
+}
+
+std::vector<CMainFrame::CommandCategory> CMainFrame::MenuCategories() const {
+    std::vector<CommandCategory> categories(4);
+    for (int p = 0; p < 4; ++p) categories[static_cast<size_t>(p)].title = m_popups[p] ? m_popups[p]->title() : QString();
+    for (const MenuRow& row : kMenu)
+        if (row.command != 0) categories[static_cast<size_t>(row.popup - 1)].commands.push_back(row.command);
+    return categories;
+}
+
+std::vector<UINT> CMainFrame::AllCommands() const {
+    std::vector<UINT> all;
+    for (const CommandCategory& c : MenuCategories()) all.insert(all.end(), c.commands.begin(), c.commands.end());
+    for (UINT cmd : kCommands) {
+        const QAction* a = Action(cmd);
+        if (a && !a->text().isEmpty() && std::find(all.begin(), all.end(), cmd) == all.end()) all.push_back(cmd);
+    }
+    return all;
+}
+
+QMenu* CMainFrame::Popup(int popup) const { return popup >= 1 && popup <= 4 ? m_popups[popup - 1] : nullptr; }
+
+QMenu* CMainFrame::createPopupMenu() {
+    QMenu* menu = QMainWindow::createPopupMenu();
+    if (!menu) menu = new QMenu(this);
+    menu->addSeparator();
+    menu->addAction(Action(ID_CUSTOMIZE));
+    return menu;
+}
+
+void CMainFrame::OnCustomize() {
+    CDialogCustomize sheet(*this);
+    sheet.DoModal();
+    // Kept at once, not only at the next close.
+    SaveLayout();
 }
 
 void CMainFrame::RetextCommands() {
@@ -453,6 +562,7 @@ void CMainFrame::SaveLayout() {
     s.beginGroup(QStringLiteral("NormalLayout"));
     s.setValue(QStringLiteral("State"), saveState());
     s.setValue(QStringLiteral("Geometry"), saveGeometry());
+    m_bars.Save(s);
     s.endGroup();
 }
 
@@ -461,7 +571,11 @@ void CMainFrame::RestoreLayout() {
     s.beginGroup(QStringLiteral("NormalLayout"));
     const QByteArray geometry = s.value(QStringLiteral("Geometry")).toByteArray();
     const QByteArray state = s.value(QStringLiteral("State")).toByteArray();
+    // The command bars as the user left them; what was never customised stays as shipped.
+    CCommandBarLayout bars = DefaultCommandBars();
+    bars.Load(s, [this](UINT command) { return Action(command) != nullptr; });
     s.endGroup();
+    ApplyCommandBars(bars);
     if (!geometry.isEmpty()) restoreGeometry(geometry);
     if (!state.isEmpty()) restoreState(state);
     // A size saved on a larger screen comes back only as large as this one allows.
@@ -548,7 +662,7 @@ void CMainFrame::UpdateCommandUI() {
         const bool offered = IsCommandOffered(cmd, s);
         action->setEnabled(offered);
         // Where the user points, a greyed command says why.
-        ShowDeviceHint(action, cmd, offered ? QString() : GreyReasonText(cmd, s));
+        ShowDeviceHint(action, CommandTip(cmd), offered ? QString() : GreyReasonText(cmd, s));
     }
     UpdateLockPanes();
     if (m_devListBtn) m_devListBtn->setEnabled(true);
@@ -590,6 +704,7 @@ void CMainFrame::Dispatch(UINT command) {
     case ID_RESTART_DEVICE: OnRestartDevice(); break;
     case ID_BATCH_CONFIG: OnBatchConfig(); break;
     case ID_APP_ABOUT: OnAppAbout(); break;
+    case ID_CUSTOMIZE: OnCustomize(); break;
     default: break;
     }
 }

@@ -4,6 +4,7 @@
 // tabs. It holds the selected device model and the connected device, switches
 // models, follows USB arrivals and removals, and carries the commands that
 // load, save, export, download and upload configurations and act on the device.
+#include "app/CommandBarLayout.h"
 #include "app/device/DeviceCommandRules.h"
 #include "app/device/DeviceNotify.h"
 #include "app/device/DevicePresence.h"
@@ -103,6 +104,27 @@ public:
     // Language ------------------------------------------------------------------------------
     void OnLanguageChanged(LANGID langId);
 
+    // Command bars ------------------------------------------------------------------------------
+    // What the customise sheet edits, as it is now and as the program ships it.
+    const CCommandBarLayout& CommandBars() const { return m_bars; }
+    CCommandBarLayout DefaultCommandBars() const;
+    // Lays the standard tool bar out, gives the commands their keys and sets the bars' options.
+    void ApplyCommandBars(const CCommandBarLayout& bars);
+    // The main menu's popups as categories of commands, in menu order.
+    struct CommandCategory {
+        QString title;
+        std::vector<UINT> commands;
+    };
+    std::vector<CommandCategory> MenuCategories() const;
+    // Every command that has a name, in the order of the menus, then the others.
+    std::vector<UINT> AllCommands() const;
+    // Popup 1 (File) to 4 (Help) of the main menu; null outside.
+    QMenu* Popup(int popup) const;
+    QToolBar* StandardBar() const { return m_standardBar; }
+    // The bars' context menu, with the customise command at its end.
+    QMenu* createPopupMenu() override;
+    void OnCustomize();
+
     // The window inside the available screen area, moved and shrunk as needed
     // (a size saved on a larger screen, a smaller screen than the first size).
     void FitToScreen();
@@ -183,11 +205,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Holds back the tips of the tool bars' buttons when the options say so.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildToolbars();
     void RetextCommands();
+    // The tip of a command: its tool bar text, with its keys when the options ask for them.
+    QString CommandTip(UINT command) const;
     QAction* MakeAction(UINT command);
     void Dispatch(UINT command);
     // The device count and the model of the USB device that answers. From the
@@ -232,6 +258,8 @@ private:
     QMenu* m_popups[4] = {};
     std::map<UINT, QAction*> m_actions;
     std::map<QWidget*, int> m_pageIds;
+    CCommandBarLayout m_bars;
+    std::vector<QMenu*> m_userMenus;  // the menus of the user's own on the standard bar
 
     // Read by the worker threads without the UI thread's help.
     std::atomic<int> m_nConnectDeviceCnt{1};

@@ -27,6 +27,8 @@ constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
+// The customise sheet of the command bars, offered by the bars' context menu.
+constexpr UINT ID_CUSTOMIZE = 35001;
 
 // Docking pane of the navigation tree and its title text.
 constexpr int IDP_NAVIGATION_PANE = 4000;

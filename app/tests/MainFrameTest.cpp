@@ -1121,19 +1121,24 @@ TEST_F(MainFrameTest, EveryMenuHasALatinMnemonicAndTheAcceleratorsShow) {
     }
     // The accelerators sit on the menu items, so the menus show them.
     EXPECT_EQ(frame->Action(ID_LOAD_PROJECT_CONFIG)->shortcut(), QKeySequence(QKeySequence::Open));
-    EXPECT_EQ(frame->Action(ID_SAVE_PROJECT_CONFIG)->shortcut(), QKeySequence(QKeySequence::Save));
 }
 
+// The accelerator table holds Ctrl+O and Ctrl+N, for the framework's open and
+// new: here Ctrl+O opens a configuration, the one file the program opens, and
+// Ctrl+N, with no document to make, does nothing (no picker whose choice goes
+// nowhere). Ctrl+S is the user's to give in the customise sheet.
 TEST_F(MainFrameTest, AcceleratorsReachTheFileCommands) {
     frame->show();
     QApplication::setActiveWindow(frame.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
     QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
-    // Both pickers opened (and were cancelled: nothing was loaded or saved).
-    ASSERT_EQ(picker.filters.size(), 2u);
+    // One picker opened (and was cancelled: nothing was loaded or saved).
+    ASSERT_EQ(picker.filters.size(), 1u);
     EXPECT_NE(picker.filters[0].find(L"*.json"), std::wstring::npos);
     EXPECT_EQ(At("SaveToFile:0"), -1);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainFrameTest, PickersOfferEveryConfigurationKindAndStartWhereTheUserWas) {

@@ -3,6 +3,10 @@
 #include "app/ConfigToolApp.h"
 #include "app/ConfigTree.h"
 #include "app/DialogCheckUpdate.h"
+#include "app/DialogCustomize.h"
+#include "app/DialogDataSetGetProgress.h"
+#include "app/SplashDlg.h"
+#include "app/StatusLine.h"
 #include "app/MainFrame.h"
 #include "app/AboutDlg.h"
 #include "app/DevListBtn.h"
@@ -28,9 +32,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTabWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -230,6 +237,97 @@ TEST(ShellScreenshot, DeviceHintAndSaveLine) {
     }
     frame->CloseSequence();
     GetShellDialogs() = CShellDialogs();
+}
+
+// The windows of the shell's newer parts on a laptop screen, in both
+// languages: the customise sheet's four pages, the read that failed (its
+// dialog, the status line, the question before a Write), the update dialog
+// without a server, the lock indicators and the splash.
+TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
+    RUN_ON_VIRTUAL_SCREEN("SHELL_NEW_ON_XVFB", "1366x768x24");
+    testkit::EnsureQtApp();
+    StartedProgram program;
+    ASSERT_TRUE(program.Start());
+    CConfigToolApp& app = program.app;
+    CMainFrame* frame = app.MainFrame();
+    frame->SetLockKeyReader([] { return plat::KeyboardLocks{true, true, false}; });
+    GetShellDialogs().searchNetDevices = [](QWidget*, DevConnectInfo& d) {
+        d.Model = 8;
+        d.ConnKind = DevConnTervixNet;
+        d.Ip = L"192.0.2.7";
+        return true;
+    };
+    auto shoot = [&](const std::string& name) {
+        ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name.c_str())));
+    };
+    for (const char* language : {"zh", "en"}) {
+        const std::string lang = language;
+        app.OnLanguageCommand(lang == "zh" ? 40000 : 40001);
+        Settle(300);
+
+        CDialogCustomize sheet(*frame);
+        sheet.EnsureBuilt();
+        sheet.show();
+        auto* tabs = sheet.Ctrl<QTabWidget>(CDialogCustomize::IDC_TABS);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            Settle(200);
+            shoot("shell-customize-" + std::to_string(i + 1) + "-" + lang + ".png");
+        }
+        sheet.hide();
+
+        // The read after choosing a network device fails and stays on screen.
+        ScriptedModal modal;
+        modal.hook = [&](QDialog& d) {
+            auto& dlg = static_cast<CDialogDataSetGetProgress&>(d);
+            dlg.show();
+            for (int i = 0; i < 20000 && !dlg.IsCloseAllowed(); ++i) {
+                QCoreApplication::processEvents();
+                if (!dlg.IsCloseAllowed()) QThread::msleep(1);
+            }
+            Settle(300);
+            shoot("shell-read-failed-dialog-" + lang + ".png");
+            dlg.Ctrl<QPushButton>(CDialogDataSetGetProgress::IDC_CLOSE)->click();
+            return dlg.result();
+        };
+        program.devices.deviceImage.reset();
+        InstallConfigTransferDialog();
+        frame->OnDeviceModelChosen(frame->GetSelectedModel(), frame->GetSelectedDevice().ConnKind, kChoiceNetworkDevice);
+        Settle(300);
+        Settle(300);  // the dialog's run took the first wait: the window draws again now
+        EXPECT_TRUE(frame->IsConfigNotFromDevice());
+        shoot("shell-read-failed-status-" + lang + ".png");
+        std::unique_ptr<QMessageBox> box = CQtMessageBoxHost::CreateBox(
+            frame, LoadLangString(IDS_CAPTION_WARNING), LoadLangString(IDS_ASK_WRITE_NOT_READ), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        box->show();
+        Settle(300);
+        shoot("shell-write-question-" + lang + ".png");
+        box->hide();
+        frame->SwitchDeviceType(UsbDevice(3), FALSE);
+
+        // A long status text stays inside the window.
+        frame->ShowStatus(QString::fromStdWString(LoadLangString(IDS_SAVED_TO)).replace(
+            QStringLiteral("%s"), QStringLiteral("/home/user/") + QString(300, QLatin1Char('x')) + QStringLiteral(".dtu")));
+        Settle(200);
+        EXPECT_TRUE(frame->screen()->availableGeometry().contains(frame->frameGeometry()));
+        shoot("shell-long-status-" + lang + ".png");
+
+        CDialogCheckUpdate update(false, true, frame, DefaultCloudFetch(), "");
+        update.EnsureBuilt();
+        update.show();
+        update.OnBnClickedCheck();
+        Settle(300);
+        shoot("shell-update-no-server-" + lang + ".png");
+        update.hide();
+    }
+    GetShellDialogs() = CShellDialogs();
+    frame->CloseSequence();
+
+    ASSERT_TRUE(CSplashDlg::ShowSplash(QString::fromStdString(testkit::BinDir() + "/splash.jpg")));
+    CSplashDlg::SetText(QStringLiteral("TERVIX配置工具 V2.66.11"), 40);
+    Settle(300);
+    ASSERT_TRUE(CSplashDlg::Instance()->grab().save(ShotPath("shell-splash.png")));
+    CSplashDlg::DestroySplash();
 }
 
 // The window a user gets on a laptop: inside the screen on the first start and
