@@ -3,7 +3,7 @@
 #include "app/comm/DeviceMgr.h"
 
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/comm/TervixFdPayload.h"
 
 #include "app/comm/TERVIXFDNetProtocol.h"

@@ -3,7 +3,7 @@
 // back: its frame lines counted; the bar of a run stopped and of one that failed.
 #include "ConvertUiTestUtil.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/convert/tests/ConvertTestUtil.h"
 #include "app/kit/RangeSlider.h"
