@@ -72,11 +72,8 @@ constexpr UINT IDS_RESTART_DONE = 1290;
 constexpr UINT IDS_RESTART_FAILED = 1291;
 constexpr UINT IDS_FACTORY_FETCH_HINT = 1312;
 constexpr UINT IDS_FRAME_TITLE = 57344;
-// Captions of the message-box kinds, the tool-bar names, the file-type texts of
-// the file pickers and the reason for a file that no model reads.
-constexpr UINT IDS_CAPTION_INFORMATION = 3901;
-constexpr UINT IDS_CAPTION_WARNING = 3902;
-constexpr UINT IDS_CAPTION_ERROR = 3903;
+// The tool-bar names, the file-type texts of the file pickers and the reason
+// for a file that no model reads.
 constexpr UINT IDS_TOOLBAR_DEVLIST = 3904;
 constexpr UINT IDS_TOOLBAR_STANDARD = 3905;
 constexpr UINT IDS_FILTER_ALL_CONFIGS = 3910;

@@ -373,20 +373,26 @@ LANGID GetCurLangId() {
     return entry.GetLangId();
 }
 
+std::wstring MessageBoxCaption(int kind) {
+    // The same English words in every language: a box is told apart by its
+    // caption whichever language the message is in.
+    switch (kind) {
+    case MSG_KIND_INFORMATION: return L"Information";
+    case MSG_KIND_WARNING: return L"Warning";
+    case MSG_KIND_ERROR: return L"Error";
+    default: return {};
+    }
+}
+
 int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style) {
-    // The captions follow the language like every other text. The original
-    // showed the English words "Information", "Warning" and "Error" in every
-    // language; over a Chinese message that is an untranslated text in a
-    // Chinese window, so the words come from the language like the message.
-    UINT caption = 0;
     UINT defaultStyle = 0;
     switch (kind) {
-    case MSG_KIND_INFORMATION: caption = IDS_CAPTION_INFORMATION; defaultStyle = MB_ICONINFORMATION; break;
-    case MSG_KIND_WARNING: caption = IDS_CAPTION_WARNING; defaultStyle = MB_ICONQUESTION; break;
-    case MSG_KIND_ERROR: caption = IDS_CAPTION_ERROR; defaultStyle = MB_ICONERROR; break;
+    case MSG_KIND_INFORMATION: defaultStyle = MB_ICONINFORMATION; break;
+    case MSG_KIND_WARNING: defaultStyle = MB_ICONQUESTION; break;
+    case MSG_KIND_ERROR: defaultStyle = MB_ICONERROR; break;
     default: return 0;
     }
-    return GetMessageBoxHost().Show(parent, LoadLangString(caption), text, style != 0 ? style : defaultStyle);
+    return GetMessageBoxHost().Show(parent, MessageBoxCaption(kind), text, style != 0 ? style : defaultStyle);
 }
 
 int ShowErrorMessageById(QWidget* parent, UINT id) {

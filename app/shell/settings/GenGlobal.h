@@ -157,6 +157,9 @@ std::string UpdateServerSetting();
 // LANGID of the current language; 0 without a valid current entry.
 LANGID GetCurLangId();
 
+// The caption of a message box of kind, the same in every language; empty
+// for a kind that is none of the three.
+std::wstring MessageBoxCaption(int kind);
 // Modal box with the caption of kind ("Information", "Warning", "Error") and
 // style (0: the kind's default icon with an OK button). Any other kind shows
 // nothing and returns 0; otherwise the button pressed (IDOK, IDYES, ...).

@@ -750,8 +750,8 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
         UINT shownStyle;
     };
     const Case cases[] = {
-        {0, 0, L"信息", 0x40},    {1, 0, L"警告", 0x20},     {2, 0, L"错误", 0x10},
-        {1, 0x24, L"警告", 0x24}, {0, 0x31, L"信息", 0x31}, {2, 0x05, L"错误", 0x05},
+        {0, 0, L"Information", 0x40}, {1, 0, L"Warning", 0x20},        {2, 0, L"Error", 0x10},
+        {1, 0x24, L"Warning", 0x24},  {0, 0x31, L"Information", 0x31}, {2, 0x05, L"Error", 0x05},
         {3, 0, std::nullopt, 0},      {-1, 0x24, std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -774,23 +774,25 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
     EXPECT_EQ(ShowErrorMessageById(nullptr, 301), IDOK);
     EXPECT_EQ(ShowErrorMessageById(nullptr, 999999), IDOK);
     ASSERT_EQ(host.calls.size(), 2u);
-    EXPECT_EQ(host.calls[0].caption, L"错误");
+    EXPECT_EQ(host.calls[0].caption, L"Error");
     EXPECT_EQ(host.calls[0].text, L"TERVIX配置工具");
     EXPECT_EQ(host.calls[0].style, 0x10u);
     EXPECT_EQ(host.calls[1].text, L"");  // an unknown id shows an empty message
 
-    // The captions follow the language like every other text, where the
-    // original kept the English words in every language: an English caption
-    // over a Chinese message is an untranslated text in a Chinese window.
+    // The captions are the same English words in every language, whatever a
+    // language file says under any id; only the message follows the language.
     auto english = std::make_shared<CLangResource>();
     ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
     host.calls.clear();
     for (int kind : {0, 1, 2}) ShowMessageBox(nullptr, L"text", kind, 0);
-    ASSERT_EQ(host.calls.size(), 3u);
+    ShowErrorMessageById(nullptr, 301);
+    ASSERT_EQ(host.calls.size(), 4u);
     EXPECT_EQ(host.calls[0].caption, L"Information");
     EXPECT_EQ(host.calls[1].caption, L"Warning");
     EXPECT_EQ(host.calls[2].caption, L"Error");
+    EXPECT_EQ(host.calls[3].caption, L"Error");
+    EXPECT_NE(host.calls[3].text, L"TERVIX配置工具");
 }
 
 TEST_F(GenGlobalTest, QtHostBuildsTheBoxFromTheStyle) {

@@ -185,7 +185,7 @@ TEST(ShellScreenshot, ModelMenuAndFactoryResetBoxes) {
         for (const auto& [name, text] : boxes) {
             const bool question = std::string(name) == "question";
             std::unique_ptr<QMessageBox> box = CQtMessageBoxHost::CreateBox(
-                frame, LoadLangString(question ? IDS_CAPTION_WARNING : IDS_CAPTION_INFORMATION), text,
+                frame, MessageBoxCaption(question ? MSG_KIND_WARNING : MSG_KIND_INFORMATION), text,
                 question ? MB_OKCANCEL | MB_ICONWARNING : MB_ICONINFORMATION);
             box->show();
             Settle(300);
@@ -298,7 +298,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         EXPECT_TRUE(frame->IsConfigNotFromDevice());
         shoot("shell-read-failed-status-" + lang + ".png");
         std::unique_ptr<QMessageBox> box = CQtMessageBoxHost::CreateBox(
-            frame, LoadLangString(IDS_CAPTION_WARNING), LoadLangString(IDS_ASK_WRITE_NOT_READ), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+            frame, MessageBoxCaption(MSG_KIND_WARNING), LoadLangString(IDS_ASK_WRITE_NOT_READ), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         box->show();
         Settle(300);
         shoot("shell-write-question-" + lang + ".png");
