@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolBar>
@@ -121,6 +122,7 @@ QWidget* CDialogCustomize::BuildCommandsPage() {
         SelectCategory(std::max(row, 0));
         const auto [top, child] = ContentsPlace();
         FillContents(top, child);
+        FitListsToNames();
     });
 
     connect(m_categories, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -231,6 +233,7 @@ BOOL CDialogCustomize::OnDialogInit() {
     FillCategories();
     SelectCategory(0);
     FillContents(-1, -1);
+    FitListsToNames();
     FillKeyCategories();
     FillKeyCommands();
     FillOptions();
@@ -368,6 +371,22 @@ void CDialogCustomize::FillContents(int top, int child) {
         if (top >= 0) m_contents->setCurrentItem(current);
     }
     m_filling = false;
+}
+
+void CDialogCustomize::FitListsToNames() {
+    auto fit = [](QAbstractItemView* view, int names) {
+        view->setMinimumWidth(names + 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width());
+    };
+    fit(m_categories, m_categories->sizeHintForColumn(0));
+    // Every command's name, whichever category lists it and wherever on the bar
+    // it goes (a menu of the user's own holds its commands one level in).
+    const int row = m_categories->currentRow();
+    SelectCategory(static_cast<int>(m_frame.MenuCategories().size()));
+    const int names = m_commands->sizeHintForColumn(0);
+    SelectCategory(std::max(row, 0));
+    fit(m_commands, names);
+    const QAbstractItemView* contents = m_contents;  // the tree's own hint is not public
+    fit(m_contents, std::max(names + 2 * m_contents->indentation(), contents->sizeHintForColumn(0)));
 }
 
 std::pair<int, int> CDialogCustomize::ContentsPlace() const {

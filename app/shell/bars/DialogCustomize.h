@@ -105,6 +105,8 @@ private:
     void FillCategories();
     void FillCommands();
     void FillContents(int top, int child);
+    // The lists of the commands page as wide as the longest name they can show.
+    void FitListsToNames();
     void FillKeyCategories();
     void FillKeyCommands();
     void FillKeys();

@@ -7,6 +7,7 @@
 #include "app/shell/settings/ResourceText.h"
 #include "app/shell/frame/ShellIds.h"
 #include "app/shell/tests/ShellFrameFixture.h"
+#include "foundation/LangResource.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -167,6 +169,32 @@ TEST_F(CustomizeTest, ButtonsMenusKeysAndOptionsChangeAtOnceAndComeBack) {
     EXPECT_TRUE(Buttons().contains(Act(ID_APP_ABOUT)));
     EXPECT_EQ(Act(ID_LOAD_PROJECT_CONFIG)->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_TRUE(Act(ID_SAVE_PROJECT_CONFIG)->shortcuts().isEmpty());
+}
+
+// On the commands page every command's name is shown whole, in both
+// languages: the lists are as wide as their longest entry needs.
+TEST_F(CustomizeTest, EveryCommandsNameFitsItsList) {
+    auto english = std::make_shared<CLangResource>();
+    ASSERT_TRUE(english->Load(folder.file("language/en_us.xml")));
+    for (const std::shared_ptr<CLangResource>& language : {std::shared_ptr<CLangResource>(), english}) {
+        CLangResource::SetCurrent(language);
+        frame->OnLanguageChanged(0);
+        Customize([&](CDialogCustomize& sheet) {
+            sheet.show();
+            sheet.Ctrl<QTabWidget>(CDialogCustomize::IDC_TABS)->setCurrentIndex(1);
+            auto* categories = sheet.Ctrl<QListWidget>(CDialogCustomize::IDC_CATEGORIES);
+            categories->setCurrentRow(4);  // every command
+            QCoreApplication::processEvents();
+            for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(categories),
+                                            static_cast<QAbstractItemView*>(sheet.Ctrl<QListWidget>(CDialogCustomize::IDC_COMMANDS)),
+                                            static_cast<QAbstractItemView*>(sheet.Ctrl<QTreeWidget>(CDialogCustomize::IDC_CONTENTS))}) {
+                SCOPED_TRACE(list->objectName().toStdString());
+                EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+            }
+            sheet.hide();
+        });
+    }
+    CLangResource::SetCurrent(nullptr);
 }
 
 // The tool bars' page hides the standard bar; the model picker's bar stays.
