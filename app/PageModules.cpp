@@ -1,6 +1,6 @@
 #include "app/PageModules.h"
 
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/convert/ui/DataConverter.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/pages/PageGroups.h"

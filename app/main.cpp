@@ -1,9 +1,10 @@
 // logstudio start-up: settings and texts, the page modules, then the shell.
-#include "app/ConfigToolApp.h"
-#include "app/DialogDataSetGetProgress.h"
-#include "app/GenGlobal.h"
+#include "app/shell/start/ConfigToolApp.h"
+#include "app/pages/device/DialogDataSetGetProgress.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/PageModules.h"
-#include "app/SecretStore.h"
+#include "platform/secrets/SecretStore.h"
+#include "app/comm/DeviceDbcMgr.h"
 #include "app/comm/DeviceMgr.h"
 #include "app/signals/ui/DialogDbcFileMgr.h"
 
@@ -24,8 +25,10 @@ int main(int argc, char** argv) {
     CGenGlobal global(&secrets);
     global.LoadLanguageList();
     RegisterPageModules();
-    // Every configuration download and upload runs through the transfer dialog.
-    InstallConfigTransferDialog();
+    // Every configuration download and upload runs through the transfer dialog,
+    // with the DBC files of the device's channels (the DBC manager is made by the
+    // first transfer that needs it).
+    InstallConfigTransferDialog([] { return static_cast<IDeviceDbcFiles*>(&CDeviceDbcMgr::Instance()); });
     // The DBC file manager, for the frame, the transfer dialog and the trigger editor.
     InstallDbcFileManagerDialog();
     // The real device manager (USB, network and cloud libraries of the program

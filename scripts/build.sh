@@ -100,4 +100,7 @@ NINJA_STATUS="[%f/%t] " ninja -C "$build" -j "$jobs" "${targets[@]}" 2>&1 | tee 
 status=${PIPESTATUS[0]}
 set -e
 [ "$status" -eq 0 ] || fail
+# What the build has to tell the user besides its progress: a default
+# configuration of this build laid beside the one the user saved.
+grep '^Program files: ' "$log" | sort -u || true
 echo "build: done"

@@ -108,8 +108,8 @@ public:
 
     // Transfers; each failure appends one text ("通道 n" and the reason) to log.
     // present: the channel has a file (download) / the device has one (upload).
-    bool DownloadToDevice(int channel, bool& present, std::vector<std::wstring>& log);
-    bool UploadFromDevice(int channel, bool& present, std::vector<std::wstring>& log);
+    bool DownloadToDevice(int channel, bool& present, std::vector<std::wstring>& log) override;
+    bool UploadFromDevice(int channel, bool& present, std::vector<std::wstring>& log) override;
     // Every channel of the current model; true when it has none, else the AND
     // of the channels that had a file.
     bool DownloadAllToDevice(std::vector<std::wstring>& log);

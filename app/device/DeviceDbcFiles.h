@@ -26,6 +26,11 @@ public:
     // when the channel has no file that holds it.
     virtual bool FindSignal(int channel, std::uint32_t messageId, const std::string& signalName,
                             DbcSelectedSignal& out) const = 0;
+    // The channel's file sent to the device / fetched from it; each failure
+    // appends one text to log. present: the channel has a file (download) / the
+    // device has one (upload). Without files, nothing travels.
+    virtual bool DownloadToDevice(int, bool& present, std::vector<std::wstring>&) { return present = false, false; }
+    virtual bool UploadFromDevice(int, bool& present, std::vector<std::wstring>&) { return present = false, false; }
 };
 
 // The files used until the manager is installed: none.

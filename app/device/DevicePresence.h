@@ -22,11 +22,20 @@ public:
     // Takes the reply of a request to the device; true when the view changed.
     bool Note(DeviceReply reply, const DeviceReplyDetail& detail, const DevConnectInfo& device);
     View Current() const;
+    // The text of the current view made again, in the language of now.
+    std::wstring Text() const;
     // Another device: nothing known of it yet.
     void Reset();
 
 private:
+    static std::wstring MakeText(bool lost, DeviceReply reply, const DeviceReplyDetail& detail,
+                                 const DevConnectInfo& device);
+
     mutable std::mutex m_lock;
     View m_view;
+    // What the view's text is made of.
+    DeviceReply m_reply = DeviceReply::Unknown;
+    DeviceReplyDetail m_detail;
+    DevConnectInfo m_device;
     int m_silent = 0;  // requests in a row that got nothing back
 };

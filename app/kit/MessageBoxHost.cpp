@@ -59,6 +59,14 @@ std::unique_ptr<QMessageBox> CQtMessageBoxHost::CreateBox(QWidget* parent, const
     const QMessageBox::StandardButtons buttons = ButtonsOf(style);
     if (buttons & QMessageBox::Cancel) box->setEscapeButton(QMessageBox::Cancel);
     else if (buttons == QMessageBox::Ok) box->setEscapeButton(QMessageBox::Ok);
+    // A question whose first answer does harm names its second as the one Enter gives.
+    if ((style & 0x300) == MB_DEFBUTTON2) {
+        for (QMessageBox::StandardButton second : {QMessageBox::No, QMessageBox::Cancel})
+            if (buttons & second) {
+                box->setDefaultButton(second);
+                break;
+            }
+    }
     KeepCaptionWhole(*box);
     return box;
 }

@@ -22,6 +22,9 @@ constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 
+// The button that Enter presses (style & 0x300): the first unless the second is named.
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+
 // The button the user pressed.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

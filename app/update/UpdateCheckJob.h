@@ -46,7 +46,8 @@ class CUpdateCheckJob {
 public:
     using Done = std::function<void(int result)>;
 
-    explicit CUpdateCheckJob(ICloudFetch& fetch = DefaultCloudFetch(), const std::string& host = kUpdateServerHost);
+    // host: as CUpdateChecker takes it (empty: none).
+    explicit CUpdateCheckJob(ICloudFetch& fetch = DefaultCloudFetch(), const std::string& host = {});
     // Stops the worker (bounded wait, see Stop).
     ~CUpdateCheckJob();
     CUpdateCheckJob(const CUpdateCheckJob&) = delete;

@@ -113,13 +113,14 @@ std::vector<std::string> SplitString(const std::string& text, char separator) {
 }
 
 CUpdateChecker::CUpdateChecker(ICloudFetch& fetch, const std::string& host)
-    : fetch_(fetch), sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+    : fetch_(fetch), host_(host), sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
     // Version text and installer are written to a folder only this user can
     // reach, so that nobody swaps the installer between its check and its start.
     std::string tmpl = GetTempFolder() + "logstudio-update.XXXXXX";
     if (::mkdtemp(tmpl.data())) folder_ = tmpl + "/";
     installerPath_ = MakeInstallerPath();
 
+    if (host.empty()) return;
     const std::string base = "https://" + host + "/v1/package/LOGSTUDIO?version=";
     const std::string versionTextUrl = base + "0.01";
     const std::string installerUrl = base + "1.00";
@@ -156,6 +157,7 @@ int CUpdateChecker::Fail(std::string why) {
 
 int CUpdateChecker::CheckForUpdate(UpdateVersionInfo* info) {
     lastFailure_.clear();
+    if (host_.empty()) return Fail("no update server is set");
     if (folder_.empty()) return Fail("no private temporary folder under " + GetTempFolder());
     const std::string path = MakeVersionFilePath(folder_);
     int handle = 0;

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-// The web host of the maker's cloud service that serves the version text and the installer.
-inline constexpr const char* kUpdateServerHost = "update.tervix.example";
 // Longest version text that is read.
 inline constexpr long kMaxVersionTextBytes = 64 * 1024;
 
@@ -51,10 +49,11 @@ public:
     using SleepFunction = std::function<void(int milliseconds)>;
     using CloseFunction = std::function<void()>;
 
-    // `host` may carry a port ("127.0.0.1:8443"). Configures the downloader's
-    // two addresses and creates the private folder.
-    explicit CUpdateChecker(ICloudFetch& fetch = DefaultCloudFetch(),
-                            const std::string& host = kUpdateServerHost);
+    // `host` serves the version text and the installer and may carry a port
+    // ("127.0.0.1:8443"); empty: no server is known, and a check fails at once
+    // without asking anyone. Configures the downloader's two addresses (when
+    // there is a host) and creates the private folder.
+    explicit CUpdateChecker(ICloudFetch& fetch = DefaultCloudFetch(), const std::string& host = {});
     // Cancels a running installer download and removes the private folder,
     // unless an installer was started from it.
     ~CUpdateChecker();
@@ -97,6 +96,7 @@ public:
     // How RunInstaller asks the main window to close (the shell posts it to the UI thread).
     void SetCloseMainWindow(CloseFunction close);
 
+    bool HasServer() const { return !host_.empty(); }
     const std::string& GetInstallerPath() const { return installerPath_; }
     const UpdateVersionInfo& GetVersionInfo() const { return versionInfo_; }
     int GetDownloadHandle() const { return downloadHandle_; }
@@ -111,6 +111,7 @@ private:
     UpdateVersionInfo versionInfo_;
 
     ICloudFetch& fetch_;
+    std::string host_;
     std::string folder_;
     SleepFunction sleep_;
     CloseFunction closeMainWindow_;

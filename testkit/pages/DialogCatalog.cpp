@@ -1,8 +1,8 @@
 #include "testkit/pages/DialogCatalog.h"
 
-#include "app/AboutDlg.h"
-#include "app/DialogCheckUpdate.h"
-#include "app/DialogDataSetGetProgress.h"
+#include "app/shell/start/AboutDlg.h"
+#include "app/shell/update/DialogCheckUpdate.h"
+#include "app/pages/device/DialogDataSetGetProgress.h"
 #include "app/config/CANFDCfg.h"
 #include "app/config/DataVariable.h"
 #include "app/config/DevConnectInfo.h"
@@ -89,7 +89,7 @@ const std::vector<DialogEntry>& DialogCatalog() {
         // The shell's own.
         {"shell", "CAboutDlg", kUsb, [](QWidget* p) { return Make<CAboutDlg>(p); }},
         {"shell", "CDialogCheckUpdate", kUsb, [](QWidget* p) { return Make<CDialogCheckUpdate>(p, false, true); }},
-        {"shell", "CDialogDataSetGetProgress", kUsb, [](QWidget* p) { return Make<CDialogDataSetGetProgress>(p); }},
+        {"device", "CDialogDataSetGetProgress", kUsb, [](QWidget* p) { return Make<CDialogDataSetGetProgress>(p); }},
         // Channels and sending.
         {"channel", "CDialogBitTimer", kUsb, [](QWidget* p) { return Make<CDialogBitTimer>(p, CanBitTiming{}); }},
         {"channel", "CDialogBitTimerTervixNet", kNet,

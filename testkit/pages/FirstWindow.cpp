@@ -1,7 +1,7 @@
 #include "testkit/pages/FirstWindow.h"
 
-#include "app/ConfigTree.h"
-#include "app/MainFrame.h"
+#include "app/shell/navigation/ConfigTree.h"
+#include "app/shell/frame/MainFrame.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/TextChecks.h"

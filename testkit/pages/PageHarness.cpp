@@ -4,7 +4,7 @@
 
 #include "foundation/LangResource.h"
 #include "foundation/Utility.h"
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"

@@ -14,12 +14,12 @@
 // and prints what the checks of every page and dialog find (clipped texts,
 // overlapping controls, a window too large that does not scroll, Chinese
 // left in the English texts).
-#include "app/MainFrame.h"
-#include "app/ConfigTree.h"
-#include "app/ModuleTable.h"
-#include "app/PageManager.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/navigation/ConfigTree.h"
+#include "app/shell/navigation/ModuleTable.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/PageModules.h"
-#include "app/SignalRecordSetting.h"
+#include "app/signals/ui/SignalRecordSetting.h"
 #include "app/kit/ScrollHost.h"
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"

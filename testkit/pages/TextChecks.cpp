@@ -1,6 +1,6 @@
 #include "testkit/pages/TextChecks.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

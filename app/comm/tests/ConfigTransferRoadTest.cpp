@@ -2,10 +2,10 @@
 // the transfer dialog, which moves the configuration through the device
 // manager to a simulated USB logger and to a fake TERVIXFD network logger; the
 // configuration read back equals the one sent.
-#include "app/DialogDataSetGetProgress.h"
+#include "app/pages/device/DialogDataSetGetProgress.h"
 
-#include "app/MainFrame.h"
-#include "app/ShellIds.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/frame/ShellIds.h"
 #include "app/comm/DeviceDbcMgr.h"
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
@@ -14,7 +14,7 @@
 #include "app/device/DeviceUtility.h"
 #include "app/comm/tests/NetFakeFixture.h"
 #include "app/config/DeviceCfgFamilies.h"
-#include "app/tests/ShellTestKit.h"
+#include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "platform/CodePage.h"
 #include "testkit/TestUtil.h"

@@ -2,7 +2,7 @@
 // signal lookup, and the transfers over a scripted TERVIXFD link.
 #include "app/comm/DeviceDbcMgr.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/comm/tests/DbcTestLink.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/CodePage.h"

@@ -4,7 +4,7 @@
 
 #include "app/device/DevicePresence.h"
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/comm/TervixFdPayload.h"
 
 #include "app/comm/TERVIXFDNetProtocol.h"

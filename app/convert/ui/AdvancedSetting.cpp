@@ -1,6 +1,6 @@
 #include "app/convert/ui/AdvancedSetting.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/RangeNumber.h"

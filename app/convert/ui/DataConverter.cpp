@@ -1,6 +1,6 @@
 #include "app/convert/ui/DataConverter.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ConvertSettingsFile.h"
 #include "app/convert/ConvertText.h"
 #include "app/convert/TimerIdInfo.h"

@@ -1,7 +1,7 @@
 #include "app/convert/ui/GeneralSettingEx.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/convert/ui/DialogTimerIDSelect.h"
 #include "app/convert/ui/MatFileSettingDialog.h"

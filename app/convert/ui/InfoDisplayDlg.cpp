@@ -3,7 +3,7 @@
 #include "app/convert/ConvertPageState.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/convert/ui/ListCtrlEx.h"
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 
 #include <QAction>
 #include <QTime>

@@ -1,6 +1,6 @@
 #include "app/convert/ui/MatFileSettingDialog.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/MatFileSettingDialogIds.h"
 #include "app/convert/ui/ExportTreeOptions.h"
 #include "app/kit/CheckTree.h"

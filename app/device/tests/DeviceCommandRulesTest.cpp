@@ -1,6 +1,6 @@
 #include "app/device/DeviceCommandRules.h"
 
-#include "app/ShellIds.h"
+#include "app/shell/frame/ShellIds.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,40 @@ TEST(DeviceCommandRules, Table) {
         {"password manager with a device", ID_PASSWORD_MANAGER, Usable(), true},
     };
     for (const RuleCase& c : cases) EXPECT_EQ(IsCommandEnabled(c.command, c.state), c.enabled) << c.name;
+}
+
+// A greyed command says why: what the device lacks first, then whether one is
+// there, of the chosen model and free; an enabled one says nothing.
+TEST(DeviceCommandRules, GreyedCommandsSayWhy) {
+    struct Case {
+        const char* name;
+        UINT command;
+        DeviceCommandState state;
+        CommandGreyReason why;
+    };
+    const Case cases[] = {
+        {"enabled", ID_SET_REALTIME_CLOCK, Usable(), {}},
+        {"a command that needs no device", ID_LOAD_PROJECT_CONFIG, With([](auto& s) { s.deviceCount = 0; }), {}},
+        {"no device", ID_SET_REALTIME_CLOCK, With([](auto& s) { s.deviceCount = 0; }), {kGreyNoDevice}},
+        {"another model connected", ID_DEVICE_INFO, With([](auto& s) { s.detectedModel = 3; }), {kGreyOtherModel, 3}},
+        {"busy", ID_DOWNLOAD_CONFIG, With([](auto& s) { s.busy = 1; }), {kGreyBusy}},
+        {"pause while paused", ID_PAUSE_RECORD, Usable(), {kGreyRecordingPaused}},
+        {"pause while paused, no device either", ID_PAUSE_RECORD, With([](auto& s) { s.deviceCount = 0; }),
+         {kGreyRecordingPaused}},
+        {"pause on a model without record control", ID_PAUSE_RECORD,
+         With([](auto& s) { s.selectedModel = 1; s.recording = 1; }), {kGreyNoRecordControl}},
+        {"pause while recording without a device", ID_PAUSE_RECORD,
+         With([](auto& s) { s.recording = 1; s.deviceCount = 0; }), {kGreyNoDevice}},
+        {"resume while recording", ID_RESUME_RECORD, With([](auto& s) { s.recording = -3; }), {kGreyRecording}},
+        {"resume on a model without record control", ID_RESUME_RECORD, With([](auto& s) { s.selectedModel = 1; }),
+         {kGreyNoRecordControl}},
+        {"clear while recording", ID_CLEAR_STORAGE, With([](auto& s) { s.recording = 1; }), {kGreyPauseFirst}},
+        {"clear on a mini device", ID_CLEAR_STORAGE, With([](auto& s) { s.selectedModel = 5; }), {kGreyNoClear}},
+        {"batch without a cloud KE2", ID_BATCH_CONFIG, Usable(), {kGreyBatchNeedsCloud, 12}},
+        {"batch with a USB KE2", ID_BATCH_CONFIG, With([](auto& s) { s.detectedModel = 12; }), {kGreyBatchNeedsCloud, 12}},
+        {"restart over USB", ID_RESTART_DEVICE, Usable(), {kGreyNotOverConnection}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WhyCommandGreyed(c.command, c.state), c.why) << c.name;
 }
 
 }  // namespace

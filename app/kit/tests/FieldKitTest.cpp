@@ -1,6 +1,6 @@
 // Number rules, the number edit and the field table: what every page's plain
 // rows rely on.
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/IniDocument.h"
 #include "app/config/IniNetSections.h"

@@ -1,5 +1,5 @@
 // The list editor, the report list and the checkable tree.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/CheckTree.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Page 44, the CAN channels of the TERVIXFD loggers, and its channel tabs
 // (template 2036): their ids, shared with their tests.
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 #include "platform/WinTypes.h"
 
 constexpr int IDD_CANFD_PAGE = 44;

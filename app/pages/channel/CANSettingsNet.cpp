@@ -1,6 +1,6 @@
 #include "app/pages/channel/CANSettingsNet.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgMgr.h"

@@ -1,7 +1,7 @@
 #include "app/pages/channel/CanSettings.h"
 
 #include "foundation/EventBus.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Page 18, the CAN channels, low power and status frame of the mini devices:
 // its ids, shared with its tests.
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 #include "platform/WinTypes.h"
 
 constexpr int IDD_CAN_KB0_PAGE = 18;

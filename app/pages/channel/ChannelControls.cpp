@@ -1,6 +1,6 @@
 #include "app/pages/channel/ChannelControls.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/pages/logic/PageLogicUtil.h"
 

@@ -1,6 +1,6 @@
 #include "app/pages/channel/DialogBitTimer.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/pages/channel/DialogBitTimerIds.h"
 

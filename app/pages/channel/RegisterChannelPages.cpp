@@ -1,6 +1,6 @@
 #include "app/pages/PageGroups.h"
 
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/channel/CanSettings.h"
 #include "app/pages/channel/CanSettingsIds.h"
 #include "app/pages/channel/CanSettingsKB0.h"

@@ -2,8 +2,8 @@
 
 #include "app/kit/CtrlTexts.h"
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
-#include "app/PageManager.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"

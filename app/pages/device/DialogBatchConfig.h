@@ -16,7 +16,7 @@
 // Stopping and closing never wait for a device: the stop is raised and the
 // run ends after the write in progress (or at once during the result poll);
 // a window closed meanwhile goes once the run has ended.
-#include "app/DialogDataSetGetProgress.h"
+#include "app/pages/device/DialogDataSetGetProgress.h"
 #include "foundation/SafeThread.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/device/ConfigResultPoll.h"

@@ -1,6 +1,6 @@
 #include "app/pages/device/DialogClearStorage.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"

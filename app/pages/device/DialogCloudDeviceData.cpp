@@ -1,7 +1,7 @@
 #include "app/pages/device/DialogCloudDeviceData.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/CloudAccount.h"

@@ -1,7 +1,7 @@
 #include "app/pages/device/DialogCloudDevices.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/NetAddressHelpers.h"
@@ -16,7 +16,7 @@
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/logic/CloudRules.h"
 #include "app/pages/logic/DeviceTexts.h"
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

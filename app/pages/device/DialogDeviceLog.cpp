@@ -1,8 +1,8 @@
 #include "app/pages/device/DialogDeviceLog.h"
 
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
-#include "app/FileProblem.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/kit/FileProblem.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"

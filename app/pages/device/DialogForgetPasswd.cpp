@@ -1,6 +1,6 @@
 #include "app/pages/device/DialogForgetPasswd.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
 #include "app/kit/ButtonRow.h"

@@ -1,7 +1,7 @@
 #include "app/pages/device/DialogSetRealTime.h"
 
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/KitMessages.h"

@@ -1,7 +1,7 @@
 #include "app/pages/device/FirmwareUpdate.h"
 
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/KitMessages.h"

@@ -1,6 +1,6 @@
 #include "app/pages/device/RememberedSetting.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 
 #include <deque>
 #include <utility>

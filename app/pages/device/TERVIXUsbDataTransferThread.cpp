@@ -1,7 +1,7 @@
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
 
-#include "app/GenGlobal.h"
-#include "app/FileProblem.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/kit/FileProblem.h"
 #include "foundation/Utility.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"

@@ -1,7 +1,7 @@
 #include "app/pages/device/UsbDataTransfer.h"
 
 #include "foundation/EventBus.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
 #include "app/kit/KitMessages.h"

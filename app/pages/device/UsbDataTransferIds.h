@@ -1,7 +1,7 @@
 #pragma once
 // Page 35, copying record files from a USB logger, with its two embedded
 // lists (file list, transfer log): their ids, shared with their tests.
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 #include "platform/WinTypes.h"
 
 constexpr int IDD_USB_TRANSFER_PAGE = 35;

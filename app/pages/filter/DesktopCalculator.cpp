@@ -1,6 +1,6 @@
 #include "app/pages/filter/DesktopCalculator.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/UiSeams.h"
 
 #include <QDir>

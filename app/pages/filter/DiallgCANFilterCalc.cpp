@@ -2,7 +2,7 @@
 
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/HexEdit.h"
 #include "app/kit/MaskEdit.h"
 #include "app/kit/KitMessages.h"

@@ -1,6 +1,6 @@
 #include "app/pages/PageGroups.h"
 
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/filter/CANFDFilter.h"
 #include "app/pages/filter/CANFDFilterIds.h"
 #include "app/pages/filter/CanFilter.h"

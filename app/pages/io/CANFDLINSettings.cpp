@@ -3,7 +3,7 @@
 #include "foundation/EventBus.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
-#include "app/ModuleTable.h"
+#include "app/shell/navigation/ModuleTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogCanfdLINSettings.h"
 #include "app/pages/io/LinPageIds.h"

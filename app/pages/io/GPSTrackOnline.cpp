@@ -1,7 +1,7 @@
 #include "app/pages/io/GPSTrackOnline.h"
 
 #include "foundation/GPSFileReaderMgr.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"

@@ -1,7 +1,7 @@
 #include "app/pages/io/GpsSettings.h"
 
 #include "foundation/EventBus.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"

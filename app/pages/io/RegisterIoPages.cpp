@@ -1,6 +1,6 @@
 #include "app/pages/PageGroups.h"
 
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/io/CANFDLINSettings.h"
 #include "app/pages/io/DiPage.h"
 #include "app/pages/io/DiPageIds.h"

@@ -1,8 +1,8 @@
 #include "app/pages/io/SmsConfig.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceCfg.h"
-#include "app/ModuleTable.h"
+#include "app/shell/navigation/ModuleTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogSmsConfig.h"
 #include "app/pages/io/SmsConfigIds.h"

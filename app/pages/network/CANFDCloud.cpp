@@ -1,7 +1,7 @@
 #include "app/pages/network/CANFDCloud.h"
 
 #include "app/config/CANFDJson.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"

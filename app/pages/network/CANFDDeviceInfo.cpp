@@ -1,6 +1,6 @@
 #include "app/pages/network/CANFDDeviceInfo.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/IDeviceMgr.h"

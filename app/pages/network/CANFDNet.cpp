@@ -1,6 +1,6 @@
 #include "app/pages/network/CANFDNet.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"

@@ -1,7 +1,7 @@
 #include "app/pages/network/DialogCANFDForwarder.h"
 
 #include "app/config/CANFDJson.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"

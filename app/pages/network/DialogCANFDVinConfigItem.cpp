@@ -1,6 +1,6 @@
 #include "app/pages/network/DialogCANFDVinConfigItem.h"
 
-#include "app/ResourceText.h"
+#include "app/shell/settings/ResourceText.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"

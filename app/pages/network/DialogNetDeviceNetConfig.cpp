@@ -2,7 +2,7 @@
 
 #include "app/kit/CtrlTexts.h"
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"

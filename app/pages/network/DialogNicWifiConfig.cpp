@@ -2,7 +2,7 @@
 
 #include "foundation/EventBus.h"
 #include "app/config/CANFDJson.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"

@@ -2,7 +2,7 @@
 
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/CtrlTexts.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
 #include "app/device/DeviceUtility.h"

@@ -1,6 +1,6 @@
 #include "app/pages/network/FileTransferConfig.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IniNetSections.h"

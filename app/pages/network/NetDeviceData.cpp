@@ -1,7 +1,7 @@
 #include "app/pages/network/NetDeviceData.h"
 
 #include "foundation/EventBus.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"

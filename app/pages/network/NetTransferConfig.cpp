@@ -1,6 +1,6 @@
 #include "app/pages/network/NetTransferConfig.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"

@@ -1,6 +1,6 @@
 #include "app/pages/network/QvxCouldConfig.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IniUploadSections.h"

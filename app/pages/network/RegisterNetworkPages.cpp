@@ -1,7 +1,7 @@
 #include "app/pages/PageGroups.h"
 
-#include "app/PageManager.h"
-#include "app/ShellDialogs.h"
+#include "app/shell/navigation/PageManager.h"
+#include "app/shell/frame/ShellDialogs.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/network/CANFDCloud.h"
 #include "app/pages/network/CANFDCloudIds.h"

@@ -2,7 +2,7 @@
 
 #include "app/kit/MessageBoxHost.h"
 #include "app/config/CANFDJson.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"

@@ -1,6 +1,6 @@
 #include "app/pages/record/DialogTriggerID.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/DialogButtons.h"
 #include "app/kit/HexEdit.h"

@@ -1,6 +1,6 @@
 #include "app/pages/record/FlipOverRecordConfig.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/CtrlUtility.h"

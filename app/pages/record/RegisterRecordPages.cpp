@@ -1,7 +1,7 @@
 #include "app/pages/PageGroups.h"
 
 #include "app/kit/MessageBoxHost.h"
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/record/CANFDRecordMode.h"
 #include "app/pages/record/CANFDRecordModeIds.h"

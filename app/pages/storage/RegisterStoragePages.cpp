@@ -1,6 +1,6 @@
 #include "app/pages/PageGroups.h"
 
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/storage/CANFDRecorder.h"
 #include "app/pages/storage/CANFDRecorderIds.h"
 #include "app/pages/storage/StorageUseConfig.h"

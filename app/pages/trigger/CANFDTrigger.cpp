@@ -1,6 +1,6 @@
 #include "app/pages/trigger/CANFDTrigger.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/MessageBoxHost.h"

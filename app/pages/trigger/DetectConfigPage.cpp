@@ -2,7 +2,7 @@
 
 #include "app/kit/RangeNumber.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"

@@ -2,9 +2,9 @@
 
 #include "app/kit/CtrlTexts.h"
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
-#include "app/ShellDialogs.h"
+#include "app/shell/frame/ShellDialogs.h"
 #include "app/device/DbcInfoText.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/ButtonRow.h"

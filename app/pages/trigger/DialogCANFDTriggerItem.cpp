@@ -2,7 +2,7 @@
 
 #include "app/config/CANFDJson.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"

@@ -3,7 +3,7 @@
 #include "app/kit/CtrlTexts.h"
 #include "app/config/CANFDJson.h"
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/ComboTable.h"

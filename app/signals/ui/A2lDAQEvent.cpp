@@ -1,6 +1,6 @@
 #include "app/signals/ui/A2lDAQEvent.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/RangeNumber.h"

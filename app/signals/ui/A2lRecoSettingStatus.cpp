@@ -1,6 +1,6 @@
 #include "app/signals/ui/A2lRecoSettingStatus.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
 #include "app/signals/ui/A2lRecoSettingStatusIds.h"

@@ -1,7 +1,7 @@
 #include "app/signals/ui/A2lSignalSetting.h"
 
-#include "app/GenGlobal.h"
-#include "app/SignalListShow.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/signals/ui/SignalListShow.h"
 #include "app/a2l/A2lDatabase.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/JsonParseLock.h"
@@ -25,6 +25,7 @@
 #include "app/signals/ui/A2lRecoSettingStatusIds.h"
 #include "app/signals/ui/A2lSignalSettingIds.h"
 #include "app/signals/ui/SignalRecordDialogs.h"
+#include "app/shell/navigation/PageManager.h"
 #include "platform/NumText.h"
 
 #include <QApplication>
@@ -922,6 +923,7 @@ void A2lSignalSetting::OnFetchRecordConfig() {
 // ---- installation ----------------------------------------------------------------------
 
 void InstallSignalRecordDialogs() {
+    RegisterPageFactory(57, [](QWidget* parent) { return new SignalRecordSetting(parent); });
     SignalRecordSetting::SetChannelFactory(
         [](int channel, QWidget* parent) -> QWidget* { return new A2lSignalSetting(channel, parent); });
 }

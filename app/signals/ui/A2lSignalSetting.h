@@ -5,7 +5,7 @@
 // every channel's dialog listens to), chooses how each A2L signal is acquired, edits the
 // channel's XCP parameters in three tabs, and sends the set-up to a TERVIXFD network
 // device or fetches it back. Transfers run on a worker while the wait dialog watches.
-#include "app/SignalRecordSetting.h"
+#include "app/signals/ui/SignalRecordSetting.h"
 #include "app/kit/CtrlHost.h"
 #include "app/signals/SignalRecordRow.h"
 #include "app/signals/VxDatabase.h"

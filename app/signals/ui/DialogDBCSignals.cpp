@@ -1,7 +1,7 @@
 #include "app/signals/ui/DialogDBCSignals.h"
 
 #include "app/kit/CtrlTexts.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/device/DbcInfoText.h"
 #include "app/kit/ComboTable.h"

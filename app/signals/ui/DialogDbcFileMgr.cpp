@@ -1,7 +1,7 @@
 #include "app/signals/ui/DialogDbcFileMgr.h"
 
-#include "app/GenGlobal.h"
-#include "app/ShellDialogs.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/shell/frame/ShellDialogs.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/KitMessages.h"

@@ -98,8 +98,8 @@ struct FakeRig {
     int closeCalls = 0;
     std::unique_ptr<CUpdateChecker> checker;
 
-    FakeRig() {
-        checker = std::make_unique<CUpdateChecker>(fetch);
+    explicit FakeRig(const std::string& host = "updates.example.org") {
+        checker = std::make_unique<CUpdateChecker>(fetch, host);
         checker->SetSleepFunction([this](int ms) { sleeps.push_back(ms); });
         checker->SetCloseMainWindow([this] { ++closeCalls; });
     }
@@ -217,6 +217,17 @@ TEST(UpdateCheckerTest, VersionTextCases) {
     }
 }
 
+// Without a server nobody is asked: no address is made up, nothing is
+// downloaded, and the check says why it got no answer.
+TEST(UpdateCheckerTest, WithoutAServerNothingIsAsked) {
+    FakeRig rig("");
+    EXPECT_FALSE(rig.checker->HasServer());
+    EXPECT_EQ(rig.checker->CheckForUpdate(nullptr), 0);
+    EXPECT_EQ(rig.checker->GetLastFailure(), "no update server is set");
+    EXPECT_TRUE(rig.fetch.cfg.empty());
+    EXPECT_TRUE(rig.fetch.downloads.empty());
+}
+
 TEST(UpdateCheckerTest, NewerVersionPutsInstallerInPrivateFolder) {
     FakeRig rig;
     const std::string folder = rig.checker->GetPrivateFolder();
@@ -231,8 +242,8 @@ TEST(UpdateCheckerTest, NewerVersionPutsInstallerInPrivateFolder) {
 
     // The addresses the downloader was given, in order.
     const std::vector<std::pair<int, std::string>> cfg = {
-        {3, "https://update.tervix.example/v1/package/LOGSTUDIO?version=0.01"},
-        {4, "https://update.tervix.example/v1/package/LOGSTUDIO?version=1.00"}};
+        {3, "https://updates.example.org/v1/package/LOGSTUDIO?version=0.01"},
+        {4, "https://updates.example.org/v1/package/LOGSTUDIO?version=1.00"}};
     EXPECT_EQ(rig.fetch.cfg, cfg);
     ASSERT_EQ(rig.fetch.downloads.size(), 1u);
     EXPECT_EQ(rig.fetch.downloads[0].first, kCloudKindVersionText);

@@ -4,9 +4,9 @@
 // overlap; the main window keeps its size whatever page it shows, and never
 // needs more than the screen. Dialogs added to the catalog and pages
 // registered later are covered without a line here.
-#include "app/ConfigTree.h"
-#include "app/MainFrame.h"
-#include "app/PageManager.h"
+#include "app/shell/navigation/ConfigTree.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/kit/ScrollHost.h"
 #include "testkit/pages/DialogCatalog.h"

@@ -3,7 +3,7 @@
 // identifiers per channel.
 #include "ConvertUiTestUtil.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/DialogTimerIDSelect.h"
 #include "app/convert/ui/DialogTimerIDSelectIds.h"
 #include "app/convert/ui/MatFileSettingDialog.h"

@@ -5,7 +5,7 @@
 // make its target folder on a read-only disk.
 #include "ConvertUiTestUtil.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/convert/ui/InfoDisplayDlg.h"
 #include "app/convert/ui/ListCtrlEx.h"

@@ -4,7 +4,7 @@
 // count it corrected.
 #include "ConvertUiTestUtil.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ConvertSettingsFile.h"
 #include "app/convert/ConvertText.h"
 #include "app/convert/ui/AdvancedSetting.h"

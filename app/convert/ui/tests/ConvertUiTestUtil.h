@@ -1,7 +1,7 @@
 #pragma once
 // What the conversion page's tests share: a conversion manager that answers
 // from a script, and the page opened through the harness with it.
-#include "app/PageManager.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/convert/ui/DataConverter.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "testkit/QtTestApp.h"

@@ -4,7 +4,7 @@
 // a run.
 #include "ConvertUiTestUtil.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ConvertText.h"
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/convert/ui/DialogTimerIDSelect.h"

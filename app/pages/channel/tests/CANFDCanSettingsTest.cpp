@@ -2,7 +2,7 @@
 // the ratio warning, controller types, the send fields, the periodic send list
 // and starting the calculator program.
 #include "foundation/EventBus.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"

@@ -1,6 +1,6 @@
 // Page 30: the channel tabs of the network loggers, their presets, custom
 // timings and events, and the device-wide options with the record-file name.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/channel/CANSettingsNet.h"

@@ -1,6 +1,6 @@
 // Page 18: register words and presets, the calculator, the low-power rules and
 // ID dialog, the status-frame fields and what the page saves.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/channel/CanSettingsKB0.h"
 #include "app/pages/channel/CanSettingsKB0Ids.h"

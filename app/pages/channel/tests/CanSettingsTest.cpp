@@ -1,6 +1,6 @@
 // Page 10: presets and custom timings, the calculator, the device name, the
 // layouts of one- and two-channel models, the record options and the events.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/pages/channel/CanSettings.h"
 #include "app/pages/channel/CanSettingsIds.h"
 #include "app/pages/channel/DialogBitTimer.h"

@@ -1,7 +1,7 @@
 // The bit-timing calculators as dialogs, and how every dialog of the channel
 // pages looks in both languages. With LS_SHOTS_DIR set, pictures of the
 // dialogs are written there (run under Xvfb for the real fonts).
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/pages/channel/DialogBitTimer.h"
 #include "app/pages/channel/DialogBitTimerIds.h"
 #include "app/pages/channel/DialogCANFDPeriodSend.h"

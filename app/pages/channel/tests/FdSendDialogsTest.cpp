@@ -1,5 +1,5 @@
 // The CAN FD periodic send list and the two message editors.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/channel/DialogCANFDPeriodSend.h"

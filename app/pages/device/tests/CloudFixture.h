@@ -3,7 +3,7 @@
 // program's device manager and cloud device manager over a scripted cloud
 // library, accounts built from short rows, and a bounded wait that lets the
 // window take its queued reports.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/NimbraDevMgr.h"
 #include "testkit/Wait.h"

@@ -1,7 +1,7 @@
 // The device information dialog and its QR code against the fake device
 // manager: the status rows per model, the one delayed read, the mobile signal,
 // copying the cloud serial number and a QR code that a scanner reads back.
-#include "app/ShellDialogs.h"
+#include "app/shell/frame/ShellDialogs.h"
 #include "app/pages/device/DialogShowQR.h"
 #include "app/pages/device/DialogTervixInfo.h"
 #include "app/pages/device/DialogTervixInfoIds.h"

@@ -3,7 +3,7 @@
 // verification states of each device type), cancelling a cloud upgrade,
 // closing while busy, and device changes.
 #include "app/device/DeviceUtility.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/pages/device/FirmwareUpdate.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/tests/BusyTopic.h"

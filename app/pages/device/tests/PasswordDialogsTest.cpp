@@ -2,7 +2,7 @@
 // states and actions, the prompt and the change with their checks, the
 // forgotten password and the installed prompt.
 #include "app/device/DeviceUtility.h"
-#include "app/ShellDialogs.h"
+#include "app/shell/frame/ShellDialogs.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/device/DialogForgetPasswd.h"
 #include "app/pages/device/DialogForgetPasswdIds.h"

@@ -2,7 +2,7 @@
 // them, files on disk byte for byte, where device paths land, stopping,
 // closing and destroying while a file is read, the page's messages, and the
 // two embedded lists (header ticks, sizes, log lines, clearing).
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"

@@ -1,7 +1,7 @@
 // The acceptance bit editors and the filter calculator as their callers use
 // them, and how every filter dialog looks in both languages (texts fit, no
 // overlaps). With LS_SHOTS_DIR set the dialogs are also saved as pictures.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/pages/filter/AccMaskDialogIds.h"

@@ -1,7 +1,7 @@
 // The CAN FD rule dialog and rule-set dialog: what a confirmed rule holds, the
 // checks at OK, the protocol's effect on frame type and lengths, the
 // restricted (flip-over) mode, and the rule list with its limit and moves.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/filter/DialogCANFDFilterItem.h"

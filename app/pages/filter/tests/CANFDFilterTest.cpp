@@ -1,6 +1,6 @@
 // The CAN FD filter page: switch, list mode and rules reach the document; the
 // rule limit; the channel count the rule dialog offers.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/kit/ReportList.h"

@@ -1,7 +1,7 @@
 // The classic acceptance filter page: the shipped conditions, the limit of 8,
 // saving at once on every change for the selected channel, and the calculator
 // on a row and on the two edits.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgDTU.h"
 #include "app/kit/CtrlTexts.h"
 #include "app/kit/MaskEdit.h"

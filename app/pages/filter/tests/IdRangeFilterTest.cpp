@@ -1,7 +1,7 @@
 // The identifier-range pages of the mini (19) and network (36) loggers: the
 // checks of a typed range, the limits in their order, and what each page
 // stores: the mini page sorted in one list, the network page per channel.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/CanIdRange.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/filter/CanFilterKB0.h"

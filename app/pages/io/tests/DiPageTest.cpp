@@ -1,6 +1,6 @@
 // The digital input pages: functions and intervals per model, the hidden DI1,
 // and the source events page 16 publishes (page 21 publishes none).
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/pages/io/DiPage.h"
 #include "app/pages/io/DiPageIds.h"
 #include "app/pages/io/tests/SourceEvents.h"

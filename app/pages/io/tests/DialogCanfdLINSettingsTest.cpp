@@ -1,7 +1,7 @@
 // The LIN/UART channel dialog: what a loaded channel shows and saves, the
 // switching between off, LIN and UART with its queued notices, the version
 // and feature rules, and the models without feature boxes.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/pages/io/DialogCanfdLINSettings.h"
 #include "app/pages/io/DialogCanfdLINSettingsIds.h"

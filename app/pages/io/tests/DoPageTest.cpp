@@ -1,6 +1,6 @@
 // The alarm output page and its GPS area dialog: causes per model, also after
 // a language change, the DO1 column, and the area checks and texts.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/pages/io/DialogGpsAeraConfig.h"
 #include "app/pages/io/DialogGpsAeraConfigIds.h"

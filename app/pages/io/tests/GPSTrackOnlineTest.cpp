@@ -1,6 +1,6 @@
 // The GPS track page: the folder and its GPX files, the selection dialog,
 // and the start, end and duration of what was loaded.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/io/DialogGPXFileSelection.h"
 #include "app/pages/io/GPSTrackOnline.h"

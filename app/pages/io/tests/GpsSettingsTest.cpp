@@ -1,7 +1,7 @@
 // The GPS page: the positioning systems and options per model, the interval
 // in the family's unit, and the GPS source event the storage pages follow.
-#include "app/GenGlobal.h"
-#include "app/PageManager.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/io/GpsSettings.h"
 #include "app/pages/io/GpsSettingsIds.h"
 #include "app/pages/io/tests/SourceEvents.h"

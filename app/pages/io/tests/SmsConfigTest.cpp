@@ -1,6 +1,6 @@
 // The SMS alarm page and its receiver dialogs: tab captions in both
 // languages, the storage causes per model, the number length and the areas.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/DialogSmsConfig.h"
 #include "app/pages/io/DialogSmsConfigIds.h"

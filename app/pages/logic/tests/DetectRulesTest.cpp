@@ -1,6 +1,6 @@
 #include "app/pages/logic/DetectRules.h"
 
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/pages/logic/tests/LogicTestUtil.h"
 
 #include <gtest/gtest.h>

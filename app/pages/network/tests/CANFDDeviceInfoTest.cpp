@@ -1,6 +1,6 @@
 // The CAN FD device information page and the VIN request dialog: what the
 // device reports, the name and VIN rules, the VIN modes and the target list.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/CANFDCfg.h"
 #include "app/pages/network/CANFDDeviceInfo.h"
 #include "app/pages/network/CANFDDeviceInfoIds.h"

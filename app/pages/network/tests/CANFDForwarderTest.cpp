@@ -1,6 +1,6 @@
 // The forwarding page and its rule dialog: the rule limit, what a new rule
 // holds, the checks on OK, the per-model offers and the enable boxes.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/logic/NetRules.h"

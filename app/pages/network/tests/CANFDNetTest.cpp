@@ -1,7 +1,7 @@
 // The CAN FD network page: tabs per model, read-only over the cloud, the
 // address checks, the WiFi module's rules and what reaches the device manager.
 #include "foundation/EventBus.h"
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/IpAddressEdit.h"
 #include "app/pages/network/CANFDNet.h"

@@ -1,6 +1,6 @@
 // The network device search against the fake device manager, driven through
 // the timer seam with scripted adapters.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/device/NetAddressHelpers.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"

@@ -1,7 +1,7 @@
 // The network transfer page: the filter list (its limit, the dialogs of both
 // row kinds, duplicates), the timed upload and its custom data, and the
 // model rule.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MaskEdit.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/network/NetTransferConfig.h"

@@ -1,6 +1,6 @@
 // The GB/T 32960 page: the reporting document sent to and fetched from the
 // device, the VIN and number rules, and the record fields kept as loaded.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/IniUploadSections.h"
 #include "app/pages/network/P32960Config.h"
 #include "app/pages/network/P32960ConfigIds.h"

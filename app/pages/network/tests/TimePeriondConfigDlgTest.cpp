@@ -1,6 +1,6 @@
 // The time-period filter dialog: periods that must end after they start, the
 // channel list in text order, the caption, and the record it returns.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/pages/network/TimePeriondConfigDlg.h"
 #include "app/pages/network/TimePeriondConfigDlgIds.h"

@@ -1,6 +1,6 @@
 // Pages 13 and 20: what each model offers, the groups of each mode, the
 // trigger and timer lists with their checks in order, and the edits' rules.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/kit/MaskEdit.h"

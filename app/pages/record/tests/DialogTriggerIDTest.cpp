@@ -1,7 +1,7 @@
 // The frame-ID and DI condition dialogs: the checks of OK in their order, the
 // data length and words, the hexadecimal toggle, the byte editor, and how
 // both look in each language.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MaskEdit.h"
 #include "app/pages/PageDialogSlots.h"
 #include "app/pages/filter/DialogByteAccMask.h"

@@ -1,6 +1,6 @@
 // The flip-over page: adding ranges with its checks and messages, the
 // per-channel lists, and the INI file an outside reader sees.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/config/CanIdRange.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/record/FlipOverRecordConfig.h"

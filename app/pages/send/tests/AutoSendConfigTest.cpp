@@ -1,6 +1,6 @@
 // Page 37 on a classic USB logger: the list with its item dialog, the field
 // clamps, and the send list as the INI file keeps it.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/logic/AutoSendRules.h"
 #include "app/pages/send/AutoSendConfig.h"

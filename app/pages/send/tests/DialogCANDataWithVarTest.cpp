@@ -1,7 +1,7 @@
 // The data-variable editor and the variable dialog: the list limit, the
 // checks at OK, the variable dialog's fields, and the track's drag, zoom and
 // scroll.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/logic/DataVarRules.h"

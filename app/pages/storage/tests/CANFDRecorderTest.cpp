@@ -1,7 +1,7 @@
 // The recorder page: tabs and controls per model, what it loads and saves,
 // the shares with their scaling, and the source events of other pages.
-#include "app/GenGlobal.h"
-#include "app/PageManager.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/config/CANFDCfg.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/CANFDLINSettings.h"

@@ -1,7 +1,7 @@
 // The trigger editor of the CAN FD network loggers: list page, item dialog,
 // event and action pages, signal condition dialog.
-#include "app/GenGlobal.h"
-#include "app/ShellDialogs.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/shell/frame/ShellDialogs.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"

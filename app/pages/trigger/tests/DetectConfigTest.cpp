@@ -1,7 +1,7 @@
 // Pages 38 and 39: the stop choices of each model with their note, the rule
 // Add proposes, the limits and duplicates with their kind of box, the rows,
 // the start delay, and the item dialogs' clamps.
-#include "app/GenGlobal.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/kit/ListEditor.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/trigger/DataDetectConfig.h"

@@ -2,8 +2,8 @@
 // its first channel, in both shipped languages, on a virtual screen with real fonts, for
 // a person to look at (build/tests/sigrec-*.png); texts must fit and controls must not
 // overlap.
-#include "app/SignalListShow.h"
-#include "app/SignalRecordSetting.h"
+#include "app/signals/ui/SignalListShow.h"
+#include "app/signals/ui/SignalRecordSetting.h"
 #include "app/signals/tests/SignalTestSupport.h"
 #include "app/signals/ui/A2lSignalSetting.h"
 #include "app/signals/ui/A2lDAQEvent.h"

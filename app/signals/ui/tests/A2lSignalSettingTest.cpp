@@ -3,7 +3,7 @@
 // fetching the set-up against a fake device.
 #include "app/signals/ui/A2lSignalSetting.h"
 
-#include "app/SignalListShow.h"
+#include "app/signals/ui/SignalListShow.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
 #include "app/signals/tests/SignalTestSupport.h"

@@ -1,0 +1,67 @@
+#include "app/kit/FileProblem.h"
+
+#include "app/shell/settings/GenGlobal.h"
+#include "foundation/LangResource.h"
+#include "app/shell/frame/ShellIds.h"
+#include "foundation/Utility.h"
+#include "platform/FileUtil.h"
+#include "testkit/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+std::wstring Str(UINT id) { return LoadLangString(id); }
+
+TEST(FileProblem, ReasonsSayWhatIsWrongWithTheFolderAndTheDisk) {
+    testkit::TempDir dir;
+    const std::wstring inFolder = PathFromNative(dir.file("x.dtu"));
+    const std::wstring inMissingFolder = PathFromNative(dir.file("no/such/x.dtu"));
+    struct Case {
+        const wchar_t* what;
+        std::wstring path;
+        int error;
+        FileAccess access;
+        UINT want;  // 0: no reason
+    };
+    const Case cases[] = {
+        {L"no error", inFolder, 0, FileAccess::Write, 0},
+        {L"folder missing", inMissingFolder, ENOENT, FileAccess::Write, IDS_FILE_FOLDER_MISSING},
+        {L"folder there, no file made", inFolder, ENOENT, FileAccess::Write, IDS_FILE_FOLDER_REFUSES},
+        {L"file missing", inFolder, ENOENT, FileAccess::Read, IDS_FILE_MISSING},
+        {L"file in a missing folder", inMissingFolder, ENOENT, FileAccess::Read, IDS_FILE_FOLDER_MISSING},
+        {L"no right to write", inFolder, EACCES, FileAccess::Write, IDS_FILE_NO_WRITE_PERMISSION},
+        {L"no right to read", inFolder, EACCES, FileAccess::Read, IDS_FILE_NO_READ_PERMISSION},
+        {L"read-only disk", inFolder, EROFS, FileAccess::Write, IDS_FILE_READ_ONLY_DISK},
+        {L"disk full", inFolder, ENOSPC, FileAccess::Write, IDS_FILE_DISK_FULL},
+        {L"quota", inFolder, EDQUOT, FileAccess::Write, IDS_FILE_DISK_FULL},
+        {L"name too long", inFolder, ENAMETOOLONG, FileAccess::Write, IDS_FILE_NAME_TOO_LONG},
+        {L"a folder's name", inFolder, EISDIR, FileAccess::Write, IDS_FILE_IS_FOLDER},
+        {L"a name the system refuses", inFolder, EINVAL, FileAccess::Write, IDS_FILE_NAME_INVALID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileProblemText(c.path, c.error, c.access), c.want ? Str(c.want) : std::wstring());
+    }
+    EXPECT_EQ(FileProblemText(inFolder, EBADF, FileAccess::Write), L"系统错误 " + std::to_wstring(EBADF) + L"。");
+}
+
+TEST(FileProblem, AFolderThatTakesNoFilesIsNamedSoInTheUsersLanguage) {
+    // /proc takes no new files and the system calls that "no such file".
+    ASSERT_FALSE(plat::WriteFileAtomic("/proc/x.dtu", "[GEN]\n"));
+    const int error = errno;
+    ASSERT_EQ(error, ENOENT);
+    EXPECT_EQ(FileProblemText(L"/proc/x.dtu", error, FileAccess::Write), L"该文件夹不能新建文件。");
+
+    auto english = std::make_shared<CLangResource>();
+    ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
+    CLangResource::SetCurrent(english);
+    EXPECT_EQ(FileProblemText(L"/proc/x.dtu", error, FileAccess::Write), L"New files cannot be created in this folder.");
+    EXPECT_EQ(FileProblemText(L"/proc/x.dtu", EBADF, FileAccess::Write), L"System error " + std::to_wstring(EBADF) + L".");
+    CLangResource::SetCurrent(nullptr);
+}
+
+}  // namespace

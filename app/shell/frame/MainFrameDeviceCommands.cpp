@@ -1,0 +1,220 @@
+// The main frame's commands that act on the connected device.
+#include "app/shell/frame/MainFrame.h"
+
+#include "app/device/DeviceUtility.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/shell/frame/ShellDialogs.h"
+#include "app/shell/frame/ShellIds.h"
+#include "app/config/IDeviceMgr.h"
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
+#include "platform/NumText.h"
+#include "foundation/Utility.h"
+
+#include <cstring>
+#include <optional>
+
+void CMainFrame::OnSetRealTimeClock() {
+    CMainFrameBusyGuard busy(this);
+    if (auto& d = GetShellDialogs().setRealTimeClock) d(this);
+}
+
+void CMainFrame::OnOpenDevice() {
+    WaitForDevice(this, [](IDeviceMgr& devices) { return devices.OpenDevice(0); });
+}
+
+void CMainFrame::OnCloseDevice() { DeviceMgr()->CloseDevice(0); }
+
+void CMainFrame::OnStartRealtime() {
+    const auto set = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.SetRealTimeTransfer(TRUE); });
+    if (set && !set->value) ShowErrorMessageById(this, IDS_REALTIME_ON_FAILED);
+}
+
+void CMainFrame::OnStopRealtime() {
+    const auto set = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.SetRealTimeTransfer(FALSE); });
+    if (set && !set->value) ShowErrorMessageById(this, IDS_REALTIME_OFF_FAILED);
+}
+
+void CMainFrame::OnDeviceInfo() {
+    std::wstring fw = L"0.0", hw = L"0.0", sn;
+    IDeviceMgr* mgr = DeviceMgr();
+    const DevConnectInfo cur = mgr->GetCurDevice();
+    const int family = GetModelFamily(cur.Model);
+    auto showDialog = [&] {
+        CMainFrameBusyGuard busy(this);
+        if (auto& d = GetShellDialogs().deviceInfo) d(this, fw, hw, sn);
+    };
+    if (family == FamilyFdNetJson) CPageManager::GetInstance().ShowPage(43);
+    // A CAN FD USB logger opened by its index tells its versions in its information record.
+    if (family == FamilyFdUsbJson && GetConnectionKind(cur.ConnKind).OpensDevices) {
+        const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+            MiniDevInfo info;
+            return devices.GetDevInfo(&info) ? std::optional(info) : std::nullopt;
+        });
+        if (!read) return;  // the user stopped waiting
+        if (!read->value) {
+            ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
+            return;
+        }
+        fw = read->value->FwVersion;
+        hw = read->value->HwVersion;
+        sn = read->value->SerialNo;
+        showDialog();
+        return;
+    }
+    const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+        BoardInfoRecord board{};
+        return devices.ReadBoardInfo(&board) ? std::optional(board) : std::nullopt;
+    });
+    if (!read) return;  // the user stopped waiting
+    if (!read->value) {
+        ShowErrorMessageById(this, IDS_DEVICE_INFO_FAILED);
+        return;
+    }
+    const BoardInfoRecord& board = *read->value;
+    DeviceVersionTexts versions = BoardVersionTexts(board, mgr->Connection().Versions);
+    fw = std::move(versions.firmware);
+    hw = std::move(versions.hardware);
+    sn = AnsiToWide(std::string(board.str_Serial_Num, strnlen(board.str_Serial_Num, sizeof(board.str_Serial_Num))));
+    showDialog();
+}
+
+void CMainFrame::OnClearStorage() {
+    if (ShowMessageBox(this, LoadLangString(IDS_CONFIRM_CLEAR_STORAGE), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONQUESTION) !=
+        IDOK)
+        return;
+    std::wstring message;
+    BOOL failed = FALSE;
+    DeviceReply reply = DeviceReply::Unknown;
+    if (!VerifyDevicePassword(message, &failed, &reply)) {
+        ShowPasswordGateMessage(message, failed, reply);
+        return;
+    }
+    const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceStorage(); });
+    if (!cleared) return;  // the user stopped waiting
+    if (!cleared->value) {
+        ShowErrorMessageById(this, IDS_CLEAR_STORAGE_FAILED);
+        return;
+    }
+    if (auto& d = GetShellDialogs().clearStorage) d(this);
+}
+
+void CMainFrame::RecordingCommand(int start) {
+    std::wstring message;
+    BOOL failed = FALSE;
+    DeviceReply reply = DeviceReply::Unknown;
+    if (!VerifyDevicePassword(message, &failed, &reply)) {
+        ShowPasswordGateMessage(message, failed, reply);
+        return;
+    }
+    IDeviceMgr* mgr = DeviceMgr();
+    if (mgr->Connection().ConfirmsRecordingCommands &&
+        ShowMessageBox(this, LoadLangString(start ? IDS_CLOUD_RESUME_CONFIRM : IDS_CLOUD_PAUSE_CONFIRM), MSG_KIND_WARNING,
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The state follows the device only once it has taken the command.
+    const auto set = WaitForDevice(this, [start](IDeviceMgr& devices) { return devices.SetRecording(start); });
+    if (!set) return;  // the user stopped waiting: the next poll tells
+    if (!set->value) {
+        NoteDeviceReply(set->reply, set->detail);
+        ShowErrorMessageById(this, IDS_OPERATION_FAILED);
+        return;
+    }
+    m_recording = start;
+    RequestStatusPoll();
+}
+
+void CMainFrame::OnPauseRecord() { RecordingCommand(0); }
+
+void CMainFrame::OnResumeRecord() { RecordingCommand(1); }
+
+void CMainFrame::OnRestartDevice() {
+    std::wstring message;
+    BOOL failed = FALSE;
+    IMessageBoxHost& boxes = GetMessageBoxHost();
+    if (!VerifyDevicePassword(message, &failed)) {
+        if (failed) boxes.Show(this, LoadLangString(IDS_NOTICE), message, MB_OK);
+        return;
+    }
+    const auto restarted = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.RestartDevice(); });
+    if (!restarted) return;  // the user stopped waiting
+    boxes.Show(this, LoadLangString(IDS_NOTICE),
+               LoadLangString(restarted->value ? IDS_RESTART_DONE : IDS_RESTART_FAILED), MB_OK);
+}
+
+void CMainFrame::OnDeviceLog() {
+    CMainFrameBusyGuard busy(this);
+    if (auto& d = GetShellDialogs().deviceLog) d(this);
+}
+
+void CMainFrame::OnPasswordManager() {
+    if (auto& d = GetShellDialogs().passwordManager) d(this);
+}
+
+void CMainFrame::OnDbcFileManager() {
+    if (auto& d = GetShellDialogs().dbcFileManager) d(this);
+}
+
+void CMainFrame::OnBatchConfig() {
+    if (auto& d = GetShellDialogs().batchConfig) d(this);
+}
+
+void CMainFrame::OnRestoreFactoryConfig() {
+    // The reset throws away every edit on the model's pages: the user says so first.
+    if (ShowMessageBox(this, LoadLangString(IDS_FACTORY_CONFIRM), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return;
+    m_cfgMgr->GetCurCfg()->ResetToDefaults();
+    // The user chose the factory values: what the pages hold is no longer a read that failed.
+    SetConfigNotFromDevice(false);
+    CPageManager::GetInstance().LoadPages(m_cfgMgr->GetCurrent());
+    // Every report says what was reset, then what became of the device.
+    const std::wstring pagesReset = LoadLangString(IDS_FACTORY_PAGES_RESET);
+    auto report = [&](UINT deviceText, int kind) {
+        ShowMessageBox(this, pagesReset + L"\n" + LoadLangString(deviceText), kind, 0);
+    };
+    auto offerFetch = [&] {
+        const std::wstring text = pagesReset + L"\r\n" + LoadLangString(IDS_FACTORY_DONE) + L"\r\n" +
+                                  LoadLangString(IDS_FACTORY_FETCH_HINT);
+        if (ShowMessageBox(this, text, MSG_KIND_INFORMATION, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+            RunConfigTransfer(kTransferUpload, FALSE);
+    };
+    IDeviceMgr* mgr = DeviceMgr();
+    const bool devicePresent =
+        mgr->GetDeviceCount() > 0 && (m_detectedModel == -1 || m_detectedModel == m_selectedModel);
+    if (!devicePresent) {
+        report(IDS_FACTORY_NO_DEVICE, MSG_KIND_INFORMATION);
+        return;
+    }
+    // Nothing when the user stopped waiting for the device.
+    auto restore = [this]() -> std::optional<bool> {
+        const auto done = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.RestoreFactory(); });
+        if (!done) return std::nullopt;
+        return done->value != FALSE;
+    };
+    const ConnectionKindRow& reached = mgr->Connection();
+    // A device that restores no factory settings by command gets the factory configuration written.
+    if (!reached.RestoresFactory) {
+        OnDownloadConfig();
+        return;
+    }
+    std::wstring message;
+    BOOL failed = FALSE;
+    if (!VerifyDevicePassword(message, &failed)) {
+        std::wstring text = pagesReset + L"\n" + LoadLangString(IDS_FACTORY_FAILED);
+        if (failed && !message.empty()) text += L"\n" + message;
+        ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
+        return;
+    }
+    const auto restored = restore();
+    if (!restored) return;
+    if (*restored) {
+        // Where the configuration is the device's, the user is offered the one it now holds.
+        if (reached.ConfigFromDevice) offerFetch();
+        else report(IDS_FACTORY_DONE, MSG_KIND_INFORMATION);
+    } else if (reached.WritesFactoryConfigWhenRefused) {
+        OnDownloadConfig();
+    } else {
+        report(IDS_FACTORY_FAILED, MSG_KIND_ERROR);
+    }
+}

@@ -1,0 +1,400 @@
+#include "app/shell/settings/GenGlobal.h"
+
+#include "foundation/BuiltinStrings.h"
+#include "foundation/LangResource.h"
+#include "app/kit/MessageBoxHost.h"
+#include "platform/secrets/SecretStore.h"
+#include "app/shell/frame/ShellIds.h"
+#include "foundation/Utility.h"
+#include "app/config/IniDocument.h"
+#include "platform/CodePage.h"
+#include "platform/FileUtil.h"
+#include "platform/IniLines.h"
+#include "platform/NumText.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramDir.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QString>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+std::atomic<CGenGlobal*> g_instance{nullptr};
+
+const std::wstring kMain = L"Main";
+const std::wstring kNimbra = L"Nimbra";
+const std::wstring kLanguages = L"LANGUAGES";
+const std::wstring kLast = L"LAST";
+
+// Secret-store key of the cloud password.
+const std::wstring kPassSecretKey = L"Nimbra/Pass";
+
+// Buffer sizes of the language list reads: longer values are cut to one less.
+constexpr size_t kCountChars = 255;
+constexpr size_t kEntryChars = 100;
+// Entries beyond the language command range could never be chosen.
+constexpr size_t kMaxLanguages = kLanguageCommandLast - kLanguageCommandFirst + 1;
+
+const char kLanguageListFile[] = "language/config.ini";
+const char kCalculatorLanguageFile[] = "bittimer/language/language.json";
+
+// The settings keys this program reads and writes. Every other section and key
+// of the file (the USB id lists under [Usb], a user's notes) belongs to someone
+// else and is written back as it stood.
+bool IsOwnedSetting(const std::wstring& section, const std::wstring& key) {
+    static const std::set<std::pair<std::wstring, std::wstring>> owned = {
+        {kMain, L"Server"},        {kMain, L"Port"},          {kMain, L"Firmware"},       {kMain, L"UsbDataFolder"},
+        {kMain, L"UpdateAutoCheck"}, {kMain, L"UpdateServer"}, {kMain, L"SearchType"},  {kMain, L"BindAdapter"},    {kMain, L"BindAdapterDesc"},
+        {kMain, L"Calculator"},    {kNimbra, L"HTTPServer"},  {kNimbra, L"HTTPPort"},     {kNimbra, L"AUTHServer"},
+        {kNimbra, L"AUTHPort"},    {kNimbra, L"User"},        {kNimbra, L"Pass"},         {kNimbra, L"DstFolder"},
+    };
+    return owned.count({section, key}) != 0;
+}
+
+// False for a settings file whose text cannot be taken line by line: binary,
+// or in a wide encoding.
+bool IsSettingsText(const std::string& bytes) { return bytes.find('\0') == std::string::npos; }
+
+// The lines of one section of the settings file as they stand in it.
+struct SettingsBlock {
+    std::wstring name;
+    std::vector<std::string> lines;  // the section line first
+};
+
+// The file's lines before its first section and its sections, split by the
+// rules the settings reader follows. Lines stay as bytes: what this program
+// does not own goes back unchanged, whatever its encoding.
+void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& preamble,
+                       std::vector<SettingsBlock>& blocks) {
+    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any)) {
+        const std::wstring text = AnsiToWide(std::string(line));
+        const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, !blocks.empty());
+        if (read.kind == ini::LineKind::Head) blocks.push_back({std::wstring(read.name), {}});
+        if (blocks.empty()) preamble.emplace_back(line);
+        else blocks.back().lines.emplace_back(line);
+    }
+}
+
+// The settings file to write: the lines before the first section; then each
+// section of the document with its keys, followed by the lines of that section
+// in the old file that hold no key this program owns; then every other section
+// of the old file as it stood. Lines end with CR LF.
+std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& doc) {
+    std::vector<std::string> preamble;
+    std::vector<SettingsBlock> blocks;
+    SplitSettingsFile(oldBytes, preamble, blocks);
+    std::string out;
+    auto put = [&out](const std::string& line) { out += line + "\r\n"; };
+    for (const std::string& line : preamble) put(line);
+    auto written = [&doc](const std::wstring& name) {
+        const auto it = doc.Sections().find(name);
+        return it != doc.Sections().end() && !it->second.empty();
+    };
+    for (const auto& [name, keys] : doc.Sections()) {
+        if (keys.empty()) continue;
+        IniDocument one;
+        for (const auto& [key, value] : keys) one.SetValue(name, key, value);
+        out += WideToAnsi(one.Serialize());
+        for (const SettingsBlock& block : blocks) {
+            if (block.name != name) continue;
+            for (size_t i = 1; i < block.lines.size(); ++i) {
+                const std::wstring text = AnsiToWide(block.lines[i]);
+                const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, true);
+                if (read.kind != ini::LineKind::Key || IsOwnedSetting(name, std::wstring(read.name))) continue;
+                put(block.lines[i]);
+            }
+        }
+    }
+    for (const SettingsBlock& block : blocks) {
+        if (written(block.name)) continue;
+        for (const std::string& line : block.lines) put(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+// LangEntry ------------------------------------------------------------------------
+
+LANGID LangEntry::GetLangId() const {
+    return static_cast<LANGID>(static_cast<unsigned>(primaryLangId) | (static_cast<unsigned>(subLangId) << 10));
+}
+
+// CControlIni ------------------------------------------------------------------------
+
+CControlIni::CControlIni(std::string readPath, std::string writePath)
+    : m_readPath(std::move(readPath)), m_writePath(std::move(writePath)) {}
+
+CControlIni::~CControlIni() = default;
+
+std::optional<std::wstring> CControlIni::ReadString(const std::wstring& section, const std::wstring& key,
+                                                    size_t maxChars) const {
+    return plat::ReadProfileString(m_readPath, section, key, maxChars);
+}
+
+bool CControlIni::WriteString(const std::wstring& section, const std::wstring& key,
+                              const std::wstring& value) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(m_writePath).parent_path(), ec);
+    if (m_writePath != m_readPath && !fs::exists(m_writePath, ec)) {
+        std::string shipped;
+        if (plat::ReadFileBytes(m_readPath, shipped) && !plat::WriteFileAtomic(m_writePath, shipped)) return false;
+    }
+    return plat::WriteProfileString(m_writePath, section, key, value);
+}
+
+// CGenGlobal -------------------------------------------------------------------------
+
+CGenGlobal::CGenGlobal(ISecretStore* secrets) : m_secrets(secrets) {
+    HTTPServer = kCloudHost;
+    AUTHServer = kCloudHost;
+    g_instance.store(this);
+    InstallCloudSettings({this, [this] { return Server; }, [this] { return Port; }});
+    LoadSettings();
+    RecallPass();
+}
+
+CGenGlobal::~CGenGlobal() {
+    SaveSettings();
+    RemoveCloudSettings(this);
+    CGenGlobal* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+CGenGlobal* CGenGlobal::Instance() { return g_instance.load(); }
+
+CGenGlobal& GetGenGlobal() {
+    CGenGlobal* g = CGenGlobal::Instance();
+    if (!g) throw std::logic_error("CGenGlobal used before it was created");
+    return *g;
+}
+
+std::string CGenGlobal::SettingsPath() { return PathToNative(GetExeDirectory() + L"logstudio.ini"); }
+
+bool CGenGlobal::SecretsUsable() const { return m_secrets && m_secrets->Available(); }
+
+bool CGenGlobal::LoadSettings() {
+    std::string bytes;
+    if (!plat::ReadFileBytes(SettingsPath(), bytes)) {
+        // A file that is there but cannot be read is kept aside before the next save.
+        m_settingsUnread = errno != ENOENT;
+        return false;
+    }
+    if (!IsSettingsText(bytes)) {
+        m_settingsUnread = true;
+        return false;
+    }
+    m_settingsUnread = false;
+    // Lines may end with LF alone (a file edited on this system) as well as CR LF.
+    std::wstring text;
+    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any))
+        text += AnsiToWide(std::string(line)) + L"\r\n";
+    IniDocument doc;
+    doc.Parse(text);
+    ReadSettings(doc);
+    // A password an older version left in the file moves to the secret store; the
+    // next save writes the key empty. Without a store it is kept for this run only.
+    if (!Pass.empty() && SecretsUsable()) m_secrets->Write(kPassSecretKey, Pass);
+    return true;
+}
+
+void CGenGlobal::RecallPass() {
+    if (!Pass.empty() || !SecretsUsable()) return;
+    std::wstring stored;
+    if (m_secrets->Read(kPassSecretKey, stored)) Pass = stored;
+}
+
+void CGenGlobal::ReadSettings(const IniDocument& doc) {
+    Server = doc.GetValue(kMain, L"Server", kCloudHost);
+    Port = doc.GetValue(kMain, L"Port", L"8143");
+    Firmware = doc.GetValue(kMain, L"Firmware", L"");
+    UsbDataFolder = doc.GetValue(kMain, L"UsbDataFolder", L"");
+    UpdateAutoCheck = doc.GetDecimal(kMain, L"UpdateAutoCheck", 1);
+    UpdateServer = doc.GetValue(kMain, L"UpdateServer", L"");
+    HTTPServer = doc.GetValue(kNimbra, L"HTTPServer", kCloudHost);
+    HTTPPort = doc.GetDecimal(kNimbra, L"HTTPPort", 443);
+    AUTHServer = doc.GetValue(kNimbra, L"AUTHServer", kCloudHost);
+    AUTHPort = doc.GetDecimal(kNimbra, L"AUTHPort", 8143);
+    User = doc.GetValue(kNimbra, L"User", L"");
+    Pass = doc.GetEncodedText(kNimbra, L"Pass", L"");
+    DstFolder = doc.GetValue(kNimbra, L"DstFolder", L"");
+    SearchType = doc.GetDecimal(kMain, L"SearchType", 3);
+    BindAdapter = doc.GetDecimal(kMain, L"BindAdapter", 0) > 0 ? 1 : 0;
+    BindAdapterDesc = doc.GetValue(kMain, L"BindAdapterDesc", L"");
+    Calculator = doc.GetValue(kMain, L"Calculator", L"");
+}
+
+void CGenGlobal::WriteSettings(IniDocument& doc) const {
+    doc.SetValue(kMain, L"Server", Server);
+    doc.SetValue(kMain, L"Port", Port);
+    doc.SetValue(kMain, L"Firmware", Firmware);
+    doc.SetValue(kMain, L"UsbDataFolder", UsbDataFolder);
+    doc.SetDecimal(kMain, L"UpdateAutoCheck", UpdateAutoCheck);
+    // Written also when empty, as the cloud hosts are: the file shows the user
+    // where the update server goes.
+    doc.SetValue(kMain, L"UpdateServer", UpdateServer);
+    doc.SetValue(kNimbra, L"HTTPServer", HTTPServer);
+    doc.SetDecimal(kNimbra, L"HTTPPort", HTTPPort);
+    doc.SetValue(kNimbra, L"AUTHServer", AUTHServer);
+    doc.SetDecimal(kNimbra, L"AUTHPort", AUTHPort);
+    doc.SetValue(kNimbra, L"User", User);
+    // The password never goes into the file; the key stays so the file keeps its shape.
+    doc.SetValue(kNimbra, L"Pass", L"");
+    doc.SetValue(kNimbra, L"DstFolder", DstFolder);
+    doc.SetDecimal(kMain, L"SearchType", SearchType);
+    doc.SetDecimal(kMain, L"BindAdapter", BindAdapter);
+    doc.SetValue(kMain, L"BindAdapterDesc", BindAdapterDesc);
+    // Only a user's choice is written: files without it keep their shape.
+    if (!Calculator.empty()) doc.SetValue(kMain, L"Calculator", Calculator);
+}
+
+bool CGenGlobal::SaveSettings() {
+    IniDocument doc;
+    WriteSettings(doc);
+    const std::string path = SettingsPath();
+    // The file as it is now: what other programs and the user keep in it survives.
+    std::string old;
+    const bool read = plat::ReadFileBytes(path, old);
+    struct stat st {};
+    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = true;
+    if (regular && (m_settingsUnread || !read || !IsSettingsText(old))) {
+        // Settings this run could not read are not written over: they stay as .bak.
+        ok = std::rename(path.c_str(), (path + ".bak").c_str()) == 0;
+        old.clear();
+        if (ok) m_settingsUnread = false;
+    }
+    ok = ok && plat::WriteFileAtomic(path, MergeSettingsFile(old, doc));
+    if (SecretsUsable()) {
+        const bool stored = Pass.empty() ? m_secrets->Remove(kPassSecretKey) : m_secrets->Write(kPassSecretKey, Pass);
+        ok = ok && stored;
+    }
+    return ok;
+}
+
+// Language list ---------------------------------------------------------------------
+
+void CGenGlobal::LoadLanguageList() {
+    CControlIni ini(plat::LocateProgramFile(kLanguageListFile), plat::GetDataDir() + kLanguageListFile);
+    int count = 0;
+    if (auto text = ini.ReadString(kLanguages, L"Count", kCountChars)) count = plat::ParseIntPrefix(*text);
+    for (int i = 0; i < count && m_languages.size() < kMaxLanguages; ++i) {
+        const std::wstring entry = ini.ReadString(kLanguages, std::to_wstring(i), kEntryChars).value_or(L"");
+        std::vector<std::wstring> fields = SplitWString(entry, L'|');
+        fields.resize(std::max<size_t>(fields.size(), 5));
+        LangEntry e;
+        e.primaryLangId = plat::ParseIntPrefix(fields[0]);
+        e.subLangId = plat::ParseIntPrefix(fields[1]);
+        e.locale = fields[2];
+        e.file = SafeBaseName(fields[3]);
+        e.displayName = fields[4];
+        m_languages.push_back(std::move(e));
+    }
+    int sel = 0;
+    if (auto text = ini.ReadString(kLast, L"Sel", kCountChars)) sel = plat::ParseIntPrefix(*text);
+    SetCurLangIndex(sel);
+}
+
+BOOL CGenGlobal::GetLanguageEntry(int index, LangEntry* out) const {
+    if (!out || index < 0 || static_cast<size_t>(index) >= m_languages.size()) return FALSE;
+    *out = m_languages[static_cast<size_t>(index)];
+    return TRUE;
+}
+
+BOOL CGenGlobal::SetCurLangIndex(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= m_languages.size()) return FALSE;
+    m_curLangIndex = index;
+    return TRUE;
+}
+
+bool CGenGlobal::SaveLanguageChoice() {
+    CControlIni ini(plat::LocateProgramFile(kLanguageListFile), plat::GetDataDir() + kLanguageListFile);
+    const bool stored = ini.WriteString(kLast, L"Sel", std::to_wstring(m_curLangIndex));
+
+    LangEntry entry;
+    if (GetLanguageEntry(m_curLangIndex, &entry)) {
+        // Locales are named "english" as often as "English"; either means the
+        // calculator should follow in English.
+        const std::string text = AsciiLower(entry.locale).find(L"english") != std::wstring::npos ? R"({"file":"en_US"})"
+                                                                               : R"({"file":"zh_CN"})";
+        // The calculator's file is only ever rewritten, never created: without it
+        // the calculator is not installed. It is replaced whole, so no tail of a
+        // longer old content survives.
+        const std::string path = plat::LocateProgramFile(kCalculatorLanguageFile);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) plat::WriteFileAtomic(path, text);
+    }
+    return stored;
+}
+
+QMenu* CGenGlobal::BuildLanguageMenu(QMenuBar* menuBar) {
+    // One holder for the whole process; the menu it points to is rebuilt each time.
+    static QPointer<QMenu> popup;
+    delete popup.data();
+    // The same English word in every language, reachable with Alt+L.
+    auto* menu = new QMenu(QStringLiteral("&Language"), menuBar);
+    for (size_t i = 0; i < m_languages.size(); ++i) {
+        QAction* action = menu->addAction(QString::fromStdWString(m_languages[i].displayName));
+        action->setData(static_cast<int>(kLanguageCommandFirst + i));
+        action->setCheckable(true);
+        action->setChecked(static_cast<int>(i) == m_curLangIndex);
+    }
+    if (menuBar) menuBar->addMenu(menu);
+    popup = menu;
+    return menu;
+}
+
+std::string UpdateServerSetting() {
+    const CGenGlobal* g = CGenGlobal::Instance();
+    return g ? plat::WideToUtf8(g->UpdateServer) : std::string();
+}
+
+// Texts and message boxes ---------------------------------------------------------------
+
+LANGID GetCurLangId() {
+    CGenGlobal* g = CGenGlobal::Instance();
+    LangEntry entry;
+    if (!g || !g->GetLanguageEntry(g->GetCurLangIndex(), &entry)) return 0;
+    return entry.GetLangId();
+}
+
+std::wstring MessageBoxCaption(int kind) {
+    // The same English words in every language: a box is told apart by its
+    // caption whichever language the message is in.
+    switch (kind) {
+    case MSG_KIND_INFORMATION: return L"Information";
+    case MSG_KIND_WARNING: return L"Warning";
+    case MSG_KIND_ERROR: return L"Error";
+    default: return {};
+    }
+}
+
+int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style) {
+    UINT defaultStyle = 0;
+    switch (kind) {
+    case MSG_KIND_INFORMATION: defaultStyle = MB_ICONINFORMATION; break;
+    case MSG_KIND_WARNING: defaultStyle = MB_ICONQUESTION; break;
+    case MSG_KIND_ERROR: defaultStyle = MB_ICONERROR; break;
+    default: return 0;
+    }
+    return GetMessageBoxHost().Show(parent, MessageBoxCaption(kind), text, style != 0 ? style : defaultStyle);
+}
+
+int ShowErrorMessageById(QWidget* parent, UINT id) {
+    return ShowMessageBox(parent, LoadLangString(id), MSG_KIND_ERROR, 0);
+}
