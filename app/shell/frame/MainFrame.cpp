@@ -1209,10 +1209,15 @@ void CMainFrame::OnExportConfig() {
     ShowStatus([path] { return TextWith(IDS_EXPORTED_TO, path); });
 }
 
-void CMainFrame::ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply) {
+bool CMainFrame::PassDevicePasswordGate() {
+    std::wstring message;
+    BOOL failed = FALSE;
+    DeviceReply reply = DeviceReply::Unknown;
+    if (VerifyDevicePassword(message, &failed, &reply)) return true;
     // The gate asked the device: one that did not answer is shown gone.
     if (failed) NoteDeviceReply(reply);
     if (failed && !message.empty()) ShowMessageBox(this, message, MSG_KIND_ERROR, 0);
+    return false;
 }
 
 void CMainFrame::OnDownloadConfig() {
@@ -1226,13 +1231,7 @@ void CMainFrame::OnDownloadConfig() {
     CMainFrameBusyGuard busy(this);
     IDeviceMgr* mgr = DeviceMgr();
     if (mgr->Connection().Password == DevicePasswordGate::EachCommand) {
-        std::wstring message;
-        BOOL failed = FALSE;
-        DeviceReply reply = DeviceReply::Unknown;
-        if (!VerifyDevicePassword(message, &failed, &reply)) {
-            ShowPasswordGateMessage(message, failed, reply);
-            return;
-        }
+        if (!PassDevicePasswordGate()) return;
     } else {
         const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
             int state = 0;

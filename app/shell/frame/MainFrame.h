@@ -227,7 +227,9 @@ private:
     void SetConfigNotFromDevice(bool notRead);
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
-    void ShowPasswordGateMessage(const std::wstring& message, BOOL failed, DeviceReply reply);
+    // Asks the device for the password where the model guards its commands; false, with
+    // the reason shown, when the command must not go on.
+    bool PassDevicePasswordGate();
     // Whether the poll may ask the device now (model, command flag, a device counted).
     bool StatusPollAllowed() const;
     void RunUpdateDialog(bool autoStart, bool askBeforeDownload, QWidget* parent);

@@ -84,13 +84,7 @@ void CMainFrame::OnClearStorage() {
     if (ShowMessageBox(this, LoadLangString(IDS_CONFIRM_CLEAR_STORAGE), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONQUESTION) !=
         IDOK)
         return;
-    std::wstring message;
-    BOOL failed = FALSE;
-    DeviceReply reply = DeviceReply::Unknown;
-    if (!VerifyDevicePassword(message, &failed, &reply)) {
-        ShowPasswordGateMessage(message, failed, reply);
-        return;
-    }
+    if (!PassDevicePasswordGate()) return;
     const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceStorage(); });
     if (!cleared) return;  // the user stopped waiting
     if (!cleared->value) {
@@ -101,13 +95,7 @@ void CMainFrame::OnClearStorage() {
 }
 
 void CMainFrame::RecordingCommand(int start) {
-    std::wstring message;
-    BOOL failed = FALSE;
-    DeviceReply reply = DeviceReply::Unknown;
-    if (!VerifyDevicePassword(message, &failed, &reply)) {
-        ShowPasswordGateMessage(message, failed, reply);
-        return;
-    }
+    if (!PassDevicePasswordGate()) return;
     IDeviceMgr* mgr = DeviceMgr();
     if (mgr->Connection().ConfirmsRecordingCommands &&
         ShowMessageBox(this, LoadLangString(start ? IDS_CLOUD_RESUME_CONFIRM : IDS_CLOUD_PAUSE_CONFIRM), MSG_KIND_WARNING,

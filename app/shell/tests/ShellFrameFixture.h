@@ -16,7 +16,20 @@
 
 namespace shelltest {
 
-class ShellFrameFixture : public ::testing::Test {
+// What a test of the frame holds: the program folder, fake devices, scripted
+// boxes, modal runs and pickers, the settings and the frame.
+struct ShellFrameWorld {
+    ProgramFolder folder;
+    testkit::FakeDeviceManager devices;
+    testkit::ScopedDeviceMgr installDevices{&devices};
+    ScriptedBoxes boxes;
+    ScriptedModal modal;
+    ScriptedPicker picker;
+    std::unique_ptr<CGenGlobal> global;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+class ShellFrameFixture : public ::testing::Test, protected ShellFrameWorld {
 protected:
     explicit ShellFrameFixture(std::initializer_list<int> pages) : m_pages(pages) {}
 
@@ -46,15 +59,6 @@ protected:
         ASSERT_TRUE(frame->Create());
         frame->OpenStartPage();
     }
-
-    ProgramFolder folder;
-    testkit::FakeDeviceManager devices;
-    testkit::ScopedDeviceMgr installDevices{&devices};
-    ScriptedBoxes boxes;
-    ScriptedModal modal;
-    ScriptedPicker picker;
-    std::unique_ptr<CGenGlobal> global;
-    std::unique_ptr<CMainFrame> frame;
 
 private:
     std::vector<int> m_pages;

@@ -11,6 +11,7 @@
 #include "app/config/IniChannelSections.h"
 #include "app/config/UnreadLinesText.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/shell/tests/ShellFrameFixture.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "foundation/Utility.h"
 #include "testkit/QtTestApp.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kKd3 = 7;
 
-class UnreadConfigLinesTest : public ::testing::Test {
+class UnreadConfigLinesTest : public ::testing::Test, protected ShellFrameWorld {
 protected:
     void SetUp() override {
         testkit::EnsureQtApp();
@@ -59,15 +60,6 @@ protected:
         CDeviceCfgMgr::GetInstance()->GetCfg(kKd3)->GetCanTiming(static_cast<unsigned>(channel), &timing);
         return timing.BpsBRP;
     }
-
-    ProgramFolder folder;
-    testkit::FakeDeviceManager devices;
-    testkit::ScopedDeviceMgr installDevices{&devices};
-    ScriptedBoxes boxes;
-    ScriptedModal modal;
-    ScriptedPicker picker;
-    std::unique_ptr<CGenGlobal> global;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 // "[CAN1]" with a space or a NUL after it is CAN1; an indented one is named,
