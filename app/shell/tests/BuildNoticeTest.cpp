@@ -27,8 +27,10 @@ TEST(BuildNotice, TheBuildScriptShowsADefaultLaidBesideTheUsers) {
                                                              "echo '" + notice + "'\n"
                                                              "echo '[2/2] Linking logstudio'\n"));
     ::chmod(dir.file("tools/ninja").c_str(), 0755);
+    // The build settings CI exports would make the script configure the fake
+    // build folder again: the script runs as a user's shell starts it.
     const testkit::CommandResult r = testkit::RunCommand(
-        "PATH=" + testkit::ShellQuote(dir.file("tools")) + ":\"$PATH\" bash " +
+        "unset LS_WERROR LS_DEBUG_INFO LS_UNITY; PATH=" + testkit::ShellQuote(dir.file("tools")) + ":\"$PATH\" bash " +
         testkit::ShellQuote(testkit::SourceDir() + "/scripts/build.sh") + " --dir " +
         testkit::ShellQuote(dir.file("build")) + " logstudio </dev/null 2>&1");
     EXPECT_EQ(r.exitCode, 0) << r.out;
