@@ -22,9 +22,9 @@
 
 namespace framexport {
 
+class ConversionRun;
 class IOutputWriter;
-class RenderCrew;
-class WriteBehind;
+class OutputLanes;
 
 class CExport {
 public:
@@ -124,9 +124,13 @@ public:
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
-    // Threads the outputs may use for their own work (BLF deflate); 0 means one per hardware thread.
-    void SetWorkers(std::uint32_t workers) { workers_ = workers; }
-    std::uint32_t Workers() const { return workers_; }
+    // The run whose threads and memory the export uses (its renderers' pool
+    // and crew, the output lanes its text is written behind on); it outlives
+    // the export. Before Init and before the first record. Without one,
+    // everything runs on the caller's thread.
+    void UseRun(ConversionRun* run);
+    // Threads the outputs may use for their own work (BLF deflate).
+    std::uint32_t Workers() const;
     // The export is one of `parts` that run at once: its renderers hold their share of the memory.
     void SetMemoryShare(std::uint32_t parts) { memoryShare_ = parts; }
     // Whether a file may be closed behind its writes on a handle of its own
@@ -322,9 +326,8 @@ private:
     IOnTransListener* progress_ = nullptr;
     std::uint32_t progressStep_ = 1;
     std::uint32_t nextReport_ = 0;  // the record of the chunk reported next
-    // Made by the first renderer installed; outlive every renderer.
-    std::unique_ptr<plat::WorkerPool> renderPool_;
-    std::unique_ptr<RenderCrew> renderCrew_;
+    // The run's, which outlives every renderer.
+    ConversionRun* run_ = nullptr;
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};
@@ -347,8 +350,14 @@ private:
     std::uint64_t gridStart_ = 0;
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
-    // Rendered text is written on threads of its own when the export may use more than one.
-    std::unique_ptr<WriteBehind> writeBehind_;
+    // Rendered text is written on the run's writer threads when the export may use more than one.
+    OutputLanes* writeBehind_ = nullptr;
+    // The handles whose writes went behind: drained before they go.
+    std::vector<int> behindHandles_;
+    // Drains the handle's writes behind and forgets them, then releases it.
+    void ReleaseHandle(int handle);
+    // Hands the slices (or bytes, or a close) to the output lanes, remembering the handle.
+    void NoteBehind(int handle);
     int lastError_ = 0;
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
@@ -364,7 +373,6 @@ private:
         int slot;
     };
     std::vector<Retired> retired_;
-    std::uint32_t workers_ = 0;
     std::function<int()> handleMaker_;
     std::uint32_t memoryShare_ = 1;
     bool closesBehind_ = true;

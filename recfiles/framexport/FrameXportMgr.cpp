@@ -70,10 +70,6 @@ CFrameXportMgr::~CFrameXportMgr() {
     XportNotifier::Instance().ClearListener(listener_);
 }
 
-CFrameXportMgr::Lane::~Lane() {
-    if (ownReader && reader >= 0) DTU_Release(reader);
-}
-
 void CFrameXportMgr::ReloadSettings(std::int32_t) { XportSettings::Instance().Reload(); }
 
 void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t) {
@@ -103,7 +99,7 @@ void CFrameXportMgr::AddIssue(Lane& lane, const std::wstring& message) {
     FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
 }
 
-std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(std::uint32_t workers, bool handlesOnUse) {
+std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
     std::unique_ptr<CExport> exporter = factory_.CreateExport(params_.type);
     if (!exporter) return exporter;
     std::uint64_t limit = CChannelBuffer::kNoLimit;
@@ -112,7 +108,7 @@ std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(std::uint32_t workers, boo
     exporter->SetLimit(limit);
     exporter->SetAbortOnError(params_.abortOnError);
     exporter->SetWriter(writer_);
-    exporter->SetWorkers(workers);
+    exporter->UseRun(run_.get());
     const int kind = CTransFactory::Row(params_.type)->handleKind;
     if (handlesOnUse) {
         exporter->SetHandleMaker([this, kind] { return factory_.CreateHandle(kind); });
@@ -163,9 +159,16 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         if (params_.type == kExportCsvDbc)
             for (auto& ids : params_.timedIds) ids.clear();
 
+        // The run's threads are made for the worker count asked for; the
+        // exporter that used those before is gone.
+        const std::uint32_t workers = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
+        if (!run_ || run_->Workers() != workers) {
+            readArea_ = plat::RawArea<char>();
+            run_ = std::make_unique<ConversionRun>(workers);
+        }
         // The formats that may convert several files at once take their
         // handles as their slots are used, so that those files find enough.
-        std::unique_ptr<CExport> exporter = MakeExporter(workers_, HasOwnOutputs(params_.type));
+        std::unique_ptr<CExport> exporter = MakeExporter(HasOwnOutputs(params_.type));
         if (!exporter) return false;
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
@@ -224,6 +227,28 @@ std::int32_t CFrameXportMgr::WriteFailure(const CExport& exporter) {
 }
 
 std::int32_t CFrameXportMgr::Start() {
+    const std::uint64_t threadsBefore = plat::ThreadsStarted();
+    fileLanes_ = 0;
+    if (run_) {
+        run_->Memory().StartCounting();
+        run_->Memory().SetWaitWatch(memoryWatch_);
+    }
+    // What the run started and held, however it ended.
+    struct Count {
+        CFrameXportMgr& mgr;
+        std::uint64_t before;
+        ~Count() {
+            RunCounts& c = mgr.lastCounts_;
+            c = RunCounts{};
+            c.threadsStarted = plat::ThreadsStarted() - before;
+            if (!mgr.run_) return;
+            c.threadBound = mgr.run_->ThreadBound(mgr.fileLanes_);
+            const RunMemory& memory = mgr.run_->Memory();
+            c.mostBytesHeld = memory.MostHeld();
+            c.boundBytes = memory.MostBound();
+            c.bytesOverBound = memory.MostOver();
+        }
+    } count{*this, threadsBefore};
     try {
         return Run();
     } catch (...) {
@@ -292,30 +317,50 @@ std::int32_t CFrameXportMgr::Run() {
 
     std::size_t through = 0;  // files gone through to their end
     const std::size_t atOnce = FilesAtOnce();
+    // The reader inflates on the run's threads.
+    plat::WorkerPool* pool = &run_->Pool();
+    DTU_SetParam(reader_, DTU_PARAM_POOL, &pool);
     if (atOnce < 2) {
         Lane lane;
         lane.owner = this;
         lane.exporter = exporter_.get();
         lane.reader = reader_;
+        lane.readArea = &readArea_;
         lane.exporter->SetProgressListener(&lane);
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
         exporter_->SetProgressListener(nullptr);
+        GiveBackReadArea(readArea_);
         return ended;
     }
-    const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
-    const auto each = static_cast<std::uint32_t>(std::max<std::size_t>(2, threads / atOnce));
     CExport* ender = nullptr;
     std::vector<std::wstring> earlier;
-    const std::int32_t result = RunBeside(atOnce, each, &through, &ender, &earlier);
+    fileLanes_ = atOnce;
+    const std::int32_t result = RunBeside(atOnce, &through, &ender, &earlier);
     const std::int32_t ended = EndRun(ender ? *ender : *exporter_, result, through, earlier);
     {
         std::lock_guard lock(exporterMutex_);
         besides_.clear();
     }
     lanes_.clear();
+    GiveBackReadArea(readArea_);
     return ended;
+}
+
+void CFrameXportMgr::LendReadArea(plat::RawArea<char>& area) {
+    if (area.size() != 0) return;
+    RunMemory& memory = run_->Memory();
+    memory.Reserve(kReadSize);
+    area = memory.Borrow(kReadSize);
+}
+
+void CFrameXportMgr::GiveBackReadArea(plat::RawArea<char>& area) {
+    if (area.size() == 0) return;
+    RunMemory& memory = run_->Memory();
+    memory.GiveBack(std::move(area));
+    memory.Unreserve(kReadSize);
+    area = plat::RawArea<char>();
 }
 
 std::int32_t CFrameXportMgr::RunInTurn(Lane& lane, std::size_t first, std::size_t* through) {
@@ -417,8 +462,8 @@ void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFol
             std::filesystem::remove(plat::WideToUtf8(*it), ec);  // only when empty
 }
 
-std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersEach, std::size_t* through,
-                                       CExport** ender, std::vector<std::wstring>* earlierIssues) {
+std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, CExport** ender,
+                                       std::vector<std::wstring>* earlierIssues) {
     std::vector<std::unique_ptr<Lane>>& files = lanes_;
     files.clear();
     for (std::size_t i = 0; i < fileCount_; ++i) {
@@ -434,7 +479,21 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
     // Under runMutex_: the handles of the run, counting every slot of a file
     // being converted, and only those its exporter holds once it is done.
     std::size_t handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld();
+    plat::WorkerPool* pool = &run_->Pool();
+    // A file lane: one reader and one read area for every file it takes.
     auto work = [&] {
+        const int reader = factory_.CreateHandle(CTransFactory::kHandleReader);
+        DTU_SetParam(reader, DTU_PARAM_POOL, &pool);
+        plat::RawArea<char> readArea;
+        struct Ends {
+            CFrameXportMgr& mgr;
+            int reader;
+            plat::RawArea<char>& area;
+            ~Ends() {
+                if (reader >= 0) DTU_Release(reader);
+                mgr.GiveBackReadArea(area);
+            }
+        } ends{*this, reader, readArea};
         for (;;) {
             Lane* lane = nullptr;
             {
@@ -450,14 +509,14 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
                 lane->handles = kFileHandles;
                 handles += kFileHandles;
                 try {
-                    lane->own = MakeExporter(workersEach, true);
+                    lane->own = MakeExporter(true);
                     // Their text waits for its turn: a quarter of a share
                     // each keeps the run within one file's memory.
                     lane->own->SetMemoryShare(static_cast<std::uint32_t>(lanes * 4));
                     lane->own->SetClosesBehind(false);
                     lane->exporter = lane->own.get();
-                    lane->reader = factory_.CreateHandle(CTransFactory::kHandleReader);
-                    lane->ownReader = true;
+                    lane->reader = reader;
+                    lane->readArea = &readArea;
                     lane->exporter->SetProgressListener(lane);
                     if (lane->exporter->Init(params_) != 0) throw std::runtime_error("no target folder");
                     std::lock_guard stopLock(exporterMutex_);
@@ -482,11 +541,10 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
             } catch (...) {
                 ended = true;
             }
-            // What reads the file is let go at once: only the files being
-            // converted hold memory for it.
-            DTU_Release(lane->reader);
+            // The reader starts afresh with the lane's next file.
+            DTU_Close(reader);
             lane->reader = -1;
-            lane->readBuffer = plat::RawArea<std::uint8_t>();
+            lane->readArea = nullptr;
             XportNotifier::HoldOnThisThread(nullptr);
             {
                 std::lock_guard lock(runMutex_);
@@ -526,7 +584,10 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
     // The bar starts from nothing, as it does for files in turn, even when the
     // first file is done before its first report could be told.
     TellProgress(0, 0.0);
-    for (std::size_t t = 0; t < lanes; ++t) threads.emplace_back(work);
+    for (std::size_t t = 0; t < lanes; ++t) {
+        plat::CountThreadStart();
+        threads.emplace_back(work);
+    }
 
     std::int32_t result = kXportOk;
     bool everBased = false;   // a file before has had its base time
@@ -637,7 +698,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
         rest.held = false;
         rest.damageReported = 0;
         rest.reader = reader_;
-        rest.ownReader = false;
+        rest.readArea = &readArea_;
         if (last != carrier) retire(*last);
         last = carrier;
         CExport* exporter = carrier->exporter;
@@ -712,6 +773,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
     }
     const std::uint32_t workers = exporter->Workers();
     DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
+    plat::WorkerPool* pool = &run_->Pool();
+    DTU_SetParam(reader, DTU_PARAM_POOL, &pool);
     if (lane.held) {
         // Beside other files, on a few threads each: smaller pieces reach the
         // exporter sooner after the open, and the files' read-ahead stays small.
@@ -751,7 +814,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         return WriteFailure(*exporter);
     }
 
-    if (lane.readBuffer.size() == 0) lane.readBuffer.Resize(kReadSize);
+    LendReadArea(*lane.readArea);
+    auto* const readBuffer = reinterpret_cast<std::uint8_t*>(lane.readArea->data());
     const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
     // Read until the reader has nothing more, not by the chunk count: the
     // read that finds a file's damaged end comes after its last records.
@@ -771,7 +835,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             exporter->StartPieces();
             ++lane.chunkIndex;
             const bool read =
-                DTU_ReadInPieces(reader, lane.readBuffer.data(), kReadSize, &consumed, &length, &TakePiece, &lane);
+                DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
             exporter->ReleaseSources();  // the reader's pieces are its own again
             ReportDamage(lane, path);
             if (!read) {
@@ -792,7 +856,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             continue;
         }
         std::uint8_t compressed = 0;
-        const bool read = DTU_ReadAsFrm(reader, lane.readBuffer.data(), kReadSize, &consumed, &length, &compressed);
+        const bool read = DTU_ReadAsFrm(reader, readBuffer, kReadSize, &consumed, &length, &compressed);
         ReportDamage(lane, path);
         if (!read) {
             // A version-3 reader fails once its data are used up; only a file
@@ -805,7 +869,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         }
         ++lane.chunkIndex;
         const std::uint8_t* data =
-            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : lane.readBuffer.data();
+            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : readBuffer;
         // A read of nothing is the end: a version-2 reader says it so, and a
         // version-3 one steps over damage until it delivers or has nothing.
         if (length == 0) break;

@@ -1,5 +1,7 @@
 #include "recfiles/framexport/RenderCrew.h"
 
+#include "platform/WorkerPool.h"
+
 #include <chrono>
 
 #if defined(__SSE2__)
@@ -10,7 +12,10 @@ namespace framexport {
 
 RenderCrew::RenderCrew(unsigned threads) : ring_(kRing) {
     threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+    for (unsigned i = 0; i < threads; ++i) {
+        plat::CountThreadStart();
+        threads_.emplace_back([this] { Loop(); });
+    }
 }
 
 RenderCrew::~RenderCrew() {
@@ -21,15 +26,15 @@ RenderCrew::~RenderCrew() {
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
     // Jobs still queued (none, when every owner waited for its own) run here.
-    for (Job job; Take(&job);) job.run(job.owner, job.piece);
+    while (CrewJob* job = Take()) job->Run();
 }
 
-void RenderCrew::Post(const Job& job) {
+void RenderCrew::Post(CrewJob& job) {
     bool queued = false, wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!threads_.empty() && !stopping_ && size_ < ring_.size()) {
-            ring_[(head_ + size_) % ring_.size()] = job;
+            ring_[(head_ + size_) % ring_.size()] = &job;
             queued_.store(++size_, std::memory_order_relaxed);
             queued = true;
             // Waking a thread costs the poster more than placing a piece's
@@ -40,25 +45,25 @@ void RenderCrew::Post(const Job& job) {
         }
     }
     if (!queued) {
-        job.run(job.owner, job.piece);
+        job.Run();
         return;
     }
     if (wake) wake_.notify_one();
 }
 
-bool RenderCrew::Take(Job* job) {
+CrewJob* RenderCrew::Take() {
     std::lock_guard lock(mutex_);
-    if (size_ == 0) return false;
-    *job = ring_[head_];
+    if (size_ == 0) return nullptr;
+    CrewJob* job = ring_[head_];
     head_ = (head_ + 1) % ring_.size();
     queued_.store(--size_, std::memory_order_relaxed);
-    return true;
+    return job;
 }
 
 bool RenderCrew::HelpOne() {
-    Job job;
-    if (!Take(&job)) return false;
-    job.run(job.owner, job.piece);
+    CrewJob* job = Take();
+    if (!job) return false;
+    job->Run();
     return true;
 }
 
@@ -94,14 +99,14 @@ void RenderCrew::Loop() {
             --sleeping_;
             continue;
         }
-        const Job job = ring_[head_];
+        CrewJob* const job = ring_[head_];
         head_ = (head_ + 1) % ring_.size();
         queued_.store(--size_, std::memory_order_relaxed);
         // More jobs than threads looking for them: one more thread to work.
         const bool more = size_ > looking_.load(std::memory_order_relaxed) && sleeping_ != 0;
         lock.unlock();
         if (more) wake_.notify_one();
-        job.run(job.owner, job.piece);
+        job->Run();
         lock.lock();
     }
 }
