@@ -22,6 +22,7 @@ struct RunCounts {
     std::uint64_t threadBound = 0;     // the most it may have at once, its callers' not counted
     std::uint64_t mostBytesHeld = 0;   // the run memory's most held
     std::uint64_t boundBytes = 0;      // the most it reserved
+    std::uint64_t mostBytesKept = 0;   // held and kept on the run's shelf for the next file, at most
     std::uint64_t bytesOverBound = 0;  // held beyond what was reserved at that moment (0: never)
 };
 

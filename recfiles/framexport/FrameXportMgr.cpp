@@ -246,6 +246,7 @@ std::int32_t CFrameXportMgr::Start() {
             const RunMemory& memory = mgr.run_->Memory();
             c.mostBytesHeld = memory.MostHeld();
             c.boundBytes = memory.MostBound();
+            c.mostBytesKept = memory.MostKept();
             c.bytesOverBound = memory.MostOver();
         }
     } count{*this, threadsBefore};

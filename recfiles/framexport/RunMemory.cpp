@@ -8,17 +8,18 @@ plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     std::lock_guard lock(mutex_);
     // Not much larger: a read area lent for a piece of text would hold megabytes for kilobytes.
+    const std::size_t most = 2 * bytes + kSlack;
     std::size_t best = shelf_.size();
     for (std::size_t i = 0; i < shelf_.size(); ++i) {
         const std::size_t size = shelf_[i].size();
-        if (size >= bytes && size <= bytes + bytes / 4 && (best == shelf_.size() || size < shelf_[best].size()))
-            best = i;
+        if (size >= bytes && size <= most && (best == shelf_.size() || size < shelf_[best].size())) best = i;
     }
     plat::RawArea<char> area;
     if (best != shelf_.size()) {
         area = std::move(shelf_[best]);
         shelf_[best] = std::move(shelf_.back());
         shelf_.pop_back();
+        shelved_ -= area.size();
     } else {
         area.Resize(bytes);
     }
@@ -31,6 +32,10 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
     if (area.size() == 0) return;
     std::lock_guard lock(mutex_);
     held_ -= area.size();
+    // The shelf keeps no more than the run ever reserved: beyond that an
+    // area goes back to the allocator (it would only fit nobody).
+    if (shelved_ + area.size() > mostBound_) return;
+    shelved_ += area.size();
     shelf_.push_back(std::move(area));
 }
 
@@ -73,10 +78,12 @@ void RunMemory::StartCounting() {
     mostHeld_ = held_;
     mostBound_ = bound_;
     mostOver_ = 0;
+    mostKept_ = held_ + shelved_;
 }
 
 void RunMemory::Note() {
     if (held_ > mostHeld_) mostHeld_ = held_;
+    if (held_ + shelved_ > mostKept_) mostKept_ = held_ + shelved_;
     if (held_ > bound_ && held_ - bound_ > mostOver_) mostOver_ = held_ - bound_;
 }
 
@@ -98,6 +105,11 @@ std::uint64_t RunMemory::Bound() const {
 std::uint64_t RunMemory::MostBound() const {
     std::lock_guard lock(mutex_);
     return mostBound_;
+}
+
+std::uint64_t RunMemory::MostKept() const {
+    std::lock_guard lock(mutex_);
+    return mostKept_;
 }
 
 std::uint64_t RunMemory::MostOver() const {

@@ -42,19 +42,25 @@ public:
     std::uint64_t MostHeld() const;
     std::uint64_t Bound() const;
     std::uint64_t MostBound() const;
+    // The most held and kept on the shelf together.
+    std::uint64_t MostKept() const;
     // Held beyond the bound at any moment since StartCounting (0 when never).
     std::uint64_t MostOver() const;
 
 private:
     void Note();  // under mutex_
+    // An area on the shelf serves a request of up to half its size and this.
+    static constexpr std::size_t kSlack = std::size_t{64} << 10;
 
     mutable std::mutex mutex_;
     std::vector<plat::RawArea<char>> shelf_;
+    std::uint64_t shelved_ = 0;
     std::uint64_t held_ = 0;
     std::uint64_t bound_ = 0;
     std::uint64_t mostHeld_ = 0;
     std::uint64_t mostBound_ = 0;
     std::uint64_t mostOver_ = 0;
+    std::uint64_t mostKept_ = 0;
     std::function<void(std::uint64_t, std::uint64_t)> watch_;
 };
 

@@ -10,14 +10,17 @@
 #include <dirent.h>
 
 #include <mutex>
+#include <random>
 #include <set>
 
 namespace fxtest {
 namespace {
 
 // `files` short version-3 recordings, one after the other in time, of
-// deflated blocks of `frames` frames each on two channels.
-void WriteCard(const std::string& src, int files, int blocks, int frames) {
+// deflated blocks of about `frames` frames each (recordings differ in length)
+// on two channels, every third a CAN FD frame of 64 bytes (its line is longer
+// than most).
+void WriteCard(const std::string& src, int files, int blocks, int about, bool differ = true) {
     fs::remove_all(src);
     fs::create_directories(src);
     std::uint64_t t = 0;
@@ -25,12 +28,15 @@ void WriteCard(const std::string& src, int files, int blocks, int frames) {
         rg::V3File file;
         file.tmStart = kStartUtc + static_cast<std::uint32_t>(t / 1000000);
         file.tmFirst = file.tmStart;
+        const int frames = differ ? about / 2 + (f * 37) % about : about;
         for (int b = 0; b < blocks; ++b) {
             rg::V3Block block;
             block.compressed = true;
-            for (int i = 0; i < frames; ++i, t += 1000)
-                block.frames.push_back(V3(t, 0x100 + static_cast<std::uint32_t>(i % 7), 0,
-                                          static_cast<std::uint8_t>(i % 2), Bytes(8, i + f)));
+            for (int i = 0; i < frames; ++i, t += 1000) {
+                const bool fd = i % 3 == 0;
+                block.frames.push_back(V3(t, 0x100 + static_cast<std::uint32_t>(i % 7), fd ? 0x110 : 0,
+                                          static_cast<std::uint8_t>(i % 2), Bytes(fd ? 64 : 8, i + f)));
+            }
             file.blocks.push_back(block);
         }
         file.tmEnd = static_cast<std::uint32_t>((kT0 + t) / 1000000);
@@ -98,6 +104,8 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
         EXPECT_GT(run->counts.mostBytesHeld, 0u);
         EXPECT_LE(run->counts.mostBytesHeld, run->counts.boundBytes);
         EXPECT_EQ(run->counts.bytesOverBound, 0u);
+        // What waits on the shelf for the next file is within the bound too.
+        EXPECT_LE(run->counts.mostBytesKept, 2 * run->counts.boundBytes);
     }
     // Twelve times the files: not one thread or reserved byte more.
     EXPECT_EQ(many.counts.threadsStarted, few.counts.threadsStarted);
@@ -131,7 +139,7 @@ std::map<std::string, std::string> Outputs(const std::string& dst) {
 TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     SourceFolder folder;
     // Several full batches of text for each output, so that they pile up before the disk.
-    WriteCard(folder.src, 4, 12, 4000);
+    WriteCard(folder.src, 4, 12, 4000, false);
     FrameXportParams p = Params(folder.src, folder.dir.file("held"), kExportAsc);
 
     testkit::CallGate gate;
@@ -172,6 +180,38 @@ TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     const auto held = Outputs(folder.dir.file("held"));
     EXPECT_EQ(held.size(), 8u);
     EXPECT_TRUE(held == Outputs(folder.dir.file("one")));
+}
+
+// The shelf of a run's large areas, through files whose pieces ask for rooms
+// of every size and grow some of them: what it keeps for later files stays
+// within what the run reserved, however many files come.
+TEST(RunBounds, TheShelfKeepsNoMoreThanTheRunReserved) {
+    framexport::RunMemory memory;
+    std::mt19937 random(91);
+    constexpr std::uint64_t kReserved = 4u << 20;  // one renderer's at a time
+    std::uint64_t keptAfterFew = 0;
+    for (int file = 0; file < 400; ++file) {
+        memory.Reserve(kReserved);
+        std::vector<plat::RawArea<char>> taken;
+        std::uint64_t bytes = 0;
+        while (bytes < kReserved / 2) {
+            const std::size_t room = 2000 + random() % 300000;
+            taken.push_back(memory.Borrow(room));
+            const std::size_t before = taken.back().size();
+            if (random() % 2 == 0) {  // a piece whose lines were longer than most
+                taken.back().Resize(before + before / 2 + 1000, 0);
+                memory.Regrown(before, taken.back().size());
+            }
+            bytes += taken.back().size();
+        }
+        for (plat::RawArea<char>& area : taken) memory.GiveBack(std::move(area));
+        memory.Unreserve(kReserved);
+        if (file == 20) keptAfterFew = memory.MostKept();
+    }
+    EXPECT_EQ(memory.MostBound(), kReserved);
+    EXPECT_LE(memory.MostKept(), 2 * kReserved);
+    EXPECT_LE(memory.MostKept(), keptAfterFew + keptAfterFew / 5);
+    EXPECT_EQ(memory.Held(), 0u);
 }
 
 }  // namespace
