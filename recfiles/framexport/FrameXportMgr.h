@@ -23,10 +23,9 @@ class CFrameXportMgr final : public IFrameXport {
 public:
     static constexpr std::uint32_t kReadSize = 5242880;
     // Source files converted at once at most. Each may take a handle for
-    // every slot besides its reader's, and the process has DTU_MAX_HANDLES:
-    // a file is taken only while that many are left to it.
+    // every slot, besides its lane's reader, and the process has
+    // DTU_MAX_HANDLES: a file is taken only while that many are left to it.
     static constexpr std::size_t kMostFilesAtOnce = 4;
-    static constexpr std::size_t kFileHandles = kFrameXportSlots + 1;
     // Inflated bytes the reader hands over at once to a file converted beside others.
     static constexpr std::uint32_t kBesidePieceBytes = 128u << 10;
 
@@ -116,6 +115,12 @@ private:
     // issues of the files before its own, in order.
     std::int32_t RunBeside(std::size_t lanes, std::size_t* through, CExport** ender,
                            std::vector<std::wstring>* earlierIssues);
+    struct Beside;
+    struct FileOrder;
+    // A file lane of RunBeside: takes the next file while it is among the
+    // `lanes` next to be told, converts it through an exporter of its own and
+    // leaves it to the telling (FileOrder).
+    void FileLane(Beside& run);
     // The read area of a file lane: borrowed from the run's memory at its
     // first read, given back when the lane ends.
     void LendReadArea(plat::RawArea<char>& area);
