@@ -186,6 +186,18 @@ void CFrameXportMgr::Stop() {
     for (CExport* exporter : besides_) exporter->Stop();
 }
 
+// What the file lanes and the telling of a run of files at once share, under runMutex_.
+struct CFrameXportMgr::Beside {
+    std::size_t lanes = 0;  // file lanes, and how far ahead of the bar a file may be taken
+    std::vector<std::unique_ptr<Lane>>& files;
+    std::size_t next = 0;   // the next file a lane takes
+    std::size_t front = 0;  // the file told next
+    bool over = false;      // no more files are taken
+    // The handles of the run: the lanes' readers, every slot of a file being
+    // converted, and only those its exporter holds once it is done.
+    std::size_t handles = 0;
+};
+
 void CFrameXportMgr::Lane::OnProgress(double fraction) {
     // The chunks read before the current one: the bar is never a chunk ahead
     // of the records. Reads past the chunk count (a file's damaged end) stay
@@ -198,8 +210,10 @@ void CFrameXportMgr::Lane::OnProgress(double fraction) {
         return;
     }
     share.store(part, std::memory_order_relaxed);
+    // Only the file at the bar moves it: the files ahead wake nobody.
     {
         std::lock_guard lock(owner->runMutex_);
+        if (!owner->beside_ || owner->beside_->front != index) return;
         ++owner->progressTicks_;
     }
     owner->runSignal_.notify_all();
@@ -463,17 +477,6 @@ void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFol
             std::filesystem::remove(plat::WideToUtf8(*it), ec);  // only when empty
 }
 
-// What the file lanes and the telling of a run of files at once share, under runMutex_.
-struct CFrameXportMgr::Beside {
-    std::size_t lanes = 0;  // file lanes, and how far ahead of the bar a file may be taken
-    std::vector<std::unique_ptr<Lane>>& files;
-    std::size_t next = 0;   // the next file a lane takes
-    std::size_t front = 0;  // the file told next
-    bool over = false;      // no more files are taken
-    // The handles of the run: the lanes' readers, every slot of a file being
-    // converted, and only those its exporter holds once it is done.
-    std::size_t handles = 0;
-};
 
 // The order in which files converted at once are told, as a run in turn
 // would have told them, and the rules that keep it: which file is told
@@ -690,6 +693,17 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
     }
     Beside run{lanes, lanes_};
     run.handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld() + lanes;
+    {
+        std::lock_guard lock(runMutex_);
+        beside_ = &run;
+    }
+    struct Forget {
+        CFrameXportMgr& mgr;
+        ~Forget() {
+            std::lock_guard lock(mgr.runMutex_);
+            mgr.beside_ = nullptr;
+        }
+    } forget{*this};
     std::vector<std::thread> threads;
     threads.reserve(lanes);
     // However the telling ends, the lanes end first, none taking a new file;

@@ -203,6 +203,7 @@ private:
     std::mutex runMutex_;
     std::condition_variable runSignal_;
     std::uint64_t progressTicks_ = 0;  // under runMutex_
+    const Beside* beside_ = nullptr;   // under runMutex_: the run of files at once going on
     double lastPercent_ = -1.0;
 };
 

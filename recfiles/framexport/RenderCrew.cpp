@@ -2,11 +2,7 @@
 
 #include "platform/WorkerPool.h"
 
-#include <chrono>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace framexport {
 
@@ -35,10 +31,10 @@ void RenderCrew::Post(CrewJob& job) {
         std::lock_guard lock(mutex_);
         if (!threads_.empty() && !stopping_ && size_ < ring_.size()) {
             ring_[(head_ + size_) % ring_.size()] = &job;
-            queued_.store(++size_, std::memory_order_relaxed);
+            ++size_;
             queued = true;
             // Waking a thread costs the poster more than placing a piece's
-            // records: a thread at work or looking for it takes the job, and
+            // records: a thread at work takes the job when it is done, and
             // wakes others itself when jobs wait (Loop). Only a crew that is
             // all asleep is woken from here.
             wake = sleeping_ == threads_.size();
@@ -56,7 +52,7 @@ CrewJob* RenderCrew::Take() {
     if (size_ == 0) return nullptr;
     CrewJob* job = ring_[head_];
     head_ = (head_ + 1) % ring_.size();
-    queued_.store(--size_, std::memory_order_relaxed);
+    --size_;
     return job;
 }
 
@@ -79,21 +75,9 @@ void RenderCrew::Loop() {
     for (;;) {
         if (size_ == 0) {
             if (stopping_) return;
-            // Pieces come every few tens of microseconds while records are
-            // placed: a short look before sleeping spares the placing thread
-            // the wake-up, which costs it more than the look costs here.
-            looking_.fetch_add(1, std::memory_order_relaxed);
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicros);
-            for (int n = 0; queued_.load(std::memory_order_relaxed) == 0; ++n) {
-#if defined(__SSE2__)
-                _mm_pause();
-#endif
-                if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
-            }
-            lock.lock();
-            looking_.fetch_sub(1, std::memory_order_relaxed);
-            if (size_ != 0 || stopping_) continue;
+            // Asleep until a job comes: a crew that looked for work before
+            // sleeping cost the run more processor time than it saved the
+            // placing thread, once one crew served every file.
             ++sleeping_;
             wake_.wait(lock, [this] { return stopping_ || size_ != 0; });
             --sleeping_;
@@ -101,9 +85,9 @@ void RenderCrew::Loop() {
         }
         CrewJob* const job = ring_[head_];
         head_ = (head_ + 1) % ring_.size();
-        queued_.store(--size_, std::memory_order_relaxed);
-        // More jobs than threads looking for them: one more thread to work.
-        const bool more = size_ > looking_.load(std::memory_order_relaxed) && sleeping_ != 0;
+        --size_;
+        // More jobs waiting: one more thread to work.
+        const bool more = size_ != 0 && sleeping_ != 0;
         lock.unlock();
         if (more) wake_.notify_one();
         job->Run();

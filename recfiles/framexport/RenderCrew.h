@@ -49,8 +49,6 @@ public:
 
 private:
     static constexpr std::size_t kRing = 1024;
-    // How long a thread out of work looks for more before it sleeps.
-    static constexpr int kLookMicros = 50;
     CrewJob* Take();
     void Loop();
 
@@ -59,8 +57,6 @@ private:
     std::vector<CrewJob*> ring_;
     std::size_t head_ = 0;  // next job to run
     std::size_t size_ = 0;  // jobs queued
-    std::atomic<std::size_t> queued_{0};  // size_, to look at without the lock
-    std::atomic<unsigned> looking_{0};    // threads out of work that look for more before they sleep
     unsigned sleeping_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
