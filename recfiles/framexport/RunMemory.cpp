@@ -1,5 +1,6 @@
 #include "recfiles/framexport/RunMemory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace framexport {
@@ -32,9 +33,11 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
     if (area.size() == 0) return;
     std::lock_guard lock(mutex_);
     held_ -= area.size();
-    // The shelf keeps no more than the run ever reserved: beyond that an
-    // area goes back to the allocator (it would only fit nobody).
-    if (shelved_ + area.size() > mostBound_) return;
+    // The shelf keeps a few areas for the files to come, never more than the
+    // run ever reserved: beyond that an area goes back to the allocator.
+    // What the renderers reserve is what they may hold at their most, far
+    // more than they take: a shelf that kept all of it would hold it all.
+    if (shelved_ + area.size() > std::min<std::uint64_t>(mostBound_, kShelfBytes)) return;
     shelved_ += area.size();
     shelf_.push_back(std::move(area));
 }

@@ -49,6 +49,8 @@ public:
 
 private:
     void Note();  // under mutex_
+    // The most the shelf keeps.
+    static constexpr std::uint64_t kShelfBytes = std::uint64_t{8} << 20;
     // An area on the shelf serves a request of up to half its size and this.
     static constexpr std::size_t kSlack = std::size_t{64} << 10;
 
