@@ -27,9 +27,9 @@ CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportT
 
 CExport::~CExport() {
     // What was handed over is written before the handles go.
-    if (writeBehind_) {
+    if (outputLanes_) {
         Reap(true);
-        for (int handle : behindHandles_) writeBehind_->Forget(handle);
+        for (int handle : behindHandles_) outputLanes_->Forget(handle);
         behindHandles_.clear();
     }
     // Pieces rendered ahead end before their renderers do.
@@ -41,7 +41,7 @@ CExport::~CExport() {
 
 void CExport::UseRun(ConversionRun* run) {
     run_ = run;
-    writeBehind_ = run ? run->Outputs() : nullptr;
+    outputLanes_ = run ? run->Outputs() : nullptr;
 }
 
 std::uint32_t CExport::Workers() const { return run_ ? run_->Workers() : 1; }
@@ -52,10 +52,10 @@ void CExport::NoteBehind(int handle) {
 }
 
 void CExport::ReleaseHandle(int handle) {
-    if (writeBehind_) {
+    if (outputLanes_) {
         const auto it = std::find(behindHandles_.begin(), behindHandles_.end(), handle);
         if (it != behindHandles_.end()) {
-            writeBehind_->Forget(handle);
+            outputLanes_->Forget(handle);
             behindHandles_.erase(it);
         }
     }
@@ -68,17 +68,17 @@ void CExport::SetWriter(IOutputWriter* writer) {
 }
 
 bool CExport::DrainWrites() {
-    if (!writeBehind_) return true;
+    if (!outputLanes_) return true;
     const bool reaped = Reap(true);
     bool sound = true;
     for (int handle : behindHandles_)
-        if (const int error = writeBehind_->Drain(handle); error != 0) sound = MarkCut(handle, error);
+        if (const int error = outputLanes_->Drain(handle); error != 0) sound = MarkCut(handle, error);
     return sound && reaped;
 }
 
 bool CExport::DrainWrites(int handle) {
-    if (!writeBehind_) return true;
-    const int error = writeBehind_->Drain(handle);
+    if (!outputLanes_) return true;
+    const int error = outputLanes_->Drain(handle);
     return error == 0 || MarkCut(handle, error);
 }
 
@@ -533,7 +533,7 @@ bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind
         buffer->TextWritten(tag);
         return true;
     }
-    const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
+    const bool behind = mayWriteBehind && outputLanes_ && buffer->KeepsTextUntilNextRender();
     if (!behind && !DrainWrites(handle)) {
         buffer->TextWritten(tag);
         return false;
@@ -550,14 +550,14 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 bool CExport::CloseHandle(int handle) {
     const int slot = SlotOfHandle(handle);
     if (closesBehind_ && slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
-        channels_[slot].Buffer()->KeepsTextUntilWritten() && writeBehind_ && writeBehind_->Busy(handle) &&
+        channels_[slot].Buffer()->KeepsTextUntilWritten() && outputLanes_ && outputLanes_->Busy(handle) &&
         WritesSound(handle)) {
         // Closed behind its writes: the next file of the slot need not wait for them.
         const int fresh = DTU_Create(DTU_KIND_PLAIN);
         if (fresh >= 0) {
             const bool ok = BeforeClose(handle);  // what it writes goes behind too
             NoteBehind(handle);
-            writeBehind_->SubmitClose(*writer_, handle);
+            outputLanes_->SubmitClose(*writer_, handle);
             channels_[slot].Buffer()->OutputClosed();
             retired_.push_back({handle, slot});
             handles_[slot] = fresh;
@@ -745,12 +745,12 @@ void CExport::Abandon() {
 }
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
-    if (writeBehind_ && writeBehind_->Busy(handle)) {
+    if (outputLanes_ && outputLanes_->Busy(handle)) {
         // After the text waiting for the file, as a copy.
         if (!WritesSound(handle) || !AnnounceWrite(handle, length)) return false;
         if (length != 0) {
             NoteBehind(handle);
-            writeBehind_->SubmitBytes(*writer_, handle, data, length);
+            outputLanes_->SubmitBytes(*writer_, handle, data, length);
         }
         return true;
     }
@@ -765,11 +765,11 @@ bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
 bool CExport::Reap(bool wait) {
     bool ok = true;
     for (auto it = retired_.begin(); it != retired_.end();) {
-        if (!wait && writeBehind_->Busy(it->handle)) {
+        if (!wait && outputLanes_->Busy(it->handle)) {
             ++it;
             continue;
         }
-        const int error = writeBehind_->Drain(it->handle);
+        const int error = outputLanes_->Drain(it->handle);
         if (error != 0) {
             // Its file lacks bytes: it goes, and the slot takes no more.
             SetFailure(error);
@@ -806,7 +806,7 @@ bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBu
     if (behind) {
         // A few batches wait for the file at most: their text holds memory.
         NoteBehind(handle);
-        writeBehind_->Submit(*writer_, handle, slices, owner, tag, kWritesQueued);
+        outputLanes_->Submit(*writer_, handle, slices, owner, tag, kWritesQueued);
         return true;
     }
     int error = 0;
@@ -816,7 +816,7 @@ bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBu
 }
 
 bool CExport::WritesSound(int handle) {
-    if (!writeBehind_ || !writeBehind_->Failed(handle)) return true;
+    if (!outputLanes_ || !outputLanes_->Failed(handle)) return true;
     return DrainWrites(handle);
 }
 

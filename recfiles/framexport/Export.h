@@ -238,13 +238,13 @@ protected:
     bool MarkCut(int handle, int error);
     // Writes what the slot's renderer holds to the handle's file (it stays
     // held until the caller resets the renderer). With `mayWriteBehind`, text
-    // that stays until the next render may go to the write-behind thread.
+    // that stays until the next render may go to the run's output lanes.
     // False when a write failed.
     virtual bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind);
     // The "Writing: " message of a write of `length` bytes; false (nothing
     // said) when the handle's file is not open.
     bool AnnounceWrite(int handle, std::uint64_t length);
-    // Waits for the writes handed to the write-behind threads; false (last
+    // Waits for the writes handed to the output lanes; false (last
     // error set, each failed output cut) when one failed.
     bool DrainWrites();
     // The same for the writes of one output only.
@@ -291,7 +291,7 @@ private:
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
     // Rendered slices in one gathering write: written here (after the writes
-    // behind), or handed to the write-behind thread; `owner`, whose text of
+    // behind), or handed to the output lanes; `owner`, whose text of
     // the Render `tag` they are, hears when they are written.
     bool WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner = nullptr,
                      std::uint64_t tag = 0);
@@ -351,12 +351,12 @@ private:
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
     // Rendered text is written on the run's writer threads when the export may use more than one.
-    OutputLanes* writeBehind_ = nullptr;
+    OutputLanes* outputLanes_ = nullptr;
     // The handles whose writes went behind: drained before they go.
     std::vector<int> behindHandles_;
     // Drains the handle's writes behind and forgets them, then releases it.
     void ReleaseHandle(int handle);
-    // Hands the slices (or bytes, or a close) to the output lanes, remembering the handle.
+    // Remembers that writes of the handle went to the output lanes.
     void NoteBehind(int handle);
     int lastError_ = 0;
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none

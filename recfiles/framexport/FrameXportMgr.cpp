@@ -163,6 +163,9 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         // exporter that used those before is gone.
         const std::uint32_t workers = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
         if (!run_ || run_->Workers() != workers) {
+            // The reader lets go of the old run's pool first.
+            plat::WorkerPool* none = nullptr;
+            DTU_SetParam(reader_, DTU_PARAM_POOL, &none);
             readArea_ = plat::RawArea<char>();
             run_ = std::make_unique<ConversionRun>(workers);
         }
