@@ -20,9 +20,20 @@ unsigned DefaultWorkerCount() {
     return n == 0 ? 1 : n;
 }
 
+namespace {
+std::atomic<std::uint64_t> gThreadsStarted{0};
+}  // namespace
+
+std::uint64_t ThreadsStarted() { return gThreadsStarted.load(std::memory_order_relaxed); }
+
+void CountThreadStart() { gThreadsStarted.fetch_add(1, std::memory_order_relaxed); }
+
 WorkerPool::WorkerPool(unsigned workers) : size_(workers == 0 ? DefaultWorkerCount() : workers) {
     threads_.reserve(size_ - 1);
-    for (unsigned i = 1; i < size_; ++i) threads_.emplace_back([this] { Loop(); });
+    for (unsigned i = 1; i < size_; ++i) {
+        CountThreadStart();
+        threads_.emplace_back([this] { Loop(); });
+    }
 }
 
 WorkerPool::~WorkerPool() {

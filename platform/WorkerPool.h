@@ -5,6 +5,7 @@
 // the caller's thread, in order, with no thread of its own.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -16,6 +17,12 @@ namespace plat {
 
 // The hardware threads this process may use, at least 1.
 unsigned DefaultWorkerCount();
+
+// Threads the process has started through the owners that count them (the
+// pools here and the conversion's own): a run's count is the difference.
+std::uint64_t ThreadsStarted();
+// Every owner of threads calls this once for each thread it starts.
+void CountThreadStart();
 
 class WorkerPool {
 public:

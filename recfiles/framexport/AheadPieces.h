@@ -4,10 +4,13 @@
 // at the Render only collects the pieces' text, in order. Each piece renders
 // into a block of text room taken when it starts; a block comes back when the
 // text it holds is written (or dropped), so that the room held follows what
-// is rendered and not yet written, whatever the crew's pace.
+// is rendered and not yet written, whatever the crew's pace. Given the run's
+// memory, the blocks are borrowed from its shelf and go back there with the
+// renderer, and the most the pieces may hold is reserved in its ledger.
 #include "recfiles/framexport/OutputWriter.h"
 #include "platform/RawArea.h"
 #include "recfiles/framexport/RenderCrew.h"
+#include "recfiles/framexport/RunMemory.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -34,7 +37,12 @@ public:
     using RenderFn = std::size_t (*)(void* owner, Spec& spec, plat::RawArea<char>& area);
 
     AheadPieces(void* owner, RenderFn render) : owner_(owner), render_(render) {}
-    ~AheadPieces() { Settle(); }
+    ~AheadPieces() {
+        Settle();
+        if (!memory_) return;
+        for (std::unique_ptr<Block>& block : blocks_) memory_->GiveBack(std::move(block->text));
+        memory_->Unreserve(reserved_);
+    }
     AheadPieces(const AheadPieces&) = delete;
     AheadPieces& operator=(const AheadPieces&) = delete;
 
@@ -42,6 +50,15 @@ public:
     void SetCrew(RenderCrew* crew) { crew_ = crew; }
     // The text lent beyond which no more pieces are posted (kMostTextLent by default).
     void SetMostLent(std::uint64_t bytes) { mostLent_ = bytes; }
+    // Only before the first piece: the blocks come from the run's shelf, and
+    // what they may hold is reserved there: the text lent at its most, one
+    // batch collected beyond it and the next one posted (`batchRoom` each).
+    void UseMemory(RunMemory* memory, std::uint64_t batchRoom) {
+        if (memory_ || !memory || !blocks_.empty()) return;
+        memory_ = memory;
+        reserved_ = mostLent_ + 2 * batchRoom;
+        memory_->Reserve(reserved_);
+    }
     bool On() const { return crew_ != nullptr; }
     std::uint32_t Posted() const { return posted_; }
 
@@ -57,6 +74,7 @@ public:
         // The lock only when the text lent is at its most: the crew takes
         // blocks under it, and the placing thread should not queue for it.
         if (lentBytes_.load(std::memory_order_relaxed) >= mostLent_) {
+            if (memory_) memory_->ReportWait();
             std::unique_lock lock(blockMutex_);
             written_.wait(lock, [this] {
                 return lent_.empty() || lentBytes_.load(std::memory_order_relaxed) < mostLent_;
@@ -69,7 +87,7 @@ public:
         piece.used = 0;
         piece.state.store(kQueued, std::memory_order_relaxed);
         // The piece itself goes to the crew: pieces_ may grow meanwhile.
-        crew_->Post(RenderCrew::Job{&AheadPieces::Run, &piece, 0});
+        crew_->Post(piece);
     }
     // Waits until the first n pieces posted are rendered.
     void Await(std::uint32_t n) {
@@ -132,27 +150,29 @@ private:
         std::uint64_t bytes = 0;
         std::vector<Block*> blocks;
     };
-    struct Piece {
+    static constexpr std::uint32_t kQueued = 1, kDone = 2;
+    // A piece of a batch, rendered by the crew.
+    struct Piece final : CrewJob {
         AheadPieces* set = nullptr;
         Spec spec;
         std::size_t room = 0;
         Block* block = nullptr;
         std::size_t used = 0;
         std::atomic<std::uint32_t> state{0};
+        void Run() override {
+            set->Render(*this);
+            state.store(kDone, std::memory_order_release);
+            RenderCrew::Done(state);
+        }
     };
-    static constexpr std::uint32_t kQueued = 1, kDone = 2;
 
-    static void Run(void* job, std::uint32_t) {
-        Piece& piece = *static_cast<Piece*>(job);
-        piece.set->Render(piece);
-        piece.state.store(kDone, std::memory_order_release);
-        RenderCrew::Done(piece.state);
-    }
     void Render(Piece& piece) {
         if (!piece.block) piece.block = Take(piece.room);
         plat::RawArea<char>& area = piece.block->text;
-        if (area.size() < piece.room) area.Resize(piece.room, 0);
+        const std::size_t before = area.size();
+        if (before < piece.room) area.Resize(piece.room, 0);
         piece.used = render_(owner_, piece.spec, area);
+        if (memory_ && area.size() != before) memory_->Regrown(before, area.size());
     }
     // The smallest free block with room enough (pieces cut short keep to
     // small blocks), or a new one.
@@ -173,7 +193,8 @@ private:
         }
         // A new block is made outside the lock: the others take and give back theirs meanwhile.
         auto made = std::make_unique<Block>();
-        made->text.Resize(room);
+        if (memory_) made->text = memory_->Borrow(room);
+        else made->text.Resize(room);
         Block* block = made.get();
         std::lock_guard lock(blockMutex_);
         blocks_.push_back(std::move(made));
@@ -194,6 +215,8 @@ private:
     std::atomic<std::uint64_t> lentBytes_{0};
     std::uint64_t lastTag_ = 0;
     std::uint64_t mostLent_ = kMostTextLent;
+    RunMemory* memory_ = nullptr;
+    std::uint64_t reserved_ = 0;
 };
 
 }  // namespace framexport

@@ -84,6 +84,11 @@ void CCsvDBCBuffer::SetRenderCrew(RenderCrew* crew) {
     rowsPerPiece_ = std::max<std::size_t>(1, 16384 / (columns_.columns + 1));
 }
 
+void CCsvDBCBuffer::UseRunMemory(RunMemory* memory) {
+    // A batch: its rows at their longest.
+    if (ahead_.On()) ahead_.UseMemory(memory, static_cast<std::uint64_t>(capacity_) * RowBound() + 4096);
+}
+
 void CCsvDBCBuffer::PostRows() {
     RowSpec& spec = ahead_.Next();
     spec.first = postedRows_;

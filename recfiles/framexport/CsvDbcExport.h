@@ -77,6 +77,7 @@ public:
     // Completed rows are rendered on the crew while further frames come.
     bool UsesRenderCrew() const override { return true; }
     void SetRenderCrew(RenderCrew* crew) override;
+    void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override { ahead_.Reclaim(tag); }
 

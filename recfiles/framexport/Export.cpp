@@ -1,15 +1,13 @@
 #include "recfiles/framexport/Export.h"
 
 #include "recfiles/framexport/OutputWriter.h"
-#include "recfiles/framexport/RenderCrew.h"
-#include "recfiles/framexport/WriteBehind.h"
+#include "recfiles/framexport/ConversionRun.h"
 #include "recfiles/framexport/XportLog.h"
 #include "recfiles/recstore/RecStore.h"
 
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
-#include "platform/WorkerPool.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,13 +26,40 @@ CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportT
 }
 
 CExport::~CExport() {
-    if (writeBehind_) Reap(true);
-    writeBehind_.reset();  // what was handed over is written before the handles go
+    // What was handed over is written before the handles go.
+    if (outputLanes_) {
+        Reap(true);
+        for (int handle : behindHandles_) outputLanes_->Forget(handle);
+        behindHandles_.clear();
+    }
     // Pieces rendered ahead end before their renderers do.
     for (CChannelBuffer& channel : channels_)
         if (channel.HasBuffer()) channel.Buffer()->Reset();
     for (int handle : handles_)
         if (handle >= 0) DTU_Release(handle);
+}
+
+void CExport::UseRun(ConversionRun* run) {
+    run_ = run;
+    outputLanes_ = run ? run->Outputs() : nullptr;
+}
+
+std::uint32_t CExport::Workers() const { return run_ ? run_->Workers() : 1; }
+
+void CExport::NoteBehind(int handle) {
+    if (std::find(behindHandles_.begin(), behindHandles_.end(), handle) == behindHandles_.end())
+        behindHandles_.push_back(handle);
+}
+
+void CExport::ReleaseHandle(int handle) {
+    if (outputLanes_) {
+        const auto it = std::find(behindHandles_.begin(), behindHandles_.end(), handle);
+        if (it != behindHandles_.end()) {
+            outputLanes_->Forget(handle);
+            behindHandles_.erase(it);
+        }
+    }
+    DTU_Release(handle);
 }
 
 void CExport::SetWriter(IOutputWriter* writer) {
@@ -43,14 +68,17 @@ void CExport::SetWriter(IOutputWriter* writer) {
 }
 
 bool CExport::DrainWrites() {
-    if (!writeBehind_) return true;
+    if (!outputLanes_) return true;
     const bool reaped = Reap(true);
-    return writeBehind_->DrainAll([this](int handle, int error) { MarkCut(handle, error); }) == 0 && reaped;
+    bool sound = true;
+    for (int handle : behindHandles_)
+        if (const int error = outputLanes_->Drain(handle); error != 0) sound = MarkCut(handle, error);
+    return sound && reaped;
 }
 
 bool CExport::DrainWrites(int handle) {
-    if (!writeBehind_) return true;
-    const int error = writeBehind_->Drain(handle);
+    if (!outputLanes_) return true;
+    const int error = outputLanes_->Drain(handle);
     return error == 0 || MarkCut(handle, error);
 }
 
@@ -150,8 +178,6 @@ int CExport::Init(const FrameXportParams& params) {
     admitsSources_ = AdmitsSources();
     frameBuilds_[0] = FrameBuildOf(false);
     frameBuilds_[1] = FrameBuildOf(true);
-    const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
-    if (threads > 1 && !writeBehind_) writeBehind_ = std::make_unique<WriteBehind>();
     baseTime_ = 0;
     firstBaseTime_ = 0;
     originOpen_ = false;
@@ -173,7 +199,7 @@ int CExport::Init(const FrameXportParams& params) {
 
 void CExport::SetHandle(int handle, int slot) {
     if (slot < 0 || slot >= kFrameXportSlots) return;
-    if (handles_[slot] >= 0 && handles_[slot] != handle) DTU_Release(handles_[slot]);
+    if (handles_[slot] >= 0 && handles_[slot] != handle) ReleaseHandle(handles_[slot]);
     handles_[slot] = handle;
 }
 
@@ -507,7 +533,7 @@ bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind
         buffer->TextWritten(tag);
         return true;
     }
-    const bool behind = mayWriteBehind && writeBehind_ && buffer->KeepsTextUntilNextRender();
+    const bool behind = mayWriteBehind && outputLanes_ && buffer->KeepsTextUntilNextRender();
     if (!behind && !DrainWrites(handle)) {
         buffer->TextWritten(tag);
         return false;
@@ -524,13 +550,14 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 bool CExport::CloseHandle(int handle) {
     const int slot = SlotOfHandle(handle);
     if (closesBehind_ && slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
-        channels_[slot].Buffer()->KeepsTextUntilWritten() && writeBehind_ && writeBehind_->Busy(handle) &&
+        channels_[slot].Buffer()->KeepsTextUntilWritten() && outputLanes_ && outputLanes_->Busy(handle) &&
         WritesSound(handle)) {
         // Closed behind its writes: the next file of the slot need not wait for them.
         const int fresh = DTU_Create(DTU_KIND_PLAIN);
         if (fresh >= 0) {
             const bool ok = BeforeClose(handle);  // what it writes goes behind too
-            writeBehind_->SubmitClose(*writer_, handle);
+            NoteBehind(handle);
+            outputLanes_->SubmitClose(*writer_, handle);
             channels_[slot].Buffer()->OutputClosed();
             retired_.push_back({handle, slot});
             handles_[slot] = fresh;
@@ -718,10 +745,13 @@ void CExport::Abandon() {
 }
 
 bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
-    if (writeBehind_ && writeBehind_->Busy(handle)) {
+    if (outputLanes_ && outputLanes_->Busy(handle)) {
         // After the text waiting for the file, as a copy.
         if (!WritesSound(handle) || !AnnounceWrite(handle, length)) return false;
-        if (length != 0) writeBehind_->SubmitBytes(*writer_, handle, data, length);
+        if (length != 0) {
+            NoteBehind(handle);
+            outputLanes_->SubmitBytes(*writer_, handle, data, length);
+        }
         return true;
     }
     if (!DrainWrites(handle)) return false;
@@ -735,11 +765,11 @@ bool CExport::WriteFileEx(int handle, const void* data, std::uint32_t length) {
 bool CExport::Reap(bool wait) {
     bool ok = true;
     for (auto it = retired_.begin(); it != retired_.end();) {
-        if (!wait && writeBehind_->Busy(it->handle)) {
+        if (!wait && outputLanes_->Busy(it->handle)) {
             ++it;
             continue;
         }
-        const int error = writeBehind_->Drain(it->handle);
+        const int error = outputLanes_->Drain(it->handle);
         if (error != 0) {
             // Its file lacks bytes: it goes, and the slot takes no more.
             SetFailure(error);
@@ -747,8 +777,9 @@ bool CExport::Reap(bool wait) {
             RemoveOutput(it->handle, lastError_);
             ok = false;
         }
-        DTU_Release(it->handle);
+        const int handle = it->handle;
         it = retired_.erase(it);
+        ReleaseHandle(handle);
     }
     return ok;
 }
@@ -774,7 +805,8 @@ bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBu
     }
     if (behind) {
         // A few batches wait for the file at most: their text holds memory.
-        writeBehind_->Submit(*writer_, handle, slices, owner, tag, kWritesQueued);
+        NoteBehind(handle);
+        outputLanes_->Submit(*writer_, handle, slices, owner, tag, kWritesQueued);
         return true;
     }
     int error = 0;
@@ -784,7 +816,7 @@ bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBu
 }
 
 bool CExport::WritesSound(int handle) {
-    if (!writeBehind_ || !writeBehind_->Failed(handle)) return true;
+    if (!outputLanes_ || !outputLanes_->Failed(handle)) return true;
     return DrainWrites(handle);
 }
 
@@ -814,12 +846,12 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
     buffer->SetRelativeTime(params.relativeTime != 0);
     buffer->ShareMemory(memoryShare_);
-    if (!renderPool_) renderPool_ = std::make_unique<plat::WorkerPool>(workers_);
-    buffer->SetRenderPool(renderPool_.get());
+    plat::WorkerPool* pool = run_ ? &run_->Pool() : nullptr;
+    buffer->SetRenderPool(pool);
     // The crew renders while records are placed; the placing thread helps it when it waits.
-    if (buffer->UsesRenderCrew() && renderPool_->Size() > 1) {
-        if (!renderCrew_) renderCrew_ = std::make_unique<RenderCrew>(renderPool_->Size() - 1);
-        buffer->SetRenderCrew(renderCrew_.get());
+    if (RenderCrew* crew = run_ ? run_->Crew() : nullptr; crew && buffer->UsesRenderCrew()) {
+        buffer->SetRenderCrew(crew);
+        buffer->UseRunMemory(&run_->Memory());
     }
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));
 }

@@ -22,9 +22,9 @@
 
 namespace framexport {
 
+class ConversionRun;
 class IOutputWriter;
-class RenderCrew;
-class WriteBehind;
+class OutputLanes;
 
 class CExport {
 public:
@@ -124,9 +124,13 @@ public:
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
-    // Threads the outputs may use for their own work (BLF deflate); 0 means one per hardware thread.
-    void SetWorkers(std::uint32_t workers) { workers_ = workers; }
-    std::uint32_t Workers() const { return workers_; }
+    // The run whose threads and memory the export uses (its renderers' pool
+    // and crew, the output lanes its text is written behind on); it outlives
+    // the export. Before Init and before the first record. Without one,
+    // everything runs on the caller's thread.
+    void UseRun(ConversionRun* run);
+    // Threads the outputs may use for their own work (BLF deflate).
+    std::uint32_t Workers() const;
     // The export is one of `parts` that run at once: its renderers hold their share of the memory.
     void SetMemoryShare(std::uint32_t parts) { memoryShare_ = parts; }
     // Whether a file may be closed behind its writes on a handle of its own
@@ -234,13 +238,13 @@ protected:
     bool MarkCut(int handle, int error);
     // Writes what the slot's renderer holds to the handle's file (it stays
     // held until the caller resets the renderer). With `mayWriteBehind`, text
-    // that stays until the next render may go to the write-behind thread.
+    // that stays until the next render may go to the run's output lanes.
     // False when a write failed.
     virtual bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind);
     // The "Writing: " message of a write of `length` bytes; false (nothing
     // said) when the handle's file is not open.
     bool AnnounceWrite(int handle, std::uint64_t length);
-    // Waits for the writes handed to the write-behind threads; false (last
+    // Waits for the writes handed to the output lanes; false (last
     // error set, each failed output cut) when one failed.
     bool DrainWrites();
     // The same for the writes of one output only.
@@ -287,7 +291,7 @@ private:
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
     // Rendered slices in one gathering write: written here (after the writes
-    // behind), or handed to the write-behind thread; `owner`, whose text of
+    // behind), or handed to the output lanes; `owner`, whose text of
     // the Render `tag` they are, hears when they are written.
     bool WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner = nullptr,
                      std::uint64_t tag = 0);
@@ -322,9 +326,8 @@ private:
     IOnTransListener* progress_ = nullptr;
     std::uint32_t progressStep_ = 1;
     std::uint32_t nextReport_ = 0;  // the record of the chunk reported next
-    // Made by the first renderer installed; outlive every renderer.
-    std::unique_ptr<plat::WorkerPool> renderPool_;
-    std::unique_ptr<RenderCrew> renderCrew_;
+    // The run's, which outlives every renderer.
+    ConversionRun* run_ = nullptr;
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};
@@ -347,8 +350,14 @@ private:
     std::uint64_t gridStart_ = 0;
     std::uint64_t gridEnd_ = 0;
     IOutputWriter* writer_;
-    // Rendered text is written on threads of its own when the export may use more than one.
-    std::unique_ptr<WriteBehind> writeBehind_;
+    // Rendered text is written on the run's writer threads when the export may use more than one.
+    OutputLanes* outputLanes_ = nullptr;
+    // The handles whose writes went behind: drained before they go.
+    std::vector<int> behindHandles_;
+    // Drains the handle's writes behind and forgets them, then releases it.
+    void ReleaseHandle(int handle);
+    // Remembers that writes of the handle went to the output lanes.
+    void NoteBehind(int handle);
     int lastError_ = 0;
     std::array<int, kFrameXportSlots> cutError_{};  // per slot: errno that cut its open file, 0 none
     std::array<int, kFrameXportSlots> slotError_{};  // per slot: errno of its failed write this run, 0 none
@@ -364,7 +373,6 @@ private:
         int slot;
     };
     std::vector<Retired> retired_;
-    std::uint32_t workers_ = 0;
     std::function<int()> handleMaker_;
     std::uint32_t memoryShare_ = 1;
     bool closesBehind_ = true;

@@ -70,10 +70,6 @@ CFrameXportMgr::~CFrameXportMgr() {
     XportNotifier::Instance().ClearListener(listener_);
 }
 
-CFrameXportMgr::Lane::~Lane() {
-    if (ownReader && reader >= 0) DTU_Release(reader);
-}
-
 void CFrameXportMgr::ReloadSettings(std::int32_t) { XportSettings::Instance().Reload(); }
 
 void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t) {
@@ -103,7 +99,7 @@ void CFrameXportMgr::AddIssue(Lane& lane, const std::wstring& message) {
     FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
 }
 
-std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(std::uint32_t workers, bool handlesOnUse) {
+std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
     std::unique_ptr<CExport> exporter = factory_.CreateExport(params_.type);
     if (!exporter) return exporter;
     std::uint64_t limit = CChannelBuffer::kNoLimit;
@@ -112,7 +108,7 @@ std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(std::uint32_t workers, boo
     exporter->SetLimit(limit);
     exporter->SetAbortOnError(params_.abortOnError);
     exporter->SetWriter(writer_);
-    exporter->SetWorkers(workers);
+    exporter->UseRun(run_.get());
     const int kind = CTransFactory::Row(params_.type)->handleKind;
     if (handlesOnUse) {
         exporter->SetHandleMaker([this, kind] { return factory_.CreateHandle(kind); });
@@ -163,9 +159,19 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         if (params_.type == kExportCsvDbc)
             for (auto& ids : params_.timedIds) ids.clear();
 
+        // The run's threads are made for the worker count asked for; the
+        // exporter that used those before is gone.
+        const std::uint32_t workers = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
+        if (!run_ || run_->Workers() != workers) {
+            // The reader lets go of the old run's pool first.
+            plat::WorkerPool* none = nullptr;
+            DTU_SetParam(reader_, DTU_PARAM_POOL, &none);
+            readArea_ = plat::RawArea<char>();
+            run_ = std::make_unique<ConversionRun>(workers);
+        }
         // The formats that may convert several files at once take their
         // handles as their slots are used, so that those files find enough.
-        std::unique_ptr<CExport> exporter = MakeExporter(workers_, HasOwnOutputs(params_.type));
+        std::unique_ptr<CExport> exporter = MakeExporter(HasOwnOutputs(params_.type));
         if (!exporter) return false;
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
@@ -183,6 +189,18 @@ void CFrameXportMgr::Stop() {
     for (CExport* exporter : besides_) exporter->Stop();
 }
 
+// What the file lanes and the telling of a run of files at once share, under runMutex_.
+struct CFrameXportMgr::Beside {
+    std::size_t lanes = 0;  // file lanes, and how far ahead of the bar a file may be taken
+    std::vector<std::unique_ptr<Lane>>& files;
+    std::size_t next = 0;   // the next file a lane takes
+    std::size_t front = 0;  // the file told next
+    bool over = false;      // no more files are taken
+    // The handles of the run: the lanes' readers, every slot of a file being
+    // converted, and only those its exporter holds once it is done.
+    std::size_t handles = 0;
+};
+
 void CFrameXportMgr::Lane::OnProgress(double fraction) {
     // The chunks read before the current one: the bar is never a chunk ahead
     // of the records. Reads past the chunk count (a file's damaged end) stay
@@ -195,8 +213,10 @@ void CFrameXportMgr::Lane::OnProgress(double fraction) {
         return;
     }
     share.store(part, std::memory_order_relaxed);
+    // Only the file at the bar moves it: the files ahead wake nobody.
     {
         std::lock_guard lock(owner->runMutex_);
+        if (!owner->beside_ || owner->beside_->front != index) return;
         ++owner->progressTicks_;
     }
     owner->runSignal_.notify_all();
@@ -224,6 +244,29 @@ std::int32_t CFrameXportMgr::WriteFailure(const CExport& exporter) {
 }
 
 std::int32_t CFrameXportMgr::Start() {
+    const std::uint64_t threadsBefore = plat::ThreadsStarted();
+    fileLanes_ = 0;
+    if (run_) {
+        run_->Memory().StartCounting();
+        run_->Memory().SetWaitWatch(memoryWatch_);
+    }
+    // What the run started and held, however it ended.
+    struct Count {
+        CFrameXportMgr& mgr;
+        std::uint64_t before;
+        ~Count() {
+            RunCounts& c = mgr.lastCounts_;
+            c = RunCounts{};
+            c.threadsStarted = plat::ThreadsStarted() - before;
+            if (!mgr.run_) return;
+            c.threadBound = mgr.run_->ThreadBound(mgr.fileLanes_);
+            const RunMemory& memory = mgr.run_->Memory();
+            c.mostBytesHeld = memory.MostHeld();
+            c.boundBytes = memory.MostBound();
+            c.mostBytesKept = memory.MostKept();
+            c.bytesOverBound = memory.MostOver();
+        }
+    } count{*this, threadsBefore};
     try {
         return Run();
     } catch (...) {
@@ -292,30 +335,50 @@ std::int32_t CFrameXportMgr::Run() {
 
     std::size_t through = 0;  // files gone through to their end
     const std::size_t atOnce = FilesAtOnce();
+    // The reader inflates on the run's threads.
+    plat::WorkerPool* pool = &run_->Pool();
+    DTU_SetParam(reader_, DTU_PARAM_POOL, &pool);
     if (atOnce < 2) {
         Lane lane;
         lane.owner = this;
         lane.exporter = exporter_.get();
         lane.reader = reader_;
+        lane.readArea = &readArea_;
         lane.exporter->SetProgressListener(&lane);
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
         exporter_->SetProgressListener(nullptr);
+        GiveBackReadArea(readArea_);
         return ended;
     }
-    const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
-    const auto each = static_cast<std::uint32_t>(std::max<std::size_t>(2, threads / atOnce));
     CExport* ender = nullptr;
     std::vector<std::wstring> earlier;
-    const std::int32_t result = RunBeside(atOnce, each, &through, &ender, &earlier);
+    fileLanes_ = atOnce;
+    const std::int32_t result = RunBeside(atOnce, &through, &ender, &earlier);
     const std::int32_t ended = EndRun(ender ? *ender : *exporter_, result, through, earlier);
     {
         std::lock_guard lock(exporterMutex_);
         besides_.clear();
     }
     lanes_.clear();
+    GiveBackReadArea(readArea_);
     return ended;
+}
+
+void CFrameXportMgr::LendReadArea(plat::RawArea<char>& area) {
+    if (area.size() != 0) return;
+    RunMemory& memory = run_->Memory();
+    memory.Reserve(kReadSize);
+    area = memory.Borrow(kReadSize);
+}
+
+void CFrameXportMgr::GiveBackReadArea(plat::RawArea<char>& area) {
+    if (area.size() == 0) return;
+    RunMemory& memory = run_->Memory();
+    memory.GiveBack(std::move(area));
+    memory.Unreserve(kReadSize);
+    area = plat::RawArea<char>();
 }
 
 std::int32_t CFrameXportMgr::RunInTurn(Lane& lane, std::size_t first, std::size_t* through) {
@@ -417,117 +480,15 @@ void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFol
             std::filesystem::remove(plat::WideToUtf8(*it), ec);  // only when empty
 }
 
-std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersEach, std::size_t* through,
-                                       CExport** ender, std::vector<std::wstring>* earlierIssues) {
-    std::vector<std::unique_ptr<Lane>>& files = lanes_;
-    files.clear();
-    for (std::size_t i = 0; i < fileCount_; ++i) {
-        files.push_back(std::make_unique<Lane>());
-        files.back()->owner = this;
-        files.back()->index = i;
-        files.back()->held = true;
-    }
-    std::vector<bool> taken(fileCount_, false);
-    std::size_t next = 0;   // the next file a thread takes
-    std::size_t front = 0;  // the file told next
-    bool over = false;      // no more files are taken
-    // Under runMutex_: the handles of the run, counting every slot of a file
-    // being converted, and only those its exporter holds once it is done.
-    std::size_t handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld();
-    auto work = [&] {
-        for (;;) {
-            Lane* lane = nullptr;
-            {
-                std::unique_lock lock(runMutex_);
-                // A file is taken only while it is among the `lanes` next to be told.
-                runSignal_.wait(lock, [&] {
-                    return over || next >= fileCount_ ||
-                           (next < front + lanes && handles + kFileHandles <= DTU_MAX_HANDLES);
-                });
-                if (over || next >= fileCount_) return;
-                lane = files[next].get();
-                taken[next++] = true;
-                lane->handles = kFileHandles;
-                handles += kFileHandles;
-                try {
-                    lane->own = MakeExporter(workersEach, true);
-                    // Their text waits for its turn: a quarter of a share
-                    // each keeps the run within one file's memory.
-                    lane->own->SetMemoryShare(static_cast<std::uint32_t>(lanes * 4));
-                    lane->own->SetClosesBehind(false);
-                    lane->exporter = lane->own.get();
-                    lane->reader = factory_.CreateHandle(CTransFactory::kHandleReader);
-                    lane->ownReader = true;
-                    lane->exporter->SetProgressListener(lane);
-                    if (lane->exporter->Init(params_) != 0) throw std::runtime_error("no target folder");
-                    std::lock_guard stopLock(exporterMutex_);
-                    besides_.push_back(lane->exporter);
-                    if (stopLatched_.load()) lane->exporter->Stop();
-                } catch (...) {
-                    // Not converted: the run ends at it as at a file that could not be read.
-                    lane->result = kXportReadFailed;
-                    lane->ended = true;
-                    lane->done = true;
-                }
-                if (lane->done) {
-                    runSignal_.notify_all();
-                    continue;
-                }
-            }
-            XportNotifier::HoldOnThisThread(&lane->messages);
-            bool ended = false;
-            std::int32_t result = kXportReadFailed;
-            try {
-                result = ConvertFile(*lane, &ended);
-            } catch (...) {
-                ended = true;
-            }
-            // What reads the file is let go at once: only the files being
-            // converted hold memory for it.
-            DTU_Release(lane->reader);
-            lane->reader = -1;
-            lane->readBuffer = plat::RawArea<std::uint8_t>();
-            XportNotifier::HoldOnThisThread(nullptr);
-            {
-                std::lock_guard lock(runMutex_);
-                lane->result = result;
-                lane->ended = ended;
-                lane->done = true;
-                handles -= lane->handles;
-                lane->handles = lane->exporter->HandlesHeld();
-                handles += lane->handles;
-            }
-            runSignal_.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(lanes);
-    // However the telling ends, the threads end first, none taking a new file.
-    struct Join {
-        std::vector<std::thread>& threads;
-        std::function<void()> stopAll;
-        ~Join() {
-            if (threads.empty() || !threads.front().joinable()) return;  // ended as it should
-            stopAll();
-            for (std::thread& thread : threads)
-                if (thread.joinable()) thread.join();
-        }
-    } join{threads, [&] {
-               {
-                   std::lock_guard lock(runMutex_);
-                   over = true;
-               }
-               runSignal_.notify_all();
-               // The files ahead of the last one told end where they are.
-               std::lock_guard stopLock(exporterMutex_);
-               for (std::size_t i = front; i < fileCount_; ++i)
-                   if (files[i]->exporter) files[i]->exporter->Stop();
-           }};
-    // The bar starts from nothing, as it does for files in turn, even when the
-    // first file is done before its first report could be told.
-    TellProgress(0, 0.0);
-    for (std::size_t t = 0; t < lanes; ++t) threads.emplace_back(work);
 
+// The order in which files converted at once are told, as a run in turn
+// would have told them, and the rules that keep it: which file is told
+// next, when the rest goes in turn after all, and when an exporter goes.
+struct CFrameXportMgr::FileOrder {
+    CFrameXportMgr& mgr;
+    Beside& run;
+    std::size_t& through;
+    std::vector<std::wstring>& earlierIssues;
     std::int32_t result = kXportOk;
     bool everBased = false;   // a file before has had its base time
     bool everPlaced = false;  // a file before has placed a record
@@ -535,124 +496,286 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::uint32_t workersE
     Lane* carrier = nullptr;  // the lane whose exporter holds the times the next file would start from
     Lane* last = nullptr;     // the last lane told
     std::vector<std::wstring> kept;  // the folders of the files told
+    std::size_t redo;                // the file from which the files go in turn after all
+
+    FileOrder(CFrameXportMgr& m, Beside& r, std::size_t& t, std::vector<std::wstring>& e)
+        : mgr(m), run(r), through(t), earlierIssues(e), redo(m.fileCount_) {}
+
+    // Waits until the file at the bar is done, moving the bar with its progress meanwhile.
+    Lane& AwaitFront(std::unique_lock<std::mutex>& lock) {
+        std::uint64_t seen = mgr.progressTicks_ - 1;
+        for (;;) {
+            Lane* lane = run.files[run.front].get();
+            if (lane->done) return *lane;
+            if (mgr.progressTicks_ != seen) {
+                seen = mgr.progressTicks_;
+                const double part = lane->share.load(std::memory_order_relaxed);
+                const double percent =
+                    (part + static_cast<double>(run.front)) / static_cast<double>(mgr.fileCount_) * 100.0;
+                if (mgr.listener_ && percent > mgr.lastPercent_) {
+                    lock.unlock();
+                    mgr.TellProgress(run.front, part);
+                    lock.lock();
+                    continue;
+                }
+            }
+            mgr.runSignal_.wait(lock);
+        }
+    }
+
+    // A file's times count from its own start only when the one exporter of
+    // a run in turn would have started it afresh: some record placed before
+    // (or no base time at all), and a start of its own. Nor may it have
+    // written what a file before would have changed.
+    bool NeedsRedo(const Lane& lane) const {
+        return (lane.based && everBased && (!everPlaced || lane.base == 0)) ||
+               (everKept && lane.exporter->WroteWithoutKept());
+    }
+
+    // Tells the file in its place: its held messages and issues, its result;
+    // the exporter it no longer needs goes. Not under the run's lock.
+    void Tell(Lane& lane) {
+        for (const std::wstring& message : lane.messages) XportNotifier::Instance().Notify(message);
+        lane.messages.clear();
+        mgr.issues_.insert(mgr.issues_.end(), lane.issues.begin(), lane.issues.end());
+        mgr.sourceDamaged_ = mgr.sourceDamaged_ || lane.sourceDamaged;
+        result = lane.result;
+        if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
+        everPlaced = everPlaced || lane.exporter->HasPlaced();
+        everKept = everKept || lane.exporter->KeepsForLaterFiles();
+        kept.insert(kept.end(), lane.exporter->UsedFolders().begin(), lane.exporter->UsedFolders().end());
+        if (lane.based) {
+            everBased = true;
+            if (carrier) Retire(*carrier);
+            carrier = &lane;
+        } else if (last && last != carrier) {
+            Retire(*last);
+        }
+        last = &lane;
+        if (lane.ended && result != kXportOk && result != kXportDamaged) mgr.idle_.store(true);
+    }
+
     // A file told whose exporter no later file needs: its outputs are all
     // closed; its issues are kept and its memory goes.
-    auto retire = [&](Lane& lane) {
+    void Retire(Lane& lane) {
         lane.exporter->Finish();
-        earlierIssues->insert(earlierIssues->end(), lane.exporter->OutputIssues().begin(),
-                              lane.exporter->OutputIssues().end());
-        KeepMade(*lane.exporter);
+        earlierIssues.insert(earlierIssues.end(), lane.exporter->OutputIssues().begin(),
+                             lane.exporter->OutputIssues().end());
+        mgr.KeepMade(*lane.exporter);
         {
-            std::lock_guard stopLock(exporterMutex_);
-            const auto it = std::find(besides_.begin(), besides_.end(), lane.exporter);
-            if (it != besides_.end()) besides_.erase(it);
+            std::lock_guard stopLock(mgr.exporterMutex_);
+            const auto it = std::find(mgr.besides_.begin(), mgr.besides_.end(), lane.exporter);
+            if (it != mgr.besides_.end()) mgr.besides_.erase(it);
         }
         lane.exporter = nullptr;
         lane.own.reset();
         {
-            std::lock_guard lock(runMutex_);
-            handles -= lane.handles;
+            std::lock_guard lock(mgr.runMutex_);
+            run.handles -= lane.handles;
             lane.handles = 0;
         }
-        runSignal_.notify_all();  // its handles may let a file more be taken
-    };
-    std::size_t redo = fileCount_;  // the file from which the files go in turn after all
-    {
-        std::unique_lock lock(runMutex_);
-        for (front = 0; front < fileCount_; ++front) {
-            Lane* lane = nullptr;
-            std::uint64_t seen = progressTicks_ - 1;
-            for (;;) {
-                lane = files[front].get();
-                if (lane && lane->done) break;
-                if (lane && progressTicks_ != seen) {
-                    seen = progressTicks_;
-                    const double part = lane->share.load(std::memory_order_relaxed);
-                    const double percent = (part + static_cast<double>(front)) / static_cast<double>(fileCount_) * 100.0;
-                    if (listener_ && percent > lastPercent_) {
-                        lock.unlock();
-                        TellProgress(front, part);
-                        lock.lock();
-                        continue;
-                    }
-                }
-                runSignal_.wait(lock);
-            }
-            if (!lane->exporter) {  // not even begun
-                result = lane->result;
-                ++front;
-                break;
-            }
-            // A file's times count from its own start only when the one
-            // exporter of a run in turn would have started it afresh: some
-            // record placed before (or no base time at all), and a start of
-            // its own.
-            // Nor may it have written what a file before would have changed.
-            if ((lane->based && everBased && (!everPlaced || lane->base == 0)) ||
-                (everKept && lane->exporter->WroteWithoutKept())) {
-                redo = front;
-                break;
-            }
-            lock.unlock();
-            for (const std::wstring& message : lane->messages) XportNotifier::Instance().Notify(message);
-            lane->messages.clear();
-            issues_.insert(issues_.end(), lane->issues.begin(), lane->issues.end());
-            sourceDamaged_ = sourceDamaged_ || lane->sourceDamaged;
-            result = lane->result;
-            if (result == kXportOk && !lane->exporter->IsStopped()) ++*through;
-            everPlaced = everPlaced || lane->exporter->HasPlaced();
-            everKept = everKept || lane->exporter->KeepsForLaterFiles();
-            kept.insert(kept.end(), lane->exporter->UsedFolders().begin(), lane->exporter->UsedFolders().end());
-            if (lane->based) {
-                everBased = true;
-                if (carrier) retire(*carrier);
-                carrier = lane;
-            } else if (last && last != carrier) {
-                retire(*last);
-            }
-            last = lane;
-            if (lane->ended && result != kXportOk && result != kXportDamaged) idle_.store(true);
-            lock.lock();
-            // A Stop ends the run at the file the bar is on: those after it,
-            // converted ahead or not, leave nothing.
-            if (lane->ended || lane->exporter->IsStopped()) {
-                ++front;
-                break;
-            }
-            runSignal_.notify_all();  // a file more may be taken
+        mgr.runSignal_.notify_all();  // its handles may let a file more be taken
+    }
+
+    // The files from the one after the last told on leave nothing: converted
+    // ahead of a run that ended, or to be converted again in turn.
+    void GiveUpAfter() {
+        for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
+            if (run.files[i]->exporter) GiveUp(*run.files[i], kept);
+            mgr.fileState_[i] = SourceState::Untouched;
         }
     }
-    join.stopAll();
-    for (std::thread& thread : threads) thread.join();
-    for (std::size_t i = fileCount_; i-- > front;) {
-        if (files[i]->exporter) GiveUp(*files[i], kept);
-        fileState_[i] = SourceState::Untouched;  // what it got to is gone, or converted again in turn
-    }
-    if (redo < fileCount_) {
-        // The rest in turn through the exporter that holds the times they start from.
-        Lane& rest = *files[redo];
+
+    // The rest in turn from `redo`, through the exporter that holds the times they start from.
+    void RedoInTurn() {
+        Lane& rest = *run.files[redo];
         rest.issues.clear();
         rest.messages.clear();
         rest.sourceDamaged = false;
         rest.held = false;
         rest.damageReported = 0;
-        rest.reader = reader_;
-        rest.ownReader = false;
-        if (last != carrier) retire(*last);
+        rest.reader = mgr.reader_;
+        rest.readArea = &mgr.readArea_;
+        if (last != carrier) Retire(*last);
         last = carrier;
         CExport* exporter = carrier->exporter;
         if (everKept) exporter->TakeKept();
         if (everPlaced && !exporter->HasPlaced()) exporter->FollowsPlacedRecords();
         rest.exporter = exporter;
         exporter->SetProgressListener(&rest);
-        result = RunInTurn(rest, redo, through);
-        sourceDamaged_ = sourceDamaged_ || rest.sourceDamaged;
+        result = mgr.RunInTurn(rest, redo, &through);
+        mgr.sourceDamaged_ = mgr.sourceDamaged_ || rest.sourceDamaged;
     }
+};
+
+void CFrameXportMgr::FileLane(Beside& run) {
+    // One reader and one read area for every file the lane takes.
+    const int reader = factory_.CreateHandle(CTransFactory::kHandleReader);
+    plat::RawArea<char> readArea;
+    struct Ends {
+        CFrameXportMgr& mgr;
+        int reader;
+        plat::RawArea<char>& area;
+        ~Ends() {
+            if (reader >= 0) DTU_Release(reader);
+            mgr.GiveBackReadArea(area);
+        }
+    } ends{*this, reader, readArea};
+    for (;;) {
+        Lane* lane = nullptr;
+        {
+            std::unique_lock lock(runMutex_);
+            // A file is taken only while it is among the `lanes` next to be told.
+            runSignal_.wait(lock, [&] {
+                return run.over || run.next >= fileCount_ ||
+                       (run.next < run.front + run.lanes && run.handles + kFrameXportSlots <= DTU_MAX_HANDLES);
+            });
+            if (run.over || run.next >= fileCount_) return;
+            lane = run.files[run.next++].get();
+            lane->handles = kFrameXportSlots;
+            run.handles += kFrameXportSlots;
+            try {
+                lane->own = MakeExporter(true);
+                // Their text waits for its turn: a quarter of a share
+                // each keeps the run within one file's memory.
+                lane->own->SetMemoryShare(static_cast<std::uint32_t>(run.lanes * 4));
+                lane->own->SetClosesBehind(false);
+                lane->exporter = lane->own.get();
+                lane->reader = reader;
+                lane->readArea = &readArea;
+                lane->exporter->SetProgressListener(lane);
+                if (reader < 0 || lane->exporter->Init(params_) != 0) throw std::runtime_error("no target folder");
+                std::lock_guard stopLock(exporterMutex_);
+                besides_.push_back(lane->exporter);
+                if (stopLatched_.load()) lane->exporter->Stop();
+            } catch (...) {
+                // Not converted: the run ends at it as at a file that could not be read.
+                lane->result = kXportReadFailed;
+                lane->ended = true;
+                lane->done = true;
+            }
+            if (lane->done) {
+                runSignal_.notify_all();
+                continue;
+            }
+        }
+        XportNotifier::HoldOnThisThread(&lane->messages);
+        bool ended = false;
+        std::int32_t result = kXportReadFailed;
+        try {
+            result = ConvertFile(*lane, &ended);
+        } catch (...) {
+            ended = true;
+        }
+        // The reader starts afresh with the lane's next file.
+        DTU_Close(reader);
+        lane->reader = -1;
+        lane->readArea = nullptr;
+        XportNotifier::HoldOnThisThread(nullptr);
+        {
+            std::lock_guard lock(runMutex_);
+            lane->result = result;
+            lane->ended = ended;
+            lane->done = true;
+            run.handles -= lane->handles;
+            lane->handles = lane->exporter->HandlesHeld();
+            run.handles += lane->handles;
+        }
+        runSignal_.notify_all();
+    }
+}
+
+std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, CExport** ender,
+                                       std::vector<std::wstring>* earlierIssues) {
+    lanes_.clear();
+    for (std::size_t i = 0; i < fileCount_; ++i) {
+        lanes_.push_back(std::make_unique<Lane>());
+        lanes_.back()->owner = this;
+        lanes_.back()->index = i;
+        lanes_.back()->held = true;
+    }
+    Beside run{lanes, lanes_};
+    run.handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld() + lanes;
+    {
+        std::lock_guard lock(runMutex_);
+        beside_ = &run;
+    }
+    struct Forget {
+        CFrameXportMgr& mgr;
+        ~Forget() {
+            std::lock_guard lock(mgr.runMutex_);
+            mgr.beside_ = nullptr;
+        }
+    } forget{*this};
+    std::vector<std::thread> threads;
+    threads.reserve(lanes);
+    // However the telling ends, the lanes end first, none taking a new file;
+    // the files ahead of the last one told end where they are.
+    auto stopAll = [&] {
+        {
+            std::lock_guard lock(runMutex_);
+            run.over = true;
+        }
+        runSignal_.notify_all();
+        std::lock_guard stopLock(exporterMutex_);
+        for (std::size_t i = run.front; i < fileCount_; ++i)
+            if (run.files[i]->exporter) run.files[i]->exporter->Stop();
+    };
+    struct Join {
+        std::vector<std::thread>& threads;
+        const std::function<void()>& stopAll;
+        ~Join() {
+            if (threads.empty() || !threads.front().joinable()) return;  // ended as it should
+            stopAll();
+            for (std::thread& thread : threads)
+                if (thread.joinable()) thread.join();
+        }
+    };
+    const std::function<void()> stopping = stopAll;
+    Join join{threads, stopping};
+    // The bar starts from nothing, as it does for files in turn, even when the
+    // first file is done before its first report could be told.
+    TellProgress(0, 0.0);
+    for (std::size_t t = 0; t < lanes; ++t) {
+        plat::CountThreadStart();
+        threads.emplace_back([this, &run] { FileLane(run); });
+    }
+
+    FileOrder order(*this, run, *through, *earlierIssues);
+    {
+        std::unique_lock lock(runMutex_);
+        for (run.front = 0; run.front < fileCount_; ++run.front) {
+            Lane& lane = order.AwaitFront(lock);
+            if (!lane.exporter) {  // not even begun
+                order.result = lane.result;
+                ++run.front;
+                break;
+            }
+            if (order.NeedsRedo(lane)) {
+                order.redo = run.front;
+                break;
+            }
+            lock.unlock();
+            order.Tell(lane);
+            lock.lock();
+            // A Stop ends the run at the file the bar is on: those after it,
+            // converted ahead or not, leave nothing.
+            if (lane.ended || lane.exporter->IsStopped()) {
+                ++run.front;
+                break;
+            }
+            runSignal_.notify_all();  // a file more may be taken
+        }
+    }
+    stopAll();
+    for (std::thread& thread : threads) thread.join();
+    order.GiveUpAfter();
+    if (order.redo < fileCount_) order.RedoInTurn();
     // The run ends through the exporter that holds what may still be open;
     // the issues of the others come first.
-    if (last && carrier && last != carrier) retire(*last);
-    *ender = carrier ? carrier->exporter : last ? last->exporter : nullptr;
-    return result;
+    if (order.last && order.carrier && order.last != order.carrier) order.Retire(*order.last);
+    *ender = order.carrier ? order.carrier->exporter : order.last ? order.last->exporter : nullptr;
+    return order.result;
 }
 
 void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
@@ -712,6 +835,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
     }
     const std::uint32_t workers = exporter->Workers();
     DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
+    plat::WorkerPool* pool = &run_->Pool();
+    DTU_SetParam(reader, DTU_PARAM_POOL, &pool);
     if (lane.held) {
         // Beside other files, on a few threads each: smaller pieces reach the
         // exporter sooner after the open, and the files' read-ahead stays small.
@@ -751,7 +876,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         return WriteFailure(*exporter);
     }
 
-    if (lane.readBuffer.size() == 0) lane.readBuffer.Resize(kReadSize);
+    LendReadArea(*lane.readArea);
+    auto* const readBuffer = reinterpret_cast<std::uint8_t*>(lane.readArea->data());
     const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
     // Read until the reader has nothing more, not by the chunk count: the
     // read that finds a file's damaged end comes after its last records.
@@ -771,7 +897,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             exporter->StartPieces();
             ++lane.chunkIndex;
             const bool read =
-                DTU_ReadInPieces(reader, lane.readBuffer.data(), kReadSize, &consumed, &length, &TakePiece, &lane);
+                DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
             exporter->ReleaseSources();  // the reader's pieces are its own again
             ReportDamage(lane, path);
             if (!read) {
@@ -792,7 +918,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             continue;
         }
         std::uint8_t compressed = 0;
-        const bool read = DTU_ReadAsFrm(reader, lane.readBuffer.data(), kReadSize, &consumed, &length, &compressed);
+        const bool read = DTU_ReadAsFrm(reader, readBuffer, kReadSize, &consumed, &length, &compressed);
         ReportDamage(lane, path);
         if (!read) {
             // A version-3 reader fails once its data are used up; only a file
@@ -805,7 +931,7 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         }
         ++lane.chunkIndex;
         const std::uint8_t* data =
-            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : lane.readBuffer.data();
+            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : readBuffer;
         // A read of nothing is the end: a version-2 reader says it so, and a
         // version-3 one steps over damage until it delivers or has nothing.
         if (length == 0) break;

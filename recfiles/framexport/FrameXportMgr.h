@@ -1,6 +1,7 @@
 #pragma once
 // The conversion manager behind IFrameXport: scans the source folder, creates
 // the exporter of the chosen format and feeds it the source files chunk by chunk.
+#include "recfiles/framexport/ConversionRun.h"
 #include "recfiles/framexport/Export.h"
 #include "recfiles/framexport/FrameXport.h"
 #include "platform/RawArea.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,10 +23,9 @@ class CFrameXportMgr final : public IFrameXport {
 public:
     static constexpr std::uint32_t kReadSize = 5242880;
     // Source files converted at once at most. Each may take a handle for
-    // every slot besides its reader's, and the process has DTU_MAX_HANDLES:
-    // a file is taken only while that many are left to it.
+    // every slot, besides its lane's reader, and the process has
+    // DTU_MAX_HANDLES: a file is taken only while that many are left to it.
     static constexpr std::size_t kMostFilesAtOnce = 4;
-    static constexpr std::size_t kFileHandles = kFrameXportSlots + 1;
     // Inflated bytes the reader hands over at once to a file converted beside others.
     static constexpr std::uint32_t kBesidePieceBytes = 128u << 10;
 
@@ -44,8 +45,16 @@ public:
     void GetIssues(std::vector<std::wstring>* out) override;
 
     // Threads a conversion may use: 0 (the default) one per hardware thread,
-    // 1 everything on the caller's thread. The output is the same for every count.
+    // 1 everything on the caller's thread. The output is the same for every
+    // count. Before Init: the threads are made with the exporter.
     void SetWorkers(std::uint32_t workers) { workers_ = workers; }
+    // What the last Start started and held: its threads and the bytes of the run's memory.
+    const RunCounts& LastRunCounts() const { return lastCounts_; }
+    // Hears, on the thread that waits, when a part of a run waits until what
+    // it lent is written (tests hold the disk and look at what is held then).
+    void WatchMemory(std::function<void(std::uint64_t held, std::uint64_t bound)> watch) {
+        memoryWatch_ = std::move(watch);
+    }
     // Source files converted at once at most when each has outputs of its
     // own (0: as the threads allow). The output is the same for every count.
     void SetFilesAtOnce(std::uint32_t files) { filesAtOnce_ = files; }
@@ -63,9 +72,9 @@ private:
         CFrameXportMgr* owner = nullptr;
         CExport* exporter = nullptr;
         std::unique_ptr<CExport> own;  // the exporter of a file converted beside others
+        // The reader and read area of the thread that converts the file, lent for it.
         int reader = -1;
-        bool ownReader = false;
-        plat::RawArea<std::uint8_t> readBuffer;
+        plat::RawArea<char>* readArea = nullptr;
         std::size_t index = 0;
         std::uint64_t chunkIndex = 0;
         std::uint64_t chunkCount = 1;
@@ -84,7 +93,6 @@ private:
         bool done = false;                // under the run's lock
         std::size_t handles = 0;          // under the run's lock: the handles it holds or may take
         std::atomic<double> share{0.0};  // of its file converted
-        ~Lane();
         void OnProgress(double fraction) override;
     };
 
@@ -105,8 +113,18 @@ private:
     // would depend on the files before it.
     // `ender`: the exporter the run ends through; `earlierIssues`: the output
     // issues of the files before its own, in order.
-    std::int32_t RunBeside(std::size_t lanes, std::uint32_t workersEach, std::size_t* through, CExport** ender,
+    std::int32_t RunBeside(std::size_t lanes, std::size_t* through, CExport** ender,
                            std::vector<std::wstring>* earlierIssues);
+    struct Beside;
+    struct FileOrder;
+    // A file lane of RunBeside: takes the next file while it is among the
+    // `lanes` next to be told, converts it through an exporter of its own and
+    // leaves it to the telling (FileOrder).
+    void FileLane(Beside& run);
+    // The read area of a file lane: borrowed from the run's memory at its
+    // first read, given back when the lane ends.
+    void LendReadArea(plat::RawArea<char>& area);
+    void GiveBackReadArea(plat::RawArea<char>& area);
     // How many files RunBeside may take at once (1: not at all).
     std::size_t FilesAtOnce() const;
     // The end of a run through the lane whose file was the last: what is
@@ -121,7 +139,7 @@ private:
     void TellWhatIsLeft();
     // A new exporter of the run's format set up as Init sets one up; with
     // `handlesOnUse` its slots get their handles when first used.
-    std::unique_ptr<CExport> MakeExporter(std::uint32_t workers, bool handlesOnUse);
+    std::unique_ptr<CExport> MakeExporter(bool handlesOnUse);
     std::int32_t ConvertFile(Lane& lane, bool* ended);
     // A source whose header cannot be read: named, and the run goes on
     // unless it ends at damage.
@@ -145,6 +163,13 @@ private:
 
     IOnTransDataListener* listener_ = nullptr;
     IOutputWriter* writer_;
+    // The threads and memory of the runs, made by Init before the exporter:
+    // every exporter and reader of a run ends before it.
+    std::unique_ptr<ConversionRun> run_;
+    RunCounts lastCounts_;
+    std::size_t fileLanes_ = 0;  // threads of the last run's own that took files
+    std::function<void(std::uint64_t, std::uint64_t)> memoryWatch_;
+    plat::RawArea<char> readArea_;  // the read area of the files converted in turn
     std::wstring srcDir_;
     std::wstring dstDir_;
     std::vector<std::wstring> sources_;
@@ -178,6 +203,7 @@ private:
     std::mutex runMutex_;
     std::condition_variable runSignal_;
     std::uint64_t progressTicks_ = 0;  // under runMutex_
+    const Beside* beside_ = nullptr;   // under runMutex_: the run of files at once going on
     double lastPercent_ = -1.0;
 };
 

@@ -14,6 +14,7 @@ class WorkerPool;
 namespace framexport {
 
 class RenderCrew;
+class RunMemory;
 
 class IBuffer {
 public:
@@ -85,6 +86,9 @@ public:
     // use one are given one.
     virtual bool UsesRenderCrew() const { return false; }
     virtual void SetRenderCrew(RenderCrew* crew) {}
+    // After the crew: the text it renders ahead takes its room from the run's
+    // memory, which outlives the renderer, and reserves there the most it holds.
+    virtual void UseRunMemory(RunMemory* memory) {}
     // The output file the renderer's text goes to was closed: the next text
     // begins a new file.
     virtual void OutputClosed() {}

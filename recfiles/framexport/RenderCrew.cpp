@@ -1,16 +1,17 @@
 #include "recfiles/framexport/RenderCrew.h"
 
-#include <chrono>
+#include "platform/WorkerPool.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
 
 namespace framexport {
 
 RenderCrew::RenderCrew(unsigned threads) : ring_(kRing) {
     threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+    for (unsigned i = 0; i < threads; ++i) {
+        plat::CountThreadStart();
+        threads_.emplace_back([this] { Loop(); });
+    }
 }
 
 RenderCrew::~RenderCrew() {
@@ -21,44 +22,44 @@ RenderCrew::~RenderCrew() {
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
     // Jobs still queued (none, when every owner waited for its own) run here.
-    for (Job job; Take(&job);) job.run(job.owner, job.piece);
+    while (CrewJob* job = Take()) job->Run();
 }
 
-void RenderCrew::Post(const Job& job) {
+void RenderCrew::Post(CrewJob& job) {
     bool queued = false, wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!threads_.empty() && !stopping_ && size_ < ring_.size()) {
-            ring_[(head_ + size_) % ring_.size()] = job;
-            queued_.store(++size_, std::memory_order_relaxed);
+            ring_[(head_ + size_) % ring_.size()] = &job;
+            ++size_;
             queued = true;
             // Waking a thread costs the poster more than placing a piece's
-            // records: a thread at work or looking for it takes the job, and
+            // records: a thread at work takes the job when it is done, and
             // wakes others itself when jobs wait (Loop). Only a crew that is
             // all asleep is woken from here.
             wake = sleeping_ == threads_.size();
         }
     }
     if (!queued) {
-        job.run(job.owner, job.piece);
+        job.Run();
         return;
     }
     if (wake) wake_.notify_one();
 }
 
-bool RenderCrew::Take(Job* job) {
+CrewJob* RenderCrew::Take() {
     std::lock_guard lock(mutex_);
-    if (size_ == 0) return false;
-    *job = ring_[head_];
+    if (size_ == 0) return nullptr;
+    CrewJob* job = ring_[head_];
     head_ = (head_ + 1) % ring_.size();
-    queued_.store(--size_, std::memory_order_relaxed);
-    return true;
+    --size_;
+    return job;
 }
 
 bool RenderCrew::HelpOne() {
-    Job job;
-    if (!Take(&job)) return false;
-    job.run(job.owner, job.piece);
+    CrewJob* job = Take();
+    if (!job) return false;
+    job->Run();
     return true;
 }
 
@@ -74,34 +75,22 @@ void RenderCrew::Loop() {
     for (;;) {
         if (size_ == 0) {
             if (stopping_) return;
-            // Pieces come every few tens of microseconds while records are
-            // placed: a short look before sleeping spares the placing thread
-            // the wake-up, which costs it more than the look costs here.
-            looking_.fetch_add(1, std::memory_order_relaxed);
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicros);
-            for (int n = 0; queued_.load(std::memory_order_relaxed) == 0; ++n) {
-#if defined(__SSE2__)
-                _mm_pause();
-#endif
-                if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
-            }
-            lock.lock();
-            looking_.fetch_sub(1, std::memory_order_relaxed);
-            if (size_ != 0 || stopping_) continue;
+            // Asleep until a job comes: a crew that looked for work before
+            // sleeping cost the run more processor time than it saved the
+            // placing thread, once one crew served every file.
             ++sleeping_;
             wake_.wait(lock, [this] { return stopping_ || size_ != 0; });
             --sleeping_;
             continue;
         }
-        const Job job = ring_[head_];
+        CrewJob* const job = ring_[head_];
         head_ = (head_ + 1) % ring_.size();
-        queued_.store(--size_, std::memory_order_relaxed);
-        // More jobs than threads looking for them: one more thread to work.
-        const bool more = size_ > looking_.load(std::memory_order_relaxed) && sleeping_ != 0;
+        --size_;
+        // More jobs waiting: one more thread to work.
+        const bool more = size_ != 0 && sleeping_ != 0;
         lock.unlock();
         if (more) wake_.notify_one();
-        job.run(job.owner, job.piece);
+        job->Run();
         lock.lock();
     }
 }

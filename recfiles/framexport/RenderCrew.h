@@ -1,11 +1,12 @@
 #pragma once
-// The threads that render text for the renderers of one export while the
-// conversion goes on placing records: a renderer posts a piece of its records
-// as soon as the piece is complete, and waits for its pieces only when it
-// hands its text over. Jobs are a function and two words, kept in a ring of
-// fixed size: posting allocates nothing. A thread that waits for a job runs
-// queued jobs meanwhile, so work goes on when the crew's threads are not
-// given a processor.
+// The threads that render text for the renderers of a conversion while it
+// goes on placing records: a renderer posts a piece of its records as soon as
+// the piece is complete, and waits for its pieces only when it hands its text
+// over. One crew serves every exporter of a run. Jobs are objects of their
+// own kind (CrewJob) kept by their owner; the crew queues their addresses in
+// a ring of fixed size: posting allocates nothing. A thread that waits for a
+// job runs queued jobs meanwhile, so work goes on when the crew's threads are
+// not given a processor.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -16,13 +17,17 @@
 
 namespace framexport {
 
+// A piece of work the crew runs; its owner keeps it until it is done.
+class CrewJob {
+public:
+    virtual void Run() = 0;
+
+protected:
+    ~CrewJob() = default;
+};
+
 class RenderCrew {
 public:
-    struct Job {
-        void (*run)(void* owner, std::uint32_t piece) = nullptr;
-        void* owner = nullptr;
-        std::uint32_t piece = 0;
-    };
 
     // `threads` besides the callers' own; 0 makes a crew whose posts run at once.
     explicit RenderCrew(unsigned threads);
@@ -32,7 +37,7 @@ public:
 
     unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
     // Queues the job; with no thread, or no room in the ring, it runs here.
-    void Post(const Job& job);
+    void Post(CrewJob& job);
     // Runs one queued job on this thread; false when none was queued.
     bool HelpOne();
     // Waits until `done` holds a value other than `pending`, running queued
@@ -44,18 +49,14 @@ public:
 
 private:
     static constexpr std::size_t kRing = 1024;
-    // How long a thread out of work looks for more before it sleeps.
-    static constexpr int kLookMicros = 50;
-    bool Take(Job* job);
+    CrewJob* Take();
     void Loop();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<Job> ring_;
+    std::vector<CrewJob*> ring_;
     std::size_t head_ = 0;  // next job to run
     std::size_t size_ = 0;  // jobs queued
-    std::atomic<std::size_t> queued_{0};  // size_, to look at without the lock
-    std::atomic<unsigned> looking_{0};    // threads out of work that look for more before they sleep
     unsigned sleeping_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -83,6 +83,15 @@ void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
     ahead_.SetCrew(crew);
 }
 
+void CTxtBuffer::UseRunMemory(RunMemory* memory) {
+    if (!Ahead()) return;
+    // A batch's text: its pieces' room, which lines longer than most may
+    // grow by half, and a line beyond each piece.
+    const std::uint64_t records = Capacity();
+    const std::uint64_t pieces = (records + kPiece - 1) / kPiece;
+    ahead_.UseMemory(memory, records * kTextPerRecord * 2 + pieces * 2 * kMaxLine);
+}
+
 bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
     if (count_ >= capacity_) return false;
     const std::size_t bytes = std::min<std::size_t>(length, sizeof(ExportFrame));

@@ -63,6 +63,7 @@ public:
     bool KeepsTextUntilWritten() const override { return Ahead(); }
     bool UsesRenderCrew() const override { return RendersText(); }
     void SetRenderCrew(RenderCrew* crew) override;
+    void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override;
     bool TakesSources() const override { return Ahead(); }

@@ -121,10 +121,16 @@ bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
         pieceBytes_ = bytes == 0 ? kPieceBytes : bytes;
         return true;
     }
+    if (id == DTU_PARAM_POOL && value) {
+        std::memcpy(&lentPool_, value, sizeof lentPool_);
+        if (lentPool_) pool_.reset();
+        return true;
+    }
     return TakeWorkersParam(id, value, &workers_, pool_);
 }
 
 plat::WorkerPool& CANFDFileReader::Pool() {
+    if (lentPool_) return *lentPool_;
     if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
     return *pool_;
 }

@@ -211,6 +211,7 @@ private:
     unsigned workers_ = 1;
     std::uint64_t pieceBytes_ = kPieceBytes;  // DTU_PARAM_PIECE_BYTES
     std::unique_ptr<plat::WorkerPool> pool_;  // made at the first read that can use it
+    plat::WorkerPool* lentPool_ = nullptr;     // DTU_PARAM_POOL: the caller's, used instead
     // Kept from read to read: the batches filled while the sink works on
     // one, that one, and the two it had before, whose bytes it may still read.
     static constexpr std::size_t kReadAhead = 2;

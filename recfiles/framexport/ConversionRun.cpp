@@ -1,0 +1,44 @@
+#include "recfiles/framexport/ConversionRun.h"
+
+namespace framexport {
+
+ConversionRun::ConversionRun(std::uint32_t workers)
+    : workers_(workers != 0 ? workers : plat::DefaultWorkerCount()) {}
+
+ConversionRun::~ConversionRun() {
+    // What was handed over is written, then the threads end.
+    outputs_.reset();
+    crew_.reset();
+    pool_.reset();
+}
+
+plat::WorkerPool& ConversionRun::Pool() {
+    std::lock_guard lock(mutex_);
+    if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
+    return *pool_;
+}
+
+RenderCrew* ConversionRun::Crew() {
+    if (workers_ < 2) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (!crew_) crew_ = std::make_unique<RenderCrew>(workers_ - 1);
+    return crew_.get();
+}
+
+OutputLanes* ConversionRun::Outputs() {
+    if (workers_ < 2) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (!outputs_) {
+        outputs_ = std::make_unique<OutputLanes>(kWriters);
+        outputs_->SetMemory(&memory_);
+    }
+    return outputs_.get();
+}
+
+std::uint64_t ConversionRun::ThreadBound(std::size_t fileLanes) const {
+    if (workers_ < 2) return fileLanes;
+    // The pool's and the crew's threads besides the caller's, the writers.
+    return fileLanes + 2 * (workers_ - 1) + kWriters;
+}
+
+}  // namespace framexport

@@ -1,0 +1,60 @@
+#pragma once
+// What every conversion of a manager shares, whatever the number of source
+// files: the worker pool (spread rendering, the reader's inflating), the
+// render crew, the output lanes and the run's memory. Made with the manager's
+// exporter, lent to every exporter and reader of its runs, and ended after
+// them. The threads start when first needed and wait between runs.
+#include "recfiles/framexport/OutputLanes.h"
+#include "recfiles/framexport/RenderCrew.h"
+#include "recfiles/framexport/RunMemory.h"
+
+#include "platform/WorkerPool.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace framexport {
+
+// What a run started and held, counted by the engine.
+struct RunCounts {
+    std::uint64_t threadsStarted = 0;  // threads the run started
+    std::uint64_t threadBound = 0;     // the most it may have at once, its callers' not counted
+    std::uint64_t mostBytesHeld = 0;   // the run memory's most held
+    std::uint64_t boundBytes = 0;      // the most it reserved
+    std::uint64_t mostBytesKept = 0;   // held and kept on the run's shelf for the next file, at most
+    std::uint64_t bytesOverBound = 0;  // held beyond what was reserved at that moment (0: never)
+};
+
+class ConversionRun {
+public:
+    // Writer threads of the output lanes.
+    static constexpr unsigned kWriters = 2;
+
+    // `workers` 0: one per hardware thread; 1: everything on the caller's thread.
+    explicit ConversionRun(std::uint32_t workers);
+    ~ConversionRun();
+    ConversionRun(const ConversionRun&) = delete;
+    ConversionRun& operator=(const ConversionRun&) = delete;
+
+    std::uint32_t Workers() const { return workers_; }
+    // Any thread.
+    plat::WorkerPool& Pool();
+    // Null with one worker: nothing renders ahead, nothing is written behind.
+    RenderCrew* Crew();
+    OutputLanes* Outputs();
+    RunMemory& Memory() { return memory_; }
+    // Threads a run may start besides `fileLanes` threads of its own.
+    std::uint64_t ThreadBound(std::size_t fileLanes) const;
+
+private:
+    const std::uint32_t workers_;
+    std::mutex mutex_;
+    RunMemory memory_;
+    // Declared after the memory: the renderers' pieces and the writes end first.
+    std::unique_ptr<plat::WorkerPool> pool_;
+    std::unique_ptr<RenderCrew> crew_;
+    std::unique_ptr<OutputLanes> outputs_;
+};
+
+}  // namespace framexport

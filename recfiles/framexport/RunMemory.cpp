@@ -1,0 +1,123 @@
+#include "recfiles/framexport/RunMemory.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace framexport {
+
+plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    std::lock_guard lock(mutex_);
+    // Not much larger: a read area lent for a piece of text would hold megabytes for kilobytes.
+    const std::size_t most = 2 * bytes + kSlack;
+    std::size_t best = shelf_.size();
+    for (std::size_t i = 0; i < shelf_.size(); ++i) {
+        const std::size_t size = shelf_[i].size();
+        if (size >= bytes && size <= most && (best == shelf_.size() || size < shelf_[best].size())) best = i;
+    }
+    plat::RawArea<char> area;
+    if (best != shelf_.size()) {
+        area = std::move(shelf_[best]);
+        shelf_[best] = std::move(shelf_.back());
+        shelf_.pop_back();
+        shelved_ -= area.size();
+    } else {
+        area.Resize(bytes);
+    }
+    held_ += area.size();
+    Note();
+    return area;
+}
+
+void RunMemory::GiveBack(plat::RawArea<char>&& area) {
+    if (area.size() == 0) return;
+    std::lock_guard lock(mutex_);
+    held_ -= area.size();
+    // The shelf keeps a few areas for the files to come, never more than the
+    // run ever reserved: beyond that an area goes back to the allocator.
+    // What the renderers reserve is what they may hold at their most, far
+    // more than they take: a shelf that kept all of it would hold it all.
+    if (shelved_ + area.size() > std::min<std::uint64_t>(mostBound_, kShelfBytes)) return;
+    shelved_ += area.size();
+    shelf_.push_back(std::move(area));
+}
+
+void RunMemory::Regrown(std::size_t before, std::size_t after) {
+    std::lock_guard lock(mutex_);
+    held_ = held_ - before + after;
+    Note();
+}
+
+void RunMemory::Reserve(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    bound_ += bytes;
+    if (bound_ > mostBound_) mostBound_ = bound_;
+}
+
+void RunMemory::Unreserve(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    bound_ -= bytes;
+}
+
+void RunMemory::ReportWait() {
+    std::function<void(std::uint64_t, std::uint64_t)> watch;
+    std::uint64_t held = 0, bound = 0;
+    {
+        std::lock_guard lock(mutex_);
+        watch = watch_;
+        held = held_;
+        bound = bound_;
+    }
+    if (watch) watch(held, bound);
+}
+
+void RunMemory::SetWaitWatch(std::function<void(std::uint64_t, std::uint64_t)> watch) {
+    std::lock_guard lock(mutex_);
+    watch_ = std::move(watch);
+}
+
+void RunMemory::StartCounting() {
+    std::lock_guard lock(mutex_);
+    mostHeld_ = held_;
+    mostBound_ = bound_;
+    mostOver_ = 0;
+    mostKept_ = held_ + shelved_;
+}
+
+void RunMemory::Note() {
+    if (held_ > mostHeld_) mostHeld_ = held_;
+    if (held_ + shelved_ > mostKept_) mostKept_ = held_ + shelved_;
+    if (held_ > bound_ && held_ - bound_ > mostOver_) mostOver_ = held_ - bound_;
+}
+
+std::uint64_t RunMemory::Held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+std::uint64_t RunMemory::MostHeld() const {
+    std::lock_guard lock(mutex_);
+    return mostHeld_;
+}
+
+std::uint64_t RunMemory::Bound() const {
+    std::lock_guard lock(mutex_);
+    return bound_;
+}
+
+std::uint64_t RunMemory::MostBound() const {
+    std::lock_guard lock(mutex_);
+    return mostBound_;
+}
+
+std::uint64_t RunMemory::MostKept() const {
+    std::lock_guard lock(mutex_);
+    return mostKept_;
+}
+
+std::uint64_t RunMemory::MostOver() const {
+    std::lock_guard lock(mutex_);
+    return mostOver_;
+}
+
+}  // namespace framexport

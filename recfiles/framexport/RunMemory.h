@@ -1,0 +1,69 @@
+#pragma once
+// The large areas of a conversion (text rendered ahead, read areas) and the
+// ledger of what they hold. An area given back stays on the run's shelf for
+// the next file instead of going back to the allocator: freed on another
+// thread it would stay in that thread's arena, and the memory of a run would
+// grow with its files. What the parts of a run may hold is reserved while
+// they live, so that the bound of the run is known and counted.
+#include "platform/RawArea.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace framexport {
+
+class RunMemory {
+public:
+    RunMemory() = default;
+    RunMemory(const RunMemory&) = delete;
+    RunMemory& operator=(const RunMemory&) = delete;
+
+    // An area of at least `bytes`: the smallest on the shelf that is not much
+    // larger, else a new one. Counted as held until it is given back.
+    plat::RawArea<char> Borrow(std::size_t bytes);
+    void GiveBack(plat::RawArea<char>&& area);
+    // An area borrowed grew (or shrank) where it is: the ledger follows it.
+    void Regrown(std::size_t before, std::size_t after);
+
+    // The most a part of the run may hold, for as long as it lives.
+    void Reserve(std::uint64_t bytes);
+    void Unreserve(std::uint64_t bytes);
+
+    // A part of the run waits until what it lent is written: held bytes do
+    // not grow meanwhile. The watch (tests) hears the held bytes and the bound.
+    void ReportWait();
+    void SetWaitWatch(std::function<void(std::uint64_t held, std::uint64_t bound)> watch);
+
+    // From here on the most held and the most bound count afresh.
+    void StartCounting();
+    std::uint64_t Held() const;
+    std::uint64_t MostHeld() const;
+    std::uint64_t Bound() const;
+    std::uint64_t MostBound() const;
+    // The most held and kept on the shelf together.
+    std::uint64_t MostKept() const;
+    // Held beyond the bound at any moment since StartCounting (0 when never).
+    std::uint64_t MostOver() const;
+
+private:
+    void Note();  // under mutex_
+    // The most the shelf keeps.
+    static constexpr std::uint64_t kShelfBytes = std::uint64_t{8} << 20;
+    // An area on the shelf serves a request of up to half its size and this.
+    static constexpr std::size_t kSlack = std::size_t{64} << 10;
+
+    mutable std::mutex mutex_;
+    std::vector<plat::RawArea<char>> shelf_;
+    std::uint64_t shelved_ = 0;
+    std::uint64_t held_ = 0;
+    std::uint64_t bound_ = 0;
+    std::uint64_t mostHeld_ = 0;
+    std::uint64_t mostBound_ = 0;
+    std::uint64_t mostOver_ = 0;
+    std::uint64_t mostKept_ = 0;
+    std::function<void(std::uint64_t, std::uint64_t)> watch_;
+};
+
+}  // namespace framexport

@@ -1,0 +1,218 @@
+// A conversion's threads and memory are the run's, not each source file's:
+// a card of many short recordings starts no more threads and holds no more
+// bytes than a folder of a few, and a disk that stops taking bytes holds the
+// run within what it reserved. Counted by the engine and by the process's
+// task list, never timed.
+#include "FxTestUtil.h"
+
+#include "testkit/fakes/CallGate.h"
+
+#include <dirent.h>
+
+#include <mutex>
+#include <random>
+#include <set>
+
+namespace fxtest {
+namespace {
+
+// `files` short version-3 recordings, one after the other in time, of
+// deflated blocks of about `frames` frames each (recordings differ in length)
+// on two channels, every third a CAN FD frame of 64 bytes (its line is longer
+// than most).
+void WriteCard(const std::string& src, int files, int blocks, int about, bool differ = true) {
+    fs::remove_all(src);
+    fs::create_directories(src);
+    std::uint64_t t = 0;
+    for (int f = 0; f < files; ++f) {
+        rg::V3File file;
+        file.tmStart = kStartUtc + static_cast<std::uint32_t>(t / 1000000);
+        file.tmFirst = file.tmStart;
+        const int frames = differ ? about / 2 + (f * 37) % about : about;
+        for (int b = 0; b < blocks; ++b) {
+            rg::V3Block block;
+            block.compressed = true;
+            for (int i = 0; i < frames; ++i, t += 1000) {
+                const bool fd = i % 3 == 0;
+                block.frames.push_back(V3(t, 0x100 + static_cast<std::uint32_t>(i % 7), fd ? 0x110 : 0,
+                                          static_cast<std::uint8_t>(i % 2), Bytes(fd ? 64 : 8, i + f)));
+            }
+            file.blocks.push_back(block);
+        }
+        file.tmEnd = static_cast<std::uint32_t>((kT0 + t) / 1000000);
+        char name[32];
+        std::snprintf(name, sizeof name, "/r%04d.CRF", f);
+        ASSERT_TRUE(testkit::WriteFile(src + name, rg::BuildV3(file)));
+    }
+}
+
+std::set<std::string> TaskIds() {
+    std::set<std::string> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') ids.insert(e->d_name);
+        closedir(dir);
+    }
+    return ids;
+}
+
+// Every thread the process has at each progress report.
+struct TaskWatch : Listener {
+    std::set<std::string> seen;
+    void OnProgress(double percent) override {
+        Listener::OnProgress(percent);
+        const std::set<std::string> now = TaskIds();
+        seen.insert(now.begin(), now.end());
+    }
+};
+
+struct CardRun {
+    int code = -1;
+    framexport::RunCounts counts;
+    std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
+};
+
+CardRun ConvertCard(int files) {
+    SourceFolder folder;
+    WriteCard(folder.src, files, 2, 300);
+    FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
+    CardRun run;
+    const std::set<std::string> before = TaskIds();
+    {
+        TaskWatch watch;
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(4);
+        manager.SetListener(&watch);
+        if (!manager.Init(&p)) return run;
+        run.code = manager.Start();
+        run.counts = manager.LastRunCounts();
+        for (const std::string& id : watch.seen) run.newThreadsSeen += before.count(id) == 0 ? 1 : 0;
+        EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
+        EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
+    }
+    return run;
+}
+
+TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
+    const CardRun few = ConvertCard(8);
+    const CardRun many = ConvertCard(96);
+    for (const CardRun* run : {&few, &many}) {
+        EXPECT_EQ(run->code, kXportOk);
+        EXPECT_GT(run->counts.threadBound, 0u);
+        EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound);
+        EXPECT_LE(run->newThreadsSeen, run->counts.threadBound);
+        EXPECT_GT(run->counts.mostBytesHeld, 0u);
+        EXPECT_LE(run->counts.mostBytesHeld, run->counts.boundBytes);
+        EXPECT_EQ(run->counts.bytesOverBound, 0u);
+        // What waits on the shelf for the next file is within the bound too.
+        EXPECT_LE(run->counts.mostBytesKept, 2 * run->counts.boundBytes);
+    }
+    // Twelve times the files: not one thread or reserved byte more.
+    EXPECT_EQ(many.counts.threadsStarted, few.counts.threadsStarted);
+    EXPECT_EQ(many.counts.boundBytes, few.counts.boundBytes);
+}
+
+// Holds every write of rendered text at the gate while it is closed (the
+// headers, written as their files open, pass).
+class GatedWriter : public framexport::IOutputWriter {
+public:
+    explicit GatedWriter(testkit::CallGate& gate) : gate_(gate) {}
+    std::uint32_t Write(int handle, const void* data, std::uint32_t length, int* error) override {
+        return framexport::RecstoreWriter().Write(handle, data, length, error);
+    }
+    std::uint64_t WriteGather(int handle, const framexport::TextSlices& slices, int* error) override {
+        gate_.Pass();
+        return framexport::RecstoreWriter().WriteGather(handle, slices, error);
+    }
+    bool ServesFilesAtOnce() const override { return true; }
+
+private:
+    testkit::CallGate& gate_;
+};
+
+std::map<std::string, std::string> Outputs(const std::string& dst) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : ListFiles(dst)) files[name] = testkit::ReadFile(dst + "/" + name);
+    return files;
+}
+
+TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
+    SourceFolder folder;
+    // Several full batches of text for each output, so that they pile up before the disk.
+    WriteCard(folder.src, 4, 12, 4000, false);
+    FrameXportParams p = Params(folder.src, folder.dir.file("held"), kExportAsc);
+
+    testkit::CallGate gate;
+    GatedWriter writer(gate);
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> waits;  // held, bound when a part waited
+    int code = -1;
+    framexport::RunCounts counts;
+    {
+        framexport::CFrameXportMgr manager(&writer);
+        manager.SetWorkers(4);
+        manager.WatchMemory([&](std::uint64_t held, std::uint64_t bound) {
+            std::lock_guard lock(mutex);
+            waits.emplace_back(held, bound);
+            gate.Open();  // the disk takes bytes again
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        gate.Close();
+        code = manager.Start();
+        counts = manager.LastRunCounts();
+    }
+    EXPECT_EQ(code, kXportOk);
+    ASSERT_FALSE(waits.empty()) << "the run never waited for the held disk";
+    for (const auto& [held, bound] : waits) EXPECT_LE(held, bound);
+    EXPECT_LE(counts.mostBytesHeld, counts.boundBytes);
+    EXPECT_EQ(counts.bytesOverBound, 0u);
+
+    // The files one after the other through one exporter: the same bytes,
+    // and converting them at once reserves no more than that run did.
+    FrameXportParams one = Params(folder.src, folder.dir.file("one"), kExportAsc);
+    framexport::CFrameXportMgr inTurn;
+    inTurn.SetWorkers(4);
+    inTurn.SetFilesAtOnce(1);
+    ASSERT_TRUE(inTurn.Init(&one));
+    ASSERT_EQ(inTurn.Start(), kXportOk);
+    EXPECT_EQ(inTurn.LastRunCounts().threadBound, counts.threadBound - 2);  // the two file lanes
+    EXPECT_LE(counts.boundBytes, inTurn.LastRunCounts().boundBytes);
+    const auto held = Outputs(folder.dir.file("held"));
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_TRUE(held == Outputs(folder.dir.file("one")));
+}
+
+// The shelf of a run's large areas, through files whose pieces ask for rooms
+// of every size and grow some of them: what it keeps for later files stays
+// within what the run reserved, however many files come.
+TEST(RunBounds, TheShelfKeepsNoMoreThanTheRunReserved) {
+    framexport::RunMemory memory;
+    std::mt19937 random(91);
+    constexpr std::uint64_t kReserved = 4u << 20;  // one renderer's at a time
+    std::uint64_t keptAfterFew = 0;
+    for (int file = 0; file < 400; ++file) {
+        memory.Reserve(kReserved);
+        std::vector<plat::RawArea<char>> taken;
+        std::uint64_t bytes = 0;
+        while (bytes < kReserved / 2) {
+            const std::size_t room = 2000 + random() % 300000;
+            taken.push_back(memory.Borrow(room));
+            const std::size_t before = taken.back().size();
+            if (random() % 2 == 0) {  // a piece whose lines were longer than most
+                taken.back().Resize(before + before / 2 + 1000, 0);
+                memory.Regrown(before, taken.back().size());
+            }
+            bytes += taken.back().size();
+        }
+        for (plat::RawArea<char>& area : taken) memory.GiveBack(std::move(area));
+        memory.Unreserve(kReserved);
+        if (file == 20) keptAfterFew = memory.MostKept();
+    }
+    EXPECT_EQ(memory.MostBound(), kReserved);
+    EXPECT_LE(memory.MostKept(), 2 * kReserved);
+    EXPECT_LE(memory.MostKept(), keptAfterFew + keptAfterFew / 5);
+    EXPECT_EQ(memory.Held(), 0u);
+}
+
+}  // namespace
+}  // namespace fxtest
