@@ -10,6 +10,7 @@
 
 #include "platform/WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@ struct RunCounts {
     std::uint64_t boundBytes = 0;      // the most it reserved
     std::uint64_t mostBytesKept = 0;   // held and kept on the run's shelf for the next file, at most
     std::uint64_t bytesOverBound = 0;  // held beyond what was reserved at that moment (0: never)
+    std::uint64_t placedAfterStop = 0; // records placed by an exporter already told to stop
 };
 
 class ConversionRun {
@@ -46,6 +48,9 @@ public:
     RunMemory& Memory() { return memory_; }
     // Threads a run may start besides `fileLanes` threads of its own.
     std::uint64_t ThreadBound(std::size_t fileLanes) const;
+    // What a Stop lets through: records placed once their exporter was told to stop.
+    void CountPlacedAfterStop() { placedAfterStop_.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t TakePlacedAfterStop() { return placedAfterStop_.exchange(0); }
 
 private:
     const std::uint32_t workers_;
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<plat::WorkerPool> pool_;
     std::unique_ptr<RenderCrew> crew_;
     std::unique_ptr<OutputLanes> outputs_;
+    std::atomic<std::uint64_t> placedAfterStop_{0};
 };
 
 }  // namespace framexport

@@ -424,6 +424,7 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
                 channel->Append(converted.Data(), converted.Size());
     }
     if (added) {
+        if (run_ && stopped_.load(std::memory_order_relaxed)) run_->CountPlacedAfterStop();
         if (params_.matStep != 0) {
             const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
             // Times that go back stay inside the grid: it spans the earliest and the latest.

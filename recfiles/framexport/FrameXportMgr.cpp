@@ -249,6 +249,7 @@ std::int32_t CFrameXportMgr::Start() {
     if (run_) {
         run_->Memory().StartCounting();
         run_->Memory().SetWaitWatch(memoryWatch_);
+        run_->TakePlacedAfterStop();
     }
     // What the run started and held, however it ended.
     struct Count {
@@ -265,6 +266,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.boundBytes = memory.MostBound();
             c.mostBytesKept = memory.MostKept();
             c.bytesOverBound = memory.MostOver();
+            c.placedAfterStop = mgr.run_->TakePlacedAfterStop();
         }
     } count{*this, threadsBefore};
     try {

@@ -5,10 +5,12 @@
 // task list, never timed.
 #include "FxTestUtil.h"
 
+#include "recfiles/framexport/SourceRecord.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <dirent.h>
 
+#include <atomic>
 #include <mutex>
 #include <random>
 #include <set>
@@ -19,8 +21,8 @@ namespace {
 // `files` short version-3 recordings, one after the other in time, of
 // deflated blocks of about `frames` frames each (recordings differ in length)
 // on two channels, every third a CAN FD frame of 64 bytes (its line is longer
-// than most).
-void WriteCard(const std::string& src, int files, int blocks, int about, bool differ = true) {
+// than most). The first may be a long one of `firstBlocks` blocks.
+void WriteCard(const std::string& src, int files, int blocks, int about, bool differ = true, int firstBlocks = 0) {
     fs::remove_all(src);
     fs::create_directories(src);
     std::uint64_t t = 0;
@@ -29,7 +31,7 @@ void WriteCard(const std::string& src, int files, int blocks, int about, bool di
         file.tmStart = kStartUtc + static_cast<std::uint32_t>(t / 1000000);
         file.tmFirst = file.tmStart;
         const int frames = differ ? about / 2 + (f * 37) % about : about;
-        for (int b = 0; b < blocks; ++b) {
+        for (int b = 0; b < (f == 0 && firstBlocks > 0 ? firstBlocks : blocks); ++b) {
             rg::V3Block block;
             block.compressed = true;
             for (int i = 0; i < frames; ++i, t += 1000) {
@@ -180,6 +182,60 @@ TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     const auto held = Outputs(folder.dir.file("held"));
     EXPECT_EQ(held.size(), 8u);
     EXPECT_TRUE(held == Outputs(folder.dir.file("one")));
+}
+
+// A Stop lets through at most the piece each file lane is placing: a long
+// recording stopped while its text waits for a held disk, beside short ones
+// converted ahead of their turn, ends at once. The run names what it cut and
+// what it left; what it kept is what it cut.
+TEST(RunBounds, AStopLetsThroughNoMoreThanAPiecePerLane) {
+    SourceFolder folder;
+    constexpr int kFiles = 12;
+    constexpr std::size_t kLanes = 3;
+    WriteCard(folder.src, kFiles, 2, 300, true, 1200);  // the first 180,000 frames, 90,000 a channel
+    const std::string dst = folder.dir.file("out");
+    FrameXportParams p = Params(folder.src, dst, kExportAsc);
+
+    testkit::CallGate gate;
+    GatedWriter writer(gate);
+    framexport::CFrameXportMgr manager(&writer);
+    manager.SetWorkers(8);
+    manager.SetFilesAtOnce(kLanes);
+    // The short files' text never fills a renderer's share: the first wait is
+    // the long one's, in the middle of its records.
+    std::atomic<int> waits{0};
+    manager.WatchMemory([&](std::uint64_t, std::uint64_t) {
+        if (waits.fetch_add(1) == 0) manager.Stop();
+        gate.Open();
+    });
+    ASSERT_TRUE(manager.Init(&p));
+    gate.Close();
+    EXPECT_EQ(manager.Start(), kXportOk);  // a stopped run's code; its issues say it stopped
+    ASSERT_GT(waits.load(), 0) << "the long file never waited for the held disk";
+
+    constexpr std::uint64_t kPieceRecords = framexport::CFrameXportMgr::kBesidePieceBytes / framexport::kV3RecordSize;
+    EXPECT_LE(manager.LastRunCounts().placedAfterStop, kLanes * kPieceRecords);
+
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    const auto named = [&](const std::wstring& line) {
+        return std::find(issues.begin(), issues.end(), line) != issues.end();
+    };
+    const std::vector<std::string> kept = ListFiles(dst);
+    ASSERT_EQ(kept.size(), 2u);  // the long file's two channels, each cut
+    for (const std::string& name : kept) {
+        EXPECT_NE(name.find("_r0000."), std::string::npos) << name;
+        EXPECT_TRUE(named(L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(dst + "/" + name))) << name;
+        EXPECT_LT(Lines(testkit::ReadFile(dst + "/" + name)).size(), 90000u) << name;
+    }
+    ASSERT_FALSE(issues.empty());
+    EXPECT_EQ(issues[0], L"保留的完整输出文件: 0 个");
+    EXPECT_TRUE(named(L"只转换了一部分: " + plat::Utf8ToWide(folder.src + "/r0000.CRF")));
+    for (int f = 1; f < kFiles; ++f) {
+        char source[32];
+        std::snprintf(source, sizeof source, "/r%04d.CRF", f);
+        EXPECT_TRUE(named(L"未转换: " + plat::Utf8ToWide(folder.src + source))) << source;
+    }
 }
 
 // The shelf of a run's large areas, through files whose pieces ask for rooms
