@@ -91,6 +91,14 @@ protected:
         CDeviceCfgMgr::GetInstance()->SetCurrent(model);
     }
 
+    // Serves the window's events until the worker has ended and Close may be
+    // pressed (a bounded loop: a worker that never ends fails the test).
+    static void AwaitTheRunsEnd(Dlg& dlg) {
+        for (int i = 0; i < 20000 && !dlg.IsCloseAllowed(); ++i) {
+            QCoreApplication::processEvents();
+            if (!dlg.IsCloseAllowed()) QThread::msleep(1);
+        }
+    }
     // Runs the dialog to its end; the user presses Close unless it closes by itself.
     Outcome Run(int direction, bool autoClose = false, int canCount = 4,
                 std::function<Dlg::WaitResult(plat::Event&)> wait = nullptr) {
@@ -113,10 +121,7 @@ protected:
         modal.hook = [&](QDialog&) {
             dlg.reject();  // Esc while the worker runs does nothing
             out.closedEarly = finished;
-            for (int i = 0; i < 20000 && !dlg.IsCloseAllowed(); ++i) {
-                QCoreApplication::processEvents();
-                if (!dlg.IsCloseAllowed()) QThread::msleep(1);
-            }
+            AwaitTheRunsEnd(dlg);
             QCoreApplication::processEvents();
             out.closedByItself = finished;
             out.dbcButtonEnabled = dlg.Ctrl<QPushButton>(Dlg::IDC_DBC_MANAGER)->isEnabled();
@@ -329,10 +334,7 @@ TEST_F(TransferDialogTest, TheRunSaysWhetherTheConfigurationTravelled) {
         auto& dlg = static_cast<Dlg&>(d);
         bool finished = false;
         QObject::connect(&dlg, &QDialog::finished, &dlg, [&finished] { finished = true; });
-        for (int i = 0; i < 20000 && !dlg.IsCloseAllowed(); ++i) {
-            QCoreApplication::processEvents();
-            if (!dlg.IsCloseAllowed()) QThread::msleep(1);
-        }
+        AwaitTheRunsEnd(dlg);
         QCoreApplication::processEvents();
         if (!finished) dlg.Ctrl<QPushButton>(Dlg::IDC_CLOSE)->click();
         return dlg.result();
