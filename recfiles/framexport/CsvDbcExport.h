@@ -80,6 +80,10 @@ public:
     void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override { ahead_.Reclaim(tag); }
+    // Its text blocks go back to the run's shelf as they are written.
+    void OutputClosed() override {
+        if (rows_ == 0) ahead_.LetGo();
+    }
 
 private:
     // The frame slot of a timed key, -1 for other keys.
