@@ -35,9 +35,9 @@ public:
     }
 
     // From here on (only while empty) its room is mapped from the system
-    // page by page and given back to it when freed, grown where it lies when
-    // it can: an area that many threads make and free, one after another,
-    // does not stay behind in the allocator's per-thread arenas.
+    // page by page and given back to it when freed: an area that many
+    // threads make and free, one after another, does not stay behind in the
+    // allocator's per-thread arenas.
     void MapFromSystem() {
         if (size_ == 0) mapped_ = true;
     }
@@ -47,7 +47,7 @@ public:
         if (count == size_) return;
         const std::size_t bytes = count == 0 ? 1 : count * sizeof(T);
         if (mapped_) {
-            ResizeMapped(count, bytes);
+            ResizeMapped(count, bytes, keep);
             return;
         }
         T* fresh;
@@ -72,15 +72,19 @@ private:
     static constexpr std::size_t kLargePage = std::size_t{2} << 20;
     static constexpr std::size_t kPage = 4096;
 
-    void ResizeMapped(std::size_t count, std::size_t bytes) {
+    // Moved by copying what is kept, not by remapping: the thread checkers
+    // follow mapping and unmapping only.
+    void ResizeMapped(std::size_t count, std::size_t bytes, std::size_t keep) {
         const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
-        const std::size_t had = items_.get_deleter().mapped;
-        void* fresh = had == 0 ? mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                    : rounded == had ? static_cast<void*>(items_.get())
-                                     : mremap(items_.get(), had, rounded, MREMAP_MAYMOVE);
+        if (rounded == items_.get_deleter().mapped) {
+            size_ = count;
+            return;
+        }
+        void* fresh = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (fresh == MAP_FAILED) throw std::bad_alloc();
-        if (had != 0) (void)items_.release();  // moved or kept by mremap, not freed
-        items_.reset(static_cast<T*>(fresh));
+        const std::size_t kept = std::min({keep, size_, count});
+        if (kept != 0) std::memcpy(fresh, items_.get(), kept * sizeof(T));
+        items_.reset(static_cast<T*>(fresh));  // the old room freed as it came
         items_.get_deleter().mapped = rounded;
         size_ = count;
     }
