@@ -4,6 +4,7 @@
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
+#include "platform/RawArea.h"
 #include "platform/Sync.h"
 #include "platform/SystemTime.h"
 #include "platform/Utf16.h"
@@ -23,6 +24,7 @@
 #include <climits>
 #include <clocale>
 #include <filesystem>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -466,4 +468,24 @@ TEST(Sync, ManualAndAutoResetEvents) {
     for (auto& w : waiters) w.join();
     EXPECT_EQ(released, 2);
     EXPECT_FALSE(autoReset.IsSet());
+}
+
+// An area mapped from the system keeps what it is told to keep through any
+// growing and shrinking, whether it grows where it lies or moves; seeded.
+TEST(RawArea, MappedAreaKeepsItsBytesThroughResizes) {
+    std::mt19937 random(7);
+    plat::RawArea<char> area;
+    area.MapFromSystem();
+    std::vector<char> model;
+    for (int step = 0; step < 200; ++step) {
+        const std::size_t count = 1 + random() % 700000;
+        const std::size_t keep = random() % 3 == 0 ? random() % (model.size() + 1) : static_cast<std::size_t>(-1);
+        area.Resize(count, keep);
+        model.resize(std::min({keep, model.size(), count}));
+        ASSERT_EQ(area.size(), count);
+        ASSERT_TRUE(std::equal(model.begin(), model.end(), area.data())) << "step " << step;
+        const std::size_t kept = model.size();
+        model.resize(count);
+        for (std::size_t i = kept; i < count; ++i) model[i] = area[i] = static_cast<char>(i * 31 + step);
+    }
 }

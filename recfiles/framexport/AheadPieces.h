@@ -12,6 +12,7 @@
 #include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/RunMemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -71,6 +72,10 @@ public:
     // While more text than the most lent waits to be written, waits until
     // some of it is: the text ahead of the file holds memory.
     void Post(std::size_t room) {
+        if (lettingGo_) {  // written only on this thread
+            std::lock_guard lock(blockMutex_);
+            lettingGo_ = false;
+        }
         // The lock only when the text lent is at its most: the crew takes
         // blocks under it, and the placing thread should not queue for it.
         if (lentBytes_.load(std::memory_order_relaxed) >= mostLent_) {
@@ -129,16 +134,37 @@ public:
     // The text of the Collect of that tag is written (or dropped): its room
     // is free again. Any thread.
     void Reclaim(std::uint64_t tag) {
+        std::vector<std::unique_ptr<Block>> going;
         {
             std::lock_guard lock(blockMutex_);
             auto it = lent_.begin();
             while (it != lent_.end() && it->tag != tag) ++it;
             if (it == lent_.end()) return;
-            free_.insert(free_.end(), it->blocks.begin(), it->blocks.end());
+            if (lettingGo_) {
+                for (Block* block : it->blocks) going.push_back(Detach(block));
+            } else {
+                free_.insert(free_.end(), it->blocks.begin(), it->blocks.end());
+            }
             lentBytes_.store(lentBytes_.load(std::memory_order_relaxed) - it->bytes, std::memory_order_relaxed);
             lent_.erase(it);
         }
+        GiveBack(going);
         written_.notify_all();
+    }
+    // Between pieces (none posted), when the renderer's output closed: its
+    // blocks go back to the run's shelf, those lent as soon as they are
+    // written, until it posts again. A renderer whose file is done, waiting
+    // for its turn to be told or for the next file, holds none of them.
+    void LetGo() {
+        if (!memory_ || posted_ != 0) return;
+        std::vector<std::unique_ptr<Block>> going;
+        {
+            std::lock_guard lock(blockMutex_);
+            lettingGo_ = true;
+            for (Block* block : free_) going.push_back(Detach(block));
+            free_.clear();
+        }
+        GiveBack(going);
     }
 
 private:
@@ -165,6 +191,18 @@ private:
             RenderCrew::Done(state);
         }
     };
+
+    // Takes the block out of those it owns; under blockMutex_.
+    std::unique_ptr<Block> Detach(Block* block) {
+        auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                               [block](const std::unique_ptr<Block>& b) { return b.get() == block; });
+        std::unique_ptr<Block> owned = std::move(*it);
+        blocks_.erase(it);
+        return owned;
+    }
+    void GiveBack(std::vector<std::unique_ptr<Block>>& going) {
+        for (std::unique_ptr<Block>& block : going) memory_->GiveBack(std::move(block->text));
+    }
 
     void Render(Piece& piece) {
         if (!piece.block) piece.block = Take(piece.room);
@@ -217,6 +255,8 @@ private:
     std::uint64_t mostLent_ = kMostTextLent;
     RunMemory* memory_ = nullptr;
     std::uint64_t reserved_ = 0;
+    // Set by LetGo, cleared by Post (both on the placing thread), under blockMutex_.
+    bool lettingGo_ = false;
 };
 
 }  // namespace framexport

@@ -5,9 +5,6 @@
 #include "platform/CodePage.h"
 #include "platform/WorkerPool.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,6 +39,7 @@ CCsvDBCBuffer::CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColu
         std::min<std::size_t>(capacity_, kMaxHeldFrames / std::max<std::size_t>(1, timedIds_.size()) + 1) + 1;
     frames_.Resize(rows * n);
     present_.Resize(rows * n);
+    pages_.Restart(frames_.data(), frames_.size() * sizeof(DbcFrameRecord));
     std::fill_n(present_.data(), n, 0);
     heads_.reserve(rows);
 }
@@ -60,26 +58,14 @@ void CCsvDBCBuffer::PrepareScratch(RowScratch& s) const {
     s.decoded.assign(columns_.message.size(), 0);
 }
 
-CCsvDBCBuffer::~CCsvDBCBuffer() {
-    if (prefault_.valid()) prefault_.wait();
-}
+CCsvDBCBuffer::~CCsvDBCBuffer() = default;
 
 void CCsvDBCBuffer::SetRenderCrew(RenderCrew* crew) {
     if (rows_ != 0 || ahead_.Posted() != 0) return;
     ahead_.SetCrew(crew);
-    // The rows' room is mapped by a pool thread while the first rows fill
-    // it, instead of page by page as the placing thread first writes it; its
-    // bytes stay as they are.
-    if (renderPool_ && renderPool_->Size() > 1 && !prefault_.valid()) {
-        const long page = sysconf(_SC_PAGESIZE);
-        const auto from = reinterpret_cast<std::uintptr_t>(frames_.data());
-        const std::uintptr_t start = (from + page - 1) / page * page;
-        const std::uintptr_t end = from + frames_.size() * sizeof(DbcFrameRecord);
-        if (page > 0 && end > start)
-            prefault_ = renderPool_->Submit([start, end] {
-                madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-            });
-    }
+    // The rows' room is mapped by a pool thread ahead of the rows that fill
+    // it, instead of page by page as the placing thread first writes it.
+    pages_.Follow(renderPool_, 0);
     // A piece holds some ten thousand values, however they fall into rows.
     rowsPerPiece_ = std::max<std::size_t>(1, 16384 / (columns_.columns + 1));
 }
@@ -194,11 +180,13 @@ void CCsvDBCBuffer::Complete() {
     ++rows_;
     if (frames_.size() < (rows_ + 1) * n) {
         ahead_.Await(ahead_.Posted());
-        if (prefault_.valid()) prefault_.wait();
+        pages_.Wait();
         const std::size_t room = std::max((rows_ + 1) * n, frames_.size() * 2);
         frames_.Resize(room);
         present_.Resize(room);
+        pages_.Restart(frames_.data(), frames_.size() * sizeof(DbcFrameRecord));
     }
+    pages_.Follow(renderPool_, (rows_ + 1) * n * sizeof(DbcFrameRecord));
     if (ahead_.On() && rows_ - postedRows_ >= RowsOfNextPiece()) PostRows();
     keys_ = 0;
     otherKeys_.clear();

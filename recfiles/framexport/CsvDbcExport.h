@@ -4,13 +4,13 @@
 // every signal of every timed message the DBC holds.
 #include "recfiles/framexport/AheadPieces.h"
 #include "recfiles/framexport/CsvMultiExport.h"
+#include "recfiles/framexport/PageAhead.h"
 #include "platform/RawArea.h"
 #include "recfiles/framexport/SlicedText.h"
 
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <array>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +80,10 @@ public:
     void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override { ahead_.Reclaim(tag); }
+    // Its text blocks go back to the run's shelf as they are written.
+    void OutputClosed() override {
+        if (rows_ == 0) ahead_.LetGo();
+    }
 
 private:
     // The frame slot of a timed key, -1 for other keys.
@@ -150,7 +154,7 @@ private:
     AheadPieces<RowSpec> ahead_{this, &CCsvDBCBuffer::RenderPiece};
     std::size_t postedRows_ = 0;  // rows of the batch posted
     std::size_t rowsPerPiece_ = 1;
-    std::future<void> prefault_;  // the rows' room being mapped
+    PageAhead pages_;  // of frames_, mapped ahead of the rows
 };
 
 class CCsvDBCBufferForDI : public CCsvBufferForDI {

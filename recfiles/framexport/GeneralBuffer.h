@@ -2,9 +2,9 @@
 // Renderer of the binary exports: collects fixed-size output records as raw
 // bytes and hands them out as they are.
 #include "recfiles/framexport/IBuffer.h"
+#include "recfiles/framexport/PageAhead.h"
 #include "platform/RawArea.h"
 
-#include <future>
 #include <vector>
 
 namespace framexport {
@@ -34,12 +34,9 @@ public:
     bool CountsBytes() const override { return true; }
 
 private:
-    // Maps the area on a pool thread while the first records fill it.
-    void MapAhead();
-
     std::uint32_t recordSize_;
     plat::RawArea<std::uint8_t> area_;
-    std::future<void> mapping_;  // of MapAhead, once
+    PageAhead pages_;  // of area_, mapped ahead of the records
 };
 
 }  // namespace framexport

@@ -18,15 +18,28 @@ plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
     plat::RawArea<char> area;
     if (best != shelf_.size()) {
         area = std::move(shelf_[best]);
-        shelf_[best] = std::move(shelf_.back());
-        shelf_.pop_back();
+        shelf_.erase(shelf_.begin() + static_cast<std::ptrdiff_t>(best));  // the rest stay oldest first
         shelved_ -= area.size();
     } else {
+        MakeRoom(bytes);
+        // Made and freed on any thread: mapped, so that a freed area is the system's again.
+        area.MapFromSystem();
         area.Resize(bytes);
     }
     held_ += area.size();
     Note();
     return area;
+}
+
+void RunMemory::MakeRoom(std::uint64_t bytes) {
+    // Areas the shelf could not lend give way to the bytes just taken: what
+    // the run keeps grows only when it holds more, not with the files it saw.
+    std::size_t drop = 0;
+    for (std::uint64_t dropped = 0; drop < shelf_.size() && dropped < bytes; ++drop) {
+        dropped += shelf_[drop].size();
+        shelved_ -= shelf_[drop].size();
+    }
+    shelf_.erase(shelf_.begin(), shelf_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 void RunMemory::GiveBack(plat::RawArea<char>&& area) {
@@ -44,6 +57,7 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
 
 void RunMemory::Regrown(std::size_t before, std::size_t after) {
     std::lock_guard lock(mutex_);
+    if (after > before) MakeRoom(after - before);
     held_ = held_ - before + after;
     Note();
 }

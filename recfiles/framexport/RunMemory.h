@@ -3,8 +3,10 @@
 // ledger of what they hold. An area given back stays on the run's shelf for
 // the next file instead of going back to the allocator: freed on another
 // thread it would stay in that thread's arena, and the memory of a run would
-// grow with its files. What the parts of a run may hold is reserved while
-// they live, so that the bound of the run is known and counted.
+// grow with its files. What it holds and keeps together grows only when it
+// holds more: areas the shelf could not lend give way to a new one.
+// What the parts of a run may hold is reserved while they live, so that the
+// bound of the run is known and counted.
 #include "platform/RawArea.h"
 
 #include <cstdint>
@@ -49,13 +51,15 @@ public:
 
 private:
     void Note();  // under mutex_
+    // Drops the oldest areas on the shelf, `bytes` of them or all.
+    void MakeRoom(std::uint64_t bytes);  // under mutex_
     // The most the shelf keeps.
     static constexpr std::uint64_t kShelfBytes = std::uint64_t{8} << 20;
     // An area on the shelf serves a request of up to half its size and this.
     static constexpr std::size_t kSlack = std::size_t{64} << 10;
 
     mutable std::mutex mutex_;
-    std::vector<plat::RawArea<char>> shelf_;
+    std::vector<plat::RawArea<char>> shelf_;  // oldest first
     std::uint64_t shelved_ = 0;
     std::uint64_t held_ = 0;
     std::uint64_t bound_ = 0;

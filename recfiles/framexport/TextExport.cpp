@@ -234,6 +234,10 @@ void CTxtBuffer::TextWritten(std::uint64_t tag) {
     if (Ahead()) ahead_.Reclaim(tag);
 }
 
+void CTxtBuffer::OutputClosed() {
+    if (Ahead() && count_ == 0) ahead_.LetGo();
+}
+
 void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {
     // A piece holds records of one kind, built one way: another cuts it.
     if (count_ > open_ && (openSources_ != sources || openV3_ != v3 || openBuild_ != build || !(openBasis_ == basis)))
@@ -260,7 +264,7 @@ void CTxtBuffer::PostOpen() {
     spec.number = ExpectedFirstLineNumber() + spec.first;
     open_ = count_;
     StreamFence();  // the streamed records are in memory before the crew reads them
-    ahead_.Post(static_cast<std::size_t>(spec.count) * kTextPerRecord + kMaxLine);
+    ahead_.Post(static_cast<std::size_t>(spec.count) * lineRoom_.load(std::memory_order_relaxed) + kMaxLine);
 }
 
 std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<char>& area) {
@@ -280,6 +284,12 @@ std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<c
         }
         self->RenderLine(frame, spec.number + k, out);
         used += out.Size();
+    }
+    // Longer lines than the room asked for: an eighth more, in steps of 64 bytes.
+    const std::size_t perLine = spec.count == 0 ? 0 : (used + spec.count - 1) / spec.count;
+    const auto room = static_cast<std::uint32_t>((perLine + perLine / 8 + 63) / 64 * 64);
+    std::uint32_t was = self->lineRoom_.load(std::memory_order_relaxed);
+    while (room > was && !self->lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
     }
     return used;
 }

@@ -9,6 +9,7 @@
 #include "recfiles/framexport/SlicedText.h"
 #include "recfiles/framexport/TextOut.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override;
+    // Its text blocks go back to the run's shelf as they are written.
+    void OutputClosed() override;
     bool TakesSources() const override { return Ahead(); }
     bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
     void BeginSources() override;
@@ -129,6 +132,11 @@ private:
     std::uint32_t textLength_ = 0;
 
     AheadPieces<LineSpec> ahead_{this, &CTxtBuffer::RenderPiece};
+    // Text room a piece asks for per line: kTextPerRecord until a piece's
+    // lines were longer, then theirs with some to spare, so that later
+    // pieces' blocks are made (or taken from the shelf) large enough instead
+    // of growing. Written by the crew, read where pieces are posted.
+    std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,

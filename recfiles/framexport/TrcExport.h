@@ -18,7 +18,10 @@ public:
         restarts_ = false;
     }
     void Rendered() override;
-    void OutputClosed() override { restarts_ = true; }
+    void OutputClosed() override {
+        restarts_ = true;
+        CTxtBuffer::OutputClosed();
+    }
 
 protected:
     void RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) override;

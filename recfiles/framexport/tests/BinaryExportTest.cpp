@@ -2,6 +2,7 @@
 // with outside readers (python-can, scipy, h5py, xml.etree).
 #include "recfiles/framexport/BlfExport.h"
 #include "recfiles/framexport/CanFdLength.h"
+#include "recfiles/framexport/GeneralBuffer.h"
 #include "recfiles/framexport/MatExport.h"
 #include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/framexport/XportLog.h"
@@ -18,6 +19,10 @@
 #include <cstring>
 #include <map>
 #include <set>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace fxtest {
 
@@ -127,6 +132,33 @@ bad = [i for i, m in enumerate(ms) if m.arbitration_id != i & 0x7FF or m.data !=
 print(len(ms), bad[:3])
 )";
     EXPECT_EQ(RunPython(script, {dst + "/CAN0_CHANNEL/CH0_big.blf"}), "30000 []\n");
+}
+
+// Pages of [data, data + bytes) in memory.
+std::size_t ResidentBytes(const void* data, std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const std::size_t pages = (reinterpret_cast<std::uintptr_t>(data) + bytes - from + page - 1) / page;
+    std::vector<unsigned char> in(pages);
+    if (mincore(reinterpret_cast<void*>(from), pages * page, in.data()) != 0) return 0;
+    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) * page;
+}
+
+TEST(Blf, AShortRecordingMapsNoMoreOfTheRendererAreaThanItFills) {
+    // The records of a short recording, placed while a pool thread maps the
+    // area ahead of them: what is in memory is what they fill and the window
+    // ahead of them (at most a large page), not the whole area.
+    plat::WorkerPool pool(2);  // one thread of its own: its jobs run in order
+    malloc_trim(0);  // what the tests before freed leaves memory: the area starts out of it
+    framexport::CGeneralBuffer buffer(192);
+    buffer.SetRenderPool(&pool);
+    std::uint8_t element[192] = {1};
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(buffer.AddRecord(element, sizeof element));
+    pool.Submit([] {}).wait();  // the mapping asked for before it is done
+    ASSERT_GT(buffer.Capacity(), std::size_t{2} << 20);  // larger than the bound below
+    const std::size_t resident = ResidentBytes(buffer.Render(), buffer.Capacity());
+    EXPECT_GE(resident, 1000u * 192);
+    EXPECT_LE(resident, std::size_t{2} << 20);
 }
 
 TEST(Blf, LinChecksumAndFdLengthCodes) {

@@ -21,8 +21,10 @@ namespace {
 // `files` short version-3 recordings, one after the other in time, of
 // deflated blocks of about `frames` frames each (recordings differ in length)
 // on two channels, every third a CAN FD frame of 64 bytes (its line is longer
-// than most). The first may be a long one of `firstBlocks` blocks.
-void WriteCard(const std::string& src, int files, int blocks, int about, bool differ = true, int firstBlocks = 0) {
+// than most; with `longLines` every frame is one). The first may be a long one
+// of `firstBlocks` blocks.
+void WriteCard(const std::string& src, int files, int blocks, int about, bool differ = true, int firstBlocks = 0,
+               bool longLines = false) {
     fs::remove_all(src);
     fs::create_directories(src);
     std::uint64_t t = 0;
@@ -35,7 +37,7 @@ void WriteCard(const std::string& src, int files, int blocks, int about, bool di
             rg::V3Block block;
             block.compressed = true;
             for (int i = 0; i < frames; ++i, t += 1000) {
-                const bool fd = i % 3 == 0;
+                const bool fd = longLines || i % 3 == 0;
                 block.frames.push_back(V3(t, 0x100 + static_cast<std::uint32_t>(i % 7), fd ? 0x110 : 0,
                                           static_cast<std::uint8_t>(i % 2), Bytes(fd ? 64 : 8, i + f)));
             }
@@ -74,9 +76,9 @@ struct CardRun {
     std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
 };
 
-CardRun ConvertCard(int files) {
+CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines = false) {
     SourceFolder folder;
-    WriteCard(folder.src, files, 2, 300);
+    WriteCard(folder.src, files, blocks, about, true, 0, longLines);
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
     CardRun run;
     const std::set<std::string> before = TaskIds();
@@ -112,6 +114,22 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
     // Twelve times the files: not one thread or reserved byte more.
     EXPECT_EQ(many.counts.threadsStarted, few.counts.threadsStarted);
     EXPECT_EQ(many.counts.boundBytes, few.counts.boundBytes);
+}
+
+// Recordings of lines longer than a text block is first made for: the
+// blocks grown for them serve the next files' pieces, or go, and what the
+// run keeps (held and on its shelf) is never more than it held at its most.
+// A folder of many such files keeps no more than one of a file per lane.
+TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
+    constexpr int kBlocks = 2, kFrames = 2500;  // 2,500 lines a channel: a piece and a short one
+    const CardRun few = ConvertCard(4, kBlocks, kFrames, true);
+    const CardRun many = ConvertCard(32, kBlocks, kFrames, true);
+    for (const CardRun* run : {&few, &many}) {
+        EXPECT_EQ(run->code, kXportOk);
+        EXPECT_GT(run->counts.mostBytesHeld, 0u);
+        EXPECT_LE(run->counts.mostBytesKept, run->counts.mostBytesHeld);
+    }
+    EXPECT_LE(many.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5);
 }
 
 // Holds every write of rendered text at the gate while it is closed (the
