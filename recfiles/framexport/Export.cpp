@@ -638,7 +638,9 @@ bool CExport::Flush(bool close) {
             DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
         // Opened before rendering: a new file may restart the renderer's numbering.
         if (!DTU_IsFileOpened(handle)) ok[slot] = OpenCurrentFile();
-        if (ok[slot]) ok[slot] = WriteHeld(channel, handle, true);
+        // A file closed right after waits for its writes anyway: written
+        // here, the text costs no hand-over to a writer and back.
+        if (ok[slot]) ok[slot] = WriteHeld(channel, handle, !close || closesBehind_);
     }
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;

@@ -35,9 +35,11 @@ void RenderCrew::Post(CrewJob& job) {
             queued = true;
             // Waking a thread costs the poster more than placing a piece's
             // records: a thread at work takes the job when it is done, and
-            // wakes others itself when jobs wait (Loop). Only a crew that is
-            // all asleep is woken from here.
-            wake = sleeping_ == threads_.size();
+            // wakes others itself when jobs wait (Loop). A crew that is all
+            // asleep is woken from here once a second job waits: a lone job
+            // is run by its owner when it waits for it, so the pieces of a
+            // short file wake nobody.
+            wake = sleeping_ == threads_.size() && size_ >= 2;
         }
     }
     if (!queued) {
