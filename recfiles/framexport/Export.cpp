@@ -851,9 +851,9 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     buffer->ShareMemory(memoryShare_);
     plat::WorkerPool* pool = run_ ? &run_->Pool() : nullptr;
     buffer->SetRenderPool(pool);
-    // The crew renders while records are placed; the placing thread helps it when it waits.
-    if (RenderCrew* crew = run_ ? run_->Crew() : nullptr; crew && buffer->UsesRenderCrew()) {
-        buffer->SetRenderCrew(crew);
+    // The pool renders while records are placed; the placing thread helps it when it waits.
+    if (run_ && run_->RendersAhead() && buffer->RendersAhead()) {
+        buffer->SetAheadPool(pool);
         buffer->UseRunMemory(&run_->Memory());
     }
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));

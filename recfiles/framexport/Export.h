@@ -124,8 +124,8 @@ public:
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
-    // The run whose threads and memory the export uses (its renderers' pool
-    // and crew, the output lanes its text is written behind on); it outlives
+    // The run whose threads and memory the export uses (its renderers' pool,
+    // the output lanes its text is written behind on); it outlives
     // the export. Before Init and before the first record. Without one,
     // everything runs on the caller's thread.
     void UseRun(ConversionRun* run);

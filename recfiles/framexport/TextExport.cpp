@@ -76,11 +76,11 @@ void CTxtBuffer::ShareMemory(std::uint32_t parts) {
     ahead_.SetMostLent(kMostTextLent / parts);
 }
 
-void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
+void CTxtBuffer::SetAheadPool(plat::WorkerPool* pool) {
     // Only between batches; a renderer of no text of its own keeps no text either.
     if (count_ != 0 || !RendersText()) return;
     SettlePieces();
-    ahead_.SetCrew(crew);
+    ahead_.SetPool(pool);
 }
 
 void CTxtBuffer::UseRunMemory(RunMemory* memory) {
@@ -259,12 +259,11 @@ void CTxtBuffer::PostOpen() {
     spec.basis = openBasis_;
     spec.number = ExpectedFirstLineNumber() + spec.first;
     open_ = count_;
-    StreamFence();  // the streamed records are in memory before the crew reads them
+    StreamFence();  // the streamed records are in memory before the workers read them
     ahead_.Post(static_cast<std::size_t>(spec.count) * kTextPerRecord + kMaxLine);
 }
 
-std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<char>& area) {
-    auto* self = static_cast<CTxtBuffer*>(owner);
+std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     std::size_t used = 0;
     // A copy: a line may change its frame (trigger identifier). Built or
     // copied whole for each line, so it is cleared once for the piece.
@@ -278,7 +277,7 @@ std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<c
         } else {
             frame = spec.frames[k];
         }
-        self->RenderLine(frame, spec.number + k, out);
+        RenderLine(frame, spec.number + k, out);
         used += out.Size();
     }
     return used;

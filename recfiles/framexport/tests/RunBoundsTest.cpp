@@ -74,6 +74,13 @@ struct CardRun {
     std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
 };
 
+// The workers a card is converted with: besides the caller's thread, one set
+// of worker threads for the whole run, a file lane for every two workers and
+// the writers of its outputs. No other thread.
+constexpr std::uint64_t kCardWorkers = 4;
+constexpr std::uint64_t kMostCardThreads =
+    (kCardWorkers - 1) + kCardWorkers / 2 + framexport::ConversionRun::kWriters;
+
 CardRun ConvertCard(int files) {
     SourceFolder folder;
     WriteCard(folder.src, files, 2, 300);
@@ -83,7 +90,7 @@ CardRun ConvertCard(int files) {
     {
         TaskWatch watch;
         framexport::CFrameXportMgr manager;
-        manager.SetWorkers(4);
+        manager.SetWorkers(kCardWorkers);
         manager.SetListener(&watch);
         if (!manager.Init(&p)) return run;
         run.code = manager.Start();
@@ -103,6 +110,9 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
         EXPECT_GT(run->counts.threadBound, 0u);
         EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound);
         EXPECT_LE(run->newThreadsSeen, run->counts.threadBound);
+        EXPECT_LE(run->counts.threadBound, kMostCardThreads);
+        EXPECT_LE(run->counts.threadsStarted, kMostCardThreads);
+        EXPECT_LE(run->newThreadsSeen, kMostCardThreads);
         EXPECT_GT(run->counts.mostBytesHeld, 0u);
         EXPECT_LE(run->counts.mostBytesHeld, run->counts.boundBytes);
         EXPECT_EQ(run->counts.bytesOverBound, 0u);
