@@ -258,10 +258,17 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             ahead.push_back(
                 Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other, false); }));
         };
-        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], true);
-        for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
+        // A batch of a block or two is inflated here, and a read of no more
+        // than two batches (a short recording) is read here batch by batch:
+        // waking a worker for it costs more than the block takes, and the
+        // sink would be waiting for it before the worker had begun.
+        const bool readsAhead = runs.size() > kReadAhead;
+        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2);
+        if (readsAhead)
+            for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
+            if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);
             if (!batch.ok) {
                 failedRun = r;
                 break;
@@ -275,7 +282,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
                 ahead.pop_front();
             }
             // Into the batch of two hand-overs ago, which the sink now let go.
-            if (r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
+            if (readsAhead && r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
         }
         awaitAhead();  // none fills a batch or reads the file while the rest is read below
         if (failedRun == runs.size()) {
