@@ -46,6 +46,14 @@ void CExport::UseRun(ConversionRun* run) {
 
 std::uint32_t CExport::Workers() const { return run_ ? run_->Workers() : 1; }
 
+void CExport::LendWorkers(int handle) const {
+    const std::uint32_t workers = Workers();
+    DTU_SetParam(handle, DTU_PARAM_WORKERS, &workers);
+    if (!run_ || workers < 2) return;
+    plat::WorkerPool* pool = &run_->Pool();
+    DTU_SetParam(handle, DTU_PARAM_POOL, &pool);
+}
+
 void CExport::NoteBehind(int handle) {
     if (std::find(behindHandles_.begin(), behindHandles_.end(), handle) == behindHandles_.end())
         behindHandles_.push_back(handle);

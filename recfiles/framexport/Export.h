@@ -131,6 +131,9 @@ public:
     void UseRun(ConversionRun* run);
     // Threads the outputs may use for their own work (BLF deflate).
     std::uint32_t Workers() const;
+    // The output of the handle does its own work (BLF deflate, MAT columns)
+    // on the run's workers, given them.
+    void LendWorkers(int handle) const;
     // The export is one of `parts` that run at once: its renderers hold their share of the memory.
     void SetMemoryShare(std::uint32_t parts) { memoryShare_ = parts; }
     // Whether a file may be closed behind its writes on a handle of its own

@@ -124,6 +124,28 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
     EXPECT_EQ(many.counts.boundBytes, few.counts.boundBytes);
 }
 
+TEST(RunBounds, BinaryOutputsWorkOnTheRunsOwnThreads) {
+    // BLF deflates its containers on the run's workers: such a run has no
+    // threads beyond the run's own (those of its writers, at most, counted as
+    // the process's threads that were not there before and are there after:
+    // the workers wait for the next run).
+    SourceFolder folder;
+    WriteCard(folder.src, 6, 3, 2000);
+    FrameXportParams p = Params(folder.src, folder.dir.file("blf"), kExportBlf);
+    const std::set<std::string> before = TaskIds();
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(kCardWorkers);
+    ASSERT_TRUE(manager.Init(&p));
+    ASSERT_EQ(manager.Start(), kXportOk);
+    std::size_t newThreads = 0;
+    for (const std::string& id : TaskIds()) newThreads += before.count(id) == 0 ? 1 : 0;
+    const std::vector<std::string> made = ListFiles(folder.dir.file("blf"));
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](const std::string& f) { return f.ends_with(".blf"); }));
+    EXPECT_LE(manager.LastRunCounts().threadsStarted, manager.LastRunCounts().threadBound);
+    EXPECT_LE(newThreads, manager.LastRunCounts().threadBound);
+    EXPECT_LE(newThreads, (kCardWorkers - 1) + framexport::ConversionRun::kWriters);
+}
+
 // Holds every write of rendered text at the gate while it is closed (the
 // headers, written as their files open, pass).
 class GatedWriter : public framexport::IOutputWriter {
