@@ -63,7 +63,9 @@ TEST(WorkerPool, APostedJobRunsWhetherOrNotAThreadIsWokenForIt) {
             pool.WaitWhile(first.state, 0);
             if (round % 2 == 1) pool.WaitWhile(second.state, 0);
             EXPECT_EQ(first.state.load(), 1u);
-            if (size == 1) EXPECT_EQ(first.ranOn, std::this_thread::get_id());
+            if (size == 1) {
+                EXPECT_EQ(first.ranOn, std::this_thread::get_id());
+            }
         }
         // Submitted work is never left for a waiter: a thread is woken for it.
         std::atomic<int> ran{0};
