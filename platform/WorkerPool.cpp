@@ -68,10 +68,11 @@ bool WorkerPool::Queue(Job& job, bool wakeOne, bool* wake) {
     ++queued_;
     // Waking a thread costs the poster more than a small job: a thread at
     // work takes the job when it is done, and wakes others itself when jobs
-    // wait (Loop). A job whose owner waits for it with WaitWhile wakes a
-    // pool that is all asleep only once a second job waits: a lone job is
-    // run by its owner, so the pieces of a short file wake nobody.
-    *wake = wakeOne ? sleeping_ != 0 : sleeping_ == threads_.size() && queued_ >= 2;
+    // pile up (Loop). Jobs whose owners wait for them with WaitWhile wake a
+    // pool that is all asleep only once kPileUp of them wait: each of the few
+    // owners that post at once runs its own when it waits, so the pieces of
+    // short files wake nobody.
+    *wake = wakeOne ? sleeping_ != 0 : sleeping_ == threads_.size() && queued_ >= kPileUp;
     return true;
 }
 
@@ -135,8 +136,10 @@ void WorkerPool::Loop() {
         Job* const job = ring_[head_];
         head_ = (head_ + 1) % ring_.size();
         --queued_;
-        // More jobs waiting: one more thread to work.
-        const bool more = queued_ != 0 && sleeping_ != 0;
+        // Jobs piling up: one more thread to work. A lone job left is taken
+        // by this thread next, by its owner, or (submitted) by the thread
+        // woken for it.
+        const bool more = queued_ >= 2 && sleeping_ != 0;
         lock.unlock();
         if (more) wake_.notify_one();
         job->Run();

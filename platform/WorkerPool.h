@@ -51,7 +51,7 @@ public:
 
     // Queues a job its owner waits for with WaitWhile (which runs it when no
     // thread took it yet); with no thread, or no room in the ring, it runs
-    // here. Wakes a thread only when all sleep and another job waits too.
+    // here. Wakes a thread only when all sleep and several jobs wait.
     void Post(Job& job);
     // Runs one queued job on this thread; false when none was queued.
     bool HelpOne();
@@ -73,6 +73,8 @@ public:
 
 private:
     static constexpr std::size_t kRing = 1024;
+    // Posted jobs waiting before a pool that is all asleep is woken for them.
+    static constexpr std::size_t kPileUp = 4;
     // Queues the job under the lock; false when it must run on the caller's thread.
     bool Queue(Job& job, bool wakeOne, bool* wake);
     Job* Take();
