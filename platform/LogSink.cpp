@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/SystemTime.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace plat {
@@ -19,6 +20,7 @@ std::string LogTimeStamp() {
 CappedLogFile::CappedLogFile(std::string path, const char* mode, long long sizeLimit)
     : path_(std::move(path)), sizeLimit_(sizeLimit) {
     file_ = std::fopen(path_.c_str(), mode);
+    appends_ = mode && mode[0] == 'a';
 }
 
 CappedLogFile::~CappedLogFile() {
@@ -34,10 +36,21 @@ bool CappedLogFile::IsOpen() {
 
 bool CappedLogFile::CheckSizeLocked() {
     if (!file_) return false;
-    std::fseek(file_, 0, SEEK_END);
-    if (ftello(file_) > sizeLimit_) {
+    long long size = 0;
+    struct stat info;
+    if (appends_ && fstat(fileno(file_), &info) == 0) {
+        // The size as the system has it (the stream is flushed after every
+        // entry): a seek to the end of a stream opened for reading too costs
+        // three system calls, and a log is written by several threads at once.
+        size = info.st_size;
+    } else {
+        std::fseek(file_, 0, SEEK_END);
+        size = ftello(file_);
+    }
+    if (size > sizeLimit_) {
         std::fclose(file_);
         file_ = std::fopen(path_.c_str(), "w");
+        appends_ = false;
         if (!file_) {
             OutputDebugString("[Err] Clear log file failed! \n");
             return false;

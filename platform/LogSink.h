@@ -43,6 +43,7 @@ private:
 
     std::mutex mutex_;
     std::FILE* file_ = nullptr;
+    bool appends_ = false;  // opened for appending: every write goes to the end by itself
     std::string path_;
     long long sizeLimit_;
 };

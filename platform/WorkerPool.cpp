@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace plat {
@@ -22,13 +21,28 @@ unsigned DefaultWorkerCount() {
 
 namespace {
 std::atomic<std::uint64_t> gThreadsStarted{0};
+
+// A job of Submit: owned by the queue, gone once run.
+class TaskJob final : public WorkerPool::Job {
+public:
+    explicit TaskJob(std::function<void()> job) : task_(std::move(job)) {}
+    std::future<void> Future() { return task_.get_future(); }
+    void Run() override {
+        task_();
+        delete this;
+    }
+
+private:
+    std::packaged_task<void()> task_;
+};
 }  // namespace
 
 std::uint64_t ThreadsStarted() { return gThreadsStarted.load(std::memory_order_relaxed); }
 
 void CountThreadStart() { gThreadsStarted.fetch_add(1, std::memory_order_relaxed); }
 
-WorkerPool::WorkerPool(unsigned workers) : size_(workers == 0 ? DefaultWorkerCount() : workers) {
+WorkerPool::WorkerPool(unsigned workers)
+    : size_(workers == 0 ? DefaultWorkerCount() : workers), ring_(kRing) {
     threads_.reserve(size_ - 1);
     for (unsigned i = 1; i < size_; ++i) {
         CountThreadStart();
@@ -43,36 +57,94 @@ WorkerPool::~WorkerPool() {
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    // Jobs still queued (none, when every owner waited for its own) run here.
+    while (Job* job = Take()) job->Run();
 }
 
-void WorkerPool::Loop() {
-    for (;;) {
-        std::packaged_task<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            // Jobs queued before the end still run: their futures are awaited.
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job();
+bool WorkerPool::Queue(Job& job, bool wakeOne, bool* wake) {
+    std::lock_guard lock(mutex_);
+    if (threads_.empty() || stopping_ || queued_ == ring_.size()) return false;
+    ring_[(head_ + queued_) % ring_.size()] = &job;
+    ++queued_;
+    // Waking a thread costs the poster more than a small job: a thread at
+    // work takes the job when it is done, and wakes others itself when jobs
+    // pile up (Loop). Jobs whose owners wait for them with WaitWhile wake a
+    // pool that is all asleep only once kPileUp of them wait: each of the few
+    // owners that post at once runs its own when it waits, so the pieces of
+    // short files wake nobody.
+    *wake = wakeOne ? sleeping_ != 0 : sleeping_ == threads_.size() && queued_ >= kPileUp;
+    return true;
+}
+
+void WorkerPool::Post(Job& job) {
+    bool wake = false;
+    if (!Queue(job, false, &wake)) {
+        job.Run();
+        return;
     }
+    if (wake) wake_.notify_one();
 }
 
 std::future<void> WorkerPool::Submit(std::function<void()> job) {
-    std::packaged_task<void()> task(std::move(job));
-    std::future<void> done = task.get_future();
-    if (threads_.empty()) {
-        task();
+    auto* task = new TaskJob(std::move(job));
+    std::future<void> done = task->Future();
+    bool wake = false;
+    if (!Queue(*task, true, &wake)) {
+        task->Run();
         return done;
     }
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(task));
-    }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
     return done;
+}
+
+WorkerPool::Job* WorkerPool::Take() {
+    std::lock_guard lock(mutex_);
+    if (queued_ == 0) return nullptr;
+    Job* job = ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    --queued_;
+    return job;
+}
+
+bool WorkerPool::HelpOne() {
+    Job* job = Take();
+    if (!job) return false;
+    job->Run();
+    return true;
+}
+
+void WorkerPool::WaitWhile(const std::atomic<std::uint32_t>& done, std::uint32_t pending) {
+    while (done.load(std::memory_order_acquire) == pending) {
+        if (HelpOne()) continue;
+        done.wait(pending, std::memory_order_acquire);
+    }
+}
+
+void WorkerPool::Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (queued_ == 0) {
+            // Jobs queued before the end still run: their owners wait for them.
+            if (stopping_) return;
+            // Asleep until a job comes: looking for work before sleeping
+            // costs more processor time than it saves the posting thread.
+            ++sleeping_;
+            wake_.wait(lock, [this] { return stopping_ || queued_ != 0; });
+            --sleeping_;
+            continue;
+        }
+        Job* const job = ring_[head_];
+        head_ = (head_ + 1) % ring_.size();
+        --queued_;
+        // Jobs piling up: one more thread to work. A lone job left is taken
+        // by this thread next, by its owner, or (submitted) by the thread
+        // woken for it.
+        const bool more = queued_ >= 2 && sleeping_ != 0;
+        lock.unlock();
+        if (more) wake_.notify_one();
+        job->Run();
+        lock.lock();
+    }
 }
 
 void WorkerPool::ParallelFor(std::size_t count, const std::function<void(std::size_t)>& fn) {

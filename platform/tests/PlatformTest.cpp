@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 #include "platform/CrashHandler.h"
 #include "platform/FileUtil.h"
+#include "platform/LogSink.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
@@ -488,4 +489,22 @@ TEST(RawArea, MappedAreaKeepsItsBytesThroughResizes) {
         model.resize(count);
         for (std::size_t i = kept; i < count; ++i) model[i] = area[i] = static_cast<char>(i * 31 + step);
     }
+}
+
+TEST(CappedLogFile, AnAppendedLogIsEmptiedOnlyPastTheLimitHoweverItGrew) {
+    // The size is the file's as the system has it before each entry: grown
+    // by another writer too, and emptied only once it is past the limit.
+    testkit::TempDir dir;
+    const std::string path = dir.file("module.log");
+    constexpr long long kLimit = 1000;
+    plat::CappedLogFile log(path, "a+", kLimit);
+    ASSERT_TRUE(log.IsOpen());
+    EXPECT_EQ(log.Append({"first\n"}), 0);
+    std::filesystem::resize_file(path, kLimit);  // another writer filled it up to the limit
+    EXPECT_EQ(log.Append({"x"}), 0);            // exactly at the limit: kept
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(kLimit + 1));
+    EXPECT_EQ(log.Append({"after\n"}), 0);
+    EXPECT_EQ(testkit::ReadFile(path), "after\n");
+    EXPECT_EQ(log.Append({"next\n"}), 0);
+    EXPECT_EQ(testkit::ReadFile(path), "after\nnext\n");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -37,6 +38,42 @@ TEST(WorkerPool, AParallelForInsideABusyPoolStillEnds) {
     std::atomic<int> sum{0};
     pool.Submit([&] { pool.ParallelFor(100, [&](std::size_t i) { sum += static_cast<int>(i); }); }).get();
     EXPECT_EQ(sum.load(), 4950);
+}
+
+// A job its owner waits for: done once run, by whichever thread.
+struct CountedJob final : plat::WorkerPool::Job {
+    std::atomic<std::uint32_t> state{0};
+    std::thread::id ranOn;
+    void Run() override {
+        ranOn = std::this_thread::get_id();
+        state.store(1, std::memory_order_release);
+        plat::WorkerPool::Done(state);
+    }
+};
+
+TEST(WorkerPool, APostedJobRunsWhetherOrNotAThreadIsWokenForIt) {
+    // A lone job wakes no sleeping thread: its owner runs it when it waits.
+    // Jobs posted in twos wake one; either way each runs once and the wait ends.
+    for (unsigned size : {1u, 3u}) {
+        plat::WorkerPool pool(size);
+        for (int round = 0; round < 200; ++round) {
+            CountedJob first, second;
+            pool.Post(first);
+            if (round % 2 == 1) pool.Post(second);
+            pool.WaitWhile(first.state, 0);
+            if (round % 2 == 1) pool.WaitWhile(second.state, 0);
+            EXPECT_EQ(first.state.load(), 1u);
+            if (size == 1) {
+                EXPECT_EQ(first.ranOn, std::this_thread::get_id());
+            }
+        }
+        // Submitted work is never left for a waiter: a thread is woken for it.
+        std::atomic<int> ran{0};
+        std::vector<std::future<void>> done;
+        for (int i = 0; i < 50; ++i) done.push_back(pool.Submit([&] { ++ran; }));
+        for (std::future<void>& f : done) f.wait();
+        EXPECT_EQ(ran.load(), 50);
+    }
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #pragma once
-// The pieces of a renderer's batch that a render crew renders ahead of the
+// The pieces of a renderer's batch that the run's workers render ahead of the
 // Render: the renderer posts a piece as soon as its records are complete, and
 // at the Render only collects the pieces' text, in order. Each piece renders
 // into a block of text room taken when it starts; a block comes back when the
 // text it holds is written (or dropped), so that the room held follows what
-// is rendered and not yet written, whatever the crew's pace. Given the run's
+// is rendered and not yet written, whatever the workers' pace. Given the run's
 // memory, the blocks are borrowed from its shelf and go back there with the
 // renderer, and the most the pieces may hold is reserved in its ledger.
 #include "recfiles/framexport/OutputWriter.h"
 #include "platform/RawArea.h"
-#include "recfiles/framexport/RenderCrew.h"
+#include "platform/WorkerPool.h"
 #include "recfiles/framexport/RunMemory.h"
 
 #include <algorithm>
@@ -27,17 +27,16 @@ namespace framexport {
 // more pieces until some of it is written.
 inline constexpr std::uint64_t kMostTextLent = std::uint64_t{8} << 20;
 
-// Spec: what the renderer needs to know of a piece; kept with the piece from
-// batch to batch (it may hold room of its own).
-template <typename Spec>
+// Owner: the renderer whose pieces they are. Its RenderPiece(Spec&,
+// plat::RawArea<char>& area) renders a piece into `area` from its start,
+// growing it as needed (the bytes written so far kept), and returns the bytes
+// written; it runs on any thread and reads nothing the placing thread writes
+// meanwhile. Spec: what the renderer needs to know of a piece; kept with the
+// piece from batch to batch (it may hold room of its own).
+template <typename Owner, typename Spec>
 class AheadPieces {
 public:
-    // Renders the piece into `area` from its start, growing it as needed (the
-    // bytes written so far kept), and returns the bytes written. Runs on any
-    // thread; reads nothing the placing thread writes meanwhile.
-    using RenderFn = std::size_t (*)(void* owner, Spec& spec, plat::RawArea<char>& area);
-
-    AheadPieces(void* owner, RenderFn render) : owner_(owner), render_(render) {}
+    explicit AheadPieces(Owner& owner) : owner_(owner) {}
     ~AheadPieces() {
         Settle();
         if (!memory_) return;
@@ -47,8 +46,8 @@ public:
     AheadPieces(const AheadPieces&) = delete;
     AheadPieces& operator=(const AheadPieces&) = delete;
 
-    // Only while no piece is posted.
-    void SetCrew(RenderCrew* crew) { crew_ = crew; }
+    // The workers that render the pieces; only while no piece is posted.
+    void SetPool(plat::WorkerPool* pool) { pool_ = pool; }
     // The text lent beyond which no more pieces are posted (kMostTextLent by default).
     void SetMostLent(std::uint64_t bytes) { mostLent_ = bytes; }
     // Only before the first piece: the blocks come from the run's shelf, and
@@ -60,7 +59,7 @@ public:
         reserved_ = mostLent_ + 2 * batchRoom;
         memory_->Reserve(reserved_);
     }
-    bool On() const { return crew_ != nullptr; }
+    bool On() const { return pool_ != nullptr; }
     std::uint32_t Posted() const { return posted_; }
 
     // The spec of the next piece, to fill in before Post.
@@ -76,7 +75,7 @@ public:
             std::lock_guard lock(blockMutex_);
             lettingGo_ = false;
         }
-        // The lock only when the text lent is at its most: the crew takes
+        // The lock only when the text lent is at its most: the workers take
         // blocks under it, and the placing thread should not queue for it.
         if (lentBytes_.load(std::memory_order_relaxed) >= mostLent_) {
             if (memory_) memory_->ReportWait();
@@ -91,12 +90,12 @@ public:
         piece.block = nullptr;  // taken when it is rendered: a piece waiting holds no room
         piece.used = 0;
         piece.state.store(kQueued, std::memory_order_relaxed);
-        // The piece itself goes to the crew: pieces_ may grow meanwhile.
-        crew_->Post(piece);
+        // The piece itself goes to the workers: pieces_ may grow meanwhile.
+        pool_->Post(piece);
     }
     // Waits until the first n pieces posted are rendered.
     void Await(std::uint32_t n) {
-        for (std::uint32_t p = 0; p < n && p < posted_; ++p) crew_->WaitWhile(pieces_[p]->state, kQueued);
+        for (std::uint32_t p = 0; p < n && p < posted_; ++p) pool_->WaitWhile(pieces_[p]->state, kQueued);
     }
     // Waits for each piece in order; a piece for which redo(spec) says so is
     // rendered again here. Their text goes to `slices`, their blocks stay
@@ -107,7 +106,7 @@ public:
         std::uint64_t length = 0;
         for (std::uint32_t p = 0; p < posted_; ++p) {
             Piece& piece = *pieces_[p];
-            crew_->WaitWhile(piece.state, kQueued);
+            pool_->WaitWhile(piece.state, kQueued);
             if (redo(piece.spec)) Render(piece);
             if (piece.used != 0) slices.push_back({piece.block->text.data(), static_cast<std::uint32_t>(piece.used)});
             length += piece.used;
@@ -125,7 +124,7 @@ public:
     std::uint64_t LastTag() const { return lastTag_; }
     // Forgets the pieces, once rendered; what they rendered is dropped.
     void Settle() {
-        if (!crew_ || posted_ == 0) return;
+        if (!pool_ || posted_ == 0) return;
         Await(posted_);
         std::lock_guard lock(blockMutex_);
         for (std::uint32_t p = 0; p < posted_; ++p) free_.push_back(pieces_[p]->block);
@@ -177,8 +176,8 @@ private:
         std::vector<Block*> blocks;
     };
     static constexpr std::uint32_t kQueued = 1, kDone = 2;
-    // A piece of a batch, rendered by the crew.
-    struct Piece final : CrewJob {
+    // A piece of a batch, rendered by a worker (or by its owner, waiting for it).
+    struct Piece final : plat::WorkerPool::Job {
         AheadPieces* set = nullptr;
         Spec spec;
         std::size_t room = 0;
@@ -188,7 +187,7 @@ private:
         void Run() override {
             set->Render(*this);
             state.store(kDone, std::memory_order_release);
-            RenderCrew::Done(state);
+            plat::WorkerPool::Done(state);
         }
     };
 
@@ -209,7 +208,7 @@ private:
         plat::RawArea<char>& area = piece.block->text;
         const std::size_t before = area.size();
         if (before < piece.room) area.Resize(piece.room, 0);
-        piece.used = render_(owner_, piece.spec, area);
+        piece.used = owner_.RenderPiece(piece.spec, area);
         if (memory_ && area.size() != before) memory_->Regrown(before, area.size());
     }
     // The smallest free block with room enough (pieces cut short keep to
@@ -239,12 +238,11 @@ private:
         return block;
     }
 
-    void* owner_;
-    RenderFn render_;
-    RenderCrew* crew_ = nullptr;
+    Owner& owner_;
+    plat::WorkerPool* pool_ = nullptr;
     std::vector<std::unique_ptr<Piece>> pieces_;
     std::uint32_t posted_ = 0;
-    std::mutex blockMutex_;  // the blocks: the crew takes them, the writing thread gives them back
+    std::mutex blockMutex_;  // the blocks: the workers take them, the writing thread gives them back
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Block*> free_;
     std::condition_variable written_;  // some text lent is written

@@ -117,8 +117,7 @@ bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {
     if (!input) {
         DTU_SetParam(CurrentHandle(), DTU_PARAM_APPLICATION, nullptr);
         DTU_SetParam(CurrentHandle(), DTU_PARAM_WRITE_OPTIONS, nullptr);
-        const std::uint32_t workers = Workers();
-        DTU_SetParam(CurrentHandle(), DTU_PARAM_WORKERS, &workers);
+        LendWorkers(CurrentHandle());
     }
     return true;
 }

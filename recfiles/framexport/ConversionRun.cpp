@@ -8,7 +8,6 @@ ConversionRun::ConversionRun(std::uint32_t workers)
 ConversionRun::~ConversionRun() {
     // What was handed over is written, then the threads end.
     outputs_.reset();
-    crew_.reset();
     pool_.reset();
 }
 
@@ -16,13 +15,6 @@ plat::WorkerPool& ConversionRun::Pool() {
     std::lock_guard lock(mutex_);
     if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
     return *pool_;
-}
-
-RenderCrew* ConversionRun::Crew() {
-    if (workers_ < 2) return nullptr;
-    std::lock_guard lock(mutex_);
-    if (!crew_) crew_ = std::make_unique<RenderCrew>(workers_ - 1);
-    return crew_.get();
 }
 
 OutputLanes* ConversionRun::Outputs() {
@@ -37,8 +29,8 @@ OutputLanes* ConversionRun::Outputs() {
 
 std::uint64_t ConversionRun::ThreadBound(std::size_t fileLanes) const {
     if (workers_ < 2) return fileLanes;
-    // The pool's and the crew's threads besides the caller's, the writers.
-    return fileLanes + 2 * (workers_ - 1) + kWriters;
+    // The pool's threads besides the caller's, the writers.
+    return fileLanes + (workers_ - 1) + kWriters;
 }
 
 }  // namespace framexport

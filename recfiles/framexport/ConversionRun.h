@@ -1,11 +1,10 @@
 #pragma once
 // What every conversion of a manager shares, whatever the number of source
-// files: the worker pool (spread rendering, the reader's inflating), the
-// render crew, the output lanes and the run's memory. Made with the manager's
+// files: the one worker pool (the reader's inflating, rendering ahead and
+// spread rendering), the output lanes and the run's memory. Made with the manager's
 // exporter, lent to every exporter and reader of its runs, and ended after
 // them. The threads start when first needed and wait between runs.
 #include "recfiles/framexport/OutputLanes.h"
-#include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/RunMemory.h"
 
 #include "platform/WorkerPool.h"
@@ -40,10 +39,10 @@ public:
     ConversionRun& operator=(const ConversionRun&) = delete;
 
     std::uint32_t Workers() const { return workers_; }
-    // Any thread.
+    // Any thread: the run's one set of workers.
     plat::WorkerPool& Pool();
-    // Null with one worker: nothing renders ahead, nothing is written behind.
-    RenderCrew* Crew();
+    // With one worker nothing renders ahead and nothing is written behind (Outputs null).
+    bool RendersAhead() const { return workers_ >= 2; }
     OutputLanes* Outputs();
     RunMemory& Memory() { return memory_; }
     // Threads a run may start besides `fileLanes` threads of its own.
@@ -58,7 +57,6 @@ private:
     RunMemory memory_;
     // Declared after the memory: the renderers' pieces and the writes end first.
     std::unique_ptr<plat::WorkerPool> pool_;
-    std::unique_ptr<RenderCrew> crew_;
     std::unique_ptr<OutputLanes> outputs_;
     std::atomic<std::uint64_t> placedAfterStop_{0};
 };

@@ -60,9 +60,9 @@ void CCsvDBCBuffer::PrepareScratch(RowScratch& s) const {
 
 CCsvDBCBuffer::~CCsvDBCBuffer() = default;
 
-void CCsvDBCBuffer::SetRenderCrew(RenderCrew* crew) {
+void CCsvDBCBuffer::SetAheadPool(plat::WorkerPool* pool) {
     if (rows_ != 0 || ahead_.Posted() != 0) return;
-    ahead_.SetCrew(crew);
+    ahead_.SetPool(pool);
     // The rows' room is mapped by a pool thread ahead of the rows that fill
     // it, instead of page by page as the placing thread first writes it.
     pages_.Follow(renderPool_, 0);
@@ -80,23 +80,22 @@ void CCsvDBCBuffer::PostRows() {
     spec.first = postedRows_;
     spec.rows = rows_ - postedRows_;
     postedRows_ = rows_;
-    StreamFence();  // the streamed frames are in memory before the crew reads them
+    StreamFence();  // the streamed frames are in memory before the workers read them
     ahead_.Post(spec.rows * RowBound());
 }
 
 std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
     // The Render waits for every piece, rendering those not begun itself: the
     // last pieces before the batch is full are of a row each, so that the
-    // crew takes them side by side.
+    // workers take them side by side.
     const std::size_t timed = std::max<std::size_t>(1, timedIds_.size());
     const std::size_t fullAt = std::min<std::size_t>(capacity_, (kMaxHeldFrames + timed - 1) / timed);
     return rows_ + 2 * rowsPerPiece_ >= fullAt ? 1 : rowsPerPiece_;
 }
 
-std::size_t CCsvDBCBuffer::RenderPiece(void* owner, RowSpec& spec, plat::RawArea<char>& area) {
-    const auto* self = static_cast<const CCsvDBCBuffer*>(owner);
-    self->PrepareScratch(spec.scratch);
-    return self->RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
+std::size_t CCsvDBCBuffer::RenderPiece(RowSpec& spec, plat::RawArea<char>& area) const {
+    PrepareScratch(spec.scratch);
+    return RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
 }
 
 std::size_t CCsvDBCBuffer::RenderRows(std::size_t first, std::size_t last, RowScratch& scratch,

@@ -74,9 +74,9 @@ public:
     void SourceBegins() override;
     bool KeepsTextUntilNextRender() const override { return true; }
     bool KeepsTextUntilWritten() const override { return ahead_.On(); }
-    // Completed rows are rendered on the crew while further frames come.
-    bool UsesRenderCrew() const override { return true; }
-    void SetRenderCrew(RenderCrew* crew) override;
+    // Completed rows are rendered on the run's pool while further frames come.
+    bool RendersAhead() const override { return true; }
+    void SetAheadPool(plat::WorkerPool* pool) override;
     void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override { ahead_.Reclaim(tag); }
@@ -116,7 +116,8 @@ private:
         std::size_t first = 0, rows = 0;
         RowScratch scratch;
     };
-    static std::size_t RenderPiece(void* owner, RowSpec& spec, plat::RawArea<char>& area);
+    friend class AheadPieces<CCsvDBCBuffer, RowSpec>;
+    std::size_t RenderPiece(RowSpec& spec, plat::RawArea<char>& area) const;
     // Posts the completed rows not yet posted.
     void PostRows();
     // Completed rows that make a piece now.
@@ -151,7 +152,7 @@ private:
     plat::RawArea<char> text_;
     SlicedText sliced_;
     std::uint32_t textLength_ = 0;
-    AheadPieces<RowSpec> ahead_{this, &CCsvDBCBuffer::RenderPiece};
+    AheadPieces<CCsvDBCBuffer, RowSpec> ahead_{*this};
     std::size_t postedRows_ = 0;  // rows of the batch posted
     std::size_t rowsPerPiece_ = 1;
     PageAhead pages_;  // of frames_, mapped ahead of the rows

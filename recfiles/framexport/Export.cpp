@@ -46,6 +46,14 @@ void CExport::UseRun(ConversionRun* run) {
 
 std::uint32_t CExport::Workers() const { return run_ ? run_->Workers() : 1; }
 
+void CExport::LendWorkers(int handle) const {
+    const std::uint32_t workers = Workers();
+    DTU_SetParam(handle, DTU_PARAM_WORKERS, &workers);
+    if (!run_ || workers < 2) return;
+    plat::WorkerPool* pool = &run_->Pool();
+    DTU_SetParam(handle, DTU_PARAM_POOL, &pool);
+}
+
 void CExport::NoteBehind(int handle) {
     if (std::find(behindHandles_.begin(), behindHandles_.end(), handle) == behindHandles_.end())
         behindHandles_.push_back(handle);
@@ -638,7 +646,9 @@ bool CExport::Flush(bool close) {
             DTU_SetCustomTime(handle, static_cast<std::int32_t>(params_.matStep), gridStart_, gridEnd_);
         // Opened before rendering: a new file may restart the renderer's numbering.
         if (!DTU_IsFileOpened(handle)) ok[slot] = OpenCurrentFile();
-        if (ok[slot]) ok[slot] = WriteHeld(channel, handle, true);
+        // A file closed right after waits for its writes anyway: written
+        // here, the text costs no hand-over to a writer and back.
+        if (ok[slot]) ok[slot] = WriteHeld(channel, handle, !close || closesBehind_);
     }
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         if (!used_[slot] || !channels_[slot].HasBuffer()) continue;
@@ -849,9 +859,9 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     buffer->ShareMemory(memoryShare_);
     plat::WorkerPool* pool = run_ ? &run_->Pool() : nullptr;
     buffer->SetRenderPool(pool);
-    // The crew renders while records are placed; the placing thread helps it when it waits.
-    if (RenderCrew* crew = run_ ? run_->Crew() : nullptr; crew && buffer->UsesRenderCrew()) {
-        buffer->SetRenderCrew(crew);
+    // The pool renders while records are placed; the placing thread helps it when it waits.
+    if (run_ && run_->RendersAhead() && buffer->RendersAhead()) {
+        buffer->SetAheadPool(pool);
         buffer->UseRunMemory(&run_->Memory());
     }
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));

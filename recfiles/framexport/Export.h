@@ -124,13 +124,16 @@ public:
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
-    // The run whose threads and memory the export uses (its renderers' pool
-    // and crew, the output lanes its text is written behind on); it outlives
+    // The run whose threads and memory the export uses (its renderers' pool,
+    // the output lanes its text is written behind on); it outlives
     // the export. Before Init and before the first record. Without one,
     // everything runs on the caller's thread.
     void UseRun(ConversionRun* run);
     // Threads the outputs may use for their own work (BLF deflate).
     std::uint32_t Workers() const;
+    // The output of the handle does its own work (BLF deflate, MAT columns)
+    // on the run's workers, given them.
+    void LendWorkers(int handle) const;
     // The export is one of `parts` that run at once: its renderers hold their share of the memory.
     void SetMemoryShare(std::uint32_t parts) { memoryShare_ = parts; }
     // Whether a file may be closed behind its writes on a handle of its own

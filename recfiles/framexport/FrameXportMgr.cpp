@@ -219,7 +219,7 @@ void CFrameXportMgr::Lane::OnProgress(double fraction) {
         if (!owner->beside_ || owner->beside_->front != index) return;
         ++owner->progressTicks_;
     }
-    owner->runSignal_.notify_all();
+    owner->tellSignal_.notify_one();
 }
 
 void CFrameXportMgr::TellProgress(std::size_t index, double share) {
@@ -521,7 +521,7 @@ struct CFrameXportMgr::FileOrder {
                     continue;
                 }
             }
-            mgr.runSignal_.wait(lock);
+            mgr.tellSignal_.wait(lock);
         }
     }
 
@@ -576,7 +576,8 @@ struct CFrameXportMgr::FileOrder {
             run.handles -= lane.handles;
             lane.handles = 0;
         }
-        mgr.runSignal_.notify_all();  // its handles may let a file more be taken
+        // Its handles may let a file more be taken.
+        mgr.laneSignal_.notify_one();
     }
 
     // The files from the one after the last told on leave nothing: converted
@@ -628,7 +629,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
         {
             std::unique_lock lock(runMutex_);
             // A file is taken only while it is among the `lanes` next to be told.
-            runSignal_.wait(lock, [&] {
+            laneSignal_.wait(lock, [&] {
                 return run.over || run.next >= fileCount_ ||
                        (run.next < run.front + run.lanes && run.handles + kFrameXportSlots <= DTU_MAX_HANDLES);
             });
@@ -636,30 +637,37 @@ void CFrameXportMgr::FileLane(Beside& run) {
             lane = run.files[run.next++].get();
             lane->handles = kFrameXportSlots;
             run.handles += kFrameXportSlots;
-            try {
-                lane->own = MakeExporter(true);
-                // Their text waits for its turn: a quarter of a share
-                // each keeps the run within one file's memory.
-                lane->own->SetMemoryShare(static_cast<std::uint32_t>(run.lanes * 4));
-                lane->own->SetClosesBehind(false);
-                lane->exporter = lane->own.get();
+        }
+        // Its exporter is made outside the run's lock: the other lanes and the
+        // telling go on meanwhile.
+        std::unique_ptr<CExport> made;
+        bool begun = false;
+        try {
+            made = MakeExporter(true);
+            // Their text waits for its turn: a quarter of a share
+            // each keeps the run within one file's memory.
+            made->SetMemoryShare(static_cast<std::uint32_t>(run.lanes * 4));
+            made->SetClosesBehind(false);
+            made->SetProgressListener(lane);
+            begun = reader >= 0 && made->Init(params_) == 0;
+        } catch (...) {
+            begun = false;
+        }
+        {
+            std::lock_guard stopLock(exporterMutex_);
+            lane->own = std::move(made);
+            lane->exporter = lane->own.get();
+            if (begun) {
                 lane->reader = reader;
                 lane->readArea = &readArea;
-                lane->exporter->SetProgressListener(lane);
-                if (reader < 0 || lane->exporter->Init(params_) != 0) throw std::runtime_error("no target folder");
-                std::lock_guard stopLock(exporterMutex_);
                 besides_.push_back(lane->exporter);
                 if (stopLatched_.load()) lane->exporter->Stop();
-            } catch (...) {
-                // Not converted: the run ends at it as at a file that could not be read.
-                lane->result = kXportReadFailed;
-                lane->ended = true;
-                lane->done = true;
             }
-            if (lane->done) {
-                runSignal_.notify_all();
-                continue;
-            }
+        }
+        if (!begun) {
+            // Not converted: the run ends at it as at a file that could not be read.
+            FileDone(run, *lane, kXportReadFailed, true);
+            continue;
         }
         XportNotifier::HoldOnThisThread(&lane->messages);
         bool ended = false;
@@ -674,17 +682,28 @@ void CFrameXportMgr::FileLane(Beside& run) {
         lane->reader = -1;
         lane->readArea = nullptr;
         XportNotifier::HoldOnThisThread(nullptr);
-        {
-            std::lock_guard lock(runMutex_);
-            lane->result = result;
-            lane->ended = ended;
-            lane->done = true;
-            run.handles -= lane->handles;
-            lane->handles = lane->exporter->HandlesHeld();
-            run.handles += lane->handles;
-        }
-        runSignal_.notify_all();
+        FileDone(run, *lane, result, ended);
     }
+}
+
+void CFrameXportMgr::FileDone(Beside& run, Lane& lane, std::int32_t result, bool ended) {
+    bool front = false, fewerHandles = false;
+    {
+        std::lock_guard lock(runMutex_);
+        lane.result = result;
+        lane.ended = ended;
+        lane.done = true;
+        const std::size_t held = lane.exporter ? lane.exporter->HandlesHeld() : 0;
+        fewerHandles = held < lane.handles;
+        run.handles -= lane.handles;
+        lane.handles = held;
+        run.handles += held;
+        front = run.front == lane.index;
+    }
+    // Only the telling waits for the file at the bar; a file ahead of it wakes nobody.
+    if (front) tellSignal_.notify_one();
+    // The handles it let go may let a lane take the next file.
+    if (fewerHandles) laneSignal_.notify_one();
 }
 
 std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, CExport** ender,
@@ -718,7 +737,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
             std::lock_guard lock(runMutex_);
             run.over = true;
         }
-        runSignal_.notify_all();
+        laneSignal_.notify_all();
         std::lock_guard stopLock(exporterMutex_);
         for (std::size_t i = run.front; i < fileCount_; ++i)
             if (run.files[i]->exporter) run.files[i]->exporter->Stop();
@@ -766,7 +785,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
                 ++run.front;
                 break;
             }
-            runSignal_.notify_all();  // a file more may be taken
+            laneSignal_.notify_one();  // a file more may be taken
         }
     }
     stopAll();

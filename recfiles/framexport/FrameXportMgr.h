@@ -121,6 +121,8 @@ private:
     // `lanes` next to be told, converts it through an exporter of its own and
     // leaves it to the telling (FileOrder).
     void FileLane(Beside& run);
+    // A file lane's file is done: told to the telling when it is the file at the bar.
+    void FileDone(Beside& run, Lane& lane, std::int32_t result, bool ended);
     // The read area of a file lane: borrowed from the run's memory at its
     // first read, given back when the lane ends.
     void LendReadArea(plat::RawArea<char>& area);
@@ -201,7 +203,8 @@ private:
     std::uint32_t filesAtOnce_ = 0;
     // The run's lock and the signal of a file converted ahead or of its progress.
     std::mutex runMutex_;
-    std::condition_variable runSignal_;
+    std::condition_variable tellSignal_;  // the file at the bar is done or moved on
+    std::condition_variable laneSignal_;  // a lane may take a file more, or the run is over
     std::uint64_t progressTicks_ = 0;  // under runMutex_
     const Beside* beside_ = nullptr;   // under runMutex_: the run of files at once going on
     double lastPercent_ = -1.0;

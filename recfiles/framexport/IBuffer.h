@@ -13,7 +13,6 @@ class WorkerPool;
 
 namespace framexport {
 
-class RenderCrew;
 class RunMemory;
 
 class IBuffer {
@@ -82,11 +81,11 @@ public:
     // calling thread only. The pool outlives the renderer.
     void SetRenderPool(plat::WorkerPool* pool) { renderPool_ = pool; }
     // Threads a renderer may render on while records are still added (null:
-    // none); the crew outlives the renderer. Only renderers that say they
-    // use one are given one.
-    virtual bool UsesRenderCrew() const { return false; }
-    virtual void SetRenderCrew(RenderCrew* crew) {}
-    // After the crew: the text it renders ahead takes its room from the run's
+    // none): the run's one pool, which outlives the renderer. Only renderers
+    // that say they render ahead are given it.
+    virtual bool RendersAhead() const { return false; }
+    virtual void SetAheadPool(plat::WorkerPool* pool) {}
+    // After the pool: the text it renders ahead takes its room from the run's
     // memory, which outlives the renderer, and reserves there the most it holds.
     virtual void UseRunMemory(RunMemory* memory) {}
     // The output file the renderer's text goes to was closed: the next text

@@ -755,8 +755,7 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
     const bool input = CurrentIsDigitalInput();
     if (!OpenChannelFile(folder, input ? L".txt" : kMatRow.extension)) return false;
     if (!input) {
-        const std::uint32_t workers = Workers();
-        DTU_SetParam(CurrentHandle(), DTU_PARAM_WORKERS, &workers);
+        LendWorkers(CurrentHandle());
     }
     return true;
 }

@@ -76,11 +76,11 @@ void CTxtBuffer::ShareMemory(std::uint32_t parts) {
     ahead_.SetMostLent(kMostTextLent / parts);
 }
 
-void CTxtBuffer::SetRenderCrew(RenderCrew* crew) {
+void CTxtBuffer::SetAheadPool(plat::WorkerPool* pool) {
     // Only between batches; a renderer of no text of its own keeps no text either.
     if (count_ != 0 || !RendersText()) return;
     SettlePieces();
-    ahead_.SetCrew(crew);
+    ahead_.SetPool(pool);
 }
 
 void CTxtBuffer::UseRunMemory(RunMemory* memory) {
@@ -263,12 +263,11 @@ void CTxtBuffer::PostOpen() {
     spec.basis = openBasis_;
     spec.number = ExpectedFirstLineNumber() + spec.first;
     open_ = count_;
-    StreamFence();  // the streamed records are in memory before the crew reads them
+    StreamFence();  // the streamed records are in memory before the workers read them
     ahead_.Post(static_cast<std::size_t>(spec.count) * lineRoom_.load(std::memory_order_relaxed) + kMaxLine);
 }
 
-std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<char>& area) {
-    auto* self = static_cast<CTxtBuffer*>(owner);
+std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     std::size_t used = 0;
     // A copy: a line may change its frame (trigger identifier). Built or
     // copied whole for each line, so it is cleared once for the piece.
@@ -282,14 +281,14 @@ std::size_t CTxtBuffer::RenderPiece(void* owner, LineSpec& spec, plat::RawArea<c
         } else {
             frame = spec.frames[k];
         }
-        self->RenderLine(frame, spec.number + k, out);
+        RenderLine(frame, spec.number + k, out);
         used += out.Size();
     }
     // Longer lines than the room asked for: an eighth more, in steps of 64 bytes.
     const std::size_t perLine = spec.count == 0 ? 0 : (used + spec.count - 1) / spec.count;
     const auto room = static_cast<std::uint32_t>((perLine + perLine / 8 + 63) / 64 * 64);
-    std::uint32_t was = self->lineRoom_.load(std::memory_order_relaxed);
-    while (room > was && !self->lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
+    std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
+    while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
     }
     return used;
 }

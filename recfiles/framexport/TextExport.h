@@ -28,9 +28,9 @@ bool ReadFrameDiSample(const std::uint8_t* record, std::uint32_t size, DiSample*
 // Keeps up to 50,000 ExportFrames and renders one text line per frame. Its
 // areas grow with what it holds and are kept from batch to batch: a small
 // output never pays for a full batch's room, a large one allocates once.
-// Given a render crew it renders ahead: every piece of kPiece records goes to
-// the crew as soon as it is complete, and Render then only collects the
-// pieces' text. Records may come as their sources, which the crew builds
+// Given the run's pool it renders ahead: every piece of kPiece records goes to
+// the pool as soon as it is complete, and Render then only collects the
+// pieces' text. Records may come as their sources, which the workers build
 // into frames where it renders them: nothing is copied while they are placed.
 class CTxtBuffer : public IBuffer {
 public:
@@ -62,8 +62,8 @@ public:
     bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
     bool KeepsTextUntilNextRender() const override { return true; }
     bool KeepsTextUntilWritten() const override { return Ahead(); }
-    bool UsesRenderCrew() const override { return RendersText(); }
-    void SetRenderCrew(RenderCrew* crew) override;
+    bool RendersAhead() const override { return RendersText(); }
+    void SetAheadPool(plat::WorkerPool* pool) override;
     void UseRunMemory(RunMemory* memory) override;
     std::uint64_t RenderTag() const override { return ahead_.LastTag(); }
     void TextWritten(std::uint64_t tag) override;
@@ -120,7 +120,8 @@ private:
     void OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis);
     // Posts the records not yet posted as a piece.
     void PostOpen();
-    static std::size_t RenderPiece(void* owner, LineSpec& spec, plat::RawArea<char>& area);
+    friend class AheadPieces<CTxtBuffer, LineSpec>;
+    std::size_t RenderPiece(LineSpec& spec, plat::RawArea<char>& area);
     // Collects the pieces rendered ahead (rendering the rest) into slices_.
     void CollectPieces();
     // Forgets the pieces posted; what they rendered is dropped.
@@ -131,11 +132,11 @@ private:
     SlicedText sliced_;
     std::uint32_t textLength_ = 0;
 
-    AheadPieces<LineSpec> ahead_{this, &CTxtBuffer::RenderPiece};
+    AheadPieces<CTxtBuffer, LineSpec> ahead_{*this};
     // Text room a piece asks for per line: kTextPerRecord until a piece's
     // lines were longer, then theirs with some to spare, so that later
     // pieces' blocks are made (or taken from the shelf) large enough instead
-    // of growing. Written by the crew, read where pieces are posted.
+    // of growing. Written by the workers, read where pieces are posted.
     std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead

@@ -72,6 +72,13 @@ bool BLFFile::SetParam(std::uint32_t id, const void* value) {
         writer_.SetWorkers(n);
         return true;
     }
+    case DTU_PARAM_POOL: {
+        if (!value) return false;
+        plat::WorkerPool* pool = nullptr;
+        std::memcpy(&pool, value, sizeof pool);
+        writer_.UsePool(pool);
+        return true;
+    }
     default:
         return false;
     }

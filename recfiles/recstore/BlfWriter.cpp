@@ -183,10 +183,20 @@ bool BlfWriter::WriteBytes(const void* data, std::size_t size) {
 
 void BlfWriter::SetWorkers(unsigned workers) {
     const unsigned n = workers == 0 ? plat::DefaultWorkerCount() : workers;
-    if (n == workers_) return;
+    if (n == workers_ || lentPool_) return;
     while (!inFlight_.empty()) WriteOldest();
     pool_.reset();
     workers_ = n;
+}
+
+void BlfWriter::UsePool(plat::WorkerPool* pool) {
+    if (pool == lentPool_) return;
+    while (!inFlight_.empty()) WriteOldest();
+    lentPool_ = pool;
+    if (pool) {
+        pool_.reset();
+        workers_ = pool->Size();
+    }
 }
 
 void BlfWriter::Pack(Container& c, int level) {
@@ -273,12 +283,13 @@ bool BlfWriter::FlushContainer() {
         spare_.push_back(std::move(c));
         return ok;
     }
-    if (!pool_) pool_ = SharedPool(workers_);
+    if (!lentPool_ && !pool_) pool_ = SharedPool(workers_);
+    plat::WorkerPool& pool = lentPool_ ? *lentPool_ : *pool_;
     Container* raw = c.get();
     const int level = compressionLevel_;
     raw->copy.store(kToCopy, std::memory_order_relaxed);
     copying_.push_back(raw);
-    c->done = pool_->Submit([raw, level] {
+    c->done = pool.Submit([raw, level] {
         EnsureCopied(*raw);
         Pack(*raw, level);
     });

@@ -40,6 +40,9 @@ public:
     // packed side by side but written in order. Writers open at once with the
     // same count share those threads.
     void SetWorkers(unsigned workers);
+    // The caller's pool deflates instead (null: the writers' shared pool
+    // again); it outlives this writer's use of it, until the next call.
+    void UsePool(plat::WorkerPool* pool);
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
     // (and nothing written) when the header is not a sound object header.
@@ -102,6 +105,7 @@ private:
     std::vector<Container*> copying_;    // handed to a worker since the last Settle
     unsigned workers_ = 1;
     std::shared_ptr<plat::WorkerPool> pool_;
+    plat::WorkerPool* lentPool_ = nullptr;  // UsePool: used instead of pool_
     std::deque<std::unique_ptr<Container>> inFlight_;  // in file order
     std::vector<std::unique_ptr<Container>> spare_;    // their buffers are kept
     int compressionLevel_ = 0;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <deque>
 #include <atomic>
-#include <future>
 #include <utility>
 #include <cinttypes>
 #include <cstdio>
@@ -204,6 +203,16 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
     return batch.ok;
 }
 
+void CANFDFileReader::FillJob::Run() {
+    try {
+        reader->FillBatch(*pieces, first, end, *batch, false);
+    } catch (...) {
+        batch->ok = false;  // out of memory: the read goes block by block from this batch on
+    }
+    state.store(kFilled, std::memory_order_release);
+    plat::WorkerPool::Done(state);
+}
+
 bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
                                    std::uint32_t* dataLength, DTU_PieceSink sink, void* context) {
     *bytesConsumed = 0;
@@ -242,26 +251,38 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         bool readFailed = false;
         // The batches read ahead use this frame's pieces: they end before
         // the pieces go, also when the sink throws.
-        std::deque<std::future<void>> ahead;  // the fills of the batches after the one handed over, in order
+        std::deque<FillJob*> ahead;  // the fills of the batches after the one handed over, in order
         struct AwaitAhead {
-            std::deque<std::future<void>>& fills;
+            plat::WorkerPool& pool;
+            std::deque<FillJob*>& fills;
             void operator()() {
-                for (std::future<void>& f : fills)
-                    if (f.valid()) f.wait();
+                for (FillJob* f : fills) pool.WaitWhile(f->state, kFilling);
                 fills.clear();
             }
             ~AwaitAhead() { (*this)(); }
-        } awaitAhead{ahead};
+        } awaitAhead{Pool(), ahead};
         auto readAhead = [&](std::size_t k) {
-            Batch& other = batches_[k % kBatches];
-            const auto [first, end] = runs[k];
-            ahead.push_back(
-                Pool().Submit([this, &pieces, first, end, &other] { FillBatch(pieces, first, end, other, false); }));
+            FillJob& job = fills_[k % kBatches];
+            job.reader = this;
+            job.pieces = &pieces;
+            job.first = runs[k].first;
+            job.end = runs[k].second;
+            job.batch = &batches_[k % kBatches];
+            job.state.store(kFilling, std::memory_order_relaxed);
+            ahead.push_back(&job);
+            Pool().Post(job);
         };
-        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], true);
-        for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
+        // A batch of a block or two is inflated here, and a read of no more
+        // than two batches (a short recording) is read here batch by batch:
+        // waking a worker for it costs more than the block takes, and the
+        // sink would be waiting for it before the worker had begun.
+        const bool readsAhead = runs.size() > kReadAhead;
+        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2);
+        if (readsAhead)
+            for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
+            if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);
             if (!batch.ok) {
                 failedRun = r;
                 break;
@@ -271,11 +292,11 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             if (length != 0) sink(context, batch.out.data(), static_cast<std::uint32_t>(length), expected);
             delivered += length;
             if (!ahead.empty()) {
-                ahead.front().get();
+                Pool().WaitWhile(ahead.front()->state, kFilling);
                 ahead.pop_front();
             }
             // Into the batch of two hand-overs ago, which the sink now let go.
-            if (r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
+            if (readsAhead && r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
         }
         awaitAhead();  // none fills a batch or reads the file while the rest is read below
         if (failedRun == runs.size()) {

@@ -10,6 +10,7 @@
 #include "platform/RawArea.h"
 #include "platform/WorkerPool.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -218,6 +219,19 @@ private:
     static constexpr std::size_t kBatches = kReadAhead + 3;
     std::mutex readMutex_;  // the file, which batches filled side by side read
     Batch batches_[kBatches];
+    // A batch read ahead: filled by a worker, or by the reading thread when
+    // it comes to the batch first (it waits with WaitWhile): a worker is
+    // woken only when jobs pile up, not for every batch.
+    struct FillJob final : plat::WorkerPool::Job {
+        CANFDFileReader* reader = nullptr;
+        const std::vector<Piece>* pieces = nullptr;
+        std::size_t first = 0, end = 0;
+        Batch* batch = nullptr;
+        std::atomic<std::uint32_t> state{0};  // kFilling, then kFilled
+        void Run() override;
+    };
+    static constexpr std::uint32_t kFilling = 1, kFilled = 2;
+    FillJob fills_[kBatches];  // of batches_ alike
     // Block headers are read through a window of the file: a survey reads a
     // header every few kilobytes, and a read of the file for each cost more
     // than the survey. Only the reading thread reads headers, while no batch

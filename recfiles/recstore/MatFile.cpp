@@ -245,7 +245,9 @@ int MatFile::WritePairs(const MatVariableSet& set) {
         int none = 0;
         if (error != 0) failed.compare_exchange_strong(none, error);
     };
-    if (workers_ > 1 && groups.size() > 1) {
+    if (lentPool_ && lentPool_->Size() > 1 && groups.size() > 1) {
+        lentPool_->ParallelFor(groups.size(), write);
+    } else if (!lentPool_ && workers_ > 1 && groups.size() > 1) {
         if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
         pool_->ParallelFor(groups.size(), write);
     } else {
@@ -340,6 +342,11 @@ int MatFile::WritePairsGroup(const std::vector<PairsPart>& parts, std::size_t fi
 }
 
 bool MatFile::SetParam(std::uint32_t id, const void* value) {
+    if (id == DTU_PARAM_POOL && value) {
+        std::memcpy(&lentPool_, value, sizeof lentPool_);
+        if (lentPool_) pool_.reset();
+        return true;
+    }
     return TakeWorkersParam(id, value, &workers_, pool_);
 }
 

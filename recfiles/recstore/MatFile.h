@@ -99,6 +99,7 @@ private:
     bool gridded_ = false;
     unsigned workers_ = 1;
     std::unique_ptr<plat::WorkerPool> pool_;  // made at the first write that can use it
+    plat::WorkerPool* lentPool_ = nullptr;     // DTU_PARAM_POOL: the caller's, used instead
     std::vector<double> scratch_;
     std::int32_t step_ = 0;
     std::int64_t rows_ = 0;

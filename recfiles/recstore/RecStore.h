@@ -75,10 +75,12 @@ enum DTU_ParamId {
     // uint32_t, the inflated bytes DTU_ReadInPieces hands over at most in one
     // piece (whole blocks, at least one); 0 means 512 KiB.
     DTU_PARAM_PIECE_BYTES = 4,
-    // On a version-3 reader handle: value points to a plat::WorkerPool*
-    // (in-process callers only) whose threads inflate instead of a pool of
-    // the reader's own; it outlives the handle or the next such call. Null
-    // gives the reader its own pool again (DTU_PARAM_WORKERS).
+    // On a version-3 reader handle, and on a BLF or MAT handle after each
+    // open: value points to a plat::WorkerPool* (in-process callers only)
+    // whose threads inflate (reader), deflate (BLF) or write columns (MAT)
+    // instead of a pool of the handle's own; it outlives the handle's use of
+    // it (the next such call or open). Null gives the handle its own pool
+    // again (DTU_PARAM_WORKERS).
     DTU_PARAM_POOL = 5,
 };
 

@@ -76,6 +76,13 @@ struct CardRun {
     std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
 };
 
+// The workers a card is converted with: besides the caller's thread, one set
+// of worker threads for the whole run, a file lane for every two workers and
+// the writers of its outputs. No other thread.
+constexpr std::uint64_t kCardWorkers = 4;
+constexpr std::uint64_t kMostCardThreads =
+    (kCardWorkers - 1) + kCardWorkers / 2 + framexport::ConversionRun::kWriters;
+
 CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines = false) {
     SourceFolder folder;
     WriteCard(folder.src, files, blocks, about, true, 0, longLines);
@@ -85,7 +92,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
     {
         TaskWatch watch;
         framexport::CFrameXportMgr manager;
-        manager.SetWorkers(4);
+        manager.SetWorkers(kCardWorkers);
         manager.SetListener(&watch);
         if (!manager.Init(&p)) return run;
         run.code = manager.Start();
@@ -105,6 +112,9 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
         EXPECT_GT(run->counts.threadBound, 0u);
         EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound);
         EXPECT_LE(run->newThreadsSeen, run->counts.threadBound);
+        EXPECT_LE(run->counts.threadBound, kMostCardThreads);
+        EXPECT_LE(run->counts.threadsStarted, kMostCardThreads);
+        EXPECT_LE(run->newThreadsSeen, kMostCardThreads);
         EXPECT_GT(run->counts.mostBytesHeld, 0u);
         EXPECT_LE(run->counts.mostBytesHeld, run->counts.boundBytes);
         EXPECT_EQ(run->counts.bytesOverBound, 0u);
@@ -130,6 +140,28 @@ TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
         EXPECT_LE(run->counts.mostBytesKept, run->counts.mostBytesHeld);
     }
     EXPECT_LE(many.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5);
+}
+
+TEST(RunBounds, BinaryOutputsWorkOnTheRunsOwnThreads) {
+    // BLF deflates its containers on the run's workers: such a run has no
+    // threads beyond the run's own (those of its writers, at most, counted as
+    // the process's threads that were not there before and are there after:
+    // the workers wait for the next run).
+    SourceFolder folder;
+    WriteCard(folder.src, 6, 3, 2000);
+    FrameXportParams p = Params(folder.src, folder.dir.file("blf"), kExportBlf);
+    const std::set<std::string> before = TaskIds();
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(kCardWorkers);
+    ASSERT_TRUE(manager.Init(&p));
+    ASSERT_EQ(manager.Start(), kXportOk);
+    std::size_t newThreads = 0;
+    for (const std::string& id : TaskIds()) newThreads += before.count(id) == 0 ? 1 : 0;
+    const std::vector<std::string> made = ListFiles(folder.dir.file("blf"));
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](const std::string& f) { return f.ends_with(".blf"); }));
+    EXPECT_LE(manager.LastRunCounts().threadsStarted, manager.LastRunCounts().threadBound);
+    EXPECT_LE(newThreads, manager.LastRunCounts().threadBound);
+    EXPECT_LE(newThreads, (kCardWorkers - 1) + framexport::ConversionRun::kWriters);
 }
 
 // Holds every write of rendered text at the gate while it is closed (the

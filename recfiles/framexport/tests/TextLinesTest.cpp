@@ -2,7 +2,6 @@
 #include "recfiles/framexport/AscExport.h"
 #include "recfiles/framexport/CsvExport.h"
 #include "recfiles/framexport/DIBuffer.h"
-#include "recfiles/framexport/RenderCrew.h"
 #include "recfiles/framexport/TrcExport.h"
 
 #include "platform/WorkerPool.h"
@@ -267,13 +266,13 @@ TEST(TextRenderer, ThreadsNeverShowInTheText) {
 }
 
 TEST(TextRenderer, TextRenderedAheadStaysUntilItsOwnWriteIsDone) {
-    // Three batches rendered ahead on a crew, as a write behind holds them
+    // Three batches rendered ahead on a pool, as a write behind holds them
     // when a slot's files are written on two threads: the later batch's text
     // written first frees no room of the earlier one, which is still to be
     // written, however much is rendered meanwhile.
-    RenderCrew crew(2);
+    plat::WorkerPool workers(3);
     CCsvBuffer csv;
-    csv.SetRenderCrew(&crew);
+    csv.SetAheadPool(&workers);
     auto batch = [&](int first) {
         for (int i = 0; i < 3 * static_cast<int>(CTxtBuffer::kPiece); ++i) {
             const ExportFrame f = Frame(0x100 + static_cast<std::uint32_t>(first + i) % 0x700, 0, Bytes(8, first + i),
@@ -303,9 +302,9 @@ TEST(TextRenderer, TextRenderedAheadStaysUntilItsOwnWriteIsDone) {
 TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
     // Batches whose text waits to be written, past the most a renderer lends:
     // the next piece is rendered only once some of it is written.
-    RenderCrew crew(2);
+    plat::WorkerPool workers(3);
     CCsvBuffer csv;
-    csv.SetRenderCrew(&crew);
+    csv.SetAheadPool(&workers);
     int next = 0;
     auto add = [&](int count) {
         for (int i = 0; i < count; ++i, ++next) {
