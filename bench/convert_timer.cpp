@@ -8,7 +8,9 @@
 //   seconds cpu_seconds peak_KiB result
 // the wall and processor time (all threads) of the conversion (Init, Start and
 // Release of the manager; not the loading of the library or of the DBC) and
-// the process's peak resident memory.
+// the process's peak resident memory. The peak is the process's own
+// (VmHWM): ru_maxrss also keeps the resident size of the parent that forked
+// it, and a python parent of 16 MiB would hide every peak below that.
 #include "recfiles/framexport/FrameXport.h"
 
 #include "dbc/sigcodec/SigCodec.h"
@@ -18,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,16 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// KiB; the rusage figure where /proc does not tell it.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 template <class Fn>
@@ -97,9 +110,7 @@ int main(int argc, char** argv) {
     manager->Release();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const double cpu = CpuSeconds() - cpuBefore;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.6f %.6f %ld %d\n", seconds, cpu, usage.ru_maxrss, result);
+    std::printf("%.6f %.6f %ld %d\n", seconds, cpu, PeakKiB(), result);
     std::fflush(stdout);
     if (codec) codecRelease(codec);
     return result == kXportOk ? 0 : 1;

@@ -119,7 +119,8 @@ def timed_child(argv):
         if child.returncode != 0 or len(fields) < 3:
             raise RuntimeError("%s failed (%d): %s%s" % (os.path.basename(argv[0]), child.returncode, text,
                                                          err.read().decode(errors="replace")[-2000:]))
-    return float(fields[0]), usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+    # The child's own peak (it prints it): ru_maxrss starts at this python's resident size, inherited at fork.
+    return float(fields[0]), usage.ru_utime + usage.ru_stime, float(fields[2]) / 1024.0
 
 
 def bin_folder(path):
