@@ -515,8 +515,9 @@ bool CANFDFileReader::ReadBlockHeader(std::uint64_t offset, BlockHeader* out) {
     if (at >= windowAt_ && at - windowAt_ + kBlockHeaderSize <= windowLength_) {
         raw = window_.data() + (at - windowAt_);
     } else if (at <= realSize_ && realSize_ - at >= kBlockHeaderSize) {
-        window_.Reserve(kHeaderWindow);
+        // No larger than the file: a short recording's reader keeps no more.
         const std::uint64_t length = std::min<std::uint64_t>(kHeaderWindow, realSize_ - at);
+        window_.Reserve(length);
         windowLength_ = 0;
         if (ReadAt(at, window_.data(), length)) {
             windowAt_ = at;

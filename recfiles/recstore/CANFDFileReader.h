@@ -87,6 +87,13 @@ private:
         std::size_t first = 0, end = 0;  // pieces
         // Every byte is read into or inflated before it is read: growing
         // them zeroes nothing, which cost as much as a fault on every page.
+        // Mapped page by page: readers beside each other on their own
+        // threads would each keep an allocator arena with room to spare, and
+        // an area of a short recording would be taken whole at a piece's size.
+        Batch() {
+            stored.MapFromSystem();
+            out.MapFromSystem();
+        }
         plat::RawArea<std::uint8_t> stored;
         plat::RawArea<std::uint8_t> out;
         std::uint64_t outLength = 0;

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <malloc.h>
+
 #include <cstring>
 
 namespace rectest {
@@ -450,6 +452,38 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
             }
         }
     }
+}
+
+TEST(Ver3Reader, AShortRecordingsReaderKeepsNoMoreThanItsFile) {
+    // A card holds hundreds of short recordings, read beside each other by
+    // readers that keep their areas from file to file: what a reader keeps
+    // after a short file (counted by the allocator, while it stays open) is
+    // of that file's size, not of the reader's largest areas.
+    gen::V3File file = FileOf({Block(200, 1, true)});  // 16,000 bytes of records
+    const std::string bytes = gen::BuildV3(file);
+    testkit::TempDir dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.file("r.CRF"), bytes));
+    Handle h(DTU_KIND_RECORD_READER);
+    ASSERT_TRUE(OpenFile(h, dir.file("r.CRF")));
+    const std::uint32_t workers = 1;
+    DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+    std::vector<char> buffer(1u << 20);
+    auto heldByAllocator = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    std::size_t delivered = 0;
+    auto sink = [](void* context, const void*, std::uint32_t n, std::uint32_t) {
+        *static_cast<std::size_t*>(context) += n;
+    };
+    const std::size_t before = heldByAllocator();
+    std::uint32_t consumed = 0, length = 0;
+    ASSERT_TRUE(DTU_ReadInPieces(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &consumed, &length,
+                                 sink, &delivered));
+    const std::size_t after = heldByAllocator();
+    EXPECT_EQ(delivered, 16000u);
+    // Besides the records and the file: the thread's decompressor and the reader's pool, made once.
+    EXPECT_LE(after - std::min(after, before), 16000u + bytes.size() + (24u << 10)) << "kept " << after - before;
 }
 
 TEST(Ver3Loss, StaleHeaderLengthStillReadsEveryBlock) {
