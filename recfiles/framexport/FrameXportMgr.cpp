@@ -538,8 +538,10 @@ struct CFrameXportMgr::FileOrder {
     // the exporter it no longer needs goes. Not under the run's lock.
     void Tell(Lane& lane) {
         for (const std::wstring& message : lane.messages) XportNotifier::Instance().Notify(message);
-        lane.messages.clear();
+        // Told: a card's thousand files keep none of their messages' room.
+        std::vector<std::wstring>().swap(lane.messages);
         mgr.issues_.insert(mgr.issues_.end(), lane.issues.begin(), lane.issues.end());
+        std::vector<std::wstring>().swap(lane.issues);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || lane.sourceDamaged;
         result = lane.result;
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;

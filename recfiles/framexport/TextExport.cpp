@@ -122,7 +122,12 @@ bool CTxtBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild build
         build(record, basis, frame);
         return AddRecord(&frame, sizeof(frame));
     }
-    if (entries_.size() < capacity_) entries_.Resize(capacity_, count_);
+    if (count_ == entries_.size()) {
+        // Grown as the store grows, not to the batch's capacity at once: a
+        // short recording's renderer keeps the room of its records only.
+        ahead_.Await(ahead_.Posted());  // the pieces read the entries: they move only when those are done
+        entries_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * entries_.size())), count_);
+    }
     if (count_ == 0) {
         firstRecordBaseTime_ = baseTime_;
         const SourceRecord record = v3 ? DecodeV3Record(source) : DecodeV2Record(source);

@@ -8,6 +8,8 @@
 
 #include "FxTestUtil.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -297,6 +299,30 @@ TEST(TextRenderer, TextRenderedAheadStaysUntilItsOwnWriteIsDone) {
     EXPECT_TRUE(still == firstText);
     EXPECT_NE(firstText, secondText);
     csv.TextWritten(firstTag);
+}
+
+TEST(TextRenderer, KeepsRoomForTheSourcesItWasGivenNotForItsWholeBatch) {
+    // Each short recording of a card gets a renderer whose batch could hold
+    // far more records: the room it keeps for a short one's sources (counted
+    // by the allocator) is of that recording, not of the batch.
+    plat::WorkerPool workers(3);
+    CCsvBuffer csv;
+    csv.SetCapacity(1u << 20);
+    csv.SetAheadPool(&workers);
+    constexpr std::size_t kRecords = 300, kRecordBytes = 80;
+    std::vector<std::uint8_t> sources(kRecords * kRecordBytes, 0);
+    const auto build = [](const SourceRecord&, const FrameBasis&, ExportFrame& frame) { frame = ExportFrame{}; };
+    auto heldByAllocator = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = heldByAllocator();
+    for (std::size_t i = 0; i < kRecords; ++i)
+        ASSERT_TRUE(csv.AddSource(sources.data() + i * kRecordBytes, true, build, FrameBasis{}));
+    const std::size_t after = heldByAllocator();
+    EXPECT_LE(after - std::min(after, before), std::size_t{64} << 10) << "kept " << after - before;
+    csv.RenderSlices();
+    csv.TextWritten(csv.RenderTag());
 }
 
 TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
