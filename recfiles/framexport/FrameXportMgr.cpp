@@ -324,6 +324,7 @@ std::int32_t CFrameXportMgr::Run() {
                 FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(note).c_str());
             }
     }
+    run_->ForgetSetUps();
     if (int rc = exporter_->Init(params_); rc != 0) {
         // Nothing converted: the folder that could not be made is named, and the files.
         issues_ = exporter_->OutputIssues();

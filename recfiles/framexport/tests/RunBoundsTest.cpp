@@ -6,6 +6,7 @@
 #include "FxTestUtil.h"
 
 #include "recfiles/framexport/SourceRecord.h"
+#include "recfiles/framexport/XportLog.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <dirent.h>
@@ -74,7 +75,28 @@ struct CardRun {
     int code = -1;
     framexport::RunCounts counts;
     std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
+    std::size_t setUpLines = 0;      // lines of the trace log that tell a slot's renderer set up
 };
+
+// The trace log's text written since `from` bytes (all of it when it was emptied meanwhile).
+std::string LogSince(std::uintmax_t from) {
+    const std::string text = testkit::ReadFile(framexport::TraceLogPath());
+    return from <= text.size() ? text.substr(from) : text;
+}
+
+std::uintmax_t LogSize() {
+    // The log is opened by its first line: a card's lines then follow the size taken here.
+    framexport::TraceLine("RunBounds", __LINE__, "a card begins\n");
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(framexport::TraceLogPath(), ec);
+    return ec ? 0 : size;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
 
 // The workers a card is converted with: besides the caller's thread, one set
 // of worker threads for the whole run, a file lane for every two workers and
@@ -89,6 +111,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
     CardRun run;
     const std::set<std::string> before = TaskIds();
+    const std::uintmax_t logFrom = LogSize();
     {
         TaskWatch watch;
         framexport::CFrameXportMgr manager;
@@ -101,6 +124,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
         EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
         EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
     }
+    run.setUpLines = Count(LogSince(logFrom), " Chnl:");
     return run;
 }
 
@@ -124,6 +148,18 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
     // Twelve times the files: not one thread or reserved byte more.
     EXPECT_EQ(many.counts.threadsStarted, few.counts.threadsStarted);
     EXPECT_EQ(many.counts.boundBytes, few.counts.boundBytes);
+}
+
+// The trace log tells how each slot's renderer is set up once a run, not
+// once for every file of a card: a card of short recordings logs no more of
+// it than two files do.
+TEST(RunBounds, TheLogTellsTheSlotsSetUpOncePerRun) {
+    const CardRun two = ConvertCard(2, 1);
+    const CardRun many = ConvertCard(24, 1);
+    EXPECT_EQ(two.code, kXportOk);
+    EXPECT_EQ(many.code, kXportOk);
+    EXPECT_EQ(two.setUpLines, 2u);  // the card's two channels
+    EXPECT_EQ(many.setUpLines, two.setUpLines);
 }
 
 // Recordings of lines longer than a text block is first made for: the
