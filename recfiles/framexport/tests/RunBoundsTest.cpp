@@ -6,7 +6,7 @@
 #include "FxTestUtil.h"
 
 #include "recfiles/framexport/SourceRecord.h"
-#include "recfiles/framexport/XportLog.h"
+#include "platform/DebugOutput.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <dirent.h>
@@ -75,22 +75,8 @@ struct CardRun {
     int code = -1;
     framexport::RunCounts counts;
     std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
-    std::size_t setUpLines = 0;      // lines of the trace log that tell a slot's renderer set up
+    std::size_t setUpLines = 0;      // trace lines that tell a slot's renderer set up
 };
-
-// The trace log's text written since `from` bytes (all of it when it was emptied meanwhile).
-std::string LogSince(std::uintmax_t from) {
-    const std::string text = testkit::ReadFile(framexport::TraceLogPath());
-    return from <= text.size() ? text.substr(from) : text;
-}
-
-std::uintmax_t LogSize() {
-    // The log is opened by its first line: a card's lines then follow the size taken here.
-    framexport::TraceLine("RunBounds", __LINE__, "a card begins\n");
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(framexport::TraceLogPath(), ec);
-    return ec ? 0 : size;
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -111,7 +97,19 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
     CardRun run;
     const std::set<std::string> before = TaskIds();
-    const std::uintmax_t logFrom = LogSize();
+    // What the run traces, seen in this process (the log file is shared with other test programs).
+    struct Traced {
+        std::string text;
+        std::mutex mutex;
+        plat::DebugSink before;
+        Traced() {
+            before = plat::SetDebugSink([this](const std::string& line) {
+                std::lock_guard lock(mutex);
+                text += line;
+            });
+        }
+        ~Traced() { plat::SetDebugSink(before); }
+    } traced;
     {
         TaskWatch watch;
         framexport::CFrameXportMgr manager;
@@ -124,7 +122,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
         EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
         EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
     }
-    run.setUpLines = Count(LogSince(logFrom), " Chnl:");
+    run.setUpLines = Count(traced.text, "CChannelBuffer::SetBuffer");
     return run;
 }
 
