@@ -41,7 +41,7 @@ public:
         Settle();
         if (!memory_) return;
         for (std::unique_ptr<Block>& block : blocks_) memory_->GiveBack(std::move(block->text));
-        memory_->Unreserve(reserved_);
+        if (!resting_) memory_->Unreserve(reserved_);
     }
     AheadPieces(const AheadPieces&) = delete;
     AheadPieces& operator=(const AheadPieces&) = delete;
@@ -74,6 +74,8 @@ public:
         if (lettingGo_) {  // written only on this thread
             std::lock_guard lock(blockMutex_);
             lettingGo_ = false;
+            if (resting_) memory_->Reserve(reserved_);
+            resting_ = false;
         }
         // The lock only when the text lent is at its most: the workers take
         // blocks under it, and the placing thread should not queue for it.
@@ -134,6 +136,7 @@ public:
     // is free again. Any thread.
     void Reclaim(std::uint64_t tag) {
         std::vector<std::unique_ptr<Block>> going;
+        bool rests = false;
         {
             std::lock_guard lock(blockMutex_);
             auto it = lent_.begin();
@@ -146,24 +149,30 @@ public:
             }
             lentBytes_.store(lentBytes_.load(std::memory_order_relaxed) - it->bytes, std::memory_order_relaxed);
             lent_.erase(it);
+            rests = lettingGo_ && Rests();
         }
         GiveBack(going);
+        if (rests) memory_->Unreserve(reserved_);
         written_.notify_all();
     }
     // Between pieces (none posted), when the renderer's output closed: its
     // blocks go back to the run's shelf, those lent as soon as they are
     // written, until it posts again. A renderer whose file is done, waiting
-    // for its turn to be told or for the next file, holds none of them.
+    // for its turn to be told or for the next file, holds none of them, nor
+    // its reserve once nothing it lent waits to be written.
     void LetGo() {
         if (!memory_ || posted_ != 0) return;
         std::vector<std::unique_ptr<Block>> going;
+        bool rests = false;
         {
             std::lock_guard lock(blockMutex_);
             lettingGo_ = true;
             for (Block* block : free_) going.push_back(Detach(block));
             free_.clear();
+            rests = Rests();
         }
         GiveBack(going);
+        if (rests) memory_->Unreserve(reserved_);
     }
 
 private:
@@ -191,6 +200,14 @@ private:
         }
     };
 
+    // Letting go and nothing lent: the reserve goes until the next Post, given
+    // back by the caller once its blocks are (held never above what is
+    // reserved); under blockMutex_.
+    bool Rests() {
+        if (resting_ || !lent_.empty()) return false;
+        resting_ = true;
+        return true;
+    }
     // Takes the block out of those it owns; under blockMutex_.
     std::unique_ptr<Block> Detach(Block* block) {
         auto it = std::find_if(blocks_.begin(), blocks_.end(),
@@ -255,6 +272,8 @@ private:
     std::uint64_t reserved_ = 0;
     // Set by LetGo, cleared by Post (both on the placing thread), under blockMutex_.
     bool lettingGo_ = false;
+    // The reserve given back (Rest), taken again by the next Post; under blockMutex_.
+    bool resting_ = false;
 };
 
 }  // namespace framexport

@@ -1,7 +1,6 @@
 #include "recfiles/framexport/ChannelBuffer.h"
 
 #include "recfiles/framexport/SourceRecord.h"
-#include "recfiles/framexport/XportLog.h"
 
 #include "platform/NumText.h"
 
@@ -12,8 +11,6 @@ void CChannelBuffer::SetBuffer(int slot, int kind, std::unique_ptr<IBuffer> buff
     kind_ = kind;
     buffer_ = std::move(buffer);
     takesSources_ = buffer_ && buffer_->TakesSources();
-    FX_TRACE("CChannelBuffer::SetBuffer", "Chnl:%d frmtype:%d pBuffer:%p\n", slot, kind,
-             static_cast<void*>(buffer_.get()));
     if (buffer_) buffer_->SetBaseTime(baseTime_);
 }
 

@@ -1,5 +1,7 @@
 #include "recfiles/framexport/ConversionRun.h"
 
+#include "recfiles/framexport/SourceRecord.h"
+
 namespace framexport {
 
 ConversionRun::ConversionRun(std::uint32_t workers)
@@ -32,5 +34,15 @@ std::uint64_t ConversionRun::ThreadBound(std::size_t fileLanes) const {
     // The pool's threads besides the caller's, the writers.
     return fileLanes + (workers_ - 1) + kWriters;
 }
+
+bool ConversionRun::FirstSetUp(int slot, int kind) {
+    constexpr int kKinds = kKindLin + 1;
+    const int bit = slot * kKinds + kind;
+    if (slot < 0 || kind < 0 || kind >= kKinds || bit >= 64) return true;
+    const std::uint64_t mask = std::uint64_t{1} << bit;
+    return (setUpsTold_.fetch_or(mask, std::memory_order_relaxed) & mask) == 0;
+}
+
+void ConversionRun::ForgetSetUps() { setUpsTold_.store(0, std::memory_order_relaxed); }
 
 }  // namespace framexport

@@ -50,6 +50,11 @@ public:
     // What a Stop lets through: records placed once their exporter was told to stop.
     void CountPlacedAfterStop() { placedAfterStop_.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t TakePlacedAfterStop() { return placedAfterStop_.exchange(0); }
+    // True once a run for each slot and record kind: the trace tells a slot's
+    // set-up once, not once for each exporter of a card's files.
+    bool FirstSetUp(int slot, int kind);
+    // A new run: each slot's set-up is told again.
+    void ForgetSetUps();
 
 private:
     const std::uint32_t workers_;
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<plat::WorkerPool> pool_;
     std::unique_ptr<OutputLanes> outputs_;
     std::atomic<std::uint64_t> placedAfterStop_{0};
+    std::atomic<std::uint64_t> setUpsTold_{0};  // a bit for each slot and kind
 };
 
 }  // namespace framexport

@@ -864,6 +864,9 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
         buffer->SetAheadPool(pool);
         buffer->UseRunMemory(&run_->Memory());
     }
+    if (!run_ || run_->FirstSetUp(slot, kind))
+        FX_TRACE("CChannelBuffer::SetBuffer", "Chnl:%d frmtype:%d pBuffer:%p\n", slot, kind,
+                 static_cast<void*>(buffer.get()));
     channels_[slot].SetBuffer(slot, kind, std::move(buffer));
 }
 

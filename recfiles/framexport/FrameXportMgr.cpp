@@ -191,7 +191,13 @@ void CFrameXportMgr::Stop() {
 
 // What the file lanes and the telling of a run of files at once share, under runMutex_.
 struct CFrameXportMgr::Beside {
-    std::size_t lanes = 0;  // file lanes, and how far ahead of the bar a file may be taken
+    std::size_t lanes = 0;  // file lanes
+    // How far ahead of the bar a file may be taken: a lane whose file is done
+    // takes the next while the files before it wait to be told, instead of
+    // sleeping until the telling moves the bar (a card of short recordings
+    // would wake it for every file). A done file's renderers hold neither
+    // text nor reserve: that went to its outputs.
+    std::size_t Ahead() const { return 2 * lanes; }
     std::vector<std::unique_ptr<Lane>>& files;
     std::size_t next = 0;   // the next file a lane takes
     std::size_t front = 0;  // the file told next
@@ -324,6 +330,7 @@ std::int32_t CFrameXportMgr::Run() {
                 FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(note).c_str());
             }
     }
+    run_->ForgetSetUps();
     if (int rc = exporter_->Init(params_); rc != 0) {
         // Nothing converted: the folder that could not be made is named, and the files.
         issues_ = exporter_->OutputIssues();
@@ -630,10 +637,10 @@ void CFrameXportMgr::FileLane(Beside& run) {
         Lane* lane = nullptr;
         {
             std::unique_lock lock(runMutex_);
-            // A file is taken only while it is among the `lanes` next to be told.
+            // A file is taken only while it is among the `Ahead()` next to be told.
             laneSignal_.wait(lock, [&] {
                 return run.over || run.next >= fileCount_ ||
-                       (run.next < run.front + run.lanes && run.handles + kFrameXportSlots <= DTU_MAX_HANDLES);
+                       (run.next < run.front + run.Ahead() && run.handles + kFrameXportSlots <= DTU_MAX_HANDLES);
             });
             if (run.over || run.next >= fileCount_) return;
             lane = run.files[run.next++].get();

@@ -118,7 +118,7 @@ private:
     struct Beside;
     struct FileOrder;
     // A file lane of RunBeside: takes the next file while it is among the
-    // `lanes` next to be told, converts it through an exporter of its own and
+    // `Beside::Ahead()` next to be told, converts it through an exporter of its own and
     // leaves it to the telling (FileOrder).
     void FileLane(Beside& run);
     // A file lane's file is done: told to the telling when it is the file at the bar.

@@ -6,6 +6,7 @@
 #include "FxTestUtil.h"
 
 #include "recfiles/framexport/SourceRecord.h"
+#include "platform/DebugOutput.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <dirent.h>
@@ -74,7 +75,14 @@ struct CardRun {
     int code = -1;
     framexport::RunCounts counts;
     std::size_t newThreadsSeen = 0;  // at the progress reports, beside those before the run
+    std::size_t setUpLines = 0;      // trace lines that tell a slot's renderer set up
 };
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
 
 // The workers a card is converted with: besides the caller's thread, one set
 // of worker threads for the whole run, a file lane for every two workers and
@@ -89,6 +97,19 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
     CardRun run;
     const std::set<std::string> before = TaskIds();
+    // What the run traces, seen in this process (the log file is shared with other test programs).
+    struct Traced {
+        std::string text;
+        std::mutex mutex;
+        plat::DebugSink before;
+        Traced() {
+            before = plat::SetDebugSink([this](const std::string& line) {
+                std::lock_guard lock(mutex);
+                text += line;
+            });
+        }
+        ~Traced() { plat::SetDebugSink(before); }
+    } traced;
     {
         TaskWatch watch;
         framexport::CFrameXportMgr manager;
@@ -101,6 +122,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
         EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
         EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
     }
+    run.setUpLines = Count(traced.text, "CChannelBuffer::SetBuffer");
     return run;
 }
 
@@ -124,6 +146,18 @@ TEST(RunBounds, ThreadsAndBytesDoNotGrowWithTheFiles) {
     // Twelve times the files: not one thread or reserved byte more.
     EXPECT_EQ(many.counts.threadsStarted, few.counts.threadsStarted);
     EXPECT_EQ(many.counts.boundBytes, few.counts.boundBytes);
+}
+
+// The trace log tells how each slot's renderer is set up once a run, not
+// once for every file of a card: a card of short recordings logs no more of
+// it than two files do.
+TEST(RunBounds, TheLogTellsTheSlotsSetUpOncePerRun) {
+    const CardRun two = ConvertCard(2, 1);
+    const CardRun many = ConvertCard(24, 1);
+    EXPECT_EQ(two.code, kXportOk);
+    EXPECT_EQ(many.code, kXportOk);
+    EXPECT_EQ(two.setUpLines, 2u);  // the card's two channels
+    EXPECT_EQ(many.setUpLines, two.setUpLines);
 }
 
 // Recordings of lines longer than a text block is first made for: the
