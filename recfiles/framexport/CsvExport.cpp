@@ -56,19 +56,14 @@ void CCsvBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
     if (out.Room() >= kCsvMiddleRoom) {
         char* from = out.Cursor();
         out.Rewind(out.Size() + static_cast<std::size_t>(PutCsvMiddle(from, frame) - from));
-        if (frame.flags & kFrmRemote) out.Char(',');
-        else out.HexBytes(frame.data, frame.length, ',', false);
-        out.Put("\r\n");
-        return;
+    } else {
+        // Less room than the renderers keep: the bounded put cuts the line.
+        char middle[kCsvMiddleRoom];
+        out.Put(std::string_view(middle, static_cast<std::size_t>(PutCsvMiddle(middle, frame) - middle)));
     }
-    out.Put("0x");
-    out.Hex(frame.Ident(), 1, true);
-    out.Char(',');
-    const bool fd = frame.flags & kFrmFd;
-    out.Put(fd ? "CANFD," : "CAN,");
-    out.Char(fd && (frame.flags & kFrmBrs) ? '1' : '0');
-    out.Char(',');
-    PutLineEnd(frame, out, ',');
+    if (frame.flags & kFrmRemote) out.Char(',');
+    else out.HexBytes(frame.data, frame.length, ',', false);
+    out.Put("\r\n");
 }
 
 void CCsvBufferForDI::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
