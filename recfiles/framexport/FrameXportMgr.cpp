@@ -47,6 +47,17 @@ bool OutputsAreOwn(const std::vector<std::wstring>& outputNames, const std::wstr
     return !ec;
 }
 
+// More than half of the files no larger than CFrameXportMgr::kShortFileBytes.
+bool MostlyShort(const std::vector<std::wstring>& sources) {
+    std::size_t shortOnes = 0;
+    for (const std::wstring& path : sources) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), ec);
+        if (!ec && size <= CFrameXportMgr::kShortFileBytes) ++shortOnes;
+    }
+    return 2 * shortOnes > sources.size();
+}
+
 // The formats whose outputs of one source file depend on nothing of another
 // when each source file has outputs of its own, and that gain from converting
 // several such files at once (a BLF file keeps the threads busy deflating it).
@@ -78,6 +89,7 @@ void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFil
     try {
         CollectFiles(folder, L".crf", found_);
         sources_.assign(found_.begin(), found_.end());
+        PathSet().swap(found_);  // the names live on in sources_: a card's thousand are not kept twice
         infos_.assign(sources_.size(), SourceFileInfo{});
         for (std::size_t i = 0; i < sources_.size(); ++i) {
             infos_[i].path = sources_[i];
@@ -148,6 +160,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
             } else {
                 selection_.clear();
             }
+            PathSet().swap(found_);
         }
 
         idle_.store(true);
@@ -301,6 +314,7 @@ std::size_t CFrameXportMgr::FilesAtOnce() const {
     // The handles of the process are few: each file takes one for each slot it uses.
     files = std::min(files, kMostFilesAtOnce);
     files = std::min(files, sources_.size());
+    if (files > kShortFilesAtOnce && MostlyShort(sources_)) files = kShortFilesAtOnce;
     if (files < 2 || !OutputsAreOwn(outputNames_, dstDir_)) return 1;
     return files;
 }
@@ -439,8 +453,9 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
 }
 
 void CFrameXportMgr::KeepMade(const CExport& exporter) {
-    made_.insert(made_.end(), exporter.MadeFiles().begin(), exporter.MadeFiles().end());
-    incomplete_.insert(incomplete_.end(), exporter.IncompleteFiles().begin(), exporter.IncompleteFiles().end());
+    // As the disk names them: a card's thousands of outputs take a quarter of the room wide names would.
+    for (const std::wstring& file : exporter.MadeFiles()) made_.push_back(plat::WideToUtf8(file));
+    for (const std::wstring& file : exporter.IncompleteFiles()) incomplete_.push_back(plat::WideToUtf8(file));
 }
 
 void CFrameXportMgr::TellWhatIsLeft() {
@@ -454,13 +469,13 @@ void CFrameXportMgr::TellWhatIsLeft() {
                 sources_[i].c_str()));
     }
     // Whole: made by the run, still there, and not one of those named incomplete.
-    std::set<std::wstring> counted;
+    std::set<std::string> counted;
     unsigned whole = 0;
-    for (const std::wstring& file : made_) {
+    for (const std::string& file : made_) {
         if (!counted.insert(file).second || std::find(incomplete_.begin(), incomplete_.end(), file) != incomplete_.end())
             continue;
         std::error_code ec;
-        if (std::filesystem::exists(plat::WideToUtf8(file), ec)) ++whole;
+        if (std::filesystem::exists(file, ec)) ++whole;
     }
     left.push_back(plat::WFormat(texts.GetString(kMsgKeptWhole).c_str(), whole));
     for (const std::wstring& line : left) {
@@ -554,7 +569,9 @@ struct CFrameXportMgr::FileOrder {
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
         everPlaced = everPlaced || lane.exporter->HasPlaced();
         everKept = everKept || lane.exporter->KeepsForLaterFiles();
-        kept.insert(kept.end(), lane.exporter->UsedFolders().begin(), lane.exporter->UsedFolders().end());
+        // Once each: a card's files all write into the same few slot folders.
+        for (const std::wstring& folder : lane.exporter->UsedFolders())
+            if (std::find(kept.begin(), kept.end(), folder) == kept.end()) kept.push_back(folder);
         if (lane.based) {
             everBased = true;
             if (carrier) Retire(*carrier);
@@ -584,6 +601,8 @@ struct CFrameXportMgr::FileOrder {
             std::lock_guard lock(mgr.runMutex_);
             run.handles -= lane.handles;
             lane.handles = 0;
+            // Told and done with: a card's thousand files keep none of their lanes.
+            if (run.files[lane.index].get() == &lane) run.files[lane.index].reset();
         }
         // Its handles may let a file more be taken.
         mgr.laneSignal_.notify_one();

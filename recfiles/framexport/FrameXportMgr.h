@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace framexport {
@@ -28,6 +29,13 @@ public:
     static constexpr std::size_t kMostFilesAtOnce = 4;
     // Inflated bytes the reader hands over at once to a file converted beside others.
     static constexpr std::uint32_t kBesidePieceBytes = 128u << 10;
+    // A card whose recordings are mostly this short on disk (a few thousand
+    // frames, a piece or two of text each) is converted at most
+    // kShortFilesAtOnce files at a time: each such file gives the workers
+    // too little to share, and every file more at once holds its records,
+    // its text and its lane's arena for nothing but wake-ups.
+    static constexpr std::uintmax_t kShortFileBytes = 64u << 10;
+    static constexpr std::size_t kShortFilesAtOnce = 2;
 
     // `writer` replaces the recstore writer of every output (tests make writes fail through it).
     explicit CFrameXportMgr(IOutputWriter* writer = nullptr);
@@ -193,11 +201,11 @@ private:
     std::vector<std::wstring> issues_;  // of the last run; what is left, source damage, outputs at the end
     // Of the run: the output name of each source when each has outputs of its
     // own, how far each got, the output files its exporters made and those
-    // left incomplete.
+    // left incomplete (UTF-8, as the disk names them).
     std::vector<std::wstring> outputNames_;
     std::vector<SourceState> fileState_;
-    std::vector<std::wstring> made_;
-    std::vector<std::wstring> incomplete_;
+    std::vector<std::string> made_;
+    std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;

@@ -10,6 +10,7 @@
 #include "testkit/fakes/CallGate.h"
 
 #include <dirent.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <mutex>
@@ -220,6 +221,90 @@ std::map<std::string, std::string> Outputs(const std::string& dst) {
     std::map<std::string, std::string> files;
     for (const std::string& name : ListFiles(dst)) files[name] = testkit::ReadFile(dst + "/" + name);
     return files;
+}
+
+// The files of a card converted with `filesAtOnce` at most (0: as many as
+// the run's eight workers allow), each into outputs of its own.
+framexport::RunCounts ConvertAtOnce(const std::string& src, const std::string& dst, std::uint32_t filesAtOnce) {
+    FrameXportParams p = Params(src, dst, kExportCsv);
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(8);
+    manager.SetFilesAtOnce(filesAtOnce);
+    EXPECT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    return manager.LastRunCounts();
+}
+
+// A card of short recordings gives each file too little to share among the
+// workers: it is converted two files at a time however many threads the run
+// has, and holds what two files at once hold, not a read area, records and
+// text for every two workers. Recordings long enough to keep the workers
+// busy still go as many at once as the threads allow.
+TEST(RunBounds, ACardOfShortRecordingsHoldsWhatTwoFilesAtOnceHold) {
+    SourceFolder shortCard, longCard;
+    WriteCard(shortCard.src, 48, 1, 300);
+    WriteCard(longCard.src, 4, 12, 4000, false);
+    for (const auto& e : fs::directory_iterator(shortCard.src))
+        ASSERT_LE(fs::file_size(e.path()), framexport::CFrameXportMgr::kShortFileBytes) << e.path();
+    for (const auto& e : fs::directory_iterator(longCard.src))
+        ASSERT_GT(fs::file_size(e.path()), framexport::CFrameXportMgr::kShortFileBytes) << e.path();
+
+    const framexport::RunCounts shortAll = ConvertAtOnce(shortCard.src, shortCard.dir.file("all"), 0);
+    const framexport::RunCounts shortTwo = ConvertAtOnce(shortCard.src, shortCard.dir.file("two"), 2);
+    EXPECT_EQ(shortAll.threadBound, shortTwo.threadBound);
+    // Less than a lane's read area more: the text two files hold varies with the workers' pace.
+    EXPECT_LT(shortAll.mostBytesHeld, shortTwo.mostBytesHeld + framexport::CFrameXportMgr::kReadSize);
+    EXPECT_TRUE(Outputs(shortCard.dir.file("all")) == Outputs(shortCard.dir.file("two")));
+
+    const framexport::RunCounts longAll = ConvertAtOnce(longCard.src, longCard.dir.file("all"), 0);
+    const framexport::RunCounts longTwo = ConvertAtOnce(longCard.src, longCard.dir.file("two"), 2);
+    EXPECT_EQ(longAll.threadBound, longTwo.threadBound + 2);  // four files at once
+    EXPECT_GE(longAll.mostBytesHeld, longTwo.mostBytesHeld + framexport::CFrameXportMgr::kReadSize);
+}
+
+// What the allocator holds, at its most, at the progress reports of a run,
+// the reports kept nowhere.
+struct HeapWatch : IFrameXport::IOnTransDataListener {
+    std::size_t most = 0;
+    static std::size_t Held() {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+    void OnProgress(double) override { most = std::max(most, Held()); }
+    void OnMessage(const wchar_t*) override {}
+};
+
+// The heap a card of `files` short recordings holds at its most beyond what
+// was held before its run, the run's threads and shelf made by a run before.
+std::size_t HeapOfCard(int files) {
+    SourceFolder folder;
+    WriteCard(folder.src, files, 1, 200);
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(8);
+    HeapWatch watch;
+    manager.SetListener(&watch);
+    FrameXportParams warm = Params(folder.src, folder.dir.file("warm"), kExportCsv);
+    EXPECT_TRUE(manager.Init(&warm));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportCsv);
+    EXPECT_TRUE(manager.Init(&p));
+    const std::size_t before = HeapWatch::Held();
+    watch.most = before;
+    EXPECT_EQ(manager.Start(), kXportOk);
+    watch.OnProgress(100.0);
+    return watch.most - before;
+}
+
+// What a run keeps for each file of a card (its name, its outputs' names,
+// its place in the order) is a few hundred bytes: a thousand short
+// recordings do not keep their names twice, their outputs' folders once for
+// every file, nor the lane of every file told.
+TEST(RunBounds, ACardKeepsLittleMoreThanTheNamesOfEachFile) {
+    constexpr int kFew = 20, kMany = 220;
+    const std::size_t few = HeapOfCard(kFew);
+    const std::size_t many = HeapOfCard(kMany);
+    const std::size_t perFile = (many - std::min(many, few)) / (kMany - kFew);
+    EXPECT_LE(perFile, 320u) << "few " << few << " many " << many;
 }
 
 TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
