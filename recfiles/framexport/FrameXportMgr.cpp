@@ -47,6 +47,19 @@ bool OutputsAreOwn(const std::vector<std::wstring>& outputNames, const std::wstr
     return !ec;
 }
 
+// The files of `found` that `selection` selects are `sources` already, as
+// the scan just before named them: they need not be made again.
+bool SameSelection(const PathSet& found, const std::vector<std::uint8_t>& selection,
+                   const std::vector<std::wstring>& sources) {
+    std::size_t i = 0, j = 0;
+    for (const std::wstring& path : found) {
+        if (selection[i++] == 0) continue;
+        if (j == sources.size() || sources[j] != path) return false;
+        ++j;
+    }
+    return j == sources.size();
+}
+
 // More than half of the files no larger than CFrameXportMgr::kShortFileBytes.
 bool MostlyShort(const std::vector<std::wstring>& sources) {
     std::size_t shortOnes = 0;
@@ -84,12 +97,14 @@ CFrameXportMgr::~CFrameXportMgr() {
 void CFrameXportMgr::ReloadSettings(std::int32_t) { XportSettings::Instance().Reload(); }
 
 void CFrameXportMgr::ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t) {
-    found_.clear();
     if (!out) return;
     try {
-        CollectFiles(folder, L".crf", found_);
-        sources_.assign(found_.begin(), found_.end());
-        PathSet().swap(found_);  // the names live on in sources_: a card's thousand are not kept twice
+        PathSet found;
+        CollectFiles(folder, L".crf", found);
+        sources_.clear();
+        sources_.reserve(found.size());
+        // The names move, not copied: a card's thousand are made once.
+        while (!found.empty()) sources_.push_back(std::move(found.extract(found.begin()).value()));
         infos_.assign(sources_.size(), SourceFileInfo{});
         for (std::size_t i = 0; i < sources_.size(); ++i) {
             infos_[i].path = sources_[i];
@@ -149,18 +164,18 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         srcDir_ = WithoutTrailingSlash(params->srcDir);
         dstDir_ = WithoutTrailingSlash(params->dstDir);
 
-        sources_.clear();
-        if (!srcDir_.empty()) {
-            found_.clear();
-            CollectFiles(srcDir_, L".crf", found_);
-            if (found_.size() == selection_.size()) {
-                std::size_t i = 0;
-                for (const std::wstring& path : found_)
-                    if (selection_[i++] != 0) sources_.push_back(path);
-            } else {
-                selection_.clear();
+        PathSet found;
+        if (!srcDir_.empty()) CollectFiles(srcDir_, L".crf", found);
+        if (found.size() != selection_.size()) {
+            selection_.clear();
+            sources_.clear();
+        } else if (!SameSelection(found, selection_, sources_)) {
+            // Moved out of the scan, not copied: a card's thousand names are made once.
+            sources_.clear();
+            for (std::size_t i = 0; !found.empty(); ++i) {
+                auto name = found.extract(found.begin());
+                if (selection_[i] != 0) sources_.push_back(std::move(name.value()));
             }
-            PathSet().swap(found_);
         }
 
         idle_.store(true);

@@ -183,7 +183,6 @@ private:
     std::wstring srcDir_;
     std::wstring dstDir_;
     std::vector<std::wstring> sources_;
-    PathSet found_;
     std::vector<std::uint8_t> selection_;
     std::vector<SourceFileInfo> infos_;
     FrameXportParams params_;

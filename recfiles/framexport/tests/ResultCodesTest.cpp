@@ -149,6 +149,28 @@ TEST(WriteFailures, AnOutputThatCannotBeMadeIsNamed) {
     }
 }
 
+// One manager: a scan, then runs of the files each selection picks, in the
+// folder's order, whatever the selection before it picked.
+TEST(ResultCodes, EachRunConvertsTheFilesItsSelectionPicks) {
+    testkit::TempDir dir;
+    for (const char* name : {"a.CRF", "b.CRF", "c.CRF"}) Frames(dir.file(name), 3);
+    framexport::CFrameXportMgr manager;
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
+    ASSERT_TRUE(infos && infos->size() == 3u);
+    const std::vector<std::vector<std::uint8_t>> selections = {{1, 1, 1}, {1, 0, 1}, {0, 1, 0}, {1, 1, 1}};
+    for (const std::vector<std::uint8_t>& selection : selections) {
+        FrameXportParams p = Params(dir.path(), dir.file("out"), kExportTrc);
+        p.fileCount = 3;
+        p.fileSelected = selection;
+        ASSERT_TRUE(manager.Init(&p));
+        std::vector<std::wstring> expected;
+        for (std::size_t i = 0; i < selection.size(); ++i)
+            if (selection[i] != 0) expected.push_back((*infos)[i].path);
+        EXPECT_EQ(manager.Sources(), expected);
+    }
+}
+
 TEST(ResultCodes, MissingInputs) {
     testkit::TempDir dir;
     Frames(dir.file("rec.CRF"), 3);
