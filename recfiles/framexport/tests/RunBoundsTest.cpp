@@ -225,7 +225,7 @@ std::map<std::string, std::string> Outputs(const std::string& dst) {
 
 // The files of a card converted with `filesAtOnce` at most (0: as many as
 // the run's eight workers allow), each into outputs of its own.
-framexport::RunCounts ConvertAtOnce(const std::string& src, const std::string& dst, std::uint32_t filesAtOnce) {
+framexport::RunCounts ConvertCardAtOnce(const std::string& src, const std::string& dst, std::uint32_t filesAtOnce) {
     FrameXportParams p = Params(src, dst, kExportCsv);
     framexport::CFrameXportMgr manager;
     manager.SetWorkers(8);
@@ -249,15 +249,15 @@ TEST(RunBounds, ACardOfShortRecordingsHoldsWhatTwoFilesAtOnceHold) {
     for (const auto& e : fs::directory_iterator(longCard.src))
         ASSERT_GT(fs::file_size(e.path()), framexport::CFrameXportMgr::kShortFileBytes) << e.path();
 
-    const framexport::RunCounts shortAll = ConvertAtOnce(shortCard.src, shortCard.dir.file("all"), 0);
-    const framexport::RunCounts shortTwo = ConvertAtOnce(shortCard.src, shortCard.dir.file("two"), 2);
+    const framexport::RunCounts shortAll = ConvertCardAtOnce(shortCard.src, shortCard.dir.file("all"), 0);
+    const framexport::RunCounts shortTwo = ConvertCardAtOnce(shortCard.src, shortCard.dir.file("two"), 2);
     EXPECT_EQ(shortAll.threadBound, shortTwo.threadBound);
     // Less than a lane's read area more: the text two files hold varies with the workers' pace.
     EXPECT_LT(shortAll.mostBytesHeld, shortTwo.mostBytesHeld + framexport::CFrameXportMgr::kReadSize);
     EXPECT_TRUE(Outputs(shortCard.dir.file("all")) == Outputs(shortCard.dir.file("two")));
 
-    const framexport::RunCounts longAll = ConvertAtOnce(longCard.src, longCard.dir.file("all"), 0);
-    const framexport::RunCounts longTwo = ConvertAtOnce(longCard.src, longCard.dir.file("two"), 2);
+    const framexport::RunCounts longAll = ConvertCardAtOnce(longCard.src, longCard.dir.file("all"), 0);
+    const framexport::RunCounts longTwo = ConvertCardAtOnce(longCard.src, longCard.dir.file("two"), 2);
     EXPECT_EQ(longAll.threadBound, longTwo.threadBound + 2);  // four files at once
     EXPECT_GE(longAll.mostBytesHeld, longTwo.mostBytesHeld + framexport::CFrameXportMgr::kReadSize);
 }
