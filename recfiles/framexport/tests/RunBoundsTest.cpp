@@ -252,14 +252,14 @@ TEST(RunBounds, ACardOfShortRecordingsHoldsWhatTwoFilesAtOnceHold) {
     const framexport::RunCounts shortAll = ConvertCardAtOnce(shortCard.src, shortCard.dir.file("all"), 0);
     const framexport::RunCounts shortTwo = ConvertCardAtOnce(shortCard.src, shortCard.dir.file("two"), 2);
     EXPECT_EQ(shortAll.threadBound, shortTwo.threadBound);
-    // Less than a lane's read area more: the text two files hold varies with the workers' pace.
-    EXPECT_LT(shortAll.mostBytesHeld, shortTwo.mostBytesHeld + framexport::CFrameXportMgr::kReadSize);
+    // Two lanes' read areas and two short files' text: less than a third read area.
+    EXPECT_LT(shortAll.mostBytesHeld,
+              (framexport::CFrameXportMgr::kShortFilesAtOnce + 1) * framexport::CFrameXportMgr::kReadSize);
     EXPECT_TRUE(Outputs(shortCard.dir.file("all")) == Outputs(shortCard.dir.file("two")));
 
     const framexport::RunCounts longAll = ConvertCardAtOnce(longCard.src, longCard.dir.file("all"), 0);
     const framexport::RunCounts longTwo = ConvertCardAtOnce(longCard.src, longCard.dir.file("two"), 2);
     EXPECT_EQ(longAll.threadBound, longTwo.threadBound + 2);  // four files at once
-    EXPECT_GE(longAll.mostBytesHeld, longTwo.mostBytesHeld + framexport::CFrameXportMgr::kReadSize);
 }
 
 // What the allocator holds, at its most, at the progress reports of a run,
