@@ -76,9 +76,9 @@ bool WorkerPool::Queue(Job& job, bool wakeOne, bool* wake) {
     return true;
 }
 
-void WorkerPool::Post(Job& job) {
+void WorkerPool::Post(Job& job, bool wakeNow) {
     bool wake = false;
-    if (!Queue(job, false, &wake)) {
+    if (!Queue(job, wakeNow, &wake)) {
         job.Run();
         return;
     }

@@ -51,8 +51,10 @@ public:
 
     // Queues a job its owner waits for with WaitWhile (which runs it when no
     // thread took it yet); with no thread, or no room in the ring, it runs
-    // here. Wakes a thread only when all sleep and several jobs wait.
-    void Post(Job& job);
+    // here. Wakes a thread only when all sleep and several jobs wait, or with
+    // `wakeNow` whenever one sleeps: for work meant to go on while its owner
+    // does other work before it waits.
+    void Post(Job& job, bool wakeNow = false);
     // Runs one queued job on this thread; false when none was queued.
     bool HelpOne();
     // Waits until `done` holds a value other than `pending`, running queued

@@ -73,6 +73,13 @@ TEST(WorkerPool, APostedJobRunsWhetherOrNotAThreadIsWokenForIt) {
         for (int i = 0; i < 50; ++i) done.push_back(pool.Submit([&] { ++ran; }));
         for (std::future<void>& f : done) f.wait();
         EXPECT_EQ(ran.load(), 50);
+        // Nor is a job posted to be woken for: its owner goes on without running it.
+        for (int round = 0; round < 50; ++round) {
+            CountedJob woken;
+            pool.Post(woken, true);
+            woken.state.wait(0, std::memory_order_acquire);
+            EXPECT_EQ(woken.state.load(), 1u);
+        }
     }
 }
 

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -71,12 +73,16 @@ CMatBuffer::CMatBuffer(std::uint32_t dbcHandle, bool duplicateSignals,
 }
 
 CMatBuffer::~CMatBuffer() {
-    // The storing tasks use this buffer: they end first, whatever they met.
-    for (const auto& h : handed_)
-        for (const std::future<void>& f : h->stored)
-            if (f.valid()) f.wait();
+    // The parts' jobs use this buffer: they end first, whatever they met.
+    for (const auto& h : handed_) WaitStored(*h);
+    {
+        std::unique_lock lock(lanesMutex_);
+        lanesIdle_.wait(lock, [this] {
+            return std::none_of(lanes_.begin(), lanes_.end(), [](const auto& lane) { return lane->posted; });
+        });
+    }
     CloseSpill();
-    lanes_.clear();  // their last jobs run now
+    for (std::future<void>& closed : closing_) closed.wait();
 }
 
 std::size_t CMatBuffer::Parts() {
@@ -155,6 +161,47 @@ void CMatBuffer::StorePart(const Batch& batch, std::size_t part) {
     }
 }
 
+void CMatBuffer::DrainPart(PartLane& lane) {
+    Batch* batch = nullptr;
+    {
+        std::lock_guard lock(lanesMutex_);
+        batch = lane.waiting[lane.first];
+    }
+    for (;;) {
+        try {
+            StorePart(*batch, lane.part);
+        } catch (...) {
+            std::lock_guard lock(lanesMutex_);
+            if (!storeFailure_) storeFailure_ = std::current_exception();
+        }
+        {
+            std::lock_guard lock(lanesMutex_);
+            lane.first = (lane.first + 1) % kInFlight;
+            --lane.count;
+        }
+        // The batch is its owner's again once the last part counted it off.
+        batch->left.fetch_sub(1, std::memory_order_acq_rel);
+        partsStored_.fetch_add(1, std::memory_order_acq_rel);
+        plat::WorkerPool::Done(partsStored_);
+        std::lock_guard lock(lanesMutex_);
+        if (lane.count == 0) {
+            // The last this job touches of the buffer, which may go once it sees the job let go.
+            lane.posted = false;
+            lanesIdle_.notify_all();
+            return;
+        }
+        batch = lane.waiting[lane.first];
+    }
+}
+
+void CMatBuffer::WaitStored(const Batch& batch) {
+    while (batch.left.load(std::memory_order_acquire) != 0) {
+        const std::uint32_t seen = partsStored_.load(std::memory_order_acquire);
+        if (batch.left.load(std::memory_order_acquire) == 0) break;
+        renderPool_->WaitWhile(partsStored_, seen);
+    }
+}
+
 void CMatBuffer::Replay() {
     if (replay_.empty()) return;
     std::sort(replay_.begin(), replay_.end(), [](const Route* a, const Route* b) { return a->lastSeq < b->lastSeq; });
@@ -177,6 +224,7 @@ void CMatBuffer::Replay() {
 CMatBuffer::Batch& CMatBuffer::Collecting() {
     if (!collecting_) {
         if (spare_.empty()) {
+            mostBatches_ = std::max(mostBatches_, ++batches_);
             collecting_ = std::make_unique<Batch>();
             collecting_->entries.reserve(kBatch);
             collecting_->payloads.reserve(kBatch * 8);
@@ -204,26 +252,44 @@ void CMatBuffer::Hand() {
         spare_.push_back(std::move(batch));
         return;
     }
-    // Each part's thread stores every batch, in the order handed over: the
+    // Each part's job stores every batch, in the order handed over: the
     // samples of a variable keep their order, and no part waits for another.
-    // (A pool of two is the caller and one thread, which takes every job submitted.)
     if (lanes_.empty())
-        for (std::size_t k = 0; k < parts; ++k) lanes_.push_back(std::make_unique<plat::WorkerPool>(2));
+        for (std::size_t k = 0; k < parts; ++k)
+            lanes_.push_back(std::make_unique<PartLane>(*this, static_cast<std::uint32_t>(k)));
     while (handed_.size() >= kInFlight) Retire();
-    const Batch* b = batch.get();
-    batch->stored.clear();
-    for (std::size_t k = 0; k < parts; ++k)
-        batch->stored.push_back(lanes_[k]->Submit([this, b, k] { StorePart(*b, k); }));
+    Batch* b = batch.get();
+    b->left.store(static_cast<std::uint32_t>(parts), std::memory_order_relaxed);
     handed_.push_back(std::move(batch));
+    // Jobs neither queued nor at work are posted (outside the lock: a job the
+    // pool has no room for runs here), woken now: the parts store while the
+    // next batch is collected.
+    std::vector<PartLane*> post;
+    post.reserve(parts);
+    {
+        std::lock_guard lock(lanesMutex_);
+        for (const auto& lane : lanes_) {
+            lane->waiting[(lane->first + lane->count) % kInFlight] = b;
+            ++lane->count;
+            if (lane->posted) continue;
+            lane->posted = true;
+            post.push_back(lane.get());
+        }
+    }
+    for (PartLane* lane : post) renderPool_->Post(*lane, true);
 }
 
 void CMatBuffer::Retire() {
     std::unique_ptr<Batch> b = std::move(handed_.front());
     handed_.pop_front();
-    std::vector<std::future<void>> stored = std::move(b->stored);
+    WaitStored(*b);
     spare_.push_back(std::move(b));
-    for (std::future<void>& f : stored) f.wait();
-    for (std::future<void>& f : stored) f.get();
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(lanesMutex_);
+        failure = std::exchange(storeFailure_, nullptr);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void CMatBuffer::Settle() {
@@ -234,14 +300,15 @@ void CMatBuffer::Settle() {
 
 void CMatBuffer::CloseSpill() {
     // The spill files have no name: closing them frees their space on every
-    // path. Their pages are given back by the parts' threads, side by side,
-    // after whatever they were given before (the buffer waits for them when
-    // it goes).
-    for (std::size_t i = 0; i < set_.spills.size(); ++i) {
-        std::FILE* spill = set_.spills[i];
+    // path. Their pages are given back on the pool, side by side, while the
+    // next samples come (the buffer waits for them when it goes).
+    std::erase_if(closing_, [](const std::future<void>& closed) {
+        return closed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    for (std::FILE* spill : set_.spills) {
         if (!spill) continue;
         if (lanes_.empty()) std::fclose(spill);
-        else lanes_[i % lanes_.size()]->Submit([spill] { std::fclose(spill); });
+        else closing_.push_back(renderPool_->Submit([spill] { std::fclose(spill); }));
     }
     set_.spills.clear();
     for (Part& part : parts_) part = Part{};
@@ -663,6 +730,7 @@ const MatVariableSet* CMatBuffer::RenderSet() {
     Settle();
     Gather();
     // The writer needs room of its own now; batches are made again when needed.
+    batches_ -= spare_.size();
     spare_.clear();
     if (count_ == 0 || dbcHandle_ == 0) return nullptr;
     std::vector<std::string> trace;

@@ -7,11 +7,14 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include "dbc/sigcodec/SigCodec.h"
+#include "platform/WorkerPool.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <future>
 #include <map>
 #include <memory>
@@ -21,10 +24,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-namespace plat {
-class WorkerPool;
-}
 
 namespace framexport {
 
@@ -45,6 +44,9 @@ public:
     static constexpr std::uint32_t kDefaultCapacity = 50000;
     // Bytes of samples held in memory before they move to the spill file.
     static constexpr std::size_t kDefaultMemoryBudget = 8u << 20;
+    // Batches of frames handed over to be stored at once: a few in flight
+    // ride out a part whose job waits for a processor.
+    static constexpr std::size_t kInFlight = 3;
 
     // `gridded`: the samples go onto a time grid, which is cut on the records'
     // absolute times, so their times are absolute whatever the time stamp choice.
@@ -70,6 +72,10 @@ public:
     // Every sample handed over, for the MAT writer; null when nothing is held.
     const MatVariableSet* RenderSet();
     void Reset() override;
+
+    // The most batches of frames it held at once (collected, handed over to
+    // be stored, and kept for their room): what its frames in flight cost.
+    std::size_t MostBatchesHeld() const { return mostBatches_; }
 
     // Once every sample handed over is stored.
     const MatVariableSet& Variables() {
@@ -165,7 +171,22 @@ private:
         std::vector<Entry> entries;
         std::vector<std::uint8_t> payloads;
         std::vector<Pending> ordered;
-        std::vector<std::future<void>> stored;  // one per part
+        std::atomic<std::uint32_t> left{0};  // parts that have not stored it yet
+    };
+    // The storing of one part on the run's pool: its job stores the batches
+    // handed to the part in the order handed over, and is posted only when
+    // the part has work and the job is neither queued nor at work, so one
+    // thread at a time stores a part and its variables keep their order.
+    struct PartLane final : plat::WorkerPool::Job {
+        PartLane(CMatBuffer& buffer, std::uint32_t index) : owner(buffer), part(index) {}
+        void Run() override { owner.DrainPart(*this); }
+        CMatBuffer& owner;
+        const std::uint32_t part;
+        // Under lanesMutex_: the batches it has yet to store, oldest first
+        // (never more than those in flight), and whether its job is posted.
+        std::array<Batch*, kInFlight> waiting{};
+        std::size_t first = 0, count = 0;
+        bool posted = false;
     };
 
     // The plan of the decoded message, null when the message is not selected.
@@ -186,10 +207,14 @@ private:
     static std::uint32_t Selector(const Route& route, const std::uint8_t* payload);
     bool Stores(const Route& route, const std::uint8_t* payload) const;
     // Decodes and stores the samples of `batch` that go to the variables of
-    // `part`, in frame order. The variables are stored in parts side by side,
-    // each on a thread of its own that takes the batches in the order handed
-    // over, while the frames of the next batch are collected.
+    // `part`, in frame order. The variables are stored in parts side by side
+    // on the run's pool, each part's batches in the order handed over, while
+    // the frames of the next batch are collected.
     void StorePart(const Batch& batch, std::size_t part);
+    // The job of a part: stores the batches waiting for it, then lets it be posted again.
+    void DrainPart(PartLane& lane);
+    // Waits (running the pool's jobs meanwhile) until every part stored the batch.
+    void WaitStored(const Batch& batch);
     // The parts the variables are stored in (made at the first route learnt
     // or batch handed over).
     std::size_t Parts();
@@ -205,7 +230,7 @@ private:
     void Hand();
     // Waits until every sample handed over is stored.
     void Settle();
-    // Waits for the oldest batch handed over.
+    // Waits for the oldest batch handed over; a part that failed throws here.
     void Retire();
     // Moves the variables the parts made into set_.
     void Gather();
@@ -242,13 +267,18 @@ private:
     std::unique_ptr<SIGCODEC_Message> message_;  // reused by every decode
     std::unique_ptr<SIGCODEC_Message> full_;     // the unfiltered record, when learning a route
     std::unique_ptr<Batch> collecting_;
-    // Batches handed over, oldest first: a few in flight ride out a storing
-    // thread that waits for a processor.
-    static constexpr std::size_t kInFlight = 3;
     std::deque<std::unique_ptr<Batch>> handed_;
     std::vector<std::unique_ptr<Batch>> spare_;  // their room is kept
-    // One thread per part (made at the first batch handed over to several).
-    std::vector<std::unique_ptr<plat::WorkerPool>> lanes_;
+    std::size_t batches_ = 0, mostBatches_ = 0;  // held now, and at most
+    // One job per part on the run's pool (made at the first batch handed over to several).
+    std::vector<std::unique_ptr<PartLane>> lanes_;
+    std::mutex lanesMutex_;
+    std::condition_variable lanesIdle_;  // a part's job let go of the buffer
+    std::exception_ptr storeFailure_;    // the first a part met, under lanesMutex_
+    // Bumped when a part stored a batch: what its owner waits on.
+    std::atomic<std::uint32_t> partsStored_{0};
+    // Spill files being closed on the pool (the buffer waits for them when it goes).
+    std::vector<std::future<void>> closing_;
     std::uint8_t first_[matrec::kRecordSize] = {};
     std::size_t memoryBudget_;
     // The variables are stored in parts side by side; a part spills into a

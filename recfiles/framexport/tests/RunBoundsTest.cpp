@@ -5,14 +5,18 @@
 // task list, never timed.
 #include "FxTestUtil.h"
 
+#include "recfiles/framexport/MatExport.h"
 #include "recfiles/framexport/SourceRecord.h"
+#include "recfiles/recstore/LeBytes.h"
 #include "platform/DebugOutput.h"
+#include "platform/WorkerPool.h"
 #include "testkit/fakes/CallGate.h"
 
 #include <dirent.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <random>
 #include <set>
@@ -92,12 +96,29 @@ constexpr std::uint64_t kCardWorkers = 4;
 constexpr std::uint64_t kMostCardThreads =
     (kCardWorkers - 1) + kCardWorkers / 2 + framexport::ConversionRun::kWriters;
 
+// Converts with `workers`, counting what the run started: the engine's
+// counts, and the threads seen at its progress reports and at its end that
+// were not there before.
+CardRun RunCounted(const FrameXportParams& p, std::uint32_t workers) {
+    CardRun run;
+    const std::set<std::string> before = TaskIds();
+    TaskWatch watch;
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(workers);
+    manager.SetListener(&watch);
+    if (!manager.Init(&p)) return run;
+    run.code = manager.Start();
+    run.counts = manager.LastRunCounts();
+    const std::set<std::string> after = TaskIds();
+    watch.seen.insert(after.begin(), after.end());
+    for (const std::string& id : watch.seen) run.newThreadsSeen += before.count(id) == 0 ? 1 : 0;
+    return run;
+}
+
 CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines = false) {
     SourceFolder folder;
     WriteCard(folder.src, files, blocks, about, true, 0, longLines);
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
-    CardRun run;
-    const std::set<std::string> before = TaskIds();
     // What the run traces, seen in this process (the log file is shared with other test programs).
     struct Traced {
         std::string text;
@@ -111,18 +132,9 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
         }
         ~Traced() { plat::SetDebugSink(before); }
     } traced;
-    {
-        TaskWatch watch;
-        framexport::CFrameXportMgr manager;
-        manager.SetWorkers(kCardWorkers);
-        manager.SetListener(&watch);
-        if (!manager.Init(&p)) return run;
-        run.code = manager.Start();
-        run.counts = manager.LastRunCounts();
-        for (const std::string& id : watch.seen) run.newThreadsSeen += before.count(id) == 0 ? 1 : 0;
-        EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
-        EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
-    }
+    CardRun run = RunCounted(p, kCardWorkers);
+    EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
+    EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
     run.setUpLines = Count(traced.text, "CChannelBuffer::SetBuffer");
     return run;
 }
@@ -199,6 +211,144 @@ TEST(RunBounds, BinaryOutputsWorkOnTheRunsOwnThreads) {
     EXPECT_LE(newThreads, (kCardWorkers - 1) + framexport::ConversionRun::kWriters);
 }
 
+std::map<std::string, std::string> Outputs(const std::string& dst) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : ListFiles(dst)) files[name] = testkit::ReadFile(dst + "/" + name);
+    return files;
+}
+
+// The card's frames as signals: every identifier of the card a message, one
+// long enough for the 64 bytes of its CAN FD frames.
+const char* kCardDbc = R"(VERSION ""
+
+BO_ 256 M0: 8 Ecu
+ SG_ A0 : 0|16@1+ (0.5,0) [0|0] "" Dash
+ SG_ B0 : 16|8@1- (1,-3) [0|0] "" Dash
+
+BO_ 257 M1: 8 Ecu
+ SG_ A1 : 0|12@1+ (1,0) [0|0] "" Dash
+
+BO_ 258 M2: 8 Ecu
+ SG_ A2 : 8|16@0+ (0.1,0) [0|0] "" Dash
+
+BO_ 259 M3: 8 Ecu
+ SG_ A3 : 4|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 260 M4: 8 Ecu
+ SG_ A4 : 0|32@1+ (1,0) [0|0] "" Dash
+
+BO_ 261 M5: 8 Ecu
+ SG_ A5 : 0|8@1+ (1,0) [0|0] "" Dash
+ SG_ B5 : 8|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 262 M6: 64 Ecu
+ SG_ FA : 0|16@1+ (1,0) [0|0] "" Dash
+ SG_ FB : 496|16@1+ (1,0) [0|0] "" Dash
+)";
+
+const std::map<std::string, std::set<std::string>> kCardSignals = {
+    {"M0", {"A0", "B0"}}, {"M1", {"A1"}}, {"M2", {"A2"}},       {"M3", {"A3"}},
+    {"M4", {"A4"}},       {"M5", {"A5", "B5"}}, {"M6", {"FA", "FB"}}};
+
+// The MAT files of a card and the counts of their run; the files without
+// their header text (it holds the time they were made).
+std::pair<CardRun, std::map<std::string, std::string>> ConvertMatCard(const std::string& src, const std::string& dst,
+                                                                      SIGCODEC_Handle codec, std::uint32_t workers) {
+    FrameXportParams p = Params(src, dst, kExportMat);
+    p.dbcHandle = codec;
+    p.selectedSignals = kCardSignals;
+    const CardRun run = RunCounted(p, workers);
+    std::map<std::string, std::string> outputs;
+    for (auto& [name, bytes] : Outputs(dst)) outputs[name] = bytes.substr(std::min<std::size_t>(bytes.size(), 116));
+    return {run, outputs};
+}
+
+// MAT stores its signals side by side on the run's workers: a card of many
+// files starts no thread beyond the run's own, however many channels and
+// files, and each variable's samples keep their order (the files are those
+// of a run on the caller's thread alone).
+TEST(RunBounds, MatStoresOnTheRunsOwnThreads) {
+    testkit::TempDir dir;
+    const SIGCODEC_Handle codec = LoadedCodec(dir, kCardDbc);
+    const std::string few = dir.file("few"), many = dir.file("many");
+    WriteCard(few, 4, 2, 3000);
+    WriteCard(many, 24, 2, 3000);  // about 30,000 frames a channel: batches beyond those in flight
+    const auto [fewRun, fewFiles] = ConvertMatCard(few, dir.file("few-out"), codec, kCardWorkers);
+    const auto [manyRun, manyFiles] = ConvertMatCard(many, dir.file("many-out"), codec, kCardWorkers);
+    for (const CardRun* run : {&fewRun, &manyRun}) {
+        EXPECT_EQ(run->code, kXportOk);
+        EXPECT_GT(run->counts.threadBound, 0u);
+        EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound);
+        EXPECT_LE(run->newThreadsSeen, run->counts.threadBound);
+        EXPECT_LE(run->newThreadsSeen, (kCardWorkers - 1) + framexport::ConversionRun::kWriters);
+    }
+    EXPECT_EQ(manyRun.counts.threadsStarted, fewRun.counts.threadsStarted);
+    EXPECT_EQ(fewFiles.size(), 8u);
+    EXPECT_EQ(manyFiles.size(), 48u);  // a file for each channel of each recording
+
+    const auto [inOrder, inOrderFiles] = ConvertMatCard(many, dir.file("in-order"), codec, 1);
+    EXPECT_EQ(inOrder.code, kXportOk);
+    EXPECT_EQ(inOrder.counts.threadsStarted, 0u);
+    EXPECT_TRUE(inOrderFiles == manyFiles);
+    SIGCODEC_Release(codec);
+}
+
+// With every thread of the run's pool held by other work, a MAT renderer's
+// placing thread stores the signals itself when it waits for a batch, and
+// holds no more than the batch it collects and those in flight however many
+// frames come; the samples are those a renderer stores on its own thread.
+TEST(RunBounds, MatHoldsAFewBatchesWhileThePoolsThreadsAreBusy) {
+    testkit::TempDir dir;
+    const SIGCODEC_Handle codec = LoadedCodec(dir, kCardDbc), alone = LoadedCodec(dir, kCardDbc);
+    plat::WorkerPool pool(3);
+    struct Held {
+        std::atomic<int> busy{0};
+        std::atomic<bool> free{false};
+        std::vector<std::future<void>> jobs;
+        ~Held() {
+            free = true;
+            free.notify_all();
+            for (std::future<void>& job : jobs) job.wait();
+        }
+    } held;
+    for (unsigned i = 0; i < pool.Threads(); ++i)
+        held.jobs.push_back(pool.Submit([&held] {
+            held.busy.fetch_add(1);
+            held.busy.notify_all();
+            held.free.wait(false);
+        }));
+    for (int n; (n = held.busy.load()) < static_cast<int>(pool.Threads());) held.busy.wait(n);
+
+    framexport::CMatBuffer onPool(codec, false, kCardSignals, 64u << 20), onItsOwn(alone, false, kCardSignals, 64u << 20);
+    onPool.SetRenderPool(&pool);
+    std::uint8_t r[framexport::matrec::kRecordSize] = {};
+    for (std::uint32_t i = 0; i < 150000; ++i) {  // about nine batches
+        const bool fd = i % 7 == 6;  // M6's 64 bytes
+        recstore::PutLe32(r, 0x100 + i % 7);
+        r[framexport::matrec::kLength] = fd ? 64 : 8;
+        r[framexport::matrec::kFd] = fd ? 1 : 0;
+        for (int k = 0; k < 64; ++k)
+            r[framexport::matrec::kData + k] = k < r[framexport::matrec::kLength] ? static_cast<std::uint8_t>(i * 13 + k * i / 7) : 0;
+        recstore::PutLe64(r + framexport::matrec::kAbsolute, i * 1000ull);
+        ASSERT_TRUE(onPool.AddRecord(r, sizeof r)) << i;
+        ASSERT_TRUE(onItsOwn.AddRecord(r, sizeof r));
+    }
+    const MatVariableSet& stored = onPool.Variables();
+    const MatVariableSet& expected = onItsOwn.Variables();
+    EXPECT_LE(onPool.MostBatchesHeld(), framexport::CMatBuffer::kInFlight + 1);
+    ASSERT_EQ(stored.variables.size(), 10u);
+    ASSERT_EQ(stored.variables.size(), expected.variables.size());
+    for (const auto& [name, series] : expected.variables) {
+        const auto found = stored.variables.find(name);
+        ASSERT_NE(found, stored.variables.end()) << name;
+        EXPECT_FALSE(series.times.empty()) << name;
+        EXPECT_TRUE(found->second.times == series.times) << name;
+        EXPECT_TRUE(found->second.values == series.values) << name;
+    }
+    SIGCODEC_Release(codec);
+    SIGCODEC_Release(alone);
+}
+
 // Holds every write of rendered text at the gate while it is closed (the
 // headers, written as their files open, pass).
 class GatedWriter : public framexport::IOutputWriter {
@@ -216,12 +366,6 @@ public:
 private:
     testkit::CallGate& gate_;
 };
-
-std::map<std::string, std::string> Outputs(const std::string& dst) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : ListFiles(dst)) files[name] = testkit::ReadFile(dst + "/" + name);
-    return files;
-}
 
 // The files of a card converted with `filesAtOnce` at most (0: as many as
 // the run's eight workers allow), each into outputs of its own.
