@@ -9,6 +9,7 @@
 // bound of the run is known and counted.
 #include "platform/RawArea.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -49,6 +50,17 @@ public:
     // Held beyond the bound at any moment since StartCounting (0 when never).
     std::uint64_t MostOver() const;
 
+    // The text room per line the run's renderers found their lines to need
+    // (0 before any said): the renderers of the files after ask for it from
+    // their first piece, and so take blocks of one size from the shelf
+    // instead of growing new ones.
+    std::uint32_t LineRoom() const { return lineRoom_.load(std::memory_order_relaxed); }
+    void NoteLineRoom(std::uint32_t room) {
+        std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
+        while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
+        }
+    }
+
 private:
     void Note();  // under mutex_
     // Drops the oldest areas on the shelf, `bytes` of them or all.
@@ -68,6 +80,7 @@ private:
     std::uint64_t mostOver_ = 0;
     std::uint64_t mostKept_ = 0;
     std::function<void(std::uint64_t, std::uint64_t)> watch_;
+    std::atomic<std::uint32_t> lineRoom_{0};
 };
 
 }  // namespace framexport

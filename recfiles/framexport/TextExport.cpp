@@ -85,6 +85,9 @@ void CTxtBuffer::SetAheadPool(plat::WorkerPool* pool) {
 
 void CTxtBuffer::UseRunMemory(RunMemory* memory) {
     if (!Ahead()) return;
+    runMemory_ = memory;
+    if (memory && memory->LineRoom() > lineRoom_.load(std::memory_order_relaxed))
+        lineRoom_.store(memory->LineRoom(), std::memory_order_relaxed);
     // A batch's text: its pieces' room, which lines longer than most may
     // grow by half, and a line beyond each piece.
     const std::uint64_t records = Capacity();
@@ -295,6 +298,7 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
     while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
     }
+    if (runMemory_ && room > was) runMemory_->NoteLineRoom(room);
     return used;
 }
 

@@ -174,6 +174,7 @@ private:
     // pieces' blocks are made (or taken from the shelf) large enough instead
     // of growing. Written by the workers, read where pieces are posted.
     std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
+    RunMemory* runMemory_ = nullptr;  // which learns it for the renderers of later files
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,
