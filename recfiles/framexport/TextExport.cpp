@@ -13,6 +13,8 @@ namespace {
 
 // Longest line any text renderer writes, with room to spare.
 constexpr std::size_t kMaxLine = 1000;
+// Lines ahead of the one rendered whose sources are asked for.
+constexpr std::uint32_t kSourcesAhead = 8;
 
 }  // namespace
 
@@ -285,6 +287,12 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
         TextOut out(area.data() + used, area.size() - used);
         if (spec.sources) {
             const std::uint8_t* source = spec.entries[k];
+            // The sources were inflated on other threads: asked for a few lines ahead, they are here when needed.
+            if (k + kSourcesAhead < spec.count) {
+                const std::uint8_t* ahead = spec.entries[k + kSourcesAhead];
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 63);
+            }
             spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);
         } else {
             frame = spec.frames[k];
