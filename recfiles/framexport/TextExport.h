@@ -115,7 +115,7 @@ protected:
         });
     }
 
-    // The longest TXT or CSV frame line.
+    // The longest line, or part of one, a renderer writes through PutLine.
     static constexpr std::size_t kLongestLine = 256;
     // A line that `write` (char* -> char*, at most kLongestLine bytes and
     // linetext::kLineSlack past them) writes at a place: straight into the

@@ -323,16 +323,6 @@ void TextOut::General(double value, int precision) {
     Put(std::string_view(text, static_cast<std::size_t>(res.ptr - text)));
 }
 
-void TextOut::BlankSignedWidth(std::int64_t value, int width) {
-    char text[32];
-    char* p = text;
-    if (value >= 0) *p++ = ' ';
-    auto res = std::to_chars(p, text + sizeof(text), value);
-    std::size_t n = static_cast<std::size_t>(res.ptr - text);
-    for (std::size_t i = n; static_cast<int>(i) < width; ++i) Char(' ');
-    Put(std::string_view(text, n));
-}
-
 void PutRelativeMillis(TextOut& out, std::uint64_t micros) {
     char text[32 + linetext::kLineSlack];
     out.Put(std::string_view(text, static_cast<std::size_t>(linetext::RelativeMillis(text, micros) - text)));
@@ -349,6 +339,13 @@ char* Dec(char* p, std::uint64_t value) {
     p += DigitCount(value);
     DigitsBefore(p, value);
     return p;
+}
+
+char* BlankSignedWidth(char* p, std::int64_t value, int width) {
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    for (int n = 1 + DigitCount(magnitude); n < width; ++n) *p++ = ' ';
+    *p++ = value < 0 ? '-' : ' ';  // the sign, or the blank in its place
+    return Dec(p, magnitude);
 }
 
 char* SmallDec(char* p, unsigned value, char separator) {

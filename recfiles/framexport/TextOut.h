@@ -42,8 +42,6 @@ public:
     // for the double while units stay below kExactUnits (larger ones go
     // through the double).
     void FixedUnits(std::uint64_t units, int decimals, int width = 0);
-    // printf "% Wd".
-    void BlankSignedWidth(std::int64_t value, int width);
 
     // Below this, units / 10^N as a double lies closer to the decimal value
     // than half a unit of its last place, so the rounded print of the double
@@ -95,6 +93,8 @@ namespace linetext {
 constexpr std::size_t kLineSlack = 32;
 
 char* Dec(char* p, std::uint64_t value);
+// printf "% Wd" (W = width, at most kLineSlack).
+char* BlankSignedWidth(char* p, std::int64_t value, int width);
 // A number below 100 followed by `separator`.
 char* SmallDec(char* p, unsigned value, char separator);
 // Upper-case hexadecimal of value with at least minDigits (1 to 8) digits.

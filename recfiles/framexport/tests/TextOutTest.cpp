@@ -297,6 +297,14 @@ TEST(LineText, FieldsMatchPrintfAndStayWithinTheirSlack) {
                  {framexport::kFrmFd | framexport::kFrmBrs | 15, "Rxd"}};
     for (const auto& t : types)
         EXPECT_EQ(Written([&](char* p) { return framexport::linetext::FrameType(p, t.flags, '\t'); }), std::string(t.type) + "\t");
+    const std::int64_t lineNumbers[] = {0, 1, 9, 99999, 100000, 999999, 2147483647, -1, -99999, -2147483648LL,
+                                        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+    for (std::int64_t v : lineNumbers)
+        for (int width : {0, 6, 12}) {
+            char expected[32];
+            std::snprintf(expected, sizeof(expected), "% *lld", width, static_cast<long long>(v));
+            EXPECT_EQ(Written([&](char* p) { return framexport::linetext::BlankSignedWidth(p, v, width); }), expected);
+        }
     for (std::uint64_t micros : {0ull, 50ull, 150ull, 1ull << 50, ~0ull}) {
         char expected[32];
         std::snprintf(expected, sizeof(expected), "%.1f", static_cast<double>(micros) / 1000.0);
