@@ -78,6 +78,11 @@ bool HasOwnOutputs(int type) {
     return type == kExportTxt || type == kExportAsc || type == kExportCsv || type == kExportTrc;
 }
 
+// The parts of the run's memory a file of such outputs holds a share of:
+// while it waits for its turn its text stays, and a quarter keeps a lane
+// within one file's memory.
+constexpr std::uint32_t kShareOfAFile = 4;
+
 }  // namespace
 
 CFrameXportMgr::CFrameXportMgr(IOutputWriter* writer) : writer_(writer) {
@@ -201,6 +206,14 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         // handles as their slots are used, so that those files find enough.
         std::unique_ptr<CExport> exporter = MakeExporter(HasOwnOutputs(params_.type));
         if (!exporter) return false;
+        // Where the workers are too few to convert two files at once, a file
+        // with outputs of its own takes the share a file on a lane takes: a
+        // whole batch would hold a recording's text at once, and rendered
+        // ahead its blocks, which go to the run's shelf at the file's end for
+        // the next, would not fit there: every file would map its text afresh.
+        if (workers / 2 < 2 && HasOwnOutputs(params_.type) && params_.splitMode == 2 &&
+            sources_.size() > 1)
+            exporter->SetMemoryShare(kShareOfAFile);
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
         return true;
@@ -300,6 +313,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.boundBytes = memory.MostBound();
             c.mostBytesKept = memory.MostKept();
             c.bytesOverBound = memory.MostOver();
+            c.bytesMade = memory.Made();
             c.placedAfterStop = mgr.run_->TakePlacedAfterStop();
         }
     } count{*this, threadsBefore};
@@ -687,9 +701,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
         bool begun = false;
         try {
             made = MakeExporter(true);
-            // Their text waits for its turn: a quarter of a share
-            // each keeps the run within one file's memory.
-            made->SetMemoryShare(static_cast<std::uint32_t>(run.lanes * 4));
+            made->SetMemoryShare(static_cast<std::uint32_t>(run.lanes * kShareOfAFile));
             made->SetClosesBehind(false);
             made->SetProgressListener(lane);
             begun = reader >= 0 && made->Init(params_) == 0;

@@ -5,6 +5,15 @@
 
 namespace framexport {
 
+std::size_t RunMemory::SizeClass(std::size_t bytes) {
+    // Eight sizes between two powers of two: requests a little apart (a
+    // piece a few lines longer, a line room learned a little larger) are
+    // served by the same areas, for at most an eighth more room.
+    std::size_t step = kPage;
+    while (step * 16 <= bytes) step *= 2;
+    return (bytes + step - 1) / step * step;
+}
+
 plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     std::lock_guard lock(mutex_);
@@ -21,10 +30,12 @@ plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
         shelf_.erase(shelf_.begin() + static_cast<std::ptrdiff_t>(best));  // the rest stay oldest first
         shelved_ -= area.size();
     } else {
-        MakeRoom(bytes);
+        const std::size_t size = SizeClass(bytes);
+        MakeRoom(size);
         // Made and freed on any thread: mapped, so that a freed area is the system's again.
         area.MapFromSystem();
-        area.Resize(bytes);
+        area.Resize(size);
+        made_ += area.size();
     }
     held_ += area.size();
     Note();
@@ -32,13 +43,22 @@ plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
 }
 
 void RunMemory::MakeRoom(std::uint64_t bytes) {
-    // Areas the shelf could not lend give way to the bytes just taken: what
-    // the run keeps grows only when it holds more, not with the files it saw.
-    std::size_t drop = 0;
-    for (std::uint64_t dropped = 0; drop < shelf_.size() && dropped < bytes; ++drop) {
-        dropped += shelf_[drop].size();
-        shelved_ -= shelf_[drop].size();
+    // Areas the shelf could not lend give way to the bytes just taken where
+    // the run would keep more than it ever kept: what it keeps grows only
+    // when it holds more, not with the files it saw. Only as many as that,
+    // and those too small for this request first: a short piece's area
+    // dropping a whole piece's would have the next piece map its area afresh.
+    const auto over = [&] { return held_ + shelved_ + bytes > mostKept_; };
+    for (auto it = shelf_.begin(); it != shelf_.end() && over();) {
+        if (it->size() >= bytes) {
+            ++it;
+            continue;
+        }
+        shelved_ -= it->size();
+        it = shelf_.erase(it);
     }
+    std::size_t drop = 0;
+    for (; drop < shelf_.size() && over(); ++drop) shelved_ -= shelf_[drop].size();
     shelf_.erase(shelf_.begin(), shelf_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
@@ -57,7 +77,10 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
 
 void RunMemory::Regrown(std::size_t before, std::size_t after) {
     std::lock_guard lock(mutex_);
-    if (after > before) MakeRoom(after - before);
+    if (after > before) {
+        MakeRoom(after - before);
+        made_ += after - before;
+    }
     held_ = held_ - before + after;
     Note();
 }
@@ -96,6 +119,7 @@ void RunMemory::StartCounting() {
     mostBound_ = bound_;
     mostOver_ = 0;
     mostKept_ = held_ + shelved_;
+    made_ = 0;
 }
 
 void RunMemory::Note() {
@@ -127,6 +151,11 @@ std::uint64_t RunMemory::MostBound() const {
 std::uint64_t RunMemory::MostKept() const {
     std::lock_guard lock(mutex_);
     return mostKept_;
+}
+
+std::uint64_t RunMemory::Made() const {
+    std::lock_guard lock(mutex_);
+    return made_;
 }
 
 std::uint64_t RunMemory::MostOver() const {

@@ -9,6 +9,7 @@
 // bound of the run is known and counted.
 #include "platform/RawArea.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,7 +24,8 @@ public:
     RunMemory& operator=(const RunMemory&) = delete;
 
     // An area of at least `bytes`: the smallest on the shelf that is not much
-    // larger, else a new one. Counted as held until it is given back.
+    // larger, else a new one of its SizeClass. Counted as held until it is
+    // given back.
     plat::RawArea<char> Borrow(std::size_t bytes);
     void GiveBack(plat::RawArea<char>&& area);
     // An area borrowed grew (or shrank) where it is: the ledger follows it.
@@ -48,13 +50,31 @@ public:
     std::uint64_t MostKept() const;
     // Held beyond the bound at any moment since StartCounting (0 when never).
     std::uint64_t MostOver() const;
+    // Bytes made anew (areas the shelf could not lend, and their growth)
+    // since StartCounting: what the run takes from the system afresh.
+    std::uint64_t Made() const;
+
+    // The text room per line the run's renderers found their lines to need
+    // (0 before any said): the renderers of the files after ask for it from
+    // their first piece, and so take blocks of one size from the shelf
+    // instead of growing new ones.
+    std::uint32_t LineRoom() const { return lineRoom_.load(std::memory_order_relaxed); }
+    void NoteLineRoom(std::uint32_t room) {
+        std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
+        while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
+        }
+    }
 
 private:
     void Note();  // under mutex_
-    // Drops the oldest areas on the shelf, `bytes` of them or all.
+    // Drops the oldest areas on the shelf until `bytes` more keep no more
+    // than the run kept at its most, or all.
     void MakeRoom(std::uint64_t bytes);  // under mutex_
     // The most the shelf keeps.
     static constexpr std::uint64_t kShelfBytes = std::uint64_t{8} << 20;
+    static constexpr std::size_t kPage = 4096;
+    // The size an area is made for a request of `bytes`.
+    static std::size_t SizeClass(std::size_t bytes);
     // An area on the shelf serves a request of up to half its size and this.
     static constexpr std::size_t kSlack = std::size_t{64} << 10;
 
@@ -67,7 +87,9 @@ private:
     std::uint64_t mostBound_ = 0;
     std::uint64_t mostOver_ = 0;
     std::uint64_t mostKept_ = 0;
+    std::uint64_t made_ = 0;
     std::function<void(std::uint64_t, std::uint64_t)> watch_;
+    std::atomic<std::uint32_t> lineRoom_{0};
 };
 
 }  // namespace framexport

@@ -13,6 +13,8 @@ namespace {
 
 // Longest line any text renderer writes, with room to spare.
 constexpr std::size_t kMaxLine = 1000;
+// Lines ahead of the one rendered whose sources are asked for.
+constexpr std::uint32_t kSourcesAhead = 8;
 
 }  // namespace
 
@@ -85,6 +87,9 @@ void CTxtBuffer::SetAheadPool(plat::WorkerPool* pool) {
 
 void CTxtBuffer::UseRunMemory(RunMemory* memory) {
     if (!Ahead()) return;
+    runMemory_ = memory;
+    if (memory && memory->LineRoom() > lineRoom_.load(std::memory_order_relaxed))
+        lineRoom_.store(memory->LineRoom(), std::memory_order_relaxed);
     // A batch's text: its pieces' room, which lines longer than most may
     // grow by half, and a line beyond each piece.
     const std::uint64_t records = Capacity();
@@ -282,6 +287,12 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
         TextOut out(area.data() + used, area.size() - used);
         if (spec.sources) {
             const std::uint8_t* source = spec.entries[k];
+            // The sources were inflated on other threads: asked for a few lines ahead, they are here when needed.
+            if (k + kSourcesAhead < spec.count) {
+                const std::uint8_t* ahead = spec.entries[k + kSourcesAhead];
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 63);
+            }
             spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);
         } else {
             frame = spec.frames[k];
@@ -295,6 +306,7 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
     while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
     }
+    if (runMemory_ && room > was) runMemory_->NoteLineRoom(room);
     return used;
 }
 
@@ -325,50 +337,34 @@ void CTxtBuffer::ApplyTriggerId(ExportFrame& frame) const {
     if (frame.kind == kFrmTriggerKind && triggerMode_ == 0) frame.id = triggerId_;
 }
 
-void CTxtBuffer::PutTime(const ExportFrame& frame, TextOut& out, char separator) const {
-    if (relativeTime_) PutRelativeMillis(out, frame.offset);
-    else PutAbsoluteTime(out, frame.base + frame.offset);
-    out.Char(separator);
-}
-
-bool CTxtBuffer::PutLineStart(ExportFrame& frame, TextOut& out, char separator) const {
-    ApplyTriggerId(frame);
-    PutTime(frame, out, separator);
-    out.Dec(static_cast<std::uint64_t>(frame.Channel()));
-    out.Char(separator);
-    if (frame.kind == kFrmTriggerKind && triggerMode_ != 0) {
-        out.Put(triggerText_);
-        out.Put("\r\n");
-        return false;
-    }
+bool CTxtBuffer::PutTriggerText(const ExportFrame& frame, TextOut& out, char separator) const {
+    if (frame.kind != kFrmTriggerKind || triggerMode_ == 0) return false;
+    PutLine(out, [&](char* p) { return PutLineStart(p, frame, separator); });
+    out.Put(triggerText_);
+    out.Put("\r\n");
     return true;
 }
 
-void CTxtBuffer::PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const {
-    if (frame.flags & kFrmError) {
-        out.Put("Err");
-    } else {
-        out.Put("Rx");
-        out.Char(frame.flags & kFrmRemote ? 'r' : 'd');
-        if (frame.flags & kFrmExtended) out.Char('X');
-    }
-    out.Char(separator);
-    out.Dec(frame.length);
-    out.Char(separator);
-    if (frame.flags & kFrmRemote) {
-        out.Char(separator);
-    } else {
-        out.HexBytes(frame.data, frame.length, separator, false);
-    }
-    out.Put("\r\n");
+char* CTxtBuffer::PutLineStart(char* p, const ExportFrame& frame, char separator) const {
+    p = relativeTime_ ? linetext::RelativeMillis(p, frame.offset) : linetext::AbsoluteTime(p, frame.base + frame.offset);
+    *p++ = separator;
+    return linetext::SmallDec(p, static_cast<unsigned>(frame.Channel()), separator);
+}
+
+char* CTxtBuffer::PutLineEnd(char* p, const ExportFrame& frame, char separator) {
+    p = linetext::FrameType(p, frame.flags, separator);
+    p = linetext::SmallDec(p, frame.length, separator);
+    // No more than a frame holds, whatever length a record claimed.
+    const int count = frame.length < sizeof(frame.data) ? frame.length : static_cast<int>(sizeof(frame.data));
+    if (frame.flags & kFrmRemote) *p++ = separator;
+    else p = linetext::HexBytes(p, frame.data, count, separator, false);
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
 }
 
 void CTxtBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
-    if (!PutLineStart(frame, out, '\t')) return;
-    out.Put("0x");
-    out.Hex(frame.Ident(), 2, true);
-    out.Char('\t');
-    PutLineEnd(frame, out, '\t');
+    PutFrameLine(frame, out, '\t', 2, [](char* p) { return p; });
 }
 
 // ---- CTextExport -----------------------------------------------------------

@@ -89,13 +89,49 @@ protected:
     virtual std::uint32_t FirstLineNumber() const { return 0; }
     // The number it will have at the next Render, for rendering ahead.
     virtual std::uint32_t ExpectedFirstLineNumber() const { return FirstLineNumber(); }
-    void PutTime(const ExportFrame& frame, TextOut& out, char separator) const;
     // A trigger point under a trigger by CAN identifier shows that identifier.
     void ApplyTriggerId(ExportFrame& frame) const;
-    // Time and channel; false when the frame became a trigger-text line (written whole).
-    bool PutLineStart(ExportFrame& frame, TextOut& out, char separator) const;
+    // The whole line of a trigger point under a trigger text (time, channel,
+    // the text); false, writing nothing, for any other frame.
+    bool PutTriggerText(const ExportFrame& frame, TextOut& out, char separator) const;
+    // Time and channel of the TXT and CSV lines, each followed by `separator`.
+    char* PutLineStart(char* p, const ExportFrame& frame, char separator) const;
     // Type, length and data of the TXT and CSV lines, then the line end.
-    void PutLineEnd(const ExportFrame& frame, TextOut& out, char separator) const;
+    static char* PutLineEnd(char* p, const ExportFrame& frame, char separator);
+    // A TXT or CSV frame line: time, channel, "0x" and the identifier in at
+    // least `idDigits` digits, what `middle` (char* -> char*) writes, then
+    // type, length and data; or the line of a trigger text.
+    template <class Middle>
+    void PutFrameLine(ExportFrame& frame, TextOut& out, char separator, int idDigits, Middle middle) const {
+        ApplyTriggerId(frame);
+        if (PutTriggerText(frame, out, separator)) return;
+        PutLine(out, [&](char* p) {
+            p = PutLineStart(p, frame, separator);
+            p[0] = '0';
+            p[1] = 'x';
+            p = linetext::HexUpper(p + 2, frame.Ident(), idDigits);
+            *p++ = separator;
+            return PutLineEnd(middle(p), frame, separator);
+        });
+    }
+
+    // The longest line, or part of one, a renderer writes through PutLine.
+    static constexpr std::size_t kLongestLine = 256;
+    // A line that `write` (char* -> char*, at most kLongestLine bytes and
+    // linetext::kLineSlack past them) writes at a place: straight into the
+    // area where it has room for that, else through the bounded put, which
+    // cuts it where the area ends.
+    template <class Write>
+    static void PutLine(TextOut& out, Write write) {
+        constexpr std::size_t kRoom = kLongestLine + linetext::kLineSlack;
+        if (out.Room() >= kRoom) {
+            char* from = out.Cursor();
+            out.Rewind(out.Size() + static_cast<std::size_t>(write(from) - from));
+            return;
+        }
+        char line[kRoom];
+        out.Put(std::string_view(line, static_cast<std::size_t>(write(line) - line)));
+    }
 
 private:
     // A piece rendered ahead: records [first, first + count) of the batch,
@@ -138,6 +174,7 @@ private:
     // pieces' blocks are made (or taken from the shelf) large enough instead
     // of growing. Written by the workers, read where pieces are posted.
     std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
+    RunMemory* runMemory_ = nullptr;  // which learns it for the renderers of later files
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,

@@ -234,6 +234,20 @@ const bool kShuffles = [] {
 }();
 #endif
 
+// With one place to spare, each byte is one four-byte store: its digits,
+// the separator and a place the next byte's digits overwrite.
+char* HexBytesByWord(char* p, const std::uint8_t* data, int count, char separator, bool upper) {
+    const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
+    const std::uint32_t tail = static_cast<std::uint32_t>(static_cast<std::uint8_t>(separator)) << 16;
+    for (int b = 0; b < count; ++b, p += 3) {
+        std::uint16_t pair;
+        std::memcpy(&pair, pairs[data[b]], 2);
+        const std::uint32_t word = pair | tail;
+        std::memcpy(p, &word, 4);
+    }
+    return p;
+}
+
 }  // namespace
 
 void TextOut::HexBytes(const std::uint8_t* data, int count, char separator, bool upper) {
@@ -249,19 +263,9 @@ void TextOut::HexBytes(const std::uint8_t* data, int count, char separator, bool
     }
 #endif
     const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
-    // With one place to spare, each byte is one four-byte store: its digits,
-    // the separator and a place the next byte's digits overwrite.
     if constexpr (std::endian::native == std::endian::little) {
         if (Room() > static_cast<std::size_t>(count) * 3) {
-            const std::uint32_t tail = static_cast<std::uint32_t>(static_cast<std::uint8_t>(separator)) << 16;
-            char* p = cur_;
-            for (int b = 0; b < count; ++b, p += 3) {
-                std::uint16_t pair;
-                std::memcpy(&pair, pairs[data[b]], 2);
-                const std::uint32_t word = pair | tail;
-                std::memcpy(p, &word, 4);
-            }
-            cur_ = p;
+            cur_ = HexBytesByWord(cur_, data, count, separator, upper);
             return;
         }
     }
@@ -319,15 +323,129 @@ void TextOut::General(double value, int precision) {
     Put(std::string_view(text, static_cast<std::size_t>(res.ptr - text)));
 }
 
-void TextOut::BlankSignedWidth(std::int64_t value, int width) {
-    char text[32];
-    char* p = text;
-    if (value >= 0) *p++ = ' ';
-    auto res = std::to_chars(p, text + sizeof(text), value);
-    std::size_t n = static_cast<std::size_t>(res.ptr - text);
-    for (std::size_t i = n; static_cast<int>(i) < width; ++i) Char(' ');
-    Put(std::string_view(text, n));
+void PutRelativeMillis(TextOut& out, std::uint64_t micros) {
+    char text[32 + linetext::kLineSlack];
+    out.Put(std::string_view(text, static_cast<std::size_t>(linetext::RelativeMillis(text, micros) - text)));
 }
+
+void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros) {
+    char text[32 + linetext::kLineSlack];
+    out.Put(std::string_view(text, static_cast<std::size_t>(linetext::AbsoluteTime(text, deviceMicros) - text)));
+}
+
+namespace linetext {
+
+char* Dec(char* p, std::uint64_t value) {
+    p += DigitCount(value);
+    DigitsBefore(p, value);
+    return p;
+}
+
+char* BlankSignedWidth(char* p, std::int64_t value, int width) {
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    for (int n = 1 + DigitCount(magnitude); n < width; ++n) *p++ = ' ';
+    *p++ = value < 0 ? '-' : ' ';  // the sign, or the blank in its place
+    return Dec(p, magnitude);
+}
+
+char* SmallDec(char* p, unsigned value, char separator) {
+    if (value >= 100) {
+        p = Dec(p, value);
+        *p++ = separator;
+        return p;
+    }
+    const char* two = kDigitPairs.pair[value];
+    if constexpr (std::endian::native == std::endian::little) {
+        // Both digits and the separator in one store, the leading zero shifted out.
+        const unsigned wide = value >= 10 ? 1 : 0;
+        std::uint32_t word = static_cast<std::uint8_t>(two[0]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(two[1])) << 8 |
+                             static_cast<std::uint32_t>(static_cast<std::uint8_t>(separator)) << 16;
+        word >>= 8 * (1 - wide);
+        std::memcpy(p, &word, 4);
+        return p + 2 + wide;
+    }
+    if (value >= 10) *p++ = two[0];
+    *p++ = two[1];
+    *p++ = separator;
+    return p;
+}
+
+char* HexUpper(char* p, std::uint32_t value, int minDigits) {
+    int n = (35 - std::countl_zero(value)) / 4;  // the value's nibbles; none for zero
+    if (n < minDigits) n = minDigits < 8 ? minDigits : 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each nibble spread to a byte of its own, the lowest first, made a
+        // digit without a branch, then turned most significant first.
+        std::uint64_t x = value;
+        x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+        x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+        x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
+        const std::uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+        x = __builtin_bswap64(x + 0x3030303030303030ull + letters * 7);
+        x >>= 8 * (8 - n);  // the last n digits
+        std::memcpy(p, &x, 8);
+        return p + n;
+    }
+    static const char kUpper[] = "0123456789ABCDEF";
+    for (int k = n - 1; k >= 0; --k) *p++ = kUpper[(value >> (4 * k)) & 0xF];
+    return p;
+}
+
+char* HexBytes(char* p, const std::uint8_t* data, int count, char separator, bool upper) {
+    if (count <= 0) return p;
+#if defined(__x86_64__)
+    if (kShuffles) {
+        // Whole groups of eight: what the last group writes past the count
+        // the next field writes over.
+        HexBytesBy8(p, data, (count + 7) / 8, separator, upper);
+        return p + 3 * count;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) return HexBytesByWord(p, data, count, separator, upper);
+    const auto& pairs = upper ? kHexPairs.upper : kHexPairs.lower;
+    for (int b = 0; b < count; ++b, p += 3) {
+        p[0] = pairs[data[b]][0];
+        p[1] = pairs[data[b]][1];
+        p[2] = separator;
+    }
+    return p;
+}
+
+char* FrameType(char* p, std::uint16_t flags, char separator) {
+    // By the extended, error and remote bits (0x10, 0x20, 0x40): an error frame is "Err" whatever else it is.
+    static constexpr char kTypes[8][8] = {"Rxd", "RxdX", "Err", "Err", "Rxr", "RxrX", "Err", "Err"};
+    static_assert(kFrmExtended == 0x10 && kFrmError == 0x20 && kFrmRemote == 0x40);
+    const unsigned kind = (flags >> 4) & 7;
+    const std::size_t n = kind == 1 || kind == 5 ? 4 : 3;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, kTypes[kind], 8);
+        word |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(separator)) << (8 * n);
+        std::memcpy(p, &word, 8);
+        return p + n + 1;
+    }
+    std::memcpy(p, kTypes[kind], n);
+    p[n] = separator;
+    return p + n + 1;
+}
+
+char* RelativeMillis(char* p, std::uint64_t micros) {
+    // From integers, unless the hundredths sit halfway (there the rounding of
+    // the double decides) or the time is too large for the double to be within
+    // a thousandth of a millisecond.
+    const std::uint64_t rest = micros % 100;
+    if (rest == 50 || micros >= (1ull << 50)) {
+        // At most 17 digits before the point: below 2^64 / 1000.
+        return std::to_chars(p, p + 32, static_cast<double>(micros) / 1000.0, std::chars_format::fixed, 1).ptr;
+    }
+    const std::uint64_t tenths = micros / 100 + (rest > 50 ? 1 : 0);
+    p = Dec(p, tenths / 10);
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + tenths % 10);
+    return p + 2;
+}
+
+}  // namespace linetext
 
 namespace {
 
@@ -338,22 +456,7 @@ void Put2(TextOut& out, unsigned v) {
 
 }  // namespace
 
-void PutRelativeMillis(TextOut& out, std::uint64_t micros) {
-    // From integers, unless the hundredths sit halfway (there the rounding of
-    // the double decides) or the time is too large for the double to be within
-    // a thousandth of a millisecond.
-    const std::uint64_t rest = micros % 100;
-    if (rest == 50 || micros >= (1ull << 50)) {
-        out.Fixed(static_cast<double>(micros) / 1000.0, 1);
-        return;
-    }
-    const std::uint64_t tenths = micros / 100 + (rest > 50 ? 1 : 0);
-    out.Dec(tenths / 10);
-    out.Char('.');
-    out.Char(static_cast<char>('0' + tenths % 10));
-}
-
-void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros) {
+char* linetext::AbsoluteTime(char* p, std::uint64_t deviceMicros) {
     // One local-time conversion per second of data: the date part is cached.
     thread_local std::int64_t cachedSecond = -1;
     thread_local char cached[20];
@@ -364,7 +467,7 @@ void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros) {
     if (static_cast<std::int64_t>(s) != cachedSecond) {
         SYSTEMTIME st;
         if (s > static_cast<std::uint64_t>(INT64_MAX) || !plat::SecondsToLocal(static_cast<std::int64_t>(s), &st))
-            return;
+            return p;
         TextOut date(cached, sizeof(cached));
         date.Dec(st.wYear);
         date.Char('-');
@@ -377,14 +480,15 @@ void PutAbsoluteTime(TextOut& out, std::uint64_t deviceMicros) {
         Put2(date, st.wMinute);
         date.Char(':');
         Put2(date, st.wSecond);
-        if (date.Size() != 19) return;
+        if (date.Size() != 19) return p;
         cachedSecond = static_cast<std::int64_t>(s);
     }
-    out.Put(std::string_view(cached, 19));
-    out.Char('.');
-    out.Char(static_cast<char>('0' + ms / 100));
-    out.Char(static_cast<char>('0' + ms / 10 % 10));
-    out.Char(static_cast<char>('0' + ms % 10));
+    std::memcpy(p, cached, 19);
+    p[19] = '.';
+    p[20] = static_cast<char>('0' + ms / 100);
+    p[21] = static_cast<char>('0' + ms / 10 % 10);
+    p[22] = static_cast<char>('0' + ms % 10);
+    return p + 23;
 }
 
 }  // namespace framexport

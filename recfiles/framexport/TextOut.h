@@ -42,8 +42,6 @@ public:
     // for the double while units stay below kExactUnits (larger ones go
     // through the double).
     void FixedUnits(std::uint64_t units, int decimals, int width = 0);
-    // printf "% Wd".
-    void BlankSignedWidth(std::int64_t value, int width);
 
     // Below this, units / 10^N as a double lies closer to the decimal value
     // than half a unit of its last place, so the rounded print of the double
@@ -85,6 +83,32 @@ private:
     char* cur_;
     char* end_;
 };
+
+// Writers of a line's fields at a place known to have room for the whole
+// line and kLineSlack bytes past it (which they may write over): a line is
+// built with its place kept in a register, without a bound check per field.
+namespace linetext {
+
+// What a writer may write past the end of its text.
+constexpr std::size_t kLineSlack = 32;
+
+char* Dec(char* p, std::uint64_t value);
+// printf "% Wd" (W = width, at most kLineSlack).
+char* BlankSignedWidth(char* p, std::int64_t value, int width);
+// A number below 100 followed by `separator`.
+char* SmallDec(char* p, unsigned value, char separator);
+// Upper-case hexadecimal of value with at least minDigits (1 to 8) digits.
+char* HexUpper(char* p, std::uint32_t value, int minDigits);
+// As TextOut::HexBytes; reads the 8-byte groups the count begins, so `data`
+// holds count rounded up to 8 bytes (an ExportFrame's 64 do).
+char* HexBytes(char* p, const std::uint8_t* data, int count, char separator, bool upper);
+// "Rxd", "Rxr", "RxdX", "RxrX" or "Err" of ExportFrame flags, followed by `separator`.
+char* FrameType(char* p, std::uint16_t flags, char separator);
+// As PutRelativeMillis and PutAbsoluteTime below.
+char* RelativeMillis(char* p, std::uint64_t micros);
+char* AbsoluteTime(char* p, std::uint64_t deviceMicros);
+
+}  // namespace linetext
 
 // "%Y-%m-%d_%H:%M:%S.mmm" of the local time of a UTC+8 device time in
 // microseconds (eight hours are taken off first). Nothing is written when the

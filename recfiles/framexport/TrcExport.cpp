@@ -6,6 +6,8 @@
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 
+#include <cstring>
+
 namespace framexport {
 
 double TrcStartTimeDays(int year, int month, int day, int hour, int minute, int second) {
@@ -21,22 +23,33 @@ double TrcStartTimeDays(int year, int month, int day, int hour, int minute, int 
 void CTRCBuffer::Rendered() { counter_ += count_; }
 
 void CTRCBuffer::RenderLine(ExportFrame& frame, std::uint32_t line, TextOut& out) {
-    out.BlankSignedWidth(static_cast<std::int32_t>(line), 6);
-    out.Char(')');
+    PutLine(out, [line](char* p) {
+        p = linetext::BlankSignedWidth(p, static_cast<std::int32_t>(line), 6);
+        *p++ = ')';
+        return p;
+    });
     out.FixedUnits(frame.offset, 3, 14);  // milliseconds of the microseconds
-    out.Char(' ');
-    out.Dec(static_cast<std::uint64_t>(frame.Channel() + 1));
-    out.Put("  Rx    ");
-    out.Hex(frame.Ident(), frame.flags & kFrmExtended ? 8 : 4, true);
-    out.Put(" 00 ");
-    out.Dec(frame.length);
-    out.Put("    ");
-    if (frame.flags & kFrmRemote) {
-        out.Put("RTR");
-    } else {
-        out.HexBytes(frame.data, frame.length, ' ', true);
-    }
-    out.Put("\r\n");
+    PutLine(out, [&frame](char* p) {
+        *p++ = ' ';
+        p = linetext::SmallDec(p, static_cast<unsigned>(frame.Channel() + 1), ' ');
+        std::memcpy(p, " Rx    ", 7);
+        p = linetext::HexUpper(p + 7, frame.Ident(), frame.flags & kFrmExtended ? 8 : 4);
+        std::memcpy(p, " 00 ", 4);
+        p = linetext::SmallDec(p + 4, frame.length, ' ');
+        std::memcpy(p, "   ", 3);
+        p += 3;
+        if (frame.flags & kFrmRemote) {
+            std::memcpy(p, "RTR", 3);
+            p += 3;
+        } else {
+            // No more than a frame holds, whatever length a record claimed.
+            const int count = frame.length < sizeof(frame.data) ? frame.length : static_cast<int>(sizeof(frame.data));
+            p = linetext::HexBytes(p, frame.data, count, ' ', true);
+        }
+        p[0] = '\r';
+        p[1] = '\n';
+        return p + 2;
+    });
 }
 
 bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {

@@ -115,9 +115,10 @@ CardRun RunCounted(const FrameXportParams& p, std::uint32_t workers) {
     return run;
 }
 
-CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines = false) {
+CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines = false,
+                    std::uint32_t workers = kCardWorkers, bool differ = true) {
     SourceFolder folder;
-    WriteCard(folder.src, files, blocks, about, true, 0, longLines);
+    WriteCard(folder.src, files, blocks, about, differ, 0, longLines);
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
     // What the run traces, seen in this process (the log file is shared with other test programs).
     struct Traced {
@@ -132,7 +133,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
         }
         ~Traced() { plat::SetDebugSink(before); }
     } traced;
-    CardRun run = RunCounted(p, kCardWorkers);
+    CardRun run = RunCounted(p, workers);
     EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
     EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
     run.setUpLines = Count(traced.text, "CChannelBuffer::SetBuffer");
@@ -187,6 +188,25 @@ TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
         EXPECT_LE(run->counts.mostBytesKept, run->counts.mostBytesHeld);
     }
     EXPECT_LE(many.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5);
+}
+
+// Recordings each of whose channels renders more text than the run's shelf
+// keeps: on two or three workers the files are converted one after another,
+// and each file's text blocks must serve the next, as they do when four
+// workers convert two files at once. What the run takes from the system
+// afresh does not grow with the files converted.
+TEST(RunBounds, TextBlocksServeTheNextFilesAtEveryWorkerCount) {
+    constexpr int kBlocks = 10, kFrames = 4000;  // about 20,000 long lines a channel and file
+    for (const std::uint32_t workers : {2u, 3u, 4u}) {
+        const CardRun few = ConvertCard(4, kBlocks, kFrames, true, workers, false);
+        const CardRun more = ConvertCard(12, kBlocks, kFrames, true, workers, false);
+        for (const CardRun* run : {&few, &more}) {
+            EXPECT_EQ(run->code, kXportOk) << workers << " workers";
+            EXPECT_GT(run->counts.bytesMade, 0u) << workers << " workers";
+        }
+        // Three times the files and frames: at most a fifth more made.
+        EXPECT_LE(more.counts.bytesMade, few.counts.bytesMade + few.counts.bytesMade / 5) << workers << " workers";
+    }
 }
 
 TEST(RunBounds, BinaryOutputsWorkOnTheRunsOwnThreads) {
@@ -581,6 +601,31 @@ TEST(RunBounds, TheShelfKeepsNoMoreThanTheRunReserved) {
     EXPECT_LE(memory.MostKept(), 2 * kReserved);
     EXPECT_LE(memory.MostKept(), keptAfterFew + keptAfterFew / 5);
     EXPECT_EQ(memory.Held(), 0u);
+}
+
+// Files whose whole pieces ask for rooms a little apart (their lines' room
+// learned a little larger) and whose last pieces are short, each of its own
+// length: from the second file on, the whole pieces' areas come from the
+// shelf, and what the run makes afresh is no more than the short ones'.
+TEST(RunBounds, TheShelfLendsTheWholePiecesAgainWhateverTheShortOnes) {
+    framexport::RunMemory memory;
+    std::mt19937 random(7);
+    constexpr int kWhole = 10;  // a file's whole pieces, about 6 MB: the shelf keeps them all
+    memory.Reserve(std::uint64_t{32} << 20);
+    std::uint64_t shortMade = 0, madeAfterFirst = 0;
+    for (int file = 0; file < 60; ++file) {
+        std::vector<plat::RawArea<char>> taken;
+        for (int piece = 0; piece < kWhole; ++piece) taken.push_back(memory.Borrow(2048 * (300 + random() % 12) + 1000));
+        for (int piece = 0; piece < 2; ++piece) {
+            const std::uint64_t before = memory.Made();
+            taken.push_back(memory.Borrow(20000 + random() % 150000));
+            if (file > 0) shortMade += memory.Made() - before;
+        }
+        if (file == 0) madeAfterFirst = memory.Made();
+        for (plat::RawArea<char>& area : taken) memory.GiveBack(std::move(area));
+    }
+    EXPECT_LE(memory.Made(), madeAfterFirst + shortMade);
+    EXPECT_LE(memory.MostKept(), memory.MostHeld());
 }
 
 }  // namespace

@@ -325,6 +325,37 @@ TEST(TextRenderer, KeepsRoomForTheSourcesItWasGivenNotForItsWholeBatch) {
     csv.TextWritten(csv.RenderTag());
 }
 
+TEST(TextRenderer, ARendererOfALaterFileTakesTheRoomTheRunsLinesNeeded) {
+    // Lines longer than a renderer first reckons with (CAN FD, 64 bytes): the
+    // first file's renderer grows its first block and learns; the renderer of
+    // the next file asks for the room learned from its first piece on, and so
+    // renders into the block of that size the first one left on the run's
+    // shelf, not into a new one it grows again.
+    plat::WorkerPool workers(3);
+    RunMemory memory;
+    const ExportFrame wide = Frame(0x1ABCDEF, kFrmFd | kFrmBrs | kFrmExtended, Bytes(64, 0x40), 123456789);
+    auto piece = [&](CCsvBuffer& csv) {
+        for (std::uint32_t i = 0; i < CTxtBuffer::kPiece; ++i) EXPECT_TRUE(csv.AddRecord(&wide, sizeof(wide)));
+        const TextSlices slices = csv.RenderSlices();
+        csv.TextWritten(csv.RenderTag());
+        csv.Reset();
+        return slices.empty() ? nullptr : slices.front().data;
+    };
+    const void* learnedBlock = nullptr;
+    {
+        CCsvBuffer first;
+        first.SetAheadPool(&workers);
+        first.UseRunMemory(&memory);
+        piece(first);
+        learnedBlock = piece(first);
+        first.OutputClosed();
+    }
+    CCsvBuffer next;
+    next.SetAheadPool(&workers);
+    next.UseRunMemory(&memory);
+    EXPECT_EQ(piece(next), learnedBlock);
+}
+
 TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
     // Batches whose text waits to be written, past the most a renderer lends:
     // the next piece is rendered only once some of it is written.

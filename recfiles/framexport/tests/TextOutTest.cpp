@@ -1,6 +1,8 @@
 // The hand-made number texts print what printf prints.
 #include "recfiles/framexport/TextOut.h"
 
+#include "recfiles/framexport/ExportFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,6 +222,94 @@ TEST(TextOut, NumbersFillWhatRoomThereIs) {
             EXPECT_EQ(std::string(area, out.Size()), c.whole.substr(0, room)) << c.whole << " in " << room;
             EXPECT_EQ(area[room], 'x') << c.whole << " in " << room;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// What a line writer wrote at the start of a marked area, after checking
+// that it wrote nothing beyond its slack past that text.
+template <class Write>
+std::string Written(Write write) {
+    char area[512];
+    std::memset(area, '#', sizeof(area));
+    const char* end = write(area);
+    const std::size_t n = static_cast<std::size_t>(end - area);
+    for (std::size_t i = n + framexport::linetext::kLineSlack; i < sizeof(area); ++i)
+        if (area[i] != '#') {
+            ADD_FAILURE() << "written at " << i << " past a text of " << n;
+            break;
+        }
+    return std::string(area, n);
+}
+
+// The fields of a frame line as printf prints them: identifiers of every
+// width and the widest, every small number and the fallback above it, every
+// data length a frame has, and the frame types the flags name.
+TEST(LineText, FieldsMatchPrintfAndStayWithinTheirSlack) {
+    std::vector<std::uint32_t> idents = {0, 1, 0xF, 0x10, 0xFF, 0x100, 0x7FF, 0x800, 0x1ABCDEF, 0x1FFFFFFF, 0xFFFFFFFF};
+    std::uint32_t state = 2463534242u;  // xorshift32, fixed seed
+    for (int i = 0; i < 3000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        idents.push_back(state >> (state % 32));
+    }
+    for (std::uint32_t v : idents)
+        for (int minDigits = 1; minDigits <= 8; ++minDigits) {
+            char expected[16];
+            std::snprintf(expected, sizeof(expected), "%0*X", minDigits, v);
+            ASSERT_EQ(Written([&](char* p) { return framexport::linetext::HexUpper(p, v, minDigits); }), expected) << v;
+        }
+    for (unsigned v = 0; v < 256; ++v)
+        for (char separator : {',', '\t'}) {
+            char expected[8];
+            std::snprintf(expected, sizeof(expected), "%u%c", v, separator);
+            ASSERT_EQ(Written([&](char* p) { return framexport::linetext::SmallDec(p, v, separator); }), expected) << v;
+        }
+    for (std::uint64_t v : {0ull, 9ull, 10ull, 99ull, 100ull, 9999ull, 10000ull, 4294967295ull, ~0ull}) {
+        char expected[24];
+        std::snprintf(expected, sizeof(expected), "%llu", static_cast<unsigned long long>(v));
+        EXPECT_EQ(Written([&](char* p) { return framexport::linetext::Dec(p, v); }), expected);
+    }
+    std::uint8_t data[64];
+    for (std::uint8_t& b : data) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    for (int count = 0; count <= 64; ++count)
+        for (bool upper : {false, true}) {
+            std::string expected;
+            for (int i = 0; i < count; ++i) {
+                char pair[4];
+                std::snprintf(pair, sizeof(pair), upper ? "%02X," : "%02x,", data[i]);
+                expected += pair;
+            }
+            ASSERT_EQ(Written([&](char* p) { return framexport::linetext::HexBytes(p, data, count, ',', upper); }), expected) << count;
+        }
+    const struct {
+        std::uint16_t flags;
+        const char* type;
+    } types[] = {{0, "Rxd"},
+                 {framexport::kFrmExtended, "RxdX"},
+                 {framexport::kFrmRemote, "Rxr"},
+                 {framexport::kFrmRemote | framexport::kFrmExtended, "RxrX"},
+                 {framexport::kFrmError, "Err"},
+                 {framexport::kFrmError | framexport::kFrmExtended | framexport::kFrmRemote, "Err"},
+                 {framexport::kFrmFd | framexport::kFrmBrs | 15, "Rxd"}};
+    for (const auto& t : types)
+        EXPECT_EQ(Written([&](char* p) { return framexport::linetext::FrameType(p, t.flags, '\t'); }), std::string(t.type) + "\t");
+    const std::int64_t lineNumbers[] = {0, 1, 9, 99999, 100000, 999999, 2147483647, -1, -99999, -2147483648LL,
+                                        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+    for (std::int64_t v : lineNumbers)
+        for (int width : {0, 6, 12}) {
+            char expected[32];
+            std::snprintf(expected, sizeof(expected), "% *lld", width, static_cast<long long>(v));
+            EXPECT_EQ(Written([&](char* p) { return framexport::linetext::BlankSignedWidth(p, v, width); }), expected);
+        }
+    for (std::uint64_t micros : {0ull, 50ull, 150ull, 1ull << 50, ~0ull}) {
+        char expected[32];
+        std::snprintf(expected, sizeof(expected), "%.1f", static_cast<double>(micros) / 1000.0);
+        EXPECT_EQ(Written([&](char* p) { return framexport::linetext::RelativeMillis(p, micros); }), expected);
+    }
 }
 
 }  // namespace
