@@ -25,6 +25,7 @@ struct RunCounts {
     std::uint64_t mostBytesKept = 0;   // held and kept on the run's shelf for the next file, at most
     std::uint64_t bytesOverBound = 0;  // held beyond what was reserved at that moment (0: never)
     std::uint64_t placedAfterStop = 0; // records placed by an exporter already told to stop
+    std::uint64_t areasGrown = 0;      // text areas grown past the room their pieces asked for
 };
 
 class ConversionRun {

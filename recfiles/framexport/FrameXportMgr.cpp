@@ -300,6 +300,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.boundBytes = memory.MostBound();
             c.mostBytesKept = memory.MostKept();
             c.bytesOverBound = memory.MostOver();
+            c.areasGrown = memory.TimesGrown();
             c.placedAfterStop = mgr.run_->TakePlacedAfterStop();
         }
     } count{*this, threadsBefore};

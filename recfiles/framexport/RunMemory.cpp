@@ -57,7 +57,10 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
 
 void RunMemory::Regrown(std::size_t before, std::size_t after) {
     std::lock_guard lock(mutex_);
-    if (after > before) MakeRoom(after - before);
+    if (after > before) {
+        MakeRoom(after - before);
+        ++grown_;
+    }
     held_ = held_ - before + after;
     Note();
 }
@@ -96,6 +99,9 @@ void RunMemory::StartCounting() {
     mostBound_ = bound_;
     mostOver_ = 0;
     mostKept_ = held_ + shelved_;
+    grown_ = 0;
+    // Another run's lines may be another format's.
+    lineRoom_.store(0, std::memory_order_relaxed);
 }
 
 void RunMemory::Note() {
@@ -127,6 +133,17 @@ std::uint64_t RunMemory::MostBound() const {
 std::uint64_t RunMemory::MostKept() const {
     std::lock_guard lock(mutex_);
     return mostKept_;
+}
+
+void RunMemory::KeepLineRoom(std::uint32_t room) {
+    std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
+    while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
+    }
+}
+
+std::uint64_t RunMemory::TimesGrown() const {
+    std::lock_guard lock(mutex_);
+    return grown_;
 }
 
 std::uint64_t RunMemory::MostOver() const {

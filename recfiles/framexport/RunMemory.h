@@ -9,6 +9,7 @@
 // bound of the run is known and counted.
 #include "platform/RawArea.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,15 @@ public:
     void GiveBack(plat::RawArea<char>&& area);
     // An area borrowed grew (or shrank) where it is: the ledger follows it.
     void Regrown(std::size_t before, std::size_t after);
+    // Areas grown since StartCounting: each growth copies the area and drops
+    // areas from the shelf.
+    std::uint64_t TimesGrown() const;
+
+    // The room per line the run's text took at most (0: none yet, or no
+    // text): a card's next file asks for it from its first piece on instead
+    // of growing that piece's area. Any thread.
+    std::uint32_t LineRoom() const { return lineRoom_.load(std::memory_order_relaxed); }
+    void KeepLineRoom(std::uint32_t room);
 
     // The most a part of the run may hold, for as long as it lives.
     void Reserve(std::uint64_t bytes);
@@ -67,6 +77,8 @@ private:
     std::uint64_t mostBound_ = 0;
     std::uint64_t mostOver_ = 0;
     std::uint64_t mostKept_ = 0;
+    std::uint64_t grown_ = 0;
+    std::atomic<std::uint32_t> lineRoom_{0};
     std::function<void(std::uint64_t, std::uint64_t)> watch_;
 };
 

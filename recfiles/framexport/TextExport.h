@@ -138,6 +138,9 @@ private:
     // pieces' blocks are made (or taken from the shelf) large enough instead
     // of growing. Written by the workers, read where pieces are posted.
     std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
+    // The run's: pieces ask at least for the room its lines took, so that the
+    // renderer of a card's next file does not grow its first piece's block.
+    RunMemory* runMemory_ = nullptr;
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,
