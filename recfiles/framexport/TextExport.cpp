@@ -274,7 +274,7 @@ void CTxtBuffer::PostOpen() {
     open_ = count_;
     StreamFence();  // the streamed records are in memory before the workers read them
     std::uint32_t room = lineRoom_.load(std::memory_order_relaxed);
-    if (runMemory_) room = std::max(room, runMemory_->LineRoom());
+    if (runMemory_ && !roomSeen_.load(std::memory_order_relaxed)) room = std::max(room, runMemory_->LineRoom());
     ahead_.Post(static_cast<std::size_t>(spec.count) * room + kMaxLine);
 }
 
@@ -301,6 +301,7 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
     while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
     }
+    roomSeen_.store(true, std::memory_order_relaxed);
     if (runMemory_) runMemory_->KeepLineRoom(room);
     return used;
 }
