@@ -314,6 +314,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.mostBytesKept = memory.MostKept();
             c.bytesOverBound = memory.MostOver();
             c.bytesMade = memory.Made();
+            c.areasGrown = memory.TimesGrown();
             c.placedAfterStop = mgr.run_->TakePlacedAfterStop();
         }
     } count{*this, threadsBefore};

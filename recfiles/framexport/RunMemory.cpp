@@ -80,6 +80,7 @@ void RunMemory::Regrown(std::size_t before, std::size_t after) {
     if (after > before) {
         MakeRoom(after - before);
         made_ += after - before;
+        ++grown_;
     }
     held_ = held_ - before + after;
     Note();
@@ -120,6 +121,9 @@ void RunMemory::StartCounting() {
     mostOver_ = 0;
     mostKept_ = held_ + shelved_;
     made_ = 0;
+    grown_ = 0;
+    // Another run's lines may be another format's.
+    lineRoom_.store(0, std::memory_order_relaxed);
 }
 
 void RunMemory::Note() {
@@ -156,6 +160,17 @@ std::uint64_t RunMemory::MostKept() const {
 std::uint64_t RunMemory::Made() const {
     std::lock_guard lock(mutex_);
     return made_;
+}
+
+void RunMemory::KeepLineRoom(std::uint32_t room) {
+    std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
+    while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
+    }
+}
+
+std::uint64_t RunMemory::TimesGrown() const {
+    std::lock_guard lock(mutex_);
+    return grown_;
 }
 
 std::uint64_t RunMemory::MostOver() const {

@@ -30,6 +30,15 @@ public:
     void GiveBack(plat::RawArea<char>&& area);
     // An area borrowed grew (or shrank) where it is: the ledger follows it.
     void Regrown(std::size_t before, std::size_t after);
+    // Areas grown since StartCounting: each growth copies the area and drops
+    // areas from the shelf.
+    std::uint64_t TimesGrown() const;
+
+    // The room per line the run's text took at most (0: none yet, or no
+    // text): a card's next file asks for it from its first piece on instead
+    // of growing that piece's area. Any thread.
+    std::uint32_t LineRoom() const { return lineRoom_.load(std::memory_order_relaxed); }
+    void KeepLineRoom(std::uint32_t room);
 
     // The most a part of the run may hold, for as long as it lives.
     void Reserve(std::uint64_t bytes);
@@ -54,17 +63,6 @@ public:
     // since StartCounting: what the run takes from the system afresh.
     std::uint64_t Made() const;
 
-    // The text room per line the run's renderers found their lines to need
-    // (0 before any said): the renderers of the files after ask for it from
-    // their first piece, and so take blocks of one size from the shelf
-    // instead of growing new ones.
-    std::uint32_t LineRoom() const { return lineRoom_.load(std::memory_order_relaxed); }
-    void NoteLineRoom(std::uint32_t room) {
-        std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
-        while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
-        }
-    }
-
 private:
     void Note();  // under mutex_
     // Drops the oldest areas on the shelf until `bytes` more keep no more
@@ -88,8 +86,9 @@ private:
     std::uint64_t mostOver_ = 0;
     std::uint64_t mostKept_ = 0;
     std::uint64_t made_ = 0;
-    std::function<void(std::uint64_t, std::uint64_t)> watch_;
+    std::uint64_t grown_ = 0;
     std::atomic<std::uint32_t> lineRoom_{0};
+    std::function<void(std::uint64_t, std::uint64_t)> watch_;
 };
 
 }  // namespace framexport

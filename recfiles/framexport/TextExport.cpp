@@ -88,8 +88,6 @@ void CTxtBuffer::SetAheadPool(plat::WorkerPool* pool) {
 void CTxtBuffer::UseRunMemory(RunMemory* memory) {
     if (!Ahead()) return;
     runMemory_ = memory;
-    if (memory && memory->LineRoom() > lineRoom_.load(std::memory_order_relaxed))
-        lineRoom_.store(memory->LineRoom(), std::memory_order_relaxed);
     // A batch's text: its pieces' room, which lines longer than most may
     // grow by half, and a line beyond each piece.
     const std::uint64_t records = Capacity();
@@ -245,7 +243,10 @@ void CTxtBuffer::TextWritten(std::uint64_t tag) {
 }
 
 void CTxtBuffer::OutputClosed() {
-    if (Ahead() && count_ == 0) ahead_.LetGo();
+    if (!Ahead() || count_ != 0) return;
+    ahead_.LetGo();
+    // Nor the room of its sources: a file done ahead of its turn keeps its renderers until told.
+    entries_ = plat::RawArea<const std::uint8_t*>();
 }
 
 void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {
@@ -274,7 +275,9 @@ void CTxtBuffer::PostOpen() {
     spec.number = ExpectedFirstLineNumber() + spec.first;
     open_ = count_;
     StreamFence();  // the streamed records are in memory before the workers read them
-    ahead_.Post(static_cast<std::size_t>(spec.count) * lineRoom_.load(std::memory_order_relaxed) + kMaxLine);
+    std::uint32_t room = lineRoom_.load(std::memory_order_relaxed);
+    if (runMemory_ && !roomSeen_.load(std::memory_order_relaxed)) room = std::max(room, runMemory_->LineRoom());
+    ahead_.Post(static_cast<std::size_t>(spec.count) * room + kMaxLine);
 }
 
 std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
@@ -306,7 +309,8 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
     while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
     }
-    if (runMemory_ && room > was) runMemory_->NoteLineRoom(room);
+    roomSeen_.store(true, std::memory_order_relaxed);
+    if (runMemory_) runMemory_->KeepLineRoom(room);
     return used;
 }
 

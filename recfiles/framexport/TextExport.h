@@ -174,7 +174,12 @@ private:
     // pieces' blocks are made (or taken from the shelf) large enough instead
     // of growing. Written by the workers, read where pieces are posted.
     std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
-    RunMemory* runMemory_ = nullptr;  // which learns it for the renderers of later files
+    // The run's: until this renderer's own lines were seen, its pieces ask at
+    // least for the room the run's lines took, so that the renderer of a
+    // card's next file does not grow its first piece's block. Its own then:
+    // the lines of another channel may be longer.
+    RunMemory* runMemory_ = nullptr;
+    std::atomic<bool> roomSeen_{false};
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,

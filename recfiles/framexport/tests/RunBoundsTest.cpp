@@ -209,6 +209,17 @@ TEST(RunBounds, TextBlocksServeTheNextFilesAtEveryWorkerCount) {
     }
 }
 
+// A text area grown for lines longer than it was made for is copied, and
+// drops an area from the run's shelf: on a card of short recordings of such
+// lines, the next files' renderers start from the room their lines took
+// before, so only the first file of each lane grows an area for each channel.
+TEST(RunBounds, TextAreasGrowForTheFirstFilesOfACardOnly) {
+    constexpr std::uint64_t kLanes = kCardWorkers / 2, kChannels = 2;
+    const CardRun card = ConvertCard(24, 1, 300, true);
+    EXPECT_EQ(card.code, kXportOk);
+    EXPECT_LE(card.counts.areasGrown, kLanes * kChannels);
+}
+
 TEST(RunBounds, BinaryOutputsWorkOnTheRunsOwnThreads) {
     // BLF deflates its containers on the run's workers: such a run has no
     // threads beyond the run's own (those of its writers, at most, counted as

@@ -356,6 +356,33 @@ TEST(TextRenderer, ARendererOfALaterFileTakesTheRoomTheRunsLinesNeeded) {
     EXPECT_EQ(piece(next), learnedBlock);
 }
 
+TEST(TextRenderer, KeepsNoRoomForSourcesOnceItsOutputClosed) {
+    // A short recording converted ahead of its turn keeps its renderers until
+    // it is told: once its text is written and its output closed, they keep
+    // nothing of its sources (counted by the allocator).
+    plat::WorkerPool workers(3);
+    auto heldByAllocator = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    RunMemory memory;  // its text blocks: mapped, and back on the run's shelf once written
+    CCsvBuffer csv;
+    csv.SetAheadPool(&workers);
+    csv.UseRunMemory(&memory);
+    constexpr std::size_t kRecords = 3000, kRecordBytes = 80;
+    std::vector<std::uint8_t> sources(kRecords * kRecordBytes, 0);
+    const auto build = [](const SourceRecord&, const FrameBasis&, ExportFrame& frame) { frame = ExportFrame{}; };
+    const std::size_t before = heldByAllocator();
+    for (std::size_t i = 0; i < kRecords; ++i)
+        ASSERT_TRUE(csv.AddSource(sources.data() + i * kRecordBytes, true, build, FrameBasis{}));
+    csv.RenderSlices();
+    csv.TextWritten(csv.RenderTag());
+    csv.Reset();
+    csv.OutputClosed();
+    const std::size_t after = heldByAllocator();
+    EXPECT_LE(after - std::min(after, before), std::size_t{4} << 10) << "kept " << after - before;
+}
+
 TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
     // Batches whose text waits to be written, past the most a renderer lends:
     // the next piece is rendered only once some of it is written.
