@@ -211,9 +211,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         // whole batch would hold a recording's text at once, and rendered
         // ahead its blocks, which go to the run's shelf at the file's end for
         // the next, would not fit there: every file would map its text afresh.
-        if (workers / 2 < 2 && HasOwnOutputs(params_.type) && params_.splitMode == 2 &&
-            sources_.size() > 1)
-            exporter->SetMemoryShare(kShareOfAFile);
+        if (workers / 2 < 2 && FilesHaveOwnOutputs()) exporter->SetMemoryShare(kShareOfAFile);
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
         return true;
@@ -330,12 +328,14 @@ std::int32_t CFrameXportMgr::Start() {
     }
 }
 
+bool CFrameXportMgr::FilesHaveOwnOutputs() const {
+    return HasOwnOutputs(params_.type) && params_.splitMode == 2 && sources_.size() > 1;
+}
+
 std::size_t CFrameXportMgr::FilesAtOnce() const {
     // Each source file has outputs of its own, none of them rotated by size:
     // the files are independent but for their order, which the run keeps.
-    const int type = params_.type;
-    const bool text = HasOwnOutputs(type);
-    if (!text || params_.splitMode != 2 || sources_.size() < 2) return 1;
+    if (!FilesHaveOwnOutputs()) return 1;
     if (writer_ && !writer_->ServesFilesAtOnce()) return 1;
     const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
     // Two threads at least for each file: its placing and its rendering.

@@ -137,6 +137,8 @@ private:
     void GiveBackReadArea(plat::RawArea<char>& area);
     // How many files RunBeside may take at once (1: not at all).
     std::size_t FilesAtOnce() const;
+    // Each source file has outputs of its own, none of them rotated by size.
+    bool FilesHaveOwnOutputs() const;
     // The end of a run through the lane whose file was the last: what is
     // open is finished (or, after a failed write, removed), the result told.
     std::int32_t EndRun(CExport& exporter, std::int32_t result, std::size_t through,

@@ -162,12 +162,6 @@ std::uint64_t RunMemory::Made() const {
     return made_;
 }
 
-void RunMemory::KeepLineRoom(std::uint32_t room) {
-    std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
-    while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
-    }
-}
-
 std::uint64_t RunMemory::TimesGrown() const {
     std::lock_guard lock(mutex_);
     return grown_;

@@ -17,6 +17,13 @@
 
 namespace framexport {
 
+// Raises `value` to `to` when it is lower, whatever other threads do meanwhile.
+inline void RaiseTo(std::atomic<std::uint32_t>& value, std::uint32_t to) {
+    std::uint32_t was = value.load(std::memory_order_relaxed);
+    while (to > was && !value.compare_exchange_weak(was, to, std::memory_order_relaxed)) {
+    }
+}
+
 class RunMemory {
 public:
     RunMemory() = default;
@@ -38,7 +45,7 @@ public:
     // text): a card's next file asks for it from its first piece on instead
     // of growing that piece's area. Any thread.
     std::uint32_t LineRoom() const { return lineRoom_.load(std::memory_order_relaxed); }
-    void KeepLineRoom(std::uint32_t room);
+    void KeepLineRoom(std::uint32_t room) { RaiseTo(lineRoom_, room); }
 
     // The most a part of the run may hold, for as long as it lives.
     void Reserve(std::uint64_t bytes);

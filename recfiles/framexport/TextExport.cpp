@@ -1,6 +1,7 @@
 #include "recfiles/framexport/TextExport.h"
 
 #include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/RunMemory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -306,9 +307,7 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     // Longer lines than the room asked for: an eighth more, in steps of 64 bytes.
     const std::size_t perLine = spec.count == 0 ? 0 : (used + spec.count - 1) / spec.count;
     const auto room = static_cast<std::uint32_t>((perLine + perLine / 8 + 63) / 64 * 64);
-    std::uint32_t was = lineRoom_.load(std::memory_order_relaxed);
-    while (room > was && !lineRoom_.compare_exchange_weak(was, room, std::memory_order_relaxed)) {
-    }
+    RaiseTo(lineRoom_, room);
     roomSeen_.store(true, std::memory_order_relaxed);
     if (runMemory_) runMemory_->KeepLineRoom(room);
     return used;
