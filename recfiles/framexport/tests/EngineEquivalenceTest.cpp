@@ -94,10 +94,9 @@ EqvCard WriteEqvCard(testkit::Mutator& rng, const std::string& src, bool mostlyS
     const bool damaging = rng.Below(3) != 0;
     std::uint64_t t = 0;  // microseconds after kT0
     for (std::size_t f = 0; f < files; ++f) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%02zu.CRF", f);
+        const std::string name = (f < 10 ? "f0" : "f") + std::to_string(f) + ".CRF";
         const bool shortFile = rng.Below(10) < (mostlyShort ? 8u : 3u);
-        std::string what = std::string(name) + (shortFile ? " short" : " long");
+        std::string what = name + (shortFile ? " short" : " long");
         // Now and then the next file starts before this one ended or the clock went back.
         if (f > 0 && damaging && rng.Below(6) == 0) {
             const std::uint64_t back = std::min<std::uint64_t>(t, 1 + rng.Below(3000000));
@@ -177,7 +176,7 @@ EqvCard WriteEqvCard(testkit::Mutator& rng, const std::string& src, bool mostlyS
     return card;
 }
 
-RunEnd ConvertWith(const FrameXportParams& params, const EqvSetting& setting) {
+RunEnd EqvConvert(const FrameXportParams& params, const EqvSetting& setting) {
     const std::string dst = plat::WideToUtf8(params.dstDir);
     fs::remove_all(dst);
     Listener listener;
@@ -299,14 +298,14 @@ TEST(EngineEquivalence, RandomCardsEndAlikeWhateverTheThreadsAndFilesAtOnce) {
                                   "-" + std::to_string(p.endTimeMs) + " ms, channelMerge " +
                                   std::to_string(p.channelMerge) + ", card:\n" + card.told;
         SCOPED_TRACE(trace);
-        const RunEnd one = ConvertWith(p, kEqvSettings[0]);
+        const RunEnd one = EqvConvert(p, kEqvSettings[0]);
         EXPECT_NE(one.code, -1);
         EXPECT_TRUE(one.monotonic);
         if (one.code == kXportOk || one.code == kXportDamaged) {
             EXPECT_TRUE(one.whole);
         }
         for (std::size_t s = 1; s < std::size(kEqvSettings); ++s) {
-            const RunEnd other = ConvertWith(p, kEqvSettings[s]);
+            const RunEnd other = EqvConvert(p, kEqvSettings[s]);
             const std::string differences = EqvDifferences(one, other);
             EXPECT_TRUE(differences.empty()) << "seed " << seed << " (again: LS_EQUIVALENCE_CARDS=" << seed << "-"
                                              << seed << "), " << EqvFormatName(type) << ": "
