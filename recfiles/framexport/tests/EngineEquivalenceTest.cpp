@@ -317,3 +317,57 @@ TEST(EngineEquivalence, RandomCardsEndAlikeWhateverTheThreadsAndFilesAtOnce) {
 }
 
 }  // namespace fxtest
+
+namespace fxtest {
+
+namespace {
+
+// A card whose first file ends the run at its damage while the two after it
+// were converted ahead into the same slot folder: `a` reaches the time
+// window only at its end, `b` at once, so that `b` makes the folder `a`
+// writes into too.
+void WriteGivenUpCard(const std::string& src) {
+    fs::create_directories(src);
+    std::uint64_t t = 0;
+    const auto file = [&](const std::string& name, int blocks, int corrupt, int inWindowFrom) {
+        rg::V3File f;
+        f.tmStart = kStartUtc + static_cast<std::uint32_t>(t / 1000000);
+        f.tmFirst = f.tmStart;
+        for (int b = 0; b < blocks; ++b) {
+            rg::V3Block block;
+            block.compressed = true;
+            block.corruptStream = b == corrupt;
+            for (int i = 0; i < 1500; ++i, t += b >= inWindowFrom ? 1000 : 100)
+                block.frames.push_back(V3(t, 0x100, 0, 0, Bytes(8, i)));
+            f.blocks.push_back(block);
+        }
+        f.tmEnd = static_cast<std::uint32_t>((kT0 + t) / 1000000);
+        ASSERT_TRUE(testkit::WriteFile(src + "/" + name, rg::BuildV3(f)));
+    };
+    file("d.CRF", 12, 11, 12);  // damaged at its end, nothing in the window
+    file("e.CRF", 12, -1, 11);  // in the window only with its last block
+    file("f.CRF", 1, -1, 0);    // in the window from its start
+}
+
+}  // namespace
+
+TEST(EngineEquivalence, FilesGivenUpLeaveNoFolderWhicheverMadeIt) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    WriteGivenUpCard(src);
+    FrameXportParams p = Params(src, dir.file("out"), kExportCsv);
+    p.abortOnError = 1;
+    // From e.CRF's last block on.
+    p.startTimeMs = static_cast<std::int64_t>(kT0 / 1000) + 12 * 150 + 11 * 150;
+    p.endTimeMs = p.startTimeMs + 3600 * 1000;
+    const RunEnd one = EqvConvert(p, kEqvSettings[0]);
+    ASSERT_EQ(one.code, kXportEndedAtDamage);
+    // Which of the two files converted ahead makes the folder is up to the
+    // threads: each run must leave none.
+    for (int run = 0; run < 10; ++run) {
+        const RunEnd beside = EqvConvert(p, {"workers 8, three files at once", 8, 3});
+        EXPECT_EQ(EqvDifferences(one, beside), "") << "run " << run;
+    }
+}
+
+}  // namespace fxtest
