@@ -330,8 +330,11 @@ void ExpectTrustworthy(const Ending& x, const Ending& ref, const Setting& s, Cut
     if (s.rotated) return;  // outputs shared by the sources: none belongs to one file
     // The outputs of the files before the bar are whole or named, those after it gone.
     for (const auto& [name, bytes] : x.files) EXPECT_LE(SourceOf(name), bar) << name << " left after the bar";
-    for (const auto& [name, bytes] : ref.files)
-        if (SourceOf(name) < bar) EXPECT_TRUE(x.files.count(name) == 1 || named(dst + "/" + name)) << name << " lost";
+    for (const auto& [name, bytes] : ref.files) {
+        if (SourceOf(name) < bar) {
+            EXPECT_TRUE(x.files.count(name) == 1 || named(dst + "/" + name)) << name << " lost";
+        }
+    }
 }
 
 std::string CutName(Cut cut) {
