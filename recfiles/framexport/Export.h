@@ -181,6 +181,10 @@ public:
     bool IsInitialised() const { return initialised_; }
     // errno of the last failed output operation (0 when none).
     int LastError() const { return lastError_; }
+    // Whether a write to one of its outputs failed this run (a Stop does not undo that).
+    bool WriteFailed() const {
+        return std::any_of(slotError_.begin(), slotError_.end(), [](int error) { return error != 0; });
+    }
     // One message for each output file of the run whose bytes did not all
     // reach it (the file is removed), in the order they were found.
     const std::vector<std::wstring>& OutputIssues() const { return outputIssues_; }

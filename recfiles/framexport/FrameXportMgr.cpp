@@ -224,6 +224,8 @@ void CFrameXportMgr::Stop() {
     stopLatched_.store(true);
     idle_.store(true);
     std::lock_guard lock(exporterMutex_);
+    // Too late to cut anything: told to the exporter, it would name whole outputs as cut.
+    if (finishing_) return;
     if (exporter_) exporter_->Stop();
     for (CExport* exporter : besides_) exporter->Stop();
 }
@@ -352,6 +354,10 @@ std::size_t CFrameXportMgr::FilesAtOnce() const {
 std::int32_t CFrameXportMgr::Run() {
     if (sources_.empty()) return kXportNoSource;
     if (!exporter_) return kXportNoExporter;
+    {
+        std::lock_guard lock(exporterMutex_);
+        finishing_ = false;
+    }
     if (params_.type == kExportCsvDbc) {
         if (int rc = ReadDeviceConfig(srcDir_, params_); rc != 0) return rc;
     }
@@ -450,6 +456,10 @@ std::int32_t CFrameXportMgr::RunInTurn(Lane& lane, std::size_t first, std::size_
 
 std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std::size_t through,
                                     const std::vector<std::wstring>& earlierIssues) {
+    {
+        std::lock_guard lock(exporterMutex_);
+        finishing_ = true;
+    }
     const bool stopped = exporter.IsStopped();
     if (result == kXportDiskFull || result == kXportBadHandle || result == kXportWriteFailed) {
         // Cut short by a failed write: what is open lacks the rest of the
@@ -460,7 +470,8 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
         // failed write like any other.
         bool flushed = exporter.Flush(false);
         flushed = exporter.Finish() && flushed;
-        if (!flushed && result == kXportOk && !stopped) result = WriteFailure(exporter);
+        // A Stop hides no failed write: the run ends with it.
+        if (result == kXportOk && ((!flushed && !stopped) || exporter.WriteFailed())) result = WriteFailure(exporter);
     }
     // Outputs that did not reach their files end the list, file by file.
     issues_.insert(issues_.end(), earlierIssues.begin(), earlierIssues.end());
@@ -615,6 +626,8 @@ struct CFrameXportMgr::FileOrder {
     // closed; its issues are kept and its memory goes.
     void Retire(Lane& lane) {
         lane.exporter->Finish();
+        // A stopped file's writes that failed end the run as a failed write.
+        if (result == kXportOk && lane.exporter->WriteFailed()) result = mgr.WriteFailure(*lane.exporter);
         earlierIssues.insert(earlierIssues.end(), lane.exporter->OutputIssues().begin(),
                              lane.exporter->OutputIssues().end());
         mgr.KeepMade(*lane.exporter);
@@ -996,7 +1009,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             fileState_[lane.index] = SourceState::Partly;
             if (!exporter->PiecesOk()) {
                 *ended = true;
-                if (exporter->IsStopped()) return kXportOk;
+                // Stopped, unless a write failed as well: the full disk is the run's news.
+            if (exporter->IsStopped() && !exporter->WriteFailed()) return kXportOk;
                 if (!lane.held) idle_.store(true);
                 return WriteFailure(*exporter);
             }
@@ -1025,7 +1039,8 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
         std::uint32_t processed = 0;
         if (!exporter->Write(data, length, &processed)) {
             *ended = true;
-            if (exporter->IsStopped()) return kXportOk;
+            // Stopped, unless a write failed as well: the full disk is the run's news.
+            if (exporter->IsStopped() && !exporter->WriteFailed()) return kXportOk;
             if (!lane.held) idle_.store(true);
             return WriteFailure(*exporter);
         }

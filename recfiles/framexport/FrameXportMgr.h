@@ -199,6 +199,9 @@ private:
     // A Stop between Init and the exporter's start must still end the run:
     // only Init clears it.
     std::atomic<bool> stopLatched_{false};
+    // Under exporterMutex_: the run has read its last record and writes out
+    // what it holds, whole whether stopped or not; a Stop then cuts nothing.
+    bool finishing_ = false;
     std::size_t fileCount_ = 0;
     std::vector<std::wstring> issues_;  // of the last run; what is left, source damage, outputs at the end
     // Of the run: the output name of each source when each has outputs of its
