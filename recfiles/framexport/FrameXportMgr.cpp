@@ -528,7 +528,7 @@ void CFrameXportMgr::TellWhatIsLeft() {
     issues_.insert(issues_.begin(), left.begin(), left.end());
 }
 
-void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFolders) {
+void CFrameXportMgr::GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders) {
     std::vector<std::wstring> unsaid;
     XportNotifier::HoldOnThisThread(&unsaid);
     lane.exporter->Abandon();
@@ -540,9 +540,7 @@ void CFrameXportMgr::GiveUp(Lane& lane, const std::vector<std::wstring>& keptFol
             std::filesystem::remove(plat::WideToUtf8(companion), ec);
     }
     const std::vector<std::wstring>& made = lane.exporter->MadeFolders();
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        if (std::find(keptFolders.begin(), keptFolders.end(), *it) == keptFolders.end())
-            std::filesystem::remove(plat::WideToUtf8(*it), ec);  // only when empty
+    madeFolders->insert(madeFolders->end(), made.begin(), made.end());
 }
 
 
@@ -653,11 +651,21 @@ struct CFrameXportMgr::FileOrder {
 
     // The files from the one after the last told on leave nothing: converted
     // ahead of a run that ended, or to be converted again in turn.
+    // A folder goes only after the outputs of every file given up: the file
+    // that made it may not be the only one that wrote into it.
     void GiveUpAfter() {
+        std::vector<std::wstring> made;
         for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
-            if (run.files[i]->exporter) GiveUp(*run.files[i], kept);
+            if (run.files[i]->exporter) GiveUp(*run.files[i], &made);
             mgr.fileState_[i] = SourceState::Untouched;
         }
+        // Deepest first, whichever file made the folder above.
+        std::sort(made.begin(), made.end(),
+                  [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+        std::error_code ec;
+        for (const std::wstring& folder : made)
+            if (std::find(kept.begin(), kept.end(), folder) == kept.end())
+                std::filesystem::remove(plat::WideToUtf8(folder), ec);  // only when empty
     }
 
     // The rest in turn from `redo`, through the exporter that holds the times they start from.

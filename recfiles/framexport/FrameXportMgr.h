@@ -166,9 +166,10 @@ private:
     void ReportAccount(Lane& lane, const std::wstring& path);
     void AddIssue(Lane& lane, const std::wstring& message);
     static std::int32_t WriteFailure(const CExport& exporter);
-    // Takes back what a file converted ahead of its turn made: its outputs
-    // and the folders only it made, said to nobody.
-    static void GiveUp(Lane& lane, const std::vector<std::wstring>& keptFolders);
+    // Takes back what a file converted ahead of its turn made: its outputs,
+    // said to nobody; adds the folders it made to `madeFolders`, which go
+    // once every file given up took back its outputs.
+    static void GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders);
     void TellProgress(std::size_t index, double share);
     // DTU_PieceSink: hands a piece of the current read to the exporter.
     static void TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected);

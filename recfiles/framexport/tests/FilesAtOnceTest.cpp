@@ -62,16 +62,7 @@ void WriteAtOnceSources(const std::string& src, int damaged, int wide) {
     }
 }
 
-struct AtOnceEnd {
-    int code = -1;
-    std::vector<std::wstring> issues;
-    std::vector<std::wstring> told;  // the messages but the writes (their number follows the batches)
-    bool whole = false;              // the bar reached its end
-    bool monotonic = true;
-    std::map<std::string, std::string> files;  // path below the target -> bytes
-};
-
-AtOnceEnd ConvertAtOnce(const FrameXportParams& params, std::size_t atOnce, const std::string& failing) {
+RunEnd ConvertAtOnce(const FrameXportParams& params, std::size_t atOnce, const std::string& failing) {
     fs::remove_all(plat::WideToUtf8(params.dstDir));
     FailingFileWriter writer(failing);
     Listener listener;
@@ -79,22 +70,10 @@ AtOnceEnd ConvertAtOnce(const FrameXportParams& params, std::size_t atOnce, cons
     manager.SetWorkers(8);
     manager.SetFilesAtOnce(static_cast<std::uint32_t>(atOnce));
     manager.SetListener(&listener);
-    AtOnceEnd end;
+    RunEnd end;
     if (!manager.Init(&params)) return end;
     end.code = manager.Start();
-    manager.GetIssues(&end.issues);
-    for (const std::wstring& m : listener.messages)
-        if (m.find(L"Writing") == std::wstring::npos && m.find(L"正在写") == std::wstring::npos) end.told.push_back(m);
-    for (std::size_t i = 0; i < listener.progress.size(); ++i) {
-        if (i > 0 && listener.progress[i] < listener.progress[i - 1]) end.monotonic = false;
-        if (listener.progress[i] >= 100.0) end.whole = true;
-    }
-    const std::string dst = plat::WideToUtf8(params.dstDir);
-    for (const std::string& name : ListFiles(dst)) end.files[name] = testkit::ReadFile(dst + "/" + name);
-    // Folders left empty count too: a file given up must not leave its folder behind.
-    if (fs::exists(dst))
-        for (auto& e : fs::recursive_directory_iterator(dst))
-            if (e.is_directory() && fs::is_empty(e.path())) end.files[fs::relative(e.path(), dst).string() + "/"] = "";
+    TakeEnd(manager, listener, plat::WideToUtf8(params.dstDir), &end);
     return end;
 }
 
@@ -136,8 +115,8 @@ TEST(FilesAtOnce, EndAsTheFilesOneAfterTheOther) {
             p.endTimeMs = p.startTimeMs + 3600 * 1000;
         }
         const std::string failing = c.failing < 0 ? "" : "_f" + std::to_string(c.failing) + ".";
-        const AtOnceEnd inTurn = ConvertAtOnce(p, 1, failing);
-        const AtOnceEnd beside = ConvertAtOnce(p, 3, failing);
+        const RunEnd inTurn = ConvertAtOnce(p, 1, failing);
+        const RunEnd beside = ConvertAtOnce(p, 3, failing);
         EXPECT_EQ(beside.code, inTurn.code);
         EXPECT_EQ(beside.issues, inTurn.issues);
         EXPECT_EQ(beside.told, inTurn.told);
@@ -184,8 +163,8 @@ TEST(FilesAtOnce, FilesOfEverySlotEndAsInTurn) {
                 kStartUtc + static_cast<std::uint32_t>(t / 1000000));
     }
     const FrameXportParams p = Params(src, dir.file("out"), kExportAsc);
-    const AtOnceEnd inTurn = ConvertAtOnce(p, 1, "");
-    const AtOnceEnd beside = ConvertAtOnce(p, 4, "");
+    const RunEnd inTurn = ConvertAtOnce(p, 1, "");
+    const RunEnd beside = ConvertAtOnce(p, 4, "");
     ASSERT_EQ(inTurn.code, kXportOk);
     EXPECT_EQ(beside.code, inTurn.code);
     EXPECT_EQ(beside.issues, inTurn.issues);
@@ -199,7 +178,7 @@ TEST(FilesAtOnce, AStopLeavesTheFilesBeforeWholeAndNoneAfter) {
     const std::string src = dir.file("rec");
     WriteAtOnceSources(src, -1, -1);
     const FrameXportParams p = Params(src, dir.file("out"), kExportAsc);
-    const AtOnceEnd full = ConvertAtOnce(p, 1, "");
+    const RunEnd full = ConvertAtOnce(p, 1, "");
     ASSERT_EQ(full.code, kXportOk);
     for (int at = 0; at < kAtOnceFiles; ++at) {
         SCOPED_TRACE("stopped at the reading of file " + std::to_string(at));

@@ -157,6 +157,33 @@ inline std::vector<std::string> ListFiles(const std::string& dir) {
     return out;
 }
 
+// How a run ended, as its user sees it.
+struct RunEnd {
+    int code = -1;
+    std::vector<std::wstring> issues;
+    std::vector<std::wstring> told;  // the messages but the writes (their number follows the batches)
+    bool whole = false;              // the bar reached its end
+    bool monotonic = true;
+    std::map<std::string, std::string> files;  // path below the target -> bytes; "dir/" a folder left empty
+};
+
+// The end of the run `manager` just made, heard by `listener`, its outputs below `dst`.
+inline void TakeEnd(framexport::CFrameXportMgr& manager, const Listener& listener, const std::string& dst,
+                    RunEnd* end) {
+    manager.GetIssues(&end->issues);
+    for (const std::wstring& m : listener.messages)
+        if (m.find(L"Writing") == std::wstring::npos && m.find(L"正在写") == std::wstring::npos) end->told.push_back(m);
+    for (std::size_t i = 0; i < listener.progress.size(); ++i) {
+        if (i > 0 && listener.progress[i] < listener.progress[i - 1]) end->monotonic = false;
+        if (listener.progress[i] >= 100.0) end->whole = true;
+    }
+    for (const std::string& name : ListFiles(dst)) end->files[name] = testkit::ReadFile(dst + "/" + name);
+    // Folders left empty count too: a file given up must not leave its folder behind.
+    if (fs::exists(dst))
+        for (auto& e : fs::recursive_directory_iterator(dst))
+            if (e.is_directory() && fs::is_empty(e.path())) end->files[fs::relative(e.path(), dst).string() + "/"] = "";
+}
+
 // The lines of a text file; every line must end with CR LF.
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
