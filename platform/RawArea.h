@@ -13,6 +13,22 @@
 
 #include <sys/mman.h>
 
+// Under AddressSanitizer the room of an area beyond the items it holds is
+// fenced, and so is the whole of an area put away (Shut): the sanitizer
+// knows nothing of room mapped from the system or rounded up to whole pages,
+// and a write past an area's items would land there unseen. Other builds
+// fence nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLAT_FENCE_AREAS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLAT_FENCE_AREAS 1
+#endif
+#endif
+#ifdef PLAT_FENCE_AREAS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace plat {
 
 template <typename T>
@@ -58,6 +74,7 @@ public:
             const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
             fresh = static_cast<T*>(std::aligned_alloc(kLargePage, rounded));
             if (fresh) madvise(fresh, rounded, MADV_HUGEPAGE);
+            if (fresh) Fence(fresh, count * sizeof(T), rounded);
         } else {
             fresh = static_cast<T*>(std::malloc(bytes));
         }
@@ -67,6 +84,12 @@ public:
         items_.reset(fresh);
         size_ = count;
     }
+
+    // Put away (on a shelf, to be lent again): under AddressSanitizer any
+    // touch of it is reported until it is opened.
+    void Shut() { Fence(items_.get(), 0, size_ * sizeof(T)); }
+    // Lent again: its items may be touched, the room beyond them stays fenced.
+    void Open() { Fence(items_.get(), size_ * sizeof(T), size_ * sizeof(T)); }
 
 private:
     static constexpr std::size_t kLargePage = std::size_t{2} << 20;
@@ -78,10 +101,12 @@ private:
         const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
         if (rounded == items_.get_deleter().mapped) {
             size_ = count;
+            Fence(items_.get(), count * sizeof(T), rounded);
             return;
         }
         void* fresh = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (fresh == MAP_FAILED) throw std::bad_alloc();
+        Fence(fresh, count * sizeof(T), rounded);
         const std::size_t kept = std::min({keep, size_, count});
         if (kept != 0) std::memcpy(fresh, items_.get(), kept * sizeof(T));
         items_.reset(static_cast<T*>(fresh));  // the old room freed as it came
@@ -89,11 +114,27 @@ private:
         size_ = count;
     }
 
+    // The first `open` bytes of `room` bytes at `at` may be touched, the
+    // rest not (AddressSanitizer only).
+    static void Fence([[maybe_unused]] void* at, [[maybe_unused]] std::size_t open,
+                      [[maybe_unused]] std::size_t room) {
+#ifdef PLAT_FENCE_AREAS
+        if (!at) return;
+        ASAN_UNPOISON_MEMORY_REGION(at, open);
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(at) + open, room - open);
+#endif
+    }
+
     struct Free {
         std::size_t mapped = 0;  // bytes mapped from the system, 0: from the allocator
         void operator()(T* p) const {
-            if (mapped != 0) munmap(p, mapped);
-            else std::free(p);
+            if (mapped != 0) {
+                // The addresses may be mapped again, by anyone: no fence stays on them.
+                Fence(p, mapped, mapped);
+                munmap(p, mapped);
+            } else {
+                std::free(p);
+            }
         }
     };
     std::unique_ptr<T[], Free> items_;

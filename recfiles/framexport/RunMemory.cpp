@@ -29,6 +29,7 @@ plat::RawArea<char> RunMemory::Borrow(std::size_t bytes) {
         area = std::move(shelf_[best]);
         shelf_.erase(shelf_.begin() + static_cast<std::ptrdiff_t>(best));  // the rest stay oldest first
         shelved_ -= area.size();
+        area.Open();
     } else {
         const std::size_t size = SizeClass(bytes);
         MakeRoom(size);
@@ -72,6 +73,9 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
     // more than they take: a shelf that kept all of it would hold it all.
     if (shelved_ + area.size() > std::min<std::uint64_t>(mostBound_, kShelfBytes)) return;
     shelved_ += area.size();
+    // Nobody may touch it while it waits: what still writes into it would
+    // write into the next borrower's text.
+    area.Shut();
     shelf_.push_back(std::move(area));
 }
 

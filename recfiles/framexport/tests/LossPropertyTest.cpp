@@ -20,6 +20,13 @@ namespace fxtest {
 
 namespace {
 
+// A search by hand converts more recordings (LS_LOSS_ROUNDS=n in the
+// environment: n times as many); the first are those every run converts.
+int Rounds() {
+    const char* v = std::getenv("LS_LOSS_ROUNDS");
+    return v ? std::max(1, std::atoi(v)) : 1;
+}
+
 struct Recording {
     bool v3 = false;
     std::string whole;
@@ -217,7 +224,7 @@ void Check(const Recording& r, const Sample& s) {
 
 TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
     testkit::Mutator rng(0x1055FEED);
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 48 * Rounds(); ++i) {
         const Recording r = MakeRecording(rng, i % 2 == 1);
         for (const Sample& s : Samples(r, rng)) {
             SCOPED_TRACE("recording " + std::to_string(i) + (r.v3 ? " (version 3): " : " (version 2): ") + s.what);
@@ -360,7 +367,7 @@ std::vector<WorldSample> WorldSamples(const WorldRecording& r, testkit::Mutator&
 
 TEST(LossProperty, DamageAsCardsMakeIt) {
     testkit::Mutator rng(0xCA2DC0DE);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12 * Rounds(); ++i) {
         const bool v3 = i % 2 == 1;
         const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
         const WorldRecording r = MakeWorld(rng, v3, kIdBase, 1000);
