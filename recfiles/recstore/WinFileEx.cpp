@@ -100,7 +100,7 @@ bool CWinFileEx::SoundHeader(std::uint32_t offs, std::uint64_t len) {
     return len != 0 && len % kRecordSize == 0 && offs % kRecordSize == 0 && offs < len;
 }
 
-std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from, std::uint32_t notBefore) const {
+std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from, std::uint32_t notBefore, bool recordsFrom) const {
     const std::uint64_t total = payload_.size();
     auto sound = [&](std::uint64_t at, bool mayBeCut) {
         if (at + kBlockHeaderSize > total) return false;
@@ -130,6 +130,7 @@ std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from, std::uint32_t notBe
         // One header lost: the next lies a whole number of records on.
         for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize)
             if (candidate(at)) return at;
+        if (recordsFrom) return std::uint64_t{0};
         // More lost: blocks are whole records behind 8-byte headers, so every
         // header lies on a multiple of 4, whatever the blocks before it held.
         for (std::uint64_t at = (from + 3) / 4 * 4; at + kBlockHeaderSize <= total; at += 4)
@@ -571,7 +572,12 @@ void CWinFileEx::PlanBlocks() {
         noteStale();
         // A header damaged or lost: the records before the next sound block
         // are this block's, or, when more headers were lost, those of several.
-        if (const std::uint64_t next = NextSoundBlock(pos + kBlockHeaderSize, newest_); next != 0) {
+        // A sound header whose length runs past the end is most likely a block
+        // the end cut: a block behind it, if its length lied, begins after
+        // whole records of it, and a header found between them would be the
+        // bytes of its records, read a few bytes off.
+        const bool soundHeader = SoundHeader(offs, declared);
+        if (const std::uint64_t next = NextSoundBlock(pos + kBlockHeaderSize, newest_, soundHeader); next != 0) {
             const std::uint64_t stretch = next - pos - kBlockHeaderSize;
             const std::uint64_t skew = stretch % kRecordSize;  // the records end where the next block begins
             const bool lost = GetLe32(payload_.data() + pos) == 0 && declared == 0;

@@ -62,8 +62,10 @@ private:
     // counted in whole records from it: a ring offset and length of whole
     // records, inside the data, whose end is the end of the data or another
     // such header, whose records are mostly frames of this file and whose
-    // oldest is no older than `notBefore`. 0 when none.
-    std::uint64_t NextSoundBlock(std::uint64_t from, std::uint32_t notBefore) const;
+    // oldest is no older than `notBefore`. 0 when none. Where more headers
+    // may have been lost it also looks between whole records; not behind a
+    // header of its own (`recordsFrom`), whose records lie whole from `from` on.
+    std::uint64_t NextSoundBlock(std::uint64_t from, std::uint32_t notBefore, bool recordsFrom = false) const;
     // A header the logger could have written: a ring offset inside a length
     // of whole records. Its counts can be believed.
     static bool SoundHeader(std::uint32_t offs, std::uint64_t len);

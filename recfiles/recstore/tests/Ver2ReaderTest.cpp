@@ -170,6 +170,31 @@ TEST(Ver2Reader, CutLastBlockDeliversItsWholeRecords) {
     }
 }
 
+// A last block cut inside its data whose header is sound: its records lie
+// behind its header, whatever bytes among them look like the header of a
+// block a few bytes on. Here a frame's last data bytes (zeros) and the next
+// frame's time (140) read as a block of 140 bytes written from its start.
+TEST(Ver2Reader, CutLastBlockIsNotReadFromAHeaderAmongItsRecords) {
+    gen::V2File file;
+    file.time = kTime;
+    std::vector<gen::V2Frame> frames;
+    for (std::uint32_t n = 0; n < 67; ++n) frames.push_back({n * 10, n, 0x40, 0, 1, {static_cast<std::uint8_t>(n)}});
+    file.blocks = {{{frames.begin(), frames.begin() + 21}, 8}, {{frames.begin() + 21, frames.end()}}};
+    // 10 whole records of the first block and 12 bytes of the next.
+    const std::size_t kept = 24 + 8 + 212;
+    std::string bytes = gen::BuildV2(file).substr(0, kept);
+    Opened f(bytes);
+    ASSERT_TRUE(f.headerOk);
+    // Slots 8 and 9 hold frames 0 and 1, slots 0 to 7 frames 13 to 20.
+    std::vector<gen::V2Frame> present(frames.begin(), frames.begin() + 2);
+    present.insert(present.end(), frames.begin() + 13, frames.begin() + 21);
+    EXPECT_EQ(ReadAll(f.handle, 1000).data, gen::EncodeV2(present));
+    const auto damage = DamageOf(f.handle);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
+    EXPECT_EQ(damage[0].block, 1u);
+}
+
 TEST(Ver2Reader, BlockPositionsAreBoundedByTheData) {
     gen::V2File file;
     file.time = kTime;
