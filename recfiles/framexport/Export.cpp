@@ -558,24 +558,33 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 
 bool CExport::CloseHandle(int handle) {
     const int slot = SlotOfHandle(handle);
+    bool ok = true;
+    bool before = false;  // BeforeClose done
     if (closesBehind_ && slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
         channels_[slot].Buffer()->KeepsTextUntilWritten() && outputLanes_ && outputLanes_->Busy(handle) &&
         WritesSound(handle)) {
         // Closed behind its writes: the next file of the slot need not wait for them.
         const int fresh = DTU_Create(DTU_KIND_PLAIN);
         if (fresh >= 0) {
-            const bool ok = BeforeClose(handle);  // what it writes goes behind too
-            NoteBehind(handle);
-            outputLanes_->SubmitClose(*writer_, handle);
-            channels_[slot].Buffer()->OutputClosed();
-            retired_.push_back({handle, slot});
-            handles_[slot] = fresh;
-            if (currentHandle_ == handle) currentHandle_ = fresh;
-            return ok;
+            before = true;
+            ok = BeforeClose(handle);  // what it writes goes behind too
+            // Unless a write of it failed meanwhile and what it wrote last
+            // found out: that failure is the slot's now, and the close behind
+            // would hear of none. The cut file goes here instead.
+            if (cutError_[slot] == 0) {
+                NoteBehind(handle);
+                outputLanes_->SubmitClose(*writer_, handle);
+                channels_[slot].Buffer()->OutputClosed();
+                retired_.push_back({handle, slot});
+                handles_[slot] = fresh;
+                if (currentHandle_ == handle) currentHandle_ = fresh;
+                return ok;
+            }
+            DTU_Release(fresh);
         }
     }
-    bool ok = DrainWrites(handle);
-    ok = BeforeClose(handle) && ok;
+    ok = DrainWrites(handle) && ok;
+    if (!before) ok = BeforeClose(handle) && ok;
     errno = 0;
     if (!DTU_Close(handle)) ok = MarkCut(handle, errno);
     if (const int slot = SlotOfHandle(handle); slot >= 0 && channels_[slot].HasBuffer())

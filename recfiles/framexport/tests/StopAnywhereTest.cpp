@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <set>
@@ -355,10 +356,17 @@ TEST(StopAnywhere, LeavesWholeOrNamedOutputsAndEnds) {
     const std::string* cardOf[] = {&cards.shortCard, &cards.longCard, &cards.mixedCard};
     const Cut cuts[] = {Cut::StopAfterReports, Cut::StopAfterMessages, Cut::RefuseFrom, Cut::StopInListener,
                         Cut::RefuseOne, Cut::RefuseAndStop};
-    int seeds = 60;
-    if (const char* v = std::getenv("LS_STOP_SEEDS")) seeds = std::max(1, std::atoi(v));
+    // A search by hand runs more (LS_STOP_SEEDS=n: the first n) or replays
+    // some (LS_STOP_SEEDS=from-to).
+    int first = 0, last = 59;
+    if (const char* v = std::getenv("LS_STOP_SEEDS")) {
+        if (std::sscanf(v, "%d-%d", &first, &last) != 2) {
+            first = 0;
+            last = std::max(1, std::atoi(v)) - 1;
+        }
+    }
     std::map<std::string, Ending> references;
-    for (int seed = 0; seed < seeds; ++seed) {
+    for (int seed = first; seed <= last; ++seed) {
         testkit::Mutator random(static_cast<std::uint64_t>(seed) * 7919 + 1);
         // Every format meets every card, every cut, two workers and rotated
         // outputs; the moment is drawn.
