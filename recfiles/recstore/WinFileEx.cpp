@@ -515,6 +515,11 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
     return static_cast<std::int64_t>(slots);
 }
 
+void CWinFileEx::Uncounted(std::size_t from) {
+    // What it lost of its records is not known either.
+    for (std::size_t i = from; i < damage_.size(); ++i) damage_[i].framesLost = DTU_FRAMES_UNKNOWN;
+}
+
 void CWinFileEx::PlanBlocks() {
     static const char* const kFn = "CWinFileEx::ReadAsFrm";
     runs_.clear();
@@ -591,10 +596,7 @@ void CWinFileEx::PlanBlocks() {
             const std::size_t before = damage_.size();
             PlanRing(pos + skew, number, stretch - skew, offs, static_cast<std::uint32_t>(stretch / kRecordSize),
                      lost || skew != 0);
-            if ((lost || skew != 0) && damage_.size() > before) {
-                // What it lost of its records is not known either.
-                for (std::size_t i = before; i < damage_.size(); ++i) damage_[i].framesLost = DTU_FRAMES_UNKNOWN;
-            }
+            if (lost || skew != 0) Uncounted(before);
             if (!lost && skew == 0) promised += stretch;
             else promiseKnown = false;
             pos = next;
@@ -621,8 +623,12 @@ void CWinFileEx::PlanBlocks() {
             promised += declared;
         } else {
             // No length to go by: what the end of the file left of it.
+            const std::size_t before = damage_.size();
             PlanRing(pos, number, present, offs >= present ? 0 : offs,
                      static_cast<std::uint32_t>(present / kRecordSize), false);
+            // A header of zeros was lost, maybe with those of blocks after
+            // it, whose lost headers then count as records.
+            if (offs == 0 && declared == 0) Uncounted(before);
             if (!whole)
                 NoteDamage(pos, number, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN, total - pos);
             else if (available != present)  // a length never written, and a record cut

@@ -56,6 +56,9 @@ private:
     // block was left out.
     std::int64_t PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
                           std::uint32_t promised, bool headerLost);
+    // The damage noted from the `from`-th on lost frames nobody can count:
+    // records read behind a header that was lost.
+    void Uncounted(std::size_t from);
     // The time word of record `slot` of the block whose data begin at `data`.
     std::uint32_t TimeAt(std::uint64_t data, std::uint64_t slot) const;
     // The payload position of the first sound block header after `from`,

@@ -395,6 +395,27 @@ TEST(Ver2Loss, BlocksTheHeaderCountsButTheFileLacksAreNamed) {
     }
 }
 
+// A run of zeros from a block's header on, over the headers of the blocks
+// after it up to the last one's: what follows the first lost header is read
+// as that block's records, on its grid, and the lost headers among them
+// shift the records after them. How many frames that stretch held is not
+// known; no count may claim more than were lost.
+TEST(Ver2Loss, ZerosOverTheLastBlocksHeadersClaimNoMoreLostThanTheFileHeld) {
+    gen::V2File file = FourBlocks();
+    file.blocks.push_back({gen::MakeV2Frames(5, 25, 4000)});
+    std::string bytes = gen::BuildV2(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV2(file);
+    bytes.replace(at[1], at[4] + 8 - at[1], at[4] + 8 - at[1], '\0');
+    Opened f(bytes);
+    ASSERT_TRUE(f.headerOk);
+    const std::size_t delivered = ReadAll(f.handle, 1000).data.size() / 20;
+    std::uint64_t counted = 0;
+    for (const DTU_DamagedBlock& d : DamageOf(f.handle))
+        if (d.framesLost != DTU_FRAMES_UNKNOWN) counted += d.framesLost;
+    EXPECT_EQ(delivered, 5u);
+    EXPECT_LE(counted, 7u + 6 + 4 + 5);
+}
+
 TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
     // The logger lost power before it counted the last blocks in the header.
     const gen::V2File sound = FourBlocks();
