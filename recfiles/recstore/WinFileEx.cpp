@@ -347,6 +347,7 @@ bool CWinFileEx::GetTimeRange() {
     }
     offs = GetLe32(block);
     len = GetLe32(block + 4);
+    const bool lost = len == 0 && offs == 0;  // a header of zeros
     if (len == 0 || len > header_.len) {
         RS_TRACE(kFn, "last block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
         len = header_.len;
@@ -354,6 +355,11 @@ bool CWinFileEx::GetTimeRange() {
     if (offs % kRecordSize != 0 || offs > len) offs = 0;
     // The newest record lies just before the ring's write position.
     std::uint64_t end = offs != 0 ? offs : len / kRecordSize * kRecordSize;
+    // A last block whose header was lost holds records up to the end of the
+    // file, from where the file's header says it begins: walked to from the
+    // start, past damage, its records could be taken a few bytes off.
+    if (lost && lastBlock + kBlockHeaderSize + end > realSize_ && realSize_ >= lastBlock + kBlockHeaderSize)
+        end = (realSize_ - lastBlock - kBlockHeaderSize) / kRecordSize * kRecordSize;
     if (end < kRecordSize) return firstForLast("Last block holds no whole frame", lastBlock);
     // The record must lie inside the file, counted from the last block's own data.
     if (lastBlock + kBlockHeaderSize + end > realSize_) {

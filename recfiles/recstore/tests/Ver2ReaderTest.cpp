@@ -416,6 +416,23 @@ TEST(Ver2Loss, ZerosOverTheLastBlocksHeadersClaimNoMoreLostThanTheFileHeld) {
     EXPECT_LE(counted, 7u + 6 + 4 + 5);
 }
 
+// Zeros from inside a block over the headers after it, the last one's too:
+// the file header still names where the last block begins, and its newest
+// record lies on that block's own records, not on those of the first block
+// whose header was lost, where lost headers shift every record after them.
+// A time read a few bytes off would let such records pass as frames: the
+// file's last time bounds what is taken for one.
+TEST(Ver2Loss, TheLastTimeComesFromTheLastBlockTheHeaderNames) {
+    gen::V2File file = FourBlocks();
+    file.blocks.push_back({gen::MakeV2Frames(5, 25, 4000)});
+    std::string bytes = gen::BuildV2(file);
+    const std::vector<std::size_t> at = gen::BlockOffsetsV2(file);
+    bytes.replace(at[2] - 40, at[4] + 8 - (at[2] - 40), at[4] + 8 - (at[2] - 40), '\0');
+    Opened f(bytes);
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(static_cast<std::uint32_t>(f.header.lst), file.blocks[4].frames.back().time);
+}
+
 TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
     // The logger lost power before it counted the last blocks in the header.
     const gen::V2File sound = FourBlocks();
