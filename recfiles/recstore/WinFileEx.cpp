@@ -624,8 +624,10 @@ void CWinFileEx::PlanBlocks() {
                 cutNumber = number;
                 cutLost = records - static_cast<std::uint32_t>(planned);
             }
-            // The header did not count it: nothing tells what followed it.
-            if (!lengthWritten || promised >= storedLen_) promiseKnown = false;
+            // The header did not count it, or its own is no header a logger
+            // wrote (bytes of something else, whose length counts nothing):
+            // nothing tells what followed it.
+            if (!lengthWritten || promised >= storedLen_ || !SoundHeader(offs, declared)) promiseKnown = false;
             promised += declared;
         } else {
             // No length to go by: what the end of the file left of it.

@@ -433,6 +433,21 @@ TEST(Ver2Loss, TheLastTimeComesFromTheLastBlockTheHeaderNames) {
     EXPECT_EQ(static_cast<std::uint32_t>(f.header.lst), file.blocks[4].frames.back().time);
 }
 
+// The last block's header overwritten with bytes that are no header, its
+// length by chance a whole number of records: that length counts no frames.
+TEST(Ver2Loss, AnOverwrittenLastHeaderCountsNoFramesLost) {
+    gen::V2File file = FourBlocks();
+    file.blocks[3].offs = 7;            // no record begins there
+    file.blocks[3].len = 2000000000u;  // whole records, far past the file
+    Opened f(gen::BuildV2(file));
+    ASSERT_TRUE(f.headerOk);
+    ReadAll(f.handle, 1000);
+    for (const DTU_DamagedBlock& d : DamageOf(f.handle)) {
+        SCOPED_TRACE(d.kind);
+        EXPECT_TRUE(d.framesLost == DTU_FRAMES_UNKNOWN || d.framesLost <= 4) << d.framesLost;
+    }
+}
+
 TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
     // The logger lost power before it counted the last blocks in the header.
     const gen::V2File sound = FourBlocks();
