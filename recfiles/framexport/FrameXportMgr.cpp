@@ -903,8 +903,10 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
 }
 
 void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected) {
-    static_cast<Lane*>(context)->exporter->WritePiece(static_cast<const std::uint8_t*>(data), length,
-                                                                 expected);
+    const Lane& lane = *static_cast<Lane*>(context);
+    std::uint32_t kept = 0;
+    DTU_GetParam(lane.reader, DTU_GETPARAM_V3_PIECES_KEPT, &kept);
+    lane.exporter->WritePiece(static_cast<const std::uint8_t*>(data), length, expected, kept != 0);
 }
 
 std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended) {
@@ -917,6 +919,20 @@ std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path
 }
 
 std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
+    std::int32_t result;
+    try {
+        result = ConvertReads(lane, ended);
+    } catch (...) {
+        lane.exporter->ReleaseSources();
+        throw;
+    }
+    // Whatever ended the file, what the exporter still holds as sources is
+    // rendered before the reader reads the next file.
+    lane.exporter->ReleaseSources();
+    return result;
+}
+
+std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     const std::wstring& path = sources_[lane.index];
     CExport* const exporter = lane.exporter;
     const int reader = lane.reader;
@@ -996,7 +1012,12 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             ++lane.chunkIndex;
             const bool read =
                 DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
-            exporter->ReleaseSources();  // the reader's pieces are its own again
+            // The reader's pieces are its own again; those of the read that
+            // took the file's last records only once the reader reads the
+            // next file: the records not rendered yet are rendered as the
+            // outputs are written, their text never held whole.
+            std::uint32_t all = 0;
+            if (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0) exporter->ReleaseSources();
             ReportDamage(lane, path);
             if (!read) {
                 if (k == 0 && lane.damageReported == 0) {
