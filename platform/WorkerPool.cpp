@@ -44,10 +44,17 @@ void CountThreadStart() { gThreadsStarted.fetch_add(1, std::memory_order_relaxed
 WorkerPool::WorkerPool(unsigned workers)
     : size_(workers == 0 ? DefaultWorkerCount() : workers), ring_(kRing) {
     threads_.reserve(size_ - 1);
-    for (unsigned i = 1; i < size_; ++i) {
-        CountThreadStart();
+}
+
+bool WorkerPool::StartThread() {
+    if (stopping_ || threads_.size() + 1 >= size_) return false;
+    try {
         threads_.emplace_back([this] { Loop(); });
+    } catch (...) {
+        return false;  // the threads started carry the work, or its owners do
     }
+    CountThreadStart();
+    return true;
 }
 
 WorkerPool::~WorkerPool() {
@@ -63,7 +70,7 @@ WorkerPool::~WorkerPool() {
 
 bool WorkerPool::Queue(Job& job, bool wakeOne, bool* wake) {
     std::lock_guard lock(mutex_);
-    if (threads_.empty() || stopping_ || queued_ == ring_.size()) return false;
+    if (size_ < 2 || stopping_ || queued_ == ring_.size()) return false;
     ring_[(head_ + queued_) % ring_.size()] = &job;
     ++queued_;
     // Waking a thread costs the poster more than a small job: a thread at
@@ -72,7 +79,15 @@ bool WorkerPool::Queue(Job& job, bool wakeOne, bool* wake) {
     // pool that is all asleep only once kPileUp of them wait: each of the few
     // owners that post at once runs its own when it waits, so the pieces of
     // short files wake nobody.
-    *wake = wakeOne ? sleeping_ != 0 : sleeping_ == threads_.size() && queued_ >= kPileUp;
+    // A thread is started only when one would be woken and none sleeps: a
+    // run whose work never waits for a thread (a card of short recordings)
+    // keeps no stack nor allocator arena for threads that would only sleep.
+    const bool wanted = wakeOne || (sleeping_ == threads_.size() && queued_ >= kPileUp);
+    *wake = wanted && sleeping_ != 0;
+    if (wanted && sleeping_ == 0 && !StartThread() && threads_.empty()) {
+        --queued_;  // no thread at all: it runs here
+        return false;
+    }
     return true;
 }
 
@@ -140,6 +155,7 @@ void WorkerPool::Loop() {
         // by this thread next, by its owner, or (submitted) by the thread
         // woken for it.
         const bool more = queued_ >= 2 && sleeping_ != 0;
+        if (queued_ >= 2 && sleeping_ == 0) StartThread();
         lock.unlock();
         if (more) wake_.notify_one();
         job->Run();
@@ -165,7 +181,7 @@ void WorkerPool::ParallelFor(std::size_t count, const std::function<void(std::si
             }
         }
     };
-    const std::size_t helpers = std::min<std::size_t>(threads_.size(), count - 1);
+    const std::size_t helpers = std::min<std::size_t>(Threads(), count - 1);
     for (std::size_t h = 0; h < helpers; ++h) {
         Submit([shared, work] {
             {

@@ -2,8 +2,8 @@
 // The one set of threads of a piece of work that splits into independent
 // jobs (inflating record blocks, rendering text ahead, deflating BLF
 // containers). A pool of n works on n threads: the caller's and n - 1 of its
-// own; a pool of 1 runs everything on the caller's thread, in order, with no
-// thread of its own. Jobs are queued by address in a ring of fixed size, so
+// own, each started when work first waits for it; a pool of 1 runs everything
+// on the caller's thread, in order, with no thread of its own. Jobs are queued by address in a ring of fixed size, so
 // posting a job its owner keeps allocates nothing; a thread that waits for a
 // job runs queued jobs meanwhile, so work goes on when the pool's threads are
 // not given a processor.
@@ -47,7 +47,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     unsigned Size() const { return size_; }
-    unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
+    // The threads of its own it works on at most; each is started when work
+    // first waits for it.
+    unsigned Threads() const { return size_ - 1; }
 
     // Queues a job its owner waits for with WaitWhile (which runs it when no
     // thread took it yet); with no thread, or no room in the ring, it runs
@@ -81,6 +83,8 @@ private:
     bool Queue(Job& job, bool wakeOne, bool* wake);
     Job* Take();
     void Loop();
+    // One more thread, while fewer than Threads() run; under mutex_.
+    bool StartThread();
 
     unsigned size_;
     std::mutex mutex_;

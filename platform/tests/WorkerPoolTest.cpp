@@ -83,4 +83,34 @@ TEST(WorkerPool, APostedJobRunsWhetherOrNotAThreadIsWokenForIt) {
     }
 }
 
+TEST(WorkerPool, AThreadStartsOnlyWhenWorkWaitsForOne) {
+    // Work that never waits for a thread (lone jobs its owner runs when it
+    // waits) starts none; each job submitted while no thread sleeps starts
+    // one more, never more than the pool's own.
+    const std::uint64_t before = plat::ThreadsStarted();
+    plat::WorkerPool pool(4);
+    EXPECT_EQ(pool.Threads(), 3u);
+    for (int round = 0; round < 10; ++round) {
+        CountedJob lone;
+        pool.Post(lone);
+        pool.WaitWhile(lone.state, 0);
+        EXPECT_EQ(lone.ranOn, std::this_thread::get_id());
+    }
+    EXPECT_EQ(plat::ThreadsStarted() - before, 0u);
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::vector<std::future<void>> busy;
+    for (int i = 0; i < 3; ++i) {
+        busy.push_back(pool.Submit([opened] { opened.wait(); }));
+        EXPECT_EQ(plat::ThreadsStarted() - before, static_cast<std::uint64_t>(i + 1));
+    }
+    std::atomic<int> ran{0};
+    std::future<void> more = pool.Submit([&] { ++ran; });  // waits for a thread of the three
+    EXPECT_EQ(plat::ThreadsStarted() - before, 3u);
+    open.set_value();
+    for (std::future<void>& f : busy) f.wait();
+    more.wait();
+    EXPECT_EQ(ran.load(), 1);
+}
+
 }  // namespace

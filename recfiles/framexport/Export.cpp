@@ -392,7 +392,7 @@ void CExport::ReleaseSources(bool older) {
 
 void CExport::StartPieces() { pieces_ = Pieces{}; }
 
-void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected) {
+void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected, bool kept) {
     if (!pieces_.started) {
         pieces_.started = true;
         // What Write would refuse, or what the manager would not hand over.
@@ -405,12 +405,13 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     if (pieces_.failed || pieces_.ended || !data) return;
     std::uint32_t count = length / sourceRecordSize_;
     if (count > pieces_.count - pieces_.next) count = pieces_.count - pieces_.next;
-    if (admitsSources_)
+    // Pieces that stay until ReleaseSources need not be rendered before the next ones come.
+    if (admitsSources_ && !kept)
         for (CChannelBuffer& channel : channels_)
             if (channel.HasBuffer()) channel.Buffer()->BeginSources();
     if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.refused)) pieces_.failed = true;
     // The piece before the last is the reader's again; this one two pieces later.
-    ReleaseSources(true);
+    if (!kept) ReleaseSources(true);
     pieces_.next += count;
 }
 
@@ -535,6 +536,30 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
 
 bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind) {
     IBuffer* buffer = channel.Buffer();
+    if (!mayWriteBehind || !outputLanes_ || !buffer->KeepsTextUntilNextRender()) {
+        // Written here (after the writes behind), as it is rendered.
+        struct Here final : ITextSink {
+            CExport& exporter;
+            int handle;
+            bool begun = false;
+            bool failed = false;
+            Here(CExport& e, int h) : exporter(e), handle(h) {}
+            bool Take(const TextSlices& text) override {
+                std::uint64_t length = 0;
+                for (const DTU_Slice& s : text) length += s.length;
+                if (length == 0) return true;
+                if (!begun) {
+                    begun = true;
+                    if (!exporter.DrainWrites(handle) || !exporter.AnnounceWrite(handle, length)) return !(failed = true);
+                }
+                int error = 0;
+                if (exporter.writer_->WriteGather(handle, text, &error) == length) return true;
+                failed = true;
+                return exporter.MarkCut(handle, error);
+            }
+        } here(*this, handle);
+        return buffer->RenderThrough(here) && !here.failed;
+    }
     const TextSlices& slices = buffer->RenderSlices();
     // Every Render is answered (TextWritten): here, or by the write behind.
     const std::uint64_t tag = buffer->RenderTag();
@@ -542,12 +567,7 @@ bool CExport::WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind
         buffer->TextWritten(tag);
         return true;
     }
-    const bool behind = mayWriteBehind && outputLanes_ && buffer->KeepsTextUntilNextRender();
-    if (!behind && !DrainWrites(handle)) {
-        buffer->TextWritten(tag);
-        return false;
-    }
-    return WriteSlices(handle, slices, behind, buffer, tag);
+    return WriteBehind(handle, slices, *buffer, tag);
 }
 
 bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
@@ -815,24 +835,18 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     return true;
 }
 
-bool CExport::WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner, std::uint64_t tag) {
+bool CExport::WriteBehind(int handle, const TextSlices& slices, IBuffer& owner, std::uint64_t tag) {
     std::uint64_t length = 0;
     for (const DTU_Slice& s : slices) length += s.length;
     const bool announced = AnnounceWrite(handle, length);
     if (!announced || length == 0) {
-        if (owner) owner->TextWritten(tag);
+        owner.TextWritten(tag);
         return announced;
     }
-    if (behind) {
-        // A few batches wait for the file at most: their text holds memory.
-        NoteBehind(handle);
-        outputLanes_->Submit(*writer_, handle, slices, owner, tag, kWritesQueued);
-        return true;
-    }
-    int error = 0;
-    const bool whole = writer_->WriteGather(handle, slices, &error) == length;
-    if (owner) owner->TextWritten(tag);
-    return whole || MarkCut(handle, error);
+    // A few batches wait for the file at most: their text holds memory.
+    NoteBehind(handle);
+    outputLanes_->Submit(*writer_, handle, slices, &owner, tag, kWritesQueued);
+    return true;
 }
 
 bool CExport::WritesSound(int handle) {

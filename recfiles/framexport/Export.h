@@ -57,10 +57,11 @@ public:
     // StartPieces, then WritePiece for each piece with the length the chunk
     // should come to, then PiecesOk, false where Write would have been. A
     // piece's bytes must stay until the second WritePiece after it has
-    // returned, or ReleaseSources.
+    // returned, or ReleaseSources; with `kept` (the same for every piece of
+    // the chunk), until ReleaseSources.
     bool TakesPieces() const { return params_.extractAroundTrigger != 1; }
     void StartPieces();
-    void WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected);
+    void WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected, bool kept = false);
     bool PiecesOk() const { return !pieces_.failed; }
     // A piece's records are read until the next piece has been written, or
     // until this: then the bytes of every piece may go.
@@ -297,11 +298,10 @@ private:
     void ReleaseSources(bool older);
     bool NextFile();
     bool WriteRendered(CChannelBuffer& channel, int handle);
-    // Rendered slices in one gathering write: written here (after the writes
-    // behind), or handed to the output lanes; `owner`, whose text of
-    // the Render `tag` they are, hears when they are written.
-    bool WriteSlices(int handle, const TextSlices& slices, bool behind, IBuffer* owner = nullptr,
-                     std::uint64_t tag = 0);
+    // Rendered slices handed to the output lanes, to be written in one
+    // gathering write; `owner`, whose text of the Render `tag` they are,
+    // hears when they are written.
+    bool WriteBehind(int handle, const TextSlices& slices, IBuffer& owner, std::uint64_t tag);
     // BeforeClose and the close; false when either failed. A cut file goes.
     // A file whose text is still being written behind is closed behind it:
     // the slot takes a new handle for its next file meanwhile, and the old

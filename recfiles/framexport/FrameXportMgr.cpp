@@ -246,6 +246,16 @@ struct CFrameXportMgr::Beside {
     // The handles of the run: the lanes' readers, every slot of a file being
     // converted, and only those its exporter holds once it is done.
     std::size_t handles = 0;
+    // The exporters of the files told and retired while the lanes take
+    // files, with the handles counted for each: a lane lets them go (they
+    // were made on the lanes; let go by the telling, their room would serve
+    // the telling's names, which stay, and the lanes' allocator arenas would
+    // grow with the files of a card). Their handles count until then.
+    struct Spent {
+        std::unique_ptr<CExport> exporter;
+        std::size_t handles = 0;
+    };
+    std::vector<Spent> spent{};
 };
 
 void CFrameXportMgr::Lane::OnProgress(double fraction) {
@@ -637,10 +647,14 @@ struct CFrameXportMgr::FileOrder {
             if (it != mgr.besides_.end()) mgr.besides_.erase(it);
         }
         lane.exporter = nullptr;
-        lane.own.reset();
         {
             std::lock_guard lock(mgr.runMutex_);
-            run.handles -= lane.handles;
+            if (!run.over) {
+                run.spent.push_back({std::move(lane.own), lane.handles});
+            } else {
+                lane.own.reset();
+                run.handles -= lane.handles;
+            }
             lane.handles = 0;
             // Told and done with: a card's thousand files keep none of their lanes.
             if (run.files[lane.index].get() == &lane) run.files[lane.index].reset();
@@ -703,20 +717,36 @@ void CFrameXportMgr::FileLane(Beside& run) {
             mgr.GiveBackReadArea(area);
         }
     } ends{*this, reader, readArea};
+    std::vector<Beside::Spent> spent;
     for (;;) {
         Lane* lane = nullptr;
         {
             std::unique_lock lock(runMutex_);
             // A file is taken only while it is among the `Ahead()` next to be told.
-            laneSignal_.wait(lock, [&] {
-                return run.over || run.next >= fileCount_ ||
-                       (run.next < run.front + run.Ahead() && run.handles + kFrameXportSlots <= DTU_MAX_HANDLES);
-            });
+            const auto takes = [&] {
+                return run.next < run.front + run.Ahead() && run.handles + kFrameXportSlots <= DTU_MAX_HANDLES;
+            };
+            laneSignal_.wait(lock, [&] { return run.over || run.next >= fileCount_ || !run.spent.empty() || takes(); });
             if (run.over || run.next >= fileCount_) return;
-            lane = run.files[run.next++].get();
-            lane->handles = kFrameXportSlots;
-            run.handles += kFrameXportSlots;
+            spent.swap(run.spent);
+            if (takes()) {
+                lane = run.files[run.next++].get();
+                lane->handles = kFrameXportSlots;
+                run.handles += kFrameXportSlots;
+            }
         }
+        if (!spent.empty()) {
+            // Outside the run's lock, before a new exporter takes their room.
+            std::size_t handles = 0;
+            for (Beside::Spent& s : spent) handles += s.handles;
+            spent.clear();
+            {
+                std::lock_guard lock(runMutex_);
+                run.handles -= handles;
+            }
+            laneSignal_.notify_all();  // their handles may let a file more be taken
+        }
+        if (!lane) continue;
         // Its exporter is made outside the run's lock: the other lanes and the
         // telling go on meanwhile.
         std::unique_ptr<CExport> made;
@@ -867,6 +897,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
     }
     stopAll();
     for (std::thread& thread : threads) thread.join();
+    run.spent.clear();  // with their handles, before any file goes on in turn
     order.GiveUpAfter();
     if (order.redo < fileCount_) order.RedoInTurn();
     // The run ends through the exporter that holds what may still be open;
@@ -903,8 +934,10 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
 }
 
 void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t length, std::uint32_t expected) {
-    static_cast<Lane*>(context)->exporter->WritePiece(static_cast<const std::uint8_t*>(data), length,
-                                                                 expected);
+    const Lane& lane = *static_cast<Lane*>(context);
+    std::uint32_t kept = 0;
+    DTU_GetParam(lane.reader, DTU_GETPARAM_V3_PIECES_KEPT, &kept);
+    lane.exporter->WritePiece(static_cast<const std::uint8_t*>(data), length, expected, kept != 0);
 }
 
 std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended) {
@@ -917,6 +950,20 @@ std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path
 }
 
 std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
+    std::int32_t result;
+    try {
+        result = ConvertReads(lane, ended);
+    } catch (...) {
+        lane.exporter->ReleaseSources();
+        throw;
+    }
+    // Whatever ended the file, what the exporter still holds as sources is
+    // rendered before the reader reads the next file.
+    lane.exporter->ReleaseSources();
+    return result;
+}
+
+std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     const std::wstring& path = sources_[lane.index];
     CExport* const exporter = lane.exporter;
     const int reader = lane.reader;
@@ -996,7 +1043,12 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
             ++lane.chunkIndex;
             const bool read =
                 DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
-            exporter->ReleaseSources();  // the reader's pieces are its own again
+            // The reader's pieces are its own again; those of the read that
+            // took the file's last records only once the reader reads the
+            // next file: the records not rendered yet are rendered as the
+            // outputs are written, their text never held whole.
+            std::uint32_t all = 0;
+            if (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0) exporter->ReleaseSources();
             ReportDamage(lane, path);
             if (!read) {
                 if (k == 0 && lane.damageReported == 0) {

@@ -153,6 +153,10 @@ private:
     // `handlesOnUse` its slots get their handles when first used.
     std::unique_ptr<CExport> MakeExporter(bool handlesOnUse);
     std::int32_t ConvertFile(Lane& lane, bool* ended);
+    // ConvertFile but for the records of its last read, which may be left
+    // to be rendered as its outputs are written (ConvertFile renders them
+    // when they were not).
+    std::int32_t ConvertReads(Lane& lane, bool* ended);
     // A source whose header cannot be read: named, and the run goes on
     // unless it ends at damage.
     std::int32_t SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended);

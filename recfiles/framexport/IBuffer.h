@@ -15,6 +15,16 @@ namespace framexport {
 
 class RunMemory;
 
+// Takes a renderer's text as it is rendered, in order (IBuffer::RenderThrough).
+class ITextSink {
+public:
+    // False when the text could not be taken: nothing more is given then.
+    virtual bool Take(const TextSlices& text) = 0;
+
+protected:
+    ~ITextSink() = default;
+};
+
 class IBuffer {
 public:
     virtual ~IBuffer() = default;
@@ -41,6 +51,18 @@ public:
         slices_.clear();
         if (text && GetTextLength() != 0) slices_.push_back({text, GetTextLength()});
         return slices_;
+    }
+    // What RenderSlices renders, given to `sink` as it is rendered, for a
+    // writer that writes it at once: a renderer whose records are not all
+    // rendered yet renders the rest a part at a time into a small area it
+    // reuses, so that their text is never held whole. The Render is answered
+    // (TextWritten) once the sink took its text. False when the sink refused
+    // some: the rest is not rendered.
+    virtual bool RenderThrough(ITextSink& sink) {
+        const TextSlices& text = RenderSlices();
+        const bool ok = GetTextLength() == 0 || sink.Take(text);
+        TextWritten(RenderTag());
+        return ok;
     }
     virtual void Reset() = 0;
     virtual void ResetTail() {}

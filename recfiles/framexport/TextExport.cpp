@@ -262,8 +262,7 @@ void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameB
     }
 }
 
-void CTxtBuffer::PostOpen() {
-    LineSpec& spec = ahead_.Next();
+void CTxtBuffer::DescribeOpen(LineSpec& spec, std::uint32_t firstNumber) const {
     spec.first = open_;
     spec.count = count_ - open_;
     spec.sources = openSources_;
@@ -273,12 +272,32 @@ void CTxtBuffer::PostOpen() {
     spec.frames = openSources_ ? nullptr : store_.data() + open_;
     spec.build = openBuild_;
     spec.basis = openBasis_;
-    spec.number = ExpectedFirstLineNumber() + spec.first;
+    spec.number = firstNumber + spec.first;
+}
+
+void CTxtBuffer::PostOpen() {
+    LineSpec& spec = ahead_.Next();
+    DescribeOpen(spec, ExpectedFirstLineNumber());
     open_ = count_;
     StreamFence();  // the streamed records are in memory before the workers read them
     std::uint32_t room = lineRoom_.load(std::memory_order_relaxed);
     if (runMemory_ && !roomSeen_.load(std::memory_order_relaxed)) room = std::max(room, runMemory_->LineRoom());
     ahead_.Post(static_cast<std::size_t>(spec.count) * room + kMaxLine);
+}
+
+void CTxtBuffer::FrameOf(const LineSpec& spec, std::uint32_t k, ExportFrame& frame) {
+    if (!spec.sources) {
+        frame = spec.frames[k];
+        return;
+    }
+    // The sources were inflated on other threads: asked for a few lines ahead, they are here when needed.
+    if (k + kSourcesAhead < spec.count) {
+        const std::uint8_t* ahead = spec.entries[k + kSourcesAhead];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 63);
+    }
+    const std::uint8_t* source = spec.entries[k];
+    spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);
 }
 
 std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
@@ -289,45 +308,81 @@ std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
     for (std::uint32_t k = 0; k < spec.count; ++k) {
         if (area.size() - used < kMaxLine) area.Resize(area.size() + area.size() / 2 + kMaxLine, used);
         TextOut out(area.data() + used, area.size() - used);
-        if (spec.sources) {
-            const std::uint8_t* source = spec.entries[k];
-            // The sources were inflated on other threads: asked for a few lines ahead, they are here when needed.
-            if (k + kSourcesAhead < spec.count) {
-                const std::uint8_t* ahead = spec.entries[k + kSourcesAhead];
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 63);
-            }
-            spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);
-        } else {
-            frame = spec.frames[k];
-        }
+        FrameOf(spec, k, frame);
         RenderLine(frame, spec.number + k, out);
         used += out.Size();
     }
+    NoteLineRoom(used, spec.count);
+    return used;
+}
+
+void CTxtBuffer::NoteLineRoom(std::size_t used, std::uint32_t lines) {
     // Longer lines than the room asked for: an eighth more, in steps of 64 bytes.
-    const std::size_t perLine = spec.count == 0 ? 0 : (used + spec.count - 1) / spec.count;
+    const std::size_t perLine = lines == 0 ? 0 : (used + lines - 1) / lines;
     const auto room = static_cast<std::uint32_t>((perLine + perLine / 8 + 63) / 64 * 64);
     RaiseTo(lineRoom_, room);
     roomSeen_.store(true, std::memory_order_relaxed);
     if (runMemory_) runMemory_->KeepLineRoom(room);
-    return used;
 }
 
-void CTxtBuffer::CollectPieces() {
-    if (count_ > open_) PostOpen();  // the last records, short of a piece
+std::uint64_t CTxtBuffer::CollectPosted() {
     const std::uint32_t number = FirstLineNumber();
     // A piece rendered ahead under another number than the Render gives is
     // rendered again, from its frames. Sources are rendered under the number
     // they get at the Render (ExpectedFirstLineNumber tells it exactly).
-    const std::uint64_t length = ahead_.Collect(slices_, [number](LineSpec& spec) {
+    return ahead_.Collect(slices_, [number](LineSpec& spec) {
         if (spec.number == number + spec.first || spec.sources) return false;
         spec.number = number + spec.first;
         return true;
     });
+}
+
+void CTxtBuffer::CollectPieces() {
+    if (count_ > open_) PostOpen();  // the last records, short of a piece
+    const std::uint64_t length = CollectPosted();
     older_ = olderStill_ = 0;
     open_ = 0;
     textLength_ = static_cast<std::uint32_t>(length);
     Rendered();
+}
+
+bool CTxtBuffer::RenderThrough(ITextSink& sink) {
+    if (!Ahead() || count_ == open_ || !RendersText()) return IBuffer::RenderThrough(sink);
+    // The pieces posted go as they were rendered; their blocks are free once taken.
+    std::uint64_t length = CollectPosted();
+    bool ok = slices_.empty() || sink.Take(slices_);
+    ahead_.Reclaim(ahead_.LastTag());
+    // The records not posted, as a piece of them would be rendered at this Render.
+    LineSpec rest;
+    DescribeOpen(rest, FirstLineNumber());
+    char part[kPart];
+    std::size_t used = 0, all = 0;
+    ExportFrame frame;
+    for (std::uint32_t k = 0; ok && k < rest.count; ++k) {
+        if (kPart - used < kMaxLine) {
+            slices_.assign(1, DTU_Slice{part, static_cast<std::uint32_t>(used)});
+            all += used;
+            used = 0;
+            if (!(ok = sink.Take(slices_))) break;
+        }
+        TextOut out(part + used, kPart - used);
+        FrameOf(rest, k, frame);
+        RenderLine(frame, rest.number + k, out);
+        used += out.Size();
+    }
+    if (ok && used != 0) {
+        slices_.assign(1, DTU_Slice{part, static_cast<std::uint32_t>(used)});
+        ok = sink.Take(slices_);
+    }
+    all += used;
+    slices_.clear();
+    if (ok) NoteLineRoom(all, rest.count);
+    length += all;
+    older_ = olderStill_ = 0;
+    open_ = 0;
+    textLength_ = static_cast<std::uint32_t>(length);
+    Rendered();
+    return ok;
 }
 
 void CTxtBuffer::SettlePieces() {

@@ -44,6 +44,8 @@ public:
     static constexpr std::uint32_t kMinSlice = 1024;
     // Records of a piece rendered ahead.
     static constexpr std::uint32_t kPiece = 2048;
+    // Text rendered at a time where it is written as it is rendered.
+    static constexpr std::size_t kPart = std::size_t{32} << 10;
 
     CTxtBuffer();
     ~CTxtBuffer() override;
@@ -58,6 +60,9 @@ public:
     const char* Render() final;
     // The text left in the slices it was rendered in: nothing is joined.
     const TextSlices& RenderSlices() final;
+    // The records not posted as a piece yet are rendered here, kPart bytes
+    // at a time: their sources stay until the renderer's text is written.
+    bool RenderThrough(ITextSink& sink) final;
     void Reset() override;
     bool GetRecord(std::uint32_t index, void* out, std::uint32_t length) override;
     bool KeepsTextUntilNextRender() const override { return true; }
@@ -154,12 +159,21 @@ private:
     // The piece being filled takes records of this kind; one of another kind
     // is posted first.
     void OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis);
+    // The records not yet posted, as a piece whose first line is numbered
+    // `firstNumber` plus its place in the batch.
+    void DescribeOpen(LineSpec& spec, std::uint32_t firstNumber) const;
     // Posts the records not yet posted as a piece.
     void PostOpen();
     friend class AheadPieces<CTxtBuffer, LineSpec>;
     std::size_t RenderPiece(LineSpec& spec, plat::RawArea<char>& area);
     // Collects the pieces rendered ahead (rendering the rest) into slices_.
     void CollectPieces();
+    // Collects the pieces posted into slices_: the bytes.
+    std::uint64_t CollectPosted();
+    // The frame of record `k` of the piece `spec` describes.
+    static void FrameOf(const LineSpec& spec, std::uint32_t k, ExportFrame& frame);
+    // A piece of `lines` lines took `used` bytes: later pieces ask for room enough.
+    void NoteLineRoom(std::size_t used, std::uint32_t lines);
     // Forgets the pieces posted; what they rendered is dropped.
     void SettlePieces();
 

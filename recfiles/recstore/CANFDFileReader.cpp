@@ -128,6 +128,18 @@ bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
     return TakeWorkersParam(id, value, &workers_, pool_);
 }
 
+bool CANFDFileReader::GetParam(std::uint32_t id, std::uint32_t* out) {
+    if (!out) return false;
+    if (id == DTU_GETPARAM_V3_PIECES_KEPT) {
+        *out = piecesKept_ ? 1 : 0;
+        return true;
+    }
+    if (id != DTU_GETPARAM_V3_READ_ALL) return false;
+    // A read from here on finds no data: it writes to no area.
+    *out = opened_ && headerLoaded_ && readOffset_ >= payloadLength_ && leftover_ == 0 ? 1 : 0;
+    return true;
+}
+
 plat::WorkerPool& CANFDFileReader::Pool() {
     if (lentPool_) return *lentPool_;
     if (!pool_) pool_ = std::make_unique<plat::WorkerPool>(workers_);
@@ -231,6 +243,7 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
             std::uint8_t compressed = 0;
             if (!ReadAsFrm(buffer, bufferSize, bytesConsumed, dataLength, &compressed)) return false;
             const void* data = compressed ? GetUnCompressData() : buffer;
+            piecesKept_ = true;  // one piece
             if (*dataLength != 0) sink(context, data, *dataLength, *dataLength);
             return true;
         }
@@ -277,6 +290,8 @@ bool CANFDFileReader::ReadInPieces(void* buffer, std::uint32_t bufferSize, std::
         // waking a worker for it costs more than the block takes, and the
         // sink would be waiting for it before the worker had begun.
         const bool readsAhead = runs.size() > kReadAhead;
+        // No batch is filled twice in a read of no more batches than the reader keeps.
+        piecesKept_ = runs.size() <= kBatches;
         FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2);
         if (readsAhead)
             for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);

@@ -50,6 +50,7 @@ public:
     bool Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
     bool SetParam(std::uint32_t id, const void* value) override;
+    bool GetParam(std::uint32_t id, std::uint32_t* out) override;
 
 private:
     struct BlockHeader {
@@ -226,6 +227,8 @@ private:
     static constexpr std::size_t kBatches = kReadAhead + 3;
     std::mutex readMutex_;  // the file, which batches filled side by side read
     Batch batches_[kBatches];
+    // The read at work hands over no more batches than there are: each stays until the next read.
+    bool piecesKept_ = false;
     // A batch read ahead: filled by a worker, or by the reading thread when
     // it comes to the batch first (it waits with WaitWhile): a worker is
     // woken only when jobs pile up, not for every batch.

@@ -84,8 +84,14 @@ enum DTU_ParamId {
     DTU_PARAM_POOL = 5,
 };
 
-// Id of DTU_GetParam on a version-2 reader: the header's stored seconds offset.
-enum { DTU_GETPARAM_V2_SECONDS = 0 };
+// Ids of DTU_GetParam. On a version-2 reader, DTU_GETPARAM_V2_SECONDS: the
+// header's stored seconds offset. On a version-3 reader,
+// DTU_GETPARAM_V3_READ_ALL: 1 once the reads since the open delivered the
+// file's last records, else 0; a later read then delivers nothing and leaves
+// every byte the reads handed over as it is. DTU_GETPARAM_V3_PIECES_KEPT,
+// asked in the sink of DTU_ReadInPieces: 1 when the read keeps every piece it
+// hands over as it is until the next read (a read of a few pieces), else 0.
+enum { DTU_GETPARAM_V2_SECONDS = 0, DTU_GETPARAM_V3_READ_ALL = 1, DTU_GETPARAM_V3_PIECES_KEPT = 2 };
 
 // Why a block of a version-3 record file was not delivered.
 enum DTU_DamageKind {

@@ -179,7 +179,9 @@ TEST(RunBounds, TheLogTellsTheSlotsSetUpOncePerRun) {
 // run keeps (held and on its shelf) is never more than it held at its most.
 // A folder of many such files keeps no more than one of a file per lane.
 TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
-    constexpr int kBlocks = 2, kFrames = 2500;  // 2,500 lines a channel: a piece and a short one
+    // 2,100 lines a channel and more: a piece rendered ahead and a short one
+    // rendered as it is written, in every file.
+    constexpr int kBlocks = 2, kFrames = 4200;
     const CardRun few = ConvertCard(4, kBlocks, kFrames, true);
     const CardRun many = ConvertCard(32, kBlocks, kFrames, true);
     for (const CardRun* run : {&few, &many}) {
@@ -400,8 +402,9 @@ private:
 
 // The files of a card converted with `filesAtOnce` at most (0: as many as
 // the run's eight workers allow), each into outputs of its own.
-framexport::RunCounts ConvertCardAtOnce(const std::string& src, const std::string& dst, std::uint32_t filesAtOnce) {
-    FrameXportParams p = Params(src, dst, kExportCsv);
+framexport::RunCounts ConvertCardAtOnce(const std::string& src, const std::string& dst, std::uint32_t filesAtOnce,
+                                        int type = kExportCsv) {
+    FrameXportParams p = Params(src, dst, type);
     framexport::CFrameXportMgr manager;
     manager.SetWorkers(8);
     manager.SetFilesAtOnce(filesAtOnce);
@@ -435,6 +438,23 @@ TEST(RunBounds, ACardOfShortRecordingsHoldsWhatTwoFilesAtOnceHold) {
     const framexport::RunCounts longAll = ConvertCardAtOnce(longCard.src, longCard.dir.file("all"), 0);
     const framexport::RunCounts longTwo = ConvertCardAtOnce(longCard.src, longCard.dir.file("two"), 2);
     EXPECT_EQ(longAll.threadBound, longTwo.threadBound + 2);  // four files at once
+}
+
+// A short recording's text goes to its outputs as it is rendered: its
+// records stay with the reader until the outputs are written, and the run
+// holds no text of it, in any text format. Beside the lanes' read areas (a
+// whole number of them) the run holds nothing but text.
+TEST(RunBounds, AShortRecordingsTextIsNeverHeldWhole) {
+    SourceFolder card;
+    WriteCard(card.src, 12, 1, 600);
+    for (int type : {kExportTxt, kExportAsc, kExportCsv, kExportTrc}) {
+        const std::string dst = card.dir.file("out" + std::to_string(type));
+        const framexport::RunCounts counts = ConvertCardAtOnce(card.src, dst, 0, type);
+        std::uintmax_t smallest = UINTMAX_MAX;
+        for (const std::string& name : ListFiles(dst)) smallest = std::min(smallest, fs::file_size(dst + "/" + name));
+        ASSERT_EQ(ListFiles(dst).size(), 24u);
+        EXPECT_LT(counts.mostBytesHeld % framexport::CFrameXportMgr::kReadSize, smallest) << type;
+    }
 }
 
 // What the allocator holds, at its most, at the progress reports of a run,

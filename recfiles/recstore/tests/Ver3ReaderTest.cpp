@@ -331,6 +331,7 @@ struct Reads {
     std::vector<std::string> data;
     std::vector<DTU_DamagedBlock> damage;
     std::uint32_t largestPiece = 0;
+    int keptReads = 0, unkeptReads = 0;  // reads in pieces that said they keep every piece, and not
 };
 
 Reads ReadWhole(const std::string& path, std::uint32_t bufferSize) {
@@ -358,16 +359,29 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
     DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
     if (pieceBytes != 0) DTU_SetParam(h, DTU_PARAM_PIECE_BYTES, &pieceBytes);
     std::vector<char> buffer(bufferSize);
+    // The pieces of the last read as they are at its end, when the reads
+    // since the open delivered the file's last records: they stay so.
+    std::vector<std::pair<const char*, std::string>> last;
+    auto unchanged = [](const std::vector<std::pair<const char*, std::string>>& pieces) {
+        for (const auto& [at, bytes] : pieces)
+            if (std::memcmp(at, bytes.data(), bytes.size()) != 0) return false;
+        return true;
+    };
     for (int i = 0; i < 1000; ++i) {
         std::uint32_t consumed = 0, length = 0;
         // What the sink got, and the two pieces before as it got them: their
-        // bytes stay as they were until the second piece after them is taken.
+        // bytes stay as they were until the second piece after them is taken;
+        // every piece of the read, when the reader says it keeps them.
         struct Got {
+            int handle = -1;
             std::string joined;
             const char* before[2] = {nullptr, nullptr};
             std::string beforeBytes[2];
             std::uint32_t largest = 0;
+            std::uint32_t kept = 0;
+            std::vector<std::pair<const char*, std::string>> pieces;
         } got;
+        got.handle = h;
         auto sink = [](void* context, const void* data, std::uint32_t n, std::uint32_t) {
             EXPECT_EQ(n % 80, 0u);  // whole records only
             auto& g = *static_cast<Got*>(context);
@@ -376,14 +390,39 @@ Reads ReadPieces(const std::string& path, std::uint32_t bufferSize, std::uint32_
                     EXPECT_EQ(std::memcmp(g.before[k], g.beforeBytes[k].data(), g.beforeBytes[k].size()), 0);
                 }
             }
+            std::uint32_t kept = 0;
+            EXPECT_TRUE(DTU_GetParam(g.handle, DTU_GETPARAM_V3_PIECES_KEPT, &kept));
+            if (!g.pieces.empty()) {
+                EXPECT_EQ(kept, g.kept);  // the same for the whole read
+            }
+            g.kept = kept;
+            if (kept) {
+                for (const auto& [at, bytes] : g.pieces) EXPECT_EQ(std::memcmp(at, bytes.data(), bytes.size()), 0);
+            }
             g.before[1] = g.before[0];
             g.beforeBytes[1].swap(g.beforeBytes[0]);
             g.before[0] = static_cast<const char*>(data);
             g.beforeBytes[0].assign(g.before[0], n);
+            g.pieces.emplace_back(g.before[0], g.beforeBytes[0]);
             g.joined.append(g.before[0], n);
             g.largest = std::max(g.largest, n);
         };
         const bool ok = DTU_ReadInPieces(h, buffer.data(), bufferSize, &consumed, &length, sink, &got);
+        EXPECT_TRUE(unchanged(last)) << "read " << i;
+        if (!got.pieces.empty()) {
+            EXPECT_TRUE(!got.kept || unchanged(got.pieces)) << "read " << i;
+            (got.kept ? r.keptReads : r.unkeptReads) += 1;
+        }
+        std::uint32_t all = 0;
+        EXPECT_TRUE(DTU_GetParam(h, DTU_GETPARAM_V3_READ_ALL, &all));
+        if (!last.empty()) {
+            EXPECT_TRUE(got.pieces.empty()) << "a read after the last records, read " << i;
+        }
+        if (all) {
+            // As they are now: a read of many pieces filled some of its batches twice.
+            last = got.pieces;
+            for (auto& [at, bytes] : last) bytes.assign(at, bytes.size());
+        }
         r.results.push_back(ok);
         if (!ok) break;
         EXPECT_EQ(got.joined.size(), length);
@@ -420,6 +459,7 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
     twice.blocks.insert(twice.blocks.begin() + 11, twice.blocks[4]);
     gen::V3File late = blocks(7, -1, 3);  // its plain blocks: 0, 3 and 6
     late.blocks[3].frames[100].time += 3 * 86400ull * 1000000;  // days after the file's last time
+    int kept = 0, unkept = 0;
     const Layout layouts[] = {
         {"deflated, several pieces", blocks(20, -1, 0), true},
         {"deflated, many pieces", blocks(60, -1, 0), true},
@@ -439,7 +479,11 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
             const Reads whole = ReadWhole(path, bufferSize);
             // Pieces smaller than the reader's own (two blocks of 64,000 bytes) deliver the same.
             for (auto [workers, pieceBytes] : {std::pair{1u, 0u}, {4u, 0u}, {4u, 128u << 10}}) {
+                SCOPED_TRACE(std::string(layout.what) + ", buffer " + std::to_string(bufferSize) + ", workers " +
+                             std::to_string(workers) + ", piece bytes " + std::to_string(pieceBytes));
                 const Reads pieces = ReadPieces(path, bufferSize, workers, pieceBytes);
+                kept += pieces.keptReads;
+                unkept += pieces.unkeptReads;
                 EXPECT_EQ(pieces.results, whole.results) << layout.what << " " << bufferSize << " " << workers;
                 EXPECT_TRUE(pieces.data == whole.data) << layout.what << " " << bufferSize << " " << workers;
                 if (pieceBytes != 0 && layout.sound) {
@@ -452,6 +496,9 @@ TEST(Ver3Reader, ReadsInPiecesDeliverWhatWholeReadsDeliver) {
             }
         }
     }
+    // Reads of a few pieces, which keep them all, and of many, which do not.
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(unkept, 0);
 }
 
 TEST(Ver3Reader, AShortRecordingsReaderKeepsNoMoreThanItsFile) {
