@@ -33,7 +33,10 @@ public:
     // frames, a piece or two of text each) is converted at most
     // kShortFilesAtOnce files at a time: each such file gives the workers
     // too little to share, and every file more at once holds its records,
-    // its text and its lane's arena for nothing but wake-ups.
+    // its text and its lane's arena for nothing but wake-ups. Two, not one:
+    // a lane's file waits on its reads and its writes, and the other lane's
+    // file is converted meanwhile; one at a time, such a card takes about
+    // twice as long for a few hundred KiB less.
     static constexpr std::uintmax_t kShortFileBytes = 64u << 10;
     static constexpr std::size_t kShortFilesAtOnce = 2;
 
