@@ -220,8 +220,9 @@ TEST(RunBounds, TextBlocksServeTheNextFilesAtEveryWorkerCount) {
         // Three times the files and frames: at most a fifth more kept, and in turn at most a fifth more made.
         EXPECT_LE(more.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5)
             << workers << " workers";
-        if (workers < 4)
+        if (workers < 4) {
             EXPECT_LE(more.counts.bytesMade, few.counts.bytesMade + few.counts.bytesMade / 5) << workers << " workers";
+        }
     }
 }
 
