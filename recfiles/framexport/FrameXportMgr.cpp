@@ -647,18 +647,20 @@ struct CFrameXportMgr::FileOrder {
             if (it != mgr.besides_.end()) mgr.besides_.erase(it);
         }
         lane.exporter = nullptr;
+        std::unique_ptr<CExport> going;  // once the lanes take no more files: here, outside the run's lock
         {
             std::lock_guard lock(mgr.runMutex_);
             if (!run.over) {
                 run.spent.push_back({std::move(lane.own), lane.handles});
             } else {
-                lane.own.reset();
+                going = std::move(lane.own);
                 run.handles -= lane.handles;
             }
             lane.handles = 0;
             // Told and done with: a card's thousand files keep none of their lanes.
             if (run.files[lane.index].get() == &lane) run.files[lane.index].reset();
         }
+        going.reset();
         // Its handles may let a file more be taken.
         mgr.laneSignal_.notify_one();
     }
@@ -1061,8 +1063,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
             fileState_[lane.index] = SourceState::Partly;
             if (!exporter->PiecesOk()) {
                 *ended = true;
-                // Stopped, unless a write failed as well: the full disk is the run's news.
-            if (exporter->IsStopped() && !exporter->WriteFailed()) return kXportOk;
+                if (StoppedWhole(*exporter)) return kXportOk;
                 if (!lane.held) idle_.store(true);
                 return WriteFailure(*exporter);
             }
@@ -1091,8 +1092,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         std::uint32_t processed = 0;
         if (!exporter->Write(data, length, &processed)) {
             *ended = true;
-            // Stopped, unless a write failed as well: the full disk is the run's news.
-            if (exporter->IsStopped() && !exporter->WriteFailed()) return kXportOk;
+            if (StoppedWhole(*exporter)) return kXportOk;
             if (!lane.held) idle_.store(true);
             return WriteFailure(*exporter);
         }

@@ -173,6 +173,9 @@ private:
     void ReportAccount(Lane& lane, const std::wstring& path);
     void AddIssue(Lane& lane, const std::wstring& message);
     static std::int32_t WriteFailure(const CExport& exporter);
+    // A file ended by a Stop alone: a write that failed as well (a full
+    // disk) is the run's news, not the Stop.
+    static bool StoppedWhole(const CExport& exporter) { return exporter.IsStopped() && !exporter.WriteFailed(); }
     // Takes back what a file converted ahead of its turn made: its outputs,
     // said to nobody; adds the folders it made to `madeFolders`, which go
     // once every file given up took back its outputs.
