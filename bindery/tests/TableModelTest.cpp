@@ -211,8 +211,8 @@ TEST(TableModelTest, CellRoles) {
     int checkable = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
                     Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemNeverHasChildren;
     EXPECT_EQ(int(t.model->flags(t.model->index(0, 2))), checkable);
-    Settle();  // the column pass makes "_index_" one-way
-    EXPECT_FALSE(t.model->flags(t.model->index(0, 3)) & Qt::ItemIsEditable);
+    // The column pass, run from a timer, makes "_index_" one-way.
+    EXPECT_TRUE(WaitFor([&] { return !(t.model->flags(t.model->index(0, 3)) & Qt::ItemIsEditable); }));
     EXPECT_FALSE(t.model->setData(t.model->index(0, 3), 5));
 }
 
