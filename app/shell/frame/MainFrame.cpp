@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -231,6 +232,7 @@ QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layou
 // The status bar's lock indicators and their texts: Caps, Num and Scroll Lock.
 constexpr UINT kLockPaneIds[3] = {59137, 59138, 59139};
 
+
 // Default configurations of a newer build that lie beside one the user saved
 // ("defconfigkd3.shipped.dtu" beside "defconfigkd3.dtu"), and differ from it.
 std::vector<std::filesystem::path> ShippedDefaultsBeside(const std::wstring& configDir) {
@@ -261,22 +263,15 @@ CMainFrame::CMainFrame(QWidget* parent)
     m_poller = std::make_unique<CMainFrameAutoUpdateThread>(this);
     m_autoUpdate = std::make_unique<CUpdateCheckJob>(DefaultCloudFetch(), UpdateServerSetting());
 
-    std::wstring unread;
     for (int i = 0; i < kDeviceModelCount; ++i) {
         IDeviceCfg* cfg = m_cfgMgr->GetCfg(i);
         if (!cfg) continue;
         const std::wstring path = GetDefaultConfigReadPath(i);
-        cfg->LoadDefault();
-        if (const auto lines = cfg->UnreadLines(); !lines.empty()) {
-            unread += (unread.empty() ? L"" : L"\n\n") + UnreadFileText(path, lines);
-            // Only the written default file is saved over, and kept beside first.
-            if (path == GetDefaultConfigPath(i))
-                unread += L"\n" + FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(i)});
-        }
+        const bool loaded = cfg->LoadDefault() != 0;
+        std::error_code ec;
+        const bool refused = !loaded && std::filesystem::is_regular_file(PathToNative(path), ec);
+        if (refused || !cfg->UnreadLines().empty()) m_unreadDefaults.push_back({i, path, cfg->UnreadLines(), refused});
     }
-    // Said once the window is up.
-    if (!unread.empty())
-        QMetaObject::invokeMethod(this, [this, unread] { ShowUnreadLines(this, unread); }, Qt::QueuedConnection);
 
     ReadDeviceState(false);
     UpdateTitle(0, FALSE);
@@ -1159,6 +1154,29 @@ void CMainFrame::OnSaveDefaultConfig() {
         return;
     }
     ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Told once the window is up, over it, in the language the user chose: at
+    // start-up the defaults are read before the language is applied and while
+    // the splash covers the screen.
+    if (!m_unreadDefaults.empty())
+        QMetaObject::invokeMethod(this, [this] { TellUnreadDefaults(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::TellUnreadDefaults() {
+    const std::vector<UnreadDefault> unread = std::move(m_unreadDefaults);
+    m_unreadDefaults.clear();
+    std::wstring text;
+    for (const UnreadDefault& d : unread) {
+        if (!text.empty()) text += L"\n\n";
+        text += d.refused ? LoadLangString(IDS_DEFAULT_NOT_READ) + L"\n" + d.path : UnreadFileText(d.path, d.lines);
+        // Only the written default file is saved over, and kept beside first.
+        if (d.path == GetDefaultConfigPath(d.model))
+            text += L"\n" + FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(d.model)});
+    }
+    ShowUnreadLines(this, text);
 }
 
 void CMainFrame::TellShippedDefaults() {

@@ -401,7 +401,11 @@ TEST_F(MainFrameTest, OpeningAnotherModelsFileKeepsTheEditInItsOwnModel) {
     page(10)->name = L"edited";  // typed on KC1's page, not saved
 
     const std::string file = folder.file("ke1.dtu");
-    testkit::WriteFile(file, "[GEN]\r\nDevType=8\r\nDevName=from file\r\n");
+    std::string text = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/defconfigke1.dtu");
+    const size_t name = text.find("DevName=");
+    ASSERT_NE(name, std::string::npos);
+    text.replace(name, text.find("\r\n", name) - name, "DevName=from file");
+    testkit::WriteFile(file, text);
     picker.next = PathFromNative(file);
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     EXPECT_TRUE(boxes.shown.empty());

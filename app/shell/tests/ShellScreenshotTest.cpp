@@ -16,6 +16,7 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
+#include "app/shell/tests/ShellFrameFixture.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
@@ -86,20 +87,6 @@ void ShootOpenDialog(CMainFrame* frame, const char* name) {
     types->hidePopup();
     dialog.hide();
 }
-
-// The program as a user starts it, in a program folder of its own, with fake devices.
-struct StartedProgram {
-    ProgramFolder folder;
-    testkit::TempDir lockDir;
-    testkit::FakeDeviceManager devices;
-    testkit::ScopedDeviceMgr install{&devices};
-    CGenGlobal global;
-    CConfigToolApp app;
-    bool Start() {
-        global.LoadLanguageList();
-        return app.InitInstance(QString::fromStdString(lockDir.path()));
-    }
-};
 
 TEST(ShellScreenshot, MainWindowInBothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB", "1280x900x24");
