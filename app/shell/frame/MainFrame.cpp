@@ -26,6 +26,7 @@
 #include "app/config/UnreadLinesText.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
+#include "platform/DisplayKeyboard.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
@@ -232,6 +233,21 @@ QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layou
 // The status bar's lock indicators and their texts: Caps, Num and Scroll Lock.
 constexpr UINT kLockPaneIds[3] = {59137, 59138, 59139};
 
+// The lock keys of the keyboard the user types on. Under X11 that is the
+// display's own keyboard state: the kernel's lamps belong to this machine's
+// keyboards, which under remote X, VNC or in a container are not the user's.
+// Other desktops light the lamps of the keyboards they read; a platform
+// without a keyboard (offscreen) lights nothing.
+std::function<plat::KeyboardLocks()> DisplayLockReader() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        auto keyboard = std::make_shared<plat::CDisplayKeyboard>();
+        return [keyboard] { return keyboard->Read(); };
+    }
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return [] { return plat::KeyboardLocks{}; };
+    return [] { return plat::ReadKeyboardLocks(); };
+}
 
 // Default configurations of a newer build that lie beside one the user saved
 // ("defconfigkd3.shipped.dtu" beside "defconfigkd3.dtu"), and differ from it.
@@ -333,7 +349,7 @@ bool CMainFrame::Create() {
         m_lockPanes[i] = pane;
     }
     setStatusBar(status);
-    if (!m_readLocks) m_readLocks = [] { return plat::ReadKeyboardLocks(); };
+    if (!m_readLocks) m_readLocks = DisplayLockReader();
 
     for (UINT cmd : kCommands) MakeAction(cmd);
     BuildMenus();

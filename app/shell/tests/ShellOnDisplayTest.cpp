@@ -1,6 +1,6 @@
 // The shell as a user meets it on a real X display (a virtual screen of the
 // test's own, 1366x768): the start-up with a default file that cannot be read
-// whole.
+// whole, and the lock keys' panes.
 #include "app/shell/start/ConfigToolApp.h"
 #include "app/shell/start/SplashDlg.h"
 #include "app/shell/frame/MainFrame.h"
@@ -16,13 +16,16 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
@@ -173,6 +176,32 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
         // What the start could not read is kept beside the default written over it.
         EXPECT_EQ(testkit::ReadFile(PathToNative(DefaultKeptAsidePath(7))), cut);
     }
+    XCloseDisplay(display);
+}
+
+// The lock keys' panes show the keys of the keyboard the display reads (a user
+// at a remote X server or VNC viewer), not the lamps of this machine.
+TEST(ShellOnDisplay, TheLockPanesFollowTheDisplaysKeyboard) {
+    RUN_ON_VIRTUAL_SCREEN("SHELL_LOCKS_ON_XVFB", "1366x768x24");
+    testkit::EnsureQtApp();
+    Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(display, nullptr);
+    StartedProgram program;
+    ASSERT_TRUE(program.Start());
+    CMainFrame* frame = program.app.MainFrame();
+    auto shown = [&](int id) { return frame->statusBar()->findChild<QLabel*>(QString::number(id))->text(); };
+    auto caps = [&](bool on) {
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+        XSync(display, False);
+        frame->UpdateCommandUI();
+    };
+    caps(true);
+    EXPECT_EQ(shown(59137), QStringLiteral("CAP"));
+    EXPECT_EQ(shown(59138), QString());
+    frame->grab().save(ShotPath("shell-capslock-zh.png"));
+    caps(false);
+    EXPECT_EQ(shown(59137), QString());
+    frame->CloseSequence();
     XCloseDisplay(display);
 }
 
