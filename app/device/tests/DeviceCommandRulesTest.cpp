@@ -1,6 +1,6 @@
 #include "app/device/DeviceCommandRules.h"
 
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "app/shell/navigation/ModuleTable.h"
 #include "app/shell/settings/ResourceText.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/frame/StatusLine.h"
 #include "foundation/Utility.h"
 #include "app/kit/UiSeams.h"
@@ -432,6 +432,7 @@ void CMainFrame::BuildToolbars() {
     m_devListBtn = new CDevListBtn(m_devListBar);
     m_devListBtn->CreateButton(Text(static_cast<UINT>(GetModelNameStringId(0))));
     m_devListBtn->SetCurrentDevice(m_selectedDevice.Model, m_selectedDevice.ConnKind);
+    m_devListBtn->SetChoiceOffered(&IsDeviceChoiceDialogInstalled);
     m_devListBtn->SetChosenHandler(
         [this](int model, int kind, int chosen) { OnDeviceModelChosen(model, kind, chosen); });
     m_devListBar->addWidget(m_devListBtn);

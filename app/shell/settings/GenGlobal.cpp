@@ -4,7 +4,7 @@
 #include "foundation/LangResource.h"
 #include "app/kit/MessageBoxHost.h"
 #include "platform/secrets/SecretStore.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "foundation/Utility.h"
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"

@@ -7,7 +7,7 @@
 #include "app/shell/navigation/ProjectModuleNode.h"
 #include "app/shell/settings/ResourceText.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/frame/StatusLine.h"
 #include "app/device/DeviceCommandRules.h"
 #include "app/shell/tests/ShellFrameFixture.h"
@@ -1206,8 +1206,9 @@ TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
         SCOPED_TRACE(cmd);
         EXPECT_FALSE(frame->Action(cmd)->isEnabled());
     }
-    QMenu models;
-    FillDeviceMenu(&models);
+    // The device button's menu, as it fills itself each time it opens.
+    QMenu& models = *frame->DeviceButton()->menu();
+    emit models.aboutToShow();
     auto entry = [&](int model) {
         for (QAction* a : models.actions())
             if (a->data().toUInt() == static_cast<UINT>(GetModelMenuCommandId(model))) return a;
@@ -1226,7 +1227,7 @@ TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
     EXPECT_TRUE(frame->Action(ID_PASSWORD_MANAGER)->isEnabled());
     frame->ExecuteCommand(ID_PASSWORD_MANAGER);
     EXPECT_EQ(opened, 1);
-    FillDeviceMenu(&models);
+    emit models.aboutToShow();
     EXPECT_TRUE(entry(kChoiceNetworkDevice)->isEnabled());
     EXPECT_FALSE(entry(kChoiceCloudDevice)->isEnabled());
 }

@@ -2,7 +2,7 @@
 // entry of the tool bar's and the module table's icon columns, drawn at the
 // sizes the bars show them, and the window shows them.
 #include "app/shell/frame/MainFrame.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/navigation/ModuleTable.h"
 #include "app/shell/tests/ShellFrameFixture.h"
 #include "platform/CodePage.h"

@@ -11,7 +11,7 @@
 #include "app/shell/start/AboutDlg.h"
 #include "app/shell/bars/DevListBtn.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/kit/UiSeams.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/config/DeviceModelInfo.h"
@@ -109,7 +109,7 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         ShootOpenDialog(frame, "shell-open-zh.png");
 
         QMenu devices(frame);
-        FillDeviceMenu(&devices);
+        FillDeviceMenu(&devices, &IsDeviceChoiceDialogInstalled);
         CheckCurrentDeviceMenuItem(&devices, 3, DevConnUsb);
         devices.popup(frame->mapToGlobal(QPoint(20, 60)));
         Settle(300);
