@@ -110,6 +110,9 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
     const std::string shipped = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/defconfigkd3.dtu");
     const std::string cut = shipped.substr(0, shipped.find("[GPS]\r\n"));
     ASSERT_LT(cut.size(), shipped.size());
+    // And a CAN FD document cut in half, which no load can take.
+    const std::string document = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/defconfigfdpb1.json");
+    const std::string half = document.substr(0, document.size() / 2);
 
     struct Language {
         int sel;
@@ -129,6 +132,8 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
         const std::string written = PathToNative(GetDefaultConfigPath(7));
         std::filesystem::create_directories(std::filesystem::path(written).parent_path());
         ASSERT_TRUE(testkit::WriteFile(written, cut));
+        const std::string writtenDocument = PathToNative(GetDefaultConfigPath(16));
+        ASSERT_TRUE(testkit::WriteFile(writtenDocument, half));
 
         bool started = false, looked = false;
         std::wstring text;
@@ -170,11 +175,13 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
         EXPECT_EQ(watch.shown, 1);
         EXPECT_EQ(text.rfind(language.head, 0), 0u) << QString::fromStdWString(text).toStdString();
         EXPECT_NE(text.find(PathFromNative(written)), std::wstring::npos);
+        EXPECT_NE(text.find(PathFromNative(writtenDocument)), std::wstring::npos);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(program.app.MainFrame()->isVisible());
         program.app.MainFrame()->CloseSequence();
         // What the start could not read is kept beside the default written over it.
         EXPECT_EQ(testkit::ReadFile(PathToNative(DefaultKeptAsidePath(7))), cut);
+        EXPECT_EQ(testkit::ReadFile(PathToNative(DefaultKeptAsidePath(16))), half);
     }
     XCloseDisplay(display);
 }
@@ -198,7 +205,11 @@ TEST(ShellOnDisplay, TheLockPanesFollowTheDisplaysKeyboard) {
     caps(true);
     EXPECT_EQ(shown(59137), QStringLiteral("CAP"));
     EXPECT_EQ(shown(59138), QString());
-    frame->grab().save(ShotPath("shell-capslock-zh.png"));
+    for (const char* language : {"zh", "en"}) {
+        program.app.OnLanguageCommand(std::string(language) == "zh" ? 40000 : 40001);
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();  // the language's texts
+        frame->grab().save(ShotPath(std::string("shell-capslock-") + language + ".png"));
+    }
     caps(false);
     EXPECT_EQ(shown(59137), QString());
     frame->CloseSequence();
