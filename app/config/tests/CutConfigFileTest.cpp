@@ -159,7 +159,7 @@ TEST(CutConfigFile, AStrayControlByteEndingAValueIsDroppedAndNamed) {
     text.insert(at + url.size(), "\x05");
     const Loaded stray = Load(kKa1, path, text, true);
     ASSERT_TRUE(stray.ok);
-    EXPECT_EQ(stray.held, reference.held);
+    EXPECT_TRUE(stray.held == reference.held) << FirstDifference(stray.held, reference.held);
     EXPECT_TRUE(Names(stray.unread, P::ControlInValue, L"Iot", L"Url")) << Told(stray.unread);
 }
 
@@ -219,8 +219,9 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
                 ++named;
                 continue;
             }
-            EXPECT_EQ(cut.held, reference.held) << "cut at byte " << end << " of " << whole.size()
-                                                << " loaded as plain success";
+            EXPECT_TRUE(cut.held == reference.held) << "cut at byte " << end << " of " << whole.size()
+                                                    << " loaded as plain success, "
+                                                    << FirstDifference(cut.held, reference.held);
         }
     }
     std::printf("%d cuts: %d refused, %d named\n", cuts, refused, named);

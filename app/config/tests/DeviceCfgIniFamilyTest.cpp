@@ -57,16 +57,6 @@ IniDocument Parsed(const std::string& bytes) {
     return doc;
 }
 
-// The first line where two texts differ, for short failure messages.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    const size_t start = a.rfind('\n', i == 0 ? 0 : i - 1);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    return "at byte " + std::to_string(i) + ": '" + a.substr(from, a.find('\r', from) - from) + "' vs '" +
-           b.substr(from, b.find('\r', from) - from) + "'";
-}
-
 // Compares bytes with a checked-in file (or rewrites it on request).
 void ExpectFileBytes(const std::string& path, const std::string& bytes) {
     if (UpdateGolden()) {
