@@ -3,10 +3,7 @@
 #include "platform/DisplayKeyboard.h"
 
 #include "testkit/VirtualScreen.h"
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "testkit/xdisplay/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -14,40 +11,23 @@ namespace {
 
 using plat::KeyboardLocks;
 
-// A second client of the display: the keyboard the user types on.
-struct UserKeyboard {
-    Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ~UserKeyboard() {
-        if (display) XCloseDisplay(display);
-    }
-    void LockModifier(unsigned mask, bool on) {
-        XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
-        XSync(display, False);
-    }
-    void SetIndicator(const char* name, bool on) {
-        XkbSetNamedIndicator(display, XInternAtom(display, name, False), True, on ? True : False, False, nullptr);
-        XSync(display, False);
-    }
-};
-
 TEST(DisplayKeyboard, ReadsTheLocksTheDisplayShows) {
     RUN_ON_VIRTUAL_SCREEN("DISPLAY_KEYBOARD_ON_XVFB", "640x480x24");
-    UserKeyboard user;
-    ASSERT_NE(user.display, nullptr);
+    testkit::XDisplayClient user;  // the keyboard the user types on
+    ASSERT_TRUE(user.IsOpen());
     plat::CDisplayKeyboard keyboard;
     ASSERT_TRUE(keyboard.IsOpen());
     EXPECT_EQ(keyboard.Read(), (KeyboardLocks{}));
 
-    user.LockModifier(LockMask, true);
+    ASSERT_TRUE(user.LockCaps(true));
     EXPECT_EQ(keyboard.Read(), (KeyboardLocks{true, false, false}));
-    const unsigned numLock = XkbKeysymToModifiers(user.display, XK_Num_Lock);
-    ASSERT_NE(numLock, 0u);
-    user.LockModifier(numLock, true);
+    ASSERT_TRUE(user.LockNum(true));
     EXPECT_EQ(keyboard.Read(), (KeyboardLocks{true, true, false}));
-    user.SetIndicator("Scroll Lock", true);
+    ASSERT_TRUE(user.SetIndicator("Scroll Lock", true));
     EXPECT_EQ(keyboard.Read(), (KeyboardLocks{true, true, true}));
 
-    user.LockModifier(LockMask | numLock, false);
+    user.LockCaps(false);
+    user.LockNum(false);
     user.SetIndicator("Scroll Lock", false);
     EXPECT_EQ(keyboard.Read(), (KeyboardLocks{}));
 }

@@ -13,6 +13,7 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/xdisplay/XDisplay.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -24,9 +25,6 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QWindow>
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
@@ -42,20 +40,6 @@ namespace {
 
 QString ShotPath(const std::string& name) {
     return QString::fromStdString(testkit::BinDir() + "/../tests/" + name);
-}
-
-// The windows of the display from the bottom of the stack to its top, those mapped only.
-std::vector<Window> ViewableStack(Display* display) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> out;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return out;
 }
 
 // Calls `seen` once for each message box the program shows, from inside the
@@ -105,8 +89,8 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
     RUN_ON_VIRTUAL_SCREEN("SHELL_NOTICE_ON_XVFB", "1366x768x24");
     testkit::EnsureQtApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
+    testkit::XDisplayClient display;
+    ASSERT_TRUE(display.IsOpen());
     const std::string shipped = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/defconfigkd3.dtu");
     const std::string cut = shipped.substr(0, shipped.find("[GPS]\r\n"));
     ASSERT_LT(cut.size(), shipped.size());
@@ -151,11 +135,12 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
             ASSERT_TRUE(frame && frame->isVisible());
             EXPECT_EQ(QApplication::activeModalWidget(), &box);
             // On top: the box is the highest window the display shows, above the frame.
-            XSync(display, False);
-            const std::vector<Window> stack = ViewableStack(display);
+            const std::vector<unsigned long> stack = display.ViewableStack();
             ASSERT_FALSE(stack.empty());
-            EXPECT_EQ(stack.back(), static_cast<Window>(box.winId()));
-            const auto at = [&](QWidget* w) { return std::find(stack.begin(), stack.end(), static_cast<Window>(w->winId())); };
+            EXPECT_EQ(stack.back(), static_cast<unsigned long>(box.winId()));
+            const auto at = [&](QWidget* w) {
+                return std::find(stack.begin(), stack.end(), static_cast<unsigned long>(w->winId()));
+            };
             EXPECT_LT(at(frame), at(&box));
             // Its answer is on the screen.
             QAbstractButton* ok = box.button(QMessageBox::Ok);
@@ -183,7 +168,6 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
         EXPECT_EQ(testkit::ReadFile(PathToNative(DefaultKeptAsidePath(7))), cut);
         EXPECT_EQ(testkit::ReadFile(PathToNative(DefaultKeptAsidePath(16))), half);
     }
-    XCloseDisplay(display);
 }
 
 // The lock keys' panes show the keys of the keyboard the display reads (a user
@@ -191,15 +175,14 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
 TEST(ShellOnDisplay, TheLockPanesFollowTheDisplaysKeyboard) {
     RUN_ON_VIRTUAL_SCREEN("SHELL_LOCKS_ON_XVFB", "1366x768x24");
     testkit::EnsureQtApp();
-    Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(display, nullptr);
+    testkit::XDisplayClient user;  // the keyboard the user types on
+    ASSERT_TRUE(user.IsOpen());
     StartedProgram program;
     ASSERT_TRUE(program.Start());
     CMainFrame* frame = program.app.MainFrame();
     auto shown = [&](int id) { return frame->statusBar()->findChild<QLabel*>(QString::number(id))->text(); };
     auto caps = [&](bool on) {
-        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
-        XSync(display, False);
+        ASSERT_TRUE(user.LockCaps(on));
         frame->UpdateCommandUI();
     };
     caps(true);
@@ -213,7 +196,6 @@ TEST(ShellOnDisplay, TheLockPanesFollowTheDisplaysKeyboard) {
     caps(false);
     EXPECT_EQ(shown(59137), QString());
     frame->CloseSequence();
-    XCloseDisplay(display);
 }
 
 }  // namespace shelltest
