@@ -21,9 +21,19 @@ enum class LineProblem {
     ControlInSection,    // a section name holding control characters: no section of any reader
     RepeatedKey,         // a key a section gave before: the earlier value is lost
     RepeatedSection,     // a section line the text had before: the earlier keys are lost
+    NoLineEnd,           // the last line has no line end: the text may have been cut inside it
+    ControlInValue,      // control characters ended a value: dropped from it
     // Told by a reader that knows its sections and keys, never by the parse:
     UnknownSection,      // a section the reader has no use for (a name cut or misspelt)
     UnknownKey,          // a key of a known section the reader has no use for
+    MissingSection,      // a section the reader asked for and the text lacks: its keys took their defaults
+    MissingKey,          // a key the reader asked for and its section lacks: it took its default
+};
+
+// What happens to control characters (C0 but the tab, and DEL) that end a value.
+enum class ValueEnd {
+    Keep,  // the value keeps them
+    Cut,   // they are dropped and the line is told (ControlInValue)
 };
 
 // Told nothing.
@@ -46,19 +56,32 @@ bool HoldsNoControl(const View& text) {
     return true;
 }
 
+// A control character that ends a value only by accident: a stray byte of a
+// cut copy or an editor, never typed (a tab may be).
+template <class Ch>
+bool IsStrayControl(Ch c) {
+    return c != Ch('\t') && c != Ch(' ') && IsBlankOrControl(c);
+}
+
 // Replaces the content of `sections` (a map from name to a map from key to
 // value) with what the text holds. Every line the rules take otherwise than
 // meant is told to `problem` (kind, line number from 1, the section, the
 // line's key or, for a section line, its name); lines of blanks and control
-// characters alone are not told.
+// characters alone are not told. A last line with text but no line end is
+// told as well: a text cut short ends so, inside a value as often as not.
 template <class Str, class SectionMap, class Problem = NoLineProblems>
-void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&& problem = {}) {
+void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&& problem = {},
+                   ValueEnd valueEnd = ValueEnd::Keep) {
     sections.clear();
     typename SectionMap::mapped_type* keys = nullptr;
     Str section;
     std::size_t number = 0;
+    Str lastName;          // the last line's key, section or text
+    bool lastBlank = true;  // the last line held blanks and control characters alone
     ForEachReadLine(std::basic_string_view<typename Str::value_type>(text), ends, Dialect::Document, [&](const auto& line) {
         ++number;
+        lastBlank = HoldsOnlyBlanks(line.text);
+        lastName = Str(line.kind == LineKind::Other ? line.text : line.name);
         if (line.kind == LineKind::Head) {
             section = Str(line.name);
             if (!HoldsNoControl(section)) problem(LineProblem::ControlInSection, number, section, section);
@@ -76,11 +99,18 @@ void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&
             return;
         }
         Str key(line.name);
+        auto value = line.value;
         if (line.text.find(typename Str::value_type('=')) == Str::npos) problem(LineProblem::NoEquals, number, section, key);
         else if (!HoldsNoControl(key)) problem(LineProblem::ControlInKey, number, section, key);
-        const auto [at, fresh] = keys->insert_or_assign(std::move(key), Str(line.value));
+        if (valueEnd == ValueEnd::Cut && !value.empty() && IsStrayControl(value.back())) {
+            while (!value.empty() && IsStrayControl(value.back())) value.remove_suffix(1);
+            problem(LineProblem::ControlInValue, number, section, key);
+        }
+        const auto [at, fresh] = keys->insert_or_assign(std::move(key), Str(value));
         if (!fresh) problem(LineProblem::RepeatedKey, number, section, at->first);
     });
+    if (!text.empty() && text.back() != '\r' && text.back() != '\n' && !lastBlank)
+        problem(LineProblem::NoLineEnd, number, section, lastName);
 }
 
 }  // namespace ini

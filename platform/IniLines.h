@@ -109,11 +109,11 @@ enum class Dialect {
     // follows; ';' starts a comment line; a key line needs an '=', and its value
     // runs to the end of the line.
     Profile,
-    // The configuration document's rules: spaces trimmed from heads before the
-    // first section and from keys, nothing else; a head is a whole "[...]"
-    // line, blanks and control characters after its ']' aside; every other line that is not empty is a key line, a key without '=' having
-    // the empty value; a value ends at its next '=' and drops its leading LFs;
-    // no comments.
+    // The configuration document's rules: spaces trimmed from keys, nothing
+    // else; a head is a whole "[...]" line, blanks before its '[' and blanks
+    // and control characters after its ']' aside; every other line that is
+    // not empty is a key line, a key without '=' having the empty value; a
+    // value ends at its next '=' and drops its leading LFs; no comments.
     Document,
 };
 
@@ -154,11 +154,12 @@ Line<Ch> ReadLine(std::basic_string_view<Ch> text, Dialect dialect, bool afterHe
         line.value = trim(t.substr(eq + 1));
         return line;
     }
-    // Inside a section the head test looks at the untrimmed line, so an indented
-    // bracketed line there is a key. What follows the ']' unseen (a space, a
-    // NUL) leaves the head a head: read as a key line it would drop its whole
-    // section and pour the section's keys into the one before.
-    View head = afterHead ? text : TrimBlanks(text);
+    // Blanks before the '[' and blanks or control bytes after the ']' (an
+    // indent, a stray space or NUL) leave a head a head, inside a section as
+    // before the first: read as a key line it would drop its whole section and
+    // pour the section's keys into the one before.
+    View head = text;
+    while (!head.empty() && (head.front() == Ch(' ') || head.front() == Ch('\t'))) head.remove_prefix(1);
     while (!head.empty() && head.back() != Ch(']') && IsBlankOrControl(head.back())) head.remove_suffix(1);
     if (IsBracketed(head)) {
         line.kind = LineKind::Head;

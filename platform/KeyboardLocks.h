@@ -1,8 +1,10 @@
 #pragma once
 // The state of the keyboard's lock keys (Caps, Num, Scroll Lock) as the kernel
 // shows their lamps: /sys/class/leds/<keyboard>::capslock, ::numlock and
-// ::scrolllock, each with its "brightness". Every display server of the desktop
-// sets those lamps, so this reads the same under X11, Wayland and the console.
+// ::scrolllock, each with its "brightness". The desktop sets the lamps of this
+// machine's keyboards; a user on another machine's keyboard (remote X, VNC, a
+// container) lights none of them: an X display tells its own
+// (platform/DisplayKeyboard.h).
 #include <string>
 
 namespace plat {

@@ -10,7 +10,7 @@ PACKAGES=(
   qtbase5-dev qttools5-dev-tools qtwebengine5-dev
   libprotobuf-dev protobuf-compiler zlib1g-dev libcjson-dev libtinyxml-dev libqrencode-dev
   libmbedtls-dev libjsoncpp-dev libjsmn-dev libmatio-dev libhdf5-dev libusb-1.0-0-dev libcurl4-openssl-dev libdeflate-dev
-  qtkeychain-qt5-dev libjs-leaflet fonts-noto-cjk qttranslations5-l10n
+  qtkeychain-qt5-dev libjs-leaflet fonts-noto-cjk qttranslations5-l10n libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb libxcb1-dev
   python3 python3-can python3-canmatrix python3-scipy python3-h5py python3-protobuf python3-crcmod

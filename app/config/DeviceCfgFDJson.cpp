@@ -319,10 +319,15 @@ bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form
 int CDeviceCfgFDJson::SaveDefault() {
     std::string text;
     if (!ToJson(text, CANFDDocForm::File)) return 0;
-    return SaveDefaultConfigBytes(m_typeIndex, text) ? 1 : 0;
+    return SaveDefaultConfigBytes(m_typeIndex, text, m_unreadDefault) ? 1 : 0;
 }
 
-int CDeviceCfgFDJson::LoadDefault() { return LoadFromFile(GetDefaultConfigReadPath(m_typeIndex)) ? 1 : 0; }
+int CDeviceCfgFDJson::LoadDefault() {
+    const std::wstring path = GetDefaultConfigReadPath(m_typeIndex);
+    const bool loaded = LoadFromFile(path);
+    m_unreadDefault = UnreadDefaultToKeep(m_typeIndex, path, loaded, false);
+    return loaded ? 1 : 0;
+}
 
 bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
 

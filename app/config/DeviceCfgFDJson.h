@@ -160,6 +160,9 @@ private:
     CANFDDirNamingCfg m_dirNaming;  // survives a reset
     CANFDFtpOptions m_ftpOptions;   // survives a reset
     ObsStorageCfg m_obs;
+    // The written default file when its load was refused (cut short, damaged):
+    // the next save of the defaults keeps it beside before writing over it.
+    std::wstring m_unreadDefault;
 };
 
 // The factory the registry uses for the CAN FD models.

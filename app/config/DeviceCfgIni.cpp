@@ -6,6 +6,7 @@
 #include "platform/FileUtil.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -67,25 +68,12 @@ std::wstring AnsiToWideText(const std::string& text) {
     return wide;
 }
 
-int CDeviceCfgIni::SaveDefault() {
-    const std::string image = BuildFileImage();
-    if (!m_unreadDefault.empty()) {
-        // Lines the load could not read are not lost to the save: the file
-        // as it was stays beside the new one (the load said so).
-        std::string old;
-        if (plat::ReadFileBytes(PathToNative(m_unreadDefault), old) && old != image &&
-            !plat::WriteFileAtomic(PathToNative(DefaultKeptAsidePath(m_type)), old))
-            return 0;
-        m_unreadDefault.clear();
-    }
-    return SaveDefaultConfigBytes(m_type, image) ? 1 : 0;
-}
+int CDeviceCfgIni::SaveDefault() { return SaveDefaultConfigBytes(m_type, BuildFileImage(), m_unreadDefault) ? 1 : 0; }
 
 int CDeviceCfgIni::LoadDefault() {
     const std::wstring path = GetDefaultConfigReadPath(m_type);
     const bool loaded = LoadFromFile(path);
-    // Only the written default file is replaced by a save; a shipped one stays.
-    m_unreadDefault = loaded && !m_unread.empty() && path == GetDefaultConfigPath(m_type) ? path : std::wstring();
+    m_unreadDefault = UnreadDefaultToKeep(m_type, path, loaded, !m_unread.empty());
     return loaded ? 1 : 0;
 }
 
@@ -120,19 +108,42 @@ void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
         return std::any_of(m_unread.begin(), m_unread.end(),
                            [&](const IniUnreadLine& u) { return u.section == section && u.key == key; });
     };
+    std::set<std::wstring> asked;  // sections a reader asked for a key of
+    for (const auto& [section, key] : doc.MissingAsks()) asked.insert(section);
     for (const auto& [section, keys] : doc.Sections()) {
         const auto written = own.Sections().find(section);
         const auto taken = [&](const std::wstring& key) {
             return doc.WasAsked(section, key) || (written != own.Sections().end() && written->second.count(key));
         };
-        const bool anyTaken = std::any_of(keys.begin(), keys.end(), [&](const auto& kv) { return taken(kv.first); });
-        if (!anyTaken) {
+        // A section this model knows names the keys it does not read one by
+        // one: a misspelt key is that key, not the whole section.
+        const bool known = written != own.Sections().end() || asked.count(section) ||
+                           std::any_of(keys.begin(), keys.end(), [&](const auto& kv) { return taken(kv.first); });
+        if (!known) {
             if (!keys.empty() && !told(section, section))
                 m_unread.push_back({ini::LineProblem::UnknownSection, 0, section, section});
             continue;
         }
         for (const auto& [key, value] : keys)
             if (!taken(key) && !told(section, key)) m_unread.push_back({ini::LineProblem::UnknownKey, 0, section, key});
+    }
+    // What the readers asked for and the file lacks took its default: a file
+    // cut short, or one an older build wrote. Readers also ask for what a file
+    // of this model need not hold (the section after a list's last, a key of
+    // another kind of trigger): only what the model writes for the values it
+    // now holds counts. A section without any key is named once, not key by key.
+    std::wstring lastMissingSection;
+    for (const auto& [section, key] : doc.MissingAsks()) {
+        const auto written = own.Sections().find(section);
+        if (written == own.Sections().end() || !written->second.count(key)) continue;
+        const auto there = doc.Sections().find(section);
+        if (there == doc.Sections().end() || there->second.empty()) {
+            if (section != lastMissingSection)
+                m_unread.push_back({ini::LineProblem::MissingSection, 0, section, section});
+            lastMissingSection = section;
+            continue;
+        }
+        m_unread.push_back({ini::LineProblem::MissingKey, 0, section, key});
     }
 }
 

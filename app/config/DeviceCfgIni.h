@@ -51,15 +51,17 @@ protected:
     // writes in either form; anything else is not a configuration of the family.
     bool HoldsOwnSection(const IniDocument& doc);
     // Adds to the unread lines the sections and keys of a document just read
-    // that this model does not read.
+    // that this model does not read, and those its readers asked for that the
+    // document lacks.
     void NoteKeysNotRead(const IniDocument& doc);
 
     int m_type;
 
 private:
     std::vector<IniUnreadLine> m_unread;  // of the last file loaded
-    // The written default file as last loaded when lines of it were not read:
-    // the next save of the defaults keeps it beside (DefaultKeptAsidePath).
+    // The written default file as last loaded when it was refused or lines of
+    // it were not read: the next save of the defaults keeps it beside
+    // (DefaultKeptAsidePath).
     std::wstring m_unreadDefault;
 };
 

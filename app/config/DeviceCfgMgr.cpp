@@ -110,10 +110,26 @@ std::wstring GetDefaultConfigReadPath(int index) {
     return shipped.empty() ? written : PathFromNative(shipped);
 }
 
-bool SaveDefaultConfigBytes(int index, const std::string& bytes) {
+bool SaveDefaultConfigBytes(int index, const std::string& bytes, std::wstring& unreadDefault) {
+    if (!unreadDefault.empty()) {
+        // What the load could not read is not lost to the save: the file as it
+        // was stays beside the new one (the start said so).
+        std::string old;
+        if (plat::ReadFileBytes(PathToNative(unreadDefault), old) && old != bytes &&
+            !plat::WriteFileAtomic(PathToNative(DefaultKeptAsidePath(index)), old))
+            return false;
+        unreadDefault.clear();
+    }
     std::string current;
     if (plat::ReadFileBytes(PathToNative(GetDefaultConfigReadPath(index)), current) && current == bytes) return true;
     return plat::WriteFileAtomic(PathToNative(GetDefaultConfigPath(index)), bytes);
+}
+
+std::wstring UnreadDefaultToKeep(int index, const std::wstring& readPath, bool loaded, bool linesUnread) {
+    // Only the written default file is replaced by a save; a shipped one stays.
+    if (readPath != GetDefaultConfigPath(index) || (loaded && !linesUnread)) return {};
+    struct stat st {};
+    return ::stat(PathToNative(readPath).c_str(), &st) == 0 ? readPath : std::wstring();
 }
 
 // Model of a configuration file ----------------------------------------------------------

@@ -56,8 +56,13 @@ std::wstring DefaultKeptAsidePath(int index);
 std::wstring GetDefaultConfigReadPath(int index);
 // Stores a model's default file unless the file it would be read from already
 // holds exactly these bytes: closing the program then rewrites nothing it did
-// not change. True when the file holds the bytes afterwards.
-bool SaveDefaultConfigBytes(int index, const std::string& bytes);
+// not change. True when the file holds the bytes afterwards. A written default
+// the load could not read whole (`unreadDefault`, its path) is kept beside
+// first (DefaultKeptAsidePath), once: false, nothing written, when that fails.
+bool SaveDefaultConfigBytes(int index, const std::string& bytes, std::wstring& unreadDefault);
+// The path a default's load leaves for the save to keep beside: the written
+// default file when the load refused it or left lines unread; empty otherwise.
+std::wstring UnreadDefaultToKeep(int index, const std::wstring& readPath, bool loaded, bool linesUnread);
 
 // Model of a configuration file ----------------------------------------------------------
 // A file with a [GEN] DevType value (profile-INI rules) gives that index when

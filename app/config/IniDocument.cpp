@@ -14,17 +14,20 @@ bool IniDocument::SetValue(const std::wstring& section, const std::wstring& key,
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
     std::wstring& stored = m_sections[section][key];
     m_asked.values.erase(&stored);
+    m_asked.missing.erase({section, key});
     stored = value;
     return true;
 }
 
 const std::wstring* IniDocument::Find(const std::wstring& section, const std::wstring& key) const {
-    auto s = m_sections.find(section);
-    if (s == m_sections.end()) return nullptr;
-    auto k = s->second.find(key);
-    if (k == s->second.end()) return nullptr;
-    m_asked.values.insert(&k->second);
-    return &k->second;
+    const auto s = m_sections.find(section);
+    if (s != m_sections.end())
+        if (const auto k = s->second.find(key); k != s->second.end()) {
+            m_asked.values.insert(&k->second);
+            return &k->second;
+        }
+    m_asked.missing.emplace(section, key);
+    return nullptr;
 }
 
 bool IniDocument::WasAsked(const std::wstring& section, const std::wstring& key) const {
@@ -56,12 +59,18 @@ std::wstring IniDocument::Serialize() const {
 
 // Every line end is one: a file edited or copied on another system carries LF
 // or CR alone, and a key that ran into the line before it would be lost on save.
+// No value this program writes ends in a control character; one that does
+// holds a stray byte, which would go to the device with it.
 void IniDocument::Parse(std::wstring text) {
     m_unread.clear();
     m_asked.values.clear();
-    ini::ParseSections(text, m_sections, ini::LineEnd::Any,
-                       [this](ini::LineProblem problem, std::size_t line, const std::wstring& section,
-                              const std::wstring& key) { m_unread.push_back({problem, line, section, key}); });
+    m_asked.missing.clear();
+    ini::ParseSections(
+        text, m_sections, ini::LineEnd::Any,
+        [this](ini::LineProblem problem, std::size_t line, const std::wstring& section, const std::wstring& key) {
+            m_unread.push_back({problem, line, section, key});
+        },
+        ini::ValueEnd::Cut);
 }
 
 void IniDocument::SetDecimal(const std::wstring& section, const std::wstring& key, int value) {

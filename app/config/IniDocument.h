@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The section of the general settings of the INI configurations ("[GEN]").
@@ -55,6 +57,9 @@ public:
     // True once a reader has asked for the key and found it (since the last
     // parse or change of the key): what a reader asked for was read.
     bool WasAsked(const std::wstring& section, const std::wstring& key) const;
+    // The sections and keys readers asked for since the last parse and did not
+    // find: what took its default.
+    const std::set<std::pair<std::wstring, std::wstring>>& MissingAsks() const { return m_asked.missing; }
 
     const SectionMap& Sections() const { return m_sections; }
 
@@ -83,10 +88,12 @@ private:
     // with none asked (the addresses are the original's).
     struct AskedValues {
         std::unordered_set<const std::wstring*> values;
+        std::set<std::pair<std::wstring, std::wstring>> missing;
         AskedValues() = default;
         AskedValues(const AskedValues&) {}
         AskedValues& operator=(const AskedValues&) {
             values.clear();
+            missing.clear();
             return *this;
         }
         AskedValues(AskedValues&&) = default;

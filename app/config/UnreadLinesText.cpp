@@ -18,6 +18,11 @@ constexpr UINT kStrRepeatedSection = 4795;
 constexpr UINT kStrBeforeFirst = 4796;
 constexpr UINT kStrMoreLines = 4797;       // "……另有%s行"
 constexpr UINT kStrUnreadLineBare = 4799;  // "第%s行 %s：%s"
+constexpr UINT kStrNoLineEnd = 4850;
+constexpr UINT kStrControlInValue = 4851;
+constexpr UINT kStrMissingSection = 4852;
+constexpr UINT kStrMissingKey = 4853;
+constexpr UINT kStrUnreadSection = 4854;   // "[%s]：%s"
 constexpr std::size_t kNameShown = 40;
 
 UINT WhyId(ini::LineProblem problem) {
@@ -30,6 +35,10 @@ UINT WhyId(ini::LineProblem problem) {
     case ini::LineProblem::RepeatedSection: return kStrRepeatedSection;
     case ini::LineProblem::UnknownSection: return kStrNotReadSection;
     case ini::LineProblem::UnknownKey: return kStrNotReadKey;
+    case ini::LineProblem::NoLineEnd: return kStrNoLineEnd;
+    case ini::LineProblem::ControlInValue: return kStrControlInValue;
+    case ini::LineProblem::MissingSection: return kStrMissingSection;
+    case ini::LineProblem::MissingKey: return kStrMissingKey;
     }
     return kStrNoEquals;
 }
@@ -54,8 +63,12 @@ std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_
         const std::wstring number = std::to_wstring(l.line);
         const std::wstring why = LoadLangString(WhyId(l.problem));
         if (!out.empty()) out += L"\n";
+        const bool wholeSection =
+            l.problem == ini::LineProblem::UnknownSection || l.problem == ini::LineProblem::MissingSection;
         if (l.problem == ini::LineProblem::BeforeFirstSection)
             out += FillPlaceholders(LoadLangString(kStrUnreadLineBare), {number, ShownName(l.key), why});
+        else if (l.line == 0 && wholeSection)
+            out += FillPlaceholders(LoadLangString(kStrUnreadSection), {ShownName(l.section), why});
         else if (l.line == 0)
             out += FillPlaceholders(LoadLangString(kStrUnreadName), {ShownName(l.section), ShownName(l.key), why});
         else

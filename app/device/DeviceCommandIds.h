@@ -1,6 +1,6 @@
 #pragma once
 // Command ids of the device menu, beside the rules that enable them; the shell's
-// ids (app/shell/frame/ShellIds.h) include them.
+// ids (app/shell/ids/ShellIds.h) include them.
 #include "platform/WinTypes.h"
 
 // Device commands.

@@ -21,7 +21,10 @@ bool IsCommandEnabled(UINT command, const DeviceCommandState& s) {
         return GetModelTraits(s.detectedModel).CloudBatchConfig && GetConnectionKind(s.detectedConnKind).CloudAccount;
     case ID_DBC_FILE_MANAGER: return usable && GetConnectionKind(s.selectedConnKind).DeviceFiles;
     case ID_RESTART_DEVICE: return usable && GetConnectionKind(s.selectedConnKind).RestartCommand;
-    // Without a device there is no password to manage.
+    // Unlike the file commands beside it, greyed without a usable device: the
+    // manager shows what the device reports, and with no device to ask it
+    // would call the password "not supported" and offer nothing. Greyed, its
+    // tip says to connect the device instead.
     case ID_PASSWORD_MANAGER: return usable;
     default: return true;
     }

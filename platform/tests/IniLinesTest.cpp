@@ -65,7 +65,10 @@ TEST(IniLines, EachDialectOnTheSameLine) {
     };
     const Read other{K::Other, "", ""};
     const Case cases[] = {
-        {"  [s]  ", {K::Head, "s", ""}, {K::Key, "[s]", ""}, {K::Head, "s", ""}},
+        // An indented head is a head inside a section too: read as a key it
+        // would pour its section's keys into the section before.
+        {"  [s]  ", {K::Head, "s", ""}, {K::Head, "s", ""}, {K::Head, "s", ""}},
+        {"\t[s]", {K::Head, "s", ""}, {K::Head, "s", ""}, {K::Head, "s", ""}},
         {"[ s ]", {K::Head, "s", ""}, {K::Head, " s ", ""}, {K::Head, " s ", ""}},
         {"[s] x", {K::Head, "s", ""}, {K::Key, "[s] x", ""}, other},
         // What follows a head's ']' unseen leaves it a head.

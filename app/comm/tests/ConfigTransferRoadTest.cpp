@@ -5,7 +5,7 @@
 #include "app/pages/device/DialogDataSetGetProgress.h"
 
 #include "app/shell/frame/MainFrame.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/comm/DeviceDbcMgr.h"
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"

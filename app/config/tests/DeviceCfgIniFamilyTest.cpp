@@ -57,16 +57,6 @@ IniDocument Parsed(const std::string& bytes) {
     return doc;
 }
 
-// The first line where two texts differ, for short failure messages.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    const size_t start = a.rfind('\n', i == 0 ? 0 : i - 1);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    return "at byte " + std::to_string(i) + ": '" + a.substr(from, a.find('\r', from) - from) + "' vs '" +
-           b.substr(from, b.find('\r', from) - from) + "'";
-}
-
 // Compares bytes with a checked-in file (or rewrites it on request).
 void ExpectFileBytes(const std::string& path, const std::string& bytes) {
     if (UpdateGolden()) {
@@ -789,7 +779,9 @@ TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
         auto loaded = MakeIni(index);
         ASSERT_TRUE(loaded->LoadFromFile(PathFromNative(shipped)));
         EXPECT_EQ(FileForm(*loaded), bytes);
-        EXPECT_TRUE(loaded->UnreadLines().empty()) << loaded->UnreadLines().size() << " lines named";
+        for (const IniUnreadLine& u : loaded->UnreadLines())
+            ADD_FAILURE() << "named: line " << u.line << " [" << plat::WideToUtf8(u.section) << "] "
+                          << plat::WideToUtf8(u.key) << " (" << static_cast<int>(u.problem) << ")";
     }
 }
 
@@ -798,8 +790,8 @@ TEST(DeviceCfgIniFamily, ShippedDefaultFilesAreTheFactoryValues) {
 namespace {
 
 // A file whose line ends were damaged on the way: a CR turned into a stray
-// byte, a line ended by LF alone. The key keeps the value its line shows and
-// is written again on the next save.
+// byte, a line ended by LF alone. The key keeps the value its line shows,
+// without the stray byte (named), and is written again on the next save.
 TEST(DeviceCfgIniFamily, ALineEndedByLfAloneKeepsItsKey) {
     testkit::TempDir dir;
     std::string bytes = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
@@ -814,10 +806,14 @@ TEST(DeviceCfgIniFamily, ALineEndedByLfAloneKeepsItsKey) {
     CDeviceCfgDTU cfg(7);
     ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(dir.file("stray.dtu"))));
     EXPECT_EQ(cfg.GetDevName(), L"T");
+    const std::vector<IniUnreadLine> unread = cfg.UnreadLines();
+    EXPECT_TRUE(std::any_of(unread.begin(), unread.end(), [](const IniUnreadLine& u) {
+        return u.problem == ini::LineProblem::ControlInValue && u.section == L"DO0" && u.key == L"CircleCLat";
+    }));
     ASSERT_TRUE(cfg.SaveToFile(PathFromNative(dir.file("saved.dtu"))));
     const IniDocument doc = Parsed(testkit::ReadFile(dir.file("saved.dtu")));
     EXPECT_EQ(doc.GetValue(L"GEN", L"DevName", L"(missing)"), L"T");
-    EXPECT_EQ(doc.GetValue(L"DO0", L"CircleCLat", L"(missing)"), L"1.500000\x05");
+    EXPECT_EQ(doc.GetValue(L"DO0", L"CircleCLat", L"(missing)"), L"1.500000");
     EXPECT_EQ(doc.GetValue(L"GEN", L"DevType", L"(missing)"), L"7");
 }
 
@@ -994,14 +990,23 @@ TEST(DeviceCfgIniFamily, DamageAtSectionLinesIsReadAsTheSectionOrNamed) {
                            << "; named:" << told << "; " << FirstDifference(saved, expected);
     }
 
-    // The named line tells its section and key.
+    // An indented section line is its section: read as a key it poured CAN1's
+    // keys into CAN0.
     std::string indented = clean;
     indented.insert(heads[can1].first, " ");
     ASSERT_TRUE(testkit::WriteFile(path, indented));
     CDeviceCfgDTU cfg(7);
     ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(path)));
-    ASSERT_FALSE(cfg.UnreadLines().empty());
-    EXPECT_EQ(cfg.UnreadLines().front(), (IniUnreadLine{ini::LineProblem::NoEquals, heads[can1].second, L"CAN0", L"[CAN1]"}));
+    EXPECT_TRUE(cfg.UnreadLines().empty());
+    EXPECT_EQ(FileForm(cfg), expected);
+    // The named line tells its section and key.
+    std::string cutHead = clean;
+    cutHead.erase(heads[can1].first + 5, 1);
+    ASSERT_TRUE(testkit::WriteFile(path, cutHead));
+    CDeviceCfgDTU cut(7);
+    ASSERT_TRUE(cut.LoadFromFile(PathFromNative(path)));
+    ASSERT_FALSE(cut.UnreadLines().empty());
+    EXPECT_EQ(cut.UnreadLines().front(), (IniUnreadLine{ini::LineProblem::NoEquals, heads[can1].second, L"CAN0", L"[CAN1"}));
 }
 
 }  // namespace

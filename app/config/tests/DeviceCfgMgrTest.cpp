@@ -162,14 +162,15 @@ TEST_F(DeviceCfgMgrTest, DefaultFilesAreWrittenOnlyWhenTheirBytesChange) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
     };
-    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\n"));
+    std::wstring nothingUnread;
+    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\n", nothingUnread));
     const ino_t first = inode();
     ASSERT_NE(first, ino_t(0));
     // The same bytes again: the file is not replaced (a replacement is a new inode).
-    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\n"));
+    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\n", nothingUnread));
     EXPECT_EQ(inode(), first);
     // Other bytes replace it.
-    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\nName=x\r\n"));
+    ASSERT_TRUE(SaveDefaultConfigBytes(0, "[GEN]\r\nDevType=0\r\nName=x\r\n", nothingUnread));
     EXPECT_EQ(testkit::ReadFile(path), "[GEN]\r\nDevType=0\r\nName=x\r\n");
 
     // A real configuration saved twice writes once.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -62,9 +64,15 @@ TEST(IniDocumentTest, ParseRules) {
         {"blanks and control bytes after a section's ']'",
          L"[S]\r\nk=1\r\n[T] \r\nk=2\r\n[U]\0\t\r\nk=3\r\n[V]\x7f\r\nk=4\r\n"s,
          {{L"S", L"k", L"1"}, {L"T", L"k", L"2"}, {L"U", L"k", L"3"}, {L"V", L"k", L"4"}}},
-        {"an indented bracketed line inside a section is a key",
-         L"[S]\r\n [T]\r\nk=v\r\n",
-         {{L"S", L"[T]", L""}, {L"S", L"k", L"v"}}},
+        // An indented section line opens its section wherever it stands: read
+        // as a key it would pour the section's keys into the one before.
+        {"an indented section line inside a section opens it",
+         L"[S]\r\nk=1\r\n [T]\r\nk=v\r\n\t[U]\r\nk=w\r\n",
+         {{L"S", L"k", L"1"}, {L"T", L"k", L"v"}, {L"U", L"k", L"w"}}},
+        // Control bytes ending a value are strays (nothing writes them); a tab
+        // or a space stays.
+        {"control bytes ending a value are dropped", L"[S]\r\nUrl=a.b\x05\r\nk=1\x7f\0\r\nt=a\t\r\n"s,
+         {{L"S", L"Url", L"a.b"}, {L"S", L"k", L"1"}, {L"S", L"t", L"a\t"}}},
         {"';' and '#' lines are keys, '=' at the start gives the empty key",
          L"[S]\r\n;c\r\n#x=1\r\n=v\r\n",
          {{L"S", L"", L"v"}, {L"S", L"#x", L"1"}, {L"S", L";c", L""}}},
@@ -100,9 +108,15 @@ TEST(IniDocumentTest, LinesNotReadAsMeantAreNamed) {
     const Case cases[] = {
         {"a clean text", L"[S]\r\nk=1\r\n\r\n   \r\n\0\r\n[T] \r\nm=2\r\n"s, {}},
         {"text before the first section", L"junk\r\n[S]\r\nk=1\r\n", {{P::BeforeFirstSection, 1, L"", L"junk"}}},
-        {"an indented section line", L"[S]\r\nk=1\r\n [T]\r\nk=2\r\n",
-         {{P::NoEquals, 3, L"S", L"[T]"}, {P::RepeatedKey, 4, L"S", L"k"}}},
+        {"an indented section line", L"[S]\r\nk=1\r\n [T]\r\nk=2\r\n", {}},
         {"a section line cut short", L"[S]\r\n[T\r\nk=1\r\n", {{P::NoEquals, 2, L"S", L"[T"}}},
+        // A text cut short ends without a line end, inside a value as often as not.
+        {"a last line without its end", L"[S]\r\nk=1\r\nLPort=10", {{P::NoLineEnd, 3, L"S", L"LPort"}}},
+        {"a text cut inside a section line", L"[S]\r\nk=1\r\n[GP",
+         {{P::NoEquals, 3, L"S", L"[GP"}, {P::NoLineEnd, 3, L"S", L"[GP"}}},
+        {"a last line of blanks without its end", L"[S]\r\nk=1\r\n\x1a", {}},
+        {"a last line ended by CR alone", L"[S]\r\nk=1\r", {}},
+        {"a stray control byte ending a value", L"[S]\r\nUrl=a.b\x05\r\n", {{P::ControlInValue, 2, L"S", L"Url"}}},
         {"a comment line", L"[S]\r\n;note\r\n", {{P::NoEquals, 2, L"S", L";note"}}},
         {"a control byte in a key", L"[S]\r\nBps\x01BRP=7\r\n", {{P::ControlInKey, 2, L"S", L"Bps\x01BRP"}}},
         {"a control byte in a section name", L"[CA\x01N1]\r\nk=1\r\n",
@@ -127,12 +141,16 @@ TEST(IniDocumentTest, KeysAskedForAreTold) {
     EXPECT_TRUE(doc.WasAsked(L"S", L"a"));
     EXPECT_FALSE(doc.WasAsked(L"S", L"b"));
     EXPECT_FALSE(doc.WasAsked(L"S", L"missing"));
+    EXPECT_EQ(doc.GetDecimal(L"T", L"c", 5), 5);
+    using Asks = std::set<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(doc.MissingAsks(), (Asks{{L"S", L"missing"}, {L"T", L"c"}}));
     const IniDocument copy = doc;  // a copy is read afresh
     EXPECT_FALSE(copy.WasAsked(L"S", L"a"));
     doc.SetValue(L"S", L"a", L"3");  // a new value is not read yet
     EXPECT_FALSE(doc.WasAsked(L"S", L"a"));
     doc.Parse(L"[S]\r\na=1\r\n");
     EXPECT_FALSE(doc.WasAsked(L"S", L"a"));
+    EXPECT_TRUE(doc.MissingAsks().empty());
 }
 
 TEST(IniDocumentTest, SerializeOrdersByUtf16Units) {

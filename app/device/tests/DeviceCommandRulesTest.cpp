@@ -1,6 +1,6 @@
 #include "app/device/DeviceCommandRules.h"
 
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,7 @@ TEST(DeviceCommandRules, Table) {
         {"DBC manager over the network while busy", ID_DBC_FILE_MANAGER,
          With([](auto& s) { s.selectedConnKind = 3; s.busy = 1; }), false},
         {"load without a device", ID_LOAD_PROJECT_CONFIG, With([](auto& s) { s.deviceCount = 0; s.busy = 1; }), true},
+        // Greyed without a device, where it would only say "not supported" (reason at the rule).
         {"password manager without a device", ID_PASSWORD_MANAGER, With([](auto& s) { s.deviceCount = 0; }), false},
         {"password manager with a device", ID_PASSWORD_MANAGER, Usable(), true},
     };
@@ -74,6 +75,7 @@ TEST(DeviceCommandRules, GreyedCommandsSayWhy) {
         {"enabled", ID_SET_REALTIME_CLOCK, Usable(), {}},
         {"a command that needs no device", ID_LOAD_PROJECT_CONFIG, With([](auto& s) { s.deviceCount = 0; }), {}},
         {"no device", ID_SET_REALTIME_CLOCK, With([](auto& s) { s.deviceCount = 0; }), {kGreyNoDevice}},
+        {"password manager without a device", ID_PASSWORD_MANAGER, With([](auto& s) { s.deviceCount = 0; }), {kGreyNoDevice}},
         {"another model connected", ID_DEVICE_INFO, With([](auto& s) { s.detectedModel = 3; }), {kGreyOtherModel, 3}},
         {"busy", ID_DOWNLOAD_CONFIG, With([](auto& s) { s.busy = 1; }), {kGreyBusy}},
         {"pause while paused", ID_PAUSE_RECORD, Usable(), {kGreyRecordingPaused}},

@@ -2,7 +2,7 @@
 
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "foundation/Utility.h"
 #include "platform/FileUtil.h"
 #include "testkit/TestUtil.h"

@@ -5,20 +5,78 @@
 #include <algorithm>
 
 namespace {
+
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whole, well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        char32_t value = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            if (!IsContinuation(text[i + k])) return false;
+            value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < kLeast[n] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 CDeviceLogDisplay::CDeviceLogDisplay(std::string_view bytes, std::size_t pieceBytes)
     : m_bytes(bytes), m_pieceBytes(std::max<std::size_t>(pieceBytes, 8)) {}
 
+void CDeviceLogDisplay::StartLineAtNeed() {
+    if (m_at < m_lineEnd) return;
+    // Each line is read as UTF-8, as the loggers write their logs. A line that
+    // is none (a logger writing GBK) is read in the legacy code page instead
+    // of showing U+FFFD for each of its bytes; a line that is UTF-8 keeps
+    // every character, also those the code page lacks.
+    m_lineEnd = std::min(m_bytes.find('\n', m_at), m_bytes.size() - 1) + 1;
+    m_legacyLine = !IsUtf8(m_bytes.substr(m_at, m_lineEnd - m_at));
+}
+
+std::size_t CDeviceLogDisplay::CharacterEnd(std::size_t end) const {
+    if (m_legacyLine) {
+        // The legacy code page's characters are one byte, or a lead byte at
+        // 0x81 and above with one more: counted from the piece's start, which
+        // is a character's.
+        std::size_t at = m_at;
+        while (at < end) at += static_cast<unsigned char>(m_bytes[at]) >= 0x81 ? 2 : 1;
+        return at > end && end > m_at + 1 ? end - 1 : end;
+    }
+    for (int back = 0; back < 3 && end > m_at + 1 && IsContinuation(m_bytes[end]); ++back) --end;
+    return end;
+}
+
 std::wstring CDeviceLogDisplay::Next() {
     if (Done()) return {};
     std::size_t end = std::min(m_bytes.size(), m_at + m_pieceBytes);
-    // A piece ends on a whole character, and never between "\r" and its "\n".
-    for (int back = 0; back < 3 && end < m_bytes.size() && end > m_at + 1 && IsContinuation(m_bytes[end]); ++back) --end;
-    if (end < m_bytes.size() && m_bytes[end - 1] == '\r' && m_bytes[end] == '\n') ++end;
-    const std::wstring text = plat::Utf8ToWide(m_bytes.substr(m_at, end - m_at));
-    m_at = end;
+    if (end < m_bytes.size()) {
+        // Whole lines where the piece holds a line end; inside a longer line,
+        // whole characters, and never between "\r" and its "\n".
+        const std::size_t lineEnd = m_bytes.rfind('\n', end - 1);
+        if (lineEnd != std::string_view::npos && lineEnd >= m_at) end = lineEnd + 1;
+        else {
+            StartLineAtNeed();
+            end = CharacterEnd(end);
+        }
+        if (end < m_bytes.size() && m_bytes[end - 1] == '\r' && m_bytes[end] == '\n') ++end;
+    }
+
+    std::wstring text;
+    while (m_at < end) {
+        StartLineAtNeed();
+        const std::size_t stop = std::min(end, m_lineEnd);
+        const std::string_view part = m_bytes.substr(m_at, stop - m_at);
+        text += m_legacyLine ? plat::LegacyToWide(part) : plat::Utf8ToWide(part);
+        m_at = stop;
+    }
 
     std::wstring out;
     out.reserve(text.size() + text.size() / kMaxLineChars + 1);

@@ -1,7 +1,6 @@
 #include "app/shell/bars/DevListBtn.h"
 
-#include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
@@ -38,13 +37,13 @@ void CheckCurrentDeviceMenuItem(QMenu* popup, int model, int connKind) {
     }
 }
 
-QMenu* BuildDeviceMenu(QWidget* parent) {
+QMenu* BuildDeviceMenu(QWidget* parent, const DeviceChoiceOffered& offered) {
     auto* menu = new QMenu(parent);
-    FillDeviceMenu(menu);
+    FillDeviceMenu(menu, offered);
     return menu;
 }
 
-void FillDeviceMenu(QMenu* menu) {
+void FillDeviceMenu(QMenu* menu, const DeviceChoiceOffered& offered) {
     menu->clear();
     menu->setObjectName(QString::number(IDR_DEVLIST_MENU));
     for (UINT cmd : kDeviceMenuCommands) {
@@ -56,7 +55,7 @@ void FillDeviceMenu(QMenu* menu) {
         QAction* a = menu->addAction(QString::fromStdWString(LoadLangString(GetModelNameStringId(model))));
         a->setObjectName(QString::number(cmd));
         a->setData(cmd);
-        a->setEnabled(IsDeviceChoiceDialogInstalled(model));
+        a->setEnabled(!offered || offered(model));
     }
 }
 
@@ -85,7 +84,7 @@ BOOL CDevListBtn::CreateButton(const QString& caption) {
     auto* marker = new QMenu(this);
     setMenu(marker);
     connect(marker, &QMenu::aboutToShow, this, [this, marker] {
-        FillDeviceMenu(marker);
+        FillDeviceMenu(marker, m_offered);
         CheckCurrentDeviceMenuItem(marker, m_model, m_connKind);
     });
     connect(marker, &QMenu::triggered, this, [this](QAction* a) {

@@ -20,10 +20,13 @@ int ChosenModelFromCommand(UINT cmd);
 UINT CurrentDeviceMenuCommand(int model, int connKind);
 // Checks that entry and unchecks all others.
 void CheckCurrentDeviceMenuItem(QMenu* popup, int model, int connKind);
+// Whether an entry of the menu can be chosen, by the model it chooses (13 and
+// 14: the network and cloud device entries); every entry when none is given.
+using DeviceChoiceOffered = std::function<bool(int chosenModel)>;
 // The device menu in the current language (actions carry their command as data).
-QMenu* BuildDeviceMenu(QWidget* parent);
+QMenu* BuildDeviceMenu(QWidget* parent, const DeviceChoiceOffered& offered = {});
 // Empties the menu and fills it with the device entries.
-void FillDeviceMenu(QMenu* menu);
+void FillDeviceMenu(QMenu* menu, const DeviceChoiceOffered& offered = {});
 
 class CDevListBtn : public QToolButton {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     // Caption and tooltip, id 32800, drop-down style, bold font.
     BOOL CreateButton(const QString& caption);
     void SetChosenHandler(ChosenHandler handler) { m_onChosen = std::move(handler); }
+    // Which entries of the menu can be chosen (those whose dialog is there).
+    void SetChoiceOffered(DeviceChoiceOffered offered) { m_offered = std::move(offered); }
     // The device the user has chosen: the menu marks it, and a choice is
     // handed on together with it.
     void SetCurrentDevice(int model, int connKind) {
@@ -47,6 +52,7 @@ public:
 
 private:
     ChosenHandler m_onChosen;
+    DeviceChoiceOffered m_offered;
     int m_model = 0;
     int m_connKind = 1;  // USB
 };

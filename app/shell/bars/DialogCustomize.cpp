@@ -2,7 +2,7 @@
 
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/settings/ResourceText.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 
 #include <QAction>
 #include <QCheckBox>

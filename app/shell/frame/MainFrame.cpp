@@ -16,7 +16,7 @@
 #include "app/shell/navigation/ModuleTable.h"
 #include "app/shell/settings/ResourceText.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/frame/StatusLine.h"
 #include "foundation/Utility.h"
 #include "app/kit/UiSeams.h"
@@ -26,6 +26,7 @@
 #include "app/config/UnreadLinesText.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
+#include "platform/DisplayKeyboard.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -231,6 +233,22 @@ QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layou
 // The status bar's lock indicators and their texts: Caps, Num and Scroll Lock.
 constexpr UINT kLockPaneIds[3] = {59137, 59138, 59139};
 
+// The lock keys of the keyboard the user types on. Under X11 that is the
+// display's own keyboard state: the kernel's lamps belong to this machine's
+// keyboards, which under remote X, VNC or in a container are not the user's.
+// Other desktops light the lamps of the keyboards they read; a platform
+// without a keyboard (offscreen) lights nothing.
+std::function<plat::KeyboardLocks()> DisplayLockReader() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        auto keyboard = std::make_shared<plat::CDisplayKeyboard>();
+        return [keyboard] { return keyboard->Read(); };
+    }
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return [] { return plat::KeyboardLocks{}; };
+    return [] { return plat::ReadKeyboardLocks(); };
+}
+
 // Default configurations of a newer build that lie beside one the user saved
 // ("defconfigkd3.shipped.dtu" beside "defconfigkd3.dtu"), and differ from it.
 std::vector<std::filesystem::path> ShippedDefaultsBeside(const std::wstring& configDir) {
@@ -261,22 +279,15 @@ CMainFrame::CMainFrame(QWidget* parent)
     m_poller = std::make_unique<CMainFrameAutoUpdateThread>(this);
     m_autoUpdate = std::make_unique<CUpdateCheckJob>(DefaultCloudFetch(), UpdateServerSetting());
 
-    std::wstring unread;
     for (int i = 0; i < kDeviceModelCount; ++i) {
         IDeviceCfg* cfg = m_cfgMgr->GetCfg(i);
         if (!cfg) continue;
         const std::wstring path = GetDefaultConfigReadPath(i);
-        cfg->LoadDefault();
-        if (const auto lines = cfg->UnreadLines(); !lines.empty()) {
-            unread += (unread.empty() ? L"" : L"\n\n") + UnreadFileText(path, lines);
-            // Only the written default file is saved over, and kept beside first.
-            if (path == GetDefaultConfigPath(i))
-                unread += L"\n" + FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(i)});
-        }
+        const bool loaded = cfg->LoadDefault() != 0;
+        std::error_code ec;
+        const bool refused = !loaded && std::filesystem::is_regular_file(PathToNative(path), ec);
+        if (refused || !cfg->UnreadLines().empty()) m_unreadDefaults.push_back({i, path, cfg->UnreadLines(), refused});
     }
-    // Said once the window is up.
-    if (!unread.empty())
-        QMetaObject::invokeMethod(this, [this, unread] { ShowUnreadLines(this, unread); }, Qt::QueuedConnection);
 
     ReadDeviceState(false);
     UpdateTitle(0, FALSE);
@@ -338,7 +349,7 @@ bool CMainFrame::Create() {
         m_lockPanes[i] = pane;
     }
     setStatusBar(status);
-    if (!m_readLocks) m_readLocks = [] { return plat::ReadKeyboardLocks(); };
+    if (!m_readLocks) m_readLocks = DisplayLockReader();
 
     for (UINT cmd : kCommands) MakeAction(cmd);
     BuildMenus();
@@ -421,6 +432,7 @@ void CMainFrame::BuildToolbars() {
     m_devListBtn = new CDevListBtn(m_devListBar);
     m_devListBtn->CreateButton(Text(static_cast<UINT>(GetModelNameStringId(0))));
     m_devListBtn->SetCurrentDevice(m_selectedDevice.Model, m_selectedDevice.ConnKind);
+    m_devListBtn->SetChoiceOffered(&IsDeviceChoiceDialogInstalled);
     m_devListBtn->SetChosenHandler(
         [this](int model, int kind, int chosen) { OnDeviceModelChosen(model, kind, chosen); });
     m_devListBar->addWidget(m_devListBtn);
@@ -1159,6 +1171,29 @@ void CMainFrame::OnSaveDefaultConfig() {
         return;
     }
     ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Told once the window is up, over it, in the language the user chose: at
+    // start-up the defaults are read before the language is applied and while
+    // the splash covers the screen.
+    if (!m_unreadDefaults.empty())
+        QMetaObject::invokeMethod(this, [this] { TellUnreadDefaults(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::TellUnreadDefaults() {
+    const std::vector<UnreadDefault> unread = std::move(m_unreadDefaults);
+    m_unreadDefaults.clear();
+    std::wstring text;
+    for (const UnreadDefault& d : unread) {
+        if (!text.empty()) text += L"\n\n";
+        text += d.refused ? LoadLangString(IDS_DEFAULT_NOT_READ) + L"\n" + d.path : UnreadFileText(d.path, d.lines);
+        // Only the written default file is saved over, and kept beside first.
+        if (d.path == GetDefaultConfigPath(d.model))
+            text += L"\n" + FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(d.model)});
+    }
+    ShowUnreadLines(this, text);
 }
 
 void CMainFrame::TellShippedDefaults() {

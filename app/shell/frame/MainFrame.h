@@ -13,6 +13,7 @@
 #include "app/shell/navigation/PageManager.h"
 #include "app/update/UpdateCheckJob.h"
 #include "app/config/DevConnectInfo.h"
+#include "app/config/IniDocument.h"
 #include "platform/KeyboardLocks.h"
 #include "platform/WinTypes.h"
 
@@ -205,6 +206,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first show tells of the default files that could not be read whole.
+    void showEvent(QShowEvent* event) override;
     // Holds back the tips of the tool bars' buttons when the options say so.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -224,6 +227,8 @@ private:
     std::vector<int> SaveDefaults();
     // A default configuration of a newer build laid beside one the user saved is told once.
     void TellShippedDefaults();
+    // Names the default files the start could not read whole (one notice).
+    void TellUnreadDefaults();
     void SetConfigNotFromDevice(bool notRead);
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
@@ -251,6 +256,14 @@ private:
     QLabel* m_lockPanes[3] = {};
     std::function<plat::KeyboardLocks()> m_readLocks;
     bool m_configNotFromDevice = false;
+    // Default files read at start that lost lines, or were refused whole.
+    struct UnreadDefault {
+        int model = 0;
+        std::wstring path;
+        std::vector<IniUnreadLine> lines;
+        bool refused = false;
+    };
+    std::vector<UnreadDefault> m_unreadDefaults;
     QDockWidget* m_pane = nullptr;
     CConfigTree* m_tree = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -5,7 +5,7 @@
 #include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"

@@ -3,7 +3,7 @@
 #include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/shell/navigation/PageManager.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/kit/UiSeams.h"
 #include "app/config/DeviceCfgMgr.h"
 

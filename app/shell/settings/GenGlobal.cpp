@@ -4,7 +4,7 @@
 #include "foundation/LangResource.h"
 #include "app/kit/MessageBoxHost.h"
 #include "platform/secrets/SecretStore.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "foundation/Utility.h"
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"
@@ -26,6 +26,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -55,19 +57,43 @@ const char kCalculatorLanguageFile[] = "bittimer/language/language.json";
 // The settings keys this program reads and writes. Every other section and key
 // of the file (the USB id lists under [Usb], a user's notes) belongs to someone
 // else and is written back as it stood.
-bool IsOwnedSetting(const std::wstring& section, const std::wstring& key) {
+const std::set<std::pair<std::wstring, std::wstring>>& OwnedSettings() {
     static const std::set<std::pair<std::wstring, std::wstring>> owned = {
         {kMain, L"Server"},        {kMain, L"Port"},          {kMain, L"Firmware"},       {kMain, L"UsbDataFolder"},
         {kMain, L"UpdateAutoCheck"}, {kMain, L"UpdateServer"}, {kMain, L"SearchType"},  {kMain, L"BindAdapter"},    {kMain, L"BindAdapterDesc"},
         {kMain, L"Calculator"},    {kNimbra, L"HTTPServer"},  {kNimbra, L"HTTPPort"},     {kNimbra, L"AUTHServer"},
         {kNimbra, L"AUTHPort"},    {kNimbra, L"User"},        {kNimbra, L"Pass"},         {kNimbra, L"DstFolder"},
     };
-    return owned.count({section, key}) != 0;
+    return owned;
+}
+
+bool IsOwnedSetting(const std::wstring& section, const std::wstring& key) {
+    return OwnedSettings().count({section, key}) != 0;
+}
+
+// The program's own keys as a document holds them (a key it lacks is absent).
+std::map<std::pair<std::wstring, std::wstring>, std::wstring> OwnedValues(const IniDocument& doc) {
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;
+    for (const auto& [section, key] : OwnedSettings()) {
+        const auto s = doc.Sections().find(section);
+        if (s == doc.Sections().end()) continue;
+        if (const auto k = s->second.find(key); k != s->second.end()) values[{section, key}] = k->second;
+    }
+    return values;
 }
 
 // False for a settings file whose text cannot be taken line by line: binary,
 // or in a wide encoding.
 bool IsSettingsText(const std::string& bytes) { return bytes.find('\0') == std::string::npos; }
+
+// The settings text as the reader takes it: lines may end with LF alone (a
+// file edited on this system) as well as CR LF.
+void ParseSettingsText(const std::string& bytes, IniDocument& doc) {
+    std::wstring text;
+    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any))
+        text += AnsiToWide(std::string(line)) + L"\r\n";
+    doc.Parse(text);
+}
 
 // The lines of one section of the settings file as they stand in it.
 struct SettingsBlock {
@@ -188,25 +214,26 @@ std::string CGenGlobal::SettingsPath() { return PathToNative(GetExeDirectory() +
 
 bool CGenGlobal::SecretsUsable() const { return m_secrets && m_secrets->Available(); }
 
+void CGenGlobal::NoteSettingsAsRead(const IniDocument& file) {
+    m_fileAtLoad = OwnedValues(file);
+    IniDocument ours;
+    WriteSettings(ours);
+    m_oursAtLoad = OwnedValues(ours);
+}
+
 bool CGenGlobal::LoadSettings() {
     std::string bytes;
-    if (!plat::ReadFileBytes(SettingsPath(), bytes)) {
-        // A file that is there but cannot be read is kept aside before the next save.
-        m_settingsUnread = errno != ENOENT;
+    const bool read = plat::ReadFileBytes(SettingsPath(), bytes);
+    // A file that is there but cannot be read is kept aside before the next save.
+    m_settingsUnread = read ? !IsSettingsText(bytes) : errno != ENOENT;
+    if (!read || m_settingsUnread) {
+        NoteSettingsAsRead(IniDocument());
         return false;
     }
-    if (!IsSettingsText(bytes)) {
-        m_settingsUnread = true;
-        return false;
-    }
-    m_settingsUnread = false;
-    // Lines may end with LF alone (a file edited on this system) as well as CR LF.
-    std::wstring text;
-    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any))
-        text += AnsiToWide(std::string(line)) + L"\r\n";
     IniDocument doc;
-    doc.Parse(text);
+    ParseSettingsText(bytes, doc);
     ReadSettings(doc);
+    NoteSettingsAsRead(doc);
     // A password an older version left in the file moves to the secret store; the
     // next save writes the key empty. Without a store it is kept for this run only.
     if (!Pass.empty() && SecretsUsable()) m_secrets->Write(kPassSecretKey, Pass);
@@ -279,7 +306,30 @@ bool CGenGlobal::SaveSettings() {
         old.clear();
         if (ok) m_settingsUnread = false;
     }
+    // A key of ours that the user changed in the file while the program ran
+    // (UpdateServer=, as the update dialog tells them to) and that this run
+    // left as it found it keeps the user's value: the program writes back
+    // what it changed, not what it read at start. The password never stays in
+    // the file.
+    IniDocument now;
+    ParseSettingsText(old, now);
+    const auto fileNow = OwnedValues(now);
+    const auto ours = OwnedValues(doc);
+    for (const auto& [key, value] : fileNow) {
+        const auto find = [&key = key](const auto& values) {
+            const auto it = values.find(key);
+            return it == values.end() ? std::optional<std::wstring>() : std::optional<std::wstring>(it->second);
+        };
+        const bool userChanged = find(m_fileAtLoad) != value;
+        const bool weChanged = find(ours) != find(m_oursAtLoad);
+        if (userChanged && !weChanged && key.second != L"Pass") doc.SetValue(key.first, key.second, value);
+    }
     ok = ok && plat::WriteFileAtomic(path, MergeSettingsFile(old, doc));
+    if (ok) {
+        // What this save wrote is what the next one compares with.
+        m_fileAtLoad = OwnedValues(doc);
+        m_oursAtLoad = ours;
+    }
     if (SecretsUsable()) {
         const bool stored = Pass.empty() ? m_secrets->Remove(kPassSecretKey) : m_secrets->Write(kPassSecretKey, Pass);
         ok = ok && stored;

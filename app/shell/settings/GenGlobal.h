@@ -12,7 +12,9 @@
 #include "foundation/LangResource.h"
 #include "platform/WinTypes.h"
 
+#include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -86,10 +88,12 @@ public:
     bool LoadSettings();
     void ReadSettings(const IniDocument& doc);
     // Writes the settings keys into the file as one whole replacement; every
-    // other section and key in it is kept. A file that could not be read is
-    // first renamed to "logstudio.ini.bak". False when the file could not be
-    // written completely (the old file then stays as it was) or the secret store
-    // refused the password.
+    // other section and key in it is kept, and so is a key of ours that the
+    // user changed in the file since it was read when the program did not
+    // change it. A file that could not be read is first renamed to
+    // "logstudio.ini.bak". False when the file could not be written completely
+    // (the old file then stays as it was) or the secret store refused the
+    // password.
     bool SaveSettings();
     void WriteSettings(IniDocument& doc) const;
     static std::string SettingsPath();
@@ -139,11 +143,20 @@ public:
 
 private:
     bool SecretsUsable() const;
+    // Takes the file as read and the fields as they now stand as the ground a
+    // save compares with.
+    void NoteSettingsAsRead(const IniDocument& file);
     void RecallPass();
 
     std::vector<LangEntry> m_languages;
     int m_curLangIndex = 0;
     bool m_settingsUnread = false;  // the settings file was there but could not be read
+    // The program's own keys as the file held them when it was last read or
+    // written, and as this program would have written them then: a save
+    // writes back only the keys the program changed since.
+    using SettingValues = std::map<std::pair<std::wstring, std::wstring>, std::wstring>;
+    SettingValues m_fileAtLoad;
+    SettingValues m_oursAtLoad;
     ISecretStore* m_secrets = nullptr;
 };
 

@@ -2,7 +2,7 @@
 
 #include "app/shell/settings/GenGlobal.h"
 #include "app/shell/navigation/ModuleTable.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "foundation/Version.h"
 #include "platform/NumText.h"
 

@@ -4,7 +4,7 @@
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
 #include "app/shell/frame/MainFrame.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/start/SingleInstance.h"
 #include "app/shell/start/SplashDlg.h"
 #include "foundation/Utility.h"

@@ -1,7 +1,7 @@
 #include "app/shell/update/DialogCheckUpdate.h"
 
 #include "app/shell/settings/GenGlobal.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "platform/CodePage.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"

@@ -5,7 +5,7 @@
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/bars/DevListBtn.h"
 #include "app/shell/settings/ResourceText.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/tests/ShellFrameFixture.h"
 #include "foundation/LangResource.h"
 #include "testkit/QtTestApp.h"

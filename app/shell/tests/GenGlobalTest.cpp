@@ -273,6 +273,35 @@ TEST_F(GenGlobalTest, FieldsChangedDuringTheRunAreSavedAtExit) {
     EXPECT_EQ(again.BindAdapter, 1);
 }
 
+// A key of the program's own that the user writes into the file while the
+// program runs (UpdateServer=, as Help > Check for updates tells them to) is
+// kept at exit; a key the program changed is written with the program's value;
+// a key nobody changed comes back in the program's form. The password never
+// stays in the file.
+TEST_F(GenGlobalTest, AKeyTheUserWroteWhileTheProgramRanIsKept) {
+    const std::string byHand = "[Main]\r\nUpdateServer=updates.example:8443\r\nFirmware=/hand.bin\r\nBindAdapter=5\r\n"
+                               "SearchType=2\r\n[Nimbra]\r\nPass=c2VjcmV0\r\n[Usb]\r\nMiniIds=1111:2222\r\n";
+    for (const bool fileAtStart : {true, false}) {
+        SCOPED_TRACE(fileAtStart ? "a file at the start" : "the first start");
+        fs::remove(SettingsFile());
+        if (fileAtStart) WriteSettings("[Main]\r\nUpdateServer=\r\nFirmware=/old.bin\r\nBindAdapter=5\r\n");
+        {
+            CGenGlobal g;
+            g.Firmware = L"/new.bin";
+            WriteSettings(byHand);  // the user, with the program running
+        }
+        const IniDocument saved = SavedSettings();
+        EXPECT_EQ(saved.GetValue(L"Main", L"UpdateServer", L"-"), L"updates.example:8443");
+        EXPECT_EQ(saved.GetValue(L"Main", L"SearchType", L"-"), L"2");
+        EXPECT_EQ(saved.GetValue(L"Main", L"Firmware", L"-"), L"/new.bin");
+        EXPECT_EQ(saved.GetValue(L"Main", L"BindAdapter", L"-"), fileAtStart ? L"1" : L"5");
+        EXPECT_EQ(saved.GetValue(L"Nimbra", L"Pass", L"-"), L"");
+        EXPECT_EQ(saved.GetValue(L"Usb", L"MiniIds", L"-"), L"1111:2222");
+        CGenGlobal again;
+        EXPECT_EQ(again.UpdateServer, L"updates.example:8443");
+    }
+}
+
 // The cloud password ---------------------------------------------------------------
 
 TEST_F(GenGlobalTest, StoredPasswordMovesIntoTheSecretStore) {

@@ -7,7 +7,7 @@
 #include "app/shell/navigation/ProjectModuleNode.h"
 #include "app/shell/settings/ResourceText.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/shell/frame/StatusLine.h"
 #include "app/device/DeviceCommandRules.h"
 #include "app/shell/tests/ShellFrameFixture.h"
@@ -401,7 +401,11 @@ TEST_F(MainFrameTest, OpeningAnotherModelsFileKeepsTheEditInItsOwnModel) {
     page(10)->name = L"edited";  // typed on KC1's page, not saved
 
     const std::string file = folder.file("ke1.dtu");
-    testkit::WriteFile(file, "[GEN]\r\nDevType=8\r\nDevName=from file\r\n");
+    std::string text = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/defconfigke1.dtu");
+    const size_t name = text.find("DevName=");
+    ASSERT_NE(name, std::string::npos);
+    text.replace(name, text.find("\r\n", name) - name, "DevName=from file");
+    testkit::WriteFile(file, text);
     picker.next = PathFromNative(file);
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     EXPECT_TRUE(boxes.shown.empty());
@@ -1202,8 +1206,9 @@ TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
         SCOPED_TRACE(cmd);
         EXPECT_FALSE(frame->Action(cmd)->isEnabled());
     }
-    QMenu models;
-    FillDeviceMenu(&models);
+    // The device button's menu, as it fills itself each time it opens.
+    QMenu& models = *frame->DeviceButton()->menu();
+    emit models.aboutToShow();
     auto entry = [&](int model) {
         for (QAction* a : models.actions())
             if (a->data().toUInt() == static_cast<UINT>(GetModelMenuCommandId(model))) return a;
@@ -1222,7 +1227,7 @@ TEST_F(MainFrameTest, CommandsThatOnlyOpenADialogWaitForIt) {
     EXPECT_TRUE(frame->Action(ID_PASSWORD_MANAGER)->isEnabled());
     frame->ExecuteCommand(ID_PASSWORD_MANAGER);
     EXPECT_EQ(opened, 1);
-    FillDeviceMenu(&models);
+    emit models.aboutToShow();
     EXPECT_TRUE(entry(kChoiceNetworkDevice)->isEnabled());
     EXPECT_FALSE(entry(kChoiceCloudDevice)->isEnabled());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A main frame over recording configurations and pages, fake devices and
 // scripted boxes, modal runs and pickers, in a program folder of its own: the
-// fixture of the tests that drive the frame.
+// fixture of the tests that drive the frame; and the whole program started so.
 #include "app/shell/frame/MainFrame.h"
+#include "app/shell/start/ConfigToolApp.h"
 #include "app/shell/frame/ShellDialogs.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
@@ -27,6 +28,20 @@ struct ShellFrameWorld {
     ScriptedPicker picker;
     std::unique_ptr<CGenGlobal> global;
     std::unique_ptr<CMainFrame> frame;
+};
+
+// The program as a user starts it, in a program folder of its own, with fake devices.
+struct StartedProgram {
+    ProgramFolder folder;
+    testkit::TempDir lockDir;
+    testkit::FakeDeviceManager devices;
+    testkit::ScopedDeviceMgr install{&devices};
+    CGenGlobal global;
+    CConfigToolApp app;
+    bool Start() {
+        global.LoadLanguageList();
+        return app.InitInstance(QString::fromStdString(lockDir.path()));
+    }
 };
 
 class ShellFrameFixture : public ::testing::Test, protected ShellFrameWorld {

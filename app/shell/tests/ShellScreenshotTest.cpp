@@ -11,11 +11,12 @@
 #include "app/shell/start/AboutDlg.h"
 #include "app/shell/bars/DevListBtn.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/kit/UiSeams.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
+#include "app/shell/tests/ShellFrameFixture.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
@@ -87,20 +88,6 @@ void ShootOpenDialog(CMainFrame* frame, const char* name) {
     dialog.hide();
 }
 
-// The program as a user starts it, in a program folder of its own, with fake devices.
-struct StartedProgram {
-    ProgramFolder folder;
-    testkit::TempDir lockDir;
-    testkit::FakeDeviceManager devices;
-    testkit::ScopedDeviceMgr install{&devices};
-    CGenGlobal global;
-    CConfigToolApp app;
-    bool Start() {
-        global.LoadLanguageList();
-        return app.InitInstance(QString::fromStdString(lockDir.path()));
-    }
-};
-
 TEST(ShellScreenshot, MainWindowInBothLanguages) {
     RUN_ON_VIRTUAL_SCREEN("SHELL_ON_XVFB", "1280x900x24");
     testkit::EnsureQtApp();
@@ -122,7 +109,7 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         ShootOpenDialog(frame, "shell-open-zh.png");
 
         QMenu devices(frame);
-        FillDeviceMenu(&devices);
+        FillDeviceMenu(&devices, &IsDeviceChoiceDialogInstalled);
         CheckCurrentDeviceMenuItem(&devices, 3, DevConnUsb);
         devices.popup(frame->mapToGlobal(QPoint(20, 60)));
         Settle(300);

@@ -112,7 +112,7 @@ public:
 using ScriptedModal = testkit::ScriptedModalRuns;
 using ScriptedPicker = testkit::ScriptedFiles;
 
-// A program folder of its own with the shipped language files.
+// A program folder of its own with the shipped language files and icons.
 class ProgramFolder {
 public:
     ProgramFolder() {
@@ -120,6 +120,8 @@ public:
         fs::create_directories(m_dir.path() + "/language");
         for (const char* f : {"config.ini", "zh_cn.xml", "en_us.xml"})
             fs::copy_file(testkit::SourceDir() + "/app/files/language/" + f, m_dir.path() + "/language/" + f);
+        std::error_code ec;
+        fs::copy(testkit::BinDir() + "/ico", m_dir.path() + "/ico", ec);
         plat::SetProgramDirForTesting(m_dir.path());
     }
     ~ProgramFolder() {

@@ -5,9 +5,10 @@
 #include "app/shell/frame/MainFrame.h"
 
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/DeviceModelInfo.h"
 #include "app/config/IniChannelSections.h"
 #include "app/config/UnreadLinesText.h"
 #include "app/kit/MessageBoxHost.h"
@@ -23,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace shelltest {
 
@@ -49,10 +52,12 @@ protected:
             RegisterDeviceCfgFactory(c, nullptr);
         CDeviceCfgMgr::GetInstance()->Init();
     }
+    // As the program starts it: what the start tells comes once the window shows.
     void OpenFrame() {
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->Create());
         frame->OpenStartPage();
+        frame->show();
         QCoreApplication::processEvents();
     }
     int StoredBrp(int channel) const {
@@ -62,31 +67,52 @@ protected:
     }
 };
 
-// "[CAN1]" with a space or a NUL after it is CAN1; an indented one is named,
-// with the keys it poured into CAN0, instead of CAN1 taking its defaults
-// without a word.
+// The shipped kd3 file with CAN0's BpsBRP at 5 and CAN1's at 7 (the default is 11).
+std::string Kd3File() {
+    std::string text = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/defconfigkd3.dtu");
+    const size_t can0 = text.find("BpsBRP=11\r\n", text.find("[CAN0]\r\n"));
+    const size_t can1 = text.find("BpsBRP=11\r\n", text.find("[CAN1]\r\n"));
+    if (can0 == std::string::npos || can1 == std::string::npos) return {};
+    text.replace(can1, 9, "BpsBRP=7");
+    text.replace(can0, 9, "BpsBRP=5");
+    return text;
+}
+
+// "[CAN1]" with a space or a NUL after it, or indented, is CAN1: read as a key
+// it poured CAN1's keys into CAN0 (CAN0's BpsBRP became 7) while the box said
+// they were not loaded. A line that is no "key=value" is named.
 TEST_F(UnreadConfigLinesTest, OpeningAFileNamesTheLinesItCouldNotRead) {
     OpenFrame();
     ASSERT_TRUE(boxes.shown.empty());
     const std::string path = folder.file("kd3.dtu");
-    for (const std::string& stray : {std::string(" "), std::string(1, '\0')}) {
+    const std::string clean = Kd3File();
+    const size_t can1 = clean.find("[CAN1]\r\n");
+    ASSERT_NE(can1, std::string::npos);
+    const std::pair<size_t, std::string> strays[] = {
+        {can1 + 6, " "}, {can1 + 6, std::string(1, '\0')}, {can1, " "}, {can1, "\t "}};
+    for (const auto& [at, stray] : strays) {
+        SCOPED_TRACE(testing::PrintToString(stray));
         boxes.shown.clear();
-        testkit::WriteFile(path, "[GEN]\r\nDevType=7\r\n[CAN0]\r\nBpsBRP=5\r\n[CAN1]" + stray + "\r\nBpsBRP=7\r\n");
+        std::string text = clean;
+        text.insert(at, stray);
+        testkit::WriteFile(path, text);
         picker.next = PathFromNative(path);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
-        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_TRUE(boxes.shown.empty()) << QString::fromStdWString(boxes.Texts().at(0)).toStdString();
         EXPECT_EQ(StoredBrp(0), 5);
         EXPECT_EQ(StoredBrp(1), 7);
     }
 
-    testkit::WriteFile(path, "[GEN]\r\nDevType=7\r\n[CAN0]\r\nBpsBRP=5\r\n [CAN1]\r\nBpsBRP=7\r\nFltCNT\r\n");
+    std::string text = clean;
+    text.insert(can1 + 8, "FltCount\r\n");
+    const std::wstring line = std::to_wstring(std::count(clean.begin(), clean.begin() + static_cast<long>(can1), '\n') + 2);
+    testkit::WriteFile(path, text);
     picker.next = PathFromNative(path);
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], LoadLangString(4830) + L"\n" + picker.next +
-                                    L"\n第5行 [CAN0] [CAN1]：不是“键=值”的形式"
-                                    L"\n第6行 [CAN0] BpsBRP：该键在本节中重复出现，前面的值未被采用"
-                                    L"\n第7行 [CAN0] FltCNT：不是“键=值”的形式");
+    EXPECT_EQ(boxes.Texts()[0], LoadLangString(4830) + L"\n" + picker.next + L"\n第" + line +
+                                    L"行 [CAN1] FltCount：不是“键=值”的形式");
+    EXPECT_EQ(StoredBrp(1), 7);
     EXPECT_EQ(frame->GetSelectedModel(), kKd3);
     if (const char* dir = std::getenv("LS_SHOTS_DIR"); dir && *dir) {
         const auto shot = [dir](QWidget* box, const char* name) {
@@ -125,6 +151,29 @@ TEST_F(UnreadConfigLinesTest, ADamagedDefaultFileIsNamedAndKeptBesideBeforeItIsS
     const std::string saved = testkit::ReadFile(PathToNative(written));
     EXPECT_NE(saved, damaged);
     EXPECT_NE(saved.find("[CAN1]\r\n"), std::string::npos);
+}
+
+// A default file cut short that the load must refuse whole (a JSON document
+// without its end): named at start-up, the model on its factory configuration,
+// and the file kept beside before the defaults are saved over it.
+TEST_F(UnreadConfigLinesTest, ADefaultFileRefusedWholeIsNamedAndKeptBeside) {
+    constexpr int kFd = 16;
+    const std::string whole = testkit::ReadFile(testkit::SourceDir() + "/app/files/config/" +
+                                                PathToNative(GetModelDefaultConfigFile(kFd)));
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    const std::wstring written = GetDefaultConfigPath(kFd);
+    std::filesystem::create_directories(std::filesystem::path(PathToNative(written)).parent_path());
+    ASSERT_TRUE(testkit::WriteFile(PathToNative(written), cut));
+    OpenFrame();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], LoadLangString(IDS_DEFAULT_NOT_READ) + L"\n" + written + L"\n" +
+                                    FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(kFd)}));
+
+    frame->ExecuteCommand(ID_SAVE_DEFAULT_CONFIG);
+    EXPECT_EQ(testkit::ReadFile(PathToNative(DefaultKeptAsidePath(kFd))), cut);
+    const std::string saved = testkit::ReadFile(PathToNative(written));
+    EXPECT_NE(saved, cut);
+    EXPECT_EQ(saved.front(), '{');
 }
 
 }  // namespace

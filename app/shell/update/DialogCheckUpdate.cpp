@@ -4,7 +4,7 @@
 #include "app/kit/CtrlTexts.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/shell/settings/ResourceText.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/kit/UiSeams.h"
 #include "foundation/Utility.h"
 #include "foundation/Version.h"

@@ -165,13 +165,16 @@ TEST(IniTextTest, SectionsKeysAndValues) {
     EXPECT_EQ(ini.Get("C", "k", ""), "3");
 }
 
-TEST(IniTextTest, HeadLineWithBlanksOpensOnlyOutsideASection) {
+// A head line with blanks around it opens its section also inside another:
+// read as a key line there it would give the keys of one section to the one
+// before (the configuration files read their heads the same way).
+TEST(IniTextTest, HeadLineWithBlanksOpensItsSection) {
     CIniText ini;
     ini.Parse("  [Version]  \r\nlatestVersion=3\r\n [Other] \r\nSHA1=x\r\n[Last]\r\n");
     EXPECT_EQ(ini.Get("Version", "latestVersion", ""), "3");
-    EXPECT_TRUE(ini.HasKey("Version", "[Other]"));
-    EXPECT_EQ(ini.Get("Version", "SHA1", ""), "x");
-    EXPECT_FALSE(ini.HasKey("Other", "SHA1"));
+    EXPECT_FALSE(ini.HasKey("Version", "[Other]"));
+    EXPECT_FALSE(ini.HasKey("Version", "SHA1"));
+    EXPECT_EQ(ini.Get("Other", "SHA1", ""), "x");
 }
 
 // The version texts a server may send, through the whole check.

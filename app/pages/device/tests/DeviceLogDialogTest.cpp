@@ -218,6 +218,23 @@ TEST(DeviceLogDialogTest, LooksRightInBothLanguages) {
     }
 }
 
+// A logger that writes its log in GBK, or part of it: each line reads as
+// written, none as replacement characters; the saved file keeps the bytes.
+TEST(DeviceLogDialogTest, ALoggerWritingGbkIsShownAsWritten) {
+    for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
+        PageHarness h(3);
+        h.SetLanguage(language);
+        // "记录开始" in UTF-8, then "存储卡已满" in GBK.
+        h.Devices().deviceLog = std::string("[2024-03-05 07:08:09] \xE8\xAE\xB0\xE5\xBD\x95\xE5\xBC\x80\xE5\xA7\x8B\n"
+                                            "[2024-03-05 07:08:10] \xB4\xE6\xB4\xA2\xBF\xA8\xD2\xD1\xC2\xFA\n");
+        CDialogDeviceLog dlg;
+        dlg.EnsureBuilt();
+        Fetch(dlg);
+        EXPECT_EQ(Shown(dlg), QString::fromUtf8("[2024-03-05 07:08:09] 记录开始\n[2024-03-05 07:08:10] 存储卡已满\n"));
+        testkit::ShotIfAsked(&dlg, std::string("device_log_gbk_") + name);
+    }
+}
+
 }  // namespace
 
 }  // namespace device_log

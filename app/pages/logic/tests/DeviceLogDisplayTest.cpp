@@ -20,6 +20,9 @@ std::wstring Joined(const std::string& bytes, std::size_t pieceBytes, int* piece
 
 TEST(DeviceLogDisplayTest, PiecesJoinToTheShownText) {
     const std::wstring k1000(1000, L'k');
+    std::string gbkLine;
+    for (int i = 0; i < 1500; ++i) gbkLine += "\xBC\xC7";  // 1500 times 记 in GBK
+    const std::wstring ji1000(1000, L'\u8BB0');
     const struct {
         const char* what;
         std::string bytes;
@@ -30,6 +33,14 @@ TEST(DeviceLogDisplayTest, PiecesJoinToTheShownText) {
         {"a lone CR stays", "a\rb", L"a\rb"},
         {"UTF-8 text", "\xE8\xAE\xB0\xE5\xBD\x95 ok\n", L"\u8BB0\u5F55 ok\n"},
         {"an invalid byte is replaced", "x\xFFy", L"x\uFFFDy"},
+        // A logger that writes GBK: its lines are read in the legacy code page,
+        // each line by what it is.
+        {"a line in GBK", "\xBC\xC7\xC2\xBC ok\r\n", L"\u8BB0\u5F55 ok\n"},
+        {"lines of both kinds", "\xE8\xAE\xB0 utf\n\xBC\xC7 gbk\n\xE5\xBD\x95\n",
+         L"\u8BB0 utf\n\u8BB0 gbk\n\u5F55\n"},
+        {"a long line in GBK", gbkLine + "\n", ji1000 + L"\n" + std::wstring(500, L'\u8BB0') + L"\n"},
+        // Read as UTF-8, not through the code page: what it lacks is still shown.
+        {"a character the code page lacks", "\xF0\x9F\x98\x80\n", L"\U0001F600\n"},
         {"a line of 1000 stays whole", std::string(1000, 'k'), k1000},
         {"a line of 2001 is shown as three", std::string(2001, 'k'), k1000 + L"\n" + k1000 + L"\nk"},
         {"the count starts again after a break", std::string(999, 'k') + "\n" + std::string(1001, 'k'),

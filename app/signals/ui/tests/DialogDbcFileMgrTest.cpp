@@ -9,7 +9,7 @@
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/settings/ResourceText.h"
 #include "app/shell/frame/ShellDialogs.h"
-#include "app/shell/frame/ShellIds.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/comm/tests/DbcTestLink.h"
 #include "app/kit/TabHost.h"
 #include "app/signals/ui/DialogDBCSignals.h"
