@@ -4,6 +4,7 @@
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/VxA2lDatabase.h"
 #include "app/signals/VxDbcDatabase.h"
+#include "foundation/LangResource.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,22 @@ TEST(VxA2lDatabase, FailedLoadShowsResultThenGoodLoadBuilds) {
     testkit::WriteFile(dir.file("ok.a2l"), sigtest::WrapA2lModule(sigtest::A2lMeasurement("S")));
     ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("ok.a2l"))));
     EXPECT_EQ(Names(db.signalList()), QStringList{"S"});
+}
+
+// A load that read the file but not all it names says what it left out, with the line and
+// the file, and still builds the signals it read: the included file's objects are missing.
+TEST(VxA2lDatabase, ALoadThatLeftAFileUnreadSaysWhichAndWhere) {
+    sigtest::RecordingBoxes boxes;
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("inc.a2l"),
+                       sigtest::WrapA2lModule(sigtest::A2lMeasurement("S") + "/include \"more signals.a2l\"\n"));
+    VxA2lDatabase db;
+    ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("inc.a2l"))));
+    EXPECT_EQ(Names(db.signalList()), QStringList{"S"});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second,
+              LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
+                  FillPlaceholders(LoadLangString(IDS_A2L_INCLUDE_NOT_READ), {L"5", L"more signals.a2l"}));
 }
 
 }  // namespace
