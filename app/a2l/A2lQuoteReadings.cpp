@@ -107,7 +107,6 @@ public:
         readings_.push_back(std::move(goesOn));
 
         const std::size_t window = quote + std::min(A2lQuoteReadings::kWindow, size_ - quote);
-        bool settled = true;
         for (;;) {
             DropBroken();
             if (readings_.size() == 1) break;
@@ -115,10 +114,8 @@ public:
             for (Reading& r : readings_)
                 if (r.live() && (!next || r.pos < next->pos)) next = &r;
             if (!next) break;  // every one at the end of the text
-            if (next->pos >= window || budget_ == 0) {
-                settled = false;
-                break;
-            }
+            // Followed as far as a decision may look: the readings are weighed where they stand.
+            if (next->pos >= window || budget_ == 0) break;
             const std::size_t index = static_cast<std::size_t>(next - readings_.data());
             Step(index);
             Meet(index);
@@ -131,10 +128,7 @@ public:
             if (b > 0) best = i;
             else if (b == 0) best = &TakeOnTie(readings_[best], readings_[i]) == &readings_[i] ? i : best;
         }
-        std::vector<A2lQuoteReadings::Choice> choices = std::move(readings_[best].choices);
-        // Not followed to where the readings meet or part for good: the first choice is not sure.
-        if (!settled) choices.front().inDoubt = true;
-        return choices;
+        return std::move(readings_[best].choices);
     }
 
 private:
