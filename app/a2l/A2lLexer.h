@@ -257,11 +257,13 @@ struct LexState {
 // a table's count parameter raises the need by its entries.
 class ParamCount {
 public:
-    void start(std::string_view block) {
-        needs_ = A2lNeedsOf(block);
+    void start(std::string_view block) { start(A2lNeedsOf(block)); }
+    void start(const A2lBlockNeeds& needs) {
+        needs_ = needs;
         required_ = needs_.positional;
         count_ = 0;
     }
+    const A2lBlockNeeds& needs() const { return needs_; }
     void add(std::string_view tok) {
         if (count_ >= required_) return;
         if (count_ == needs_.countAt) {
@@ -273,6 +275,13 @@ public:
     }
     bool isShort() const { return count_ < required_; }
     bool operator==(const ParamCount& o) const { return count_ == o.count_ && required_ == o.required_; }
+    // Whether this block, given the same tokens from here on as `o`, closes short no more
+    // often: it needs as much and holds as many parameters, and a table's count lies behind
+    // both or neither has more.
+    bool atLeast(const ParamCount& o) const {
+        return required_ == o.required_ && count_ >= o.count_ &&
+               (needs_.countAt < 0 || o.count_ > needs_.countAt || count_ == o.count_);
+    }
 
 private:
     A2lBlockNeeds needs_;
@@ -350,8 +359,14 @@ public:
     void push(std::string_view name) {
         if (depth_ == levels_.size()) levels_.emplace_back();
         Level& l = levels_[depth_++];
-        l.name.assign(name);
-        l.params.start(name);
+        // A level mostly opens the same kind of block as last time (one measurement after the
+        // other): its name and needs stay.
+        if (l.name != name) {
+            l.name.assign(name);
+            l.params.start(name);
+        } else {
+            l.params.start(l.params.needs());
+        }
     }
     void addParam(std::string_view tok) {
         if (depth_ > 0) levels_[depth_ - 1].params.add(tok);

@@ -47,6 +47,13 @@ struct ReadingBlocks {
     bool operator==(const ReadingBlocks& o) const {
         return closed == o.closed && baseTop == o.baseTop && opened == o.opened;
     }
+    // The same blocks open, each with at least the parameters it has in `o`.
+    bool atLeast(const ReadingBlocks& o) const {
+        if (closed != o.closed || opened.size() != o.opened.size() || !baseTop.atLeast(o.baseTop)) return false;
+        for (std::size_t i = 0; i < opened.size(); ++i)
+            if (opened[i].name != o.opened[i].name || !opened[i].params.atLeast(o.opened[i].params)) return false;
+        return true;
+    }
 };
 
 struct Reading {
@@ -63,9 +70,9 @@ struct Reading {
     std::vector<A2lQuoteReadings::Choice> choices;
 
     bool live() const { return !atEnd && !broken; }
-    // Where the two go on alike: the same tokens follow for both.
-    bool sameAs(const Reading& o) const {
-        return !inString && !o.inString && pos == o.pos && atEnd == o.atEnd && state == o.state && blocks == o.blocks;
+    // At the same place between tokens, so that the same tokens follow for both.
+    bool inStepWith(const Reading& o) const {
+        return !inString && !o.inString && pos == o.pos && atEnd == o.atEnd && state == o.state;
     }
 };
 
@@ -73,19 +80,30 @@ struct Reading {
 int Better(const Reading& a, const Reading& b) {
     if (a.broken != b.broken) return a.broken ? -1 : 1;
     if (a.tally.dropped != b.tally.dropped) return a.tally.dropped < b.tally.dropped ? 1 : -1;
-    if (a.tally.blockWords != b.tally.blockWords) return a.tally.blockWords > b.tally.blockWords ? 1 : -1;
     if (a.marks != b.marks) return a.marks < b.marks ? 1 : -1;
+    if (a.tally.blockWords != b.tally.blockWords) return a.tally.blockWords > b.tally.blockWords ? 1 : -1;
     return 0;
 }
 
-// Of two readings neither better: the one that read the first quote where they part as its
-// string's end. Marks that quote as in doubt in the one kept.
-Reading& TakeOnTie(Reading& a, Reading& b) {
+// The first choice where two readings part.
+std::size_t WhereTheyPart(const Reading& a, const Reading& b) {
     std::size_t k = 0;
     while (k < a.choices.size() && k < b.choices.size() && a.choices[k].ends == b.choices[k].ends) ++k;
-    Reading& kept = k < a.choices.size() && a.choices[k].ends ? a : (k < b.choices.size() && b.choices[k].ends ? b : a);
+    return k;
+}
+
+// Of two readings neither better: the one that read the first quote where they part as its
+// string's end.
+Reading& EndsFirst(Reading& a, Reading& b) {
+    const std::size_t k = WhereTheyPart(a, b);
+    return k < b.choices.size() && b.choices[k].ends ? b : a;
+}
+
+// Neither of two readings did better: the quote where they part is marked as in doubt in the
+// one kept.
+void MarkInDoubt(const Reading& a, const Reading& b, Reading& kept) {
+    const std::size_t k = WhereTheyPart(a, b);
     if (k < kept.choices.size()) kept.choices[k].inDoubt = true;
-    return kept;
 }
 
 class Follower {
@@ -124,9 +142,13 @@ public:
         // Whatever is left: the best, a tie going to the reading that ends its string.
         std::size_t best = 0;
         for (std::size_t i = 1; i < readings_.size(); ++i) {
-            const int b = Better(readings_[i], readings_[best]);
-            if (b > 0) best = i;
-            else if (b == 0) best = &TakeOnTie(readings_[best], readings_[i]) == &readings_[i] ? i : best;
+            Reading& a = readings_[best];
+            Reading& b = readings_[i];
+            const int better = Better(b, a);
+            if (better < 0) continue;
+            Reading& kept = better > 0 ? b : EndsFirst(a, b);
+            if (better == 0) MarkInDoubt(a, b, kept);
+            best = &kept == &b ? i : best;
         }
         return std::move(readings_[best].choices);
     }
@@ -206,26 +228,45 @@ private:
         readings_.push_back(std::move(goesOn));  // `r` is not used past this
     }
 
-    // Too many side by side: the worst go (of equals, those read later in the list).
+    // Too many side by side. First a reading goes that another in step with it outdoes whatever
+    // follows: the same blocks open, each holding at least its parameters, and not worse so far
+    // (as neither was shown better, the quote where they part is in doubt); then the worst.
     void Prune() {
         while (readings_.size() > A2lQuoteReadings::kMaxReadings) {
-            std::size_t worst = 0;
-            for (std::size_t i = 1; i < readings_.size(); ++i)
-                if (Better(readings_[i], readings_[worst]) <= 0) worst = i;
-            readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(worst));
+            if (!DropOutdone()) {
+                std::size_t worst = 0;
+                for (std::size_t i = 1; i < readings_.size(); ++i)
+                    if (Better(readings_[i], readings_[worst]) <= 0) worst = i;
+                readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(worst));
+            }
         }
     }
 
-    // Readings that now go on alike are one: the better is kept.
+    bool DropOutdone() {
+        for (std::size_t i = 0; i < readings_.size(); ++i)
+            for (std::size_t j = 0; j < readings_.size(); ++j) {
+                Reading& a = readings_[i];
+                Reading& b = readings_[j];
+                const int better = Better(a, b);
+                if (i == j || better < 0 || !a.inStepWith(b) || !a.blocks.atLeast(b.blocks)) continue;
+                if (better == 0) MarkInDoubt(a, b, a);
+                readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(j));
+                return true;
+            }
+        return false;
+    }
+
+    // Readings that now go on alike are one: of two in step with the same blocks open, each
+    // holding as many parameters, the better is kept, or on a tie the one the tie rule keeps.
     void Meet(std::size_t index) {
         for (std::size_t i = 0; i < readings_.size(); ++i) {
-            if (i == index || !readings_[i].sameAs(readings_[index])) continue;
             Reading& a = readings_[i];
             Reading& b = readings_[index];
+            if (i == index || !a.inStepWith(b) || !(a.blocks == b.blocks)) continue;
             const int better = Better(a, b);
-            const Reading* kept = better > 0 ? &a : better < 0 ? &b : &TakeOnTie(a, b);
-            const std::size_t gone = kept == &a ? index : i;
-            readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(gone));
+            Reading& kept = better > 0 ? a : better < 0 ? b : EndsFirst(a, b);
+            if (better == 0) MarkInDoubt(a, b, kept);
+            readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(&kept == &a ? index : i));
             return;
         }
     }

@@ -9,9 +9,10 @@
 //      or block open at the end of the text;
 //   2. closes fewer blocks with fewer parameters than their records need (A2lBlockParams.h):
 //      the generators drop such an object;
-//   3. reads more block words ("/begin", "/end"), so keeps every object a string would swallow;
-//   4. shows fewer marks of a misread text: a quote inside a bare token, "*/" outside a comment,
-//      a closing quote with a token right behind it.
+//   3. shows fewer marks of a misread text: a quote inside a bare token, "*/" outside a comment,
+//      a closing quote with a token right behind it (a text as files write it has none; block
+//      words out of strings that were meant as text, "/begin" and "/end" both, may have them);
+//   4. reads more block words ("/begin", "/end"), so keeps every object a string would swallow.
 // Where neither is better the text is truly ambiguous: the quote ends the string, as a quote
 // does wherever no other reading does better, and the choice is marked as in doubt, so that the
 // reader names its line.
