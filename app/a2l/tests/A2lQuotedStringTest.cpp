@@ -105,7 +105,12 @@ std::vector<Seen> Objects(const A2lModule& m, const std::vector<std::string>& or
             if (t != text) text += "|" + std::string(t);
         byName[std::string(name)] = Seen{kind, std::string(name), text};
     };
-    for (const auto& x : m.measurements) add("MEASUREMENT", x.name, std::string(x.longIdentifier), {});
+    for (const auto& x : m.measurements) {
+        std::vector<std::string_view> more;  // a format and a unit where the text gives them
+        for (std::string_view t : {x.format.view(), x.physUnit.view()})
+            if (!t.empty()) more.push_back(t);
+        add("MEASUREMENT", x.name, std::string(x.longIdentifier), more);
+    }
     for (const auto& x : m.characteristics)
         add("CHARACTERISTIC", x.name, std::string(x.longIdentifier),
             {x.annotations.empty() ? std::string_view("<none>") : std::string_view(x.annotations[0].text)});
@@ -285,6 +290,11 @@ TEST(A2lQuotedString, FilesTheReaderMet) {
          "/begin MEASUREMENT A \"\\\\srv\\share\\x.a2l\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
          "/begin MEASUREMENT B \"C:\\tmp\\\\\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          {measurement("A", "\\\\srv\\share\\x.a2l"), measurement("B", "C:\\tmp\\\\")},
+         {}},
+        {"block words inside strings that a misread quote would take out of them as a block",
+         "/begin MEASUREMENT A \"a\" UBYTE NO_COMPU_METHOD 0 0 0 255 FORMAT \"%6.2\\\" /begin \\\"\"\n"
+         "  PHYS_UNIT \"mm \\\"A\\\" \"\"B\"\" /end \\\"\" /end MEASUREMENT",
+         {measurement("A", "a|%6.2\" /begin \"|mm \"A\" \"B\" /end \"")},
          {}},
         {"an /include line inside the module",
          "/begin MEASUREMENT A \"a\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
