@@ -40,8 +40,10 @@ double CpuSeconds() {
 // Writes a file shaped like the description of a large ECU: many measurements and
 // characteristics with their interface data, conversions, record layouts and groups,
 // indented and commented as tools write them. Written piece by piece, so the generator
-// itself holds little memory.
-std::size_t WriteLargeA2l(const std::string& path) {
+// itself holds little memory. `quotes`: a third of the measurements name a Windows folder
+// ending in a backslash, a third an inch mark written after a backslash before a blank, and
+// every tenth comment holds an inch mark: each such quote is read both ways until one wins.
+std::size_t WriteLargeA2l(const std::string& path, bool quotes = false) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::size_t written = 0;
@@ -65,16 +67,22 @@ std::size_t WriteLargeA2l(const std::string& path) {
                           i / 50, i / 50, i % 7 + 1);
             put(buf);
         }
+        const char* const text = !quotes || i % 3 == 2 ? "Measured value number %u of the engine controller"
+                                 : i % 3 == 0        ? "Logged to C:\\ECU\\data_%u\\"
+                                                     : "Pipe %u\\\" valve of the engine controller";
+        char identifier[256];
+        std::snprintf(identifier, sizeof(identifier), text, i);
         std::snprintf(buf, sizeof(buf),
                       "\n    /begin MEASUREMENT EngineCtrl_Signal_%06u\n"
-                      "      \"Measured value number %u of the engine controller\"\n"
+                      "      \"%s\"\n"
                       "      UWORD CM_Factor_%u 1 100 0 6553.5\n"
                       "      ECU_ADDRESS 0x%08X\n"
                       "      FORMAT \"%%8.1\"\n"
                       "      /begin IF_DATA ETK KP_BLOB 0x%08X INTERN 2 RASTER 2 /end IF_DATA\n"
-                      "      DISPLAY_IDENTIFIER EngineCtrl_Signal_%06u  // shown name\n"
+                      "      DISPLAY_IDENTIFIER EngineCtrl_Signal_%06u  // %s\n"
                       "    /end MEASUREMENT\n",
-                      i, i, i / 50, 0xD0000000u + i * 2, 0xD0000000u + i * 2, i);
+                      i, identifier, i / 50, 0xD0000000u + i * 2, 0xD0000000u + i * 2, i,
+                      quotes && i % 10 == 0 ? "a 3\" pipe" : "shown name");
         put(buf);
         if (i % 2 == 0) {
             std::snprintf(buf, sizeof(buf),
@@ -156,10 +164,10 @@ RunResult RunInChild(const std::string& path, bool wholeText) {
 
 // Only the signal database's route carries the goals; the whole-text route is the reference
 // that shows what mapping and letting go of the file save.
-void ReadAndParse(benchmark::State& state, bool wholeText) {
+void ReadAndParse(benchmark::State& state, bool wholeText, bool quotes = false) {
     testkit::TempDir dir;
     const std::string path = dir.file("large.a2l");
-    const double fileBytes = static_cast<double>(WriteLargeA2l(path));
+    const double fileBytes = static_cast<double>(WriteLargeA2l(path, quotes));
     RunResult r;
     for (auto _ : state) {
         r = RunInChild(path, wholeText);
@@ -187,8 +195,12 @@ void ReadAndParse(benchmark::State& state, bool wholeText) {
 void BM_ParseA2lFile(benchmark::State& state) { ReadAndParse(state, false); }
 // The file read whole into one text first, then parsed.
 void BM_ReadWholeFileThenParseText(benchmark::State& state) { ReadAndParse(state, true); }
+// The signal database's route over a file whose strings end in folders' backslashes and hold
+// inch marks: what reading each such quote both ways costs.
+void BM_ParseA2lFileWithBackslashQuotes(benchmark::State& state) { ReadAndParse(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_ParseA2lFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ReadWholeFileThenParseText)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ParseA2lFileWithBackslashQuotes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

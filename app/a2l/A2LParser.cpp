@@ -18,6 +18,7 @@
 
 #include <cerrno>
 
+#include "app/a2l/A2lBlockParams.h"
 #include "app/a2l/A2lKeywords.h"
 #include "app/a2l/A2lLog.h"
 #include "app/a2l/A2lNameIndex.h"
@@ -25,21 +26,6 @@
 #include "platform/NumText.h"
 
 namespace {
-
-bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool IsBegin(std::string_view t) { return IEquals(t, "/begin"); }
-bool IsEnd(std::string_view t) { return IEquals(t, "/end"); }
-bool IsInclude(std::string_view t) { return IEquals(t, "/include"); }
 
 int Len(std::string_view s) { return static_cast<int>(s.size()); }
 
@@ -292,20 +278,31 @@ bool A2LParser::nextToken(std::size_t pos, A2lToken& token, std::size_t& next, s
 
 bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line) {
     const std::int32_t at = line;
+    // The file is not read: its objects are missing, which the load's result says.
+    auto notRead = [this, at](std::string_view file) {
+        A2lReadNote note;
+        note.kind = A2lReadNote::Kind::IncludeNotRead;
+        note.line = at;
+        note.name = std::string(file);
+        tokenizer_.notes().add(std::move(note));
+    };
     std::size_t next = pos;
     A2lToken file;
     if (!nextToken(pos, file, next, line)) {
         LogA2lError(kBlockReader, __LINE__, "[Line %d] /include is not supported, skipped!", at);
+        notRead({});
         return false;
     }
     pos = next;
-    if (IsBegin(file.text) || IsEnd(file.text)) {
+    if (a2llex::IsBegin(file.text) || a2llex::IsEnd(file.text)) {
         LogA2lError(kBlockReader, __LINE__, "[Line %d] /include is not supported, skipped!", at);
+        notRead({});
         token = file;
         return true;
     }
     LogA2lError(kBlockReader, __LINE__, "[Line %d] /include %.*s is not supported, skipped!", at,
                 Len(file.text), file.text.data());
+    notRead(file.text);
     if (!nextToken(pos, token, next, line)) return false;
     pos = next;
     return true;
@@ -319,11 +316,11 @@ bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool no
     bool have = nextToken(pos, tok, next, line);
     pos = next;
     while (have) {
-        if (IsInclude(tok.text)) {
+        if (a2llex::IsInclude(tok.text)) {
             have = skipInclude(pos, tok, line);
             continue;
         }
-        if (IsBegin(tok.text)) {
+        if (a2llex::IsBegin(tok.text)) {
             A2lBlock block;
             block.line = line;
             if (!parseBlock(pos, block, line, 1, Role::Plain, 0, false)) return false;
@@ -394,7 +391,7 @@ bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& l
     bool have = nextToken(pos, tok, next, line);
     pos = next;
     while (have) {
-        if (IsEnd(tok.text)) {
+        if (a2llex::IsEnd(tok.text)) {
             A2lToken id;
             if (!nextToken(pos, id, next, line)) {
                 LogA2lError(kBlockReader, 450, "[Line %d] parse block failed, no end id! block id = %.*s", line,
@@ -407,11 +404,11 @@ bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& l
                         line, Len(name), name.data());
             return false;
         }
-        if (IsInclude(tok.text)) {
+        if (a2llex::IsInclude(tok.text)) {
             have = skipInclude(pos, tok, line);
             continue;
         }
-        if (IsBegin(tok.text)) {
+        if (a2llex::IsBegin(tok.text)) {
             const bool subTransient = transient || role == Role::Module;
             A2lBlock sub = subTransient ? spareBlock() : A2lBlock{};
             sub.line = line;
@@ -457,7 +454,7 @@ bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t&
     A2lToken tok;
     while (nextToken(pos, tok, next, line)) {
         pos = next;
-        if (IsEnd(tok.text)) {
+        if (a2llex::IsEnd(tok.text)) {
             A2lToken id;
             if (!nextToken(pos, id, next, line)) return false;
             pos = next;
@@ -477,6 +474,7 @@ bool A2LParser::parseA2ml(std::size_t& pos, std::string_view& raw, std::int32_t&
 
 A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::size_t)> consumed, bool noNul) {
     model_ = A2lAsap2{};
+    notes_ = A2lReadNotes{};
     prepared_.clear();
     moduleUnits_.clear();
     generator_ = nullptr;
@@ -495,6 +493,7 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
             completeModel(model_);
         }
     }
+    notes_ = std::move(tokenizer_.notes());
     prepared_.clear();
     prepared_.shrink_to_fit();
     moduleUnits_ = std::vector<std::unique_ptr<UnitCompletion>>();
@@ -504,10 +503,11 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     return result;
 }
 
-A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model) {
+A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes* notes) {
     A2LParser parser;
     A2lResultCode result = parser.parse(text);
     model = std::move(parser.model());
+    if (notes) *notes = std::move(parser.notes());
     return result;
 }
 
@@ -533,7 +533,7 @@ bool A2LParser::GenerateAsap2(const A2lBlockTree& tree, A2lAsap2& model) {
 
 bool A2LParser::GenerateProject(const A2lBlock& block, A2lProject& project) {
     const auto& p = block.params;
-    if (p.size() < 2) {
+    if (p.size() < static_cast<std::size_t>(A2lRequiredParams("PROJECT"))) {
         if (p.size() == 1)
             logError("A2LParser::GenerateProject", 630, "[Line %d] Parse %.*s error, loss params!", block.line,
                      Len(p[0]), p[0].data());
@@ -563,7 +563,7 @@ bool A2LParser::GenerateProject(const A2lBlock& block, A2lProject& project) {
 
 bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
     const auto& p = block.params;
-    if (p.size() < 2) {
+    if (p.size() < static_cast<std::size_t>(A2lRequiredParams("MODULE"))) {
         if (p.size() == 1)
             logError("A2LParser::GenerateModule", 670, "[Line %d] Parse %.*s error, loss params!", block.line,
                      Len(p[0]), p[0].data());
@@ -741,7 +741,7 @@ private:
 
 }  // namespace
 
-A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model) {
+A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNotes* notes) {
     FileBuffer file;
     if (!file.load(path)) return A2lResultCode::FILE_ACCESS;
     std::size_t skip = 0;
@@ -750,6 +750,7 @@ A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model) {
     const A2lResultCode result = parser.parse(std::string_view(file.data() + skip, file.textEnd() - skip),
                                               [&file, skip](std::size_t pos) { file.release(pos + skip); }, true);
     model = std::move(parser.model());
+    if (notes) *notes = std::move(parser.notes());
     return result;
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/a2l/A2lBlock.h"
 #include "app/a2l/A2lModel.h"
+#include "app/a2l/A2lReadNote.h"
 #include "app/a2l/A2lResultCode.h"
 #include "app/a2l/A2lTokenizer.h"
 
@@ -38,6 +39,8 @@ public:
     // text was already cut at its first NUL byte.
     A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {}, bool noNul = false);
     A2lAsap2& model() { return model_; }
+    // What the last parse could not read as the file plainly writes it, in file order.
+    A2lReadNotes& notes() { return notes_; }
 
     // ---- reader ----
     bool parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul = false);
@@ -125,8 +128,8 @@ private:
     // A token that outlives the reading of its module's sub-blocks: copied when the text
     // is let go while reading.
     std::string_view lasting(std::string_view token) { return consumed_ ? tokenizer_.keep(token) : token; }
-    // "/include" is not followed: it is logged and the file name after it skipped. Leaves
-    // in `token` the token to go on with; false when the text ends.
+    // "/include" is not followed: it is logged and named in the notes with the file name after
+    // it, which is skipped. Leaves in `token` the token to go on with; false when the text ends.
     bool skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line);
     void generateModuleItem(const A2lBlock& sub, A2lModule& module);
     // The blocks inside a module are read, turned into records and dropped one sub-block
@@ -136,6 +139,7 @@ private:
 
     A2lTokenizer tokenizer_;
     A2lAsap2 model_;
+    A2lReadNotes notes_;
     std::vector<PreparedModule> prepared_;
     // The unit completion of each module of the model's project in turn; none for a module
     // whose records were not made while reading.
@@ -147,13 +151,14 @@ private:
 };
 
 // Parses an A2L text into `model`, which afterwards holds whatever the parse built
-// (the whole model on OK).
-A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model);
+// (the whole model on OK). `notes`, when given, receives what the parse could not read as
+// the text plainly writes it.
+A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes* notes = nullptr);
 
 // Reads and parses a file, as ReadWholeFile and ParseA2lText do, without holding the whole
 // file in memory: it is mapped and the parts already turned into records are let go.
 // 4 FILE_ACCESS when the file cannot be read or is empty.
-A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model);
+A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNotes* notes = nullptr);
 
 // The module's first COMPU_METHOD of that exact name; none for "NO_COMPU_METHOD".
 const A2lCompuMethod* FindCompuMethod(const A2lModule& module, std::string_view name);

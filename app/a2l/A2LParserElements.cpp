@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/a2l/A2LParser.h"
+#include "app/a2l/A2lBlockParams.h"
 #include "app/a2l/A2lKeywordScan.h"
 
 namespace {
@@ -82,14 +83,16 @@ constexpr A2lKeywordRule<R> kConversionTableRules[] = {
 template <class Record, class Make>
 bool GenerateValuePairTable(A2LParser& parser, const char* function, const A2lBlock& block, Record& out,
                             std::type_identity_t<std::span<const A2lKeywordRule<Record>>> rules, Make make) {
-    if (!CheckA2lParamCount(parser, function, __LINE__, block, 4)) return false;
+    constexpr A2lBlockNeeds kNeeds = A2lNeedsOf("COMPU_TAB");  // and COMPU_VTAB alike
+    if (!CheckA2lParamCount(parser, function, __LINE__, block, kNeeds.positional)) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];
     out.type = ParseA2lCompuTabType(p[2]);
-    out.numberValuePairs = ParseA2lUInt(p[3]);
-    std::size_t next = 4;
-    if (!ReadA2lTableEntries(parser, function, block, next, out.numberValuePairs, 2, "ValuePairs", out.values, make))
+    out.numberValuePairs = ParseA2lUInt(p[kNeeds.countAt]);
+    std::size_t next = kNeeds.positional;
+    if (!ReadA2lTableEntries(parser, function, block, next, out.numberValuePairs, kNeeds.entryWidth, "ValuePairs",
+                             out.values, make))
         return false;
     ScanA2lKeywords(parser, function, block, next, out, rules);
     return true;
@@ -117,7 +120,7 @@ bool ReadSharedSubBlock(A2LParser& parser, const A2lBlock& sub, Record& out) {
 
 bool A2LParser::GenerateCharacteristic(const A2lBlock& block, A2lCharacteristic& out) {
     static const char* const kFn = "A2LParser::GenerateCharacteristic";
-    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 9)) return false;
+    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, A2lRequiredParams("CHARACTERISTIC"))) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];
@@ -164,7 +167,7 @@ bool A2LParser::GenerateCharacteristic(const A2lBlock& block, A2lCharacteristic&
 
 bool A2LParser::GenerateMeasurement(const A2lBlock& block, A2lMeasurement& out) {
     static const char* const kFn = "A2LParser::GenerateMeasurement";
-    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 8)) return false;
+    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, A2lRequiredParams("MEASUREMENT"))) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];
@@ -215,7 +218,7 @@ bool A2LParser::GenerateBitOperation(const A2lBlock& block, A2lBitOperation& out
 
 bool A2LParser::GenerateAxisDescr(const A2lBlock& block, A2lAxisDescr& out) {
     static const char* const kFn = "A2LParser::GenerateAxisDescr";
-    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 6)) return false;
+    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, A2lRequiredParams("AXIS_DESCR"))) return false;
     const auto& p = block.params;
     out.attribute = ParseA2lAxisAttribute(p[0]);
     out.inputQuantity = p[1];
@@ -253,7 +256,7 @@ bool A2LParser::GenerateAxisDescr(const A2lBlock& block, A2lAxisDescr& out) {
 
 bool A2LParser::GenerateAxisPts(const A2lBlock& block, A2lAxisPts& out) {
     static const char* const kFn = "A2LParser::GenerateAxisPts";
-    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 10)) return false;
+    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, A2lRequiredParams("AXIS_PTS"))) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];
@@ -279,7 +282,7 @@ bool A2LParser::GenerateAxisPts(const A2lBlock& block, A2lAxisPts& out) {
 
 bool A2LParser::GenerateCompuMethod(const A2lBlock& block, A2lCompuMethod& out) {
     static const char* const kFn = "A2LParser::GenerateCompuMethod";
-    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 5)) return false;
+    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, A2lRequiredParams("COMPU_METHOD"))) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];
@@ -338,13 +341,15 @@ bool A2LParser::GenerateCompuVTab(const A2lBlock& block, A2lCompuVTab& out) {
 
 bool A2LParser::GenerateCompuVTabRange(const A2lBlock& block, A2lCompuVTabRange& out) {
     static const char* const kFn = "A2LParser::GenerateCompuVTabRange";
-    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, 3)) return false;
+    constexpr A2lBlockNeeds kNeeds = A2lNeedsOf("COMPU_VTAB_RANGE");
+    if (!CheckA2lParamCount(*this, kFn, __LINE__, block, kNeeds.positional)) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];
-    out.numberValueTriples = ParseA2lUInt(p[2]);
-    std::size_t next = 3;
-    if (!ReadA2lTableEntries(*this, kFn, block, next, out.numberValueTriples, 3, "ValueTriples", out.values,
+    out.numberValueTriples = ParseA2lUInt(p[kNeeds.countAt]);
+    std::size_t next = kNeeds.positional;
+    if (!ReadA2lTableEntries(*this, kFn, block, next, out.numberValueTriples, kNeeds.entryWidth, "ValueTriples",
+                             out.values,
                              [](const std::string_view* v) {
                                  return A2lCompuVTabRangeValue{ParseA2lDouble(v[0]), ParseA2lDouble(v[1]),
                                                                std::string(v[2])};
@@ -372,7 +377,7 @@ bool A2LParser::GenerateAnnotation(const A2lBlock& block, A2lAnnotation& out) {
 }
 
 bool A2LParser::GenerateGroup(const A2lBlock& block, A2lGroup& out) {
-    if (!CheckA2lParamCount(*this, "A2LParser::GenerateGroup", __LINE__, block, 2)) return false;
+    if (!CheckA2lParamCount(*this, "A2LParser::GenerateGroup", __LINE__, block, A2lRequiredParams("GROUP"))) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];

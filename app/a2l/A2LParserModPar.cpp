@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/a2l/A2LParser.h"
+#include "app/a2l/A2lBlockParams.h"
 #include "app/a2l/A2lKeywordScan.h"
 
 namespace {
@@ -165,7 +166,8 @@ bool A2LParser::GenerateModPar(const A2lBlock& block, A2lModPar& out) {
 }
 
 bool A2LParser::GenerateCalibrationMethod(const A2lBlock& block, A2lCalibrationMethod& out) {
-    if (!CheckA2lParamCount(*this, "A2LParser::GenerateCalibrationMethod", __LINE__, block, 2)) return false;
+    if (!CheckA2lParamCount(*this, "A2LParser::GenerateCalibrationMethod", __LINE__, block,
+                            A2lRequiredParams("CALIBRATION_METHOD"))) return false;
     out.method = block.params[0];
     out.version = ParseA2lUInt(block.params[1]);
     for (const A2lBlock& sub : block.subBlocks) {
@@ -184,7 +186,8 @@ bool A2LParser::GenerateCalibrationMethod(const A2lBlock& block, A2lCalibrationM
 }
 
 bool A2LParser::GenerateMemoryLayout(const A2lBlock& block, A2lMemoryLayout& out) {
-    if (!CheckA2lParamCount(*this, "A2LParser::GenerateMemoryLayout", __LINE__, block, 8)) return false;
+    if (!CheckA2lParamCount(*this, "A2LParser::GenerateMemoryLayout", __LINE__, block,
+                            A2lRequiredParams("MEMORY_LAYOUT"))) return false;
     const auto& p = block.params;
     out.prgType = ParseA2lMemoryLayoutPrgType(p[0]);
     out.address = ParseA2lUInt(p[1]);
@@ -196,7 +199,8 @@ bool A2LParser::GenerateMemoryLayout(const A2lBlock& block, A2lMemoryLayout& out
 }
 
 bool A2LParser::GenerateMemorySegment(const A2lBlock& block, A2lMemorySegment& out) {
-    if (!CheckA2lParamCount(*this, "A2LParser::GenerateMemorySegment", __LINE__, block, 12)) return false;
+    if (!CheckA2lParamCount(*this, "A2LParser::GenerateMemorySegment", __LINE__, block,
+                            A2lRequiredParams("MEMORY_SEGMENT"))) return false;
     const auto& p = block.params;
     out.name = p[0];
     out.longIdentifier = p[1];

@@ -93,6 +93,7 @@ A2lDatabase::A2lDatabase() : d(std::make_unique<Private>()) {}
 
 A2lDatabase::~A2lDatabase() { clear(); }
 
+const A2lReadNotes& A2lDatabase::readNotes() const { return d->notes; }
 const std::string& A2lDatabase::path() const { return d->path; }
 const A2lAsap2& A2lDatabase::model() const { return d->model; }
 const std::vector<std::unique_ptr<A2lSignalNode>>& A2lDatabase::signals() const { return d->signals; }
@@ -107,12 +108,13 @@ void A2lDatabase::clear() {
     d->model.a2mlVersion.clear();
     d->model.project = A2lProject();
     d->path.clear();
+    d->notes = A2lReadNotes();
 }
 
 A2lResultCode A2lDatabase::load(const std::string& path) {
     clear();
     d->path = path;
-    const A2lResultCode rc = ParseA2lFile(path, d->model);
+    const A2lResultCode rc = ParseA2lFile(path, d->model, &d->notes);
     buildIndexes();
     if (rc != A2lResultCode::OK) return rc;
     createSignals();
@@ -121,7 +123,7 @@ A2lResultCode A2lDatabase::load(const std::string& path) {
 
 A2lResultCode A2lDatabase::loadText(std::string_view text) {
     clear();
-    const A2lResultCode rc = ParseA2lText(text, d->model);
+    const A2lResultCode rc = ParseA2lText(text, d->model, &d->notes);
     buildIndexes();
     if (rc != A2lResultCode::OK) return rc;
     createSignals();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/a2l/A2lModel.h"
+#include "app/a2l/A2lReadNote.h"
 #include "app/a2l/A2lResultCode.h"
 
 enum class A2lSignalKind : int {
@@ -142,11 +143,15 @@ public:
     A2lDatabase& operator=(const A2lDatabase&) = delete;
 
     // 0 OK, 4 FILE_ACCESS (missing, unreadable or empty), or the parser's 5 / 6 (no signals).
+    // With the code, the load's result holds readNotes(): what it could not read as the file
+    // plainly writes it (a file named by /include, a quoted string whose end is in doubt), each
+    // with its line, to be told to the user; an OK load may have them.
     A2lResultCode load(const std::string& path);
     // The same for a text already in memory.
     A2lResultCode loadText(std::string_view text);
     void clear();
 
+    const A2lReadNotes& readNotes() const;
     const std::string& path() const;
     const A2lAsap2& model() const;
     const std::vector<std::unique_ptr<A2lSignalNode>>& signals() const;

@@ -23,6 +23,7 @@ struct A2lModuleIndex {
 struct A2lDatabase::Private {
     std::string path;
     A2lAsap2 model;
+    A2lReadNotes notes;
     std::vector<std::unique_ptr<A2lSignalNode>> signals;
     // Signals and components under their names, in creation order; keys view the node names.
     std::unordered_map<std::string_view, std::vector<const A2lSignalNode*>> index;

@@ -4,6 +4,7 @@
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/UiThread.h"
 #include "app/signals/VxA2lSignal.h"
+#include "foundation/LangResource.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -17,17 +18,58 @@ VxA2lDatabase::~VxA2lDatabase() {
     m_a2l.reset();
 }
 
+namespace {
+
+// One line per note of the load, the first few of them: a user learns which lines and files
+// the model may lack or hold otherwise than the file means.
+std::wstring ReadNotesText(const A2lReadNotes& notes) {
+    constexpr std::size_t kListed = 10;
+    std::wstring text = LoadLangString(IDS_A2L_NOT_ALL_READ);
+    std::size_t listed = 0;
+    for (const A2lReadNote& n : notes.listed) {
+        if (listed == kListed) break;
+        const std::wstring line = std::to_wstring(n.line);
+        const std::wstring name = QString::fromStdString(n.name).toStdWString();
+        switch (n.kind) {
+        case A2lReadNote::Kind::IncludeNotRead:
+            text += L"\n" + FillPlaceholders(LoadLangString(IDS_A2L_INCLUDE_NOT_READ), {line, name});
+            break;
+        case A2lReadNote::Kind::QuoteInDoubt:
+            text += L"\n" + FillPlaceholders(LoadLangString(n.readAsEnd ? IDS_A2L_QUOTE_READ_AS_END
+                                                                          : IDS_A2L_QUOTE_READ_AS_TEXT),
+                                             {line});
+            break;
+        case A2lReadNote::Kind::StringHoldsBlock:
+            text += L"\n" + FillPlaceholders(LoadLangString(IDS_A2L_STRING_HOLDS_BLOCK),
+                                             {line, std::to_wstring(n.otherLine), name});
+            break;
+        }
+        ++listed;
+    }
+    const std::size_t more = notes.listed.size() - listed + notes.unlisted;
+    if (more) text += L"\n" + FillPlaceholders(LoadLangString(IDS_A2L_MORE_NOTES), {std::to_wstring(more)});
+    return text;
+}
+
+}  // namespace
+
 bool VxA2lDatabase::loadFromFile(const QString& path) {
     qCDebug(VxDatabaseLog).noquote() << QCoreApplication::translate("VxDatabase", "Load") << path;
     VxDatabase::unload();
     VxDatabase::loadFromFile(path);
     const A2lResultCode rc = m_a2l->load(path.toStdString());
+    const std::wstring caption = QCoreApplication::applicationName().toStdWString();
+    const A2lReadNotes& notes = m_a2l->readNotes();
     if (rc == A2lResultCode::OK) {
         buildSignalTree();
+        if (!notes.empty()) {
+            const std::wstring text = ReadNotesText(notes);
+            RunOnUiThread([&] { GetMessageBoxHost().Show(nullptr, caption, text, MB_OK | MB_ICONWARNING); });
+        }
         return true;
     }
-    const std::wstring text = A2lResultText(static_cast<unsigned>(rc)).toStdWString();
-    const std::wstring caption = QCoreApplication::applicationName().toStdWString();
+    std::wstring text = A2lResultText(static_cast<unsigned>(rc)).toStdWString();
+    if (!notes.empty()) text += L"\n\n" + ReadNotesText(notes);
     RunOnUiThread([&] { GetMessageBoxHost().Show(nullptr, caption, text, MB_OK); });
     return false;
 }

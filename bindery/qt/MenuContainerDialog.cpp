@@ -122,6 +122,9 @@ void MenuContainerFrame::SetAlignRect(const QRect& r) {
     }
     if (y != y0) GenerateMask();
     move(x, y);
+    // The button faced, in the panel's own coordinates: the window carries both along when it
+    // moves, so a press on the button is still known as one.
+    alignLocal = QRect(mapFromGlobal(r.topLeft()), r.size());
 }
 
 bool MenuContainerFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -130,7 +133,7 @@ bool MenuContainerFrame::eventFilter(QObject* watched, QEvent* event) {
         QPoint local = mapFromGlobal(me->globalPos());
         // A press on the button the panel faces starts a click on the entry that opened
         // it, which keeps the panel: closing here would undo that click halfway.
-        if (!QRect(0, 0, width(), height()).contains(local) && !alignRect.contains(me->globalPos())) close();
+        if (!QRect(0, 0, width(), height()).contains(local) && !alignLocal.contains(local)) close();
     }
     // The press always goes on to its receiver.
     return QFrame::eventFilter(watched, event);

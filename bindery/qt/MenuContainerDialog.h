@@ -52,6 +52,7 @@ protected:
     void PaintFrame(QPainter& painter);
 
     QRect alignRect;
+    QRect alignLocal;  // alignRect in the panel's coordinates as it was placed
     int triangleX;
     int triangleY;
     bool closed;

@@ -268,25 +268,32 @@ TEST(MenuContainerTest, OutsidePressClosesThePanel) {
 }
 
 // A second click with the mouse on the entry whose panel is open: the press lands on the
-// entry's own button, which the panel faces, and the panel stays open.
+// entry's own button, which the panel faces, and the panel stays open; also after the window
+// moved, which carries the button and the panel along.
 TEST(MenuContainerTest, SecondMouseClickOnTheEntryKeepsItsPanel) {
-    auto* root = new MenuContainerItem(MenuContainerItem::KIND_BLANK);
-    root->options["number_per_page"] = "2";
-    root->AddTextDlg("pick", {"a", "b"}, "pick", 2);
-    root->AddCommand("run", "Run", "x", "");
-    Fixture f(root);
-    QTest::mouseClick(f.Button(0), Qt::LeftButton);
-    QPointer<MenuContainerDialog> panel = qobject_cast<MenuContainerDialog*>(f.box->CurrentDlg());
-    ASSERT_FALSE(panel.isNull());
-    QTest::mousePress(f.Button(0), Qt::LeftButton);
-    QTest::mouseRelease(f.Button(0), Qt::LeftButton);
-    ASSERT_FALSE(panel.isNull());
-    EXPECT_FALSE(panel->IsClosed());
-    EXPECT_EQ(f.box->CurrentDlg(), panel.data());
-    // A mouse click on another entry still closes it.
-    QTest::mouseClick(f.Button(1), Qt::LeftButton);
-    EXPECT_TRUE(panel.isNull() || panel->IsClosed());
-    EXPECT_EQ(f.box->CurrentDlg(), nullptr);
+    for (const QPoint moved : {QPoint(0, 0), QPoint(240, 130)}) {
+        SCOPED_TRACE(moved.isNull() ? "the window in place" : "the window moved");
+        auto* root = new MenuContainerItem(MenuContainerItem::KIND_BLANK);
+        root->options["number_per_page"] = "2";
+        root->AddTextDlg("pick", {"a", "b"}, "pick", 2);
+        root->AddCommand("run", "Run", "x", "");
+        Fixture f(root);
+        QTest::mouseClick(f.Button(0), Qt::LeftButton);
+        QPointer<MenuContainerDialog> panel = qobject_cast<MenuContainerDialog*>(f.box->CurrentDlg());
+        ASSERT_FALSE(panel.isNull());
+        const QPoint before = f.Button(0)->mapToGlobal(QPoint(0, 0));
+        f.window->move(f.window->pos() + moved);
+        ASSERT_EQ(f.Button(0)->mapToGlobal(QPoint(0, 0)), before + moved);
+        QTest::mousePress(f.Button(0), Qt::LeftButton);
+        QTest::mouseRelease(f.Button(0), Qt::LeftButton);
+        ASSERT_FALSE(panel.isNull());
+        EXPECT_FALSE(panel->IsClosed());
+        EXPECT_EQ(f.box->CurrentDlg(), panel.data());
+        // A mouse click on another entry still closes it.
+        QTest::mouseClick(f.Button(1), Qt::LeftButton);
+        EXPECT_TRUE(panel.isNull() || panel->IsClosed());
+        EXPECT_EQ(f.box->CurrentDlg(), nullptr);
+    }
 }
 
 // The open panel shows an entry of the container's menu, so it goes with the container:

@@ -57,6 +57,7 @@ const std::string kSeed =
     "  /end MOD_PAR\n"
     "  /begin MOD_COMMON \"\" BYTE_ORDER MSB_LAST ALIGNMENT_BYTE 1 /end MOD_COMMON\n"
     "  /begin COMPU_METHOD CM \"\" RAT_FUNC \"%6.2\" \"u\" COEFFS 0 1 0 0 0 1 /begin FORMULA \"X1\" /end FORMULA /end COMPU_METHOD\n"
+    "  /begin COMPU_METHOD CF \"C:\\tmp\\\" IDENTICAL \"%6.2\" \"Pipe 2\\\" \" /end COMPU_METHOD // 3\" pipe\n"
     "  /begin COMPU_TAB T \"\" TAB_INTP 2 1 2 3 4 DEFAULT_VALUE_NUMERIC 1 /end COMPU_TAB\n"
     "  /begin COMPU_VTAB V \"\" TAB_VERB 1 0 \"z\" /end COMPU_VTAB\n"
     "  /begin COMPU_VTAB_RANGE R \"\" 1 0 1 \"r\" /end COMPU_VTAB_RANGE\n"
@@ -73,7 +74,7 @@ const std::string kSeed =
     " /end MODULE\n"
     "/end PROJECT\n";
 
-const char* const kPieces[] = {"/begin ", "/end ", "\"", "\\", "/*", "*/", "//", "\n", " ", "\0",
+const char* const kPieces[] = {"/begin ", "/end ", "\"", "\\", "\\\" ", "/*", "*/", "//", "\n", " ", "\0",
                                "0x", "-", "IF_DATA", "MODULE", "A2ML", "/include ", "4294967295", "PROJECT"};
 
 std::string Mutate(const std::string& in, std::mt19937& rng) {

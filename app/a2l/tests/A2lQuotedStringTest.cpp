@@ -2,12 +2,15 @@
 // told from what follows it, and no object after such a string is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "A2lTestSupport.h"
+#include "A2lWrittenFile.h"
 #include "app/a2l/A2LParser.h"
 
 namespace a2lquote {
@@ -102,7 +105,12 @@ std::vector<Seen> Objects(const A2lModule& m, const std::vector<std::string>& or
             if (t != text) text += "|" + std::string(t);
         byName[std::string(name)] = Seen{kind, std::string(name), text};
     };
-    for (const auto& x : m.measurements) add("MEASUREMENT", x.name, std::string(x.longIdentifier), {});
+    for (const auto& x : m.measurements) {
+        std::vector<std::string_view> more;  // a format and a unit where the text gives them
+        for (std::string_view t : {x.format.view(), x.physUnit.view()})
+            if (!t.empty()) more.push_back(t);
+        add("MEASUREMENT", x.name, std::string(x.longIdentifier), more);
+    }
     for (const auto& x : m.characteristics)
         add("CHARACTERISTIC", x.name, std::string(x.longIdentifier),
             {x.annotations.empty() ? std::string_view("<none>") : std::string_view(x.annotations[0].text)});
@@ -156,90 +164,210 @@ TEST(A2lQuotedString, EveryEndingBeforeEveryKindOfObject) {
     }
 }
 
-// Random modules: objects of random kinds, each with a string of random words, quotes inside
-// written either way and any ending, laid out on one line or over several. Every object is
-// read, with the text its strings were written for.
-TEST(A2lQuotedString, SeededModulesKeepEveryObject) {
-    std::mt19937 rng(90);
-    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    const char* const words[] = {"dir", "C:\\tmp", "UBYTE", "12", "0x10", "/end", "/begin", "x y", "", "MEASUREMENT"};
-    for (int round = 0; round < 300; ++round) {
-        std::string body;
-        std::vector<std::string> order;
-        std::vector<Seen> want;
-        const std::size_t objects = 1 + pick(12);
-        for (std::size_t k = 0; k < objects; ++k) {
-            Quoted s{"\"", ""};
-            const std::size_t parts = pick(4);
-            for (std::size_t p = 0; p < parts; ++p) {
-                const std::string word = words[pick(std::size(words))];
-                switch (pick(4)) {
-                case 0: s.written += "\\\"" + word + "\\\""; s.read += "\"" + word + "\""; break;
-                case 1: s.written += "\"\"" + word + "\"\""; s.read += "\"" + word + "\""; break;
-                case 2: s.written += "\\\" " + word; s.read += "\" " + word; break;
-                default: s.written += word; s.read += word; break;
-                }
-                if (pick(2)) {
-                    s.written += ' ';
-                    s.read += ' ';
-                }
-            }
-            switch (pick(4)) {
-            case 0: s.written += "\\\""; s.read += "\\"; break;           // a backslash ends it
-            case 1: s.written += "\"\"\""; s.read += "\""; break;         // a doubled quote ends it
-            case 2: s.written += "\\\"\""; s.read += "\""; break;         // an escaped quote ends it
-            default: s.written += "end\""; s.read += "end"; break;
-            }
-            const Kind& kind = kKinds[pick(std::size(kKinds))];
-            const std::string name = "O" + std::to_string(k);
-            body += kind.write(name, s.written, pick(2) ? " " : "\n   ") + (pick(2) ? "\n" : " ");
-            order.push_back(name);
-            want.push_back(Expected(kind, name, s.read));
+// Random files as files are written (A2lWrittenFile.h): strings of every ending in every place
+// a string stands, comments holding quotes between any two tokens, A2ML blocks, /include lines.
+// Each is read and compared with what was written, object by object and field by field; the
+// /include lines are named in the result with their line and file. Where the reader names a
+// line in doubt (a text both readings allow), the object there is only required to be kept.
+// A search by hand reads more files: LS_A2L_ROUNDS=n (400 files a round), from LS_A2L_SEED=s;
+// LS_A2L_FILES=k reads k files (one to replay a seed).
+TEST(A2lQuotedString, SeededFilesReadAsWritten) {
+    const char* rounds = std::getenv("LS_A2L_ROUNDS");
+    const char* seedText = std::getenv("LS_A2L_SEED");
+    const char* count = std::getenv("LS_A2L_FILES");
+    const int files = count ? std::max(1, std::atoi(count)) : 400 * std::max(1, rounds ? std::atoi(rounds) : 1);
+    const std::uint32_t seed = seedText ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 0)) : 101u;
+    struct Tally {
+        std::size_t objects = 0, strings = 0, fields = 0, doubts = 0, objectsInDoubt = 0;
+        std::size_t refused = 0, filesMissingObjects = 0, objectsMissing = 0, filesDiffering = 0, otherFaults = 0;
+    } t;
+    std::vector<std::string> faults;  // the first few, whole
+    auto fault = [&faults](std::uint32_t fileSeed, const std::string& text, const std::string& what) {
+        if (faults.size() < 3) faults.push_back("seed " + std::to_string(fileSeed) + ": " + what + "\n" + text);
+    };
+    for (int i = 0; i < files; ++i) {
+        const std::uint32_t fileSeed = seed + static_cast<std::uint32_t>(i);
+        const a2lwritten::WrittenFile file = a2lwritten::Writer(fileSeed).Write();
+        t.strings += file.strings;
+        LogCapture quiet;
+        A2lAsap2 model;
+        A2lReadNotes notes;
+        if (ParseA2lText(file.text, model, &notes) != A2lResultCode::OK) {
+            ++t.refused;
+            fault(fileSeed, file.text, "refused");
+            continue;
         }
-        SCOPED_TRACE(body);
+        std::vector<int> doubtLines;
+        std::vector<std::pair<int, std::string>> includes;
+        for (const A2lReadNote& n : notes.listed) {
+            if (n.kind == A2lReadNote::Kind::QuoteInDoubt) doubtLines.push_back(n.line);
+            else if (n.kind == A2lReadNote::Kind::IncludeNotRead) includes.emplace_back(n.line, n.name);
+            else {
+                ++t.otherFaults;
+                fault(fileSeed, file.text, "a string holds line " + std::to_string(n.otherLine) + ", starting " + n.name);
+            }
+        }
+        t.doubts += doubtLines.size();
+        if (includes != file.includes) {
+            ++t.otherFaults;
+            fault(fileSeed, file.text, "the /include lines are not named as written");
+        }
+        // The objects whose own text stands on a line named in doubt.
+        auto inDoubt = [&doubtLines](const a2lwritten::Object& o) {
+            return std::any_of(doubtLines.begin(), doubtLines.end(),
+                               [&o](int line) { return o.firstLine <= line && line <= o.lastLine; });
+        };
+        const std::vector<a2lwritten::Object> read = a2lwritten::ReadObjects(model);
+        bool missing = false, differing = false;
+        for (const a2lwritten::Object& w : file.objects) {
+            ++t.objects;
+            auto r = std::find_if(read.begin(), read.end(),
+                                  [&w](const a2lwritten::Object& o) { return o.kind == w.kind && o.name == w.name; });
+            if (r == read.end()) {
+                ++t.objectsMissing;
+                missing = true;
+                fault(fileSeed, file.text, w.kind + " " + w.name + " is missing");
+                continue;
+            }
+            if (inDoubt(w)) {
+                ++t.objectsInDoubt;
+                continue;
+            }
+            t.fields += w.fields.size();
+            if (r->fields != w.fields) {
+                differing = true;
+                std::size_t k = 0;
+                while (k < w.fields.size() && k < r->fields.size() && w.fields[k] == r->fields[k]) ++k;
+                fault(fileSeed, file.text,
+                      w.kind + " " + w.name + ": written " + (k < w.fields.size() ? w.fields[k] : "<nothing more>") +
+                          ", read " + (k < r->fields.size() ? r->fields[k] : "<nothing more>"));
+            }
+        }
+        if (read.size() != file.objects.size()) {
+            ++t.otherFaults;
+            fault(fileSeed, file.text, std::to_string(read.size()) + " objects read, " +
+                                           std::to_string(file.objects.size()) + " written");
+        }
+        t.filesMissingObjects += missing;
+        t.filesDiffering += differing;
+    }
+    std::printf("[ read as written ] %d files, %zu objects (%zu in doubt, kept), %zu strings, %zu fields compared; "
+                "%zu lines named in doubt; refused %zu, files with objects missing %zu (%zu objects), files with "
+                "fields read otherwise %zu, other faults %zu\n",
+                files, t.objects, t.objectsInDoubt, t.strings, t.fields, t.doubts, t.refused, t.filesMissingObjects,
+                t.objectsMissing, t.filesDiffering, t.otherFaults);
+    EXPECT_EQ(t.refused + t.filesMissingObjects + t.filesDiffering + t.otherFaults, 0u);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Files as the reader met them, each read whole: the objects and their texts, and what the
+// result names.
+TEST(A2lQuotedString, FilesTheReaderMet) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<Seen> objects;  // MEASUREMENTs A, B, ... in order
+        std::vector<A2lReadNote> notes;
+    };
+    auto measurement = [](const char* name, const char* text) { return Seen{"MEASUREMENT", name, text}; };
+    const Case cases[] = {
+        {"a quote after a backslash before a blank, and later an inch mark in a comment",
+         "/begin MEASUREMENT A \"Pipe 2\\\" \" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
+         "/begin MEASUREMENT B /* 3\" */ \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
+         {measurement("A", "Pipe 2\" "), measurement("B", "b")},
+         {}},
+        {"the inch mark inside the measurement whose string holds the quote",
+         "/begin MEASUREMENT A \"Pipe 2\\\" \" /* 3\" */ UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
+         {measurement("A", "Pipe 2\" ")},
+         {}},
+        {"a folder before an A2ML block whose first quote follows a bracket",
+         "/begin MEASUREMENT A \"C:\\tmp\\\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
+         "/begin A2ML\n  struct { taggedstruct { (\"ADDRESS_MAPPING\" ulong ulong)*; }; };\n/end A2ML\n"
+         "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
+         {measurement("A", "C:\\tmp\\"), measurement("B", "b")},
+         {}},
+        {"two backslashes stay two: the text has no escape for a backslash",
+         "/begin MEASUREMENT A \"\\\\srv\\share\\x.a2l\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
+         "/begin MEASUREMENT B \"C:\\tmp\\\\\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
+         {measurement("A", "\\\\srv\\share\\x.a2l"), measurement("B", "C:\\tmp\\\\")},
+         {}},
+        {"block words inside strings that a misread quote would take out of them as a block",
+         "/begin MEASUREMENT A \"a\" UBYTE NO_COMPU_METHOD 0 0 0 255 FORMAT \"%6.2\\\" /begin \\\"\"\n"
+         "  PHYS_UNIT \"mm \\\"A\\\" \"\"B\"\" /end \\\"\" /end MEASUREMENT",
+         {measurement("A", "a|%6.2\" /begin \"|mm \"A\" \"B\" /end \"")},
+         {}},
+        {"an /include line inside the module",
+         "/begin MEASUREMENT A \"a\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
+         "/include \"more.a2l\"\n"
+         "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
+         {measurement("A", "a"), measurement("B", "b")},
+         {A2lReadNote{A2lReadNote::Kind::IncludeNotRead, 5, "more.a2l"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         LogCapture capture;
         A2lAsap2 model;
-        ASSERT_EQ(ParseA2lText(a2ltest::WrapModule(body), model), A2lResultCode::OK);
-        ASSERT_EQ(model.project.modules.size(), 1u);
-        ASSERT_EQ(Objects(model.project.modules[0], order), want);
-        ASSERT_TRUE(capture.raw.empty()) << capture.raw.front();
+        A2lReadNotes notes;
+        EXPECT_EQ(ParseA2lText(a2ltest::WrapModule(c.body), model, &notes), A2lResultCode::OK);
+        EXPECT_EQ(notes.listed, c.notes);
+        if (model.project.modules.size() != 1) {
+            ADD_FAILURE() << "no module read";
+            continue;
+        }
+        std::vector<std::string> order;
+        for (const Seen& s : c.objects) order.push_back(s.name);
+        EXPECT_EQ(Objects(model.project.modules[0], order), c.objects);
+        for (const A2lMeasurement& m : model.project.modules[0].measurements) {
+            EXPECT_EQ(m.dataType, SerializeA2l::DT_UBYTE) << m.name;
+            EXPECT_EQ(m.upperLimit, 255.0) << m.name;
+        }
     }
 }
 
-// Where the text after a backslash-quote fits neither reading, or a string swallows the
-// start of a block, the line in doubt is named: nothing is lost without a word.
+// Where both readings of a backslash-quote keep the file whole, or a string swallows the start
+// of a block, the load's result names the line, as the log does: nothing is read otherwise than
+// written without a word. Both readings keep every object; the quote is then read as the
+// string's end, as a quote ends a string wherever no other reading does better.
 TEST(A2lQuotedString, DoubtsNameTheirLine) {
     struct Case {
         std::string body;
         std::string message;
+        A2lReadNote note;
         const char* longIdentifier;  // of the measurement A, still read; null: not looked at
     };
+    using Kind = A2lReadNote::Kind;
     const Case cases[] = {
         // A comment that ends in a quote: both readings meet again on the next line.
         {"/begin MEASUREMENT A \"dir\\\" // see \"\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
-         "[Line 4] in doubt whether \\\" ends its quoted string, read as its end", "dir\\"},
+         "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
+         {Kind::QuoteInDoubt, 4, "", 0, true}, "dir\\"},
         {"/begin MEASUREMENT A \"dir\\\" see // \"\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
-         "[Line 4] in doubt whether \\\" ends its quoted string, read as a quote inside it", "dir\" see // "},
+         "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
+         {Kind::QuoteInDoubt, 4, "", 0, true}, "dir\\"},
+        {"/begin MEASUREMENT A \"Pipe 2\\\" \" // 3\" pipe\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
+         "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
+         {Kind::QuoteInDoubt, 4, "", 0, true}, "Pipe 2\\"},
         // A string left open runs over the next object's "/begin".
         {"/begin MEASUREMENT A \"open UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
          "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] the quoted string that begins here holds /begin at the start of line 5: its end is in doubt",
-         nullptr},
+         {Kind::StringHoldsBlock, 4, "/begin", 5}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         LogCapture capture;
         A2lAsap2 model;
-        ParseA2lText(a2ltest::WrapModule(c.body), model);
+        A2lReadNotes notes;
+        ParseA2lText(a2ltest::WrapModule(c.body), model, &notes);
         const std::vector<a2ltest::LoggedLine> lines = capture.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].origin, "A2LParser::nextToken");
         EXPECT_EQ(lines[0].message, c.message);
+        EXPECT_EQ(notes.listed, std::vector<A2lReadNote>{c.note});
         if (c.longIdentifier) {
             ASSERT_EQ(model.project.modules.size(), 1u);
             ASSERT_EQ(model.project.modules[0].measurements.size(), 1u);
             EXPECT_EQ(model.project.modules[0].measurements[0].longIdentifier, c.longIdentifier);
-            EXPECT_EQ(model.project.modules[0].measurements[0].dataType, SerializeA2l::DT_UBYTE);
         }
     }
 }

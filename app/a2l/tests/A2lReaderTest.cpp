@@ -59,7 +59,7 @@ TEST(A2lTokenizer, Table) {
         {"a//b c/*d", "a//b|c/*d", 1},                 // comments begin only where a token could
         {"\"quoted /begin\" x", "quoted /begin|x", 1},
         {"\"a\\\"b\" c", "a\"b|c", 1},                 // \" inside a string
-        {"\"a\\\\\" c", "a\\|c", 1},                   // \\ inside a string
+        {"\"a\\\\\" c", "a\\\\|c", 1},                 // \\ inside a string stays as written
         {"\"a\\nb\"", "a\\nb", 1},                     // any other backslash stays
         {"\"\" \"\"", "|", 1},                         // two empty strings
         {"\"\" x", "|x", 1},
@@ -220,11 +220,18 @@ TEST(A2lReader, NestingIsLimited) {
     }
 }
 
+// The file an /include line names is not read: the log and the load's result name the line
+// and the file, so a user learns of the objects missing.
 TEST(A2lReader, IncludeIsLoggedAndSkipped) {
     LogCapture capture;
     A2lAsap2 model;
+    A2lReadNotes notes;
     const std::string text = a2ltest::WrapModule("/include \"supp1_if.aml\"\n/INCLUDE /begin GROUP G \"\" /end GROUP");
-    ASSERT_EQ(ParseA2lText("/include top.aml\n" + text, model), A2lResultCode::OK);
+    ASSERT_EQ(ParseA2lText("/include top.aml\n" + text, model, &notes), A2lResultCode::OK);
+    using Kind = A2lReadNote::Kind;
+    EXPECT_EQ(notes.listed, (std::vector<A2lReadNote>{{Kind::IncludeNotRead, 1, "top.aml"},
+                                                      {Kind::IncludeNotRead, 5, "supp1_if.aml"},
+                                                      {Kind::IncludeNotRead, 6, ""}}));
     std::vector<std::string> m = capture.messages();
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0], "[Line 1] /include top.aml is not supported, skipped!");

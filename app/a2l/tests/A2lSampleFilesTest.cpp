@@ -60,10 +60,13 @@ TEST(A2lSampleFiles, HandCountedDetails) {
     A2lAsap2 model;
     {
         a2ltest::LogCapture capture;
-        ASSERT_EQ(ParseA2lText(Read("engine_ecu.a2l"), model), A2lResultCode::OK);
-        // The /include line is reported and skipped; nothing else in the file is an error.
+        A2lReadNotes notes;
+        ASSERT_EQ(ParseA2lText(Read("engine_ecu.a2l"), model, &notes), A2lResultCode::OK);
+        // The /include line is reported and skipped, in the log and in the result; nothing else
+        // in the file is an error.
         EXPECT_EQ(capture.messages(), (std::vector<std::string>{
                                           "[Line 7] /include supp1_if.aml is not supported, skipped!"}));
+        EXPECT_EQ(notes.listed, (std::vector<A2lReadNote>{{A2lReadNote::Kind::IncludeNotRead, 7, "supp1_if.aml"}}));
     }
     const A2lModule& e = model.project.modules[0];
     EXPECT_EQ(e.name, "DIM");

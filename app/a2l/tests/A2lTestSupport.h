@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,13 @@
 #include "foundation/LogFile.h"
 #include "app/a2l/A2LParser.h"
 #include "platform/DebugOutput.h"
+
+// A note as the failure of a test shows it.
+inline void PrintTo(const A2lReadNote& n, std::ostream* out) {
+    static const char* const kKinds[] = {"include not read", "quote in doubt", "string holds a block"};
+    *out << "{" << kKinds[static_cast<int>(n.kind)] << ", line " << n.line << ", \"" << n.name << "\", other line "
+         << n.otherLine << (n.readAsEnd ? ", read as its end}" : "}");
+}
 
 namespace a2ltest {
 

@@ -4,12 +4,16 @@
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/VxA2lDatabase.h"
 #include "app/signals/VxDbcDatabase.h"
+#include "foundation/LangResource.h"
+#include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -273,6 +277,41 @@ TEST(VxA2lDatabase, FailedLoadShowsResultThenGoodLoadBuilds) {
     testkit::WriteFile(dir.file("ok.a2l"), sigtest::WrapA2lModule(sigtest::A2lMeasurement("S")));
     ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("ok.a2l"))));
     EXPECT_EQ(Names(db.signalList()), QStringList{"S"});
+}
+
+// A load that read the file but not all it names says what it left out, with the line and
+// the file, and how it read a line both ways of reading allow, and still builds the signals it
+// read: the included file's objects are missing.
+TEST(VxA2lDatabase, ALoadThatLeftAFileUnreadSaysWhichAndWhere) {
+    sigtest::RecordingBoxes boxes;
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.file("inc.a2l"),
+                       sigtest::WrapA2lModule(sigtest::A2lMeasurement("S") + "/include \"more signals.a2l\"\n" +
+                                              "/begin MEASUREMENT T \"C:\\tmp\\\" // see \"\n"
+                                              "  UWORD NO_COMPU_METHOD 0 0 0 100 /end MEASUREMENT"));
+    VxA2lDatabase db;
+    ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("inc.a2l"))));
+    EXPECT_EQ(Names(db.signalList()), (QStringList{"S", "T"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second,
+              LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
+                  FillPlaceholders(LoadLangString(IDS_A2L_INCLUDE_NOT_READ), {L"5", L"more signals.a2l"}) + L"\n" +
+                  FillPlaceholders(LoadLangString(IDS_A2L_QUOTE_READ_AS_END), {L"6"}));
+    if (const char* shots = std::getenv("LS_SHOTS_DIR"); shots && *shots) {
+        testkit::EnsureQtApp();
+        for (const char* language : {"zh_cn", "en_us"}) {
+            auto resource = std::make_shared<CLangResource>();
+            ASSERT_TRUE(resource->Load(testkit::SourceDir() + "/app/files/language/" + language + ".xml"));
+            CLangResource::SetCurrent(resource);
+            boxes.shown.clear();
+            ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("inc.a2l"))));
+            auto box = CQtMessageBoxHost::CreateBox(nullptr, L"", boxes.shown.at(0).second, MB_OK | MB_ICONWARNING);
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(box->grab().save(QString("%1/a2l-notes-%2.png").arg(shots, language)));
+        }
+        CLangResource::SetCurrent(nullptr);
+    }
 }
 
 }  // namespace
