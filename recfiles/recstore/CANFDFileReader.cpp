@@ -388,6 +388,8 @@ void CANFDFileReader::TakeTimes() {
     rules_ = RecordRules{};
     rules_.size = kRecordSize;
     rules_.wideTime = true;
+    rules_.idAt = 8;
+    rules_.flagsAt = 12;
     rules_.lengthAt = 15;
     rules_.dataAt = 16;
     rules_.maxLength = 64;

@@ -459,7 +459,9 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
         Opened f(gen::BuildV2(file));
         ASSERT_TRUE(f.headerOk);
         EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
-        ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted], 0}});
+        // What blocks behind the count were lost, nothing tells.
+        ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted],
+                                 DTU_FRAMES_UNKNOWN}});
     }
     // Counted up to block 2, and the last block cut after one record and a
     // half: a header that did not count it cannot tell what followed it.
@@ -468,7 +470,8 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
     Opened f(gen::BuildV2(file).substr(0, at[3] + 8 + 30));
     ASSERT_TRUE(f.headerOk);
     EXPECT_EQ(ReadAll(f.handle, 5242880).data, FramesOf(file, {0, 1, 2}) + PresentSlots(file.blocks[3].frames, 1, 1));
-    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
+    ExpectDamage(f.handle,
+                 {{3, DTU_DAMAGE_STALE, at[2], DTU_FRAMES_UNKNOWN}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
 }
 
 TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
