@@ -37,6 +37,19 @@ bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     return t >= rules.first && t <= rules.last;
 }
 
+bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
+    // A 64-bit time within a day of a frame beside it lands nowhere else in
+    // a frame by chance; a 32-bit one does (identifiers and data are numbers
+    // of its size).
+    constexpr std::uint64_t kDay = 86400ull * 1000000;
+    if (!rules.wideTime || near == 0) return false;
+    for (std::uint32_t at = 1; at + 8 <= rules.size; ++at) {
+        const std::uint64_t t = GetLe64(record + at);
+        if (t + kDay >= near && t <= near + kDay) return true;
+    }
+    return false;
+}
+
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;
@@ -74,6 +87,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     // written from, or where the clock was set back: alone it tells nothing.
     bool havePrevious = false;
     std::uint64_t previous = 0;
+    std::uint64_t lastFrame = 0;  // the time of the last record that looked like a frame
     auto look = [&](std::size_t k) -> std::uint8_t {
         const std::uint8_t* record = data + k * rules.size;
         const RecordLook seen = Classify(record, rules);
@@ -83,6 +97,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         const bool back = havePrevious && k != ringStart && t < previous;
         havePrevious = true;
         previous = t;
+        if (seen == RecordLook::OffTime && OffItsGrid(record, rules, lastFrame)) return kHard;
+        if (seen == RecordLook::Frame) lastFrame = t;
         return seen == RecordLook::OffTime || back ? kSuspect : kFrame;
     };
     // Most data hold frames only: nothing is kept until a record is none.

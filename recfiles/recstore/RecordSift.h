@@ -40,6 +40,12 @@ enum class RecordLook {
 };
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules);
 
+// Whether a record whose own time lies outside the file's holds, at another
+// place, a time close to `near` (that of a frame just before it; 0 when
+// none): bytes of records read off their grid (a copy a few bytes off,
+// bytes inserted), not a frame of a clock that was set.
+bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near);
+
 // A run of records that are no frames, counted in records from the data's start.
 struct BadRun {
     std::size_t first = 0;

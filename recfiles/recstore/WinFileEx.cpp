@@ -666,8 +666,11 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
 }
 
 Edge CWinFileEx::EdgeAt(std::uint64_t at) const {
+    // Zeros the card lost run on past a header's few bytes: a header of
+    // zeros alone is other damage (one never written, or overwritten).
+    constexpr std::uint64_t kZeroEdge = kBlockHeaderSize + kRecordSize;
     const std::uint64_t total = payload_.size();
-    const std::uint64_t bytes = std::min<std::uint64_t>(kBlockHeaderSize, total > at ? total - at : 0);
+    const std::uint64_t bytes = std::min<std::uint64_t>(kZeroEdge, total > at ? total - at : 0);
     return bytes != 0 && AllZero(payload_.data() + at, bytes) ? Edge::Zeros : Edge::Damage;
 }
 

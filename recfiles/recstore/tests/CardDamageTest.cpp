@@ -20,6 +20,14 @@ namespace {
 constexpr std::uint64_t kHeaderTime = 1672657445000;  // 2023-01-02 11:04:05, the logger's clock, ms
 constexpr std::uint64_t kFirstMicros = 1672628645000000;  // the same moment in UTC, us
 
+// A record as a frame: its bytes up to its last data byte (those after it
+// carry nothing).
+std::string AsFrame(const std::string& record) {
+    const bool v3 = record.size() == 80;
+    const std::size_t length = static_cast<std::uint8_t>(record[v3 ? 15 : 11]);
+    return record.substr(0, (v3 ? 16 : 12) + std::min<std::size_t>(length, v3 ? 64 : 8));
+}
+
 // What the reader gave of a file: its records and the damage it named.
 struct Account {
     bool header = false;
@@ -108,10 +116,10 @@ std::vector<bool> Untouched(const Recording& r, std::size_t from, std::size_t to
 void ExpectTrueAccount(const Account& a, const Recording& r, const std::vector<bool>& whole) {
     ASSERT_TRUE(a.header) << a.Damage();
     std::map<std::string, std::size_t> place;
-    for (std::size_t i = 0; i < r.records.size(); ++i) place[r.records[i]] = i;
+    for (std::size_t i = 0; i < r.records.size(); ++i) place[AsFrame(r.records[i])] = i;
     std::vector<bool> given(r.records.size(), false);
     for (std::size_t i = 0; i < a.records.size(); ++i) {
-        const auto it = place.find(a.records[i]);
+        const auto it = place.find(AsFrame(a.records[i]));
         ASSERT_NE(it, place.end()) << "record " << i << " read is made up\n" << a.Damage();
         ASSERT_FALSE(given[it->second]) << "frame " << it->second << " read twice\n" << a.Damage();
         given[it->second] = true;
