@@ -135,8 +135,11 @@ CWinFileEx::Proof CWinFileEx::ProveChain(std::uint64_t at, std::uint32_t notBefo
     constexpr int kEnough = 16;
     if (!ShapedRecords(at)) return Proof::None;
     auto oldestInTime = [&] {
-        const std::uint64_t oldest = GetLe32(payload_.data() + at) / kRecordSize;
-        return TimeAt(at + kBlockHeaderSize, oldest) >= notBefore;
+        // The ring's oldest record, when the end left it; else its first.
+        const std::uint64_t present = (total - at - kBlockHeaderSize) / kRecordSize;
+        std::uint64_t oldest = GetLe32(payload_.data() + at) / kRecordSize;
+        if (oldest >= present) oldest = 0;
+        return present != 0 && TimeAt(at + kBlockHeaderSize, oldest) >= notBefore;
     };
     if (RunsPastEnd(at)) {
         // The last block, cut: every record the end left must be a frame of this recording.
@@ -647,8 +650,8 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     // frames then. Otherwise the damage behind it may reach into its last
     // records, unless it is a run of zeros that does not.
     const std::uint64_t after = end + kBlockHeaderSize;
-    const bool framesAfter =
-        after + kRecordSize <= total && Classify(payload_.data() + after, rules_) == RecordLook::Frame;
+    const RecordLook next = after + kRecordSize <= total ? Classify(payload_.data() + after, rules_) : RecordLook::Zeros;
+    const bool framesAfter = next == RecordLook::Frame || next == RecordLook::OffTime;
     const Edge edge = framesAfter ? Edge::None : EdgeAt(end);
     // Its grid holds up to its first damage: past it, bytes may have been
     // inserted or lost, and what looks like records may be none.
@@ -677,7 +680,22 @@ Edge CWinFileEx::EdgeAt(std::uint64_t at) const {
 std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, bool atHeader,
                                      std::uint64_t floor) {
     const std::uint64_t total = payload_.size();
-    const std::uint64_t q = FindProven(from, Proof::Weak);
+    // A header the block before places here gives a grid: a proven header on
+    // it, behind records that are all frames, tells the header alone was hit.
+    std::uint64_t q = kNone;
+    if (atHeader) {
+        for (std::uint64_t at = from + kBlockHeaderSize; at + kBlockHeaderSize <= total; at += kRecordSize) {
+            if (SoundHeader(GetLe32(payload_.data() + at), GetLe32(payload_.data() + at + 4)) &&
+                ProveChain(at, newest_) != Proof::None) {
+                q = at;
+                break;
+            }
+            if (at + kRecordSize > total) break;
+            const RecordLook look = Classify(payload_.data() + at, rules_);
+            if (look != RecordLook::Frame && look != RecordLook::OffTime) break;
+        }
+    }
+    if (q == kNone) q = FindProven(from, Proof::Weak);
     if (q == from) return q;
     const std::uint64_t end = q == kNone ? total : q;
     auto kindOf = [&](std::uint64_t a, std::uint64_t b) {
@@ -857,7 +875,7 @@ void CWinFileEx::PlanBlocks() {
         // makes begins among the records it would hold.
         const std::uint64_t proven =
             RunsPastEnd(pos) ? FindProven(pos + 1, ShapedRecords(pos) ? Proof::Strong : Proof::Weak) : kNone;
-        if (RunsPastEnd(pos) && proven != kNone) {
+        if (RunsPastEnd(pos) && proven != kNone && proven >= pos + kBlockHeaderSize) {
             const std::uint64_t data = pos + kBlockHeaderSize;
             if ((proven - data) % kRecordSize == 0 && proven > data) {
                 // Its length alone lied: its records end where the next block begins.
@@ -873,7 +891,7 @@ void CWinFileEx::PlanBlocks() {
             pos = PlanOpenBlock(pos, number, (proven - data) / kRecordSize * kRecordSize, offs);
             continue;
         }
-        if (RunsPastEnd(pos)) {
+        if (RunsPastEnd(pos) && proven == kNone) {
             // The last block, cut by the end of the file: only its whole
             // records, so that a wrapped ring never splices half a record in.
             // When its write position itself was cut off, the slots present
