@@ -128,7 +128,15 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             ++i;
         }
         // Records that only leave the file's times, and nothing else beside
-        // them, are a clock that was set: frames.
+        // them, are a clock that was set: frames, which follow each other in
+        // time. Times that jump back and forth among them are no clock's:
+        // they are bytes of something else.
+        if (!hard && !sealed) {
+            std::size_t backs = 0;
+            for (std::size_t k = std::max<std::size_t>(run.first, 1) + 1; k < std::min(i, count + 1); ++k)
+                if (RecordTime(at(k), rules) < RecordTime(at(k - 1), rules) && k - 1 != ringStart) ++backs;
+            hard = backs >= 2;
+        }
         if (!hard) continue;
         run.count = i - run.first;
         run.copies = allCopies;

@@ -199,9 +199,13 @@ void CWinFileEx::TakeTimes() {
             const std::uint32_t offs = GetLe32(payload_.data() + pos);
             const std::uint64_t len = GetLe32(payload_.data() + pos + 4);
             if (pos + kBlockHeaderSize + len >= total) break;
-            const std::uint64_t write = offs / kRecordSize;
-            newestSoFar = std::max(newestSoFar, TimeAt(pos + kBlockHeaderSize, (write == 0 ? len / kRecordSize : write) - 1));
-            pos += kBlockHeaderSize + len;
+            // Only a block whose length leads to the next tells its newest
+            // time: past damage its last slot may hold other bytes.
+            const std::uint64_t next = pos + kBlockHeaderSize + len;
+            if (next + kBlockHeaderSize > total || Fits(next) || RunsPastEnd(next))
+                newestSoFar =
+                    std::max(newestSoFar, NewestInRing(pos + kBlockHeaderSize, len / kRecordSize, offs / kRecordSize));
+            pos = next;
             continue;
         }
         newest_ = newestSoFar;
@@ -211,18 +215,29 @@ void CWinFileEx::TakeTimes() {
     newest_ = 0;
     // The newest of every block walked: a last block that lost its records
     // leaves its own newest to the blocks before it.
-    std::uint64_t newest = std::max<std::uint64_t>(high, newestSoFar);
+    // (The header's last time is one record's, which damage may have hit.)
+    std::uint64_t newest = std::max<std::uint64_t>(low, newestSoFar);
     if (found) {
-        // Its newest record lies before the write position, or, when that
-        // was cut off, is the last whole one present.
+        // Its records present, from its write position when the end left it.
         const std::uint64_t len = GetLe32(payload_.data() + lastAt + 4);
         const std::uint64_t present = std::min<std::uint64_t>(len, total - lastAt - kBlockHeaderSize) / kRecordSize;
         const std::uint64_t write = GetLe32(payload_.data() + lastAt) / kRecordSize;
-        const std::uint64_t end = write != 0 && write <= present ? write : present;
-        if (end != 0) newest = std::max<std::uint64_t>(newest, TimeAt(lastAt + kBlockHeaderSize, end - 1));
+        newest = std::max<std::uint64_t>(newest, NewestInRing(lastAt + kBlockHeaderSize, present, write < present ? write : 0));
     }
     rules_.first = low;
     rules_.last = newest;
+}
+
+std::uint32_t CWinFileEx::NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first) const {
+    // A time two records in a row agree on: one record of other bytes
+    // (damage in the block) does not make the file's last time.
+    constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+    std::uint32_t newest = 0;
+    for (std::uint64_t k = 1; k < slots; ++k) {
+        const std::uint32_t a = TimeAt(data, (first + k - 1) % slots), b = TimeAt(data, (first + k) % slots);
+        if (a <= b && b - a <= kCloseBy) newest = std::max(newest, b);
+    }
+    return newest;
 }
 
 std::int64_t CWinFileEx::SeenBefore(std::uint64_t data, std::uint64_t length) {
@@ -682,20 +697,26 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
     const std::uint64_t total = payload_.size();
     // A header the block before places here gives a grid: a proven header on
     // it, behind records that are all frames, tells the header alone was hit.
+    // Frames on it up to the end of the file: the last block, its header
+    // alone hit (or never written).
     std::uint64_t q = kNone;
+    bool framesToTheEnd = false;
     if (atHeader) {
-        for (std::uint64_t at = from + kBlockHeaderSize; at + kBlockHeaderSize <= total; at += kRecordSize) {
+        for (std::uint64_t at = from + kBlockHeaderSize;; at += kRecordSize) {
+            if (at + kRecordSize > total) {
+                framesToTheEnd = true;
+                break;
+            }
             if (SoundHeader(GetLe32(payload_.data() + at), GetLe32(payload_.data() + at + 4)) &&
                 ProveChain(at, newest_) != Proof::None) {
                 q = at;
                 break;
             }
-            if (at + kRecordSize > total) break;
             const RecordLook look = Classify(payload_.data() + at, rules_);
             if (look != RecordLook::Frame && look != RecordLook::OffTime) break;
         }
     }
-    if (q == kNone) q = FindProven(from, Proof::Weak);
+    if (q == kNone && !framesToTheEnd) q = FindProven(from, Proof::Weak);
     if (q == from) return q;
     const std::uint64_t end = q == kNone ? total : q;
     auto kindOf = [&](std::uint64_t a, std::uint64_t b) {
@@ -859,7 +880,9 @@ void CWinFileEx::PlanBlocks() {
             }
             noteStale();
             promised += declared;
-            if (next + kBlockHeaderSize > total || Fits(next) || RunsPastEnd(next)) {
+            // A header behind it that runs past the end is the last block's
+            // only when its records are records.
+            if (next + kBlockHeaderSize > total || Fits(next) || (RunsPastEnd(next) && ShapedRecords(next))) {
                 PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
                 pos = next;
                 continue;

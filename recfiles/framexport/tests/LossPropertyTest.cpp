@@ -229,7 +229,7 @@ TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
         for (const Sample& s : Samples(r, rng)) {
             SCOPED_TRACE("recording " + std::to_string(i) + (r.v3 ? " (version 3): " : " (version 2): ") + s.what);
             Check(r, s);
-            if (HasFailure()) return;  // the first failing sample names the case that replays it  // the first failing sample names the case that replays it
+            if (HasFailure()) return;  // the first failing sample names the case that replays it
         }
     }
 }

@@ -76,28 +76,28 @@ struct Recording {
     std::size_t perBlock = 0;
 };
 
-Recording V2Recording(std::size_t frames = 3000, std::size_t perBlock = 100, std::uint32_t seed = 1) {
+// The recording of a built file, its records `size` bytes each.
+Recording Laid(bool v3, std::string bytes, const std::string& order, std::vector<std::size_t> at, std::size_t perBlock) {
     Recording r;
-    const gen::V2File file = gen::LoggerV2File(gen::MakeLoggerV2Frames(frames, seed), perBlock, kHeaderTime);
-    r.bytes = gen::BuildV2(file);
-    const std::string order = gen::RecordingOrderV2(file);
-    for (std::size_t i = 0; i < order.size(); i += 20) r.records.push_back(order.substr(i, 20));
-    r.at = gen::BlockOffsetsV2(file);
+    r.v3 = v3;
+    r.bytes = std::move(bytes);
+    const std::size_t size = v3 ? 80 : 20;
+    for (std::size_t i = 0; i < order.size(); i += size) r.records.push_back(order.substr(i, size));
+    r.at = std::move(at);
     r.perBlock = perBlock;
     return r;
 }
 
+Recording V2Recording(std::size_t frames = 3000, std::size_t perBlock = 100, std::uint32_t seed = 1) {
+    const gen::V2File file = gen::LoggerV2File(gen::MakeLoggerV2Frames(frames, seed), perBlock, kHeaderTime);
+    return Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), perBlock);
+}
+
 Recording V3Recording(bool compressed, std::size_t frames = 3000, std::size_t perBlock = 200,
                       std::uint32_t seed = 2) {
-    Recording r;
-    r.v3 = true;
-    const gen::V3File file = gen::LoggerV3File(gen::MakeLoggerV3Frames(frames, seed, kFirstMicros), perBlock, compressed);
-    r.bytes = gen::BuildV3(file);
-    const std::string order = gen::RecordingOrderV3(file);
-    for (std::size_t i = 0; i < order.size(); i += 80) r.records.push_back(order.substr(i, 80));
-    r.at = gen::BlockOffsetsV3(file);
-    r.perBlock = perBlock;
-    return r;
+    const gen::V3File file =
+        gen::LoggerV3File(gen::MakeLoggerV3Frames(frames, seed, kFirstMicros), perBlock, compressed);
+    return Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), perBlock);
 }
 
 // Per block of the recording, whether damage to the bytes [from, to) left
@@ -328,17 +328,13 @@ TEST(CardDamage, AClockThatLeavesTheFilesTimesIsNoDamage) {
                 for (std::size_t i = step.from; i < step.to; ++i)
                     frames[i].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(frames[i].time) + step.byMicros / 100);
                 const gen::V2File file = gen::LoggerV2File(frames, 100, kHeaderTime);
-                r.bytes = gen::BuildV2(file);
-                const std::string order = gen::RecordingOrderV2(file);
-                for (std::size_t i = 0; i < order.size(); i += 20) r.records.push_back(order.substr(i, 20));
+                r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
             } else {
                 std::vector<gen::V3Frame> frames = gen::MakeLoggerV3Frames(3000, 5, kFirstMicros);
                 for (std::size_t i = step.from; i < step.to; ++i)
                     frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + step.byMicros);
                 const gen::V3File file = gen::LoggerV3File(frames, 200, packing == 2);
-                r.bytes = gen::BuildV3(file);
-                const std::string order = gen::RecordingOrderV3(file);
-                for (std::size_t i = 0; i < order.size(); i += 80) r.records.push_back(order.substr(i, 80));
+                r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
             }
             const Account a = ReadAccount(r.bytes);
             EXPECT_TRUE(a.damage.empty()) << a.Damage();

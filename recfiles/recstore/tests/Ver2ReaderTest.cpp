@@ -490,6 +490,21 @@ TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
             ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 0}});
         }
     }
+    // A last block whose write position alone was hit lies on the grid the
+    // block before gives: no header found among its records (frames whose
+    // zeros and times read as one) takes its place.
+    {
+        gen::V2File file;
+        file.time = kTime;
+        std::vector<gen::V2Frame> frames;
+        for (std::uint32_t n = 0; n < 26; ++n) frames.push_back({n * 10, n, 0x40, 0, 1, {static_cast<std::uint8_t>(n)}});
+        file.blocks = {{{frames.begin(), frames.begin() + 2}}, {{frames.begin() + 2, frames.end()}, 16}};
+        file.blocks[1].offs = 0xFFFFFFFFu;
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
+        ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, 24 + 8 + 40, 0}});
+    }
     // Times that do not tell it: the block is left out, and its frames counted.
     gen::V2File file = sound;
     std::uint32_t zigzag[] = {1100, 1050, 1200, 1150, 1300, 1250, 1400};
