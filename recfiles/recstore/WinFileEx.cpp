@@ -664,10 +664,8 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     // Only the header behind it may be damaged: the records behind that are
     // frames then. Otherwise the damage behind it may reach into its last
     // records, unless it is a run of zeros that does not.
-    const std::uint64_t after = end + kBlockHeaderSize;
-    const RecordLook next = after + kRecordSize <= total ? Classify(payload_.data() + after, rules_) : RecordLook::Zeros;
-    const bool framesAfter = next == RecordLook::Frame || next == RecordLook::OffTime;
-    const Edge edge = framesAfter ? Edge::None : EdgeAt(end);
+    std::uint64_t proven = kNone;
+    const Edge edge = HeaderAlone(end, &proven) ? Edge::None : EdgeAt(end);
     // Its grid holds up to its first damage: past it, bytes may have been
     // inserted or lost, and what looks like records may be none.
     const std::vector<bool> copies = Repeats(data, slots);
@@ -683,6 +681,34 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     return PlanDamage(data + kept * kRecordSize, number_, kept == slots, end + kBlockHeaderSize);
 }
 
+bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint64_t* proven) {
+    // A header the block before places here gives a grid: a proven header on
+    // it, behind records that are all frames, tells the header alone was
+    // hit; frames on it up to the end of the file, that it is the last
+    // block's (its header hit, or never written).
+    const std::uint64_t total = payload_.size();
+    const std::uint64_t data = at + kBlockHeaderSize;
+    *proven = kNone;
+    std::uint64_t end = kNone;
+    for (std::uint64_t k = data;; k += kRecordSize) {
+        if (k + kRecordSize > total) {
+            end = total;
+            break;
+        }
+        if (SoundHeader(GetLe32(payload_.data() + k), GetLe32(payload_.data() + k + 4)) &&
+            ProveChain(k, newest_) != Proof::None) {
+            *proven = end = k;
+            break;
+        }
+        const RecordLook look = Classify(payload_.data() + k, rules_);
+        if (look != RecordLook::Frame && look != RecordLook::OffTime) break;
+    }
+    if (end == kNone || end < data) return false;
+    const std::uint64_t slots = (end - data) / kRecordSize;
+    const std::vector<bool> copies = Repeats(data, slots);
+    return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies).empty();
+}
+
 Edge CWinFileEx::EdgeAt(std::uint64_t at) const {
     // Zeros the card lost run on past a header's few bytes: a header of
     // zeros alone is other damage (one never written, or overwritten).
@@ -695,28 +721,9 @@ Edge CWinFileEx::EdgeAt(std::uint64_t at) const {
 std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, bool atHeader,
                                      std::uint64_t floor) {
     const std::uint64_t total = payload_.size();
-    // A header the block before places here gives a grid: a proven header on
-    // it, behind records that are all frames, tells the header alone was hit.
-    // Frames on it up to the end of the file: the last block, its header
-    // alone hit (or never written).
     std::uint64_t q = kNone;
-    bool framesToTheEnd = false;
-    if (atHeader) {
-        for (std::uint64_t at = from + kBlockHeaderSize;; at += kRecordSize) {
-            if (at + kRecordSize > total) {
-                framesToTheEnd = true;
-                break;
-            }
-            if (SoundHeader(GetLe32(payload_.data() + at), GetLe32(payload_.data() + at + 4)) &&
-                ProveChain(at, newest_) != Proof::None) {
-                q = at;
-                break;
-            }
-            const RecordLook look = Classify(payload_.data() + at, rules_);
-            if (look != RecordLook::Frame && look != RecordLook::OffTime) break;
-        }
-    }
-    if (q == kNone && !framesToTheEnd) q = FindProven(from, Proof::Weak);
+    const bool allFrames = atHeader && HeaderAlone(from, &q);  // every record behind the header to where the data go on
+    if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
     if (q == from) return q;
     const std::uint64_t end = q == kNone ? total : q;
     auto kindOf = [&](std::uint64_t a, std::uint64_t b) {
@@ -734,13 +741,10 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
     // proves, up to their first damage.
     const std::uint64_t fdata = from + kBlockHeaderSize;
     std::uint64_t forwardEnd = from;
-    bool allFrames = false;  // every record behind the header to where the data go on
-    if (atHeader && fdata <= end) {
+    if (atHeader && !allFrames && fdata <= end) {
+        // What damaged the header may reach into them.
         const std::uint64_t slots = (end - fdata) / kRecordSize;
-        std::vector<BadRun> bad = sift(fdata, slots, Edge::None);
-        allFrames = bad.empty() && (q == kNone || (q - fdata) % kRecordSize == 0);
-        // Else what damaged the header may reach into them.
-        if (!allFrames) bad = sift(fdata, slots, EdgeAt(from));
+        const std::vector<BadRun> bad = sift(fdata, slots, EdgeAt(from));
         forwardEnd = fdata + (bad.empty() ? slots : bad.front().first) * kRecordSize;
     }
     const std::uint32_t offs = GetLe32(payload_.data() + from);
@@ -882,7 +886,8 @@ void CWinFileEx::PlanBlocks() {
             promised += declared;
             // A header behind it that runs past the end is the last block's
             // only when its records are records.
-            if (next + kBlockHeaderSize > total || Fits(next) || (RunsPastEnd(next) && ShapedRecords(next))) {
+            if (next + kBlockHeaderSize > total || Fits(next) ||
+                (RunsPastEnd(next) && (total - next - kBlockHeaderSize < kRecordSize || ShapedRecords(next)))) {
                 PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
                 pos = next;
                 continue;
