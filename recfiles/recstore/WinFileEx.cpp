@@ -209,7 +209,13 @@ void CWinFileEx::TakeTimes() {
             continue;
         }
         newest_ = newestSoFar;
-        pos = FindProven(pos + 1, Proof::Weak);
+        const std::uint64_t next = FindProven(pos + 1, Proof::Weak);
+        // The records behind a damaged header, two in a row agreeing, tell
+        // times of the file too (a last block whose header alone was hit).
+        const std::uint64_t to = next == kNone ? total : next;
+        if (to > pos + kBlockHeaderSize)
+            newestSoFar = std::max(newestSoFar, NewestInRing(pos + kBlockHeaderSize, (to - pos - kBlockHeaderSize) / kRecordSize, 0));
+        pos = next;
         if (pos == kNone) break;
     }
     newest_ = 0;
@@ -705,6 +711,9 @@ bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint64_t* proven) {
     }
     if (end == kNone || end < data) return false;
     const std::uint64_t slots = (end - data) / kRecordSize;
+    // Right behind a damaged header, a record outside the file's times is
+    // as likely the damage's as a clock's.
+    if (slots != 0 && Classify(payload_.data() + data, rules_) != RecordLook::Frame) return false;
     const std::vector<bool> copies = Repeats(data, slots);
     return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies).empty();
 }
