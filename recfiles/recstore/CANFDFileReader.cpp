@@ -464,7 +464,8 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
         const bool beyond = LengthWritten() && declaredLength_ <= offset;
         // A header that counts all but the copy: it was put in, not over a block.
         const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
-        NoteDamage(offset, number, DTU_DAMAGE_DUPLICATE, retried || beyond || putIn ? 0 : DTU_FRAMES_UNKNOWN,
+        NoteDamage(offset, number, DTU_DAMAGE_DUPLICATE,
+                   retried || beyond || putIn ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
                    kBlockHeaderSize + block.len);
         return true;
     }

@@ -160,6 +160,15 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             ++run.count;
         }
         if (nextRecord && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
+        // Records that leave the times of the frames around them, right
+        // beside the damage, are its bytes too.
+        if (!sealed) {
+            while (run.first > 0 && kinds[run.first - 1] == kSuspect) {
+                --run.first;
+                ++run.count;
+            }
+            while (run.first + run.count < slots && kinds[run.first + run.count] == kSuspect) ++run.count;
+        }
         // Back to the records alone.
         std::size_t from = std::max<std::size_t>(run.first, 1);
         std::size_t to = std::min(run.first + run.count, count + 1);

@@ -239,7 +239,8 @@ std::uint32_t CWinFileEx::NewestInRing(std::uint64_t data, std::uint64_t slots, 
     // (damage in the block) does not make the file's last time.
     constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
     std::uint32_t newest = 0;
-    for (std::uint64_t k = 1; k < slots; ++k) {
+    // Around the ring as well: where it was written from may not be known.
+    for (std::uint64_t k = 1; k <= slots && slots > 1; ++k) {
         const std::uint32_t a = TimeAt(data, (first + k - 1) % slots), b = TimeAt(data, (first + k) % slots);
         if (a <= b && b - a <= kCloseBy) newest = std::max(newest, b);
     }
@@ -662,7 +663,6 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
 
 std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length,
                                         std::uint32_t offs) {
-    const std::uint64_t total = payload_.size();
     const std::uint64_t data = at + kBlockHeaderSize;
     const std::uint64_t slots = length / kRecordSize;
     const std::uint64_t end = data + length;
@@ -671,7 +671,8 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     // frames then. Otherwise the damage behind it may reach into its last
     // records, unless it is a run of zeros that does not.
     std::uint64_t proven = kNone;
-    const Edge edge = HeaderAlone(end, &proven) ? Edge::None : EdgeAt(end);
+    const std::uint32_t newest = NewestInRing(data, slots, onRecord ? offs / kRecordSize : 0);
+    const Edge edge = HeaderAlone(end, newest, &proven) ? Edge::None : EdgeAt(end);
     // Its grid holds up to its first damage: past it, bytes may have been
     // inserted or lost, and what looks like records may be none.
     const std::vector<bool> copies = Repeats(data, slots);
@@ -687,7 +688,7 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     return PlanDamage(data + kept * kRecordSize, number_, kept == slots, end + kBlockHeaderSize);
 }
 
-bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint64_t* proven) {
+bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven) {
     // A header the block before places here gives a grid: a proven header on
     // it, behind records that are all frames, tells the header alone was
     // hit; frames on it up to the end of the file, that it is the last
@@ -712,8 +713,13 @@ bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint64_t* proven) {
     if (end == kNone || end < data) return false;
     const std::uint64_t slots = (end - data) / kRecordSize;
     // Right behind a damaged header, a record outside the file's times is
-    // as likely the damage's as a clock's.
-    if (slots != 0 && Classify(payload_.data() + data, rules_) != RecordLook::Frame) return false;
+    // as likely the damage's as a clock's, unless it goes on from the
+    // frames before it.
+    if (slots != 0 && Classify(payload_.data() + data, rules_) != RecordLook::Frame) {
+        constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+        const std::uint32_t t = TimeAt(data, 0);
+        if (before == 0 || t < before || t - before > kCloseBy) return false;
+    }
     const std::vector<bool> copies = Repeats(data, slots);
     return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies).empty();
 }
@@ -731,7 +737,7 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
                                      std::uint64_t floor) {
     const std::uint64_t total = payload_.size();
     std::uint64_t q = kNone;
-    const bool allFrames = atHeader && HeaderAlone(from, &q);  // every record behind the header to where the data go on
+    const bool allFrames = atHeader && HeaderAlone(from, newest_, &q);  // every record behind the header to where the data go on
     if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
     if (q == from) return q;
     const std::uint64_t end = q == kNone ? total : q;

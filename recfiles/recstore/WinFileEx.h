@@ -77,8 +77,10 @@ private:
     std::uint64_t PlanDamage(std::uint64_t from, std::uint32_t number, bool atHeader, std::uint64_t floor);
     // Whether only the header at `at`, a header's place the block before
     // gives, was hit: the records on its grid are frames up to a proven
-    // header (then in *proven) or to the end of the file.
-    bool HeaderAlone(std::uint64_t at, std::uint64_t* proven);
+    // header (then in *proven) or to the end of the file, the first of them
+    // within the file's times or going on from `before` (the newest frame
+    // before it).
+    bool HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven);
     // What lies at payload offset `at` as the edge of records before it: a
     // header of zeros, or other damage.
     Edge EdgeAt(std::uint64_t at) const;
