@@ -117,18 +117,25 @@ std::vector<V2Frame> MakeV2Frames(std::size_t count, std::uint32_t seed, std::ui
     return frames;
 }
 
-std::vector<V2Frame> MakeLoggerV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime,
-                                        std::uint32_t step) {
+// A logger's frames of either version: standard identifiers, eight data bytes, `step` apart.
+template <typename Frame, typename Time>
+std::vector<Frame> LoggerFrames(std::size_t count, std::uint32_t seed, Time firstTime, Time step,
+                                std::uint8_t Frame::*length) {
     Lcg rng{seed};
-    std::vector<V2Frame> frames(count);
+    std::vector<Frame> frames(count);
     for (std::size_t i = 0; i < count; ++i) {
-        V2Frame& f = frames[i];
-        f.time = firstTime + static_cast<std::uint32_t>(i) * step;
+        Frame& f = frames[i];
+        f.time = firstTime + static_cast<Time>(i) * step;
         f.id = 0x100 + rng.Next() % 0x700;
-        f.dlc = 8;
-        for (std::uint8_t& b : f.data) b = static_cast<std::uint8_t>(rng.Next());
+        f.*length = 8;
+        for (std::size_t b = 0; b < 8; ++b) f.data[b] = static_cast<std::uint8_t>(rng.Next());
     }
     return frames;
+}
+
+std::vector<V2Frame> MakeLoggerV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime,
+                                        std::uint32_t step) {
+    return LoggerFrames<V2Frame, std::uint32_t>(count, seed, firstTime, step, &V2Frame::dlc);
 }
 
 V2File LoggerV2File(const std::vector<V2Frame>& frames, std::size_t perBlock, std::uint64_t time) {
@@ -238,16 +245,7 @@ std::vector<V3Frame> MakeV3Frames(std::size_t count, std::uint32_t seed, std::ui
 
 std::vector<V3Frame> MakeLoggerV3Frames(std::size_t count, std::uint32_t seed, std::uint64_t firstTime,
                                         std::uint64_t step) {
-    Lcg rng{seed};
-    std::vector<V3Frame> frames(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        V3Frame& f = frames[i];
-        f.time = firstTime + i * step;
-        f.id = 0x100 + rng.Next() % 0x700;
-        f.length = 8;
-        for (std::size_t b = 0; b < 8; ++b) f.data[b] = static_cast<std::uint8_t>(rng.Next());
-    }
-    return frames;
+    return LoggerFrames<V3Frame, std::uint64_t>(count, seed, firstTime, step, &V3Frame::length);
 }
 
 V3File LoggerV3File(const std::vector<V3Frame>& frames, std::size_t perBlock, bool compressed) {
