@@ -915,9 +915,9 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
         ++lane.damageReported;
         lane.sourceDamaged = true;
         // A header left stale while every block was still read is a note:
-        // nothing is known lost (blocks cut off behind those read would not
-        // show, so the run is no plain success), and it ends no run.
-        if (block.kind != DTU_DAMAGE_STALE || block.framesLost != 0) ++lane.damagedBlocks;
+        // what blocks behind its count were lost nothing tells (so the run is
+        // no plain success), and it ends no run.
+        if (block.kind != DTU_DAMAGE_STALE) ++lane.damagedBlocks;
         AddIssue(lane, DamagedBlockMessage(path, block));
     }
 }

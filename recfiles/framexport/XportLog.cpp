@@ -89,9 +89,12 @@ std::wstring XportSettings::GetString(int key) const {
         return chinese ? L"一段全零数据 (数据未写入存储卡), 其中的记录已跳过"
                        : L"a run of zeros (the data never reached the card), the records in it left out";
     case kMsgDamageRecords:
-        return chinese ? L"记录无效 (时间超出文件的首末时间或长度无效), 已跳过"
-                       : L"records that are no frames (a time outside the file's first and last times, or a "
-                         L"length no frame has), left out";
+        return chinese ? L"记录无效 (长度或标识符无效, 重复文件中其他记录, 或错位), 已跳过"
+                       : L"records that are no frames (a length or identifier no frame has, copies of other "
+                         L"records of the file, or records out of place), left out";
+    case kMsgDamageFileHeader:
+        return chinese ? L"文件头无效, 其后的数据块已按其版本读取"
+                       : L"the file header is unreadable; the blocks behind it were read as their version";
     case kMsgDamageDuplicate:
         return chinese ? L"数据块被重复写入, 副本已跳过" : L"the block was written twice, the copy left out";
     case kMsgTimeGoesBack:
@@ -184,6 +187,7 @@ std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBloc
     case DTU_DAMAGE_ZEROS: what = kMsgDamageZeros; break;
     case DTU_DAMAGE_RECORDS: what = kMsgDamageRecords; break;
     case DTU_DAMAGE_DUPLICATE: what = kMsgDamageDuplicate; break;
+    case DTU_DAMAGE_FILE_HEADER: what = kMsgDamageFileHeader; break;
     default: break;
     }
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)

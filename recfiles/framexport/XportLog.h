@@ -44,6 +44,7 @@ enum MessageKey : int {
     kMsgDropLength = 0x201D,
     kMsgDropNoSlot = 0x201E,
     kMsgDropAfterRefused = 0x201F,
+    kMsgDamageFileHeader = 0x2020,
 };
 
 // What a run that did not get through left, said at its end, and the names

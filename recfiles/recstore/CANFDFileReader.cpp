@@ -370,6 +370,23 @@ bool CANFDFileReader::LoadHeader() {
              header_.items, header_.len);
     std::uint64_t stored = realSize_ - kHeaderSize;
     declaredLength_ = header_.len;
+    if (header_.ver != 3) {
+        // Other bytes over the header (the blocks behind it chose this
+        // reader): nothing of it can be believed. It is named, and handed
+        // out without times, which the records then give.
+        RS_TRACE(kFn, "File header overwritten, the blocks behind it are read without it\n");
+        DTU_DamagedBlock d{};
+        d.block = 0;
+        d.kind = DTU_DAMAGE_FILE_HEADER;
+        d.offset = 0;
+        d.framesLost = 0;
+        d.length = kHeaderSize;
+        damage_.push_back(d);
+        header_.ver = 3;
+        header_.tm_first = header_.tm_end = header_.tm_start = header_.tm_offs = header_.items = 0;
+        header_.len = 0;
+        declaredLength_ = 0;
+    }
     if (header_.len == 0 || header_.len == 0xFFFFFFFFu || header_.len > stored)
         header_.len = static_cast<std::uint32_t>(stored);
     // Every block the file holds is read, also past a length the logger did
@@ -388,6 +405,8 @@ void CANFDFileReader::TakeTimes() {
     rules_ = RecordRules{};
     rules_.size = kRecordSize;
     rules_.wideTime = true;
+    rules_.idAt = 8;
+    rules_.flagsAt = 12;
     rules_.lengthAt = 15;
     rules_.dataAt = 16;
     rules_.maxLength = 64;
@@ -435,16 +454,80 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
             GetLe32(bytes.data() + 8) != block.len ||
             std::memcmp(bytes.data() + kBlockHeaderSize, stored, block.len) != 0)
             continue;
-        // Its frames went out with the first. A header that counts the file
-        // as it is says the copy took the place of a block of its size.
-        const bool inPlace = LengthWritten() && declaredLength_ == StoredLength();
+        // Its frames went out with the first. Written again right after
+        // itself, with the block behind going on from it in time, it is a
+        // retried write that lost nothing; behind all the header counts it
+        // lost nothing either. Elsewhere, under a header that counts the file
+        // as it is, it may have taken a block's place: how many frames that
+        // held nothing tells.
+        const bool retried = it->second + kBlockHeaderSize + block.len == offset && ContinuesFrom(offset, block, stored);
+        const bool beyond = LengthWritten() && declaredLength_ <= offset;
+        // A header that counts all but the copy: it was put in, not over a block.
+        const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
         NoteDamage(offset, number, DTU_DAMAGE_DUPLICATE,
-                   inPlace && !block.compressed() ? RecordsIn(block.len) : DTU_FRAMES_UNKNOWN,
+                   retried || beyond || putIn ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
                    kBlockHeaderSize + block.len);
         return true;
     }
     seen_.emplace(hash, offset);
     return false;
+}
+
+Edge CANFDFileReader::EdgeBehind(std::uint64_t at) {
+    if (at + kBlockHeaderSize > payloadLength_) return Edge::None;  // the end of the data
+    BlockHeader next;
+    if (!ReadBlockHeader(at, &next)) return Edge::None;
+    if (IsValid(next)) return Edge::None;
+    // More of its own records (its length fell short), or those of a block
+    // whose header alone was lost, are no other bytes.
+    std::uint8_t bytes[kZeroEdge];
+    if (at + sizeof(bytes) > payloadLength_ || !ReadAt(kHeaderSize + at, bytes, sizeof(bytes))) return Edge::Damage;
+    if (Classify(bytes, rules_) == RecordLook::Frame || Classify(bytes + kBlockHeaderSize, rules_) == RecordLook::Frame)
+        return Edge::None;
+    // Zeros the card lost run on past a header's few bytes.
+    return AllZero(bytes, kZeroEdge) ? Edge::Zeros : Edge::Damage;
+}
+
+bool CANFDFileReader::ContinuesFrom(std::uint64_t at, const BlockHeader& block, const std::uint8_t* stored) {
+    // The newest record of the block at `at` and the oldest of the block
+    // behind it, each inflated when stored so.
+    auto records = [&](const BlockHeader& b, const std::uint8_t* bytes, std::vector<std::uint8_t>& out) {
+        out.resize(b.compressed() ? b.rawLen : b.len);
+        if (!b.compressed()) {
+            std::memcpy(out.data(), bytes, b.len);
+            return b.len % kRecordSize == 0;
+        }
+        return InflateBlock(out.data(), b.rawLen, bytes, b.len) == 0 && b.rawLen % kRecordSize == 0;
+    };
+    std::vector<std::uint8_t> mine, theirs, stored2;
+    const std::uint64_t nextAt = at + kBlockHeaderSize + block.len;
+    if (nextAt + kBlockHeaderSize > payloadLength_) return true;  // nothing behind it to go on from it
+    {
+        // Batches may be filled meanwhile: the file is read under their lock.
+        std::lock_guard lock(readMutex_);
+        std::uint8_t raw[kBlockHeaderSize];
+        if (!ReadAt(kHeaderSize + nextAt, raw, sizeof(raw))) return false;
+        BlockHeader next;
+        next.flags = GetLe32(raw);
+        next.rawLen = GetLe32(raw + 4);
+        next.len = GetLe32(raw + 8);
+        if (!IsValid(next) || nextAt + kBlockHeaderSize + next.len > payloadLength_) return false;
+        stored2.resize(next.len);
+        if (!ReadAt(kHeaderSize + nextAt + kBlockHeaderSize, stored2.data(), next.len)) return false;
+        theirs.resize(next.compressed() ? next.rawLen : next.len);
+        if (!next.compressed()) std::memcpy(theirs.data(), stored2.data(), next.len);
+        else if (InflateBlock(theirs.data(), next.rawLen, stored2.data(), next.len) != 0) return false;
+        if (theirs.size() < kRecordSize) return false;
+    }
+    if (!records(block, stored, mine) || mine.empty()) return false;
+    std::uint64_t step = 0;
+    for (std::size_t k = kRecordSize; k < mine.size(); k += kRecordSize) {
+        const std::uint64_t a = GetLe64(mine.data() + k - kRecordSize), b = GetLe64(mine.data() + k);
+        if (b >= a) step = std::max(step, b - a);
+    }
+    const std::uint64_t newest = GetLe64(mine.data() + mine.size() - kRecordSize);
+    const std::uint64_t oldest = GetLe64(theirs.data());
+    return oldest >= newest && oldest - newest <= 2 * step + 1;
 }
 
 bool CANFDFileReader::LostPlainBlock(const Previous& before, std::uint64_t at, std::uint64_t next) {
@@ -458,10 +541,11 @@ bool CANFDFileReader::LostPlainBlock(const Previous& before, std::uint64_t at, s
 
 std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, std::uint64_t offset,
                                     std::uint32_t number, const BlockHeader& block, const std::vector<BadRun>* bad,
-                                    bool counted) {
+                                    bool counted, Edge before, Edge after) {
     std::vector<BadRun> found;
     if (!bad) {
-        found = SiftRecords(data, length / kRecordSize, rules_, block.compressed());
+        found = SiftRecords(data, length / kRecordSize, rules_, block.compressed(), 0, nullptr,
+                            block.compressed() ? Edge::None : before, block.compressed() ? Edge::None : after);
         bad = &found;
     }
     if (bad->empty()) return length;
@@ -512,7 +596,27 @@ void CANFDFileReader::NoteStaleLength() {
         offset += kBlockHeaderSize + block.len;
         ++number;
     }
-    if (offset == declaredLength_) NoteDamage(offset, number, DTU_DAMAGE_STALE, 0, 0);
+    if (offset != declaredLength_) return;
+    // Copies of blocks it counts, appended behind them, are no blocks it missed.
+    constexpr int kCopiesLooked = 4;
+    std::uint64_t at = offset;
+    for (int n = 0; n < kCopiesLooked && at < StoredLength(); ++n) {
+        if (!ReadBlockHeader(at, &block) || !IsValid(block) || at + kBlockHeaderSize + block.len > StoredLength()) break;
+        std::vector<std::uint8_t> copy(block.len), earlier(block.len);
+        if (!ReadAt(kHeaderSize + at + kBlockHeaderSize, copy.data(), block.len)) break;
+        bool found = false;
+        BlockHeader other;
+        for (std::uint64_t o = 0; o < offset && !found && ReadBlockHeader(o, &other) && IsValid(other);
+             o += kBlockHeaderSize + other.len)
+            found = other.flags == block.flags && other.rawLen == block.rawLen && other.len == block.len &&
+                    ReadAt(kHeaderSize + o + kBlockHeaderSize, earlier.data(), block.len) && earlier == copy;
+        if (!found) break;
+        at += kBlockHeaderSize + block.len;
+    }
+    if (at >= StoredLength()) return;
+    // The logger wrote blocks after it last counted them: what blocks behind
+    // those were lost, nothing tells.
+    NoteDamage(offset, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);
 }
 
 std::uint32_t CANFDFileReader::CutLoss(std::uint64_t blockEnd, std::uint32_t records) const {
@@ -747,7 +851,7 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
                 break;
             }
         } else if (end > payloadLength_) {
-            next = Resync(offset + kBlockHeaderSize);
+            next = Resync(offset + 1);
         }
         if (next != 0) {
             if (searched && ShortBlockBefore(before, offset, next)) {
@@ -842,7 +946,8 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
                 break;
             }
         } else if (dataAt + block.len > payloadLength_) {
-            next = Resync(dataAt);
+            // A sound block may begin inside this header: bytes were put in before it.
+            next = Resync(readOffset_ + 1);
         }
         const std::uint64_t room = capacity - used;
         const std::uint64_t blockOffset = readOffset_;
@@ -883,7 +988,8 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
                 ++nextBlock_;
                 BlockHeader lost;
                 lost.rawLen = lost.len = static_cast<std::uint32_t>(present);
-                if (deliverHeld(Sift(held_.data(), present, blockOffset, number, lost, nullptr, false))) break;
+                if (deliverHeld(Sift(held_.data(), present, blockOffset, number, lost, nullptr, false, Edge::Zeros)))
+                    break;
                 continue;
             }
             NoteDamage(readOffset_, nextBlock_, DTU_DAMAGE_HEADER, DTU_FRAMES_UNKNOWN, next - readOffset_);
@@ -947,7 +1053,8 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         const bool whole = present == block.len;
         if (present != 0 && !(whole && ReadBefore(blockOffset, number, block, held_.data(),
                                                   StoredHash(block, held_.data()))))
-            frames = Sift(held_.data(), present, blockOffset, number, block, nullptr, true);
+            frames = Sift(held_.data(), present, blockOffset, number, block, nullptr, true, Edge::None,
+                          whole ? EdgeBehind(dataAt + block.len) : Edge::None);
         if (deliverHeld(frames)) break;
     }
     *delivered = used;

@@ -126,7 +126,17 @@ private:
     // with how many, else as not known): the bytes of frames that remain,
     // moved together.
     std::uint64_t Sift(std::uint8_t* data, std::uint64_t length, std::uint64_t offset, std::uint32_t number,
-                       const BlockHeader& block, const std::vector<BadRun>* bad, bool counted);
+                       const BlockHeader& block, const std::vector<BadRun>* bad, bool counted,
+                       Edge before = Edge::None, Edge after = Edge::None);
+    // Zero bytes that tell of a run of zeros rather than of a header's few
+    // (a frame's unused data bytes are zeros as well).
+    static constexpr std::size_t kZeroEdge = kBlockHeaderSize + 2 * kRecordSize;
+    // What lies behind a plain block whose stored bytes end at `at`: a
+    // header of zeros, other damage, or a sound block (or the end).
+    Edge EdgeBehind(std::uint64_t at);
+    // Whether the block behind the one at `at` (its stored bytes `stored`)
+    // goes on from its newest record in time.
+    bool ContinuesFrom(std::uint64_t at, const BlockHeader& block, const std::uint8_t* stored);
     // Dedupes and sifts the blocks of a filled batch in file order, the first
     // of them block `number`: the bytes it hands over.
     std::uint64_t SettleBatch(const std::vector<Piece>& pieces, Batch& batch, std::uint32_t number);

@@ -110,11 +110,15 @@ enum DTU_DamageKind {
     // A run of zero bytes where records or block headers were: data that never reached the card. The records it
     // touched are left out.
     DTU_DAMAGE_ZEROS = 9,
-    // Records that are no frames: a time outside the file's own first and last times, or a length no frame has
-    // (bytes overwritten). Left out with the records their damage may have reached.
+    // Records that are no frames: a length or an identifier no frame has, copies of other records of the file,
+    // or records read off their grid (bytes overwritten, copied or inserted). Left out with the records their
+    // damage may have reached.
     DTU_DAMAGE_RECORDS = 10,
     // A block the file holds twice: the copy is left out (framesLost counts a block it took the place of).
     DTU_DAMAGE_DUPLICATE = 11,
+    // The file header is no header of its version (overwritten): the blocks behind it, which show the version,
+    // are read without it. Covers the header's bytes; framesLost 0, a file header holds no frames.
+    DTU_DAMAGE_FILE_HEADER = 12,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

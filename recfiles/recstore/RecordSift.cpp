@@ -8,79 +8,179 @@ namespace recstore {
 
 namespace {
 
+constexpr std::uint32_t kKindShift = 29;
+constexpr std::uint32_t kKindDigitalInput = 1, kKindLin = 2;
+constexpr std::uint32_t kIdBits = 0x1FFFFFFF;
+constexpr std::uint32_t kStandardIds = 0x800;
+constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
+
+}  // namespace
+
 bool AllZero(const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (p[i] != 0) return false;
     return true;
 }
 
-std::uint64_t TimeOf(const std::uint8_t* record, const RecordRules& rules) {
-    return rules.wideTime ? GetLe64(record) : GetLe32(record);
-}
-
-bool IsFrame(const std::uint8_t* record, const RecordRules& rules, bool sealed) {
-    if (record[rules.lengthAt] > rules.maxLength) return false;
-    if (!sealed && !TimeInside(record, rules)) return false;
-    return TimeOf(record, rules) != 0 || !AllZero(record, rules.size);
-}
-
-// The zeros of a run that begins right after this record reach into the
-// bytes that make it: its last data byte (or its length byte) and all after it are zero.
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
     const std::uint32_t used = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
     return AllZero(record + used - 1, rules.size - used + 1);
 }
 
-}  // namespace
+std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& rules) {
+    return rules.wideTime ? GetLe64(record) : GetLe32(record);
+}
 
 bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     if (rules.first > rules.last) return true;
-    const std::uint64_t t = TimeOf(record, rules);
+    const std::uint64_t t = RecordTime(record, rules);
     return t >= rules.first && t <= rules.last;
 }
 
-std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed) {
+bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
+    // A 64-bit time within a day of a frame beside it lands nowhere else in
+    // a frame by chance; a 32-bit one does (identifiers and data are numbers
+    // of its size).
+    constexpr std::uint64_t kDay = 86400ull * 1000000;
+    if (!rules.wideTime || near == 0) return false;
+    for (std::uint32_t at = 1; at + 8 <= rules.size; ++at) {
+        const std::uint64_t t = GetLe64(record + at);
+        if (t + kDay >= near && t <= near + kDay) return true;
+    }
+    return false;
+}
+
+RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
+    if (AllZero(record, rules.size)) return RecordLook::Zeros;
+    if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;
+    // A CAN frame without the extended flag has an 11-bit identifier (error
+    // frames carry what the controller reported instead).
+    const std::uint32_t id = GetLe32(record + rules.idAt);
+    const std::uint32_t kind = id >> kKindShift;
+    const std::uint8_t flags = record[rules.flagsAt];
+    if (kind != kKindDigitalInput && kind != kKindLin && !(flags & (kExtended | kErrorFrame)) &&
+        (id & kIdBits) >= kStandardIds)
+        return RecordLook::Broken;
+    return TimeInside(record, rules) ? RecordLook::Frame : RecordLook::OffTime;
+}
+
+std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
+                                std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after) {
     std::vector<BadRun> runs;
-    std::size_t i = 0;
+    enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
+    // The records with a place before and after them for the edges: slot
+    // k + 1 holds record k.
+    const std::size_t slots = count + 2;
+    static const std::uint8_t kZeros[80] = {};
+    static const std::uint8_t kOther[80] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    auto edgeBytes = [&](Edge edge) { return edge == Edge::Zeros ? kZeros : kOther; };
+    auto at = [&](std::size_t slot) {
+        if (slot == 0) return edgeBytes(before);
+        if (slot == count + 1) return edgeBytes(after);
+        return data + (slot - 1) * rules.size;
+    };
+    auto copied = [&](std::size_t k) { return copies && k < copies->size() && (*copies)[k]; };
+    // A frame's time goes back from the one before only where the ring was
+    // written from, or where the clock was set back: alone it tells nothing.
+    bool havePrevious = false;
+    std::uint64_t previous = 0;
+    std::uint64_t lastFrame = 0;  // the time of the last record that looked like a frame
+    auto look = [&](std::size_t k) -> std::uint8_t {
+        const std::uint8_t* record = data + k * rules.size;
+        const RecordLook seen = Classify(record, rules);
+        if (seen == RecordLook::Zeros || seen == RecordLook::Broken || copied(k)) return kHard;
+        if (sealed) return kFrame;
+        const std::uint64_t t = RecordTime(record, rules);
+        const bool back = havePrevious && k != ringStart && t < previous;
+        havePrevious = true;
+        previous = t;
+        if (seen == RecordLook::OffTime && OffItsGrid(record, rules, lastFrame)) return kHard;
+        if (seen == RecordLook::Frame) lastFrame = t;
+        return seen == RecordLook::OffTime || back ? kSuspect : kFrame;
+    };
     // Most data hold frames only: nothing is kept until a record is none.
-    while (i < count && IsFrame(data + i * rules.size, rules, sealed)) ++i;
-    if (i == count) return runs;
-    std::vector<bool> frame(count, true);
-    for (; i < count; ++i) frame[i] = IsFrame(data + i * rules.size, rules, sealed);
-    for (i = 0; i < count;) {
-        if (frame[i]) {
+    std::size_t i = 0;
+    std::uint8_t first = kFrame;
+    while (i < count && (first = look(i)) == kFrame) ++i;
+    if (i == count && before == Edge::None && after == Edge::None) return runs;
+    std::vector<std::uint8_t> kinds(slots, kFrame);
+    if (i < count) kinds[i + 1] = first;
+    for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
+    if (before != Edge::None) kinds[0] = kHard;
+    if (after != Edge::None) kinds[count + 1] = kHard;
+    const std::size_t size = rules.size;
+    for (i = 0; i < slots;) {
+        if (kinds[i] == kFrame) {
             ++i;
             continue;
         }
         BadRun run;
         run.first = i;
-        while (i < count && !frame[i]) ++i;
+        bool hard = false, allCopies = true;
+        while (i < slots && kinds[i] != kFrame) {
+            if (kinds[i] == kHard) {
+                hard = true;
+                allCopies = allCopies && i != 0 && i != count + 1 && copied(i - 1);
+            }
+            ++i;
+        }
+        // Records that only leave the file's times, and nothing else beside
+        // them, are a clock that was set: frames, which follow each other in
+        // time. Times that jump back and forth among them are no clock's:
+        // they are bytes of something else.
+        if (!hard && !sealed) {
+            std::size_t backs = 0;
+            for (std::size_t k = std::max<std::size_t>(run.first, 1) + 1; k < std::min(i, count + 1); ++k)
+                if (RecordTime(at(k), rules) < RecordTime(at(k - 1), rules) && k - 1 != ringStart) ++backs;
+            hard = backs >= 2;
+        }
+        if (!hard) continue;
         run.count = i - run.first;
-        const std::uint8_t* head = data + run.first * rules.size;
-        const std::uint8_t* tail = data + (i - 1) * rules.size;
+        run.copies = allCopies;
+        const std::uint8_t* head = at(run.first);
+        const std::uint8_t* tail = at(i - 1);
         // Zeros made it when they run through it: whole records of zeros,
         // the first ending in zeros and the last beginning with them.
         bool anyWhole = false;
         run.zeros = true;
         for (std::size_t k = run.first; k < i && run.zeros; ++k) {
-            const std::uint8_t* record = data + k * rules.size;
-            const bool whole = AllZero(record, rules.size);
+            const std::uint8_t* record = at(k);
+            const bool whole = AllZero(record, size);
             anyWhole = anyWhole || whole;
-            run.zeros = whole || (k == run.first && record[rules.size - 1] == 0) || (k == i - 1 && record[0] == 0);
+            run.zeros = whole || (k == run.first && record[size - 1] == 0) || (k == i - 1 && record[0] == 0);
         }
         run.zeros = run.zeros && anyWhole;
-        const std::uint8_t* before = run.first > 0 && !sealed ? data + (run.first - 1) * rules.size : nullptr;
-        const std::uint8_t* after = i < count && !sealed ? data + i * rules.size : nullptr;
-        if (before && (!run.zeros || (AllZero(head, rules.size) && ZerosReachBack(before, rules)))) {
+        const std::uint8_t* previousRecord = run.first > 0 && !sealed ? at(run.first - 1) : nullptr;
+        const std::uint8_t* nextRecord = i < slots && !sealed ? at(i) : nullptr;
+        if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
-        if (after && (!run.zeros || (AllZero(tail, rules.size) && after[0] == 0))) ++run.count;
+        if (nextRecord && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
+        // Records that leave the times of the frames around them, right
+        // beside the damage, are its bytes too.
+        if (!sealed) {
+            while (run.first > 0 && kinds[run.first - 1] == kSuspect) {
+                --run.first;
+                ++run.count;
+            }
+            while (run.first + run.count < slots && kinds[run.first + run.count] == kSuspect) ++run.count;
+        }
+        // Back to the records alone.
+        std::size_t from = std::max<std::size_t>(run.first, 1);
+        std::size_t to = std::min(run.first + run.count, count + 1);
+        if (to <= from) continue;
+        run.first = from - 1;
+        run.count = to - from;
         // Runs that now touch are one damage.
         if (!runs.empty() && runs.back().first + runs.back().count >= run.first) {
             BadRun& last = runs.back();
-            last.count = run.first + run.count - last.first;
+            last.count = std::max(last.first + last.count, run.first + run.count) - last.first;
             last.zeros = last.zeros && run.zeros;
+            last.copies = last.copies && run.copies;
         } else {
             runs.push_back(run);
         }

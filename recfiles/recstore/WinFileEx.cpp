@@ -100,47 +100,77 @@ bool CWinFileEx::SoundHeader(std::uint32_t offs, std::uint64_t len) {
     return len != 0 && len % kRecordSize == 0 && offs % kRecordSize == 0 && offs < len;
 }
 
-std::uint64_t CWinFileEx::NextSoundBlock(std::uint64_t from, std::uint32_t notBefore, bool recordsFrom) const {
+bool CWinFileEx::Fits(std::uint64_t at) const {
     const std::uint64_t total = payload_.size();
-    auto sound = [&](std::uint64_t at, bool mayBeCut) {
-        if (at + kBlockHeaderSize > total) return false;
-        const std::uint64_t len = GetLe32(payload_.data() + at + 4);
-        if (!SoundHeader(GetLe32(payload_.data() + at), len)) return false;
-        return mayBeCut || at + kBlockHeaderSize + len <= total;
+    if (at + kBlockHeaderSize > total) return false;
+    const std::uint64_t len = GetLe32(payload_.data() + at + 4);
+    return SoundHeader(GetLe32(payload_.data() + at), len) && at + kBlockHeaderSize + len <= total;
+}
+
+bool CWinFileEx::RunsPastEnd(std::uint64_t at) const {
+    const std::uint64_t total = payload_.size();
+    if (at + kBlockHeaderSize > total) return false;
+    const std::uint64_t len = GetLe32(payload_.data() + at + 4);
+    return SoundHeader(GetLe32(payload_.data() + at), len) && at + kBlockHeaderSize + len > total;
+}
+
+bool CWinFileEx::ShapedRecords(std::uint64_t at) const {
+    // Records read a few bytes off, or bytes of something else, mostly have
+    // a length or an identifier no frame has.
+    const std::uint64_t total = payload_.size();
+    const std::uint64_t data = at + kBlockHeaderSize;
+    const std::uint64_t slots = std::min<std::uint64_t>(GetLe32(payload_.data() + at + 4), total - data) / kRecordSize;
+    if (slots == 0) return false;
+    std::uint64_t shaped = 0;
+    for (std::uint64_t k = 0; k < slots; ++k) {
+        const RecordLook look = Classify(payload_.data() + data + k * kRecordSize, rules_);
+        if (look == RecordLook::Frame || look == RecordLook::OffTime) ++shaped;
+    }
+    return shaped * 4 >= slots * 3;
+}
+
+CWinFileEx::Proof CWinFileEx::ProveChain(std::uint64_t at, std::uint32_t notBefore) const {
+    const std::uint64_t total = payload_.size();
+    // So many blocks landing header on header are no chance of the bytes.
+    constexpr int kEnough = 16;
+    if (!ShapedRecords(at)) return Proof::None;
+    auto oldestInTime = [&] {
+        // The ring's oldest record, when the end left it; else its first.
+        const std::uint64_t present = (total - at - kBlockHeaderSize) / kRecordSize;
+        std::uint64_t oldest = GetLe32(payload_.data() + at) / kRecordSize;
+        if (oldest >= present) oldest = 0;
+        return present != 0 && TimeAt(at + kBlockHeaderSize, oldest) >= notBefore;
     };
-    // Record bytes can look like a header, and records read a few bytes off
-    // like records: most of those it would hold must be frames of this file,
-    // its oldest no older than the frames before the damage.
-    auto framesInside = [&](std::uint64_t at) {
+    if (RunsPastEnd(at)) {
+        // The last block, cut: every record the end left must be a frame of this recording.
         const std::uint64_t data = at + kBlockHeaderSize;
-        const std::uint64_t slots = GetLe32(payload_.data() + at + 4) / kRecordSize;
-        const std::uint64_t oldest = GetLe32(payload_.data() + at) / kRecordSize;
-        if (TimeAt(data, oldest) < notBefore) return false;
-        std::uint64_t frames = 0;
+        const std::uint64_t slots = (total - data) / kRecordSize;
+        if (slots < 3 || !oldestInTime()) return Proof::None;
         for (std::uint64_t k = 0; k < slots; ++k)
-            if (SiftRecords(payload_.data() + data + k * kRecordSize, 1, rules_).empty()) ++frames;
-        return frames * 2 > slots;
-    };
-    auto candidate = [&](std::uint64_t at) {
-        if (!sound(at, false)) return false;
-        const std::uint64_t next = at + kBlockHeaderSize + GetLe32(payload_.data() + at + 4);
-        return (next == total || sound(next, true)) && framesInside(at);
-    };
-    auto search = [&] {
-        // One header lost: the next lies a whole number of records on.
-        for (std::uint64_t at = from; at + kBlockHeaderSize <= total; at += kRecordSize)
-            if (candidate(at)) return at;
-        if (recordsFrom) return std::uint64_t{0};
-        // More lost: blocks are whole records behind 8-byte headers, so every
-        // header lies on a multiple of 4, whatever the blocks before it held.
-        for (std::uint64_t at = (from + 3) / 4 * 4; at + kBlockHeaderSize <= total; at += 4)
-            if ((at - from) % kRecordSize != 0 && candidate(at)) return at;
-        return std::uint64_t{0};
-    };
-    if (const std::uint64_t at = search(); at != 0 || notBefore == 0) return at;
-    // The block before the damage may itself be out of place (a copy).
-    notBefore = 0;
-    return search();
+            if (Classify(payload_.data() + data + k * kRecordSize, rules_) != RecordLook::Frame) return Proof::None;
+        return Proof::Weak;
+    }
+    std::uint64_t cur = at;
+    int hops = 0;
+    while (Fits(cur)) {
+        cur += kBlockHeaderSize + GetLe32(payload_.data() + cur + 4);
+        ++hops;
+        if (cur == total || hops >= kEnough) return Proof::Strong;
+    }
+    // Ended on a block the end of the file cut, or on damage: bytes of
+    // records land header on header now and then, not twice in a row with
+    // the times going on.
+    return hops >= 2 && oldestInTime() ? Proof::Weak : Proof::None;
+}
+
+std::uint64_t CWinFileEx::FindProven(std::uint64_t from, Proof least) const {
+    const std::uint64_t total = payload_.size();
+    for (std::uint64_t at = from; at + kBlockHeaderSize <= total; ++at) {
+        const std::uint64_t len = GetLe32(payload_.data() + at + 4);
+        if (!SoundHeader(GetLe32(payload_.data() + at), len)) continue;
+        if (ProveChain(at, newest_) >= least) return at;
+    }
+    return kNone;
 }
 
 std::uint32_t CWinFileEx::TimeAt(std::uint64_t data, std::uint64_t slot) const {
@@ -161,53 +191,118 @@ void CWinFileEx::TakeTimes() {
     std::uint64_t pos = 0, lastAt = 0;
     bool found = false;
     std::uint32_t newestSoFar = 0;
+    newest_ = 0;
     while (pos + kBlockHeaderSize <= total) {
-        const std::uint32_t offs = GetLe32(payload_.data() + pos);
-        const std::uint64_t len = GetLe32(payload_.data() + pos + 4);
-        if (SoundHeader(offs, len)) {
+        if (Fits(pos) || RunsPastEnd(pos)) {
             found = true;
             lastAt = pos;
+            const std::uint32_t offs = GetLe32(payload_.data() + pos);
+            const std::uint64_t len = GetLe32(payload_.data() + pos + 4);
             if (pos + kBlockHeaderSize + len >= total) break;
-            const std::uint64_t write = offs / kRecordSize;
-            newestSoFar = std::max(newestSoFar, TimeAt(pos + kBlockHeaderSize, (write == 0 ? len / kRecordSize : write) - 1));
-            pos += kBlockHeaderSize + len;
+            // Only a block whose length leads to the next tells its newest
+            // time: past damage its last slot may hold other bytes.
+            const std::uint64_t next = pos + kBlockHeaderSize + len;
+            if (next + kBlockHeaderSize > total || Fits(next) || RunsPastEnd(next))
+                newestSoFar =
+                    std::max(newestSoFar, NewestInRing(pos + kBlockHeaderSize, len / kRecordSize, offs / kRecordSize));
+            pos = next;
             continue;
         }
-        pos = NextSoundBlock(pos + kBlockHeaderSize, newestSoFar);
-        if (pos == 0) break;
+        newest_ = newestSoFar;
+        const std::uint64_t next = FindProven(pos + 1, Proof::Weak);
+        // The records behind a damaged header, two in a row agreeing, tell
+        // times of the file too (a last block whose header alone was hit).
+        const std::uint64_t to = next == kNone ? total : next;
+        if (to > pos + kBlockHeaderSize)
+            newestSoFar = std::max(newestSoFar, NewestInRing(pos + kBlockHeaderSize, (to - pos - kBlockHeaderSize) / kRecordSize, 0));
+        pos = next;
+        if (pos == kNone) break;
     }
+    newest_ = 0;
     // The newest of every block walked: a last block that lost its records
     // leaves its own newest to the blocks before it.
-    std::uint64_t newest = std::max<std::uint64_t>(high, newestSoFar);
+    // (The header's last time is one record's, which damage may have hit.)
+    std::uint64_t newest = std::max<std::uint64_t>(low, newestSoFar);
     if (found) {
-        // Its newest record lies before the write position, or, when that
-        // was cut off, is the last whole one present.
+        // Its records present, from its write position when the end left it.
         const std::uint64_t len = GetLe32(payload_.data() + lastAt + 4);
         const std::uint64_t present = std::min<std::uint64_t>(len, total - lastAt - kBlockHeaderSize) / kRecordSize;
         const std::uint64_t write = GetLe32(payload_.data() + lastAt) / kRecordSize;
-        const std::uint64_t end = write != 0 && write <= present ? write : present;
-        if (end != 0) newest = std::max<std::uint64_t>(newest, TimeAt(lastAt + kBlockHeaderSize, end - 1));
+        newest = std::max<std::uint64_t>(newest, NewestInRing(lastAt + kBlockHeaderSize, present, write < present ? write : 0));
     }
     rules_.first = low;
     rules_.last = newest;
 }
 
-bool CWinFileEx::SeenBefore(std::uint64_t data, std::uint64_t length) {
-    if (length == 0) return false;
+std::uint32_t CWinFileEx::NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first) const {
+    // A time two records in a row agree on: one record of other bytes
+    // (damage in the block) does not make the file's last time.
+    constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+    std::uint32_t newest = 0;
+    // Around the ring as well: where it was written from may not be known.
+    for (std::uint64_t k = 1; k <= slots && slots > 1; ++k) {
+        const std::uint32_t a = TimeAt(data, (first + k - 1) % slots), b = TimeAt(data, (first + k) % slots);
+        if (a <= b && b - a <= kCloseBy) newest = std::max(newest, b);
+    }
+    return newest;
+}
+
+std::int64_t CWinFileEx::SeenBefore(std::uint64_t data, std::uint64_t length) {
+    if (length == 0) return -1;
     const std::uint8_t* bytes = payload_.data() + data;
     const std::uint64_t hash =
         std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), length));
     const auto [from, to] = seen_.equal_range(hash);
     for (auto it = from; it != to; ++it)
         if (it->second.second == length && std::memcmp(payload_.data() + it->second.first, bytes, length) == 0)
-            return true;
+            return static_cast<std::int64_t>(it->second.first);
     seen_.emplace(hash, std::make_pair(data, length));
-    return false;
+    return -1;
+}
+
+void CWinFileEx::IndexRecords(std::uint64_t data, std::uint64_t slots) {
+    for (std::uint64_t k = 0; k < slots; ++k) {
+        const std::uint8_t* record = payload_.data() + data + k * kRecordSize;
+        if (Classify(record, rules_) == RecordLook::Zeros) continue;  // zeros are no copy of anything
+        const std::uint64_t hash =
+            std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
+        records_.emplace(hash, data + k * kRecordSize);
+    }
+}
+
+std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
+    if (!indexed_) {
+        // Built once, when a ring's times first go back: a file whose times
+        // never do holds no copy of its own records in order.
+        indexed_ = true;
+        for (const auto& [at, count] : grids_) IndexRecords(at, count);
+    }
+    std::vector<bool> repeats;
+    for (std::uint64_t k = 0; k < slots; ++k) {
+        const std::uint8_t* record = payload_.data() + data + k * kRecordSize;
+        if (Classify(record, rules_) == RecordLook::Zeros) continue;
+        const std::uint64_t hash =
+            std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
+        const auto [from, to] = records_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == data + k * kRecordSize ||
+                std::memcmp(payload_.data() + it->second, record, kRecordSize) != 0)
+                continue;
+            if (repeats.empty()) repeats.assign(slots, false);
+            repeats[k] = true;
+            break;
+        }
+        records_.emplace(hash, data + k * kRecordSize);
+    }
+    return repeats;
 }
 
 void CWinFileEx::ResetReadState() {
     runs_.clear();
     seen_.clear();
+    grids_.clear();
+    records_.clear();
+    indexed_ = false;
     run_ = 0;
     runAt_ = 0;
 }
@@ -445,16 +540,27 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
 }
 
 std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
-                                  std::uint32_t promised, bool headerLost) {
+                                  std::uint32_t promised, bool headerLost, const std::vector<bool>* allowed,
+                                  bool counted) {
     const std::uint64_t slots = length / kRecordSize;
     if (slots == 0) return 0;
     const std::uint64_t data = at + kBlockHeaderSize;
-    const std::vector<BadRun> bad = SiftRecords(payload_.data() + data, slots, rules_);
+    const bool onRecord = !headerLost && offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    const std::size_t ringStart = onRecord ? offs / kRecordSize : 0;
+    std::vector<bool> copies;
+    if (indexed_) copies = Repeats(data, slots);
+    std::vector<BadRun> bad;
     std::vector<bool> frame;
-    if (!bad.empty()) {
+    auto sift = [&] {
+        bad = SiftRecords(payload_.data() + data, slots, rules_, false, ringStart, copies.empty() ? nullptr : &copies);
+        frame.clear();
+        if (bad.empty() && !allowed) return;
         frame.assign(slots, true);
+        if (allowed)
+            for (std::uint64_t k = 0; k < slots; ++k) frame[k] = (*allowed)[k];
         for (const BadRun& run : bad) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
-    }
+    };
+    sift();
     auto isFrame = [&](std::uint64_t k) { return frame.empty() || frame[k]; };
     // The frames of a ring follow in time from its write position on; only
     // its frames tell, not what damage left of the other records.
@@ -471,9 +577,20 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
         }
         return true;
     };
-    const bool onRecord = !headerLost && offs % kRecordSize == 0 && offs / kRecordSize < slots;
-    std::uint64_t first = onRecord ? offs / kRecordSize : 0;
-    if (!onRecord || !inOrderFrom(first)) {
+    std::uint64_t first = ringStart;
+    bool ordered = inOrderFrom(first);
+    if (!indexed_ && !ordered) {
+        // Times that go back inside a ring: the clock was set, or records of
+        // the file were copied here. From here on every record is looked up.
+        copies = Repeats(data, slots);
+        if (!copies.empty()) {
+            sift();
+            ordered = inOrderFrom(first);
+        }
+    } else if (!indexed_) {
+        grids_.emplace_back(data, slots);
+    }
+    if (!onRecord || !ordered) {
         // Where the times go back is where the ring was written from; with
         // one such place it is certain, with none every order is the same.
         std::uint64_t backs = 0, at0 = 0;
@@ -488,7 +605,27 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
             }
             previous = static_cast<std::int64_t>(k);
         }
-        if (backs <= 1) {
+        // A write position the header gives stands unless the times show
+        // another one that joins the blocks around it: a clock set back
+        // inside the block goes back there too, but the frames from there
+        // on are older than those of the block before, or their newest is
+        // newer than those of the block after.
+        bool timesTell = backs <= 1;
+        if (timesTell && onRecord) {
+            std::uint64_t lastOf = at0 == 0 ? slots - 1 : at0 - 1;
+            while (lastOf != at0 && !isFrame(lastOf)) lastOf = lastOf == 0 ? slots - 1 : lastOf - 1;
+            const bool afterPrevious = newest_ == 0 || TimeAt(data, at0) >= newest_;
+            const std::uint64_t next = data + length;
+            bool beforeNext = true;
+            if (Fits(next)) {
+                const std::uint64_t nextSlots = GetLe32(payload_.data() + next + 4) / kRecordSize;
+                const std::uint64_t nextFirst = GetLe32(payload_.data() + next) / kRecordSize;
+                if (nextFirst < nextSlots)
+                    beforeNext = TimeAt(data, lastOf) <= TimeAt(next + kBlockHeaderSize, nextFirst);
+            }
+            timesTell = afterPrevious && beforeNext;
+        }
+        if (timesTell) {
             first = at0;
             if (!headerLost) NoteDamage(at, number, DTU_DAMAGE_RING, 0, kBlockHeaderSize + length);
         } else if (!onRecord && !headerLost) {
@@ -498,10 +635,13 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
         // Otherwise the frames themselves go back in time: delivered as written.
     }
     // Records are counted where the header places them: a write position off
-    // its records may be no header at all, and its slots no records.
-    for (const BadRun& run : bad)
-        NoteDamage(data + run.first * kRecordSize, number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS,
-                   onRecord ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, run.count * kRecordSize);
+    // its records may be no header at all, and its slots no records. Where
+    // the caller marks the slots, it names the damage itself.
+    if (!allowed)
+        for (const BadRun& run : bad)
+            NoteDamage(data + run.first * kRecordSize, number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS,
+                       counted && onRecord ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN,
+                       run.count * kRecordSize);
     // The frames from the ring's start on, in runs of neighbouring slots.
     for (std::uint64_t k = 0; k < slots;) {
         const std::uint64_t slot = (first + k) % slots;
@@ -521,22 +661,201 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
     return static_cast<std::int64_t>(slots);
 }
 
-void CWinFileEx::Uncounted(std::size_t from) {
-    // What it lost of its records is not known either.
-    for (std::size_t i = from; i < damage_.size(); ++i) damage_[i].framesLost = DTU_FRAMES_UNKNOWN;
+std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length,
+                                        std::uint32_t offs) {
+    const std::uint64_t data = at + kBlockHeaderSize;
+    const std::uint64_t slots = length / kRecordSize;
+    const std::uint64_t end = data + length;
+    const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    // Only the header behind it may be damaged: the records behind that are
+    // frames then. Otherwise the damage behind it may reach into its last
+    // records, unless it is a run of zeros that does not.
+    std::uint64_t proven = kNone;
+    const std::uint32_t newest = NewestInRing(data, slots, onRecord ? offs / kRecordSize : 0);
+    const Edge edge = HeaderAlone(end, newest, &proven) ? Edge::None : EdgeAt(end);
+    // Its grid holds up to its first damage: past it, bytes may have been
+    // inserted or lost, and what looks like records may be none.
+    const std::vector<bool> copies = Repeats(data, slots);
+    const std::vector<BadRun> bad =
+        SiftRecords(payload_.data() + data, slots, rules_, false, onRecord ? offs / kRecordSize : 0,
+                    copies.empty() ? nullptr : &copies, Edge::None, edge);
+    const std::uint64_t kept = bad.empty() ? slots : bad.front().first;
+    if (kept != 0)
+        PlanRing(at, number, kept * kRecordSize, offs < kept * kRecordSize ? offs : 0,
+                 static_cast<std::uint32_t>(kept), false, nullptr, false);
+    // Whole, it hands over at the next block's header.
+    if (kept == slots) ++number_;
+    return PlanDamage(data + kept * kRecordSize, number_, kept == slots, end + kBlockHeaderSize);
+}
+
+bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven) {
+    // A header the block before places here gives a grid: a proven header on
+    // it, behind records that are all frames, tells the header alone was
+    // hit; frames on it up to the end of the file, that it is the last
+    // block's (its header hit, or never written).
+    const std::uint64_t total = payload_.size();
+    const std::uint64_t data = at + kBlockHeaderSize;
+    *proven = kNone;
+    std::uint64_t end = kNone;
+    for (std::uint64_t k = data;; k += kRecordSize) {
+        if (k + kRecordSize > total) {
+            end = total;
+            break;
+        }
+        if (SoundHeader(GetLe32(payload_.data() + k), GetLe32(payload_.data() + k + 4)) &&
+            ProveChain(k, newest_) != Proof::None) {
+            *proven = end = k;
+            break;
+        }
+        const RecordLook look = Classify(payload_.data() + k, rules_);
+        if (look != RecordLook::Frame && look != RecordLook::OffTime) break;
+    }
+    if (end == kNone || end < data) return false;
+    const std::uint64_t slots = (end - data) / kRecordSize;
+    // Right behind a damaged header, a record outside the file's times is
+    // as likely the damage's as a clock's, unless it goes on from the
+    // frames before it.
+    if (slots != 0 && Classify(payload_.data() + data, rules_) != RecordLook::Frame) {
+        constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+        const std::uint32_t t = TimeAt(data, 0);
+        if (before == 0 || t < before || t - before > kCloseBy) return false;
+    }
+    const std::vector<bool> copies = Repeats(data, slots);
+    return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies).empty();
+}
+
+Edge CWinFileEx::EdgeAt(std::uint64_t at) const {
+    // Zeros the card lost run on past a header's few bytes: a header of
+    // zeros alone is other damage (one never written, or overwritten).
+    constexpr std::uint64_t kZeroEdge = kBlockHeaderSize + kRecordSize;
+    const std::uint64_t total = payload_.size();
+    const std::uint64_t bytes = std::min<std::uint64_t>(kZeroEdge, total > at ? total - at : 0);
+    return bytes != 0 && AllZero(payload_.data() + at, bytes) ? Edge::Zeros : Edge::Damage;
+}
+
+std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, bool atHeader,
+                                     std::uint64_t floor) {
+    const std::uint64_t total = payload_.size();
+    std::uint64_t q = kNone;
+    const bool allFrames = atHeader && HeaderAlone(from, newest_, &q);  // every record behind the header to where the data go on
+    if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
+    if (q == from) return q;
+    const std::uint64_t end = q == kNone ? total : q;
+    auto kindOf = [&](std::uint64_t a, std::uint64_t b) {
+        std::uint64_t zeros = 0;
+        for (std::uint64_t i = a; i < b; ++i) zeros += payload_[i] == 0;
+        if (zeros * 2 >= b - a) return static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS);
+        return static_cast<std::uint32_t>(atHeader && a == from ? DTU_DAMAGE_HEADER : DTU_DAMAGE_RECORDS);
+    };
+    auto sift = [&](std::uint64_t data, std::uint64_t slots, Edge before) {
+        const std::vector<bool> copies = Repeats(data, slots);
+        return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies,
+                           before);
+    };
+    // Forward: the records behind a header whose place the block before
+    // proves, up to their first damage.
+    const std::uint64_t fdata = from + kBlockHeaderSize;
+    std::uint64_t forwardEnd = from;
+    if (atHeader && !allFrames && fdata <= end) {
+        // What damaged the header may reach into them.
+        const std::uint64_t slots = (end - fdata) / kRecordSize;
+        const std::vector<BadRun> bad = sift(fdata, slots, EdgeAt(from));
+        forwardEnd = fdata + (bad.empty() ? slots : bad.front().first) * kRecordSize;
+    }
+    const std::uint32_t offs = GetLe32(payload_.data() + from);
+    const std::uint32_t declared = from + kBlockHeaderSize <= total ? GetLe32(payload_.data() + from + 4) : 0;
+    if (allFrames) {
+        // Every record behind the header is a frame: the header alone was hit.
+        const std::uint64_t length = (end - fdata) / kRecordSize * kRecordSize;
+        const bool ringOk = SoundHeader(offs, std::max<std::uint64_t>(length, 1)) && offs < length;
+        bool headerLost = !ringOk;
+        if (q != kNone) {
+            // Its length holds: its write position alone is off (named as it is planned).
+            if (declared == length) headerLost = false;
+            else NoteDamage(from, number, DTU_DAMAGE_LENGTH, 0, kBlockHeaderSize);
+        } else if (declared == 0 || declared == 0xFFFFFFFFu) {
+            // The last block, its length never written: what the end left of it.
+            if (fdata + length != total) NoteDamage(from, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN, total - from);
+        } else if (declared > length) {
+            NoteDamage(from, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN, total - from);
+        } else if (declared != length) {
+            NoteDamage(from, number, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN, total - from);
+        } else {
+            headerLost = false;  // its length holds: its write position alone is off
+        }
+        PlanRing(from, number, length, ringOk || !headerLost ? offs : 0, static_cast<std::uint32_t>(length / kRecordSize),
+                 headerLost);
+        return end;
+    }
+    // Backward: the whole records that end where the proven header begins,
+    // back to their last damage; none before `floor`, nor in a header lost at `from`.
+    std::uint64_t backFrom = end;
+    std::uint64_t gridFrom = end;
+    if (q != kNone) {
+        const std::uint64_t lowest = std::min(std::max({floor, from, atHeader ? fdata : from}), q);
+        gridFrom = q - (q - lowest) / kRecordSize * kRecordSize;
+        const std::uint64_t slots = (q - gridFrom) / kRecordSize;
+        const std::vector<BadRun> bad = sift(gridFrom, slots, EdgeAt(gridFrom >= 8 ? gridFrom - 8 : 0));
+        backFrom = gridFrom + (bad.empty() ? 0 : bad.back().first + bad.back().count) * kRecordSize;
+    }
+    // The damage between what the grids give, with nothing to count it by.
+    if (forwardEnd > fdata) NoteDamage(from, number, kindOf(from, fdata), DTU_FRAMES_UNKNOWN, kBlockHeaderSize);
+    const std::uint64_t gapFrom = std::max(forwardEnd, from);
+    const std::uint64_t gapTo = std::max(gapFrom, backFrom);
+    if (gapTo > gapFrom) NoteDamage(gapFrom, number, kindOf(gapFrom, gapTo), DTU_FRAMES_UNKNOWN, gapTo - gapFrom);
+    if (atHeader && forwardEnd > fdata && q != kNone && gridFrom == fdata) {
+        // One block whose middle was hit: its ring in the order of its times.
+        const std::uint64_t slots = (q - fdata) / kRecordSize;
+        std::vector<bool> allowed(slots, false);
+        for (std::uint64_t k = 0; k < slots; ++k) {
+            const std::uint64_t at = fdata + k * kRecordSize;
+            allowed[k] = at < forwardEnd || at >= backFrom;
+        }
+        PlanRing(from, number, q - fdata, 0, static_cast<std::uint32_t>(slots), true, &allowed);
+        return end;
+    }
+    if (forwardEnd > fdata)
+        PlanRing(from, number, forwardEnd - fdata, 0, static_cast<std::uint32_t>((forwardEnd - fdata) / kRecordSize),
+                 true, nullptr, false);
+    if (backFrom < end)
+        PlanRing(backFrom - kBlockHeaderSize, number, end - backFrom, 0,
+                 static_cast<std::uint32_t>((end - backFrom) / kRecordSize), true, nullptr, false);
+    return end;
+}
+
+bool CWinFileEx::RetriedWrite(std::uint64_t original, std::uint64_t at) const {
+    const std::uint32_t offs = GetLe32(payload_.data() + at);
+    const std::uint64_t length = GetLe32(payload_.data() + at + 4);
+    if (original + length != at) return false;
+    const std::uint64_t next = at + kBlockHeaderSize + length;
+    if (!Fits(next)) return true;  // nothing behind it to go on from it
+    const std::uint64_t slots = length / kRecordSize;
+    const std::uint64_t first = offs / kRecordSize;
+    // Its newest frame, the largest step between its frames, and the oldest frame behind it.
+    std::uint32_t newest = TimeAt(original, (first + slots - 1) % slots);
+    std::uint32_t step = 0;
+    for (std::uint64_t k = 1; k < slots; ++k) {
+        const std::uint32_t a = TimeAt(original, (first + k - 1) % slots), b = TimeAt(original, (first + k) % slots);
+        if (b >= a) step = std::max(step, b - a);
+    }
+    const std::uint64_t nextSlots = GetLe32(payload_.data() + next + 4) / kRecordSize;
+    const std::uint64_t nextFirst = GetLe32(payload_.data() + next) / kRecordSize;
+    if (nextFirst >= nextSlots) return false;
+    const std::uint32_t oldest = TimeAt(next + kBlockHeaderSize, nextFirst);
+    return oldest >= newest && oldest - newest <= 2u * step + 1;
 }
 
 void CWinFileEx::PlanBlocks() {
     static const char* const kFn = "CWinFileEx::ReadAsFrm";
-    runs_.clear();
-    seen_.clear();
+    ResetReadState();
     newest_ = 0;
     TakeTimes();
     const std::uint64_t total = payload_.size();
     // A length of 0 or all ones was never written and counts nothing.
     const bool lengthWritten = storedLen_ != 0 && storedLen_ != 0xFFFFFFFFu;
     std::uint64_t pos = 0;
-    std::uint32_t number = 0;
+    std::uint32_t& number = number_;
+    number = 0;
     std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths
     bool promiseKnown = true;        // false once a block's length says nothing
     bool staleNoted = false;
@@ -546,8 +865,9 @@ void CWinFileEx::PlanBlocks() {
     std::uint32_t cutNumber = 0, cutLost = 0;
     auto noteStale = [&] {
         if (lengthWritten && !staleNoted && promised >= storedLen_) {
-            // The logger wrote blocks after it last counted them in the header.
-            NoteDamage(pos, number, DTU_DAMAGE_STALE, 0, 0);
+            // The logger wrote blocks after it last counted them in the
+            // header: what blocks behind that were lost nothing tells.
+            NoteDamage(pos, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);
             staleNoted = true;
         }
     };
@@ -563,57 +883,63 @@ void CWinFileEx::PlanBlocks() {
         }
         const std::uint32_t offs = GetLe32(payload_.data() + pos);
         const std::uint64_t declared = GetLe32(payload_.data() + pos + 4);
-        const std::uint64_t available = total - pos - kBlockHeaderSize;
-        const bool whole = declared % kRecordSize == 0;
-        if (declared != 0 && whole && declared <= available) {
-            if (SeenBefore(pos + kBlockHeaderSize, declared)) {
-                // Written twice: its frames went out with the first. It counts
-                // for nothing the header counts, so a block it took the place
-                // of shows as missing.
+        if (Fits(pos)) {
+            const std::uint64_t data = pos + kBlockHeaderSize;
+            const std::uint64_t next = data + declared;
+            if (const std::int64_t original = SeenBefore(data, declared); original >= 0) {
+                // Written twice: its frames went out with the first. Written
+                // again right after itself, with the blocks behind going on
+                // from it in time, it is a retried write the header counts;
+                // elsewhere, or with a gap behind it, it took a block's place
+                // (which the header's count then shows as missing).
+                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) promised += declared;
                 NoteDamage(pos, number, DTU_DAMAGE_DUPLICATE, 0, kBlockHeaderSize + declared);
-                pos += kBlockHeaderSize + declared;
+                pos = next;
                 continue;
             }
             noteStale();
-            PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
             promised += declared;
-            pos += kBlockHeaderSize + declared;
+            // A header behind it that runs past the end is the last block's
+            // only when its records are records.
+            if (next + kBlockHeaderSize > total || Fits(next) ||
+                (RunsPastEnd(next) && (total - next - kBlockHeaderSize < kRecordSize || ShapedRecords(next)))) {
+                PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
+                pos = next;
+                continue;
+            }
+            // Its length leads to no header: how far its grid holds, then the damage.
+            promiseKnown = false;
+            pos = PlanOpenBlock(pos, number, declared, offs);
             continue;
         }
         noteStale();
-        // A header damaged or lost: the records before the next sound block
-        // are this block's, or, when more headers were lost, those of several.
-        // A sound header whose length runs past the end is most likely a block
-        // the end cut: a block behind it, if its length lied, begins after
-        // whole records of it, and a header found between them would be the
-        // bytes of its records, read a few bytes off.
-        const bool soundHeader = SoundHeader(offs, declared);
-        if (const std::uint64_t next = NextSoundBlock(pos + kBlockHeaderSize, newest_, soundHeader); next != 0) {
-            const std::uint64_t stretch = next - pos - kBlockHeaderSize;
-            const std::uint64_t skew = stretch % kRecordSize;  // the records end where the next block begins
-            const bool lost = GetLe32(payload_.data() + pos) == 0 && declared == 0;
-            if (lost || skew != 0) {
-                // Nothing tells how many records were there.
-                NoteDamage(pos, number, lost ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, DTU_FRAMES_UNKNOWN,
-                           kBlockHeaderSize + skew);
-            } else {
+        const std::uint64_t available = total - pos - kBlockHeaderSize;
+        // A block the end cut, unless a chain of blocks that no chance
+        // makes begins among the records it would hold.
+        const std::uint64_t proven =
+            RunsPastEnd(pos) ? FindProven(pos + 1, ShapedRecords(pos) ? Proof::Strong : Proof::Weak) : kNone;
+        if (RunsPastEnd(pos) && proven != kNone && proven >= pos + kBlockHeaderSize) {
+            const std::uint64_t data = pos + kBlockHeaderSize;
+            if ((proven - data) % kRecordSize == 0 && proven > data) {
+                // Its length alone lied: its records end where the next block begins.
                 NoteDamage(pos, number, DTU_DAMAGE_LENGTH, 0, kBlockHeaderSize);
+                PlanRing(pos, number, proven - data, offs, static_cast<std::uint32_t>((proven - data) / kRecordSize),
+                         false);
+                promised += proven - data;
+                pos = proven;
+                continue;
             }
-            const std::size_t before = damage_.size();
-            PlanRing(pos + skew, number, stretch - skew, offs, static_cast<std::uint32_t>(stretch / kRecordSize),
-                     lost || skew != 0);
-            if (lost || skew != 0) Uncounted(before);
-            if (!lost && skew == 0) promised += stretch;
-            else promiseKnown = false;
-            pos = next;
+            // Read as far as its grid holds.
+            promiseKnown = false;
+            pos = PlanOpenBlock(pos, number, (proven - data) / kRecordSize * kRecordSize, offs);
             continue;
         }
-        // The last block: only its whole records, so that a wrapped ring
-        // never splices half a record into the stream.
-        const std::uint64_t present = available - available % kRecordSize;
-        if (declared != 0 && whole) {
-            // Cut by the end of the file. When its write position itself was
-            // cut off, the slots present from the start are the newest records.
+        if (RunsPastEnd(pos) && proven == kNone) {
+            // The last block, cut by the end of the file: only its whole
+            // records, so that a wrapped ring never splices half a record in.
+            // When its write position itself was cut off, the slots present
+            // from the start are the newest records.
+            const std::uint64_t present = available - available % kRecordSize;
             const std::uint32_t from = offs % kRecordSize == 0 && offs >= present && offs < declared ? 0 : offs;
             const auto records = static_cast<std::uint32_t>(declared / kRecordSize);
             const std::int64_t planned = PlanRing(pos, number, present, from, records, false);
@@ -624,26 +950,14 @@ void CWinFileEx::PlanBlocks() {
                 cutNumber = number;
                 cutLost = records - static_cast<std::uint32_t>(planned);
             }
-            // The header did not count it, or its own is no header a logger
-            // wrote (bytes of something else, whose length counts nothing):
-            // nothing tells what followed it.
-            if (!lengthWritten || promised >= storedLen_ || !SoundHeader(offs, declared)) promiseKnown = false;
+            // The header did not count it: nothing tells what followed it.
+            if (!lengthWritten || promised >= storedLen_) promiseKnown = false;
             promised += declared;
-        } else {
-            // No length to go by: what the end of the file left of it.
-            const std::size_t before = damage_.size();
-            PlanRing(pos, number, present, offs >= present ? 0 : offs,
-                     static_cast<std::uint32_t>(present / kRecordSize), false);
-            // A header of zeros was lost, maybe with those of blocks after
-            // it, whose lost headers then count as records.
-            if (offs == 0 && declared == 0) Uncounted(before);
-            if (!whole)
-                NoteDamage(pos, number, DTU_DAMAGE_LENGTH, DTU_FRAMES_UNKNOWN, total - pos);
-            else if (available != present)  // a length never written, and a record cut
-                NoteDamage(pos, number, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN, total - pos);
-            promiseKnown = false;
+            break;
         }
-        pos = total;
+        // No proven block begins here: damage up to where one does.
+        promiseKnown = false;
+        pos = PlanDamage(pos, number, true, 0);
     }
 
     // Frames the header counts beyond the blocks present: blocks cut off at

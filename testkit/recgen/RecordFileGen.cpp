@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -116,6 +117,39 @@ std::vector<V2Frame> MakeV2Frames(std::size_t count, std::uint32_t seed, std::ui
     return frames;
 }
 
+// A logger's frames of either version: standard identifiers, eight data bytes, `step` apart.
+template <typename Frame, typename Time>
+std::vector<Frame> LoggerFrames(std::size_t count, std::uint32_t seed, Time firstTime, Time step,
+                                std::uint8_t Frame::*length) {
+    Lcg rng{seed};
+    std::vector<Frame> frames(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Frame& f = frames[i];
+        f.time = firstTime + static_cast<Time>(i) * step;
+        f.id = 0x100 + rng.Next() % 0x700;
+        f.*length = 8;
+        for (std::size_t b = 0; b < 8; ++b) f.data[b] = static_cast<std::uint8_t>(rng.Next());
+    }
+    return frames;
+}
+
+std::vector<V2Frame> MakeLoggerV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime,
+                                        std::uint32_t step) {
+    return LoggerFrames<V2Frame, std::uint32_t>(count, seed, firstTime, step, &V2Frame::dlc);
+}
+
+V2File LoggerV2File(const std::vector<V2Frame>& frames, std::size_t perBlock, std::uint64_t time) {
+    V2File file;
+    file.time = time;
+    for (std::size_t first = 0; first < frames.size(); first += perBlock) {
+        V2Block block;
+        block.frames.assign(frames.begin() + static_cast<std::ptrdiff_t>(first),
+                            frames.begin() + static_cast<std::ptrdiff_t>(std::min(frames.size(), first + perBlock)));
+        file.blocks.push_back(std::move(block));
+    }
+    return file;
+}
+
 std::string EncodeV3(const V3Frame& frame) {
     std::string out;
     AppendLe64(out, frame.time);
@@ -207,6 +241,26 @@ std::vector<V3Frame> MakeV3Frames(std::size_t count, std::uint32_t seed, std::ui
             for (std::uint8_t b = 0; b < f.length; ++b) f.data[b] = static_cast<std::uint8_t>(rng.Next());
     }
     return frames;
+}
+
+std::vector<V3Frame> MakeLoggerV3Frames(std::size_t count, std::uint32_t seed, std::uint64_t firstTime,
+                                        std::uint64_t step) {
+    return LoggerFrames<V3Frame, std::uint64_t>(count, seed, firstTime, step, &V3Frame::length);
+}
+
+V3File LoggerV3File(const std::vector<V3Frame>& frames, std::size_t perBlock, bool compressed) {
+    V3File file;
+    file.tmFirst = static_cast<std::uint32_t>(frames.front().time / 1000000);
+    file.tmStart = file.tmFirst;
+    file.tmEnd = static_cast<std::uint32_t>(frames.back().time / 1000000);
+    for (std::size_t at = 0; at < frames.size(); at += perBlock) {
+        V3Block block;
+        block.compressed = compressed;
+        block.frames.assign(frames.begin() + static_cast<std::ptrdiff_t>(at),
+                            frames.begin() + static_cast<std::ptrdiff_t>(std::min(frames.size(), at + perBlock)));
+        file.blocks.push_back(std::move(block));
+    }
+    return file;
 }
 
 std::uint64_t WriteLargeV3File(const std::string& path, std::uint64_t targetBytes, std::uint32_t framesPerBlock,

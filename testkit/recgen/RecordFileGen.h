@@ -59,6 +59,13 @@ std::vector<std::size_t> BlockOffsetsV2(const V2File& file);
 // Varied frames: CAN standard, extended and remote, LIN, digital input.
 std::vector<V2Frame> MakeV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime = 0);
 
+// A logger's frames as a bus gives them: standard identifiers 0x100-0x7FF
+// on channel 0, eight data bytes, `step` time units apart from `firstTime`.
+std::vector<V2Frame> MakeLoggerV2Frames(std::size_t count, std::uint32_t seed, std::uint32_t firstTime = 0,
+                                        std::uint32_t step = 10);
+// The frames in blocks of `perBlock` (the last may hold fewer), header time `time`.
+V2File LoggerV2File(const std::vector<V2Frame>& frames, std::size_t perBlock, std::uint64_t time);
+
 // ---- version 3 ---------------------------------------------------------------
 
 struct V3Frame {
@@ -101,6 +108,14 @@ std::vector<std::size_t> BlockOffsetsV3(const V3File& file);
 
 // Varied frames: classic and FD (BRS, ESI), extended, remote, LIN, digital input.
 std::vector<V3Frame> MakeV3Frames(std::size_t count, std::uint32_t seed, std::uint64_t firstTime = 1700000000000000);
+
+// A logger's frames: standard identifiers 0x100-0x7FF on channel 0, eight
+// data bytes, `step` microseconds apart from `firstTime`.
+std::vector<V3Frame> MakeLoggerV3Frames(std::size_t count, std::uint32_t seed,
+                                        std::uint64_t firstTime = 1700000000000000, std::uint64_t step = 1000);
+// The frames in blocks of `perBlock`, plain or compressed, with the header
+// times a logger writes (first and last record, start).
+V3File LoggerV3File(const std::vector<V3Frame>& frames, std::size_t perBlock, bool compressed);
 
 // Writes a large version-3 file block by block (for benchmarks): blocks of
 // `framesPerBlock` records, zlib or plain, until about `targetBytes` of

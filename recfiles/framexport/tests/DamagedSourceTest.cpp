@@ -196,14 +196,15 @@ TEST(BlocksLost, Version2MiddleBlockMissing) {
 }
 
 TEST(BlocksLost, StaleHeadersOfBothVersions) {
-    // The logger lost power before it counted the second half of the blocks.
+    // The logger lost power before it counted the second half of the blocks:
+    // what blocks behind its count were lost, nothing tells.
     rg::V2File v2 = Version2Recording(60, 1000);
     const std::vector<std::size_t> at2 = rg::BlockOffsetsV2(v2);
     v2.len = 30 * 1000 * 20;
     const OneFileRun c2 = ConvertOneFile(rg::BuildV2(v2));
     EXPECT_EQ(c2.code, kXportDamaged);
     EXPECT_EQ(c2.ids, Numbers(0, 60000));
-    EXPECT_EQ(c2.issues, Issue(31, at2[30], 0, kStale, "0"));
+    EXPECT_EQ(c2.issues, Issue(31, at2[30], 0, kStale, "未知"));
 
     rg::V3File v3 = Version3Recording();
     const std::vector<std::size_t> at3 = rg::BlockOffsetsV3(v3);
@@ -211,7 +212,7 @@ TEST(BlocksLost, StaleHeadersOfBothVersions) {
     const OneFileRun c3 = ConvertOneFile(rg::BuildV3(v3));
     EXPECT_EQ(c3.code, kXportDamaged);
     EXPECT_EQ(c3.ids, Numbers(0, 60000));
-    EXPECT_EQ(c3.issues, Issue(16, at3[15], 0, kStale, "0"));
+    EXPECT_EQ(c3.issues, Issue(16, at3[15], 0, kStale, "未知"));
 }
 
 TEST(BlocksLost, Version2WritePositionOffARecord) {

@@ -218,6 +218,7 @@ struct OneFileRun {
     std::string issues;  // one a line, the file's path written as "rec.CRF"
     std::vector<std::uint32_t> ids;  // of the frames converted, in order
     std::vector<std::string> lines;  // the output's line of each of them
+    std::vector<std::string> outputs;  // every file the run wrote, below its target folder
 };
 
 inline OneFileRun ConvertOneFile(const std::string& bytes) {
@@ -240,6 +241,7 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
         run.issues += line + "\n";
     }
     const std::string output = dir.file("out/CAN0_CHANNEL/CH0_rec.csv");
+    run.outputs = ListFiles(dir.file("out"));
     run.ids = CsvIds(output);
     const std::vector<std::string> lines = Lines(testkit::ReadFile(output));
     if (!lines.empty()) run.lines.assign(lines.begin() + 1, lines.end());

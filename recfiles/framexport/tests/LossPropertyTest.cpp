@@ -398,6 +398,239 @@ TEST(LossProperty, DamageAsCardsMakeIt) {
     }
 }
 
+// ---- a logger's frames --------------------------------------------------------
+
+// A logger's recording: standard identifiers 0x100-0x7FF on channel 0, 1 ms
+// apart, in blocks of 100 (version 2) or 200 frames (version 3, plain or
+// compressed). Its frames are told apart by their lines (time, identifier,
+// data), not by their identifiers.
+struct LoggerRecording {
+    bool v3 = false;
+    std::size_t perBlock = 0;
+    std::string whole;
+    std::vector<std::size_t> at;  // block offsets, then the end
+    std::vector<std::string> lines;  // the output line of each frame, in the file's order
+};
+
+// `from`..`to`: frames whose clock is off by `stepMicros`.
+LoggerRecording MakeLogger(testkit::Mutator& rng, bool v3, std::size_t from = 0, std::size_t to = 0,
+                           std::int64_t stepMicros = 0) {
+    LoggerRecording r;
+    r.v3 = v3;
+    const std::size_t count = 1500 + rng.Below(1501);
+    const auto seed = static_cast<std::uint32_t>(rng.Next());
+    if (v3) {
+        std::vector<rg::V3Frame> frames = rg::MakeLoggerV3Frames(count, seed, kT0);
+        for (std::size_t i = from; i < std::min(to, count); ++i)
+            frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + stepMicros);
+        r.perBlock = 200;
+        const rg::V3File file = rg::LoggerV3File(frames, r.perBlock, rng.Below(2) == 1);
+        r.whole = rg::BuildV3(file);
+        r.at = rg::BlockOffsetsV3(file);
+    } else {
+        std::vector<rg::V2Frame> frames = rg::MakeLoggerV2Frames(count, seed);
+        for (std::size_t i = from; i < std::min(to, count); ++i)
+            frames[i].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(frames[i].time) + stepMicros / 100);
+        r.perBlock = 100;
+        const rg::V2File file = rg::LoggerV2File(frames, r.perBlock, static_cast<std::uint64_t>(kDeviceStart) * 1000);
+        r.whole = rg::BuildV2(file);
+        r.at = rg::BlockOffsetsV2(file);
+    }
+    const OneFileRun reference = ConvertOneFile(r.whole);
+    EXPECT_EQ(reference.code, kXportOk) << reference.issues;
+    EXPECT_EQ(reference.lines.size(), count);
+    r.lines = reference.lines;
+    return r;
+}
+
+struct LoggerSample {
+    std::string what;
+    std::string bytes;
+    std::vector<bool> whole;  // per block: left whole by the damage
+};
+
+void PutLe32At(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<char>(value >> (8 * b));
+}
+
+std::vector<LoggerSample> LoggerSamples(const LoggerRecording& r, testkit::Mutator& rng) {
+    const std::size_t blocks = r.at.size() - 1;
+    const std::size_t header = r.v3 ? 64 : 24, blockHeader = r.v3 ? 12 : 8;
+    // Blocks the bytes [from, to) leave whole; other data reaching a block's
+    // end may have begun in its last record, for all a reader can tell.
+    auto untouched = [&](std::size_t from, std::size_t to) {
+        std::vector<bool> whole;
+        for (std::size_t k = 0; k < blocks; ++k) whole.push_back(r.at[k + 1] < from || r.at[k] >= to);
+        return whole;
+    };
+    auto cluster = [&](std::size_t size) {  // a card-aligned place of the file, past its header
+        const std::size_t clusters = r.whole.size() / size;
+        return size * (1 + rng.Below(clusters > 1 ? clusters - 1 : 1));
+    };
+    std::vector<LoggerSample> out;
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{8192} << rng.Below(2)}) {
+        const std::size_t at = cluster(4096);
+        std::string bytes = r.whole;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), std::min(size, bytes.size() - at), '\0');
+        out.push_back({(size == 4096 ? "a cluster of zeros at " : "a hole of zeros at ") + std::to_string(at) + ", " +
+                           std::to_string(size) + " bytes",
+                       bytes, untouched(at, at + size)});
+    }
+    {
+        // Part of a cluster holding a copy of an earlier cluster of the file.
+        const std::size_t at = cluster(4096);
+        const std::size_t back = 4096 * (1 + rng.Below(std::max<std::size_t>(at / 4096, 1)));
+        const std::size_t length = 512 + rng.Below(3585);
+        std::string bytes = r.whole;
+        if (back <= at) bytes.replace(at, std::min(length, bytes.size() - at), r.whole.substr(at - back, length));
+        out.push_back({"a copy of " + std::to_string(length) + " bytes from " + std::to_string(at - std::min(back, at)) +
+                           " at " + std::to_string(at),
+                       bytes, untouched(at, at + length)});
+    }
+    {
+        // 45 bytes of other data over a block header.
+        const std::size_t k = 1 + rng.Below(blocks - 1);
+        const std::size_t at = r.at[k] - rng.Below(45);
+        std::string bytes = r.whole;
+        for (std::size_t b = at; b < at + 45; ++b) bytes[b] = static_cast<char>(rng.Next());
+        out.push_back({"45 bytes at " + std::to_string(at), bytes, untouched(at - 1, at + 45)});
+    }
+    {
+        // One to seven bytes put in.
+        const std::size_t at = header + rng.Below(r.whole.size() - header);
+        const std::size_t count = 1 + rng.Below(7);
+        std::string put(count, '\0');
+        for (char& c : put) c = static_cast<char>(rng.Next());
+        std::vector<bool> whole = untouched(at, at + 1);
+        for (std::size_t k = 0; k < blocks; ++k)
+            if (r.at[k + 1] >= at && r.at[k + 1] < at + blockHeader) whole[k] = false;
+        out.push_back({std::to_string(count) + " bytes put in at " + std::to_string(at),
+                       r.whole.substr(0, at) + put + r.whole.substr(at), whole});
+    }
+    {
+        // A retried write: a block again right after itself, the header counting it.
+        const std::size_t k = rng.Below(blocks);
+        const std::string block = r.whole.substr(r.at[k], r.at[k + 1] - r.at[k]);
+        std::string bytes = r.whole.substr(0, r.at[k + 1]) + block + r.whole.substr(r.at[k + 1]);
+        if (r.v3) {
+            PutLe32At(bytes, 60, static_cast<std::uint32_t>(bytes.size() - 64));
+        } else {
+            PutLe32At(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 24 - 8 * (blocks + 1)));
+            PutLe32At(bytes, 16, static_cast<std::uint32_t>(r.at[blocks - 1] + block.size()));
+        }
+        out.push_back({"block " + std::to_string(k + 1) + " written again after itself", bytes,
+                       std::vector<bool>(blocks, true)});
+        out.push_back({"block " + std::to_string(k + 1) + " appended", r.whole + block, std::vector<bool>(blocks, true)});
+    }
+    {
+        // A header that last counted m blocks, and a block behind them gone.
+        const std::size_t m = 1 + rng.Below(blocks - 2);
+        const std::size_t gone = m + 1 + rng.Below(blocks - m - 1);
+        std::string bytes = r.whole.substr(0, r.at[gone]) + r.whole.substr(r.at[gone + 1]);
+        if (r.v3) PutLe32At(bytes, 60, static_cast<std::uint32_t>(r.at[m] - 64));
+        else PutLe32At(bytes, 4, static_cast<std::uint32_t>(m * r.perBlock * 20));
+        std::vector<bool> whole(blocks, true);
+        whole[gone] = false;
+        out.push_back({"header counting " + std::to_string(m) + " blocks, block " + std::to_string(gone + 1) + " gone",
+                       bytes, whole});
+    }
+    if (r.v3) {
+        std::string bytes = r.whole;
+        for (std::size_t b = 0; b < 64; ++b) bytes[b] = static_cast<char>(rng.Next());
+        out.push_back({"the file header overwritten", bytes, std::vector<bool>(blocks, true)});
+    }
+    return out;
+}
+
+// The account of a damaged logger file against its frames: plain success
+// only with every line; otherwise the damaged result, each line one of the
+// file's and none twice, every frame of a block left whole, no output but
+// its channel's, and the frames lacking those the damage lines count.
+void ExpectLoggerAccount(const OneFileRun& run, const LoggerRecording& r, const std::vector<bool>& whole) {
+    if (run.code == kXportOk) {
+        EXPECT_EQ(run.lines, r.lines) << "plain success without every frame";
+    } else {
+        EXPECT_EQ(run.code, kXportDamaged) << run.issues;
+    }
+    EXPECT_EQ(run.outputs, std::vector<std::string>{"CAN0_CHANNEL/CH0_rec.csv"}) << "an output of frames made up";
+    std::map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < r.lines.size(); ++i) place[r.lines[i]] = i;
+    std::vector<bool> given(r.lines.size(), false);
+    for (const std::string& line : run.lines) {
+        const auto it = place.find(line);
+        ASSERT_NE(it, place.end()) << "made up: " << line << "\n" << run.issues;
+        ASSERT_FALSE(given[it->second]) << "twice: " << line << "\n" << run.issues;
+        given[it->second] = true;
+    }
+    for (std::size_t k = 0; k < whole.size(); ++k) {
+        if (!whole[k]) continue;
+        for (std::size_t i = k * r.perBlock; i < std::min(r.lines.size(), (k + 1) * r.perBlock); ++i)
+            ASSERT_TRUE(given[i]) << "frame " << i << " of block " << k + 1 << ", left whole, is missing\n" << run.issues;
+    }
+    std::uint64_t counted = 0;
+    if (CountedLoss(run.issues, &counted)) {
+        EXPECT_EQ(counted, r.lines.size() - run.lines.size()) << run.issues;
+    } else {
+        EXPECT_LE(counted, r.lines.size() - run.lines.size()) << run.issues;
+    }
+}
+
+TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
+    testkit::Mutator rng(0x10661E5);
+    for (int i = 0; i < 8 * Rounds(); ++i) {
+        const bool v3 = i % 2 == 1;
+        const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
+        const LoggerRecording r = MakeLogger(rng, v3);
+        if (HasFailure()) return;
+        for (const LoggerSample& s : LoggerSamples(r, rng)) {
+            SCOPED_TRACE(name + ": " + s.what);
+            ExpectLoggerAccount(ConvertOneFile(s.bytes), r, s.whole);
+            if (HasFailure()) return;  // the first failing sample names the case that replays it
+        }
+    }
+}
+
+TEST(LossProperty, AClockThatLeavesTheRecordingsTimesLosesNoFrame) {
+    // Whole recordings whose logger's clock fell back to 2000-01-01, jumped
+    // a year for a hundred frames, or went back before the first frame: every
+    // frame comes out with the time the logger gave it, in the file's order.
+    testkit::Mutator rng(0xC10C4);
+    const std::int64_t toY2000 = 946684800ll * 1000000 - static_cast<std::int64_t>(kT0);
+    const std::int64_t year = 366ll * 24 * 3600 * 1000000;
+    for (int i = 0; i < 6 * Rounds(); ++i) {
+        const bool v3 = i % 2 == 1;
+        const std::size_t from = 1 + rng.Below(1400);
+        struct Step {
+            const char* what;
+            std::size_t to;
+            std::int64_t micros;
+        };
+        const Step steps[] = {{"falls back to 2000-01-01", 100000, toY2000},
+                              {"jumps a year for 100 frames", from + 100, year},
+                              {"goes back before the first frame", 100000, -static_cast<std::int64_t>(10 + rng.Below(3600)) * 1000000}};
+        const Step& step = steps[i / 2 % 3];
+        SCOPED_TRACE(std::string("recording ") + std::to_string(i) + (v3 ? " (version 3): " : " (version 2): ") +
+                     step.what + " at frame " + std::to_string(from));
+        testkit::Mutator same(static_cast<std::uint64_t>(i) + 77);
+        const LoggerRecording plain = MakeLogger(same, v3);
+        testkit::Mutator again(static_cast<std::uint64_t>(i) + 77);
+        const LoggerRecording stepped = MakeLogger(again, v3, from, step.to, step.micros);
+        // The frames and their lines, a step apart from those of the same
+        // recording without it: times compared as the output gives them.
+        ASSERT_EQ(stepped.lines.size(), plain.lines.size());
+        for (std::size_t k = 0; k < plain.lines.size(); ++k) {
+            const bool off = k >= from && k < step.to;
+            const std::size_t comma = plain.lines[k].find(',');
+            ASSERT_EQ(stepped.lines[k].substr(comma), plain.lines[k].substr(comma)) << k;
+            if (!off) {
+                ASSERT_EQ(stepped.lines[k], plain.lines[k]) << k;
+            } else {
+                ASSERT_NE(stepped.lines[k].substr(0, comma), plain.lines[k].substr(0, comma)) << k;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace fxtest

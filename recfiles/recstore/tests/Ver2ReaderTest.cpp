@@ -459,7 +459,9 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
         Opened f(gen::BuildV2(file));
         ASSERT_TRUE(f.headerOk);
         EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
-        ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted], 0}});
+        // What blocks behind the count were lost, nothing tells.
+        ExpectDamage(f.handle, {{static_cast<std::uint32_t>(counted + 1), DTU_DAMAGE_STALE, at[counted],
+                                 DTU_FRAMES_UNKNOWN}});
     }
     // Counted up to block 2, and the last block cut after one record and a
     // half: a header that did not count it cannot tell what followed it.
@@ -468,7 +470,8 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
     Opened f(gen::BuildV2(file).substr(0, at[3] + 8 + 30));
     ASSERT_TRUE(f.headerOk);
     EXPECT_EQ(ReadAll(f.handle, 5242880).data, FramesOf(file, {0, 1, 2}) + PresentSlots(file.blocks[3].frames, 1, 1));
-    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], 0}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
+    ExpectDamage(f.handle,
+                 {{3, DTU_DAMAGE_STALE, at[2], DTU_FRAMES_UNKNOWN}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
 }
 
 TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
@@ -486,6 +489,21 @@ TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
             EXPECT_EQ(ReadAll(f.handle, size).data, gen::RecordingOrderV2(file)) << size;
             ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 0}});
         }
+    }
+    // A last block whose write position alone was hit lies on the grid the
+    // block before gives: no header found among its records (frames whose
+    // zeros and times read as one) takes its place.
+    {
+        gen::V2File file;
+        file.time = kTime;
+        std::vector<gen::V2Frame> frames;
+        for (std::uint32_t n = 0; n < 26; ++n) frames.push_back({n * 10, n, 0x40, 0, 1, {static_cast<std::uint8_t>(n)}});
+        file.blocks = {{{frames.begin(), frames.begin() + 2}}, {{frames.begin() + 2, frames.end()}, 16}};
+        file.blocks[1].offs = 0xFFFFFFFFu;
+        Opened f(gen::BuildV2(file));
+        ASSERT_TRUE(f.headerOk);
+        EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
+        ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, 24 + 8 + 40, 0}});
     }
     // Times that do not tell it: the block is left out, and its frames counted.
     gen::V2File file = sound;

@@ -551,7 +551,8 @@ TEST(Ver3Loss, StaleHeaderLengthStillReadsEveryBlock) {
             EXPECT_EQ(damage[0].block, counted + 1);
             EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_STALE});
             EXPECT_EQ(damage[0].offset, at[counted]);
-            EXPECT_EQ(damage[0].framesLost, 0u);
+            // What blocks behind its count were lost, nothing tells.
+            EXPECT_EQ(damage[0].framesLost, DTU_FRAMES_UNKNOWN);
         }
     }
 }
@@ -601,14 +602,10 @@ TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
     const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames),
                       g3 = gen::EncodeV3(file.blocks[2].frames);
     const std::size_t data = at[1] + 12;
-    // A record of the plain block with a time two days after the header's
-    // last (bytes of other data): it, and a record on either side.
-    gen::V3File late = file;
-    late.blocks[1].frames[8].time = (1700000100ull + 2 * 86400) * 1000000;
-    const std::string lateFrames = g2.substr(0, 7 * 80) + g2.substr(10 * 80);
-    // Inflated blocks are what the logger wrote: a time a clock step put
-    // beyond the header's is a frame.
+    // A time a clock step put two days beyond the header's last is a frame,
+    // in a plain block as in an inflated one.
     gen::V3File stepped = file;
+    stepped.blocks[1].frames[8].time = (1700000100ull + 2 * 86400) * 1000000;
     stepped.blocks[2].frames[4].time = (1700000100ull + 2 * 86400) * 1000000;
     struct Case {
         const char* what;
@@ -624,11 +621,10 @@ TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
         // Zeros on records 5 to 8 of the plain block: those, where they lie.
         {"zeros in a plain block", zeros, g1 + g2.substr(0, 5 * 80) + g2.substr(9 * 80) + g3, 2, DTU_DAMAGE_ZEROS,
          data + 5 * 80, 4 * 80, 4},
-        {"a time far outside the file's", gen::BuildV3(late), g1 + lateFrames + g3, 2, DTU_DAMAGE_RECORDS,
-         data + 7 * 80, 3 * 80, 3},
-        // Block 1 written again after block 2: its copy is left out.
+        // Block 1 written again after block 2: its copy is left out. The
+        // header counts all but the copy, so it took no block's place.
         {"written twice", whole.substr(0, at[2]) + whole.substr(at[0], at[1] - at[0]) + whole.substr(at[2]),
-         g1 + g2 + g3, 3, DTU_DAMAGE_DUPLICATE, at[2], at[1] - at[0], DTU_FRAMES_UNKNOWN},
+         g1 + g2 + g3, 3, DTU_DAMAGE_DUPLICATE, at[2], at[1] - at[0], 0},
     };
     {
         OpenedV3 f(gen::BuildV3(stepped));

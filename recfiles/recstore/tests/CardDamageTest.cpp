@@ -1,0 +1,376 @@
+// Record files of a logger's frames (standard identifiers 0x100-0x7FF, 1 ms
+// apart) damaged as cards and copies damage them, read through the handles
+// and held against the frames the logger wrote: every record read must be
+// one of them, none twice, every frame of a block the damage left whole
+// must be read, and each damaged range's count must be true or unknown.
+#include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/Mutation.h"
+#include "testkit/TestUtil.h"
+#include "testkit/recgen/RecordFileGen.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace rectest {
+namespace gen = testkit::recgen;
+
+namespace {
+
+constexpr std::uint64_t kHeaderTime = 1672657445000;  // 2023-01-02 11:04:05, the logger's clock, ms
+constexpr std::uint64_t kFirstMicros = 1672628645000000;  // the same moment in UTC, us
+
+// A record as a frame: its bytes up to its last data byte (those after it
+// carry nothing).
+std::string AsFrame(const std::string& record) {
+    const bool v3 = record.size() == 80;
+    const std::size_t length = static_cast<std::uint8_t>(record[v3 ? 15 : 11]);
+    return record.substr(0, (v3 ? 16 : 12) + std::min<std::size_t>(length, v3 ? 64 : 8));
+}
+
+// What the reader gave of a file: its records and the damage it named.
+struct Account {
+    bool header = false;
+    std::uint8_t dataType = 0;
+    std::vector<std::string> records;
+    std::vector<DTU_DamagedBlock> damage;
+    std::string Damage() const {
+        std::string text;
+        for (const DTU_DamagedBlock& d : damage)
+            text += "block " + std::to_string(d.block) + " kind " + std::to_string(d.kind) + " at " +
+                    std::to_string(d.offset) + " +" + std::to_string(d.length) + " lost " +
+                    (d.framesLost == DTU_FRAMES_UNKNOWN ? std::string("unknown") : std::to_string(d.framesLost)) +
+                    "\n";
+        return text;
+    }
+};
+
+Account ReadAccount(const std::string& bytes) {
+    testkit::TempDir dir;
+    const std::string path = dir.file("00000001.CRF");
+    EXPECT_TRUE(testkit::WriteFile(path, bytes));
+    Handle handle(DTU_KIND_RECORD_READER);
+    Account account;
+    if (!OpenFile(handle, path)) return account;
+    account.dataType = DTU_GetDataType(handle);
+    DTU_Ver2Header v2{};
+    DTU_Ver3Header v3{};
+    account.header = account.dataType == 1 ? DTU_GetVer3HeaderInfo(handle, &v3) : DTU_GetVer2HeaderInfo(handle, &v2);
+    if (account.header) {
+        const std::size_t size = account.dataType == 1 ? 80 : 20;
+        const std::string data = ReadAll(handle, 7 * 4096).data;
+        EXPECT_EQ(data.size() % size, 0u);
+        for (std::size_t at = 0; at + size <= data.size(); at += size) account.records.push_back(data.substr(at, size));
+    }
+    account.damage = DamageOf(handle);
+    return account;
+}
+
+// A recording as the logger wrote it: its records in order, and the file
+// offsets of its blocks (then the end).
+struct Recording {
+    bool v3 = false;
+    std::string bytes;
+    std::vector<std::string> records;
+    std::vector<std::size_t> at;
+    std::size_t perBlock = 0;
+};
+
+// The recording of a built file, its records `size` bytes each.
+Recording Laid(bool v3, std::string bytes, const std::string& order, std::vector<std::size_t> at, std::size_t perBlock) {
+    Recording r;
+    r.v3 = v3;
+    r.bytes = std::move(bytes);
+    const std::size_t size = v3 ? 80 : 20;
+    for (std::size_t i = 0; i < order.size(); i += size) r.records.push_back(order.substr(i, size));
+    r.at = std::move(at);
+    r.perBlock = perBlock;
+    return r;
+}
+
+Recording V2Recording(std::size_t frames = 3000, std::size_t perBlock = 100, std::uint32_t seed = 1) {
+    const gen::V2File file = gen::LoggerV2File(gen::MakeLoggerV2Frames(frames, seed), perBlock, kHeaderTime);
+    return Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), perBlock);
+}
+
+Recording V3Recording(bool compressed, std::size_t frames = 3000, std::size_t perBlock = 200,
+                      std::uint32_t seed = 2) {
+    const gen::V3File file =
+        gen::LoggerV3File(gen::MakeLoggerV3Frames(frames, seed, kFirstMicros), perBlock, compressed);
+    return Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), perBlock);
+}
+
+// Per block of the recording, whether damage to the bytes [from, to) left
+// it whole. Other data that begin right behind a block may have begun in
+// its last record as well, for all a reader can tell (`reachBack`).
+std::vector<bool> Untouched(const Recording& r, std::size_t from, std::size_t to, bool reachBack = false) {
+    std::vector<bool> whole;
+    for (std::size_t k = 0; k + 1 < r.at.size(); ++k)
+        whole.push_back(r.at[k + 1] < from || (r.at[k + 1] == from && !reachBack) || r.at[k] >= to);
+    return whole;
+}
+
+// The account held against the recording: nothing made up or twice, every
+// frame of the blocks left whole, counts true or unknown, and damage named
+// whenever a frame is missing.
+void ExpectTrueAccount(const Account& a, const Recording& r, const std::vector<bool>& whole) {
+    ASSERT_TRUE(a.header) << a.Damage();
+    std::map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < r.records.size(); ++i) place[AsFrame(r.records[i])] = i;
+    std::vector<bool> given(r.records.size(), false);
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        const auto it = place.find(AsFrame(a.records[i]));
+        ASSERT_NE(it, place.end()) << "record " << i << " read is made up\n" << a.Damage();
+        ASSERT_FALSE(given[it->second]) << "frame " << it->second << " read twice\n" << a.Damage();
+        given[it->second] = true;
+    }
+    for (std::size_t k = 0; k < whole.size(); ++k) {
+        if (!whole[k]) continue;
+        for (std::size_t i = k * r.perBlock; i < std::min(r.records.size(), (k + 1) * r.perBlock); ++i)
+            ASSERT_TRUE(given[i]) << "frame " << i << " of block " << k + 1 << ", left whole, is missing\n"
+                                  << a.Damage();
+    }
+    std::uint64_t counted = 0;
+    bool known = true;
+    for (const DTU_DamagedBlock& d : a.damage) {
+        if (d.framesLost == DTU_FRAMES_UNKNOWN) known = false;
+        else counted += d.framesLost;
+    }
+    const std::uint64_t lost = r.records.size() - a.records.size();
+    if (known) {
+        EXPECT_EQ(counted, lost) << a.Damage();
+    } else {
+        EXPECT_LE(counted, lost) << a.Damage();
+    }
+    if (lost != 0) {
+        EXPECT_FALSE(a.damage.empty());
+    }
+}
+
+std::string Zeroed(std::string bytes, std::size_t at, std::size_t count) {
+    if (at < bytes.size()) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), std::min(count, bytes.size() - at), '\0');
+    return bytes;
+}
+
+std::string Overwritten(std::string bytes, std::size_t at, std::size_t count, std::uint64_t seed) {
+    testkit::Mutator rng(seed);
+    for (std::size_t i = at; i < std::min(at + count, bytes.size()); ++i) bytes[i] = static_cast<char>(rng.Next());
+    return bytes;
+}
+
+std::vector<Recording> EveryKind() { return {V2Recording(), V3Recording(false), V3Recording(true)}; }
+
+const char* KindName(const Recording& r, bool compressed) {
+    return !r.v3 ? "version 2" : compressed ? "version 3, compressed" : "version 3, plain";
+}
+
+}  // namespace
+
+TEST(CardDamage, ClustersOfZerosOnTheCardsGridMakeUpNothingAndKeepTheBlocksBehind) {
+    // Clusters whose data never reached the card (4 KiB) and sparse holes
+    // (8 KiB read back as zeros), at every card-aligned place of the file.
+    int kind = 0;
+    for (const Recording& r : EveryKind()) {
+        for (const std::size_t length : {4096u, 8192u}) {
+            for (std::size_t at = 4096; at < r.bytes.size(); at += 4096) {
+                SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": " + std::to_string(length) + " zeros at " +
+                             std::to_string(at));
+                ExpectTrueAccount(ReadAccount(Zeroed(r.bytes, at, length)), r, Untouched(r, at, at + length));
+                if (HasFailure()) return;
+            }
+        }
+        ++kind;
+    }
+}
+
+TEST(CardDamage, APartialCopyOfTheFilesOwnEarlierBytesIsNoFrames) {
+    // A cluster that holds, in part, a copy of an earlier cluster of the same
+    // file: record by record read there, its frames would come twice, or as
+    // records read a few bytes off.
+    int kind = 0;
+    for (const Recording& r : EveryKind()) {
+        for (std::size_t at = 8192; at + 4096 < r.bytes.size(); at += 4096) {
+            for (const std::size_t back : {4096u, 8192u}) {
+                for (const std::size_t length : {512u, 1000u, 2048u, 3500u}) {
+                    SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": " + std::to_string(length) +
+                                 " bytes copied from " + std::to_string(at - back) + " to " + std::to_string(at));
+                    std::string bytes = r.bytes;
+                    bytes.replace(at, length, r.bytes.substr(at - back, length));
+                    ExpectTrueAccount(ReadAccount(bytes), r, Untouched(r, at, at + length, true));
+                    if (HasFailure()) return;
+                }
+            }
+        }
+        ++kind;
+    }
+}
+
+TEST(CardDamage, BytesOverABlockHeaderMakeUpNothing) {
+    // 45 bytes of other data over a block header, from 44 bytes before it to on it.
+    int kind = 0;
+    for (const Recording& r : EveryKind()) {
+        for (const std::size_t block : {1u, 6u, 11u}) {
+            for (std::size_t before = 0; before < 45; before += 4) {
+                const std::size_t at = r.at[block] - before;
+                SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": 45 bytes at " + std::to_string(at));
+                ExpectTrueAccount(ReadAccount(Overwritten(r.bytes, at, 45, at)), r, Untouched(r, at, at + 45, true));
+                if (HasFailure()) return;
+            }
+        }
+        ++kind;
+    }
+}
+
+TEST(CardDamage, BytesInsertedLoseOnlyTheBlockTheyHit) {
+    // One to seven bytes inserted: inside a block's data, or right before a header.
+    int kind = 0;
+    for (const Recording& r : EveryKind()) {
+        for (const std::size_t block : {2u, 7u}) {
+            for (const std::size_t into : {0u, 1u, 333u, 1000u}) {
+                for (std::size_t count = 1; count <= 7; ++count) {
+                    const std::size_t at = std::min(r.at[block] + into, r.at[block + 1] - 1);
+                    SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": " + std::to_string(count) +
+                                 " bytes inserted at " + std::to_string(at));
+                    std::string bytes = r.bytes;
+                    bytes.insert(at, Overwritten(std::string(count, '\0'), 0, count, at + count));
+                    // The block before the place when it lies in a header (its length now falls short).
+                    std::vector<bool> whole = Untouched(r, at, at + 1);
+                    if (into < (r.v3 ? 12u : 8u)) whole[block - 1] = false;
+                    ExpectTrueAccount(ReadAccount(bytes), r, whole);
+                    if (HasFailure()) return;
+                }
+            }
+        }
+        ++kind;
+    }
+}
+
+TEST(CardDamage, ABlockWrittenTwiceLosesNothingAndSaysSo) {
+    // A retried write: the block again right after itself, the header
+    // counting it (its length, and the last block's place for version 2);
+    // and a copy appended behind all the header counts.
+    int kind = 0;
+    for (const Recording& r : EveryKind()) {
+        const std::size_t k = 4;
+        const std::string block = r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]);
+        std::string twice = r.bytes.substr(0, r.at[k + 1]) + block + r.bytes.substr(r.at[k + 1]);
+        if (r.v3) {
+            const std::uint32_t len = static_cast<std::uint32_t>(twice.size() - 64);
+            for (int b = 0; b < 4; ++b) twice[60 + b] = static_cast<char>(len >> (8 * b));
+        } else {
+            const std::uint32_t len = static_cast<std::uint32_t>(
+                (twice.size() - 24) - 8 * (r.at.size() - 1 + 1));  // one block more
+            const std::uint32_t last = static_cast<std::uint32_t>(r.at[r.at.size() - 2] + block.size());
+            for (int b = 0; b < 4; ++b) {
+                twice[4 + b] = static_cast<char>(len >> (8 * b));
+                twice[16 + b] = static_cast<char>(last >> (8 * b));
+            }
+        }
+        for (const auto& [what, bytes] : {std::pair<const char*, std::string>{"written again after itself", twice},
+                                          {"appended", r.bytes + block}}) {
+            SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": block 5 " + what);
+            const Account a = ReadAccount(bytes);
+            EXPECT_EQ(a.records, r.records);
+            ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+            EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE)) << a.Damage();
+            EXPECT_EQ(a.damage[0].framesLost, 0u) << a.Damage();
+        }
+        ++kind;
+    }
+}
+
+TEST(CardDamage, ABlockMissingBehindAStaleHeaderIsNoCountedLoss) {
+    // The header last counted 5 blocks; block 9 is gone. The file cannot
+    // tell what is missing behind the blocks its header counts.
+    int kind = 0;
+    for (const Recording& r : EveryKind()) {
+        std::string bytes = r.bytes.substr(0, r.at[8]) + r.bytes.substr(r.at[9]);
+        if (r.v3) {
+            const std::uint32_t len = static_cast<std::uint32_t>(r.at[5] - 64);
+            for (int b = 0; b < 4; ++b) bytes[60 + b] = static_cast<char>(len >> (8 * b));
+        } else {
+            const std::uint32_t len = static_cast<std::uint32_t>(5 * r.perBlock * 20);
+            for (int b = 0; b < 4; ++b) bytes[4 + b] = static_cast<char>(len >> (8 * b));
+        }
+        SCOPED_TRACE(KindName(r, kind == 2));
+        const Account a = ReadAccount(bytes);
+        std::vector<bool> whole(r.at.size() - 1, true);
+        whole[8] = false;
+        ExpectTrueAccount(a, r, whole);
+        for (const DTU_DamagedBlock& d : a.damage) EXPECT_NE(d.framesLost, 0u) << a.Damage();
+        ++kind;
+    }
+}
+
+TEST(CardDamage, AClockThatLeavesTheFilesTimesIsNoDamage) {
+    // The logger's clock falls back to 2000-01-01, jumps a year for a
+    // hundred frames, or goes back before the recording's first frame: each
+    // frame is read as the logger wrote it, time and all, in the file's order.
+    const std::uint64_t y2000 = 946684800000000;  // us
+    const std::uint64_t year = 366ull * 24 * 3600 * 1000000;
+    struct Step {
+        const char* what;
+        std::size_t from, to;  // frames whose clock is off
+        std::int64_t byMicros;
+    };
+    const Step steps[] = {
+        {"falls back to 2000-01-01", 1234, 3000, static_cast<std::int64_t>(y2000) - static_cast<std::int64_t>(kFirstMicros)},
+        {"jumps a year for 100 frames", 1500, 1600, static_cast<std::int64_t>(year)},
+        {"goes back before the first frame", 2222, 3000, -3600ll * 1000000},
+    };
+    for (const Step& step : steps) {
+        for (int packing = 0; packing < 3; ++packing) {
+            SCOPED_TRACE(std::string(step.what) + (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
+            Recording r;
+            if (packing == 0) {
+                std::vector<gen::V2Frame> frames = gen::MakeLoggerV2Frames(3000, 5);
+                // Version-2 times count 100 us from the header's time.
+                for (std::size_t i = step.from; i < step.to; ++i)
+                    frames[i].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(frames[i].time) + step.byMicros / 100);
+                const gen::V2File file = gen::LoggerV2File(frames, 100, kHeaderTime);
+                r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+            } else {
+                std::vector<gen::V3Frame> frames = gen::MakeLoggerV3Frames(3000, 5, kFirstMicros);
+                for (std::size_t i = step.from; i < step.to; ++i)
+                    frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + step.byMicros);
+                const gen::V3File file = gen::LoggerV3File(frames, 200, packing == 2);
+                r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
+            }
+            const Account a = ReadAccount(r.bytes);
+            EXPECT_TRUE(a.damage.empty()) << a.Damage();
+            EXPECT_EQ(a.records.size(), r.records.size());
+            EXPECT_TRUE(a.records == r.records);
+        }
+    }
+}
+
+TEST(CardDamage, AFileOfZerosIsNamedOnce) {
+    const Account a = ReadAccount(std::string(65536, '\0'));
+    EXPECT_TRUE(a.records.empty());
+    EXPECT_LE(a.damage.size(), 1u) << a.Damage();
+    if (a.header) {
+        ASSERT_EQ(a.damage.size(), 1u);
+        EXPECT_EQ(a.damage[0].framesLost, DTU_FRAMES_UNKNOWN);
+    }
+}
+
+TEST(CardDamage, AVersion3FileWhoseHeaderWasOverwrittenIsNoVersion2File) {
+    // 64 bytes of other data over the file header: the blocks behind it are
+    // still version-3 blocks, read as such; the header is named.
+    for (const bool compressed : {false, true}) {
+        for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(compressed ? "compressed" : "plain") + ", seed " + std::to_string(seed));
+            const Recording r = V3Recording(compressed);
+            const Account a = ReadAccount(Overwritten(r.bytes, 0, 64, seed));
+            EXPECT_EQ(a.dataType, 1);
+            ExpectTrueAccount(a, r, std::vector<bool>(r.at.size() - 1, true));
+            EXPECT_EQ(a.records, r.records);
+            ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+            EXPECT_EQ(a.damage[0].offset, 0u);
+            EXPECT_EQ(a.damage[0].length, 64u);
+            EXPECT_EQ(a.damage[0].framesLost, 0u);
+        }
+    }
+}
+
+}  // namespace rectest
