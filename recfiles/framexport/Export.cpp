@@ -292,27 +292,18 @@ void CExport::Count(const SourceRecord& record) {
     // A clock set back while recording (a time sync, a GPS fix) leaves the
     // frames after it earlier than those before: they are frames all the
     // same, kept in the file's order, and the place is told.
-    const std::uint64_t micros = record.v3 ? record.time : record.time * 100 + baseTime_;
-    ++account_.frames;
-    if (account_.frames > 1 && micros < account_.lastMicros) {
-        ++account_.backSteps;
-        if (account_.lastMicros - micros > account_.largestBack) {
-            account_.largestBack = account_.lastMicros - micros;
-            account_.largestBackAt = account_.frames;
-        }
-    }
-    account_.lastMicros = micros;
+    account_.Read(record.v3 ? record.time : record.time * 100 + baseTime_);
+}
+
+void CExport::CountRefusal() {
+    account_.Drop(refusal_);
+    refusal_ = kDropOther;
 }
 
 bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
-    if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) {
-        ++account_.dropped[kDropOtherChannel];
-        return false;
-    }
-    if (record.length > (record.v3 ? 64 : 8)) {
-        ++account_.dropped[kDropLength];  // a damaged length would read past the record's data
-        return false;
-    }
+    if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) return Refuse(kDropOtherChannel);
+    // A damaged length would read past the record's data.
+    if (record.length > (record.v3 ? 64 : 8)) return Refuse(kDropLength);
     if (record.v3) {
         // No start field, or one after the first record: the times count from
         // that record instead, so that none comes before their origin.
@@ -334,14 +325,14 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
     else if (kind == kKindDigitalInput) slot = params_.channelMerge ? 8 : 8 + record.channel % 2;
     if (slot >= kFrameXportSlots) {
         FX_TRACE("CExport::SetCurBuffer", "Invalid Chnl:%d Type:%d\n", slot, kind);
-        ++account_.dropped[kDropNoSlot];
+        account_.Drop(kDropNoSlot);
         return nullptr;
     }
     CChannelBuffer& channel = channels_[slot];
     if (channel.Kind() != kind) {
         FX_TRACE("CExport::SetCurBuffer", "ChnlBuf:%d Type:%d Set RawChnl:%d, Type:%d\n", slot, channel.Kind(),
                  record.channel, kind);
-        ++account_.dropped[kDropNoSlot];
+        account_.Drop(kDropNoSlot);
         return nullptr;
     }
     if (!used_[slot]) {
@@ -349,7 +340,10 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
         CreateChannelBuffer(slot, kind, params_);
         used_[slot] = true;
     }
-    if (!channel.HasBuffer()) return nullptr;
+    if (!channel.HasBuffer()) {
+        account_.Drop(kDropNoRenderer);
+        return nullptr;
+    }
     current_ = &channel;
     currentHandle_ = handles_[slot];
     return current_;
@@ -432,7 +426,13 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
         added = (record.v3 ? ConvertVer3Record(record, &converted) : ConvertVer2Record(record, &converted)) &&
                 channel->Append(converted.Data(), converted.Size());
     }
-    if (added) {
+    if (!added) {
+        // A renderer that shows only what was chosen of the frames (MAT's
+        // signals) leaves the others out by that choice; any other refusal
+        // is what the account's balance names.
+        if (buffer->SelectsFrames()) ++account_.unchosen;
+    } else {
+        ++account_.placed;
         if (run_ && stopped_.load(std::memory_order_relaxed)) run_->CountPlacedAfterStop();
         if (params_.matStep != 0) {
             const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
@@ -467,13 +467,21 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
         }
         const SourceRecord record = Decode(data, i - first);
         Count(record);
-        if (timeFilter_ && !InTimeFilter(RecordMillis(record))) continue;
-        if (!AcceptRecord(record, i)) continue;
+        if (timeFilter_ && !InTimeFilter(RecordMillis(record))) {
+            ++account_.outside;
+            continue;
+        }
+        // A record the format does not take at all ends no chunk.
+        if (!AcceptRecord(record, i)) {
+            CountRefusal();
+            continue;
+        }
         if (*ended) {
-            ++account_.dropped[kDropAfterRefused];
+            account_.Drop(kDropAfterRefused);
             continue;
         }
         if (!Convert(record, build ? &out : nullptr)) {
+            CountRefusal();
             // With "abort" chosen a refused record ends the chunk; what it would
             // have converted after it is counted.
             if (abortOnError_ == 1) *ended = true;
@@ -495,6 +503,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
     }
     if (triggers.empty()) {
         for (std::uint32_t i = 0; i < n; ++i) Count(Decode(data, i));
+        account_.outside += n;
         return true;
     }
     const std::int64_t window = static_cast<std::int64_t>(params_.extractMinutes) * 60000;
@@ -509,25 +518,34 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         }
         const SourceRecord record = Decode(data, i);
         Count(record);
-        if (k == triggers.size()) continue;  // past the last window: only counted
-        CChannelBuffer* channel = SetCurBuffer(record);
-        if (!channel) continue;
+        // Outside the windows (or the time range) before anything else: such
+        // a frame was not chosen, whatever else would have kept it out.
         const std::int64_t ms = RecordMillis(record);
-        if (!InTimeFilter(ms)) continue;
-        if (ms < low()) continue;
         while (k < triggers.size() && ms > high()) ++k;
-        if (k == triggers.size()) continue;
-        if (ms < low()) continue;
+        if (k == triggers.size() || ms < low() || !InTimeFilter(ms)) {
+            ++account_.outside;
+            continue;
+        }
+        // As in the plain pass: a record the format does not take at all (a
+        // version-2 digital input in BLF, which keeps no mark of its kind)
+        // ends no chunk.
+        if (!AcceptRecord(record, i)) {
+            CountRefusal();
+            continue;
+        }
         if (refused) {
-            ++account_.dropped[kDropAfterRefused];
+            account_.Drop(kDropAfterRefused);
             continue;
         }
         OutputRecord out;
         const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {
+            CountRefusal();
             if (abortOnError_ == 1) refused = true;
             continue;
         }
+        CChannelBuffer* channel = SetCurBuffer(record);
+        if (!channel) continue;
         if (!Place(channel, build ? &out : nullptr, record, processed)) return false;
         Report(i, n);
     }

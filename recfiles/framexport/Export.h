@@ -8,6 +8,7 @@
 #include "recfiles/framexport/ExportRow.h"
 #include "recfiles/framexport/FrameXport.h"
 #include "recfiles/framexport/OutputRecord.h"
+#include "recfiles/framexport/SourceAccount.h"
 #include "recfiles/framexport/SourceRecord.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ public:
     virtual bool WriteFileEx(int handle, const void* data, std::uint32_t length);
     virtual bool AcceptRecord(const SourceRecord& record, std::uint32_t index) { return true; }
     // The exporter's output record of a frame (RecordSize() bytes); false
-    // for a frame the format cannot carry.
+    // for a frame the format cannot carry, with its reason given by Refuse
+    // (without one, the frame is counted as dropped for another reason).
     virtual bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) = 0;
     virtual bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) = 0;
     // Exporters whose output record is an ExportFrame made from the source
@@ -148,19 +150,11 @@ public:
         return at > firstBase ? at - firstBase : 0;
     }
 
-    // Frames a source file's conversion does not hand on, and where its
-    // time goes back (the frames are kept in the file's order then).
-    enum DropKind : int { kDropOtherChannel, kDropLength, kDropNoSlot, kDropAfterRefused, kDropKinds };
-    struct SourceAccount {
-        std::uint64_t frames = 0;          // records of the file seen
-        std::uint64_t lastMicros = 0;      // the time of the last of them
-        std::uint64_t backSteps = 0;       // records whose time lies before the one's before them
-        std::uint64_t largestBack = 0;     // microseconds of the largest such step
-        std::uint64_t largestBackAt = 0;   // the record after it, counted from 1
-        std::array<std::uint64_t, kDropKinds> dropped{};
-    };
-    // Of the source file named last (SetSourceName starts it afresh).
+    // The account of the source file named last (SetSourceName starts it
+    // afresh): what became of each of its frames.
     const SourceAccount& Account() const { return account_; }
+    // Closes that account once the file was read to its end (SourceAccount::Close).
+    bool CloseAccount() { return account_.Close(); }
 
     bool IsStopped() const { return stopped_.load(); }
     // Whether a record has been placed since Init: until then a new source
@@ -199,6 +193,12 @@ public:
 
 protected:
     const FrameXportParams& Params() const { return params_; }
+    // A conversion (AcceptRecord, Admits, ConvertVer*Record) refuses the
+    // frame for `why`, which the file's account counts. Always false.
+    bool Refuse(DropKind why) {
+        refusal_ = why;
+        return false;
+    }
     CChannelBuffer* CurrentChannel() { return current_; }
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }
@@ -285,8 +285,10 @@ private:
     std::int64_t RecordMillis(const SourceRecord& record) const;
     bool InTimeFilter(std::int64_t ms) const;
     // Drops and converts (without `out`, for an exporter of frame builds,
-    // only admits); false for a refused record.
+    // only admits); false for a refused record, counted in the account.
     bool Convert(const SourceRecord& record, OutputRecord* out);
+    // Counts the refusal the last conversion gave (kDropOther when it named none).
+    void CountRefusal();
     // Slot selection; null for a rejected record.
     CChannelBuffer* SetCurBuffer(const SourceRecord& record);
     // Rotation check, then append: `out`, or without it the record, whose
@@ -345,6 +347,7 @@ private:
     std::uint32_t sourceRecordSize_ = kV2RecordSize;
     std::int32_t abortOnError_ = 0;
     SourceAccount account_;
+    DropKind refusal_ = kDropOther;  // of the last conversion that refused
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstBaseTime_ = 0;
     // The first base time was just set from a start field: the first record

@@ -377,6 +377,7 @@ std::int32_t CFrameXportMgr::Run() {
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
+    accounts_.assign(fileCount_, SourceAccount{});
     made_.clear();
     incomplete_.clear();
     // Each source's outputs have a name of their own before anything is written.
@@ -674,6 +675,7 @@ struct CFrameXportMgr::FileOrder {
         for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
             if (run.files[i]->exporter) GiveUp(*run.files[i], &made);
             mgr.fileState_[i] = SourceState::Untouched;
+            mgr.accounts_[i] = SourceAccount{};
         }
         // Deepest first, whichever file made the folder above.
         std::sort(made.begin(), made.end(),
@@ -923,15 +925,19 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
 }
 
 void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
-    const CExport::SourceAccount& account = lane.exporter->Account();
+    // The file was read to its end: its account closes, every frame placed,
+    // left outside what was chosen, or dropped for a reason it names.
+    if (!lane.exporter->CloseAccount())
+        FX_TRACE("CFrameXportMgr::Start", "%s: more frames accounted for than read\n", plat::WideToUtf8(path).c_str());
+    const SourceAccount& account = lane.exporter->Account();
+    accounts_[lane.index] = account;  // each file's own element: lanes never share one
     if (account.backSteps != 0)
         AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
-    static constexpr int kWhy[CExport::kDropKinds] = {kMsgDropOtherChannel, kMsgDropLength, kMsgDropNoSlot,
-                                                      kMsgDropAfterRefused};
-    for (int kind = 0; kind < CExport::kDropKinds; ++kind) {
+    if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
+    for (int kind = 0; kind < kDropKinds; ++kind) {
         if (account.dropped[kind] == 0) continue;
         lane.sourceDamaged = true;
-        AddIssue(lane, FramesDroppedMessage(path, account.dropped[kind], kWhy[kind]));
+        AddIssue(lane, FramesDroppedMessage(path, account.dropped[kind], DropMessage(static_cast<DropKind>(kind))));
     }
 }
 

@@ -107,6 +107,20 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgDropAfterRefused:
         return chinese ? L"\"出错即中止\": 同一读取中被拒绝的帧之后的帧"
                        : L"\"abort on error\": the frames after a refused one in the same read";
+    case kMsgDropWideFrame:
+        return chinese ? L"CAN FD 帧的数据超过 8 字节, 此格式无法保存"
+                       : L"CAN FD frames of more than 8 data bytes, which this format cannot hold";
+    case kMsgDropTriggerPoint: return chinese ? L"触发记录, 此格式不保存" : L"trigger records, which this format leaves out";
+    case kMsgDropErrorFrame: return chinese ? L"错误帧, 此格式无法保存" : L"error frames, which this format cannot hold";
+    case kMsgDropDigitalInput:
+        return chinese ? L"数字输入记录, 此格式无法保存" : L"digital input records, which this format cannot hold";
+    case kMsgDropNoRenderer:
+        return chinese ? L"此格式没有该类记录的输出" : L"records of a kind this format has no output for";
+    case kMsgDropOther: return chinese ? L"其他" : L"other";
+    case kMsgOutputsBeginAgain:
+        return chinese ? L"%1$ls: 第 %2$llu 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件"
+                       : L"%1$ls: frame %2$llu lies before the start of its output files; new output files begin "
+                         L"with it";
     case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
     case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
     case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
@@ -206,6 +220,11 @@ std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames
     const XportSettings& texts = XportSettings::Instance();
     return plat::WFormat(texts.GetString(kMsgFramesDropped).c_str(), path.c_str(),
                          static_cast<unsigned long long>(frames), texts.GetString(why).c_str());
+}
+
+std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame) {
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgOutputsBeginAgain).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frame));
 }
 
 XportNotifier& XportNotifier::Instance() {

@@ -39,11 +39,19 @@ enum MessageKey : int {
     kMsgDamageDuplicate = 0x2019,
     // format: source path, places, frame (counted from 1) after the largest step back, its seconds
     kMsgTimeGoesBack = 0x201A,
-    kMsgFramesDropped = 0x201B,  // format: source path, frames, why (one of the four below)
+    kMsgFramesDropped = 0x201B,  // format: source path, frames, why (a drop's text, DropMessage)
     kMsgDropOtherChannel = 0x201C,
     kMsgDropLength = 0x201D,
     kMsgDropNoSlot = 0x201E,
     kMsgDropAfterRefused = 0x201F,
+    kMsgDropWideFrame = 0x2020,
+    kMsgDropTriggerPoint = 0x2021,
+    kMsgDropErrorFrame = 0x2022,
+    kMsgDropDigitalInput = 0x2023,
+    kMsgDropNoRenderer = 0x2024,
+    kMsgDropOther = 0x2025,
+    // format: source path, the frame (counted from 1) before the start of its outputs, where new ones begin
+    kMsgOutputsBeginAgain = 0x2026,
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -79,6 +87,9 @@ std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places,
                                  std::uint64_t micros);
 // `frames` frames of a source file not converted, for the reason `why` (a kMsgDrop key).
 std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames, int why);
+// The note that frame `frame` (counted from 1) of a source file lies before
+// the start of its outputs, so that new outputs begin with it.
+std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);
 
 class XportNotifier {
 public:
