@@ -248,6 +248,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
 
 void CExport::SetSourceName(const std::wstring& baseName) {
     sourceName_ = baseName;
+    partNumber_ = 1;
     account_ = SourceAccount{};
     sourceChannel_ = -1;
     std::size_t at = baseName.find(L"CAN");
@@ -300,21 +301,53 @@ void CExport::CountRefusal() {
     refusal_ = kDropOther;
 }
 
+bool CExport::TakeOrigin(const SourceRecord& record) {
+    if (record.length > 64) return true;  // dropped for its length
+    // Times count from a whole second: the headers that carry the origin
+    // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
+    // reader adds each frame's offset to what they hold.
+    const std::uint64_t at = record.time + kUtc8Micros;
+    const std::uint64_t second = at - at % 1000000;
+    if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
+        // No start field, or one after the first record: the times count from
+        // that record's second instead, so that none comes before their origin.
+        firstBaseTime_ = second;
+        if (baseTime_ == 0 || baseTime_ > second) baseTime_ = second;
+        for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+        originOpen_ = false;
+        return true;
+    }
+    originOpen_ = false;
+    if (at >= firstBaseTime_) return true;
+    // A frame before the start of the outputs (a clock set back past the
+    // start, a second recording joined that is the earlier): its offset
+    // would be negative, which BLF cannot hold and readers of the text
+    // formats refuse. As for a source that starts before the one before it,
+    // the outputs so far close, and new ones count from this frame's second;
+    // the engine streams, so the earliest frame is not known before.
+    const bool closed = Flush(true);
+    if (account_.restarts++ == 0) account_.firstRestartAt = account_.frames;
+    firstBaseTime_ = second;
+    if (baseTime_ > second) baseTime_ = second;
+    for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+    if (params_.splitMode == 2) NextPartName();
+    return closed;
+}
+
+void CExport::NextPartName() {
+    // The outputs of a source are named by it: those of its next part take
+    // the first number no source of the run gives its outputs.
+    const std::wstring own = outputName_.empty() ? sourceName_ : outputName_;
+    for (++partNumber_;; ++partNumber_) {
+        const std::wstring name = own + L"_" + std::to_wstring(partNumber_);
+        if (!takenNames_ || std::find(takenNames_->begin(), takenNames_->end(), name) == takenNames_->end()) break;
+    }
+}
+
 bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) return Refuse(kDropOtherChannel);
     // A damaged length would read past the record's data.
     if (record.length > (record.v3 ? 64 : 8)) return Refuse(kDropLength);
-    if (record.v3) {
-        // No start field, or one after the first record: the times count from
-        // that record instead, so that none comes before their origin.
-        const std::uint64_t at = record.time + kUtc8Micros;
-        if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
-            firstBaseTime_ = at;
-            if (baseTime_ == 0 || baseTime_ > at) baseTime_ = at;
-            for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
-        }
-        originOpen_ = false;
-    }
     return !out ? Admits(record) : record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
 }
 
@@ -480,6 +513,7 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
             account_.Drop(kDropAfterRefused);
             continue;
         }
+        if (record.v3 && !TakeOrigin(record)) return false;
         if (!Convert(record, build ? &out : nullptr)) {
             CountRefusal();
             // With "abort" chosen a refused record ends the chunk; what it would
@@ -537,6 +571,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
             account_.Drop(kDropAfterRefused);
             continue;
         }
+        if (record.v3 && !TakeOrigin(record)) return false;
         OutputRecord out;
         const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {
@@ -958,6 +993,7 @@ std::wstring CExport::OutputName() {
     const std::uint32_t sequence = current_ ? current_->sequence : 0;
     if (params_.splitMode == 2) {
         name = outputName_.empty() ? sourceName_ : outputName_;
+        if (partNumber_ > 1) name += L"_" + std::to_wstring(partNumber_);
     } else if (params_.nameMode == 0) {
         name = params_.fileName + params_.folderName + std::to_wstring(sequence);
     } else if (params_.nameMode == 1) {

@@ -122,6 +122,9 @@ public:
     // What the outputs of the source named last are named when each source
     // has its own (empty: its base name).
     void SetOutputName(const std::wstring& name) { outputName_ = name; }
+    // The output names of every source of the run (they outlive it): a
+    // source whose outputs begin again names the new ones apart from them.
+    void SetTakenNames(const std::vector<std::wstring>* names) { takenNames_ = names; }
     // False when closing the outputs failed.
     bool SourceFileEnded();
     bool Flush(bool close);
@@ -284,6 +287,13 @@ private:
     void Count(const SourceRecord& record);
     std::int64_t RecordMillis(const SourceRecord& record) const;
     bool InTimeFilter(std::int64_t ms) const;
+    // The origin of a version-3 frame's time: set by the first frame where
+    // the start field is missing or later, or moved to the frame's second by
+    // a frame before the outputs' start, which begins new outputs. False
+    // when closing the outputs so far failed.
+    bool TakeOrigin(const SourceRecord& record);
+    // The name of the next part of a source's outputs (each source has its own).
+    void NextPartName();
     // Drops and converts (without `out`, for an exporter of frame builds,
     // only admits); false for a refused record, counted in the account.
     bool Convert(const SourceRecord& record, OutputRecord* out);
@@ -329,6 +339,8 @@ private:
     std::wstring targetFolder_;
     std::wstring sourceName_;
     std::wstring outputName_;  // of the source's outputs when each source has its own
+    std::uint32_t partNumber_ = 1;  // of the source's outputs: a part after 1 is named with its number
+    const std::vector<std::wstring>* takenNames_ = nullptr;  // the run's output names of its sources
     int sourceChannel_ = -1;  // from "CAN<digits>" in the source name
     bool initialised_ = false;
     std::atomic<bool> stopped_{false};

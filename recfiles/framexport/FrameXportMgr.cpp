@@ -140,6 +140,7 @@ std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
     exporter->SetLimit(limit);
     exporter->SetAbortOnError(params_.abortOnError);
     exporter->SetWriter(writer_);
+    exporter->SetTakenNames(&outputNames_);
     exporter->UseRun(run_.get());
     const int kind = CTransFactory::Row(params_.type)->handleKind;
     if (handlesOnUse) {

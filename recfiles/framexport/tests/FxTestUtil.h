@@ -239,20 +239,27 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
         for (std::size_t at; (at = line.find(path)) != std::string::npos;) line.replace(at, path.size(), "rec.CRF");
         run.issues += line + "\n";
     }
-    const std::string output = dir.file("out/CAN0_CHANNEL/CH0_rec.csv");
-    run.ids = CsvIds(output);
-    const std::vector<std::string> lines = Lines(testkit::ReadFile(output));
-    if (!lines.empty()) run.lines.assign(lines.begin() + 1, lines.end());
+    // The output, and the parts that begin where a frame lies before the start of the one before.
+    for (int part = 1;; ++part) {
+        const std::string output =
+            dir.file("out/CAN0_CHANNEL/CH0_rec" + (part == 1 ? std::string() : "_" + std::to_string(part)) + ".csv");
+        if (part > 1 && !fs::exists(output)) break;
+        const std::vector<std::uint32_t> ids = CsvIds(output);
+        run.ids.insert(run.ids.end(), ids.begin(), ids.end());
+        const std::vector<std::string> lines = Lines(testkit::ReadFile(output));
+        if (!lines.empty()) run.lines.insert(run.lines.end(), lines.begin() + 1, lines.end());
+    }
     return run;
 }
 
 // The frames lost that the lines of `issues` count: each damage line's, and
-// the frames a line says were not converted; a note that the time goes back
-// counts none. False when a line says it does not know, or tells of a loss
-// without a count (a file skipped).
+// the frames a line says were not converted; a note that the time goes back,
+// or that new outputs begin, counts none. False when a line says it does not
+// know, or tells of a loss without a count (a file skipped).
 inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
     *sum = 0;
-    static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有";
+    static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有",
+                             kPart = "早于其输出文件的起始时间";
     bool known = true;
     for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = issues.substr(at, end - at);
@@ -262,7 +269,7 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
         } else if (const std::size_t to = line.find(kDropped); to != std::string::npos) {
             const std::size_t from = line.rfind(' ', to - 1);
             *sum += std::stoull(line.substr(from + 1, to - from - 1));
-        } else if (line.find(kNote) == std::string::npos) {
+        } else if (line.find(kNote) == std::string::npos && line.find(kPart) == std::string::npos) {
             known = false;
         }
     }
