@@ -1036,7 +1036,10 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     // Read until the reader has nothing more, not by the chunk count: the
     // read that finds a file's damaged end comes after its last records.
     for (std::uint64_t k = 0;; ++k) {
-        if (idle_.load() && exporter->IsStopped()) {
+        // Once the file is being read, a Stop ends it at its next record, not
+        // before the next read: a Stop that comes after the read of its last
+        // records (as the damage that read met is told) leaves it whole.
+        if (k == 0 && idle_.load() && exporter->IsStopped()) {
             *ended = true;
             return kXportOk;
         }
@@ -1067,7 +1070,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
                 break;
             }
             if (length == 0) break;
-            fileState_[lane.index] = SourceState::Partly;
+            if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
             if (!exporter->PiecesOk()) {
                 *ended = true;
                 if (StoppedWhole(*exporter)) return kXportOk;
@@ -1095,9 +1098,10 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         // version-3 one steps over damage until it delivers or has nothing.
         if (length == 0) break;
         if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
-        fileState_[lane.index] = SourceState::Partly;
         std::uint32_t processed = 0;
-        if (!exporter->Write(data, length, &processed)) {
+        const bool written = exporter->Write(data, length, &processed);
+        if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
+        if (!written) {
             *ended = true;
             if (StoppedWhole(*exporter)) return kXportOk;
             if (!lane.held) idle_.store(true);

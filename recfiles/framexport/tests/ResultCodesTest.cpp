@@ -465,6 +465,51 @@ TEST(ResultCodes, AStopNamesWhatItCutAndWhatItLeftOut) {
     }
 }
 
+TEST(ResultCodes, AStopAfterAFilesLastRecordsLeavesItWhole) {
+    // The Stop comes after the read that took the file's last records (here
+    // as its damage is told): every frame the file gives is in its output,
+    // which is whole, and counted so; nothing is named as cut or left.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    rg::V3File file;
+    file.tmStart = kStartUtc;
+    for (int b = 0; b < 3; ++b) {
+        rg::V3Block block;
+        block.compressed = true;
+        for (int i = 0; i < 500; ++i) block.frames.push_back(V3((b * 500 + i) * 1000ull, 0x100, 0, 0, Bytes(8, i)));
+        file.blocks.push_back(block);
+    }
+    // The first block written a second time at the end: the copy is damage,
+    // told after the read that took every frame.
+    const std::string whole = rg::BuildV3(file);
+    const std::vector<std::size_t> at = rg::BlockOffsetsV3(file);
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", whole + whole.substr(at[0], at[1] - at[0])));
+    struct StopOnDamage : Listener {
+        IFrameXport* manager = nullptr;
+        void OnMessage(const wchar_t* text) override {
+            if (std::wstring(text).rfind(L"数据块损坏", 0) == 0) manager->Stop();
+            Listener::OnMessage(text);
+        }
+    } listener;
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(1);
+    listener.manager = &manager;
+    manager.SetListener(&listener);
+    FrameXportParams p = Params(src, dst, kExportTxt);
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    ASSERT_FALSE(issues.empty());
+    EXPECT_EQ(issues.front(), L"保留的完整输出文件: 1 个");
+    for (const std::wstring& issue : issues) {
+        EXPECT_EQ(issue.find(L"只转换了一部分"), std::wstring::npos) << plat::WideToUtf8(issue);
+        EXPECT_EQ(issue.find(L"转换已停止"), std::wstring::npos) << plat::WideToUtf8(issue);
+    }
+    EXPECT_EQ(Lines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_a.txt")).size(), 1501u);
+}
+
 TEST(ResultCodes, AStopBeforeStartEndsTheNextRunOnlyUntilInit) {
     testkit::TempDir dir;
     Frames(dir.file("rec.CRF"), 1000);
