@@ -535,9 +535,11 @@ void CFrameXportMgr::TellWhatIsLeft() {
         XportNotifier::Instance().Notify(line);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(line).c_str());
     }
-    // Issues lead with what is left: what was kept, then the files.
+    // The issues lead with why the run ended (a damaged block, a folder that
+    // could not be made), then what it kept, then the files it left: a list
+    // shown cut loses the files left before the cause.
     std::rotate(left.begin(), left.end() - 1, left.end());
-    issues_.insert(issues_.begin(), left.begin(), left.end());
+    issues_.insert(issues_.end(), left.begin(), left.end());
 }
 
 void CFrameXportMgr::GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders) {

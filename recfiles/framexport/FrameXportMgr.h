@@ -152,8 +152,8 @@ private:
     // The files an exporter of the run made, and those of them left incomplete.
     void KeepMade(const CExport& exporter);
     // At the end of a run that did not get through: the sources it did not
-    // convert (whole) and how many whole outputs it left, told and put first
-    // among the issues.
+    // convert (whole) and how many whole outputs it left, told, and put among
+    // the issues after those that say why.
     void TellWhatIsLeft();
     // A new exporter of the run's format set up as Init sets one up; with
     // `handlesOnUse` its slots get their handles when first used.

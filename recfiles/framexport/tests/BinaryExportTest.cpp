@@ -608,8 +608,8 @@ TEST(Recvix, AMissingTemplateFailsTheConversion) {
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         ASSERT_FALSE(issues.empty());
-        EXPECT_EQ(issues.back(), line);
-        EXPECT_EQ(issues.front(), L"保留的完整输出文件: 0 个");
+        EXPECT_EQ(issues.front(), line);
+        EXPECT_EQ(KeptWhole(issues), 0);
         EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), line), listener.messages.end());
     }
 }

@@ -184,6 +184,19 @@ inline void TakeEnd(framexport::CFrameXportMgr& manager, const Listener& listene
             if (e.is_directory() && fs::is_empty(e.path())) end->files[fs::relative(e.path(), dst).string() + "/"] = "";
 }
 
+// The whole output files a run that ended early says it kept, from the one
+// line that tells it, which comes after the lines that say why the run ended
+// and is followed by the files left only: -1 when the lines are not so.
+inline long KeptWhole(const std::vector<std::wstring>& issues) {
+    static const std::wstring kKept = L"保留的完整输出文件: ";
+    const auto kept = std::find_if(issues.begin(), issues.end(),
+                                   [](const std::wstring& line) { return line.rfind(kKept, 0) == 0; });
+    if (kept == issues.end()) return -1;
+    for (auto it = kept + 1; it != issues.end(); ++it)
+        if (it->rfind(L"未转换: ", 0) != 0 && it->rfind(L"只转换了一部分: ", 0) != 0) return -1;
+    return std::wcstol(kept->c_str() + kKept.size(), nullptr, 10);
+}
+
 // The lines of a text file; every line must end with CR LF.
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -610,8 +610,7 @@ TEST(RunBounds, AStopLetsThroughNoMoreThanAPiecePerLane) {
         EXPECT_TRUE(named(L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(dst + "/" + name))) << name;
         EXPECT_LT(Lines(testkit::ReadFile(dst + "/" + name)).size(), 90000u) << name;
     }
-    ASSERT_FALSE(issues.empty());
-    EXPECT_EQ(issues[0], L"保留的完整输出文件: 0 个");
+    EXPECT_EQ(KeptWhole(issues), 0);
     EXPECT_TRUE(named(L"只转换了一部分: " + plat::Utf8ToWide(folder.src + "/r0000.CRF")));
     for (int f = 1; f < kFiles; ++f) {
         char source[32];

@@ -226,9 +226,11 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     EXPECT_NE(c.h.boxes.shown[0].text.find(convtest::W(dst + "/CAN0_CHANNEL/CH0_a.txt")), std::wstring::npos);
     EXPECT_GT(bar->value(), 0) << "failed";
     EXPECT_LT(bar->value(), 50) << "failed";
-    // Beside the bar's "how far", the box says what is left of the run: nothing.
-    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull) + L"\n保留的完整输出文件: 0 个\n", 0), 0u)
+    // Beside the bar's "how far", the box says why (the write that failed),
+    // then what is left of the run: nothing.
+    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull) + L"\n写文件失败 (磁盘空间不足)", 0), 0u)
         << plat::WideToUtf8(c.h.boxes.shown[0].text);
+    EXPECT_NE(c.h.boxes.shown[0].text.find(L"\n保留的完整输出文件: 0 个\n"), std::wstring::npos);
     EXPECT_NE(c.h.boxes.shown[0].text.find(L"未转换: " + convtest::W(src + "/b.CRF")), std::wstring::npos);
 }
 
@@ -265,8 +267,8 @@ TEST(ConvertEndToEnd, ATargetFolderOnAReadOnlyDiskIsNamed) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring named = L"无法创建文件夹 (磁盘为只读): " + convtest::W(dst);
-    EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n保留的完整输出文件: 0 个\n未转换: " +
-                                           convtest::W(src + "/a.CRF") + L"\n" + named);
+    EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n" + named +
+                                           L"\n保留的完整输出文件: 0 个\n未转换: " + convtest::W(src + "/a.CRF"));
     EXPECT_TRUE(HasLogRow(page, named));
     EXPECT_FALSE(fs::exists(dst));
 }
@@ -305,10 +307,11 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
-    EXPECT_EQ(box.rfind(ConvertResultText(kXportEndedAtDamage), 0), 0u) << plat::WideToUtf8(box);
-    EXPECT_NE(box.find(convtest::W(src + "/a.CRF") + L" 第2块"), std::wstring::npos) << plat::WideToUtf8(box);
+    // Why first (the damaged block), then what was kept and the file left out.
+    EXPECT_EQ(box.rfind(ConvertResultText(kXportEndedAtDamage) + L"\n数据块损坏: " + convtest::W(src + "/a.CRF") + L" 第2块", 0), 0u)
+        << plat::WideToUtf8(box);
     const std::wstring leftOut = L"未转换: " + convtest::W(src + "/b.CRF");
-    EXPECT_NE(box.find(L"\n" + leftOut + L"\n"), std::wstring::npos) << plat::WideToUtf8(box);
+    EXPECT_NE(box.find(L"\n保留的完整输出文件: 1 个\n" + leftOut), std::wstring::npos) << plat::WideToUtf8(box);
     EXPECT_TRUE(HasLogRow(page, leftOut));
     EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.txt"));
     EXPECT_LT(bar->value(), 100) << "b.CRF was not converted";
