@@ -881,6 +881,12 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     if (SlotFailed(handle)) return false;  // nothing more goes to an output once a write to it failed
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
+    // Once an output file: a line a batch would bury the lines that matter.
+    const int slot = SlotOfHandle(handle);
+    if (slot >= 0) {
+        if (announced_[slot]) return true;
+        announced_[slot] = true;
+    }
     const char* path = DTU_GetFilePath(handle);
     std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
     XportNotifier::Instance().Notify(message);
@@ -963,6 +969,7 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
     if (!DTU_Open(handle, &open)) return CannotCreate(path, errno);
     madeFiles_.push_back(path);
+    announced_[current_->Slot()] = false;
     return InsertHeader(handle);
 }
 

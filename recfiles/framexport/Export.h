@@ -252,8 +252,9 @@ protected:
     // that stays until the next render may go to the run's output lanes.
     // False when a write failed.
     virtual bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind);
-    // The "Writing: " message of a write of `length` bytes; false (nothing
-    // said) when the handle's file is not open.
+    // The "Writing: " message of the first write of `length` bytes to the
+    // handle's file (said once a file); false (nothing said) when the file is
+    // not open.
     bool AnnounceWrite(int handle, std::uint64_t length);
     // Waits for the writes handed to the output lanes; false (last
     // error set, each failed output cut) when one failed.
@@ -352,6 +353,7 @@ private:
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};
+    std::array<bool, kFrameXportSlots> announced_{};  // the slot's open file was named in a "Writing: " message
     std::array<int, kFrameXportSlots> handles_;
     int currentHandle_ = -1;
     CChannelBuffer* current_ = nullptr;

@@ -723,6 +723,48 @@ TEST(Messages, OneReadingLinePerReadSizeOfEachFile) {
     }
 }
 
+TEST(Messages, OneWritingLinePerOutputFile) {
+    // A file of 120,000 frames goes to its output in several batches, and a
+    // run that splits by frame count fills several outputs: each output is
+    // named once as it is written, not once a batch (those rows buried the
+    // rows of damage in the page's log), whatever the threads.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    std::vector<rg::V3Frame> frames(120000);
+    for (std::uint32_t i = 0; i < frames.size(); ++i) frames[i] = V3(i * 10ull, 0x100 + i % 0x700, 0, i % 2, Bytes(8, i));
+    WriteV3(src + "/a.CRF", frames, true);
+    WriteV3(src + "/b.CRF", {V3(2000000, 0x1, 0, 0, {1})});
+    struct Case {
+        const char* what;
+        std::uint32_t workers;
+        std::uint32_t splitMode;
+    };
+    for (const Case c : {Case{"one worker", 1, 2}, Case{"four workers", 4, 2}, Case{"split by frames", 4, 0}}) {
+        SCOPED_TRACE(c.what);
+        const std::string dst = dir.file(std::string("out-") + c.what);
+        FrameXportParams p = Params(src, dst, kExportTxt);
+        p.splitMode = c.splitMode;
+        p.splitValue = 25000;
+        Listener listener;
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(c.workers);
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Init(&p));
+        ASSERT_EQ(manager.Start(), kXportOk);
+        const std::vector<std::string> outputs = ListFiles(dst);
+        ASSERT_GE(outputs.size(), 3u);
+        std::size_t writing = 0;
+        for (const std::wstring& m : listener.messages) writing += m.rfind(L"正在写: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(writing, outputs.size());
+        for (const std::string& name : outputs)
+            EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(),
+                                 L"正在写: " + plat::Utf8ToWide(dst + "/" + name)),
+                      1)
+                << name;
+    }
+}
+
 TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
     // Three blocks; the middle one does not inflate, the one after it comes through.
     testkit::TempDir dir;
