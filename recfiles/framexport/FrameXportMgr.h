@@ -7,6 +7,7 @@
 #include "platform/RawArea.h"
 #include "recfiles/framexport/SourceScan.h"
 #include "recfiles/framexport/TransFactory.h"
+#include "recfiles/framexport/XportLog.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -54,6 +55,7 @@ public:
     void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override;
     void ReloadSettings(std::int32_t) override;
     void GetIssues(std::vector<std::wstring>* out) override;
+    std::wstring RetextMessage(const std::wstring& text) override { return framexport::RetextMessage(text); }
 
     // Threads a conversion may use: 0 (the default) one per hardware thread,
     // 1 everything on the caller's thread. The output is the same for every

@@ -76,8 +76,11 @@ void XportSettings::Reload() {
 
 int XportSettings::Selection() const { return selection_; }
 
-std::wstring XportSettings::GetString(int key) const {
-    const bool chinese = selection_ == 0;
+std::wstring XportSettings::GetString(int key) const { return TextOf(key, selection_ == 0); }
+
+std::wstring XportSettings::ErrorText(int error) const { return ErrorTextOf(error, selection_ == 0); }
+
+std::wstring XportSettings::TextOf(int key, bool chinese) {
     if (const wchar_t* text = RunEndText(key, chinese)) return text;
     switch (key) {
     case kMsgReading: return chinese ? L"正在读: " : L"Reading: ";
@@ -168,8 +171,7 @@ std::wstring XportSettings::GetString(int key) const {
     }
 }
 
-std::wstring XportSettings::ErrorText(int error) const {
-    const bool chinese = selection_ == 0;
+std::wstring XportSettings::ErrorTextOf(int error, bool chinese) {
     switch (error) {
     case ENOSPC:
     case EDQUOT: return chinese ? L"磁盘空间不足" : L"the disk is full";

@@ -72,6 +72,9 @@ public:
     std::wstring GetString(int key) const;
     // Why a write failed, from its errno, in the selected language.
     std::wstring ErrorText(int error) const;
+    // The same in Chinese (selection 0) or English (any other).
+    static std::wstring TextOf(int key, bool chinese);
+    static std::wstring ErrorTextOf(int error, bool chinese);
 
 private:
     XportSettings();
@@ -90,6 +93,11 @@ std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames
 // The note that frame `frame` (counted from 1) of a source file lies before
 // the start of its outputs, so that new outputs begin with it.
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);
+
+// A message this library told (in either language) as the language selected
+// now tells it; any other text as it is. The page's log says its earlier
+// lines again after a language switch.
+std::wstring RetextMessage(const std::wstring& text);
 
 class XportNotifier {
 public:

@@ -723,6 +723,71 @@ TEST(Messages, OneReadingLinePerReadSizeOfEachFile) {
     }
 }
 
+// Every message the library tells, said in the language selected when it is made.
+std::vector<std::wstring> EveryMessage() {
+    using namespace framexport;
+    const XportSettings& t = XportSettings::Instance();
+    const std::wstring source = L"/卡 1/a: b (2) 帧未转换.CRF", output = L"/out/CAN0_CHANNEL/CH0_a.asc";
+    std::vector<std::wstring> all = {t.GetString(kMsgReading) + source, t.GetString(kMsgWriting) + output,
+                                     TimeGoesBackMessage(source, 2, 6001, 999000), OutputsBeginAgainMessage(source, 3001),
+                                     t.GetString(kMsgNoDbcHandle)};
+    for (int kind = DTU_DAMAGE_HEADER; kind <= DTU_DAMAGE_DUPLICATE; ++kind) {
+        for (const std::uint32_t lost : {std::uint32_t{0}, std::uint32_t{17}, std::uint32_t{DTU_FRAMES_UNKNOWN}}) {
+            DTU_DamagedBlock block{};
+            block.block = 3;
+            block.kind = static_cast<std::uint32_t>(kind);
+            block.offset = 4096;
+            block.framesLost = lost;
+            block.length = 512;
+            all.push_back(DamagedBlockMessage(source, block));
+        }
+    }
+    for (int kind = 0; kind < kDropKinds; ++kind)
+        all.push_back(FramesDroppedMessage(source, 12, DropMessage(static_cast<DropKind>(kind))));
+    for (const int error : {ENOSPC, EROFS, EACCES, EIO, ENOTDIR, 1234}) {
+        all.push_back(plat::WFormat(t.GetString(kMsgOutputRemoved).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+        all.push_back(plat::WFormat(t.GetString(kMsgOutputCut).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+        all.push_back(plat::WFormat(t.GetString(kMsgOutputNotCreated).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+        all.push_back(plat::WFormat(t.GetString(kMsgFolderNotCreated).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+    }
+    for (const int key : {int{kMsgSourceSkipped}, int{kMsgSourceNotOpened}, int{kMsgSourceLeftOut}, int{kMsgSourcePartly},
+                          int{kMsgTemplateMissing}})
+        all.push_back(plat::WFormat(t.GetString(key).c_str(), source.c_str()));
+    for (const int key : {int{kMsgOutputUnfinished}, int{kMsgOutputUnfinishedKept}, int{kMsgOutputStopped}})
+        all.push_back(plat::WFormat(t.GetString(key).c_str(), output.c_str()));
+    all.push_back(plat::WFormat(t.GetString(kMsgKeptWhole).c_str(), 87u));
+    all.push_back(plat::WFormat(t.GetString(kMsgOutputRenamed).c_str(), source.c_str(), L"card2_00000001"));
+    return all;
+}
+
+TEST(Messages, EveryMessageIsSaidAgainInTheLanguageChosenLater) {
+    // The page's log says its earlier lines again after a language switch:
+    // each message the library told, in either language, comes back as the
+    // language chosen now says it; any other text as it is.
+    ProgramFolder program(false);
+    auto choose = [&](const char* selection) {
+        fs::create_directories(program.dir.file("language"));
+        testkit::WriteFile(program.dir.file("language/config.ini"), std::string("[LAST]\r\nSel=") + selection + "\r\n");
+        framexport::XportSettings::Instance().Reload();
+    };
+    choose("0");
+    const std::vector<std::wstring> chinese = EveryMessage();
+    choose("1");
+    const std::vector<std::wstring> english = EveryMessage();
+    ASSERT_EQ(chinese.size(), english.size());
+    for (std::size_t i = 0; i < chinese.size(); ++i) {
+        EXPECT_NE(chinese[i], english[i]);
+        EXPECT_EQ(framexport::RetextMessage(chinese[i]), english[i]) << plat::WideToUtf8(chinese[i]);
+        EXPECT_EQ(framexport::RetextMessage(english[i]), english[i]) << plat::WideToUtf8(english[i]);
+    }
+    EXPECT_EQ(framexport::RetextMessage(L"转换完成 消耗时间:3 s"), L"转换完成 消耗时间:3 s");
+    choose("0");
+    for (std::size_t i = 0; i < chinese.size(); ++i)
+        EXPECT_EQ(framexport::RetextMessage(english[i]), chinese[i]) << plat::WideToUtf8(english[i]);
+    fs::remove(program.dir.file("language/config.ini"));
+    framexport::XportSettings::Instance().Reload();
+}
+
 TEST(Messages, OneWritingLinePerOutputFile) {
     // A file of 120,000 frames goes to its output in several batches, and a
     // run that splits by frame count fills several outputs: each output is

@@ -10,6 +10,8 @@
 #include "app/convert/ui/InfoDisplayDlg.h"
 #include "app/convert/ui/ListCtrlEx.h"
 #include "platform/CodePage.h"
+#include "platform/ProfileIni.h"
+#include "recfiles/framexport/FrameXportMgr.h"
 #include "app/convert/tests/ConvertTestUtil.h"
 #include "app/kit/RangeSlider.h"
 #include "app/kit/ReportList.h"
@@ -114,6 +116,70 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_c.asc"), 3);
     EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.asc")) << "the unchecked file is not converted";
+}
+
+// The rows of the message log in the language chosen now: those of the
+// library (the reads, the damage it met, what it left) and the page's own.
+std::vector<std::wstring> LogRows(const CDataConverter& page) {
+    std::vector<std::wstring> rows;
+    const CListCtrlEx* log = page.InfoPanel()->List();
+    for (int row = 0; row < log->RowCount(); ++row) rows.push_back(log->RowText(row).mid(15).toStdWString());
+    return rows;
+}
+
+bool HasChinese(const std::wstring& text) {
+    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x4E00 && c <= 0x9FFF; });
+}
+
+// The language the library says its messages in, as the shell keeps it.
+void ChooseLibraryLanguage(ConvPage& c, testkit::UiLanguage language) {
+    ASSERT_TRUE(plat::WriteProfileString(c.h.Folder() + "/language/config.ini", L"LAST", L"Sel",
+                                         language == testkit::UiLanguage::English ? L"1" : L"0"));
+    c.h.SetLanguage(language);
+}
+
+TEST(ConvertEndToEnd, ALanguageSwitchSaysTheLogsRowsAgain) {
+    // A run that met a damaged block, its log in Chinese; after a switch to
+    // English every row says it in English, and back again.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    std::vector<convtest::rg::V3Frame> frames;
+    for (std::uint64_t i = 0; i < 100; ++i) frames.push_back(convtest::Frame(t0 + i * 1000, 0x100, {1}));
+    convtest::rg::V3File file;
+    file.tmStart = static_cast<std::uint32_t>(t0 / 1000000);
+    convtest::rg::V3Block block;
+    block.compressed = true;
+    block.frames = frames;
+    convtest::rg::V3Block damaged = block;
+    damaged.corruptStream = true;
+    for (auto& f : damaged.frames) f.time += 200000;
+    file.blocks = {block, damaged};
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", convtest::rg::BuildV3(file)));
+
+    // The library's code in this process: it reads its language where the
+    // page's program folder is (the library loaded from the build folder
+    // would read it from there, which every test process shares).
+    ConvPage c({}, [](std::string*) -> IFrameXport* { return new framexport::CFrameXportMgr(); });
+    CDataConverter& page = c.Open();
+    ScanAndChoose(c, src, 1, kExportTxt, dst);
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    const std::vector<std::wstring> chinese = LogRows(page);
+    const std::wstring reading = L"正在读: " + convtest::W(src + "/a.CRF");
+    ASSERT_NE(std::find(chinese.begin(), chinese.end(), reading), chinese.end());
+    ASSERT_TRUE(std::any_of(chinese.begin(), chinese.end(), [](const std::wstring& r) { return r.rfind(L"数据块损坏: ", 0) == 0; }));
+
+    ChooseLibraryLanguage(c, testkit::UiLanguage::English);
+    const std::vector<std::wstring> english = LogRows(page);
+    ASSERT_EQ(english.size(), chinese.size());
+    for (const std::wstring& row : english) EXPECT_FALSE(HasChinese(row)) << plat::WideToUtf8(row);
+    EXPECT_NE(std::find(english.begin(), english.end(), L"Reading: " + convtest::W(src + "/a.CRF")), english.end());
+    EXPECT_TRUE(std::any_of(english.begin(), english.end(), [](const std::wstring& r) { return r.rfind(L"Damaged block: ", 0) == 0; }));
+
+    ChooseLibraryLanguage(c, testkit::UiLanguage::Chinese);
+    EXPECT_EQ(LogRows(page), chinese);
 }
 
 // A range narrowed on the general tab is what a conversion takes, also after

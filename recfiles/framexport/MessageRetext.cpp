@@ -1,0 +1,170 @@
+// The messages this library tells, said again in the language selected now.
+// A message is its key's format filled with arguments; told in one language,
+// it is matched against every format of both, its arguments taken back, and
+// the format of the selected language filled with them. An argument that is
+// itself one of the library's texts (what happened to a block, why frames
+// were dropped, why a write failed) is said again the same way.
+#include "recfiles/framexport/XportLog.h"
+
+#include <cerrno>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace framexport {
+
+namespace {
+
+// The messages told to the listener, each a format of its key.
+constexpr int kToldKeys[] = {
+    kMsgReading,          kMsgWriting,         kMsgDamagedBlock,    kMsgTimeGoesBack,       kMsgFramesDropped,
+    kMsgOutputsBeginAgain, kMsgNoDbcHandle,    kMsgOutputRemoved,   kMsgOutputCut,          kMsgSourceSkipped,
+    kMsgOutputUnfinished, kMsgOutputUnfinishedKept, kMsgOutputNotCreated, kMsgSourceNotOpened, kMsgFolderNotCreated,
+    kMsgTemplateMissing,  kMsgSourceLeftOut,   kMsgSourcePartly,    kMsgOutputStopped,      kMsgKeptWhole,
+    kMsgOutputRenamed,
+};
+
+// Texts that stand whole as an argument of those.
+constexpr int kArgumentKeys[] = {
+    kMsgDamageHeader,   kMsgDamageInflate,     kMsgDamageCut,         kMsgDamageUnreadable, kMsgDamageLength,
+    kMsgDamageStale,    kMsgDamageRingOrdered, kMsgDamageRingSkipped, kMsgDamageMissing,    kMsgDamageZeros,
+    kMsgDamageRecords,  kMsgDamageDuplicate,   kMsgFramesUnknown,     kMsgDropOtherChannel, kMsgDropLength,
+    kMsgDropNoSlot,     kMsgDropAfterRefused,  kMsgDropWideFrame,     kMsgDropTriggerPoint, kMsgDropErrorFrame,
+    kMsgDropDigitalInput, kMsgDropNoRenderer,  kMsgDropOther,
+};
+constexpr int kNamedErrors[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR};
+
+// One conversion of a format: where it stands and which argument it takes.
+struct Spec {
+    std::size_t from = 0, to = 0;  // the characters "%..." in the format
+    int argument = 0;              // from 0
+    bool text = false;             // a string; else a number
+};
+
+std::vector<Spec> SpecsOf(const std::wstring& format) {
+    std::vector<Spec> specs;
+    int next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%') continue;
+        Spec spec;
+        spec.from = i++;
+        int number = 0;
+        std::size_t j = i;
+        while (j < format.size() && format[j] >= L'0' && format[j] <= L'9') number = number * 10 + (format[j++] - L'0');
+        if (j < format.size() && format[j] == L'$' && number > 0) {
+            spec.argument = number - 1;
+            i = j + 1;
+        } else {
+            spec.argument = next;
+        }
+        ++next;
+        while (i < format.size() && (format[i] == L'l' || format[i] == L'h')) ++i;
+        spec.text = i < format.size() && format[i] == L's';
+        spec.to = i + 1;
+        specs.push_back(spec);
+    }
+    return specs;
+}
+
+std::wstring Escaped(const std::wstring& literal) {
+    static const std::wstring kSpecial = L"\\^$.|?*+()[]{}";
+    std::wstring out;
+    for (const wchar_t c : literal) {
+        if (kSpecial.find(c) != std::wstring::npos) out += L'\\';
+        out += c;
+    }
+    return out;
+}
+
+// A format of one language as a pattern, its conversions in order.
+struct Pattern {
+    int key = 0;
+    std::wregex regex;
+    std::vector<Spec> specs;
+};
+
+Pattern PatternOf(int key, const std::wstring& format) {
+    Pattern p;
+    p.key = key;
+    p.specs = SpecsOf(format);
+    std::wstring regex;
+    std::size_t at = 0;
+    for (const Spec& spec : p.specs) {
+        regex += Escaped(format.substr(at, spec.from - at)) + (spec.text ? L"(.*)" : L"(-?[0-9]+)");
+        at = spec.to;
+    }
+    regex += Escaped(format.substr(at));
+    p.regex = std::wregex(regex);
+    return p;
+}
+
+// The formats of a key, "Reading: " and "Writing: " being followed by a path.
+std::wstring FormatOf(int key, bool chinese) {
+    std::wstring format = XportSettings::TextOf(key, chinese);
+    if (key == kMsgReading || key == kMsgWriting) format += L"%ls";
+    return format;
+}
+
+struct Patterns {
+    std::vector<Pattern> told;  // both languages of every told key
+    // The texts an argument may be, in both languages: the key (or the
+    // errno, negated less one) each stands for.
+    std::vector<std::pair<std::wstring, int>> arguments;
+    std::wregex systemError;
+};
+
+const Patterns& ThePatterns() {
+    static const Patterns patterns = [] {
+        Patterns p;
+        for (const bool chinese : {true, false}) {
+            for (const int key : kToldKeys) p.told.push_back(PatternOf(key, FormatOf(key, chinese)));
+            for (const int key : kArgumentKeys) p.arguments.emplace_back(XportSettings::TextOf(key, chinese), key);
+            for (const int error : kNamedErrors)
+                p.arguments.emplace_back(XportSettings::ErrorTextOf(error, chinese), -1 - error);
+        }
+        // Errors without a text of their own name their number.
+        p.systemError = std::wregex(L"(?:系统错误|system error) (-?[0-9]+)");
+        return p;
+    }();
+    return patterns;
+}
+
+std::wstring RetextArgument(const std::wstring& argument, const XportSettings& settings) {
+    const Patterns& patterns = ThePatterns();
+    for (const auto& [text, stands] : patterns.arguments)
+        if (text == argument) return stands >= 0 ? settings.GetString(stands) : settings.ErrorText(-1 - stands);
+    std::wsmatch match;
+    if (std::regex_match(argument, match, patterns.systemError)) return settings.ErrorText(std::stoi(match[1].str()));
+    return argument;
+}
+
+}  // namespace
+
+std::wstring RetextMessage(const std::wstring& text) {
+    const XportSettings& settings = XportSettings::Instance();
+    for (const Pattern& pattern : ThePatterns().told) {
+        std::wsmatch match;
+        if (!std::regex_match(text, match, pattern.regex)) continue;
+        int arguments = 0;
+        for (const Spec& spec : pattern.specs) arguments = std::max(arguments, spec.argument + 1);
+        std::vector<std::wstring> values(static_cast<std::size_t>(arguments));
+        for (std::size_t i = 0; i < pattern.specs.size(); ++i) {
+            const Spec& spec = pattern.specs[i];
+            const std::wstring value = match[static_cast<int>(i) + 1].str();
+            values[static_cast<std::size_t>(spec.argument)] = spec.text ? RetextArgument(value, settings) : value;
+        }
+        const std::wstring format = FormatOf(pattern.key, settings.Selection() == 0);
+        std::wstring out;
+        std::size_t at = 0;
+        for (const Spec& spec : SpecsOf(format)) {
+            out += format.substr(at, spec.from - at);
+            if (static_cast<std::size_t>(spec.argument) < values.size()) out += values[static_cast<std::size_t>(spec.argument)];
+            at = spec.to;
+        }
+        return out + format.substr(at);
+    }
+    return text;
+}
+
+}  // namespace framexport
