@@ -323,6 +323,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.mostBytesHeld = memory.MostHeld();
             c.boundBytes = memory.MostBound();
             c.mostBytesKept = memory.MostKept();
+            c.mostBytesShelved = memory.MostShelved();
             c.bytesOverBound = memory.MostOver();
             c.bytesMade = memory.Made();
             c.areasGrown = memory.TimesGrown();
