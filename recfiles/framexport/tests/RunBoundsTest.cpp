@@ -224,6 +224,10 @@ TEST(RunBounds, TextBlocksServeTheNextFilesAtEveryWorkerCount) {
             EXPECT_GT(run->counts.mostBytesShelved, 0u) << workers << " workers";
             EXPECT_LE(run->counts.mostBytesShelved, std::min(kShelf, run->counts.boundBytes)) << workers << " workers";
             EXPECT_LE(run->counts.mostBytesKept, run->counts.boundBytes + kShelf) << workers << " workers";
+            // Recordings long enough that their text goes to the run's
+            // writers, into 24 outputs: the threads are still the run's.
+            EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound) << workers << " workers";
+            EXPECT_LE(run->newThreadsSeen, run->counts.threadBound) << workers << " workers";
         }
         // In turn, three times the files and frames: at most a fifth more
         // kept and made. Beside each other (four workers) what a run holds
