@@ -549,6 +549,11 @@ TEST(NameModes, SourcesOfOneNameInTwoFoldersKeepTheirOwnOutputs) {
         // A target on a card or stick does not tell letter case apart.
         {"names apart only by case", {"x/a.CRF", "y/A.crf"}, 2,
          {"CAN0_CHANNEL/CH0_x_a.asc", "CAN0_CHANNEL/CH0_y_A.asc"}, {{0}, {1}}},
+        // ... in one folder, where their paths are apart only by case too:
+        // the second in name order is numbered (on such a target the first's
+        // output would be replaced by it, this disk tells them apart).
+        {"one folder, names apart only by case", {"a.CRF", "A.crf"}, 2,
+         {"CAN0_CHANNEL/CH0_A.asc", "CAN0_CHANNEL/CH0_a_2.asc"}, {{1}, {0}}},
         {"named by the name text", {"cardA/00000001.CRF", "cardB/00000001.CRF"}, 0,
          {"CAN0_CHANNEL/CH0_out0.asc"}, {{0, 1}}},
     };
