@@ -22,9 +22,16 @@ constexpr std::size_t kEntrySize = 512;
 
 std::atomic<IFrameXport::IOnTransDataListener*> g_listener{nullptr};
 
+// Where the log goes: beside the program, unless a test process chose its own.
+std::string& LogPathChosen() {
+    static std::string path;
+    return path;
+}
+
 class XportLogFile {
 public:
-    XportLogFile() : file_(plat::GetDataDir() + "framexport.log", "a+", kLogSizeLimit) {
+    XportLogFile()
+        : file_(LogPathChosen().empty() ? plat::GetDataDir() + "framexport.log" : LogPathChosen(), "a+", kLogSizeLimit) {
         plat::OutputDebugString(
             ("Log file:" + file_.path() + (file_.IsOpen() ? " open success!\n" : " open failed!\n")).c_str());
         if (file_.IsOpen()) Append("================= Logging =================\n");
@@ -273,5 +280,7 @@ void TraceLines(const char* function, unsigned line, const std::vector<std::stri
 }
 
 std::string TraceLogPath() { return LogFile().path(); }
+
+void UseTraceLogForTesting(const std::string& path) { LogPathChosen() = path; }
 
 }  // namespace framexport

@@ -121,6 +121,10 @@ void TraceLine(const char* function, unsigned line, const char* format, ...) __a
 void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts);
 // Where the log file lives; empty until the first trace.
 std::string TraceLogPath();
+// Before the first trace: the log goes to `path` instead (a test process
+// keeps one of its own: the log beside the program is every test process's,
+// and one that passes its size empties it for all).
+void UseTraceLogForTesting(const std::string& path);
 
 }  // namespace framexport
 

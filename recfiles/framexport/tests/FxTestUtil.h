@@ -3,6 +3,7 @@
 // from a few frames, a parameter block and a conversion run.
 #include "recfiles/framexport/FrameXportMgr.h"
 #include "recfiles/framexport/OutputWriter.h"
+#include "recfiles/framexport/XportLog.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 #include "testkit/recgen/RecordFileGen.h"
@@ -31,6 +32,15 @@ namespace fs = std::filesystem;
 inline const bool kZonePinned = [] {
     setenv("TZ", "UTC", 1);
     tzset();
+    return true;
+}();
+
+// Each test process traces into a log of its own, which its tests read: the
+// log beside the program is every test process's, and one that passes its
+// size empties it for all. Removed as the process ends.
+inline const bool kOwnTraceLog = [] {
+    static testkit::TempDir dir;
+    framexport::UseTraceLogForTesting(dir.file("framexport.log"));
     return true;
 }();
 
