@@ -10,29 +10,20 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framexport {
 
 namespace {
 
-// The messages told to the listener, each a format of its key.
-constexpr int kToldKeys[] = {
-    kMsgReading,          kMsgWriting,         kMsgDamagedBlock,    kMsgTimeGoesBack,       kMsgFramesDropped,
-    kMsgOutputsBeginAgain, kMsgNoDbcHandle,    kMsgOutputRemoved,   kMsgOutputCut,          kMsgSourceSkipped,
-    kMsgOutputUnfinished, kMsgOutputUnfinishedKept, kMsgOutputNotCreated, kMsgSourceNotOpened, kMsgFolderNotCreated,
-    kMsgTemplateMissing,  kMsgSourceLeftOut,   kMsgSourcePartly,    kMsgOutputStopped,      kMsgKeptWhole,
-    kMsgOutputRenamed,
-};
+// Every key of the library's texts: the messages (0x2000 on) and what a run
+// that ended early says (0x2100 on). A text with a conversion is a message
+// told to the listener; one without (but "Reading: " and "Writing: ", which a
+// path follows) stands whole as an argument of others. Taken from the texts
+// themselves, so that a key added later is said again too.
+constexpr std::pair<int, int> kKeyRanges[] = {{0x2000, 0x2100}, {0x2100, 0x2200}};
 
-// Texts that stand whole as an argument of those.
-constexpr int kArgumentKeys[] = {
-    kMsgDamageHeader,   kMsgDamageInflate,     kMsgDamageCut,         kMsgDamageUnreadable, kMsgDamageLength,
-    kMsgDamageStale,    kMsgDamageRingOrdered, kMsgDamageRingSkipped, kMsgDamageMissing,    kMsgDamageZeros,
-    kMsgDamageRecords,  kMsgDamageDuplicate,   kMsgFramesUnknown,     kMsgDropOtherChannel, kMsgDropLength,
-    kMsgDropNoSlot,     kMsgDropAfterRefused,  kMsgDropWideFrame,     kMsgDropTriggerPoint, kMsgDropErrorFrame,
-    kMsgDropDigitalInput, kMsgDropNoRenderer,  kMsgDropOther,
-};
 constexpr int kNamedErrors[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR};
 
 // One conversion of a format: where it stands and which argument it takes.
@@ -118,8 +109,16 @@ const Patterns& ThePatterns() {
     static const Patterns patterns = [] {
         Patterns p;
         for (const bool chinese : {true, false}) {
-            for (const int key : kToldKeys) p.told.push_back(PatternOf(key, FormatOf(key, chinese)));
-            for (const int key : kArgumentKeys) p.arguments.emplace_back(XportSettings::TextOf(key, chinese), key);
+            for (const auto& [first, end] : kKeyRanges) {
+                for (int key = first; key < end; ++key) {
+                    const std::wstring text = XportSettings::TextOf(key, chinese);
+                    if (text == XportSettings::TextOf(-1, chinese)) continue;  // no such key
+                    if (key == kMsgReading || key == kMsgWriting || text.find(L'%') != std::wstring::npos)
+                        p.told.push_back(PatternOf(key, FormatOf(key, chinese)));
+                    else
+                        p.arguments.emplace_back(text, key);
+                }
+            }
             for (const int error : kNamedErrors)
                 p.arguments.emplace_back(XportSettings::ErrorTextOf(error, chinese), -1 - error);
         }
@@ -164,7 +163,8 @@ std::wstring RetextMessage(const std::wstring& text) {
         }
         return out + format.substr(at);
     }
-    return text;
+    // A message of one text (the MAT export's want of a DBC file).
+    return RetextArgument(text, settings);
 }
 
 }  // namespace framexport

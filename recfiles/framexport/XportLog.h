@@ -44,14 +44,14 @@ enum MessageKey : int {
     kMsgDropLength = 0x201D,
     kMsgDropNoSlot = 0x201E,
     kMsgDropAfterRefused = 0x201F,
-    kMsgDropWideFrame = 0x2020,
-    kMsgDropTriggerPoint = 0x2021,
-    kMsgDropErrorFrame = 0x2022,
-    kMsgDropDigitalInput = 0x2023,
-    kMsgDropNoRenderer = 0x2024,
-    kMsgDropOther = 0x2025,
+    kMsgDropWideFrame = 0x2030,
+    kMsgDropTriggerPoint = 0x2031,
+    kMsgDropErrorFrame = 0x2032,
+    kMsgDropDigitalInput = 0x2033,
+    kMsgDropNoRenderer = 0x2034,
+    kMsgDropOther = 0x2035,
     // format: source path, the frame (counted from 1) before the start of its outputs, where new ones begin
-    kMsgOutputsBeginAgain = 0x2026,
+    kMsgOutputsBeginAgain = 0x2036,
 };
 
 // What a run that did not get through left, said at its end, and the names

@@ -736,7 +736,7 @@ std::vector<std::wstring> EveryMessage() {
     std::vector<std::wstring> all = {t.GetString(kMsgReading) + source, t.GetString(kMsgWriting) + output,
                                      TimeGoesBackMessage(source, 2, 6001, 999000), OutputsBeginAgainMessage(source, 3001),
                                      t.GetString(kMsgNoDbcHandle)};
-    for (int kind = DTU_DAMAGE_HEADER; kind <= DTU_DAMAGE_DUPLICATE; ++kind) {
+    for (int kind = 0; kind <= 16; ++kind) {  // every kind the reader names, and one it does not
         for (const std::uint32_t lost : {std::uint32_t{0}, std::uint32_t{17}, std::uint32_t{DTU_FRAMES_UNKNOWN}}) {
             DTU_DamagedBlock block{};
             block.block = 3;
