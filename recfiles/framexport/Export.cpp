@@ -555,8 +555,12 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         // Outside the windows (or the time range) before anything else: such
         // a frame was not chosen, whatever else would have kept it out.
         const std::int64_t ms = RecordMillis(record);
+        if (k == triggers.size() || !InTimeFilter(ms) || ms < low()) {
+            ++account_.outside;
+            continue;
+        }
         while (k < triggers.size() && ms > high()) ++k;
-        if (k == triggers.size() || ms < low() || !InTimeFilter(ms)) {
+        if (k == triggers.size() || ms < low()) {
             ++account_.outside;
             continue;
         }
