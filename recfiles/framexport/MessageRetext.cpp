@@ -7,7 +7,7 @@
 #include "recfiles/framexport/XportLog.h"
 
 #include <cerrno>
-#include <mutex>
+#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -26,39 +26,39 @@ constexpr std::pair<int, int> kKeyRanges[] = {{0x2000, 0x2100}, {0x2100, 0x2200}
 
 constexpr int kNamedErrors[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM, EIO, ENOENT, ENOTDIR};
 
-// One conversion of a format: where it stands and which argument it takes.
-struct Spec {
+// One placeholder of a format ("%2$ls"): where it stands and which argument it takes.
+struct Placeholder {
     std::size_t from = 0, to = 0;  // the characters "%..." in the format
     int argument = 0;              // from 0
     bool text = false;             // a string; else a number
 };
 
-std::vector<Spec> SpecsOf(const std::wstring& format) {
-    std::vector<Spec> specs;
+std::vector<Placeholder> PlaceholdersOf(const std::wstring& format) {
+    std::vector<Placeholder> placeholders;
     int next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != L'%') continue;
-        Spec spec;
-        spec.from = i++;
+        Placeholder placeholder;
+        placeholder.from = i++;
         int number = 0;
         std::size_t j = i;
         while (j < format.size() && format[j] >= L'0' && format[j] <= L'9') number = number * 10 + (format[j++] - L'0');
         if (j < format.size() && format[j] == L'$' && number > 0) {
-            spec.argument = number - 1;
+            placeholder.argument = number - 1;
             i = j + 1;
         } else {
-            spec.argument = next;
+            placeholder.argument = next;
         }
         ++next;
         while (i < format.size() && (format[i] == L'l' || format[i] == L'h')) ++i;
-        spec.text = i < format.size() && format[i] == L's';
-        spec.to = i + 1;
-        specs.push_back(spec);
+        placeholder.text = i < format.size() && format[i] == L's';
+        placeholder.to = i + 1;
+        placeholders.push_back(placeholder);
     }
-    return specs;
+    return placeholders;
 }
 
-std::wstring Escaped(const std::wstring& literal) {
+std::wstring RegexEscaped(const std::wstring& literal) {
     static const std::wstring kSpecial = L"\\^$.|?*+()[]{}";
     std::wstring out;
     for (const wchar_t c : literal) {
@@ -69,52 +69,52 @@ std::wstring Escaped(const std::wstring& literal) {
 }
 
 // A format of one language as a pattern, its conversions in order.
-struct Pattern {
+struct MessagePattern {
     int key = 0;
     std::wregex regex;
-    std::vector<Spec> specs;
+    std::vector<Placeholder> placeholders;
 };
 
-Pattern PatternOf(int key, const std::wstring& format) {
-    Pattern p;
+MessagePattern MessagePatternOf(int key, const std::wstring& format) {
+    MessagePattern p;
     p.key = key;
-    p.specs = SpecsOf(format);
+    p.placeholders = PlaceholdersOf(format);
     std::wstring regex;
     std::size_t at = 0;
-    for (const Spec& spec : p.specs) {
-        regex += Escaped(format.substr(at, spec.from - at)) + (spec.text ? L"(.*)" : L"(-?[0-9]+)");
-        at = spec.to;
+    for (const Placeholder& placeholder : p.placeholders) {
+        regex += RegexEscaped(format.substr(at, placeholder.from - at)) + (placeholder.text ? L"(.*)" : L"(-?[0-9]+)");
+        at = placeholder.to;
     }
-    regex += Escaped(format.substr(at));
+    regex += RegexEscaped(format.substr(at));
     p.regex = std::wregex(regex);
     return p;
 }
 
 // The formats of a key, "Reading: " and "Writing: " being followed by a path.
-std::wstring FormatOf(int key, bool chinese) {
+std::wstring MessageFormatOf(int key, bool chinese) {
     std::wstring format = XportSettings::TextOf(key, chinese);
     if (key == kMsgReading || key == kMsgWriting) format += L"%ls";
     return format;
 }
 
-struct Patterns {
-    std::vector<Pattern> told;  // both languages of every told key
+struct MessagePatterns {
+    std::vector<MessagePattern> told;  // both languages of every told key
     // The texts an argument may be, in both languages: the key (or the
     // errno, negated less one) each stands for.
     std::vector<std::pair<std::wstring, int>> arguments;
     std::wregex systemError;
 };
 
-const Patterns& ThePatterns() {
-    static const Patterns patterns = [] {
-        Patterns p;
+const MessagePatterns& TheMessagePatterns() {
+    static const MessagePatterns patterns = [] {
+        MessagePatterns p;
         for (const bool chinese : {true, false}) {
             for (const auto& [first, end] : kKeyRanges) {
                 for (int key = first; key < end; ++key) {
                     const std::wstring text = XportSettings::TextOf(key, chinese);
                     if (text == XportSettings::TextOf(-1, chinese)) continue;  // no such key
                     if (key == kMsgReading || key == kMsgWriting || text.find(L'%') != std::wstring::npos)
-                        p.told.push_back(PatternOf(key, FormatOf(key, chinese)));
+                        p.told.push_back(MessagePatternOf(key, MessageFormatOf(key, chinese)));
                     else
                         p.arguments.emplace_back(text, key);
                 }
@@ -130,7 +130,7 @@ const Patterns& ThePatterns() {
 }
 
 std::wstring RetextArgument(const std::wstring& argument, const XportSettings& settings) {
-    const Patterns& patterns = ThePatterns();
+    const MessagePatterns& patterns = TheMessagePatterns();
     for (const auto& [text, stands] : patterns.arguments)
         if (text == argument) return stands >= 0 ? settings.GetString(stands) : settings.ErrorText(-1 - stands);
     std::wsmatch match;
@@ -142,24 +142,22 @@ std::wstring RetextArgument(const std::wstring& argument, const XportSettings& s
 
 std::wstring RetextMessage(const std::wstring& text) {
     const XportSettings& settings = XportSettings::Instance();
-    for (const Pattern& pattern : ThePatterns().told) {
+    for (const MessagePattern& pattern : TheMessagePatterns().told) {
         std::wsmatch match;
         if (!std::regex_match(text, match, pattern.regex)) continue;
-        int arguments = 0;
-        for (const Spec& spec : pattern.specs) arguments = std::max(arguments, spec.argument + 1);
-        std::vector<std::wstring> values(static_cast<std::size_t>(arguments));
-        for (std::size_t i = 0; i < pattern.specs.size(); ++i) {
-            const Spec& spec = pattern.specs[i];
+        // The arguments by their number, those that are texts of their own said again.
+        std::map<int, std::wstring> values;
+        for (std::size_t i = 0; i < pattern.placeholders.size(); ++i) {
+            const Placeholder& placeholder = pattern.placeholders[i];
             const std::wstring value = match[static_cast<int>(i) + 1].str();
-            values[static_cast<std::size_t>(spec.argument)] = spec.text ? RetextArgument(value, settings) : value;
+            values[placeholder.argument] = placeholder.text ? RetextArgument(value, settings) : value;
         }
-        const std::wstring format = FormatOf(pattern.key, settings.Selection() == 0);
+        const std::wstring format = MessageFormatOf(pattern.key, settings.Selection() == 0);
         std::wstring out;
         std::size_t at = 0;
-        for (const Spec& spec : SpecsOf(format)) {
-            out += format.substr(at, spec.from - at);
-            if (static_cast<std::size_t>(spec.argument) < values.size()) out += values[static_cast<std::size_t>(spec.argument)];
-            at = spec.to;
+        for (const Placeholder& placeholder : PlaceholdersOf(format)) {
+            out += format.substr(at, placeholder.from - at) + values[placeholder.argument];
+            at = placeholder.to;
         }
         return out + format.substr(at);
     }
