@@ -111,6 +111,10 @@ void CConvertRunner::ReloadSettings() {
     if (manager_) manager_->ReloadSettings(0);
 }
 
+std::wstring CConvertRunner::RetextMessage(const std::wstring& text) const {
+    return manager_ ? manager_->RetextMessage(text) : text;
+}
+
 void CConvertRunner::WhenIdle(std::function<void()> callback) {
     if (!callback) return;
     if (!busy()) {

@@ -53,6 +53,9 @@ public:
     void SetClosing();
     // The library re-reads its language.
     void ReloadSettings();
+    // A message of the library as the language of the last ReloadSettings
+    // says it (the text as it is without the library).
+    std::wstring RetextMessage(const std::wstring& text) const;
 
     // What the last finished run met (IFrameXport::GetIssues), set before finished().
     const std::vector<std::wstring>& LastIssues() const { return lastIssues_; }

@@ -124,7 +124,7 @@ void CASCBuffer::RenderLine(ExportFrame& frame, std::uint32_t, TextOut& out) {
 }
 
 bool CExportForAsc::Admits(const SourceRecord& record) {
-    return record.v3 || !(record.flags & kV2Trigger) || Params().triggerMode == 0;
+    return record.v3 || !(record.flags & kV2Trigger) || Params().triggerMode == 0 || Refuse(kDropTriggerPoint);
 }
 
 void CExportForAsc::BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {

@@ -29,7 +29,7 @@ std::uint8_t CExportForBLF::LinChecksum(std::uint8_t pid, const std::uint8_t* da
 }
 
 bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
-    return record.v3 || record.Kind() != kKindDigitalInput;
+    return record.v3 || record.Kind() != kKindDigitalInput || Refuse(kDropDigitalInput);
 }
 
 void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag) {

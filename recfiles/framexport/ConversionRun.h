@@ -23,6 +23,7 @@ struct RunCounts {
     std::uint64_t mostBytesHeld = 0;   // the run memory's most held
     std::uint64_t boundBytes = 0;      // the most it reserved
     std::uint64_t mostBytesKept = 0;   // held and kept on the run's shelf for the next file, at most
+    std::uint64_t mostBytesShelved = 0;  // kept on the run's shelf at once, at most
     std::uint64_t bytesOverBound = 0;  // held beyond what was reserved at that moment (0: never)
     std::uint64_t bytesMade = 0;       // taken from the system afresh, not from the run's shelf
     std::uint64_t placedAfterStop = 0; // records placed by an exporter already told to stop

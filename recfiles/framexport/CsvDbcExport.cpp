@@ -457,7 +457,7 @@ void ExportForCsvDBC::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t ind
 }
 
 bool ExportForCsvDBC::Admits(const SourceRecord& record) {
-    return !((record.id & 0x80000000u) && Params().triggerMode != 0);
+    return !((record.id & 0x80000000u) && Params().triggerMode != 0) || Refuse(kDropTriggerPoint);
 }
 
 std::uint32_t ExportForCsvDBC::IdWord(const SourceRecord& record) {

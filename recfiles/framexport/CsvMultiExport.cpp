@@ -156,7 +156,7 @@ void CExportForCsvMulti::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t 
 }
 
 bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
+    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV3Extended ? 1 : 0;
@@ -169,7 +169,7 @@ bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRec
 }
 
 bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
+    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV2Extended ? 1 : 0;

@@ -248,6 +248,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
 
 void CExport::SetSourceName(const std::wstring& baseName) {
     sourceName_ = baseName;
+    partNumber_ = 1;
     account_ = SourceAccount{};
     sourceChannel_ = -1;
     std::size_t at = baseName.find(L"CAN");
@@ -292,38 +293,61 @@ void CExport::Count(const SourceRecord& record) {
     // A clock set back while recording (a time sync, a GPS fix) leaves the
     // frames after it earlier than those before: they are frames all the
     // same, kept in the file's order, and the place is told.
-    const std::uint64_t micros = record.v3 ? record.time : record.time * 100 + baseTime_;
-    ++account_.frames;
-    if (account_.frames > 1 && micros < account_.lastMicros) {
-        ++account_.backSteps;
-        if (account_.lastMicros - micros > account_.largestBack) {
-            account_.largestBack = account_.lastMicros - micros;
-            account_.largestBackAt = account_.frames;
-        }
+    account_.Read(record.v3 ? record.time : record.time * 100 + baseTime_);
+}
+
+void CExport::CountRefusal() {
+    account_.Drop(refusal_);
+    refusal_ = kDropOther;
+}
+
+bool CExport::TakeOrigin(const SourceRecord& record) {
+    if (record.length > 64) return true;  // dropped for its length
+    // Times count from a whole second: the headers that carry the origin
+    // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
+    // reader adds each frame's offset to what they hold.
+    const std::uint64_t at = record.time + kUtc8Micros;
+    const std::uint64_t second = at - at % 1000000;
+    if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
+        // No start field, or one after the first record: the times count from
+        // that record's second instead, so that none comes before their origin.
+        firstBaseTime_ = second;
+        if (baseTime_ == 0 || baseTime_ > second) baseTime_ = second;
+        for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+        originOpen_ = false;
+        return true;
     }
-    account_.lastMicros = micros;
+    originOpen_ = false;
+    if (at >= firstBaseTime_) return true;
+    // A frame before the start of the outputs (a clock set back past the
+    // start, a second recording joined that is the earlier): its offset
+    // would be negative, which BLF cannot hold and readers of the text
+    // formats refuse. As for a source that starts before the one before it,
+    // the outputs so far close, and new ones count from this frame's second;
+    // the engine streams, so the earliest frame is not known before.
+    const bool closed = Flush(true);
+    if (account_.restarts++ == 0) account_.firstRestartAt = account_.frames;
+    firstBaseTime_ = second;
+    if (baseTime_ > second) baseTime_ = second;
+    for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
+    if (params_.splitMode == 2) NextPartName();
+    return closed;
+}
+
+void CExport::NextPartName() {
+    // The outputs of a source are named by it: those of its next part take
+    // the first number no source of the run gives its outputs.
+    const std::wstring own = outputName_.empty() ? sourceName_ : outputName_;
+    for (++partNumber_;; ++partNumber_) {
+        const std::wstring name = own + L"_" + std::to_wstring(partNumber_);
+        if (!takenNames_ || std::find(takenNames_->begin(), takenNames_->end(), name) == takenNames_->end()) break;
+    }
 }
 
 bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
-    if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) {
-        ++account_.dropped[kDropOtherChannel];
-        return false;
-    }
-    if (record.length > (record.v3 ? 64 : 8)) {
-        ++account_.dropped[kDropLength];  // a damaged length would read past the record's data
-        return false;
-    }
-    if (record.v3) {
-        // No start field, or one after the first record: the times count from
-        // that record instead, so that none comes before their origin.
-        const std::uint64_t at = record.time + kUtc8Micros;
-        if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
-            firstBaseTime_ = at;
-            if (baseTime_ == 0 || baseTime_ > at) baseTime_ = at;
-            for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
-        }
-        originOpen_ = false;
-    }
+    if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) return Refuse(kDropOtherChannel);
+    // A damaged length would read past the record's data.
+    if (record.length > (record.v3 ? 64 : 8)) return Refuse(kDropLength);
     return !out ? Admits(record) : record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
 }
 
@@ -334,14 +358,14 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
     else if (kind == kKindDigitalInput) slot = params_.channelMerge ? 8 : 8 + record.channel % 2;
     if (slot >= kFrameXportSlots) {
         FX_TRACE("CExport::SetCurBuffer", "Invalid Chnl:%d Type:%d\n", slot, kind);
-        ++account_.dropped[kDropNoSlot];
+        account_.Drop(kDropNoSlot);
         return nullptr;
     }
     CChannelBuffer& channel = channels_[slot];
     if (channel.Kind() != kind) {
         FX_TRACE("CExport::SetCurBuffer", "ChnlBuf:%d Type:%d Set RawChnl:%d, Type:%d\n", slot, channel.Kind(),
                  record.channel, kind);
-        ++account_.dropped[kDropNoSlot];
+        account_.Drop(kDropNoSlot);
         return nullptr;
     }
     if (!used_[slot]) {
@@ -349,7 +373,10 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
         CreateChannelBuffer(slot, kind, params_);
         used_[slot] = true;
     }
-    if (!channel.HasBuffer()) return nullptr;
+    if (!channel.HasBuffer()) {
+        account_.Drop(kDropNoRenderer);
+        return nullptr;
+    }
     current_ = &channel;
     currentHandle_ = handles_[slot];
     return current_;
@@ -432,7 +459,13 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
         added = (record.v3 ? ConvertVer3Record(record, &converted) : ConvertVer2Record(record, &converted)) &&
                 channel->Append(converted.Data(), converted.Size());
     }
-    if (added) {
+    if (!added) {
+        // A renderer that shows only what was chosen of the frames (MAT's
+        // signals) leaves the others out by that choice; any other refusal
+        // is what the account's balance names.
+        if (buffer->SelectsFrames()) ++account_.unchosen;
+    } else {
+        ++account_.placed;
         if (run_ && stopped_.load(std::memory_order_relaxed)) run_->CountPlacedAfterStop();
         if (params_.matStep != 0) {
             const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
@@ -467,13 +500,22 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
         }
         const SourceRecord record = Decode(data, i - first);
         Count(record);
-        if (timeFilter_ && !InTimeFilter(RecordMillis(record))) continue;
-        if (!AcceptRecord(record, i)) continue;
-        if (*ended) {
-            ++account_.dropped[kDropAfterRefused];
+        if (timeFilter_ && !InTimeFilter(RecordMillis(record))) {
+            ++account_.outside;
             continue;
         }
+        // A record the format does not take at all ends no chunk.
+        if (!AcceptRecord(record, i)) {
+            CountRefusal();
+            continue;
+        }
+        if (*ended) {
+            account_.Drop(kDropAfterRefused);
+            continue;
+        }
+        if (record.v3 && !TakeOrigin(record)) return false;
         if (!Convert(record, build ? &out : nullptr)) {
+            CountRefusal();
             // With "abort" chosen a refused record ends the chunk; what it would
             // have converted after it is counted.
             if (abortOnError_ == 1) *ended = true;
@@ -495,6 +537,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
     }
     if (triggers.empty()) {
         for (std::uint32_t i = 0; i < n; ++i) Count(Decode(data, i));
+        account_.outside += n;
         return true;
     }
     const std::int64_t window = static_cast<std::int64_t>(params_.extractMinutes) * 60000;
@@ -509,25 +552,39 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         }
         const SourceRecord record = Decode(data, i);
         Count(record);
-        if (k == triggers.size()) continue;  // past the last window: only counted
-        CChannelBuffer* channel = SetCurBuffer(record);
-        if (!channel) continue;
+        // Outside the windows (or the time range) before anything else: such
+        // a frame was not chosen, whatever else would have kept it out.
         const std::int64_t ms = RecordMillis(record);
-        if (!InTimeFilter(ms)) continue;
-        if (ms < low()) continue;
-        while (k < triggers.size() && ms > high()) ++k;
-        if (k == triggers.size()) continue;
-        if (ms < low()) continue;
-        if (refused) {
-            ++account_.dropped[kDropAfterRefused];
+        if (k == triggers.size() || !InTimeFilter(ms) || ms < low()) {
+            ++account_.outside;
             continue;
         }
+        while (k < triggers.size() && ms > high()) ++k;
+        if (k == triggers.size() || ms < low()) {
+            ++account_.outside;
+            continue;
+        }
+        // As in the plain pass: a record the format does not take at all (a
+        // version-2 digital input in BLF, which keeps no mark of its kind)
+        // ends no chunk.
+        if (!AcceptRecord(record, i)) {
+            CountRefusal();
+            continue;
+        }
+        if (refused) {
+            account_.Drop(kDropAfterRefused);
+            continue;
+        }
+        if (record.v3 && !TakeOrigin(record)) return false;
         OutputRecord out;
         const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {
+            CountRefusal();
             if (abortOnError_ == 1) refused = true;
             continue;
         }
+        CChannelBuffer* channel = SetCurBuffer(record);
+        if (!channel) continue;
         if (!Place(channel, build ? &out : nullptr, record, processed)) return false;
         Report(i, n);
     }
@@ -828,6 +885,12 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
     if (SlotFailed(handle)) return false;  // nothing more goes to an output once a write to it failed
     if (!DTU_IsFileOpened(handle)) return SetFailure(EBADF);
     if (length == 0) return true;
+    // Once an output file: a line a batch would bury the lines that matter.
+    const int slot = SlotOfHandle(handle);
+    if (slot >= 0) {
+        if (announced_[slot]) return true;
+        announced_[slot] = true;
+    }
     const char* path = DTU_GetFilePath(handle);
     std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
     XportNotifier::Instance().Notify(message);
@@ -910,6 +973,7 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
     if (!DTU_Open(handle, &open)) return CannotCreate(path, errno);
     madeFiles_.push_back(path);
+    announced_[current_->Slot()] = false;
     return InsertHeader(handle);
 }
 
@@ -940,6 +1004,7 @@ std::wstring CExport::OutputName() {
     const std::uint32_t sequence = current_ ? current_->sequence : 0;
     if (params_.splitMode == 2) {
         name = outputName_.empty() ? sourceName_ : outputName_;
+        if (partNumber_ > 1) name += L"_" + std::to_wstring(partNumber_);
     } else if (params_.nameMode == 0) {
         name = params_.fileName + params_.folderName + std::to_wstring(sequence);
     } else if (params_.nameMode == 1) {

@@ -8,6 +8,7 @@
 #include "recfiles/framexport/ExportRow.h"
 #include "recfiles/framexport/FrameXport.h"
 #include "recfiles/framexport/OutputRecord.h"
+#include "recfiles/framexport/SourceAccount.h"
 #include "recfiles/framexport/SourceRecord.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ public:
     virtual bool WriteFileEx(int handle, const void* data, std::uint32_t length);
     virtual bool AcceptRecord(const SourceRecord& record, std::uint32_t index) { return true; }
     // The exporter's output record of a frame (RecordSize() bytes); false
-    // for a frame the format cannot carry.
+    // for a frame the format cannot carry, with its reason given by Refuse
+    // (without one, the frame is counted as dropped for another reason).
     virtual bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) = 0;
     virtual bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) = 0;
     // Exporters whose output record is an ExportFrame made from the source
@@ -120,6 +122,9 @@ public:
     // What the outputs of the source named last are named when each source
     // has its own (empty: its base name).
     void SetOutputName(const std::wstring& name) { outputName_ = name; }
+    // The output names of every source of the run (they outlive it): a
+    // source whose outputs begin again names the new ones apart from them.
+    void SetTakenNames(const std::vector<std::wstring>* names) { takenNames_ = names; }
     // False when closing the outputs failed.
     bool SourceFileEnded();
     bool Flush(bool close);
@@ -148,19 +153,11 @@ public:
         return at > firstBase ? at - firstBase : 0;
     }
 
-    // Frames a source file's conversion does not hand on, and where its
-    // time goes back (the frames are kept in the file's order then).
-    enum DropKind : int { kDropOtherChannel, kDropLength, kDropNoSlot, kDropAfterRefused, kDropKinds };
-    struct SourceAccount {
-        std::uint64_t frames = 0;          // records of the file seen
-        std::uint64_t lastMicros = 0;      // the time of the last of them
-        std::uint64_t backSteps = 0;       // records whose time lies before the one's before them
-        std::uint64_t largestBack = 0;     // microseconds of the largest such step
-        std::uint64_t largestBackAt = 0;   // the record after it, counted from 1
-        std::array<std::uint64_t, kDropKinds> dropped{};
-    };
-    // Of the source file named last (SetSourceName starts it afresh).
+    // The account of the source file named last (SetSourceName starts it
+    // afresh): what became of each of its frames.
     const SourceAccount& Account() const { return account_; }
+    // Closes that account once the file was read to its end (SourceAccount::Close).
+    bool CloseAccount() { return account_.Close(); }
 
     bool IsStopped() const { return stopped_.load(); }
     // Whether a record has been placed since Init: until then a new source
@@ -199,6 +196,12 @@ public:
 
 protected:
     const FrameXportParams& Params() const { return params_; }
+    // A conversion (AcceptRecord, Admits, ConvertVer*Record) refuses the
+    // frame for `why`, which the file's account counts. Always false.
+    bool Refuse(DropKind why) {
+        refusal_ = why;
+        return false;
+    }
     CChannelBuffer* CurrentChannel() { return current_; }
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }
@@ -249,8 +252,9 @@ protected:
     // that stays until the next render may go to the run's output lanes.
     // False when a write failed.
     virtual bool WriteHeld(CChannelBuffer& channel, int handle, bool mayWriteBehind);
-    // The "Writing: " message of a write of `length` bytes; false (nothing
-    // said) when the handle's file is not open.
+    // The "Writing: " message of the first write of `length` bytes to the
+    // handle's file (said once a file); false (nothing said) when the file is
+    // not open.
     bool AnnounceWrite(int handle, std::uint64_t length);
     // Waits for the writes handed to the output lanes; false (last
     // error set, each failed output cut) when one failed.
@@ -284,9 +288,18 @@ private:
     void Count(const SourceRecord& record);
     std::int64_t RecordMillis(const SourceRecord& record) const;
     bool InTimeFilter(std::int64_t ms) const;
+    // The origin of a version-3 frame's time: set by the first frame where
+    // the start field is missing or later, or moved to the frame's second by
+    // a frame before the outputs' start, which begins new outputs. False
+    // when closing the outputs so far failed.
+    bool TakeOrigin(const SourceRecord& record);
+    // The name of the next part of a source's outputs (each source has its own).
+    void NextPartName();
     // Drops and converts (without `out`, for an exporter of frame builds,
-    // only admits); false for a refused record.
+    // only admits); false for a refused record, counted in the account.
     bool Convert(const SourceRecord& record, OutputRecord* out);
+    // Counts the refusal the last conversion gave (kDropOther when it named none).
+    void CountRefusal();
     // Slot selection; null for a rejected record.
     CChannelBuffer* SetCurBuffer(const SourceRecord& record);
     // Rotation check, then append: `out`, or without it the record, whose
@@ -327,6 +340,8 @@ private:
     std::wstring targetFolder_;
     std::wstring sourceName_;
     std::wstring outputName_;  // of the source's outputs when each source has its own
+    std::uint32_t partNumber_ = 1;  // of the source's outputs: a part after 1 is named with its number
+    const std::vector<std::wstring>* takenNames_ = nullptr;  // the run's output names of its sources
     int sourceChannel_ = -1;  // from "CAN<digits>" in the source name
     bool initialised_ = false;
     std::atomic<bool> stopped_{false};
@@ -338,6 +353,7 @@ private:
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};
+    std::array<bool, kFrameXportSlots> announced_{};  // the slot's open file was named in a "Writing: " message
     std::array<int, kFrameXportSlots> handles_;
     int currentHandle_ = -1;
     CChannelBuffer* current_ = nullptr;
@@ -345,6 +361,7 @@ private:
     std::uint32_t sourceRecordSize_ = kV2RecordSize;
     std::int32_t abortOnError_ = 0;
     SourceAccount account_;
+    DropKind refusal_ = kDropOther;  // of the last conversion that refused
     std::uint64_t baseTime_ = 0;
     std::uint64_t firstBaseTime_ = 0;
     // The first base time was just set from a start field: the first record

@@ -128,6 +128,10 @@ public:
     virtual void GetIssues(std::vector<std::wstring>* out) {
         if (out) out->clear();
     }
+    // A message the library told (OnMessage, GetIssues), in either language,
+    // as the language of the last ReloadSettings says it; any other text as
+    // it is. A log says its earlier lines again after a language switch.
+    virtual std::wstring RetextMessage(const std::wstring& text) { return text; }
 
 protected:
     virtual ~IFrameXport() = default;

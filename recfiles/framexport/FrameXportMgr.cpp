@@ -140,6 +140,7 @@ std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
     exporter->SetLimit(limit);
     exporter->SetAbortOnError(params_.abortOnError);
     exporter->SetWriter(writer_);
+    exporter->SetTakenNames(&outputNames_);
     exporter->UseRun(run_.get());
     const int kind = CTransFactory::Row(params_.type)->handleKind;
     if (handlesOnUse) {
@@ -322,6 +323,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.mostBytesHeld = memory.MostHeld();
             c.boundBytes = memory.MostBound();
             c.mostBytesKept = memory.MostKept();
+            c.mostBytesShelved = memory.MostShelved();
             c.bytesOverBound = memory.MostOver();
             c.bytesMade = memory.Made();
             c.areasGrown = memory.TimesGrown();
@@ -377,6 +379,7 @@ std::int32_t CFrameXportMgr::Run() {
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
+    accounts_.assign(fileCount_, SourceAccount{});
     made_.clear();
     incomplete_.clear();
     // Each source's outputs have a name of their own before anything is written.
@@ -533,9 +536,11 @@ void CFrameXportMgr::TellWhatIsLeft() {
         XportNotifier::Instance().Notify(line);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(line).c_str());
     }
-    // Issues lead with what is left: what was kept, then the files.
+    // The issues lead with why the run ended (a damaged block, a folder that
+    // could not be made), then what it kept, then the files it left: a list
+    // shown cut loses the files left before the cause.
     std::rotate(left.begin(), left.end() - 1, left.end());
-    issues_.insert(issues_.begin(), left.begin(), left.end());
+    issues_.insert(issues_.end(), left.begin(), left.end());
 }
 
 void CFrameXportMgr::GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders) {
@@ -674,6 +679,7 @@ struct CFrameXportMgr::FileOrder {
         for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
             if (run.files[i]->exporter) GiveUp(*run.files[i], &made);
             mgr.fileState_[i] = SourceState::Untouched;
+            mgr.accounts_[i] = SourceAccount{};
         }
         // Deepest first, whichever file made the folder above.
         std::sort(made.begin(), made.end(),
@@ -923,15 +929,19 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
 }
 
 void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
-    const CExport::SourceAccount& account = lane.exporter->Account();
+    // The file was read to its end: its account closes, every frame placed,
+    // left outside what was chosen, or dropped for a reason it names.
+    if (!lane.exporter->CloseAccount())
+        FX_TRACE("CFrameXportMgr::Start", "%s: more frames accounted for than read\n", plat::WideToUtf8(path).c_str());
+    const SourceAccount& account = lane.exporter->Account();
+    accounts_[lane.index] = account;  // each file's own element: lanes never share one
     if (account.backSteps != 0)
         AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
-    static constexpr int kWhy[CExport::kDropKinds] = {kMsgDropOtherChannel, kMsgDropLength, kMsgDropNoSlot,
-                                                      kMsgDropAfterRefused};
-    for (int kind = 0; kind < CExport::kDropKinds; ++kind) {
+    if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
+    for (int kind = 0; kind < kDropKinds; ++kind) {
         if (account.dropped[kind] == 0) continue;
         lane.sourceDamaged = true;
-        AddIssue(lane, FramesDroppedMessage(path, account.dropped[kind], kWhy[kind]));
+        AddIssue(lane, FramesDroppedMessage(path, account.dropped[kind], DropMessage(static_cast<DropKind>(kind))));
     }
 }
 
@@ -1029,7 +1039,10 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     // Read until the reader has nothing more, not by the chunk count: the
     // read that finds a file's damaged end comes after its last records.
     for (std::uint64_t k = 0;; ++k) {
-        if (idle_.load() && exporter->IsStopped()) {
+        // Once the file is being read, a Stop ends it at its next record, not
+        // before the next read: a Stop that comes after the read of its last
+        // records (as the damage that read met is told) leaves it whole.
+        if (k == 0 && idle_.load() && exporter->IsStopped()) {
             *ended = true;
             return kXportOk;
         }
@@ -1060,7 +1073,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
                 break;
             }
             if (length == 0) break;
-            fileState_[lane.index] = SourceState::Partly;
+            if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
             if (!exporter->PiecesOk()) {
                 *ended = true;
                 if (StoppedWhole(*exporter)) return kXportOk;
@@ -1088,9 +1101,10 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         // version-3 one steps over damage until it delivers or has nothing.
         if (length == 0) break;
         if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
-        fileState_[lane.index] = SourceState::Partly;
         std::uint32_t processed = 0;
-        if (!exporter->Write(data, length, &processed)) {
+        const bool written = exporter->Write(data, length, &processed);
+        if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
+        if (!written) {
             *ended = true;
             if (StoppedWhole(*exporter)) return kXportOk;
             if (!lane.held) idle_.store(true);

@@ -7,6 +7,7 @@
 #include "platform/RawArea.h"
 #include "recfiles/framexport/SourceScan.h"
 #include "recfiles/framexport/TransFactory.h"
+#include "recfiles/framexport/XportLog.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -54,6 +55,7 @@ public:
     void ScanFiles(const std::wstring& folder, std::vector<SourceFileInfo>** out, std::int32_t kind) override;
     void ReloadSettings(std::int32_t) override;
     void GetIssues(std::vector<std::wstring>* out) override;
+    std::wstring RetextMessage(const std::wstring& text) override { return framexport::RetextMessage(text); }
 
     // Threads a conversion may use: 0 (the default) one per hardware thread,
     // 1 everything on the caller's thread. The output is the same for every
@@ -61,6 +63,9 @@ public:
     void SetWorkers(std::uint32_t workers) { workers_ = workers; }
     // What the last Start started and held: its threads and the bytes of the run's memory.
     const RunCounts& LastRunCounts() const { return lastCounts_; }
+    // The closed account of each source file of the last Start that was read
+    // to its end (empty for the others), in the order of the sources.
+    const std::vector<SourceAccount>& LastAccounts() const { return accounts_; }
     // Hears, on the thread that waits, when a part of a run waits until what
     // it lent is written (tests hold the disk and look at what is held then).
     void WatchMemory(std::function<void(std::uint64_t held, std::uint64_t bound)> watch) {
@@ -149,8 +154,8 @@ private:
     // The files an exporter of the run made, and those of them left incomplete.
     void KeepMade(const CExport& exporter);
     // At the end of a run that did not get through: the sources it did not
-    // convert (whole) and how many whole outputs it left, told and put first
-    // among the issues.
+    // convert (whole) and how many whole outputs it left, told, and put among
+    // the issues after those that say why.
     void TellWhatIsLeft();
     // A new exporter of the run's format set up as Init sets one up; with
     // `handlesOnUse` its slots get their handles when first used.
@@ -219,6 +224,7 @@ private:
     // left incomplete (UTF-8, as the disk names them).
     std::vector<std::wstring> outputNames_;
     std::vector<SourceState> fileState_;
+    std::vector<SourceAccount> accounts_;
     std::vector<std::string> made_;
     std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run

@@ -107,6 +107,10 @@ public:
     // that say they render ahead are given it.
     virtual bool RendersAhead() const { return false; }
     virtual void SetAheadPool(plat::WorkerPool* pool) {}
+    // A renderer that shows only what the user chose of the frames (the
+    // selected signals): a frame it refuses carries nothing chosen, and is
+    // not lost. Other renderers refuse nothing they are given room for.
+    virtual bool SelectsFrames() const { return false; }
     // After the pool: the text it renders ahead takes its room from the run's
     // memory, which outlives the renderer, and reserves there the most it holds.
     virtual void UseRunMemory(RunMemory* memory) {}

@@ -1,6 +1,7 @@
 #include "recfiles/framexport/MatExport.h"
 
 #include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/GeneralBuffer.h"
 #include "recfiles/framexport/RawExport.h"
 #include "recfiles/framexport/XportLog.h"
 #include "recfiles/recstore/LeBytes.h"
@@ -797,7 +798,11 @@ void matrec::Build(const SourceRecord& record, const FrameBasis& basis, std::uin
     recstore::PutLe64(out + matrec::kAbsolute, v3 ? record.time : basis.base + inFile);
 }
 
-bool CExportForMAT::Admits(const SourceRecord& record) { return record.v3 || !(record.flags & (kV2Error | kV2Trigger)); }
+bool CExportForMAT::Admits(const SourceRecord& record) {
+    if (record.v3) return true;
+    if (record.flags & kV2Error) return Refuse(kDropErrorFrame);
+    return !(record.flags & kV2Trigger) || Refuse(kDropTriggerPoint);
+}
 
 bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     matrec::Build(record, Basis(), rec_);
@@ -829,13 +834,16 @@ bool CExportForMAT::OpenOutputFile(const std::wstring& folder) {
 }
 
 void CExportForMAT::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    auto mat = std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
-                                            matMemoryBudget.load(), params.matStep != 0);
     std::unique_ptr<IBuffer> buffer;
     if (kind == kKindDigitalInput) {
-        buffer = std::make_unique<CDIBuffer>(std::move(mat), RecordSize(), ExportType());
+        // The samples are kept as MAT records, one line each: a signal
+        // renderer would take none of them (no DBC message is a digital
+        // input), and the file of the inputs would stay empty.
+        buffer = std::make_unique<CDIBuffer>(std::make_unique<CGeneralBuffer>(RecordSize()), RecordSize(), ExportType());
         UsePlainHandle(*this, slot);
     } else {
+        auto mat = std::make_unique<CMatBuffer>(params.dbcHandle, params.duplicateSignals != 0, params.selectedSignals,
+                                                matMemoryBudget.load(), params.matStep != 0);
         matBuffers_[static_cast<std::size_t>(slot)] = mat.get();
         buffer = std::move(mat);
     }
@@ -856,11 +864,13 @@ bool CExportForMAT::WriteHeld(CChannelBuffer& channel, int handle, bool mayWrite
 
 namespace {
 
-// The identifier bits 0-28 of the word at 0; the absolute time at 88.
+// The level in bit 0 of the identifier at 0, whose kind bits the MAT record
+// does not keep (every record of the slot is a sample); the relative time at
+// 80, in relative milliseconds as the other binary formats' input files.
 bool ReadMatDiSample(const std::uint8_t* record, std::uint32_t size, DiSample* out) {
     if (size < matrec::kRecordSize) return false;
-    out->word = LoadLe32(record) & 0x1FFFFFFF;
-    out->time = LoadLe64(record + matrec::kAbsolute) / 100;
+    out->word = 0x20000000u | (LoadLe32(record) & 0x1FFFFFFFu);
+    out->time = LoadLe64(record + matrec::kRelative);
     return true;
 }
 

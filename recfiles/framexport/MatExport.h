@@ -63,6 +63,7 @@ public:
     // now, without a MAT record made first.
     bool TakesSources() const override { return true; }
     bool AddSource(const std::uint8_t* source, bool v3, FrameBuild build, const FrameBasis& basis) override;
+    bool SelectsFrames() const override { return true; }
     // The whole batch is one MAT write: the renderer never asks for a flush.
     bool IsFull() const override { return false; }
     bool IsEmpty() const override { return count_ == 0; }

@@ -26,7 +26,8 @@ void CExportForRECVIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
 }
 
 bool CExportForRECVIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    if (record.length > 8 || DroppedTrigger(record)) return false;
+    if (record.length > 8) return Refuse(kDropWideFrame);
+    if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
     Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
     *out = Built();
@@ -34,7 +35,7 @@ bool CExportForRECVIX::ConvertVer3Record(const SourceRecord& record, OutputRecor
 }
 
 bool CExportForRECVIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if (DroppedTrigger(record)) return false;
+    if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
     // A digital-input sample keeps its kind bit for the text renderer.
     const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
     Build(record, record.time * 10000, id, record.flags & kV2Remote, record.flags & kV2Extended,

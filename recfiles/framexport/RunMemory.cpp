@@ -77,6 +77,7 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
     // write into the next borrower's text.
     area.Shut();
     shelf_.push_back(std::move(area));
+    mostShelved_ = std::max(mostShelved_, shelved_);
 }
 
 void RunMemory::Regrown(std::size_t before, std::size_t after) {
@@ -124,6 +125,7 @@ void RunMemory::StartCounting() {
     mostBound_ = bound_;
     mostOver_ = 0;
     mostKept_ = held_ + shelved_;
+    mostShelved_ = shelved_;
     made_ = 0;
     grown_ = 0;
     // Another run's lines may be another format's.
@@ -159,6 +161,11 @@ std::uint64_t RunMemory::MostBound() const {
 std::uint64_t RunMemory::MostKept() const {
     std::lock_guard lock(mutex_);
     return mostKept_;
+}
+
+std::uint64_t RunMemory::MostShelved() const {
+    std::lock_guard lock(mutex_);
+    return mostShelved_;
 }
 
 std::uint64_t RunMemory::Made() const {

@@ -64,6 +64,10 @@ public:
     std::uint64_t MostBound() const;
     // The most held and kept on the shelf together.
     std::uint64_t MostKept() const;
+    // The most the shelf kept at once: never more than kShelfBytes, nor
+    // than the run reserved.
+    std::uint64_t MostShelved() const;
+    static constexpr std::uint64_t kShelfBytes = std::uint64_t{8} << 20;
     // Held beyond the bound at any moment since StartCounting (0 when never).
     std::uint64_t MostOver() const;
     // Bytes made anew (areas the shelf could not lend, and their growth)
@@ -75,8 +79,6 @@ private:
     // Drops the oldest areas on the shelf until `bytes` more keep no more
     // than the run kept at its most, or all.
     void MakeRoom(std::uint64_t bytes);  // under mutex_
-    // The most the shelf keeps.
-    static constexpr std::uint64_t kShelfBytes = std::uint64_t{8} << 20;
     static constexpr std::size_t kPage = 4096;
     // The size an area is made for a request of `bytes`.
     static std::size_t SizeClass(std::size_t bytes);
@@ -92,6 +94,7 @@ private:
     std::uint64_t mostBound_ = 0;
     std::uint64_t mostOver_ = 0;
     std::uint64_t mostKept_ = 0;
+    std::uint64_t mostShelved_ = 0;
     std::uint64_t made_ = 0;
     std::uint64_t grown_ = 0;
     std::atomic<std::uint32_t> lineRoom_{0};

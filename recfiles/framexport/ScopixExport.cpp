@@ -44,7 +44,8 @@ void CExportForSCOPIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
 }
 
 bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    if (record.length > 8 || DroppedTrigger(record)) return false;
+    if (record.length > 8) return Refuse(kDropWideFrame);
+    if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
     Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
     *out = Built();
@@ -52,7 +53,7 @@ bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, OutputRecor
 }
 
 bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
-    if (DroppedTrigger(record)) return false;
+    if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
     // Bit 4 of the flag byte marks a trigger point, not an extended identifier.
     Build(record, record.time * 10000, record.id, record.flags & kV2Remote, record.flags & kV2Extended,
           record.flags & kV2Error);

@@ -57,7 +57,7 @@ bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {
 }
 
 bool CExportForTRC::Admits(const SourceRecord& record) {
-    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return false;
+    if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
     return CTextExport::Admits(record);
 }
 

@@ -22,9 +22,16 @@ constexpr std::size_t kEntrySize = 512;
 
 std::atomic<IFrameXport::IOnTransDataListener*> g_listener{nullptr};
 
+// Where the log goes: beside the program, unless a test process chose its own.
+std::string& LogPathChosen() {
+    static std::string path;
+    return path;
+}
+
 class XportLogFile {
 public:
-    XportLogFile() : file_(plat::GetDataDir() + "framexport.log", "a+", kLogSizeLimit) {
+    XportLogFile()
+        : file_(LogPathChosen().empty() ? plat::GetDataDir() + "framexport.log" : LogPathChosen(), "a+", kLogSizeLimit) {
         plat::OutputDebugString(
             ("Log file:" + file_.path() + (file_.IsOpen() ? " open success!\n" : " open failed!\n")).c_str());
         if (file_.IsOpen()) Append("================= Logging =================\n");
@@ -76,8 +83,11 @@ void XportSettings::Reload() {
 
 int XportSettings::Selection() const { return selection_; }
 
-std::wstring XportSettings::GetString(int key) const {
-    const bool chinese = selection_ == 0;
+std::wstring XportSettings::GetString(int key) const { return TextOf(key, selection_ == 0); }
+
+std::wstring XportSettings::ErrorText(int error) const { return ErrorTextOf(error, selection_ == 0); }
+
+std::wstring XportSettings::TextOf(int key, bool chinese) {
     if (const wchar_t* text = RunEndText(key, chinese)) return text;
     switch (key) {
     case kMsgReading: return chinese ? L"正在读: " : L"Reading: ";
@@ -110,6 +120,20 @@ std::wstring XportSettings::GetString(int key) const {
     case kMsgDropAfterRefused:
         return chinese ? L"\"出错即中止\": 同一读取中被拒绝的帧之后的帧"
                        : L"\"abort on error\": the frames after a refused one in the same read";
+    case kMsgDropWideFrame:
+        return chinese ? L"CAN FD 帧的数据超过 8 字节, 此格式无法保存"
+                       : L"CAN FD frames of more than 8 data bytes, which this format cannot hold";
+    case kMsgDropTriggerPoint: return chinese ? L"触发记录, 此格式不保存" : L"trigger records, which this format leaves out";
+    case kMsgDropErrorFrame: return chinese ? L"错误帧, 此格式无法保存" : L"error frames, which this format cannot hold";
+    case kMsgDropDigitalInput:
+        return chinese ? L"数字输入记录, 此格式无法保存" : L"digital input records, which this format cannot hold";
+    case kMsgDropNoRenderer:
+        return chinese ? L"此格式没有该类记录的输出" : L"records of a kind this format has no output for";
+    case kMsgDropOther: return chinese ? L"其他" : L"other";
+    case kMsgOutputsBeginAgain:
+        return chinese ? L"%1$ls: 第 %2$llu 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件"
+                       : L"%1$ls: frame %2$llu lies before the start of its output files; new output files begin "
+                         L"with it";
     case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
     case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
     case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
@@ -157,8 +181,7 @@ std::wstring XportSettings::GetString(int key) const {
     }
 }
 
-std::wstring XportSettings::ErrorText(int error) const {
-    const bool chinese = selection_ == 0;
+std::wstring XportSettings::ErrorTextOf(int error, bool chinese) {
     switch (error) {
     case ENOSPC:
     case EDQUOT: return chinese ? L"磁盘空间不足" : L"the disk is full";
@@ -212,6 +235,11 @@ std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames
                          static_cast<unsigned long long>(frames), texts.GetString(why).c_str());
 }
 
+std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame) {
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgOutputsBeginAgain).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frame));
+}
+
 XportNotifier& XportNotifier::Instance() {
     static XportNotifier notifier;
     return notifier;
@@ -256,5 +284,7 @@ void TraceLines(const char* function, unsigned line, const std::vector<std::stri
 }
 
 std::string TraceLogPath() { return LogFile().path(); }
+
+void UseTraceLogForTesting(const std::string& path) { LogPathChosen() = path; }
 
 }  // namespace framexport

@@ -39,12 +39,20 @@ enum MessageKey : int {
     kMsgDamageDuplicate = 0x2019,
     // format: source path, places, frame (counted from 1) after the largest step back, its seconds
     kMsgTimeGoesBack = 0x201A,
-    kMsgFramesDropped = 0x201B,  // format: source path, frames, why (one of the four below)
+    kMsgFramesDropped = 0x201B,  // format: source path, frames, why (a drop's text, DropMessage)
     kMsgDropOtherChannel = 0x201C,
     kMsgDropLength = 0x201D,
     kMsgDropNoSlot = 0x201E,
     kMsgDropAfterRefused = 0x201F,
     kMsgDamageFileHeader = 0x2020,
+    kMsgDropWideFrame = 0x2030,
+    kMsgDropTriggerPoint = 0x2031,
+    kMsgDropErrorFrame = 0x2032,
+    kMsgDropDigitalInput = 0x2033,
+    kMsgDropNoRenderer = 0x2034,
+    kMsgDropOther = 0x2035,
+    // format: source path, the frame (counted from 1) before the start of its outputs, where new ones begin
+    kMsgOutputsBeginAgain = 0x2036,
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -65,6 +73,9 @@ public:
     std::wstring GetString(int key) const;
     // Why a write failed, from its errno, in the selected language.
     std::wstring ErrorText(int error) const;
+    // The same in Chinese (selection 0) or English (any other).
+    static std::wstring TextOf(int key, bool chinese);
+    static std::wstring ErrorTextOf(int error, bool chinese);
 
 private:
     XportSettings();
@@ -80,6 +91,14 @@ std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places,
                                  std::uint64_t micros);
 // `frames` frames of a source file not converted, for the reason `why` (a kMsgDrop key).
 std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames, int why);
+// The note that frame `frame` (counted from 1) of a source file lies before
+// the start of its outputs, so that new outputs begin with it.
+std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);
+
+// A message this library told (in either language) as the language selected
+// now tells it; any other text as it is. The page's log says its earlier
+// lines again after a language switch.
+std::wstring RetextMessage(const std::wstring& text);
 
 class XportNotifier {
 public:
@@ -103,6 +122,10 @@ void TraceLine(const char* function, unsigned line, const char* format, ...) __a
 void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts);
 // Where the log file lives; empty until the first trace.
 std::string TraceLogPath();
+// Before the first trace: the log goes to `path` instead (a test process
+// keeps one of its own: the log beside the program is every test process's,
+// and one that passes its size empties it for all).
+void UseTraceLogForTesting(const std::string& path);
 
 }  // namespace framexport
 

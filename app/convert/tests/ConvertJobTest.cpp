@@ -170,8 +170,8 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_EQ(init.boxText, L"初始化失败！");
     // Damaged sources: no success, a warning that names what was damaged.
     const ConvertReport damaged = MakeConvertReport(kXportDamaged, 2500, false, {L"/r/a.CRF 第2块"});
-    EXPECT_EQ(damaged.logText, L"转换完成, 但有损坏的数据块 2 s\n");
-    EXPECT_EQ(damaged.boxText, L"转换完成, 但有损坏的数据块\n/r/a.CRF 第2块");
+    EXPECT_EQ(damaged.logText, L"转换完成, 但有数据未能转换 2 s\n");
+    EXPECT_EQ(damaged.boxText, L"转换完成, 但有数据未能转换\n/r/a.CRF 第2块");
     EXPECT_FALSE(damaged.askOpenFolder);
     EXPECT_TRUE(damaged.warning);
     // "Abort" ended the run at a damaged file: a warning that says the files after it are missing.

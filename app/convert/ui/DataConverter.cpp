@@ -107,6 +107,7 @@ void CDataConverter::OnInitialUpdate() {
 
 void CDataConverter::BindRunner() {
     m_runner = std::make_unique<CConvertRunner>(m_factory);
+    m_info->SetLibraryRetext([this](const std::wstring& text) { return m_runner ? m_runner->RetextMessage(text) : text; });
     connect(m_runner.get(), &CConvertRunner::progress, this, &CDataConverter::OnProgress);
     connect(m_runner.get(), &CConvertRunner::messages, this, &CDataConverter::OnMessages);
     connect(m_runner.get(), &CConvertRunner::scanFinished, this, &CDataConverter::OnScanFinished);
@@ -115,7 +116,9 @@ void CDataConverter::BindRunner() {
     m_state.SetBound(bound);
     if (!bound) {
         // Without the library nothing can be converted: say why, and Start stays off.
-        m_info->OnRecvText(LoadLangString(IDS_CONV_NO_LIBRARY) + L" " + plat::Utf8ToWide(m_runner->BindError()));
+        m_info->AppendText([error = plat::Utf8ToWide(m_runner->BindError())] {
+            return LoadLangString(IDS_CONV_NO_LIBRARY) + L" " + error;
+        });
         ShowLower(1);
     }
 }
@@ -281,7 +284,14 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
     if (report.reachedEnd) m_progress->setValue(100);
     ApplyState();
     if (m_closing) return;
-    if (!report.logText.empty()) m_info->OnRecvText(report.logText);
+    if (!report.logText.empty()) {
+        // Said again after a language switch: the page's texts, and the library's lines it may hold.
+        m_info->AppendText([this, code, elapsedMs, stoppedByUser, issues = m_runner->LastIssues()] {
+            std::vector<std::wstring> now;
+            for (const std::wstring& issue : issues) now.push_back(m_runner->RetextMessage(issue));
+            return MakeConvertReport(code, elapsedMs, stoppedByUser, now).logText;
+        });
+    }
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
         // Only a folder that is there: the path came from a settings file.

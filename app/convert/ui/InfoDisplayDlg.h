@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class CListCtrlEx;
 
 class CInfoDisplayDlg : public QWidget, public CCtrlHost, public IOnDataRecvListener, public IOnUpdateLangListener {
@@ -14,14 +18,32 @@ class CInfoDisplayDlg : public QWidget, public CCtrlHost, public IOnDataRecvList
 public:
     explicit CInfoDisplayDlg(QWidget* parent = nullptr);
 
+    // A text that reads the same in every language.
     void OnRecvText(const std::wstring& text) override;
-    // A batch of texts, stamped with one time and scrolled to once; each line
-    // of a text is a row of its own.
+    // A text of the page, said again by `text` after a language switch.
+    void AppendText(std::function<std::wstring()> text);
+    // A batch of the library's messages, stamped with one time and scrolled
+    // to once; each line of a text is a row of its own. After a language
+    // switch they are said again through the library (SetLibraryRetext).
     void AppendTexts(const QStringList& texts);
-    void OnUpdateLang() override { ApplyTexts(); }
+    void SetLibraryRetext(std::function<std::wstring(const std::wstring&)> retext) { m_libraryRetext = std::move(retext); }
+    // The panel's texts and every row in the language chosen now.
+    void OnUpdateLang() override;
 
     CListCtrlEx* List() const { return m_list; }
 
 private:
+    // What a row (or the rows of a text of several lines) says, and how to say it again.
+    struct Entry {
+        QString stamp;
+        std::wstring text;
+        std::function<std::wstring()> again;  // null: a library message; empty function never
+        bool library = false;
+    };
+    void Append(std::vector<Entry> entries);
+    static void RowsOf(const Entry& entry, QStringList& rows);
+
     CListCtrlEx* m_list;
+    std::vector<Entry> m_entries;
+    std::function<std::wstring(const std::wstring&)> m_libraryRetext;
 };

@@ -93,7 +93,7 @@ TEST(Blf, Version3FramesReadBackInPythonCan) {
 
 TEST(Blf, Version2LinFramesTakeTheTimeRuleOfCan) {
     // Two files ten seconds apart into one output: LIN and CAN stamps alike
-    // count from the first file's base; digital inputs are left out.
+    // count from the first file's base; digital inputs are left out, and said to be.
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
     fs::create_directories(src);
@@ -103,7 +103,7 @@ TEST(Blf, Version2LinFramesTakeTheTimeRuleOfCan) {
     p.splitMode = 1;
     p.splitValue = 1u << 30;
     p.nameMode = 1;
-    ASSERT_EQ(Convert(p), kXportOk);
+    ASSERT_EQ(Convert(p), kXportDamaged);
     EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CAN0_CHANNEL/CH0_out0.blf", "LIN_CHANNEL/CH0_out0.blf"}));
     EXPECT_EQ(RunPython(kBlfObjects, {dst + "/CAN0_CHANNEL/CH0_out0.blf"}),
               "start (2023, 1, 0, 2, 3, 4, 5, 0)\nLOBJ 1 48 2 0\nLOBJ 1 48 2 10001500000\n");
@@ -544,9 +544,10 @@ TEST(Provix, TitleAndRecords) {
     fs::create_directories(src);
     WriteV3(src + "/p.CRF", {V3(1234000, 0x123, 0x20, 0, {0xAA, 0xBB}), V3(1500000, 0x1ABCDEF, 0x10 | 0x40, 0, Bytes(8)),
                              V3(1600000, 0x7FF, 0x10, 0, Bytes(12)), V3(1700000, 0x20000001, 0, 0, {})});
-    ASSERT_EQ(Convert(Params(src, dst, kExportProvix)), kXportOk);
+    // The 12-byte CAN FD frame is left out, and said to be.
+    ASSERT_EQ(Convert(Params(src, dst, kExportProvix)), kXportDamaged);
     const std::string file = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_p.can");
-    ASSERT_EQ(file.size(), 20u + 2 * 24u);  // the 12-byte CAN FD frame is left out
+    ASSERT_EQ(file.size(), 20u + 2 * 24u);
     EXPECT_EQ(file.substr(0, 20), std::string("Mortane CAN Data\0\0\0\0", 20));
     // 1.234 s: time 12,340; milliseconds 1234 most significant first, the first byte with bit 7.
     EXPECT_EQ(Hex(file.substr(20, 24)), "23010000" "34300000" "80" "ff" "01" "00" "02" "aabb000000000000" "0004d2");
@@ -563,7 +564,8 @@ TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
     fs::create_directories(src);
     WriteV3(src + "/r.CRF", {V3(1500, 0x123, 0x20, 2, {0x11}), V3(2500, 0x1ABCDEF, 0x40, 2, Bytes(8)),
                              V3(3000, 0, 0x80, 2, {0xE1, 0x02}), V3(3500, 0x7FF, 0x10, 2, Bytes(12))});
-    ASSERT_EQ(Convert(Params(src, dst, kExportRecvix)), kXportOk);
+    // The 12-byte CAN FD frame is left out, and said to be.
+    ASSERT_EQ(Convert(Params(src, dst, kExportRecvix)), kXportDamaged);
     EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CH2_r/can2.frame", "can.rec"}));
     EXPECT_EQ(testkit::ReadFile(dst + "/can.rec"), testkit::ReadFile(program.dir.file("DataTemplte/can.rec")));
     const std::string file = testkit::ReadFile(dst + "/CH2_r/can2.frame");
@@ -606,8 +608,8 @@ TEST(Recvix, AMissingTemplateFailsTheConversion) {
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         ASSERT_FALSE(issues.empty());
-        EXPECT_EQ(issues.back(), line);
-        EXPECT_EQ(issues.front(), L"保留的完整输出文件: 0 个");
+        EXPECT_EQ(issues.front(), line);
+        EXPECT_EQ(KeptWhole(issues), 0);
         EXPECT_NE(std::find(listener.messages.begin(), listener.messages.end(), line), listener.messages.end());
     }
 }

@@ -254,6 +254,108 @@ for m in can.BLFReader(sys.argv[1]):
     }
 }
 
+// Reads the outputs of one slot folder and checks each frame's time against
+// its own (frame n has identifier 0x18000000 + n and lies `kFirst` + n ms
+// after the first frame when n < half, else 20 s before that, at the same
+// pace): every frame once; ASC and BLF as python-can reads them back, TXT by
+// its absolute times or, relative, by the steps between its lines, TRC by its
+// start time and offsets, and no time before the start of its file.
+const char* kOwnTimes = R"(
+import can, datetime, glob, os, sys
+fmt, folder, half, total = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+first = 1672628645.0
+def own(n):
+    return first + (n if n < half else n - half - 20000) / 1000.0
+seen, wrong, negative = {}, [], 0
+for path in sorted(glob.glob(os.path.join(folder, '*'))):
+    times = []
+    if fmt == 'BLF':
+        times = [(m.arbitration_id, m.timestamp) for m in can.BLFReader(path)]
+    elif fmt == 'ASC':
+        times = [(m.arbitration_id, m.timestamp) for m in can.ASCReader(path, relative_timestamp=False)]
+        negative += sum(1 for l in open(path) if l.startswith('-'))
+    elif fmt == 'TRC':
+        lines = open(path).read().splitlines()
+        start = [float(l.split('=')[1]) for l in lines if l.startswith(';$STARTTIME')][0]
+        base = (datetime.datetime(1899, 12, 30, tzinfo=datetime.timezone.utc) + datetime.timedelta(days=start)).timestamp()
+        for l in lines:
+            if l.startswith(';') or not l.strip():
+                continue
+            cols = l.split()
+            negative += float(cols[1]) < 0
+            times.append((int(cols[4], 16), base + float(cols[1]) / 1000))
+    else:
+        rows = [l.split('\t') for l in open(path).read().splitlines()[1:]]
+        if fmt == 'TXT':
+            for r in rows:
+                t = datetime.datetime.strptime(r[0], '%Y-%m-%d_%H:%M:%S.%f').replace(tzinfo=datetime.timezone.utc)
+                times.append((int(r[2], 16), t.timestamp()))
+        else:  # relative milliseconds: the steps between lines are the frames' own
+            for r in rows:
+                negative += float(r[0]) < 0
+            ids = [int(r[2], 16) for r in rows]
+            ms = [float(r[0]) for r in rows]
+            times = [(ids[k], own(ids[0] - 0x18000000) + (ms[k] - ms[0]) / 1000) for k in range(len(rows))]
+    for ident, t in times:
+        n = ident - 0x18000000
+        seen[n] = seen.get(n, 0) + 1
+        tolerance = 0.0011 if fmt == 'TRC' else 0.0000015
+        if abs(t - own(n)) > tolerance and len(wrong) < 3:
+            wrong.append((n, round(t - own(n), 6)))
+print(len(seen), all(c == 1 for c in seen.values()), len(seen) == total, wrong, negative)
+)";
+
+TEST(Conversion, FramesBeforeTheStartKeepTheirOwnTimes) {
+    // A time sync soon after power-up set the logger's clock back 20 s: the
+    // second half of the recording lies before its start field and its first
+    // frame. Each frame keeps its own time, in every output and either time
+    // stamp choice; the frames before the start of the outputs begin new ones.
+    constexpr std::uint32_t kHalf = 3000;
+    rg::V3File file;
+    file.tmStart = file.tmFirst = kStartUtc;
+    file.tmEnd = kStartUtc + 3;
+    rg::V3Block block;
+    block.compressed = true;
+    for (std::uint32_t n = 0; n < 2 * kHalf; ++n) {
+        const std::int64_t ms = n < kHalf ? n : static_cast<std::int64_t>(n - kHalf) - 20000;
+        block.frames.push_back(V3(static_cast<std::uint64_t>(ms * 1000), 0x18000000 + n, 0x40, 0, Bytes(8, n)));
+    }
+    file.blocks = {block};
+    SourceFolder f;
+    ASSERT_TRUE(testkit::WriteFile(f.src + "/rec.CRF", rg::BuildV3(file)));
+    struct Case {
+        const char* name;
+        int type;
+        std::uint8_t relative;
+    };
+    for (const Case c : {Case{"ASC", kExportAsc, 1}, Case{"BLF", kExportBlf, 1}, Case{"TXT", kExportTxt, 0},
+                         Case{"TXT-relative", kExportTxt, 1}, Case{"TRC", kExportTrc, 1}}) {
+        SCOPED_TRACE(c.name);
+        FrameXportParams p = Params(f.src, f.dir.file(c.name), c.type);
+        p.relativeTime = c.relative;
+        Listener listener;
+        framexport::CFrameXportMgr manager;
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportOk);
+        // The source's outputs in two parts, the second named with its number; the place is noted.
+        const std::string ext = c.type == kExportAsc ? ".asc" : c.type == kExportBlf ? ".blf" : c.type == kExportTxt ? ".txt" : ".trc";
+        EXPECT_EQ(ListFiles(f.dir.file(c.name)),
+                  (std::vector<std::string>{"CAN0_CHANNEL/CH0_rec" + ext, "CAN0_CHANNEL/CH0_rec_2" + ext}));
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        const std::string path = f.src + "/rec.CRF";
+        EXPECT_EQ(issues, (std::vector<std::wstring>{
+                              plat::Utf8ToWide(path + ": 记录时间有 1 处倒退, 最大一处在第 3001 帧, 倒退 22.999000 秒; "
+                                                      "所有帧已按文件顺序保留"),
+                              plat::Utf8ToWide(path + ": 第 3001 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件")}));
+        EXPECT_EQ(RunPython(kOwnTimes, {std::string(c.name).substr(0, 3) == "TXT" && c.relative ? "TXT-relative" : c.name,
+                                        f.dir.file(std::string(c.name) + "/CAN0_CHANNEL"), std::to_string(kHalf),
+                                        std::to_string(2 * kHalf)}),
+                  "6000 True True [] 0\n");
+    }
+}
+
 TEST(Conversion, AnEarlierFileCountsItsTimesFromItsOwnStart) {
     // The second file (by name) was recorded before the first: its outputs
     // are new ones, and their times count from it, in either version.
@@ -447,6 +549,11 @@ TEST(NameModes, SourcesOfOneNameInTwoFoldersKeepTheirOwnOutputs) {
         // A target on a card or stick does not tell letter case apart.
         {"names apart only by case", {"x/a.CRF", "y/A.crf"}, 2,
          {"CAN0_CHANNEL/CH0_x_a.asc", "CAN0_CHANNEL/CH0_y_A.asc"}, {{0}, {1}}},
+        // ... in one folder, where their paths are apart only by case too:
+        // the second in name order is numbered (on such a target the first's
+        // output would be replaced by it, this disk tells them apart).
+        {"one folder, names apart only by case", {"a.CRF", "A.crf"}, 2,
+         {"CAN0_CHANNEL/CH0_A.asc", "CAN0_CHANNEL/CH0_a_2.asc"}, {{1}, {0}}},
         {"named by the name text", {"cardA/00000001.CRF", "cardB/00000001.CRF"}, 0,
          {"CAN0_CHANNEL/CH0_out0.asc"}, {{0, 1}}},
     };
@@ -618,6 +725,113 @@ TEST(Messages, OneReadingLinePerReadSizeOfEachFile) {
         EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(path)),
                   static_cast<std::ptrdiff_t>(reads))
             << name << " of " << size << " bytes";
+    }
+}
+
+// Every message the library tells, said in the language selected when it is made.
+std::vector<std::wstring> EveryMessage() {
+    using namespace framexport;
+    const XportSettings& t = XportSettings::Instance();
+    const std::wstring source = L"/卡 1/a: b (2) 帧未转换.CRF", output = L"/out/CAN0_CHANNEL/CH0_a.asc";
+    std::vector<std::wstring> all = {t.GetString(kMsgReading) + source, t.GetString(kMsgWriting) + output,
+                                     TimeGoesBackMessage(source, 2, 6001, 999000), OutputsBeginAgainMessage(source, 3001),
+                                     t.GetString(kMsgNoDbcHandle)};
+    for (int kind = 0; kind <= 16; ++kind) {  // every kind the reader names, and one it does not
+        for (const std::uint32_t lost : {std::uint32_t{0}, std::uint32_t{17}, std::uint32_t{DTU_FRAMES_UNKNOWN}}) {
+            DTU_DamagedBlock block{};
+            block.block = 3;
+            block.kind = static_cast<std::uint32_t>(kind);
+            block.offset = 4096;
+            block.framesLost = lost;
+            block.length = 512;
+            all.push_back(DamagedBlockMessage(source, block));
+        }
+    }
+    for (int kind = 0; kind < kDropKinds; ++kind)
+        all.push_back(FramesDroppedMessage(source, 12, DropMessage(static_cast<DropKind>(kind))));
+    for (const int error : {ENOSPC, EROFS, EACCES, EIO, ENOTDIR, 1234}) {
+        all.push_back(plat::WFormat(t.GetString(kMsgOutputRemoved).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+        all.push_back(plat::WFormat(t.GetString(kMsgOutputCut).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+        all.push_back(plat::WFormat(t.GetString(kMsgOutputNotCreated).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+        all.push_back(plat::WFormat(t.GetString(kMsgFolderNotCreated).c_str(), output.c_str(), t.ErrorText(error).c_str()));
+    }
+    for (const int key : {int{kMsgSourceSkipped}, int{kMsgSourceNotOpened}, int{kMsgSourceLeftOut}, int{kMsgSourcePartly},
+                          int{kMsgTemplateMissing}})
+        all.push_back(plat::WFormat(t.GetString(key).c_str(), source.c_str()));
+    for (const int key : {int{kMsgOutputUnfinished}, int{kMsgOutputUnfinishedKept}, int{kMsgOutputStopped}})
+        all.push_back(plat::WFormat(t.GetString(key).c_str(), output.c_str()));
+    all.push_back(plat::WFormat(t.GetString(kMsgKeptWhole).c_str(), 87u));
+    all.push_back(plat::WFormat(t.GetString(kMsgOutputRenamed).c_str(), source.c_str(), L"card2_00000001"));
+    return all;
+}
+
+TEST(Messages, EveryMessageIsSaidAgainInTheLanguageChosenLater) {
+    // The page's log says its earlier lines again after a language switch:
+    // each message the library told, in either language, comes back as the
+    // language chosen now says it; any other text as it is.
+    ProgramFolder program(false);
+    auto choose = [&](const char* selection) {
+        fs::create_directories(program.dir.file("language"));
+        testkit::WriteFile(program.dir.file("language/config.ini"), std::string("[LAST]\r\nSel=") + selection + "\r\n");
+        framexport::XportSettings::Instance().Reload();
+    };
+    choose("0");
+    const std::vector<std::wstring> chinese = EveryMessage();
+    choose("1");
+    const std::vector<std::wstring> english = EveryMessage();
+    ASSERT_EQ(chinese.size(), english.size());
+    for (std::size_t i = 0; i < chinese.size(); ++i) {
+        EXPECT_NE(chinese[i], english[i]);
+        EXPECT_EQ(framexport::RetextMessage(chinese[i]), english[i]) << plat::WideToUtf8(chinese[i]);
+        EXPECT_EQ(framexport::RetextMessage(english[i]), english[i]) << plat::WideToUtf8(english[i]);
+    }
+    EXPECT_EQ(framexport::RetextMessage(L"转换完成 消耗时间:3 s"), L"转换完成 消耗时间:3 s");
+    choose("0");
+    for (std::size_t i = 0; i < chinese.size(); ++i)
+        EXPECT_EQ(framexport::RetextMessage(english[i]), chinese[i]) << plat::WideToUtf8(english[i]);
+    fs::remove(program.dir.file("language/config.ini"));
+    framexport::XportSettings::Instance().Reload();
+}
+
+TEST(Messages, OneWritingLinePerOutputFile) {
+    // A file of 120,000 frames goes to its output in several batches, and a
+    // run that splits by frame count fills several outputs: each output is
+    // named once as it is written, not once a batch (those rows buried the
+    // rows of damage in the page's log), whatever the threads.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    std::vector<rg::V3Frame> frames(120000);
+    for (std::uint32_t i = 0; i < frames.size(); ++i) frames[i] = V3(i * 10ull, 0x100 + i % 0x700, 0, i % 2, Bytes(8, i));
+    WriteV3(src + "/a.CRF", frames, true);
+    WriteV3(src + "/b.CRF", {V3(2000000, 0x1, 0, 0, {1})});
+    struct Case {
+        const char* what;
+        std::uint32_t workers;
+        std::uint32_t splitMode;
+    };
+    for (const Case c : {Case{"one worker", 1, 2}, Case{"four workers", 4, 2}, Case{"split by frames", 4, 0}}) {
+        SCOPED_TRACE(c.what);
+        const std::string dst = dir.file(std::string("out-") + c.what);
+        FrameXportParams p = Params(src, dst, kExportTxt);
+        p.splitMode = c.splitMode;
+        p.splitValue = 25000;
+        Listener listener;
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(c.workers);
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Init(&p));
+        ASSERT_EQ(manager.Start(), kXportOk);
+        const std::vector<std::string> outputs = ListFiles(dst);
+        ASSERT_GE(outputs.size(), 3u);
+        std::size_t writing = 0;
+        for (const std::wstring& m : listener.messages) writing += m.rfind(L"正在写: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(writing, outputs.size());
+        for (const std::string& name : outputs)
+            EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(),
+                                 L"正在写: " + plat::Utf8ToWide(dst + "/" + name)),
+                      1)
+                << name;
     }
 }
 

@@ -405,48 +405,97 @@ print(len(m), ids == list(range(len(m))), back, round(m[6000].timestamp - m[5999
 }
 
 TEST(FramesNotConverted, AreCountedAndNamed) {
-    // Frames a whole file holds that no output can take are no plain success either.
+    // Frames a whole file holds that no output can take are no plain success
+    // either: each reason is a line of its own with its count, and the frames
+    // the outputs hold are the rest.
+    const std::string kWide = "CAN FD 帧的数据超过 8 字节, 此格式无法保存";
+    const std::string kTrigger = "触发记录, 此格式不保存";
     struct Case {
         const char* what;
-        const char* name;
-        std::vector<rg::V2Frame> frames;
-        const char* why;
-        std::size_t dropped;
-        int type = kExportCsv;
-        std::int32_t abort = 0;  // "abort on error"
+        int type;
+        std::vector<rg::V2Frame> v2;  // or, when empty, the version-3 frames
+        std::vector<rg::V3Frame> v3;
+        std::vector<std::pair<std::size_t, std::string>> lines;  // frames, why
+        std::int32_t trigger = 1;  // the trigger given by text
+        std::int32_t abort = 0;    // "abort on error"
+        const char* name = "rec.CRF";
+        std::int32_t around = 0;   // only the records around trigger points
     };
+    // CAN FD frames of 12 and 64 bytes among classic ones and one of 8.
+    const std::vector<rg::V3Frame> wide = {V3(10, 0x101, 0, 0, {1}), V3(20, 0x102, 0x10, 0, Bytes(12)),
+                                           V3(30, 0x103, 0x10, 0, Bytes(8)), V3(40, 0x104, 0x110, 1, Bytes(64))};
+    // Trigger records (identifier bit 31) among frames.
+    const std::vector<rg::V3Frame> records = {V3(10, 0x101, 0, 0, {1}), V3(20, 0x80000102, 0, 0, {2}),
+                                              V3(30, 0x103, 0, 0, {3})};
+    const std::vector<rg::V2Frame> records2 = {V2(10, 0x101, 0, 0, {1}), V2(20, 0x80000102, 0, 0, {2})};
     const Case cases[] = {
         // A file of channel 1's frames, by its name, holding two of channel 0.
-        {"another channel than the name's", "CAN1.CRF",
+        {"another channel than the name's", kExportCsv,
          {V2(10, 0x101, 0, 1, {1}), V2(20, 0x100, 0, 0, {2}), V2(30, 0x101, 0, 1, {3}), V2(40, 0x100, 0, 0, {4})},
-         "通道与文件名中的通道不符", 2},
-        {"a CAN channel past the eight", "rec.CRF", {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})},
-         "通道号超出范围", 1},
+         {}, {{2, "通道与文件名中的通道不符"}}, 1, 0, "CAN1.CRF"},
+        {"a CAN channel past the eight", kExportCsv, {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})}, {},
+         {{1, "通道号超出范围"}}},
         // With "abort" chosen, ASC by trigger text refuses a trigger point, and
-        // the rest of the read is not converted.
-        {"after a refused frame", "rec.CRF",
+        // the rest of the read is not converted: the refused one is named too.
+        {"after a refused frame", kExportAsc,
          {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2}), V2(30, 0x103, 0, 0, {3}), V2(40, 0x104, 0, 0, {4})},
-         "\"出错即中止\": 同一读取中被拒绝的帧之后的帧", 2, kExportAsc, 1},
+         {}, {{2, "\"出错即中止\": 同一读取中被拒绝的帧之后的帧"}, {1, kTrigger}}, 1, 1},
+        {"an ASC trigger point by text, ignored", kExportAsc, {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2})},
+         {}, {{1, kTrigger}}},
+        {"RECVIX, CAN FD past 8 bytes", kExportRecvix, {}, wide, {{2, kWide}}, 0},
+        {"SCOPIX, CAN FD past 8 bytes", kExportScopix, {}, wide, {{2, kWide}}, 0},
+        {"PROVIX, CAN FD past 8 bytes", kExportProvix, {}, wide, {{2, kWide}}, 0},
+        {"RECVIX, a trigger record", kExportRecvix, {}, records, {{1, kTrigger}}},
+        {"SCOPIX, a trigger record", kExportScopix, {}, records, {{1, kTrigger}}},
+        {"PROVIX, a version-2 trigger record", kExportProvix, records2, {}, {{1, kTrigger}}},
+        {"TRC, a trigger record", kExportTrc, {}, records, {{1, kTrigger}}},
+        {"multi-column CSV, a trigger record", kExportCsvMulti, {}, records, {{1, kTrigger}}},
+        {"BLF, a version-2 digital input", kExportBlf,
+         {V2(10, 0x101, 0, 0, {1}), V2(20, 0x20000001, 0, 0, {}), V2(30, 0x102, 0, 0, {2})}, {},
+         {{1, "数字输入记录, 此格式无法保存"}}},
+        // ... also around a trigger point, where it was written as a line without its level.
+        {"BLF, a version-2 digital input around a trigger point", kExportBlf,
+         {V2(10, 0x101, 0x10, 0, {1}), V2(20, 0x20000001, 0, 0, {}), V2(30, 0x102, 0, 0, {2})}, {},
+         {{1, "数字输入记录, 此格式无法保存"}}, 0, 0, "rec.CRF", 1},
+        // MAT of version-2 frames: an error frame and a trigger point besides two it decodes.
+        {"MAT, a version-2 error frame and trigger point", kExportMat,
+         {V2(10, 0x100, 0, 0, Bytes(8)), V2(20, 0x100, 0x80, 0, Bytes(8)), V2(30, 0x100, 0x10, 0, Bytes(8)),
+          V2(40, 0x100, 0, 0, Bytes(8))},
+         {}, {{1, kTrigger}, {1, "错误帧, 此格式无法保存"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SourceFolder f;
         const std::string path = f.src + "/" + c.name;
-        WriteV2(path, c.frames);
+        if (!c.v2.empty()) WriteV2(path, c.v2);
+        else WriteV3(path, c.v3);
+        ProgramFolder program;  // the project formats' templates
+        SIGCODEC_Handle codec = LoadedCodec(f.dir, kEngineBodyDbc);
         framexport::CFrameXportMgr manager;
         FrameXportParams p = Params(f.src, f.dir.file("out"), c.type);
         p.abortOnError = c.abort;
-        p.triggerMode = 1;
+        p.triggerMode = c.trigger;
+        p.extractAroundTrigger = c.around;
+        p.extractMinutes = 1;
+        p.dbcHandle = codec;
+        p.selectedSignals = {{"Engine", {"Speed"}}};
         ASSERT_TRUE(manager.Init(&p));
         EXPECT_EQ(manager.Start(), kXportDamaged);
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
-        EXPECT_EQ(Joined(issues), path + ": " + std::to_string(c.dropped) + " 帧未转换: " + c.why + "\n");
+        std::string expected;
+        std::size_t dropped = 0;
+        for (const auto& [frames, why] : c.lines) {
+            expected += path + ": " + std::to_string(frames) + " 帧未转换: " + why + "\n";
+            dropped += frames;
+        }
+        EXPECT_EQ(Joined(issues), expected);
+        SIGCODEC_Release(codec);
         if (c.type != kExportCsv) continue;
         std::size_t converted = 0;
         for (const std::string& file : ListFiles(f.dir.file("out")))
             converted += Lines(testkit::ReadFile(f.dir.file("out/" + file))).size() - 1;
-        EXPECT_EQ(converted, c.frames.size() - c.dropped);
+        EXPECT_EQ(converted, c.v2.size() - dropped);
     }
 }
 

@@ -143,13 +143,17 @@ TEST(FilesAtOnce, EndAsTheFilesOneAfterTheOther) {
 // than the process has for all of them, yet the run ends as the files one
 // after the other do.
 TEST(FilesAtOnce, FilesOfEverySlotEndAsInTurn) {
+    // Twelve files of frames on every slot (eight CAN channels, both inputs
+    // and LIN), each larger than a short recording, so that four are
+    // converted at once and twice that many taken ahead of the telling:
+    // each takes a handle for every slot, and the process has fifty.
     testkit::TempDir dir;
     const std::string src = dir.file("rec");
     fs::create_directories(src);
     std::uint64_t t = 0;
-    for (int f = 0; f < 6; ++f) {
+    for (int f = 0; f < 12; ++f) {
         std::vector<rg::V3Frame> frames;
-        for (int i = 0; i < 40; ++i, t += 1000) {
+        for (int i = 0; i < 1000; ++i, t += 1000) {
             const int slot = i % 11;
             std::uint32_t id = 0x100 + static_cast<std::uint32_t>(slot);
             std::uint8_t channel = static_cast<std::uint8_t>(slot);
@@ -159,13 +163,16 @@ TEST(FilesAtOnce, FilesOfEverySlotEndAsInTurn) {
             }
             frames.push_back(V3(t, id, 0, channel, Bytes(8, i + f)));
         }
-        WriteV3(src + "/f" + std::to_string(f) + ".CRF", frames, true,
-                kStartUtc + static_cast<std::uint32_t>(t / 1000000));
+        char name[16];
+        std::snprintf(name, sizeof name, "/f%02d.CRF", f);
+        WriteV3(src + name, frames, false, kStartUtc + static_cast<std::uint32_t>(t / 1000000));
+        ASSERT_GT(fs::file_size(src + name), framexport::CFrameXportMgr::kShortFileBytes);
     }
     const FrameXportParams p = Params(src, dir.file("out"), kExportAsc);
     const RunEnd inTurn = ConvertAtOnce(p, 1, "");
     const RunEnd beside = ConvertAtOnce(p, 4, "");
     ASSERT_EQ(inTurn.code, kXportOk);
+    EXPECT_EQ(inTurn.files.size(), 12u * 11u);
     EXPECT_EQ(beside.code, inTurn.code);
     EXPECT_EQ(beside.issues, inTurn.issues);
     EXPECT_TRUE(beside.files == inTurn.files);

@@ -268,8 +268,8 @@ TEST(ReadOnlyDisk, NothingIsMadeAndTheFolderThatCouldNotBeIsNamed) {
     }
 }
 
-// A target folder the run must make on a read-only disk: the folder is named,
-// and so is every source file left unconverted.
+// A target folder the run must make on a read-only disk: the folder is named
+// first, then every source file left unconverted.
 TEST(ReadOnlyDisk, ATargetFolderThatCannotBeMadeIsNamed) {
     if (!RealDisksCanBeMade()) GTEST_SKIP() << "no mount namespace with a tmpfs can be made here";
     ProgramFolder program;
@@ -278,9 +278,9 @@ TEST(ReadOnlyDisk, ATargetFolderThatCannotBeMadeIsNamed) {
     const ChildRun r = Convert(out, kExportTxt, disk, Disk{1 << 20, true, 0, true, "cards/out"}, 0, SharedSource());
     EXPECT_EQ(r.code, kXportOpenFailed);
     EXPECT_TRUE(ListFiles(disk).empty());
-    EXPECT_EQ(r.issues, (std::vector<std::string>{"保留的完整输出文件: 0 个", "未转换: " + SharedSource().src + "/f0.CRF",
-                                                  "未转换: " + SharedSource().src + "/f1.CRF",
-                                                  "无法创建文件夹 (磁盘为只读): " + disk + "/cards/out"}));
+    EXPECT_EQ(r.issues, (std::vector<std::string>{"无法创建文件夹 (磁盘为只读): " + disk + "/cards/out",
+                                                  "保留的完整输出文件: 0 个", "未转换: " + SharedSource().src + "/f0.CRF",
+                                                  "未转换: " + SharedSource().src + "/f1.CRF"}));
 }
 
 TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {

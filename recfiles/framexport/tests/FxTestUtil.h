@@ -3,6 +3,7 @@
 // from a few frames, a parameter block and a conversion run.
 #include "recfiles/framexport/FrameXportMgr.h"
 #include "recfiles/framexport/OutputWriter.h"
+#include "recfiles/framexport/XportLog.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 #include "testkit/recgen/RecordFileGen.h"
@@ -31,6 +32,15 @@ namespace fs = std::filesystem;
 inline const bool kZonePinned = [] {
     setenv("TZ", "UTC", 1);
     tzset();
+    return true;
+}();
+
+// Each test process traces into a log of its own, which its tests read: the
+// log beside the program is every test process's, and one that passes its
+// size empties it for all. Removed as the process ends.
+inline const bool kOwnTraceLog = [] {
+    static testkit::TempDir dir;
+    framexport::UseTraceLogForTesting(dir.file("framexport.log"));
     return true;
 }();
 
@@ -184,6 +194,19 @@ inline void TakeEnd(framexport::CFrameXportMgr& manager, const Listener& listene
             if (e.is_directory() && fs::is_empty(e.path())) end->files[fs::relative(e.path(), dst).string() + "/"] = "";
 }
 
+// The whole output files a run that ended early says it kept, from the one
+// line that tells it, which comes after the lines that say why the run ended
+// and is followed by the files left only: -1 when the lines are not so.
+inline long KeptWhole(const std::vector<std::wstring>& issues) {
+    static const std::wstring kKept = L"保留的完整输出文件: ";
+    const auto kept = std::find_if(issues.begin(), issues.end(),
+                                   [](const std::wstring& line) { return line.rfind(kKept, 0) == 0; });
+    if (kept == issues.end()) return -1;
+    for (auto it = kept + 1; it != issues.end(); ++it)
+        if (it->rfind(L"未转换: ", 0) != 0 && it->rfind(L"只转换了一部分: ", 0) != 0) return -1;
+    return std::wcstol(kept->c_str() + kKept.size(), nullptr, 10);
+}
+
 // The lines of a text file; every line must end with CR LF.
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -240,21 +263,28 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
         for (std::size_t at; (at = line.find(path)) != std::string::npos;) line.replace(at, path.size(), "rec.CRF");
         run.issues += line + "\n";
     }
-    const std::string output = dir.file("out/CAN0_CHANNEL/CH0_rec.csv");
     run.outputs = ListFiles(dir.file("out"));
-    run.ids = CsvIds(output);
-    const std::vector<std::string> lines = Lines(testkit::ReadFile(output));
-    if (!lines.empty()) run.lines.assign(lines.begin() + 1, lines.end());
+    // The output, and the parts that begin where a frame lies before the start of the one before.
+    for (int part = 1;; ++part) {
+        const std::string output =
+            dir.file("out/CAN0_CHANNEL/CH0_rec" + (part == 1 ? std::string() : "_" + std::to_string(part)) + ".csv");
+        if (part > 1 && !fs::exists(output)) break;
+        const std::vector<std::uint32_t> ids = CsvIds(output);
+        run.ids.insert(run.ids.end(), ids.begin(), ids.end());
+        const std::vector<std::string> lines = Lines(testkit::ReadFile(output));
+        if (!lines.empty()) run.lines.insert(run.lines.end(), lines.begin() + 1, lines.end());
+    }
     return run;
 }
 
 // The frames lost that the lines of `issues` count: each damage line's, and
-// the frames a line says were not converted; a note that the time goes back
-// counts none. False when a line says it does not know, or tells of a loss
-// without a count (a file skipped).
+// the frames a line says were not converted; a note that the time goes back,
+// or that new outputs begin, counts none. False when a line says it does not
+// know, or tells of a loss without a count (a file skipped).
 inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
     *sum = 0;
-    static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有";
+    static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有",
+                             kPart = "早于其输出文件的起始时间";
     bool known = true;
     for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = issues.substr(at, end - at);
@@ -264,7 +294,7 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
         } else if (const std::size_t to = line.find(kDropped); to != std::string::npos) {
             const std::size_t from = line.rfind(' ', to - 1);
             *sum += std::stoull(line.substr(from + 1, to - from - 1));
-        } else if (line.find(kNote) == std::string::npos) {
+        } else if (line.find(kNote) == std::string::npos && line.find(kPart) == std::string::npos) {
             known = false;
         }
     }

@@ -132,6 +132,10 @@ struct Conversion {
     const char* name;
     int type;
     std::function<void(FrameXportParams&)> vary;
+    // What a format cannot hold of the folder's frames it drops and names:
+    // the formats of classic frames the CAN FD frames of more than 8 bytes,
+    // MAT version-2 error frames and trigger points, BLF version-2 inputs.
+    int code = kXportOk;
 };
 
 void Plain(FrameXportParams&) {}
@@ -141,8 +145,8 @@ void AbsoluteTime(FrameXportParams& p) { p.relativeTime = 0; }
 // how the formats put times, channels and file ends (ASC and TRC times are
 // relative whatever the setting).
 const Conversion kConversions[] = {
-    {"scopix", kExportScopix, Plain},
-    {"recvix", kExportRecvix, Plain},
+    {"scopix", kExportScopix, Plain, kXportDamaged},
+    {"recvix", kExportRecvix, Plain, kXportDamaged},
     {"csv-multi", kExportCsvMulti, Plain},
     {"csv-multi-absolute", kExportCsvMulti, AbsoluteTime},
     {"csv-single", kExportCsvSingle, Plain},
@@ -154,21 +158,21 @@ const Conversion kConversions[] = {
          p.splitValue = 300;
          p.nameMode = 1;
      }},
-    {"provix", kExportProvix, Plain},
+    {"provix", kExportProvix, Plain, kXportDamaged},
     {"csv", kExportCsv, Plain},
     {"csv-absolute", kExportCsv, AbsoluteTime},
     {"csv-merged", kExportCsv, [](FrameXportParams& p) { p.channelMerge = 1; }},
     {"csv-dbc", kExportCsvDbc, Plain},
     {"csv-dbc-absolute", kExportCsvDbc, AbsoluteTime},
     {"trc", kExportTrc, Plain},
-    {"mat", kExportMat, Plain},
-    {"mat-gridded", kExportMat, [](FrameXportParams& p) { p.matStep = 1; }},
-    {"blf", kExportBlf, Plain},
+    {"mat", kExportMat, Plain, kXportDamaged},
+    {"mat-gridded", kExportMat, [](FrameXportParams& p) { p.matStep = 1; }, kXportDamaged},
+    {"blf", kExportBlf, Plain, kXportDamaged},
     {"blf-split", kExportBlf, [](FrameXportParams& p) {
          p.splitMode = 1;  // by size
          p.splitValue = 20000;
          p.nameMode = 1;
-     }},
+     }, kXportDamaged},
 };
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -222,7 +226,7 @@ TEST(OutputBytes, EveryFormatWritesTheRecordedBytes) {
         FrameXportParams p = folder.Params(dst, c.type);
         c.vary(p);
         const auto madeFrom = static_cast<std::uint32_t>(std::time(nullptr));
-        ASSERT_EQ(Convert(p), kXportOk);
+        ASSERT_EQ(Convert(p), c.code);
         const auto madeTo = static_cast<std::uint32_t>(std::time(nullptr));
         // One stream of every file's name, size and comparable bytes, in name order.
         const std::string all = folder.dir.file(std::string("all-") + c.name);

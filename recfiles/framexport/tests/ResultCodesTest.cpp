@@ -2,6 +2,8 @@
 // way an output write can fail.
 #include "FxTestUtil.h"
 
+#include "platform/NumText.h"
+
 #include <cerrno>
 
 namespace fxtest {
@@ -64,8 +66,8 @@ TEST(WriteFailures, ARealFullDiskIsReported) {
     EXPECT_EQ(Convert(Params(dir.path(), dir.file("out"), kExportAsc)), kXportDiskFull);
 }
 
-// A write that fails removes the output it cut; what the run kept is said
-// first, then the files it did not get through.
+// A write that fails removes the output it cut; that is said first, then
+// what the run kept and the files it did not get through.
 TEST(WriteFailures, WhatWasKeptIsSaid) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -80,10 +82,10 @@ TEST(WriteFailures, WhatWasKeptIsSaid) {
     std::vector<std::wstring> issues;
     manager.GetIssues(&issues);
     ASSERT_EQ(issues.size(), 4u);
-    EXPECT_EQ(std::vector<std::wstring>(issues.begin(), issues.begin() + 3),
+    EXPECT_EQ(issues[0].rfind(L"写文件失败 (磁盘空间不足)", 0), 0u) << plat::WideToUtf8(issues[0]);
+    EXPECT_EQ(std::vector<std::wstring>(issues.begin() + 1, issues.end()),
               (std::vector<std::wstring>{L"保留的完整输出文件: 1 个", L"只转换了一部分: " + plat::Utf8ToWide(src + "/b.CRF"),
                                          L"未转换: " + plat::Utf8ToWide(src + "/c.CRF")}));
-    EXPECT_EQ(issues[3].rfind(L"写文件失败 (磁盘空间不足)", 0), 0u) << plat::WideToUtf8(issues[3]);
     EXPECT_EQ(ListFiles(dst), std::vector<std::string>{"CAN0_CHANNEL/CH0_a.asc"});
     const char* script = R"(
 import can, sys
@@ -215,8 +217,8 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     EXPECT_EQ(manager.Start(), kXportOpenFailed);
     std::vector<std::wstring> issues;
     manager.GetIssues(&issues);
-    EXPECT_EQ(issues, (std::vector<std::wstring>{L"保留的完整输出文件: 0 个",
-                                                  L"无法打开文件: " + plat::Utf8ToWide(dir.file("rec.CRF"))}));
+    EXPECT_EQ(issues, (std::vector<std::wstring>{L"无法打开文件: " + plat::Utf8ToWide(dir.file("rec.CRF")),
+                                                  L"保留的完整输出文件: 0 个"}));
 
     // A version-3 file whose only block is invalid gives nothing to read,
     // and says where: its data are damaged, not unreadable.
@@ -284,7 +286,7 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         // "Ignore": every file that can be read is converted, the others are named.
         {"ignore", 0, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv", "CAN0_CHANNEL/CH0_d.csv"}, 2},
         // "Abort": the damaged file is the last one converted; the files
-        // after it are named as not converted, after what was kept.
+        // after it are named as not converted, after the damage and what was kept.
         {"abort", 1, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv"}, 4},
     };
     for (const Case& c : cases) {
@@ -306,10 +308,10 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         manager.GetIssues(&issues);
         ASSERT_EQ(issues.size(), c.issues);
         if (c.abortOnError == 1) {
-            EXPECT_EQ(std::vector<std::wstring>(issues.begin(), issues.begin() + 3),
+            EXPECT_EQ(std::vector<std::wstring>(issues.end() - 3, issues.end()),
                       (std::vector<std::wstring>{L"保留的完整输出文件: 2 个", L"未转换: " + plat::Utf8ToWide(src + "/c.CRF"),
                                                  L"未转换: " + plat::Utf8ToWide(src + "/d.CRF")}));
-            issues.erase(issues.begin(), issues.begin() + 3);
+            issues.erase(issues.end() - 3, issues.end());
         }
         EXPECT_NE(issues[0].find(plat::Utf8ToWide(src + "/b.CRF") + L" 第2块"), std::wstring::npos)
             << plat::WideToUtf8(issues[0]);
@@ -409,8 +411,7 @@ TEST(ResultCodes, StopEndsWithSuccessAndClosedOutputs) {
         EXPECT_NE(std::find(issues.begin(), issues.end(), L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(dir.file("out/" + file))),
                   issues.end()) << file;
     }
-    ASSERT_FALSE(issues.empty());
-    EXPECT_EQ(issues[0], L"保留的完整输出文件: " + std::to_wstring(whole) + L" 个");
+    EXPECT_EQ(KeptWhole(issues), static_cast<long>(whole));
 }
 
 // A Stop in the middle of a file keeps what that file's output holds, and
@@ -443,11 +444,11 @@ TEST(ResultCodes, AStopNamesWhatItCutAndWhatItLeftOut) {
         FrameXportParams p = Params(src, dst, kExportTxt);
         ASSERT_TRUE(manager.Init(&p));
         EXPECT_EQ(manager.Start(), kXportOk);
-        std::vector<std::wstring> expected = {L"保留的完整输出文件: " + std::to_wstring(c.whole.size()) + L" 个",
+        const std::string output = dst + "/CAN0_CHANNEL/CH0_" + c.cut + ".txt";
+        std::vector<std::wstring> expected = {L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(output),
+                                              L"保留的完整输出文件: " + std::to_wstring(c.whole.size()) + L" 个",
                                               L"只转换了一部分: " + plat::Utf8ToWide(src + "/" + c.cut + ".CRF")};
         for (const std::string& left : c.left) expected.push_back(L"未转换: " + plat::Utf8ToWide(src + "/" + left + ".CRF"));
-        const std::string output = dst + "/CAN0_CHANNEL/CH0_" + c.cut + ".txt";
-        expected.push_back(L"转换已停止, 文件不完整, 已保留: " + plat::Utf8ToWide(output));
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         EXPECT_EQ(issues, expected);
@@ -462,6 +463,105 @@ TEST(ResultCodes, AStopNamesWhatItCutAndWhatItLeftOut) {
         EXPECT_GT(lines, 1u);
         EXPECT_LT(lines, 1001u);
         for (const std::string& left : c.left) EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_" + left + ".txt"));
+    }
+}
+
+TEST(ResultCodes, AStopAfterAFilesLastRecordsLeavesItWhole) {
+    // The Stop comes after the read that took the file's last records (here
+    // as its damage is told): every frame the file gives is in its output,
+    // which is whole, and counted so; nothing is named as cut or left.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    rg::V3File file;
+    file.tmStart = kStartUtc;
+    for (int b = 0; b < 3; ++b) {
+        rg::V3Block block;
+        block.compressed = true;
+        for (int i = 0; i < 500; ++i) block.frames.push_back(V3((b * 500 + i) * 1000ull, 0x100, 0, 0, Bytes(8, i)));
+        file.blocks.push_back(block);
+    }
+    // The first block written a second time at the end: the copy is damage,
+    // told after the read that took every frame.
+    const std::string whole = rg::BuildV3(file);
+    const std::vector<std::size_t> at = rg::BlockOffsetsV3(file);
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", whole + whole.substr(at[0], at[1] - at[0])));
+    struct StopOnDamage : Listener {
+        IFrameXport* manager = nullptr;
+        void OnMessage(const wchar_t* text) override {
+            if (std::wstring(text).rfind(L"数据块损坏", 0) == 0) manager->Stop();
+            Listener::OnMessage(text);
+        }
+    } listener;
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(1);
+    listener.manager = &manager;
+    manager.SetListener(&listener);
+    FrameXportParams p = Params(src, dst, kExportTxt);
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    std::vector<std::wstring> issues;
+    manager.GetIssues(&issues);
+    EXPECT_EQ(KeptWhole(issues), 1);
+    for (const std::wstring& issue : issues) {
+        EXPECT_EQ(issue.find(L"只转换了一部分"), std::wstring::npos) << plat::WideToUtf8(issue);
+        EXPECT_EQ(issue.find(L"转换已停止"), std::wstring::npos) << plat::WideToUtf8(issue);
+    }
+    EXPECT_EQ(Lines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_a.txt")).size(), 1501u);
+}
+
+TEST(ResultCodes, ARunEndedEarlyNamesItsCauseFirst) {
+    // A card of 20 files: the third damaged, with "abort" chosen; or a target
+    // folder that cannot be made. The issues lead with why the run ended,
+    // then what it kept and the files it left, however many: a list shown
+    // cut keeps the cause.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    for (int i = 0; i < 20; ++i) {
+        const std::string path = src + plat::Format("/%02d.CRF", i);
+        if (i != 2) {
+            Frames(path, 10);
+            continue;
+        }
+        rg::V3File file;
+        file.tmStart = kStartUtc;
+        rg::V3Block block;
+        block.compressed = true;
+        block.frames = {V3(0, 0x1, 0, 0, {1})};
+        rg::V3Block damaged = block, last = block;
+        damaged.corruptStream = true;
+        last.frames = {V3(2000, 0x3, 0, 0, {3})};
+        file.blocks = {block, damaged, last};
+        ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV3(file)));
+    }
+    testkit::WriteFile(dir.file("plainfile"), "x");
+    struct Case {
+        const char* what;
+        std::string dst;
+        std::int32_t abort;
+        int code;
+        const wchar_t* cause;  // how the first issue begins
+        std::size_t left;      // files named as left out after it
+    };
+    const Case cases[] = {
+        {"damaged, abort", dir.file("out"), 1, kXportEndedAtDamage, L"数据块损坏: ", 17},
+        {"target under a file", dir.file("plainfile/out"), 0, kXportOpenFailed, L"无法创建文件夹 (", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        framexport::CFrameXportMgr manager;
+        FrameXportParams p = Params(src, c.dst, kExportCsv);
+        p.abortOnError = c.abort;
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), c.code);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        ASSERT_EQ(issues.size(), c.left + 2);
+        EXPECT_EQ(issues[0].rfind(c.cause, 0), 0u) << plat::WideToUtf8(issues[0]);
+        EXPECT_EQ(issues[1].rfind(L"保留的完整输出文件: ", 0), 0u) << plat::WideToUtf8(issues[1]);
+        for (std::size_t i = 2; i < issues.size(); ++i)
+            EXPECT_EQ(issues[i].rfind(L"未转换: ", 0), 0u) << plat::WideToUtf8(issues[i]);
     }
 }
 

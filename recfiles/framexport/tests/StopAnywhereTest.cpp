@@ -327,7 +327,7 @@ void ExpectTrustworthy(const Ending& x, const Ending& ref, const Setting& s, Cut
         const auto it = ref.files.find(name);
         EXPECT_TRUE(it != ref.files.end() && it->second == bytes) << name << " left cut and not named";
     }
-    EXPECT_EQ(x.issues[0], L"保留的完整输出文件: " + std::to_wstring(whole) + L" 个");
+    EXPECT_EQ(KeptWhole(x.issues), static_cast<long>(whole));
     if (s.rotated) return;  // outputs shared by the sources: none belongs to one file
     // The outputs of the files before the bar are whole or named, those after it gone.
     for (const auto& [name, bytes] : x.files) EXPECT_LE(SourceOf(name), bar) << name << " left after the bar";

@@ -2,6 +2,7 @@
 #include "recfiles/framexport/AscExport.h"
 #include "recfiles/framexport/CsvExport.h"
 #include "recfiles/framexport/DIBuffer.h"
+#include "recfiles/framexport/RunMemory.h"
 #include "recfiles/framexport/TrcExport.h"
 
 #include "platform/WorkerPool.h"
@@ -11,9 +12,10 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -385,10 +387,22 @@ TEST(TextRenderer, KeepsNoRoomForSourcesOnceItsOutputClosed) {
 
 TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
     // Batches whose text waits to be written, past the most a renderer lends:
-    // the next piece is rendered only once some of it is written.
+    // the next piece is posted only once some of it is written. The renderer
+    // says it waits (as the run's memory hears it) before it waits; the text
+    // is written after that is heard, and the records are added only after.
+    std::mutex mutex;
+    std::condition_variable heard;
+    std::vector<std::string> order;
+    RunMemory memory;
+    memory.SetWaitWatch([&](std::uint64_t, std::uint64_t) {
+        std::lock_guard lock(mutex);
+        if (order.empty()) order.push_back("waits");
+        heard.notify_all();
+    });
     plat::WorkerPool workers(3);
     CCsvBuffer csv;
     csv.SetAheadPool(&workers);
+    csv.UseRunMemory(&memory);
     int next = 0;
     auto add = [&](int count) {
         for (int i = 0; i < count; ++i, ++next) {
@@ -404,16 +418,21 @@ TEST(TextRenderer, RendersNoFurtherAheadThanTheTextWaitingToBeWrittenAllows) {
         tags.push_back(csv.RenderTag());
         csv.Reset();
     }
-    std::atomic<bool> added{false};
+    // Exactly a piece more: its post is the renderer's last step, so that
+    // adding the records ends right after it.
     std::thread more([&] {
-        add(2 * static_cast<int>(CTxtBuffer::kPiece));
-        added = true;
+        add(static_cast<int>(CTxtBuffer::kPiece));
+        std::lock_guard lock(mutex);
+        order.push_back("added");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(added);
+    {
+        std::unique_lock lock(mutex);
+        heard.wait(lock, [&] { return !order.empty(); });
+        order.push_back("written");
+    }
     for (const std::uint64_t tag : tags) csv.TextWritten(tag);
     more.join();
-    EXPECT_TRUE(added);
+    EXPECT_EQ(order, (std::vector<std::string>{"waits", "written", "added"}));
     csv.RenderSlices();
     csv.TextWritten(csv.RenderTag());
 }

@@ -10,6 +10,8 @@
 #include "app/convert/ui/InfoDisplayDlg.h"
 #include "app/convert/ui/ListCtrlEx.h"
 #include "platform/CodePage.h"
+#include "platform/ProfileIni.h"
+#include "recfiles/framexport/FrameXportMgr.h"
 #include "app/convert/tests/ConvertTestUtil.h"
 #include "app/kit/RangeSlider.h"
 #include "app/kit/ReportList.h"
@@ -114,6 +116,70 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_c.asc"), 3);
     EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.asc")) << "the unchecked file is not converted";
+}
+
+// The rows of the message log in the language chosen now: those of the
+// library (the reads, the damage it met, what it left) and the page's own.
+std::vector<std::wstring> LogRows(const CDataConverter& page) {
+    std::vector<std::wstring> rows;
+    const CListCtrlEx* log = page.InfoPanel()->List();
+    for (int row = 0; row < log->RowCount(); ++row) rows.push_back(log->RowText(row).mid(15).toStdWString());
+    return rows;
+}
+
+bool HasChinese(const std::wstring& text) {
+    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x4E00 && c <= 0x9FFF; });
+}
+
+// The language the library says its messages in, as the shell keeps it.
+void ChooseLibraryLanguage(ConvPage& c, testkit::UiLanguage language) {
+    ASSERT_TRUE(plat::WriteProfileString(c.h.Folder() + "/language/config.ini", L"LAST", L"Sel",
+                                         language == testkit::UiLanguage::English ? L"1" : L"0"));
+    c.h.SetLanguage(language);
+}
+
+TEST(ConvertEndToEnd, ALanguageSwitchSaysTheLogsRowsAgain) {
+    // A run that met a damaged block, its log in Chinese; after a switch to
+    // English every row says it in English, and back again.
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    std::vector<convtest::rg::V3Frame> frames;
+    for (std::uint64_t i = 0; i < 100; ++i) frames.push_back(convtest::Frame(t0 + i * 1000, 0x100, {1}));
+    convtest::rg::V3File file;
+    file.tmStart = static_cast<std::uint32_t>(t0 / 1000000);
+    convtest::rg::V3Block block;
+    block.compressed = true;
+    block.frames = frames;
+    convtest::rg::V3Block damaged = block;
+    damaged.corruptStream = true;
+    for (auto& f : damaged.frames) f.time += 200000;
+    file.blocks = {block, damaged};
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", convtest::rg::BuildV3(file)));
+
+    // The library's code in this process: it reads its language where the
+    // page's program folder is (the library loaded from the build folder
+    // would read it from there, which every test process shares).
+    ConvPage c({}, [](std::string*) -> IFrameXport* { return new framexport::CFrameXportMgr(); });
+    CDataConverter& page = c.Open();
+    ScanAndChoose(c, src, 1, kExportTxt, dst);
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    const std::vector<std::wstring> chinese = LogRows(page);
+    const std::wstring reading = L"正在读: " + convtest::W(src + "/a.CRF");
+    ASSERT_NE(std::find(chinese.begin(), chinese.end(), reading), chinese.end());
+    ASSERT_TRUE(std::any_of(chinese.begin(), chinese.end(), [](const std::wstring& r) { return r.rfind(L"数据块损坏: ", 0) == 0; }));
+
+    ChooseLibraryLanguage(c, testkit::UiLanguage::English);
+    const std::vector<std::wstring> english = LogRows(page);
+    ASSERT_EQ(english.size(), chinese.size());
+    for (const std::wstring& row : english) EXPECT_FALSE(HasChinese(row)) << plat::WideToUtf8(row);
+    EXPECT_NE(std::find(english.begin(), english.end(), L"Reading: " + convtest::W(src + "/a.CRF")), english.end());
+    EXPECT_TRUE(std::any_of(english.begin(), english.end(), [](const std::wstring& r) { return r.rfind(L"Damaged block: ", 0) == 0; }));
+
+    ChooseLibraryLanguage(c, testkit::UiLanguage::Chinese);
+    EXPECT_EQ(LogRows(page), chinese);
 }
 
 // A range narrowed on the general tab is what a conversion takes, also after
@@ -226,9 +292,11 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     EXPECT_NE(c.h.boxes.shown[0].text.find(convtest::W(dst + "/CAN0_CHANNEL/CH0_a.txt")), std::wstring::npos);
     EXPECT_GT(bar->value(), 0) << "failed";
     EXPECT_LT(bar->value(), 50) << "failed";
-    // Beside the bar's "how far", the box says what is left of the run: nothing.
-    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull) + L"\n保留的完整输出文件: 0 个\n", 0), 0u)
+    // Beside the bar's "how far", the box says why (the write that failed),
+    // then what is left of the run: nothing.
+    EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull) + L"\n写文件失败 (磁盘空间不足)", 0), 0u)
         << plat::WideToUtf8(c.h.boxes.shown[0].text);
+    EXPECT_NE(c.h.boxes.shown[0].text.find(L"\n保留的完整输出文件: 0 个\n"), std::wstring::npos);
     EXPECT_NE(c.h.boxes.shown[0].text.find(L"未转换: " + convtest::W(src + "/b.CRF")), std::wstring::npos);
 }
 
@@ -265,8 +333,8 @@ TEST(ConvertEndToEnd, ATargetFolderOnAReadOnlyDiskIsNamed) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring named = L"无法创建文件夹 (磁盘为只读): " + convtest::W(dst);
-    EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n保留的完整输出文件: 0 个\n未转换: " +
-                                           convtest::W(src + "/a.CRF") + L"\n" + named);
+    EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n" + named +
+                                           L"\n保留的完整输出文件: 0 个\n未转换: " + convtest::W(src + "/a.CRF"));
     EXPECT_TRUE(HasLogRow(page, named));
     EXPECT_FALSE(fs::exists(dst));
 }
@@ -305,10 +373,11 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
-    EXPECT_EQ(box.rfind(ConvertResultText(kXportEndedAtDamage), 0), 0u) << plat::WideToUtf8(box);
-    EXPECT_NE(box.find(convtest::W(src + "/a.CRF") + L" 第2块"), std::wstring::npos) << plat::WideToUtf8(box);
+    // Why first (the damaged block), then what was kept and the file left out.
+    EXPECT_EQ(box.rfind(ConvertResultText(kXportEndedAtDamage) + L"\n数据块损坏: " + convtest::W(src + "/a.CRF") + L" 第2块", 0), 0u)
+        << plat::WideToUtf8(box);
     const std::wstring leftOut = L"未转换: " + convtest::W(src + "/b.CRF");
-    EXPECT_NE(box.find(L"\n" + leftOut + L"\n"), std::wstring::npos) << plat::WideToUtf8(box);
+    EXPECT_NE(box.find(L"\n保留的完整输出文件: 1 个\n" + leftOut), std::wstring::npos) << plat::WideToUtf8(box);
     EXPECT_TRUE(HasLogRow(page, leftOut));
     EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.txt"));
     EXPECT_LT(bar->value(), 100) << "b.CRF was not converted";

@@ -12,6 +12,8 @@
 #include "app/convert/ui/MatFileSettingDialog.h"
 #include "app/convert/ui/MatFileSettingDialogIds.h"
 #include "platform/CodePage.h"
+#include "platform/NumText.h"
+#include "recfiles/framexport/XportLog.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
@@ -28,7 +30,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 namespace convui {
 
@@ -157,48 +161,83 @@ TEST(ConvertScreens, TheFileListIsInViewAtTheFirstWindowSize) {
     }
 }
 
-// The ends of a run in the window at the size it first opens with, in both
-// languages: the log of a run going on, of one stopped, of one that met
-// damage, of one "abort" ended at a damaged file and of one whose target
-// folder could not be made, with the box each shows; no text is cut
+// What the library says of a card of 20 files, /card/00.CRF .. /card/19.CRF,
+// in its own texts of either language.
+struct CardLines {
+    bool chinese = true;
+    std::wstring Text(int key) const { return framexport::XportSettings::TextOf(key, chinese); }
+    static std::wstring Source(int i) { return plat::WFormat(L"/card/%02d.CRF", i); }
+    std::wstring Line(int key, const std::wstring& what) const { return plat::WFormat(Text(key).c_str(), what.c_str()); }
+    std::wstring Reading(int i) const { return Text(framexport::kMsgReading) + Source(i); }
+    std::wstring Writing(int i) const {
+        return Text(framexport::kMsgWriting) + plat::WFormat(L"/media/out/CAN0_CHANNEL/CH0_%02d.txt", i);
+    }
+    std::wstring Damage(int i) const {
+        DTU_DamagedBlock block{};
+        block.block = 3;
+        block.kind = DTU_DAMAGE_INFLATE;
+        block.offset = 1048640;
+        block.framesLost = 500;
+        block.length = 4096;
+        return plat::WFormat(Text(framexport::kMsgDamagedBlock).c_str(), Source(i).c_str(), block.block,
+                             static_cast<unsigned long long>(block.offset), Text(framexport::kMsgDamageInflate).c_str(),
+                             std::to_wstring(block.framesLost).c_str(), static_cast<unsigned long long>(block.length));
+    }
+    std::wstring Kept(unsigned whole) const { return plat::WFormat(Text(framexport::kMsgKeptWhole).c_str(), whole); }
+    // The files from `first` on, left out.
+    void Left(int first, std::vector<std::wstring>& lines) const {
+        for (int i = first; i < 20; ++i) lines.push_back(Line(framexport::kMsgSourceLeftOut, Source(i)));
+    }
+};
+
+// The ends of a run of a card of 20 files in the window at the size it first
+// opens with, in both languages: the log of a run going on, of one stopped,
+// of one that met damage, of one "abort" ended at a damaged file and of one
+// whose target folder could not be made on a read-only disk, with the box
+// each shows, which leads with why the run ended; no text is cut
 // (LS_SHOTS_DIR: pictures for a look).
 TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
     RUN_ON_VIRTUAL_SCREEN("CONVERT_ENDS_ON_XVFB", "1366x768x24");
     struct End {
         const char* name;
         int code;  // -1: running, -2: stopped
-        std::vector<std::wstring> zh, en;  // what the library says in each language
+        // What the library tells as the run goes (a Stop: the first line
+        // before it, the rest after) and the issues it ends with.
+        std::function<void(const CardLines&, std::vector<std::wstring>& told, std::vector<std::wstring>& issues)> lines;
     };
     const End ends[] = {
-        {"running", -1, {L"正在读: /data/run1/0001.CRF"}, {L"Reading: /data/run1/0001.CRF"}},
-        {"stopped",
-         -2,
-         {L"正在读: /data/run1/0001.CRF", L"转换已停止, 文件不完整, 已保留: /data/out/CAN0_CHANNEL/CH0_0001.txt",
-          L"只转换了一部分: /data/run1/0001.CRF", L"未转换: /data/run1/0002.CRF", L"保留的完整输出文件: 0 个"},
-         {L"Reading: /data/run1/0001.CRF",
-          L"The conversion was stopped; this file is incomplete and was kept: /data/out/CAN0_CHANNEL/CH0_0001.txt",
-          L"Converted only in part: /data/run1/0001.CRF", L"Not converted: /data/run1/0002.CRF",
-          L"Whole output files kept: 0"}},
-        {"damaged",
-         kXportDamaged,
-         {L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 块头无效, 已跳过, 丢失帧数: 未知",
-          L"文件头无法读取, 已跳过: /data/run1/0002.CRF"},
-         {L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): invalid block header, skipped, frames "
-          L"lost: unknown",
-          L"The file header cannot be read, file skipped: /data/run1/0002.CRF"}},
-        {"aborted",
-         kXportEndedAtDamage,
-         {L"数据块损坏: /data/run1/0001.CRF 第3块 (偏移 1048640): 无法解压, 已跳过, 丢失帧数: 500",
-          L"未转换: /data/run1/0002.CRF", L"保留的完整输出文件: 1 个"},
-         {L"Damaged block: /data/run1/0001.CRF block 3 (offset 1048640): data do not decompress, skipped, frames "
-          L"lost: 500",
-          L"Not converted: /data/run1/0002.CRF", L"Whole output files kept: 1"}},
-        {"read_only",
-         kXportOpenFailed,
-         {L"无法创建文件夹 (磁盘为只读): /media/card/out", L"未转换: /data/run1/0001.CRF", L"未转换: /data/run1/0002.CRF",
-          L"保留的完整输出文件: 0 个"},
-         {L"The folder could not be created (the disk is read-only): /media/card/out",
-          L"Not converted: /data/run1/0001.CRF", L"Not converted: /data/run1/0002.CRF", L"Whole output files kept: 0"}},
+        {"running", -1, [](const CardLines& l, auto& told, auto&) { told = {l.Reading(0), l.Writing(0), l.Reading(1)}; }},
+        {"stopped", -2,
+         [](const CardLines& l, auto& told, auto& issues) {
+             for (int i = 0; i < 6; ++i) told.insert(told.end(), {l.Reading(i), l.Writing(i)});
+             issues = {l.Line(framexport::kMsgOutputStopped, L"/media/out/CAN0_CHANNEL/CH0_05.txt"), l.Kept(5),
+                       l.Line(framexport::kMsgSourcePartly, CardLines::Source(5))};
+             l.Left(6, issues);
+             told.insert(told.end(), issues.begin(), issues.end());
+         }},
+        {"damaged", kXportDamaged,
+         [](const CardLines& l, auto& told, auto& issues) {
+             issues = {l.Damage(2)};
+             for (int i = 0; i < 20; ++i) {
+                 told.insert(told.end(), {l.Reading(i), l.Writing(i)});
+                 if (i == 2) told.push_back(issues[0]);
+             }
+         }},
+        {"aborted", kXportEndedAtDamage,
+         [](const CardLines& l, auto& told, auto& issues) {
+             for (int i = 0; i < 3; ++i) told.insert(told.end(), {l.Reading(i), l.Writing(i)});
+             issues = {l.Damage(2), l.Kept(3)};
+             l.Left(3, issues);
+             told.insert(told.end(), issues.begin(), issues.end());
+         }},
+        {"read_only", kXportOpenFailed,
+         [](const CardLines& l, auto& told, auto& issues) {
+             issues = {plat::WFormat(l.Text(framexport::kMsgFolderNotCreated).c_str(), L"/media/card/out",
+                                     framexport::XportSettings::ErrorTextOf(EROFS, l.chinese).c_str()),
+                       l.Kept(0)};
+             l.Left(0, issues);
+             told = issues;
+         }},
     };
     for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
         for (const End& end : ends) {
@@ -210,20 +249,18 @@ TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
             testkit::FirstWindow window(kModel);
             window.SetLanguage(lang);
             window.Show(IDD_DATACONVERTER_PAGE, &page);
-            const std::vector<std::wstring>& lines = lang == testkit::UiLanguage::Chinese ? end.zh : end.en;
-            // The library tells the lines as it meets them; the issues of a
-            // run that did not get through lead with what was kept.
-            c.fake.issues = lines;
-            if (end.code != kXportDamaged) std::rotate(c.fake.issues.begin(), c.fake.issues.end() - 1, c.fake.issues.end());
+            std::vector<std::wstring> lines;
+            end.lines(CardLines{lang == testkit::UiLanguage::Chinese}, lines, c.fake.issues);
             c.fake.code = end.code < 0 ? 0 : end.code;
             const bool held = end.code < 0;
-            c.fake.work = [lines, held](IFrameXport::IOnTransDataListener* l) {
-                for (std::size_t i = 0; i < (held ? 1 : lines.size()); ++i) l->OnMessage(lines[i].c_str());
-                l->OnProgress(held ? 42.0 : 37.0);
+            const std::size_t before = end.code == -2 ? 10 : held ? 1 : lines.size();
+            c.fake.work = [lines, held, before](IFrameXport::IOnTransDataListener* l) {
+                for (std::size_t i = 0; i < before; ++i) l->OnMessage(lines[i].c_str());
+                l->OnProgress(held ? 27.0 : 37.0);
             };
             if (end.code == -2)
-                c.fake.afterStop = [lines](IFrameXport::IOnTransDataListener* l) {
-                    for (std::size_t i = 1; i < lines.size(); ++i) l->OnMessage(lines[i].c_str());
+                c.fake.afterStop = [lines, before](IFrameXport::IOnTransDataListener* l) {
+                    for (std::size_t i = before; i < lines.size(); ++i) l->OnMessage(lines[i].c_str());
                 };
             if (held) {
                 c.StartHeld();

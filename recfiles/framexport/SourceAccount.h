@@ -1,0 +1,107 @@
+#pragma once
+// The account of one source file's frames in an export: every frame read is
+// placed in an output, left outside the time range or trigger windows the
+// user chose, left out as carrying nothing the export was chosen to show, or
+// dropped for a named reason. Close() balances it: what the others do not
+// account for is itself a drop (kDropOther), so a frame refused where nobody
+// named a reason is still counted and said.
+#include "recfiles/framexport/XportLog.h"
+
+#include <array>
+#include <cstdint>
+
+namespace framexport {
+
+// Why a frame is not converted. Each kind has its message (DropMessage).
+enum DropKind : int {
+    kDropOtherChannel,  // another channel than the source file's name gives
+    kDropLength,        // a data length no frame has
+    kDropNoSlot,        // a channel number past the slots
+    kDropAfterRefused,  // "abort on error": after a refused frame in the same read
+    kDropWideFrame,     // a CAN FD frame of more than 8 data bytes, in a format of classic frames
+    kDropTriggerPoint,  // a trigger record the format leaves out
+    kDropErrorFrame,    // an error frame the format cannot carry
+    kDropDigitalInput,  // a digital input the format cannot carry
+    kDropNoRenderer,    // the format renders nothing of the slot's kind
+    kDropOther,         // none of the above: the rest of the balance
+    kDropKinds
+};
+
+// The message key of a drop's reason. A kind without one does not compile:
+// the static_assert below evaluates every kind, and falling off the switch
+// is no constant.
+constexpr int DropMessage(DropKind kind) {
+    switch (kind) {
+    case kDropOtherChannel: return kMsgDropOtherChannel;
+    case kDropLength: return kMsgDropLength;
+    case kDropNoSlot: return kMsgDropNoSlot;
+    case kDropAfterRefused: return kMsgDropAfterRefused;
+    case kDropWideFrame: return kMsgDropWideFrame;
+    case kDropTriggerPoint: return kMsgDropTriggerPoint;
+    case kDropErrorFrame: return kMsgDropErrorFrame;
+    case kDropDigitalInput: return kMsgDropDigitalInput;
+    case kDropNoRenderer: return kMsgDropNoRenderer;
+    case kDropOther: return kMsgDropOther;
+    case kDropKinds: break;
+    }
+    throw "a drop kind without its message";
+}
+
+constexpr bool EveryDropHasItsMessage() {
+    for (int kind = 0; kind < kDropKinds; ++kind)
+        for (int other = 0; other < kind; ++other)
+            if (DropMessage(static_cast<DropKind>(kind)) == DropMessage(static_cast<DropKind>(other))) return false;
+    return true;
+}
+static_assert(EveryDropHasItsMessage(), "each drop kind has a message of its own");
+
+struct SourceAccount {
+    std::uint64_t frames = 0;          // records of the file seen
+    std::uint64_t lastMicros = 0;      // the time of the last of them
+    std::uint64_t backSteps = 0;       // records whose time lies before the one's before them
+    std::uint64_t largestBack = 0;     // microseconds of the largest such step
+    std::uint64_t largestBackAt = 0;   // the record after it, counted from 1
+    std::uint64_t placed = 0;          // taken by an output's renderer
+    std::uint64_t outside = 0;         // outside the chosen time range or trigger windows
+    std::uint64_t unchosen = 0;        // carrying nothing the export shows (no selected signal)
+    std::array<std::uint64_t, kDropKinds> dropped{};
+    // Frames before the start of their outputs, where new outputs began (the first such frame, from 1).
+    std::uint64_t restarts = 0;
+    std::uint64_t firstRestartAt = 0;
+
+    // Counts a frame read at `micros` and notes a time that goes back.
+    void Read(std::uint64_t micros) {
+        ++frames;
+        if (frames > 1 && micros < lastMicros) {
+            ++backSteps;
+            if (lastMicros - micros > largestBack) {
+                largestBack = lastMicros - micros;
+                largestBackAt = frames;
+            }
+        }
+        lastMicros = micros;
+    }
+    void Drop(DropKind kind) { ++dropped[kind]; }
+
+    std::uint64_t Accounted() const {
+        std::uint64_t sum = placed + outside + unchosen;
+        for (const std::uint64_t n : dropped) sum += n;
+        return sum;
+    }
+    // Closes the balance once the file was read to its end: the frames no
+    // other entry accounts for are dropped as kDropOther. False when more was
+    // accounted for than read, which no conversion may do.
+    bool Close() {
+        const std::uint64_t accounted = Accounted();
+        if (accounted > frames) return false;
+        dropped[kDropOther] += frames - accounted;
+        return true;
+    }
+    bool Lost() const {
+        for (const std::uint64_t n : dropped)
+            if (n != 0) return true;
+        return false;
+    }
+};
+
+}  // namespace framexport

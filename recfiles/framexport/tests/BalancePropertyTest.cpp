@@ -1,0 +1,446 @@
+// A bounded, seeded balance run over every format. Cards of files of both
+// versions hold every kind of frame the readers give: classic CAN (standard,
+// extended, remote), CAN FD of every length from 0 to 64 bytes, error
+// frames, LIN, digital inputs, trigger points and trigger records, now and
+// then a channel past the slots. Each card goes through all twelve formats
+// and gridded MAT, with its options drawn: relative or absolute times,
+// channels merged, the trigger by identifier or by text, "abort on error", a
+// time range, the records around trigger points. Every frame read must be in
+// an output, outside the chosen time range or trigger windows, or counted in
+// a line that names why it was not converted, and plain success must mean
+// that no line does. The outputs are counted by outside readers where they
+// exist (python-can for ASC, BLF and TRC, scipy and h5py for MAT), the others
+// by their records and lines.
+#include "FxTestUtil.h"
+
+#include "testkit/Mutation.h"
+
+#include <numeric>
+#include <sstream>
+
+namespace fxtest {
+
+namespace {
+
+// A search by hand draws more cards (LS_BALANCE_ROUNDS=n in the environment);
+// the first are those every run draws.
+int BalanceRounds() {
+    const char* v = std::getenv("LS_BALANCE_ROUNDS");
+    return v ? std::max(1, std::atoi(v)) : 6;
+}
+
+// Eight messages of one byte-wide signal each, for MAT and the DBC-signal CSV.
+const char* kBalanceDbc = R"(VERSION ""
+
+BO_ 256 M0: 8 Ecu
+ SG_ S0 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 257 M1: 8 Ecu
+ SG_ S1 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 258 M2: 8 Ecu
+ SG_ S2 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 259 M3: 8 Ecu
+ SG_ S3 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 260 M4: 8 Ecu
+ SG_ S4 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 261 M5: 8 Ecu
+ SG_ S5 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 262 M6: 8 Ecu
+ SG_ S6 : 0|8@1+ (1,0) [0|0] "" Dash
+
+BO_ 263 M7: 8 Ecu
+ SG_ S7 : 0|8@1+ (1,0) [0|0] "" Dash
+)";
+
+// A frame of a card: its kind drawn, its time given. Standard identifiers
+// stay below 0x800; a few are the DBC's messages.
+enum class Kind { Can, Fd, Error, Lin, Input, TriggerPoint, TriggerRecord };
+
+Kind DrawKind(testkit::Mutator& rng) {
+    static constexpr Kind kKinds[] = {Kind::Can,   Kind::Can, Kind::Can,          Kind::Fd,           Kind::Fd,
+                                      Kind::Error, Kind::Lin, Kind::Input,        Kind::TriggerPoint, Kind::TriggerRecord};
+    return kKinds[rng.Below(std::size(kKinds))];
+}
+
+std::uint32_t DrawId(testkit::Mutator& rng, bool extended) {
+    if (rng.Below(3) == 0) return 0x100 + static_cast<std::uint32_t>(rng.Below(8));
+    return extended ? 0x18FF0000u + static_cast<std::uint32_t>(rng.Below(0x10000)) : static_cast<std::uint32_t>(rng.Below(0x800));
+}
+
+std::uint8_t DrawChannel(testkit::Mutator& rng) {
+    return static_cast<std::uint8_t>(rng.Below(40) == 0 ? 8 + rng.Below(4) : rng.Below(4));
+}
+
+// One frame drawn, as either version records it.
+struct Drawn {
+    Kind kind = Kind::Can;
+    std::uint8_t channel = 0;
+    std::uint32_t id = 0;
+    bool extended = false, remote = false, brs = false, esi = false;
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 64> data{};
+};
+
+Drawn DrawFrame(testkit::Mutator& rng, bool v3) {
+    Drawn f;
+    f.kind = DrawKind(rng);
+    f.channel = DrawChannel(rng);
+    f.extended = rng.Below(4) == 0;
+    f.id = DrawId(rng, f.extended);
+    f.length = static_cast<std::uint8_t>(rng.Below(9));
+    switch (f.kind) {
+    case Kind::Can: f.remote = rng.Below(8) == 0; break;
+    case Kind::Fd:  // a version-2 file has no CAN FD: a classic frame there
+        if (!v3) break;
+        f.brs = rng.Below(2) == 1;
+        f.esi = rng.Below(4) == 0;
+        f.length = static_cast<std::uint8_t>(rng.Below(65));
+        break;
+    case Kind::Error:
+        f.length = 8;
+        f.data[1] = static_cast<std::uint8_t>(1u << rng.Below(8));
+        break;
+    case Kind::Lin: f.id = 0x40000000u | static_cast<std::uint32_t>(rng.Below(0x40)); break;
+    case Kind::Input:
+        f.id = 0x20000000u | static_cast<std::uint32_t>(rng.Below(2));
+        f.channel = static_cast<std::uint8_t>(rng.Below(2));
+        f.length = 0;
+        break;
+    case Kind::TriggerPoint: break;
+    case Kind::TriggerRecord: f.id |= 0x80000000u; break;
+    }
+    for (std::size_t i = 0; i < f.length; ++i) f.data[i] = static_cast<std::uint8_t>(rng.Next());
+    if (f.kind == Kind::Error) f.data[0] = 0xE1;
+    return f;
+}
+
+rg::V3Frame AsV3(const Drawn& d, std::uint64_t micros) {
+    rg::V3Frame f;
+    f.time = kT0 + micros;
+    f.channel = d.channel;
+    f.id = d.id;
+    f.length = d.length;
+    f.data = d.data;
+    f.flags = static_cast<std::uint16_t>((d.extended ? 0x40 : 0) | (d.remote ? 0x20 : 0));
+    if (d.kind == Kind::Fd) f.flags |= static_cast<std::uint16_t>(0x10 | (d.brs ? 0x100 : 0) | (d.esi ? 0x200 : 0));
+    if (d.kind == Kind::Error) f.flags = 0x80;
+    if (d.kind == Kind::TriggerPoint) f.flags |= 0x8000;
+    return f;
+}
+
+rg::V2Frame AsV2(const Drawn& d, std::uint32_t units) {
+    rg::V2Frame f;
+    f.time = units;
+    f.channel = d.channel;
+    f.id = d.id;
+    f.dlc = d.length;
+    std::copy_n(d.data.begin(), f.data.size(), f.data.begin());
+    f.flags = static_cast<std::uint8_t>((d.extended ? 0x40 : 0) | (d.remote ? 0x20 : 0));
+    if (d.kind == Kind::Error) f.flags = 0x80;
+    if (d.kind == Kind::TriggerPoint) f.flags |= 0x10;
+    return f;
+}
+
+// A card of two or three recordings, one after the other over ten minutes
+// or so, and the times of their frames as the time range compares them
+// (the loggers' milliseconds) and the trigger points among them.
+struct BalanceCard {
+    std::vector<std::vector<std::int64_t>> millis;    // per file, per frame
+    std::vector<std::vector<bool>> triggers;          // per file, per frame: a trigger point
+    std::uint64_t frames = 0;
+    std::string told;
+};
+
+BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
+    BalanceCard card;
+    const std::size_t files = 2 + rng.Below(2);
+    std::uint64_t micros = 0;
+    for (std::size_t k = 0; k < files; ++k) {
+        const bool v3 = rng.Below(3) != 0;
+        const std::size_t count = 40 + rng.Below(120);
+        std::vector<std::int64_t> millis;
+        std::vector<bool> triggers;
+        const std::string path = src + "/" + std::to_string(k) + ".CRF";
+        if (v3) {
+            std::vector<rg::V3Frame> frames;
+            for (std::size_t i = 0; i < count; ++i) {
+                micros += 1 + rng.Below(8000000);
+                frames.push_back(AsV3(DrawFrame(rng, true), micros));
+                millis.push_back(static_cast<std::int64_t>((frames.back().time + 28800000000ull) / 1000));
+                triggers.push_back((frames.back().flags & 0x8000) != 0);
+            }
+            WriteV3(path, frames, rng.Below(2) == 1);
+        } else {
+            // The header's start on the loggers' clock, whole milliseconds.
+            const std::uint64_t startMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + micros / 1000;
+            std::vector<rg::V2Frame> frames;
+            std::uint32_t units = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                units += static_cast<std::uint32_t>(1 + rng.Below(80000));
+                frames.push_back(AsV2(DrawFrame(rng, false), units));
+                millis.push_back(static_cast<std::int64_t>((units * 100ull + startMs * 1000) / 1000));
+                triggers.push_back((frames.back().flags & 0x10) != 0);
+            }
+            micros += units * 100ull;
+            rg::V2File file;
+            file.time = startMs;
+            rg::V2Block block;
+            block.frames = frames;
+            file.blocks = {block};
+            EXPECT_TRUE(testkit::WriteFile(path, rg::BuildV2(file)));
+        }
+        card.told += std::to_string(k) + ".CRF: version " + (v3 ? "3" : "2") + ", " + std::to_string(count) + " frames\n";
+        card.frames += count;
+        card.millis.push_back(std::move(millis));
+        card.triggers.push_back(std::move(triggers));
+    }
+    return card;
+}
+
+// The frames the chosen time range or trigger windows leave out, by the
+// rules the user is told: a range [start, end) of UTC milliseconds; windows
+// of `minutes` around each trigger point of the file, in time order.
+std::uint64_t Outside(const BalanceCard& card, const FrameXportParams& p) {
+    const bool range = p.startTimeMs != 0 && p.endTimeMs != 0;
+    const std::int64_t low = p.startTimeMs + 28800000, high = p.endTimeMs + 28800000;
+    const std::int64_t w = static_cast<std::int64_t>(p.extractMinutes) * 60000;
+    std::uint64_t outside = 0;
+    for (std::size_t f = 0; f < card.millis.size(); ++f) {
+        const std::vector<std::int64_t>& ms = card.millis[f];
+        std::vector<std::int64_t> points;
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            if (card.triggers[f][i]) points.push_back(ms[i]);
+        for (const std::int64_t t : ms) {
+            bool in = !range || (t >= low && t < high);
+            if (in && p.extractAroundTrigger == 1)
+                in = std::any_of(points.begin(), points.end(),
+                                 [&](std::int64_t point) { return t >= (point <= w ? 0 : point - w) && t <= point + w; });
+            if (!in) ++outside;
+        }
+    }
+    return outside;
+}
+
+// The frames the issue lines say were not converted, and whether any line says so.
+std::uint64_t DroppedByLines(const std::vector<std::wstring>& issues, bool* anyDrop) {
+    static const std::string kDropped = " 帧未转换: ";
+    std::uint64_t sum = 0;
+    *anyDrop = false;
+    for (const std::wstring& issue : issues) {
+        const std::string line = plat::WideToUtf8(issue);
+        const std::size_t to = line.find(kDropped);
+        if (to == std::string::npos) continue;
+        const std::size_t from = line.rfind(' ', to - 1);
+        sum += std::stoull(line.substr(from + 1, to - from - 1));
+        *anyDrop = true;
+    }
+    return sum;
+}
+
+// Counts the frames in the outputs of each "format folder" pair: ASC and
+// BLF frames of CAN slots by python-can (which must agree with the lines and
+// objects), their LIN and digital-input files by their lines and objects;
+// TXT, CSV and TRC by their lines (python-can reads no TRC file of version
+// 1.3), the binary formats by their records,
+// MAT by the samples scipy reads (one signal a message). "-" for the timed
+// formats, whose rows are samples, not frames.
+const char* kCountOutputs = R"(
+import can, os, struct, sys, zlib, scipy.io
+
+def lines(path):
+    with open(path, 'rb') as f:
+        rows = f.read().split(b'\n')
+    return [r.rstrip(b'\r') for r in rows if r.strip()]
+
+def timed(rows):
+    return sum(1 for r in rows if r[:1].isdigit() or r[:1] == b'-')
+
+def blf_objects(path):
+    data = open(path, 'rb').read()
+    pos = struct.unpack_from('<I', data, 4)[0]
+    stream = b''
+    while pos + 16 <= len(data):
+        sig, hsize, hver, size, kind = struct.unpack_from('<4sHHII', data, pos)
+        assert sig == b'LOBJ', (path, pos)
+        if kind == 10:
+            method = struct.unpack_from('<H', data, pos + 16)[0]
+            body = data[pos + 32:pos + size]
+            stream += zlib.decompress(body) if method == 2 else body
+        pos += size + size % 4
+    count, pos = 0, 0
+    while pos + 16 <= len(stream):
+        sig, hsize, hver, size, kind = struct.unpack_from('<4sHHII', stream, pos)
+        assert sig == b'LOBJ', (path, pos)
+        count += 1
+        pos += size + size % 4
+    return count
+
+def count(fmt, top):
+    total = 0
+    for folder, _, names in os.walk(top):
+        slot = os.path.basename(folder)
+        for name in names:
+            path = os.path.join(folder, name)
+            ext = os.path.splitext(name)[1].lower()
+            if slot.startswith('DIN') or (ext == '.txt' and fmt not in ('TXT',)):
+                total += timed(lines(path))
+            elif fmt in ('TXT', 'CSV'):
+                total += timed(lines(path))
+            elif fmt == 'ASC':
+                own = timed(lines(path))
+                if slot.startswith('CAN'):
+                    read = len(list(can.ASCReader(path)))
+                    assert read == own, (path, read, own)
+                total += own
+            elif fmt == 'TRC':
+                total += sum(1 for r in lines(path) if not r.startswith(b';'))
+            elif fmt == 'BLF':
+                own = blf_objects(path)
+                if slot.startswith('CAN'):
+                    read = len(list(can.BLFReader(path)))
+                    assert read == own, (path, read, own)
+                total += own
+            elif fmt == 'RECVIX' and ext == '.frame':
+                total += os.path.getsize(path) // 40
+            elif fmt == 'SCOPIX' and ext == '.frame':
+                total += os.path.getsize(path) // 48
+            elif fmt == 'PROVIX' and ext == '.can':
+                total += (os.path.getsize(path) - 20) // 24
+            elif fmt == 'MAT' and ext == '.mat':
+                m = scipy.io.loadmat(path)
+                total += sum(m[k].shape[0] for k in m if not k.startswith('__'))
+    return total
+
+args = sys.argv[1:]
+for fmt, top in zip(args[0::2], args[1::2]):
+    print('count', fmt, '-' if fmt in ('CSV-MULTI', 'CSV-SINGLE', 'DBC-CSV', 'MAT-GRID') else count(fmt, top))
+)";
+
+struct BalanceFormat {
+    const char* name;
+    int type;
+    bool grid = false;
+};
+
+constexpr BalanceFormat kBalanceFormats[] = {
+    {"SCOPIX", kExportScopix},  {"RECVIX", kExportRecvix}, {"CSV-MULTI", kExportCsvMulti},
+    {"CSV-SINGLE", kExportCsvSingle}, {"TXT", kExportTxt}, {"ASC", kExportAsc},
+    {"PROVIX", kExportProvix},  {"CSV", kExportCsv},       {"DBC-CSV", kExportCsvDbc},
+    {"TRC", kExportTrc},        {"MAT", kExportMat},       {"BLF", kExportBlf},
+    {"MAT-GRID", kExportMat, true},
+};
+
+}  // namespace
+
+TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
+    ProgramFolder program;
+    const int rounds = BalanceRounds();
+    for (int round = 0; round < rounds; ++round) {
+        testkit::Mutator rng(0xBA1A2CEDull + static_cast<std::uint64_t>(round) * 0x9E3779B97F4A7C15ull);
+        testkit::TempDir dir;
+        const std::string src = dir.file("rec");
+        fs::create_directories(src);
+        const BalanceCard card = WriteBalanceCard(rng, src);
+        // The signal export reads a timed recording's configuration beside the records.
+        ASSERT_TRUE(testkit::WriteFile(
+            src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\nIdL=263\r\nOp=6\r\n"));
+        SIGCODEC_Handle codec = LoadedCodec(dir, kBalanceDbc);
+
+        FrameXportParams base = Params(src, dir.file("out"), kExportTxt);
+        base.relativeTime = static_cast<std::uint8_t>(rng.Below(2));
+        base.channelMerge = rng.Below(4) == 0 ? 1 : 0;
+        base.triggerMode = static_cast<std::int32_t>(rng.Below(2));
+        base.abortOnError = rng.Below(4) == 0 ? 1 : 0;
+        if (rng.Below(3) == 0) {
+            const std::int64_t first = static_cast<std::int64_t>(kT0 / 1000);
+            base.startTimeMs = first + static_cast<std::int64_t>(rng.Below(300000));
+            base.endTimeMs = base.startTimeMs + 60000 + static_cast<std::int64_t>(rng.Below(600000));
+        }
+        if (rng.Below(3) == 0) {
+            base.extractAroundTrigger = 1;
+            base.extractMinutes = 1;
+        }
+        base.dbcPath = plat::Utf8ToWide(dir.file("net.dbc"));
+        base.dbcHandle = codec;
+        for (int m = 0; m < 8; ++m) base.selectedSignals["M" + std::to_string(m)] = {"S" + std::to_string(m)};
+        base.timedPeriod = 100;
+        for (auto& ids : base.timedIds) ids = {0x100, 0x101, 0x102, 0x103};
+        for (auto& ids : base.exportIds) ids = {0x100, 0x101, 0x102, 0x103};
+        const std::uint64_t outside = Outside(card, base);
+        const std::string options = "relativeTime " + std::to_string(base.relativeTime) + ", channelMerge " +
+                                    std::to_string(base.channelMerge) + ", triggerMode " +
+                                    std::to_string(base.triggerMode) + ", abortOnError " +
+                                    std::to_string(base.abortOnError) + ", range " + std::to_string(base.startTimeMs) +
+                                    "-" + std::to_string(base.endTimeMs) + ", around triggers " +
+                                    std::to_string(base.extractAroundTrigger);
+        SCOPED_TRACE("round " + std::to_string(round) + " (" + options + "), " + std::to_string(outside) +
+                     " frames outside, card:\n" + card.told);
+
+        std::vector<std::string> counted;  // "format folder" pairs for the outside readers
+        std::map<std::string, framexport::SourceAccount> sums;  // of each format's files
+        std::map<std::string, std::string> said;  // the issues of each format, a line each
+        for (const BalanceFormat& format : kBalanceFormats) {
+            SCOPED_TRACE(format.name);
+            FrameXportParams p = base;
+            p.type = format.type;
+            p.matStep = format.grid ? 60 : 0;
+            const std::string dst = dir.file(std::string("out-") + format.name);
+            p.dstDir = plat::Utf8ToWide(dst);
+            framexport::CFrameXportMgr manager;
+            ASSERT_TRUE(manager.Init(&p));
+            const int code = manager.Start();
+            std::vector<std::wstring> issues;
+            manager.GetIssues(&issues);
+            for (const std::wstring& issue : issues) said[format.name] += plat::WideToUtf8(issue) + "\n";
+            bool anyDrop = false;
+            const std::uint64_t lines = DroppedByLines(issues, &anyDrop);
+            // Plain success only where nothing was dropped; a drop is the damaged result.
+            EXPECT_EQ(code, anyDrop ? kXportDamaged : kXportOk) << said[format.name];
+            // Every file read to its end, its account closed: what the lines
+            // say is what it dropped, and no frame is left to "other".
+            framexport::SourceAccount& sum = sums[format.name];
+            for (const framexport::SourceAccount& account : manager.LastAccounts()) {
+                EXPECT_EQ(account.Accounted(), account.frames);
+                EXPECT_EQ(account.dropped[framexport::kDropOther], 0u) << said[format.name];
+                sum.frames += account.frames;
+                sum.placed += account.placed;
+                sum.outside += account.outside;
+                sum.unchosen += account.unchosen;
+                for (int kind = 0; kind < framexport::kDropKinds; ++kind) sum.dropped[kind] += account.dropped[kind];
+            }
+            EXPECT_EQ(sum.frames, card.frames);
+            EXPECT_EQ(sum.outside, outside);
+            EXPECT_EQ(sum.frames - sum.placed - sum.outside - sum.unchosen, lines) << said[format.name];
+            // Only the signals export leaves frames out as carrying nothing chosen.
+            if (format.type != kExportMat) {
+                EXPECT_EQ(sum.unchosen, 0u);
+            }
+            counted.push_back(format.name);
+            counted.push_back(dst);
+        }
+        // The readers' warnings come on the same stream: only the count lines count.
+        std::istringstream out(RunPython(kCountOutputs, counted));
+        std::size_t told = 0;
+        for (std::string line; std::getline(out, line);) {
+            std::istringstream words(line);
+            std::string tag, name, frames;
+            if (!(words >> tag >> name >> frames) || tag != "count") continue;
+            ++told;
+            if (frames == "-") continue;
+            // What the outputs hold is what was placed in them: a frame each,
+            // or for MAT a sample of the one signal of its message.
+            EXPECT_EQ(std::stoull(frames), sums[name].placed)
+                << name << ": " << frames << " frames in the outputs, " << sums[name].placed << " placed:\n"
+                << said[name];
+        }
+        EXPECT_EQ(told, std::size(kBalanceFormats));
+        SIGCODEC_Release(codec);
+    }
+}
+
+}  // namespace fxtest
