@@ -446,6 +446,10 @@ int CDeviceMgr::SetBatchDeviceConfig(int device, const char* data, int length) {
     return m_t.cloud ? m_t.cloud->SetBatchDeviceConfig(device, data, length) : CNimbraDevMgr::kNoBatchDevice;
 }
 
+int CDeviceMgr::ReadBatchDeviceConfig(int device, ByteBuffer& out) {
+    return m_t.cloud ? m_t.cloud->ReadBatchDeviceConfig(device, out) : 0;
+}
+
 int CDeviceMgr::GetCloudHandle() const { return m_t.cloud ? static_cast<int>(m_t.cloud->GetHandle()) : 0; }
 
 void CDeviceMgr::SetCloudHandle(int handle) {

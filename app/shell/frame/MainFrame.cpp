@@ -898,6 +898,8 @@ void CMainFrame::SetConfigNotFromDevice(bool notRead) {
     m_configNotFromDevice = notRead;
     UpdateTitle(m_selectedModel, TRUE);
     if (notRead) ShowStatus([] { return Text(IDS_CONFIG_NOT_READ); });
+    // The line goes with the mark; another text shown since stays.
+    else if (StatusText() == Text(IDS_CONFIG_NOT_READ)) ShowStatus(QString());
 }
 
 // Device changes and events ----------------------------------------------------------------------

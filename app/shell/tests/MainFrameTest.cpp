@@ -518,6 +518,7 @@ TEST_F(MainFrameTest, AFailedReadAfterChoosingADeviceIsSaidAndAWriteAsksFirst) {
     EXPECT_EQ(devices.writtenImages.size(), 1u);
     EXPECT_FALSE(frame->IsConfigNotFromDevice());
     EXPECT_FALSE(frame->windowTitle().endsWith(marker));
+    EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();  // the line goes with the mark
 
     // A later read that works ends the mark too; so does another device.
     frame->OnDeviceModelChosen(8, DevConnTervixNet, kChoiceNetworkDevice);
@@ -526,6 +527,7 @@ TEST_F(MainFrameTest, AFailedReadAfterChoosingADeviceIsSaidAndAWriteAsksFirst) {
     readResult = 1;
     frame->ExecuteCommand(ID_GET_DEVICE_CONFIG);
     EXPECT_FALSE(frame->IsConfigNotFromDevice());
+    EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();
     boxes.shown.clear();
     frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
     EXPECT_TRUE(boxes.shown.empty());
