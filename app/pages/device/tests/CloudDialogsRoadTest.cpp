@@ -259,10 +259,17 @@ protected:
     std::unique_ptr<testkit::ScopedDeviceMgr> install;
 };
 
+// Two loggers picked, the second gone offline before the run: the first gets
+// the configuration's device form piece by piece and is asked what it holds;
+// holding it, its row succeeds. A first logger that acknowledges the write
+// but keeps its old configuration (it restarted before storing it) fails
+// with that reason, and the run does not end with success.
 TEST_F(CloudRoadTest, BatchPushToTwoLoggersOneOffline) {
-    ReplyWith(ke2a, "ReqCfg", 1, "ok");
-    ReplyWith(ke2a, "GetCfgResult", 1, "configured");
     CDialogBatchConfig batch(cloud.get());
+    // The result poll's seconds are the test's.
+    batch.SetStopWait([](plat::Event& stop, std::chrono::milliseconds) {
+        return stop.IsSet() ? ConfigPollWait::Signalled : ConfigPollWait::TimedOut;
+    });
     batch.EnsureBuilt();
     h.modal.hook = [this](QDialog& d) {
         auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
@@ -281,22 +288,41 @@ TEST_F(CloudRoadTest, BatchPushToTwoLoggersOneOffline) {
         return nvx->ExecCmd(second, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) == 0 && info.status != 0;
     }));
 
-    ClickIn(&batch, batch_config::IDC_START);
-    ASSERT_TRUE(CloudFixture::Pump([&] {
-        return batch.LogText().find(L"下发批量传输结束...") != std::wstring::npos &&
-               batch.GetState() == CSafeThread::STATE_IDLE;
-    }));
+    const std::string old = "[GEN]\r\nDevName=before\r\nDevType=12\r\n";
     auto* list = batch.Ctrl<CReportList>(batch_config::IDC_LIST);
-    EXPECT_EQ(list->Text(0, batch_config::kStatusColumn), "成功");
-    EXPECT_EQ(list->Text(1, batch_config::kStatusColumn), "失败");
-    EXPECT_EQ(list->Text(1, batch_config::kReasonColumn), "设备当前不在线");
-
-    // The first logger got the configuration's device form, piece by piece.
-    std::string image;
-    for (const FakeDevice::Command& c : ke2a.Commands())
-        if (c.name == "ReqCfg") image += c.Value("Cfg");
-    EXPECT_NE(image.find("["), std::string::npos);
-    for (const FakeDevice::Command& c : ke2b.Commands()) EXPECT_NE(c.name, "ReqCfg");
+    for (const bool keepsOld : {false, true}) {
+        SCOPED_TRACE(keepsOld ? "keeps its old configuration" : "takes the configuration");
+        ke2a.HoldConfig(old, keepsOld);
+        const std::size_t runs = keepsOld ? 2 : 1;
+        ClickIn(&batch, batch_config::IDC_START);
+        ASSERT_TRUE(CloudFixture::Pump([&] {
+            std::size_t ends = 0;
+            for (std::size_t at = batch.LogText().find(L"下发批量传输结束..."); at != std::wstring::npos;
+                 at = batch.LogText().find(L"下发批量传输结束...", at + 1))
+                ++ends;
+            return ends == runs && batch.GetState() == CSafeThread::STATE_IDLE;
+        }));
+        EXPECT_EQ(list->Text(1, batch_config::kStatusColumn), "失败");
+        EXPECT_EQ(list->Text(1, batch_config::kReasonColumn), "设备当前不在线");
+        const std::wstring& log = batch.LogText();
+        const std::wstring lastRun = log.substr(log.rfind(L"下发批量传输开始..."));
+        if (keepsOld) {
+            EXPECT_EQ(ke2a.HeldConfig(), old);
+            EXPECT_EQ(list->Text(0, batch_config::kStatusColumn), "失败");
+            EXPECT_EQ(list->Text(0, batch_config::kReasonColumn), "设备中的配置与下发的不同");
+            EXPECT_NE(lastRun.find(L"已确认0台设备，共写入1台!"), std::wstring::npos) << plat::WideToUtf8(lastRun);
+        } else {
+            // The first logger got the configuration's device form, piece by piece, and holds it.
+            std::string image;
+            for (const FakeDevice::Command& c : ke2a.Commands())
+                if (c.name == "ReqCfg") image += c.Value("Cfg");
+            EXPECT_NE(image.find("["), std::string::npos);
+            EXPECT_EQ(ke2a.HeldConfig(), image);
+            EXPECT_EQ(list->Text(0, batch_config::kStatusColumn), "成功");
+            EXPECT_NE(lastRun.find(L"设备配置成功!"), std::wstring::npos) << plat::WideToUtf8(lastRun);
+        }
+        for (const FakeDevice::Command& c : ke2b.Commands()) EXPECT_NE(c.name, "ReqCfg");
+    }
 }
 
 TEST_F(CloudRoadTest, DownloadOfTwoRecordFiles) {
