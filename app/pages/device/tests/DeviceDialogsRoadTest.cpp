@@ -335,6 +335,11 @@ TEST_F(DeviceDialogsRoadTest, AFirmwareUpdateCutByARestartIsNotCalledVerified) {
     ASSERT_TRUE(testkit::WaitUntil([&] { return !protocol->IsFirmwareRunning(); }, std::chrono::minutes(2)));
     h.timers.Fire(&page, kFwProgressTimer);
     EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    // A page that went on to ask for a check gets the family's fixed answer.
+    if (h.timers.IsRunning(&page, kFwVerifyTimer)) {
+        h.timers.Fire(&page, kFwVerifyTimer);
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    }
     EXPECT_GT(fake->RequestsWhileRestarting(), 0);
     EXPECT_TRUE(fake->Firmware().empty());  // the logger never held the image
     const std::wstring status = h.Text(IDC_FW_STATUS).toStdWString();
