@@ -90,7 +90,8 @@ void FakeDeviceManager::SetAddressText(const std::wstring& text) {
 
 int FakeDeviceManager::GetDeviceCount() {
     Note("GetDeviceCount");
-    return Connection().OpensDevices ? deviceCount : 1;
+    // A cloud device counts while the account holds it open: the test says so.
+    return Connection().OpensDevices || Connection().CloudAccount ? deviceCount : 1;
 }
 
 DevConnectInfo FakeDeviceManager::DetectUsbDeviceModel() {

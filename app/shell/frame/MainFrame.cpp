@@ -846,6 +846,9 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
         if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
             // The dialog may have opened a device; the current one stays open.
             if (!GetConnectionKind(currentKind).CloudAccount) DeviceMgr()->CloseCloudDevice();
+            // Unless the account was left in the dialog: its device is no longer
+            // open, nor this account's; it stays the model's, without its id.
+            else if (DeviceMgr()->GetCloudHandle() == 0) LetGoOfCloudDevice();
             return;
         }
     } else {
@@ -870,7 +873,8 @@ void CMainFrame::UpdateTitle(int model, BOOL refresh) {
         title += QStringLiteral("(IP: ") + QString::fromStdWString(m_selectedDevice.Ip) + QStringLiteral(")");
         break;
     case DeviceAddress::CloudId:
-        title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
+        if (!m_selectedDevice.CloudId.empty())
+            title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
         break;
     case DeviceAddress::None: break;
     }
@@ -891,6 +895,13 @@ int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
     // Read from the device, or written to it: the pages and the device hold the same.
     if (travelled == 1) SetConfigNotFromDevice(false);
     return travelled == 1 ? 1 : 0;
+}
+
+void CMainFrame::LetGoOfCloudDevice() {
+    DevConnectInfo gone = m_selectedDevice;
+    gone.CloudId.clear();
+    SwitchDeviceType(gone, FALSE);
+    ShowStatus([] { return Text(IDS_CLOUD_DEVICE_LET_GO); });
 }
 
 void CMainFrame::SetConfigNotFromDevice(bool notRead) {

@@ -225,6 +225,9 @@ private:
     // A default configuration of a newer build laid beside one the user saved is told once.
     void TellShippedDefaults();
     void SetConfigNotFromDevice(bool notRead);
+    // The cloud device chosen before is no longer open in the account: it is let
+    // go (the model stays, its id goes) and the status line says so.
+    void LetGoOfCloudDevice();
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
     // Asks the device for the password where the model guards its commands; false, with

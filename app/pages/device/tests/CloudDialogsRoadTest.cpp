@@ -259,6 +259,33 @@ protected:
     std::unique_ptr<testkit::ScopedDeviceMgr> install;
 };
 
+// A logger opened from the account is the program's device while the account
+// holds it open; logging out in the cloud devices dialog (or in as another
+// account, which logs out first) closes it, and the device manager no longer
+// counts it: the window's commands for it go grey instead of failing.
+TEST_F(CloudRoadTest, ALoggerOfAnAccountLeftIsNoLongerCounted) {
+    {
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        InCloudDialog(dlg, {0}, IDOK);
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+        DevConnectInfo chosen = dlg.GetSelectedDevice();
+        devices->SetCurrentDevice(&chosen);
+    }
+    ASSERT_NE(devices->GetCloudHandle(), 0);
+    EXPECT_EQ(devices->GetDeviceCount(), 1);
+    {
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        h.timers.Fire(&dlg, cloud_devices::kFirstRefreshTimer);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        ClickIn(&dlg, cloud_devices::IDC_DISCONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+    }
+    EXPECT_EQ(devices->GetCloudHandle(), 0);
+    EXPECT_EQ(devices->GetDeviceCount(), 0);
+}
+
 // Two loggers picked, the second gone offline before the run: the first gets
 // the configuration's device form piece by piece and is asked what it holds;
 // holding it, its row succeeds. A first logger that acknowledges the write
