@@ -70,6 +70,7 @@ public:
     int AddDevice(const std::wstring& devId, const std::wstring& devType) override;
     // The library's record is copied at once.
     bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) override;
+    std::uint32_t ListedDeviceCount() override { return m_api->GetListedDeviceCount(); }
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override {
         return Exec(handle, command, in, out);
     }

@@ -28,6 +28,8 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -258,6 +260,39 @@ protected:
     std::unique_ptr<CDeviceMgr> devices;
     std::unique_ptr<testkit::ScopedDeviceMgr> install;
 };
+
+// An account of 150 devices: the record lists its first 100, and the dialog
+// says that the account holds 150 instead of cutting the list without a word.
+// An account of three says nothing of the kind.
+TEST_F(CloudRoadTest, AnAccountOfMoreDevicesThanTheListHoldsIsSaid) {
+    Json::Value config = baseConfig;
+    config["devices"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < 150; ++i) config["devices"].append(AccountDevice("tervix-kgy", cloudtest::ValidId(100 + i), "TERVIX-KE2"));
+    ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+    for (const bool many : {true, false}) {
+        SCOPED_TRACE(many ? "150 devices" : "3 devices");
+        if (!many) ASSERT_TRUE(service.SetConfig(cloudtest::Write(baseConfig)));
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        ClickIn(&dlg, cloud_devices::IDC_REFRESH);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        auto* cut = dlg.Ctrl<QLabel>(cloud_devices::IDC_LIST_CUT);
+        EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), many ? 100 : 3);
+        EXPECT_EQ(cut->isVisibleTo(&dlg), many);
+        EXPECT_EQ(cut->text().toStdWString(), many ? std::wstring(L"该账户有150台设备，此处只列出前100台。") : L"");
+        if (many) {
+            dlg.show();
+            testkit::ShotIfAsked(&dlg, "cloud_devices_cut_zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            EXPECT_EQ(cut->text(), "The account holds 150 devices; only the first 100 are listed.");
+            testkit::ShotIfAsked(&dlg, "cloud_devices_cut_en");
+            h.SetLanguage(testkit::UiLanguage::Chinese);
+        }
+        nvx->DisconnectServer();
+    }
+}
 
 // A logger opened from the account is the program's device while the account
 // holds it open; logging out in the cloud devices dialog (or in as another
