@@ -2,6 +2,7 @@
 // worker's messages in order, the result poll with a hand-driven wait, the DBC
 // pass and its cancel, and what the window shows.
 #include "app/kit/CtrlTexts.h"
+#include "foundation/LangResource.h"
 #include "app/pages/device/DialogDataSetGetProgress.h"
 
 #include "app/comm/DeviceDbcMgr.h"
@@ -9,6 +10,7 @@
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
+#include "testkit/pages/DialogInput.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -134,6 +136,7 @@ protected:
             QCoreApplication::processEvents();
             out.closedByItself = finished;
             out.dbcButtonEnabled = dlg.Ctrl<QPushButton>(Dlg::IDC_DBC_MANAGER)->isEnabled();
+            if (!shot.empty()) testkit::ShotIfAsked(&dlg, shot);
             if (!finished) dlg.Ctrl<QPushButton>(Dlg::IDC_CLOSE)->click();
             return dlg.result();
         };
@@ -161,6 +164,7 @@ protected:
     dbctest::ScriptedDbcLink link;
     CDeviceDbcMgr dbc{std::make_shared<dbctest::NoCodec>(), &link};
     Dlg* current = nullptr;
+    std::string shot;  // the picture the next run takes at its end, when pictures are asked for
 };
 
 }  // namespace
@@ -227,6 +231,24 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         if (!c.downloadOk) {
             EXPECT_EQ(o.state, T(436));
             EXPECT_EQ(o.log, Line(1243) + Line(436));
+        }
+        // The endings the poll adds say what came in both languages, in the state line and the log.
+        if (c.held != same) {
+            const UINT said = c.held == ConfigHeld::Differs ? 4850 : 4851;
+            EXPECT_EQ(o.state, T(said));
+            EXPECT_NE(o.log.find(Line(said)), std::wstring::npos);
+            const std::string tag = c.held == ConfigHeld::Differs ? "transfer_holds_other" : "transfer_not_confirmed";
+            shot = tag + "_zh";
+            Run(kTransferDownload, false, 4, c.wait);
+            auto english = std::make_shared<CLangResource>();
+            ASSERT_TRUE(english->Load(testkit::BinDir() + "/language/en_us.xml"));
+            CLangResource::SetCurrent(english);
+            shot = tag + "_en";
+            const Outcome en = Run(kTransferDownload, false, 4, c.wait);
+            CLangResource::SetCurrent(nullptr);
+            shot.clear();
+            EXPECT_EQ(en.state, c.held == ConfigHeld::Differs ? L"The device holds another configuration!"
+                                                             : L"Sent, not confirmed: it cannot be read back!");
         }
     }
 }
