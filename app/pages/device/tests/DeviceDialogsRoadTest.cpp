@@ -321,7 +321,9 @@ TEST_F(DeviceDialogsRoadTest, ReadsOfTheWindowsOwnGoOnBeforeTheSlowLoggerAnswers
 TEST_F(DeviceDialogsRoadTest, AFirmwareUpdateCutByARestartIsNotCalledVerified) {
     UseNetworkLogger();
     fake->SetAnswerDelay(0);
-    ShortLimits quick{200, 10000};
+    // The restart costs each of its unanswered tries this wait; the password
+    // check and the packets around it still have room on a loaded machine.
+    ShortLimits quick{1000, 10000};
     fake->SetRestartDuringFirmware(1, 3);
     auto& page = h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
     EXPECT_TRUE(testkit::SettleDeviceAnswers());

@@ -133,6 +133,13 @@ protected:
             dlg.reject();  // Esc while the worker runs does nothing
             out.closedEarly = finished;
             AwaitTheRunsEnd(dlg);
+            // The window and this recorder each take their own copy of the end
+            // message, posted one after the other: the recorder's may come later.
+            const auto ended = [&out] { return !out.messages.empty() && out.messages.back() == S(Dlg::kStateEnded); };
+            for (int i = 0; i < 20000 && !ended(); ++i) {
+                QCoreApplication::processEvents();
+                if (!ended()) QThread::msleep(1);
+            }
             QCoreApplication::processEvents();
             out.closedByItself = finished;
             out.dbcButtonEnabled = dlg.Ctrl<QPushButton>(Dlg::IDC_DBC_MANAGER)->isEnabled();
