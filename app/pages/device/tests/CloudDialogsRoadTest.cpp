@@ -271,7 +271,9 @@ TEST_F(CloudRoadTest, AnAccountOfMoreDevicesThanTheListHoldsIsSaid) {
     ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
     for (const bool many : {true, false}) {
         SCOPED_TRACE(many ? "150 devices" : "3 devices");
-        if (!many) ASSERT_TRUE(service.SetConfig(cloudtest::Write(baseConfig)));
+        if (!many) {
+            ASSERT_TRUE(service.SetConfig(cloudtest::Write(baseConfig)));
+        }
         CDialogCloudDevices dlg(cloud.get());
         dlg.EnsureBuilt();
         ClickIn(&dlg, cloud_devices::IDC_CONNECT);
