@@ -307,7 +307,7 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatComesBackWithItsOldConfigurationIsNotC
         EXPECT_EQ(polls, CDialogDataSetGetProgress::kPollSeconds);
         EXPECT_EQ(log.find(LoadLangString(1253)), std::wstring::npos) << plat::WideToUtf8(log);
         EXPECT_EQ(log.find(LoadLangString(1247)), std::wstring::npos) << plat::WideToUtf8(log);
-        const size_t failedAt = log.find(LoadLangString(436)), otherAt = log.find(LoadLangString(4850));
+        const size_t failedAt = log.find(LoadLangString(436)), otherAt = log.find(LoadLangString(4930));
         EXPECT_NE(failedAt, std::wstring::npos) << plat::WideToUtf8(log);
         EXPECT_NE(otherAt, std::wstring::npos) << plat::WideToUtf8(log);
         EXPECT_LT(failedAt, otherAt);

@@ -39,5 +39,5 @@ constexpr UINT IDS_MQTT_CONNECTED = 1070;     // "MQTT已连接"
 constexpr UINT IDS_MQTT_NOT_CONNECTED = 1071; // "MQTT未连接"
 constexpr UINT IDS_LOGGING_IN = 3895;         // "正在登录..."
 constexpr UINT IDS_LISTING = 3896;            // "正在读取设备列表..."
-constexpr UINT IDS_LIST_CUT = 4864;           // "该账户有%s台设备，此处只列出前100台。"
+constexpr UINT IDS_LIST_CUT = 4944;           // "该账户有%s台设备，此处只列出前100台。"
 }  // namespace cloud_devices

@@ -241,7 +241,7 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         }
         // The endings the poll adds say what came in both languages, in the state line and the log.
         if (c.held != same) {
-            const UINT said = c.held == ConfigHeld::Differs ? 4850 : 4851;
+            const UINT said = c.held == ConfigHeld::Differs ? 4930 : 4931;
             EXPECT_EQ(o.state, T(said));
             EXPECT_NE(o.log.find(Line(said)), std::wstring::npos);
             const std::string tag = c.held == ConfigHeld::Differs ? "transfer_holds_other" : "transfer_not_confirmed";
