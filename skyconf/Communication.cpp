@@ -311,9 +311,10 @@ bool ParseDevice(const Json::Value& dev, NVX_DeviceInfo& entry) {
 }
 
 // The device-list reply into `data`; false when it cannot be read.
-bool ParseDevicesQueryResult(const Json::Value& root, NVX_UserData& data) {
+bool ParseDevicesQueryResult(const Json::Value& root, NVX_UserData& data, std::uint32_t& listed) {
     std::memset(data.devices, 0, sizeof(data.devices));
     data.deviceCount = 0;
+    listed = 0;
     if (!root.isObject()) {
         CLOUD_ERR("%s root node null error!", "ParseDevicesQueryResult");
         return false;
@@ -323,10 +324,6 @@ bool ParseDevicesQueryResult(const Json::Value& root, NVX_UserData& data) {
         return false;
     }
     for (const Json::Value& dev : root["data"]) {
-        if (data.deviceCount == kNvxMaxDevices) {
-            CLOUD_LOG("User device count reach limit!");
-            break;
-        }
         if (!dev.isObject()) return false;
         std::int64_t enable = 1;
         if (dev.isMember("enable") && (!GetInt(dev, "enable", &enable))) return false;
@@ -335,6 +332,12 @@ bool ParseDevicesQueryResult(const Json::Value& root, NVX_UserData& data) {
             GetText(dev, "devtype", &devtype);
             GetText(dev, "devid", &devid);
             CLOUD_LOG("Device %s %s is disabled!", devtype.c_str(), devid.c_str());
+            continue;
+        }
+        // The record holds the first devices; the rest are counted, so that a
+        // caller can say the list was cut.
+        if (++listed > static_cast<std::uint32_t>(kNvxMaxDevices)) {
+            if (listed == static_cast<std::uint32_t>(kNvxMaxDevices) + 1) CLOUD_LOG("User device count reach limit!");
             continue;
         }
         NVX_DeviceInfo& entry = data.devices[data.deviceCount];
@@ -365,10 +368,12 @@ int Communication::QueryDevices(NVX_UserData* data) {
     }
     // Read into a copy, so a reply that fails half-way leaves the record as it was.
     auto scratch = std::make_unique<NVX_UserData>(*data);
-    if (!ParseDevicesQueryResult(root, *scratch)) {
+    std::uint32_t listed = 0;
+    if (!ParseDevicesQueryResult(root, *scratch, listed)) {
         SetRequestError(NVX_REQ_UNREADABLE, r.status);
         return 0;
     }
+    listedDevices_ = listed;
     std::memcpy(data->devices, scratch->devices, sizeof(data->devices));
     data->deviceCount = scratch->deviceCount;
     return 1;

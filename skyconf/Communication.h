@@ -135,6 +135,8 @@ public:
     int DownloadDeviceFile(const char* url, HttpResponseSink& sink);
 
     NVX_UserData& UserData() { return userData_; }
+    // Enabled devices the last device list named; the record holds at most kNvxMaxDevices of them.
+    std::uint32_t ListedDevices() const { return listedDevices_.load(); }
     const std::string& ServerHost() const { return host_; }
     std::uint16_t ServerPort() const { return port_; }
     const std::string& AuthHost() const { return authHost_; }
@@ -232,6 +234,7 @@ private:
 
     std::unique_ptr<MqttClient> client_;
     NVX_UserData userData_{};
+    std::atomic<std::uint32_t> listedDevices_{0};
 
     std::mutex openedMutex_;
     std::set<std::int32_t> opened_;

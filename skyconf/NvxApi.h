@@ -15,6 +15,9 @@ NVX_API int NVX_DisconnectServer();
 NVX_API std::uint8_t NVX_IsServerConnected();
 // The library's record (valid until it is unloaded) after a fresh device list, or null.
 NVX_API const NVX_UserData* NVX_GetUserData();
+// How many enabled devices the account's last device list named; the record
+// holds the first kNvxMaxDevices of them.
+NVX_API std::uint32_t NVX_GetListedDeviceCount();
 // 0, 3 not logged in, 7 bad id, 21 refused or failed, 22 already exists.
 NVX_API int NVX_CloudAddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup);
 NVX_API NVX_DeviceHandle NVX_OpenDevice(std::uint32_t deviceType, std::uint32_t deviceIndex, std::uint32_t reserved);

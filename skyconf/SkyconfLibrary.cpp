@@ -94,6 +94,10 @@ NVX_API const NVX_UserData* NVX_GetUserData() {
     });
 }
 
+NVX_API std::uint32_t NVX_GetListedDeviceCount() {
+    return Guard<std::uint32_t>(0, [] { return Session().ListedDevices(); });
+}
+
 NVX_API void NVX_CancelRequest() {
     Guard(0, [] {
         Session().CancelRequests();

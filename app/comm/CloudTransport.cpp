@@ -41,10 +41,8 @@ int CCloudTransport::GetDeviceConfigSize() { return CommandSize(NVX_CMD_GET_CFG)
 int CCloudTransport::GetDeviceConfig(char* buffer, int length) { return m_cloud.GetDeviceConfig(buffer, length); }
 
 int CCloudTransport::ReadDeviceConfig(ByteBuffer& out) {
-    // A size beyond any configuration document is a bad answer, not a buffer to make.
-    constexpr int kMaxConfigBytes = 64 * 1024 * 1024;
     const int size = GetDeviceConfigSize();
-    if (size <= 0 || size > kMaxConfigBytes) return 0;
+    if (size <= 0 || static_cast<std::uint32_t>(size) > CNimbraDevMgr::kMaxConfigReadBytes) return 0;
     std::vector<char> buffer(static_cast<std::size_t>(size), 0);
     if (!m_cloud.GetDeviceConfig(buffer.data(), size)) return 0;
     out.assign(buffer.begin(), buffer.end());

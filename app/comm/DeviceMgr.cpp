@@ -146,6 +146,9 @@ int CDeviceMgr::EnumUsbInterfaces(const DeviceInterfaceGuid& guid) {
 }
 
 int CDeviceMgr::GetDeviceCount() {
+    // A device of the cloud account is there while the account holds it open:
+    // after a log-out, or a log-in as another account, it is not.
+    if (Connection().CloudAccount) return m_t.cloud && m_t.cloud->GetHandle() != 0 ? 1 : 0;
     // A device reached by its address is the one there is.
     if (!Connection().OpensDevices) return 1;
     DeviceInterfaceGuid guid{};
@@ -444,6 +447,10 @@ int CDeviceMgr::GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, 
 
 int CDeviceMgr::SetBatchDeviceConfig(int device, const char* data, int length) {
     return m_t.cloud ? m_t.cloud->SetBatchDeviceConfig(device, data, length) : CNimbraDevMgr::kNoBatchDevice;
+}
+
+int CDeviceMgr::ReadBatchDeviceConfig(int device, ByteBuffer& out) {
+    return m_t.cloud ? m_t.cloud->ReadBatchDeviceConfig(device, out) : 0;
 }
 
 int CDeviceMgr::GetCloudHandle() const { return m_t.cloud ? static_cast<int>(m_t.cloud->GetHandle()) : 0; }

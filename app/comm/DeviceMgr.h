@@ -154,6 +154,7 @@ public:
     int OpenCloudBatchDevice(int deviceIndex) override;
     int GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out) override;
     int SetBatchDeviceConfig(int device, const char* data, int length) override;
+    int ReadBatchDeviceConfig(int device, ByteBuffer& out) override;
     int GetCloudHandle() const override;
     void SetCloudHandle(int handle) override;
 

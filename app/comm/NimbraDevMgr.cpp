@@ -332,6 +332,23 @@ int CNimbraDevMgr::SetBatchDeviceConfig(int deviceIndex, const char* data, int l
     return Exec(handle, NVX_CMD_SET_CFG, &in, nullptr);
 }
 
+int CNimbraDevMgr::ReadBatchDeviceConfig(int deviceIndex, ByteBuffer& out) {
+    NVX_DeviceHandle handle = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_batch.find(deviceIndex);
+        if (it != m_batch.end()) handle = it->second;
+    }
+    std::uint32_t size = 0;
+    if (handle == 0 || Exec(handle, NVX_CMD_GET_CFG, nullptr, &size) != 0) return 0;
+    if (size == 0 || size > kMaxConfigReadBytes) return 0;
+    std::vector<char> buffer(size, 0);
+    NVX_Buffer read{size, buffer.data()};
+    if (Exec(handle, NVX_CMD_READ_CFG, nullptr, &read) != 0) return 0;
+    out.assign(buffer.begin(), buffer.end());
+    return 1;
+}
+
 std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd,
                                        bool log) {
     const NVX_DeviceHandle handle = m_handle.load();

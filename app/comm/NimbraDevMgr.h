@@ -33,6 +33,8 @@ public:
     static constexpr std::uint64_t kCacheMs = 5000;
     // Pages of a record-file list asked for at most in one listing.
     static constexpr int kMaxRecordFilePages = 1000;
+    // A configuration size beyond any document is a bad answer, not a buffer to make.
+    static constexpr std::uint32_t kMaxConfigReadBytes = 64u * 1024 * 1024;
     // Result of SetBatchDeviceConfig for a device the batch does not hold.
     static constexpr int kNoBatchDevice = -1;
 
@@ -68,6 +70,7 @@ public:
     int AddDevice(const std::wstring& devId, const std::wstring& devType) override;
     // The library's record is copied at once.
     bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) override;
+    std::uint32_t ListedDeviceCount() override { return m_api->GetListedDeviceCount(); }
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override {
         return Exec(handle, command, in, out);
     }
@@ -119,6 +122,9 @@ public:
     // The library's result (0 done); kNoBatchDevice, nothing sent, when the
     // batch holds no device under that index.
     int SetBatchDeviceConfig(int deviceIndex, const char* data, int length);
+    // The configuration the device kept under that index holds, read by size
+    // and read as the current device's is; 1 when read.
+    int ReadBatchDeviceConfig(int deviceIndex, ByteBuffer& out);
 
     // Cached texts of the current device.
     std::string GetDevStatusString();

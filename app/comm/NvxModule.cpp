@@ -22,6 +22,7 @@ std::shared_ptr<CNvxModule> CNvxModule::Load(const std::string& path) {
     Find(h, &m->m_disconnect, "NVX_DisconnectServer");
     Find(h, &m->m_isConnected, "NVX_IsServerConnected");
     Find(h, &m->m_userData, "NVX_GetUserData");
+    Find(h, &m->m_listedDevices, "NVX_GetListedDeviceCount");
     Find(h, &m->m_addDevice, "NVX_CloudAddDevice");
     Find(h, &m->m_open, "NVX_OpenDevice");
     Find(h, &m->m_close, "NVX_CloseDevice");
@@ -43,6 +44,7 @@ int CNvxModule::ConnectServer(const char* user, const char* password) {
 int CNvxModule::DisconnectServer() { return m_disconnect ? m_disconnect() : 0; }
 int CNvxModule::IsServerConnected() { return m_isConnected ? m_isConnected() : 0; }
 const NVX_UserData* CNvxModule::GetUserData() { return m_userData ? m_userData() : nullptr; }
+std::uint32_t CNvxModule::GetListedDeviceCount() { return m_listedDevices ? m_listedDevices() : 0; }
 int CNvxModule::CloudAddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup) {
     return m_addDevice ? m_addDevice(devid, devtype, devname, devgroup) : kNvxUnavailable;
 }

@@ -16,6 +16,8 @@ public:
     virtual int DisconnectServer() = 0;
     virtual int IsServerConnected() = 0;
     virtual const NVX_UserData* GetUserData() = 0;
+    // Enabled devices the last device list named (0: the library cannot tell).
+    virtual std::uint32_t GetListedDeviceCount() = 0;
     virtual int CloudAddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup) = 0;
     virtual NVX_DeviceHandle OpenDevice(std::uint32_t deviceType, std::uint32_t deviceIndex, std::uint32_t reserved) = 0;
     virtual int CloseDevice(NVX_DeviceHandle handle) = 0;
@@ -46,6 +48,7 @@ public:
     int DisconnectServer() override;
     int IsServerConnected() override;
     const NVX_UserData* GetUserData() override;
+    std::uint32_t GetListedDeviceCount() override;
     int CloudAddDevice(const char* devid, const char* devtype, const char* devname, const char* devgroup) override;
     NVX_DeviceHandle OpenDevice(std::uint32_t deviceType, std::uint32_t deviceIndex, std::uint32_t reserved) override;
     int CloseDevice(NVX_DeviceHandle handle) override;
@@ -63,6 +66,7 @@ private:
     int (*m_disconnect)() = nullptr;
     std::uint8_t (*m_isConnected)() = nullptr;
     const NVX_UserData* (*m_userData)() = nullptr;
+    std::uint32_t (*m_listedDevices)() = nullptr;
     int (*m_addDevice)(const char*, const char*, const char*, const char*) = nullptr;
     NVX_DeviceHandle (*m_open)(std::uint32_t, std::uint32_t, std::uint32_t) = nullptr;
     int (*m_close)(NVX_DeviceHandle) = nullptr;

@@ -229,11 +229,17 @@ int CDeviceCfgDTUNet::DownloadToDevice(int) {
     return result;
 }
 
+bool CDeviceCfgDTUNet::ReadHeldImage(std::string& out) {
+    ByteBuffer image;
+    if (!GetDeviceMgr()->ReadDeviceConfig(image) || image.size() > kMaxDeviceImageBytes) return false;
+    out.assign(image.begin(), image.end());
+    return true;
+}
+
 int CDeviceCfgDTUNet::UploadFromDevice(int) {
     IDeviceMgr* mgr = GetDeviceMgr();
-    ByteBuffer image;
-    if (!mgr->ReadDeviceConfig(image) || image.size() > kMaxDeviceImageBytes) return 0;
-    if (!ReadDeviceImage(std::string(image.begin(), image.end()))) return 0;
+    std::string image;
+    if (!ReadHeldImage(image) || !ReadDeviceImage(image)) return 0;
     NetInfoRecord info;
     if (mgr->GetNetInfo(&info)) SetNetInfo(&info);
     return 1;

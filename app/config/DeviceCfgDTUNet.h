@@ -82,6 +82,10 @@ public:
     int GetNetInfo(NetInfoRecord* out) override;
     int SetNetInfo(const NetInfoRecord* cfg) override;
 
+protected:
+    // The network loggers give their image whole.
+    bool ReadHeldImage(std::string& out) override;
+
 private:
     // [FTrans] and [GEN] keys, CAN sections and the joined filter list.
     void WriteGeneral(IniDocument& doc, bool fileForm);

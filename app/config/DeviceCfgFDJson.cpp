@@ -350,24 +350,48 @@ int CDeviceCfgFDJson::DownloadToDevice(int) {
     return GetDeviceMgr()->SetDeviceConfig(text.data(), static_cast<int>(text.size()));
 }
 
-int CDeviceCfgFDJson::UploadFromDevice(int) {
+ConfigHeld CDeviceCfgFDJson::ReadHeldDocument(ByteBuffer& bytes) {
     IDeviceMgr* mgr = GetDeviceMgr();
-    ByteBuffer bytes;
     switch (mgr->Connection().ConfigRead) {
         case JsonConfigRead::WholeImage:
-            if (!mgr->ReadDeviceConfig(bytes)) return 0;
+            if (!mgr->ReadDeviceConfig(bytes)) return ConfigHeld::NotRead;
             break;
         case JsonConfigRead::SizeThenImage: {
             const int size = mgr->GetDeviceConfigSize();
-            if (size <= 0 || static_cast<size_t>(size) > kMaxDocumentBytes) return 0;
+            if (size <= 0 || static_cast<size_t>(size) > kMaxDocumentBytes) return ConfigHeld::NotRead;
             bytes.resize(static_cast<size_t>(size));
-            if (!mgr->GetDeviceConfig(bytes.data(), size)) return 0;
+            if (!mgr->GetDeviceConfig(bytes.data(), size)) return ConfigHeld::NotRead;
             break;
         }
-        case JsonConfigRead::None: return 0;
+        case JsonConfigRead::None: return ConfigHeld::CannotRead;
     }
-    if (bytes.empty() || bytes.size() > kMaxDocumentBytes) return 0;
+    if (bytes.empty() || bytes.size() > kMaxDocumentBytes) return ConfigHeld::NotRead;
+    return ConfigHeld::Same;
+}
+
+int CDeviceCfgFDJson::UploadFromDevice(int) {
+    ByteBuffer bytes;
+    if (ReadHeldDocument(bytes) != ConfigHeld::Same) return 0;
     return FromJson(std::string_view(bytes.data(), bytes.size()));
+}
+
+ConfigHeld CDeviceCfgFDJson::CheckHeldByDevice() {
+    ByteBuffer bytes;
+    if (const ConfigHeld read = ReadHeldDocument(bytes); read != ConfigHeld::Same) return read;
+    return CompareHeldImage(std::string(bytes.begin(), bytes.end()));
+}
+
+ConfigHeld CDeviceCfgFDJson::CompareHeldImage(const std::string& held) {
+    // The held document is read into a fresh configuration of this model and
+    // both are written by the same code: member order, blanks, number forms
+    // and members the program does not read ("Password") do not count. The
+    // file form is compared, which leaves out each interface's "MAC": that is
+    // the device's own address, which it reports whatever was sent.
+    CDeviceCfgFDJson copy(m_typeIndex);
+    if (copy.FromJson(held) != 1) return ConfigHeld::Differs;
+    std::string ours, theirs;
+    if (!ToJson(ours, CANFDDocForm::File) || !copy.ToJson(theirs, CANFDDocForm::File)) return ConfigHeld::NotRead;
+    return ours == theirs ? ConfigHeld::Same : ConfigHeld::Differs;
 }
 
 // Items ----------------------------------------------------------------------------------------------------

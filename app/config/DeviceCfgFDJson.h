@@ -7,6 +7,7 @@
 #include "app/config/CANFDCfg.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/config/ByteBuffer.h"
 
 #include <array>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     int SetDeviceType(int index) override;
     int DownloadToDevice(int reserved) override;
     int UploadFromDevice(int reserved) override;
+    ConfigHeld CheckHeldByDevice() override;
+    ConfigHeld CompareHeldImage(const std::string& held) override;
     bool ExportDeviceFile(const std::wstring& path) override;
 
     int SetBuzzer(int on) override;
@@ -122,6 +125,9 @@ public:
     int SetCascade(const CANFDCascadeCfg& cfg) override;
 
 private:
+    // The document the current device holds, read as its connection reads one:
+    // Same when read, else why not.
+    ConfigHeld ReadHeldDocument(ByteBuffer& bytes);
     bool IsUsbModel() const { return IsCanFdUsbModel(m_typeIndex); }
     bool ChannelOk(unsigned ch) const;
     CANFDNicCfg* NicBySelector(int nic);

@@ -173,12 +173,40 @@ int CDeviceCfgIni::DownloadImage() {
 }
 
 int CDeviceCfgIni::UploadBySize() {
+    std::string image;
+    if (!CDeviceCfgIni::ReadHeldImage(image)) return 0;
+    return ReadDeviceImage(image) ? 1 : 0;
+}
+
+bool CDeviceCfgIni::ReadHeldImage(std::string& out) {
     IDeviceMgr* mgr = GetDeviceMgr();
     const int size = mgr->GetDeviceConfigSize();
-    if (size <= 0 || static_cast<size_t>(size) > kMaxIniConfigBytes) return 0;
+    if (size <= 0 || static_cast<size_t>(size) > kMaxIniConfigBytes) return false;
     std::vector<char> buffer(static_cast<size_t>(size));
-    if (!mgr->GetDeviceConfig(buffer.data(), size)) return 0;
-    return ReadDeviceImage(std::string(buffer.begin(), buffer.end())) ? 1 : 0;
+    if (!mgr->GetDeviceConfig(buffer.data(), size)) return false;
+    out.assign(buffer.begin(), buffer.end());
+    return true;
+}
+
+ConfigHeld CDeviceCfgIni::CheckHeldByDevice() {
+    std::string held;
+    if (!ReadHeldImage(held)) return ConfigHeld::NotRead;
+    return CompareHeldImage(held);
+}
+
+ConfigHeld CDeviceCfgIni::CompareHeldImage(const std::string& held) {
+    // The held image is read into a copy of this configuration: what the
+    // device form does not carry stays ours, what it carries is the device's.
+    // Both device forms are then written by the same code, so only what the
+    // program reads counts: key order, blanks and keys it ignores do not.
+    std::unique_ptr<IDeviceCfg> made = CreateDeviceCfg(m_type);
+    auto* copy = dynamic_cast<CDeviceCfgIni*>(made.get());
+    if (!copy) return ConfigHeld::CannotRead;
+    IniDocument own;
+    WriteFileIni(own);
+    copy->ReadFileIni(own);
+    if (!copy->ReadDeviceImage(held)) return ConfigHeld::Differs;
+    return copy->BuildDeviceImage() == BuildDeviceImage() ? ConfigHeld::Same : ConfigHeld::Differs;
 }
 
 bool CDeviceCfgIni::ReadDeviceImage(const std::string& bytes) {

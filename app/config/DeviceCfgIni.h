@@ -23,6 +23,8 @@ public:
     bool LoadFromFile(const std::wstring& path) override;
     std::vector<IniUnreadLine> UnreadLines() const override { return m_unread; }
     bool ExportDeviceFile(const std::wstring& path) override;
+    ConfigHeld CheckHeldByDevice() override;
+    ConfigHeld CompareHeldImage(const std::string& held) override;
 
     // The four form converters.
     virtual void WriteFileIni(IniDocument& doc) = 0;
@@ -44,6 +46,9 @@ protected:
     // Reads the image by size query and read, then the device form; 1 on
     // success, 0 (object unchanged) when the device gives none.
     int UploadBySize();
+    // The image the current device holds, as an upload reads it; false when
+    // the device gives none. By size query and read unless a family reads otherwise.
+    virtual bool ReadHeldImage(std::string& out);
     // Parses an image from the device and reads the device form; false (object
     // unchanged) when the image holds no section of this configuration.
     bool ReadDeviceImage(const std::string& bytes);

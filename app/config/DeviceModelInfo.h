@@ -281,6 +281,9 @@ struct ConnectionKindRow {
     bool LinkSettingsReadOnly = false;
     // A running firmware update can be told to stop between its steps.
     bool CancelsFirmwareUpdate = false;
+    // The device reports its check of a firmware image it got; without it the
+    // firmware state it answers is a fixed word, not the device's.
+    bool ChecksFirmware = false;
     // The device takes DBC and signal files through its protocol's file exchange.
     bool DeviceFiles = false;
     // The device restarts by command.

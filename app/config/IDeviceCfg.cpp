@@ -32,6 +32,8 @@ int IDeviceCfg::DownloadToDevice(int) { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::UploadFromDevice(int) { NoteNotKept(__func__); return 0; }
 bool IDeviceCfg::ExportDeviceFile(const std::wstring&) { NoteNotKept(__func__); return false; }
 int IDeviceCfg::DownloadViaCloud(int) { NoteNotKept(__func__); return 0; }
+ConfigHeld IDeviceCfg::CheckHeldByDevice() { return ConfigHeld::CannotRead; }
+ConfigHeld IDeviceCfg::CompareHeldImage(const std::string&) { return ConfigHeld::CannotRead; }
 
 int IDeviceCfg::SetRcMode(BYTE) { NoteNotKept(__func__); return 0; }
 BYTE IDeviceCfg::GetRcMode() { NoteNotKept(__func__); return 1; }

@@ -56,6 +56,14 @@ struct CANFDCascadeCfg;
 struct FtpAccountCfg;
 struct NetInfoRecord;
 
+// What a device holds, set beside the configuration written to it.
+enum class ConfigHeld {
+    Same,        // it reads back as the configuration sent
+    Differs,     // it holds another configuration
+    NotRead,     // no readable answer this time (the device may be restarting)
+    CannotRead,  // there is no way to read it: sent, not confirmed
+};
+
 class IDeviceCfg {
 public:
     // Ids of SetParam/GetParam; which ones a class answers is its own business.
@@ -117,6 +125,13 @@ public:
     virtual bool ExportDeviceFile(const std::wstring& path);
     // Device form to a device of the current cloud batch.
     virtual int DownloadViaCloud(int device);
+    // Whether the current device holds this configuration: what it holds is
+    // read as an upload reads it and compared with what this configuration
+    // writes, as the program reads both (the order of keys, blanks, number
+    // forms and what the program does not read do not count).
+    virtual ConfigHeld CheckHeldByDevice();
+    // The same for an image already read from a device (a batch device's).
+    virtual ConfigHeld CompareHeldImage(const std::string& held);
 
     // General items -------------------------------------------------------------
     virtual int SetRcMode(BYTE mode);

@@ -327,6 +327,8 @@ public:
     // number: 0 when the device accepted it, else a non-zero error code (also
     // when the batch holds no such device).
     virtual int SetBatchDeviceConfig(int device, const char* data, int length) = 0;
+    // Reads the configuration that cloud device of the batch holds; 1 when read.
+    virtual int ReadBatchDeviceConfig(int device, ByteBuffer& out) = 0;
     // Handle of the open cloud device; 0 when none.
     virtual int GetCloudHandle() const = 0;
     virtual void SetCloudHandle(int handle) = 0;
@@ -417,6 +419,7 @@ public:
         return 1;
     }
     int SetBatchDeviceConfig(int, const char*, int) override { return -1; }
+    int ReadBatchDeviceConfig(int, ByteBuffer&) override { return 0; }
     int GetCloudHandle() const override { return 0; }
     void SetCloudHandle(int) override {}
     void ListenFor(int) override {}

@@ -48,6 +48,9 @@ public:
     // not be read: *error then tells why (an NVX_RequestError) and *httpStatus
     // the server's answer.
     virtual bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) = 0;
+    // Enabled devices the last list named; a record holds the first
+    // kNvxMaxDevices of them (0: not known).
+    virtual std::uint32_t ListedDeviceCount() = 0;
 
     // Devices ---------------------------------------------------------------------------------
     // Closes the current device when one is held, opens the account's device
@@ -88,6 +91,7 @@ public:
         if (httpStatus) *httpStatus = 0;
         return false;
     }
+    std::uint32_t ListedDeviceCount() override { return 0; }
     int OpenCurrentDevice(int, int) override { return 0; }
     int OpenBatchDevice(int) override { return 0; }
     NVX_DeviceHandle GetHandle() const override { return 0; }

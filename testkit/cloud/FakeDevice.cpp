@@ -3,10 +3,12 @@
 #include "platform/NumText.h"
 #include "skyconf/RawPackage.h"
 
+#include <json/json.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace testkit {
@@ -66,6 +68,49 @@ void FakeDevice::Disconnect() {
     if (worker_.joinable()) worker_.join();
     std::lock_guard lock(clientMutex_);
     if (qvx_iot_mqtt_is_client_connected(&client_)) qvx_iot_mqtt_disconnect(&client_);
+}
+
+void FakeDevice::HoldConfig(std::string initial, bool keepsOld) {
+    {
+        std::lock_guard lock(heldLock_);
+        heldConfig_ = std::move(initial);
+        incomingConfig_.clear();
+    }
+    On("ReqCfg", [keepsOld](FakeDevice& f, const Command& c) {
+        const std::size_t size = static_cast<std::size_t>(std::strtoull(c.Value("Size").c_str(), nullptr, 10));
+        const std::size_t offset = static_cast<std::size_t>(std::strtoull(c.Value("Offset").c_str(), nullptr, 10));
+        {
+            std::lock_guard lock(f.heldLock_);
+            if (offset == 0) f.incomingConfig_.clear();
+            if (offset == f.incomingConfig_.size()) f.incomingConfig_ += c.Value("Cfg");
+            if (f.incomingConfig_.size() >= size && !keepsOld) f.heldConfig_ = f.incomingConfig_;
+        }
+        f.Reply(c.cmdid, 1, "ok");
+    });
+    On("GetCfgResult", [](FakeDevice& f, const Command& c) { f.Reply(c.cmdid, 1, "configured"); });
+    On("GetCfg", [](FakeDevice& f, const Command& c) {
+        constexpr std::size_t kPiece = 1024;
+        std::string held;
+        {
+            std::lock_guard lock(f.heldLock_);
+            held = f.heldConfig_;
+        }
+        const std::size_t offset =
+            std::min(held.size(), static_cast<std::size_t>(std::strtoull(c.Value("Offset").c_str(), nullptr, 10)));
+        const std::string piece = held.substr(offset, kPiece);
+        Json::Value reply;
+        reply["Size"] = static_cast<Json::Int64>(held.size());
+        reply["Cfg"] = piece;
+        reply["CfgLen"] = static_cast<Json::Int64>(piece.size());
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        f.Reply(c.cmdid, 1, Json::writeString(b, reply));
+    });
+}
+
+std::string FakeDevice::HeldConfig() {
+    std::lock_guard lock(heldLock_);
+    return heldConfig_;
 }
 
 void FakeDevice::On(const std::string& name, CommandHandler handler) {

@@ -48,6 +48,12 @@ public:
     void OnRaw(RawHandler handler);
 
     bool Reply(int cmdid, int result, const std::string& msg);
+    // Behaves as a logger that keeps a configuration: takes the pieces of a
+    // write ("ReqCfg"), confirms it ("GetCfgResult") and gives what it holds
+    // piece by piece ("GetCfg"). `keepsOld`: it acknowledges a write and keeps
+    // the configuration it had (as one that restarted before storing it).
+    void HoldConfig(std::string initial, bool keepsOld = false);
+    std::string HeldConfig();
     bool PublishPairs(const std::string& suffix, const Pairs& pairs);
     bool PublishBytes(const std::string& suffix, const std::string& bytes);
     bool SendRaw(const std::string& receivedForm) { return PublishBytes("raw", receivedForm); }
@@ -80,6 +86,8 @@ public:
     const std::string& Topic(const std::string& suffix);
 
 private:
+    std::mutex heldLock_;
+    std::string heldConfig_, incomingConfig_;
     struct Incoming {
         std::string topic;
         std::string payload;

@@ -90,7 +90,8 @@ void FakeDeviceManager::SetAddressText(const std::wstring& text) {
 
 int FakeDeviceManager::GetDeviceCount() {
     Note("GetDeviceCount");
-    return Connection().OpensDevices ? deviceCount : 1;
+    // A cloud device counts while the account holds it open: the test says so.
+    return Connection().OpensDevices || Connection().CloudAccount ? deviceCount : 1;
 }
 
 DevConnectInfo FakeDeviceManager::DetectUsbDeviceModel() {
@@ -280,7 +281,9 @@ int FakeDeviceManager::SetDeviceConfig(const char* data, int length) {
     auto lock = Note("SetDeviceConfig");
     if (!IsReachableKind(device.ConnKind)) return 0;
     writtenImages.push_back(Bytes(data, length));
-    return setConfigResult.Next();
+    const int result = setConfigResult.Next();
+    if (result && keepsWrittenImage) deviceImage = Bytes(data, length);
+    return result;
 }
 
 int FakeDeviceManager::GetDeviceConfigSize() {
@@ -474,7 +477,17 @@ int FakeDeviceManager::GetCloudRecordFileList(std::uint64_t start, std::uint64_t
 int FakeDeviceManager::SetBatchDeviceConfig(int deviceNo, const char* data, int length) {
     auto lock = Note("SetBatchDeviceConfig");
     batchImages.emplace_back(deviceNo, Bytes(data, length));
-    return batchResult.Next();
+    const int result = batchResult.Next();
+    if (result == 0 && keepsWrittenImage) batchHeld[deviceNo] = Bytes(data, length);
+    return result;
+}
+
+int FakeDeviceManager::ReadBatchDeviceConfig(int deviceNo, ByteBuffer& out) {
+    auto lock = Note("ReadBatchDeviceConfig");
+    const auto it = batchHeld.find(deviceNo);
+    if (it == batchHeld.end()) return 0;
+    out.assign(it->second.begin(), it->second.end());
+    return 1;
 }
 
 }  // namespace testkit

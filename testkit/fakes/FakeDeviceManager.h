@@ -80,6 +80,11 @@ public:
     std::set<std::wstring> acceptedPasswords;   // L"" stands for the empty password
     bool deviceAnswersPassword = true;          // false: VerifyPassword gets no answer
     std::optional<std::string> deviceImage;     // nullopt: no readable configuration
+    // A write the device accepts becomes what it holds (false: it keeps what it had).
+    bool keepsWrittenImage = true;
+    // What each cloud device of the batch holds, by its index; an accepted
+    // batch write becomes it while keepsWrittenImage holds.
+    std::map<int, std::string> batchHeld;
     int cloudHandle = 0;
     // Contents ReadDeviceFile delivers, by device path (missing: zero bytes).
     std::map<std::string, std::string> fileContents;
@@ -272,6 +277,7 @@ public:
     int GetCloudRecordFileList(std::uint64_t start, std::uint64_t stop,
                                std::vector<NVX_RecFileEntry>& out) override;
     int SetBatchDeviceConfig(int deviceNo, const char* data, int length) override;
+    int ReadBatchDeviceConfig(int deviceNo, ByteBuffer& out) override;
     int GetCloudHandle() const override { return cloudHandle; }
     void SetCloudHandle(int handle) override { cloudHandle = handle; }
     void ListenFor(int kind) override { listeningKind = kind; }

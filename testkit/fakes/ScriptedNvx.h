@@ -32,6 +32,7 @@ public:
     int connectResult = 0;                   // ConnectServer: 0 logged in
     int connected = 1;                       // IsServerConnected
     std::optional<NVX_UserData> userData;    // GetUserData: nullopt gives null
+    std::uint32_t listedDevices = 0;         // GetListedDeviceCount: the devices the list named
     int addDeviceResult = 0;                 // CloudAddDevice
     int requestError = 0;                    // GetLastRequestError: an NVX_RequestError
     std::uint32_t requestStatus = 0;         // and the HTTP status beside it
@@ -88,6 +89,7 @@ public:
     int DisconnectServer() override;
     int IsServerConnected() override { return connected; }
     const NVX_UserData* GetUserData() override;
+    std::uint32_t GetListedDeviceCount() override { return listedDevices; }
     int CloudAddDevice(const char* devid, const char* devtype, const char*, const char*) override;
     NVX_DeviceHandle OpenDevice(std::uint32_t, std::uint32_t index, std::uint32_t) override;
     int CloseDevice(NVX_DeviceHandle h) override;

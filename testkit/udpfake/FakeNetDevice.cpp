@@ -126,6 +126,12 @@ int FakeNetDevice::AnswersSent() const { std::lock_guard l(m_lock); return m_ans
 void FakeNetDevice::SetBeforeAnswer(std::function<void()> hook) { std::lock_guard l(m_lock); m_beforeAnswer = std::move(hook); }
 void FakeNetDevice::SetAnswersEveryMac(bool on) { std::lock_guard l(m_lock); m_answersEveryMac = on; }
 void FakeNetDevice::SetRestartAfterConfig(bool on) { std::lock_guard l(m_lock); m_restartAfterConfig = on; }
+void FakeNetDevice::SetRestartKeepsOldConfig(bool on) { std::lock_guard l(m_lock); m_restartKeepsOld = on; }
+void FakeNetDevice::SetRestartDuringFirmware(int atPacket, int requestsAway) {
+    std::lock_guard l(m_lock);
+    m_firmwareCutAt = atPacket;
+    m_awayFor = requestsAway;
+}
 void FakeNetDevice::EndRestart() {
     std::lock_guard l(m_lock);
     m_restarting = false;
@@ -247,6 +253,10 @@ void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::ui
             // This answer acknowledges the configuration; then the device is away.
             m_restartPending = false;
             m_restarting = true;
+            if (m_restartKeepsOld) {
+                m_config = m_configBefore;
+                NoteConfigTaken();
+            }
         }
         if (!m_faults.empty()) {
             fault = m_faults.front();
@@ -358,6 +368,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
         if (c == 5) return TervixParams(AsText(payload), c, s);
         if (c == 3 && s == 1) return m_config;
         if (c == 3 && s == 2) {
+            m_configBefore = m_config;
             m_config = payload;
             NoteConfigTaken();
             m_restartPending = m_restartAfterConfig;
@@ -392,6 +403,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
             if (JsonString(text, "Password") != digest && !digest.empty()) status = 1;
             else m_options.passwordDigest = JsonString(text, "NewPassword");
         } else {
+            m_configBefore = m_config;
             m_config = payload;
             m_restartPending = m_restartAfterConfig;
         }
@@ -419,6 +431,8 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         m_lastPort = from.sin_port;
         if (m_restarting) {
             ++m_whileRestarting;
+            // A restart of a set length ends by itself.
+            if (m_awayFor > 0 && --m_awayFor == 0) m_restarting = false;
             return;
         }
         if (std::memcmp(req.mac, m_options.mac, 6) != 0 && std::memcmp(req.mac, any, 6) != 0 && !m_answersEveryMac) {
@@ -481,6 +495,14 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         Bytes message;
         {
             std::lock_guard l(m_lock);
+            const bool firmware = req.cmd == (fd ? 3 : 4);
+            if (firmware && m_firmwareCutAt >= 0 && req.index == m_firmwareCutAt && !m_done.count(req.seq)) {
+                // The device restarts: this packet goes unanswered and what came of the image is gone.
+                m_firmwareCutAt = -1;
+                m_incoming.erase(req.seq);
+                m_restarting = true;
+                return;
+            }
             if (!m_done.count(req.seq)) {
                 Bytes& acc = m_incoming[req.seq];
                 const bool isData = req.index < req.count;

@@ -110,6 +110,13 @@ public:
     // Restarts once it has taken a configuration: answers that write, then
     // nothing at all until EndRestart (the configuration stays taken).
     void SetRestartAfterConfig(bool on);
+    // With the restart above: the device comes back with the configuration it
+    // held before the write, as one that never stored what it acknowledged.
+    void SetRestartKeepsOldConfig(bool on);
+    // Restarts when packet `atPacket` of a firmware image comes: that packet
+    // gets no answer, what came of the image is lost, and the device is away
+    // for the next `requestsAway` requests (it answers none of them).
+    void SetRestartDuringFirmware(int atPacket, int requestsAway);
     void EndRestart();
     // Requests that came while it restarted.
     int RequestsWhileRestarting() const;
@@ -164,6 +171,10 @@ private:
     bool m_restartAfterConfig = false;
     bool m_restartPending = false;  // the next answer acknowledges the configuration
     bool m_restarting = false;
+    bool m_restartKeepsOld = false;
+    Bytes m_configBefore;      // what a restart that keeps the old configuration returns to
+    int m_firmwareCutAt = -1;  // packet of a firmware image at which the device restarts
+    int m_awayFor = 0;         // requests left unanswered before a restart ends by itself
     int m_whileRestarting = 0;
     int m_answersSent = 0;
     int m_factoryResets = 0, m_restarts = 0;

@@ -257,6 +257,69 @@ TEST_F(ConfigTransferRoadTest, AWriteAcrossALoggerRestartClaimsNothingBeforeTheL
     }
 }
 
+// A logger of either family that acknowledges the write, restarts and comes
+// back with the configuration it held before is not called configured: the
+// poll reads what it holds, finds the other configuration until its last
+// second and says so; a Read right after shows the old configuration, as the
+// logger holds it. (The poll's seconds are the test's; while the logger is
+// away each request waits briefly.)
+TEST_F(ConfigTransferRoadTest, ALoggerThatComesBackWithItsOldConfigurationIsNotConfirmed) {
+    const struct {
+        const char* what;
+        int model, kind;
+        FakeNetDevice* logger;
+        std::wstring ip;
+    } cases[] = {
+        {"TERVIXFD", 16, DevConnTervixFdNet, fake.get(), L"127.0.0.3"},
+        {"TERVIX", 8, DevConnTervixNet, tervixFake.get(), L"127.0.0.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.model, c.kind, c.logger->MacText(), c.ip);
+        IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+        ASSERT_EQ(cfg->SetBuzzer(1), 1);
+        frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+        ASSERT_EQ(logs.size(), 1u);
+        ASSERT_NE(logs[0].find(LoadLangString(1253)), std::wstring::npos) << plat::WideToUtf8(logs[0]);
+        const testkit::Bytes old = c.logger->Config();
+
+        ASSERT_EQ(cfg->SetBuzzer(0), 1);
+        c.logger->SetRestartAfterConfig(true);
+        c.logger->SetRestartKeepsOldConfig(true);
+        int polls = 0;
+        pollWait = [&](plat::Event& stop, std::chrono::milliseconds) {
+            if (stop.IsSet()) return CDialogDataSetGetProgress::WaitResult::Signalled;
+            if (++polls == 1) SetNetTimeLimits(50, 30000);
+            if (polls == 2) {
+                c.logger->EndRestart();
+                SetNetTimeLimits(kAnswerWaitMs, 30000);
+            }
+            return CDialogDataSetGetProgress::WaitResult::TimedOut;
+        };
+        frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+        pollWait = {};
+        SetNetTimeLimits(kAnswerWaitMs, 30000);
+        c.logger->SetRestartAfterConfig(false);
+        c.logger->SetRestartKeepsOldConfig(false);
+        ASSERT_EQ(logs.size(), 2u);
+        const std::wstring& log = logs[1];
+        EXPECT_EQ(c.logger->Config(), old);
+        EXPECT_EQ(polls, CDialogDataSetGetProgress::kPollSeconds);
+        EXPECT_EQ(log.find(LoadLangString(1253)), std::wstring::npos) << plat::WideToUtf8(log);
+        EXPECT_EQ(log.find(LoadLangString(1247)), std::wstring::npos) << plat::WideToUtf8(log);
+        const size_t failedAt = log.find(LoadLangString(436)), otherAt = log.find(LoadLangString(4930));
+        EXPECT_NE(failedAt, std::wstring::npos) << plat::WideToUtf8(log);
+        EXPECT_NE(otherAt, std::wstring::npos) << plat::WideToUtf8(log);
+        EXPECT_LT(failedAt, otherAt);
+
+        frame->ExecuteCommand(ID_GET_DEVICE_CONFIG);
+        ASSERT_EQ(logs.size(), 3u);
+        EXPECT_NE(logs[2].find(LoadLangString(438)), std::wstring::npos);
+        EXPECT_EQ(cfg->GetBuzzer(), 1);
+        logs.clear();
+    }
+}
+
 // Each failed transfer says what went wrong, naming a network device by its
 // address: no answer, or an answer that could not be read; a USB logger says
 // the same. A device that floods more than a configuration can be is not

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace nettest {
@@ -229,16 +230,57 @@ TEST_F(FdProtocol, ALogOfTheLargestSizeArrivesWholeUnlessStopped) {
     ASSERT_EQ(proto->GetDeviceLog(back.data(), kMaxDeviceLogBytes, mac), 1);
     EXPECT_TRUE(back == log);
 
-    fake->SetAnswerDelay(20);
-    std::thread stopper([&] {
-        testkit::WaitUntil([&] { return RequestsOf(*fake, 4, 1).size() > 16384 + 5; }, std::chrono::seconds(30));
-        proto->StopLongExchanges();
+    // The stop comes as the sixth packet of the second fetch is answered,
+    // whatever the pace of the machine.
+    const int answered = fake->AnswersSent();
+    std::atomic<bool> stopped{false};
+    fake->SetBeforeAnswer([&] {
+        if (!stopped.load() && fake->AnswersSent() >= answered + 5) {
+            stopped = true;
+            proto->StopLongExchanges();
+        }
     });
     EXPECT_EQ(proto->FetchDeviceLog(mac), 0);
-    stopper.join();
+    fake->SetBeforeAnswer(nullptr);
+    EXPECT_TRUE(stopped.load());
     // Stopped within a few packets of the call, far from the 16384 it announced.
     EXPECT_LT(RequestsOf(*fake, 4, 1).size(), 16385u + 16u);
     EXPECT_EQ(proto->GetDeviceLog(back.data(), kMaxDeviceLogBytes, mac), 1);  // the log read before stays
+}
+
+// A request sent in several packets (a configuration upload) to a device
+// that answers its first packet and then falls silent ends at the silence
+// limit, counted from the last answered packet on a clock the test owns (it
+// moves 100 ms at each reading): far fewer tries of the unanswered packet than
+// the ten a packet gets. One whose answers keep coming, however far apart on
+// that clock, is sent whole.
+TEST_F(FdProtocol, ARequestOfSeveralPacketsEndsAtTheSilenceLimit) {
+    ShortLimits quick{200, 5000};
+    std::atomic<std::uint64_t> clockMs{0};
+    SetNetSilenceClock([&] { return clockMs.fetch_add(100); });
+    SetNetRequestSilenceMs(400);
+    const auto image = Pattern(3000);  // three data packets and the closing one
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent after the first packet" : "answering");
+        fake->ClearRequests();
+        if (silent) fake->QueueFaults({FakeFault::None, FakeFault::Drop, FakeFault::Drop, FakeFault::Drop,
+                                       FakeFault::Drop, FakeFault::Drop, FakeFault::Drop, FakeFault::Drop,
+                                       FakeFault::Drop, FakeFault::Drop, FakeFault::Drop, FakeFault::Drop});
+        const int sent = proto->SendRequest(mac, 2, 2, image.data(), static_cast<int>(image.size()));
+        const auto packets = RequestsOf(*fake, 2, 2);
+        if (!silent) {
+            EXPECT_EQ(sent, 1);
+            EXPECT_EQ(fake->Config(), image);
+            continue;
+        }
+        EXPECT_EQ(sent, 0);
+        int triesOfSecond = 0;
+        for (const auto& p : packets) triesOfSecond += p.index == 1 ? 1 : 0;
+        EXPECT_GE(triesOfSecond, 1);
+        EXPECT_LT(triesOfSecond, 10) << "ended by the tries, not by the silence limit";
+    }
+    SetNetSilenceClock(nullptr);
+    SetNetRequestSilenceMs(60000);
 }
 
 TEST_F(FdProtocol, FirmwareWithClosingPacket) {

@@ -229,11 +229,14 @@ TEST_F(TervixProtocol, FirmwareProgress) {
     EXPECT_EQ(proto->StartFirmwareUpdate(image.data(), 2500, mac), 0);  // one at a time
     int progress = -1;
     std::vector<int> seen;
-    for (int i = 0; i < 2000 && proto->IsFirmwareRunning(); ++i) {
-        if (proto->GetFirmwareUpdateProgress(&progress) && (seen.empty() || seen.back() != progress))
-            seen.push_back(progress);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Until the transfer ends, however long a loaded machine makes it take.
+    testkit::WaitUntil(
+        [&] {
+            if (proto->GetFirmwareUpdateProgress(&progress) && (seen.empty() || seen.back() != progress))
+                seen.push_back(progress);
+            return !proto->IsFirmwareRunning();
+        },
+        std::chrono::minutes(5));
     ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(fake->Firmware(), image);

@@ -184,6 +184,7 @@ DWORD CDialogBatchConfig::Run() {
     const int model = cfgs->GetCurrent();
     IDeviceCfg* cfg = cfgs->GetCurCfg();
     bool cancelled = false;
+    std::vector<RunRow> written;
     for (const RunRow& r : m_run) {
         if (m_stop.IsSet()) {
             // The row about to be written is the one the cancel leaves undone.
@@ -196,23 +197,60 @@ DWORD CDialogBatchConfig::Run() {
         const int result = r.model != model || !cfg ? kBatchOtherModel : cfg->DownloadViaCloud(r.key);
         emit report(batch_config::kKindState, Progress::kStateCfgEnd, -1, 0);
         emit report(batch_config::kKindRow, result == 0 ? 1 : 0, r.row, result);
+        if (result == 0) written.push_back(r);
     }
-    if (!cancelled) {
-        // The poll asks the device the program is connected to. A stop that
-        // came during the last write ends it at once, leaving no row undone.
-        emit report(batch_config::kKindState, Progress::kStatePollBegin, -1, 0);
-        int state = 0;
-        switch (PollConfigResult(*GetDeviceMgr(), m_stop, m_wait)) {
-        case ConfigPollResult::Cancelled: state = Progress::kStateCancelled; break;
-        case ConfigPollResult::WaitFailed: break;
-        case ConfigPollResult::DeviceGone: state = Progress::kStateDeviceGone; break;
-        case ConfigPollResult::Configured: state = Progress::kStateDeviceConfigured; break;
-        case ConfigPollResult::TimedOut: state = Progress::kStatePollTimeout; break;
-        }
-        if (state) emit report(batch_config::kKindState, state, -1, 0);
-    }
+    // A stop that came during the last write ends the run at once, leaving no row undone.
+    if (!cancelled) ConfirmWritten(cfg, written);
     emit report(batch_config::kKindState, Progress::kStateEnded, -1, 0);
     return 0;
+}
+
+void CDialogBatchConfig::ConfirmWritten(IDeviceCfg* cfg, const std::vector<RunRow>& written) {
+    // Each device written is asked what it holds, once a second for at most
+    // 30 s, until it holds what was sent; the device the program is connected
+    // to tells nothing about them.
+    emit report(batch_config::kKindState, Progress::kStatePollBegin, -1, 0);
+    if (written.empty()) {
+        emit report(batch_config::kKindConfirmed, 0, -1, 0);
+        return;
+    }
+    struct Pending {
+        RunRow row;
+        bool answered = false;  // it gave an image at least once
+        bool settled = false;
+    };
+    std::vector<Pending> pending;
+    for (const RunRow& r : written) pending.push_back({r});
+    IDeviceMgr* mgr = GetDeviceMgr();
+    int confirmed = 0, open = static_cast<int>(pending.size());
+    for (int countdown = kConfigPollSeconds; open > 0 && countdown > 0; --countdown) {
+        switch (m_wait(m_stop, std::chrono::milliseconds(1000))) {
+        case ConfigPollWait::Signalled: emit report(batch_config::kKindState, Progress::kStateCancelled, -1, 0); return;
+        case ConfigPollWait::Failed: return;
+        case ConfigPollWait::TimedOut: break;
+        }
+        for (Pending& p : pending) {
+            if (p.settled) continue;
+            ByteBuffer held;
+            const ConfigHeld found = mgr->ReadBatchDeviceConfig(p.row.key, held)
+                                         ? cfg->CompareHeldImage(std::string(held.begin(), held.end()))
+                                         : ConfigHeld::NotRead;
+            if (found == ConfigHeld::NotRead) continue;
+            p.answered = true;
+            if (found == ConfigHeld::Differs) continue;
+            p.settled = true;
+            --open;
+            const bool same = found == ConfigHeld::Same;
+            confirmed += same ? 1 : 0;
+            emit report(batch_config::kKindHeld, same ? batch_config::kHeldSame : batch_config::kHeldUnreadable,
+                        p.row.row, 0);
+        }
+    }
+    for (const Pending& p : pending)
+        if (!p.settled)
+            emit report(batch_config::kKindHeld, p.answered ? batch_config::kHeldOther : batch_config::kHeldNoAnswer,
+                        p.row.row, 0);
+    emit report(batch_config::kKindConfirmed, confirmed, -1, static_cast<int>(written.size()));
 }
 
 void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
@@ -222,7 +260,13 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
         list->topLevelItem(r)->setText(column, Q(text));
         FitReportColumns(list);
     };
-    if (kind == batch_config::kKindState) {
+    const auto setRow = [&](int r, UINT status, const std::wstring& reason) {
+        setCell(r, batch_config::kStatusColumn, LoadLangString(status));
+        setCell(r, batch_config::kReasonColumn, reason);
+    };
+    const auto rowLine = [row](UINT text) { return FillPlaceholders(LoadLangString(text), {std::to_wstring(row + 1)}); };
+    switch (kind) {
+    case batch_config::kKindState:
         switch (value) {
         case Progress::kStateStarted:
             m_running = 1;
@@ -239,27 +283,49 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
             }
             break;
         case Progress::kStatePollBegin: AppendLog(LoadLangString(batch_config::IDS_POLL_BEGIN)); break;
-        case Progress::kStateDeviceConfigured: AppendLog(LoadLangString(batch_config::IDS_CONFIGURED)); break;
-        case Progress::kStateDeviceGone: AppendLog(LoadLangString(batch_config::IDS_DEVICE_FAILED)); break;
-        case Progress::kStatePollTimeout: AppendLog(LoadLangString(batch_config::IDS_POLL_TIMEOUT)); break;
         case Progress::kStateCancelled:
             AppendLog(LoadLangString(batch_config::IDS_CANCELLED));
-            setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_FAILED));
-            setCell(row, batch_config::kReasonColumn, LoadLangString(batch_config::IDS_CANCELLED));
+            setRow(row, batch_config::IDS_FAILED, LoadLangString(batch_config::IDS_CANCELLED));
             break;
         default: break;
         }
-        return;
-    }
-    if (kind != batch_config::kKindRow) return;
-    if (value) {
-        setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_SUCCESS));
-        setCell(row, batch_config::kReasonColumn, L"");
-        AppendLog(FillPlaceholders(LoadLangString(batch_config::IDS_ROW_DONE), {std::to_wstring(row + 1)}));
-    } else {
-        AppendLog(FillPlaceholders(LoadLangString(batch_config::IDS_ROW_FAILED), {std::to_wstring(row + 1)}));
-        setCell(row, batch_config::kStatusColumn, LoadLangString(batch_config::IDS_FAILED));
-        setCell(row, batch_config::kReasonColumn, LoadLangString(BatchRowReasonId(code)));
+        break;
+    case batch_config::kKindRow:
+        if (value) {
+            // Written; done only once the device holds it.
+            setRow(row, batch_config::IDS_SENT, L"");
+            AppendLog(rowLine(batch_config::IDS_ROW_SENT));
+        } else {
+            AppendLog(rowLine(batch_config::IDS_ROW_FAILED));
+            setRow(row, batch_config::IDS_FAILED, LoadLangString(BatchRowReasonId(code)));
+        }
+        break;
+    case batch_config::kKindHeld:
+        switch (value) {
+        case batch_config::kHeldSame:
+            setRow(row, batch_config::IDS_SUCCESS, L"");
+            AppendLog(rowLine(batch_config::IDS_ROW_SAME));
+            break;
+        case batch_config::kHeldOther:
+            setRow(row, batch_config::IDS_FAILED, LoadLangString(batch_config::IDS_REASON_OTHER));
+            AppendLog(rowLine(batch_config::IDS_ROW_OTHER));
+            break;
+        default:
+            setRow(row, batch_config::IDS_NOT_CONFIRMED,
+                   LoadLangString(value == batch_config::kHeldNoAnswer ? batch_config::IDS_REASON_NO_ANSWER
+                                                                      : batch_config::IDS_REASON_UNREADABLE));
+            AppendLog(rowLine(batch_config::IDS_ROW_UNCONFIRMED));
+            break;
+        }
+        break;
+    case batch_config::kKindConfirmed:
+        if (code == 0) AppendLog(LoadLangString(batch_config::IDS_NOTHING_WRITTEN));
+        else if (value == code) AppendLog(LoadLangString(batch_config::IDS_CONFIGURED));
+        else
+            AppendLog(FillPlaceholders(LoadLangString(batch_config::IDS_SOME_CONFIRMED),
+                                       {std::to_wstring(value), std::to_wstring(code)}));
+        break;
+    default: break;
     }
 }
 

@@ -9,9 +9,10 @@
 // Only devices of the configuration's own model are written: a row of
 // another model fails without a write.
 //
-// After the rows the worker asks the current device once a second, for at
-// most 30 s, whether it reports a readable configuration, and logs the
-// outcome.
+// After the rows the worker asks each device written once a second, for at
+// most 30 s, what it holds: a row succeeds only once its device holds the
+// configuration sent. The row and the log say what came of each, and the
+// last line how many of the devices written confirmed it.
 //
 // Stopping and closing never wait for a device: the stop is raised and the
 // run ends after the write in progress (or at once during the result poll);
@@ -28,6 +29,7 @@
 #include <vector>
 
 class ICloudAccount;
+class IDeviceCfg;
 
 class CDialogBatchConfig : public CBaseDlg, public CSafeThread {
     Q_OBJECT
@@ -68,6 +70,8 @@ private:
         int key = 0;
         int model = -1;
     };
+    // Asks each written device what it holds and reports what came of it.
+    void ConfirmWritten(IDeviceCfg* cfg, const std::vector<RunRow>& written);
 
     void OnPick();
     void OnStart();

@@ -22,8 +22,12 @@ constexpr int kStatusColumn = 3;
 constexpr int kReasonColumn = 4;
 
 // Reports of the worker: kind 1 a state (value; row: the row a cancel marks,
-// -1 none), kind 2 one row's outcome (value: success flag; row; code).
-enum : int { kKindState = 1, kKindRow = 2 };
+// -1 none), kind 2 one row's write (value: success flag; row; code), kind 3
+// what a written row's device holds (value: a RowHeld; row), kind 4 the end of
+// the confirmation (value: devices confirmed; code: devices written).
+enum : int { kKindState = 1, kKindRow = 2, kKindHeld = 3, kKindConfirmed = 4 };
+// What the poll found on a written row's device.
+enum RowHeld : int { kHeldSame = 1, kHeldOther = 2, kHeldNoAnswer = 3, kHeldUnreadable = 4 };
 
 constexpr UINT IDS_SUCCESS = 138;        // "成功"
 constexpr UINT IDS_FAILED = 139;         // "失败"
@@ -32,6 +36,17 @@ constexpr UINT IDS_POLL_BEGIN = 1254;    // "查询设备配置结果"
 constexpr UINT IDS_CONFIGURED = 1253;    // "设备配置成功!"
 constexpr UINT IDS_DEVICE_FAILED = 662;  // "设备配置失败！"
 constexpr UINT IDS_POLL_TIMEOUT = 1249;  // "设备配置超时!"
+constexpr UINT IDS_SENT = 4932;              // "已下发"
+constexpr UINT IDS_NOT_CONFIRMED = 4933;     // "未确认"
+constexpr UINT IDS_REASON_OTHER = 4934;      // "设备中的配置与下发的不同"
+constexpr UINT IDS_REASON_NO_ANSWER = 4935;  // "设备未应答"
+constexpr UINT IDS_REASON_UNREADABLE = 4936; // "无法读回"
+constexpr UINT IDS_ROW_SENT = 4937;          // "序号:%s 已下发"
+constexpr UINT IDS_ROW_SAME = 4938;          // "序号:%s 设备中的配置与下发的相同"
+constexpr UINT IDS_ROW_OTHER = 4939;         // "序号:%s 设备中的配置与下发的不同"
+constexpr UINT IDS_ROW_UNCONFIRMED = 4940;   // "序号:%s 已下发，未确认"
+constexpr UINT IDS_NOTHING_WRITTEN = 4941;   // "没有设备写入了配置，没有可确认的结果!"
+constexpr UINT IDS_SOME_CONFIRMED = 4942;    // "已确认%s台设备，共写入%s台!"
 constexpr UINT IDS_VERIFY_FAILED = 817;
 constexpr UINT IDS_ENTER_PASSWORD = 818;
 }  // namespace batch_config

@@ -14,6 +14,7 @@
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/DialogCloudDeviceData.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
+#include "foundation/LangResource.h"
 #include "app/pages/logic/CloudRules.h"
 #include "app/pages/logic/DeviceTexts.h"
 #include "app/shell/settings/ResourceText.h"
@@ -100,15 +101,22 @@ void CDialogCloudDevices::BuildDialog() {
     add->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_ADD));
     add->addWidget(AddCtrl<QPushButton>(cloud_devices::IDC_REFRESH));
 
+    // The account's record holds its first devices: a longer list is said, not cut silently.
+    auto* cut = AddCtrl<QLabel>(cloud_devices::IDC_LIST_CUT);
+    cut->setWordWrap(true);
+    cut->setVisible(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(account);
     layout->addWidget(list, 1);
+    layout->addWidget(cut);
     layout->addLayout(add);
     layout->addLayout(AddButtonRow(*this, {cloud_devices::IDC_DOWNLOAD}, {IDOK, IDCANCEL}));
     for (int id : {cloud_devices::IDC_USER_LABEL, cloud_devices::IDC_PASSWORD_LABEL, cloud_devices::IDC_STATE_LABEL, cloud_devices::IDC_CLOUD_ID_LABEL, cloud_devices::IDC_CONNECT,
                    cloud_devices::IDC_DISCONNECT, cloud_devices::IDC_ADD, cloud_devices::IDC_REFRESH, cloud_devices::IDC_STOP})
         BindTemplateText(id);
     BindRetext(link, [link] { link->setText(LinkHtml(LoadResText(cloud_devices::kTemplate, cloud_devices::IDC_LINK))); });
+    BindRetext(cut, [this] { ShowListCut(); });
     for (int id : {cloud_devices::IDC_DOWNLOAD, cloud_devices::IDC_CONNECT, cloud_devices::IDC_DISCONNECT, cloud_devices::IDC_ADD, cloud_devices::IDC_REFRESH, cloud_devices::IDC_STOP, IDCANCEL})
         Ctrl<QPushButton>(id)->setAutoDefault(false);
 
@@ -293,6 +301,7 @@ struct AccountAnswer {
     bool read = false;
     int error = 0;
     std::uint32_t status = 0;
+    std::uint32_t listed = 0;  // devices the list named
 };
 
 }  // namespace
@@ -302,6 +311,7 @@ void CDialogCloudDevices::RefreshDeviceList() {
     EnableAccountControls();
     if (!m_connected) {
         m_account->deviceCount = 0;
+        m_listed = 0;
         m_statusKnown = true;
         m_linkWasUp = false;
         FillDeviceList();
@@ -312,12 +322,14 @@ void CDialogCloudDevices::RefreshDeviceList() {
         [cloud] {
             AccountAnswer answer;
             answer.read = cloud->FetchAccount(answer.account.get(), &answer.error, &answer.status);
+            if (answer.read) answer.listed = cloud->ListedDeviceCount();
             return answer;
         },
         [this](const AccountAnswer& answer) {
             // A failed fetch keeps the list as it was, and says why (unless the user stopped it).
             if (answer.read) {
                 std::memcpy(m_account.get(), answer.account.get(), sizeof(NVX_UserData));
+                m_listed = answer.listed;
                 m_statusKnown = true;
             }
             FillDeviceList();
@@ -326,7 +338,17 @@ void CDialogCloudDevices::RefreshDeviceList() {
         },
         Waiting::List);
 }
+void CDialogCloudDevices::ShowListCut() {
+    auto* cut = qobject_cast<QLabel*>(GetDlgItem(cloud_devices::IDC_LIST_CUT));
+    if (!cut) return;  // not built yet
+    const bool shown = m_listed > static_cast<std::uint32_t>(CloudDeviceCount(*m_account));
+    cut->setText(shown ? Q(FillPlaceholders(LoadLangString(cloud_devices::IDS_LIST_CUT), {std::to_wstring(m_listed)}))
+                       : QString());
+    cut->setVisible(shown);
+}
+
 void CDialogCloudDevices::FillDeviceList() {
+    ShowListCut();
     auto* list = Ctrl<CReportList>(cloud_devices::IDC_LIST);
     {
         const QSignalBlocker block(list);

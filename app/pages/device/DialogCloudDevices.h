@@ -80,6 +80,8 @@ private:
     void Login();
     void OnDisconnect();
     void RefreshDeviceList();
+    // Says whether the account names more devices than its record lists.
+    void ShowListCut();
     void FillDeviceList();
     void OnAddDevice();
     void OnDownloadData();
@@ -97,7 +99,8 @@ private:
     DevConnectInfo m_selected;
     int m_connected = 0;
     bool m_linkWasUp = false;    // the message link at the last tick
-    bool m_statusKnown = true;   // the listed states are the server's, read since the link was last up
+    bool m_statusKnown = true;
+    std::uint32_t m_listed = 0;  // enabled devices the account's last list named   // the listed states are the server's, read since the link was last up
     bool m_relisted = false;     // the list was asked for again since the link came back
     Waiting m_waiting = Waiting::None;
     std::wstring m_restHost;

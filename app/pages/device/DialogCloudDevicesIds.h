@@ -20,6 +20,7 @@ constexpr int IDC_PASSWORD_LABEL = 9002;
 constexpr int IDC_STATE_LABEL = 9003;
 constexpr int IDC_CLOUD_ID_LABEL = 9004;
 constexpr int IDC_STOP = 9005;           // "取消": stops a log-in or device list that waits
+constexpr int IDC_LIST_CUT = 9006;       // says that the account names more devices than are listed
 
 constexpr int kStateTimer = 1;           // connection state, every 1000 ms
 constexpr int kStateTimerMs = 1000;
@@ -38,4 +39,5 @@ constexpr UINT IDS_MQTT_CONNECTED = 1070;     // "MQTT已连接"
 constexpr UINT IDS_MQTT_NOT_CONNECTED = 1071; // "MQTT未连接"
 constexpr UINT IDS_LOGGING_IN = 3895;         // "正在登录..."
 constexpr UINT IDS_LISTING = 3896;            // "正在读取设备列表..."
+constexpr UINT IDS_LIST_CUT = 4944;           // "该账户有%s台设备，此处只列出前100台。"
 }  // namespace cloud_devices

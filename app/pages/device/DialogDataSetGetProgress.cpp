@@ -53,9 +53,8 @@ constexpr UINT IDS_POLL_TIMEOUT = 1249;
 constexpr UINT IDS_DEVICE_CONFIGURED = 1253;
 constexpr UINT IDS_POLL_BEGIN = 1254;
 constexpr UINT IDS_PAGES_KEPT = 4815;
-
-// The USB models of the TERVIXFD family report no configuration to poll for.
-bool HasResultPoll(int model) { return !IsCanFdUsbModel(model); }
+constexpr UINT IDS_DEVICE_HOLDS_OTHER = 4930;
+constexpr UINT IDS_SENT_NOT_CONFIRMED = 4931;
 
 }  // namespace
 
@@ -264,8 +263,8 @@ void CDialogDataSetGetProgress::DownloadConfig() {
         return;
     }
     Post(kKindState, kStateCfgBegin);
-    const int result = CDeviceCfgMgr::GetInstance()->GetCurCfg()->DownloadToDevice(0);
-    m_cfgTravelled = (result & 1) != 0;
+    IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    const int result = cfg->DownloadToDevice(0);
     // The stage's end reads as done: it is shown only when the device took the configuration.
     if (result & 1) Post(kKindState, kStateCfgEnd);
     if (!(result & 1)) {
@@ -273,27 +272,27 @@ void CDialogDataSetGetProgress::DownloadConfig() {
         PostWhyFailed(false);
         return;
     }
-    // The poll asks the device as it is selected now: its connection record
-    // (with the address network requests carry) stays as it was.
-    IDeviceMgr* devices = GetDeviceMgr();
-    if (!HasResultPoll(devices->GetCurDevice().Model)) {
-        Post(kKindResult, kFlagSuccess | kFlagDownload);
-        return;
-    }
 
-    // A device may take the configuration and then restart: the download is
-    // done only once the device reports it. Before that, nothing says so; a
-    // poll that ends without it is a failed download, told with its reason.
+    // A device may take the configuration and then restart, and come back
+    // with the one it had: the download is done only once what the device
+    // holds reads back as what was sent. Before that, nothing says so; a poll
+    // that ends without it is a failed download, told with its reason. The
+    // poll asks the device as it is selected now: its connection record (with
+    // the address network requests carry) stays as it was.
     Post(kKindState, kStatePollBegin);
     auto ended = [this](bool confirmed, int state) {
+        m_cfgTravelled = confirmed;
         Post(kKindResult, (confirmed ? kFlagSuccess : 0) | kFlagDownload);
         Post(kKindState, state);
     };
-    switch (PollConfigResult(*devices, m_stop, m_wait)) {
+    switch (PollConfigResult(*GetDeviceMgr(), [cfg] { return cfg->CheckHeldByDevice(); }, m_stop, m_wait)) {
     case ConfigPollResult::Cancelled: Post(kKindState, kStateCancelled); break;
     case ConfigPollResult::WaitFailed: break;
     case ConfigPollResult::DeviceGone: ended(false, kStateDeviceGone); break;
     case ConfigPollResult::Configured: ended(true, kStateDeviceConfigured); break;
+    case ConfigPollResult::HoldsOther: ended(false, kStateHoldsOther); break;
+    // Neither done nor failed: the line says what is known, no result line.
+    case ConfigPollResult::NotConfirmable: Post(kKindState, kStateNotConfirmed); break;
     case ConfigPollResult::TimedOut: ended(false, kStatePollTimeout); break;
     }
 }
@@ -371,6 +370,8 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QSt
         case kStatePollTimeout: ShowState(IDS_POLL_TIMEOUT); break;
         case kStateDeviceGone: ShowState(IDS_DEVICE_CFG_FAILED); break;
         case kStateDeviceConfigured: ShowState(IDS_DEVICE_CONFIGURED); break;
+        case kStateHoldsOther: ShowState(IDS_DEVICE_HOLDS_OTHER); break;
+        case kStateNotConfirmed: ShowState(IDS_SENT_NOT_CONFIRMED); break;
         case kStatePollBegin: ShowState(IDS_POLL_BEGIN); break;
         // The reason is a sentence: the log below the state line holds it whole.
         case kStateNoAnswer: AppendLog(DeviceReplyText(DeviceReply::NoAnswer, GetDeviceMgr()->GetCurDevice())); break;

@@ -5,7 +5,7 @@
 // thread; the worker reports only through queued progress messages (kind 1 a
 // state code, 2 result flags, 3 log lines), so only the UI thread touches the
 // controls. After a download the worker asks the device once a second, for at
-// most 30 s, whether it took the configuration.
+// most 30 s, what it holds: the download is done once that is what was sent.
 #include "app/kit/BaseDlg.h"
 #include "foundation/SafeThread.h"
 #include "app/shell/frame/ShellDialogs.h"
@@ -61,6 +61,9 @@ public:
         // Why the configuration did not travel, where the transport can tell.
         kStateNoAnswer = 12,
         kStateUnreadable = 13,
+        // How the result poll ended besides the states above.
+        kStateHoldsOther = 14,     // the device holds another configuration
+        kStateNotConfirmed = 15,   // sent; what it holds cannot be read back
     };
     // Result flags (kind 2): bit 0 towards the device, 1 channel in use, 2
     // success, 3 a DBC item; bits 4-7 always 0; bits 8-15 the DBC item's channel.
@@ -107,7 +110,8 @@ public:
     bool IsCloseAllowed() const { return m_closeAllowed; }
     bool IsMarqueeOn() const { return m_marquee; }
     bool IsCancelled() const { return m_cancelled.load() != 0; }
-    // The configuration reached its other end (or was not to be moved).
+    // The configuration reached its other end (or was not to be moved):
+    // towards the device, once the device holds it.
     bool ConfigTravelled() const { return m_cfgTravelled.load() || !m_cfgStage; }
 
 signals:

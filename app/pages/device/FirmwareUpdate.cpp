@@ -228,6 +228,13 @@ void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
     switch (step) {
     case CFirmwarePoll::Step::Failed: End(IDS_FW_SEND_FAILED, true); break;
     case CFirmwarePoll::Step::Sent:
+        // A device that reports no check of the image answers a fixed "verified":
+        // it may have restarted mid-update and never held the image. What is
+        // known is that the image was sent.
+        if (!GetDeviceMgr()->Connection().ChecksFirmware) {
+            End(IDS_FW_SENT_UNCHECKED, false);
+            break;
+        }
         GetTimerHost().KillTimer(this, kFwProgressTimer);
         SetStatus(IDS_FW_SENT);
         m_poll.StartVerify();

@@ -37,6 +37,7 @@ constexpr UINT IDS_FW_IDLE = 610;
 constexpr UINT IDS_FW_NO_DEVICE = 611;
 constexpr UINT IDS_FW_CANCEL = 1068;
 constexpr UINT IDS_FW_CANCELLED = 1072;
+constexpr UINT IDS_FW_SENT_UNCHECKED = 4943;  // sent; the device reports no check
 
 // The file picker's filter and default extension.
 inline constexpr const wchar_t* kFirmwareFilter = L"TERVIX Firmware Files(*.bin)|*.bin|All Files(*.*)|*.*||";

@@ -858,6 +858,9 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
         if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
             // The dialog may have opened a device; the current one stays open.
             if (!GetConnectionKind(currentKind).CloudAccount) DeviceMgr()->CloseCloudDevice();
+            // Unless the account was left in the dialog: its device is no longer
+            // open, nor this account's; it stays the model's, without its id.
+            else if (DeviceMgr()->GetCloudHandle() == 0) LetGoOfCloudDevice();
             return;
         }
     } else {
@@ -882,7 +885,8 @@ void CMainFrame::UpdateTitle(int model, BOOL refresh) {
         title += QStringLiteral("(IP: ") + QString::fromStdWString(m_selectedDevice.Ip) + QStringLiteral(")");
         break;
     case DeviceAddress::CloudId:
-        title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
+        if (!m_selectedDevice.CloudId.empty())
+            title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
         break;
     case DeviceAddress::None: break;
     }
@@ -905,11 +909,20 @@ int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
     return travelled == 1 ? 1 : 0;
 }
 
+void CMainFrame::LetGoOfCloudDevice() {
+    DevConnectInfo gone = m_selectedDevice;
+    gone.CloudId.clear();
+    SwitchDeviceType(gone, FALSE);
+    ShowStatus([] { return Text(IDS_CLOUD_DEVICE_LET_GO); });
+}
+
 void CMainFrame::SetConfigNotFromDevice(bool notRead) {
     if (m_configNotFromDevice == notRead) return;
     m_configNotFromDevice = notRead;
     UpdateTitle(m_selectedModel, TRUE);
     if (notRead) ShowStatus([] { return Text(IDS_CONFIG_NOT_READ); });
+    // The line goes with the mark; another text shown since stays.
+    else if (StatusText() == Text(IDS_CONFIG_NOT_READ)) ShowStatus(QString());
 }
 
 // Device changes and events ----------------------------------------------------------------------

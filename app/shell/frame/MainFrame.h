@@ -230,6 +230,9 @@ private:
     // Names the default files the start could not read whole (one notice).
     void TellUnreadDefaults();
     void SetConfigNotFromDevice(bool notRead);
+    // The cloud device chosen before is no longer open in the account: it is let
+    // go (the model stays, its id goes) and the status line says so.
+    void LetGoOfCloudDevice();
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
     // Asks the device for the password where the model guards its commands; false, with

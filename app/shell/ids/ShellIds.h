@@ -51,6 +51,7 @@ constexpr UINT IDS_SHIPPED_DEFAULT_BESIDE = 4811;
 // line, the title's note and the question before a Write.
 constexpr UINT IDS_CONFIG_NOT_READ = 4812;
 constexpr UINT IDS_TITLE_CONFIG_NOT_READ = 4813;
+constexpr UINT IDS_CLOUD_DEVICE_LET_GO = 4945;
 constexpr UINT IDS_ASK_WRITE_NOT_READ = 4814;
 constexpr UINT IDS_DEVICE_INFO_FAILED = 444;
 constexpr UINT IDS_CLEAR_STORAGE_FAILED = 445;

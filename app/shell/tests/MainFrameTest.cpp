@@ -302,6 +302,38 @@ TEST_F(MainFrameTest, AChosenDeviceListensOnItsOwnProtocolAndIsFetched) {
     }
 }
 
+// The cloud devices dialog opened again, the user logs out there (or in as
+// another account) and closes it: the logger of the account left is no longer
+// open. The window lets go of it: its id leaves the title, its commands go
+// grey, and the status line says why.
+TEST_F(MainFrameTest, ALoggerOfACloudAccountLeftIsLetGo) {
+    GetShellDialogs().configTransfer = [](QWidget*, const ConfigTransferJob&) { return IDOK; };
+    DevConnectInfo logger;
+    logger.Model = 12;
+    logger.ConnKind = DevConnCloud;
+    logger.CloudId = L"KE2-0042";
+    GetShellDialogs().cloudDevices = [&logger](QWidget*, DevConnectInfo& d) { return d = logger, true; };
+    devices.cloudHandle = 7;
+    frame->OnDeviceModelChosen(0, DevConnUsb, kChoiceCloudDevice);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->TitleText().endsWith("(ID: KE2-0042)")) << frame->TitleText().toStdString();
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->Action(ID_DEVICE_INFO)->isEnabled());
+
+    GetShellDialogs().cloudDevices = [this](QWidget*, DevConnectInfo&) {
+        // Logged out in the dialog: the library closed every device it held.
+        devices.cloudHandle = 0;
+        devices.deviceCount = 0;
+        return false;
+    };
+    frame->OnDeviceModelChosen(12, DevConnCloud, kChoiceCloudDevice);
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->TitleText().contains("KE2-0042")) << frame->TitleText().toStdString();
+    EXPECT_FALSE(frame->Action(ID_DEVICE_INFO)->isEnabled());
+    EXPECT_EQ(frame->StatusText().toStdWString(), Str(IDS_CLOUD_DEVICE_LET_GO));
+}
+
 // Every family alike: the whole window switches, not only the pages (which
 // would leave the tree, the title and the device on the old model beside
 // pages of the new one).
@@ -522,6 +554,7 @@ TEST_F(MainFrameTest, AFailedReadAfterChoosingADeviceIsSaidAndAWriteAsksFirst) {
     EXPECT_EQ(devices.writtenImages.size(), 1u);
     EXPECT_FALSE(frame->IsConfigNotFromDevice());
     EXPECT_FALSE(frame->windowTitle().endsWith(marker));
+    EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();  // the line goes with the mark
 
     // A later read that works ends the mark too; so does another device.
     frame->OnDeviceModelChosen(8, DevConnTervixNet, kChoiceNetworkDevice);
@@ -530,6 +563,7 @@ TEST_F(MainFrameTest, AFailedReadAfterChoosingADeviceIsSaidAndAWriteAsksFirst) {
     readResult = 1;
     frame->ExecuteCommand(ID_GET_DEVICE_CONFIG);
     EXPECT_FALSE(frame->IsConfigNotFromDevice());
+    EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();
     boxes.shown.clear();
     frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
     EXPECT_TRUE(boxes.shown.empty());

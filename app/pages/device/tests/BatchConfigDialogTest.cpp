@@ -11,6 +11,7 @@
 #include "app/pages/device/tests/CloudFixture.h"
 #include "testkit/fakes/CallGate.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
+#include "platform/CodePage.h"
 #include "testkit/pages/DialogInput.h"
 
 #include <QPushButton>
@@ -145,101 +146,6 @@ TEST(BatchConfigGateTest, AnAcceptedPasswordIsNotAskedAgainWhileTheDeviceSaysSo)
     EXPECT_EQ(prompt.asked, 1);
 }
 
-// One run of the dialog over the fake device manager, its logger reached by
-// `kind` and asking no password, on the test's poll clock.
-struct PollRun {
-    explicit PollRun(int kind, testkit::UiLanguage language = testkit::UiLanguage::Chinese)
-        : h(kKE2, testkit::Registry::ItsModelOnly) {
-        h.SetLanguage(language);
-        h.Devices().device.ConnKind = kind;
-        h.Devices().passwordState = 0;
-        dlg.SetLocalClock(LogTime);
-        dlg.SetStopWait(clock.Wait());
-        dlg.EnsureBuilt();
-    }
-    testkit::PageHarness h;
-    PollClock clock;
-    CDialogBatchConfig dlg;
-};
-
-// After the rows the worker asks the device the program is connected to
-// once a second, for at most 30 s, whether it reports a readable
-// configuration, and logs what came of it.
-TEST(BatchConfigPollTest, TheResultPollLogsWhatTheDeviceReports) {
-    struct Case {
-        const char* name;
-        int kind;
-        int configuredAt;  // tick at which the device reports its configuration; 0 never
-        int interfacesLeft;
-        int ticks;
-        const wchar_t* result;  // nullptr: no result line
-    };
-    const Case cases[] = {
-        {"cloud device configured at once", DevConnCloud, 1, 1, 1, L"设备配置成功!"},
-        {"cloud device configured after 3 s", DevConnCloud, 3, 1, 3, L"设备配置成功!"},
-        {"configured at the last poll", DevConnCloud, 30, 1, 30, L"设备配置成功!"},
-        {"never configured: 30 polls", DevConnCloud, 0, 1, 30, L"设备配置超时!"},
-        {"network device configured", DevConnTervixNet, 2, 1, 2, L"设备配置成功!"},
-        {"USB device whose interface is gone", DevConnUsb, 1, 0, 1, L"设备配置失败！"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PollRun run(c.kind);
-        auto& dev = run.h.Devices();
-        dev.deviceCount = c.interfacesLeft;
-        run.clock.onTick = [&dev, &c](int tick) {
-            if (tick == c.configuredAt) dev.deviceImage = std::string("[GEN]\r\nDevType=12\r\n");
-        };
-        ClickIn(&run.dlg, IDC_START);
-        ASSERT_TRUE(RunsLogged(run.dlg, 1));
-        EXPECT_EQ(run.clock.ticks.load(), c.ticks);
-        EXPECT_EQ(run.clock.oddWaits.load(), 0) << "each wait is one second";
-        std::wstring expected = L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:查询设备配置结果\r\n";
-        if (c.result) expected += L"[10:02:03.004]:" + std::wstring(c.result) + L"\r\n";
-        expected += L"[10:02:03.004]:下发批量传输结束...\r\n";
-        EXPECT_EQ(run.dlg.LogText(), expected);
-        if (c.configuredAt == 3) testkit::ShotIfAsked(&run.dlg, "batch_config_poll_zh");
-    }
-}
-
-// The run's lines in English, the run followed in the window as it goes.
-TEST(BatchConfigPollTest, ThePollSpeaksTheLanguageShown) {
-    PollRun run(DevConnCloud, testkit::UiLanguage::English);
-    auto& dev = run.h.Devices();
-    run.clock.onTick = [&dev](int tick) {
-        if (tick == 3) dev.deviceImage = std::string("[GEN]\r\nDevType=12\r\n");
-    };
-    run.dlg.show();
-    ClickIn(&run.dlg, IDC_START);
-    ASSERT_TRUE(RunsLogged(run.dlg, 1));
-    EXPECT_EQ(run.dlg.LogText(), L"[10:02:03.004]:Batch download started...\r\n"
-                                 L"[10:02:03.004]:Checking whether the device has taken the configuration\r\n"
-                                 L"[10:02:03.004]:The device has taken the configuration!\r\n"
-                                 L"[10:02:03.004]:Batch download finished...\r\n");
-    testkit::ShotIfAsked(&run.dlg, "batch_config_poll_en");
-}
-
-// Stop during the result poll: the poll ends at the next tick, the log says
-// the user cancelled and no result.
-TEST(BatchConfigPollTest, StopDuringThePollEndsIt) {
-    PollRun run(DevConnCloud);
-    testkit::CallGate gate;
-    run.clock.onTick = [&gate](int tick) {
-        if (tick == 5) gate.Pass();
-    };
-    gate.Close();
-    ClickIn(&run.dlg, IDC_START);
-    ASSERT_TRUE(gate.WaitHeld());
-    ASSERT_TRUE(CloudFixture::Pump([&] { return run.dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled(); }));
-    ClickIn(&run.dlg, IDC_STOP);
-    gate.Open();
-    ASSERT_TRUE(RunsLogged(run.dlg, 1));
-    EXPECT_EQ(run.clock.ticks.load(), 5);
-    EXPECT_EQ(run.dlg.LogText(), L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:查询设备配置结果\r\n"
-                                 L"[10:02:03.004]:用户取消\r\n[10:02:03.004]:下发批量传输结束...\r\n");
-    EXPECT_TRUE(run.dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
-}
-
 class BatchConfigTest : public ::testing::Test, public CloudFixture {
 protected:
     BatchConfigTest() : CloudFixture(kKE2) {
@@ -258,6 +164,8 @@ protected:
             std::lock_guard lock(writtenLock);
             written.push_back({index, std::string(data->data, data->size)});
             const auto it = results.find(index);
+            // A device that took the write holds it, unless it keeps what it had.
+            if (it == results.end() && !keepsOld.count(index)) nvx->config[handle] = std::string(data->data, data->size);
             return it == results.end() ? 0 : it->second;
         };
     }
@@ -287,6 +195,7 @@ protected:
     CDialogBatchConfig dlg{&cloud};
     testkit::CallGate gate;
     std::map<int, int> results;  // by device index; written before a run starts
+    std::set<int> keepsOld;      // devices that acknowledge a write and keep their configuration
     std::mutex writtenLock;
     std::vector<std::pair<int, std::string>> written;
 };
@@ -322,6 +231,7 @@ TEST_F(BatchConfigTest, EveryTickedRowGetsItsOwnOutcome) {
     EXPECT_EQ(writtenTo.count(20), 0u);  // another model
     EXPECT_EQ(writtenTo.size(), 19u);
 
+    // Each written device held what it was sent at the first poll.
     EXPECT_EQ(Outcome(0), (QStringList{"成功", ""}));
     const char* reasons[] = {"下发失败", "HTTPS通讯失败", "用户登录失败", "mqtt连接服务器失败", "没有设备",
                              "设备未打开", "设备ID无效", "不支持的命令/DEVCTRL", "执行cmd命令/DevCtrl的arg参数无效",
@@ -335,20 +245,22 @@ TEST_F(BatchConfigTest, EveryTickedRowGetsItsOwnOutcome) {
     EXPECT_EQ(Outcome(20), (QStringList{"失败", "不支持选中的设备，请选择其他设备!"}));
 
     const std::wstring& log = dlg.LogText();
-    EXPECT_EQ(log.rfind(L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:序号:1 设置成功\r\n"
+    EXPECT_EQ(log.rfind(L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:序号:1 已下发\r\n"
                         L"[10:02:03.004]:序号:2 设置失败\r\n",
                         0),
               0u);
     EXPECT_NE(log.find(L"序号:21 设置失败"), std::wstring::npos);
     EXPECT_EQ(log.find(L"序号:18 "), std::wstring::npos);
-    // The last row, then the result poll of the device the program is
-    // connected to (a cloud logger that reports no configuration in 30
-    // polls), then the end.
+    // The last row, then what each device written holds, then the end.
     const std::wstring last = L"[10:02:03.004]:序号:21 设置失败\r\n[10:02:03.004]:查询设备配置结果\r\n"
-                              L"[10:02:03.004]:设备配置超时!\r\n[10:02:03.004]:下发批量传输结束...\r\n";
+                              L"[10:02:03.004]:序号:1 设备中的配置与下发的相同\r\n"
+                              L"[10:02:03.004]:序号:17 设备中的配置与下发的相同\r\n"
+                              L"[10:02:03.004]:序号:19 设备中的配置与下发的相同\r\n"
+                              L"[10:02:03.004]:序号:20 设备中的配置与下发的相同\r\n"
+                              L"[10:02:03.004]:设备配置成功!\r\n[10:02:03.004]:下发批量传输结束...\r\n";
     ASSERT_GT(log.size(), last.size());
     EXPECT_EQ(log.substr(log.size() - last.size()), last);
-    EXPECT_EQ(clock.ticks.load(), 30);
+    EXPECT_EQ(clock.ticks.load(), 1);
     EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
     EXPECT_FALSE(dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled());
 
@@ -377,12 +289,13 @@ TEST_F(BatchConfigTest, StopDuringAWriteThenRunAgain) {
     EXPECT_TRUE(Pump([&] { return probe.ticks >= 5; }));
     gate.Open();
     ASSERT_TRUE(RunsLogged(dlg, 1));
-    EXPECT_EQ(Outcome(0), (QStringList{"成功", ""}));
+    // Written, but the run ended before its device was asked.
+    EXPECT_EQ(Outcome(0), (QStringList{"已下发", ""}));
     EXPECT_EQ(Outcome(1), (QStringList{"失败", "用户取消"}));
     EXPECT_EQ(Outcome(2), (QStringList{"", ""}));
     EXPECT_EQ(Written().size(), 1u);
     const std::wstring& log = dlg.LogText();
-    EXPECT_NE(log.find(L"序号:1 设置成功\r\n[10:02:03.004]:用户取消\r\n[10:02:03.004]:下发批量传输结束..."),
+    EXPECT_NE(log.find(L"序号:1 已下发\r\n[10:02:03.004]:用户取消\r\n[10:02:03.004]:下发批量传输结束..."),
               std::wstring::npos);
 
     ClickIn(&dlg, IDC_START);
@@ -408,6 +321,117 @@ TEST_F(BatchConfigTest, ClosingDuringAWriteStopsTheRunAndClosesWhenItEnds) {
     ASSERT_TRUE(RunsLogged(dlg, 1));
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(Written().size(), 1u);
+}
+
+// The batch is confirmed by the devices written, not by the device the
+// program is connected to (which here holds a configuration all along): a
+// run that wrote nothing says so; a device that acknowledged the write but
+// keeps its old configuration, or never answers, is not called configured,
+// and the last line counts the devices that confirmed.
+TEST_F(BatchConfigTest, EachDeviceWrittenIsAskedWhatItHolds) {
+    struct Case {
+        const char* name;
+        std::vector<int> failing;  // rows whose write fails
+        std::set<int> keepOld;     // rows that acknowledge and keep their configuration
+        std::set<int> silent;      // rows that never answer a read
+        std::vector<QStringList> outcomes;
+        std::vector<std::wstring> lines;  // after the poll begins, in order
+        int ticks;
+    };
+    const Case cases[] = {
+        {"every write fails", {0, 1, 2}, {}, {},
+         {{"失败", "下发失败"}, {"失败", "下发失败"}, {"失败", "下发失败"}},
+         {L"没有设备写入了配置，没有可确认的结果!"}, 0},
+        {"one takes it, one keeps its old one, one is silent", {}, {1}, {2},
+         {{"成功", ""}, {"失败", "设备中的配置与下发的不同"}, {"未确认", "设备未应答"}},
+         {L"序号:1 设备中的配置与下发的相同", L"序号:2 设备中的配置与下发的不同", L"序号:3 已下发，未确认",
+          L"已确认1台设备，共写入3台!"},
+         30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nvx->userData = Account({{"S0"}, {"S1"}, {"S2"}});
+        nvx->config.clear();
+        // The connected logger holds a configuration, whatever the batch does.
+        nvx->config[cloud.GetHandle()] = "[GEN]\r\nDevType=12\r\n";
+        results.clear();
+        for (int row : c.failing) results[row] = 1;
+        // A silent device stores nothing and answers no read.
+        keepsOld = c.keepOld;
+        keepsOld.insert(c.silent.begin(), c.silent.end());
+        dlg.EnsureBuilt();
+        Pick({0, 1, 2});
+        // What each device held before; a silent one answers no read at all.
+        for (const auto& [key, device] : dlg.Batch()) {
+            (void)device;
+            if (!c.silent.count(key)) nvx->config[testkit::ScriptedNvx::HandleOf(static_cast<std::uint32_t>(key))] = "[GEN]\r\nDevName=before\r\nDevType=12\r\n";
+        }
+        clock.ticks = 0;
+        const int runs = static_cast<int>(&c - cases) + 1;
+        ClickIn(&dlg, IDC_START);
+        ASSERT_TRUE(RunsLogged(dlg, runs));
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(Outcome(row), c.outcomes[static_cast<size_t>(row)]) << row;
+        const std::wstring& log = dlg.LogText();
+        size_t at = log.rfind(L"查询设备配置结果");
+        ASSERT_NE(at, std::wstring::npos);
+        for (const std::wstring& line : c.lines) {
+            const size_t next = log.find(line, at);
+            EXPECT_NE(next, std::wstring::npos) << plat::WideToUtf8(line) << "\n" << plat::WideToUtf8(log);
+            if (next != std::wstring::npos) at = next;
+        }
+        EXPECT_EQ(log.find(L"设备配置成功!"), std::wstring::npos) << plat::WideToUtf8(log);
+        EXPECT_EQ(clock.ticks.load(), c.ticks);
+        if (c.ticks == 30) {
+            testkit::ShotIfAsked(&dlg, "batch_config_confirm_zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            testkit::ShotIfAsked(&dlg, "batch_config_confirm_en");
+            h.SetLanguage(testkit::UiLanguage::Chinese);
+        }
+    }
+}
+
+// The run's lines in English, the run followed in the window as it goes.
+TEST_F(BatchConfigTest, ThePollSpeaksTheLanguageShown) {
+    h.SetLanguage(testkit::UiLanguage::English);
+    nvx->userData = Account({{"S0"}});
+    dlg.EnsureBuilt();
+    Pick({0});
+    dlg.show();
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+    EXPECT_EQ(dlg.LogText(), L"[10:02:03.004]:Batch download started...\r\n"
+                             L"[10:02:03.004]:No. 1: sent\r\n"
+                             L"[10:02:03.004]:Checking whether the device has taken the configuration\r\n"
+                             L"[10:02:03.004]:No. 1: the device holds the configuration sent\r\n"
+                             L"[10:02:03.004]:The device has taken the configuration!\r\n"
+                             L"[10:02:03.004]:Batch download finished...\r\n");
+    EXPECT_EQ(Outcome(0), (QStringList{"Succeeded", ""}));
+    testkit::ShotIfAsked(&dlg, "batch_config_poll_en");
+}
+
+// Stop during the result poll: the poll ends at the next tick, the log says
+// the user cancelled and no result.
+TEST_F(BatchConfigTest, StopDuringThePollEndsIt) {
+    nvx->userData = Account({{"S0"}});
+    keepsOld = {0};
+    dlg.EnsureBuilt();
+    Pick({0});
+    testkit::CallGate pollGate;
+    clock.onTick = [&pollGate](int tick) {
+        if (tick == 5) pollGate.Pass();
+    };
+    pollGate.Close();
+    ClickIn(&dlg, IDC_START);
+    ASSERT_TRUE(pollGate.WaitHeld());
+    ASSERT_TRUE(Pump([&] { return dlg.Ctrl<QPushButton>(IDC_STOP)->isEnabled(); }));
+    ClickIn(&dlg, IDC_STOP);
+    pollGate.Open();
+    ASSERT_TRUE(RunsLogged(dlg, 1));
+    EXPECT_EQ(clock.ticks.load(), 5);
+    EXPECT_EQ(dlg.LogText(), L"[10:02:03.004]:下发批量传输开始...\r\n[10:02:03.004]:序号:1 已下发\r\n"
+                             L"[10:02:03.004]:查询设备配置结果\r\n"
+                             L"[10:02:03.004]:用户取消\r\n[10:02:03.004]:下发批量传输结束...\r\n");
+    EXPECT_TRUE(dlg.Ctrl<QPushButton>(IDC_START)->isEnabled());
 }
 
 TEST_F(BatchConfigTest, ACancelledPickLeavesTheListEmpty) {

@@ -28,6 +28,8 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -259,10 +261,79 @@ protected:
     std::unique_ptr<testkit::ScopedDeviceMgr> install;
 };
 
+// An account of 150 devices: the record lists its first 100, and the dialog
+// says that the account holds 150 instead of cutting the list without a word.
+// An account of three says nothing of the kind.
+TEST_F(CloudRoadTest, AnAccountOfMoreDevicesThanTheListHoldsIsSaid) {
+    Json::Value config = baseConfig;
+    config["devices"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < 150; ++i) config["devices"].append(AccountDevice("tervix-kgy", cloudtest::ValidId(100 + i), "TERVIX-KE2"));
+    ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+    for (const bool many : {true, false}) {
+        SCOPED_TRACE(many ? "150 devices" : "3 devices");
+        if (!many) {
+            ASSERT_TRUE(service.SetConfig(cloudtest::Write(baseConfig)));
+        }
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        ClickIn(&dlg, cloud_devices::IDC_REFRESH);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        auto* cut = dlg.Ctrl<QLabel>(cloud_devices::IDC_LIST_CUT);
+        EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), many ? 100 : 3);
+        EXPECT_EQ(cut->isVisibleTo(&dlg), many);
+        EXPECT_EQ(cut->text().toStdWString(), many ? std::wstring(L"该账户有150台设备，此处只列出前100台。") : L"");
+        if (many) {
+            dlg.show();
+            testkit::ShotIfAsked(&dlg, "cloud_devices_cut_zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            EXPECT_EQ(cut->text(), "The account holds 150 devices; only the first 100 are listed.");
+            testkit::ShotIfAsked(&dlg, "cloud_devices_cut_en");
+            h.SetLanguage(testkit::UiLanguage::Chinese);
+        }
+        nvx->DisconnectServer();
+    }
+}
+
+// A logger opened from the account is the program's device while the account
+// holds it open; logging out in the cloud devices dialog (or in as another
+// account, which logs out first) closes it, and the device manager no longer
+// counts it: the window's commands for it go grey instead of failing.
+TEST_F(CloudRoadTest, ALoggerOfAnAccountLeftIsNoLongerCounted) {
+    {
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        InCloudDialog(dlg, {0}, IDOK);
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+        DevConnectInfo chosen = dlg.GetSelectedDevice();
+        devices->SetCurrentDevice(&chosen);
+    }
+    ASSERT_NE(devices->GetCloudHandle(), 0);
+    EXPECT_EQ(devices->GetDeviceCount(), 1);
+    {
+        CDialogCloudDevices dlg(cloud.get());
+        dlg.EnsureBuilt();
+        h.timers.Fire(&dlg, cloud_devices::kFirstRefreshTimer);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        ClickIn(&dlg, cloud_devices::IDC_DISCONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+    }
+    EXPECT_EQ(devices->GetCloudHandle(), 0);
+    EXPECT_EQ(devices->GetDeviceCount(), 0);
+}
+
+// Two loggers picked, the second gone offline before the run: the first gets
+// the configuration's device form piece by piece and is asked what it holds;
+// holding it, its row succeeds. A first logger that acknowledges the write
+// but keeps its old configuration (it restarted before storing it) fails
+// with that reason, and the run does not end with success.
 TEST_F(CloudRoadTest, BatchPushToTwoLoggersOneOffline) {
-    ReplyWith(ke2a, "ReqCfg", 1, "ok");
-    ReplyWith(ke2a, "GetCfgResult", 1, "configured");
     CDialogBatchConfig batch(cloud.get());
+    // The result poll's seconds are the test's.
+    batch.SetStopWait([](plat::Event& stop, std::chrono::milliseconds) {
+        return stop.IsSet() ? ConfigPollWait::Signalled : ConfigPollWait::TimedOut;
+    });
     batch.EnsureBuilt();
     h.modal.hook = [this](QDialog& d) {
         auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
@@ -281,22 +352,41 @@ TEST_F(CloudRoadTest, BatchPushToTwoLoggersOneOffline) {
         return nvx->ExecCmd(second, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) == 0 && info.status != 0;
     }));
 
-    ClickIn(&batch, batch_config::IDC_START);
-    ASSERT_TRUE(CloudFixture::Pump([&] {
-        return batch.LogText().find(L"下发批量传输结束...") != std::wstring::npos &&
-               batch.GetState() == CSafeThread::STATE_IDLE;
-    }));
+    const std::string old = "[GEN]\r\nDevName=before\r\nDevType=12\r\n";
     auto* list = batch.Ctrl<CReportList>(batch_config::IDC_LIST);
-    EXPECT_EQ(list->Text(0, batch_config::kStatusColumn), "成功");
-    EXPECT_EQ(list->Text(1, batch_config::kStatusColumn), "失败");
-    EXPECT_EQ(list->Text(1, batch_config::kReasonColumn), "设备当前不在线");
-
-    // The first logger got the configuration's device form, piece by piece.
-    std::string image;
-    for (const FakeDevice::Command& c : ke2a.Commands())
-        if (c.name == "ReqCfg") image += c.Value("Cfg");
-    EXPECT_NE(image.find("["), std::string::npos);
-    for (const FakeDevice::Command& c : ke2b.Commands()) EXPECT_NE(c.name, "ReqCfg");
+    for (const bool keepsOld : {false, true}) {
+        SCOPED_TRACE(keepsOld ? "keeps its old configuration" : "takes the configuration");
+        ke2a.HoldConfig(old, keepsOld);
+        const std::size_t runs = keepsOld ? 2 : 1;
+        ClickIn(&batch, batch_config::IDC_START);
+        ASSERT_TRUE(CloudFixture::Pump([&] {
+            std::size_t ends = 0;
+            for (std::size_t at = batch.LogText().find(L"下发批量传输结束..."); at != std::wstring::npos;
+                 at = batch.LogText().find(L"下发批量传输结束...", at + 1))
+                ++ends;
+            return ends == runs && batch.GetState() == CSafeThread::STATE_IDLE;
+        }));
+        EXPECT_EQ(list->Text(1, batch_config::kStatusColumn), "失败");
+        EXPECT_EQ(list->Text(1, batch_config::kReasonColumn), "设备当前不在线");
+        const std::wstring& log = batch.LogText();
+        const std::wstring lastRun = log.substr(log.rfind(L"下发批量传输开始..."));
+        if (keepsOld) {
+            EXPECT_EQ(ke2a.HeldConfig(), old);
+            EXPECT_EQ(list->Text(0, batch_config::kStatusColumn), "失败");
+            EXPECT_EQ(list->Text(0, batch_config::kReasonColumn), "设备中的配置与下发的不同");
+            EXPECT_NE(lastRun.find(L"已确认0台设备，共写入1台!"), std::wstring::npos) << plat::WideToUtf8(lastRun);
+        } else {
+            // The first logger got the configuration's device form, piece by piece, and holds it.
+            std::string image;
+            for (const FakeDevice::Command& c : ke2a.Commands())
+                if (c.name == "ReqCfg") image += c.Value("Cfg");
+            EXPECT_NE(image.find("["), std::string::npos);
+            EXPECT_EQ(ke2a.HeldConfig(), image);
+            EXPECT_EQ(list->Text(0, batch_config::kStatusColumn), "成功");
+            EXPECT_NE(lastRun.find(L"设备配置成功!"), std::wstring::npos) << plat::WideToUtf8(lastRun);
+        }
+        for (const FakeDevice::Command& c : ke2b.Commands()) EXPECT_NE(c.name, "ReqCfg");
+    }
 }
 
 TEST_F(CloudRoadTest, DownloadOfTwoRecordFiles) {

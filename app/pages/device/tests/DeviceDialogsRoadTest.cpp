@@ -27,10 +27,13 @@
 #include "app/pages/device/DialogSetRealTimeIds.h"
 #include "app/pages/device/DialogTervixInfo.h"
 #include "app/pages/device/DialogTervixInfoIds.h"
+#include "app/pages/device/FirmwareUpdate.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/UsbDataTransfer.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/network/P32960ConfigIds.h"
 #include "testkit/devmgr/SimVciApi.h"
+#include "testkit/Wait.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
 #include "testkit/pages/PageHarness.h"
@@ -310,6 +313,47 @@ TEST_F(DeviceDialogsRoadTest, ReadsOfTheWindowsOwnGoOnBeforeTheSlowLoggerAnswers
 
 // A USB log fetch that fails says why, as a network one does: the logger
 // did not answer, or its answer could not be read.
+// A TERVIXFD logger restarts while its firmware image comes in: it never
+// holds the image, yet every packet after its restart is acknowledged and the
+// transfer reaches its end. The family reports no check of an image, so the
+// page says what it knows, that the image was sent, and never that it was
+// verified.
+TEST_F(DeviceDialogsRoadTest, AFirmwareUpdateCutByARestartIsNotCalledVerified) {
+    UseNetworkLogger();
+    fake->SetAnswerDelay(0);
+    // The restart costs each of its unanswered tries this wait; the password
+    // check and the packets around it still have room on a loaded machine.
+    ShortLimits quick{1000, 10000};
+    fake->SetRestartDuringFirmware(1, 3);
+    auto& page = h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+    EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    const std::string image = h.Folder() + "/fw.bin";
+    testkit::WriteFile(image, std::string(3000, 'f'));
+    h.modal.hook = [](QDialog& d) { return PromptAnswer(d, QStringLiteral("pw"), false); };
+    h.Type(IDC_FW_PATH, QString::fromStdString(image));
+    h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    // The transfer ends, however long the restart made it take.
+    ASSERT_TRUE(testkit::WaitUntil([&] { return !protocol->IsFirmwareRunning(); }, std::chrono::minutes(2)));
+    h.timers.Fire(&page, kFwProgressTimer);
+    EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    // A page that went on to ask for a check gets the family's fixed answer.
+    if (h.timers.IsRunning(&page, kFwVerifyTimer)) {
+        h.timers.Fire(&page, kFwVerifyTimer);
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    EXPECT_GT(fake->RequestsWhileRestarting(), 0);
+    EXPECT_TRUE(fake->Firmware().empty());  // the logger never held the image
+    const std::wstring status = h.Text(IDC_FW_STATUS).toStdWString();
+    EXPECT_EQ(status, LoadLangString(IDS_FW_SENT_UNCHECKED));
+    EXPECT_NE(status, LoadLangString(IDS_FW_VERIFIED));
+    EXPECT_FALSE(page.IsUpdating());
+    EXPECT_FALSE(h.timers.IsRunning(&page, kFwVerifyTimer));
+    testkit::ShotIfAsked(&page, "firmware_sent_unchecked_zh");
+    h.SetLanguage(testkit::UiLanguage::English);
+    testkit::ShotIfAsked(&page, "firmware_sent_unchecked_en");
+}
+
 TEST_F(DeviceDialogsRoadTest, UsbLogFetchesThatFailSayWhy) {
     UseUsbLogger();
     usb->ClearFaults();

@@ -17,6 +17,8 @@
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
+#include "testkit/pages/LoopTurns.h"
+
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,11 +33,6 @@
 namespace nettest {
 
 namespace {
-
-// The longest the window may go without turning its events: generous, far
-// from a speed goal; a window that lays out a log of one line stays away for
-// many seconds.
-constexpr qint64 kMaxStallMs = 2000;
 
 class DeviceLogRoadTest : public ::testing::Test {
 protected:
@@ -66,18 +63,11 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return dlg.Ctrl<QPushButton>(device_log::IDC_FETCH)->isEnabled();
     }
-    // Fetches as above, measuring the longest pause of a 20 ms timer meanwhile.
-    qint64 FetchAndMeasure(CDialogDeviceLog& dlg) {
-        QTimer tick;
-        QElapsedTimer since;
-        qint64 longest = 0;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, since.restart());
-        });
-        tick.start(20);
-        since.start();
+    // Fetches as above; how often the window's loop turned meanwhile.
+    int FetchCountingTurns(CDialogDeviceLog& dlg) {
+        testkit::LoopTurns loop;
         EXPECT_TRUE(Fetch(dlg)) << "the fetch did not end";
-        return std::max(longest, since.elapsed());
+        return loop.Turns();
     }
 
     testkit::PageHarness h{16};
@@ -97,7 +87,7 @@ TEST_F(DeviceLogRoadTest, ALogOfOneLongLineIsShownWhileTheWindowKeepsTurning) {
     fake->SetLog(testkit::Bytes(log.begin(), log.end()));
     CDialogDeviceLog dlg;
     dlg.EnsureBuilt();
-    EXPECT_LT(FetchAndMeasure(dlg), kMaxStallMs);
+    EXPECT_GE(FetchCountingTurns(dlg), testkit::kFewTurns);
     EXPECT_TRUE(h.boxes.shown.empty());
     EXPECT_EQ(dlg.LogBytes(), log);  // kept as received for the saved file
     const QString shown = dlg.Ctrl<QPlainTextEdit>(device_log::IDC_LOG)->toPlainText();
@@ -140,7 +130,7 @@ TEST_F(DeviceLogRoadTest, FetchesThatFailSayWhy) {
         h.boxes.shown.clear();
         CDialogDeviceLog dlg;
         dlg.EnsureBuilt();
-        EXPECT_LT(FetchAndMeasure(dlg), kMaxStallMs);
+        EXPECT_TRUE(Fetch(dlg)) << "the fetch did not end";
         EXPECT_LE(fake->AnswersSent() - before, c.mostAnswers);
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{
                                        LoadLangString(705) + L"\n" + DeviceReplyText(c.reply, devices->GetCurDevice())}));

@@ -2,6 +2,7 @@
 // worker's messages in order, the result poll with a hand-driven wait, the DBC
 // pass and its cancel, and what the window shows.
 #include "app/kit/CtrlTexts.h"
+#include "foundation/LangResource.h"
 #include "app/pages/device/DialogDataSetGetProgress.h"
 
 #include "app/comm/DeviceDbcMgr.h"
@@ -9,6 +10,7 @@
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
+#include "testkit/pages/DialogInput.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -29,7 +31,14 @@ public:
     using RecordingCfg::RecordingCfg;
     static inline std::vector<CANFDDbcChannelCfg> dbcList;
     static inline int uploadResult = 1;
+    // What a readable device holds, set beside what was sent (NotRead: as it reads).
+    static inline ConfigHeld held = ConfigHeld::Same;
     int UploadFromDevice(int) override { return uploadResult; }
+    ConfigHeld CheckHeldByDevice() override {
+        if (held == ConfigHeld::CannotRead) return held;
+        ByteBuffer image;
+        return GetDeviceMgr()->ReadDeviceConfig(image) ? held : ConfigHeld::NotRead;
+    }
     int SetParam(int id, const void*, int) override { return id == ParamDbcRebuild ? 1 : 0; }
     int GetParam(int id, void* data, int) override {
         if (id != ParamDbcList || !data) return 0;
@@ -72,6 +81,7 @@ protected:
         CDeviceCfgMgr::GetInstance()->Init();
         Select(0, DevConnUsb);
         devices.deviceImage = "[GEN]\n";
+        devices.keepsWrittenImage = false;  // each test says what the device holds
         Log().clear();
     }
     void TearDown() override {
@@ -81,6 +91,7 @@ protected:
         CPageManager::GetInstance().Clear();
         ScriptCfg::dbcList.clear();
         ScriptCfg::uploadResult = 1;
+        ScriptCfg::held = ConfigHeld::Same;
         RecordingCfg::downloadResult = 1;
         Log().clear();
     }
@@ -122,9 +133,17 @@ protected:
             dlg.reject();  // Esc while the worker runs does nothing
             out.closedEarly = finished;
             AwaitTheRunsEnd(dlg);
+            // The window and this recorder each take their own copy of the end
+            // message, posted one after the other: the recorder's may come later.
+            const auto ended = [&out] { return !out.messages.empty() && out.messages.back() == S(Dlg::kStateEnded); };
+            for (int i = 0; i < 20000 && !ended(); ++i) {
+                QCoreApplication::processEvents();
+                if (!ended()) QThread::msleep(1);
+            }
             QCoreApplication::processEvents();
             out.closedByItself = finished;
             out.dbcButtonEnabled = dlg.Ctrl<QPushButton>(Dlg::IDC_DBC_MANAGER)->isEnabled();
+            if (!shot.empty()) testkit::ShotIfAsked(&dlg, shot);
             if (!finished) dlg.Ctrl<QPushButton>(Dlg::IDC_CLOSE)->click();
             return dlg.result();
         };
@@ -152,6 +171,7 @@ protected:
     dbctest::ScriptedDbcLink link;
     CDeviceDbcMgr dbc{std::make_shared<dbctest::NoCodec>(), &link};
     Dlg* current = nullptr;
+    std::string shot;  // the picture the next run takes at its end, when pictures are asked for
 };
 
 }  // namespace
@@ -175,20 +195,27 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         int model, kind, deviceCount;
         bool readable;
         bool downloadOk;
+        ConfigHeld held;  // what a readable device holds
         std::function<Dlg::WaitResult(plat::Event&)> wait;
         std::vector<Msg> tail;  // after (1,5) (1,6)
         int waits;
     };
     auto failing = +[](plat::Event&) { return Dlg::WaitResult::Failed; };
+    const auto same = ConfigHeld::Same;
     const Case cases[] = {
         // The result follows the device's confirmation: before it, nothing says success.
-        {"device reports a configuration", 0, DevConnUsb, 1, true, true, nullptr, {S(10), R(5), S(9), S(2)}, 1},
-        {"USB device unplugged", 0, DevConnUsb, 0, true, true, nullptr, {S(10), R(1), S(8), S(2)}, 1},
-        {"never readable: 30 s", 0, DevConnUsb, 1, false, true, nullptr, {S(10), R(1), S(7), S(2)}, 30},
-        {"the wait fails: unconfirmed", 0, DevConnUsb, 1, true, true, failing, {S(10), S(2)}, 1},
-        {"TERVIXFD USB model: no poll", 22, DevConnUsb, 1, true, true, nullptr, {R(5), S(2)}, 0},
-        {"TERVIXFD network device", 16, DevConnTervixFdNet, 1, true, true, nullptr, {S(10), R(5), S(9), S(2)}, 1},
-        {"download failed: no poll", 0, DevConnUsb, 1, true, false, nullptr, {R(1), S(2)}, 0},
+        {"device holds what was sent", 0, DevConnUsb, 1, true, true, same, nullptr, {S(10), R(5), S(9), S(2)}, 1},
+        {"USB device unplugged", 0, DevConnUsb, 0, true, true, same, nullptr, {S(10), R(1), S(8), S(2)}, 1},
+        {"never readable: 30 s", 0, DevConnUsb, 1, false, true, same, nullptr, {S(10), R(1), S(7), S(2)}, 30},
+        {"holds another configuration: 30 s", 0, DevConnUsb, 1, true, true, ConfigHeld::Differs, nullptr,
+         {S(10), R(1), S(14), S(2)}, 30},
+        {"cannot be read back: sent, not confirmed", 0, DevConnUsb, 1, true, true, ConfigHeld::CannotRead, nullptr,
+         {S(10), S(15), S(2)}, 1},
+        {"the wait fails: unconfirmed", 0, DevConnUsb, 1, true, true, same, failing, {S(10), S(2)}, 1},
+        // It reads its configuration back like every other logger: confirmed the same way.
+        {"TERVIXFD USB model", 22, DevConnUsb, 1, true, true, same, nullptr, {S(10), R(5), S(9), S(2)}, 1},
+        {"TERVIXFD network device", 16, DevConnTervixFdNet, 1, true, true, same, nullptr, {S(10), R(5), S(9), S(2)}, 1},
+        {"download failed: no poll", 0, DevConnUsb, 1, true, false, same, nullptr, {R(1), S(2)}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +224,7 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         if (c.readable) devices.deviceImage = "{}";
         else devices.deviceImage.reset();
         devices.setConfigResult = c.downloadOk ? 1 : 0;
+        ScriptCfg::held = c.held;
         const DevConnectInfo before = devices.device;
         const Outcome o = Run(kTransferDownload, false, 4, c.wait);
         // The stage's end ("configuration downloaded") only after a download the device took.
@@ -210,6 +238,24 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         if (!c.downloadOk) {
             EXPECT_EQ(o.state, T(436));
             EXPECT_EQ(o.log, Line(1243) + Line(436));
+        }
+        // The endings the poll adds say what came in both languages, in the state line and the log.
+        if (c.held != same) {
+            const UINT said = c.held == ConfigHeld::Differs ? 4930 : 4931;
+            EXPECT_EQ(o.state, T(said));
+            EXPECT_NE(o.log.find(Line(said)), std::wstring::npos);
+            const std::string tag = c.held == ConfigHeld::Differs ? "transfer_holds_other" : "transfer_not_confirmed";
+            shot = tag + "_zh";
+            Run(kTransferDownload, false, 4, c.wait);
+            auto english = std::make_shared<CLangResource>();
+            ASSERT_TRUE(english->Load(testkit::BinDir() + "/language/en_us.xml"));
+            CLangResource::SetCurrent(english);
+            shot = tag + "_en";
+            const Outcome en = Run(kTransferDownload, false, 4, c.wait);
+            CLangResource::SetCurrent(nullptr);
+            shot.clear();
+            EXPECT_EQ(en.state, c.held == ConfigHeld::Differs ? L"The device holds another configuration!"
+                                                             : L"Sent, not confirmed: it cannot be read back!");
         }
     }
 }
