@@ -36,12 +36,14 @@ made once with --keep; a text output of either is some GB, written and removed a
 TXT, BLF, DBC-CSV: the DBC-decoded CSV, MAT: with every signal, MAT-1S: gridded; all but the
 last by default) converts each folder, alternating with the other build's library (--against):
 wall time of the conversion, processor time (user and system time of the whole child, all its
-threads) and its peak resident memory. Each block shows the load at its start and end, each
+threads; the system's part also apart: mostly the copy of the text into the page cache, whose
+cost moves with the machine more than with the engine) and its peak resident memory. Each block shows the load at its start and end, each
 figure the median of the --repeat runs with its spread; then the ratios of the medians as a
 table (wall, other / this; processor time per frame and peak, this / other) and the goals:
-processor time per frame at most --goal-cpu (1.0) times the other's, the wall at least
---goal-wall (2.0) times shorter for the text formats, the peak at most the other's and at most
-1.2x that of the four files (two cores: --goal-wall 1.3 --goal-cpu 0.9).
+for the text formats (ASC, CSV, TRC, TXT) processor time per frame at most --goal-cpu (1.0)
+times the other's and the wall at least --goal-wall (2.0) times shorter, for the others processor
+time per frame at most the other's; for all the peak at most the other's and at most 1.2x that of
+the four files (two cores: --goal-wall 1.3 --goal-cpu 0.9).
 
 Conversions: the mixed folder (CAN and CAN FD, standard and extended, as bench/fxframes.py makes
 them) to ASC, CSV, TRC, BLF and TXT, against python-can's writers of the same frames and, for
@@ -171,7 +173,7 @@ def timed_whole(argv, cores=None):
 
 def timed_child(argv, cores=None):
     """A conversion timer's run: wall seconds of its timed part, processor seconds (user and system
-    time of the whole child, every thread) and the child's peak resident MiB."""
+    time of the whole child, every thread), the child's peak resident MiB and its system seconds."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         child = subprocess.Popen(argv, stdout=out, stderr=err, preexec_fn=pinning(cores))
         _, status, usage = os.wait4(child.pid, 0)
@@ -186,7 +188,7 @@ def timed_child(argv, cores=None):
     if WATCH:
         WATCH.ours += usage.ru_utime + usage.ru_stime
     # The child's own peak (it prints it): ru_maxrss starts at this python's resident size, inherited at fork.
-    return float(fields[0]), usage.ru_utime + usage.ru_stime, float(fields[2]) / 1024.0
+    return float(fields[0]), usage.ru_utime + usage.ru_stime, float(fields[2]) / 1024.0, usage.ru_stime
 
 
 def bin_folder(path):
@@ -354,6 +356,7 @@ class Folders:
     NAMES = {"ASC": "ASC", "CSV": "CSV", "TRC": "TRC", "TXT": "TXT", "BLF": "BLF", "DBC-CSV": "DBC-decoded CSV",
              "MAT": "MAT, every signal", "MAT-1S": "MAT gridded (1 s)"}
     FORMATS = ("ASC", "CSV", "TRC", "TXT", "BLF", "DBC-CSV", "MAT")
+    TEXT = ("ASC", "CSV", "TRC", "TXT")
 
     def __init__(self, args, work):
         self.args = args
@@ -475,8 +478,10 @@ class Folders:
         self.generate()
         results = {}  # (label, format) -> (ours, theirs): the median of each figure
         where = "pinned to cores %s" % ",".join(map(str, sorted(self.cores))) if self.cores else "not pinned"
-        head = "%-18s %-5s %-22s %-22s %-22s %9s" % ("output", "build", "wall s (least..most)", "CPU s",
-                                                    "peak MiB", "CPU ns/fr")
+        # The system's share of the processor time apart: mostly the copy of the text into the page
+        # cache, whose cost moves with the machine more than with the engine.
+        head = "%-18s %-5s %-22s %-22s %-22s %9s %6s" % ("output", "build", "wall s (least..most)", "CPU s",
+                                                        "peak MiB", "CPU ns/fr", "sys s")
         for label, files, each, made in self.runs:
             frames = files * each
             print()
@@ -491,16 +496,16 @@ class Folders:
                     ours.append(self.convert(self.ours, row, files, made))
                     if self.theirs:
                         theirs.append(self.convert(self.theirs, row, files, made))
-                o = tuple(statistics.median(r[i] for r in ours) for i in range(3))
-                t = tuple(statistics.median(r[i] for r in theirs) for i in range(3)) if theirs else None
+                o = tuple(statistics.median(r[i] for r in ours) for i in range(4))
+                t = tuple(statistics.median(r[i] for r in theirs) for i in range(4)) if theirs else None
                 results[(label, row[0])] = (o, t)
                 for who, runs, med in (("this", ours, o), ("other", theirs, t)):
                     if not runs:
                         continue
-                    print("%-18s %-5s %-22s %-22s %-22s %9.1f" % (
+                    print("%-18s %-5s %-22s %-22s %-22s %9.1f %6.2f" % (
                         row[0] if who == "this" else "", who, spread([r[0] for r in runs], "%.3f"),
                         spread([r[1] for r in runs], "%.2f"), spread([r[2] for r in runs], "%.1f"),
-                        med[1] / frames * 1e9))
+                        med[1] / frames * 1e9, med[3]))
                 if t:
                     print("%-18s %-5s wall %.2fx shorter, CPU %.2fx, peak %.2fx of the other's" % (
                         "", "", t[0] / o[0], o[1] / t[1], o[2] / t[2]), flush=True)
@@ -538,10 +543,13 @@ class Folders:
             name = row[0]
             lines = []
             if self.theirs:
-                lines.append(("CPU per frame <= %gx before" % cpu,
-                              lambda o, t, label: (o[1] / t[1], o[1] <= cpu * t[1])))
+                # The goals of the speed-up are the text formats'; the others' processor time is
+                # held at the other build's.
+                most = cpu if name in self.TEXT else 1.0
+                lines.append(("CPU per frame <= %gx before" % most,
+                              lambda o, t, label, most=most: (o[1] / t[1], o[1] <= most * t[1])))
                 lines.append(("peak <= before", lambda o, t, label: (o[2] / t[2], o[2] <= t[2])))
-                if name in ("ASC", "CSV", "TRC", "TXT"):
+                if name in self.TEXT:
                     lines.append(("wall >= %gx shorter" % wall,
                                   lambda o, t, label: (t[0] / o[0], t[0] / o[0] >= wall)))
             if four is not None and len(self.runs) > 1:
