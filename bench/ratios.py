@@ -111,12 +111,21 @@ def pinning(cores):
 
 class CoreWatch:
     """How busy the cores of a block were with other work than the timed programs: the busy time of
-    the cores (/proc/stat) less the processor time of the children timed meanwhile."""
+    the cores (/proc/stat) less the processor time of the children timed meanwhile and, where this
+    script may run on those cores, its own (removing the outputs). The system's writing back of the
+    outputs to the disk stays in it."""
 
     def __init__(self, cores):
         self.cores = sorted(cores or os.sched_getaffinity(0))
         self.ours = 0.0
         self.began = self.read()
+        self.mine = self.own()
+
+    def own(self):
+        if not set(self.cores) & os.sched_getaffinity(0):
+            return 0.0
+        t = os.times()
+        return t.user + t.system
 
     def read(self):
         busy = total = 0
@@ -134,7 +143,7 @@ class CoreWatch:
         if total <= 0:
             return ""
         hz = os.sysconf("SC_CLK_TCK")
-        others = max(0.0, busy / hz - self.ours) / (total / hz)
+        others = max(0.0, busy / hz - self.ours - (self.own() - self.mine)) / (total / hz)
         return "other work took %.0f %% of cores %s" % (100 * others, ",".join(map(str, self.cores)))
 
 
