@@ -42,24 +42,34 @@ def report(began, cpu):
     print(time.perf_counter() - began, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 
 
+def header(t0, n):
+    """The version-3 file header of n frames from t0 on."""
+    return struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), t0 // 1000000, (t0 + n * 100) // 1000000,
+                       t0 // 1000000, 0, 0, 0)
+
+
+def write_blocks(f, source):
+    """The frames of `source` as zlib blocks of 800 records (the last one shorter)."""
+    block = []
+
+    def flush():
+        raw = b''.join(block)
+        z = zlib.compress(raw)
+        f.write(struct.pack('<III', 1, len(raw), len(z)) + z)
+        block.clear()
+    for t, ident, ext, fd, ch, data in source:
+        flags = (0x40 if ext else 0) | (0x110 if fd else 0)
+        block.append(struct.pack('<QIHBB', t, ident, flags, ch, len(data)) + data.ljust(64, b'\0'))
+        if len(block) == 800:
+            flush()
+    if block:
+        flush()
+
+
 def write(path, source, t0, n):
     with open(path, 'wb') as f:
-        f.write(struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), t0 // 1000000, (t0 + n * 100) // 1000000,
-                            t0 // 1000000, 0, 0, 0))
-        block = []
-
-        def flush():
-            raw = b''.join(block)
-            z = zlib.compress(raw)
-            f.write(struct.pack('<III', 1, len(raw), len(z)) + z)
-            block.clear()
-        for t, ident, ext, fd, ch, data in source:
-            flags = (0x40 if ext else 0) | (0x110 if fd else 0)
-            block.append(struct.pack('<QIHBB', t, ident, flags, ch, len(data)) + data.ljust(64, b'\0'))
-            if len(block) == 800:
-                flush()
-        if block:
-            flush()
+        f.write(header(t0, n))
+        write_blocks(f, source)
 
 
 def write_split(folder, count, files):

@@ -14,7 +14,11 @@
 #                                            wall, processor time and peak memory beside the other
 #                                            build's. Its folders (about 600 MB) are made once in DIR and
 #                                            taken again by later runs; --folders, --file-frames,
-#                                            --small, --small-frames and --formats change them.
+#                                            --small, --small-frames and --formats change them; --large
+#                                            adds a card of 120 files of 350,000 frames and one file of
+#                                            40M frames (about 1.2 GB more, made once in about 10
+#                                            minutes; each of their runs writes and removes GBs of
+#                                            text).
 #
 # Against an older commit (the speed-up column and the goals of a rework): build that commit in a
 # folder of its own and name its program folder, e.g. for the engine before the conversion rework:
@@ -24,8 +28,17 @@
 # With its benchmarks built too (cmake -DLS_BUILD_BENCH=ON /tmp/base/build-release, then the targets
 # a2lreader_parse_bench shell_startup_bench logstudio) its A2L and start-up figures are shown as well.
 #
+# A laptop's two cores: --cores pins every timed program of both builds to the cores named (its
+# worker count follows them), the builds alternate run by run and each figure is the median of
+# --repeat runs with its spread; keep the named cores free of other work and run the script itself
+# (its python, the making of the folders) on the others:
+#   taskset -c 2-7 scripts/bench.sh --only folders --against /tmp/base/build-release/bin --keep DIR --cores 0,1 --repeat 3 \
+#     --large --goal-wall 1.3 --goal-cpu 0.9
+# Each block names the load at its start and end and how much of the pinned cores other work took.
+#
 # The figures move with the machine's load: other builds or tests beside the run slow it. Run it on
-# a quiet machine (uptime shows the load), and run it twice before believing a figure.
+# a quiet machine (uptime shows the load) or on cores kept quiet (--cores), and run it twice before
+# believing a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
