@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -25,6 +26,8 @@
 namespace testkit {
 
 namespace {
+
+std::string SizeText(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
 
 std::string Name(const QWidget* w) {
     return w->metaObject()->className() + std::string(" ") + w->objectName().toStdString();
@@ -70,7 +73,9 @@ std::vector<std::string> ClippedTexts(const QWidget* root) {
             const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width();
             for (int i = 0; i < combo->count(); ++i)
                 if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
-                    clipped.push_back(Name(w) + ": item \"" + combo->itemText(i).toStdString() + "\"");
+                    clipped.push_back(Name(w) + ": item \"" + combo->itemText(i).toStdString() + "\" " +
+                                      std::to_string(room) + "<" +
+                                      std::to_string(combo->fontMetrics().horizontalAdvance(combo->itemText(i))));
             continue;
         }
         QString text;
@@ -135,9 +140,38 @@ std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room) {
     if (window->findChild<const CScrollHost*>()) return {};
     const QSize want = window->sizeHint().expandedTo(window->minimumSizeHint());
     if (want.width() <= room.width() && want.height() <= room.height()) return {};
-    return {Name(window) + " needs " + std::to_string(want.width()) + "x" + std::to_string(want.height()) +
-            " on a screen that has " + std::to_string(room.width()) + "x" + std::to_string(room.height()) +
+    return {Name(window) + " needs " + SizeText(want) + " on a screen that has " + SizeText(room) +
             " and does not scroll"};
+}
+
+std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window) {
+    std::vector<std::string> out;
+    const QSize room = CScrollHost::ScreenRoom(window);
+    for (const CScrollHost* host : window->findChildren<const CScrollHost*>()) {
+        if (!host->isVisible() || !host->Body()) continue;
+        const auto side = [&](const QScrollBar* bar, int now, int free, const char* what) {
+            if (bar->isVisible() && now < free)
+                out.push_back(Name(window) + " scrolls " + what + " at " + SizeText(window->size()) + " (its controls, " +
+                              SizeText(host->Body()->size()) + ", in a view of " + SizeText(host->viewport()->size()) +
+                              ") on a screen that has " + SizeText(room));
+        };
+        side(host->horizontalScrollBar(), window->width(), room.width(), "sideways");
+        side(host->verticalScrollBar(), window->height(), room.height(), "up and down");
+    }
+    return out;
+}
+
+std::vector<std::string> BeyondTheScreen(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return {};
+    const QSize room = CScrollHost::ScreenRoom(window);
+    const QRect area = screen->availableGeometry();
+    const QRect at = window->geometry();
+    if (at.width() <= room.width() && at.height() <= room.height() && area.contains(at)) return {};
+    const auto place = [](const QRect& r) {
+        return SizeText(r.size()) + "+" + std::to_string(r.x()) + "+" + std::to_string(r.y());
+    };
+    return {Name(window) + " lies at " + place(at) + " beyond the screen's " + place(area)};
 }
 
 std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english) {

@@ -1,9 +1,11 @@
 // What holds for every dialog and every page of every model on a laptop
 // screen (1366x768 less a task bar), in both languages: a dialog fits or
 // scrolls, and at the size it gets its texts fit and its controls do not
-// overlap; the main window keeps its size whatever page it shows, and never
-// needs more than the screen. Dialogs added to the catalog and pages
-// registered later are covered without a line here.
+// overlap; opened in one language and switched to the other, a dialog takes
+// the room its new texts need within the screen, and shows them all; the main
+// window keeps its size whatever page it shows, and never needs more than the
+// screen. Dialogs added to the catalog and pages registered later are covered
+// without a line here.
 #include "app/shell/navigation/ConfigTree.h"
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/navigation/PageManager.h"
@@ -12,6 +14,8 @@
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/TextChecks.h"
+#include "testkit/VirtualScreen.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -34,13 +38,21 @@ std::string Join(const std::vector<std::string>& lines) {
 
 const char* Tag(UiLanguage language) { return language == UiLanguage::English ? "en" : "zh"; }
 
+// What the window system did with the windows, and the layouts after it.
+void Settle() {
+    for (int round = 0; round < 3; ++round) {
+        QGuiApplication::sync();
+        QApplication::processEvents();
+    }
+}
+
 class DialogFit : public ::testing::TestWithParam<testkit::DialogEntry> {};
 
 TEST_P(DialogFit, FitsOrScrollsAndItsTextsFit) {
     const testkit::DialogEntry& entry = GetParam();
     testkit::PageHarness h(entry.model);
     const QSize room = testkit::LaptopWindowRoom();
-    // A dialog opens in the language of its time: the language menu is out of reach while it is open.
+    // Each language as a dialog opens in it; a switch while it is open is the test below.
     for (UiLanguage language : kLanguages) {
         SCOPED_TRACE(Tag(language));
         h.SetLanguage(language);
@@ -66,6 +78,46 @@ std::string DialogName(const ::testing::TestParamInfo<testkit::DialogEntry>& inf
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, DialogFit, ::testing::ValuesIn(testkit::DialogCatalog()), DialogName);
+
+// What is wrong with a shown dialog on the screen it is on: a scroll a larger
+// window would have spared, a window beyond the screen, texts cut, controls
+// over each other, and in English Chinese texts.
+std::vector<std::string> ShownDialogProblems(const QWidget* dialog, UiLanguage language) {
+    std::vector<std::string> problems = testkit::ScrolledWithRoomToSpare(dialog);
+    for (const auto& check : {testkit::BeyondTheScreen, testkit::ClippedTexts, testkit::OverlappingControls})
+        for (std::string& p : check(dialog)) problems.push_back(std::move(p));
+    if (language == UiLanguage::English)
+        for (std::string& p : testkit::ChineseTextsShown(dialog)) problems.push_back("Chinese: " + p);
+    return problems;
+}
+
+// A switch of language while a dialog is open is the user's act: the dialog
+// may grow for the new texts (within the screen, never beyond it), and shows
+// them all, with no scroll a larger window would have spared. Every dialog of
+// the catalog, opened in each language and switched to the other, on a
+// laptop's screen.
+TEST(DialogSwitchFit, EveryDialogShowsEitherLanguageWholeOpenedOrSwitched) {
+    RUN_ON_VIRTUAL_SCREEN("DIALOG_SWITCH_ON_XVFB", "1366x768x24");
+    for (const testkit::DialogEntry& entry : testkit::DialogCatalog()) {
+        testkit::PageHarness h(entry.model);
+        for (UiLanguage opened : kLanguages) {
+            const UiLanguage other = opened == UiLanguage::English ? UiLanguage::Chinese : UiLanguage::English;
+            SCOPED_TRACE(entry.group + "/" + entry.name + ", opened in " + Tag(opened));
+            h.SetLanguage(opened);
+            std::unique_ptr<CBaseDlg> dialog = entry.make(nullptr);
+            dialog->EnsureBuilt();
+            dialog->show();
+            Settle();
+            const auto atOpen = ShownDialogProblems(dialog.get(), opened);
+            EXPECT_TRUE(atOpen.empty()) << "as opened" << Join(atOpen);
+            h.SetLanguage(other);
+            Settle();
+            const auto switched = ShownDialogProblems(dialog.get(), other);
+            EXPECT_TRUE(switched.empty()) << "switched to " << Tag(other) << Join(switched);
+            dialog->hide();
+        }
+    }
+}
 
 class WindowFit : public ::testing::TestWithParam<int> {};
 
