@@ -158,6 +158,11 @@ std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window) {
         side(host->horizontalScrollBar(), window->width(), room.width(), "sideways");
         side(host->verticalScrollBar(), window->height(), room.height(), "up and down");
     }
+    if (window->width() >= room.width()) return out;
+    for (const QAbstractItemView* list : window->findChildren<const QAbstractItemView*>())
+        if (list->isVisible() && list->horizontalScrollBar()->isVisible())
+            out.push_back(Name(list) + " scrolls its columns sideways in a window of " + SizeText(window->size()) +
+                          " on a screen that has " + SizeText(room));
     return out;
 }
 

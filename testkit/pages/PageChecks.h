@@ -31,8 +31,9 @@ QSize LaptopWindowRoom();
 std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room);
 // A window that scrolls its controls on a side where the screen it is on
 // (less the window's frame) would give it room to show them all: a window
-// that could have been wide or tall enough. Empty when it has all it needs,
-// or when it is as large on that side as the screen allows.
+// that could have been wide or tall enough; and a list that scrolls its
+// columns sideways in such a window. Empty when it has all it needs, or when
+// it is as large on that side as the screen allows.
 std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window);
 // A window that reaches beyond the screen it is on (less the window's frame).
 std::vector<std::string> BeyondTheScreen(const QWidget* window);
