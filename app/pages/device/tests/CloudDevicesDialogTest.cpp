@@ -572,10 +572,13 @@ TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
     testkit::ShotIfAsked(&dlg, "cloud_devices_zh");
     // A window opened in English, as an English user sees it.
     h.SetLanguage(testkit::UiLanguage::English);
+    testkit::ShotIfAsked(&dlg, "cloud_devices_switched_en");
     CDialogCloudDevices english(&cloud);
     english.batchMode = 1;
     Open(english);
     testkit::ShotIfAsked(&english, "cloud_devices_en");
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    testkit::ShotIfAsked(&english, "cloud_devices_switched_zh");
 }
 
 }  // namespace

@@ -444,8 +444,10 @@ TEST_F(TransferDialogTest, ASwitchSaysTheLogAndTheStateAgain) {
         atEnd = [&](Dlg& dlg) {
             UseLanguage(true);
             english = SaidBy(dlg);
+            testkit::ShotIfAsked(&dlg, std::string("transfer_switched_en_") + std::to_string(c.model));
             UseLanguage(false);
             back = SaidBy(dlg);
+            testkit::ShotIfAsked(&dlg, std::string("transfer_switched_back_zh_") + std::to_string(c.model));
         };
         const Outcome chinese = Run(c.direction);
         atEnd = nullptr;
