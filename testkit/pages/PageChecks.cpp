@@ -179,6 +179,15 @@ std::vector<std::string> BeyondTheScreen(const QWidget* window) {
     return {Name(window) + " lies at " + place(at) + " beyond the screen's " + place(area)};
 }
 
+std::vector<std::string> ShownWindowProblems(const QWidget* window, bool english) {
+    std::vector<std::string> problems = ScrolledWithRoomToSpare(window);
+    for (const auto& check : {BeyondTheScreen, ClippedTexts, OverlappingControls})
+        for (std::string& p : check(window)) problems.push_back(std::move(p));
+    if (english)
+        for (std::string& p : ChineseTextsShown(window)) problems.push_back("Chinese: " + p);
+    return problems;
+}
+
 std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english) {
     dialog->resize(dialog->sizeHint().expandedTo(dialog->size()));
     dialog->show();

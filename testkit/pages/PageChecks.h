@@ -37,5 +37,9 @@ std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room);
 std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window);
 // A window that reaches beyond the screen it is on (less the window's frame).
 std::vector<std::string> BeyondTheScreen(const QWidget* window);
+// What is wrong with a shown window on the screen it is on: a scroll a larger
+// window would have spared, a window beyond the screen, texts cut, controls
+// over each other, and in English, Chinese texts.
+std::vector<std::string> ShownWindowProblems(const QWidget* window, bool english);
 
 }  // namespace testkit

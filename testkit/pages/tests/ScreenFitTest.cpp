@@ -14,7 +14,6 @@
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
-#include "testkit/pages/TextChecks.h"
 #include "testkit/VirtualScreen.h"
 
 #include <QApplication>
@@ -79,18 +78,6 @@ std::string DialogName(const ::testing::TestParamInfo<testkit::DialogEntry>& inf
 
 INSTANTIATE_TEST_SUITE_P(Catalog, DialogFit, ::testing::ValuesIn(testkit::DialogCatalog()), DialogName);
 
-// What is wrong with a shown dialog on the screen it is on: a scroll a larger
-// window would have spared, a window beyond the screen, texts cut, controls
-// over each other, and in English Chinese texts.
-std::vector<std::string> ShownDialogProblems(const QWidget* dialog, UiLanguage language) {
-    std::vector<std::string> problems = testkit::ScrolledWithRoomToSpare(dialog);
-    for (const auto& check : {testkit::BeyondTheScreen, testkit::ClippedTexts, testkit::OverlappingControls})
-        for (std::string& p : check(dialog)) problems.push_back(std::move(p));
-    if (language == UiLanguage::English)
-        for (std::string& p : testkit::ChineseTextsShown(dialog)) problems.push_back("Chinese: " + p);
-    return problems;
-}
-
 // A switch of language while a dialog is open is the user's act: the dialog
 // may grow for the new texts (within the screen, never beyond it), and shows
 // them all, with no scroll a larger window would have spared. Every dialog of
@@ -108,11 +95,11 @@ TEST(DialogSwitchFit, EveryDialogShowsEitherLanguageWholeOpenedOrSwitched) {
             dialog->EnsureBuilt();
             dialog->show();
             Settle();
-            const auto atOpen = ShownDialogProblems(dialog.get(), opened);
+            const auto atOpen = testkit::ShownWindowProblems(dialog.get(), opened == UiLanguage::English);
             EXPECT_TRUE(atOpen.empty()) << "as opened" << Join(atOpen);
             h.SetLanguage(other);
             Settle();
-            const auto switched = ShownDialogProblems(dialog.get(), other);
+            const auto switched = testkit::ShownWindowProblems(dialog.get(), other == UiLanguage::English);
             EXPECT_TRUE(switched.empty()) << "switched to " << Tag(other) << Join(switched);
             dialog->hide();
         }

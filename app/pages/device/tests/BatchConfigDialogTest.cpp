@@ -521,9 +521,7 @@ TEST_F(BatchConfigTest, EveryRowShowsWholeOnALaptopScreenInEitherLanguage) {
                 QGuiApplication::sync();
                 QCoreApplication::processEvents();
             }
-            std::vector<std::string> problems = testkit::ScrolledWithRoomToSpare(&batch);
-            for (const auto& check : {testkit::ClippedTexts, testkit::OverlappingControls})
-                for (std::string& p : check(&batch)) problems.push_back(p);
+            std::vector<std::string> problems = testkit::ShownWindowProblems(&batch, shownInEnglish);
             for (int row = 0; row < 19; ++row)
                 if (shownInEnglish && testkit::HasChinese(OutcomeIn(batch, row).join(' ')))
                     problems.push_back("row " + std::to_string(row) + ": " + OutcomeIn(batch, row).join('|').toStdString());
