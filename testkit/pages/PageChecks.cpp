@@ -3,6 +3,7 @@
 #include "app/kit/CtrlHost.h"
 #include "app/kit/ScrollHost.h"
 #include "testkit/pages/TextChecks.h"
+#include "testkit/Wait.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -177,6 +180,27 @@ std::vector<std::string> BeyondTheScreen(const QWidget* window) {
         return SizeText(r.size()) + "+" + std::to_string(r.x()) + "+" + std::to_string(r.y());
     };
     return {Name(window) + " lies at " + place(at) + " beyond the screen's " + place(area)};
+}
+
+bool SettleWindow(const QWidget* window) {
+    // A top-level window takes a new size when the window system says so: its
+    // controls are laid out again then, not when it asked.
+    // Done once laid out for its size and a further round changes nothing
+    // (the scroll bars follow the viewports a step later).
+    std::vector<int> last;
+    return WaitUntil([window, &last] {
+        QGuiApplication::sync();
+        QApplication::processEvents();
+        std::vector<int> now{window->width(), window->height()};
+        for (const CScrollHost* host : window->findChildren<const CScrollHost*>())
+            now.insert(now.end(), {host->viewport()->width(), host->viewport()->height(),
+                                   host->horizontalScrollBar()->isVisible(), host->verticalScrollBar()->isVisible()});
+        const QLayout* layout = window->layout();
+        const bool laidOut = !layout || layout->geometry() == window->contentsRect();
+        const bool still = now == last;
+        last = std::move(now);
+        return laidOut && still;
+    });
 }
 
 std::vector<std::string> ShownWindowProblems(const QWidget* window, bool english) {

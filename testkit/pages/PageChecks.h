@@ -37,6 +37,9 @@ std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room);
 std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window);
 // A window that reaches beyond the screen it is on (less the window's frame).
 std::vector<std::string> BeyondTheScreen(const QWidget* window);
+// Waits (bounded) until the window system has given a shown window the size it
+// asked for and its controls are laid out in it. False when it never came.
+bool SettleWindow(const QWidget* window);
 // What is wrong with a shown window on the screen it is on: a scroll a larger
 // window would have spared, a window beyond the screen, texts cut, controls
 // over each other, and in English, Chinese texts.

@@ -186,12 +186,17 @@ TEST_F(HostKit, ADialogGrowsForTheTextsOfAnotherLanguageWithinTheScreen) {
         EXPECT_GT(after.width(), before.width());
         EXPECT_LE(after.width(), room.width());
         EXPECT_TRUE(area.contains(dialog.frameGeometry())) << after.x() << "," << after.y();
-        if (c.stays) EXPECT_EQ(after.topLeft(), before.topLeft());
+        if (c.stays) {
+            EXPECT_EQ(after.topLeft(), before.topLeft());
+        }
         auto* host = dialog.findChild<CScrollHost*>();
         ASSERT_NE(host, nullptr);
         EXPECT_EQ(host->horizontalScrollBar()->isVisible(), c.scrolls);
-        if (!c.scrolls) EXPECT_GE(dialog.label->width(), dialog.label->sizeHint().width());
-        else EXPECT_EQ(after.width(), room.width());
+        if (c.scrolls) {
+            EXPECT_EQ(after.width(), room.width());
+        } else {
+            EXPECT_GE(dialog.label->width(), dialog.label->sizeHint().width());
+        }
     }
 }
 

@@ -37,14 +37,6 @@ std::string Join(const std::vector<std::string>& lines) {
 
 const char* Tag(UiLanguage language) { return language == UiLanguage::English ? "en" : "zh"; }
 
-// What the window system did with the windows, and the layouts after it.
-void Settle() {
-    for (int round = 0; round < 3; ++round) {
-        QGuiApplication::sync();
-        QApplication::processEvents();
-    }
-}
-
 class DialogFit : public ::testing::TestWithParam<testkit::DialogEntry> {};
 
 TEST_P(DialogFit, FitsOrScrollsAndItsTextsFit) {
@@ -94,11 +86,11 @@ TEST(DialogSwitchFit, EveryDialogShowsEitherLanguageWholeOpenedOrSwitched) {
             std::unique_ptr<CBaseDlg> dialog = entry.make(nullptr);
             dialog->EnsureBuilt();
             dialog->show();
-            Settle();
+            ASSERT_TRUE(testkit::SettleWindow(dialog.get()));
             const auto atOpen = testkit::ShownWindowProblems(dialog.get(), opened == UiLanguage::English);
             EXPECT_TRUE(atOpen.empty()) << "as opened" << Join(atOpen);
             h.SetLanguage(other);
-            Settle();
+            ASSERT_TRUE(testkit::SettleWindow(dialog.get()));
             const auto switched = testkit::ShownWindowProblems(dialog.get(), other == UiLanguage::English);
             EXPECT_TRUE(switched.empty()) << "switched to " << Tag(other) << Join(switched);
             dialog->hide();

@@ -18,7 +18,6 @@
 #include "testkit/VirtualScreen.h"
 #include "app/kit/CtrlTexts.h"
 
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -517,10 +516,7 @@ TEST_F(BatchConfigTest, EveryRowShowsWholeOnALaptopScreenInEitherLanguage) {
         for (int pass = 0; pass < 2; ++pass) {
             const bool shownInEnglish = english != (pass == 1);
             SCOPED_TRACE(pass ? "switched" : "as run");
-            for (int i = 0; i < 3; ++i) {
-                QGuiApplication::sync();
-                QCoreApplication::processEvents();
-            }
+            ASSERT_TRUE(testkit::SettleWindow(&batch));
             std::vector<std::string> problems = testkit::ShownWindowProblems(&batch, shownInEnglish);
             for (int row = 0; row < 19; ++row)
                 if (shownInEnglish && testkit::HasChinese(OutcomeIn(batch, row).join(' ')))

@@ -8,7 +8,6 @@
 #include "testkit/pages/PageChecks.h"
 #include "testkit/VirtualScreen.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -599,10 +598,7 @@ TEST_F(CloudDevicesTest, AListedAccountShowsWholeOpenedOrSwitched) {
         dlg.show();
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(pass ? "switched" : "as opened");
-            for (int round = 0; round < 3; ++round) {
-                QGuiApplication::sync();
-                QCoreApplication::processEvents();
-            }
+            ASSERT_TRUE(testkit::SettleWindow(&dlg));
             ASSERT_EQ(List(dlg)->RowCount(), 3);
             const auto problems = testkit::ShownWindowProblems(&dlg, english != (pass == 1));
             EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
