@@ -29,7 +29,6 @@ constexpr std::uint8_t kSubFetch = 1;
 constexpr std::uint8_t kSubStore = 2;
 
 // Failure texts of the transfers.
-constexpr unsigned IDS_CHANNEL = 313;
 constexpr unsigned IDS_DBC_SET_INFO_FAILED = 1223;
 constexpr unsigned IDS_DBC_GET_INFO_FAILED = 1224;
 constexpr unsigned IDS_DBC_SET_DATA_FAILED = 1225;
@@ -254,11 +253,7 @@ bool CDeviceDbcMgr::FindSignal(int channel, std::uint32_t messageId, const std::
     return true;
 }
 
-void CDeviceDbcMgr::AppendFailure(std::vector<std::wstring>& log, int channel, unsigned textId) {
-    log.push_back(plat::WFormat(L"%ls %d", LoadLangString(IDS_CHANNEL).c_str(), channel) + LoadLangString(textId));
-}
-
-bool CDeviceDbcMgr::DownloadToDevice(int channel, bool& present, std::vector<std::wstring>& log) {
+bool CDeviceDbcMgr::DownloadToDevice(int channel, bool& present, std::vector<DbcTransferFailure>& failures) {
     DbcFileDesc desc;
     {
         std::lock_guard lock(m_lock);
@@ -275,17 +270,17 @@ bool CDeviceDbcMgr::DownloadToDevice(int channel, bool& present, std::vector<std
     const bool takesFiles = devices->Connection().DeviceFiles;
     const std::wstring mac = devices->GetCurDevice().Mac;
     if (!takesFiles || json.empty() || !m_link->SendRequest(mac, kDbcCmd, kSubInfo, AsBytes(json))) {
-        AppendFailure(log, channel, IDS_DBC_SET_INFO_FAILED);
+        failures.push_back({channel, IDS_DBC_SET_INFO_FAILED});
         return false;
     }
     if (!m_link->SendRequest(mac, kDbcCmd, kSubStore, bytes)) {
-        AppendFailure(log, channel, IDS_DBC_SET_DATA_FAILED);
+        failures.push_back({channel, IDS_DBC_SET_DATA_FAILED});
         return false;
     }
     return true;
 }
 
-bool CDeviceDbcMgr::UploadFromDevice(int channel, bool& present, std::vector<std::wstring>& log) {
+bool CDeviceDbcMgr::UploadFromDevice(int channel, bool& present, std::vector<DbcTransferFailure>& failures) {
     present = true;
     DbcFileDesc desc;
     desc.Channel = channel;
@@ -295,11 +290,11 @@ bool CDeviceDbcMgr::UploadFromDevice(int channel, bool& present, std::vector<std
     const std::wstring mac = devices->GetCurDevice().Mac;
     std::vector<std::uint8_t> answer;
     if (!takesFiles || json.empty() || !m_link->RequestWithResponse(mac, kDbcCmd, kSubInfo, AsBytes(json), answer)) {
-        AppendFailure(log, channel, IDS_DBC_GET_INFO_FAILED);
+        failures.push_back({channel, IDS_DBC_GET_INFO_FAILED});
         return false;
     }
     if (!ParseDbcFileJson(std::string(answer.begin(), answer.end()), desc)) {
-        AppendFailure(log, channel, IDS_DBC_INFO_PARSE_FAILED);
+        failures.push_back({channel, IDS_DBC_INFO_PARSE_FAILED});
         return false;
     }
     desc.Channel = channel;  // the answer's channel is not trusted to name ours
@@ -308,17 +303,17 @@ bool CDeviceDbcMgr::UploadFromDevice(int channel, bool& present, std::vector<std
     std::vector<std::uint8_t> bytes;
     if (!m_link->RequestWithResponse(mac, kDbcCmd, kSubFetch, {}, bytes) ||
         bytes.size() != static_cast<size_t>(desc.Size)) {
-        AppendFailure(log, channel, IDS_DBC_GET_DATA_FAILED);
+        failures.push_back({channel, IDS_DBC_GET_DATA_FAILED});
         return false;
     }
     const std::string digest = Md5BufferHex(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
     if (LowerHex32(digest) != LowerHex32(desc.Md5)) {
-        AppendFailure(log, channel, IDS_DBC_CHECK_FAILED);
+        failures.push_back({channel, IDS_DBC_CHECK_FAILED});
         return false;
     }
     std::string saved;
     if (!SaveDeviceFile(channel, bytes, saved)) {
-        AppendFailure(log, channel, IDS_DBC_SAVE_FAILED);
+        failures.push_back({channel, IDS_DBC_SAVE_FAILED});
         return false;
     }
     desc.Md5 = digest;
@@ -331,23 +326,23 @@ int CDeviceDbcMgr::CurrentCanCount() const {
     return info ? info->Row().CanCount : 0;
 }
 
-bool CDeviceDbcMgr::ForEachChannel(bool (CDeviceDbcMgr::*transfer)(int, bool&, std::vector<std::wstring>&),
-                                   std::vector<std::wstring>& log) {
+bool CDeviceDbcMgr::ForEachChannel(bool (CDeviceDbcMgr::*transfer)(int, bool&, std::vector<DbcTransferFailure>&),
+                                   std::vector<DbcTransferFailure>& failures) {
     bool all = true;
     for (int ch = 0, n = CurrentCanCount(); ch < n; ++ch) {
         bool present = false;
-        const bool ok = (this->*transfer)(ch, present, log);
+        const bool ok = (this->*transfer)(ch, present, failures);
         if (present) all = all && ok;
     }
     return all;
 }
 
-bool CDeviceDbcMgr::DownloadAllToDevice(std::vector<std::wstring>& log) {
-    return ForEachChannel(&CDeviceDbcMgr::DownloadToDevice, log);
+bool CDeviceDbcMgr::DownloadAllToDevice(std::vector<DbcTransferFailure>& failures) {
+    return ForEachChannel(&CDeviceDbcMgr::DownloadToDevice, failures);
 }
 
-bool CDeviceDbcMgr::UploadAllFromDevice(std::vector<std::wstring>& log) {
-    return ForEachChannel(&CDeviceDbcMgr::UploadFromDevice, log);
+bool CDeviceDbcMgr::UploadAllFromDevice(std::vector<DbcTransferFailure>& failures) {
+    return ForEachChannel(&CDeviceDbcMgr::UploadFromDevice, failures);
 }
 
 std::string CDeviceDbcMgr::DeviceFilePath(int channel) const {

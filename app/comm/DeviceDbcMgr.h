@@ -106,14 +106,14 @@ public:
     bool FindSignal(int channel, std::uint32_t messageId, const std::string& signalName,
                     DbcSelectedSignal& out) const override;
 
-    // Transfers; each failure appends one text ("通道 n" and the reason) to log.
+    // Transfers; each failure is appended to failures (its channel and reason).
     // present: the channel has a file (download) / the device has one (upload).
-    bool DownloadToDevice(int channel, bool& present, std::vector<std::wstring>& log) override;
-    bool UploadFromDevice(int channel, bool& present, std::vector<std::wstring>& log) override;
+    bool DownloadToDevice(int channel, bool& present, std::vector<DbcTransferFailure>& failures) override;
+    bool UploadFromDevice(int channel, bool& present, std::vector<DbcTransferFailure>& failures) override;
     // Every channel of the current model; true when it has none, else the AND
     // of the channels that had a file.
-    bool DownloadAllToDevice(std::vector<std::wstring>& log);
-    bool UploadAllFromDevice(std::vector<std::wstring>& log);
+    bool DownloadAllToDevice(std::vector<DbcTransferFailure>& failures);
+    bool UploadAllFromDevice(std::vector<DbcTransferFailure>& failures);
 
     // Where a fetched file of the current device is kept: the data folder's
     // "DeviceDBCFile/<serial>_CAN<n>.dbc" (the model name stands in for the
@@ -127,11 +127,10 @@ private:
     // the same path is loaded again when they differ from the stored ones.
     bool AssignFile(int channel, int source, const std::string& path, const DbcFileDesc* known);
     void ReleaseCodec(DbcChannelEntry& entry) const;
-    static void AppendFailure(std::vector<std::wstring>& log, int channel, unsigned textId);
     int CurrentCanCount() const;
     // The transfer for every channel of the current model; see DownloadAllToDevice.
-    bool ForEachChannel(bool (CDeviceDbcMgr::*transfer)(int, bool&, std::vector<std::wstring>&),
-                        std::vector<std::wstring>& log);
+    bool ForEachChannel(bool (CDeviceDbcMgr::*transfer)(int, bool&, std::vector<DbcTransferFailure>&),
+                        std::vector<DbcTransferFailure>& failures);
 
     std::shared_ptr<ISigCodecApi> m_codec;
     IDbcFileLink* m_link;

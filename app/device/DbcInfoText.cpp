@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr UINT IDS_CHANNEL = 313;
 constexpr UINT IDS_FRAME_TYPE = 996;
 constexpr UINT IDS_LENGTH = 1001;
 constexpr UINT IDS_START_BIT = 1155;
@@ -85,4 +86,8 @@ std::wstring FormatDbcSignalInfo(const DbcSelectedSignal& selected) {
         text += Line(sep, IDS_VALUE_DESC, entries);
     }
     return text;
+}
+
+std::wstring DbcTransferFailureText(const DbcTransferFailure& failure) {
+    return plat::WFormat(L"%ls %d", LoadLangString(IDS_CHANNEL).c_str(), failure.channel) + LoadLangString(failure.textId);
 }

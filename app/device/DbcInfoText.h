@@ -20,4 +20,6 @@ std::wstring DbcFieldText(const char (&field)[N]) {
 }
 
 std::wstring FormatDbcMessageInfo(const SIGCODEC_Message& message);
+// A failed step of a DBC file transfer: "通道 n" and the reason.
+std::wstring DbcTransferFailureText(const DbcTransferFailure& failure);
 std::wstring FormatDbcSignalInfo(const DbcSelectedSignal& selected);

@@ -19,6 +19,14 @@ struct DbcSelectedSignal {
     std::vector<DbcValDescPair> ValueDescs;
 };
 
+// One failed step of a channel's DBC file transfer. It is said where it is
+// shown (DbcTransferFailureText), in the language shown then.
+struct DbcTransferFailure {
+    int channel = 0;
+    unsigned textId = 0;  // the reason
+    bool operator==(const DbcTransferFailure&) const = default;
+};
+
 class IDeviceDbcFiles {
 public:
     virtual ~IDeviceDbcFiles() = default;
@@ -27,10 +35,10 @@ public:
     virtual bool FindSignal(int channel, std::uint32_t messageId, const std::string& signalName,
                             DbcSelectedSignal& out) const = 0;
     // The channel's file sent to the device / fetched from it; each failure
-    // appends one text to log. present: the channel has a file (download) / the
+    // is appended to failures. present: the channel has a file (download) / the
     // device has one (upload). Without files, nothing travels.
-    virtual bool DownloadToDevice(int, bool& present, std::vector<std::wstring>&) { return present = false, false; }
-    virtual bool UploadFromDevice(int, bool& present, std::vector<std::wstring>&) { return present = false, false; }
+    virtual bool DownloadToDevice(int, bool& present, std::vector<DbcTransferFailure>&) { return present = false, false; }
+    virtual bool UploadFromDevice(int, bool& present, std::vector<DbcTransferFailure>&) { return present = false, false; }
 };
 
 // The files used until the manager is installed: none.

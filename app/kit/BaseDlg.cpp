@@ -5,7 +5,10 @@
 #include "app/kit/UiSeams.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
+#include <QLayout>
+#include <QScreen>
 
 #include <algorithm>
 #include <vector>
@@ -56,8 +59,36 @@ void CBaseDlg::done(int result) {
 void CBaseDlg::UpdateAllLanguages() {
     // A dialog may close others while it re-texts; walk a copy of guarded pointers.
     std::vector<QPointer<CBaseDlg>> copy(LiveDialogs().begin(), LiveDialogs().end());
-    for (auto& d : copy)
+    for (auto& d : copy) {
         if (d) d->UpdateLanguage();
+        if (d) d->GrowForNewTexts();
+    }
+}
+
+void CBaseDlg::GrowForNewTexts() {
+    // A box sized to its items when first shown measures the new ones.
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        QEvent measure(QEvent::StyleChange);
+        QApplication::sendEvent(box, &measure);
+    }
+    if (!isWindow() || !isVisible() || !layout()) return;
+    // The size hints cached along the way were those of the old texts.
+    for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+    for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+    const QSize room = CScrollHost::ScreenRoom(this);
+    const QSize want = size().expandedTo(sizeHint().expandedTo(minimumSizeHint()).boundedTo(room));
+    if (want == size()) return;
+    const QRect grown(frameGeometry().topLeft(), want + (frameGeometry().size() - size()));
+    QRect outer = grown;
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (outer.right() > area.right()) outer.moveRight(area.right());
+        if (outer.left() < area.left()) outer.moveLeft(area.left());
+        if (outer.bottom() > area.bottom()) outer.moveBottom(area.bottom());
+        if (outer.top() < area.top()) outer.moveTop(area.top());
+    }
+    resize(want);
+    if (outer != grown) move(outer.topLeft());
 }
 
 void CBaseDlg::UpdateLanguage() { ApplyTexts(); }

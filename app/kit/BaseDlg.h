@@ -24,7 +24,8 @@ public:
     // Builds and initialises the dialog without running it (modeless use and tests).
     void EnsureBuilt();
 
-    // Every open dialog takes the texts of the new language.
+    // Every open dialog takes the texts of the new language, and a shown one
+    // the room they need (GrowForNewTexts).
     static void UpdateAllLanguages();
     // Sets the bound texts again; dialogs that build further texts override.
     virtual void UpdateLanguage();
@@ -43,6 +44,11 @@ protected:
     void done(int result) override;
 
 private:
+    // A switch of language is the user's act: a shown window whose new texts
+    // need more room than it has grows for them, at most to the screen, and
+    // stays on it. It never shrinks: the user may have made it larger.
+    void GrowForNewTexts();
+
     bool m_suppressHooks;
     bool m_built = false;
     bool m_initialised = false;

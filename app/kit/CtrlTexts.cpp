@@ -34,7 +34,10 @@ void CCtrlTexts::Bind(QObject* object, UINT textId) {
 
 void CCtrlTexts::BindCombo(QComboBox* combo, std::span<const ComboItem> table) {
     if (!combo) return;
-    m_combos.push_back({combo, table});
+    // Bound again (a dialog filling its boxes at each opening): once, with the table it has now.
+    const auto same = std::find_if(m_combos.begin(), m_combos.end(), [combo](const Combo& c) { return c.combo == combo; });
+    if (same != m_combos.end()) same->table = table;
+    else m_combos.push_back({combo, table});
 }
 
 void CCtrlTexts::BindRetext(QObject* guard, std::function<void()> retext) {

@@ -92,6 +92,9 @@ void MakeDialogScrollable(QDialog* dialog) {
         box && box->direction() == QBoxLayout::TopToBottom && box->count() > 1 && HoldsOkOrCancel(box->itemAt(box->count() - 1)))
         buttons = box->takeAt(box->count() - 1);
     const QMargins margins = content->contentsMargins();
+    // The body is sized by its host: a size fixed to the texts it had when
+    // first shown would stay when another language changes them.
+    if (content->sizeConstraint() == QLayout::SetFixedSize) content->setSizeConstraint(QLayout::SetDefaultConstraint);
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("ScrollBody"));

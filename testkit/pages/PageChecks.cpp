@@ -3,6 +3,7 @@
 #include "app/kit/CtrlHost.h"
 #include "app/kit/ScrollHost.h"
 #include "testkit/pages/TextChecks.h"
+#include "testkit/Wait.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -12,10 +13,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -25,6 +29,8 @@
 namespace testkit {
 
 namespace {
+
+std::string SizeText(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
 
 std::string Name(const QWidget* w) {
     return w->metaObject()->className() + std::string(" ") + w->objectName().toStdString();
@@ -70,7 +76,9 @@ std::vector<std::string> ClippedTexts(const QWidget* root) {
             const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width();
             for (int i = 0; i < combo->count(); ++i)
                 if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
-                    clipped.push_back(Name(w) + ": item \"" + combo->itemText(i).toStdString() + "\"");
+                    clipped.push_back(Name(w) + ": item \"" + combo->itemText(i).toStdString() + "\" " +
+                                      std::to_string(room) + "<" +
+                                      std::to_string(combo->fontMetrics().horizontalAdvance(combo->itemText(i))));
             continue;
         }
         QString text;
@@ -135,9 +143,73 @@ std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room) {
     if (window->findChild<const CScrollHost*>()) return {};
     const QSize want = window->sizeHint().expandedTo(window->minimumSizeHint());
     if (want.width() <= room.width() && want.height() <= room.height()) return {};
-    return {Name(window) + " needs " + std::to_string(want.width()) + "x" + std::to_string(want.height()) +
-            " on a screen that has " + std::to_string(room.width()) + "x" + std::to_string(room.height()) +
+    return {Name(window) + " needs " + SizeText(want) + " on a screen that has " + SizeText(room) +
             " and does not scroll"};
+}
+
+std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window) {
+    std::vector<std::string> out;
+    const QSize room = CScrollHost::ScreenRoom(window);
+    for (const CScrollHost* host : window->findChildren<const CScrollHost*>()) {
+        if (!host->isVisible() || !host->Body()) continue;
+        const auto side = [&](const QScrollBar* bar, int now, int free, const char* what) {
+            if (bar->isVisible() && now < free)
+                out.push_back(Name(window) + " scrolls " + what + " at " + SizeText(window->size()) + " (its controls, " +
+                              SizeText(host->Body()->size()) + ", in a view of " + SizeText(host->viewport()->size()) +
+                              ") on a screen that has " + SizeText(room));
+        };
+        side(host->horizontalScrollBar(), window->width(), room.width(), "sideways");
+        side(host->verticalScrollBar(), window->height(), room.height(), "up and down");
+    }
+    if (window->width() >= room.width()) return out;
+    for (const QAbstractItemView* list : window->findChildren<const QAbstractItemView*>())
+        if (list->isVisible() && list->horizontalScrollBar()->isVisible())
+            out.push_back(Name(list) + " scrolls its columns sideways in a window of " + SizeText(window->size()) +
+                          " on a screen that has " + SizeText(room));
+    return out;
+}
+
+std::vector<std::string> BeyondTheScreen(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return {};
+    const QSize room = CScrollHost::ScreenRoom(window);
+    const QRect area = screen->availableGeometry();
+    const QRect at = window->geometry();
+    if (at.width() <= room.width() && at.height() <= room.height() && area.contains(at)) return {};
+    const auto place = [](const QRect& r) {
+        return SizeText(r.size()) + "+" + std::to_string(r.x()) + "+" + std::to_string(r.y());
+    };
+    return {Name(window) + " lies at " + place(at) + " beyond the screen's " + place(area)};
+}
+
+bool SettleWindow(const QWidget* window) {
+    // A top-level window takes a new size when the window system says so: its
+    // controls are laid out again then, not when it asked.
+    // Done once laid out for its size and a further round changes nothing
+    // (the scroll bars follow the viewports a step later).
+    std::vector<int> last;
+    return WaitUntil([window, &last] {
+        QGuiApplication::sync();
+        QApplication::processEvents();
+        std::vector<int> now{window->width(), window->height()};
+        for (const CScrollHost* host : window->findChildren<const CScrollHost*>())
+            now.insert(now.end(), {host->viewport()->width(), host->viewport()->height(),
+                                   host->horizontalScrollBar()->isVisible(), host->verticalScrollBar()->isVisible()});
+        const QLayout* layout = window->layout();
+        const bool laidOut = !layout || layout->geometry() == window->contentsRect();
+        const bool still = now == last;
+        last = std::move(now);
+        return laidOut && still;
+    });
+}
+
+std::vector<std::string> ShownWindowProblems(const QWidget* window, bool english) {
+    std::vector<std::string> problems = ScrolledWithRoomToSpare(window);
+    for (const auto& check : {BeyondTheScreen, ClippedTexts, OverlappingControls})
+        for (std::string& p : check(window)) problems.push_back(std::move(p));
+    if (english)
+        for (std::string& p : ChineseTextsShown(window)) problems.push_back("Chinese: " + p);
+    return problems;
 }
 
 std::vector<std::string> DialogLookProblems(QWidget* dialog, const CCtrlHost& host, bool english) {

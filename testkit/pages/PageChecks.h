@@ -29,5 +29,20 @@ QSize LaptopWindowRoom();
 // no scroll host to scroll it in: squeezed or cut on that screen. Empty when
 // it fits or scrolls.
 std::vector<std::string> UnscrolledOverflow(const QWidget* window, QSize room);
+// A window that scrolls its controls on a side where the screen it is on
+// (less the window's frame) would give it room to show them all: a window
+// that could have been wide or tall enough; and a list that scrolls its
+// columns sideways in such a window. Empty when it has all it needs, or when
+// it is as large on that side as the screen allows.
+std::vector<std::string> ScrolledWithRoomToSpare(const QWidget* window);
+// A window that reaches beyond the screen it is on (less the window's frame).
+std::vector<std::string> BeyondTheScreen(const QWidget* window);
+// Waits (bounded) until the window system has given a shown window the size it
+// asked for and its controls are laid out in it. False when it never came.
+bool SettleWindow(const QWidget* window);
+// What is wrong with a shown window on the screen it is on: a scroll a larger
+// window would have spared, a window beyond the screen, texts cut, controls
+// over each other, and in English, Chinese texts.
+std::vector<std::string> ShownWindowProblems(const QWidget* window, bool english);
 
 }  // namespace testkit

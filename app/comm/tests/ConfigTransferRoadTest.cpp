@@ -196,7 +196,7 @@ TEST_F(ConfigTransferRoadTest, TervixFdNetworkLoggerGetsTheConfigurationAndGives
     testkit::WriteFile(folder.file("ch0.dbc"), file);
     ASSERT_TRUE(dbc->SetChannelFile(0, DbcSourcePc, folder.file("ch0.dbc")));
     bool present = false;
-    std::vector<std::wstring> failures;
+    std::vector<DbcTransferFailure> failures;
     ASSERT_TRUE(dbc->DownloadToDevice(0, present, failures));
     const testkit::Bytes info = fake->LastMessage(9, 0);
     EXPECT_NE(std::string(info.begin(), info.end()).find("\"IsGet\":\t0"), std::string::npos);

@@ -41,7 +41,7 @@ BO_ 300 Other: 8 Ecu
  SG_ Level : 0|8@1+ (1,0) [0|255] "" Ecu
 )";
 
-std::wstring Failure(int channel, UINT id) { return L"通道 " + std::to_wstring(channel) + LoadLangString(id); }
+DbcTransferFailure Failure(int channel, UINT id) { return {channel, id}; }
 
 class DeviceDbcMgrTest : public ::testing::Test {
 protected:
@@ -125,7 +125,7 @@ TEST_F(DeviceDbcMgrTest, DownloadAnnouncesThenSendsTheFile) {
     const std::string a = Write("a.dbc", kDbcA);
     mgr.SetChannelFile(2, DbcSourcePc, a);
     bool present = false;
-    std::vector<std::wstring> log;
+    std::vector<DbcTransferFailure> log;
     ASSERT_TRUE(mgr.DownloadToDevice(2, present, log));
     EXPECT_TRUE(present);
     EXPECT_TRUE(log.empty());
@@ -172,10 +172,10 @@ TEST_F(DeviceDbcMgrTest, DownloadFailures) {
         const std::string path = c.fileExists ? Write("x.dbc", kDbcA) : dir.file("missing.dbc");
         if (c.assign) m.SetChannelFile(0, DbcSourcePc, path);
         bool present = !c.present;
-        std::vector<std::wstring> log;
+        std::vector<DbcTransferFailure> log;
         EXPECT_FALSE(m.DownloadToDevice(0, present, log));
         EXPECT_EQ(present, c.present);
-        std::vector<std::wstring> expect;
+        std::vector<DbcTransferFailure> expect;
         for (UINT id : c.texts) expect.push_back(Failure(0, id));
         EXPECT_EQ(log, expect);
         EXPECT_EQ(local.Exchanges().size(), c.exchanges);
@@ -210,10 +210,10 @@ TEST_F(DeviceDbcMgrTest, UploadTable) {
         link.infoAnswer = c.info;
         link.fileAnswer = c.bytes;
         bool present = !c.present;
-        std::vector<std::wstring> log;
+        std::vector<DbcTransferFailure> log;
         EXPECT_EQ(mgr.UploadFromDevice(1, present, log), c.ok);
         EXPECT_EQ(present, c.present);
-        EXPECT_EQ(log, c.text ? std::vector<std::wstring>{Failure(1, c.text)} : std::vector<std::wstring>{});
+        EXPECT_EQ(log, c.text ? std::vector<DbcTransferFailure>{Failure(1, c.text)} : std::vector<DbcTransferFailure>{});
         DbcChannelEntry entry;
         EXPECT_FALSE(mgr.GetChannelEntry(1, entry));  // a failed fetch changes nothing
         EXPECT_FALSE(std::filesystem::exists(dir.file("DeviceDBCFile")));
@@ -223,7 +223,7 @@ TEST_F(DeviceDbcMgrTest, UploadTable) {
 TEST_F(DeviceDbcMgrTest, FetchedFileIsKeptAndReloadedWhenItChanged) {
     link.Holds(kDbcA, /*upperMd5=*/true);  // an upper-case digest matches
     bool present = false;
-    std::vector<std::wstring> log;
+    std::vector<DbcTransferFailure> log;
     ASSERT_TRUE(mgr.UploadFromDevice(1, present, log));
     EXPECT_TRUE(present);
     EXPECT_TRUE(log.empty());
@@ -258,13 +258,13 @@ TEST_F(DeviceDbcMgrTest, FetchedFileIsKeptAndReloadedWhenItChanged) {
 }
 
 TEST_F(DeviceDbcMgrTest, BulkTransfersCountOnlyChannelsWithFiles) {
-    std::vector<std::wstring> log;
+    std::vector<DbcTransferFailure> log;
     EXPECT_TRUE(mgr.DownloadAllToDevice(log));  // no channel has a file
     EXPECT_TRUE(log.empty());
     mgr.SetChannelFile(1, DbcSourcePc, Write("a.dbc", kDbcA));
     link.sendOk = false;
     EXPECT_FALSE(mgr.DownloadAllToDevice(log));
-    EXPECT_EQ(log, std::vector<std::wstring>{Failure(1, 1223)});
+    EXPECT_EQ(log, std::vector<DbcTransferFailure>{Failure(1, 1223)});
     log.clear();
     link.infoAnswer = "{\"Size\":0,\"MD5\":\"\"}";  // the device has no file on any channel
     EXPECT_TRUE(mgr.UploadAllFromDevice(log));

@@ -3,12 +3,14 @@
 // as it arrives, the newest in view.
 #include "app/convert/ui/ConvertListeners.h"
 #include "app/kit/CtrlHost.h"
+#include "app/kit/RetextLog.h"
 
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CListCtrlEx;
@@ -33,17 +35,12 @@ public:
     CListCtrlEx* List() const { return m_list; }
 
 private:
-    // What a row (or the rows of a text of several lines) says, and how to say it again.
-    struct Entry {
-        QString stamp;
-        std::wstring text;
-        std::function<std::wstring()> again;  // null: a library message; empty function never
-        bool library = false;
-    };
-    void Append(std::vector<Entry> entries);
-    static void RowsOf(const Entry& entry, QStringList& rows);
+    // Texts stamped with one time and shown at once: each said by its Say, or kept as it came.
+    void Append(std::vector<std::pair<std::wstring, CRetextLog::Say>> texts);
+    // The rows of a line (a text of several lines is a row a line).
+    static void RowsOf(const CRetextLog::Line& line, QStringList& rows);
 
     CListCtrlEx* m_list;
-    std::vector<Entry> m_entries;
+    CRetextLog m_log;
     std::function<std::wstring(const std::wstring&)> m_libraryRetext;
 };

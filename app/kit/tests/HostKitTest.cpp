@@ -1,5 +1,7 @@
 // Tab host, type host, channel switcher, IPv4 and mask edits, and the Qt
 // side of the program starter.
+#include "app/kit/BaseDlg.h"
+#include "app/kit/ButtonRow.h"
 #include "app/kit/ChannelSwitcher.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/IpAddressEdit.h"
@@ -12,12 +14,14 @@
 #include "app/kit/UiSeams.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
+#include "testkit/VirtualScreen.h"
 #include "testkit/Wait.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +121,83 @@ TEST_F(HostKit, ADialogTallerThanTheScreenScrollsWithItsButtonsInReach) {
     QCoreApplication::processEvents();
     EXPECT_EQ(tall->height(), room.height() + 300) << "the body keeps its size and scrolls";
     EXPECT_TRUE(host->verticalScrollBar()->isVisible());
+}
+
+// A switch of language is the user's act: a shown dialog whose new texts need
+// more room grows for them, stays on the screen (moved back in when it would
+// reach past its edge), never grows beyond it (it scrolls instead), and never
+// shrinks; a dialog not shown keeps its size.
+TEST_F(HostKit, ADialogGrowsForTheTextsOfAnotherLanguageWithinTheScreen) {
+    // A window system that places windows as a desktop does, on a laptop's screen.
+    RUN_ON_VIRTUAL_SCREEN("KIT_GROW_ON_XVFB", "1366x768x24");
+    class Dialog : public CBaseDlg {
+    public:
+        Dialog() : CBaseDlg(0) {}
+        QString text = QStringLiteral("Short");
+        QLabel* label = nullptr;
+
+    protected:
+        void BuildDialog() override {
+            auto* layout = new QVBoxLayout(this);
+            label = AddCtrl<QLabel>(1500);
+            layout->addWidget(label);
+            layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
+            BindRetext(label, [this] { label->setText(text); });
+        }
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize room = CScrollHost::ScreenRoom(nullptr);
+    const QString wide = QStringLiteral("A text of the other language that needs more room");
+    const QString wider = wide.repeated(30);
+    struct Case {
+        const char* name;
+        bool shown;
+        bool nearTheCorner;   // placed where growing reaches past the screen's edge
+        const QString* next;  // the text after the switch
+        bool grows, stays, scrolls;  // stays: where it was
+    };
+    const QString shorter = QStringLiteral("S");
+    const Case cases[] = {
+        {"longer text", true, false, &wide, true, true, false},
+        {"longer text near the corner", true, true, &wide, true, false, false},
+        {"text wider than the screen", true, false, &wider, true, false, true},
+        {"shorter text", true, false, &shorter, false, true, false},
+        {"not shown", false, false, &wide, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog;
+        dialog.EnsureBuilt();
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (c.nearTheCorner) dialog.move(area.bottomRight() - QPoint(dialog.frameGeometry().width() - 1, dialog.frameGeometry().height() - 1));
+        QCoreApplication::processEvents();
+        const QRect before = dialog.geometry();
+        if (!c.shown) dialog.hide();
+        dialog.text = *c.next;
+        CBaseDlg::UpdateAllLanguages();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.label->text(), *c.next);
+        const QRect after = dialog.geometry();
+        if (!c.grows) {
+            EXPECT_EQ(after.size(), before.size());
+            continue;
+        }
+        EXPECT_GT(after.width(), before.width());
+        EXPECT_LE(after.width(), room.width());
+        EXPECT_TRUE(area.contains(dialog.frameGeometry())) << after.x() << "," << after.y();
+        if (c.stays) {
+            EXPECT_EQ(after.topLeft(), before.topLeft());
+        }
+        auto* host = dialog.findChild<CScrollHost*>();
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->horizontalScrollBar()->isVisible(), c.scrolls);
+        if (c.scrolls) {
+            EXPECT_EQ(after.width(), room.width());
+        } else {
+            EXPECT_GE(dialog.label->width(), dialog.label->sizeHint().width());
+        }
+    }
 }
 
 // A page left scrolled (the focus went far right and down) opens at its

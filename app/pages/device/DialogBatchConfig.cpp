@@ -23,13 +23,25 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 
 using Progress = CDialogDataSetGetProgress;
 
+constexpr int kListHeight = 200;
+
+// Every status a row may show, and every reason.
+std::vector<UINT> BatchStatusTexts() {
+    return {batch_config::IDS_SUCCESS, batch_config::IDS_FAILED, batch_config::IDS_SENT, batch_config::IDS_NOT_CONFIRMED};
+}
+std::vector<UINT> BatchReasonTexts() {
+    std::vector<UINT> ids{batch_config::IDS_CANCELLED, batch_config::IDS_REASON_OTHER, batch_config::IDS_REASON_NO_ANSWER,
+                          batch_config::IDS_REASON_UNREADABLE, BatchRowReasonId(kBatchOtherModel)};
+    // The cloud's result codes, and one beyond them.
+    for (int code = 1; code <= 15; ++code) ids.push_back(BatchRowReasonId(code));
+    return ids;
+}
 
 }  // namespace
 
@@ -49,7 +61,14 @@ CDialogBatchConfig::~CDialogBatchConfig() {
 }
 
 void CDialogBatchConfig::BuildDialog() {
-    auto* list = AddCheckedReportList(*this, batch_config::IDC_LIST, batch_config::kColumns, 200);
+    auto* list = AddCheckedReportList(*this, batch_config::IDC_LIST, batch_config::kColumns, kListHeight);
+    // The status and reason columns hold whatever a row may come to say in
+    // the language shown: the window has room for them before the run.
+    BindRetext(list, [list] {
+        for (UINT id : BatchStatusTexts()) WidenColumnFor(list, batch_config::kStatusColumn, Q(LoadLangString(id)));
+        for (UINT id : BatchReasonTexts()) WidenColumnFor(list, batch_config::kReasonColumn, Q(LoadLangString(id)));
+        SetMinimumToColumns(list, kListHeight);
+    });
 
     auto* log = AddCtrl<QPlainTextEdit>(batch_config::IDC_LOG);
     log->setReadOnly(true);
@@ -64,6 +83,13 @@ void CDialogBatchConfig::BuildDialog() {
     Ctrl<QPushButton>(batch_config::IDC_START)->setDefault(true);
     for (int id : {batch_config::IDC_PICK, batch_config::IDC_STOP}) Ctrl<QPushButton>(id)->setAutoDefault(false);
     SetButtons(false);
+
+    // What the program said, in the language chosen now.
+    BindRetext(log, [this, log] {
+        ShowOutcomes();
+        m_log.Retext();
+        ShowRetextLog(log, m_log);
+    });
 
     connect(Ctrl<QPushButton>(batch_config::IDC_PICK), &QPushButton::clicked, this, &CDialogBatchConfig::OnPick);
     connect(Ctrl<QPushButton>(batch_config::IDC_START), &QPushButton::clicked, this, &CDialogBatchConfig::OnStart);
@@ -85,6 +111,7 @@ void CDialogBatchConfig::OnPick() {
     auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
     list->ClearRows();
     m_batch.clear();
+    m_outcomes.clear();
     CDialogCloudDevices pick(m_cloud, this);
     pick.batchMode = 1;
     if (pick.DoModal() == IDOK) m_batch = pick.batchDevices;
@@ -254,38 +281,31 @@ void CDialogBatchConfig::ConfirmWritten(IDeviceCfg* cfg, const std::vector<RunRo
 }
 
 void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
-    auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
-    const auto setCell = [list](int r, int column, const std::wstring& text) {
-        if (r < 0 || r >= list->RowCount()) return;
-        list->topLevelItem(r)->setText(column, Q(text));
-        FitReportColumns(list);
+    const auto said = [](UINT text) -> CRetextLog::Say { return [text] { return LoadLangString(text); }; };
+    const auto rowLine = [row](UINT text) -> CRetextLog::Say {
+        return [row, text] { return FillPlaceholders(LoadLangString(text), {std::to_wstring(row + 1)}); };
     };
-    const auto setRow = [&](int r, UINT status, const std::wstring& reason) {
-        setCell(r, batch_config::kStatusColumn, LoadLangString(status));
-        setCell(r, batch_config::kReasonColumn, reason);
-    };
-    const auto rowLine = [row](UINT text) { return FillPlaceholders(LoadLangString(text), {std::to_wstring(row + 1)}); };
     switch (kind) {
     case batch_config::kKindState:
         switch (value) {
         case Progress::kStateStarted:
             m_running = 1;
             SetButtons(true);
-            AppendLog(LoadLangString(batch_config::IDS_RUN_STARTED));
+            AppendLog(said(batch_config::IDS_RUN_STARTED));
             break;
         case Progress::kStateEnded:
             m_running = 0;
             SetButtons(false);
-            AppendLog(LoadLangString(batch_config::IDS_RUN_ENDED));
+            AppendLog(said(batch_config::IDS_RUN_ENDED));
             if (m_closeAfterRun) {
                 m_closeAfterRun = false;
                 CBaseDlg::reject();
             }
             break;
-        case Progress::kStatePollBegin: AppendLog(LoadLangString(batch_config::IDS_POLL_BEGIN)); break;
+        case Progress::kStatePollBegin: AppendLog(said(batch_config::IDS_POLL_BEGIN)); break;
         case Progress::kStateCancelled:
-            AppendLog(LoadLangString(batch_config::IDS_CANCELLED));
-            setRow(row, batch_config::IDS_FAILED, LoadLangString(batch_config::IDS_CANCELLED));
+            AppendLog(said(batch_config::IDS_CANCELLED));
+            SetOutcome(row, batch_config::IDS_FAILED, batch_config::IDS_CANCELLED);
             break;
         default: break;
         }
@@ -293,45 +313,62 @@ void CDialogBatchConfig::OnReport(int kind, int value, int row, int code) {
     case batch_config::kKindRow:
         if (value) {
             // Written; done only once the device holds it.
-            setRow(row, batch_config::IDS_SENT, L"");
+            SetOutcome(row, batch_config::IDS_SENT, 0);
             AppendLog(rowLine(batch_config::IDS_ROW_SENT));
         } else {
             AppendLog(rowLine(batch_config::IDS_ROW_FAILED));
-            setRow(row, batch_config::IDS_FAILED, LoadLangString(BatchRowReasonId(code)));
+            SetOutcome(row, batch_config::IDS_FAILED, BatchRowReasonId(code));
         }
         break;
     case batch_config::kKindHeld:
         switch (value) {
         case batch_config::kHeldSame:
-            setRow(row, batch_config::IDS_SUCCESS, L"");
+            SetOutcome(row, batch_config::IDS_SUCCESS, 0);
             AppendLog(rowLine(batch_config::IDS_ROW_SAME));
             break;
         case batch_config::kHeldOther:
-            setRow(row, batch_config::IDS_FAILED, LoadLangString(batch_config::IDS_REASON_OTHER));
+            SetOutcome(row, batch_config::IDS_FAILED, batch_config::IDS_REASON_OTHER);
             AppendLog(rowLine(batch_config::IDS_ROW_OTHER));
             break;
         default:
-            setRow(row, batch_config::IDS_NOT_CONFIRMED,
-                   LoadLangString(value == batch_config::kHeldNoAnswer ? batch_config::IDS_REASON_NO_ANSWER
-                                                                      : batch_config::IDS_REASON_UNREADABLE));
+            SetOutcome(row, batch_config::IDS_NOT_CONFIRMED,
+                       value == batch_config::kHeldNoAnswer ? batch_config::IDS_REASON_NO_ANSWER
+                                                            : batch_config::IDS_REASON_UNREADABLE);
             AppendLog(rowLine(batch_config::IDS_ROW_UNCONFIRMED));
             break;
         }
         break;
     case batch_config::kKindConfirmed:
-        if (code == 0) AppendLog(LoadLangString(batch_config::IDS_NOTHING_WRITTEN));
-        else if (value == code) AppendLog(LoadLangString(batch_config::IDS_CONFIGURED));
+        if (code == 0) AppendLog(said(batch_config::IDS_NOTHING_WRITTEN));
+        else if (value == code) AppendLog(said(batch_config::IDS_CONFIGURED));
         else
-            AppendLog(FillPlaceholders(LoadLangString(batch_config::IDS_SOME_CONFIRMED),
-                                       {std::to_wstring(value), std::to_wstring(code)}));
+            AppendLog([confirmed = value, written = code] {
+                return FillPlaceholders(LoadLangString(batch_config::IDS_SOME_CONFIRMED),
+                                        {std::to_wstring(confirmed), std::to_wstring(written)});
+            });
         break;
     default: break;
     }
 }
 
-void CDialogBatchConfig::AppendLog(const std::wstring& text) {
-    m_log += FormatBatchLogLine(m_clock(), text);
-    auto* box = Ctrl<QPlainTextEdit>(batch_config::IDC_LOG);
-    box->setPlainText(EditLines(m_log));
-    if (QScrollBar* bar = box->verticalScrollBar()) bar->setValue(bar->maximum());
+void CDialogBatchConfig::SetOutcome(int row, UINT status, UINT reason) {
+    if (row < 0 || row >= Ctrl<CReportList>(batch_config::IDC_LIST)->RowCount()) return;
+    m_outcomes[row] = {status, reason};
+    ShowOutcomes();
+}
+
+void CDialogBatchConfig::ShowOutcomes() {
+    auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
+    const auto text = [](UINT id) { return id ? Q(LoadLangString(id)) : QString(); };
+    for (const auto& [row, outcome] : m_outcomes) {
+        if (row >= list->RowCount()) continue;
+        list->topLevelItem(row)->setText(batch_config::kStatusColumn, text(outcome.first));
+        list->topLevelItem(row)->setText(batch_config::kReasonColumn, text(outcome.second));
+    }
+    FitReportColumns(list);
+}
+
+void CDialogBatchConfig::AppendLog(CRetextLog::Say say) {
+    m_log.Add(DeviceLogStamp(m_clock()), std::move(say));
+    ShowRetextLog(Ctrl<QPlainTextEdit>(batch_config::IDC_LOG), m_log);
 }

@@ -22,10 +22,12 @@
 #include "app/config/DevConnectInfo.h"
 #include "app/device/ConfigResultPoll.h"
 #include "app/kit/BaseDlg.h"
+#include "app/kit/RetextLog.h"
 #include "platform/Sync.h"
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ICloudAccount;
@@ -47,7 +49,7 @@ public:
 
     // What the window holds, for tests.
     const std::map<int, DevConnectInfo>& Batch() const { return m_batch; }
-    const std::wstring& LogText() const { return m_log; }
+    std::wstring LogText() const { return m_log.Text(); }
     bool StopRaised() const { return m_stop.IsSet(); }
     // The worker runs (from its start report to its end report).
     bool IsRunning() const { return m_running != 0; }
@@ -78,7 +80,11 @@ private:
     void OnStop();
     bool PassPasswordGate();
     void OnReport(int kind, int value, int row, int code);
-    void AppendLog(const std::wstring& text);
+    // A line of the log: its time now, its text said now and after every language switch.
+    void AppendLog(CRetextLog::Say say);
+    // A row's status and reason (string ids, 0: none), shown now and after every switch.
+    void SetOutcome(int row, UINT status, UINT reason);
+    void ShowOutcomes();
     void SetButtons(bool running);
     // Closing while a run is under way stops it and closes once it has ended.
     bool CloseAfterRun();
@@ -90,7 +96,8 @@ private:
     int m_verified = 0;
     LocalClock m_clock;
     ConfigPollStopWait m_wait = RealConfigPollWait();
-    std::wstring m_log;
+    CRetextLog m_log;
+    std::map<int, std::pair<UINT, UINT>> m_outcomes;  // by row: status and reason
     int m_running = 0;
     bool m_closeAfterRun = false;
 };

@@ -30,12 +30,13 @@ void CDialogClearStorage::BuildDialog() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(status, 1);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
+    BindRetext(status, [this] { ShowStatus(m_statusId); });
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogClearStorage::accept);
 }
 
 BOOL CDialogClearStorage::OnDialogInit() {
     m_ticks = 0;
-    Ctrl<QLabel>(clear_storage::IDC_STATUS)->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
+    ShowStatus(kStrClearing);
     GetTimerHost().SetTimer(this, clear_storage::kTimerPoll, clear_storage::kPollMs, [this] { OnPoll(); });
     return TRUE;
 }
@@ -54,6 +55,11 @@ void CDialogClearStorage::KillTimers() {
 void CDialogClearStorage::PostClose() {
     KillTimers();
     QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+}
+
+void CDialogClearStorage::ShowStatus(UINT textId) {
+    m_statusId = textId;
+    Ctrl<QLabel>(clear_storage::IDC_STATUS)->setText(QString::fromStdWString(LoadLangString(textId)));
 }
 
 void CDialogClearStorage::OnPoll() {
@@ -85,12 +91,11 @@ void CDialogClearStorage::OnPolled(bool present, const std::optional<DevStatusBy
         return;
     }
     if (!status) return;  // asked again at the next tick
-    auto* text = Ctrl<QLabel>(clear_storage::IDC_STATUS);
     if (status->Bytes[2] != 0) {
-        text->setText(QString::fromStdWString(LoadLangString(kStrClearing)));
+        ShowStatus(kStrClearing);
         return;
     }
-    text->setText(QString::fromStdWString(LoadLangString(kStrCleared)));
+    ShowStatus(kStrCleared);
     // Done: the text stays a moment before the dialog closes.
     GetTimerHost().KillTimer(this, clear_storage::kTimerPoll);
     GetTimerHost().SetTimer(this, clear_storage::kTimerClose, clear_storage::kCloseDelayMs, [this] { PostClose(); });

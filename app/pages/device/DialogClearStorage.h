@@ -29,7 +29,10 @@ private:
     void OnPolled(bool present, const std::optional<DevStatusBytes>& status);
     void PostClose();
     void KillTimers();
+    // The status line says the text, now and after a language switch.
+    void ShowStatus(UINT textId);
 
     int m_ticks = 0;
+    UINT m_statusId = 0;
     CDeviceRequest m_poll{this};
 };

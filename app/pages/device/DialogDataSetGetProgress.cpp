@@ -5,10 +5,12 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/shell/navigation/PageManager.h"
 #include "app/device/DeviceUtility.h"
+#include "app/device/DbcInfoText.h"
 #include "app/device/DeviceDbcFiles.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/pages/logic/DeviceTexts.h"
 #include "platform/NumText.h"
 
 #include <QCloseEvent>
@@ -19,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,6 +61,7 @@ constexpr UINT IDS_SENT_NOT_CONFIRMED = 4931;
 
 CDialogDataSetGetProgress::CDialogDataSetGetProgress(QWidget* parent, IDeviceDbcFiles* dbc)
     : CBaseDlg(IDD, parent), m_dbc(dbc ? dbc : GetDeviceDbcFiles()) {
+    qRegisterMetaType<SaidLines>();
     m_wait = RealConfigPollWait();
     m_clock = [] {
         SYSTEMTIME now;
@@ -117,6 +119,12 @@ void CDialogDataSetGetProgress::BuildDialog() {
     layout->addLayout(buttons);
 
     for (int id : {IDC_STATE_LABEL, IDC_LOG_LABEL, IDC_DBC_MANAGER, IDC_CANCEL, IDC_CLOSE}) BindTemplateText(id);
+    // What the program said, in the language chosen now.
+    BindRetext(m_logBox, [this] {
+        m_log.Retext();
+        ShowRetextLog(m_logBox, m_log);
+        if (m_stateSay) m_state->setText(QString::fromStdWString(m_stateSay()));
+    });
     connect(m_cancel, &QPushButton::clicked, this, &CDialogDataSetGetProgress::OnCancelButton);
     connect(m_close, &QPushButton::clicked, this, &CDialogDataSetGetProgress::OnCloseButton);
     connect(m_dbcButton, &QPushButton::clicked, this, &CDialogDataSetGetProgress::OnDbcManager);
@@ -182,13 +190,10 @@ std::wstring CDialogDataSetGetProgress::StateText() const {
 
 // Worker -----------------------------------------------------------------------------------------------
 
-void CDialogDataSetGetProgress::Post(int kind, int value) { emit progressMessage(kind, value, QStringList()); }
+void CDialogDataSetGetProgress::Post(int kind, int value) { emit progressMessage(kind, value, SaidLines()); }
 
-void CDialogDataSetGetProgress::PostLines(const std::vector<std::wstring>* lines) {
-    QStringList texts;
-    if (lines)
-        for (const std::wstring& line : *lines) texts.push_back(QString::fromStdWString(line));
-    emit progressMessage(kKindLog, lines ? 1 : 0, texts);
+void CDialogDataSetGetProgress::PostLines(const SaidLines* lines) {
+    emit progressMessage(kKindLog, lines ? 1 : 0, lines ? *lines : SaidLines());
 }
 
 DWORD CDialogDataSetGetProgress::Run() {
@@ -241,13 +246,16 @@ void CDialogDataSetGetProgress::TransferDbcFiles(bool towards) {
         const bool inUse = m_dbcList[i].Enable != 0;
         int flags = (channel & kChannelMask) << kChannelShift | (inUse ? kFlagInUse : 0) | (towards ? kFlagDownload : 0) |
                     kFlagDbcItem;
-        std::unique_ptr<std::vector<std::wstring>> lines;
+        std::unique_ptr<SaidLines> lines;
         if (inUse) {
-            lines = std::make_unique<std::vector<std::wstring>>();
+            std::vector<DbcTransferFailure> failures;
             bool present = false;
-            const bool ok = towards ? m_dbc->DownloadToDevice(channel, present, *lines)
-                                    : m_dbc->UploadFromDevice(channel, present, *lines);
+            const bool ok = towards ? m_dbc->DownloadToDevice(channel, present, failures)
+                                    : m_dbc->UploadFromDevice(channel, present, failures);
             if (ok) flags |= kFlagSuccess;
+            lines = std::make_unique<SaidLines>();
+            for (const DbcTransferFailure& failure : failures)
+                lines->push_back([failure] { return DbcTransferFailureText(failure); });
         }
         // The manager's texts follow the channel's result line towards the device and precede it from the device.
         if (towards) Post(kKindResult, flags);
@@ -327,7 +335,9 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
     case DeviceReply::NoRoute:
     case DeviceReply::CloudFailed: {
         // What came is told with its counts, which only this thread has.
-        const std::vector<std::wstring> why{DeviceReplyText(reply, devices->GetCurDevice(), devices->LastReplyDetail())};
+        const SaidLines why{[reply, device = devices->GetCurDevice(), detail = devices->LastReplyDetail()] {
+            return DeviceReplyText(reply, device, detail);
+        }};
         PostLines(&why);
         break;
     }
@@ -338,12 +348,12 @@ void CDialogDataSetGetProgress::PostWhyFailed(bool answerRead) {
 // Window -----------------------------------------------------------------------------------------------
 
 void CDialogDataSetGetProgress::ShowState(UINT textId) {
-    const std::wstring text = LoadLangString(textId);
-    if (m_state) m_state->setText(QString::fromStdWString(text));
-    AppendLog(text);
+    m_stateSay = [textId] { return LoadLangString(textId); };
+    if (m_state) m_state->setText(QString::fromStdWString(m_stateSay()));
+    AppendLog(m_stateSay);
 }
 
-void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QStringList& lines) {
+void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const SaidLines& lines) {
     const bool down = m_direction == kTransferDownload;
     if (kind == kKindState) {
         switch (value) {
@@ -374,9 +384,10 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QSt
         case kStateNotConfirmed: ShowState(IDS_SENT_NOT_CONFIRMED); break;
         case kStatePollBegin: ShowState(IDS_POLL_BEGIN); break;
         // The reason is a sentence: the log below the state line holds it whole.
-        case kStateNoAnswer: AppendLog(DeviceReplyText(DeviceReply::NoAnswer, GetDeviceMgr()->GetCurDevice())); break;
+        case kStateNoAnswer:
         case kStateUnreadable:
-            AppendLog(DeviceReplyText(DeviceReply::Unreadable, GetDeviceMgr()->GetCurDevice()));
+            AppendLog([reply = value == kStateNoAnswer ? DeviceReply::NoAnswer : DeviceReply::Unreadable,
+                       device = GetDeviceMgr()->GetCurDevice()] { return DeviceReplyText(reply, device); });
             break;
         case kStateCancelled:
             m_cancelled = 1;
@@ -395,29 +406,26 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const QSt
             if (towards) text = !(value & kFlagInUse) ? IDS_DBC_DOWNLOAD_NONE : ok ? IDS_DBC_DOWNLOAD_OK : IDS_DBC_DOWNLOAD_FAILED;
             else text = !(value & kFlagInUse) ? IDS_DBC_UPLOAD_NONE : ok ? IDS_DBC_UPLOAD_OK : IDS_DBC_UPLOAD_FAILED;
             const int channel = (value >> kChannelShift) & kChannelMask;
-            AppendLog(plat::WFormat(L"%ls %d %ls", LoadLangString(IDS_CHANNEL).c_str(), channel,
-                                    LoadLangString(text).c_str()));
+            AppendLog([channel, text] {
+                return plat::WFormat(L"%ls %d %ls", LoadLangString(IDS_CHANNEL).c_str(), channel,
+                                     LoadLangString(text).c_str());
+            });
         } else if (kindBits == 0) {
             const UINT text = towards ? (ok ? IDS_DOWNLOAD_CFG_OK : IDS_DOWNLOAD_CFG_FAILED)
                                       : (ok ? IDS_UPLOAD_CFG_OK : IDS_UPLOAD_CFG_FAILED);
             if (!towards && ok) CPageManager::GetInstance().LoadPages(CDeviceCfgMgr::GetInstance()->GetCurrent());
             ShowState(text);
-            if (!towards && !ok) AppendLog(LoadLangString(IDS_PAGES_KEPT));
+            if (!towards && !ok) AppendLog([] { return LoadLangString(IDS_PAGES_KEPT); });
         }
         return;
     }
     if (kind == kKindLog && value)
-        for (const QString& line : lines) AppendLog(line.toStdWString());
+        for (const CRetextLog::Say& line : lines) AppendLog(line);
 }
 
-void CDialogDataSetGetProgress::AppendLog(const std::wstring& text) {
-    const SYSTEMTIME t = m_clock();
-    m_log += plat::WFormat(L"[%02d:%02d:%02d.%03d]:%ls\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                           text.c_str());
-    if (!m_logBox) return;
-    m_logBox->setPlainText(EditLines(m_log));
-    // Keep the last line in view.
-    if (QScrollBar* bar = m_logBox->verticalScrollBar()) bar->setValue(bar->maximum());
+void CDialogDataSetGetProgress::AppendLog(CRetextLog::Say say) {
+    m_log.Add(DeviceLogStamp(m_clock()), std::move(say));
+    ShowRetextLog(m_logBox, m_log);
 }
 
 // Opening ----------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // controls. After a download the worker asks the device once a second, for at
 // most 30 s, what it holds: the download is done once that is what was sent.
 #include "app/kit/BaseDlg.h"
+#include "app/kit/RetextLog.h"
 #include "foundation/SafeThread.h"
 #include "app/shell/frame/ShellDialogs.h"
 #include "app/config/CANFDCfg.h"
@@ -14,7 +15,7 @@
 #include "platform/Sync.h"
 #include "platform/SystemTime.h"
 
-#include <QStringList>
+#include <QMetaType>
 
 #include <atomic>
 #include <chrono>
@@ -79,6 +80,8 @@ public:
     using StopWait = ConfigPollStopWait;
     // The local time of the log lines.
     using LocalClock = std::function<SYSTEMTIME()>;
+    // Log lines the worker hands to the window, each with how to say it again.
+    using SaidLines = std::vector<CRetextLog::Say>;
 
     // dbc: the DBC file keeper the transfers use (null: the process's).
     explicit CDialogDataSetGetProgress(QWidget* parent = nullptr, IDeviceDbcFiles* dbc = nullptr);
@@ -101,11 +104,10 @@ public:
     void OnCloseButton();
     void OnDbcManager();
     // The window's side of the worker's messages (UI thread).
-    void OnProgressMessage(int kind, int value, const QStringList& lines);
-    void AppendLog(const std::wstring& text);
+    void OnProgressMessage(int kind, int value, const SaidLines& lines);
 
     // What the window shows, for tests.
-    const std::wstring& LogText() const { return m_log; }
+    std::wstring LogText() const { return m_log.Text(); }
     std::wstring StateText() const;
     bool IsCloseAllowed() const { return m_closeAllowed; }
     bool IsMarqueeOn() const { return m_marquee; }
@@ -116,7 +118,7 @@ public:
 
 signals:
     // Queued to the window: the worker never calls into the controls.
-    void progressMessage(int kind, int value, QStringList lines);
+    void progressMessage(int kind, int value, SaidLines lines);
     void dbcStageDecided(bool inUse);
     void closeRequested();
 
@@ -130,7 +132,7 @@ protected:
 
 private:
     void Post(int kind, int value);
-    void PostLines(const std::vector<std::wstring>* lines);
+    void PostLines(const SaidLines* lines);
     void PrepareDbcChannels();
     void DownloadDbcFiles();
     void UploadDbcFiles();
@@ -139,6 +141,8 @@ private:
     void UploadConfig();
     bool StopSignalled() const { return m_stop.IsSet(); }
     void ShowState(UINT textId);
+    // A line of the log: its time now, its text said now and after every language switch.
+    void AppendLog(CRetextLog::Say say);
     // Posts why the configuration stage failed, when the device manager knows.
     void PostWhyFailed(bool answerRead);
     void SetCaption();
@@ -152,7 +156,8 @@ private:
     bool m_marquee = false;
     StopWait m_wait;
     LocalClock m_clock;
-    std::wstring m_log;
+    CRetextLog m_log;
+    CRetextLog::Say m_stateSay;  // the state line's text
 
     QLineEdit* m_state = nullptr;
     QProgressBar* m_progress = nullptr;
@@ -161,6 +166,8 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;
 };
+
+Q_DECLARE_METATYPE(CDialogDataSetGetProgress::SaidLines)
 
 // The transfer as the main frame runs it: the dialog with the job's values,
 // run modally; 1 when the configuration travelled, else 0. Tests pass the poll's wait.

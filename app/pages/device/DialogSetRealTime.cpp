@@ -190,6 +190,7 @@ void CDialogSetRealTime::BuildDialog() {
                    set_real_time::IDC_READ, set_real_time::IDC_AUTO_READ})
         BindTemplateText(id);
     BindText(set_real_time::IDC_TODAY, kStrToday);
+    BindRetext(device, [this] { ShowClocks(); });
 
     connect(picker, &QCalendarWidget::selectionChanged, this, &CDialogSetRealTime::ShowTimeToSet);
     connect(time, &QTimeEdit::timeChanged, this, &CDialogSetRealTime::ShowTimeToSet);
@@ -213,8 +214,9 @@ BOOL CDialogSetRealTime::OnDialogInit() {
     picker->setCurrentPage(today.year(), today.month());
     Ctrl<QTimeEdit>(set_real_time::IDC_TIME)->setTime(QTime(now.wHour, now.wMinute, now.wSecond));
     GetTimerHost().SetTimer(this, set_real_time::kTimerClock, set_real_time::kClockPeriodMs, [this] { OnTick(); });
-    Ctrl<QLabel>(set_real_time::IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, now)));
-    Ctrl<QLabel>(set_real_time::IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockCaption(kStrDeviceTime)));
+    m_pcShown = now;
+    m_deviceShown.reset();
+    ShowClocks();
     ShowTimeToSet();
     return TRUE;
 }
@@ -240,7 +242,8 @@ std::optional<SYSTEMTIME> ReadDeviceTime(IDeviceMgr& devices) {
 }  // namespace
 
 void CDialogSetRealTime::OnTick() {
-    Ctrl<QLabel>(set_real_time::IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, m_clock())));
+    m_pcShown = m_clock();
+    ShowClocks();
     ShowTimeToSet();
     if (!Ctrl<QCheckBox>(set_real_time::IDC_AUTO_READ)->isChecked()) return;
     // One device read per tick; a failure keeps the last time shown and says nothing.
@@ -292,5 +295,13 @@ void CDialogSetRealTime::OnRead() {
 }
 
 void CDialogSetRealTime::ShowDeviceTime(const SYSTEMTIME& time) {
-    Ctrl<QLabel>(set_real_time::IDC_DEVICE_TIME)->setText(QString::fromStdWString(ClockText(kStrDeviceTime, time)));
+    m_deviceShown = time;
+    ShowClocks();
+}
+
+void CDialogSetRealTime::ShowClocks() {
+    Ctrl<QLabel>(set_real_time::IDC_PC_TIME)->setText(QString::fromStdWString(ClockText(kStrPcTime, m_pcShown)));
+    Ctrl<QLabel>(set_real_time::IDC_DEVICE_TIME)
+        ->setText(QString::fromStdWString(m_deviceShown ? ClockText(kStrDeviceTime, *m_deviceShown)
+                                                        : ClockCaption(kStrDeviceTime)));
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 // The date picker: one date at a time, days of the neighbouring months left
@@ -60,7 +61,11 @@ private:
     // Asks the password where the device wants one, then sends the time.
     void SendTime(const SYSTEMTIME& time);
     void ShowDeviceTime(const SYSTEMTIME& time);
+    // The two clocks' lines from what they showed last (the device's: none yet).
+    void ShowClocks();
 
     LocalClock m_clock;
+    SYSTEMTIME m_pcShown{};
+    std::optional<SYSTEMTIME> m_deviceShown;
     CDeviceRequest m_autoRead{this};
 };

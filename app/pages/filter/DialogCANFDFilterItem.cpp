@@ -160,11 +160,12 @@ void CDialogCANFDFilterItem::BuildDialog() {
 }
 
 BOOL CDialogCANFDFilterItem::OnDialogInit() {
-    FillComboFromTable(m_ext, RuleFrameFormatTable(), 0);
-    FillComboFromTable(m_rtr, RuleFrameTypeTable(), 0);
+    // Bound: a language switch says their items again.
+    BindCombo(m_ext, RuleFrameFormatTable(), 0);
+    BindCombo(m_rtr, RuleFrameTypeTable(), 0);
     {
         const QSignalBlocker quiet(m_fd);
-        FillComboFromTable(m_fd, RuleProtocolTable(), 0);
+        BindCombo(m_fd, RuleProtocolTable(), 0);
     }
     for (QComboBox* c : m_chn) FillChannels(c, m_channelCount, 0);
     m_filterData->SetMaxBytes(kCanFdMaxData);

@@ -186,7 +186,6 @@ UINT BatchReasonId(int code) {
     return kStrUnknownBatchReason;
 }
 
-std::wstring FormatBatchLogLine(const SYSTEMTIME& time, const std::wstring& text) {
-    return plat::WFormat(L"[%02d:%02d:%02d.%03d]:", time.wHour, time.wMinute, time.wSecond, time.wMilliseconds) +
-           text + L"\r\n";
+std::wstring DeviceLogStamp(const SYSTEMTIME& time) {
+    return plat::WFormat(L"[%02d:%02d:%02d.%03d]:", time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
 }

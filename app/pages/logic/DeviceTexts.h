@@ -82,5 +82,5 @@ private:
 // Batch configuration -------------------------------------------------------------------------
 // Reason string of a failed write: codes 1..14 -> 140..153, any other 154 "未知错误".
 UINT BatchReasonId(int code);
-// A log line: "[%02d:%02d:%02d.%03d]:%s\r\n" of the time and the text.
-std::wstring FormatBatchLogLine(const SYSTEMTIME& time, const std::wstring& text);
+// The time stamp before a line of the transfer and batch logs: "[%02d:%02d:%02d.%03d]:".
+std::wstring DeviceLogStamp(const SYSTEMTIME& time);

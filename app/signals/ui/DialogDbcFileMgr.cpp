@@ -4,6 +4,7 @@
 #include "app/shell/frame/ShellDialogs.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/device/DbcInfoText.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/TabHost.h"
@@ -130,22 +131,20 @@ void CDialogDbcFileMgr::OnTransfer(int buttonId) {
     // The network exchanges take seconds: they run on a worker, and the
     // result comes back to the window as a queued call.
     m_worker = std::thread([this, buttonId] {
-        std::vector<std::wstring> log;
-        if (buttonId == IDC_DBC_FETCH_ALL) m_mgr.UploadAllFromDevice(log);
-        else m_mgr.DownloadAllToDevice(log);
-        QStringList failures;
-        for (const std::wstring& line : log) failures << QString::fromStdWString(line);
+        std::vector<DbcTransferFailure> failures;
+        if (buttonId == IDC_DBC_FETCH_ALL) m_mgr.UploadAllFromDevice(failures);
+        else m_mgr.DownloadAllToDevice(failures);
         QMetaObject::invokeMethod(
             this, [this, buttonId, failures] { OnTransferDone(buttonId, failures); }, Qt::QueuedConnection);
     });
 }
 
-void CDialogDbcFileMgr::OnTransferDone(int buttonId, const QStringList& failures) {
+void CDialogDbcFileMgr::OnTransferDone(int buttonId, const std::vector<DbcTransferFailure>& failures) {
     if (m_worker.joinable()) m_worker.join();
     SetBusy(false);
     std::wstring text;
-    for (const QString& line : failures) text += line.toStdWString() + L"\r\n";
-    if (failures.isEmpty()) text = LoadLangString(buttonId == IDC_DBC_FETCH_ALL ? IDS_DBC_FETCH_DONE : IDS_DBC_DOWNLOAD_DONE);
+    for (const DbcTransferFailure& failure : failures) text += DbcTransferFailureText(failure) + L"\r\n";
+    if (failures.empty()) text = LoadLangString(buttonId == IDC_DBC_FETCH_ALL ? IDS_DBC_FETCH_DONE : IDS_DBC_DOWNLOAD_DONE);
     ShowNoticeMessage(this, text);
     if (buttonId != IDC_DBC_FETCH_ALL) return;
     // Pages not shown yet take their copy when they are.

@@ -45,7 +45,7 @@ protected:
     BOOL OnDialogInit() override;
 
 private:
-    void OnTransferDone(int buttonId, const QStringList& failures);
+    void OnTransferDone(int buttonId, const std::vector<DbcTransferFailure>& failures);
     void SetBusy(bool busy);
 
     int m_mode;

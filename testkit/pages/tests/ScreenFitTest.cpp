@@ -1,9 +1,11 @@
 // What holds for every dialog and every page of every model on a laptop
 // screen (1366x768 less a task bar), in both languages: a dialog fits or
 // scrolls, and at the size it gets its texts fit and its controls do not
-// overlap; the main window keeps its size whatever page it shows, and never
-// needs more than the screen. Dialogs added to the catalog and pages
-// registered later are covered without a line here.
+// overlap; opened in one language and switched to the other, a dialog takes
+// the room its new texts need within the screen, and shows them all; the main
+// window keeps its size whatever page it shows, and never needs more than the
+// screen. Dialogs added to the catalog and pages registered later are covered
+// without a line here.
 #include "app/shell/navigation/ConfigTree.h"
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/navigation/PageManager.h"
@@ -12,6 +14,7 @@
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/VirtualScreen.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -40,7 +43,7 @@ TEST_P(DialogFit, FitsOrScrollsAndItsTextsFit) {
     const testkit::DialogEntry& entry = GetParam();
     testkit::PageHarness h(entry.model);
     const QSize room = testkit::LaptopWindowRoom();
-    // A dialog opens in the language of its time: the language menu is out of reach while it is open.
+    // Each language as a dialog opens in it; a switch while it is open is the test below.
     for (UiLanguage language : kLanguages) {
         SCOPED_TRACE(Tag(language));
         h.SetLanguage(language);
@@ -66,6 +69,34 @@ std::string DialogName(const ::testing::TestParamInfo<testkit::DialogEntry>& inf
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, DialogFit, ::testing::ValuesIn(testkit::DialogCatalog()), DialogName);
+
+// A switch of language while a dialog is open is the user's act: the dialog
+// may grow for the new texts (within the screen, never beyond it), and shows
+// them all, with no scroll a larger window would have spared. Every dialog of
+// the catalog, opened in each language and switched to the other, on a
+// laptop's screen.
+TEST(DialogSwitchFit, EveryDialogShowsEitherLanguageWholeOpenedOrSwitched) {
+    RUN_ON_VIRTUAL_SCREEN("DIALOG_SWITCH_ON_XVFB", "1366x768x24");
+    for (const testkit::DialogEntry& entry : testkit::DialogCatalog()) {
+        testkit::PageHarness h(entry.model);
+        for (UiLanguage opened : kLanguages) {
+            const UiLanguage other = opened == UiLanguage::English ? UiLanguage::Chinese : UiLanguage::English;
+            SCOPED_TRACE(entry.group + "/" + entry.name + ", opened in " + Tag(opened));
+            h.SetLanguage(opened);
+            std::unique_ptr<CBaseDlg> dialog = entry.make(nullptr);
+            dialog->EnsureBuilt();
+            dialog->show();
+            ASSERT_TRUE(testkit::SettleWindow(dialog.get()));
+            const auto atOpen = testkit::ShownWindowProblems(dialog.get(), opened == UiLanguage::English);
+            EXPECT_TRUE(atOpen.empty()) << "as opened" << Join(atOpen);
+            h.SetLanguage(other);
+            ASSERT_TRUE(testkit::SettleWindow(dialog.get()));
+            const auto switched = testkit::ShownWindowProblems(dialog.get(), other == UiLanguage::English);
+            EXPECT_TRUE(switched.empty()) << "switched to " << Tag(other) << Join(switched);
+            dialog->hide();
+        }
+    }
+}
 
 class WindowFit : public ::testing::TestWithParam<int> {};
 

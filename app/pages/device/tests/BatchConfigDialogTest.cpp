@@ -13,7 +13,12 @@
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
 #include "platform/CodePage.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/TextChecks.h"
+#include "testkit/pages/PageChecks.h"
+#include "testkit/VirtualScreen.h"
+#include "app/kit/CtrlTexts.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -171,7 +176,8 @@ protected:
     }
 
     // Picks the account's rows through the cloud devices dialog in batch mode.
-    void Pick(const std::vector<int>& rows) {
+    void Pick(const std::vector<int>& rows) { PickIn(dlg, rows); }
+    void PickIn(CDialogBatchConfig& batch, const std::vector<int>& rows) {
         h.modal.hook = [this, rows](QDialog& d) {
             auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
             EXPECT_EQ(pick.batchMode, 1);
@@ -182,14 +188,18 @@ protected:
             EXPECT_TRUE(Settle(pick));
             return pick.result();
         };
-        ClickIn(&dlg, IDC_PICK);
+        ClickIn(&batch, IDC_PICK);
     }
     std::vector<std::pair<int, std::string>> Written() {
         std::lock_guard lock(writtenLock);
         return written;
     }
     CReportList* List() { return dlg.Ctrl<CReportList>(IDC_LIST); }
-    QStringList Outcome(int row) { return {List()->Text(row, kStatusColumn), List()->Text(row, kReasonColumn)}; }
+    QStringList Outcome(int row) { return OutcomeIn(dlg, row); }
+    static QStringList OutcomeIn(CDialogBatchConfig& batch, int row) {
+        const auto* list = batch.Ctrl<CReportList>(IDC_LIST);
+        return {list->Text(row, kStatusColumn), list->Text(row, kReasonColumn)};
+    }
 
     PollClock clock;
     CDialogBatchConfig dlg{&cloud};
@@ -407,6 +417,115 @@ TEST_F(BatchConfigTest, ThePollSpeaksTheLanguageShown) {
                              L"[10:02:03.004]:Batch download finished...\r\n");
     EXPECT_EQ(Outcome(0), (QStringList{"Succeeded", ""}));
     testkit::ShotIfAsked(&dlg, "batch_config_poll_en");
+}
+
+// A language switch says again what the program wrote, each line at the time
+// it came: the rows' status and reason, and every log line, read as the same
+// run made in that language; switched back, as they were. What the devices
+// and the cloud named (the device IDs) stays as it came.
+TEST_F(BatchConfigTest, ASwitchSaysTheRowsAndTheLogAgain) {
+    // One takes it, one keeps its old configuration, one never answers, one is offline.
+    nvx->userData = Account({{"S0"}, {"S1"}, {"S2"}, {"S3"}});
+    keepsOld = {1, 2};
+    results[3] = 14;
+    // What each device holds before: the second its old configuration, the third nothing it would tell.
+    const auto holdBefore = [this](CDialogBatchConfig& batch) {
+        for (const auto& [key, device] : batch.Batch()) {
+            (void)device;
+            const NVX_DeviceHandle handle = testkit::ScriptedNvx::HandleOf(static_cast<std::uint32_t>(key));
+            if (key == 1) nvx->config[handle] = "[GEN]\r\nDevName=before\r\nDevType=12\r\n";
+            else nvx->config.erase(handle);
+        }
+    };
+    struct Shown {
+        std::wstring log;
+        QString box;
+        std::vector<std::string> rows;  // status | reason | device ID
+    };
+    const auto shown = [](CDialogBatchConfig& batch) {
+        Shown s{batch.LogText(), batch.Ctrl<QPlainTextEdit>(IDC_LOG)->toPlainText(), {}};
+        for (int row = 0; row < 4; ++row)
+            s.rows.push_back((OutcomeIn(batch, row) << batch.Ctrl<CReportList>(IDC_LIST)->Text(row, 2)).join('|').toStdString());
+        return s;
+    };
+    const auto run = [&](CDialogBatchConfig& batch, int runs) {
+        batch.SetLocalClock(LogTime);
+        batch.SetStopWait(clock.Wait());
+        batch.EnsureBuilt();
+        PickIn(batch, {0, 1, 2, 3});
+        holdBefore(batch);
+        ClickIn(&batch, IDC_START);
+        return RunsLogged(batch, runs);
+    };
+    ASSERT_TRUE(run(dlg, 1));
+    dlg.show();
+    const Shown chinese = shown(dlg);
+    EXPECT_EQ(chinese.rows[1], "失败|设备中的配置与下发的不同|S1");
+    EXPECT_EQ(chinese.rows[3], "失败|设备当前不在线|S3");
+    EXPECT_EQ(chinese.box, EditLines(chinese.log));
+
+    h.SetLanguage(testkit::UiLanguage::English);
+    const Shown switched = shown(dlg);
+    EXPECT_TRUE(testkit::ChineseTextsShown(&dlg).empty());
+    EXPECT_FALSE(testkit::HasChinese(QString::fromStdWString(switched.log))) << plat::WideToUtf8(switched.log);
+    testkit::ShotIfAsked(&dlg, "batch_config_switched_en");
+
+    // The same run made in English.
+    CDialogBatchConfig english{&cloud};
+    ASSERT_TRUE(run(english, 1));
+    const Shown made = shown(english);
+    EXPECT_EQ(switched.log, made.log);
+    EXPECT_EQ(switched.box, made.box);
+    EXPECT_EQ(switched.rows, made.rows);
+    EXPECT_EQ(switched.rows[0], "Succeeded||S0");
+
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    const Shown back = shown(dlg);
+    EXPECT_EQ(back.log, chinese.log);
+    EXPECT_EQ(back.box, chinese.box);
+    EXPECT_EQ(back.rows, chinese.rows);
+}
+
+// On a laptop's screen the window shows every row's status and reason whole,
+// opened in either language and switched to the other: no list and no window
+// that scrolls sideways where the screen has room, no text cut.
+TEST_F(BatchConfigTest, EveryRowShowsWholeOnALaptopScreenInEitherLanguage) {
+    RUN_ON_VIRTUAL_SCREEN("BATCH_LOOK_ON_XVFB", "1366x768x24");
+    std::vector<DeviceRow> rows;
+    for (int i = 0; i < 18; ++i) rows.push_back({"D" + std::to_string(i)});
+    rows.push_back({"PB", "TERVIXFD-PB1"});  // another model: refused
+    nvx->userData = Account(rows);
+    for (int i = 1; i <= 15; ++i) results[i] = i;  // every code the cloud names, and one beyond
+    keepsOld = {16, 17};
+    std::vector<int> all;
+    for (int i = 0; i < 19; ++i) all.push_back(i);
+    for (const auto opened : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        const bool english = opened == testkit::UiLanguage::English;
+        SCOPED_TRACE(english ? "opened in English" : "opened in Chinese");
+        h.SetLanguage(opened);
+        nvx->config.clear();
+        nvx->config[testkit::ScriptedNvx::HandleOf(16)] = "[GEN]\r\nDevName=before\r\nDevType=12\r\n";
+        CDialogBatchConfig batch{&cloud};
+        batch.SetLocalClock(LogTime);
+        batch.SetStopWait(clock.Wait());
+        batch.EnsureBuilt();
+        batch.show();
+        PickIn(batch, all);
+        ClickIn(&batch, IDC_START);
+        ASSERT_TRUE(RunsLogged(batch, 1));
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool shownInEnglish = english != (pass == 1);
+            SCOPED_TRACE(pass ? "switched" : "as run");
+            ASSERT_TRUE(testkit::SettleWindow(&batch));
+            std::vector<std::string> problems = testkit::ShownWindowProblems(&batch, shownInEnglish);
+            for (int row = 0; row < 19; ++row)
+                if (shownInEnglish && testkit::HasChinese(OutcomeIn(batch, row).join(' ')))
+                    problems.push_back("row " + std::to_string(row) + ": " + OutcomeIn(batch, row).join('|').toStdString());
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+            testkit::ShotIfAsked(&batch, std::string("batch_config_rows_") + (english ? "en" : "zh") + (pass ? "_switched" : ""));
+            if (pass == 0) h.SetLanguage(english ? testkit::UiLanguage::Chinese : testkit::UiLanguage::English);
+        }
+    }
 }
 
 // Stop during the result poll: the poll ends at the next tick, the log says

@@ -5,6 +5,8 @@
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageChecks.h"
+#include "testkit/VirtualScreen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -572,10 +574,38 @@ TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
     testkit::ShotIfAsked(&dlg, "cloud_devices_zh");
     // A window opened in English, as an English user sees it.
     h.SetLanguage(testkit::UiLanguage::English);
+    testkit::ShotIfAsked(&dlg, "cloud_devices_switched_en");
     CDialogCloudDevices english(&cloud);
     english.batchMode = 1;
     Open(english);
     testkit::ShotIfAsked(&english, "cloud_devices_en");
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    testkit::ShotIfAsked(&english, "cloud_devices_switched_zh");
+}
+
+// On a laptop's screen a listed account shows whole, opened in either
+// language and switched to the other: the window takes the room the new texts
+// need, no button or link is cut and nothing scrolls sideways.
+TEST_F(CloudDevicesTest, AListedAccountShowsWholeOpenedOrSwitched) {
+    RUN_ON_VIRTUAL_SCREEN("CLOUD_DEVICES_FIT_ON_XVFB", "1366x768x24");
+    nvx->userData = Account({{"F0"}, {"F1"}, {"F2", "TERVIX-KE2", 1}});
+    for (const auto opened : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        const bool english = opened == testkit::UiLanguage::English;
+        SCOPED_TRACE(english ? "opened in English" : "opened in Chinese");
+        h.SetLanguage(opened);
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        dlg.show();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass ? "switched" : "as opened");
+            ASSERT_TRUE(testkit::SettleWindow(&dlg));
+            ASSERT_EQ(List(dlg)->RowCount(), 3);
+            const auto problems = testkit::ShownWindowProblems(&dlg, english != (pass == 1));
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+            if (pass == 0) h.SetLanguage(english ? testkit::UiLanguage::Chinese : testkit::UiLanguage::English);
+        }
+        dlg.hide();
+    }
 }
 
 }  // namespace

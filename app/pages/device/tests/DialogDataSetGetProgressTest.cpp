@@ -11,8 +11,11 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/TextChecks.h"
+#include "platform/CodePage.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -125,7 +128,12 @@ protected:
             return stop.IsSet() ? Dlg::WaitResult::Signalled : Dlg::WaitResult::TimedOut;
         });
         QObject::connect(&dlg, &Dlg::progressMessage, &dlg,
-                         [&out](int k, int v, QStringList l) { out.messages.push_back({k, v, l}); }, Qt::QueuedConnection);
+                         [&out](int k, int v, const Dlg::SaidLines& said) {
+                             QStringList lines;  // as said when the message came
+                             for (const auto& say : said) lines << QString::fromStdWString(say());
+                             out.messages.push_back({k, v, lines});
+                         },
+                         Qt::QueuedConnection);
         bool finished = false;
         QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
         current = &dlg;
@@ -144,6 +152,7 @@ protected:
             out.closedByItself = finished;
             out.dbcButtonEnabled = dlg.Ctrl<QPushButton>(Dlg::IDC_DBC_MANAGER)->isEnabled();
             if (!shot.empty()) testkit::ShotIfAsked(&dlg, shot);
+            if (atEnd) atEnd(dlg);
             if (!finished) dlg.Ctrl<QPushButton>(Dlg::IDC_CLOSE)->click();
             return dlg.result();
         };
@@ -172,7 +181,31 @@ protected:
     CDeviceDbcMgr dbc{std::make_shared<dbctest::NoCodec>(), &link};
     Dlg* current = nullptr;
     std::string shot;  // the picture the next run takes at its end, when pictures are asked for
+    std::function<void(Dlg&)> atEnd;  // what the user does once the run has ended, before Close
 };
+
+// What the window shows of a run: the log (and its box) and the state line.
+struct Said {
+    std::wstring log, state;
+    QString box;
+    bool operator==(const Said& o) const { return log == o.log && state == o.state && box == o.box; }
+};
+std::ostream& operator<<(std::ostream& os, const Said& s) {
+    return os << plat::WideToUtf8(s.state) << "\n" << plat::WideToUtf8(s.log);
+}
+Said SaidBy(Dlg& dlg) { return {dlg.LogText(), dlg.StateText(), dlg.Ctrl<QPlainTextEdit>(Dlg::IDC_LOG)->toPlainText()}; }
+
+// Switches the language as the menu does: the resources, then every open window.
+void UseLanguage(bool english) {
+    if (english) {
+        auto resource = std::make_shared<CLangResource>();
+        ASSERT_TRUE(resource->Load(testkit::BinDir() + "/language/en_us.xml"));
+        CLangResource::SetCurrent(resource);
+    } else {
+        CLangResource::SetCurrent(nullptr);
+    }
+    CBaseDlg::UpdateAllLanguages();
+}
 
 }  // namespace
 
@@ -372,6 +405,67 @@ TEST_F(TransferDialogTest, AFailedCloudUploadSaysWhy) {
     const Outcome failed = Run(kTransferUpload);
     EXPECT_EQ(failed.state, T(437));
     EXPECT_EQ(failed.log, Line(1244) + Line(437) + Line(4815) + L"[03:04:05.067]:云端设备没有完成请求：设备当前不在线（错误代码 14）\r\n");
+}
+
+// A language switch says again every line the program wrote, each at the
+// time it came, and the state line: read as the same transfer made in that
+// language; switched back, as it was. The cloud's answer is named by its code.
+TEST_F(TransferDialogTest, ASwitchSaysTheLogAndTheStateAgain) {
+    struct Case {
+        const char* name;
+        int model, kind, direction;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"DBC pass with a manager's failure, then a confirmed download", 16, DevConnTervixFdNet, kTransferDownload,
+         [this] {
+             ScriptCfg::dbcList.assign(21, CANFDDbcChannelCfg{});
+             for (int ch : {0, 2, 20}) ScriptCfg::dbcList[ch].Enable = 1;
+             dbc.SetChannelFile(0, DbcSourcePc, DbcFile());
+             dbc.SetChannelFile(20, DbcSourcePc, folder.file("gone.dbc"));
+         }},
+        {"a cloud upload that failed, and why", 15, DevConnCloud, kTransferUpload,
+         [this] {
+             ScriptCfg::uploadResult = 0;
+             devices.lastReply = DeviceReply::CloudFailed;
+             devices.lastReplyDetail.cloudResult = 14;
+         }},
+        {"a download no device answered", 0, DevConnUsb, kTransferDownload,
+         [this] {
+             devices.setConfigResult = 0;
+             devices.lastReply = DeviceReply::NoAnswer;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.model, c.kind);
+        c.setUp();
+        Said english, back;
+        atEnd = [&](Dlg& dlg) {
+            UseLanguage(true);
+            english = SaidBy(dlg);
+            testkit::ShotIfAsked(&dlg, std::string("transfer_switched_en_") + std::to_string(c.model));
+            UseLanguage(false);
+            back = SaidBy(dlg);
+            testkit::ShotIfAsked(&dlg, std::string("transfer_switched_back_zh_") + std::to_string(c.model));
+        };
+        const Outcome chinese = Run(c.direction);
+        atEnd = nullptr;
+        ASSERT_FALSE(chinese.log.empty());
+        EXPECT_EQ(back.log, chinese.log);
+        EXPECT_EQ(back.state, chinese.state);
+        EXPECT_FALSE(testkit::HasChinese(QString::fromStdWString(english.log + english.state))) << english;
+
+        // The same transfer made in English.
+        c.setUp();
+        UseLanguage(true);
+        Said made;
+        atEnd = [&made](Dlg& dlg) { made = SaidBy(dlg); };
+        Run(c.direction);
+        atEnd = nullptr;
+        UseLanguage(false);
+        EXPECT_EQ(english, made);
+    }
 }
 
 // What the frame learns of a transfer: whether the configuration travelled.

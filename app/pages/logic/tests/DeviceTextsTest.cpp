@@ -139,9 +139,8 @@ TEST(DeviceTextsTest, BatchReasonsAndLogLines) {
     const Case cases[] = {{1, 140}, {7, 146}, {14, 153}, {0, 154}, {15, 154}, {18, 154}, {-1, 154}};
     for (const Case& c : cases) EXPECT_EQ(BatchReasonId(c.code), c.id) << c.code;
     EXPECT_EQ(LoadLangString(BatchReasonId(18)), L"未知错误");
-    EXPECT_EQ(FormatBatchLogLine(plat::MakeSystemTime(2024, 1, 2, 9, 5, 7, 4), L"x"), L"[09:05:07.004]:x\r\n");
-    EXPECT_EQ(FormatBatchLogLine(plat::MakeSystemTime(2024, 1, 2, 23, 59, 59, 999), L"%s %d"),
-              L"[23:59:59.999]:%s %d\r\n");
+    EXPECT_EQ(DeviceLogStamp(plat::MakeSystemTime(2024, 1, 2, 9, 5, 7, 4)), L"[09:05:07.004]:");
+    EXPECT_EQ(DeviceLogStamp(plat::MakeSystemTime(2024, 1, 2, 23, 59, 59, 999)), L"[23:59:59.999]:");
 }
 
 }  // namespace
