@@ -27,6 +27,39 @@ int Rounds() {
     return v ? std::max(1, std::atoi(v)) : 1;
 }
 
+// A recording that a longer search found a fault in, run every time: its
+// number, the sample that showed the fault (the start of its name), and
+// what it guards.
+struct Replay {
+    int recording;
+    const char* sample;
+    const char* guards;
+};
+
+// One recording to convert, with the samples to check of it.
+struct Pick {
+    int recording = 0;
+    std::string sample;  // the start of the names of the samples checked; every sample when empty
+    bool Takes(const std::string& what) const { return what.compare(0, sample.size(), sample) == 0; }
+};
+
+// The first `count` recordings (times the rounds), then the replays beyond them.
+std::vector<Pick> Picks(int count, std::initializer_list<Replay> replays) {
+    const int n = count * Rounds();
+    std::vector<Pick> picks;
+    for (int i = 0; i < n; ++i) picks.push_back({i, {}});
+    for (const Replay& r : replays)
+        if (r.recording >= n) picks.push_back({r.recording, r.sample});
+    return picks;
+}
+
+// Each recording draws from a generator of its own, so that one found by a
+// long search replays alone.
+testkit::Mutator RecordingRng(std::uint64_t seed, int recording) {
+    testkit::Mutator seeder(seed + static_cast<std::uint64_t>(recording));
+    return testkit::Mutator(seeder.Next());
+}
+
 struct Recording {
     bool v3 = false;
     std::string whole;
@@ -223,10 +256,12 @@ void Check(const Recording& r, const Sample& s) {
 }
 
 TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
-    testkit::Mutator rng(0x1055FEED);
-    for (int i = 0; i < 48 * Rounds(); ++i) {
+    for (const Pick& pick : Picks(48, {})) {
+        const int i = pick.recording;
+        testkit::Mutator rng = RecordingRng(0x1055FEED, i);
         const Recording r = MakeRecording(rng, i % 2 == 1);
         for (const Sample& s : Samples(r, rng)) {
+            if (!pick.Takes(s.what)) continue;
             SCOPED_TRACE("recording " + std::to_string(i) + (r.v3 ? " (version 3): " : " (version 2): ") + s.what);
             Check(r, s);
             if (HasFailure()) return;  // the first failing sample names the case that replays it
@@ -366,8 +401,9 @@ std::vector<WorldSample> WorldSamples(const WorldRecording& r, testkit::Mutator&
 }
 
 TEST(LossProperty, DamageAsCardsMakeIt) {
-    testkit::Mutator rng(0xCA2DC0DE);
-    for (int i = 0; i < 12 * Rounds(); ++i) {
+    for (const Pick& pick : Picks(12, {})) {
+        const int i = pick.recording;
+        testkit::Mutator rng = RecordingRng(0xCA2DC0DE, i);
         const bool v3 = i % 2 == 1;
         const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
         const WorldRecording r = MakeWorld(rng, v3, kIdBase, 1000);
@@ -390,6 +426,7 @@ TEST(LossProperty, DamageAsCardsMakeIt) {
                                set.whole, set.reference});
         }
         for (const WorldSample& s : samples) {
+            if (!pick.Takes(s.what)) continue;
             SCOPED_TRACE(name + ": " + s.what);
             const OneFileRun run = ConvertOneFile(s.bytes);
             ExpectTrueAccount(run, s.whole);
@@ -576,13 +613,15 @@ void ExpectLoggerAccount(const OneFileRun& run, const LoggerRecording& r, const 
 }
 
 TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
-    testkit::Mutator rng(0x10661E5);
-    for (int i = 0; i < 8 * Rounds(); ++i) {
+    for (const Pick& pick : Picks(8, {})) {
+        const int i = pick.recording;
+        testkit::Mutator rng = RecordingRng(0x10661E5, i);
         const bool v3 = i % 2 == 1;
         const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
         const LoggerRecording r = MakeLogger(rng, v3);
         if (HasFailure()) return;
         for (const LoggerSample& s : LoggerSamples(r, rng)) {
+            if (!pick.Takes(s.what)) continue;
             SCOPED_TRACE(name + ": " + s.what);
             ExpectLoggerAccount(ConvertOneFile(s.bytes), r, s.whole);
             if (HasFailure()) return;  // the first failing sample names the case that replays it
@@ -594,10 +633,11 @@ TEST(LossProperty, AClockThatLeavesTheRecordingsTimesLosesNoFrame) {
     // Whole recordings whose logger's clock fell back to 2000-01-01, jumped
     // a year for a hundred frames, or went back before the first frame: every
     // frame comes out with the time the logger gave it, in the file's order.
-    testkit::Mutator rng(0xC10C4);
     const std::int64_t toY2000 = 946684800ll * 1000000 - static_cast<std::int64_t>(kT0);
     const std::int64_t year = 366ll * 24 * 3600 * 1000000;
-    for (int i = 0; i < 6 * Rounds(); ++i) {
+    for (const Pick& pick : Picks(6, {})) {
+        const int i = pick.recording;
+        testkit::Mutator rng = RecordingRng(0xC10C4, i);
         const bool v3 = i % 2 == 1;
         const std::size_t from = 1 + rng.Below(1400);
         struct Step {
