@@ -47,9 +47,13 @@ RecordLook Classify(const std::uint8_t* record, const RecordRules& rules);
 // bytes inserted), not a frame of a clock that was set.
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near);
 
+// Whether most of the records [from, to) at `data` hold a time no clock
+// shows: 64-bit times past 32 bits of seconds.
+bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules);
+
 // Whether the records [from, to) of the `count` at `data`, whose times
 // leave the file's or go back, are records read off their grid (bytes put
-// in or lost before them): read a few bytes on, two of them at least have
+// in or lost before them): read a few bytes on, three of them at least have
 // a frame's shape and go on in time, each within seconds of the one before,
 // from `after` (the time of the frame before them; 0 when none), where as
 // read on their grid they mostly do not.

@@ -12,11 +12,13 @@
 // lost, where the messages count them, those really missing.
 #include "FxTestUtil.h"
 
+#include "platform/NumText.h"
 #include "testkit/Mutation.h"
 
 #include <cstdio>
 #include <ctime>
 #include <numeric>
+#include <sstream>
 
 namespace fxtest {
 
@@ -45,10 +47,20 @@ struct Pick {
     bool Takes(const std::string& what) const { return what.compare(0, sample.size(), sample) == 0; }
 };
 
-// The first `count` recordings (times the rounds), then the replays beyond them.
+// The first `count` recordings (times the rounds), then the replays beyond
+// them; LS_LOSS_ONLY=i,j,... converts those recordings alone.
 std::vector<Pick> Picks(int count, std::initializer_list<Replay> replays) {
-    const int n = count * Rounds();
     std::vector<Pick> picks;
+    if (const char* only = std::getenv("LS_LOSS_ONLY")) {
+        for (const char* at = only; *at;) {
+            char* end = nullptr;
+            picks.push_back({static_cast<int>(std::strtol(at, &end, 10)), {}});
+            at = *end == ',' ? end + 1 : end;
+            if (end == at && *at) break;
+        }
+        return picks;
+    }
+    const int n = count * Rounds();
     for (int i = 0; i < n; ++i) picks.push_back({i, {}});
     for (const Replay& r : replays)
         if (r.recording >= n) picks.push_back({r.recording, r.sample});
@@ -661,6 +673,50 @@ TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
             if (Failures() > failed) break;  // the first failing sample names the case that replays it
         }
         if (Leave(failed)) return;
+    }
+}
+
+TEST(LossProperty, AClusterOfZerosReadsTrueInAnOutsideReader) {
+    // A version-2 card that lost a 4 KiB cluster, converted to ASC and read
+    // by python-can: no frame the logger did not write (bytes behind zeros
+    // once read as an extended 0x8000000 of no data), and every frame of
+    // the blocks the zeros left whole, with its time.
+    const std::vector<rg::V2Frame> frames = rg::MakeLoggerV2Frames(3000, 7);
+    const rg::V2File file = rg::LoggerV2File(frames, 100, static_cast<std::uint64_t>(kDeviceStart) * 1000);
+    const std::vector<std::size_t> at = rg::BlockOffsetsV2(file);
+    const std::size_t zeros = 5 * 4096;  // a card-aligned cluster inside block 11
+    std::string bytes = rg::BuildV2(file);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(zeros), 4096, '\0');
+    SourceFolder dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.src + "/rec.CRF", bytes));
+    EXPECT_EQ(Convert(Params(dir.src, dir.dir.file("out"), kExportAsc)), kXportDamaged);
+    const char* read = R"(
+import can, sys
+m = list(can.ASCReader(sys.argv[1]))
+for x in m:
+    print(round((x.timestamp - m[0].timestamp) * 1e6), '%X' % x.arbitration_id, int(x.is_extended_id), x.dlc, x.data.hex())
+)";
+    std::istringstream seen(RunPython(read, {dir.dir.file("out/CAN0_CHANNEL/CH0_rec.asc")}));
+    // Each frame the logger wrote by what python-can shows of it, with its
+    // time after the first frame's.
+    std::map<std::string, std::size_t> written;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        std::string data;
+        for (std::size_t b = 0; b < frames[k].dlc; ++b) data += plat::Format("%02x", frames[k].data[b]);
+        written[plat::Format("%X 0 %u ", frames[k].id, frames[k].dlc) + data] = k;
+    }
+    std::vector<bool> given(frames.size(), false);
+    for (std::string line; std::getline(seen, line);) {
+        const std::size_t space = line.find(' ');
+        const auto it = written.find(line.substr(space + 1));
+        ASSERT_NE(it, written.end()) << "made up: " << line;
+        ASSERT_FALSE(given[it->second]) << "twice: " << line;
+        given[it->second] = true;
+        EXPECT_EQ(line.substr(0, space), std::to_string((frames[it->second].time - frames[0].time) * 100ull)) << line;
+    }
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+        if (at[k + 1] >= zeros && at[k] < zeros + 4096) continue;  // hit by the zeros
+        for (std::size_t i = k * 100; i < (k + 1) * 100; ++i) EXPECT_TRUE(given[i]) << "frame " << i << " of block " << k + 1;
     }
 }
 
