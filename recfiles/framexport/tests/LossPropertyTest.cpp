@@ -658,7 +658,11 @@ void ExpectLoggerAccount(const OneFileRun& run, const LoggerRecording& r, const 
 }
 
 TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
-    for (const Pick& pick : Picks(8, {{34, "4 bytes put in", "records of the last block read 4 bytes off their grid"}})) {
+    const std::initializer_list<Replay> replays = {
+        {34, "4 bytes put in", "records of the last block read 4 bytes off their grid"},
+        {150, "45 bytes at 44173", "a header hit by 45 bytes with a record of no clock's time behind it: no frame made up"},
+    };
+    for (const Pick& pick : Picks(8, replays)) {
         const int i = pick.recording;
         const int failed = Failures();
         testkit::Mutator rng = RecordingRng(0x10661E5, i);
