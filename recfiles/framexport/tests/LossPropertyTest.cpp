@@ -660,6 +660,7 @@ void ExpectLoggerAccount(const OneFileRun& run, const LoggerRecording& r, const 
 TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
     const std::initializer_list<Replay> replays = {
         {34, "4 bytes put in", "records of the last block read 4 bytes off their grid"},
+        {72, "45 bytes at 30141", "a header hit by 45 bytes: the block before is read whole only when the records behind it prove the header alone was hit"},
         {150, "45 bytes at 44173", "a header hit by 45 bytes with a record of no clock's time behind it: no frame made up"},
     };
     for (const Pick& pick : Picks(8, replays)) {
