@@ -280,7 +280,11 @@ void Check(const Recording& r, const Sample& s) {
 }
 
 TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
-    for (const Pick& pick : Picks(48, {})) {
+    const std::initializer_list<Replay> replays = {
+        {106, "block 5 write position 0 moved to 19", "the file's last time taken from the records behind a damaged header too"},
+        {200, "block 2 write position 0 moved to 320", "a first record off the file's times that goes on from the frames before it: the header alone was hit"},
+    };
+    for (const Pick& pick : Picks(48, replays)) {
         const int i = pick.recording;
         const int failed = Failures();
         testkit::Mutator rng = RecordingRng(0x1055FEED, i);
