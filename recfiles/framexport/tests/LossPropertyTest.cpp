@@ -431,7 +431,10 @@ std::vector<WorldSample> WorldSamples(const WorldRecording& r, testkit::Mutator&
 }
 
 TEST(LossProperty, DamageAsCardsMakeIt) {
-    for (const Pick& pick : Picks(12, {})) {
+    const std::initializer_list<Replay> replays = {
+        {295, "overwritten at 175195, 170 bytes", "records beside damage with 64-bit times no clock shows are its bytes"},
+    };
+    for (const Pick& pick : Picks(12, replays)) {
         const int i = pick.recording;
         const int failed = Failures();
         testkit::Mutator rng = RecordingRng(0xCA2DC0DE, i);
