@@ -410,6 +410,7 @@ void CANFDFileReader::TakeTimes() {
     rules_.lengthAt = 15;
     rules_.dataAt = 16;
     rules_.maxLength = 64;
+    rules_.second = 1000000;
     auto written = [](std::uint32_t seconds) { return seconds != 0 && seconds != 0xFFFFFFFFu; };
     constexpr std::uint64_t kSecond = 1000000;
     // The header's times are its first and last record's: a clock set while

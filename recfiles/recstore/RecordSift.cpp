@@ -50,6 +50,53 @@ bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint6
     return false;
 }
 
+bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules) {
+    // A clock's seconds fit 32 bits: a 64-bit time beyond them is other
+    // bytes (random ones land there nearly always); a 32-bit time can be
+    // any clock's.
+    if (!rules.wideTime || to <= from) return false;
+    const std::uint64_t beyond = (std::uint64_t{1} << 32) * rules.second;
+    std::size_t none = 0;
+    for (std::size_t k = from; k < to; ++k) none += RecordTime(data + k * rules.size, rules) >= beyond;
+    return none * 2 > to - from;
+}
+
+bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
+                const RecordRules& rules) {
+    // Bytes of another record's place rarely read as three records in a row
+    // that have a frame's shape and go on in time, each within seconds of
+    // the one before, the first seconds after the frame before them or,
+    // with 64-bit times, within the file's times (records copied from
+    // elsewhere in the file go back to their own times; a 32-bit time
+    // within the file's is as likely a counter in the data).
+    const std::uint64_t closeBy = 10 * rules.second;
+    const std::size_t size = rules.size;
+    for (std::size_t shift = 1; shift < size; ++shift) {
+        std::size_t frames = 0;
+        std::uint64_t previous = after;
+        for (std::size_t k = from; k < to && (k + 1) * size + shift <= count * size; ++k) {
+            const std::uint8_t* record = data + k * size + shift;
+            const RecordLook look = Classify(record, rules);
+            const std::uint64_t t = RecordTime(record, rules);
+            const bool goesOn = (frames == 0 && rules.wideTime && look == RecordLook::Frame) ||
+                                (previous != 0 && t >= previous && t - previous <= closeBy);
+            if ((look != RecordLook::Frame && look != RecordLook::OffTime) || t == 0 || !goesOn) break;
+            previous = t;
+            ++frames;
+        }
+        if (frames < 3) continue;
+        // ... where on their grid the same bytes do not: frames whose
+        // bytes merely look so (counters in the data) go on as read.
+        std::size_t inOrder = 0;
+        for (std::size_t k = from + 1; k < from + frames; ++k) {
+            const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
+            inOrder += b >= a && b - a <= closeBy;
+        }
+        if (inOrder * 2 < frames - 1) return true;
+    }
+    return false;
+}
+
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;
@@ -127,15 +174,16 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             }
             ++i;
         }
-        // Records that only leave the file's times, and nothing else beside
-        // them, are a clock that was set: frames, which follow each other in
-        // time. Times that jump back and forth among them are no clock's:
-        // they are bytes of something else.
+        // Records that only leave the file's times, or go back in them, and
+        // nothing else beside them, are a clock that was set: frames, however
+        // their times go. Unless their times are none a clock shows, or they
+        // are records read off their grid: a few bytes on, the block's own
+        // frames.
         if (!hard && !sealed) {
-            std::size_t backs = 0;
-            for (std::size_t k = std::max<std::size_t>(run.first, 1) + 1; k < std::min(i, count + 1); ++k)
-                if (RecordTime(at(k), rules) < RecordTime(at(k - 1), rules) && k - 1 != ringStart) ++backs;
-            hard = backs >= 2;
+            const std::size_t first = std::max<std::size_t>(run.first, 1) - 1;
+            const std::uint64_t after = first > 0 ? RecordTime(data + (first - 1) * size, rules) : 0;
+            const std::size_t to = std::min(i, count + 1) - 1;
+            hard = NoClocks(data, first, to, rules) || OffTheGrid(data, count, first, to, after, rules);
         }
         if (!hard) continue;
         run.count = i - run.first;

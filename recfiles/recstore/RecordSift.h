@@ -21,6 +21,7 @@ namespace recstore {
 struct RecordRules {
     std::uint32_t size = 20;       // bytes of a record
     bool wideTime = false;         // a 64-bit time at 0, else 32 bits
+    std::uint64_t second = 10000;  // time units in a second
     std::uint32_t idAt = 4;        // the identifier word (kind in bits 29..31)
     std::uint32_t flagsAt = 8;     // the flags byte: bit 6 extended, bit 7 error frame
     std::uint32_t lengthAt = 11;   // the data length byte
@@ -45,6 +46,19 @@ RecordLook Classify(const std::uint8_t* record, const RecordRules& rules);
 // none): bytes of records read off their grid (a copy a few bytes off,
 // bytes inserted), not a frame of a clock that was set.
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near);
+
+// Whether most of the records [from, to) at `data` hold a time no clock
+// shows: 64-bit times past 32 bits of seconds.
+bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules);
+
+// Whether the records [from, to) of the `count` at `data`, whose times
+// leave the file's or go back, are records read off their grid (bytes put
+// in or lost before them): read a few bytes on, three of them at least have
+// a frame's shape and go on in time, each within seconds of the one before,
+// from `after` (the time of the frame before them; 0 when none), where as
+// read on their grid they mostly do not.
+bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
+                const RecordRules& rules);
 
 // A run of records that are no frames, counted in records from the data's start.
 struct BadRun {

@@ -12,9 +12,13 @@
 // lost, where the messages count them, those really missing.
 #include "FxTestUtil.h"
 
+#include "platform/NumText.h"
 #include "testkit/Mutation.h"
 
+#include <cstdio>
+#include <ctime>
 #include <numeric>
+#include <sstream>
 
 namespace fxtest {
 
@@ -25,6 +29,59 @@ namespace {
 int Rounds() {
     const char* v = std::getenv("LS_LOSS_ROUNDS");
     return v ? std::max(1, std::atoi(v)) : 1;
+}
+
+// A recording that a longer search found a fault in, run every time: its
+// number, the sample that showed the fault (the start of its name), and
+// what it guards.
+struct Replay {
+    int recording;
+    const char* sample;
+    const char* guards;
+};
+
+// One recording to convert, with the samples to check of it.
+struct Pick {
+    int recording = 0;
+    std::string sample;  // the start of the names of the samples checked; every sample when empty
+    bool Takes(const std::string& what) const { return what.compare(0, sample.size(), sample) == 0; }
+};
+
+// The first `count` recordings (times the rounds), then the replays beyond
+// them; LS_LOSS_ONLY=i,j,... converts those recordings alone.
+std::vector<Pick> Picks(int count, std::initializer_list<Replay> replays) {
+    std::vector<Pick> picks;
+    if (const char* only = std::getenv("LS_LOSS_ONLY")) {
+        for (const char* at = only; *at;) {
+            char* end = nullptr;
+            picks.push_back({static_cast<int>(std::strtol(at, &end, 10)), {}});
+            at = *end == ',' ? end + 1 : end;
+            if (end == at && *at) break;
+        }
+        return picks;
+    }
+    const int n = count * Rounds();
+    for (int i = 0; i < n; ++i) picks.push_back({i, {}});
+    for (const Replay& r : replays)
+        if (r.recording >= n) picks.push_back({r.recording, r.sample});
+    return picks;
+}
+
+// The failures so far of the running test.
+int Failures() {
+    return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// Whether to leave the test after a recording with `failures` failures
+// before it: at its first failure, which names the case that replays it. A
+// search (more rounds) goes on, to name every recording that fails.
+bool Leave(int failures) { return Failures() > failures && Rounds() == 1; }
+
+// Each recording draws from a generator of its own, so that one found by a
+// long search replays alone.
+testkit::Mutator RecordingRng(std::uint64_t seed, int recording) {
+    testkit::Mutator seeder(seed + static_cast<std::uint64_t>(recording));
+    return testkit::Mutator(seeder.Next());
 }
 
 struct Recording {
@@ -223,14 +280,23 @@ void Check(const Recording& r, const Sample& s) {
 }
 
 TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
-    testkit::Mutator rng(0x1055FEED);
-    for (int i = 0; i < 48 * Rounds(); ++i) {
+    const std::initializer_list<Replay> replays = {
+        {106, "block 5 write position 0 moved to 19", "the file's last time taken from the records behind a damaged header too"},
+        {200, "block 2 write position 0 moved to 320", "a first record off the file's times that goes on from the frames before it: the header alone was hit"},
+        {1482, "block 2 write position 100 moved to 114", "records read off their grid only when three of them go on from the frame before"},
+    };
+    for (const Pick& pick : Picks(48, replays)) {
+        const int i = pick.recording;
+        const int failed = Failures();
+        testkit::Mutator rng = RecordingRng(0x1055FEED, i);
         const Recording r = MakeRecording(rng, i % 2 == 1);
         for (const Sample& s : Samples(r, rng)) {
+            if (!pick.Takes(s.what)) continue;
             SCOPED_TRACE("recording " + std::to_string(i) + (r.v3 ? " (version 3): " : " (version 2): ") + s.what);
             Check(r, s);
-            if (HasFailure()) return;  // the first failing sample names the case that replays it
+            if (Failures() > failed) break;  // the first failing sample names the case that replays it
         }
+        if (Leave(failed)) return;
     }
 }
 
@@ -366,12 +432,17 @@ std::vector<WorldSample> WorldSamples(const WorldRecording& r, testkit::Mutator&
 }
 
 TEST(LossProperty, DamageAsCardsMakeIt) {
-    testkit::Mutator rng(0xCA2DC0DE);
-    for (int i = 0; i < 12 * Rounds(); ++i) {
+    const std::initializer_list<Replay> replays = {
+        {295, "overwritten at 175195, 170 bytes", "records beside damage with 64-bit times no clock shows are its bytes"},
+    };
+    for (const Pick& pick : Picks(12, replays)) {
+        const int i = pick.recording;
+        const int failed = Failures();
+        testkit::Mutator rng = RecordingRng(0xCA2DC0DE, i);
         const bool v3 = i % 2 == 1;
         const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
         const WorldRecording r = MakeWorld(rng, v3, kIdBase, 1000);
-        if (HasFailure()) return;
+        if (Failures() > failed) continue;
         std::vector<WorldSample> samples = WorldSamples(r, rng);
         // A second recording, a day later, joined to the first: its frames are
         // frames too, but the file is no longer the first one whole.
@@ -390,11 +461,13 @@ TEST(LossProperty, DamageAsCardsMakeIt) {
                                set.whole, set.reference});
         }
         for (const WorldSample& s : samples) {
+            if (!pick.Takes(s.what)) continue;
             SCOPED_TRACE(name + ": " + s.what);
             const OneFileRun run = ConvertOneFile(s.bytes);
             ExpectTrueAccount(run, s.whole);
-            if (HasFailure()) return;  // the first failing sample names the case that replays it
+            if (Failures() > failed) break;  // the first failing sample names the case that replays it
         }
+        if (Leave(failed)) return;
     }
 }
 
@@ -410,29 +483,46 @@ struct LoggerRecording {
     std::string whole;
     std::vector<std::size_t> at;  // block offsets, then the end
     std::vector<std::string> lines;  // the output line of each frame, in the file's order
+    std::vector<std::int64_t> ms;    // the time the logger gave each frame, UTC milliseconds, in the file's order
 };
 
-// `from`..`to`: frames whose clock is off by `stepMicros`.
-LoggerRecording MakeLogger(testkit::Mutator& rng, bool v3, std::size_t from = 0, std::size_t to = 0,
-                           std::int64_t stepMicros = 0) {
+// A clock set while the logger recorded: from frame `from` up to `to` (or
+// the end) its times are `micros` off. Settings add up.
+struct Shift {
+    std::size_t from, to;
+    std::int64_t micros;
+};
+
+// `packing`: 0 version 2, 1 version 3 plain blocks, 2 version 3 compressed.
+// `rings`: version-2 blocks whose rings wrapped, as a logger's do.
+LoggerRecording MakeLogger(testkit::Mutator& rng, int packing, const std::vector<Shift>& clock = {},
+                           bool rings = false) {
     LoggerRecording r;
-    r.v3 = v3;
+    r.v3 = packing != 0;
     const std::size_t count = 1500 + rng.Below(1501);
     const auto seed = static_cast<std::uint32_t>(rng.Next());
-    if (v3) {
+    if (r.v3) {
         std::vector<rg::V3Frame> frames = rg::MakeLoggerV3Frames(count, seed, kT0);
-        for (std::size_t i = from; i < std::min(to, count); ++i)
-            frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + stepMicros);
+        for (const Shift& shift : clock)
+            for (std::size_t i = shift.from; i < std::min(shift.to, count); ++i)
+                frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + shift.micros);
+        for (const rg::V3Frame& f : frames) r.ms.push_back(static_cast<std::int64_t>(f.time / 1000));
         r.perBlock = 200;
-        const rg::V3File file = rg::LoggerV3File(frames, r.perBlock, rng.Below(2) == 1);
+        const rg::V3File file = rg::LoggerV3File(frames, r.perBlock, packing == 2);
         r.whole = rg::BuildV3(file);
         r.at = rg::BlockOffsetsV3(file);
     } else {
         std::vector<rg::V2Frame> frames = rg::MakeLoggerV2Frames(count, seed);
-        for (std::size_t i = from; i < std::min(to, count); ++i)
-            frames[i].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(frames[i].time) + stepMicros / 100);
+        // 100 us from the header's time, on 32 bits as the logger counts them.
+        for (const Shift& shift : clock)
+            for (std::size_t i = shift.from; i < std::min(shift.to, count); ++i)
+                frames[i].time = static_cast<std::uint32_t>(frames[i].time + shift.micros / 100);
+        for (const rg::V2Frame& f : frames) r.ms.push_back(static_cast<std::int64_t>(kStartUtc) * 1000 + f.time / 10);
         r.perBlock = 100;
-        const rg::V2File file = rg::LoggerV2File(frames, r.perBlock, static_cast<std::uint64_t>(kDeviceStart) * 1000);
+        rg::V2File file = rg::LoggerV2File(frames, r.perBlock, static_cast<std::uint64_t>(kDeviceStart) * 1000);
+        if (rings)
+            for (rg::V2Block& block : file.blocks)
+                block.wrapAt = rng.Below(2) == 1 ? static_cast<std::uint32_t>(rng.Below(block.frames.size())) : 0;
         r.whole = rg::BuildV2(file);
         r.at = rg::BlockOffsetsV2(file);
     }
@@ -576,58 +666,132 @@ void ExpectLoggerAccount(const OneFileRun& run, const LoggerRecording& r, const 
 }
 
 TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
-    testkit::Mutator rng(0x10661E5);
-    for (int i = 0; i < 8 * Rounds(); ++i) {
+    const std::initializer_list<Replay> replays = {
+        {34, "4 bytes put in", "records of the last block read 4 bytes off their grid"},
+        {72, "45 bytes at 30141", "a header hit by 45 bytes: the block before is read whole only when the records behind it prove the header alone was hit"},
+        {150, "45 bytes at 44173", "a header hit by 45 bytes with a record of no clock's time behind it: no frame made up"},
+    };
+    for (const Pick& pick : Picks(8, replays)) {
+        const int i = pick.recording;
+        const int failed = Failures();
+        testkit::Mutator rng = RecordingRng(0x10661E5, i);
         const bool v3 = i % 2 == 1;
         const std::string name = "recording " + std::to_string(i) + (v3 ? " (version 3)" : " (version 2)");
-        const LoggerRecording r = MakeLogger(rng, v3);
-        if (HasFailure()) return;
+        const LoggerRecording r = MakeLogger(rng, v3 ? 1 + static_cast<int>(rng.Below(2)) : 0);
+        if (Failures() > failed) continue;
         for (const LoggerSample& s : LoggerSamples(r, rng)) {
+            if (!pick.Takes(s.what)) continue;
             SCOPED_TRACE(name + ": " + s.what);
             ExpectLoggerAccount(ConvertOneFile(s.bytes), r, s.whole);
-            if (HasFailure()) return;  // the first failing sample names the case that replays it
+            if (Failures() > failed) break;  // the first failing sample names the case that replays it
         }
+        if (Leave(failed)) return;
     }
+}
+
+TEST(LossProperty, AClusterOfZerosReadsTrueInAnOutsideReader) {
+    // A version-2 card that lost a 4 KiB cluster, converted to ASC and read
+    // by python-can: no frame the logger did not write (bytes behind zeros
+    // once read as an extended 0x8000000 of no data), and every frame of
+    // the blocks the zeros left whole, with its time.
+    const std::vector<rg::V2Frame> frames = rg::MakeLoggerV2Frames(3000, 7);
+    const rg::V2File file = rg::LoggerV2File(frames, 100, static_cast<std::uint64_t>(kDeviceStart) * 1000);
+    const std::vector<std::size_t> at = rg::BlockOffsetsV2(file);
+    const std::size_t zeros = 5 * 4096;  // a card-aligned cluster inside block 11
+    std::string bytes = rg::BuildV2(file);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(zeros), 4096, '\0');
+    SourceFolder dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.src + "/rec.CRF", bytes));
+    EXPECT_EQ(Convert(Params(dir.src, dir.dir.file("out"), kExportAsc)), kXportDamaged);
+    const char* read = R"(
+import can, sys
+m = list(can.ASCReader(sys.argv[1]))
+for x in m:
+    print(round((x.timestamp - m[0].timestamp) * 1e6), '%X' % x.arbitration_id, int(x.is_extended_id), x.dlc, x.data.hex())
+)";
+    std::istringstream seen(RunPython(read, {dir.dir.file("out/CAN0_CHANNEL/CH0_rec.asc")}));
+    // Each frame the logger wrote by what python-can shows of it, with its
+    // time after the first frame's.
+    std::map<std::string, std::size_t> written;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        std::string data;
+        for (std::size_t b = 0; b < frames[k].dlc; ++b) data += plat::Format("%02x", frames[k].data[b]);
+        written[plat::Format("%X 0 %u ", frames[k].id, frames[k].dlc) + data] = k;
+    }
+    std::vector<bool> given(frames.size(), false);
+    for (std::string line; std::getline(seen, line);) {
+        const std::size_t space = line.find(' ');
+        const auto it = written.find(line.substr(space + 1));
+        ASSERT_NE(it, written.end()) << "made up: " << line;
+        ASSERT_FALSE(given[it->second]) << "twice: " << line;
+        given[it->second] = true;
+        EXPECT_EQ(line.substr(0, space), std::to_string((frames[it->second].time - frames[0].time) * 100ull)) << line;
+    }
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+        if (at[k + 1] >= zeros && at[k] < zeros + 4096) continue;  // hit by the zeros
+        for (std::size_t i = k * 100; i < (k + 1) * 100; ++i) EXPECT_TRUE(given[i]) << "frame " << i << " of block " << k + 1;
+    }
+}
+
+// The text of a line's time, UTC milliseconds: "2023-01-02_03:04:05.678".
+std::string TimeText(std::int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm t{};
+    gmtime_r(&seconds, &t);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+    return text;
 }
 
 TEST(LossProperty, AClockThatLeavesTheRecordingsTimesLosesNoFrame) {
     // Whole recordings whose logger's clock fell back to 2000-01-01, jumped
-    // a year for a hundred frames, or went back before the first frame: every
-    // frame comes out with the time the logger gave it, in the file's order.
-    testkit::Mutator rng(0xC10C4);
-    const std::int64_t toY2000 = 946684800ll * 1000000 - static_cast<std::int64_t>(kT0);
-    const std::int64_t year = 366ll * 24 * 3600 * 1000000;
-    for (int i = 0; i < 6 * Rounds(); ++i) {
-        const bool v3 = i % 2 == 1;
-        const std::size_t from = 1 + rng.Below(1400);
-        struct Step {
-            const char* what;
-            std::size_t to;
-            std::int64_t micros;
+    // a year for a hundred frames, went back before the first frame, was set
+    // back twice by a few seconds (a drifting clock set right twice), fell
+    // to 2000-01-01 twice and was set right after each (the clock's battery
+    // lost twice), or fell to 2000-01-01 and was set to it again while
+    // there: plain success, and every frame comes out with the time the
+    // logger gave it, in the file's order.
+    constexpr std::int64_t kY2000 = 946684800ll * 1000000;
+    constexpr std::int64_t kYear = 366ll * 24 * 3600 * 1000000;
+    constexpr std::size_t kEnd = 100000;
+    for (const Pick& pick : Picks(18, {})) {
+        const int i = pick.recording;
+        const int failed = Failures();
+        testkit::Mutator rng = RecordingRng(0xC10C4, i);
+        const int packing = i % 3;
+        // Two places among the first 1,500 frames (a recording holds more), a < b.
+        const std::size_t a = 1 + rng.Below(700), b = a + 2 + rng.Below(700);
+        auto toY2000 = [&](std::size_t k) { return kY2000 - static_cast<std::int64_t>(kT0 + k * 1000); };
+        auto seconds = [&](std::size_t low, std::size_t high) {
+            return static_cast<std::int64_t>(low * 1000 + rng.Below((high - low) * 1000 + 1)) * 1000;
         };
-        const Step steps[] = {{"falls back to 2000-01-01", 100000, toY2000},
-                              {"jumps a year for 100 frames", from + 100, year},
-                              {"goes back before the first frame", 100000, -static_cast<std::int64_t>(10 + rng.Below(3600)) * 1000000}};
-        const Step& step = steps[i / 2 % 3];
-        SCOPED_TRACE(std::string("recording ") + std::to_string(i) + (v3 ? " (version 3): " : " (version 2): ") +
-                     step.what + " at frame " + std::to_string(from));
-        testkit::Mutator same(static_cast<std::uint64_t>(i) + 77);
-        const LoggerRecording plain = MakeLogger(same, v3);
-        testkit::Mutator again(static_cast<std::uint64_t>(i) + 77);
-        const LoggerRecording stepped = MakeLogger(again, v3, from, step.to, step.micros);
-        // The frames and their lines, a step apart from those of the same
-        // recording without it: times compared as the output gives them.
-        ASSERT_EQ(stepped.lines.size(), plain.lines.size());
-        for (std::size_t k = 0; k < plain.lines.size(); ++k) {
-            const bool off = k >= from && k < step.to;
+        const std::vector<std::pair<std::string, std::vector<Shift>>> clocks = {
+            {"falls back to 2000-01-01", {{a, kEnd, toY2000(a)}}},
+            {"jumps a year for 100 frames", {{a, a + 100, kYear}}},
+            {"goes back before the first frame", {{a, kEnd, -seconds(10, 3600)}}},
+            {"set back twice by a few seconds", {{a, kEnd, -seconds(2, 5)}, {b, kEnd, -seconds(2, 5)}}},
+            {"falls to 2000-01-01 twice, set right after each",
+             {{a, a + 1 + rng.Below(b - a - 1), toY2000(a)}, {b, b + 1 + rng.Below(600), toY2000(b)}}},
+            {"falls to 2000-01-01, and to it again while there",
+             {{a, kEnd, toY2000(a)}, {b, kEnd, -static_cast<std::int64_t>(b - a) * 1000}}},
+        };
+        const auto& [what, clock] = clocks[static_cast<std::size_t>(i / 3) % clocks.size()];
+        std::string where;
+        for (const Shift& shift : clock)
+            where += " [" + std::to_string(shift.from) + ", " + std::to_string(shift.to) + ") " + std::to_string(shift.micros) + " us";
+        SCOPED_TRACE("recording " + std::to_string(i) + (packing == 0 ? " (version 2): " : packing == 1 ? " (version 3 plain): " : " (version 3 compressed): ") + what + where);
+        // The same frames, once with the clock right: their lines but the times.
+        testkit::Mutator same = rng;
+        const LoggerRecording plain = MakeLogger(same, packing, {}, true);
+        const LoggerRecording set = MakeLogger(rng, packing, clock, true);
+        EXPECT_EQ(set.lines.size(), plain.lines.size());
+        for (std::size_t k = 0; k < std::min(plain.lines.size(), set.lines.size()) && Failures() == failed; ++k) {
             const std::size_t comma = plain.lines[k].find(',');
-            ASSERT_EQ(stepped.lines[k].substr(comma), plain.lines[k].substr(comma)) << k;
-            if (!off) {
-                ASSERT_EQ(stepped.lines[k], plain.lines[k]) << k;
-            } else {
-                ASSERT_NE(stepped.lines[k].substr(0, comma), plain.lines[k].substr(0, comma)) << k;
-            }
+            EXPECT_EQ(plain.lines[k].substr(0, comma), TimeText(plain.ms[k])) << "frame " << k;
+            EXPECT_EQ(set.lines[k], TimeText(set.ms[k]) + plain.lines[k].substr(comma)) << "frame " << k;
         }
+        if (Leave(failed)) return;
     }
 }
 

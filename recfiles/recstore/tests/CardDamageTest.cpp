@@ -304,35 +304,58 @@ TEST(CardDamage, ABlockMissingBehindAStaleHeaderIsNoCountedLoss) {
 
 TEST(CardDamage, AClockThatLeavesTheFilesTimesIsNoDamage) {
     // The logger's clock falls back to 2000-01-01, jumps a year for a
-    // hundred frames, or goes back before the recording's first frame: each
-    // frame is read as the logger wrote it, time and all, in the file's order.
-    const std::uint64_t y2000 = 946684800000000;  // us
-    const std::uint64_t year = 366ull * 24 * 3600 * 1000000;
-    struct Step {
-        const char* what;
-        std::size_t from, to;  // frames whose clock is off
+    // hundred frames, goes back before the recording's first frame, is set
+    // back twice by a few seconds (a drifting clock set right twice), falls
+    // to 2000-01-01 twice and is set right after each (the clock's battery
+    // lost twice), or falls to 2000-01-01 and is set to it again while
+    // there: each frame is read as the logger wrote it, time and all, in the
+    // file's order, and nothing is named damaged. Version-2 rings wrap as
+    // the logger's do.
+    const std::int64_t y2000 = 946684800000000;  // us
+    const std::int64_t year = 366ll * 24 * 3600 * 1000000;
+    // Frame k lies 1 ms after frame k - 1; from frame `from` to `to` the
+    // clock is `byMicros` off (settings add up).
+    struct Shift {
+        std::size_t from, to;
         std::int64_t byMicros;
     };
-    const Step steps[] = {
-        {"falls back to 2000-01-01", 1234, 3000, static_cast<std::int64_t>(y2000) - static_cast<std::int64_t>(kFirstMicros)},
-        {"jumps a year for 100 frames", 1500, 1600, static_cast<std::int64_t>(year)},
-        {"goes back before the first frame", 2222, 3000, -3600ll * 1000000},
+    const std::size_t kEnd = 3000;
+    auto toY2000 = [&](std::size_t k) { return y2000 - static_cast<std::int64_t>(kFirstMicros + k * 1000); };
+    struct Clock {
+        const char* what;
+        std::vector<Shift> shifts;
     };
-    for (const Step& step : steps) {
+    const Clock clocks[] = {
+        {"falls back to 2000-01-01", {{1234, kEnd, toY2000(1234)}}},
+        {"jumps a year for 100 frames", {{1500, 1600, year}}},
+        {"goes back before the first frame", {{2222, kEnd, -3600ll * 1000000}}},
+        {"set back twice by a few seconds", {{1300, kEnd, -4000000}, {2100, kEnd, -3000000}}},
+        {"falls to 2000-01-01 twice, set right after each",
+         {{700, 1150, toY2000(700)}, {1900, 2450, toY2000(1900)}}},
+        {"falls to 2000-01-01, and to it again while there",
+         {{900, kEnd, toY2000(900)}, {2000, kEnd, -1100ll * 1000}}},
+        {"falls to 2000-01-01 three times within a block",
+         {{2005, kEnd, toY2000(2005)}, {2030, kEnd, -25ll * 1000}, {2060, kEnd, -30ll * 1000}}},
+    };
+    for (const Clock& clock : clocks) {
         for (int packing = 0; packing < 3; ++packing) {
-            SCOPED_TRACE(std::string(step.what) + (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
+            SCOPED_TRACE(std::string(clock.what) +
+                         (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
             Recording r;
             if (packing == 0) {
                 std::vector<gen::V2Frame> frames = gen::MakeLoggerV2Frames(3000, 5);
                 // Version-2 times count 100 us from the header's time.
-                for (std::size_t i = step.from; i < step.to; ++i)
-                    frames[i].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(frames[i].time) + step.byMicros / 100);
-                const gen::V2File file = gen::LoggerV2File(frames, 100, kHeaderTime);
+                for (const Shift& shift : clock.shifts)
+                    for (std::size_t i = shift.from; i < shift.to; ++i)
+                        frames[i].time = static_cast<std::uint32_t>(frames[i].time + shift.byMicros / 100);
+                gen::V2File file = gen::LoggerV2File(frames, 100, kHeaderTime);
+                for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
                 r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
             } else {
                 std::vector<gen::V3Frame> frames = gen::MakeLoggerV3Frames(3000, 5, kFirstMicros);
-                for (std::size_t i = step.from; i < step.to; ++i)
-                    frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + step.byMicros);
+                for (const Shift& shift : clock.shifts)
+                    for (std::size_t i = shift.from; i < shift.to; ++i)
+                        frames[i].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[i].time) + shift.byMicros);
                 const gen::V3File file = gen::LoggerV3File(frames, 200, packing == 2);
                 r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
             }
