@@ -102,6 +102,9 @@ PageHarness::PageHarness(int model, Registry registry) : m_folder(MemoryTempBase
     EnsureQtApp();
     CopyTree(testkit::SourceDir() + "/app/files/language", m_folder.file("language"));
     CopyTree(testkit::SourceDir() + "/app/files/config", m_folder.file("config"));
+    // The icons the build draws, so that a window shows the shipped ones.
+    if (std::filesystem::is_directory(testkit::BinDir() + "/ico"))
+        CopyTree(testkit::BinDir() + "/ico", m_folder.file("ico"));
     plat::SetProgramDirForTesting(m_folder.path());
     SetMissingCtrlHandler([](const QObject* root, int id, const char* type) {
         ADD_FAILURE() << "control " << id << " (" << type << ") is missing in "
