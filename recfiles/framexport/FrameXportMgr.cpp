@@ -352,8 +352,10 @@ std::size_t CFrameXportMgr::FilesAtOnce() const {
     if (!FilesHaveOwnOutputs()) return 1;
     if (writer_ && !writer_->ServesFilesAtOnce()) return 1;
     const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
-    // Two threads at least for each file: its placing and its rendering.
-    std::size_t files = threads / 2;
+    // Two threads for each file, its placing and its rendering; and two files
+    // on two or three: a file's placing waits on its reads and its writes,
+    // and the other file's is done meanwhile, on a processor that would wait.
+    std::size_t files = threads < 2 ? 1 : std::max<std::size_t>(2, threads / 2);
     if (filesAtOnce_ != 0) files = std::min<std::size_t>(files, filesAtOnce_);
     // The handles of the process are few: each file takes one for each slot it uses.
     files = std::min(files, kMostFilesAtOnce);
