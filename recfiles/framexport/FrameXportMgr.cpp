@@ -207,12 +207,14 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         // handles as their slots are used, so that those files find enough.
         std::unique_ptr<CExport> exporter = MakeExporter(HasOwnOutputs(params_.type));
         if (!exporter) return false;
-        // Where the workers are too few to convert two files at once, a file
-        // with outputs of its own takes the share a file on a lane takes: a
-        // whole batch would hold a recording's text at once, and rendered
-        // ahead its blocks, which go to the run's shelf at the file's end for
-        // the next, would not fit there: every file would map its text afresh.
-        if (workers / 2 < 2 && FilesHaveOwnOutputs()) exporter->SetMemoryShare(kShareOfAFile);
+        // Files converted one after the other, and one long recording alone,
+        // take the share a file on a lane takes: the text lent to the writers
+        // is what a writer falls behind by, and a whole share held it at its
+        // most on a long file, more the longer the file; a whole batch of a
+        // short recording would hold its text at once, and its blocks, which
+        // go to the run's shelf at the file's end for the next, would not fit
+        // there: every file would map its text afresh.
+        exporter->SetMemoryShare(kShareOfAFile);
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
         return true;

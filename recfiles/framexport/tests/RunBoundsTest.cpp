@@ -505,6 +505,30 @@ TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
     }
 }
 
+// One long recording is converted through the one exporter of the run, as
+// files one after the other are: its renderers take the share of memory a
+// file of a card takes, not the whole. Otherwise its text held creeps
+// toward what they reserve as the file grows, far beyond what a card of the
+// same frames holds at once.
+TEST(RunBounds, ALoneLongRecordingReservesNoMoreThanACardOfItsFrames) {
+    SourceFolder lone, card;
+    WriteCard(lone.src, 1, 48, 4000, false);
+    WriteCard(card.src, 4, 12, 4000, false);
+    for (const int type : {kExportTxt, kExportAsc, kExportCsv, kExportTrc}) {
+        for (const std::uint32_t workers : {2u, 8u}) {
+            const std::string name = std::to_string(type) + ", " + std::to_string(workers) + " workers";
+            const std::string t = std::to_string(type) + "-" + std::to_string(workers);
+            const CardRun one = RunCounted(Params(lone.src, lone.dir.file("out" + t), type), workers);
+            const CardRun four = RunCounted(Params(card.src, card.dir.file("out" + t), type), workers);
+            EXPECT_EQ(one.code, kXportOk) << name;
+            EXPECT_EQ(four.code, kXportOk) << name;
+            EXPECT_GT(one.counts.boundBytes, framexport::CFrameXportMgr::kReadSize) << name;
+            EXPECT_LE(one.counts.boundBytes, four.counts.boundBytes) << name;
+            EXPECT_LE(one.counts.mostBytesHeld, one.counts.boundBytes) << name;
+        }
+    }
+}
+
 // A short recording's text goes to its outputs as it is rendered: its
 // records stay with the reader until the outputs are written, and the run
 // holds no text of it, in any text format. Beside the lanes' read areas (a
@@ -601,8 +625,10 @@ TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     EXPECT_LE(counts.mostBytesHeld, counts.boundBytes);
     EXPECT_EQ(counts.bytesOverBound, 0u);
 
-    // The files one after the other through one exporter: the same bytes,
-    // and converting them at once reserves no more than that run did.
+    // The files one after the other through one exporter: the same bytes.
+    // Each file, in turn or on a lane, takes a file's share of the text, so
+    // converting two at once reserves no more than that run did and the
+    // second lane's read area.
     FrameXportParams one = Params(folder.src, folder.dir.file("one"), kExportAsc);
     framexport::CFrameXportMgr inTurn;
     inTurn.SetWorkers(4);
@@ -610,10 +636,79 @@ TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     ASSERT_TRUE(inTurn.Init(&one));
     ASSERT_EQ(inTurn.Start(), kXportOk);
     EXPECT_EQ(inTurn.LastRunCounts().threadBound, counts.threadBound - 2);  // the two file lanes
-    EXPECT_LE(counts.boundBytes, inTurn.LastRunCounts().boundBytes);
+    EXPECT_LE(counts.boundBytes, inTurn.LastRunCounts().boundBytes + framexport::CFrameXportMgr::kReadSize + 64 * 1024);
     const auto held = Outputs(folder.dir.file("held"));
     EXPECT_EQ(held.size(), 8u);
     EXPECT_TRUE(held == Outputs(folder.dir.file("one")));
+}
+
+// Rows of DBC signals: a timed recording of many messages of many signals
+// each makes long rows, and a batch holds as many rows as its frames allow,
+// far fewer than its capacity. What such a run reserves is what it can hold:
+// with the disk held, what it holds when it waits for the disk is no less
+// than a quarter of its reserve. A reserve of rows it can never hold would
+// bound nothing.
+TEST(RunBounds, SignalRowsReserveWhatTheirBatchesHold) {
+    SourceFolder folder;
+    constexpr int kMessages = 64, kSignals = 8;
+    std::string dbc = "VERSION \"\"\n\nBU_: Ecu\n\n";
+    std::string ini = "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=" + std::to_string(kMessages) + "\r\n";
+    for (int m = 0; m < kMessages; ++m) {
+        dbc += "BO_ " + std::to_string(0x100 + m) + " M" + std::to_string(m) + ": 8 Ecu\n";
+        for (int s = 0; s < kSignals; ++s)
+            dbc += " SG_ S" + std::to_string(m) + "_" + std::to_string(s) + " : " + std::to_string(8 * s) +
+                   "|8@1+ (0.5,-7) [0|0] \"\" Ecu\n";
+        dbc += "\n";
+        ini += "[TRG" + std::to_string(m) + "]\r\nChnl=0\r\nIdS=" + std::to_string(0x100 + m) + "\r\nOp=0\r\n";
+    }
+    const SIGCODEC_Handle codec = LoadedCodec(folder.dir, dbc.c_str());
+    ASSERT_TRUE(testkit::WriteFile(folder.src + "/dev.ini", ini));
+    // One recording of some 4,000 rows: more text than a renderer lends.
+    rg::V3File file;
+    file.tmStart = kStartUtc;
+    file.tmFirst = kStartUtc;
+    std::uint64_t t = 0;
+    for (int b = 0; b < 64; ++b) {
+        rg::V3Block block;
+        block.compressed = true;
+        for (int i = 0; i < 4096; ++i, t += 100)
+            block.frames.push_back(V3(t, 0x100 + static_cast<std::uint32_t>(i % kMessages), 0, 0, Bytes(8, i * 7 + b)));
+        file.blocks.push_back(block);
+    }
+    file.tmEnd = static_cast<std::uint32_t>((kT0 + t) / 1000000);
+    ASSERT_TRUE(testkit::WriteFile(folder.src + "/signals.CRF", rg::BuildV3(file)));
+
+    FrameXportParams p = Params(folder.src, folder.dir.file("rows"), kExportCsvDbc);
+    p.dbcPath = plat::Utf8ToWide(folder.dir.file("net.dbc"));
+    p.dbcHandle = codec;
+    testkit::CallGate gate;
+    GatedWriter writer(gate);
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> waits;  // held, bound when a part waited
+    framexport::RunCounts counts;
+    int code = -1;
+    {
+        framexport::CFrameXportMgr manager(&writer);
+        manager.SetWorkers(2);
+        manager.WatchMemory([&](std::uint64_t held, std::uint64_t bound) {
+            std::lock_guard lock(mutex);
+            waits.emplace_back(held, bound);
+            gate.Open();
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        gate.Close();
+        code = manager.Start();
+        counts = manager.LastRunCounts();
+    }
+    SIGCODEC_Release(codec);
+    EXPECT_EQ(code, kXportOk);
+    EXPECT_EQ(ListFiles(folder.dir.file("rows")).size(), 1u);
+    ASSERT_FALSE(waits.empty()) << "the run never waited for the held disk";
+    const auto [held, bound] = waits.front();
+    EXPECT_LE(held, bound);
+    EXPECT_LE(bound, 4 * held) << "held " << held << " bound " << bound;
+    EXPECT_LE(counts.boundBytes, 4 * held) << "held " << held << " bound " << counts.boundBytes;
+    EXPECT_EQ(counts.bytesOverBound, 0u);
 }
 
 // A Stop lets through at most the piece each file lane is placing: a long
