@@ -70,9 +70,21 @@ void CCsvDBCBuffer::SetAheadPool(plat::WorkerPool* pool) {
     rowsPerPiece_ = std::max<std::size_t>(1, 16384 / (columns_.columns + 1));
 }
 
+void CCsvDBCBuffer::ShareMemory(std::uint32_t parts) {
+    if (parts < 2 || rows_ != 0) return;
+    capacity_ = std::max<std::uint32_t>(1, capacity_ / parts);
+    heldFrames_ = std::max<std::size_t>(1, kMaxHeldFrames / parts);
+    ahead_.SetMostLent(kMostTextLent / parts);
+}
+
+std::size_t CCsvDBCBuffer::BatchRows() const {
+    const std::size_t timed = std::max<std::size_t>(1, timedIds_.size());
+    return std::min<std::size_t>(capacity_, (heldFrames_ + timed - 1) / timed);
+}
+
 void CCsvDBCBuffer::UseRunMemory(RunMemory* memory) {
-    // A batch: its rows at their longest.
-    if (ahead_.On()) ahead_.UseMemory(memory, static_cast<std::uint64_t>(capacity_) * RowBound() + 4096);
+    // A batch: the rows it holds at most, at their longest.
+    if (ahead_.On()) ahead_.UseMemory(memory, static_cast<std::uint64_t>(BatchRows()) * RowBound() + 4096);
 }
 
 void CCsvDBCBuffer::PostRows() {
@@ -81,21 +93,29 @@ void CCsvDBCBuffer::PostRows() {
     spec.rows = rows_ - postedRows_;
     postedRows_ = rows_;
     StreamFence();  // the streamed frames are in memory before the workers read them
-    ahead_.Post(spec.rows * RowBound());
+    // A row beyond its rows' room at their longest: rendering never grows the block.
+    ahead_.Post(spec.rows * RowRoom() + RowBound());
 }
 
 std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
     // The Render waits for every piece, rendering those not begun itself: the
     // last pieces before the batch is full are of a row each, so that the
     // workers take them side by side.
-    const std::size_t timed = std::max<std::size_t>(1, timedIds_.size());
-    const std::size_t fullAt = std::min<std::size_t>(capacity_, (kMaxHeldFrames + timed - 1) / timed);
-    return rows_ + 2 * rowsPerPiece_ >= fullAt ? 1 : rowsPerPiece_;
+    return rows_ + 2 * rowsPerPiece_ >= BatchRows() ? 1 : rowsPerPiece_;
 }
 
 std::size_t CCsvDBCBuffer::RenderPiece(RowSpec& spec, plat::RawArea<char>& area) const {
     PrepareScratch(spec.scratch);
-    return RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
+    const std::size_t used = RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
+    if (spec.rows != 0) {
+        const std::size_t perRow = (used + spec.rows - 1) / spec.rows;
+        const auto room = static_cast<std::uint32_t>(std::min<std::size_t>(
+            RowBound(), (perRow + perRow / 8 + 63) / 64 * 64));
+        // The first piece sets it from the bound; later ones only raise it.
+        std::uint32_t was = 0;
+        if (!rowRoom_.compare_exchange_strong(was, room, std::memory_order_relaxed)) RaiseTo(rowRoom_, room);
+    }
+    return used;
 }
 
 std::size_t CCsvDBCBuffer::RenderRows(std::size_t first, std::size_t last, RowScratch& scratch,

@@ -11,6 +11,7 @@
 #include "dbc/sigcodec/SigCodec.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     ~CCsvDBCBuffer() override;
 
     std::uint32_t GetTextLength() const override { return textLength_; }
+    // One of `parts` at once: a batch holds that share of the rows and frames,
+    // and lends that share of text to be written.
+    void ShareMemory(std::uint32_t parts) override;
     bool AddRecord(const void* record, std::uint32_t length) override;
     // The same from the source record, built straight into its place.
     bool TakesSources() const override { return true; }
@@ -62,7 +66,7 @@ public:
     std::uint32_t GetCompletedRows() const override { return completedNow_; }
     // Also full once the rows held carry many frames: rows of many timed
     // messages are large, and writing them sooner changes nothing in the file.
-    bool IsFull() const override { return count_ >= capacity_ || rows_ * timedIds_.size() >= kMaxHeldFrames; }
+    bool IsFull() const override { return count_ >= capacity_ || rows_ * timedIds_.size() >= heldFrames_; }
     bool IsEmpty() const override { return count_ == 0; }
     bool PeekRecords(void* out, std::uint32_t length, std::uint32_t index) const override;
     const char* Render() override;
@@ -124,6 +128,16 @@ private:
     std::size_t RowsOfNextPiece() const;
     // Room a row's text takes at most.
     std::size_t RowBound() const { return 64 + 26 * columns_.columns; }
+    // Room a piece asks for per row: the bound until a piece was rendered,
+    // then what its rows took and an eighth, raised by longer ones. Rows take
+    // a fraction of the bound: blocks made to it would hold many times the
+    // text lent, beyond what the renderer reserved.
+    std::size_t RowRoom() const {
+        const std::size_t room = rowRoom_.load(std::memory_order_relaxed);
+        return room != 0 ? room : RowBound();
+    }
+    // The most rows a batch holds: full at its capacity or at its frames.
+    std::size_t BatchRows() const;
 
     std::vector<std::uint32_t> timedIds_;
     std::uint32_t firstKey_ = 0, lastKey_ = 0;
@@ -155,6 +169,9 @@ private:
     AheadPieces<CCsvDBCBuffer, RowSpec> ahead_{*this};
     std::size_t postedRows_ = 0;  // rows of the batch posted
     std::size_t rowsPerPiece_ = 1;
+    std::size_t heldFrames_ = kMaxHeldFrames;  // frames of the rows a batch holds at most
+    // Written by the workers that render the pieces, read where they are posted (0: none rendered yet).
+    mutable std::atomic<std::uint32_t> rowRoom_{0};
     PageAhead pages_;  // of frames_, mapped ahead of the rows
 };
 

@@ -207,12 +207,14 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         // handles as their slots are used, so that those files find enough.
         std::unique_ptr<CExport> exporter = MakeExporter(HasOwnOutputs(params_.type));
         if (!exporter) return false;
-        // Where the workers are too few to convert two files at once, a file
-        // with outputs of its own takes the share a file on a lane takes: a
-        // whole batch would hold a recording's text at once, and rendered
-        // ahead its blocks, which go to the run's shelf at the file's end for
-        // the next, would not fit there: every file would map its text afresh.
-        if (workers / 2 < 2 && FilesHaveOwnOutputs()) exporter->SetMemoryShare(kShareOfAFile);
+        // Files converted one after the other, and one long recording alone,
+        // take the share a file on a lane takes: the text lent to the writers
+        // is what a writer falls behind by, and a whole share held it at its
+        // most on a long file, more the longer the file; a whole batch of a
+        // short recording would hold its text at once, and its blocks, which
+        // go to the run's shelf at the file's end for the next, would not fit
+        // there: every file would map its text afresh.
+        exporter->SetMemoryShare(kShareOfAFile);
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
         return true;
@@ -352,8 +354,10 @@ std::size_t CFrameXportMgr::FilesAtOnce() const {
     if (!FilesHaveOwnOutputs()) return 1;
     if (writer_ && !writer_->ServesFilesAtOnce()) return 1;
     const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
-    // Two threads at least for each file: its placing and its rendering.
-    std::size_t files = threads / 2;
+    // Two threads for each file, its placing and its rendering; and two files
+    // on two or three: a file's placing waits on its reads and its writes,
+    // and the other file's is done meanwhile, on a processor that would wait.
+    std::size_t files = threads < 2 ? 1 : std::max<std::size_t>(2, threads / 2);
     if (filesAtOnce_ != 0) files = std::min<std::size_t>(files, filesAtOnce_);
     // The handles of the process are few: each file takes one for each slot it uses.
     files = std::min(files, kMostFilesAtOnce);

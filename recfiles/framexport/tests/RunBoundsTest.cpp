@@ -100,12 +100,13 @@ constexpr std::uint64_t kMostCardThreads =
 // Converts with `workers`, counting what the run started: the engine's
 // counts, and the threads seen at its progress reports and at its end that
 // were not there before.
-CardRun RunCounted(const FrameXportParams& p, std::uint32_t workers) {
+CardRun RunCounted(const FrameXportParams& p, std::uint32_t workers, std::uint32_t filesAtOnce = 0) {
     CardRun run;
     const std::set<std::string> before = TaskIds();
     TaskWatch watch;
     framexport::CFrameXportMgr manager;
     manager.SetWorkers(workers);
+    manager.SetFilesAtOnce(filesAtOnce);
     manager.SetListener(&watch);
     if (!manager.Init(&p)) return run;
     run.code = manager.Start();
@@ -117,7 +118,7 @@ CardRun RunCounted(const FrameXportParams& p, std::uint32_t workers) {
 }
 
 CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines = false,
-                    std::uint32_t workers = kCardWorkers, bool differ = true) {
+                    std::uint32_t workers = kCardWorkers, bool differ = true, std::uint32_t filesAtOnce = 0) {
     SourceFolder folder;
     WriteCard(folder.src, files, blocks, about, differ, 0, longLines);
     FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
@@ -134,7 +135,7 @@ CardRun ConvertCard(int files, int blocks = 2, int about = 300, bool longLines =
         }
         ~Traced() { plat::SetDebugSink(before); }
     } traced;
-    CardRun run = RunCounted(p, workers);
+    CardRun run = RunCounted(p, workers, filesAtOnce);
     EXPECT_EQ(CountRecordFiles(folder.dir.file("out")), 0u);
     EXPECT_EQ(ListFiles(folder.dir.file("out")).size(), static_cast<std::size_t>(files) * 2);
     run.setUpLines = Count(traced.text, "CChannelBuffer::SetBuffer");
@@ -201,42 +202,45 @@ TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
 }
 
 // Recordings each of whose channels renders more text than the run's shelf
-// keeps: on two or three workers the files are converted one after another,
-// and each file's text blocks must serve the next: what the run takes from
-// the system afresh does not grow with the files converted. On four workers
-// files are converted beside each other, and which sizes the shelf happens to
-// hold when a lane asks depends on how far the writers are behind: under load
-// an area dropped to keep the shelf within its most is made again (a third
-// more made at twelve files than at four was seen, half more at twenty-four),
-// so there only what the run keeps is bounded, as it is at every count.
+// keeps: converted one after another, each file's text blocks must serve the
+// next: what the run takes from the system afresh does not grow with the
+// files converted. Converted beside each other (as two workers and more
+// convert them), which sizes the shelf happens to hold when a lane asks
+// depends on how far the writers are behind: under load an area dropped to
+// keep the shelf within its most is made again (a third more made at twelve
+// files than at four was seen, half more at twenty-four), so there only what
+// the run keeps is bounded, as it is at every count.
 TEST(RunBounds, TextBlocksServeTheNextFilesAtEveryWorkerCount) {
     constexpr int kBlocks = 10, kFrames = 4000;  // about 20,000 long lines a channel and file
     constexpr std::uint64_t kShelf = framexport::RunMemory::kShelfBytes;
-    for (const std::uint32_t workers : {2u, 3u, 4u}) {
-        const CardRun few = ConvertCard(4, kBlocks, kFrames, true, workers, false);
-        const CardRun more = ConvertCard(12, kBlocks, kFrames, true, workers, false);
+    struct Case {
+        std::uint32_t workers, filesAtOnce;  // filesAtOnce 1: in turn; 0: as the workers allow
+    };
+    for (const Case c : {Case{2, 1}, Case{3, 1}, Case{2, 0}, Case{3, 0}, Case{4, 0}}) {
+        const std::string name = std::to_string(c.workers) + " workers, files at once " + std::to_string(c.filesAtOnce);
+        const CardRun few = ConvertCard(4, kBlocks, kFrames, true, c.workers, false, c.filesAtOnce);
+        const CardRun more = ConvertCard(12, kBlocks, kFrames, true, c.workers, false, c.filesAtOnce);
         for (const CardRun* run : {&few, &more}) {
-            EXPECT_EQ(run->code, kXportOk) << workers << " workers";
-            EXPECT_GT(run->counts.bytesMade, 0u) << workers << " workers";
+            EXPECT_EQ(run->code, kXportOk) << name;
+            EXPECT_GT(run->counts.bytesMade, 0u) << name;
             // The shelf keeps what serves the next files, and never more
             // than its most or what the run reserved, however many areas
             // the files give back at once.
-            EXPECT_GT(run->counts.mostBytesShelved, 0u) << workers << " workers";
-            EXPECT_LE(run->counts.mostBytesShelved, std::min(kShelf, run->counts.boundBytes)) << workers << " workers";
-            EXPECT_LE(run->counts.mostBytesKept, run->counts.boundBytes + kShelf) << workers << " workers";
+            EXPECT_GT(run->counts.mostBytesShelved, 0u) << name;
+            EXPECT_LE(run->counts.mostBytesShelved, std::min(kShelf, run->counts.boundBytes)) << name;
+            EXPECT_LE(run->counts.mostBytesKept, run->counts.boundBytes + kShelf) << name;
             // Recordings long enough that their text goes to the run's
             // writers, into 24 outputs: the threads are still the run's.
-            EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound) << workers << " workers";
-            EXPECT_LE(run->newThreadsSeen, run->counts.threadBound) << workers << " workers";
+            EXPECT_LE(run->counts.threadsStarted, run->counts.threadBound) << name;
+            EXPECT_LE(run->newThreadsSeen, run->counts.threadBound) << name;
         }
         // In turn, three times the files and frames: at most a fifth more
-        // kept and made. Beside each other (four workers) what a run holds
-        // at once depends on how far the writers are behind (20.2 against
-        // 12.0 MB were seen at a load of 35): only its bounds above hold there.
-        if (workers < 4) {
-            EXPECT_LE(more.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5)
-                << workers << " workers";
-            EXPECT_LE(more.counts.bytesMade, few.counts.bytesMade + few.counts.bytesMade / 5) << workers << " workers";
+        // kept and made. Beside each other what a run holds at once depends
+        // on how far the writers are behind (20.2 against 12.0 MB were seen
+        // at a load of 35): only its bounds above hold there.
+        if (c.filesAtOnce == 1) {
+            EXPECT_LE(more.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5) << name;
+            EXPECT_LE(more.counts.bytesMade, few.counts.bytesMade + few.counts.bytesMade / 5) << name;
         }
     }
 }
@@ -470,6 +474,61 @@ TEST(RunBounds, ACardOfShortRecordingsHoldsWhatTwoFilesAtOnceHold) {
     EXPECT_EQ(longAll.threadBound, longTwo.threadBound + 2);  // four files at once
 }
 
+// A laptop's two cores (and three) convert two files at once: one file's
+// placing waits on its reads and its writes, and the other file is converted
+// meanwhile. The run's bound counts the two file lanes beside its pool and
+// writers, no thread more is seen, and the outputs are those of the files
+// converted one after the other.
+TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
+    SourceFolder card;
+    WriteCard(card.src, 6, 3, 2000);
+    for (const std::uint32_t workers : {2u, 3u}) {
+        const std::string w = std::to_string(workers);
+        FrameXportParams atOnce = Params(card.src, card.dir.file("at-once" + w), kExportAsc);
+        const CardRun beside = RunCounted(atOnce, workers);
+        FrameXportParams inTurn = Params(card.src, card.dir.file("in-turn" + w), kExportAsc);
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(workers);
+        manager.SetFilesAtOnce(1);
+        ASSERT_TRUE(manager.Init(&inTurn));
+        ASSERT_EQ(manager.Start(), kXportOk);
+        const std::uint64_t runsOwn = (workers - 1) + framexport::ConversionRun::kWriters;
+        EXPECT_EQ(manager.LastRunCounts().threadBound, runsOwn) << w;
+
+        EXPECT_EQ(beside.code, kXportOk) << w;
+        EXPECT_EQ(beside.counts.threadBound, runsOwn + 2) << w;
+        EXPECT_LE(beside.counts.threadsStarted, beside.counts.threadBound) << w;
+        EXPECT_LE(beside.newThreadsSeen, beside.counts.threadBound) << w;
+        const auto outputs = Outputs(card.dir.file("at-once" + w));
+        EXPECT_EQ(outputs.size(), 12u) << w;
+        EXPECT_TRUE(outputs == Outputs(card.dir.file("in-turn" + w))) << w;
+    }
+}
+
+// One long recording is converted through the one exporter of the run, as
+// files one after the other are: its renderers take the share of memory a
+// file of a card takes, not the whole. Otherwise its text held creeps
+// toward what they reserve as the file grows, far beyond what a card of the
+// same frames holds at once.
+TEST(RunBounds, ALoneLongRecordingReservesNoMoreThanACardOfItsFrames) {
+    SourceFolder lone, card;
+    WriteCard(lone.src, 1, 48, 4000, false);
+    WriteCard(card.src, 4, 12, 4000, false);
+    for (const int type : {kExportTxt, kExportAsc, kExportCsv, kExportTrc}) {
+        for (const std::uint32_t workers : {2u, 8u}) {
+            const std::string name = std::to_string(type) + ", " + std::to_string(workers) + " workers";
+            const std::string t = std::to_string(type) + "-" + std::to_string(workers);
+            const CardRun one = RunCounted(Params(lone.src, lone.dir.file("out" + t), type), workers);
+            const CardRun four = RunCounted(Params(card.src, card.dir.file("out" + t), type), workers);
+            EXPECT_EQ(one.code, kXportOk) << name;
+            EXPECT_EQ(four.code, kXportOk) << name;
+            EXPECT_GT(one.counts.boundBytes, framexport::CFrameXportMgr::kReadSize) << name;
+            EXPECT_LE(one.counts.boundBytes, four.counts.boundBytes) << name;
+            EXPECT_LE(one.counts.mostBytesHeld, one.counts.boundBytes) << name;
+        }
+    }
+}
+
 // A short recording's text goes to its outputs as it is rendered: its
 // records stay with the reader until the outputs are written, and the run
 // holds no text of it, in any text format. Beside the lanes' read areas (a
@@ -566,8 +625,10 @@ TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     EXPECT_LE(counts.mostBytesHeld, counts.boundBytes);
     EXPECT_EQ(counts.bytesOverBound, 0u);
 
-    // The files one after the other through one exporter: the same bytes,
-    // and converting them at once reserves no more than that run did.
+    // The files one after the other through one exporter: the same bytes.
+    // Each file, in turn or on a lane, takes a file's share of the text, so
+    // converting two at once reserves no more than that run did and the
+    // second lane's read area.
     FrameXportParams one = Params(folder.src, folder.dir.file("one"), kExportAsc);
     framexport::CFrameXportMgr inTurn;
     inTurn.SetWorkers(4);
@@ -575,10 +636,79 @@ TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {
     ASSERT_TRUE(inTurn.Init(&one));
     ASSERT_EQ(inTurn.Start(), kXportOk);
     EXPECT_EQ(inTurn.LastRunCounts().threadBound, counts.threadBound - 2);  // the two file lanes
-    EXPECT_LE(counts.boundBytes, inTurn.LastRunCounts().boundBytes);
+    EXPECT_LE(counts.boundBytes, inTurn.LastRunCounts().boundBytes + framexport::CFrameXportMgr::kReadSize + 64 * 1024);
     const auto held = Outputs(folder.dir.file("held"));
     EXPECT_EQ(held.size(), 8u);
     EXPECT_TRUE(held == Outputs(folder.dir.file("one")));
+}
+
+// Rows of DBC signals: a timed recording of many messages of many signals
+// each makes long rows, and a batch holds as many rows as its frames allow,
+// far fewer than its capacity. What such a run reserves is what it can hold:
+// with the disk held, what it holds when it waits for the disk is no less
+// than a quarter of its reserve. A reserve of rows it can never hold would
+// bound nothing.
+TEST(RunBounds, SignalRowsReserveWhatTheirBatchesHold) {
+    SourceFolder folder;
+    constexpr int kMessages = 64, kSignals = 8;
+    std::string dbc = "VERSION \"\"\n\nBU_: Ecu\n\n";
+    std::string ini = "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=" + std::to_string(kMessages) + "\r\n";
+    for (int m = 0; m < kMessages; ++m) {
+        dbc += "BO_ " + std::to_string(0x100 + m) + " M" + std::to_string(m) + ": 8 Ecu\n";
+        for (int s = 0; s < kSignals; ++s)
+            dbc += " SG_ S" + std::to_string(m) + "_" + std::to_string(s) + " : " + std::to_string(8 * s) +
+                   "|8@1+ (0.5,-7) [0|0] \"\" Ecu\n";
+        dbc += "\n";
+        ini += "[TRG" + std::to_string(m) + "]\r\nChnl=0\r\nIdS=" + std::to_string(0x100 + m) + "\r\nOp=0\r\n";
+    }
+    const SIGCODEC_Handle codec = LoadedCodec(folder.dir, dbc.c_str());
+    ASSERT_TRUE(testkit::WriteFile(folder.src + "/dev.ini", ini));
+    // One recording of some 4,000 rows: more text than a renderer lends.
+    rg::V3File file;
+    file.tmStart = kStartUtc;
+    file.tmFirst = kStartUtc;
+    std::uint64_t t = 0;
+    for (int b = 0; b < 64; ++b) {
+        rg::V3Block block;
+        block.compressed = true;
+        for (int i = 0; i < 4096; ++i, t += 100)
+            block.frames.push_back(V3(t, 0x100 + static_cast<std::uint32_t>(i % kMessages), 0, 0, Bytes(8, i * 7 + b)));
+        file.blocks.push_back(block);
+    }
+    file.tmEnd = static_cast<std::uint32_t>((kT0 + t) / 1000000);
+    ASSERT_TRUE(testkit::WriteFile(folder.src + "/signals.CRF", rg::BuildV3(file)));
+
+    FrameXportParams p = Params(folder.src, folder.dir.file("rows"), kExportCsvDbc);
+    p.dbcPath = plat::Utf8ToWide(folder.dir.file("net.dbc"));
+    p.dbcHandle = codec;
+    testkit::CallGate gate;
+    GatedWriter writer(gate);
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> waits;  // held, bound when a part waited
+    framexport::RunCounts counts;
+    int code = -1;
+    {
+        framexport::CFrameXportMgr manager(&writer);
+        manager.SetWorkers(2);
+        manager.WatchMemory([&](std::uint64_t held, std::uint64_t bound) {
+            std::lock_guard lock(mutex);
+            waits.emplace_back(held, bound);
+            gate.Open();
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        gate.Close();
+        code = manager.Start();
+        counts = manager.LastRunCounts();
+    }
+    SIGCODEC_Release(codec);
+    EXPECT_EQ(code, kXportOk);
+    EXPECT_EQ(ListFiles(folder.dir.file("rows")).size(), 1u);
+    ASSERT_FALSE(waits.empty()) << "the run never waited for the held disk";
+    const auto [held, bound] = waits.front();
+    EXPECT_LE(held, bound);
+    EXPECT_LE(bound, 4 * held) << "held " << held << " bound " << bound;
+    EXPECT_LE(counts.boundBytes, 4 * held) << "held " << held << " bound " << counts.boundBytes;
+    EXPECT_EQ(counts.bytesOverBound, 0u);
 }
 
 // A Stop lets through at most the piece each file lane is placing: a long
