@@ -536,8 +536,12 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
     ServeRecordFiles(kd1, files, 1700000000);
     kd1.On("GetRecFile", [](FakeDevice& f, const FakeDevice::Command& c) {
         f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        // A piece a millisecond, for as long as the test runs: a logger that
+        // keeps sending. Unpaced, the pieces pile up in the broker faster
+        // than a loaded machine reads them, and an answer queued behind them
+        // comes after the command's limit or not at all, as on any network.
         f.StreamPieces(static_cast<std::uint32_t>(std::stoul(c.Value("Tag"))), 2000000, 1999999,
-                       std::string(1000, 'b'), 0, 1000000);
+                       std::string(1000, 'b'), 1, 1000000);
     });
     ReplyWith(kd1, "GetStatus", 1, "{}");
     const std::string folder = dir.file("records");
