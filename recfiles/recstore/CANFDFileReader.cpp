@@ -478,7 +478,8 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
     return false;
 }
 
-Edge CANFDFileReader::EdgeBehind(std::uint64_t at) {
+Edge CANFDFileReader::EdgeBehind(std::uint64_t at, const std::uint8_t* records, std::uint64_t dataAt,
+                                 std::uint64_t slots) {
     if (at + kBlockHeaderSize > payloadLength_) return Edge::None;  // the end of the data
     BlockHeader next;
     if (!ReadBlockHeader(at, &next)) return Edge::None;
@@ -487,8 +488,16 @@ Edge CANFDFileReader::EdgeBehind(std::uint64_t at) {
     // whose header alone was lost, are no other bytes.
     std::uint8_t bytes[kZeroEdge];
     if (at + sizeof(bytes) > payloadLength_ || !ReadAt(kHeaderSize + at, bytes, sizeof(bytes))) return Edge::Damage;
-    if (Classify(bytes, rules_) == RecordLook::Frame || Classify(bytes + kBlockHeaderSize, rules_) == RecordLook::Frame)
+    const bool frame = Classify(bytes, rules_) == RecordLook::Frame;
+    const bool frameBehind = Classify(bytes + kBlockHeaderSize, rules_) == RecordLook::Frame;
+    if (frame || frameBehind) {
+        // Unless it repeats a record of the file: a copy of the file's own
+        // bytes over the header, which may have begun in the block's last record.
+        if ((frame && RepeatsFileRecord(bytes, at, records, dataAt, slots)) ||
+            (frameBehind && RepeatsFileRecord(bytes + kBlockHeaderSize, at + kBlockHeaderSize, records, dataAt, slots)))
+            return Edge::Damage;
         return Edge::None;
+    }
     // Zeros the card lost run on past a header's few bytes.
     return AllZero(bytes, kZeroEdge) ? Edge::Zeros : Edge::Damage;
 }
@@ -577,10 +586,52 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
     return kept;
 }
 
+namespace {
+
+std::uint64_t RecordHash(const std::uint8_t* record) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(record), CANFDFileReader::kRecordSize));
+}
+
+}  // namespace
+
+void CANFDFileReader::IndexPlainRecords() {
+    recordsIndexed_ = true;
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [from, count] : plainGrids_) {
+        bytes.resize(count * kRecordSize);
+        bool read;
+        {
+            std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+            read = ReadAt(kHeaderSize + from, bytes.data(), bytes.size());
+        }
+        if (!read) continue;
+        for (std::uint64_t k = 0; k < count; ++k)
+            if (!AllZero(bytes.data() + k * kRecordSize, kRecordSize))
+                records_.emplace(RecordHash(bytes.data() + k * kRecordSize), from + k * kRecordSize);
+    }
+    plainGrids_.clear();
+    plainGrids_.shrink_to_fit();
+}
+
+bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
+                                        std::uint64_t dataAt, std::uint64_t slots) {
+    for (std::uint64_t k = 0; k < slots; ++k)
+        if (dataAt + k * kRecordSize != at && std::memcmp(data + k * kRecordSize, record, kRecordSize) == 0) return true;
+    if (!recordsIndexed_) IndexPlainRecords();
+    std::uint8_t other[kRecordSize];
+    const auto [from, to] = records_.equal_range(RecordHash(record));
+    for (auto it = from; it != to; ++it) {
+        if (it->second == at) continue;
+        std::lock_guard lock(readMutex_);
+        if (ReadAt(kHeaderSize + it->second, other, kRecordSize) && std::memcmp(other, record, kRecordSize) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots) {
-    auto hashOf = [](const std::uint8_t* record) {
-        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
-    };
+    auto hashOf = RecordHash;
     if (!recordsIndexed_) {
         // A file whose times never go back holds no copy of its own records.
         bool back = false;
@@ -595,22 +646,7 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
             plainGrids_.emplace_back(at, slots);
             return {};
         }
-        recordsIndexed_ = true;
-        std::vector<std::uint8_t> bytes;
-        for (const auto& [from, count] : plainGrids_) {
-            bytes.resize(count * kRecordSize);
-            bool read;
-            {
-                std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
-                read = ReadAt(kHeaderSize + from, bytes.data(), bytes.size());
-            }
-            if (!read) continue;
-            for (std::uint64_t k = 0; k < count; ++k)
-                if (!AllZero(bytes.data() + k * kRecordSize, kRecordSize))
-                    records_.emplace(hashOf(bytes.data() + k * kRecordSize), from + k * kRecordSize);
-        }
-        plainGrids_.clear();
-        plainGrids_.shrink_to_fit();
+        IndexPlainRecords();
     }
     std::vector<bool> repeats;
     std::uint8_t other[kRecordSize];
@@ -1128,7 +1164,8 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         if (present != 0 && !(whole && ReadBefore(blockOffset, number, block, held_.data(),
                                                   StoredHash(block, held_.data()))))
             frames = Sift(held_.data(), present, blockOffset, number, block, nullptr, true, Edge::None,
-                          whole ? EdgeBehind(dataAt + block.len) : Edge::None);
+                          whole ? EdgeBehind(dataAt + block.len, held_.data(), dataAt, present / kRecordSize)
+                                : Edge::None);
         if (deliverHeld(frames)) break;
     }
     *delivered = used;

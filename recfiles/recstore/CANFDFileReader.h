@@ -142,7 +142,15 @@ private:
     static constexpr std::size_t kZeroEdge = kBlockHeaderSize + 2 * kRecordSize;
     // What lies behind a plain block whose stored bytes end at `at`: a
     // header of zeros, other damage, or a sound block (or the end).
-    Edge EdgeBehind(std::uint64_t at);
+    // `records`: the block's own (`slots` at payload offset `dataAt`), which
+    // what lies behind may repeat.
+    Edge EdgeBehind(std::uint64_t at, const std::uint8_t* records, std::uint64_t dataAt, std::uint64_t slots);
+    // Whether the record at payload offset `at` repeats one of the plain
+    // blocks sifted before, or of the `slots` records at `data` (payload
+    // offset `dataAt`). Indexes those sifted before at its first use.
+    bool RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
+                           std::uint64_t dataAt, std::uint64_t slots);
+    void IndexPlainRecords();
     // Whether the block behind the one at `at` (its stored bytes `stored`)
     // goes on from its newest record in time.
     bool ContinuesFrom(std::uint64_t at, const BlockHeader& block, const std::uint8_t* stored);
