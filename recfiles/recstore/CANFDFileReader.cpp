@@ -631,7 +631,6 @@ bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_
 }
 
 std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots) {
-    auto hashOf = RecordHash;
     if (!recordsIndexed_) {
         // A file whose times never go back holds no copy of its own records.
         bool back = false;
@@ -653,7 +652,7 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = data + k * kRecordSize;
         if (AllZero(record, kRecordSize)) continue;  // zeros are no copy of anything
-        const std::uint64_t hash = hashOf(record);
+        const std::uint64_t hash = RecordHash(record);
         const std::uint64_t here = at + k * kRecordSize;
         const auto [from, to] = records_.equal_range(hash);
         bool known = false;
