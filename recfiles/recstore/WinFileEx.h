@@ -118,7 +118,9 @@ private:
     std::int64_t SeenBefore(std::uint64_t data, std::uint64_t length);
     // The newest time that two records in a row of the ring of `slots`
     // records at `data`, oldest at `first`, agree on; 0 when none do.
-    std::uint32_t NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first) const;
+    // `framesOnly`: both must be frames of the rules' times.
+    std::uint32_t NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first,
+                               bool framesOnly = false) const;
     // Per slot of the `slots` records at `data`, whether it repeats a record
     // of the grids planned before it (or of its own earlier slots); empty
     // when none does. Builds the index of those records at its first use.
