@@ -662,6 +662,7 @@ TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
         std::vector<std::wstring> messages;
         int listRequests;
     };
+    const testkit::RefusingLoopbackPort nobody;
     const Case cases[] = {
         {"wrong password", "", "", {}, 0, L"wrong", {L"登录失败：用户名或密码错误。"}, 0},
         {"log-in trickled", "shaped", "/v1/auth/login", trickle, 0, L"pw", {L"登录失败：服务器没有在规定时间内应答。"}, 0},
@@ -669,7 +670,7 @@ TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
          {L"登录失败：服务器没有在规定时间内应答。"}, 0},
         {"reply without end", "shaped", "/v1/auth/login", flood, 0, L"pw", {L"登录失败：应答过大。"}, 0},
         {"no secure connection spoken", "", "", {}, noTls.Port(), L"pw", {L"登录失败：无法与服务器建立安全连接。"}, 0},
-        {"nothing listens there", "", "", {}, testkit::FreeLoopbackPort(), L"pw",
+        {"nothing listens there", "", "", {}, nobody.Port(), L"pw",
          {L"登录失败：服务器拒绝了连接（该端口上没有服务在运行）。"}, 0},
         {"garbage", "raw", "/v1/auth/login", garbage, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
         {"nested 200,000 deep", "raw", "/v1/auth/login", deep, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
