@@ -106,7 +106,7 @@ bool CANFDFileReader::Close() {
     plainGrids_.clear();
     newestPlain_ = 0;
     recordsIndexed_ = false;
-    records_.clear();
+    records_.Clear();
     shortAsked_ = shortNext_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
@@ -608,7 +608,7 @@ void CANFDFileReader::IndexPlainRecords() {
         if (!read) continue;
         for (std::uint64_t k = 0; k < count; ++k)
             if (!AllZero(bytes.data() + k * kRecordSize, kRecordSize))
-                records_.emplace(RecordHash(bytes.data() + k * kRecordSize), from + k * kRecordSize);
+                records_.Add(RecordHash(bytes.data() + k * kRecordSize), from + k * kRecordSize);
     }
     plainGrids_.clear();
     plainGrids_.shrink_to_fit();
@@ -620,14 +620,11 @@ bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_
         if (dataAt + k * kRecordSize != at && std::memcmp(data + k * kRecordSize, record, kRecordSize) == 0) return true;
     if (!recordsIndexed_) IndexPlainRecords();
     std::uint8_t other[kRecordSize];
-    const auto [from, to] = records_.equal_range(RecordHash(record));
-    for (auto it = from; it != to; ++it) {
-        if (it->second == at) continue;
+    return records_.Find(RecordHash(record), [&](std::uint64_t seenAt) {
+        if (seenAt == at) return false;
         std::lock_guard lock(readMutex_);
-        if (ReadAt(kHeaderSize + it->second, other, kRecordSize) && std::memcmp(other, record, kRecordSize) == 0)
-            return true;
-    }
-    return false;
+        return ReadAt(kHeaderSize + seenAt, other, kRecordSize) && std::memcmp(other, record, kRecordSize) == 0;
+    });
 }
 
 std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots) {
@@ -654,25 +651,27 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
         if (AllZero(record, kRecordSize)) continue;  // zeros are no copy of anything
         const std::uint64_t hash = RecordHash(record);
         const std::uint64_t here = at + k * kRecordSize;
-        const auto [from, to] = records_.equal_range(hash);
-        bool known = false;
-        for (auto it = from; it != to; ++it) {
-            if (it->second == here) {
+        bool known = false, repeated = false;
+        records_.Find(hash, [&](std::uint64_t seenAt) {
+            if (seenAt == here) {
                 known = true;  // itself, sifted again
-                continue;
+                return false;
             }
             const std::uint8_t* seen = nullptr;
-            if (it->second >= at && it->second < here) {
-                seen = data + (it->second - at);
+            if (seenAt >= at && seenAt < here) {
+                seen = data + (seenAt - at);
             } else {
                 std::lock_guard lock(readMutex_);
-                if (ReadAt(kHeaderSize + it->second, other, kRecordSize)) seen = other;
+                if (ReadAt(kHeaderSize + seenAt, other, kRecordSize)) seen = other;
             }
-            if (!seen || std::memcmp(seen, record, kRecordSize) != 0) continue;
+            repeated = repeated || (seen && std::memcmp(seen, record, kRecordSize) == 0);
+            return false;
+        });
+        if (repeated) {
             if (repeats.empty()) repeats.assign(slots, false);
             repeats[k] = true;
         }
-        if (!known) records_.emplace(hash, here);
+        if (!known) records_.Add(hash, here);
     }
     return repeats;
 }

@@ -4,6 +4,7 @@
 // plain 80-byte records or one zlib stream of them. Reads go block by block
 // straight from the file; compressed blocks are inflated into a buffer the
 // reader owns.
+#include "recfiles/recstore/RecordIndex.h"
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
@@ -238,7 +239,7 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> plainGrids_;
     std::uint64_t newestPlain_ = 0;
     bool recordsIndexed_ = false;
-    std::unordered_multimap<std::uint64_t, std::uint64_t> records_;
+    RecordIndex records_;
     // A plain block is sifted whole: what a read did not take of it waits here (leftover_ bytes from heldAt_).
     plat::RawArea<std::uint8_t> held_;
     std::uint64_t heldAt_ = 0;

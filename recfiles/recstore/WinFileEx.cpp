@@ -276,7 +276,7 @@ void CWinFileEx::IndexRecords(std::uint64_t data, std::uint64_t slots) {
         if (Classify(record, rules_) == RecordLook::Zeros) continue;  // zeros are no copy of anything
         const std::uint64_t hash =
             std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
-        records_.emplace(hash, data + k * kRecordSize);
+        records_.Add(hash, data + k * kRecordSize);
     }
 }
 
@@ -293,16 +293,14 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
         if (Classify(record, rules_) == RecordLook::Zeros) continue;
         const std::uint64_t hash =
             std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
-        const auto [from, to] = records_.equal_range(hash);
-        for (auto it = from; it != to; ++it) {
-            if (it->second == data + k * kRecordSize ||
-                std::memcmp(payload_.data() + it->second, record, kRecordSize) != 0)
-                continue;
+        const bool repeated = records_.Find(hash, [&](std::uint64_t seenAt) {
+            return seenAt != data + k * kRecordSize && std::memcmp(payload_.data() + seenAt, record, kRecordSize) == 0;
+        });
+        if (repeated) {
             if (repeats.empty()) repeats.assign(slots, false);
             repeats[k] = true;
-            break;
         }
-        records_.emplace(hash, data + k * kRecordSize);
+        records_.Add(hash, data + k * kRecordSize);
     }
     return repeats;
 }
@@ -311,7 +309,7 @@ void CWinFileEx::ResetReadState() {
     runs_.clear();
     seen_.clear();
     grids_.clear();
-    records_.clear();
+    records_.Clear();
     indexed_ = false;
     run_ = 0;
     runAt_ = 0;

@@ -3,6 +3,7 @@
 // an 8-byte header (ring write offset, data length) and a ring of 20-byte
 // records. Cards are pulled and headers left unfinished, so the header is
 // repaired and every block position is checked against the data really read.
+#include "recfiles/recstore/RecordIndex.h"
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
@@ -156,7 +157,7 @@ private:
     // times went back, every record on them by its bytes.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
     bool indexed_ = false;
-    std::unordered_multimap<std::uint64_t, std::uint64_t> records_;
+    RecordIndex records_;
 };
 
 }  // namespace recstore
