@@ -43,6 +43,8 @@ bool FakeCloudService::Start(const TestCa& ca) {
 
 void FakeCloudService::Stop() { process_.Stop(); }
 
+std::string FakeCloudService::Errors() const { return ReadFile(dir_.file("server.err")); }
+
 std::string FakeCloudService::Requests() const { return ReadFile(dir_.file("requests.log")); }
 
 void FakeCloudService::ClearRequests() { WriteFile(dir_.file("requests.log"), ""); }

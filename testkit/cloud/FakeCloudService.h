@@ -31,6 +31,8 @@ public:
     void Stop();
     std::uint16_t Port() const { return port_; }
     // One JSON object per request: method, path, cookie, host, body.
+    // What the server wrote on its error stream (why it did not start).
+    std::string Errors() const;
     std::string Requests() const;
     void ClearRequests();
 

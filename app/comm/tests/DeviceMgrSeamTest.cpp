@@ -184,7 +184,14 @@ TEST_F(SeamRouteTest, EachOperationReachesTheTransportOfTheCurrentKind) {
             IDeviceMgr& api = *mgr_;
             const int result = row.op(api);
             if (std::string(row.name) == "UpdateFirmware") SettleFirmware();
-            const auto after = Traffic();
+            // A fake notes a request on its own thread, which a loaded machine
+            // may run after the call has given up on the answer.
+            auto after = Traffic();
+            if (expected != None)
+                testkit::WaitUntil([&] {
+                    after = Traffic();
+                    return after.at(expected) > before.at(expected);
+                }, std::chrono::seconds(10));
             for (const Route r : {Usb, Tervix, TervixFd, Cloud})
                 EXPECT_EQ(after.at(r) > before.at(r), r == expected)
                     << row.name << " on " << RouteName(kind) << ": " << RouteName(r);

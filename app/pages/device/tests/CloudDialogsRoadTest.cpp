@@ -175,7 +175,7 @@ protected:
         config["auth"]["host"] = "127.0.0.1";
         config["auth"]["port"] = broker.Port();
         ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
-        ASSERT_TRUE(service.Start(*ca));
+        ASSERT_TRUE(service.Start(*ca)) << service.Errors();
         for (FakeDevice* d : {&ke2a, &ke2b, &kd1}) ASSERT_TRUE(d->Connect(broker.Port(), "dev", "devpw"));
 
         nvx = CNvxModule::Load(testkit::InBuild(SKYCONF_LIBRARY));

@@ -426,7 +426,9 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
                                          L"地址为127.0.0.3的设备没有应答，请检查设备是否开机以及网络连接是否正常!"}));
     // The late answer comes and is taken for what it is.
     ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() >= 1 && endpoint->DeliveredCount() >= 1; }, 5000));
+    readEnded->store(false);
     Click(&clock, set_real_time::IDC_READ);
+    readEnded->store(true);
     ASSERT_EQ(h.boxes.Texts().size(), 1u);
     const std::wstring text = h.boxes.Texts()[0];
     EXPECT_EQ(text.rfind(L"获取时间失败\n地址为127.0.0.3的设备有应答，但应答来得太晚：它上次的应答在请求", 0), 0u)
