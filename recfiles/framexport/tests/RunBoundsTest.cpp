@@ -5,6 +5,7 @@
 // task list, never timed.
 #include "FxTestUtil.h"
 
+#include "recfiles/framexport/AheadPieces.h"
 #include "recfiles/framexport/MatExport.h"
 #include "recfiles/framexport/RunMemory.h"
 #include "recfiles/framexport/SourceRecord.h"
@@ -508,22 +509,28 @@ TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
 // One long recording is converted through the one exporter of the run, as
 // files one after the other are: its renderers take the share of memory a
 // file of a card takes, not the whole. Otherwise its text held creeps
-// toward what they reserve as the file grows, far beyond what a card of the
-// same frames holds at once.
+// toward what they reserve as the file grows (about 73 MB), far beyond what
+// a card of the same frames holds at once. What a card reserves depends on
+// how many of its files happen to run at once, so the lone file is held
+// against one file of the card converted alone (its share does not grow
+// with its length) and against a lane's read areas and text lent.
 TEST(RunBounds, ALoneLongRecordingReservesNoMoreThanACardOfItsFrames) {
-    SourceFolder lone, card;
+    SourceFolder lone, part;
     WriteCard(lone.src, 1, 48, 4000, false);
-    WriteCard(card.src, 4, 12, 4000, false);
+    WriteCard(part.src, 1, 12, 4000, false);
+    constexpr std::uint64_t kLane =
+        3 * std::uint64_t{framexport::CFrameXportMgr::kReadSize} + 2 * framexport::kMostTextLent;
     for (const int type : {kExportTxt, kExportAsc, kExportCsv, kExportTrc}) {
         for (const std::uint32_t workers : {2u, 8u}) {
             const std::string name = std::to_string(type) + ", " + std::to_string(workers) + " workers";
             const std::string t = std::to_string(type) + "-" + std::to_string(workers);
             const CardRun one = RunCounted(Params(lone.src, lone.dir.file("out" + t), type), workers);
-            const CardRun four = RunCounted(Params(card.src, card.dir.file("out" + t), type), workers);
+            const CardRun short12 = RunCounted(Params(part.src, part.dir.file("out" + t), type), workers);
             EXPECT_EQ(one.code, kXportOk) << name;
-            EXPECT_EQ(four.code, kXportOk) << name;
+            EXPECT_EQ(short12.code, kXportOk) << name;
             EXPECT_GT(one.counts.boundBytes, framexport::CFrameXportMgr::kReadSize) << name;
-            EXPECT_LE(one.counts.boundBytes, four.counts.boundBytes) << name;
+            EXPECT_LE(one.counts.boundBytes, short12.counts.boundBytes) << name;
+            EXPECT_LE(one.counts.boundBytes, kLane) << name;
             EXPECT_LE(one.counts.mostBytesHeld, one.counts.boundBytes) << name;
         }
     }
