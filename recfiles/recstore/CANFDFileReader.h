@@ -4,6 +4,7 @@
 // plain 80-byte records or one zlib stream of them. Reads go block by block
 // straight from the file; compressed blocks are inflated into a buffer the
 // reader owns.
+#include "recfiles/recstore/BlockTable.h"
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -214,7 +214,7 @@ private:
     std::vector<DTU_DamagedBlock> damage_;
     RecordRules rules_;
     // The blocks read: the hash of what each stores, with where it lies.
-    std::unordered_multimap<std::uint64_t, std::uint64_t> seen_;
+    BlockTable seen_;
     // A plain block is sifted whole: what a read did not take of it waits here (leftover_ bytes from heldAt_).
     plat::RawArea<std::uint8_t> held_;
     std::uint64_t heldAt_ = 0;
