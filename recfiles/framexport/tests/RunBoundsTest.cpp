@@ -505,6 +505,33 @@ TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
     }
 }
 
+// A lane tells its file's progress by waking the telling, which moves the
+// bar. Without anyone to tell, a card of short recordings wakes it for the
+// files done only, not for every tenth of the file at the bar; told, the bar
+// still moves within the files.
+TEST(RunBounds, ProgressWakesTheTellingOnlyWhenSomeoneListens) {
+    SourceFolder card;
+    WriteCard(card.src, 12, 1, 2000);
+    for (const bool listens : {false, true}) {
+        SCOPED_TRACE(listens ? "told" : "nobody told");
+        Listener listener;
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(2);
+        if (listens) manager.SetListener(&listener);
+        FrameXportParams p = Params(card.src, card.dir.file(listens ? "told" : "quiet"), kExportAsc);
+        ASSERT_TRUE(manager.Init(&p));
+        ASSERT_EQ(manager.Start(), kXportOk);
+        const std::uint64_t wakes = manager.LastRunCounts().progressWakes;
+        if (listens) {
+            EXPECT_GT(wakes, 0u);
+            EXPECT_FALSE(listener.progress.empty());
+        } else {
+            EXPECT_EQ(wakes, 0u);
+        }
+    }
+    EXPECT_TRUE(Outputs(card.dir.file("quiet")) == Outputs(card.dir.file("told")));
+}
+
 // One long recording is converted through the one exporter of the run, as
 // files one after the other are: its renderers take the share of memory a
 // file of a card takes, not the whole. Otherwise its text held creeps
