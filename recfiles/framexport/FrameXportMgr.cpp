@@ -388,7 +388,7 @@ std::int32_t CFrameXportMgr::Run() {
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
-    accounts_.assign(fileCount_, SourceAccount{});
+    accounts_.Reset(fileCount_);
     made_.clear();
     incomplete_.clear();
     // Each source's outputs have a name of their own before anything is written.
@@ -688,7 +688,7 @@ struct CFrameXportMgr::FileOrder {
         for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
             if (run.files[i]->exporter) GiveUp(*run.files[i], &made);
             mgr.fileState_[i] = SourceState::Untouched;
-            mgr.accounts_[i] = SourceAccount{};
+            mgr.accounts_.Keep(i, SourceAccount{});
         }
         // Deepest first, whichever file made the folder above.
         std::sort(made.begin(), made.end(),
@@ -944,7 +944,7 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
     if (!lane.exporter->CloseAccount())
         FX_TRACE("CFrameXportMgr::Start", "%s: more frames accounted for than read\n", plat::WideToUtf8(path).c_str());
     const SourceAccount& account = lane.exporter->Account();
-    accounts_[lane.index] = account;  // each file's own element: lanes never share one
+    accounts_.Keep(lane.index, account);
     if (account.backSteps != 0)
         AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
     if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
