@@ -103,6 +103,10 @@ bool CANFDFileReader::Close() {
     heldAt_ = 0;
     held_ = plat::RawArea<std::uint8_t>();
     seen_.Clear();
+    plainGrids_.clear();
+    newestPlain_ = 0;
+    recordsIndexed_ = false;
+    records_.Clear();
     shortAsked_ = shortNext_ = 0;
     nextBlock_ = 1;
     payloadLength_ = 0;
@@ -475,7 +479,8 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
     return false;
 }
 
-Edge CANFDFileReader::EdgeBehind(std::uint64_t at) {
+Edge CANFDFileReader::EdgeBehind(std::uint64_t at, const std::uint8_t* records, std::uint64_t dataAt,
+                                 std::uint64_t slots) {
     if (at + kBlockHeaderSize > payloadLength_) return Edge::None;  // the end of the data
     BlockHeader next;
     if (!ReadBlockHeader(at, &next)) return Edge::None;
@@ -484,8 +489,16 @@ Edge CANFDFileReader::EdgeBehind(std::uint64_t at) {
     // whose header alone was lost, are no other bytes.
     std::uint8_t bytes[kZeroEdge];
     if (at + sizeof(bytes) > payloadLength_ || !ReadAt(kHeaderSize + at, bytes, sizeof(bytes))) return Edge::Damage;
-    if (Classify(bytes, rules_) == RecordLook::Frame || Classify(bytes + kBlockHeaderSize, rules_) == RecordLook::Frame)
+    const bool frame = Classify(bytes, rules_) == RecordLook::Frame;
+    const bool frameBehind = Classify(bytes + kBlockHeaderSize, rules_) == RecordLook::Frame;
+    if (frame || frameBehind) {
+        // Unless it repeats a record of the file: a copy of the file's own
+        // bytes over the header, which may have begun in the block's last record.
+        if ((frame && RepeatsFileRecord(bytes, at, records, dataAt, slots)) ||
+            (frameBehind && RepeatsFileRecord(bytes + kBlockHeaderSize, at + kBlockHeaderSize, records, dataAt, slots)))
+            return Edge::Damage;
         return Edge::None;
+    }
     // Zeros the card lost run on past a header's few bytes.
     return AllZero(bytes, kZeroEdge) ? Edge::Zeros : Edge::Damage;
 }
@@ -545,9 +558,13 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
                                     std::uint32_t number, const BlockHeader& block, const std::vector<BadRun>* bad,
                                     bool counted, Edge before, Edge after) {
     std::vector<BadRun> found;
-    if (!bad) {
-        found = SiftRecords(data, length / kRecordSize, rules_, block.compressed(), 0, nullptr,
-                            block.compressed() ? Edge::None : before, block.compressed() ? Edge::None : after);
+    // An inflated block's checksum vouches that its records are the logger's.
+    const std::vector<bool> copies =
+        block.compressed() ? std::vector<bool>{} : Repeats(data, offset + kBlockHeaderSize, length / kRecordSize);
+    if (!bad || !copies.empty()) {
+        found = SiftRecords(data, length / kRecordSize, rules_, block.compressed(), 0,
+                            copies.empty() ? nullptr : &copies, block.compressed() ? Edge::None : before,
+                            block.compressed() ? Edge::None : after);
         bad = &found;
     }
     if (bad->empty()) return length;
@@ -568,6 +585,96 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
     if (block.compressed())
         NoteDamage(offset, number, DTU_DAMAGE_RECORDS, static_cast<std::uint32_t>(left), kBlockHeaderSize + block.len);
     return kept;
+}
+
+namespace {
+
+std::uint64_t RecordHash(const std::uint8_t* record) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(record), CANFDFileReader::kRecordSize));
+}
+
+}  // namespace
+
+void CANFDFileReader::IndexPlainRecords() {
+    recordsIndexed_ = true;
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [from, count] : plainGrids_) {
+        bytes.resize(count * kRecordSize);
+        bool read;
+        {
+            std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+            read = ReadAt(kHeaderSize + from, bytes.data(), bytes.size());
+        }
+        if (!read) continue;
+        for (std::uint64_t k = 0; k < count; ++k)
+            if (!AllZero(bytes.data() + k * kRecordSize, kRecordSize))
+                records_.Add(RecordHash(bytes.data() + k * kRecordSize), from + k * kRecordSize);
+    }
+    plainGrids_.clear();
+    plainGrids_.shrink_to_fit();
+}
+
+bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
+                                        std::uint64_t dataAt, std::uint64_t slots) {
+    for (std::uint64_t k = 0; k < slots; ++k)
+        if (dataAt + k * kRecordSize != at && std::memcmp(data + k * kRecordSize, record, kRecordSize) == 0) return true;
+    if (!recordsIndexed_) IndexPlainRecords();
+    std::uint8_t other[kRecordSize];
+    return records_.Find(RecordHash(record), [&](std::uint64_t seenAt) {
+        if (seenAt == at) return false;
+        std::lock_guard lock(readMutex_);
+        return ReadAt(kHeaderSize + seenAt, other, kRecordSize) && std::memcmp(other, record, kRecordSize) == 0;
+    });
+}
+
+std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots) {
+    if (!recordsIndexed_) {
+        // A file whose times never go back holds no copy of its own records.
+        bool back = false;
+        for (std::uint64_t k = 0; k < slots; ++k) {
+            const std::uint8_t* record = data + k * kRecordSize;
+            if (AllZero(record, kRecordSize)) continue;
+            const std::uint64_t t = GetLe64(record);
+            back = back || t < newestPlain_;
+            newestPlain_ = std::max(newestPlain_, t);
+        }
+        if (!back) {
+            plainGrids_.emplace_back(at, slots);
+            return {};
+        }
+        IndexPlainRecords();
+    }
+    std::vector<bool> repeats;
+    std::uint8_t other[kRecordSize];
+    for (std::uint64_t k = 0; k < slots; ++k) {
+        const std::uint8_t* record = data + k * kRecordSize;
+        if (AllZero(record, kRecordSize)) continue;  // zeros are no copy of anything
+        const std::uint64_t hash = RecordHash(record);
+        const std::uint64_t here = at + k * kRecordSize;
+        bool known = false, repeated = false;
+        records_.Find(hash, [&](std::uint64_t seenAt) {
+            if (seenAt == here) {
+                known = true;  // itself, sifted again
+                return false;
+            }
+            const std::uint8_t* seen = nullptr;
+            if (seenAt >= at && seenAt < here) {
+                seen = data + (seenAt - at);
+            } else {
+                std::lock_guard lock(readMutex_);
+                if (ReadAt(kHeaderSize + seenAt, other, kRecordSize)) seen = other;
+            }
+            repeated = repeated || (seen && std::memcmp(seen, record, kRecordSize) == 0);
+            return false;
+        });
+        if (repeated) {
+            if (repeats.empty()) repeats.assign(slots, false);
+            repeats[k] = true;
+        }
+        if (!known) records_.Add(hash, here);
+    }
+    return repeats;
 }
 
 std::uint64_t CANFDFileReader::SettleBatch(const std::vector<Piece>& pieces, Batch& batch, std::uint32_t number) {
@@ -1056,7 +1163,8 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         if (present != 0 && !(whole && ReadBefore(blockOffset, number, block, held_.data(),
                                                   StoredHash(block, held_.data()))))
             frames = Sift(held_.data(), present, blockOffset, number, block, nullptr, true, Edge::None,
-                          whole ? EdgeBehind(dataAt + block.len) : Edge::None);
+                          whole ? EdgeBehind(dataAt + block.len, held_.data(), dataAt, present / kRecordSize)
+                                : Edge::None);
         if (deliverHeld(frames)) break;
     }
     *delivered = used;

@@ -5,6 +5,7 @@
 // straight from the file; compressed blocks are inflated into a buffer the
 // reader owns.
 #include "recfiles/recstore/BlockTable.h"
+#include "recfiles/recstore/RecordIndex.h"
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
@@ -128,12 +129,29 @@ private:
     std::uint64_t Sift(std::uint8_t* data, std::uint64_t length, std::uint64_t offset, std::uint32_t number,
                        const BlockHeader& block, const std::vector<BadRun>* bad, bool counted,
                        Edge before = Edge::None, Edge after = Edge::None);
+    // Per record of the plain block whose `slots` records (`data`) lie at
+    // payload offset `at`, whether it repeats a record of the plain blocks
+    // sifted before it (or an earlier one of its own): a card hands back a
+    // cluster of the file's own earlier bytes where ours was, and on the
+    // grid such a copy reads as whole records of another time. Empty when
+    // none does. The records are looked up only once a plain block's times
+    // went back (a clock set, or such a copy): the index of those before is
+    // then read from the file.
+    std::vector<bool> Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots);
     // Zero bytes that tell of a run of zeros rather than of a header's few
     // (a frame's unused data bytes are zeros as well).
     static constexpr std::size_t kZeroEdge = kBlockHeaderSize + 2 * kRecordSize;
     // What lies behind a plain block whose stored bytes end at `at`: a
     // header of zeros, other damage, or a sound block (or the end).
-    Edge EdgeBehind(std::uint64_t at);
+    // `records`: the block's own (`slots` at payload offset `dataAt`), which
+    // what lies behind may repeat.
+    Edge EdgeBehind(std::uint64_t at, const std::uint8_t* records, std::uint64_t dataAt, std::uint64_t slots);
+    // Whether the record at payload offset `at` repeats one of the plain
+    // blocks sifted before, or of the `slots` records at `data` (payload
+    // offset `dataAt`). Indexes those sifted before at its first use.
+    bool RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
+                           std::uint64_t dataAt, std::uint64_t slots);
+    void IndexPlainRecords();
     // Whether the block behind the one at `at` (its stored bytes `stored`)
     // goes on from its newest record in time.
     bool ContinuesFrom(std::uint64_t at, const BlockHeader& block, const std::uint8_t* stored);
@@ -215,6 +233,13 @@ private:
     RecordRules rules_;
     // The blocks read: the hash of what each stores, with where it lies.
     BlockTable seen_;
+    // The plain blocks sifted (payload offset of their data, records), the
+    // newest time among their records, and, once a time went back, each of
+    // their records by the hash of its bytes with where it lies.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> plainGrids_;
+    std::uint64_t newestPlain_ = 0;
+    bool recordsIndexed_ = false;
+    RecordIndex records_;
     // A plain block is sifted whole: what a read did not take of it waits here (leftover_ bytes from heldAt_).
     plat::RawArea<std::uint8_t> held_;
     std::uint64_t heldAt_ = 0;

@@ -210,11 +210,15 @@ void CWinFileEx::TakeTimes() {
         }
         newest_ = newestSoFar;
         const std::uint64_t next = FindProven(pos + 1, Proof::Weak);
-        // The records behind a damaged header, two in a row agreeing, tell
-        // times of the file too (a last block whose header alone was hit).
+        // The records behind a damaged header, two frames in a row of about
+        // the header's times agreeing, tell times of the file too (a last
+        // block whose header alone was hit). Other bytes there may be the
+        // file's own read off their grid, whose constant bytes (flags and
+        // length) agree as times of their own.
         const std::uint64_t to = next == kNone ? total : next;
         if (to > pos + kBlockHeaderSize)
-            newestSoFar = std::max(newestSoFar, NewestInRing(pos + kBlockHeaderSize, (to - pos - kBlockHeaderSize) / kRecordSize, 0));
+            newestSoFar = std::max(newestSoFar, NewestInRing(pos + kBlockHeaderSize,
+                                                             (to - pos - kBlockHeaderSize) / kRecordSize, 0, true));
         pos = next;
         if (pos == kNone) break;
     }
@@ -234,15 +238,21 @@ void CWinFileEx::TakeTimes() {
     rules_.last = newest;
 }
 
-std::uint32_t CWinFileEx::NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first) const {
+std::uint32_t CWinFileEx::NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first,
+                                       bool framesOnly) const {
     // A time two records in a row agree on: one record of other bytes
     // (damage in the block) does not make the file's last time.
     constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
     std::uint32_t newest = 0;
     // Around the ring as well: where it was written from may not be known.
     for (std::uint64_t k = 1; k <= slots && slots > 1; ++k) {
-        const std::uint32_t a = TimeAt(data, (first + k - 1) % slots), b = TimeAt(data, (first + k) % slots);
-        if (a <= b && b - a <= kCloseBy) newest = std::max(newest, b);
+        const std::uint64_t older = (first + k - 1) % slots, newer = (first + k) % slots;
+        const std::uint32_t a = TimeAt(data, older), b = TimeAt(data, newer);
+        if (a > b || b - a > kCloseBy) continue;
+        if (framesOnly && (Classify(payload_.data() + data + older * kRecordSize, rules_) != RecordLook::Frame ||
+                           Classify(payload_.data() + data + newer * kRecordSize, rules_) != RecordLook::Frame))
+            continue;
+        newest = std::max(newest, b);
     }
     return newest;
 }
@@ -266,7 +276,7 @@ void CWinFileEx::IndexRecords(std::uint64_t data, std::uint64_t slots) {
         if (Classify(record, rules_) == RecordLook::Zeros) continue;  // zeros are no copy of anything
         const std::uint64_t hash =
             std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
-        records_.emplace(hash, data + k * kRecordSize);
+        records_.Add(hash, data + k * kRecordSize);
     }
 }
 
@@ -283,16 +293,14 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
         if (Classify(record, rules_) == RecordLook::Zeros) continue;
         const std::uint64_t hash =
             std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
-        const auto [from, to] = records_.equal_range(hash);
-        for (auto it = from; it != to; ++it) {
-            if (it->second == data + k * kRecordSize ||
-                std::memcmp(payload_.data() + it->second, record, kRecordSize) != 0)
-                continue;
+        const bool repeated = records_.Find(hash, [&](std::uint64_t seenAt) {
+            return seenAt != data + k * kRecordSize && std::memcmp(payload_.data() + seenAt, record, kRecordSize) == 0;
+        });
+        if (repeated) {
             if (repeats.empty()) repeats.assign(slots, false);
             repeats[k] = true;
-            break;
         }
-        records_.emplace(hash, data + k * kRecordSize);
+        records_.Add(hash, data + k * kRecordSize);
     }
     return repeats;
 }
@@ -301,7 +309,7 @@ void CWinFileEx::ResetReadState() {
     runs_.clear();
     seen_.clear();
     grids_.clear();
-    records_.clear();
+    records_.Clear();
     indexed_ = false;
     run_ = 0;
     runAt_ = 0;

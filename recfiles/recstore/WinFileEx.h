@@ -3,6 +3,7 @@
 // an 8-byte header (ring write offset, data length) and a ring of 20-byte
 // records. Cards are pulled and headers left unfinished, so the header is
 // repaired and every block position is checked against the data really read.
+#include "recfiles/recstore/RecordIndex.h"
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
@@ -118,7 +119,9 @@ private:
     std::int64_t SeenBefore(std::uint64_t data, std::uint64_t length);
     // The newest time that two records in a row of the ring of `slots`
     // records at `data`, oldest at `first`, agree on; 0 when none do.
-    std::uint32_t NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first) const;
+    // `framesOnly`: both must be frames of the rules' times.
+    std::uint32_t NewestInRing(std::uint64_t data, std::uint64_t slots, std::uint64_t first,
+                               bool framesOnly = false) const;
     // Per slot of the `slots` records at `data`, whether it repeats a record
     // of the grids planned before it (or of its own earlier slots); empty
     // when none does. Builds the index of those records at its first use.
@@ -154,7 +157,7 @@ private:
     // times went back, every record on them by its bytes.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
     bool indexed_ = false;
-    std::unordered_multimap<std::uint64_t, std::uint64_t> records_;
+    RecordIndex records_;
 };
 
 }  // namespace recstore

@@ -330,7 +330,8 @@ TEST_F(CommunicationTest, ADeviceListThatCannotBeReadSaysWhy) {
     ASSERT_NE(comm_.GetUserData(), nullptr);
     EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_OK);
     // Nobody at the address: the connection is refused, and called so.
-    comm_.SetServerInfo("localhost", testkit::FreeLoopbackPort(), "localhost", service_.Port());
+    const testkit::RefusingLoopbackPort nobody;
+    comm_.SetServerInfo("localhost", nobody.Port(), "localhost", service_.Port());
     EXPECT_EQ(comm_.GetUserData(), nullptr);
     EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_CONNECTION_REFUSED);
 }
@@ -563,7 +564,8 @@ TEST_F(CommunicationTest, DownloadsAreLoggedByHostAndPathOnly) {
     EXPECT_EQ(comm_.DownloadDeviceFile((origin + "/files/a.bin" + query).c_str(), sink), 0);
     std::fclose(sink.file);
     // Nobody listens on a free port: the failed request is logged too.
-    const std::uint16_t closed = testkit::FreeLoopbackPort();
+    const testkit::RefusingLoopbackPort nobody;
+    const std::uint16_t closed = nobody.Port();
     HttpResponseSink failed;
     EXPECT_EQ(comm_.DownloadDeviceFile(("https://127.0.0.1:" + std::to_string(closed) + "/x/b.bin" + query).c_str(),
                                        failed),

@@ -184,7 +184,8 @@ TEST(HttpClientTest, UnreachableServers) {
     req.scheme = "https";
     EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), kNetTlsHostNotFound);
     req.host = "127.0.0.1";
-    req.port = testkit::FreeLoopbackPort();
+    const testkit::RefusingLoopbackPort nobody;
+    req.port = nobody.Port();
     EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), kNetTlsConnectRefused);
 }
 

@@ -50,6 +50,23 @@ std::uint16_t FreeLoopbackPort() {
     return port;
 }
 
+RefusingLoopbackPort::RefusingLoopbackPort() {
+    // Without SO_REUSEADDR: no other socket may bind the port while it is held.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return;
+    port_ = ntohs(addr.sin_port);
+}
+
+RefusingLoopbackPort::~RefusingLoopbackPort() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 bool WaitForListener(std::uint16_t port, int timeoutMs) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     do {

@@ -12,6 +12,21 @@ namespace testkit {
 
 // A free TCP port on 127.0.0.1 (bound, read back and released).
 std::uint16_t FreeLoopbackPort();
+// A TCP port on 127.0.0.1 where nothing listens for as long as this lives: it
+// is held bound without listening, so a connection there is refused and no
+// other test process started meanwhile can take the port.
+class RefusingLoopbackPort {
+public:
+    RefusingLoopbackPort();
+    ~RefusingLoopbackPort();
+    RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+    RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
 // True once something accepts connections on 127.0.0.1:port (bounded wait).
 bool WaitForListener(std::uint16_t port, int timeoutMs);
 

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -432,16 +434,23 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatAnswersLateIsNotShownGone) {
     };
     ShortLimits slow{200, 10000};
     fake->SetAnswerDelay(500);
+    // Each answer is also held until the poll has stopped waiting, so that a
+    // loaded machine that looks for it late does not find it in time after all.
+    const auto pollEnded = std::make_shared<std::atomic<bool>>(false);
+    fake->SetBeforeAnswer([pollEnded] { testkit::WaitUntil([&] { return pollEnded->load(); }, std::chrono::seconds(10)); });
     for (int poll = 1; poll <= 3; ++poll) {
         SCOPED_TRACE(poll);
         const int answered = fake->AnswersSent();
+        pollEnded->store(false);
         frame->PollDeviceStatus();
+        pollEnded->store(true);
         settle();
         EXPECT_FALSE(frame->IsConnectionLost());
         EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
-        // Its answer comes, late.
-        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }, 5000));
+        // Its answer comes, late (bounded, however loaded the machine).
+        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }, 20000));
     }
+    fake->SetBeforeAnswer(nullptr);
     const std::wstring status = frame->StatusText().toStdWString();
     EXPECT_EQ(status.rfind(L"地址为127.0.0.3的设备有应答，但应答来得太晚", 0), 0u) << plat::WideToUtf8(status);
     EXPECT_NE(status.find(L"本程序只等待0.2秒"), std::wstring::npos) << plat::WideToUtf8(status);

@@ -62,15 +62,20 @@ public:
                                    " link set " + va + " up; ip -n " + b_ + " link set " + vb + " up; ip -n " + a_ +
                                    " link set lo up; ip -n " + b_ + " link set lo up";
         ok_ = geteuid() == 0 && testkit::RunCommand("(" + script + ") >/dev/null 2>&1 && echo ok").out.rfind("ok", 0) == 0;
+        // A link set up comes up a moment later; a broadcast sent before goes nowhere.
+        const std::string up = "for i in $(seq 1 500); do ip -n " + a_ + " link show " + va + " | grep -q 'state UP' && ip -n " +
+                               b_ + " link show " + vb + " | grep -q 'state UP' && echo up && break; sleep 0.02; done";
+        up_ = ok_ && testkit::RunCommand(up).out.rfind("up", 0) == 0;
     }
     ~Namespaces() { testkit::RunCommand("ip netns del " + a_ + " 2>/dev/null; ip netns del " + b_ + " 2>/dev/null"); }
     bool ok() const { return ok_; }
+    bool up() const { return up_; }
     // Runs fn on a thread that has entered the namespace; sockets it makes stay there.
     bool RunIn(bool inA, const std::function<void()>& fn) const { return RunInNamespace(inA ? a_ : b_, fn); }
 
 private:
     std::string a_, b_;
-    bool ok_ = false;
+    bool ok_ = false, up_ = false;
 };
 
 }  // namespace
@@ -78,6 +83,7 @@ private:
 TEST(NetNamespace, BroadcastReachesDeviceInOtherNamespace) {
     Namespaces ns;
     if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+    ASSERT_TRUE(ns.up()) << "the namespaces' link never came up";
     std::unique_ptr<testkit::FakeNetDevice> fake;
     ASSERT_TRUE(ns.RunIn(false, [&] {
         testkit::FakeNetDevice::Options o;
@@ -98,7 +104,8 @@ TEST(NetNamespace, BroadcastReachesDeviceInOtherNamespace) {
     CTERVIXFDNetProtocol proto(endpoint.get());
     proto.SetReceive(true);
     ASSERT_EQ(proto.SendSearch(), 1);
-    for (int i = 0; i < 400 && proto.GetSearchResultCount() == 0; ++i)
+    // The answer, however long a loaded machine takes to pass it on (bounded).
+    for (int i = 0; i < 4000 && proto.GetSearchResultCount() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     DevConnectInfo found[2];
     ASSERT_EQ(proto.PopSearchResults(found, 2), 1);

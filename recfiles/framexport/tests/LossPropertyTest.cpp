@@ -670,6 +670,13 @@ TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
         {34, "4 bytes put in", "records of the last block read 4 bytes off their grid"},
         {72, "45 bytes at 30141", "a header hit by 45 bytes: the block before is read whole only when the records behind it prove the header alone was hit"},
         {150, "45 bytes at 44173", "a header hit by 45 bytes with a record of no clock's time behind it: no frame made up"},
+        {19, "a copy of 3792 bytes from 4096 at 77824", "records of a plain version-3 block that repeat the file's own are no frames, nor the one the copy began in"},
+        {69, "a copy of 1872 bytes from 32768 at 159744", "a copy of the file's own records in a plain version-3 block: no frame twice"},
+        {97, "a copy of 2762 bytes from 4096 at 131072", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
+        {155, "a copy of 3963 bytes from 16384 at 90112", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
+        {157, "a copy of 1860 bytes from 65536 at 139264", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
+        {314, "a copy of 3897 bytes from 0 at 12288", "the file's last time is no time that records read off their grid agree on"},
+        {317, "a copy of 1146 bytes from 28672 at 81920", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
     };
     for (const Pick& pick : Picks(8, replays)) {
         const int i = pick.recording;

@@ -186,11 +186,14 @@ TEST(CardDamage, ClustersOfZerosOnTheCardsGridMakeUpNothingAndKeepTheBlocksBehin
 TEST(CardDamage, APartialCopyOfTheFilesOwnEarlierBytesIsNoFrames) {
     // A cluster that holds, in part, a copy of an earlier cluster of the same
     // file: record by record read there, its frames would come twice, or as
-    // records read a few bytes off.
+    // records read a few bytes off. From 18 clusters back the copy lands on
+    // the grid of the records it hit where four version-3 block headers lie
+    // between: whole records of another time.
     int kind = 0;
     for (const Recording& r : EveryKind()) {
         for (std::size_t at = 8192; at + 4096 < r.bytes.size(); at += 4096) {
-            for (const std::size_t back : {4096u, 8192u}) {
+            for (const std::size_t back : {4096u, 8192u, 73728u}) {
+                if (back > at) continue;
                 for (const std::size_t length : {512u, 1000u, 2048u, 3500u}) {
                     SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": " + std::to_string(length) +
                                  " bytes copied from " + std::to_string(at - back) + " to " + std::to_string(at));

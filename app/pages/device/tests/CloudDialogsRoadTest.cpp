@@ -536,8 +536,12 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
     ServeRecordFiles(kd1, files, 1700000000);
     kd1.On("GetRecFile", [](FakeDevice& f, const FakeDevice::Command& c) {
         f.Reply(c.cmdid, 1, R"({"RecSize":2000000000,"PktNum":2000000,"MD5":""})");
+        // A piece a millisecond, for as long as the test runs: a logger that
+        // keeps sending. Unpaced, the pieces pile up in the broker faster
+        // than a loaded machine reads them, and an answer queued behind them
+        // comes after the command's limit or not at all, as on any network.
         f.StreamPieces(static_cast<std::uint32_t>(std::stoul(c.Value("Tag"))), 2000000, 1999999,
-                       std::string(1000, 'b'), 0, 1000000);
+                       std::string(1000, 'b'), 1, 1000000);
     });
     ReplyWith(kd1, "GetStatus", 1, "{}");
     const std::string folder = dir.file("records");
@@ -658,6 +662,7 @@ TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
         std::vector<std::wstring> messages;
         int listRequests;
     };
+    const testkit::RefusingLoopbackPort nobody;
     const Case cases[] = {
         {"wrong password", "", "", {}, 0, L"wrong", {L"登录失败：用户名或密码错误。"}, 0},
         {"log-in trickled", "shaped", "/v1/auth/login", trickle, 0, L"pw", {L"登录失败：服务器没有在规定时间内应答。"}, 0},
@@ -665,7 +670,7 @@ TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
          {L"登录失败：服务器没有在规定时间内应答。"}, 0},
         {"reply without end", "shaped", "/v1/auth/login", flood, 0, L"pw", {L"登录失败：应答过大。"}, 0},
         {"no secure connection spoken", "", "", {}, noTls.Port(), L"pw", {L"登录失败：无法与服务器建立安全连接。"}, 0},
-        {"nothing listens there", "", "", {}, testkit::FreeLoopbackPort(), L"pw",
+        {"nothing listens there", "", "", {}, nobody.Port(), L"pw",
          {L"登录失败：服务器拒绝了连接（该端口上没有服务在运行）。"}, 0},
         {"garbage", "raw", "/v1/auth/login", garbage, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},
         {"nested 200,000 deep", "raw", "/v1/auth/login", deep, 0, L"pw", {L"登录失败：服务器的应答无法读取。"}, 0},

@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -86,6 +88,8 @@ protected:
         usb = logger->Plug(0, 800);
     }
     void TearDown() override {
+        fake->SetBeforeAnswer(nullptr);
+        usb->ClearFaults();
         use.reset();
         devices.reset();
     }
@@ -109,6 +113,20 @@ protected:
         usb->ClearFaults();
         devices->OpenDevice(0);
         for (BYTE code = 1; code <= 35; ++code) usb->SetFault(code, usbsim::SimFault().Delay(kSlowMs).Times(-1));
+    }
+    // Each answer of either logger also waits until the window has turned a
+    // few more times: it comes while the window waits for it however long a
+    // loaded machine keeps the window from running. A window that waits in
+    // place never turns: the answer stays held and the command runs into its
+    // limit.
+    void AnswerOnlyWhileTheWindowTurns() {
+        const auto hold = [this] {
+            const int seen = turns.Turns();
+            testkit::WaitUntil([&] { return turns.Turns() >= seen + kFewTurns; }, std::chrono::seconds(10));
+        };
+        fake->SetBeforeAnswer(hold);
+        for (BYTE code = 1; code <= 35; ++code)
+            usb->SetFault(code, usbsim::SimFault().Delay(kSlowMs).Edit([hold](std::vector<BYTE>&) { hold(); }).Times(-1));
     }
     template <class F>
     auto Store(F&& f) {
@@ -262,6 +280,7 @@ TEST_F(DeviceDialogsRoadTest, CommandsWaitForASlowLoggerWhileTheWindowTurns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
+        AnswerOnlyWhileTheWindowTurns();
         EXPECT_GE(c.act(), kFewTurns);
         EXPECT_EQ(h.boxes.Texts(), c.boxes);
         EXPECT_TRUE(c.done());
@@ -389,14 +408,19 @@ namespace {
 // A network logger that answers the clock read only after the program stopped
 // waiting: the first read names the logger and that it did not answer in time;
 // once its late answer has come, the next read says that it answers, but late,
-// and how late. Times are shortened: a 150 ms wait for a 400 ms answer.
+// and how late. Times are shortened: a 150 ms wait for a 400 ms answer, and
+// the answer is held until the read has ended, so that a loaded machine that
+// looks for it late does not find it in time after all.
 TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
     UseNetworkLogger();
     fake->SetAnswerDelay(400);
     ShortLimits wait{150, 30000};
     CDialogSetRealTime clock;
     clock.EnsureBuilt();
+    const auto readEnded = std::make_shared<std::atomic<bool>>(false);
+    fake->SetBeforeAnswer([readEnded] { testkit::WaitUntil([&] { return readEnded->load(); }, std::chrono::seconds(10)); });
     Click(&clock, set_real_time::IDC_READ);
+    readEnded->store(true);
     EXPECT_EQ(h.boxes.Texts(),
               (std::vector<std::wstring>{L"获取时间失败\n"
                                          L"地址为127.0.0.3的设备没有应答，请检查设备是否开机以及网络连接是否正常!"}));
@@ -409,6 +433,7 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
         << plat::WideToUtf8(text);
     EXPECT_NE(text.find(L"本程序只等待0.2秒"), std::wstring::npos) << plat::WideToUtf8(text);
     // Once the logger is quick again, the time reads.
+    fake->SetBeforeAnswer(nullptr);
     fake->SetAnswerDelay(0);
     fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
     ShortLimits quick{kAnswerWaitMs, 30000};

@@ -37,12 +37,14 @@ TEST(PasswordPromptFreshStart, TheFirstPromptTakesTheTypedPassword) {
     IModalRunner* scripted = SetModalRunner(nullptr);
     QString focused;
     bool shown = false;
-    // Acts once the prompt is up (the device's answers before it turn the loop too).
+    // Acts once the prompt is up (the device's answers before it turn the loop
+    // too). It watches for as long as the password check runs, however many
+    // turns a loaded machine makes before the prompt: a watch that gave up
+    // first would leave the prompt waiting for ever. Without a prompt the
+    // check ends by itself, and the watch with it.
     QTimer watch;
-    int turns = 0;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (++turns > 100000) watch.stop();
         if (!dialog || dialog->objectName() != QString::number(passwd_input::kTemplate) || !dialog->isVisible()) return;
         watch.stop();
         shown = true;
@@ -54,7 +56,7 @@ TEST(PasswordPromptFreshStart, TheFirstPromptTakesTheTypedPassword) {
         QTest::keyClick(keys, Qt::Key_Return);
         if (prompt && prompt->isVisible()) prompt->reject();  // refused: bounded, no second try
     });
-    watch.start(0);
+    watch.start(1);
     std::wstring message;
     BOOL failed = FALSE;
     const BOOL passed = VerifyDevicePassword(message, &failed);
