@@ -28,6 +28,7 @@ struct RunCounts {
     std::uint64_t bytesMade = 0;       // taken from the system afresh, not from the run's shelf
     std::uint64_t placedAfterStop = 0; // records placed by an exporter already told to stop
     std::uint64_t areasGrown = 0;      // text areas grown past the room their pieces asked for
+    std::uint64_t progressWakes = 0;   // times a file lane woke the telling with its file's progress
 };
 
 class ConversionRun {

@@ -246,6 +246,9 @@ struct CFrameXportMgr::Beside {
     std::size_t next = 0;   // the next file a lane takes
     std::size_t front = 0;  // the file told next
     bool over = false;      // no more files are taken
+    // Someone is told the progress: without a listener the telling waits
+    // for files done only, not for each tenth of a file at the bar.
+    bool tellsProgress = false;
     // The handles of the run: the lanes' readers, every slot of a file being
     // converted, and only those its exporter holds once it is done.
     std::size_t handles = 0;
@@ -276,7 +279,7 @@ void CFrameXportMgr::Lane::OnProgress(double fraction) {
     // Only the file at the bar moves it: the files ahead wake nobody.
     {
         std::lock_guard lock(owner->runMutex_);
-        if (!owner->beside_ || owner->beside_->front != index) return;
+        if (!owner->beside_ || owner->beside_->front != index || !owner->beside_->tellsProgress) return;
         ++owner->progressTicks_;
     }
     owner->tellSignal_.notify_one();
@@ -315,10 +318,12 @@ std::int32_t CFrameXportMgr::Start() {
     struct Count {
         CFrameXportMgr& mgr;
         std::uint64_t before;
+        std::uint64_t ticksBefore;
         ~Count() {
             RunCounts& c = mgr.lastCounts_;
             c = RunCounts{};
             c.threadsStarted = plat::ThreadsStarted() - before;
+            c.progressWakes = mgr.progressTicks_ - ticksBefore;
             if (!mgr.run_) return;
             c.threadBound = mgr.run_->ThreadBound(mgr.fileLanes_);
             const RunMemory& memory = mgr.run_->Memory();
@@ -331,7 +336,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.areasGrown = memory.TimesGrown();
             c.placedAfterStop = mgr.run_->TakePlacedAfterStop();
         }
-    } count{*this, threadsBefore};
+    } count{*this, threadsBefore, progressTicks_};
     try {
         return Run();
     } catch (...) {
@@ -383,7 +388,7 @@ std::int32_t CFrameXportMgr::Run() {
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
-    accounts_.assign(fileCount_, SourceAccount{});
+    accounts_.Reset(fileCount_);
     made_.clear();
     incomplete_.clear();
     // Each source's outputs have a name of their own before anything is written.
@@ -683,7 +688,7 @@ struct CFrameXportMgr::FileOrder {
         for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
             if (run.files[i]->exporter) GiveUp(*run.files[i], &made);
             mgr.fileState_[i] = SourceState::Untouched;
-            mgr.accounts_[i] = SourceAccount{};
+            mgr.accounts_.Keep(i, SourceAccount{});
         }
         // Deepest first, whichever file made the folder above.
         std::sort(made.begin(), made.end(),
@@ -836,6 +841,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
     }
     Beside run{lanes, lanes_};
     run.handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld() + lanes;
+    run.tellsProgress = listener_ != nullptr;
     {
         std::lock_guard lock(runMutex_);
         beside_ = &run;
@@ -938,7 +944,7 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
     if (!lane.exporter->CloseAccount())
         FX_TRACE("CFrameXportMgr::Start", "%s: more frames accounted for than read\n", plat::WideToUtf8(path).c_str());
     const SourceAccount& account = lane.exporter->Account();
-    accounts_[lane.index] = account;  // each file's own element: lanes never share one
+    accounts_.Keep(lane.index, account);
     if (account.backSteps != 0)
         AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
     if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));

@@ -65,7 +65,7 @@ public:
     const RunCounts& LastRunCounts() const { return lastCounts_; }
     // The closed account of each source file of the last Start that was read
     // to its end (empty for the others), in the order of the sources.
-    const std::vector<SourceAccount>& LastAccounts() const { return accounts_; }
+    std::vector<SourceAccount> LastAccounts() const { return accounts_.All(); }
     // Hears, on the thread that waits, when a part of a run waits until what
     // it lent is written (tests hold the disk and look at what is held then).
     void WatchMemory(std::function<void(std::uint64_t held, std::uint64_t bound)> watch) {
@@ -224,7 +224,7 @@ private:
     // left incomplete (UTF-8, as the disk names them).
     std::vector<std::wstring> outputNames_;
     std::vector<SourceState> fileState_;
-    std::vector<SourceAccount> accounts_;
+    AccountBook accounts_;
     std::vector<std::string> made_;
     std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run

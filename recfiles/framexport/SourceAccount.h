@@ -8,7 +8,10 @@
 #include "recfiles/framexport/XportLog.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace framexport {
 
@@ -102,6 +105,72 @@ struct SourceAccount {
             if (n != 0) return true;
         return false;
     }
+
+    // Every count in its order: the accounts a run keeps are stored by these.
+    template <class Account, class Visit>
+    static void EachCount(Account& a, Visit&& visit) {
+        for (auto* n : {&a.frames, &a.lastMicros, &a.backSteps, &a.largestBack, &a.largestBackAt, &a.placed,
+                        &a.outside, &a.unchosen, &a.restarts, &a.firstRestartAt})
+            visit(*n);
+        for (auto& n : a.dropped) visit(n);
+    }
+    static constexpr int kCounts = 10 + kDropKinds;
+};
+static_assert(sizeof(SourceAccount) == SourceAccount::kCounts * sizeof(std::uint64_t),
+              "each count of an account is one that EachCount visits");
+
+// The accounts of a run's files, kept after the run: each as the counts it
+// holds that are not zero. A file that placed every frame it read keeps
+// three, a card of a thousand short recordings tens of kilobytes less than
+// whole accounts. Lanes keep their files' accounts at once.
+class AccountBook {
+public:
+    void Reset(std::size_t files) {
+        std::lock_guard lock(mutex_);
+        entries_.assign(files, Entry{});
+        std::vector<std::uint64_t>().swap(counts_);
+    }
+    void Keep(std::size_t file, const SourceAccount& account) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = entries_[file];
+        entry = Entry{static_cast<std::uint32_t>(counts_.size()), 0};
+        std::uint32_t bit = 1;
+        SourceAccount::EachCount(account, [&](std::uint64_t n) {
+            if (n != 0) {
+                entry.held |= bit;
+                counts_.push_back(n);
+            }
+            bit <<= 1;
+        });
+    }
+    std::vector<SourceAccount> All() const {
+        std::lock_guard lock(mutex_);
+        std::vector<SourceAccount> all(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            std::size_t at = entries_[i].at;
+            std::uint32_t bit = 1;
+            SourceAccount::EachCount(all[i], [&](std::uint64_t& n) {
+                if (entries_[i].held & bit) n = counts_[at++];
+                bit <<= 1;
+            });
+        }
+        return all;
+    }
+    // What the book holds (its areas' room).
+    std::size_t BytesHeld() const {
+        std::lock_guard lock(mutex_);
+        return entries_.capacity() * sizeof(Entry) + counts_.capacity() * sizeof(std::uint64_t);
+    }
+
+private:
+    struct Entry {
+        std::uint32_t at = 0;    // its first count in counts_
+        std::uint32_t held = 0;  // a bit for each count not zero, in EachCount's order
+    };
+    static_assert(SourceAccount::kCounts <= 32, "a bit for each count");
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> counts_;  // a file kept again (converted again in turn) leaves its earlier ones
 };
 
 }  // namespace framexport

@@ -102,7 +102,7 @@ bool CANFDFileReader::Close() {
     leftover_ = 0;
     heldAt_ = 0;
     held_ = plat::RawArea<std::uint8_t>();
-    seen_.clear();
+    seen_.Clear();
     plainGrids_.clear();
     newestPlain_ = 0;
     recordsIndexed_ = false;
@@ -446,26 +446,26 @@ std::uint64_t CANFDFileReader::StoredHash(const BlockHeader& block, const std::u
 
 bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, const BlockHeader& block,
                                  const std::uint8_t* stored, std::uint64_t hash) {
-    const auto [from, to] = seen_.equal_range(hash);
-    for (auto it = from; it != to; ++it) {
-        if (it->second == offset) return false;  // itself, read again after damage
+    bool itself = false;
+    const bool copy = seen_.AnyOf(hash, [&](std::uint64_t earlier) {
+        if (earlier == offset) return itself = true;  // itself, read again after damage
         std::vector<std::uint8_t> bytes(kBlockHeaderSize + block.len);
         bool read;
         {
             std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
-            read = ReadAt(kHeaderSize + it->second, bytes.data(), bytes.size());
+            read = ReadAt(kHeaderSize + earlier, bytes.data(), bytes.size());
         }
         if (!read || GetLe32(bytes.data()) != block.flags || GetLe32(bytes.data() + 4) != block.rawLen ||
             GetLe32(bytes.data() + 8) != block.len ||
             std::memcmp(bytes.data() + kBlockHeaderSize, stored, block.len) != 0)
-            continue;
+            return false;
         // Its frames went out with the first. Written again right after
         // itself, with the block behind going on from it in time, it is a
         // retried write that lost nothing; behind all the header counts it
         // lost nothing either. Elsewhere, under a header that counts the file
         // as it is, it may have taken a block's place: how many frames that
         // held nothing tells.
-        const bool retried = it->second + kBlockHeaderSize + block.len == offset && ContinuesFrom(offset, block, stored);
+        const bool retried = earlier + kBlockHeaderSize + block.len == offset && ContinuesFrom(offset, block, stored);
         const bool beyond = LengthWritten() && declaredLength_ <= offset;
         // A header that counts all but the copy: it was put in, not over a block.
         const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
@@ -473,8 +473,9 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
                    retried || beyond || putIn ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
                    kBlockHeaderSize + block.len);
         return true;
-    }
-    seen_.emplace(hash, offset);
+    });
+    if (copy) return !itself;
+    seen_.Add(hash, offset);
     return false;
 }
 

@@ -4,6 +4,7 @@
 // plain 80-byte records or one zlib stream of them. Reads go block by block
 // straight from the file; compressed blocks are inflated into a buffer the
 // reader owns.
+#include "recfiles/recstore/BlockTable.h"
 #include "recfiles/recstore/RecordIndex.h"
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -232,7 +232,7 @@ private:
     std::vector<DTU_DamagedBlock> damage_;
     RecordRules rules_;
     // The blocks read: the hash of what each stores, with where it lies.
-    std::unordered_multimap<std::uint64_t, std::uint64_t> seen_;
+    BlockTable seen_;
     // The plain blocks sifted (payload offset of their data, records), the
     // newest time among their records, and, once a time went back, each of
     // their records by the hash of its bytes with where it lies.

@@ -18,6 +18,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <random>
@@ -506,6 +507,33 @@ TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
     }
 }
 
+// A lane tells its file's progress by waking the telling, which moves the
+// bar. Without anyone to tell, a card of short recordings wakes it for the
+// files done only, not for every tenth of the file at the bar; told, the bar
+// still moves within the files.
+TEST(RunBounds, ProgressWakesTheTellingOnlyWhenSomeoneListens) {
+    SourceFolder card;
+    WriteCard(card.src, 12, 1, 2000);
+    for (const bool listens : {false, true}) {
+        SCOPED_TRACE(listens ? "told" : "nobody told");
+        Listener listener;
+        framexport::CFrameXportMgr manager;
+        manager.SetWorkers(2);
+        if (listens) manager.SetListener(&listener);
+        FrameXportParams p = Params(card.src, card.dir.file(listens ? "told" : "quiet"), kExportAsc);
+        ASSERT_TRUE(manager.Init(&p));
+        ASSERT_EQ(manager.Start(), kXportOk);
+        const std::uint64_t wakes = manager.LastRunCounts().progressWakes;
+        if (listens) {
+            EXPECT_GT(wakes, 0u);
+            EXPECT_FALSE(listener.progress.empty());
+        } else {
+            EXPECT_EQ(wakes, 0u);
+        }
+    }
+    EXPECT_TRUE(Outputs(card.dir.file("quiet")) == Outputs(card.dir.file("told")));
+}
+
 // One long recording is converted through the one exporter of the run, as
 // files one after the other are: its renderers take the share of memory a
 // file of a card takes, not the whole. Otherwise its text held creeps
@@ -599,6 +627,41 @@ TEST(RunBounds, ACardKeepsLittleMoreThanTheNamesOfEachFile) {
     const std::size_t many = HeapOfCard(kMany);
     const std::size_t perFile = (many - std::min(many, few)) / (kMany - kFew);
     EXPECT_LE(perFile, 320u) << "few " << few << " many " << many;
+}
+
+// The accounts a run keeps for its files are given back count for count,
+// and a card of files that placed all they read keeps a few counts a file,
+// not whole accounts.
+TEST(RunBounds, TheAccountsOfACardKeepTheirCountsInFewBytes) {
+    framexport::SourceAccount plain;
+    plain.frames = plain.placed = 2000;
+    plain.lastMicros = 1700000000123456ull;
+    framexport::SourceAccount damaged = plain;
+    damaged.Read(5);  // a step back
+    damaged.dropped[framexport::kDropLength] = 3;
+    damaged.dropped[framexport::kDropOther] = ~std::uint64_t{0};
+    damaged.outside = 1;
+    damaged.restarts = 2;
+    damaged.firstRestartAt = 77;
+    framexport::SourceAccount every;
+    std::uint64_t n = 1;
+    framexport::SourceAccount::EachCount(every, [&](std::uint64_t& count) { count = n++ << 40; });
+    const framexport::SourceAccount table[] = {plain, damaged, every, framexport::SourceAccount{}};
+
+    constexpr std::size_t kFiles = 1000;
+    framexport::AccountBook book;
+    book.Reset(kFiles);
+    for (std::size_t i = kFiles; i-- > 0;) book.Keep(i, plain);  // lanes keep them in any order
+    book.Keep(30, every);  // given up below, after the run's end
+    for (std::size_t i = 0; i < std::size(table); ++i) book.Keep(10 * i, table[i]);
+    const std::vector<framexport::SourceAccount> all = book.All();
+    ASSERT_EQ(all.size(), kFiles);
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const framexport::SourceAccount& expected = i % 10 == 0 && i / 10 < std::size(table) ? table[i / 10] : plain;
+        EXPECT_EQ(std::memcmp(&all[i], &expected, sizeof expected), 0) << "file " << i;
+    }
+    // Eight bytes a file and three counts; twice the counts while the area has room to grow.
+    EXPECT_LE(book.BytesHeld() / kFiles, 8u + 2 * 3 * 8u) << book.BytesHeld();
 }
 
 TEST(RunBounds, AStalledDiskHoldsNoMoreThanTheBound) {

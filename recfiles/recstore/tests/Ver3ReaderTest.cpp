@@ -533,6 +533,49 @@ TEST(Ver3Reader, AShortRecordingsReaderKeepsNoMoreThanItsFile) {
     EXPECT_LE(after - std::min(after, before), 16000u + bytes.size() + (24u << 10)) << "kept " << after - before;
 }
 
+TEST(Ver3Reader, TheBlocksReadCostEightBytesEachAndCopiesAreStillFound) {
+    // A reader notes every block it reads, to tell a block written twice;
+    // cards hold recordings of tens of thousands of blocks. What it keeps
+    // (counted by the allocator while the file stays open) grows by a few
+    // bytes a block, and copies of blocks noted long before, or just before,
+    // are found all the same.
+    auto heldByAllocator = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    constexpr std::uint32_t kFrames = 16000;
+    struct Held {
+        std::size_t bytes;
+        std::vector<DTU_DamagedBlock> damage;
+    };
+    auto readKeeping = [&](std::uint32_t framesPerBlock, const std::vector<std::size_t>& copies) {
+        gen::V3File file = FileOf({});
+        for (std::uint32_t k = 0; k < kFrames / framesPerBlock; ++k) file.blocks.push_back(Block(framesPerBlock, k + 1, false));
+        for (std::size_t from : copies) file.blocks.push_back(file.blocks[from]);
+        OpenedV3 f(gen::BuildV3(file));
+        const std::size_t before = heldByAllocator();
+        const ReadResult read = ReadAll(f.handle, 1u << 20);
+        EXPECT_EQ(read.data.size(), std::size_t{kFrames} * 80);
+        return Held{heldByAllocator() - std::min(heldByAllocator(), before), DamageOf(f.handle)};
+    };
+    const Held few = readKeeping(1000, {});
+    const Held many = readKeeping(1, {});
+    EXPECT_TRUE(few.damage.empty());
+    EXPECT_TRUE(many.damage.empty());
+    const double perBlock = (static_cast<double>(many.bytes) - static_cast<double>(few.bytes)) / (kFrames - 16);
+    // Eight bytes a block, at most twice that while the table has room to grow.
+    EXPECT_LE(perBlock, 16.0) << "kept " << many.bytes << " bytes for " << kFrames << " blocks, " << few.bytes
+                              << " for 16";
+
+    // Copies of the first block, of one in the middle and of the one just before.
+    const Held copied = readKeeping(1, {0, 9000, kFrames - 1});
+    ASSERT_EQ(copied.damage.size(), 3u);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(copied.damage[k].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE));
+        EXPECT_EQ(copied.damage[k].block, kFrames + 1 + k);
+    }
+}
+
 TEST(Ver3Loss, StaleHeaderLengthStillReadsEveryBlock) {
     // The logger lost power before it counted the last blocks in the header.
     const gen::V3File sound = FileOf({Block(10, 1, true), Block(7, 2, false), Block(12, 3, true), Block(5, 4, false)});
