@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
         const std::string bytes = IconFile(icon);
         QFile out(folder.filePath(QString::fromLatin1(icon.file)));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+            out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+            !out.flush()) {
             std::fprintf(stderr, "iconart: cannot write %s\n", icon.file);
             return 1;
         }
