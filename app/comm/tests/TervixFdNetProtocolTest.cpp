@@ -240,9 +240,14 @@ TEST_F(FdProtocol, ALogOfTheLargestSizeArrivesWholeUnlessStopped) {
             proto->StopLongExchanges();
         }
     });
+    const size_t pullsBefore = RequestsOf(*fake, 4, 1).size();
     EXPECT_EQ(proto->FetchDeviceLog(mac), 0);
+    const DeviceReply reply = CNetProtocolBase::LastReply();
     fake->SetBeforeAnswer(nullptr);
-    EXPECT_TRUE(stopped.load());
+    // When the fetch ended some other way, say how, for the next reader.
+    EXPECT_TRUE(stopped.load()) << "reply " << static_cast<int>(reply) << ", answers "
+                                << fake->AnswersSent() - answered << ", requests "
+                                << RequestsOf(*fake, 4, 1).size() - pullsBefore;
     // Stopped within a few packets of the call, far from the 16384 it announced.
     EXPECT_LT(RequestsOf(*fake, 4, 1).size(), 16385u + 16u);
     EXPECT_EQ(proto->GetDeviceLog(back.data(), kMaxDeviceLogBytes, mac), 1);  // the log read before stays
