@@ -434,13 +434,20 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
     EXPECT_EQ(text.rfind(L"获取时间失败\n地址为127.0.0.3的设备有应答，但应答来得太晚：它上次的应答在请求", 0), 0u)
         << plat::WideToUtf8(text);
     EXPECT_NE(text.find(L"本程序只等待0.2秒"), std::wstring::npos) << plat::WideToUtf8(text);
-    // Once the logger is quick again, the time reads.
+    // Once the logger is quick again, the time reads: after every late answer
+    // it still owed has come, so that none of them is still on its way.
     fake->SetBeforeAnswer(nullptr);
     fake->SetAnswerDelay(0);
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const int answered = fake->AnswersSent();
+            return answered >= static_cast<int>(fake->Requests().size()) && endpoint->DeliveredCount() >= answered;
+        },
+        10000));
     fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
     ShortLimits quick{kAnswerWaitMs, 30000};
     Click(&clock, set_real_time::IDC_READ);
-    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_TRUE(h.boxes.shown.empty()) << (h.boxes.shown.empty() ? "" : plat::WideToUtf8(h.boxes.Texts()[0]));
     EXPECT_TRUE(testkit::TextIn(&clock, set_real_time::IDC_DEVICE_TIME).endsWith("2024/03/05 07:08:09"));
 }
 
