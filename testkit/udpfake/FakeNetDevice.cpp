@@ -10,11 +10,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 #include <cstring>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace testkit {
 
@@ -40,25 +46,90 @@ std::string JsonString(const std::string& doc, const char* key) {
     return out;
 }
 
+// A socket bound to ip:port (0: a free port), or -1. No SO_REUSEADDR: with it
+// the system hands a fake a port another fake (of a test running beside this
+// one) already holds, and either may then take the other's requests.
+int BindUdp(const std::string& ip, bool toIp, int port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (toIp) inet_pton(AF_INET, ip.c_str(), &sa.sin_addr);
+    else sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+int PortOf(int fd) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    return ntohs(sa.sin_port);
+}
+
+// The addresses the tests give their fakes. A fake that takes a free port
+// holds it on the others too, so that a second fake of the same test (the
+// devices answer to one port) finds it free there, whatever the tests beside
+// it bound meanwhile; the second fake takes over the socket held for it.
+const char* const kFakeAddresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+std::mutex g_heldLock;
+std::map<std::pair<std::string, int>, int> g_held;
+
+int TakeHeld(const std::string& ip, int port) {
+    std::lock_guard l(g_heldLock);
+    const auto it = g_held.find({ip, port});
+    if (it == g_held.end()) return -1;
+    const int fd = it->second;
+    g_held.erase(it);
+    return fd;
+}
+
 }  // namespace
 
 FakeNetDevice::FakeNetDevice(Options options) : m_options(std::move(options)) {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(m_options.port));
-    if (m_options.bindToIp) inet_pton(AF_INET, m_options.ip.c_str(), &sa.sin_addr);
-    else sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(m_fd);
-        throw std::runtime_error("fake device cannot bind " + m_options.ip);
+    const std::string& ip = m_options.ip;
+    const bool shared = m_options.bindToIp &&
+                        std::any_of(std::begin(kFakeAddresses), std::end(kFakeAddresses), [&](const char* a) { return ip == a; });
+    if (m_options.port != 0) {
+        m_fd = shared ? TakeHeld(ip, m_options.port) : -1;
+        if (m_fd < 0) m_fd = BindUdp(ip, m_options.bindToIp, m_options.port);
+    } else if (!shared) {
+        m_fd = BindUdp(ip, m_options.bindToIp, 0);
+    } else {
+        // A bounded search for a port free on every fake address.
+        for (int attempt = 0; attempt < 200 && m_fd < 0; ++attempt) {
+            const int fd = BindUdp(ip, true, 0);
+            if (fd < 0) break;
+            const int port = PortOf(fd);
+            std::vector<std::pair<std::string, int>> held;
+            bool all = true;
+            for (const char* other : kFakeAddresses) {
+                if (ip == other) continue;
+                const int h = BindUdp(other, true, port);
+                if (h < 0) {
+                    all = false;
+                    break;
+                }
+                held.emplace_back(other, h);
+            }
+            if (!all) {
+                for (const auto& [a, h] : held) ::close(h);
+                ::close(fd);
+                continue;
+            }
+            m_fd = fd;
+            std::lock_guard l(g_heldLock);
+            for (const auto& [a, h] : held) {
+                g_held[{a, port}] = h;
+                m_heldPorts.emplace_back(a, port);
+            }
+        }
     }
-    socklen_t len = sizeof sa;
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
+    if (m_fd < 0) throw std::runtime_error("fake device cannot bind " + ip);
+    m_port = PortOf(m_fd);
     m_wake = ::eventfd(0, EFD_CLOEXEC);
     m_params = {{"RecordState", "1"},     {"StorageState", "1"},   {"StorageCleanState", "0"},
                 {"CloudConnectState", "1"}, {"NetState", "3"},     {"4GSignal", "27"},
@@ -77,6 +148,8 @@ FakeNetDevice::~FakeNetDevice() {
     if (m_thread.joinable()) m_thread.join();
     ::close(m_fd);
     ::close(m_wake);
+    for (const auto& [ip, port] : m_heldPorts)
+        if (const int fd = TakeHeld(ip, port); fd >= 0) ::close(fd);
 }
 
 std::wstring FakeNetDevice::MacText() const {

@@ -149,6 +149,8 @@ private:
 
     Options m_options;
     int m_fd = -1;
+    // The port held for fakes beside this one on the other fake addresses.
+    std::vector<std::pair<std::string, int>> m_heldPorts;
     int m_wake = -1;
     int m_port = 0;
     std::thread m_thread;

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace nettest {
@@ -300,6 +307,42 @@ TEST_F(FdProtocol, FirmwareWithClosingPacket) {
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(fake->Firmware(), image);
     EXPECT_EQ(RequestsOf(*fake, 3, 0).back().index, 2);  // the closing packet
+}
+
+// The fakes of tests that run beside each other each hold a port of their
+// own: a fake that shared a live one would take the other's requests (an
+// answer counted for the wrong test, a fault spent on another's request).
+// A second fake of a test, on another address at the first's port (the
+// devices answer to one port), finds that port free there, whatever a test
+// beside it binds meanwhile.
+TEST(FakeDevices, EachHoldsAPortOfItsOwn) {
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = std::max(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 16384));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    {
+        auto first = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.2", 0);
+        for (const char* other : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+            const int beside = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(static_cast<std::uint16_t>(first->Port()));
+            inet_pton(AF_INET, other, &sa.sin_addr);
+            EXPECT_NE(::bind(beside, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0) << other;
+            ::close(beside);
+        }
+        auto second = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", first->Port(), 0x57);
+        EXPECT_EQ(second->Port(), first->Port());
+    }
+    // Five descriptors a fake; enough fakes that ports handed out twice would show.
+    const size_t count = std::min<size_t>(1500, (files.rlim_cur - 200) / 5);
+    std::vector<std::unique_ptr<FakeNetDevice>> fakes;
+    std::set<int> ports;
+    for (size_t i = 0; i < count; ++i) {
+        fakes.push_back(MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.2", 0));
+        ports.insert(fakes.back()->Port());
+    }
+    EXPECT_EQ(ports.size(), fakes.size());
 }
 
 TEST_F(FdProtocol, BadMacRefusesEverythingButSearch) {
