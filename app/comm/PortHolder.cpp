@@ -89,8 +89,14 @@ int FindOwner(unsigned long inode) {
 }  // namespace
 
 std::optional<UdpPortHolder> FindUdpPortHolder(int port) {
-    std::optional<SocketEntry> socket = FindInTable("/proc/net/udp", port);
-    if (!socket) socket = FindInTable("/proc/net/udp6", port);
+    // The system hands its socket table out in pieces, and while other
+    // programs open and close sockets a piece may pass over a socket: a port
+    // found in none is read for again, a few times.
+    std::optional<SocketEntry> socket;
+    for (int read = 0; read < 3 && !socket; ++read) {
+        socket = FindInTable("/proc/net/udp", port);
+        if (!socket) socket = FindInTable("/proc/net/udp6", port);
+    }
     if (!socket) return std::nullopt;
     UdpPortHolder holder;
     holder.uid = socket->uid;

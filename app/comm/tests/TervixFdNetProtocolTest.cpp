@@ -334,12 +334,13 @@ TEST(FakeDevices, EachHoldsAPortOfItsOwn) {
         auto second = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", first->Port(), 0x57);
         EXPECT_EQ(second->Port(), first->Port());
     }
-    // Five descriptors a fake; enough fakes that ports handed out twice would show.
-    const size_t count = std::min<size_t>(1500, (files.rlim_cur - 200) / 5);
+    // Enough fakes that ports handed out twice would show, on an address no
+    // second fake takes (two descriptors a fake).
+    const size_t count = std::min<size_t>(1500, (files.rlim_cur - 200) / 2);
     std::vector<std::unique_ptr<FakeNetDevice>> fakes;
     std::set<int> ports;
     for (size_t i = 0; i < count; ++i) {
-        fakes.push_back(MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.2", 0));
+        fakes.push_back(MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.9", 0));
         ports.insert(fakes.back()->Port());
     }
     EXPECT_EQ(ports.size(), fakes.size());
