@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -251,6 +252,13 @@ bool BlfWriter::WriteContainer(const Container& c) {
 bool BlfWriter::WriteOldest() {
     std::unique_ptr<Container> c = std::move(inFlight_.front());
     inFlight_.pop_front();
+    // The pool works on the caller's thread too: while the oldest container is
+    // packed, this thread packs the ones queued after it (or does the pool's
+    // other work) instead of leaving its processor idle.
+    if (plat::WorkerPool* pool = lentPool_ ? lentPool_ : pool_.get()) {
+        while (c->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready && pool->HelpOne()) {
+        }
+    }
     try {
         c->done.get();
     } catch (...) {  // out of memory while packing: the container is lost, the file failed

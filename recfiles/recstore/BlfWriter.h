@@ -16,9 +16,32 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace recstore {
+
+// Room for bytes that are copied in at once: growing it does not clear it first.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ContainerBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
 
 class BlfWriter {
 public:
@@ -68,7 +91,7 @@ private:
     };
     // One container on its way out: the objects, then their packed bytes.
     struct Container {
-        std::vector<std::uint8_t> raw;  // the objects copied before, then the spans'
+        ContainerBytes raw;  // the objects copied before, then the spans'
         std::vector<Span> spans;
         std::unique_ptr<std::uint8_t[]> packed;  // never cleared: only the bytes deflate writes cost memory
         std::size_t packedRoom = 0;
@@ -99,7 +122,7 @@ private:
     std::unique_ptr<char[]> stream_;  // the file's buffer, kept from file to file
     bool failed_ = false;
     int error_ = 0;
-    std::vector<std::uint8_t> pending_;  // objects of the next container, copied
+    ContainerBytes pending_;  // objects of the next container, copied
     std::vector<Span> open_;             // and those after them, not yet copied
     std::size_t pendingBytes_ = 0;       // the next container's objects in all
     std::vector<Container*> copying_;    // handed to a worker since the last Settle

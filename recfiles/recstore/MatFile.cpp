@@ -6,6 +6,7 @@
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <hdf5.h>
 #include <matio.h>
@@ -48,9 +49,51 @@ bool ReadSpilled(std::FILE* spill, std::uint64_t at, std::size_t count, double* 
     return true;
 }
 
+// The MAT library is loaded when the first MAT file is opened, not with this
+// library: it brings HDF5 and, through it, network and crypto libraries, some
+// 5 MB of memory that a conversion to any other format never uses.
+struct MatioCalls {
+    decltype(&Mat_CreateVer) createVer = nullptr;
+    decltype(&Mat_Close) close = nullptr;
+    decltype(&Mat_VarCreate) varCreate = nullptr;
+    decltype(&Mat_VarFree) varFree = nullptr;
+    decltype(&Mat_VarWriteAppend) varWriteAppend = nullptr;
+    decltype(&H5Eset_auto2) hdf5ErrorPrinter = nullptr;
+    bool loaded = false;
+};
+
+template <class F>
+bool Take(void* lib, const char* name, F& to) {
+    to = reinterpret_cast<F>(::dlsym(lib, name));
+    return to != nullptr;
+}
+
+MatioCalls LoadMatio() {
+    MatioCalls calls;
+    // Kept for the life of the process; its symbols stay its own.
+    void* lib = ::dlopen(RECSTORE_MATIO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = ::dlerror();
+        RS_TRACE("MatFile", "%s not loaded: %s\n", RECSTORE_MATIO_SONAME, why ? why : "?");
+        return calls;
+    }
+    // HDF5 is the MAT library's own dependency: its symbols are found through it.
+    calls.loaded = Take(lib, "Mat_CreateVer", calls.createVer) && Take(lib, "Mat_Close", calls.close) &&
+                   Take(lib, "Mat_VarCreate", calls.varCreate) && Take(lib, "Mat_VarFree", calls.varFree) &&
+                   Take(lib, "Mat_VarWriteAppend", calls.varWriteAppend) &&
+                   Take(lib, "H5Eset_auto2", calls.hdf5ErrorPrinter);
+    if (!calls.loaded) RS_TRACE("MatFile", "%s lacks a function this library calls\n", RECSTORE_MATIO_SONAME);
+    return calls;
+}
+
+const MatioCalls& Matio() {
+    static const MatioCalls calls = LoadMatio();
+    return calls;
+}
+
 // HDF5 prints every failure of the calling thread as a stack of a dozen lines
 // to standard error; a failed write is traced and reported instead.
-void QuietHdf5() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
+void QuietHdf5() { Matio().hdf5ErrorPrinter(H5E_DEFAULT, nullptr, nullptr); }
 
 // Room kept beyond the gridded file's data at all times: its header, the
 // metadata HDF5 holds back until it closes the file, and what the close writes.
@@ -79,6 +122,10 @@ bool MatFile::Open(const DTU_OpenParams* params) {
     Close();
     if (!params || !params->path) return false;
     path_ = params->path;
+    if (!Matio().loaded) {
+        errno = ELIBACC;  // the MAT library is missing or not the one built against
+        return false;
+    }
     gridded_ = step_ >= 1;
     const std::string native = NativePath(path_);
     columns_.clear();
@@ -93,7 +140,7 @@ bool MatFile::Open(const DTU_OpenParams* params) {
             return false;
         }
     }
-    mat_ = Mat_CreateVer(native.c_str(), nullptr, gridded_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
+    mat_ = Matio().createVer(native.c_str(), nullptr, gridded_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
     opened_ = mat_ != nullptr;
     if (opened_ && gridded_) {
         errno = 0;
@@ -115,7 +162,7 @@ bool MatFile::Close() {
     error_ = 0;
     errno = 0;
     if (mat_) {
-        if (Mat_Close(mat_) != MATIO_E_NO_ERROR && error == 0) error = errno != 0 ? errno : EIO;
+        if (Matio().close(mat_) != MATIO_E_NO_ERROR && error == 0) error = errno != 0 ? errno : EIO;
         mat_ = nullptr;
     }
     errno = 0;
@@ -354,7 +401,7 @@ bool MatFile::StreamOwn() {
     if (own_ >= 0) return true;
     if (!mat_) return false;
     errno = 0;
-    const int closed = Mat_Close(mat_);
+    const int closed = Matio().close(mat_);
     mat_ = nullptr;
     if (closed != MATIO_E_NO_ERROR) return Fail(errno);  // the file header did not reach the file
     // Not in append mode: spilled columns are copied into the file by the system.
@@ -547,11 +594,11 @@ int MatFile::WriteGrid(const MatVariableSet& set) {
             return Fail(errno != 0 ? errno : ENOSPC);
         }
         matvar_t* var =
-            Mat_VarCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(), MAT_F_DONT_COPY_DATA);
+            Matio().varCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(), MAT_F_DONT_COPY_DATA);
         if (!var) return false;
         errno = 0;
-        const int rc = Mat_VarWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
-        Mat_VarFree(var);
+        const int rc = Matio().varWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
+        Matio().varFree(var);
         if (rc == MATIO_E_NO_ERROR) {
             Appended(column, scratch_.data(), rows);
             TrimReserve();  // what the column did not take is there for the others

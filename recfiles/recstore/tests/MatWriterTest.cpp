@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -60,7 +64,37 @@ MatSeries Series(std::vector<std::pair<double, double>> samples) {
 
 constexpr std::uint64_t kUs = 1000000;
 
+// Whether a library whose file name holds `part` is loaded in this process.
+bool Loaded(const char* part) {
+    auto seen = [](dl_phdr_info* info, size_t, void* data) {
+        return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<const char*>(data)) ? 1 : 0;
+    };
+    return dl_iterate_phdr(seen, const_cast<char*>(part)) != 0;
+}
+
 }  // namespace
+
+// A conversion that writes no MAT file carries neither the MAT library nor
+// HDF5 and the network and crypto libraries behind it (megabytes of a
+// conversion's peak): they load with the first MAT file, which is written whole.
+TEST(MatWriter, TheMatLibraryLoadsWithTheFirstMatFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own: no earlier test loaded it
+    EXPECT_EXIT(
+        {
+            const bool before = Loaded("libmatio") || Loaded("libhdf5") || Loaded("libcrypto");
+            testkit::TempDir dir;
+            const std::string path = dir.file("first.mat");
+            Handle mat(DTU_KIND_MAT);
+            const bool opened = OpenFile(mat, path, DTU_MODE_WRITE);
+            MatVariableSet set;
+            set.variables["speed"] = Series({{0.5, 10.25}});
+            const bool written = opened && DTU_Write(mat, &set, 4) == 4;
+            DTU_Close(mat);
+            const bool after = Loaded("libmatio") && Loaded("libhdf5");
+            std::exit(before ? 2 : !written ? 3 : !after ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST(MatWriter, Version5HoldsTimeValuePairsAsNx2Doubles) {
     testkit::TempDir dir;
