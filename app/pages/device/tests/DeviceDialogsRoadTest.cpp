@@ -441,7 +441,8 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
     ASSERT_TRUE(Eventually(
         [&] {
             const int answered = fake->AnswersSent();
-            return answered >= static_cast<int>(fake->Requests().size()) && endpoint->DeliveredCount() >= answered;
+            return answered >= static_cast<int>(fake->Requests().size()) &&
+                   endpoint->DeliveredCount() >= static_cast<std::uint64_t>(answered);
         },
         10000));
     fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
