@@ -164,19 +164,41 @@ TEST_F(HostKit, ADialogGrowsForTheTextsOfAnotherLanguageWithinTheScreen) {
         {"shorter text", true, false, &shorter, false, true, false},
         {"not shown", false, false, &wide, false, true, false},
     };
+    // A top-level window is placed and sized when the window system says so:
+    // each step waits until what it asked was said back (a round trip to the
+    // window system) and a further round trip changes nothing.
+    const auto settled = [](const QWidget& w) {
+        QRect last;
+        return testkit::WaitUntil([&] {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            const QRect now = w.frameGeometry();
+            const bool still = now == last;
+            last = now;
+            return still;
+        });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dialog dialog;
         dialog.EnsureBuilt();
         dialog.show();
-        QCoreApplication::processEvents();
-        if (c.nearTheCorner) dialog.move(area.bottomRight() - QPoint(dialog.frameGeometry().width() - 1, dialog.frameGeometry().height() - 1));
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(settled(dialog));
+        if (c.nearTheCorner) {
+            const QPoint corner =
+                area.bottomRight() - QPoint(dialog.frameGeometry().width() - 1, dialog.frameGeometry().height() - 1);
+            dialog.move(corner);
+            ASSERT_TRUE(testkit::WaitUntil([&] {
+                QGuiApplication::sync();
+                QCoreApplication::processEvents();
+                return dialog.pos() == corner;
+            }));
+        }
         const QRect before = dialog.geometry();
         if (!c.shown) dialog.hide();
         dialog.text = *c.next;
         CBaseDlg::UpdateAllLanguages();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(settled(dialog));
         EXPECT_EQ(dialog.label->text(), *c.next);
         const QRect after = dialog.geometry();
         if (!c.grows) {
