@@ -13,10 +13,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <new>
-#include <string_view>
 
 namespace recstore {
 
@@ -439,8 +437,7 @@ void CANFDFileReader::TakeTimes() {
 }
 
 std::uint64_t CANFDFileReader::StoredHash(const BlockHeader& block, const std::uint8_t* stored) {
-    const std::uint64_t bytes =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(stored), block.len));
+    const std::uint64_t bytes = HashOfBytes(stored, block.len);
     return bytes ^ (static_cast<std::uint64_t>(block.rawLen) << 32 | block.flags) * 0x9E3779B97F4A7C15ull;
 }
 
@@ -587,15 +584,6 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
     return kept;
 }
 
-namespace {
-
-std::uint64_t RecordHash(const std::uint8_t* record) {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(record), CANFDFileReader::kRecordSize));
-}
-
-}  // namespace
-
 void CANFDFileReader::IndexPlainRecords() {
     recordsIndexed_ = true;
     std::vector<std::uint8_t> bytes;
@@ -609,7 +597,7 @@ void CANFDFileReader::IndexPlainRecords() {
         if (!read) continue;
         for (std::uint64_t k = 0; k < count; ++k)
             if (!AllZero(bytes.data() + k * kRecordSize, kRecordSize))
-                records_.Add(RecordHash(bytes.data() + k * kRecordSize), from + k * kRecordSize);
+                records_.Add(HashOfBytes(bytes.data() + k * kRecordSize, kRecordSize), from + k * kRecordSize);
     }
     plainGrids_.clear();
     plainGrids_.shrink_to_fit();
@@ -621,7 +609,7 @@ bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_
         if (dataAt + k * kRecordSize != at && std::memcmp(data + k * kRecordSize, record, kRecordSize) == 0) return true;
     if (!recordsIndexed_) IndexPlainRecords();
     std::uint8_t other[kRecordSize];
-    return records_.Find(RecordHash(record), [&](std::uint64_t seenAt) {
+    return records_.Find(HashOfBytes(record, kRecordSize), [&](std::uint64_t seenAt) {
         if (seenAt == at) return false;
         std::lock_guard lock(readMutex_);
         return ReadAt(kHeaderSize + seenAt, other, kRecordSize) && std::memcmp(other, record, kRecordSize) == 0;
@@ -650,7 +638,7 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = data + k * kRecordSize;
         if (AllZero(record, kRecordSize)) continue;  // zeros are no copy of anything
-        const std::uint64_t hash = RecordHash(record);
+        const std::uint64_t hash = HashOfBytes(record, kRecordSize);
         const std::uint64_t here = at + k * kRecordSize;
         bool known = false, repeated = false;
         records_.Find(hash, [&](std::uint64_t seenAt) {

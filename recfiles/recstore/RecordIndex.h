@@ -10,11 +10,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace recstore {
+
+// The hash records and blocks are found again by: of their bytes as stored.
+inline std::uint64_t HashOfBytes(const std::uint8_t* bytes, std::size_t size) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
 
 class RecordIndex {
 public:

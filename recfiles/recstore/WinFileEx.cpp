@@ -8,8 +8,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 namespace recstore {
 
@@ -260,8 +258,7 @@ std::uint32_t CWinFileEx::NewestInRing(std::uint64_t data, std::uint64_t slots, 
 std::int64_t CWinFileEx::SeenBefore(std::uint64_t data, std::uint64_t length) {
     if (length == 0) return -1;
     const std::uint8_t* bytes = payload_.data() + data;
-    const std::uint64_t hash =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    const std::uint64_t hash = HashOfBytes(bytes, length);
     const auto [from, to] = seen_.equal_range(hash);
     for (auto it = from; it != to; ++it)
         if (it->second.second == length && std::memcmp(payload_.data() + it->second.first, bytes, length) == 0)
@@ -274,8 +271,7 @@ void CWinFileEx::IndexRecords(std::uint64_t data, std::uint64_t slots) {
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = payload_.data() + data + k * kRecordSize;
         if (Classify(record, rules_) == RecordLook::Zeros) continue;  // zeros are no copy of anything
-        const std::uint64_t hash =
-            std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
+        const std::uint64_t hash = HashOfBytes(record, kRecordSize);
         records_.Add(hash, data + k * kRecordSize);
     }
 }
@@ -291,8 +287,7 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = payload_.data() + data + k * kRecordSize;
         if (Classify(record, rules_) == RecordLook::Zeros) continue;
-        const std::uint64_t hash =
-            std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(record), kRecordSize));
+        const std::uint64_t hash = HashOfBytes(record, kRecordSize);
         const bool repeated = records_.Find(hash, [&](std::uint64_t seenAt) {
             return seenAt != data + k * kRecordSize && std::memcmp(payload_.data() + seenAt, record, kRecordSize) == 0;
         });

@@ -11,16 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <iterator>
-#include <vector>
-#include <cstring>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace testkit {
 
