@@ -1077,7 +1077,9 @@ bool CMainFrame::CloseSequence() {
     // The check cannot hold the close for long: it is cut short and waited
     // for a bounded time.
     m_autoUpdate->Stop(kUpdateStopWaitMs);
-    SaveDefaults();
+    // Said while the window is still there: after it nobody would see it.
+    SaveDefaultsOrSay();
+    SaveSettingsOrSay();
     if (m_removeInstanceMark) m_removeInstanceMark();
     UnregisterDeviceNotify(this);
     IDeviceMgr* mgr = DeviceMgr();
@@ -1171,18 +1173,36 @@ std::vector<int> CMainFrame::SaveDefaults() {
     return failed;
 }
 
-void CMainFrame::OnSaveDefaultConfig() {
+bool CMainFrame::SaveDefaultsOrSay() {
     errno = 0;
     const std::vector<int> failed = SaveDefaults();
     const int error = errno;
+    if (failed.empty()) return true;
     std::wstring folder;
     GetConfigDirectory(folder);
-    if (!failed.empty()) {
+    const std::wstring file = folder + GetModelDefaultConfigFile(failed.front());
+    ShowFileError(IDS_SAVE_FAILED, file, FileProblemText(file, error, FileAccess::Write));
+    return false;
+}
+
+void CMainFrame::SaveSettingsOrSay() {
+    CGenGlobal* global = CGenGlobal::Instance();
+    if (!global || global->SaveSettings()) return;
+    const CGenGlobal::SaveProblem& problem = global->LastSaveProblem();
+    if (problem.file) {
+        const std::wstring file = PathFromNative(CGenGlobal::SettingsPath());
+        ShowFileError(IDS_SETTINGS_NOT_SAVED, file, FileProblemText(file, problem.error, FileAccess::Write));
+    }
+    if (problem.password) ShowMessageBox(this, LoadLangString(IDS_PASSWORD_NOT_KEPT), MSG_KIND_ERROR, 0);
+}
+
+void CMainFrame::OnSaveDefaultConfig() {
+    if (!SaveDefaultsOrSay()) {
         ShowStatus(QString());
-        const std::wstring file = folder + GetModelDefaultConfigFile(failed.front());
-        ShowFileError(IDS_SAVE_FAILED, file, FileProblemText(file, error, FileAccess::Write));
         return;
     }
+    std::wstring folder;
+    GetConfigDirectory(folder);
     ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
 }
 

@@ -225,6 +225,11 @@ private:
     void RecordingCommand(int start);
     // Saves the pages and every model's default file; the models that failed.
     std::vector<int> SaveDefaults();
+    // SaveDefaults, and a box for the first file that failed; true when every one was written.
+    bool SaveDefaultsOrSay();
+    // Writes the program settings; a failure is said in a box (the file and
+    // why, or the password the secret store refused).
+    void SaveSettingsOrSay();
     // A default configuration of a newer build laid beside one the user saved is told once.
     void TellShippedDefaults();
     // Names the default files the start could not read whole (one notice).

@@ -196,7 +196,9 @@ CGenGlobal::CGenGlobal(ISecretStore* secrets) : m_secrets(secrets) {
 }
 
 CGenGlobal::~CGenGlobal() {
-    SaveSettings();
+    // A save that failed at the window's close has been said there; it is not
+    // tried again unseen unless something changed since.
+    if (!m_lastSaveTried || *m_lastSaveTried != SavedForm()) SaveSettings();
     RemoveCloudSettings(this);
     CGenGlobal* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
@@ -290,7 +292,17 @@ void CGenGlobal::WriteSettings(IniDocument& doc) const {
     if (!Calculator.empty()) doc.SetValue(kMain, L"Calculator", Calculator);
 }
 
+std::map<std::pair<std::wstring, std::wstring>, std::wstring> CGenGlobal::SavedForm() const {
+    IniDocument doc;
+    WriteSettings(doc);
+    auto values = OwnedValues(doc);
+    values[{kNimbra, kPassSecretKey}] = Pass;
+    return values;
+}
+
 bool CGenGlobal::SaveSettings() {
+    m_lastSaveTried = SavedForm();
+    m_saveProblem = {};
     IniDocument doc;
     WriteSettings(doc);
     const std::string path = SettingsPath();
@@ -325,6 +337,7 @@ bool CGenGlobal::SaveSettings() {
         if (userChanged && !weChanged && key.second != L"Pass") doc.SetValue(key.first, key.second, value);
     }
     ok = ok && plat::WriteFileAtomic(path, MergeSettingsFile(old, doc));
+    if (!ok) m_saveProblem = {true, errno, false};
     if (ok) {
         // What this save wrote is what the next one compares with.
         m_fileAtLoad = OwnedValues(doc);
@@ -332,6 +345,7 @@ bool CGenGlobal::SaveSettings() {
     }
     if (SecretsUsable()) {
         const bool stored = Pass.empty() ? m_secrets->Remove(kPassSecretKey) : m_secrets->Write(kPassSecretKey, Pass);
+        m_saveProblem.password = !stored;
         ok = ok && stored;
     }
     return ok;
