@@ -326,9 +326,11 @@ TEST_F(MainFrameTest, ALoggerOfACloudAccountLeftIsLetGo) {
     ASSERT_TRUE(frame->Action(ID_DEVICE_INFO)->isEnabled());
 
     GetShellDialogs().cloudDevices = [this](QWidget*, DevConnectInfo&) {
-        // Logged out in the dialog: the library closed every device it held.
+        // Logged out in the dialog: the library closed every device it held,
+        // and the account says so.
         devices.cloudHandle = 0;
         devices.deviceCount = 0;
+        PostDeviceChange(DEVICE_CLOUD_ACCOUNT_LEFT, 0, L"");
         return false;
     };
     frame->OnDeviceModelChosen(12, DevConnCloud, kChoiceCloudDevice);
