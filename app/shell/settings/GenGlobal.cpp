@@ -2,6 +2,7 @@
 
 #include "foundation/BuiltinStrings.h"
 #include "foundation/LangResource.h"
+#include "foundation/TrackViewerFiles.h"
 #include "app/kit/MessageBoxHost.h"
 #include "platform/secrets/SecretStore.h"
 #include "app/shell/ids/ShellIds.h"
@@ -14,6 +15,8 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -402,6 +405,16 @@ bool CGenGlobal::SaveLanguageChoice() {
         const std::string path = plat::LocateProgramFile(kCalculatorLanguageFile);
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) plat::WriteFileAtomic(path, text);
+        // The track viewer, where it is installed, speaks the same language:
+        // it takes logstudio's own resource file.
+        if (std::filesystem::is_regular_file(plat::GetProgramDir() + kTrackViewerProgram, ec)) {
+            QJsonObject viewer;
+            viewer.insert(QStringLiteral("file"), QString::fromStdWString(entry.file));
+            viewer.insert(QStringLiteral("langid"), static_cast<int>(entry.GetLangId()));
+            const std::string file = plat::GetDataDir() + kTrackViewerLanguageFile;
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+            plat::WriteFileAtomic(file, QJsonDocument(viewer).toJson(QJsonDocument::Compact).toStdString());
+        }
     }
     return stored;
 }

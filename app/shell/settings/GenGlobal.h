@@ -123,7 +123,8 @@ public:
     int GetCurLangIndex() const { return m_curLangIndex; }
     // Takes index as the current one when it is a valid index.
     BOOL SetCurLangIndex(int index);
-    // Stores [LAST] Sel and points the calculator's language file at the current
+    // Stores [LAST] Sel and points the calculator's language file and, where
+    // the track viewer is installed, its language file at the current
     // language; false when Sel could not be stored.
     bool SaveLanguageChoice();
     // Appends a fresh "Language" popup (one action per entry, data = command id)
