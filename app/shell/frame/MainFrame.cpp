@@ -856,10 +856,23 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
         if (!dialogs.searchNetDevices || !dialogs.searchNetDevices(this, copy)) return;
     } else if (chosenModel == kChoiceCloudDevice) {
         if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
-            // The dialog may have opened a device; the current one stays open
-            // (an account left in the dialog has let go of it already).
-            if (!GetConnectionKind(currentKind).CloudAccount) DeviceMgr()->CloseCloudDevice();
-            return;
+            // The dialog may have opened a device (its data download opens the
+            // one it reads from); closed, it leaves the window's device as it was.
+            if (!GetConnectionKind(currentKind).CloudAccount) {
+                DeviceMgr()->CloseCloudDevice();
+                return;
+            }
+            // A cloud device shown is the account's one open device, which the
+            // download took in its place: the window shows the device its
+            // commands now go to, or none where the download's could not open.
+            // An account left in the dialog has posted its own notice, which
+            // lets go first and says why.
+            if (DeviceMgr()->GetCloudHandle() == 0) {
+                QMetaObject::invokeMethod(this, [this] { LetGoOfCloudDevice(IDS_CLOUD_DEVICE_CLOSED); },
+                                          Qt::QueuedConnection);
+                return;
+            }
+            if (copy.CloudId == m_selectedDevice.CloudId) return;
         }
     } else {
         // Choosing again the model of a device chosen by its model changes nothing.
@@ -907,13 +920,13 @@ int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
     return travelled == 1 ? 1 : 0;
 }
 
-void CMainFrame::LetGoOfCloudDevice() {
+void CMainFrame::LetGoOfCloudDevice(UINT why) {
     // Only a device of the account, shown with its id, is the account's.
     if (!GetConnectionKind(m_selectedDevice.ConnKind).CloudAccount || m_selectedDevice.CloudId.empty()) return;
     DevConnectInfo gone = m_selectedDevice;
     gone.CloudId.clear();
     SwitchDeviceType(gone, FALSE);
-    ShowStatus([] { return Text(IDS_CLOUD_DEVICE_LET_GO); });
+    ShowStatus([why] { return Text(why); });
     m_statusOfDevice = true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/shell/navigation/PageManager.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/update/UpdateCheckJob.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/config/IniDocument.h"
@@ -235,11 +236,12 @@ private:
     // Names the default files the start could not read whole (one notice).
     void TellUnreadDefaults();
     void SetConfigNotFromDevice(bool notRead);
-    // The cloud account was left, and the cloud device shown with it: it is let
-    // go (the model stays, its id goes) and the status line says so until the
-    // next device is chosen. Every way the account is left comes here, by the
-    // notice the cloud account posts (DEVICE_CLOUD_ACCOUNT_LEFT).
-    void LetGoOfCloudDevice();
+    // The cloud device shown is no longer open: it is let go (the model stays,
+    // its id goes) and the status line says why until the next device is
+    // chosen. Every way the account is left comes here, by the notice the
+    // cloud account posts (DEVICE_CLOUD_ACCOUNT_LEFT); so does a device the
+    // cloud devices dialog closed in favour of one that did not open.
+    void LetGoOfCloudDevice(UINT why = IDS_CLOUD_DEVICE_LET_GO);
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
     // Asks the device for the password where the model guards its commands; false, with

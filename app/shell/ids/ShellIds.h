@@ -52,6 +52,8 @@ constexpr UINT IDS_SHIPPED_DEFAULT_BESIDE = 4811;
 constexpr UINT IDS_CONFIG_NOT_READ = 4812;
 constexpr UINT IDS_TITLE_CONFIG_NOT_READ = 4813;
 constexpr UINT IDS_CLOUD_DEVICE_LET_GO = 4945;
+// The cloud device shown was closed and no other opened in its place.
+constexpr UINT IDS_CLOUD_DEVICE_CLOSED = 4977;
 constexpr UINT IDS_ASK_WRITE_NOT_READ = 4814;
 constexpr UINT IDS_DEVICE_INFO_FAILED = 444;
 constexpr UINT IDS_CLEAR_STORAGE_FAILED = 445;
