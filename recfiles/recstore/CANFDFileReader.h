@@ -73,6 +73,9 @@ private:
         // The sound blocks it counted, where their headers lie and what they
         // say, in file order: a plan of the read takes them from here.
         std::vector<std::pair<std::uint64_t, BlockHeader>> sound;
+        // The block header it could not read (the card refused), or ~0.
+        std::uint64_t unread = ~0ull;
+        std::uint32_t unreadBlock = 0;
     };
 
     bool LoadHeader();
@@ -120,8 +123,15 @@ private:
     static std::uint64_t StoredHash(const BlockHeader& block, const std::uint8_t* stored);
     // Whether the block at `offset` (its stored bytes `stored`) was read
     // before: then it is named and left out. Remembered otherwise.
+    // `before`: the header offset of the block read just before it (kNoBlock when none).
     bool ReadBefore(std::uint64_t offset, std::uint32_t number, const BlockHeader& block, const std::uint8_t* stored,
-                    std::uint64_t hash);
+                    std::uint64_t hash, std::uint64_t before);
+    static constexpr std::uint64_t kNoBlock = ~0ull;
+    // The records of the sound block whose header lies at `offset`, inflated when stored so.
+    bool BlockRecords(std::uint64_t offset, std::vector<std::uint8_t>& out);
+    // Whether the block behind the one at `offset` (`len` stored bytes) goes
+    // on in time from the block at `before`: the one between them is extra.
+    bool GoesOnPast(std::uint64_t before, std::uint64_t offset, std::uint32_t len);
     // Leaves out the records of the block's data that are no frames (the
     // runs `bad`, or those found here when null), naming them (`counted`:
     // with how many, else as not known): the bytes of frames that remain,
@@ -181,6 +191,10 @@ private:
                                     std::uint32_t framesLost, std::uint64_t length);
     // Notes a damaged block once and traces it.
     void NoteDamage(const DTU_DamagedBlock& block);
+    // Whether the card refused a read (RefusedAt): then the data end at the
+    // block at `blockOffset` (number `number`), whose bytes did not all come,
+    // and the refusal is named once in place of any end met there.
+    bool StopAtRefusal(std::uint64_t blockOffset, std::uint32_t number);
     void NoteDamage(std::uint64_t offset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
                     std::uint64_t length) {
         NoteDamage(Damaged(offset, number, kind, framesLost, length));

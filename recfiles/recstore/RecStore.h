@@ -119,6 +119,10 @@ enum DTU_DamageKind {
     // The file header is no header of its version (overwritten): the blocks behind it, which show the version,
     // are read without it. Covers the header's bytes; framesLost 0, a file header holds no frames.
     DTU_DAMAGE_FILE_HEADER = 12,
+    // The card refused to read from `offset` on (an input/output error: a flaky card reader, a card pulled):
+    // what was read before it is handed on, nothing from it on. No end of the data; framesLost unknown,
+    // `length` the bytes not read.
+    DTU_DAMAGE_READ = 13,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

@@ -97,6 +97,32 @@ bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, s
     return false;
 }
 
+void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
+                    std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same) {
+    // A copy's bytes run on past the records found: into the record it
+    // began or ended in, across block headers. So far and no further.
+    constexpr std::uint64_t kFarthest = 1u << 20;
+    bool any = false;
+    for (std::size_t k = 0; k < repeats.size();) {
+        if (!repeats[k]) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end < repeats.size() && repeats[end] && apart[end] == apart[k]) ++end;
+        const std::uint64_t distance = apart[k];
+        std::uint64_t from = at + k * size, to = at + end * size;
+        for (std::uint64_t n = 0; n < kFarthest && from > distance && same(from - 1, distance); ++n) --from;
+        for (std::uint64_t n = 0; n < kFarthest && same(to, distance); ++n) ++to;
+        // Bytes beside a copy may equal it by chance: its edge lies at most a record inside what is equal.
+        const bool edge = (kCardCluster - from % kCardCluster) % kCardCluster < size || to % kCardCluster < size;
+        if (end - k >= 2 && edge) any = true;
+        else std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
+        k = end;
+    }
+    if (!any) repeats.clear();
+}
+
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;

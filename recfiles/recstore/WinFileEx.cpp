@@ -94,6 +94,21 @@ void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, s
     damage_.push_back(d);
 }
 
+void CWinFileEx::NoteRefusal() {
+    // The blocks were planned on the bytes read: a block that runs into the
+    // refused byte, or blocks the header counts behind it, are no cut end.
+    const std::uint64_t at = RefusedAt();
+    std::uint32_t number = number_ + 1;
+    std::erase_if(damage_, [&](const DTU_DamagedBlock& d) {
+        const bool end = (d.kind == DTU_DAMAGE_CUT || d.kind == DTU_DAMAGE_MISSING || d.kind == DTU_DAMAGE_LENGTH ||
+                          d.kind == DTU_DAMAGE_STALE) &&
+                         d.offset + d.length >= at;
+        if (end) number = std::min(number, d.block);
+        return end;
+    });
+    NoteDamage(at - kHeaderSize, number, DTU_DAMAGE_READ, DTU_FRAMES_UNKNOWN, realSize_ - at);
+}
+
 bool CWinFileEx::SoundHeader(std::uint32_t offs, std::uint64_t len) {
     return len != 0 && len % kRecordSize == 0 && offs % kRecordSize == 0 && offs < len;
 }
@@ -284,19 +299,37 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
         for (const auto& [at, count] : grids_) IndexRecords(at, count);
     }
     std::vector<bool> repeats;
+    std::vector<std::uint64_t> apart;
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = payload_.data() + data + k * kRecordSize;
         if (Classify(record, rules_) == RecordLook::Zeros) continue;
         const std::uint64_t hash = HashOfBytes(record, kRecordSize);
-        const bool repeated = records_.Find(hash, [&](std::uint64_t seenAt) {
-            return seenAt != data + k * kRecordSize && std::memcmp(payload_.data() + seenAt, record, kRecordSize) == 0;
+        // Equal bytes alone prove nothing: a bus repeats frames, and a clock
+        // set back gives them the times they had. Only a card's copy, whole
+        // clusters after what it copies, is no frames.
+        const std::uint64_t here = data + k * kRecordSize;
+        std::uint64_t distance = 0;
+        records_.Find(hash, [&](std::uint64_t seenAt) {
+            if (!ClustersApart(here, seenAt) || std::memcmp(payload_.data() + seenAt, record, kRecordSize) != 0) return false;
+            distance = here - seenAt;
+            return true;
         });
-        if (repeated) {
-            if (repeats.empty()) repeats.assign(slots, false);
+        if (distance != 0) {
+            if (repeats.empty()) {
+                repeats.assign(slots, false);
+                apart.assign(slots, 0);
+            }
             repeats[k] = true;
+            apart[k] = distance;
         }
-        records_.Add(hash, data + k * kRecordSize);
+        records_.Add(hash, here);
     }
+    if (!repeats.empty())
+        KeepCardCopies(repeats, apart, kHeaderSize + data, kRecordSize, [&](std::uint64_t x, std::uint64_t d) {
+            // File offsets: the header's bytes, then the payload's.
+            auto at = [&](std::uint64_t y) { return y < kHeaderSize ? rawHeader_[y] : payload_[y - kHeaderSize]; };
+            return x >= d && x < kHeaderSize + payload_.size() && at(x) == at(x - d);
+        });
     return repeats;
 }
 
@@ -362,8 +395,8 @@ void CWinFileEx::RepairLength() {
 bool CWinFileEx::LoadHeader() {
     static const char* const kFn = "CWinFileEx::GetVer2HeaderInfo";
     damage_.clear();  // of the file opened before, also when this one has no header
-    std::uint8_t raw[kHeaderSize];
-    if (!ReadAt(0, raw, sizeof(raw))) return false;
+    std::uint8_t* raw = rawHeader_;
+    if (!ReadAt(0, raw, kHeaderSize)) return false;
     header_.type = GetLe16(raw);
     header_.ver = GetLe16(raw + 2);
     header_.len = GetLe32(raw + 4);
@@ -410,9 +443,17 @@ bool CWinFileEx::GetTimeRange() {
 
     std::uint8_t block[kBlockHeaderSize];
     std::uint8_t frame[kRecordSize];
+    // A card that refuses to read the blocks leaves the times unknown: the
+    // reads name where it refused.
+    auto refused = [&] {
+        if (RefusedAt() == kNoRefusal) return false;
+        header_.fst = 0;
+        header_.lst = 0;
+        return true;
+    };
     if (!ReadAt(kHeaderSize, block, sizeof(block))) {
         RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
-        return false;
+        return refused();
     }
     std::uint32_t offs = GetLe32(block);
     std::uint32_t len = GetLe32(block + 4);
@@ -426,7 +467,7 @@ bool CWinFileEx::GetTimeRange() {
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
     if (!ReadAt(at, frame, sizeof(frame))) {
         RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
-        return false;
+        return refused();
     }
     header_.fst = GetLe32(frame);
 
@@ -520,9 +561,15 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
     if (!payloadLoaded_) {
         std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
         payload_.resize(size);
-        if (size != 0 && !ReadAt(kHeaderSize, payload_.data(), size)) return false;
+        if (size != 0) {
+            // What the card gives up to a refused read is read as it is.
+            const std::size_t got = ReadUpTo(kHeaderSize, payload_.data(), size);
+            if (got < size && RefusedAt() == kNoRefusal) return false;
+            payload_.resize(got);
+        }
         payloadLoaded_ = true;
         PlanBlocks();
+        if (RefusedAt() != kNoRefusal) NoteRefusal();
         run_ = 0;
         runAt_ = runs_.empty() ? 0 : runs_.front().from;
     }
@@ -826,6 +873,30 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
     return end;
 }
 
+bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t before, bool beyondCount) const {
+    // Equal bytes alone prove no copy: a bus whose frames repeat, its clock
+    // set back by whole seconds, records blocks the same as earlier ones. A
+    // copy is one the file's structure shows: written again right after
+    // itself (a clock set back by exactly a block's length at its edge looks
+    // the same, and is taken for a retried write), appended behind all the
+    // header counts, or lying between blocks that go on from each other in
+    // time without it.
+    const std::uint64_t length = GetLe32(payload_.data() + at + 4);
+    const std::uint64_t next = at + kBlockHeaderSize + length;
+    if (original + length == at) return true;
+    if (next >= payload_.size()) return beyondCount;
+    if (before == kNone || !Fits(next)) return false;
+    const std::uint64_t beforeSlots = GetLe32(payload_.data() + before + 4) / kRecordSize;
+    const std::uint32_t newest =
+        NewestInRing(before + kBlockHeaderSize, beforeSlots, GetLe32(payload_.data() + before) / kRecordSize);
+    const std::uint64_t nextSlots = GetLe32(payload_.data() + next + 4) / kRecordSize;
+    const std::uint64_t nextFirst = GetLe32(payload_.data() + next) / kRecordSize;
+    const std::uint64_t first = GetLe32(payload_.data() + at) / kRecordSize;
+    // It goes back from the block before, and the block behind goes on from that one.
+    return newest != 0 && nextFirst < nextSlots && first < length / kRecordSize &&
+           TimeAt(at + kBlockHeaderSize, first) < newest && TimeAt(next + kBlockHeaderSize, nextFirst) >= newest;
+}
+
 bool CWinFileEx::RetriedWrite(std::uint64_t original, std::uint64_t at) const {
     const std::uint32_t offs = GetLe32(payload_.data() + at);
     const std::uint64_t length = GetLe32(payload_.data() + at + 4);
@@ -860,14 +931,16 @@ void CWinFileEx::PlanBlocks() {
     std::uint32_t& number = number_;
     number = 0;
     std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths
+    std::uint64_t retried = 0;       // of those, the copies of retried writes, which the header may not count
     bool promiseKnown = true;        // false once a block's length says nothing
     bool staleNoted = false;
+    std::uint64_t lastPlanned = kNone;  // the header of the last sound block planned
     // A block the end of the file cut: noted last, with what the header counts after it.
     bool cut = false;
     std::uint64_t cutAt = 0, cutLength = 0;
     std::uint32_t cutNumber = 0, cutLost = 0;
     auto noteStale = [&] {
-        if (lengthWritten && !staleNoted && promised >= storedLen_) {
+        if (lengthWritten && !staleNoted && promised - retried >= storedLen_) {
             // The logger wrote blocks after it last counted them in the
             // header: what blocks behind that were lost nothing tells.
             NoteDamage(pos, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);
@@ -889,17 +962,23 @@ void CWinFileEx::PlanBlocks() {
         if (Fits(pos)) {
             const std::uint64_t data = pos + kBlockHeaderSize;
             const std::uint64_t next = data + declared;
-            if (const std::int64_t original = SeenBefore(data, declared); original >= 0) {
+            if (const std::int64_t original = SeenBefore(data, declared);
+                original >= 0 && CopyOf(static_cast<std::uint64_t>(original), pos, lastPlanned, lengthWritten && promised >= storedLen_)) {
                 // Written twice: its frames went out with the first. Written
                 // again right after itself, with the blocks behind going on
-                // from it in time, it is a retried write the header counts;
-                // elsewhere, or with a gap behind it, it took a block's place
-                // (which the header's count then shows as missing).
-                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) promised += declared;
+                // from it in time, it is a retried write, which the header
+                // may count or not; elsewhere, or with a gap behind it, it
+                // took a block's place (which the header's count then shows
+                // as missing).
+                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) {
+                    promised += declared;
+                    retried += declared;
+                }
                 NoteDamage(pos, number, DTU_DAMAGE_DUPLICATE, 0, kBlockHeaderSize + declared);
                 pos = next;
                 continue;
             }
+            lastPlanned = pos;
             noteStale();
             promised += declared;
             // A header behind it that runs past the end is the last block's

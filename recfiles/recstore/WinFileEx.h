@@ -107,6 +107,11 @@ private:
     // `original`, was written again right after it with the blocks behind
     // it going on from it in time.
     bool RetriedWrite(std::uint64_t original, std::uint64_t at) const;
+    // Whether the block at `at`, whose data equal those at `original`, is a
+    // copy the file's structure shows (see PlanBlocks); `before`: the header
+    // of the sound block planned before it (kNone when none); `beyondCount`:
+    // the header counted every block before it.
+    bool CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t before, bool beyondCount) const;
     // A header the logger could have written: a ring offset inside a length
     // of whole records. Its counts can be believed.
     static bool SoundHeader(std::uint32_t offs, std::uint64_t len);
@@ -129,8 +134,12 @@ private:
     void IndexRecords(std::uint64_t data, std::uint64_t slots);
     void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
                     std::uint64_t length);
+    // The card refused to read the payload from RefusedAt() on: what the
+    // planning named for the end it met there is no end of the data.
+    void NoteRefusal();
 
     DTU_Ver2Header header_{};
+    std::uint8_t rawHeader_[kHeaderSize] = {};  // as the file holds it
     std::uint32_t storedLen_ = 0;  // `len` and `fst` as the file has them
     std::uint32_t storedFst_ = 0;
     bool headerLoaded_ = false;

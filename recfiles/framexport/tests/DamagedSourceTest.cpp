@@ -4,6 +4,8 @@
 // damaged-blocks result, naming the file, the block and the frames lost.
 #include "FxTestUtil.h"
 
+#include "testkit/readfault/ReadFault.h"
+
 #include <dlfcn.h>
 
 namespace fxtest {
@@ -401,6 +403,73 @@ print(len(m), ids == list(range(len(m))), back, round(m[6000].timestamp - m[5999
 )";
         const std::string out = dir.file(std::to_string(type) + "/CAN0_CHANNEL/CH0_rec") + (type == kExportBlf ? ".blf" : ".asc");
         EXPECT_EQ(RunPython(read, {out}), "12000 True [6000] -0.999\n");
+    }
+}
+
+TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
+    // A card that refuses to read from some byte on (a flaky card reader, a
+    // card pulled): at every block of a small file, at its header and inside
+    // its data, version 2 and version 3 plain and compressed. The run ends
+    // with the read failure, the file's line names the byte, and every
+    // frame converted is one of the file's, in its order, those of the
+    // blocks read whole all there.
+    rg::BusSpec spec;
+    spec.counters = true;
+    spec.periodsMs = {10, 20, 100};
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 1200);
+    const std::vector<std::uint64_t> utc = rg::ClockTimes(bus, kT0);
+    struct Kind {
+        const char* what;
+        std::string bytes;
+        std::vector<std::size_t> at;
+        std::size_t perBlock;
+    };
+    std::vector<Kind> kinds;
+    {
+        const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000;
+        const rg::V2File v2 = rg::LoggerV2File(rg::BusV2Frames(bus, utc, headerMs), 200, headerMs);
+        kinds.push_back({"version 2", rg::BuildV2(v2), rg::BlockOffsetsV2(v2), 200});
+    }
+    for (const bool compressed : {false, true}) {
+        const rg::V3File v3 = rg::LoggerV3File(rg::BusV3Frames(bus, utc), 200, compressed);
+        kinds.push_back({compressed ? "version 3 compressed" : "version 3 plain", rg::BuildV3(v3), rg::BlockOffsetsV3(v3), 200});
+    }
+    for (const Kind& kind : kinds) {
+        const OneFileRun whole = ConvertOneFile(kind.bytes);
+        ASSERT_EQ(whole.code, kXportOk) << whole.issues;
+        for (std::size_t block = 0; block + 1 < kind.at.size(); ++block) {
+            for (const std::size_t into : {std::size_t{0}, std::size_t{333}}) {
+                const std::size_t from = kind.at[block] + into;
+                SCOPED_TRACE(std::string(kind.what) + ": reads refused from byte " + std::to_string(from));
+                testkit::TempDir dir;
+                fs::create_directories(dir.file("rec"));
+                const std::string path = dir.file("rec/rec.CRF");
+                ASSERT_TRUE(testkit::WriteFile(path, kind.bytes));
+                testkit::RefusedReads refused(path, from);
+                FrameXportParams p = Params(dir.file("rec"), dir.file("out"), kExportCsv);
+                p.relativeTime = 0;
+                framexport::CFrameXportMgr manager;
+                ASSERT_TRUE(manager.Init(&p));
+                EXPECT_EQ(manager.Start(), kXportReadFailed);
+                EXPECT_GT(refused.Refused(), 0u);
+                std::vector<std::wstring> issues;
+                manager.GetIssues(&issues);
+                const std::string told = Joined(issues);
+                const std::string line = "数据块损坏: " + path + " 第" + std::to_string(block + 1) + "块 (偏移 " +
+                                         std::to_string(from) + ", " + std::to_string(kind.bytes.size() - from) +
+                                         " 字节): 存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换, 丢失帧数: 未知";
+                EXPECT_NE(told.find(line), std::string::npos) << told;
+                // The frames read: those of the file before the refused byte, in order.
+                std::vector<std::string> lines;
+                if (fs::exists(dir.file("out/CAN0_CHANNEL/CH0_rec.csv"))) {
+                    lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.csv")));
+                    if (!lines.empty()) lines.erase(lines.begin());
+                }
+                ASSERT_LE(lines.size(), whole.lines.size());
+                EXPECT_GE(lines.size(), block * kind.perBlock);
+                EXPECT_TRUE(std::equal(lines.begin(), lines.end(), whole.lines.begin())) << told;
+            }
+        }
     }
 }
 

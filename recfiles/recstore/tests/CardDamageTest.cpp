@@ -370,6 +370,61 @@ TEST(CardDamage, AClockThatLeavesTheFilesTimesIsNoDamage) {
     }
 }
 
+TEST(CardDamage, ABusRecordedWhileItsClockWasSetLosesNoFrame) {
+    // A bus as a logger records it: ten messages every 10 ms whose payloads
+    // never change, or with counters and a few microseconds of jitter. A
+    // time sync sets the clock back by whole seconds, or the real-time clock
+    // restarts at 2000-01-01 twice: the frames after the step are byte for
+    // byte frames recorded before it, and frames all the same. Every record
+    // is read as written, in the file's order, and nothing is named damaged.
+    constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
+    struct Traffic {
+        const char* what;
+        gen::BusSpec spec;
+    };
+    gen::BusSpec steady;
+    gen::BusSpec lively;
+    lively.seed = 3;
+    lively.counters = true;
+    lively.jitterUs = 20;
+    lively.periodsMs = {10, 20, 100};
+    const Traffic traffics[] = {{"payloads unchanged", steady}, {"counters and jitter", lively}};
+    struct Clock {
+        const char* what;
+        std::size_t frames;
+        std::vector<gen::ClockSet> sets;
+    };
+    const Clock clocks[] = {
+        {"set back 1 s", 6000, {{3000000, -1000000}}},
+        {"set back 60 s", 15000, {{5000000, -60000000}, {9000000, -60000000}}},
+        {"falls to 2000-01-01 twice", 6000, {{1000000, 0, kY2000}, {4000000, 0, kY2000}}},
+    };
+    for (const Traffic& traffic : traffics) {
+        for (const Clock& clock : clocks) {
+            const std::vector<gen::BusFrame> bus = gen::RecordBus(traffic.spec, clock.frames);
+            const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, clock.sets);
+            for (int packing = 0; packing < 3; ++packing) {
+                SCOPED_TRACE(std::string(traffic.what) + ", clock " + clock.what +
+                             (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
+                Recording r;
+                if (packing == 0) {
+                    // A header starting at any millisecond.
+                    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 437), 100, kHeaderTime + 437);
+                    for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
+                    r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+                } else {
+                    const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
+                    r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
+                }
+                const Account a = ReadAccount(r.bytes);
+                EXPECT_TRUE(a.damage.empty()) << a.Damage();
+                EXPECT_EQ(a.records.size(), r.records.size());
+                EXPECT_TRUE(a.records == r.records);
+            }
+        }
+    }
+}
+
 TEST(CardDamage, AFileOfZerosIsNamedOnce) {
     const Account a = ReadAccount(std::string(65536, '\0'));
     EXPECT_TRUE(a.records.empty());
