@@ -13,7 +13,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -464,15 +466,19 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
         // on from it in time it lost nothing; a clock set back by exactly its
         // own length at its edge looks the same, and is taken for one),
         // appended behind all the header counts, put in where the header
-        // counts all but it, or lying between blocks that go on from each
-        // other in time without it.
+        // counts all but it, lying between blocks that go on from each other
+        // in time without it, or in a copy of clusters.
         const bool adjacent = earlier + kBlockHeaderSize + block.len == offset;
         const bool retried = adjacent && ContinuesFrom(offset, block, stored);
         const bool last = offset + kBlockHeaderSize + block.len >= StoredLength();
         const bool beyond = LengthWritten() && declaredLength_ <= offset && last;
         const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
         const bool between = !adjacent && before != kNoBlock && GoesOnPast(before, offset, block.len);
-        if (!adjacent && !beyond && !putIn && !between) return false;
+        // ... or a card's copy of clusters that holds it, whole clusters after its like.
+        const bool card = ClustersApart(offset, earlier) &&
+                          CardCopy(kHeaderSize + offset, kHeaderSize + offset + kBlockHeaderSize + block.len,
+                                   offset - earlier, kRecordSize, SameBytes());
+        if (!adjacent && !beyond && !putIn && !between && !card) return false;
         // Elsewhere, under a header that counts the file as it is, it may
         // have taken a block's place: how many frames that held nothing tells.
         NoteDamage(offset, number, DTU_DAMAGE_DUPLICATE,
@@ -658,6 +664,26 @@ bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_
     });
 }
 
+std::function<bool(std::uint64_t, std::uint64_t)> CANFDFileReader::SameBytes() {
+    // The file's bytes, a cluster at a time, kept for the one question.
+    auto clusters = std::make_shared<std::unordered_map<std::uint64_t, std::vector<std::uint8_t>>>();
+    auto byte = [this, clusters](std::uint64_t x, int* out) {
+        auto [it, fresh] = clusters->try_emplace(x / kCardCluster);
+        if (fresh) {
+            it->second.resize(kCardCluster);
+            std::lock_guard lock(readMutex_);
+            it->second.resize(ReadUpTo(x / kCardCluster * kCardCluster, it->second.data(), kCardCluster));
+        }
+        if (x % kCardCluster >= it->second.size()) return false;
+        *out = it->second[x % kCardCluster];
+        return true;
+    };
+    return [byte](std::uint64_t x, std::uint64_t d) {
+        int a = 0, b = 0;
+        return x >= d && byte(x, &a) && byte(x - d, &b) && a == b;
+    };
+}
+
 std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots) {
     if (!recordsIndexed_) {
         // A file whose times never go back holds no copy of its own records.
@@ -714,26 +740,7 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
         }
         if (!known) records_.Add(hash, here);
     }
-    if (!repeats.empty()) {
-        // The file's bytes beside the block, a cluster at a time.
-        std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> clusters;
-        auto byte = [&](std::uint64_t x, int* out) {
-            auto [it, fresh] = clusters.try_emplace(x / kCardCluster);
-            if (fresh) {
-                const std::uint64_t from = x / kCardCluster * kCardCluster;
-                it->second.resize(kCardCluster);
-                std::lock_guard lock(readMutex_);
-                it->second.resize(ReadUpTo(from, it->second.data(), kCardCluster));
-            }
-            if (x % kCardCluster >= it->second.size()) return false;
-            *out = it->second[x % kCardCluster];
-            return true;
-        };
-        KeepCardCopies(repeats, apart, kHeaderSize + at, kRecordSize, [&](std::uint64_t x, std::uint64_t d) {
-            int a = 0, b = 0;
-            return x >= d && byte(x, &a) && byte(x - d, &b) && a == b;
-        });
-    }
+    if (!repeats.empty()) KeepCardCopies(repeats, apart, kHeaderSize + at, kRecordSize, SameBytes());
     return repeats;
 }
 
@@ -1226,6 +1233,15 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
                                            : rc == -5 ? DTU_FRAMES_UNKNOWN
                                                       : RecordsIn(block.rawLen);
                 NoteDamage(blockOffset, number, DTU_DAMAGE_INFLATE, lost, kBlockHeaderSize + block.len);
+                // Its length leads to no block: other bytes took its place
+                // (a card's copy ending inside it), and a sound block may
+                // begin among its stored bytes.
+                BlockHeader behind;
+                if (readOffset_ + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(readOffset_, &behind) &&
+                    !IsValid(behind)) {
+                    const std::uint64_t again = Resync(blockOffset + 1);
+                    if (again != 0 && again < readOffset_) readOffset_ = again;
+                }
                 continue;
             }
             const std::uint64_t hash = StoredHash(block, fileBuffer_.data());

@@ -13,6 +13,7 @@
 #include "platform/WorkerPool.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -162,6 +163,8 @@ private:
     bool RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
                            std::uint64_t dataAt, std::uint64_t slots);
     void IndexPlainRecords();
+    // Whether file byte x equals byte x - distance, read a cluster at a time.
+    std::function<bool(std::uint64_t, std::uint64_t)> SameBytes();
     // Whether the block behind the one at `at` (its stored bytes `stored`)
     // goes on from its newest record in time.
     bool ContinuesFrom(std::uint64_t at, const BlockHeader& block, const std::uint8_t* stored);

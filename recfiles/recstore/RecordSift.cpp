@@ -63,6 +63,11 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
 
 bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
                 const RecordRules& rules) {
+    return OffGridRun(data, count, from, to, after, rules) != 0;
+}
+
+std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
+                       std::uint64_t after, const RecordRules& rules) {
     // Bytes of another record's place rarely read as three records in a row
     // that have a frame's shape and go on in time, each within seconds of
     // the one before, the first seconds after the frame before them or,
@@ -89,19 +94,30 @@ bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, s
         // bytes merely look so (counters in the data) go on as read.
         std::size_t inOrder = 0;
         for (std::size_t k = from + 1; k < from + frames; ++k) {
+            // (A time of 0 is no clock's: bytes of a header or of zeros read as times.)
             const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-            inOrder += b >= a && b - a <= closeBy;
+            inOrder += b >= a && b - a <= closeBy && b != 0;
         }
-        if (inOrder * 2 < frames - 1) return true;
+        if (inOrder * 2 < frames - 1) return frames;
     }
-    return false;
+    return 0;
+}
+
+bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::uint32_t slack,
+              const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same,
+              std::pair<std::uint64_t, std::uint64_t>* extent) {
+    // A copy's bytes run on past the records or block found: into the
+    // record it began or ended in, across block headers. So far and no further.
+    constexpr std::uint64_t kFarthest = 1u << 20;
+    for (std::uint64_t n = 0; n < kFarthest && from > distance && same(from - 1, distance); ++n) --from;
+    for (std::uint64_t n = 0; n < kFarthest && same(to, distance); ++n) ++to;
+    if (extent) *extent = {from, to};
+    // Bytes beside a copy may equal it by chance: its edge lies a little inside what is equal.
+    return (kCardCluster - from % kCardCluster) % kCardCluster < slack || to % kCardCluster < slack;
 }
 
 void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
                     std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same) {
-    // A copy's bytes run on past the records found: into the record it
-    // began or ended in, across block headers. So far and no further.
-    constexpr std::uint64_t kFarthest = 1u << 20;
     bool any = false;
     for (std::size_t k = 0; k < repeats.size();) {
         if (!repeats[k]) {
@@ -110,14 +126,20 @@ void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>
         }
         std::size_t end = k;
         while (end < repeats.size() && repeats[end] && apart[end] == apart[k]) ++end;
-        const std::uint64_t distance = apart[k];
-        std::uint64_t from = at + k * size, to = at + end * size;
-        for (std::uint64_t n = 0; n < kFarthest && from > distance && same(from - 1, distance); ++n) --from;
-        for (std::uint64_t n = 0; n < kFarthest && same(to, distance); ++n) ++to;
-        // Bytes beside a copy may equal it by chance: its edge lies at most a record inside what is equal.
-        const bool edge = (kCardCluster - from % kCardCluster) % kCardCluster < size || to % kCardCluster < size;
-        if (end - k >= 2 && edge) any = true;
-        else std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
+        std::pair<std::uint64_t, std::uint64_t> extent;
+        if (end - k >= 2 && CardCopy(at + k * size, at + end * size, apart[k], size, same, &extent)) {
+            // Every record the copied bytes reach is none of this place's
+            // frames: also those of the file's other bytes it copied (its
+            // header, a block's header, records off their grid).
+            any = true;
+            const std::size_t first = extent.first <= at ? 0 : static_cast<std::size_t>((extent.first - at) / size);
+            const std::size_t last =
+                std::min<std::size_t>(repeats.size(), static_cast<std::size_t>((extent.second - at + size - 1) / size));
+            for (std::size_t r = first; r < last; ++r) repeats[r] = true;
+            end = std::max(end, last);
+        } else {
+            std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
+        }
         k = end;
     }
     if (!any) repeats.clear();
@@ -210,6 +232,30 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             const std::uint64_t after = first > 0 ? RecordTime(data + (first - 1) * size, rules) : 0;
             const std::size_t to = std::min(i, count + 1) - 1;
             hard = NoClocks(data, first, to, rules) || OffTheGrid(data, count, first, to, after, rules);
+            if (!hard) {
+                // The frames of a clock that was set go on from each other;
+                // where their times break inside the run, bytes read off
+                // their grid (a copy a few bytes off) may begin: those alone,
+                // and the records beside them, are no frames.
+                const std::uint64_t closeBy = 10 * rules.second;
+                for (std::size_t k = first + 1; k < to; ++k) {
+                    const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
+                    if (b != 0 && b >= a && b - a <= closeBy) continue;
+                    const std::size_t off = OffGridRun(data, count, k, to, a, rules);
+                    if (off == 0) continue;
+                    BadRun inside;
+                    inside.first = k - 1;
+                    inside.count = std::min(k + off + 1, count) - inside.first;
+                    if (!runs.empty() && runs.back().first + runs.back().count >= inside.first) {
+                        BadRun& last = runs.back();
+                        last.count = std::max(last.first + last.count, inside.first + inside.count) - last.first;
+                        last.zeros = last.copies = false;
+                    } else {
+                        runs.push_back(inside);
+                    }
+                    k += off;
+                }
+            }
         }
         if (!hard) continue;
         run.count = i - run.first;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace recstore {
@@ -60,6 +61,9 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
 // read on their grid they mostly do not.
 bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
                 const RecordRules& rules);
+// The same: how many records from `from` on are such records, 0 when none.
+std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
+                       std::uint64_t after, const RecordRules& rules);
 
 // A card hands back whole clusters of a file where others were: a copy of
 // the file's own bytes lies a whole number of clusters from what it copies,
@@ -72,6 +76,15 @@ constexpr std::uint64_t kCardCluster = 4096;
 inline bool ClustersApart(std::uint64_t at, std::uint64_t seenAt) {
     return at > seenAt && (at - seenAt) % kCardCluster == 0;
 }
+
+// Whether the bytes [from, to) of the file, equal to those `distance`
+// before them, are part of a card's copy: followed byte by byte beyond them
+// as far as they go (`same(x, distance)`: whether file byte x equals byte
+// x - distance), they begin or end within `slack` bytes of a cluster's edge.
+// `extent`, when given, receives the copied bytes as far as they go.
+bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::uint32_t slack,
+              const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same,
+              std::pair<std::uint64_t, std::uint64_t>* extent = nullptr);
 
 // Keeps of `repeats` (per record of `size` bytes from file offset `at`,
 // whether it repeats a record whole clusters before it; `apart`, how far)

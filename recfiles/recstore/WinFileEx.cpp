@@ -291,6 +291,14 @@ void CWinFileEx::IndexRecords(std::uint64_t data, std::uint64_t slots) {
     }
 }
 
+std::function<bool(std::uint64_t, std::uint64_t)> CWinFileEx::SameBytes() const {
+    return [this](std::uint64_t x, std::uint64_t d) {
+        // File offsets: the header's bytes, then the payload's.
+        auto at = [&](std::uint64_t y) { return y < kHeaderSize ? rawHeader_[y] : payload_[y - kHeaderSize]; };
+        return x >= d && x < kHeaderSize + payload_.size() && at(x) == at(x - d);
+    };
+}
+
 std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
     if (!indexed_) {
         // Built once, when a ring's times first go back: a file whose times
@@ -324,12 +332,7 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
         }
         records_.Add(hash, here);
     }
-    if (!repeats.empty())
-        KeepCardCopies(repeats, apart, kHeaderSize + data, kRecordSize, [&](std::uint64_t x, std::uint64_t d) {
-            // File offsets: the header's bytes, then the payload's.
-            auto at = [&](std::uint64_t y) { return y < kHeaderSize ? rawHeader_[y] : payload_[y - kHeaderSize]; };
-            return x >= d && x < kHeaderSize + payload_.size() && at(x) == at(x - d);
-        });
+    if (!repeats.empty()) KeepCardCopies(repeats, apart, kHeaderSize + data, kRecordSize, SameBytes());
     return repeats;
 }
 
@@ -884,6 +887,10 @@ bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t 
     const std::uint64_t length = GetLe32(payload_.data() + at + 4);
     const std::uint64_t next = at + kBlockHeaderSize + length;
     if (original + length == at) return true;
+    // ... or a card's copy of clusters that holds it, whole clusters after its like.
+    const std::uint64_t like = original - kBlockHeaderSize;
+    if (ClustersApart(at, like) && CardCopy(kHeaderSize + at, kHeaderSize + next, at - like, kRecordSize, SameBytes()))
+        return true;
     if (next >= payload_.size()) return beyondCount;
     if (before == kNone || !Fits(next)) return false;
     const std::uint64_t beforeSlots = GetLe32(payload_.data() + before + 4) / kRecordSize;

@@ -7,6 +7,7 @@
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -132,6 +133,8 @@ private:
     // when none does. Builds the index of those records at its first use.
     std::vector<bool> Repeats(std::uint64_t data, std::uint64_t slots);
     void IndexRecords(std::uint64_t data, std::uint64_t slots);
+    // Whether file byte x equals byte x - distance.
+    std::function<bool(std::uint64_t, std::uint64_t)> SameBytes() const;
     void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
                     std::uint64_t length);
     // The card refused to read the payload from RefusedAt() on: what the

@@ -804,7 +804,9 @@ void ExpectBusAccount(const OneFileRun& run, const LoggerRecording& r, const std
     } else {
         EXPECT_EQ(run.code, kXportDamaged) << run.issues;
     }
-    EXPECT_EQ(run.outputs, std::vector<std::string>{"CAN0_CHANNEL/CH0_rec.csv"}) << "an output of frames made up";
+    // Outputs of channel 0 only, new ones beginning where the clock fell before their start.
+    for (const std::string& output : run.outputs)
+        EXPECT_EQ(output.rfind("CAN0_CHANNEL/CH0_rec", 0), 0u) << "an output of frames made up: " << output;
     std::map<std::string, std::ptrdiff_t> held, kept;  // the file's lines, and those of the blocks left whole
     for (std::size_t i = 0; i < r.lines.size(); ++i) {
         ++held[r.lines[i]];
