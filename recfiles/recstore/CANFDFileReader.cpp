@@ -104,6 +104,7 @@ bool CANFDFileReader::Close() {
     heldAt_ = 0;
     held_ = plat::RawArea<std::uint8_t>();
     seen_.Clear();
+    order_ = {};
     plainGrids_.clear();
     newestPlain_ = 0;
     recordsIndexed_ = false;
@@ -473,7 +474,8 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
         const bool last = offset + kBlockHeaderSize + block.len >= StoredLength();
         const bool beyond = LengthWritten() && declaredLength_ <= offset && last;
         const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
-        const bool between = !adjacent && before != kNoBlock && GoesOnPast(before, offset, block.len);
+        const bool between = !adjacent && before != kNoBlock &&
+                             (GoesOnPast(before, offset, block.len) || OutOfPlace(earlier, block.len));
         // ... or a card's copy of clusters that holds it, whole clusters after its like.
         const bool card = ClustersApart(offset, earlier) &&
                           CardCopy(kHeaderSize + offset, kHeaderSize + offset + kBlockHeaderSize + block.len,
@@ -488,7 +490,27 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
     });
     if (copy) return !itself;
     seen_.Add(hash, offset);
+    if (order_.empty() || order_.back() < offset) order_.push_back(static_cast<std::uint32_t>(offset));
     return false;
+}
+
+bool CANFDFileReader::OutOfPlace(std::uint64_t earlier, std::uint32_t len) {
+    // Its times leave those of the blocks on both sides, which go on from
+    // each other without it (or, first of all, the block behind it goes
+    // back from it): its frames went out there, a later one's the same.
+    std::vector<std::uint8_t> own, after, prior;
+    if (!BlockRecords(earlier, own) || !BlockRecords(earlier + kBlockHeaderSize + len, after)) return false;
+    auto newest = [](const std::vector<std::uint8_t>& records) {
+        std::uint64_t t = 0;
+        for (std::size_t k = 0; k < records.size(); k += kRecordSize) t = std::max(t, GetLe64(records.data() + k));
+        return t;
+    };
+    const std::uint64_t next = GetLe64(after.data());
+    const auto it = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    if (it == order_.begin()) return next < newest(own);
+    if (!BlockRecords(*(it - 1), prior)) return false;
+    const std::uint64_t before = newest(prior);
+    return (GetLe64(own.data()) < before || newest(own) > next) && next >= before;
 }
 
 bool CANFDFileReader::BlockRecords(std::uint64_t offset, std::vector<std::uint8_t>& out) {
@@ -766,6 +788,28 @@ std::uint64_t CANFDFileReader::SettleBatch(const std::vector<Piece>& pieces, Bat
 }
 
 void CANFDFileReader::NoteStaleLength() {
+    // Blocks a retried write put in twice, one right after the other, the
+    // header may not count: when it counts all but those, it is current.
+    {
+        std::uint64_t at = 0, copies = 0;
+        BlockHeader block, before;
+        bool have = false;
+        std::vector<std::uint8_t> mine, theirs;
+        while (at + kBlockHeaderSize <= StoredLength() && ReadBlockHeader(at, &block) && IsValid(block) &&
+               at + kBlockHeaderSize + block.len <= StoredLength()) {
+            if (have && block.flags == before.flags && block.rawLen == before.rawLen && block.len == before.len) {
+                mine.resize(block.len);
+                theirs.resize(block.len);
+                if (ReadAt(kHeaderSize + at + kBlockHeaderSize, mine.data(), block.len) &&
+                    ReadAt(kHeaderSize + at - block.len, theirs.data(), block.len) && mine == theirs)
+                    copies += kBlockHeaderSize + block.len;
+            }
+            before = block;
+            have = true;
+            at += kBlockHeaderSize + block.len;
+        }
+        if (copies != 0 && at == StoredLength() && declaredLength_ + copies == StoredLength()) return;
+    }
     // The header's length ends on a block boundary behind sound blocks: the
     // blocks from there on were written after it was.
     std::uint64_t offset = 0;

@@ -250,6 +250,12 @@ private:
     RecordRules rules_;
     // The blocks read: the hash of what each stores, with where it lies.
     BlockTable seen_;
+    // Where they lie, in file order (payload offsets fit 32 bits: a record
+    // file's length does): the block before one found again.
+    std::vector<std::uint32_t> order_;
+    // Whether the block at `earlier` (`len` stored bytes), read before, lies
+    // out of its place in time: a copy of a later block put in before it.
+    bool OutOfPlace(std::uint64_t earlier, std::uint32_t len);
     // The plain blocks sifted (payload offset of their data, records), the
     // newest time among their records, and, once a time went back, each of
     // their records by the hash of its bytes with where it lies.

@@ -204,6 +204,34 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     std::vector<std::uint8_t> kinds(slots, kFrame);
     if (i < count) kinds[i + 1] = first;
     for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
+    if (!sealed) {
+        // A clock that is set moves every frame after it, not a few: records
+        // whose times leave those of the frames on both sides of them by
+        // more than ten seconds, while those go on from each other, had
+        // their time words overwritten (a few dozen bytes over them: as many
+        // records as 64 bytes reach).
+        const std::uint64_t closeBy = 10 * rules.second;
+        const std::size_t reach = 64 / rules.size + 1;
+        auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
+        auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
+        for (std::size_t k = std::max<std::size_t>(i, 2) - 1; k + 1 < count; ++k) {
+            if (kinds[k] == kHard) continue;
+            const std::uint64_t a = time(k - 1);
+            std::size_t end = k + 1;
+            while (end < count && end - k <= reach && !goesOn(a, time(end))) ++end;
+            if (end == count || !goesOn(a, time(end)) || kinds[end + 1] == kHard) continue;
+            const std::uint64_t e = time(end);
+            bool out = true, seam = false;
+            for (std::size_t m = k; m < end; ++m) {
+                const std::uint64_t t = time(m);
+                out = out && (t + closeBy < a || t > e + closeBy);
+                seam = seam || m == ringStart;
+            }
+            if (!out || seam || end == ringStart) continue;
+            for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
+            k = end - 1;
+        }
+    }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;
     const std::size_t size = rules.size;

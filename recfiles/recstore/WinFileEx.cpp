@@ -340,6 +340,7 @@ void CWinFileEx::ResetReadState() {
     runs_.clear();
     seen_.clear();
     grids_.clear();
+    planned_.clear();
     records_.Clear();
     indexed_ = false;
     run_ = 0;
@@ -887,6 +888,32 @@ bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t 
     const std::uint64_t length = GetLe32(payload_.data() + at + 4);
     const std::uint64_t next = at + kBlockHeaderSize + length;
     if (original + length == at) return true;
+    // The earlier one may be the copy, put in before its own place: its
+    // times leave those of the blocks on both sides, which go on from each
+    // other without it (or, first of all, the block behind it goes back
+    // from it). Its frames went out there; this one's are the same.
+    auto oldest = [&](std::uint64_t header) {
+        const std::uint64_t slots = GetLe32(payload_.data() + header + 4) / kRecordSize;
+        const std::uint64_t first = GetLe32(payload_.data() + header) / kRecordSize;
+        return first < slots ? TimeAt(header + kBlockHeaderSize, first) : 0u;
+    };
+    auto newestOf = [&](std::uint64_t header) {
+        return NewestInRing(header + kBlockHeaderSize, GetLe32(payload_.data() + header + 4) / kRecordSize,
+                            GetLe32(payload_.data() + header) / kRecordSize);
+    };
+    const std::uint64_t earlier = original - kBlockHeaderSize;
+    const std::uint64_t behindEarlier = original + length;
+    if (Fits(behindEarlier) && behindEarlier != at) {
+        const auto it = std::lower_bound(planned_.begin(), planned_.end(), earlier);
+        const std::uint32_t own = newestOf(earlier);
+        if (it == planned_.begin()) {
+            if (own != 0 && oldest(behindEarlier) < own) return true;
+        } else {
+            const std::uint32_t newest = newestOf(*(it - 1));
+            const std::uint32_t next = oldest(behindEarlier);
+            if (newest != 0 && (oldest(earlier) < newest || own > next) && next >= newest) return true;
+        }
+    }
     // ... or a card's copy of clusters that holds it, whole clusters after its like.
     const std::uint64_t like = original - kBlockHeaderSize;
     if (ClustersApart(at, like) && CardCopy(kHeaderSize + at, kHeaderSize + next, at - like, kRecordSize, SameBytes()))
@@ -986,6 +1013,7 @@ void CWinFileEx::PlanBlocks() {
                 continue;
             }
             lastPlanned = pos;
+            planned_.push_back(pos);
             noteStale();
             promised += declared;
             // A header behind it that runs past the end is the last block's

@@ -168,6 +168,8 @@ private:
     // The grids planned so far (data offset, slots), and, once a ring's
     // times went back, every record on them by its bytes.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
+    // The headers of the sound blocks planned, in file order.
+    std::vector<std::uint64_t> planned_;
     bool indexed_ = false;
     RecordIndex records_;
 };

@@ -659,10 +659,12 @@ TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
     const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames),
                       g3 = gen::EncodeV3(file.blocks[2].frames);
     const std::size_t data = at[1] + 12;
-    // A time a clock step put two days beyond the header's last is a frame,
-    // in a plain block as in an inflated one.
+    // Times a clock step put two days beyond the header's last are frames,
+    // in a plain block as in an inflated one. (A step moves every frame
+    // after it: one frame alone out and back is bytes over its time.)
     gen::V3File stepped = file;
-    stepped.blocks[1].frames[8].time = (1700000100ull + 2 * 86400) * 1000000;
+    for (std::size_t k = 8; k < stepped.blocks[1].frames.size(); ++k)
+        stepped.blocks[1].frames[k].time = (1700000100ull + 2 * 86400) * 1000000 + k;
     stepped.blocks[2].frames[4].time = (1700000100ull + 2 * 86400) * 1000000;
     struct Case {
         const char* what;
