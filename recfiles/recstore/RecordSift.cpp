@@ -83,7 +83,11 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
             const std::uint8_t* record = data + k * size + shift;
             const RecordLook look = Classify(record, rules);
             const std::uint64_t t = RecordTime(record, rules);
-            const bool goesOn = (frames == 0 && rules.wideTime && look == RecordLook::Frame) ||
+            // With 64-bit times the first may be of a clock that was set:
+            // any time a clock shows (below 2^32 seconds) starts the three.
+            const bool clockTime = look == RecordLook::Frame ||
+                                   (look == RecordLook::OffTime && t < (std::uint64_t{1} << 32) * rules.second);
+            const bool goesOn = (frames == 0 && rules.wideTime && clockTime) ||
                                 (previous != 0 && t >= previous && t - previous <= closeBy);
             if ((look != RecordLook::Frame && look != RecordLook::OffTime) || t == 0 || !goesOn) break;
             previous = t;
@@ -220,14 +224,15 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             std::size_t end = k + 1;
             while (end < count && end - k <= reach && !goesOn(a, time(end))) ++end;
             if (end == count || !goesOn(a, time(end)) || kinds[end + 1] == kHard) continue;
+            // (Where a ring was written from, the records after go back from
+            // the one before it: none goes on from that one.)
             const std::uint64_t e = time(end);
-            bool out = true, seam = false;
+            bool out = true;
             for (std::size_t m = k; m < end; ++m) {
                 const std::uint64_t t = time(m);
                 out = out && (t + closeBy < a || t > e + closeBy);
-                seam = seam || m == ringStart;
             }
-            if (!out || seam || end == ringStart) continue;
+            if (!out) continue;
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }

@@ -79,6 +79,17 @@ void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, s
     RS_TRACE("CWinFileEx::ReadAsFrm",
              "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", length:%" PRIu64 ", kind:%u, frames lost:%s\n",
              path_.c_str(), d.block, d.offset, d.length, kind, lost);
+    // A header of zeros before zeros where the blocks were is one run of them.
+    if (!damage_.empty() && kind == DTU_DAMAGE_ZEROS && damage_.back().kind == DTU_DAMAGE_FILE_HEADER &&
+        d.offset >= kHeaderSize && d.offset <= kHeaderSize + kBlockHeaderSize &&
+        AllZero(payload_.data(), std::min<std::uint64_t>(payload_.size(), d.offset - kHeaderSize))) {
+        DTU_DamagedBlock& last = damage_.back();
+        last.kind = DTU_DAMAGE_ZEROS;
+        last.block = number;
+        last.framesLost = framesLost;
+        last.length = d.offset + length - last.offset;
+        return;
+    }
     // Zeros and records that are no frames, one right after the other, are one damaged range.
     auto local = [](std::uint32_t k) { return k == DTU_DAMAGE_ZEROS || k == DTU_DAMAGE_RECORDS; };
     if (!damage_.empty() && local(kind) && local(damage_.back().kind) &&
@@ -430,11 +441,18 @@ bool CWinFileEx::LoadHeader() {
 bool CWinFileEx::GetTimeRange() {
     static const char* const kFn = "CWinFileEx::GetTimeRange";
     SYSTEMTIME local;
-    bool valid = header_.time >= kMinValidTimeMs &&
+    // No logger's clock reads past 32 bits of seconds: random bytes over the
+    // start land there nearly always.
+    constexpr std::uint64_t kClockMs = (std::uint64_t{1} << 32) * 1000;
+    bool valid = header_.time >= kMinValidTimeMs && header_.time < kClockMs &&
                  plat::SecondsToLocal(static_cast<std::int64_t>(header_.time / 1000), &local);
     if (!valid) {
         header_.time = TimeFromFileName(path_);
         RS_TRACE(kFn, "Invalid timestamp, get timestamp from filename, now:%" PRIu64 "\n", header_.time);
+        // Neither the header nor the file's name tells when it began: the
+        // frames have no date, which is named (a card's first cluster is the
+        // one most often lost).
+        if (header_.time == 0) damage_.push_back({0, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize});
     }
     storedLst_ = header_.lst;
     if (header_.lst != 0) header_.time += static_cast<std::int64_t>(header_.lst) * 1000;

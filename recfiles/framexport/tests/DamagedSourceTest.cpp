@@ -4,6 +4,7 @@
 // damaged-blocks result, naming the file, the block and the frames lost.
 #include "FxTestUtil.h"
 
+#include "testkit/Mutation.h"
 #include "testkit/readfault/ReadFault.h"
 
 #include <dlfcn.h>
@@ -470,6 +471,35 @@ TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
                 EXPECT_TRUE(std::equal(lines.begin(), lines.end(), whole.lines.begin())) << told;
             }
         }
+    }
+}
+
+TEST(CardDamage, AVersion2HeaderWhoseStartIsLostIsNamed) {
+    // A card's first cluster is the one most often lost: the header's first
+    // 16 or 24 bytes zeroed, or its start time other bytes. With a name that
+    // tells no date either, the frames have no date: never plain success.
+    rg::BusSpec spec;
+    spec.counters = true;
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 600);
+    const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + 250;
+    const rg::V2File file =
+        rg::LoggerV2File(rg::BusV2Frames(bus, rg::ClockTimes(bus, (headerMs - 28800000) * 1000), headerMs), 100, headerMs);
+    const std::string whole = rg::BuildV2(file);
+    ASSERT_EQ(ConvertOneFile(whole).code, kXportOk);
+    std::string random = whole;
+    testkit::Mutator rng(0x5747);
+    for (std::size_t b = 8; b < 16; ++b) random[b] = static_cast<char>(rng.Next());
+    const std::pair<const char*, std::string> cases[] = {
+        {"first 16 bytes zeroed", std::string(16, '\0') + whole.substr(16)},
+        {"first 24 bytes zeroed", std::string(24, '\0') + whole.substr(24)},
+        {"start time other bytes", random},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const OneFileRun run = ConvertOneFile(bytes);
+        EXPECT_EQ(run.code, kXportDamaged);
+        EXPECT_EQ(run.issues, Issue(0, 0, 24, "文件头无效, 其后的数据块已按其版本读取", "0"));
+        EXPECT_EQ(run.lines.size(), bus.size());
     }
 }
 
