@@ -137,6 +137,10 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
     case kMsgDamageRead:
         return chinese ? L"存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换"
                        : L"the card refused to read from this byte on (a read error); what follows was not converted";
+    case kMsgDamageJoined:
+        return chinese ? L"另一段记录的文件头 (两段记录被拼接), 其后的帧按其自身的起始时间转换"
+                       : L"the file header of a second recording joined to the first; its frames were converted "
+                         L"with its own start";
     case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
     case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
     case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
@@ -215,6 +219,7 @@ std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBloc
     case DTU_DAMAGE_DUPLICATE: what = kMsgDamageDuplicate; break;
     case DTU_DAMAGE_FILE_HEADER: what = kMsgDamageFileHeader; break;
     case DTU_DAMAGE_READ: what = kMsgDamageRead; break;
+    case DTU_DAMAGE_JOINED: what = kMsgDamageJoined; break;
     default: break;
     }
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)

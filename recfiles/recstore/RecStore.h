@@ -124,6 +124,10 @@ enum DTU_DamageKind {
     // what was read before it is handed on, nothing from it on. No end of the data; framesLost unknown,
     // `length` the bytes not read.
     DTU_DAMAGE_READ = 13,
+    // Version 2: the file header of a second recording joined to the first (`length` 24). Its frames, which
+    // count from its own start, are given on the first one's clock; framesLost 0, or those left out when its
+    // times cannot be given so (a recording that began before the first, or too long after it).
+    DTU_DAMAGE_JOINED = 14,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

@@ -452,7 +452,8 @@ bool CWinFileEx::GetTimeRange() {
         // Neither the header nor the file's name tells when it began: the
         // frames have no date, which is named (a card's first cluster is the
         // one most often lost).
-        if (header_.time == 0) damage_.push_back({0, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize});
+        // (Named with the first block, which it stands before.)
+        if (header_.time == 0) damage_.push_back({1, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize});
     }
     storedLst_ = header_.lst;
     if (header_.lst != 0) header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
@@ -895,6 +896,36 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
     return end;
 }
 
+bool CWinFileEx::JoinedHeaderAt(std::uint64_t at) const {
+    const std::uint64_t total = payload_.size();
+    if (at + kHeaderSize + kBlockHeaderSize > total) return false;
+    const std::uint8_t* head = payload_.data() + at;
+    constexpr std::uint64_t kClockMs = (std::uint64_t{1} << 32) * 1000;
+    const std::uint64_t start = GetLe64(head + 8);
+    if (GetLe16(head + 2) != 2 || start < kMinValidTimeMs || start >= kClockMs) return false;
+    return Fits(at + kHeaderSize) && ProveChain(at + kHeaderSize, 0) != Proof::None;
+}
+
+bool CWinFileEx::ShiftChain(std::uint64_t at, std::uint64_t units, std::uint64_t* records) {
+    *records = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::uint64_t cur = at; Fits(cur) && !JoinedHeaderAt(cur); cur += kBlockHeaderSize + GetLe32(payload_.data() + cur + 4)) {
+            const std::uint64_t slots = GetLe32(payload_.data() + cur + 4) / kRecordSize;
+            for (std::uint64_t k = 0; k < slots; ++k) {
+                std::uint8_t* record = payload_.data() + cur + kBlockHeaderSize + k * kRecordSize;
+                const std::uint64_t t = GetLe32(record) + units;
+                if (pass == 0) {
+                    ++*records;
+                    if (t > 0xFFFFFFFFull) return false;
+                } else {
+                    for (int b = 0; b < 4; ++b) record[b] = static_cast<std::uint8_t>(t >> (8 * b));
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t before, bool beyondCount) const {
     // Equal bytes alone prove no copy: a bus whose frames repeat, its clock
     // set back by whole seconds, records blocks the same as earlier ones. A
@@ -1009,6 +1040,27 @@ void CWinFileEx::PlanBlocks() {
             promiseKnown = false;
             break;
         }
+        if (JoinedHeaderAt(pos)) {
+            // A second recording joined to this one: its frames count from
+            // its own start. Behind the first one's header count nothing is
+            // stale.
+            const std::uint64_t start = GetLe64(payload_.data() + pos + 8) +
+                                        static_cast<std::int64_t>(static_cast<std::int32_t>(GetLe32(payload_.data() + pos + 20))) * 1000;
+            std::uint64_t records = 0;
+            const bool later = start >= header_.time && ShiftChain(pos + kHeaderSize, (start - header_.time) * 10, &records);
+            RS_TRACE(kFn, "A second recording's header at payload offset:%" PRIu64 ", start:%" PRIu64 "%s\n", pos, start,
+                     later ? "" : ", its times cannot be given on the first one's clock");
+            NoteDamage(pos, number, DTU_DAMAGE_JOINED, later ? 0 : static_cast<std::uint32_t>(records), kHeaderSize);
+            staleNoted = true;
+            promiseKnown = false;
+            --number;
+            pos += kHeaderSize;
+            if (!later) {
+                // Left out: walk its chain past it.
+                while (Fits(pos)) pos += kBlockHeaderSize + GetLe32(payload_.data() + pos + 4);
+            }
+            continue;
+        }
         const std::uint32_t offs = GetLe32(payload_.data() + pos);
         const std::uint64_t declared = GetLe32(payload_.data() + pos + 4);
         if (Fits(pos)) {
@@ -1036,7 +1088,7 @@ void CWinFileEx::PlanBlocks() {
             promised += declared;
             // A header behind it that runs past the end is the last block's
             // only when its records are records.
-            if (next + kBlockHeaderSize > total || Fits(next) ||
+            if (next + kBlockHeaderSize > total || Fits(next) || JoinedHeaderAt(next) ||
                 (RunsPastEnd(next) && (total - next - kBlockHeaderSize < kRecordSize || ShapedRecords(next)))) {
                 PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
                 pos = next;

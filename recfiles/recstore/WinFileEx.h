@@ -108,6 +108,13 @@ private:
     // `original`, was written again right after it with the blocks behind
     // it going on from it in time.
     bool RetriedWrite(std::uint64_t original, std::uint64_t at) const;
+    // Whether a second recording's file header lies at `at`, where a block's
+    // should: its own start, and a chain of blocks behind it that holds.
+    bool JoinedHeaderAt(std::uint64_t at) const;
+    // Puts the records of the chain of blocks from `at` on the first
+    // recording's clock, `units` (100 us) later; false when a time would
+    // not fit, and then nothing is changed. The records given so, in *records.
+    bool ShiftChain(std::uint64_t at, std::uint64_t units, std::uint64_t* records);
     // Whether the block at `at`, whose data equal those at `original`, is a
     // copy the file's structure shows (see PlanBlocks); `before`: the header
     // of the sound block planned before it (kNone when none); `beyondCount`:

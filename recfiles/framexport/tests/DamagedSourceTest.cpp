@@ -498,9 +498,35 @@ TEST(CardDamage, AVersion2HeaderWhoseStartIsLostIsNamed) {
         SCOPED_TRACE(what);
         const OneFileRun run = ConvertOneFile(bytes);
         EXPECT_EQ(run.code, kXportDamaged);
-        EXPECT_EQ(run.issues, Issue(0, 0, 24, "文件头无效, 其后的数据块已按其版本读取", "0"));
+        EXPECT_EQ(run.issues, Issue(1, 0, 24, "文件头无效, 其后的数据块已按其版本读取", "0"));
         EXPECT_EQ(run.lines.size(), bus.size());
     }
+}
+
+TEST(CardDamage, TwoVersion2RecordingsJoinedKeepEachItsOwnTime) {
+    // A copy joined a second recording, three days later, to the first:
+    // its frames count from its own header's start, and come out so, every
+    // line with the time the logger gave it; the join is named.
+    rg::BusSpec spec;
+    spec.counters = true;
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 500);
+    const std::uint64_t firstMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + 120;
+    const std::uint64_t secondMs = firstMs + 3 * 86400000ull + 345;
+    const rg::V2File first =
+        rg::LoggerV2File(rg::BusV2Frames(bus, rg::ClockTimes(bus, (firstMs - 28800000) * 1000), firstMs), 100, firstMs);
+    const rg::V2File second =
+        rg::LoggerV2File(rg::BusV2Frames(bus, rg::ClockTimes(bus, (secondMs - 28800000) * 1000), secondMs), 100, secondMs);
+    const OneFileRun a = ConvertOneFile(rg::BuildV2(first)), b = ConvertOneFile(rg::BuildV2(second));
+    ASSERT_EQ(a.code, kXportOk);
+    ASSERT_EQ(b.code, kXportOk);
+    const std::string firstBytes = rg::BuildV2(first);
+    const OneFileRun run = ConvertOneFile(firstBytes + rg::BuildV2(second));
+    EXPECT_EQ(run.code, kXportDamaged);
+    std::vector<std::string> lines = a.lines;
+    lines.insert(lines.end(), b.lines.begin(), b.lines.end());
+    EXPECT_EQ(run.lines, lines);
+    EXPECT_EQ(run.issues, Issue(6, firstBytes.size(), 24,
+                                "另一段记录的文件头 (两段记录被拼接), 其后的帧按其自身的起始时间转换", "0"));
 }
 
 TEST(FramesNotConverted, AreCountedAndNamed) {
