@@ -460,6 +460,9 @@ TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
                                          std::to_string(from) + ", " + std::to_string(kind.bytes.size() - from) +
                                          " 字节): 存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换, 丢失帧数: 未知";
                 EXPECT_NE(told.find(line), std::string::npos) << told;
+                // ... and the file is no file left out: it was converted in part.
+                EXPECT_NE(told.find("只转换了一部分: " + path), std::string::npos) << told;
+                EXPECT_EQ(told.find("未转换: " + path), std::string::npos) << told;
                 // The frames read: those of the file before the refused byte, in order.
                 std::vector<std::string> lines;
                 if (fs::exists(dir.file("out/CAN0_CHANNEL/CH0_rec.csv"))) {

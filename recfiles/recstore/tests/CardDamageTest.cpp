@@ -440,15 +440,15 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
     spec.periodsMs = {10, 20, 50, 100};
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
     const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
-    int kind = 0;
-    for (int packing = 0; packing < 3; ++packing, ++kind) {
+    // (Compressed blocks are left out: bytes over one fail its checksum.)
+    for (int packing = 0; packing < 2; ++packing) {
         Recording r;
         if (packing == 0) {
             gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 181), 100, kHeaderTime + 181);
             for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
             r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
         } else {
-            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
+            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, false);
             r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
         }
         std::vector<std::string> written;
@@ -459,7 +459,7 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             const std::size_t header = r.v3 ? 64 : 24;
             const std::size_t count = 1 + rng.Below(64);
             const std::size_t at = header + rng.Below(r.bytes.size() - header - count);
-            SCOPED_TRACE(std::string(KindName(r, packing == 2)) + ": " + std::to_string(count) + " bytes overwritten at " +
+            SCOPED_TRACE(std::string(KindName(r, false)) + ": " + std::to_string(count) + " bytes overwritten at " +
                          std::to_string(at));
             const Account a = ReadAccount(Overwritten(r.bytes, at, count, rng.Next()));
             ASSERT_TRUE(a.header);
@@ -500,7 +500,7 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             }
             if (HasFailure()) return;
         }
-        RecordProperty(std::string(KindName(r, packing == 2)) + " unnamed", unnamed);
+        RecordProperty(std::string(KindName(r, false)) + " unnamed", unnamed);
     }
 }
 
