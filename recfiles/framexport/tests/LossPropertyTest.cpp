@@ -775,7 +775,9 @@ LoggerRecording MakeBusLogger(testkit::Mutator& rng, int packing, std::string* w
     }
     *what += ", " + std::to_string(spec.messages) + " messages, jitter " + std::to_string(spec.jitterUs) + " us" +
              (spec.counters ? ", counters" : "");
-    const std::vector<std::uint64_t> utc = rg::ClockTimes(bus, kT0, sets);
+    // A version-2 header starts at any millisecond, the recording's frames after it.
+    const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + rng.Below(1000);
+    const std::vector<std::uint64_t> utc = rg::ClockTimes(bus, packing == 0 ? (headerMs - 28800000) * 1000 : kT0, sets);
     LoggerRecording r;
     r.v3 = packing != 0;
     for (const std::uint64_t t : utc) r.ms.push_back(static_cast<std::int64_t>(t / 1000));
@@ -786,7 +788,6 @@ LoggerRecording MakeBusLogger(testkit::Mutator& rng, int packing, std::string* w
         r.at = rg::BlockOffsetsV3(file);
     } else {
         r.perBlock = 100;
-        const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + rng.Below(1000);
         const std::vector<rg::V2Frame> frames = rg::BusV2Frames(bus, utc, headerMs);
         rg::V2File file = rg::LoggerV2File(frames, r.perBlock, headerMs);
         for (rg::V2Block& block : file.blocks)
