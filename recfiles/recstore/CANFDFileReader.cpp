@@ -625,8 +625,29 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
                                     bool counted, Edge before, Edge after) {
     std::vector<BadRun> found;
     // An inflated block's checksum vouches that its records are the logger's.
-    const std::vector<bool> copies =
-        block.compressed() ? std::vector<bool>{} : Repeats(data, offset + kBlockHeaderSize, length / kRecordSize);
+    std::vector<bool> copies;
+    if (!block.compressed()) {
+        copies = Repeats(data, offset + kBlockHeaderSize, length / kRecordSize);
+        // No header where its length ends: the cluster that holds that place was hit too.
+        // The frame after them, a plain block's first, tells of the last cluster.
+        Edge behind = after;
+        BlockHeader next;
+        std::uint8_t first[kRecordSize];
+        bool firstRead = false;
+        const std::uint64_t end = offset + kBlockHeaderSize + length;
+        // (Only when a cluster's edge lies inside its last record.)
+        const bool edgeInLast = length >= kRecordSize && (kHeaderSize + end - 1) / kCardCluster !=
+                                                             (kHeaderSize + end - kRecordSize) / kCardCluster;
+        std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+        if (behind == Edge::None && length == block.len && end + kBlockHeaderSize <= payloadLength_ &&
+            ReadBlockHeader(end, &next)) {
+            if (!IsValid(next)) behind = Edge::Damage;
+            else if (edgeInLast && !next.compressed() && next.len >= kRecordSize)
+                firstRead = ReadAt(kHeaderSize + end + kBlockHeaderSize, first, kRecordSize);
+        }
+        MarkClustersOutOfPlace(data, length / kRecordSize, kHeaderSize + offset + kBlockHeaderSize, rules_, 0, before,
+                               behind, copies, firstRead ? first : nullptr);
+    }
     if (!bad || !copies.empty()) {
         found = SiftRecords(data, length / kRecordSize, rules_, block.compressed(), 0,
                             copies.empty() ? nullptr : &copies, block.compressed() ? Edge::None : before,

@@ -349,6 +349,10 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
 
 void CWinFileEx::ResetReadState() {
     runs_.clear();
+    foreign_.clear();
+    resumeAt_ = kNone;
+    step_ = 0;
+    stepVaries_ = false;
     seen_.clear();
     grids_.clear();
     planned_.clear();
@@ -622,6 +626,9 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
     const std::size_t ringStart = onRecord ? offs / kRecordSize : 0;
     std::vector<bool> copies;
     if (indexed_) copies = Repeats(data, slots);
+    MarkForeign(data, slots, copies);
+    MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, ringStart, Edge::None, Edge::None,
+                           copies);
     std::vector<BadRun> bad;
     std::vector<bool> frame;
     auto sift = [&] {
@@ -656,6 +663,9 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
         // Times that go back inside a ring: the clock was set, or records of
         // the file were copied here. From here on every record is looked up.
         copies = Repeats(data, slots);
+        MarkForeign(data, slots, copies);
+        MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, ringStart, Edge::None,
+                               Edge::None, copies);
         if (!copies.empty()) {
             sift();
             ordered = inOrderFrom(first);
@@ -734,12 +744,61 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
     return static_cast<std::int64_t>(slots);
 }
 
+void CWinFileEx::FindForeign(std::uint64_t broken) {
+    const std::uint64_t total = payload_.size();
+    if (step_ == 0 || stepVaries_ || (resumeAt_ != kNone && broken < resumeAt_)) return;
+    resumeAt_ = kNone;
+    // The chain's own grid: a logger writes its blocks alike, so its
+    // headers lie a block's length apart. Where one lies there again past
+    // the damage (the file's last block may be shorter), the chain resumes.
+    for (std::uint64_t x = broken + step_; x + kBlockHeaderSize <= total; x += step_) {
+        const std::uint64_t len = GetLe32(payload_.data() + x + 4);
+        if (((Fits(x) || RunsPastEnd(x)) && kBlockHeaderSize + len == step_) ||
+            (Fits(x) && x + kBlockHeaderSize + len == total)) {
+            resumeAt_ = x;
+            break;
+        }
+    }
+    if (resumeAt_ == kNone) return;  // bytes put in or lost: the grid is another from here on
+    // A card's cluster whose every header place (two at least) holds none
+    // holds another place's bytes (clusters swapped, or a copy): none of
+    // its records, nor those it reaches into, are frames of this place.
+    // One with a header in its place was only hit.
+    const std::uint64_t first = (broken + kHeaderSize) / kCardCluster * kCardCluster;
+    for (std::uint64_t c = first; c < resumeAt_ + kHeaderSize; c += kCardCluster) {
+        const std::uint64_t from = c < kHeaderSize ? 0 : c - kHeaderSize;
+        const std::uint64_t to = std::min(total, c + kCardCluster - kHeaderSize);
+        // The header places in it, on the grid through `broken`.
+        std::uint64_t x = from <= broken ? broken - (broken - from) / step_ * step_ : broken + (from - broken + step_ - 1) / step_ * step_;
+        int places = 0;
+        bool held = false;
+        for (; x < to; x += step_) {
+            ++places;
+            held = held || x < broken || x >= resumeAt_;
+        }
+        if (places < 2 || held) continue;
+        if (!foreign_.empty() && foreign_.back().second == from) foreign_.back().second = to;
+        else foreign_.emplace_back(from, to);
+    }
+}
+
+void CWinFileEx::MarkForeign(std::uint64_t data, std::uint64_t slots, std::vector<bool>& notFrames) const {
+    MarkRanges(foreign_, data, static_cast<std::size_t>(slots), kRecordSize, notFrames);
+}
+
+std::vector<bool> CWinFileEx::NotHere(std::uint64_t data, std::uint64_t slots) {
+    std::vector<bool> notFrames = Repeats(data, slots);
+    MarkForeign(data, slots, notFrames);
+    return notFrames;
+}
+
 std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length,
                                         std::uint32_t offs) {
     const std::uint64_t data = at + kBlockHeaderSize;
     const std::uint64_t slots = length / kRecordSize;
     const std::uint64_t end = data + length;
     const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    FindForeign(end);
     // Only the header behind it may be damaged: the records behind that are
     // frames then. Otherwise the damage behind it may reach into its last
     // records, unless it is a run of zeros that does not.
@@ -748,7 +807,9 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     const Edge edge = HeaderAlone(end, newest, &proven) ? Edge::None : EdgeAt(end);
     // Its grid holds up to its first damage: past it, bytes may have been
     // inserted or lost, and what looks like records may be none.
-    const std::vector<bool> copies = Repeats(data, slots);
+    std::vector<bool> copies = NotHere(data, slots);
+    MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, onRecord ? offs / kRecordSize : 0,
+                           Edge::None, edge, copies);
     const std::vector<BadRun> bad =
         SiftRecords(payload_.data() + data, slots, rules_, false, onRecord ? offs / kRecordSize : 0,
                     copies.empty() ? nullptr : &copies, Edge::None, edge);
@@ -793,7 +854,7 @@ bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64
         const std::uint32_t t = TimeAt(data, 0);
         if (before == 0 || t < before || t - before > kCloseBy) return false;
     }
-    const std::vector<bool> copies = Repeats(data, slots);
+    const std::vector<bool> copies = NotHere(data, slots);
     return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies).empty();
 }
 
@@ -810,8 +871,13 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
                                      std::uint64_t floor) {
     const std::uint64_t total = payload_.size();
     std::uint64_t q = kNone;
-    const bool allFrames = atHeader && HeaderAlone(from, newest_, &q);  // every record behind the header to where the data go on
-    if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
+    // Past clusters of another place's bytes the chain's own grid goes on
+    // where it resumes; headers among those bytes are another place's.
+    const bool resumes = resumeAt_ != kNone && resumeAt_ > from && !foreign_.empty() &&
+                         foreign_.back().second > from && foreign_.back().first < resumeAt_;
+    const bool allFrames = !resumes && atHeader && HeaderAlone(from, newest_, &q);  // every record behind the header to where the data go on
+    if (resumes) q = resumeAt_;
+    else if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
     if (q == from) return q;
     const std::uint64_t end = q == kNone ? total : q;
     auto kindOf = [&](std::uint64_t a, std::uint64_t b) {
@@ -821,7 +887,7 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
         return static_cast<std::uint32_t>(atHeader && a == from ? DTU_DAMAGE_HEADER : DTU_DAMAGE_RECORDS);
     };
     auto sift = [&](std::uint64_t data, std::uint64_t slots, Edge before) {
-        const std::vector<bool> copies = Repeats(data, slots);
+        const std::vector<bool> copies = NotHere(data, slots);
         return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies,
                            before);
     };
@@ -1084,6 +1150,8 @@ void CWinFileEx::PlanBlocks() {
             }
             lastPlanned = pos;
             planned_.push_back(pos);
+            if (step_ == 0) step_ = kBlockHeaderSize + declared;
+            else if (step_ != kBlockHeaderSize + declared) stepVaries_ = true;
             noteStale();
             promised += declared;
             // A header behind it that runs past the end is the last block's
@@ -1144,6 +1212,7 @@ void CWinFileEx::PlanBlocks() {
         }
         // No proven block begins here: damage up to where one does.
         promiseKnown = false;
+        FindForeign(pos);
         pos = PlanDamage(pos, number, true, 0);
     }
 

@@ -140,6 +140,15 @@ private:
     // when none does. Builds the index of those records at its first use.
     std::vector<bool> Repeats(std::uint64_t data, std::uint64_t slots);
     void IndexRecords(std::uint64_t data, std::uint64_t slots);
+    // The chain broke at the header place `broken`: where its own grid
+    // resumes past the damage (resumeAt_), and the card's clusters on the
+    // way that hold another place's bytes (foreign_).
+    void FindForeign(std::uint64_t broken);
+    // Marks in `notFrames` (per slot of the `slots` records at `data`,
+    // sized when first needed) the records those clusters reach.
+    void MarkForeign(std::uint64_t data, std::uint64_t slots, std::vector<bool>& notFrames) const;
+    // Repeats, and the records of clusters of another place's bytes.
+    std::vector<bool> NotHere(std::uint64_t data, std::uint64_t slots);
     // Whether file byte x equals byte x - distance.
     std::function<bool(std::uint64_t, std::uint64_t)> SameBytes() const;
     void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
@@ -179,6 +188,14 @@ private:
     std::vector<std::uint64_t> planned_;
     bool indexed_ = false;
     RecordIndex records_;
+    // Card clusters of another place's bytes (payload ranges, in order), and
+    // where the chain resumes past the damage planned.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> foreign_;
+    std::uint64_t resumeAt_ = kNone;
+    // The length (header and data) of every block the chain led to; their
+    // lengths differ when stepVaries_.
+    std::uint64_t step_ = 0;
+    bool stepVaries_ = false;
 };
 
 }  // namespace recstore

@@ -630,9 +630,7 @@ std::vector<LoggerSample> LoggerSamples(const LoggerRecording& r, testkit::Mutat
         out.push_back({"the file header overwritten", bytes, std::vector<bool>(blocks, true)});
     }
     // (Drawn last: the samples before it stay those the replays name.)
-    // Version 2 is left out: at the edges of a swapped cluster its reader
-    // still takes a record of two clusters' bytes, or loses the blocks between.
-    if (r.v3 && r.whole.size() >= 4 * 4096) {
+    if (r.whole.size() >= 4 * 4096) {
         // Two clusters swapped: a card's file table listing them in the wrong order.
         std::size_t a = cluster(4096), b = cluster(4096);
         if (a > b) std::swap(a, b);

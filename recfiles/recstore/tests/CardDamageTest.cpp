@@ -160,6 +160,21 @@ std::string Overwritten(std::string bytes, std::size_t at, std::size_t count, st
 
 std::vector<Recording> EveryKind() { return {V2Recording(), V3Recording(false), V3Recording(true)}; }
 
+// A bus's frames (`utc`, the times the logger's clock gave them) as a
+// logger records them: version 2 (`packing` 0) in blocks of 100, every
+// other one's ring wrapped, its header starting at `headerMs`; version 3
+// in blocks of 200, plain (1) or compressed (2).
+Recording BusRecording(const std::vector<gen::BusFrame>& bus, const std::vector<std::uint64_t>& utc, int packing,
+                       std::uint64_t headerMs) {
+    if (packing != 0) {
+        const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
+        return Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
+    }
+    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), 100, headerMs);
+    for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
+    return Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+}
+
 const char* KindName(const Recording& r, bool compressed) {
     return !r.v3 ? "version 2" : compressed ? "version 3, compressed" : "version 3, plain";
 }
@@ -205,6 +220,52 @@ TEST(CardDamage, APartialCopyOfTheFilesOwnEarlierBytesIsNoFrames) {
             }
         }
         ++kind;
+    }
+}
+
+TEST(CardDamage, TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre) {
+    // A card's file table listing two 4 KiB clusters in the wrong order:
+    // each holds the other's bytes. Of a bus as a logger records it, at
+    // every pair of card-aligned places of the file. The frames read are
+    // the file's (out of its order where a cluster lands on the grid of
+    // records), every block the two left whole is read, and no stretch is
+    // named a run of zeros without a record's worth of them (or its own
+    // length, a block header's) in it.
+    gen::BusSpec spec;
+    spec.counters = true;
+    spec.jitterUs = 9;
+    spec.periodsMs = {10, 20, 100};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    // The first frame 0.387 s after the version-2 header's start.
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + 1000000);
+    for (int packing = 0; packing < 3; ++packing) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 613);
+        for (std::size_t a = 4096; a + 2 * 4096 <= r.bytes.size(); a += 4096) {
+            for (std::size_t b = a + 4096; b + 4096 <= r.bytes.size(); b += 4096) {
+                SCOPED_TRACE(std::string(KindName(r, packing == 2)) + ": clusters at " + std::to_string(a) + " and " +
+                             std::to_string(b) + " swapped");
+                std::string bytes = r.bytes;
+                bytes.replace(a, 4096, r.bytes.substr(b, 4096));
+                bytes.replace(b, 4096, r.bytes.substr(a, 4096));
+                std::vector<bool> whole = Untouched(r, a, a + 4096, true);
+                const std::vector<bool> other = Untouched(r, b, b + 4096, true);
+                for (std::size_t k = 0; k < whole.size(); ++k) whole[k] = whole[k] && other[k];
+                const Account account = ReadAccount(bytes);
+                ExpectTrueAccount(account, r, whole);
+                EXPECT_FALSE(account.damage.empty());
+                for (const DTU_DamagedBlock& d : account.damage) {
+                    if (d.kind != DTU_DAMAGE_ZEROS) continue;
+                    std::size_t run = 0, longest = 0;
+                    for (std::size_t i = d.offset; i < std::min<std::size_t>(d.offset + d.length, bytes.size()); ++i) {
+                        run = bytes[i] == '\0' ? run + 1 : 0;
+                        longest = std::max(longest, run);
+                    }
+                    EXPECT_GE(longest, std::min<std::size_t>(d.length, r.v3 ? 80 : 20)) << "named a run of zeros:\n"
+                                                                                        << account.Damage();
+                }
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 
@@ -409,16 +470,8 @@ TEST(CardDamage, ABusRecordedWhileItsClockWasSetLosesNoFrame) {
             for (int packing = 0; packing < 3; ++packing) {
                 SCOPED_TRACE(std::string(traffic.what) + ", clock " + clock.what +
                              (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
-                Recording r;
-                if (packing == 0) {
-                    // A header starting at any millisecond.
-                    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 437), 100, kHeaderTime + 437);
-                    for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
-                    r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
-                } else {
-                    const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
-                    r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
-                }
+                // A version-2 header starting at any millisecond.
+                const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 437);
                 const Account a = ReadAccount(r.bytes);
                 EXPECT_TRUE(a.damage.empty()) << a.Damage();
                 EXPECT_EQ(a.records.size(), r.records.size());
@@ -440,17 +493,8 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
     spec.periodsMs = {10, 20, 50, 100};
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
     const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
-    // (Compressed blocks are left out: bytes over one fail its checksum.)
-    for (int packing = 0; packing < 2; ++packing) {
-        Recording r;
-        if (packing == 0) {
-            gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 181), 100, kHeaderTime + 181);
-            for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
-            r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
-        } else {
-            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, false);
-            r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
-        }
+    for (int packing = 0; packing < 3; ++packing) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 181);
         std::vector<std::string> written;
         for (const std::string& record : r.records) written.push_back(AsFrame(record));
         testkit::Mutator rng(0x0BE5 + static_cast<std::uint64_t>(packing));
@@ -459,7 +503,7 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             const std::size_t header = r.v3 ? 64 : 24;
             const std::size_t count = 1 + rng.Below(64);
             const std::size_t at = header + rng.Below(r.bytes.size() - header - count);
-            SCOPED_TRACE(std::string(KindName(r, false)) + ": " + std::to_string(count) + " bytes overwritten at " +
+            SCOPED_TRACE(std::string(KindName(r, packing == 2)) + ": " + std::to_string(count) + " bytes overwritten at " +
                          std::to_string(at));
             const Account a = ReadAccount(Overwritten(r.bytes, at, count, rng.Next()));
             ASSERT_TRUE(a.header);
@@ -500,7 +544,7 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             }
             if (HasFailure()) return;
         }
-        RecordProperty(std::string(KindName(r, false)) + " unnamed", unnamed);
+        RecordProperty(std::string(KindName(r, packing == 2)) + " unnamed", unnamed);
     }
 }
 
