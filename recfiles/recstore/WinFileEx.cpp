@@ -1047,25 +1047,51 @@ bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t 
 }
 
 bool CWinFileEx::RetriedWrite(std::uint64_t original, std::uint64_t at) const {
-    const std::uint32_t offs = GetLe32(payload_.data() + at);
     const std::uint64_t length = GetLe32(payload_.data() + at + 4);
     if (original + length != at) return false;
     const std::uint64_t next = at + kBlockHeaderSize + length;
-    if (!Fits(next)) return true;  // nothing behind it to go on from it
-    const std::uint64_t slots = length / kRecordSize;
-    const std::uint64_t first = offs / kRecordSize;
-    // Its newest frame, the largest step between its frames, and the oldest frame behind it.
-    std::uint32_t newest = TimeAt(original, (first + slots - 1) % slots);
-    std::uint32_t step = 0;
-    for (std::uint64_t k = 1; k < slots; ++k) {
-        const std::uint32_t a = TimeAt(original, (first + k - 1) % slots), b = TimeAt(original, (first + k) % slots);
-        if (b >= a) step = std::max(step, b - a);
+    return !Fits(next) || GoesOnFrom(at, next);  // (nothing behind it to go on from it)
+}
+
+bool CWinFileEx::GoesOnFrom(std::uint64_t before, std::uint64_t after) const {
+    // The newest frame of the one, the oldest of the other, and the largest
+    // step between the frames of either: no block's frames fit between.
+    std::uint32_t step = 0, newest = 0, oldest = 0;
+    for (const std::uint64_t header : {before, after}) {
+        const std::uint64_t slots = GetLe32(payload_.data() + header + 4) / kRecordSize;
+        const std::uint64_t first = GetLe32(payload_.data() + header) / kRecordSize;
+        const std::uint64_t data = header + kBlockHeaderSize;
+        if (slots == 0 || first >= slots) return false;
+        for (std::uint64_t k = 1; k < slots; ++k) {
+            const std::uint32_t a = TimeAt(data, (first + k - 1) % slots), b = TimeAt(data, (first + k) % slots);
+            if (b >= a) step = std::max(step, b - a);
+        }
+        if (header == before) newest = TimeAt(data, (first + slots - 1) % slots);
+        else oldest = TimeAt(data, first);
     }
-    const std::uint64_t nextSlots = GetLe32(payload_.data() + next + 4) / kRecordSize;
-    const std::uint64_t nextFirst = GetLe32(payload_.data() + next) / kRecordSize;
-    if (nextFirst >= nextSlots) return false;
-    const std::uint32_t oldest = TimeAt(next + kBlockHeaderSize, nextFirst);
     return oldest >= newest && oldest - newest <= 2u * step + 1;
+}
+
+std::uint32_t CWinFileEx::MissingBesideCopies(std::uint64_t extra, const std::vector<Copy>& copies) const {
+    // A copy the header counts beyond the blocks present either took a
+    // block's place (the blocks around it leave a gap in time there) or was
+    // counted itself (they go on from each other); a gap elsewhere is a
+    // block lost that nothing sizes.
+    std::uint64_t atGaps = 0, counted = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> around;  // the sound blocks on either side of each copy
+    for (const Copy& copy : copies) {
+        const auto it = std::lower_bound(planned_.begin(), planned_.end(), copy.at);
+        const bool gap = it == planned_.begin() || it == planned_.end() || !GoesOnFrom(*(it - 1), *it);
+        if (it != planned_.begin() && it != planned_.end()) around.emplace_back(*(it - 1), *it);
+        (gap ? atGaps : counted) += copy.bytes;
+    }
+    for (std::size_t k = 1; k < planned_.size(); ++k)
+        if (std::find(around.begin(), around.end(), std::make_pair(planned_[k - 1], planned_[k])) == around.end() &&
+            !GoesOnFrom(planned_[k - 1], planned_[k]))
+            return DTU_FRAMES_UNKNOWN;
+    if (atGaps == 0 && extra <= counted) return 0;
+    if (counted == 0 && extra == atGaps && extra % kRecordSize == 0) return static_cast<std::uint32_t>(extra / kRecordSize);
+    return DTU_FRAMES_UNKNOWN;
 }
 
 void CWinFileEx::PlanBlocks() {
@@ -1079,8 +1105,9 @@ void CWinFileEx::PlanBlocks() {
     std::uint64_t pos = 0;
     std::uint32_t& number = number_;
     number = 0;
-    std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths
-    std::uint64_t retried = 0;       // of those, the copies of retried writes, which the header may not count
+    std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths, copies left out
+    std::uint64_t retried = 0;       // the copies of retried writes, which the header may count or not
+    std::vector<Copy> copies;        // the blocks the file holds twice
     bool promiseKnown = true;        // false once a block's length says nothing
     bool staleNoted = false;
     std::uint64_t lastPlanned = kNone;  // the header of the last sound block planned
@@ -1089,7 +1116,7 @@ void CWinFileEx::PlanBlocks() {
     std::uint64_t cutAt = 0, cutLength = 0;
     std::uint32_t cutNumber = 0, cutLost = 0;
     auto noteStale = [&] {
-        if (lengthWritten && !staleNoted && promised - retried >= storedLen_) {
+        if (lengthWritten && !staleNoted && promised >= storedLen_) {
             // The logger wrote blocks after it last counted them in the
             // header: what blocks behind that were lost nothing tells.
             NoteDamage(pos, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);
@@ -1133,17 +1160,15 @@ void CWinFileEx::PlanBlocks() {
             const std::uint64_t data = pos + kBlockHeaderSize;
             const std::uint64_t next = data + declared;
             if (const std::int64_t original = SeenBefore(data, declared);
-                original >= 0 && CopyOf(static_cast<std::uint64_t>(original), pos, lastPlanned, lengthWritten && promised >= storedLen_)) {
+                original >= 0 && CopyOf(static_cast<std::uint64_t>(original), pos, lastPlanned, lengthWritten && promised + retried >= storedLen_)) {
                 // Written twice: its frames went out with the first. Written
                 // again right after itself, with the blocks behind going on
                 // from it in time, it is a retried write, which the header
                 // may count or not; elsewhere, or with a gap behind it, it
                 // took a block's place (which the header's count then shows
                 // as missing).
-                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) {
-                    promised += declared;
-                    retried += declared;
-                }
+                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) retried += declared;
+                copies.push_back({pos, declared});
                 NoteDamage(pos, number, DTU_DAMAGE_DUPLICATE, 0, kBlockHeaderSize + declared);
                 pos = next;
                 continue;
@@ -1206,7 +1231,7 @@ void CWinFileEx::PlanBlocks() {
                 cutLost = records - static_cast<std::uint32_t>(planned);
             }
             // The header did not count it: nothing tells what followed it.
-            if (!lengthWritten || promised >= storedLen_) promiseKnown = false;
+            if (!lengthWritten || promised + retried >= storedLen_) promiseKnown = false;
             promised += declared;
             break;
         }
@@ -1222,8 +1247,10 @@ void CWinFileEx::PlanBlocks() {
     bool blocksMissing = false;
     if (lengthWritten && promiseKnown && storedLen_ > promised) {
         const std::uint64_t extra = storedLen_ - promised;
-        missing = extra % kRecordSize == 0 ? static_cast<std::uint32_t>(extra / kRecordSize) : DTU_FRAMES_UNKNOWN;
-        blocksMissing = true;
+        missing = !copies.empty()              ? MissingBesideCopies(extra, copies)
+                  : extra % kRecordSize == 0 ? static_cast<std::uint32_t>(extra / kRecordSize)
+                                             : DTU_FRAMES_UNKNOWN;
+        blocksMissing = missing != 0;
     } else if (!lengthWritten && storedFst_ != 0 && storedFst_ != 0xFFFFFFFFu && storedFst_ >= kHeaderSize + total &&
                promiseKnown && !cut) {
         // No length, but the last block's offset lies past the end.

@@ -108,6 +108,18 @@ private:
     // `original`, was written again right after it with the blocks behind
     // it going on from it in time.
     bool RetriedWrite(std::uint64_t original, std::uint64_t at) const;
+    // Whether the block at `after` goes on in time from the one at `before`
+    // (their headers) with no room for another block's frames between.
+    bool GoesOnFrom(std::uint64_t before, std::uint64_t after) const;
+    // A block the file holds twice: the copy's header, its data bytes.
+    struct Copy {
+        std::uint64_t at = 0, bytes = 0;
+    };
+    // The frames lost where the header counts `extra` bytes more than the
+    // blocks present hold, and the file holds the blocks `copies` twice:
+    // a number where the times around the copies tell whether the header
+    // counts them or they took lost blocks' places; 0, or unknown.
+    std::uint32_t MissingBesideCopies(std::uint64_t extra, const std::vector<Copy>& copies) const;
     // Whether a second recording's file header lies at `at`, where a block's
     // should: its own start, and a chain of blocks behind it that holds.
     bool JoinedHeaderAt(std::uint64_t at) const;

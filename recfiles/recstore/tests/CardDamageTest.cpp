@@ -269,6 +269,84 @@ TEST(CardDamage, TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre) {
     }
 }
 
+TEST(CardDamage, Version2CountsOnlyTheFramesTheFileProvesLost) {
+    // A bus's version-2 recording, 30 blocks of 100 frames, every other
+    // ring wrapped, with blocks the file holds twice, blocks lost and other
+    // damage beside them. A count is a number only where the file proves
+    // it: the frames really lost; otherwise unknown, never more than lost.
+    gen::BusSpec spec;
+    spec.counters = true;
+    spec.jitterUs = 11;
+    spec.messages = 8;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    const std::uint64_t headerMs = kHeaderTime + 271;
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000), 0, headerMs);
+    const std::size_t blocks = r.at.size() - 1;
+    auto block = [&](std::size_t k) { return r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]); };
+    auto without = [&](std::size_t k) { return r.bytes.substr(0, r.at[k]) + r.bytes.substr(r.at[k + 1]); };
+    auto put = [](std::string bytes, std::size_t at, std::uint32_t value) {
+        for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<char>(value >> (8 * b));
+        return bytes;
+    };
+    // The header counting one block more, the last one 2,008 bytes on.
+    auto countingOneMore = [&](const std::string& bytes) {
+        return put(put(bytes, 4, static_cast<std::uint32_t>(r.at[blocks] - 24 - 8 * blocks + 2000)), 16,
+                   static_cast<std::uint32_t>(r.at[blocks - 1] + 2008));
+    };
+    const std::string sixBefore21 = r.bytes.substr(0, r.at[20]) + block(5) + r.bytes.substr(r.at[20]);
+    const std::string sevenTwice = r.bytes.substr(0, r.at[7]) + block(6) + r.bytes.substr(r.at[7]);
+    const std::string elevenTwice = r.bytes.substr(0, r.at[11]) + block(10) + r.bytes.substr(r.at[11]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool counted;  // every count a number
+    };
+    const Case cases[] = {
+        // Whether the header counts a copy or the copy took a lost block's
+        // place, the blocks around it tell: they go on from each other in
+        // time, or leave a gap there.
+        {"block 6 copied in before block 21, the header counting it", countingOneMore(sixBefore21), true},
+        {"block 6 copied in before block 21", sixBefore21, true},
+        {"block 6 copied over block 21", r.bytes.substr(0, r.at[20]) + block(5) + r.bytes.substr(r.at[21]), true},
+        {"block 7 written again after itself, the header counting it", countingOneMore(sevenTwice), true},
+        {"block 7 written again after itself", sevenTwice, true},
+        {"cut inside block 16", r.bytes.substr(0, r.at[15] + 8 + 1007), true},
+        {"block 11 lost, cut inside block 16", without(10).substr(0, r.at[15] + 8 + 1007), true},
+        // A copy the header may count, and blocks lost elsewhere or cut off:
+        // nothing tells how many.
+        {"block 11 written again after itself, block 21 lost",
+         r.bytes.substr(0, r.at[11]) + block(10) + r.bytes.substr(r.at[11], r.at[20] - r.at[11]) + r.bytes.substr(r.at[21]),
+         false},
+        {"block 7 written again after itself, cut inside block 16", sevenTwice.substr(0, r.at[15] + 2008 + 8 + 1007), false},
+        {"block 11 lost, block 3 copied in before block 5",
+         r.bytes.substr(0, r.at[4]) + block(2) + r.bytes.substr(r.at[4], r.at[10] - r.at[4]) + r.bytes.substr(r.at[11]),
+         false},
+        {"block 6 copied in before block 21, cut 10,000 bytes short", sixBefore21.substr(0, sixBefore21.size() - 10000),
+         false},
+        // Other damage beside a block lost: its frames are not known.
+        {"block 11 lost, zeros on the cluster at 40960", Zeroed(without(10), 40960, 4096), false},
+        {"block 11 lost, 45 bytes over block 21's header", Overwritten(without(10), r.at[20] - 10, 45, 45), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(c.bytes);
+        ExpectTrueAccount(a, r, std::vector<bool>(blocks, false));
+        const std::uint64_t lost = r.records.size() - a.records.size();
+        std::uint64_t counted = 0;
+        bool known = true;
+        for (const DTU_DamagedBlock& d : a.damage) {
+            if (d.framesLost == DTU_FRAMES_UNKNOWN) known = false;
+            else counted += d.framesLost;
+        }
+        EXPECT_EQ(known, c.counted) << "lost " << lost << "\n" << a.Damage();
+        if (known) {
+            EXPECT_EQ(counted, lost) << a.Damage();
+        } else {
+            EXPECT_LE(counted, lost) << a.Damage();
+        }
+    }
+}
+
 TEST(CardDamage, BytesOverABlockHeaderMakeUpNothing) {
     // 45 bytes of other data over a block header, from 44 bytes before it to on it.
     int kind = 0;
