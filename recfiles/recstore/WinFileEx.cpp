@@ -798,6 +798,9 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     const std::uint64_t slots = length / kRecordSize;
     const std::uint64_t end = data + length;
     const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    if (const std::uint64_t shifted = ShiftedHeader(end); shifted != kNone) {
+        if (const std::uint64_t behind = PlanShiftedBlock(at, number, length, offs, shifted); behind != kNone) return behind;
+    }
     FindForeign(end);
     // Only the header behind it may be damaged: the records behind that are
     // frames then. Otherwise the damage behind it may reach into its last
@@ -820,6 +823,85 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     // Whole, it hands over at the next block's header.
     if (kept == slots) ++number_;
     return PlanDamage(data + kept * kRecordSize, number_, kept == slots, end + kBlockHeaderSize);
+}
+
+std::uint64_t CWinFileEx::ShiftedHeader(std::uint64_t end) const {
+    // Within a record of where the block's length ends, on another grid:
+    // a header of the length of the blocks before (a logger writes them
+    // alike), whose chain goes on, block after block (or to the end of the
+    // file), is no chance of the bytes there.
+    const std::uint64_t total = payload_.size();
+    for (std::uint64_t x = end >= kRecordSize ? end - kRecordSize + 1 : 0; x < end + kRecordSize; ++x) {
+        if (x == end || !Fits(x)) continue;
+        const std::uint64_t length = kBlockHeaderSize + GetLe32(payload_.data() + x + 4);
+        if ((step_ == 0 || stepVaries_) ? ProveChain(x, newest_) == Proof::None
+                                        : length != step_ && x + length != total)
+            continue;
+        std::uint64_t cur = x;
+        int hops = 0;
+        for (; hops < 2 && Fits(cur); ++hops) cur += kBlockHeaderSize + GetLe32(payload_.data() + cur + 4);
+        if (hops == 2 || cur == total || (hops == 1 && RunsPastEnd(cur))) return x;
+    }
+    // Or the end of the file, within a record of where the block ends.
+    if (total > end && total < end + kRecordSize) return total;
+    return kNone;
+}
+
+std::uint64_t CWinFileEx::PlanShiftedBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length,
+                                           std::uint32_t offs, std::uint64_t shifted) {
+    // Bytes were put in or lost inside the block: its records before that
+    // place lie on its own grid, those after it on the grid of the header
+    // behind. Where the place lies, the records tell: on the right grid
+    // they have a frame's shape and go on in time from the one before.
+    const std::uint64_t data = at + kBlockHeaderSize;
+    const std::uint64_t own = std::min(length, shifted > data ? shifted - data : 0) / kRecordSize;  // slots on its grid
+    const std::uint64_t lag = (shifted - data) % kRecordSize;  // the other grid, so far on
+    const std::uint64_t other = shifted >= data + lag + kRecordSize ? (shifted - data - lag) / kRecordSize : 0;
+    constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+    // A frame's shape, in time with the one before it or the one after it
+    // (the first on a grid follows bytes of the other).
+    auto good = [&](std::uint64_t from, std::uint64_t k, std::uint64_t count) {
+        const RecordLook look = Classify(payload_.data() + from + k * kRecordSize, rules_);
+        if (look != RecordLook::Frame && look != RecordLook::OffTime) return false;
+        auto goesOn = [&](std::uint64_t a, std::uint64_t b) {
+            const std::uint32_t ta = TimeAt(from, a), tb = TimeAt(from, b);
+            return tb >= ta && tb - ta <= kCloseBy;
+        };
+        return count == 1 || (k > 0 && goesOn(k - 1, k)) || (k + 1 < count && goesOn(k, k + 1));
+    };
+    // The place: its own grid's good records before it, the other's after
+    // it, the most of both; as far on as that lets (its own grid is proven).
+    const std::uint64_t n = std::max(own, other);
+    std::vector<int> after(n + 1, 0);
+    for (std::uint64_t k = n; k-- > 0;) after[k] = after[k + 1] + (k < other && good(data + lag, k, other) ? 1 : 0);
+    std::uint64_t split = 0;
+    int best = -1, before = 0;
+    for (std::uint64_t k = 0; k <= n; ++k) {
+        if (before + after[k] >= best) {
+            best = before + after[k];
+            split = k;
+        }
+        if (k < own && good(data, k, own)) ++before;
+    }
+    // Bytes left at the end of the file, too few for a header, with its own
+    // grid holding to its end, are no bytes put in: it is read as it is.
+    if (shifted == payload_.size() && split >= own) return kNone;
+    // The place lies in a record beside that split, which may still look
+    // whole on its grid (and a grid's last record has no frame after it to
+    // tell by): two on either side are left out with what lies between.
+    constexpr std::uint64_t kMargin = 2;
+    const std::uint64_t ownEnd = data + (std::min(split, own) > kMargin ? std::min(split, own) - kMargin : 0) * kRecordSize;
+    const std::uint64_t otherFrom = std::min(shifted, data + lag + std::min(split + kMargin, other) * kRecordSize);
+    RS_TRACE("CWinFileEx::ReadAsFrm", "Block at payload offset:%" PRIu64 " shifted: the next header at %" PRIu64
+             ", its own records up to %" PRIu64 ", the other grid's from %" PRIu64 "\n", at, shifted, ownEnd, otherFrom);
+    if (ownEnd > data)
+        PlanRing(at, number, ownEnd - data, offs < ownEnd - data ? offs : 0,
+                 static_cast<std::uint32_t>((ownEnd - data) / kRecordSize), false, nullptr, false);
+    if (otherFrom > ownEnd) NoteDamage(ownEnd, number, DTU_DAMAGE_RECORDS, DTU_FRAMES_UNKNOWN, otherFrom - ownEnd);
+    if (shifted > otherFrom)
+        PlanRing(otherFrom - kBlockHeaderSize, number, shifted - otherFrom, 0,
+                 static_cast<std::uint32_t>((shifted - otherFrom) / kRecordSize), true, nullptr, false);
+    return shifted;
 }
 
 bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven) {
@@ -1181,6 +1263,16 @@ void CWinFileEx::PlanBlocks() {
             promised += declared;
             // A header behind it that runs past the end is the last block's
             // only when its records are records.
+            // Bytes past the last block, too few for a header: bytes put in
+            // inside it, when its records hold its grid only up to a place.
+            if (next < total && next + kBlockHeaderSize > total) {
+                const std::uint64_t shifted = PlanShiftedBlock(pos, number, declared, offs, total);
+                if (shifted != kNone) {
+                    promiseKnown = false;
+                    pos = shifted;
+                    continue;
+                }
+            }
             if (next + kBlockHeaderSize > total || Fits(next) || JoinedHeaderAt(next) ||
                 (RunsPastEnd(next) && (total - next - kBlockHeaderSize < kRecordSize || ShapedRecords(next)))) {
                 PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);

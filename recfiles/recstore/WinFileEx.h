@@ -83,6 +83,15 @@ private:
     // within the file's times or going on from `before` (the newest frame
     // before it).
     bool HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven);
+    // A header within a record of `end` (where a block's length ends) but
+    // not on it, whose chain goes on: bytes put in or lost inside the
+    // block. kNone when none lies there.
+    std::uint64_t ShiftedHeader(std::uint64_t end) const;
+    // Plans such a block: its records up to the place the bytes went in or
+    // out, on its grid, and those after it on the grid of the header at
+    // `shifted`; what lies between is damage. Where the data go on.
+    std::uint64_t PlanShiftedBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
+                                   std::uint64_t shifted);
     // What lies at payload offset `at` as the edge of records before it: a
     // header of zeros, or other damage.
     Edge EdgeAt(std::uint64_t at) const;

@@ -387,6 +387,36 @@ TEST(CardDamage, BytesInsertedLoseOnlyTheBlockTheyHit) {
     }
 }
 
+TEST(CardDamage, BytesPutInWhereTheClockWentBackMakeUpNothing) {
+    // A bus's version-2 recording whose clock a time sync set back 26 s two
+    // seconds in: most of its frames lie before the header's start, their
+    // times wrapped on 32 bits, so that no time tells a frame from other
+    // bytes. One to seven bytes put in at places all over it: records read
+    // a few bytes off their grid are no frames, and the blocks the bytes
+    // did not hit are read whole.
+    gen::BusSpec spec;
+    spec.seed = 45;
+    spec.messages = 13;
+    spec.counters = true;
+    spec.jitterUs = 12;
+    spec.periodsMs = {10, 50, 100};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
+    const Recording r =
+        BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000, {{2000000, -26000000}}), 0, kHeaderTime + 767);
+    for (std::size_t at = 24 + 13, n = 0; at < r.bytes.size(); at += 397, ++n) {
+        const std::size_t count = 1 + n % 7;
+        SCOPED_TRACE(std::to_string(count) + " bytes put in at " + std::to_string(at));
+        std::string bytes = r.bytes;
+        bytes.insert(at, Overwritten(std::string(count, '\0'), 0, count, at));
+        // The block before the place when it lies in a header (its length now falls short).
+        std::vector<bool> whole = Untouched(r, at, at + 1);
+        for (std::size_t k = 0; k + 1 < r.at.size(); ++k)
+            if (r.at[k + 1] >= at && r.at[k + 1] < at + 8) whole[k] = false;
+        ExpectTrueAccount(ReadAccount(bytes), r, whole);
+        if (HasFailure()) return;
+    }
+}
+
 TEST(CardDamage, ABlockWrittenTwiceLosesNothingAndSaysSo) {
     // A retried write: the block again right after itself, the header
     // counting it (its length, and the last block's place for version 2);
