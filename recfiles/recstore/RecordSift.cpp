@@ -255,6 +255,22 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
     }
 }
 
+void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
+                            bool atStart, bool atEnd, std::vector<bool>& notFrames) {
+    const std::uint64_t closeBy = 10 * rules.second;
+    const std::size_t reach = 64 / rules.size + 1;
+    auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
+    auto goesOn = [&](std::size_t x, std::size_t y) { return time(y) >= time(x) && time(y) - time(x) <= closeBy; };
+    auto mark = [&](std::size_t k) {
+        if (notFrames.empty()) notFrames.assign(count, false);
+        notFrames[k] = true;
+    };
+    if (atEnd)
+        for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
+    if (atStart)
+        for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
+}
+
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;
@@ -342,6 +358,12 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }
+    }
+    if (!sealed) {
+        std::vector<bool> broken;
+        MarkBrokenBesideDamage(data, count, rules, ringStart, before == Edge::Damage, after == Edge::Damage, broken);
+        for (std::size_t k = 0; k < broken.size(); ++k)
+            if (broken[k]) kinds[k + 1] = kHard;
     }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;

@@ -121,6 +121,14 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
                             const std::uint8_t* next = nullptr);
 
+// Beside damage of other bytes at the start or the end of the `count`
+// records at `data`, the records its few dozen bytes may reach whose times
+// do not go on from the frames on their other side are its bytes, so far
+// as the times break (a ring's oldest record, `ringStart`, goes back as
+// written): marked in `notFrames` (sized when first needed).
+void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
+                            bool atStart, bool atEnd, std::vector<bool>& notFrames);
+
 // A run of records that are no frames, counted in records from the data's start.
 struct BadRun {
     std::size_t first = 0;

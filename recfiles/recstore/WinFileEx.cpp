@@ -813,6 +813,9 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     std::vector<bool> copies = NotHere(data, slots);
     MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, onRecord ? offs / kRecordSize : 0,
                            Edge::None, edge, copies);
+    // The bytes that hit the header alone may have begun in its last records.
+    if (edge == Edge::None)
+        MarkBrokenBesideDamage(payload_.data() + data, slots, rules_, onRecord ? offs / kRecordSize : 0, false, true, copies);
     const std::vector<BadRun> bad =
         SiftRecords(payload_.data() + data, slots, rules_, false, onRecord ? offs / kRecordSize : 0,
                     copies.empty() ? nullptr : &copies, Edge::None, edge);
@@ -931,7 +934,10 @@ bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64
     // Right behind a damaged header, a record outside the file's times is
     // as likely the damage's as a clock's, unless it goes on from the
     // frames before it.
-    if (slots != 0 && Classify(payload_.data() + data, rules_) != RecordLook::Frame) {
+    // Times that span over half of what a time word holds (a clock that
+    // fell, a recording of days) place no record inside them by proof.
+    const bool timesTell = rules_.first <= rules_.last && rules_.last - rules_.first < (std::uint64_t{1} << 31);
+    if (slots != 0 && (!timesTell || Classify(payload_.data() + data, rules_) != RecordLook::Frame)) {
         constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
         const std::uint32_t t = TimeAt(data, 0);
         if (before == 0 || t < before || t - before > kCloseBy) return false;

@@ -348,18 +348,42 @@ TEST(CardDamage, Version2CountsOnlyTheFramesTheFileProvesLost) {
 }
 
 TEST(CardDamage, BytesOverABlockHeaderMakeUpNothing) {
-    // 45 bytes of other data over a block header, from 44 bytes before it to on it.
+    // 45 bytes of other data over a block header, from 44 bytes before it to
+    // on it. In a bus's version-2 recording whose clock fell to 2000-01-01
+    // twice, times wrapped on 32 bits span about all a time word holds and
+    // tell no frame from other bytes: there at every byte, over the headers
+    // of ten blocks and of the last.
+    struct Case {
+        std::string name;
+        Recording r;
+        std::vector<std::size_t> blocks;
+        std::size_t step;
+    };
+    std::vector<Case> cases;
     int kind = 0;
-    for (const Recording& r : EveryKind()) {
-        for (const std::size_t block : {1u, 6u, 11u}) {
-            for (std::size_t before = 0; before < 45; before += 4) {
-                const std::size_t at = r.at[block] - before;
-                SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": 45 bytes at " + std::to_string(at));
-                ExpectTrueAccount(ReadAccount(Overwritten(r.bytes, at, 45, at)), r, Untouched(r, at, at + 45, true));
+    for (Recording& r : EveryKind()) cases.push_back({KindName(r, kind++ == 2), std::move(r), {1, 6, 11}, 4});
+    gen::BusSpec spec;
+    spec.seed = 21;
+    spec.messages = 15;
+    spec.counters = true;
+    spec.periodsMs = {10, 100};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
+    Recording fallen = BusRecording(
+        bus, gen::ClockTimes(bus, kFirstMicros + 300000, {{1500000, 0, kY2000}, {4000000, 0, kY2000}}), 0,
+        kHeaderTime + 298);
+    std::vector<std::size_t> blocks = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, fallen.at.size() - 2};
+    cases.push_back({"version 2, the clock fallen to 2000-01-01 twice", std::move(fallen), blocks, 1});
+    for (const Case& c : cases) {
+        for (const std::size_t block : c.blocks) {
+            for (std::size_t before = 0; before < 45; before += c.step) {
+                const std::size_t at = c.r.at[block] - before;
+                SCOPED_TRACE(c.name + ": 45 bytes at " + std::to_string(at));
+                ExpectTrueAccount(ReadAccount(Overwritten(c.r.bytes, at, 45, at)), c.r,
+                                  Untouched(c.r, at, at + 45, true));
                 if (HasFailure()) return;
             }
         }
-        ++kind;
     }
 }
 
