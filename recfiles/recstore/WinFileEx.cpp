@@ -861,6 +861,11 @@ std::uint64_t CWinFileEx::PlanShiftedBlock(std::uint64_t at, std::uint32_t numbe
     const std::uint64_t lag = (shifted - data) % kRecordSize;  // the other grid, so far on
     const std::uint64_t other = shifted >= data + lag + kRecordSize ? (shifted - data - lag) / kRecordSize : 0;
     constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+    // Its whole ring on its own grid is in time from its write position on,
+    // round past its last slot.
+    const std::uint64_t ring = offs % kRecordSize == 0 && offs < length && own * kRecordSize == length
+                                   ? offs / kRecordSize
+                                   : kNone;
     // A frame's shape, in time with the one before it or the one after it
     // (the first on a grid follows bytes of the other).
     auto good = [&](std::uint64_t from, std::uint64_t k, std::uint64_t count) {
@@ -870,7 +875,11 @@ std::uint64_t CWinFileEx::PlanShiftedBlock(std::uint64_t at, std::uint32_t numbe
             const std::uint32_t ta = TimeAt(from, a), tb = TimeAt(from, b);
             return tb >= ta && tb - ta <= kCloseBy;
         };
-        return count == 1 || (k > 0 && goesOn(k - 1, k)) || (k + 1 < count && goesOn(k, k + 1));
+        const bool inRing = from == data && ring != kNone && ring != 0;
+        const bool hasBefore = inRing ? k != ring : k > 0;
+        const bool hasAfter = inRing ? (k + 1) % count != ring : k + 1 < count;
+        return count == 1 || (hasBefore && goesOn((k + count - 1) % count, k)) ||
+               (hasAfter && goesOn(k, (k + 1) % count));
     };
     // The place: its own grid's good records before it, the other's after
     // it, the most of both; as far on as that lets (its own grid is proven).

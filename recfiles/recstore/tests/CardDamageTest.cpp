@@ -411,6 +411,32 @@ TEST(CardDamage, BytesInsertedLoseOnlyTheBlockTheyHit) {
     }
 }
 
+TEST(CardDamage, ACutInsideAHeaderLosesNoFrameBeforeIt) {
+    // A version-2 recording of a bus cut 1 to 7 bytes into the header of a
+    // block (a card pulled while the logger wrote it), the block before it
+    // a ring whose write position is any of its slots: every frame before
+    // the cut is read.
+    gen::BusSpec spec;
+    spec.seed = 194;
+    spec.messages = 12;
+    spec.counters = true;
+    spec.periodsMs = {10, 50};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 600);
+    const std::uint64_t headerMs = kHeaderTime + 451;
+    const std::vector<gen::V2Frame> frames = gen::BusV2Frames(bus, gen::ClockTimes(bus, kFirstMicros + 451000), headerMs);
+    for (std::uint32_t wrap = 0; wrap < 100; wrap += 11) {
+        gen::V2File file = gen::LoggerV2File(frames, 100, headerMs);
+        file.blocks[2].wrapAt = wrap;
+        const Recording r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+        for (std::size_t into = 1; into < 8; ++into) {
+            const std::size_t cut = r.at[3] + into;
+            SCOPED_TRACE("block 3 written from slot " + std::to_string(wrap) + ", cut at " + std::to_string(cut));
+            ExpectTrueAccount(ReadAccount(r.bytes.substr(0, cut)), r, {true, true, true, false, false, false});
+            if (HasFailure()) return;
+        }
+    }
+}
+
 TEST(CardDamage, BytesPutInWhereTheClockWentBackMakeUpNothing) {
     // A bus's version-2 recording whose clock a time sync set back 26 s two
     // seconds in: most of its frames lie before the header's start, their
