@@ -362,12 +362,8 @@ TEST(CardDamage, BytesOverABlockHeaderMakeUpNothing) {
     std::vector<Case> cases;
     int kind = 0;
     for (Recording& r : EveryKind()) cases.push_back({KindName(r, kind++ == 2), std::move(r), {1, 6, 11}, 4});
-    gen::BusSpec spec;
-    spec.seed = 21;
-    spec.messages = 15;
-    spec.counters = true;
-    spec.periodsMs = {10, 100};
-    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    // 15 messages at 10 and 100 ms, counters on every other one.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({21, 15, {10, 100}, true}, 3000);
     constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
     Recording fallen = BusRecording(
         bus, gen::ClockTimes(bus, kFirstMicros + 300000, {{1500000, 0, kY2000}, {4000000, 0, kY2000}}), 0,
@@ -416,12 +412,8 @@ TEST(CardDamage, ACutInsideAHeaderLosesNoFrameBeforeIt) {
     // block (a card pulled while the logger wrote it), the block before it
     // a ring whose write position is any of its slots: every frame before
     // the cut is read.
-    gen::BusSpec spec;
-    spec.seed = 194;
-    spec.messages = 12;
-    spec.counters = true;
-    spec.periodsMs = {10, 50};
-    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 600);
+    // 12 messages at 10 and 50 ms, counters on every other one.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({194, 12, {10, 50}, true}, 600);
     const std::uint64_t headerMs = kHeaderTime + 451;
     const std::vector<gen::V2Frame> frames = gen::BusV2Frames(bus, gen::ClockTimes(bus, kFirstMicros + 451000), headerMs);
     for (std::uint32_t wrap = 0; wrap < 100; wrap += 11) {
