@@ -282,6 +282,13 @@ bool CExport::SourceFileEnded() {
     return (retired_.empty() || Reap(true)) && flushed;
 }
 
+bool CExport::RefusesAllButMessageFrames(const SourceRecord& record) {
+    if (record.flags & (record.v3 ? kV3Error : kV2Error)) return Refuse(kDropErrorFrame);
+    if (record.IsTriggerPoint() || ((record.id & 0x80000000u) && params_.triggerMode != 0))
+        return Refuse(kDropTriggerPoint);
+    return true;
+}
+
 SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
     return dataType_ == 1 ? DecodeV3Record(data + static_cast<std::size_t>(i) * kV3RecordSize)
                           : DecodeV2Record(data + static_cast<std::size_t>(i) * kV2RecordSize);

@@ -202,6 +202,11 @@ protected:
         refusal_ = why;
         return false;
     }
+    // Whether the record is a frame of a message, the only records whose
+    // signals a signal export decodes: an error frame, a trigger point and
+    // (the trigger given by text) a trigger record are refused, whatever
+    // their identifier field holds.
+    bool RefusesAllButMessageFrames(const SourceRecord& record);
     CChannelBuffer* CurrentChannel() { return current_; }
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }

@@ -52,12 +52,6 @@ Outcome ConvertFolder(const testkit::TempDir& dir, const std::string& output) {
     return run;
 }
 
-std::string Joined(const std::vector<std::wstring>& issues) {
-    std::string all;
-    for (const std::wstring& m : issues) all += plat::WideToUtf8(m) + "\n";
-    return all;
-}
-
 TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
     const rg::V3File whole = SampleRecording();
     const std::string lastBlock = rg::BuildV3Block(whole.blocks.back());

@@ -10,6 +10,7 @@
 
 #include "dbc/sigcodec/SigCodec.h"
 #include "platform/CodePage.h"
+#include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,13 @@ inline long KeptWhole(const std::vector<std::wstring>& issues) {
     for (auto it = kept + 1; it != issues.end(); ++it)
         if (it->rfind(L"未转换: ", 0) != 0 && it->rfind(L"只转换了一部分: ", 0) != 0) return -1;
     return std::wcstol(kept->c_str() + kKept.size(), nullptr, 10);
+}
+
+// The issues of a run, a line each (UTF-8).
+inline std::string Joined(const std::vector<std::wstring>& issues) {
+    std::string all;
+    for (const std::wstring& m : issues) all += plat::WideToUtf8(m) + "\n";
+    return all;
 }
 
 // The lines of a text file; every line must end with CR LF.
