@@ -155,6 +155,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
     stopLatched_.store(false);
     issues_.clear();
     sourceDamaged_ = false;
+    staleHeader_ = false;
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -385,6 +386,7 @@ std::int32_t CFrameXportMgr::Run() {
     exporter_->Finish();
     issues_.clear();
     sourceDamaged_ = false;
+    staleHeader_ = false;
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
@@ -428,6 +430,7 @@ std::int32_t CFrameXportMgr::Run() {
         lane.exporter->SetProgressListener(&lane);
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
+        staleHeader_ = staleHeader_ || lane.staleHeader;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
         exporter_->SetProgressListener(nullptr);
         GiveBackReadArea(readArea_);
@@ -505,10 +508,14 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     } else if (result == kXportOk && sourceDamaged_ && !stopped) {
         // A run that lost records to damaged sources is no plain success.
         result = kXportDamaged;
+    } else if (result == kXportOk && staleHeader_ && !stopped) {
+        // Nor one that cannot tell whether it lost any.
+        result = kXportStaleHeader;
     }
     // The end is reported only when the run got there: a stopped or failed
     // run leaves its last report, which tells how far it got, and says what it left.
-    const bool whole = through == fileCount_ && !stopped && (result == kXportOk || result == kXportDamaged);
+    const bool whole = through == fileCount_ && !stopped &&
+                       (result == kXportOk || result == kXportDamaged || result == kXportStaleHeader);
     if (!whole) TellWhatIsLeft();
     if (listener_ && whole) listener_->OnProgress(100.0);
     idle_.store(true);
@@ -628,6 +635,7 @@ struct CFrameXportMgr::FileOrder {
         mgr.issues_.insert(mgr.issues_.end(), lane.issues.begin(), lane.issues.end());
         std::vector<std::wstring>().swap(lane.issues);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || lane.sourceDamaged;
+        mgr.staleHeader_ = mgr.staleHeader_ || lane.staleHeader;
         result = lane.result;
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
         everPlaced = everPlaced || lane.exporter->HasPlaced();
@@ -705,6 +713,7 @@ struct CFrameXportMgr::FileOrder {
         rest.issues.clear();
         rest.messages.clear();
         rest.sourceDamaged = false;
+        rest.staleHeader = false;
         rest.held = false;
         rest.damageReported = 0;
         rest.reader = mgr.reader_;
@@ -718,6 +727,7 @@ struct CFrameXportMgr::FileOrder {
         exporter->SetProgressListener(&rest);
         result = mgr.RunInTurn(rest, redo, &through);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || rest.sourceDamaged;
+        mgr.staleHeader_ = mgr.staleHeader_ || rest.staleHeader;
     }
 };
 
@@ -929,11 +939,15 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
     DTU_DamagedBlock block{};
     while (DTU_GetDamagedBlock(lane.reader, lane.damageReported, &block)) {
         ++lane.damageReported;
-        lane.sourceDamaged = true;
-        // A header left stale while every block was still read is a note:
-        // what blocks behind its count were lost nothing tells (so the run is
-        // no plain success), and it ends no run.
-        if (block.kind != DTU_DAMAGE_STALE) ++lane.damagedBlocks;
+        // A header left stale while every block was still read lost nothing
+        // the file shows, and ends no run; but what blocks behind its count
+        // were lost nothing tells either, so the run is no plain success.
+        if (block.kind == DTU_DAMAGE_STALE) {
+            lane.staleHeader = true;
+        } else {
+            lane.sourceDamaged = true;
+            ++lane.damagedBlocks;
+        }
         if (block.kind == DTU_DAMAGE_READ) lane.readRefused = true;
         AddIssue(lane, DamagedBlockMessage(path, block));
     }

@@ -101,6 +101,7 @@ private:
         std::vector<std::wstring> issues;    // held source issues
         std::vector<std::wstring> messages;  // held messages
         bool sourceDamaged = false;
+        bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
         // How the file went: its result, whether it ended the run, and its
         // header's base time once the exporter was given one.
         std::int32_t result = kXportOk;
@@ -229,6 +230,7 @@ private:
     std::vector<std::string> made_;
     std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run
+    bool staleHeader_ = false;          // of the last run: a source's header left stale, nothing else lost
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;
     // The run's lock and the signal of a file converted ahead or of its progress.

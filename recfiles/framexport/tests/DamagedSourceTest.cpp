@@ -194,12 +194,13 @@ TEST(BlocksLost, Version2MiddleBlockMissing) {
 
 TEST(BlocksLost, StaleHeadersOfBothVersions) {
     // The logger lost power before it counted the second half of the blocks:
-    // what blocks behind its count were lost, nothing tells.
+    // every block is read and converted, and what blocks behind its count
+    // were lost nothing tells: no loss is claimed, and no plain success.
     rg::V2File v2 = Version2Recording(60, 1000);
     const std::vector<std::size_t> at2 = rg::BlockOffsetsV2(v2);
     v2.len = 30 * 1000 * 20;
     const OneFileRun c2 = ConvertOneFile(rg::BuildV2(v2));
-    EXPECT_EQ(c2.code, kXportDamaged);
+    EXPECT_EQ(c2.code, kXportStaleHeader);
     EXPECT_EQ(c2.ids, Numbers(0, 60000));
     EXPECT_EQ(c2.issues, Issue(31, at2[30], 0, kStale, "未知"));
 
@@ -207,7 +208,7 @@ TEST(BlocksLost, StaleHeadersOfBothVersions) {
     const std::vector<std::size_t> at3 = rg::BlockOffsetsV3(v3);
     v3.len = static_cast<std::uint32_t>(at3[15] - 64);
     const OneFileRun c3 = ConvertOneFile(rg::BuildV3(v3));
-    EXPECT_EQ(c3.code, kXportDamaged);
+    EXPECT_EQ(c3.code, kXportStaleHeader);
     EXPECT_EQ(c3.ids, Numbers(0, 60000));
     EXPECT_EQ(c3.issues, Issue(16, at3[15], 0, kStale, "未知"));
 }

@@ -318,7 +318,7 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
 inline void ExpectTrueAccount(const OneFileRun& damaged, const OneFileRun& whole) {
     if (damaged.code == kXportOk) {
         EXPECT_EQ(damaged.ids, whole.ids) << "plain success without every frame";
-    } else {
+    } else if (damaged.code != kXportStaleHeader) {  // a stale header: a loss behind it cannot be told
         EXPECT_EQ(damaged.code, kXportDamaged);
     }
     ASSERT_EQ(damaged.ids.size(), damaged.lines.size());

@@ -322,9 +322,9 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
 }
 
 // A logger that lost power before it updated its file header leaves a file
-// whose every block is still read: a note that ends no run, "abort" chosen or
-// not. Whether blocks behind those read were cut off no file can tell, so the
-// run is no plain success.
+// whose every block is still read: it ends no run, "abort" chosen or not,
+// and counts no loss. Whether blocks behind those read were cut off no file
+// can tell: the run says so, and is no plain success.
 TEST(ResultCodes, AStaleHeaderThatLostNothingIsANote) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -353,7 +353,7 @@ TEST(ResultCodes, AStaleHeaderThatLostNothingIsANote) {
         p.abortOnError = abort;
         framexport::CFrameXportMgr manager;
         ASSERT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportDamaged);
+        EXPECT_EQ(manager.Start(), kXportStaleHeader);
         std::vector<std::uint32_t> ids = CsvIds(dst + "/CAN0_CHANNEL/CH0_a.csv");
         ASSERT_EQ(ids.size(), 2000u);
         for (std::uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(ids[i], i);

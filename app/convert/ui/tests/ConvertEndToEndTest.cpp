@@ -385,7 +385,8 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
 
 // A file whose header the logger did not update before it lost power, every
 // block of it read, ends no run, though "abort" is chosen: both outputs hold
-// every frame, and the warning names the stale header.
+// every frame, and the warning names the stale header without claiming a
+// loss: whether blocks behind it were lost cannot be told.
 TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -417,8 +418,9 @@ TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
-    EXPECT_EQ(box.rfind(ConvertResultText(kXportDamaged) + L"\n", 0), 0u) << plat::WideToUtf8(box);
-    EXPECT_NE(box.find(L"文件头未更新"), std::wstring::npos) << plat::WideToUtf8(box);
+    EXPECT_EQ(box.rfind(L"转换完成, 已读到的数据全部转换, 但有文件的文件头未更新, 其后是否有数据块丢失无法判断\n", 0), 0u)
+        << plat::WideToUtf8(box);
+    EXPECT_NE(box.find(L"文件头未更新, 只计入此块之前的块"), std::wstring::npos) << plat::WideToUtf8(box);
     EXPECT_EQ(box.find(L"未转换"), std::wstring::npos) << plat::WideToUtf8(box);
     const char* script = R"(
 import can, sys
