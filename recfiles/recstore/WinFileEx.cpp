@@ -1173,13 +1173,15 @@ std::uint32_t CWinFileEx::MissingBesideCopies(std::uint64_t extra, const std::ve
     // A copy the header counts beyond the blocks present either took a
     // block's place (the blocks around it leave a gap in time there) or was
     // counted itself (they go on from each other); a gap elsewhere is a
-    // block lost that nothing sizes.
+    // block lost that nothing sizes. A copy with no sound block on one side
+    // (the last block written again) tells neither.
     std::uint64_t atGaps = 0, counted = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> around;  // the sound blocks on either side of each copy
     for (const Copy& copy : copies) {
         const auto it = std::lower_bound(planned_.begin(), planned_.end(), copy.at);
-        const bool gap = it == planned_.begin() || it == planned_.end() || !GoesOnFrom(*(it - 1), *it);
-        if (it != planned_.begin() && it != planned_.end()) around.emplace_back(*(it - 1), *it);
+        if (it == planned_.begin() || it == planned_.end()) return DTU_FRAMES_UNKNOWN;
+        const bool gap = !GoesOnFrom(*(it - 1), *it);
+        around.emplace_back(*(it - 1), *it);
         (gap ? atGaps : counted) += copy.bytes;
     }
     for (std::size_t k = 1; k < planned_.size(); ++k)

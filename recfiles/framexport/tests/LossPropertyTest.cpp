@@ -696,6 +696,7 @@ TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
         {157, "a copy of 1860 bytes from 65536 at 139264", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
         {314, "a copy of 3897 bytes from 0 at 12288", "the file's last time is no time that records read off their grid agree on"},
         {317, "a copy of 1146 bytes from 28672 at 81920", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
+        {96, "block 22 written again after itself", "the last version-2 block written again, the header counting it: its count unknown, not a block lost"},
     };
     for (const Pick& pick : Picks(8, replays)) {
         const int i = pick.recording;

@@ -323,6 +323,10 @@ TEST(CardDamage, Version2CountsOnlyTheFramesTheFileProvesLost) {
          false},
         {"block 6 copied in before block 21, cut 10,000 bytes short", sixBefore21.substr(0, sixBefore21.size() - 10000),
          false},
+        // The last block written again after itself: no block after it
+        // tells whether the header counts the copy or a block lost there.
+        {"the last block written again after itself, the header counting it",
+         countingOneMore(r.bytes + block(blocks - 1)), false},
         // Other damage beside a block lost: its frames are not known.
         {"block 11 lost, zeros on the cluster at 40960", Zeroed(without(10), 40960, 4096), false},
         {"block 11 lost, 45 bytes over block 21's header", Overwritten(without(10), r.at[20] - 10, 45, 45), false},
