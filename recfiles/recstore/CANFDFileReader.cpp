@@ -402,6 +402,7 @@ bool CANFDFileReader::LoadHeader() {
     leftover_ = 0;
     nextBlock_ = 1;
     headerLoaded_ = true;
+    extraExplained_ = false;
     if (LengthWritten() && declaredLength_ < stored) NoteStaleLength();
     TakeTimes();
     return true;
@@ -473,7 +474,10 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
         const bool retried = adjacent && ContinuesFrom(offset, block, stored);
         const bool last = offset + kBlockHeaderSize + block.len >= StoredLength();
         const bool beyond = LengthWritten() && declaredLength_ <= offset && last;
-        const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
+        // (Not when copies behind the header's length, or retried writes,
+        // make up what it does not count: blocks a bus repeats are frames.)
+        const bool putIn = LengthWritten() && !extraExplained_ &&
+                           declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
         const bool between = !adjacent && before != kNoBlock &&
                              (GoesOnPast(before, offset, block.len) || OutOfPlace(earlier, block.len));
         // ... or a card's copy of clusters that holds it, whole clusters after its like.
@@ -829,7 +833,10 @@ void CANFDFileReader::NoteStaleLength() {
             have = true;
             at += kBlockHeaderSize + block.len;
         }
-        if (copies != 0 && at == StoredLength() && declaredLength_ + copies == StoredLength()) return;
+        if (copies != 0 && at == StoredLength() && declaredLength_ + copies == StoredLength()) {
+            extraExplained_ = true;
+            return;
+        }
     }
     // The header's length ends on a block boundary behind sound blocks: the
     // blocks from there on were written after it was.
@@ -857,7 +864,10 @@ void CANFDFileReader::NoteStaleLength() {
         if (!found) break;
         at += kBlockHeaderSize + block.len;
     }
-    if (at >= StoredLength()) return;
+    if (at >= StoredLength()) {
+        extraExplained_ = at > offset;
+        return;
+    }
     // The logger wrote blocks after it last counted them: what blocks behind
     // those were lost, nothing tells.
     NoteDamage(offset, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);

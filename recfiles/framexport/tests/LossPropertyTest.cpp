@@ -849,7 +849,11 @@ void ExpectBusAccount(const OneFileRun& run, const LoggerRecording& r, const std
 }
 
 TEST(LossProperty, ABusRecordedAsLoggersDoAsCardsDamageIt) {
-    for (const Pick& pick : Picks(12, {})) {
+    const std::initializer_list<Replay> replays = {
+        {127, "block 11 appended", "a block appended behind a version-3 header's length: blocks the bus repeats byte for byte are frames"},
+        {111, "block 18 written again after itself", "the last version-2 block written again, the header counting it: its count unknown"},
+    };
+    for (const Pick& pick : Picks(12, replays)) {
         const int i = pick.recording;
         const int failed = Failures();
         testkit::Mutator rng = RecordingRng(0xB05B05, i);

@@ -635,6 +635,29 @@ TEST(CardDamage, ABusRecordedWhileItsClockWasSetLosesNoFrame) {
     }
 }
 
+TEST(CardDamage, ABlockAppendedTakesNoneOfTheBlocksABusRepeats) {
+    // Ten messages every 10 ms whose payloads never change, the clock set
+    // back by 1 s: blocks after the step are byte for byte blocks recorded
+    // before it. A block appended behind all the header counts (a write
+    // retried after the header was written) is the one copy: every block
+    // the logger wrote is read.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({}, 6000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, {{3000000, -1000000}});
+    for (int packing = 0; packing < 3; ++packing) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 437);
+        const std::size_t blocks = r.at.size() - 1;
+        for (const std::size_t k : {std::size_t{3}, std::size_t{17}, blocks - 1}) {
+            SCOPED_TRACE(std::string(packing == 0 ? "version 2" : packing == 1 ? "version 3 plain" : "version 3 compressed") +
+                         ", block " + std::to_string(k + 1) + " appended");
+            const Account a = ReadAccount(r.bytes + r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]));
+            // Frames repeat byte for byte here: the records read are those written, in order.
+            EXPECT_EQ(a.records.size(), r.records.size()) << a.Damage();
+            EXPECT_TRUE(a.records == r.records) << a.Damage();
+            EXPECT_FALSE(a.damage.empty());
+        }
+    }
+}
+
 TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
     // 1 to 64 random bytes over a bus's recording at 1,000 places of each
     // kind of file. A record of which only a few bytes changed may still be
