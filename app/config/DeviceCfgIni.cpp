@@ -91,10 +91,32 @@ bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     IniDocument doc;
     m_unread.clear();
     if (!ReadIniFile(path, doc) || !HoldsOwnSection(doc)) return false;
+    // A last line without its line end may have lost the end of its value
+    // ("LPort=1080" cut to "LPort=10"): the value is not taken, its key reads
+    // as missing, and the line is named.
+    for (const IniUnreadLine& u : doc.UnreadLines())
+        if (u.problem == ini::LineProblem::NoLineEnd) doc.RemoveValue(u.section, u.key);
     ReadFileIni(doc);
     m_unread = doc.UnreadLines();
+    m_unread.insert(m_unread.end(), doc.ValueNotes().begin(), doc.ValueNotes().end());
     NoteKeysNotRead(doc);
+    NoteValuesHeld();
     return true;
+}
+
+void CDeviceCfgIni::NoteValuesHeld() {
+    // Each key named with the value the configuration now holds, as a save
+    // writes it; a whole section and a key this model does not write hold none.
+    IniDocument own;
+    WriteFileIni(own);
+    for (IniUnreadLine& u : m_unread) {
+        if (u.problem == ini::LineProblem::MissingSection || u.problem == ini::LineProblem::RepeatedSection ||
+            u.problem == ini::LineProblem::UnknownSection || u.problem == ini::LineProblem::BeforeFirstSection)
+            continue;
+        const auto section = own.Sections().find(u.section);
+        if (section == own.Sections().end()) continue;
+        if (const auto key = section->second.find(u.key); key != section->second.end()) u.held = key->second;
+    }
 }
 
 void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
@@ -143,7 +165,7 @@ void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
             lastMissingSection = section;
             continue;
         }
-        m_unread.push_back({ini::LineProblem::MissingKey, 0, section, key});
+        if (!told(section, key)) m_unread.push_back({ini::LineProblem::MissingKey, 0, section, key});
     }
 }
 

@@ -59,6 +59,8 @@ protected:
     // that this model does not read, and those its readers asked for that the
     // document lacks.
     void NoteKeysNotRead(const IniDocument& doc);
+    // Gives each line of m_unread that names a key the value now held.
+    void NoteValuesHeld();
 
     int m_type;
 
