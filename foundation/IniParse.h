@@ -33,6 +33,7 @@ enum class LineProblem {
     ValueNotWhole,       // a number with a fraction for a whole-number setting: held without it
     ValueOfOtherKind,    // a value of another kind than its setting's (a text for a number): held as 0 or empty
     WithoutPartner,      // a value that counts only with another the text lacks (a range's one end): not used
+    ValueTakenOtherwise, // a value its setting's rule takes as another (a flag of 5 as 1): held so
 };
 
 // What happens to control characters (C0 but the tab, and DEL) that end a value.

@@ -30,6 +30,22 @@ std::string JsonPlace(const std::string& holder, const std::string& name) {
     return holder.empty() ? name : holder + "/" + name;
 }
 
+const cJSON* JsonNodeAt(const cJSON* doc, const std::string& path) {
+    const cJSON* at = doc;
+    for (size_t from = 0; at && from <= path.size();) {
+        const size_t slash = std::min(path.find('/', from), path.size());
+        const std::string step = path.substr(from, slash - from);
+        if (cJSON_IsArray(at)) {
+            const bool digits = !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
+            at = digits && step.size() < 6 ? cJSON_GetArrayItem(at, std::stoi(step)) : nullptr;
+        } else {
+            at = cJSON_GetObjectItemCaseSensitive(at, step.c_str());
+        }
+        from = slash + 1;
+    }
+    return at;
+}
+
 CJsonReadNotes::CJsonReadNotes(const cJSON* root) : m_outer(t_notes), m_root(root) {
     // Where every node stands, so that a reader that holds only the node names its place.
     std::vector<std::pair<const cJSON*, std::string>> open = {{root, std::string()}};
@@ -116,8 +132,35 @@ void CJsonReadNotes::Unread(const cJSON* node, const std::vector<std::string>& i
     }
 }
 
-std::vector<CJsonReadNotes::Note> CJsonReadNotes::Take(const std::vector<std::string>& ignored) {
+void CJsonReadNotes::TakenOtherwise(const cJSON* written) {
+    // A value read whole that the configuration holds otherwise by a rule of
+    // its setting (a flag read as 0 or 1, the DBC flags that follow the
+    // triggers, a device-type code below 1): named with what it holds, unless
+    // it or an object above it is named already.
+    std::unordered_set<std::string> named;
+    for (const Note& n : m_notes) named.insert(JsonPlace(n.holder, n.name));
+    const auto walk = [&](const auto& self, const cJSON* node) -> void {
+        for (const cJSON* c = node ? node->child : nullptr; c; c = c->next) {
+            if (m_later.count(c)) continue;
+            const Place& at = m_places[c];
+            const std::string place = JsonPlace(at.holder, at.name);
+            if (named.count(place)) continue;
+            if (IsContainer(c)) {
+                self(self, c);
+                continue;
+            }
+            const cJSON* held = JsonNodeAt(written, place);
+            if (!m_read.count(c) || !held || IsContainer(held) || JsonText(c) == JsonText(held)) continue;
+            Add({ini::LineProblem::ValueTakenOtherwise, at.holder, at.name, JsonText(c), false});
+        }
+    };
+    walk(walk, m_root);
+}
+
+std::vector<CJsonReadNotes::Note> CJsonReadNotes::Take(const std::vector<std::string>& ignored,
+                                                        const cJSON* written) {
     if (m_root) Unread(m_root, ignored);
+    if (written) TakenOtherwise(written);
     return std::move(m_notes);
 }
 

@@ -39,8 +39,10 @@ public:
 
     // What was noted, in the order noted, then the members and elements no
     // reader asked for (UnknownKey, UnknownSection for an object or array),
-    // but the document's own members named in `ignored`.
-    std::vector<Note> Take(const std::vector<std::string>& ignored);
+    // but the document's own members named in `ignored`, then the values read
+    // that `written` (the document written from what the read gave) holds
+    // otherwise and nothing named (ValueTakenOtherwise).
+    std::vector<Note> Take(const std::vector<std::string>& ignored, const cJSON* written);
 
     // The notes of this thread's read; null when none is taken.
     static CJsonReadNotes* Current();
@@ -57,6 +59,7 @@ private:
     };
     void Add(Note note);
     void Unread(const cJSON* node, const std::vector<std::string>& ignored);
+    void TakenOtherwise(const cJSON* written);
     bool AnyRead(const cJSON* node) const;
 
     CJsonReadNotes* m_outer;
@@ -70,6 +73,9 @@ private:
 
 // A path below an object: "holder/name", or the name alone for the document's own members.
 std::string JsonPlace(const std::string& holder, const std::string& name);
+// The node at a path of member names and element indexes ("CAN/CAN0/Enable",
+// "Cloud/EthName/0"); null when the document has none there.
+const cJSON* JsonNodeAt(const cJSON* doc, const std::string& path);
 
 // A number item against the numbers its setting holds as written ([least, most],
 // whole): another kind, a fraction or a number outside them is noted.

@@ -297,33 +297,12 @@ bool HoldsFamilyMember(const cJSON* doc) {
     return false;
 }
 
-
-// The node at a path of member names and element indexes ("CAN/CAN0/Enable",
-// "Cloud/EthName/0"); null when the document has none there.
-const cJSON* NodeAt(const cJSON* doc, const std::string& path) {
-    const cJSON* at = doc;
-    for (size_t from = 0; at && from <= path.size();) {
-        const size_t slash = std::min(path.find('/', from), path.size());
-        const std::string step = path.substr(from, slash - from);
-        if (cJSON_IsArray(at)) {
-            const bool digits = !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
-            at = digits && step.size() < 6 ? cJSON_GetArrayItem(at, std::stoi(step)) : nullptr;
-        } else {
-            at = cJSON_GetObjectItemCaseSensitive(at, step.c_str());
-        }
-        from = slash + 1;
-    }
-    return at;
-}
-
 // A value as the box shows it: a text as it stands, a number or a list as the document writes it.
 std::wstring ShownValue(const cJSON* item) {
     if (cJSON_IsString(item)) return AnsiToWide(item->valuestring ? item->valuestring : "");
     std::unique_ptr<char, void (*)(void*)> text(cJSON_PrintUnformatted(item), cJSON_free);
     return text ? AnsiToWide(text.get()) : std::wstring();
 }
-
-std::wstring AsciiWide(const std::string& text) { return AnsiToWide(text); }
 
 }  // namespace
 
@@ -340,26 +319,27 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
         return 1;
     }
     std::vector<CJsonReadNotes::Note> notes;
+    JsonDocPtr own;
     {
         CJsonReadNotes reading(doc.get());
         FillFrom(doc.get());
+        std::string written;
+        ToJson(written, CANFDDocForm::File);
+        own = ParseJsonLocked(written);
         // The password digest is the writer's own: it is made anew, never read.
-        notes = reading.Take({"Password"});
+        notes = reading.Take({"Password"}, own.get());
     }
     // Readers probe beyond a list's last entry and read members that only
     // other models write: a member missing, written twice or not held as
     // written counts when this model writes it for what it now holds. Each is
     // named with the value a save then writes.
-    std::string written;
-    ToJson(written, CANFDDocForm::File);
-    const JsonDocPtr own = ParseJsonLocked(written);
     told->clear();
     for (const CJsonReadNotes::Note& n : notes) {
         const std::string path = JsonPlace(n.holder, n.name);
-        const cJSON* held = NodeAt(own.get(), path);
+        const cJSON* held = JsonNodeAt(own.get(), path);
         const bool unread = n.problem == ini::LineProblem::UnknownKey || n.problem == ini::LineProblem::UnknownSection;
         if (!unread && !held && !n.needed) continue;
-        IniUnreadLine line{n.problem, 0, AsciiWide(n.object ? path : n.holder), AsciiWide(n.object ? path : n.name),
+        IniUnreadLine line{n.problem, 0, AnsiToWide(n.object ? path : n.holder), AnsiToWide(n.object ? path : n.name),
                            AnsiToWide(n.found)};
         line.member = true;
         if (held && !cJSON_IsObject(held)) line.held = ShownValue(held);

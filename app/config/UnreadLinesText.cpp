@@ -36,6 +36,7 @@ constexpr UINT kStrMemberLine = 4879;      // "%s：%s": a member's path, why
 constexpr UINT kStrNotReadMember = 4881;
 constexpr UINT kStrNotReadObject = 4882;
 constexpr UINT kStrWithoutPartner = 4883;
+constexpr UINT kStrTakenOtherwise = 4884;
 constexpr std::size_t kNameShown = 40;
 constexpr std::size_t kPathShown = 80;     // a member's path names the objects above it
 
@@ -71,6 +72,7 @@ UINT WhyId(ini::LineProblem problem) {
     case ini::LineProblem::ValueNotWhole: return kStrNotWhole;
     case ini::LineProblem::ValueOfOtherKind: return kStrOtherKind;
     case ini::LineProblem::WithoutPartner: return kStrWithoutPartner;
+    case ini::LineProblem::ValueTakenOtherwise: return kStrTakenOtherwise;
     }
     return kStrNoEquals;
 }

@@ -228,6 +228,8 @@ TEST_F(UnreadConfigLinesTest, ANumberOutOfItsRangeIsNamedWithTheValueHeld) {
     text.replace(text.find("BpsBRP=5\r\n", can0), 8, "BpsBRP=-5");
     text.replace(text.find("BpsSeg1=3\r\n", can0), 9, "BpsSeg1=abc");
     text.replace(text.find("BpsBRP=7\r\n", can1), 8, "BpsBRP=99999999999");
+    // A port of 0 is taken as the default port: a number of its range, held otherwise by its rule.
+    text.replace(text.find("LPort=1080\r\n", text.find("[NET]\r\n")), 10, "LPort=0");
     const std::string path = folder.file("kd3-numbers.dtu");
     testkit::WriteFile(path, text);
     picker.next = PathFromNative(path);
@@ -239,6 +241,7 @@ TEST_F(UnreadConfigLinesTest, ANumberOutOfItsRangeIsNamedWithTheValueHeld) {
     EXPECT_EQ(LineNaming(box, L"[CAN0] BpsSeg1："), L"[CAN0] BpsSeg1：文件中的值 abc 不是数字；现取值为 0");
     EXPECT_EQ(LineNaming(box, L"[CAN1] BpsBRP："),
               L"[CAN1] BpsBRP：文件中的值 99999999999 超出该配置项的取值范围；现取值为 65535");
+    EXPECT_EQ(LineNaming(box, L"[NET] LPort："), L"[NET] LPort：文件中的值为 0，该配置项按其规则另取其值；现取值为 1080");
     EXPECT_EQ(StoredBrp(0), 65531);
     EXPECT_EQ(StoredBrp(1), 65535);
 
@@ -249,6 +252,7 @@ TEST_F(UnreadConfigLinesTest, ANumberOutOfItsRangeIsNamedWithTheValueHeld) {
     EXPECT_EQ(read["CAN0/BpsBRP"], "65531");
     EXPECT_EQ(read["CAN0/BpsSeg1"], "0");
     EXPECT_EQ(read["CAN1/BpsBRP"], "65535");
+    EXPECT_EQ(read["NET/LPort"], "1080");
     ShotBoxes("unread-numbers", [&] {
         picker.next = PathFromNative(path);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
@@ -256,8 +260,9 @@ TEST_F(UnreadConfigLinesTest, ANumberOutOfItsRangeIsNamedWithTheValueHeld) {
 }
 
 // A CAN FD document with CAN0's "Enable" missing, a "BRP" written twice (5
-// before 1) and the "Cloud" object written twice: each named with the value
-// held (the first of two counts), and jq reads that value in the saved file.
+// before 1), the "Cloud" object written twice and a DBC flag its triggers do
+// not give: each named with the value held (the first of two counts), and jq
+// reads that value in the saved file.
 TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheValuesHeld) {
     constexpr int kFd = 15;
     OpenFrame();
@@ -272,21 +277,26 @@ TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheV
     std::string otherCloud = text.substr(cloud, cloudEnd - cloud);
     otherCloud.replace(otherCloud.find("\"Enable\":\t0"), 11, "\"Enable\":\t1");
     text.insert(cloud, otherCloud);
+    // A DBC flag set by hand: the flags follow the triggers, and no trigger decodes CAN0.
+    const size_t dbc0 = text.find("\"Enable\":\t0", text.find("\"CAN0\":", text.find("\"DBC\":")));
+    text.replace(dbc0, 11, "\"Enable\":\t1");
     const std::string path = folder.file("fd.json");
     testkit::WriteFile(path, text);
     picker.next = PathFromNative(path);
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    // These three and nothing else: the second "Cloud" is named with the first.
+    // These four and nothing else: the second "Cloud" is named with the first.
     EXPECT_EQ(boxes.Texts()[0], LoadLangString(4830) + L"\n" + picker.next +
                                     L"\nCAN/CAN0/Enable：文件中没有这个成员；现取值为 0"
                                     L"\nCAN/CAN0/NominalBaud/BRP：在文件中出现了两次，采用第一个；现取值为 5"
-                                    L"\nCloud：在文件中出现了两次，采用第一个");
+                                    L"\nCloud：在文件中出现了两次，采用第一个"
+                                    L"\nDBC/CAN0/Enable：文件中的值为 1，该配置项按其规则另取其值；现取值为 0");
 
     const std::string saved = folder.file("saved.json");
     picker.next = PathFromNative(saved);
     frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
-    EXPECT_EQ(testkit::RunJq("[.CAN.CAN0.Enable, .CAN.CAN0.NominalBaud.BRP, .Cloud.Enable]", saved).out, "[0,5,1]\n");
+    EXPECT_EQ(testkit::RunJq("[.CAN.CAN0.Enable, .CAN.CAN0.NominalBaud.BRP, .Cloud.Enable, .DBC.CAN0.Enable]", saved).out,
+              "[0,5,1,0]\n");
     ShotBoxes("unread-members", [&] {
         picker.next = PathFromNative(path);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
