@@ -260,9 +260,10 @@ TEST_F(UnreadConfigLinesTest, ANumberOutOfItsRangeIsNamedWithTheValueHeld) {
 }
 
 // A CAN FD document with CAN0's "Enable" missing, a "BRP" written twice (5
-// before 1), the "Cloud" object written twice and a DBC flag its triggers do
-// not give: each named with the value held (the first of two counts), and jq
-// reads that value in the saved file.
+// before 1), the "Cloud" object written twice, a DBC flag its triggers do
+// not give and a filter rule with one end of a pair: each named with the
+// value held (the first of two counts), and jq reads that value in the saved
+// file; the rule keeps only what it can use.
 TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheValuesHeld) {
     constexpr int kFd = 15;
     OpenFrame();
@@ -280,15 +281,20 @@ TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheV
     // A DBC flag set by hand: the flags follow the triggers, and no trigger decodes CAN0.
     const size_t dbc0 = text.find("\"Enable\":\t0", text.find("\"CAN0\":", text.find("\"DBC\":")));
     text.replace(dbc0, 11, "\"Enable\":\t1");
+    // A filter rule with an identifier range of one end and a data pattern without its mask.
+    const size_t rules = text.find("\"Rules\":\t{", text.find("\"Filter\":")) + 10;
+    text.insert(rules, "\n\t\t\t\"Rule0\":\t{\"Err\": 0, \"Chn\": 0, \"BeginID\": 256, \"FilterData\": [1]}");
     const std::string path = folder.file("fd.json");
     testkit::WriteFile(path, text);
     picker.next = PathFromNative(path);
     frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    // These four and nothing else: the second "Cloud" is named with the first.
+    // These and nothing else: the second "Cloud" is named with the first.
     EXPECT_EQ(boxes.Texts()[0], LoadLangString(4830) + L"\n" + picker.next +
                                     L"\nCAN/CAN0/Enable：文件中没有这个成员；现取值为 0"
                                     L"\nCAN/CAN0/NominalBaud/BRP：在文件中出现了两次，采用第一个；现取值为 5"
+                                    L"\nFilter/Rules/Rule0/BeginID：不被采用：文件中缺少与之配对的成员"
+                                    L"\nFilter/Rules/Rule0/FilterData：不被采用：文件中缺少与之配对的成员"
                                     L"\nCloud：在文件中出现了两次，采用第一个"
                                     L"\nDBC/CAN0/Enable：文件中的值为 1，该配置项按其规则另取其值；现取值为 0");
 
@@ -297,6 +303,7 @@ TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheV
     frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
     EXPECT_EQ(testkit::RunJq("[.CAN.CAN0.Enable, .CAN.CAN0.NominalBaud.BRP, .Cloud.Enable, .DBC.CAN0.Enable]", saved).out,
               "[0,5,1,0]\n");
+    EXPECT_EQ(testkit::RunJq(".Filter.Rules.Rule0", saved).out, "{\"Err\":0,\"Chn\":0}\n");
     ShotBoxes("unread-members", [&] {
         picker.next = PathFromNative(path);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
